@@ -1,0 +1,146 @@
+#include "Client/core/IdleExecutor.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace {
+// A zero-interval timer fires exactly when the event loop has no other events pending.
+class IdleHook : public QObject {
+public:
+    explicit IdleHook(TIdleExecutor* e) : executor_(e) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            if (executor_->Enabled)
+                executor_->RunJobs();
+        });
+        timer_.start();
+    }
+
+private:
+    TIdleExecutor* executor_;
+    QTimer timer_;
+};
+} // namespace
+
+TIdleExecutor::~TIdleExecutor() {
+    hook_.reset();
+    Clear();
+}
+
+void TIdleExecutor::AddJob(int index, std::unique_ptr<TIdleJob> job) {
+    if (!job)
+        return;
+    job->Executor = this;
+    index = std::clamp(index, 0, Count());
+    jobs_.insert(jobs_.begin() + index, std::move(job));
+}
+
+std::unique_ptr<TIdleJob> TIdleExecutor::RemoveJob(TIdleJob* job) {
+    for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+        if (it->get() == job) {
+            std::unique_ptr<TIdleJob> r = std::move(*it);
+            jobs_.erase(it);
+            r->Executor = nullptr;
+            return r;
+        }
+    }
+    return nullptr;
+}
+
+void TIdleExecutor::Clear() {
+    current_ = nullptr;
+    jobs_.clear();
+}
+
+void TIdleExecutor::RunJobs() {
+    // A job that opens a nested event loop must not see itself run again from inside.
+    if (running_)
+        return;
+    running_ = true;
+    current_ = nullptr;
+    // Jobs may add or remove jobs while running: walk by index over a snapshot of the pointers.
+    std::vector<TIdleJob*> snapshot;
+    snapshot.reserve(jobs_.size());
+    for (auto& j : jobs_)
+        snapshot.push_back(j.get());
+    for (TIdleJob* job : snapshot) {
+        bool alive = false;
+        for (auto& j : jobs_)
+            alive = alive || j.get() == job;
+        if (!alive || job->SuspendCount != 0 || !job->Enabled)
+            continue;
+        current_ = job;
+        job->Execute();
+    }
+    current_ = nullptr;
+    running_ = false;
+}
+
+void TIdleExecutor::SuspendAll() {
+    for (auto& j : jobs_)
+        ++j->SuspendCount;
+}
+
+void TIdleExecutor::ResumeAll() {
+    for (auto& j : jobs_)
+        if (j->SuspendCount > 0)
+            --j->SuspendCount;
+}
+
+TIdleJob* TIdleExecutor::GetJob(int index) const {
+    return index >= 0 && index < Count() ? jobs_[index].get() : nullptr;
+}
+
+void TIdleExecutor::AttachToEventLoop() {
+    if (!hook_)
+        hook_ = std::make_unique<IdleHook>(this);
+}
+
+void TIdleExecutor::DetachFromEventLoop() {
+    hook_.reset();
+}
+
+TCursorManager::TCursorManager() {
+    stack_.push_back(crDefault);
+}
+
+void TCursorManager::Push(int cursor) {
+    stack_.push_back(cursor);
+    Show(cursor);
+}
+
+void TCursorManager::Pop() {
+    if (stack_.size() > 1)
+        stack_.pop_back();
+    else
+        stack_.assign(1, crDefault); // more pops than pushes: the default cursor
+    Show(stack_.back());
+}
+
+void TCursorManager::Show(int cursor) {
+    shown_ = cursor;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    if (cursor == crDefault) {
+        while (overrides_ > 0) {
+            QGuiApplication::restoreOverrideCursor();
+            --overrides_;
+        }
+        return;
+    }
+    const QCursor qc(cursor == crSQLWait ? Qt::BusyCursor : Qt::WaitCursor);
+    if (overrides_ == 0) {
+        QGuiApplication::setOverrideCursor(qc);
+        ++overrides_;
+    } else {
+        QGuiApplication::changeOverrideCursor(qc);
+    }
+}
+
+TCursorManager& CursorManager() {
+    static TCursorManager manager;
+    return manager;
+}

@@ -1,0 +1,135 @@
+#include "Client/core/ShellUtils.h"
+
+#include "platform/system/ShellOpen.h"
+#include "platform/system/SpecialFolders.h"
+#include "platform/system/SystemInfo.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QUuid>
+
+QString ShellErrorText(int code) {
+    switch (code) {
+    case platform::shell::FileNotFound:
+        return "Не удается найти указанный файл.";
+    case platform::shell::PathNotFound:
+        return "Системе не удается найти указанный путь.";
+    case platform::shell::BadFormat:
+        return "Была сделана попытка загрузить программу, имеющую неверный формат.";
+    case platform::shell::AccessDenied:
+        return "Отказано в доступе.";
+    case platform::shell::OutOfMemory:
+        return "Не хватает памяти для завершения операции";
+    case platform::shell::NoAssociation:
+        return "Нет приложения, ассоциированного с данным типом файлов.";
+    case platform::shell::DllNotFound:
+        return "Требуемая DLL не найдена.";
+    default:
+        return {};
+    }
+}
+
+void ShellExecuteFile(const QString& file, const QString& parameters, const QString& verb) {
+    const int result = platform::shellOpen(file, platform::splitArguments(parameters), verb);
+    if (result <= 32)
+        throw EShellExecuteError(result, ShellErrorText(result));
+}
+
+QString GetUserNameEx(int format) {
+    switch (format) {
+    case NameSamCompatible: {
+        const QString login = platform::loginName();
+        return login.isEmpty() ? QString() : platform::computerName() + "\\" + login;
+    }
+    case NameDisplay:
+        return platform::userDisplayName();
+    default:
+        return {};
+    }
+}
+
+QString GetUserNameText() {
+    return GetUserNameEx(NameSamCompatible);
+}
+QString GetUserDisplayName() {
+    return GetUserNameEx(NameDisplay);
+}
+QString GetComputerNameText() {
+    return platform::computerName().left(16);
+}
+
+bool GetAppDataFolder(const QString& subfolder, QString& path) {
+    return platform::getSpecialFolder(platform::SpecialFolder::RoamingAppData, subfolder, path);
+}
+
+bool GetSharedDataFolder(const QString& subfolder, QString& path) {
+    return platform::getSpecialFolder(platform::SpecialFolder::SharedAppData, subfolder, path);
+}
+
+void CopyTextToClipboard(const QString& text) {
+    if (QClipboard* cb = QGuiApplication::clipboard())
+        cb->setText(text);
+}
+
+QString StripGUIDName(const QString& guidText) {
+    QString s = guidText;
+    s.remove('{').remove('}').remove('-');
+    return "V" + s;
+}
+
+QString CreateGUIDName() {
+    return StripGUIDName(QUuid::createUuid().toString().toUpper());
+}
+
+int VarToIntDef(const QVariant& value, int defaultValue) {
+    if (!value.isValid() || value.isNull())
+        return defaultValue;
+    bool ok = false;
+    int r = value.toInt(&ok);
+    if (ok)
+        return r;
+    const QString s = value.toString().trimmed();
+    r = s.toInt(&ok);
+    if (ok)
+        return r;
+    // A whole number written as a real ("12.0") still converts; fractions do not silently truncate.
+    const double d = s.toDouble(&ok);
+    if (ok && d == static_cast<int>(d))
+        return static_cast<int>(d);
+    return defaultValue;
+}
+
+void SetEditEditable(QWidget* edit, bool editable) {
+    if (!edit)
+        return;
+    if (auto* le = qobject_cast<QLineEdit*>(edit))
+        le->setReadOnly(!editable);
+    else if (auto* te = qobject_cast<QTextEdit*>(edit))
+        te->setReadOnly(!editable);
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(edit))
+        pe->setReadOnly(!editable);
+    QPalette pal = edit->palette();
+    if (!editable && edit->parentWidget()) {
+        pal.setColor(QPalette::Base, edit->parentWidget()->palette().color(QPalette::Window));
+        edit->setPalette(pal);
+    } else if (editable) {
+        edit->setPalette(QPalette());
+    }
+    edit->setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void ApplyToTextEdits(std::initializer_list<QWidget*> edits, bool editable) {
+    for (QWidget* e : edits)
+        SetEditEditable(e, editable);
+}
+
+void UpdateCloseCancelButton(bool changed, QAbstractButton* okButton, QAbstractButton* otherButton) {
+    if (okButton)
+        okButton->setEnabled(changed);
+    if (otherButton)
+        otherButton->setText(changed ? "О&тмена" : "&Закрыть");
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <stdexcept>
+
+class QAbstractButton;
+class QLineEdit;
+class QPlainTextEdit;
+class QTextEdit;
+class QWidget;
+
+// Raised when the shell cannot start a document; the text is the user's message.
+class EShellExecuteError : public std::runtime_error {
+public:
+    EShellExecuteError(int code, const QString& text)
+        : std::runtime_error(text.toStdString()), code_(code), text_(text) {}
+    int Code() const { return code_; }
+    const QString& Text() const { return text_; }
+
+private:
+    int code_;
+    QString text_;
+};
+
+// Starts the file (or URL) with the desktop handler, or, with parameters, runs it as a program with
+// those arguments. Raises EShellExecuteError with the Russian text of the failure.
+void ShellExecuteFile(const QString& file, const QString& parameters = {}, const QString& verb = "open");
+// The message of a shell result of 32 or below.
+QString ShellErrorText(int code);
+
+// Name formats of the extended user-name query.
+enum { NameSamCompatible = 2, NameDisplay = 3 };
+QString GetUserNameEx(int format);
+// "computer\login": a local account is qualified by its machine.
+QString GetUserNameText();
+QString GetUserDisplayName();
+// At most 16 characters.
+QString GetComputerNameText();
+
+// Folder path with the subfolder (written with "\" or "/"); created with its parents.
+bool GetAppDataFolder(const QString& subfolder, QString& path);
+bool GetSharedDataFolder(const QString& subfolder, QString& path);
+
+void CopyTextToClipboard(const QString& text);
+
+// "V" and the GUID's 32 hexadecimal digits, without braces and dashes.
+QString StripGUIDName(const QString& guidText);
+QString CreateGUIDName();
+
+inline int IfThenInt(bool flag, int a, int b) {
+    return flag ? a : b;
+}
+inline QString IfThenStr(bool flag, const QString& a, const QString& b) {
+    return flag ? a : b;
+}
+template <typename T> T* IfThenPtr(bool flag, T* a, T* b) {
+    return flag ? a : b;
+}
+int VarToIntDef(const QVariant& value, int defaultValue);
+
+// Read-only edits take their parent's colour and drop out of the tab order.
+void SetEditEditable(QWidget* edit, bool editable);
+void ApplyToTextEdits(std::initializer_list<QWidget*> edits, bool editable);
+// OK enabled exactly when something changed; the other button reads "О&тмена" or "&Закрыть".
+void UpdateCloseCancelButton(bool changed, QAbstractButton* okButton, QAbstractButton* otherButton);

@@ -1,0 +1,101 @@
+# Helpers shared by every folder of the project.
+
+# add_subdirectory for each direct subfolder of DIR that has a CMakeLists.txt (DIR itself too).
+function(vd_add_subdirectories dir)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
+        return()
+    endif()
+    file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*)
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+            file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${child})
+            add_subdirectory(${child} ${CMAKE_BINARY_DIR}/${rel})
+        endif()
+    endforeach()
+endfunction()
+
+# Every folder below DIR with a CMakeLists.txt, except those already inside such a folder.
+function(vd_add_subdirectories_recursive dir)
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(l IN LISTS lists)
+        get_filename_component(d ${l} DIRECTORY)
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${d})
+        add_subdirectory(${d} ${CMAKE_BINARY_DIR}/${rel})
+    endforeach()
+endfunction()
+
+# Precompiled Qt and standard headers; one PCH per target, so keep targets few and large.
+function(vd_use_pch target)
+    target_precompile_headers(${target} PRIVATE
+        <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QByteArray> <QtCore/QDateTime>
+        <QtCore/QHash> <QtCore/QMap> <QtCore/QList> <QtCore/QObject> <QtCore/QDir> <QtCore/QFile>
+        <string> <vector> <memory> <map> <functional> <stdexcept> <algorithm>)
+endfunction()
+
+# vd_add_library(NAME [SHARED] [DIRS dir...] [SOURCES file...] [PUBLIC_LIBS lib...] [PRIVATE_LIBS lib...])
+# Sources are the *.cpp/*.h/*.qrc files of the given folders (relative to the current folder; "." when
+# none is given) plus SOURCES. Includes are written from the repository root
+# ("platform/system/Registry.h", "Client/core/DataStreams.h"); generated files from the build root.
+function(vd_add_library name)
+    cmake_parse_arguments(A "SHARED;NO_PCH" "" "DIRS;SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    if(NOT A_DIRS AND NOT A_SOURCES)
+        set(A_DIRS .)
+    endif()
+    set(srcs ${A_SOURCES})
+    foreach(d IN LISTS A_DIRS)
+        file(GLOB found CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h
+            ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.qrc)
+        list(APPEND srcs ${found})
+    endforeach()
+    if(A_SHARED)
+        add_library(${name} SHARED ${srcs})
+    else()
+        add_library(${name} STATIC ${srcs})
+    endif()
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+    target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+    if(NOT A_NO_PCH)
+        vd_use_pch(${name})
+    endif()
+endfunction()
+
+# vd_add_test(NAME [LABELS label...] [DIRS dir...] [SOURCES file...] [LIBS lib...] [ENVIRONMENT k=v...])
+# One GoogleTest executable, registered as one ctest test. Tests run offscreen and with their
+# registry, settings and data folders redirected into the build tree, so they never touch the home.
+function(vd_add_test name)
+    cmake_parse_arguments(A "" "" "DIRS;SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    if(NOT A_DIRS AND NOT A_SOURCES)
+        set(A_DIRS .)
+    endif()
+    set(srcs ${A_SOURCES})
+    foreach(d IN LISTS A_DIRS)
+        file(GLOB found CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h
+            ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.qrc)
+        list(APPEND srcs ${found})
+    endforeach()
+    add_executable(${name} ${srcs})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} vd_testmain GTest::gtest GTest::gmock Qt6::Test)
+    vd_use_pch(${name})
+    add_test(NAME ${name} COMMAND ${name})
+    set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+    set_tests_properties(${name} PROPERTIES
+        LABELS "${A_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;VD_REGISTRY_USER=${home}/registry/user;VD_REGISTRY_MACHINE=${home}/registry/machine;VD_TEST_HOME=${home};${A_ENVIRONMENT}")
+endfunction()
+
+# add_subdirectory for each direct subfolder of the current folder that has a CMakeLists.txt.
+function(vd_add_child_directories)
+    file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace platform {
+
+// Result codes in the convention the programs expect of a shell start: above 32 is success.
+namespace shell {
+constexpr int FileNotFound = 2;
+constexpr int PathNotFound = 3;
+constexpr int AccessDenied = 5;
+constexpr int OutOfMemory = 8;
+constexpr int BadFormat = 11;
+constexpr int NoAssociation = 31;
+constexpr int DllNotFound = 32;
+constexpr int Success = 42;
+} // namespace shell
+
+// Opens a document or URL with the desktop's handler, or starts a program with arguments.
+// - target is a URL (scheme://...) or a file path;
+// - when arguments are given, target must be an executable file: it is started with exactly those
+//   arguments, never through a shell command line;
+// - otherwise the desktop handler (xdg-open) gets target as its one argument.
+// verb is kept for callers that pass one ("open"); "open" and empty are the same here.
+int shellOpen(const QString& target, const QStringList& arguments = {}, const QString& verb = {});
+
+// Tests replace the real start; the handler gets what shellOpen was given and answers its result.
+using ShellOpenHandler =
+    std::function<int(const QString& target, const QStringList& arguments, const QString& verb)>;
+void setShellOpenHandler(ShellOpenHandler handler);
+
+// Splits a parameter text the way a command line is split (quotes group words), without a shell.
+QStringList splitArguments(const QString& parameters);
+
+} // namespace platform

@@ -1,0 +1,297 @@
+#include "Client/core/ElapsedCounter.h"
+#include "Client/core/IdleExecutor.h"
+#include "Client/core/ShellUtils.h"
+#include "Client/core/StringSets.h"
+
+#include "platform/system/ShellOpen.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(StringSet, SetTextTable) {
+    struct Row {
+        QString text;
+        QStringList members;
+    } rows[] = {
+        {"[ Material ,Sortament,  Shape ]", {"Material", "Sortament", "Shape"}},
+        {"Material, Sortament", {"Material"}}, // the last name is never followed by a delimiter
+        {"[]", {}},
+        {"", {}},
+        {"[,,A,]", {"A"}},
+    };
+    for (const auto& r : rows) {
+        TStringSet s;
+        s.SetText(r.text);
+        EXPECT_EQ(s.GetList(), r.members) << r.text.toStdString();
+    }
+}
+
+TEST(StringSet, MembershipAndSubsets) {
+    TStringSet a, b, empty;
+    a.SetText("[material]");
+    b.SetText("[Sortament, MATERIAL]");
+    EXPECT_TRUE(a.Contains("MATERIAL"));
+    EXPECT_TRUE(a.IsSubsetOf(b));
+    EXPECT_FALSE(b.IsSubsetOf(a));
+    EXPECT_TRUE(empty.IsSubsetOf(a));
+}
+
+TEST(StringSet, ParseListKeepsBracketedGroups) {
+    TStringSet s;
+    QStringList out{"old"};
+    s.ParseList("x [ a, b ] between [c] tail", out);
+    EXPECT_EQ(out, (QStringList{"[a, b]", "[c]"}));
+}
+
+TEST(StringSetParser, ReportsEveryDelimiterWithItsToken) {
+    TStringSetParser p;
+    QStringList seen;
+    p.Parse(" a ;;b; c", TCharSet{';'},
+            [&](TStringSetParser&, QChar d, const QString& t) { seen << QString(d) + t; });
+    EXPECT_EQ(seen, (QStringList{";a", ";", ";b"}));
+    EXPECT_EQ(p.Tokens(), (QStringList{"a", "b"}));
+}
+
+TEST(Words, Table) {
+    const TCharSet blank{' '};
+    EXPECT_EQ(NthWordOfText(2, "   first    second   ", blank), "second");
+    EXPECT_EQ(CountWordsOfText("   first    second   ", blank), 2);
+    EXPECT_EQ(CountWordsOfText("    ", blank), 0);
+    EXPECT_EQ(CountWordsOfText("", blank), 0);
+    EXPECT_EQ(WordStartOfText(2, "  ab  cd", blank), 7);
+    EXPECT_EQ(WordStartOfText(3, "  ab  cd", blank), 0);
+    EXPECT_EQ(NthWordOfText(3, "a b", blank), "");
+    EXPECT_EQ(NthWordOfText(2, "a,b;c", TCharSet{',', ';'}), "b");
+}
+
+TEST(FormatElapsed, Table) {
+    struct Row {
+        qint64 ms;
+        QString text;
+    } rows[] = {
+        {(3600 + 2 * 60 + 3) * 1000, "1 час 2 мин 3 сек"},
+        {2 * 3600 * 1000, "2 час"},
+        {60 * 1000, "1 мин"},
+        {999, ""},
+        {0, ""},
+        {-5, ""},
+        {61 * 1000 + 500, "1 мин 1 сек"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(FormatElapsed(r.ms), r.text) << r.ms;
+}
+
+TEST(ElapsedCounter, ExtrapolatesFromTheStepsDone) {
+    const QDateTime t0(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC);
+    QDateTime now = t0;
+    TElapsedCounter c;
+    c.SetClock([&] { return now; });
+    c.SetTotal(4);
+    c.SetTotal(0); // ignored
+    c.Step(1);
+    now = t0.addMSecs(3000);
+    c.Step(2);
+    EXPECT_EQ(c.GetValue(0), 3000);
+    EXPECT_EQ(c.GetValue(1), 3000);
+    EXPECT_EQ(c.GetValue(2), 6000);
+    now = t0.addMSecs(9999);
+    c.Step(5); // above the total
+    c.Step(0);
+    EXPECT_EQ(c.GetValue(0), 3000);
+    // Halves round to the even neighbour: 5 ms over 2 steps of 3 -> total 7.5 -> 8, remaining 2.5 -> 2.
+    TElapsedCounter h;
+    h.SetClock([&] { return now; });
+    h.SetTotal(3);
+    now = t0;
+    h.Step(1);
+    now = t0.addMSecs(5);
+    h.Step(2);
+    EXPECT_EQ(h.GetValue(2), 8);
+    EXPECT_EQ(h.GetValue(1), 2);
+}
+
+TEST(ElapsedCounter, FirstStepOtherThanOneCountsFromTheZeroDate) {
+    TElapsedCounter c;
+    const QDateTime now(QDate(1899, 12, 30), QTime(0, 0, 10), Qt::UTC);
+    c.SetClock([&] { return now; });
+    c.SetTotal(2);
+    c.Step(2);
+    EXPECT_EQ(c.GetValue(0), 10000);
+}
+
+namespace {
+struct CountingJob : TIdleJob {
+    int runs = 0;
+    std::function<void()> body;
+    void Execute() override {
+        ++runs;
+        if (body)
+            body();
+    }
+};
+} // namespace
+
+TEST(IdleExecutor, SuspensionIsCounted) {
+    TIdleExecutor e;
+    auto job = std::make_unique<CountingJob>();
+    CountingJob* j = job.get();
+    e.AddJob(0, std::move(job));
+    EXPECT_EQ(j->Executor, &e);
+    e.SuspendAll();
+    e.SuspendAll();
+    e.RunJobs();
+    e.ResumeAll();
+    e.RunJobs();
+    EXPECT_EQ(j->runs, 0);
+    e.ResumeAll();
+    e.ResumeAll(); // extra: no effect
+    EXPECT_EQ(j->SuspendCount, 0);
+    e.RunJobs();
+    EXPECT_EQ(j->runs, 1);
+    j->Enabled = false;
+    e.RunJobs();
+    EXPECT_EQ(j->runs, 1);
+}
+
+TEST(IdleExecutor, JobAddedWhileSuspendedRunsAndOrderFollowsIndex) {
+    TIdleExecutor e;
+    std::vector<int> order;
+    auto a = std::make_unique<CountingJob>();
+    a->body = [&] { order.push_back(1); };
+    e.AddJob(0, std::move(a));
+    e.SuspendAll();
+    auto b = std::make_unique<CountingJob>();
+    b->body = [&] { order.push_back(2); };
+    CountingJob* bp = b.get();
+    e.AddJob(0, std::move(b));
+    EXPECT_EQ(bp->SuspendCount, 0);
+    e.RunJobs();
+    EXPECT_EQ(order, std::vector<int>{2});
+    e.ResumeAll();
+    e.RunJobs();
+    EXPECT_EQ(order, (std::vector<int>{2, 2, 1}));
+    EXPECT_EQ(e.CurrentJob(), nullptr);
+}
+
+TEST(IdleExecutor, JobRemovingAnotherDuringARunIsSafe) {
+    TIdleExecutor e;
+    auto a = std::make_unique<CountingJob>();
+    auto b = std::make_unique<CountingJob>();
+    CountingJob* bp = b.get();
+    a->body = [&] { e.RemoveJob(bp); };
+    e.AddJob(0, std::move(a));
+    e.AddJob(1, std::move(b));
+    e.RunJobs();
+    EXPECT_EQ(e.Count(), 1);
+}
+
+TEST(IdleExecutor, RunsFromTheEventLoop) {
+    TIdleExecutor e;
+    auto job = std::make_unique<CountingJob>();
+    CountingJob* j = job.get();
+    e.AddJob(0, std::move(job));
+    e.AttachToEventLoop();
+    QTimer::singleShot(50, qApp, &QCoreApplication::quit);
+    qApp->exec();
+    EXPECT_GT(j->runs, 0);
+    e.DetachFromEventLoop();
+}
+
+TEST(CursorManager, NestedPushesRestoreWhatWasShown) {
+    TCursorManager& m = CursorManager();
+    ASSERT_EQ(m.Current(), crDefault);
+    m.PushSQLWait();
+    m.PushHourGlass();
+    EXPECT_EQ(m.Current(), crHourGlass);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    m.Pop();
+    EXPECT_EQ(m.Current(), crSQLWait);
+    m.Pop();
+    EXPECT_EQ(m.Current(), crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    m.Pop(); // more pops than pushes
+    EXPECT_EQ(m.Current(), crDefault);
+    {
+        TWaitCursor w;
+        EXPECT_EQ(m.Current(), crHourGlass);
+    }
+    EXPECT_EQ(m.Current(), crDefault);
+}
+
+TEST(ShellExecuteFile, FailuresCarryTheirRussianText) {
+    QTemporaryDir tmp;
+    try {
+        ShellExecuteFile(tmp.path() + "/missing.pdf");
+        FAIL();
+    } catch (const EShellExecuteError& e) {
+        EXPECT_EQ(e.Code(), 2);
+        EXPECT_EQ(e.Text(), "Не удается найти указанный файл.");
+    }
+    platform::setShellOpenHandler([](const QString&, const QStringList&, const QString&) { return 32; });
+    try {
+        ShellExecuteFile("x.doc");
+        FAIL();
+    } catch (const EShellExecuteError& e) {
+        EXPECT_EQ(e.Text(), "Требуемая DLL не найдена.");
+    }
+    QStringList args;
+    platform::setShellOpenHandler([&](const QString&, const QStringList& a, const QString&) {
+        args = a;
+        return 42;
+    });
+    EXPECT_NO_THROW(ShellExecuteFile("/usr/bin/tool", "-x \"two words\""));
+    EXPECT_EQ(args, (QStringList{"-x", "two words"}));
+    platform::setShellOpenHandler({});
+    EXPECT_EQ(ShellErrorText(5), "Отказано в доступе.");
+    EXPECT_EQ(ShellErrorText(8), "Не хватает памяти для завершения операции");
+    EXPECT_EQ(ShellErrorText(31), "Нет приложения, ассоциированного с данным типом файлов.");
+    EXPECT_EQ(ShellErrorText(99), "");
+}
+
+TEST(TextUtilities, GuidNamesAndConversions) {
+    const QString n = CreateGUIDName();
+    EXPECT_TRUE(n.startsWith("V"));
+    EXPECT_EQ(n.size(), 33);
+    EXPECT_FALSE(n.contains('{') || n.contains('}') || n.contains('-'));
+    EXPECT_EQ(StripGUIDName("{12345678-ABCD-ABCD-ABCD-1234567890AB}"), "V12345678ABCDABCDABCD1234567890AB");
+    EXPECT_EQ(VarToIntDef(QVariant("12"), 5), 12);
+    EXPECT_EQ(VarToIntDef(QVariant("abc"), 5), 5);
+    EXPECT_EQ(VarToIntDef(QVariant(), 5), 5);
+    EXPECT_EQ(VarToIntDef(QVariant(7.0), 5), 7);
+    EXPECT_EQ(IfThenStr(true, "a", "b"), "a");
+    EXPECT_EQ(IfThenInt(false, 1, 2), 2);
+}
+
+TEST(SystemNames, UserAndComputer) {
+    EXPECT_TRUE(GetUserNameText().contains('\\'));
+    EXPECT_LE(GetComputerNameText().size(), 16);
+    QString p;
+    ASSERT_TRUE(GetSharedDataFolder("Vornik\\VevedozezOzerUruzezev\\", p));
+    EXPECT_TRUE(p.endsWith("/Vornik/VevedozezOzerUruzezev/"));
+}
+
+TEST(FormUtilities, EditableStateAndButtons) {
+    QWidget parent;
+    auto* edit = new QLineEdit(&parent);
+    SetEditEditable(edit, false);
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(edit->palette().color(QPalette::Base), parent.palette().color(QPalette::Window));
+    ApplyToTextEdits({edit}, true);
+    EXPECT_FALSE(edit->isReadOnly());
+    EXPECT_EQ(edit->focusPolicy(), Qt::StrongFocus);
+
+    QPushButton ok, other;
+    UpdateCloseCancelButton(true, &ok, &other);
+    EXPECT_TRUE(ok.isEnabled());
+    EXPECT_EQ(other.text(), "О&тмена");
+    UpdateCloseCancelButton(false, &ok, &other);
+    EXPECT_FALSE(ok.isEnabled());
+    EXPECT_EQ(other.text(), "&Закрыть");
+    UpdateCloseCancelButton(false, nullptr, nullptr);
+}

@@ -1,0 +1,86 @@
+#include "platform/system/AnsiCodec.h"
+#include "platform/system/ShellOpen.h"
+#include "platform/system/SingleInstance.h"
+#include "platform/system/SpecialFolders.h"
+#include "platform/system/SystemInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(SpecialFolders, OneFolderForEverySpellingOfAName) {
+    QString a, b;
+    ASSERT_TRUE(getSpecialFolder(SpecialFolder::RoamingAppData, "Vornik\\VODUDORUD\\", a));
+    ASSERT_TRUE(getSpecialFolder(SpecialFolder::RoamingAppData, "vornik/Vodudorud/Tracer", b));
+    EXPECT_TRUE(a.endsWith("/Vornik/Vodudorud/")) << a.toStdString();
+    EXPECT_EQ(b, a + "Tracer");
+    EXPECT_TRUE(QFileInfo(b).isDir());
+    EXPECT_TRUE(a.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+    // Folders made for settings are private.
+    const auto perms = QFileInfo(a).permissions();
+    EXPECT_EQ(perms & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+}
+
+TEST(SpecialFolders, ExistingFolderOfAnotherSpellingIsReused) {
+    QTemporaryDir tmp;
+    QDir(tmp.path()).mkpath("LANG");
+    QFile f(tmp.path() + "/LANG/Russian.LNG");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(resolvePathIgnoringCase(tmp.path(), "lang\\"), tmp.path() + "/LANG/");
+    EXPECT_EQ(findFileIgnoringCase(tmp.path() + "/LANG", "russian.lng"), tmp.path() + "/LANG/Russian.LNG");
+    EXPECT_TRUE(findFileIgnoringCase(tmp.path() + "/LANG", "english.lng").isEmpty());
+}
+
+TEST(AnsiCodec, Windows1251RoundTripAndReplacement) {
+    EXPECT_EQ(toAnsi("Сталь"), QByteArray("\xD1\xF2\xE0\xEB\xFC"));
+    EXPECT_EQ(fromAnsi(QByteArray("\xD1\xF2\xE0\xEB\xFC")), "Сталь");
+    EXPECT_EQ(toAnsi("Ёё №"), QByteArray("\xA8\xB8 \xB9"));
+    // A character outside the code page becomes '?', the rest stays.
+    EXPECT_EQ(toAnsi("a\u4E2Db"), QByteArray("a?b"));
+    EXPECT_EQ(toAnsi(""), QByteArray());
+}
+
+TEST(SystemInfo, NamesAreKnown) {
+    EXPECT_FALSE(loginName().isEmpty());
+    EXPECT_FALSE(computerName().isEmpty());
+    EXPECT_FALSE(computerName().contains('.'));
+    EXPECT_FALSE(userDisplayName().isEmpty());
+}
+
+TEST(ShellOpen, MissingTargetsAndArgumentsAreNeverAShellLine) {
+    QTemporaryDir tmp;
+    EXPECT_EQ(shellOpen(tmp.path() + "/missing.txt"), shell::FileNotFound);
+    EXPECT_EQ(shellOpen(tmp.path() + "/no/such/dir/file.txt"), shell::PathNotFound);
+    QFile doc(tmp.path() + "/doc.txt");
+    ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+    doc.close();
+    // A document is not a program: arguments for it are refused rather than handed to a shell.
+    EXPECT_EQ(shellOpen(doc.fileName(), {"; rm -rf /"}), shell::BadFormat);
+    EXPECT_EQ(splitArguments("a \"b c\" d;e"), (QStringList{"a", "b c", "d;e"}));
+}
+
+TEST(ShellOpen, HandlerReplacesTheRealStart) {
+    QString seen;
+    setShellOpenHandler([&](const QString& t, const QStringList&, const QString&) {
+        seen = t;
+        return shell::DllNotFound;
+    });
+    EXPECT_EQ(shellOpen("https://example.invalid/"), shell::DllNotFound);
+    EXPECT_EQ(seen, "https://example.invalid/");
+    setShellOpenHandler({});
+}
+
+TEST(SingleInstance, SecondHolderIsRefusedUntilTheFirstReleases) {
+    SingleInstanceGuard first("VodudorudMutexName");
+    SingleInstanceGuard second("VodudorudMutexName");
+    ASSERT_TRUE(first.tryAcquire());
+    EXPECT_TRUE(first.tryAcquire());
+    EXPECT_FALSE(second.tryAcquire());
+    first.release();
+    EXPECT_TRUE(second.tryAcquire());
+}
