@@ -1,5 +1,7 @@
 #include "Client/core/ShellUtils.h"
 
+#include "Client/ui/Localization.h"
+
 #include "platform/system/ShellOpen.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/SystemInfo.h"
@@ -13,6 +15,7 @@
 #include <QUuid>
 
 QString ShellErrorText(int code) {
+    // The four texts of the program's own pass through the localizer; the others are system texts.
     switch (code) {
     case platform::shell::FileNotFound:
         return "Не удается найти указанный файл.";
@@ -21,13 +24,13 @@ QString ShellErrorText(int code) {
     case platform::shell::BadFormat:
         return "Была сделана попытка загрузить программу, имеющую неверный формат.";
     case platform::shell::AccessDenied:
-        return "Отказано в доступе.";
+        return LocalizeString("Отказано в доступе.");
     case platform::shell::OutOfMemory:
-        return "Не хватает памяти для завершения операции";
+        return LocalizeString("Не хватает памяти для завершения операции");
     case platform::shell::NoAssociation:
-        return "Нет приложения, ассоциированного с данным типом файлов.";
+        return LocalizeString("Нет приложения, ассоциированного с данным типом файлов.");
     case platform::shell::DllNotFound:
-        return "Требуемая DLL не найдена.";
+        return LocalizeString("Требуемая DLL не найдена.");
     default:
         return {};
     }

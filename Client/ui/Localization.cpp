@@ -1,0 +1,3 @@
+#include "Client/ui/Localization.h"
+
+QString LocalizeString(const QString& text) { return text; }
