@@ -35,22 +35,29 @@ function(vd_use_pch target)
         <string> <vector> <memory> <map> <functional> <stdexcept> <algorithm>)
 endfunction()
 
+# Sets OUT to SOURCES plus the *.cpp/*.h/*.qrc files of DIRS (relative to the current folder; "." when
+# neither is given).
+function(vd_collect_sources out dirs sources)
+    if(NOT dirs AND NOT sources)
+        set(dirs .)
+    endif()
+    set(srcs ${sources})
+    foreach(d IN LISTS dirs)
+        file(GLOB found CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h
+            ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.qrc)
+        list(APPEND srcs ${found})
+    endforeach()
+    set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
 # vd_add_library(NAME [SHARED] [DIRS dir...] [SOURCES file...] [PUBLIC_LIBS lib...] [PRIVATE_LIBS lib...])
 # Sources are the *.cpp/*.h/*.qrc files of the given folders (relative to the current folder; "." when
 # none is given) plus SOURCES. Includes are written from the repository root
 # ("platform/system/Registry.h", "Client/core/DataStreams.h"); generated files from the build root.
 function(vd_add_library name)
     cmake_parse_arguments(A "SHARED;NO_PCH" "" "DIRS;SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
-    if(NOT A_DIRS AND NOT A_SOURCES)
-        set(A_DIRS .)
-    endif()
-    set(srcs ${A_SOURCES})
-    foreach(d IN LISTS A_DIRS)
-        file(GLOB found CONFIGURE_DEPENDS
-            ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h
-            ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.qrc)
-        list(APPEND srcs ${found})
-    endforeach()
+    vd_collect_sources(srcs "${A_DIRS}" "${A_SOURCES}")
     if(A_SHARED)
         add_library(${name} SHARED ${srcs})
     else()
@@ -68,16 +75,7 @@ endfunction()
 # registry, settings and data folders redirected into the build tree, so they never touch the home.
 function(vd_add_test name)
     cmake_parse_arguments(A "" "" "DIRS;SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
-    if(NOT A_DIRS AND NOT A_SOURCES)
-        set(A_DIRS .)
-    endif()
-    set(srcs ${A_SOURCES})
-    foreach(d IN LISTS A_DIRS)
-        file(GLOB found CONFIGURE_DEPENDS
-            ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h
-            ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.qrc)
-        list(APPEND srcs ${found})
-    endforeach()
+    vd_collect_sources(srcs "${A_DIRS}" "${A_SOURCES}")
     add_executable(${name} ${srcs})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     target_link_libraries(${name} PRIVATE ${A_LIBS} vd_testmain GTest::gtest GTest::gmock Qt6::Test)
