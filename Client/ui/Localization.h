@@ -20,8 +20,8 @@ struct QMetaObject;
 // comes back as written; its group in the message catalogue is what a translation would key on.
 QString LocalizeString(const QString& text);
 
-// In-memory translations keyed by the text's fingerprint, so a translation survives a change of the
-// section or component the text is shown in.
+// In-memory translations keyed by the fingerprint of the source text alone: section, component and
+// property do not take part.
 class TStringsDictionary {
 public:
     // Sixteen upper-case hexadecimal digits of the text's 64-bit hash.
