@@ -1,0 +1,13 @@
+execute_process(COMMAND ${TOOL} ${INPUT} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+file(READ ${EXPECTED} expected)
+if(NOT out STREQUAL expected)
+    message(FATAL_ERROR "ocl-check printed:\n${out}\nexpected:\n${expected}")
+endif()
+if(NOT rc EQUAL 1)
+    message(FATAL_ERROR "ocl-check ended with ${rc}, expected 1 because some lines do not parse")
+endif()
+
+execute_process(COMMAND ${TOOL} ${INPUT}.missing OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE rc)
+if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "ocl-check on a missing file ended with ${rc}, expected 2")
+endif()
