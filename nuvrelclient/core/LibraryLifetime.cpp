@@ -1,0 +1,23 @@
+#include "nuvrelclient/core/SystemLog.h"
+#include "nuvrelclient/core/Translator.h"
+
+namespace {
+
+// Class-level services that live from the library's load to its unload.
+struct LibraryLifetime {
+    LibraryLifetime() {
+        try {
+            InitTranslator();
+        } catch (...) {
+            // Loading the library must not fail over its texts: they then show as written.
+        }
+    }
+    ~LibraryLifetime() {
+        DoneTranslator();
+        TSystemLog::Done();
+    }
+};
+
+const LibraryLifetime lifetime;
+
+} // namespace
