@@ -1,5 +1,7 @@
 #include "nuvrelclient/core/TextUtils.h"
 
+#include "platform/system/Registry.h"
+
 #include <cmath>
 
 const TFileFormatInfo FileFormats[FileFormatCount] = {
@@ -13,7 +15,14 @@ const TFileFormatInfo FileFormats[FileFormatCount] = {
     {"A3D", "2003", ".a3d"},
 };
 
-const char NvUtilsAccessKey[] = "Nv#Utils-2024";
+const char DefaultNvUtilsAccessKey[] = "Nv#Utils-2024";
+
+QString NvUtilsAccessKey() {
+    const QString key = platform::RegistryKey(platform::RegistryRoot::LocalMachine,
+                                              "Software\\Vornik\\Nuvrel\\RNVClient\\SETTINGS")
+                            .readString("UtilsAccessKey");
+    return key.isEmpty() ? QString::fromLatin1(DefaultNvUtilsAccessKey) : key;
+}
 
 namespace {
 

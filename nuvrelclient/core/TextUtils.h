@@ -17,9 +17,11 @@ struct TFileFormatInfo {
 inline constexpr int FileFormatCount = 22;
 extern const TFileFormatInfo FileFormats[FileFormatCount];
 
-// The key an automation client presents to reach the utility object. It only keeps casual clients out
-// of that object; anyone who can load the library can read it, so it guards no data.
-extern const char NvUtilsAccessKey[];
+// The key an automation client presents to reach the utility object: the machine setting
+// "UtilsAccessKey" under "Software\Vornik\Nuvrel\RNVClient\SETTINGS", which an installation sets;
+// where it is not set, the value shipped with the library (DefaultNvUtilsAccessKey).
+extern const char DefaultNvUtilsAccessKey[];
+QString NvUtilsAccessKey();
 
 // False when the text holds both a double quote and an apostrophe, or a character of codes 1 to 31,
 // "[", "]", "{", "|" or "}".

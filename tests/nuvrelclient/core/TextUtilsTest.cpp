@@ -4,6 +4,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "platform/system/Registry.h"
+
 TEST(FileFormats, TableRowByRow) {
     const char* const expected[FileFormatCount][3] = {
         {"SAT", "1", ".sat"},        {"XT", "2", ".x_t"},         {"STEP", "3", ".step"},
@@ -23,10 +25,16 @@ TEST(FileFormats, TableRowByRow) {
     }
 }
 
-TEST(FileFormats, AccessKeyIsThirteenAsciiCharacters) {
-    ASSERT_EQ(std::strlen(NvUtilsAccessKey), 13u);
-    for (const char* p = NvUtilsAccessKey; *p; ++p)
+TEST(FileFormats, AccessKeyIsASettingWithTheShippedDefault) {
+    ASSERT_EQ(std::strlen(DefaultNvUtilsAccessKey), 13u);
+    for (const char* p = DefaultNvUtilsAccessKey; *p; ++p)
         EXPECT_TRUE(*p > ' ' && *p < 127);
+    EXPECT_EQ(NvUtilsAccessKey(), DefaultNvUtilsAccessKey);
+    platform::RegistryKey key(platform::RegistryRoot::LocalMachine,
+                              "Software\\Vornik\\Nuvrel\\RNVClient\\SETTINGS");
+    ASSERT_TRUE(key.writeString("UtilsAccessKey", "Site-Key-0001"));
+    EXPECT_EQ(NvUtilsAccessKey(), "Site-Key-0001");
+    key.deleteValue("UtilsAccessKey");
 }
 
 TEST(TextUtils, SafeNamesAndFilteredCharacters) {
