@@ -1,5 +1,6 @@
 #include "Client/core/ShellUtils.h"
 
+#include "Client/core/DialogTools.h"
 #include "Client/ui/Localization.h"
 
 #include "platform/system/ShellOpen.h"
@@ -135,4 +136,21 @@ void UpdateCloseCancelButton(bool changed, QAbstractButton* okButton, QAbstractB
         okButton->setEnabled(changed);
     if (otherButton)
         otherButton->setText(changed ? "О&тмена" : "&Закрыть");
+}
+
+bool CheckTextLength(const QString& text, int minimum, int maximum, bool report) {
+    const qsizetype length = text.trimmed().size();
+    const bool ok = length >= minimum && length <= maximum;
+    if (!ok && report) {
+        // The catalogue keys the text with its "%d" marks; a translation is filled in mark by mark,
+        // never used as a format string.
+        QString message = LocalizeString("Количество символов должно лежать в диапазоне %d - %d");
+        for (int value : {minimum, maximum}) {
+            const qsizetype at = message.indexOf("%d");
+            if (at >= 0)
+                message.replace(at, 2, QString::number(value));
+        }
+        ShowError(message);
+    }
+    return ok;
 }

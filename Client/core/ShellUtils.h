@@ -65,3 +65,6 @@ void SetEditEditable(QWidget* edit, bool editable);
 void ApplyToTextEdits(std::initializer_list<QWidget*> edits, bool editable);
 // OK enabled exactly when something changed; the other button reads "О&тмена" or "&Закрыть".
 void UpdateCloseCancelButton(bool changed, QAbstractButton* okButton, QAbstractButton* otherButton);
+// True when the text without leading and trailing blanks is minimum..maximum characters long; when
+// not and report is set, the error is shown through the dialog service.
+bool CheckTextLength(const QString& text, int minimum, int maximum, bool report);

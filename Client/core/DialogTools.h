@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Client/core/DialogToolsForm.h"
+
+#include <QString>
+
+class QWidget;
+
+// Messages and questions of the program. Every call goes through the dialog service
+// (DialogService.h), so a test answers them from its queue.
+
+void InitDialogRec(TDialogRec& rec);
+// Shows the box through the dialog service; mrNone when it could not be shown.
+int ExecuteDialogRec(const TDialogRec& rec);
+
+// The caption of every box the wrappers below show; the application sets it to the product name.
+void SetDialogCaption(const QString& text);
+QString GetDialogCaption();
+
+void ShowMessageDlg(const QString& text, quint8 dialogType);
+void ShowError(const QString& text);
+void ShowWarning(const QString& text);
+void ShowInfo(const QString& text);
+// Yes/No questions; true for Yes.
+bool ConfirmDlg(const QString& text);
+bool ConfirmWarningDlg(const QString& text);
+// "Удалить объект\n\n\"name\"?", or "Удалить?" without a name.
+bool ConfirmDelete(const QString& name = {});
+
+// Modes of an editor call.
+enum : quint8 { dmAdd = 0, dmEdit = 1, dmInform = 2 };
+// "Добавление", "Изменение" or "Информация"; any other mode leaves the text as it is.
+void GetEditModeCaption(int mode, QString& text);
+
+// The small record an editor is called with: the mode and the caller's data.
+struct TDialogSettings {
+    quint8 Mode = dmAdd;
+    void* Data = nullptr;
+};
+using PDialogSettings = TDialogSettings*;
+// From the source record when given, else from the mode and pointer.
+void FillDialogRec(const TDialogSettings* source, quint8 mode, void* data, TDialogSettings& target);
+// From the source record when given, else from the fallback.
+void CopyDialogRec(const TDialogSettings* source, const TDialogSettings& fallback, TDialogSettings& target);
+
+// Keeps the window above its owner (transient parent) when an owner is given.
+void SetWindowOwner(QWidget* window, QWidget* owner);
+// Shows the window, raises it and gives it the focus.
+void ForceForegroundWindow(QWidget* window);
