@@ -202,8 +202,8 @@ QString EncodeConnectionPassword(const QString& connectionString, bool encode) {
     const int semi = connectionString.indexOf(';', start);
     const QString value = connectionString.mid(start, semi < 0 ? -1 : semi - start);
     const QString tail = semi < 0 ? QString() : connectionString.mid(semi);
-    const QString coded = encode ? HexEncodePassword(platform::toAnsi(value))
-                                 : platform::fromAnsi(HexDecodePassword(value));
+    const QString coded =
+        encode ? HexEncodePassword(platform::toAnsi(value)) : platform::fromAnsi(HexDecodePassword(value));
     return connectionString.left(start) + coded + tail;
 }
 
@@ -254,8 +254,8 @@ QString ScramblePassword(const QString& text) {
 QString DecodeStoredPassword(const QString& text) {
     QByteArray clean;
     for (char c : platform::toAnsi(text))
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-            c == '=')
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+            c == '/' || c == '=')
             clean += c;
     QByteArray bytes = wideToBytes(QString::fromUtf8(QByteArray::fromBase64(clean)));
     for (char& b : bytes)

@@ -91,9 +91,9 @@ QString ConnectionStringValue(const QString& connectionString, const QString& na
 }
 
 QString QuoteConnectionValue(const QString& value) {
-    const bool plain = !value.contains(';') && (value.isEmpty() || (!value.front().isSpace() &&
-                                                                    !value.back().isSpace() &&
-                                                                    !isQuote(value.front())));
+    const bool plain =
+        !value.contains(';') &&
+        (value.isEmpty() || (!value.front().isSpace() && !value.back().isSpace() && !isQuote(value.front())));
     if (plain)
         return value;
     if (!value.contains('"'))
@@ -116,18 +116,12 @@ TDBKind DBKindOfProvider(const QString& provider) {
         const char* name;
         TDBKind kind;
     } table[] = {
-        {"Microsoft.Jet.OLEDB.4.0", dbkAccess},
-        {"SQLite", dbkAccess},
-        {"LCPI.IBProvider.1", dbkInterbase},
-        {"LCPI.IBProvider.2", dbkInterbase},
-        {"LCPI.IBProvider.3", dbkInterbase},
-        {"SQLOLEDB.1", dbkSQLServer},
-        {"SQLReplication.OLEDB.1", dbkSQLServer},
-        {"SQLNCLI.1", dbkSQLServer},
-        {"SQLXMLOLEDB.4.0", dbkSQLServer},
-        {"MSDAORA.1", dbkOracle},
-        {"OraOLEDB.Oracle.1", dbkOracle},
-        {"LinOleDB", dbkLinter},
+        {"Microsoft.Jet.OLEDB.4.0", dbkAccess},   {"SQLite", dbkAccess},
+        {"LCPI.IBProvider.1", dbkInterbase},      {"LCPI.IBProvider.2", dbkInterbase},
+        {"LCPI.IBProvider.3", dbkInterbase},      {"SQLOLEDB.1", dbkSQLServer},
+        {"SQLReplication.OLEDB.1", dbkSQLServer}, {"SQLNCLI.1", dbkSQLServer},
+        {"SQLXMLOLEDB.4.0", dbkSQLServer},        {"MSDAORA.1", dbkOracle},
+        {"OraOLEDB.Oracle.1", dbkOracle},         {"LinOleDB", dbkLinter},
     };
     const QString p = provider.trimmed();
     for (const auto& row : table)
@@ -227,7 +221,8 @@ QString itemValue(const QList<TConnectionStringItem>& items, std::initializer_li
 
 void requireDriver(const char* driver) {
     if (!QSqlDatabase::isDriverAvailable(QLatin1String(driver)))
-        fail(LocalizeString("Драйвер Qt «%1» для этой базы данных не установлен.").arg(QLatin1String(driver)));
+        fail(
+            LocalizeString("Драйвер Qt «%1» для этой базы данных не установлен.").arg(QLatin1String(driver)));
 }
 
 QString sqliteFile(const QList<TConnectionStringItem>& items) {

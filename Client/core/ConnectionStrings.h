@@ -42,7 +42,8 @@ TDBKind DBKindOfConnectionString(const QString& connectionString);
 
 // For messages: the value of the item named keyName, and of every other password item, is replaced by
 // as many "*" as it has characters; the rest of the string stays as written.
-QString HidePasswordValue(const QString& connectionString, const QString& keyName = QStringLiteral("password"));
+QString HidePasswordValue(const QString& connectionString,
+                          const QString& keyName = QStringLiteral("password"));
 // The same for free text that may quote a connection string (error texts, trace lines): every
 // "password=value" there is masked, the value running to the next ";" or the end of the line.
 QString MaskPasswordsInText(const QString& text);

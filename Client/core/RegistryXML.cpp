@@ -13,7 +13,8 @@ const xmlChar* xc(const char* s) {
 
 bool isNamedElement(const xmlNode* node, const char* tag, const QString& name) {
     return node && node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, xc(tag)) &&
-           HasXMLAttribute(node, QStringLiteral("name")) && GetXMLAttribute(node, QStringLiteral("name")) == name;
+           HasXMLAttribute(node, QStringLiteral("name")) &&
+           GetXMLAttribute(node, QStringLiteral("name")) == name;
 }
 
 xmlNodePtr firstChild(xmlNodePtr parent, const char* tag, const QString& name) {

@@ -58,7 +58,8 @@ TXMLDocumentPtr parse(const QByteArray& data, const QString& source, const char*
         const int line = err ? err->line : 0;
         if (source.isEmpty())
             throw EXMLError(LocalizeString("Ошибка в XML (строка %1): %2").arg(line).arg(message));
-        throw EXMLError(LocalizeString("Ошибка в XML-файле «%1» (строка %2): %3").arg(source).arg(line).arg(message));
+        throw EXMLError(
+            LocalizeString("Ошибка в XML-файле «%1» (строка %2): %3").arg(source).arg(line).arg(message));
     }
     return TXMLDocumentPtr(doc);
 }
@@ -109,11 +110,10 @@ QString XMLDocumentText(const xmlDoc* doc) {
     QString text = XMLHeaderText();
     if (!doc)
         return text;
-    xmlNodePtr root = xmlDocGetRootElement(doc);
-    if (!root)
-        return text;
+    // Everything after the declaration: a document type, comments and instructions stay with the root.
     xmlBufferPtr buf = xmlBufferCreate();
-    xmlNodeDump(buf, const_cast<xmlDoc*>(doc), root, 0, 0);
+    for (xmlNodePtr n = doc->children; n; n = n->next)
+        xmlNodeDump(buf, const_cast<xmlDoc*>(doc), n, 0, 0);
     text += fromXml(xmlBufferContent(buf));
     xmlBufferFree(buf);
     return text;

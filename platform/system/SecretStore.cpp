@@ -20,6 +20,8 @@ namespace platform::secrets {
 namespace {
 
 std::atomic<Backend> g_backend{Backend::Automatic};
+// Set once a keyring job has shown that no keyring answers in this session.
+std::atomic<bool> g_noKeyring{false};
 
 // ---- private file ----
 
@@ -134,6 +136,7 @@ KeyringResult runJob(QKeychain::Job& job, QString* error) {
         return KeyringResult::Missing;
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
+    case QKeychain::OtherError: // what the library reports when no keyring service is on the bus
         if (error)
             *error = job.errorString();
         return KeyringResult::NoKeyring;
@@ -145,13 +148,22 @@ KeyringResult runJob(QKeychain::Job& job, QString* error) {
 }
 
 bool useFileAfter(KeyringResult r) {
-    return r == KeyringResult::NoKeyring && g_backend.load() == Backend::Automatic;
+    if (r != KeyringResult::NoKeyring || g_backend.load() != Backend::Automatic)
+        return false;
+    g_noKeyring.store(true);
+    return true;
+}
+
+bool tryKeyring() {
+    const Backend b = g_backend.load();
+    return b == Backend::Keyring || (b == Backend::Automatic && !g_noKeyring.load());
 }
 
 } // namespace
 
 void setBackend(Backend b) {
     g_backend.store(b);
+    g_noKeyring.store(false);
 }
 
 Backend backend() {
@@ -163,7 +175,7 @@ QString fallbackFilePath() {
 }
 
 Status read(const QString& service, const QString& key, QString& value, QString* error) {
-    if (g_backend.load() != Backend::File) {
+    if (tryKeyring()) {
         QKeychain::ReadPasswordJob job(service);
         job.setKey(key);
         const KeyringResult r = runJob(job, error);
@@ -171,22 +183,27 @@ Status read(const QString& service, const QString& key, QString& value, QString*
             value = job.textData();
             return Status::Found;
         }
-        if (r == KeyringResult::Missing)
+        // A secret stored while no keyring ran is in the file.
+        if (r == KeyringResult::Missing && g_backend.load() == Backend::Keyring)
             return Status::Missing;
-        if (!useFileAfter(r))
+        if (r != KeyringResult::Missing && !useFileAfter(r))
             return Status::Failed;
     }
     return fileRead(service, key, value, error);
 }
 
 bool write(const QString& service, const QString& key, const QString& value, QString* error) {
-    if (g_backend.load() != Backend::File) {
+    if (tryKeyring()) {
         QKeychain::WritePasswordJob job(service);
         job.setKey(key);
         job.setTextData(value);
         const KeyringResult r = runJob(job, error);
-        if (r == KeyringResult::Done)
+        if (r == KeyringResult::Done) {
+            // The keyring's value wins from now on; an older copy in the file goes.
+            if (g_backend.load() == Backend::Automatic && QFile::exists(fallbackFilePath()))
+                fileChange(service, key, nullptr, nullptr);
             return true;
+        }
         if (!useFileAfter(r))
             return false;
     }
@@ -194,13 +211,15 @@ bool write(const QString& service, const QString& key, const QString& value, QSt
 }
 
 bool remove(const QString& service, const QString& key, QString* error) {
-    if (g_backend.load() != Backend::File) {
+    if (tryKeyring()) {
         QKeychain::DeletePasswordJob job(service);
         job.setKey(key);
         const KeyringResult r = runJob(job, error);
-        if (r == KeyringResult::Done || r == KeyringResult::Missing)
-            return true;
-        if (!useFileAfter(r))
+        if (g_backend.load() == Backend::Keyring)
+            return r == KeyringResult::Done || r == KeyringResult::Missing;
+        if (r == KeyringResult::NoKeyring)
+            useFileAfter(r);
+        else if (r == KeyringResult::Failed)
             return false;
     }
     return fileChange(service, key, nullptr, error);
