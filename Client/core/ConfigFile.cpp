@@ -6,6 +6,7 @@
 
 #include "platform/system/AnsiCodec.h"
 #include "platform/system/Registry.h"
+#include "platform/system/SpecialFolders.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -40,8 +41,8 @@ void InitConfigFile(const QString& programFolder) {
     if (QFileInfo::exists(ConfigFileName))
         return;
     const QString dir = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
-    const QString shipped = withSlash(dir) + kConfigName;
-    if (QFileInfo(shipped).isFile() && QFile::copy(shipped, ConfigFileName)) {
+    const QString shipped = platform::findFileIgnoringCase(dir, kConfigName);
+    if (!shipped.isEmpty() && QFileInfo(shipped).isFile() && QFile::copy(shipped, ConfigFileName)) {
         makePrivate(ConfigFileName);
         FreeConfigRegistry();
         return;

@@ -67,9 +67,8 @@ void ReadInstallParams(const QString& defaultInstallPath, TInstallParams& params
 QString BuildConnectionString(const TInstallParams& params);
 
 // The account that the templates of kinds 2 and 4 log in with: the installation key's values
-// "InterbaseUser"/"InterbasePassword" and "OracleUser"/"OraclePassword", which a default installation
-// does not set; then the accounts a default database server was set up with are used. A password may
-// be a secret-store reference "{secret:NAME}".
+// "InterbaseUser"/"InterbasePassword" and "OracleUser"/"OraclePassword"; where they are not set, the
+// account of a default server set-up. A password may be a secret-store reference "{secret:NAME}".
 void TemplateAccount(quint8 databaseKind, QString& user, QString& password);
 
 // Hex-codes (encode) or decodes the "PASSWORD=" value (key in any letter case) of a connection string;

@@ -1,6 +1,7 @@
 #include "Client/core/Tracer.h"
 
 #include "Client/core/ConnectionStrings.h"
+#include "Client/ui/Localization.h"
 
 #include "platform/system/ShellOpen.h"
 #include "platform/system/SpecialFolders.h"
@@ -211,18 +212,19 @@ TCustomFileTracer::TCustomFileTracer(bool enabled, const QString& extension, con
     : TMemoTracer(enabled) {
     Folder = platform::resolvePathIgnoringCase(baseFolder, appName + QStringLiteral("/Tracer"));
     if (!QDir().mkpath(Folder))
-        throw EInOutError(QStringLiteral("Cannot create the trace folder %1").arg(Folder));
+        throw EInOutError(LocalizeString("Не удается создать папку журнала «%1».").arg(Folder));
     for (int n = 0;; ++n) {
-        const QString path = joinPath(
-            Folder, n == 0 ? name + extension : QStringLiteral("%1_%2%3").arg(name).arg(n).arg(extension));
+        const QString path =
+            joinPath(Folder, n == 0 ? name + extension
+                                    : QStringLiteral("%1_%2%3").arg(name, QString::number(n), extension));
         const QByteArray native = QFile::encodeName(path);
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) {
             const int err = errno;
             if (QFileInfo::exists(path))
                 continue; // present but not ours to take
-            throw EInOutError(
-                QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+            throw EInOutError(LocalizeString("Не удается создать файл журнала «%1»: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(err))));
         }
         // Another running tracer holds its file locked; on this system that is what keeps it from
         // being deleted.
@@ -233,8 +235,8 @@ TCustomFileTracer::TCustomFileTracer(bool enabled, const QString& extension, con
         if (::ftruncate(fd, 0) != 0 || !file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
             const int err = errno;
             ::close(fd);
-            throw EInOutError(
-                QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+            throw EInOutError(LocalizeString("Не удается создать файл журнала «%1»: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(err))));
         }
         FileName = path;
         FileOpen = true;

@@ -57,9 +57,11 @@ TXMLDocumentPtr parse(const QByteArray& data, const QString& source, const char*
         const QString message = err && err->message ? QString::fromUtf8(err->message).trimmed() : QString();
         const int line = err ? err->line : 0;
         if (source.isEmpty())
-            throw EXMLError(LocalizeString("Ошибка в XML (строка %1): %2").arg(line).arg(message));
-        throw EXMLError(
-            LocalizeString("Ошибка в XML-файле «%1» (строка %2): %3").arg(source).arg(line).arg(message));
+            throw EXMLError(
+                LocalizeString("Ошибка в XML (строка %1): %2").arg(QString::number(line), message));
+        throw EXMLError(LocalizeString("Ошибка в XML-файле «%1» (строка %2): %3")
+                            .arg(source)
+                            .arg(QString::number(line), message));
     }
     return TXMLDocumentPtr(doc);
 }
