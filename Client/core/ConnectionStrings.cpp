@@ -1,0 +1,314 @@
+#include "Client/core/ConnectionStrings.h"
+
+#include "Client/ui/Localization.h"
+
+#include "platform/system/SecretStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+
+namespace {
+
+bool isQuote(QChar c) {
+    return c == '"' || c == '\'';
+}
+
+// Reads a quoted value starting at the opening quote; returns the index after the closing quote
+// (the text's end when it is missing) and the value with doubled quotes reduced.
+int readQuoted(const QString& s, int i, QString& value) {
+    const QChar q = s[i];
+    ++i;
+    value.clear();
+    while (i < s.size()) {
+        if (s[i] == q) {
+            if (i + 1 < s.size() && s[i + 1] == q) {
+                value += q;
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        value += s[i++];
+    }
+    return i;
+}
+
+QString stars(int n) {
+    return QString(n, QLatin1Char('*'));
+}
+
+} // namespace
+
+QList<TConnectionStringItem> ParseConnectionString(const QString& s) {
+    QList<TConnectionStringItem> items;
+    int i = 0;
+    const int n = s.size();
+    while (i < n) {
+        const int semi = s.indexOf(';', i);
+        const int eq = s.indexOf('=', i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            // An item without "=" carries nothing.
+            if (semi < 0)
+                break;
+            i = semi + 1;
+            continue;
+        }
+        TConnectionStringItem item;
+        item.Name = s.mid(i, eq - i).trimmed();
+        int j = eq + 1;
+        while (j < n && s[j].isSpace() && s[j] != ';')
+            ++j;
+        if (j < n && isQuote(s[j])) {
+            const int end = readQuoted(s, j, item.Value);
+            item.ValueStart = j;
+            item.ValueLength = end - j;
+            const int next = s.indexOf(';', end);
+            i = next < 0 ? n : next + 1;
+        } else {
+            const int next = s.indexOf(';', j);
+            int end = next < 0 ? n : next;
+            int k = end;
+            while (k > j && s[k - 1].isSpace())
+                --k;
+            item.Value = s.mid(j, k - j);
+            item.ValueStart = j;
+            item.ValueLength = k - j;
+            i = next < 0 ? n : next + 1;
+        }
+        if (!item.Name.isEmpty())
+            items.append(item);
+    }
+    return items;
+}
+
+QString ConnectionStringValue(const QString& connectionString, const QString& name) {
+    for (const auto& item : ParseConnectionString(connectionString))
+        if (item.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return item.Value;
+    return {};
+}
+
+QString QuoteConnectionValue(const QString& value) {
+    const bool plain =
+        !value.contains(';') &&
+        (value.isEmpty() || (!value.front().isSpace() && !value.back().isSpace() && !isQuote(value.front())));
+    if (plain)
+        return value;
+    if (!value.contains('"'))
+        return '"' + value + '"';
+    if (!value.contains('\''))
+        return '\'' + value + '\'';
+    QString v = value;
+    v.replace("\"", "\"\"");
+    return '"' + v + '"';
+}
+
+bool IsPasswordKey(const QString& name) {
+    const QString n = name.toLower();
+    return n.contains(QLatin1String("password")) || n.contains(QLatin1String("passwd")) ||
+           n.contains(QLatin1String("pwd"));
+}
+
+TDBKind DBKindOfProvider(const QString& provider) {
+    static const struct {
+        const char* name;
+        TDBKind kind;
+    } table[] = {
+        {"Microsoft.Jet.OLEDB.4.0", dbkAccess},   {"SQLite", dbkAccess},
+        {"LCPI.IBProvider.1", dbkInterbase},      {"LCPI.IBProvider.2", dbkInterbase},
+        {"LCPI.IBProvider.3", dbkInterbase},      {"SQLOLEDB.1", dbkSQLServer},
+        {"SQLReplication.OLEDB.1", dbkSQLServer}, {"SQLNCLI.1", dbkSQLServer},
+        {"SQLXMLOLEDB.4.0", dbkSQLServer},        {"MSDAORA.1", dbkOracle},
+        {"OraOLEDB.Oracle.1", dbkOracle},         {"LinOleDB", dbkLinter},
+    };
+    const QString p = provider.trimmed();
+    for (const auto& row : table)
+        if (p.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
+            return row.kind;
+    return dbkNone;
+}
+
+TDBKind DBKindOfConnectionString(const QString& connectionString) {
+    if (connectionString.trimmed().isEmpty())
+        return dbkNone;
+    return DBKindOfProvider(ConnectionStringValue(connectionString, QStringLiteral("Provider")));
+}
+
+QString HidePasswordValue(const QString& connectionString, const QString& keyName) {
+    QString result = connectionString;
+    const auto items = ParseConnectionString(connectionString);
+    // From the end, so that earlier spans keep their positions.
+    for (auto it = items.crbegin(); it != items.crend(); ++it) {
+        if (it->ValueLength == 0)
+            continue;
+        if (it->Name.compare(keyName, Qt::CaseInsensitive) == 0 || IsPasswordKey(it->Name))
+            result.replace(it->ValueStart, it->ValueLength, stars(it->Value.size()));
+    }
+    return result;
+}
+
+QString MaskPasswordsInText(const QString& text) {
+    static const QRegularExpression key(QStringLiteral("(password|passwd|pwd)[ \\t]*=[ \\t]*"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QString result = text;
+    int from = 0;
+    for (;;) {
+        const QRegularExpressionMatch m = key.match(result, from);
+        if (!m.hasMatch())
+            break;
+        const int start = m.capturedEnd();
+        int end = start;
+        int shown = 0;
+        if (start < result.size() && isQuote(result[start])) {
+            QString value;
+            end = readQuoted(result, start, value);
+            shown = value.size();
+        } else {
+            while (end < result.size() && result[end] != ';' && result[end] != '\n' && result[end] != '\r')
+                ++end;
+            while (end > start && result[end - 1].isSpace())
+                --end;
+            shown = end - start;
+        }
+        result.replace(start, end - start, stars(shown));
+        from = start + shown;
+    }
+    return result;
+}
+
+QString SecretReferenceName(const QString& value) {
+    static const QRegularExpression ref(QStringLiteral("^\\{secret:(.+)\\}$"));
+    const QRegularExpressionMatch m = ref.match(value.trimmed());
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+QString SecretStoreService() {
+    return QStringLiteral("Vodudorud");
+}
+
+namespace {
+
+[[noreturn]] void fail(const QString& text) {
+    throw EDatabaseConnectionError(text);
+}
+
+// The password as written, or the secret the reference names.
+QString resolvePassword(const QString& value) {
+    const QString ref = SecretReferenceName(value);
+    if (ref.isEmpty())
+        return value;
+    QString secret, error;
+    switch (platform::secrets::read(SecretStoreService(), ref, secret, &error)) {
+    case platform::secrets::Status::Found:
+        return secret;
+    case platform::secrets::Status::Missing:
+        fail(LocalizeString("Пароль «%1» не найден в хранилище паролей.").arg(ref));
+    case platform::secrets::Status::Failed:
+        break;
+    }
+    fail(LocalizeString("Не удалось прочитать пароль «%1» из хранилища паролей:\n%2").arg(ref, error));
+}
+
+QString itemValue(const QList<TConnectionStringItem>& items, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        for (const auto& item : items)
+            if (item.Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return item.Value;
+    return {};
+}
+
+void requireDriver(const char* driver) {
+    if (!QSqlDatabase::isDriverAvailable(QLatin1String(driver)))
+        fail(
+            LocalizeString("Драйвер Qt «%1» для этой базы данных не установлен.").arg(QLatin1String(driver)));
+}
+
+QString sqliteFile(const QList<TConnectionStringItem>& items) {
+    const QString file = itemValue(items, {"Data Source"});
+    if (file.isEmpty())
+        fail(LocalizeString("В строке соединения не указан файл базы данных."));
+    QFile f(file);
+    if (!QFileInfo(file).isFile())
+        fail(LocalizeString("Файл базы данных «%1» не найден.").arg(file));
+    if (!f.open(QIODevice::ReadOnly))
+        fail(LocalizeString("Файл базы данных «%1» не удается открыть:\n%2").arg(file, f.errorString()));
+    // SQLite would take any file and fail later; an empty file is a new, empty database.
+    const QByteArray head = f.read(16);
+    if (!head.isEmpty() && head != QByteArray("SQLite format 3\0", 16))
+        fail(LocalizeString("Файл «%1» не является базой данных SQLite.").arg(file));
+    return file;
+}
+
+QString odbcValue(const QString& v) {
+    QString r = v;
+    r.replace("}", "}}");
+    return '{' + r + '}';
+}
+
+} // namespace
+
+QSqlDatabase OpenConnectionString(const QString& connectionString, const QString& connectionName) {
+    if (connectionString.trimmed().isEmpty())
+        fail(LocalizeString("Строка соединения с базой данных пуста."));
+    const auto items = ParseConnectionString(connectionString);
+    const TDBKind kind = DBKindOfConnectionString(connectionString);
+    const QString user = itemValue(items, {"User ID", "UID", "User"});
+    const QString rawPassword = itemValue(items, {"Password", "PWD"});
+
+    const char* driver = nullptr;
+    switch (kind) {
+    case dbkAccess:
+        driver = "QSQLITE";
+        break;
+    case dbkInterbase:
+        driver = "QIBASE";
+        break;
+    case dbkSQLServer:
+    case dbkOracle:
+        driver = "QODBC";
+        break;
+    default:
+        fail(LocalizeString("Строка соединения называет неизвестный поставщик данных «%1».")
+                 .arg(itemValue(items, {"Provider"})));
+    }
+    requireDriver(driver);
+    // Checked before the connection exists, so that a failure leaves nothing behind.
+    const QString file = kind == dbkAccess ? sqliteFile(items) : QString();
+    const QString password = resolvePassword(rawPassword);
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(driver), connectionName);
+    if (kind == dbkAccess) {
+        db.setDatabaseName(file);
+    } else if (kind == dbkInterbase) {
+        QString location = itemValue(items, {"Location"});
+        if (location.isEmpty())
+            location = itemValue(items, {"Data Source"});
+        db.setDatabaseName(location);
+        db.setUserName(user);
+        db.setPassword(password);
+        const QString ctype = itemValue(items, {"ctype"});
+        if (!ctype.isEmpty())
+            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=") + ctype);
+    } else {
+        QStringList odbc{QStringLiteral("DSN=") + odbcValue(itemValue(items, {"Data Source"}))};
+        const QString catalog = itemValue(items, {"Initial Catalog"});
+        if (!catalog.isEmpty())
+            odbc << QStringLiteral("DATABASE=") + odbcValue(catalog);
+        if (itemValue(items, {"Integrated Security"}).compare("SSPI", Qt::CaseInsensitive) == 0)
+            odbc << QStringLiteral("Trusted_Connection=Yes");
+        if (!user.isEmpty())
+            odbc << QStringLiteral("UID=") + odbcValue(user);
+        if (!password.isEmpty())
+            odbc << QStringLiteral("PWD=") + odbcValue(password);
+        db.setDatabaseName(odbc.join(';'));
+    }
+    if (!db.open()) {
+        const QString error = MaskPasswordsInText(db.lastError().text());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        fail(LocalizeString("Не удалось открыть базу данных:\n%1").arg(error));
+    }
+    return db;
+}
