@@ -2,10 +2,27 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 // Every test executable starts with an empty private home (HOME, XDG folders, registry roots all
 // point below VD_TEST_HOME), so no test depends on what an earlier run or the developer left behind.
 int main(int argc, char** argv) {
+    // Run by hand, outside ctest: make a private home anyway, so a test never writes into the real one.
+    QByteArray ownHome;
+    if (qEnvironmentVariableIsEmpty("VD_TEST_HOME")) {
+        char tmpl[] = "/tmp/vd-test-home-XXXXXX";
+        if (mkdtemp(tmpl)) {
+            ownHome = tmpl;
+            qputenv("VD_TEST_HOME", ownHome);
+            qputenv("HOME", ownHome);
+            qputenv("XDG_CONFIG_HOME", ownHome + "/config");
+            qputenv("XDG_DATA_HOME", ownHome + "/data");
+            qputenv("XDG_CACHE_HOME", ownHome + "/cache");
+            qputenv("XDG_RUNTIME_DIR", ownHome + "/run");
+            qputenv("VD_REGISTRY_USER", ownHome + "/registry/user");
+            qputenv("VD_REGISTRY_MACHINE", ownHome + "/registry/machine");
+        }
+    }
     const QString home = qEnvironmentVariable("VD_TEST_HOME");
     if (!home.isEmpty()) {
         QDir(home).removeRecursively();
@@ -22,5 +39,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (!ownHome.isEmpty())
+        QDir(QString::fromLocal8Bit(ownHome)).removeRecursively();
+    return result;
 }
