@@ -3,10 +3,12 @@
 #include "Client/core/SQLiteCollations.h"
 #include "Client/ui/Localization.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QThread>
 
 namespace {
 
@@ -29,6 +31,10 @@ QString ExecError(const QSqlQuery& q, const QString& statement) {
     if (statement.trimmed().isEmpty())
         return LocalizeString(QStringLiteral("Текст SQL-запроса пуст"));
     return q.lastError().text();
+}
+
+QString InvalidNameText(const QString& name) {
+    return LocalizeString(QStringLiteral("Недопустимое имя объекта базы данных: \"%1\"")).arg(name);
 }
 
 bool IsFirebirdConnection(const QSqlDatabase& db) {
@@ -332,8 +338,7 @@ QList<TADOIndexInfo> TADOConnectionEditor::GetIndexes(const QString& table) {
 bool TADOConnectionEditor::CheckNames(const QString& operation, const QStringList& names) {
     for (const QString& name : names) {
         if (!IsSQLIdentifier(name)) {
-            OnError(ClassName(), operation,
-                    LocalizeString(QStringLiteral("Недопустимое имя объекта базы данных: \"%1\"")).arg(name));
+            OnError(ClassName(), operation, InvalidNameText(name));
             return false;
         }
     }
@@ -618,7 +623,12 @@ bool TBoldADOConnectionEditor::RegisterTypeWithTable(int typeNumber, const QStri
 
 namespace {
 
-constexpr int kReserveAttempts = 20;
+constexpr int kReserveAttempts = 30;
+
+QString NoCounterText() {
+    return LocalizeString(
+        QStringLiteral("Таблица BOLD_ID должна содержать одну строку со счётчиком идентификаторов"));
+}
 
 // Advances the counter and reads the new value; on the engines that run here in one statement, so
 // the value read is the one this statement wrote whatever the transaction state.
@@ -626,18 +636,20 @@ int AdvanceIdCounter(const QSqlDatabase& db, const TSqlDialect& dialect, int n) 
     if (dialect.IsSQLite() || dialect.IsFirebird()) {
         QSqlQuery q =
             RunQuery(db, QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID+? RETURNING BOLD_ID"), {n});
-        if (!q.next())
-            throw ESQLDirectError(
-                LocalizeString(QStringLiteral("Таблица BOLD_ID не содержит счётчика идентификаторов")));
-        const int value = q.value(0).toInt();
+        // Firebird answers an update of no row with a row of NULLs, and refuses to update several rows
+        // with RETURNING; SQLite returns one row per updated row.
+        const bool found = q.next() && !q.value(0).isNull();
+        const int value = found ? q.value(0).toInt() : 0;
+        const bool single = found && (dialect.IsFirebird() || !q.next());
         q.finish();
+        if (!single)
+            throw ESQLDirectError(NoCounterText());
         return value;
     }
     RunQuery(db, QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID+?"), {n});
     QSqlQuery q = RunQuery(db, QStringLiteral("SELECT BOLD_ID FROM BOLD_ID"));
-    if (!q.next())
-        throw ESQLDirectError(
-            LocalizeString(QStringLiteral("Таблица BOLD_ID не содержит счётчика идентификаторов")));
+    if (!q.next() || q.value(0).isNull())
+        throw ESQLDirectError(NoCounterText());
     return q.value(0).toInt();
 }
 
@@ -699,13 +711,15 @@ int ReserveBoldIds(TADOConnectionEditor& editor, int n, int typeNumber) {
                 own || (dialect.IsSQLite() && e.Statement() == QLatin1String("BEGIN IMMEDIATE"));
             if (!canRetry || attempt >= kReserveAttempts || !IsConflict(e, dialect.IsSQLite()))
                 throw;
+            // A writer that reserves in a tight loop would otherwise win every time.
+            QThread::msleep(QRandomGenerator::global()->bounded(1, 5 + 5 * attempt));
         }
     }
 }
 
 QString CreateStoredQuery(const QSqlDatabase& connection, const QString& name, const QString& queryText) {
     if (!IsSQLIdentifier(name))
-        return LocalizeString(QStringLiteral("Недопустимое имя объекта базы данных: \"%1\"")).arg(name);
+        return InvalidNameText(name);
     const QString statement = TSqlDialect::OfConnection(connection).StoredQueryStatement(name, queryText);
     QSqlQuery q(connection);
     if (statement.isEmpty() || !q.exec(statement))
