@@ -99,7 +99,7 @@ void ReadInstallParams(const QString& defaultInstallPath, TInstallParams& params
     const QString version = key.readString(QStringLiteral("CurrentVersion"));
     const platform::RegistryKey versionKey = key.subKey(version);
     params.ServerMode = 1;
-    params.DatabaseKind = dbkAccess;
+    params.DatabaseKind = TDatabaseKind::Access;
     params.Edition = 2;
     params.DBFullName = versionKey.readString(QStringLiteral("DBFullName")).left(255);
     params.ServerName.clear();
@@ -111,13 +111,13 @@ void ReadInstallParams(const QString& defaultInstallPath, TInstallParams& params
     params.ConnectionString.clear();
 }
 
-void TemplateAccount(quint8 databaseKind, QString& user, QString& password) {
+void TemplateAccount(TDatabaseKind databaseKind, QString& user, QString& password) {
     const platform::RegistryKey key(platform::RegistryRoot::LocalMachine, InstallRegistryKey());
     // The accounts of a default database server set-up, unless the installation names others.
-    if (databaseKind == dbkInterbase) {
+    if (databaseKind == TDatabaseKind::Interbase) {
         user = key.readString(QStringLiteral("InterbaseUser"), QStringLiteral("sysdba"));
         password = key.readString(QStringLiteral("InterbasePassword"), QStringLiteral("quorbilex"));
-    } else if (databaseKind == dbkOracle) {
+    } else if (databaseKind == TDatabaseKind::Oracle) {
         user = key.readString(QStringLiteral("OracleUser"), QStringLiteral("wenqo"));
         password = key.readString(QStringLiteral("OraclePassword"), QStringLiteral("wenqo"));
     } else {
@@ -133,13 +133,13 @@ QString BuildConnectionString(const TInstallParams& params) {
     TemplateAccount(params.DatabaseKind, user, password);
     const auto q = QuoteConnectionValue;
     switch (params.DatabaseKind) {
-    case dbkAccess:
+    case TDatabaseKind::Access:
         return QStringLiteral("Provider=SQLite;Data Source=%1").arg(q(params.DBFullName));
-    case dbkInterbase:
+    case TDatabaseKind::Interbase:
         return QStringLiteral("Provider=LCPI.IBProvider.3;Password=%1;Persist Security Info=True;User ID=%2;"
                               "Data Source='';Location=%3;ctype=WIN1251;auto_commit=True")
             .arg(q(password), q(user), q(params.DBFullName));
-    case dbkSQLServer: {
+    case TDatabaseKind::SQLServer: {
         QString catalog;
         if (params.ServerMode == 1 || params.ServerMode == 2) {
             switch (params.Edition) {
@@ -162,7 +162,7 @@ QString BuildConnectionString(const TInstallParams& params) {
                               "Initial Catalog=%1;Data Source=%2")
             .arg(q(catalog), q(params.ServerName));
     }
-    case dbkOracle:
+    case TDatabaseKind::Oracle:
         return QStringLiteral("Provider=OraOLEDB.Oracle.1;Password=%1;Persist Security Info=True;User ID=%2;"
                               "Data Source=%3")
             .arg(q(password), q(user), q(params.ServerName));

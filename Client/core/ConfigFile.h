@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Client/core/DatabaseKind.h"
 #include "Client/core/RegistryXML.h"
 
 #include <QString>
@@ -33,9 +34,9 @@ private:
 // The installation's choice of a connection-string template.
 struct TInstallParams {
     quint32 ServerMode = 0;
-    quint8 DatabaseKind = 0; // the kinds of TDBKind
-    qint32 Edition = 0;      // 1, 2 or 3
-    QString DBFullName;      // each of these four at most 255 characters
+    TDatabaseKind DatabaseKind = TDatabaseKind::Unknown;
+    qint32 Edition = 0; // 1, 2 or 3
+    QString DBFullName; // each of these four at most 255 characters
     QString ServerName;
     QString CatalogName;
     QString InstallPath;
@@ -69,7 +70,7 @@ QString BuildConnectionString(const TInstallParams& params);
 // The account that the templates of kinds 2 and 4 log in with: the installation key's values
 // "InterbaseUser"/"InterbasePassword" and "OracleUser"/"OraclePassword"; where they are not set, the
 // account of a default server set-up. A password may be a secret-store reference "{secret:NAME}".
-void TemplateAccount(quint8 databaseKind, QString& user, QString& password);
+void TemplateAccount(TDatabaseKind databaseKind, QString& user, QString& password);
 
 // Hex-codes (encode) or decodes the "PASSWORD=" value (key in any letter case) of a connection string;
 // the rest of the text stays as it is.

@@ -111,28 +111,28 @@ bool IsPasswordKey(const QString& name) {
            n.contains(QLatin1String("pwd"));
 }
 
-TDBKind DBKindOfProvider(const QString& provider) {
+TDatabaseKind DBKindOfProvider(const QString& provider) {
     static const struct {
         const char* name;
-        TDBKind kind;
+        TDatabaseKind kind;
     } table[] = {
-        {"Microsoft.Jet.OLEDB.4.0", dbkAccess},   {"SQLite", dbkAccess},
-        {"LCPI.IBProvider.1", dbkInterbase},      {"LCPI.IBProvider.2", dbkInterbase},
-        {"LCPI.IBProvider.3", dbkInterbase},      {"SQLOLEDB.1", dbkSQLServer},
-        {"SQLReplication.OLEDB.1", dbkSQLServer}, {"SQLNCLI.1", dbkSQLServer},
-        {"SQLXMLOLEDB.4.0", dbkSQLServer},        {"MSDAORA.1", dbkOracle},
-        {"OraOLEDB.Oracle.1", dbkOracle},         {"LinOleDB", dbkLinter},
+        {"Microsoft.Jet.OLEDB.4.0", TDatabaseKind::Access},   {"SQLite", TDatabaseKind::Access},
+        {"LCPI.IBProvider.1", TDatabaseKind::Interbase},      {"LCPI.IBProvider.2", TDatabaseKind::Interbase},
+        {"LCPI.IBProvider.3", TDatabaseKind::Interbase},      {"SQLOLEDB.1", TDatabaseKind::SQLServer},
+        {"SQLReplication.OLEDB.1", TDatabaseKind::SQLServer}, {"SQLNCLI.1", TDatabaseKind::SQLServer},
+        {"SQLXMLOLEDB.4.0", TDatabaseKind::SQLServer},        {"MSDAORA.1", TDatabaseKind::Oracle},
+        {"OraOLEDB.Oracle.1", TDatabaseKind::Oracle},         {"LinOleDB", TDatabaseKind::Linter},
     };
     const QString p = provider.trimmed();
     for (const auto& row : table)
         if (p.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
             return row.kind;
-    return dbkNone;
+    return TDatabaseKind::Unknown;
 }
 
-TDBKind DBKindOfConnectionString(const QString& connectionString) {
+TDatabaseKind DBKindOfConnectionString(const QString& connectionString) {
     if (connectionString.trimmed().isEmpty())
-        return dbkNone;
+        return TDatabaseKind::Unknown;
     return DBKindOfProvider(ConnectionStringValue(connectionString, QStringLiteral("Provider")));
 }
 
@@ -253,20 +253,20 @@ QSqlDatabase OpenConnectionString(const QString& connectionString, const QString
     if (connectionString.trimmed().isEmpty())
         fail(LocalizeString("Строка соединения с базой данных пуста."));
     const auto items = ParseConnectionString(connectionString);
-    const TDBKind kind = DBKindOfConnectionString(connectionString);
+    const TDatabaseKind kind = DBKindOfConnectionString(connectionString);
     const QString user = itemValue(items, {"User ID", "UID", "User"});
     const QString rawPassword = itemValue(items, {"Password", "PWD"});
 
     const char* driver = nullptr;
     switch (kind) {
-    case dbkAccess:
+    case TDatabaseKind::Access:
         driver = "QSQLITE";
         break;
-    case dbkInterbase:
+    case TDatabaseKind::Interbase:
         driver = "QIBASE";
         break;
-    case dbkSQLServer:
-    case dbkOracle:
+    case TDatabaseKind::SQLServer:
+    case TDatabaseKind::Oracle:
         driver = "QODBC";
         break;
     default:
@@ -275,13 +275,13 @@ QSqlDatabase OpenConnectionString(const QString& connectionString, const QString
     }
     requireDriver(driver);
     // Checked before the connection exists, so that a failure leaves nothing behind.
-    const QString file = kind == dbkAccess ? sqliteFile(items) : QString();
+    const QString file = kind == TDatabaseKind::Access ? sqliteFile(items) : QString();
     const QString password = resolvePassword(rawPassword);
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(driver), connectionName);
-    if (kind == dbkAccess) {
+    if (kind == TDatabaseKind::Access) {
         db.setDatabaseName(file);
-    } else if (kind == dbkInterbase) {
+    } else if (kind == TDatabaseKind::Interbase) {
         QString location = itemValue(items, {"Location"});
         if (location.isEmpty())
             location = itemValue(items, {"Data Source"});

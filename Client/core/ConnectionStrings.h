@@ -5,15 +5,7 @@
 #include <QString>
 #include <stdexcept>
 
-// Database kinds, recognised from the provider named in a connection string.
-enum TDBKind : quint8 {
-    dbkNone = 0,
-    dbkAccess = 1, // the file database; SQLite on this platform
-    dbkInterbase = 2,
-    dbkSQLServer = 3,
-    dbkOracle = 4,
-    dbkLinter = 5,
-};
+#include "Client/core/DatabaseKind.h"
 
 // One "name=value" item of an ADO-style connection string. Value is unquoted; ValueStart and
 // ValueLength locate the value as written (quotes included) in the parsed text.
@@ -35,10 +27,10 @@ QString QuoteConnectionValue(const QString& value);
 // True for item names that carry a password ("Password", "PWD", "Jet OLEDB:Database Password", ...).
 bool IsPasswordKey(const QString& name);
 
-// The kind of the provider name (letter case ignored); dbkNone when it is not known.
-TDBKind DBKindOfProvider(const QString& provider);
-// dbkNone for a blank string; otherwise the kind of its "Provider" item.
-TDBKind DBKindOfConnectionString(const QString& connectionString);
+// The kind of the provider name (letter case ignored); TDatabaseKind::Unknown when it is not known.
+TDatabaseKind DBKindOfProvider(const QString& provider);
+// TDatabaseKind::Unknown for a blank string; otherwise the kind of its "Provider" item.
+TDatabaseKind DBKindOfConnectionString(const QString& connectionString);
 
 // For messages: the value of the item named keyName, and of every other password item, is replaced by
 // as many "*" as it has characters; the rest of the string stays as written.

@@ -203,7 +203,7 @@ TEST_F(ConfigFileTest, InstallationKeyGivesTheFileDatabaseTemplate) {
     TInstallParams p;
     ReadInstallParams("/opt/default", p);
     EXPECT_EQ(p.ServerMode, 1u);
-    EXPECT_EQ(p.DatabaseKind, dbkAccess);
+    EXPECT_EQ(p.DatabaseKind, TDatabaseKind::Access);
     EXPECT_EQ(p.Edition, 2);
     EXPECT_EQ(p.InstallPath, "/opt/default/");
     ASSERT_TRUE(key.subKey("4.0").writeString("InstallPath", "/opt/vd"));
@@ -212,9 +212,9 @@ TEST_F(ConfigFileTest, InstallationKeyGivesTheFileDatabaseTemplate) {
 }
 
 TEST_F(ConfigFileTest, TemplatesPerKind) {
-    auto params = [](quint8 kind, quint32 mode, int edition) {
+    auto params = [](int kind, quint32 mode, int edition) {
         TInstallParams p;
-        p.DatabaseKind = kind;
+        p.DatabaseKind = TDatabaseKind(kind);
         p.ServerMode = mode;
         p.Edition = edition;
         p.DBFullName = "/db/c.fdb";

@@ -31,21 +31,21 @@ TEST(ConnectionString, ParseItemsWithQuotesAndBlanks) {
 TEST(ConnectionString, KindByProvider) {
     struct Row {
         const char* cs;
-        TDBKind kind;
+        TDatabaseKind kind;
     } rows[] = {
-        {"", dbkNone},
-        {"   ", dbkNone},
-        {"Provider=SQLite;Data Source=x", dbkAccess},
-        {"provider=microsoft.jet.oledb.4.0;Data Source=x", dbkAccess},
-        {"Provider=LCPI.IBProvider.1", dbkInterbase},
-        {"Data Source=x;Provider=lcpi.ibprovider.3", dbkInterbase},
-        {"Provider=SQLNCLI.1", dbkSQLServer},
-        {"Provider=SQLXMLOLEDB.4.0", dbkSQLServer},
-        {"Provider=MSDAORA.1", dbkOracle},
-        {"Provider=OraOLEDB.Oracle.1", dbkOracle},
-        {"Provider=LinOleDB", dbkLinter},
-        {"Provider=Other", dbkNone},
-        {"Data Source=x", dbkNone},
+        {"", TDatabaseKind::Unknown},
+        {"   ", TDatabaseKind::Unknown},
+        {"Provider=SQLite;Data Source=x", TDatabaseKind::Access},
+        {"provider=microsoft.jet.oledb.4.0;Data Source=x", TDatabaseKind::Access},
+        {"Provider=LCPI.IBProvider.1", TDatabaseKind::Interbase},
+        {"Data Source=x;Provider=lcpi.ibprovider.3", TDatabaseKind::Interbase},
+        {"Provider=SQLNCLI.1", TDatabaseKind::SQLServer},
+        {"Provider=SQLXMLOLEDB.4.0", TDatabaseKind::SQLServer},
+        {"Provider=MSDAORA.1", TDatabaseKind::Oracle},
+        {"Provider=OraOLEDB.Oracle.1", TDatabaseKind::Oracle},
+        {"Provider=LinOleDB", TDatabaseKind::Linter},
+        {"Provider=Other", TDatabaseKind::Unknown},
+        {"Data Source=x", TDatabaseKind::Unknown},
     };
     for (const Row& r : rows)
         EXPECT_EQ(DBKindOfConnectionString(r.cs), r.kind) << r.cs;

@@ -1,0 +1,130 @@
+#include "Client/core/ADOSQLDirect.h"
+
+#include "Client/core/SqlDialect.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+QVariant ConvertParamValue(const QVariant& value, int dataType) {
+    QMetaType type;
+    switch (dataType) {
+    case ftString:
+    case ftFixedChar:
+    case ftMemo:
+        type = QMetaType::fromType<QString>();
+        break;
+    case ftSmallint:
+    case ftInteger:
+        type = QMetaType::fromType<int>();
+        break;
+    case ftLargeint:
+        type = QMetaType::fromType<qlonglong>();
+        break;
+    case ftFloat:
+    case ftBCD:
+        type = QMetaType::fromType<double>();
+        break;
+    case ftBlob:
+        type = QMetaType::fromType<QByteArray>();
+        break;
+    default:
+        return value;
+    }
+    if (value.isNull())
+        return QVariant(type);
+    QVariant converted = value;
+    if (!converted.convert(type))
+        return QVariant(type);
+    return converted;
+}
+
+} // namespace
+
+void BindADOParams(QSqlQuery& query, const QList<TADOParamDesc>& params, const QVariantList& values) {
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const QVariant value = i < values.size() ? values.at(i) : QVariant();
+        query.bindValue(QLatin1Char(':') + params.at(i).Name,
+                        ConvertParamValue(value, params.at(i).DataType));
+    }
+}
+
+TADOSQLDirect::TADOSQLDirect(const QSqlDatabase& connection) : connection_(connection) {}
+
+TADOSQLDirect::~TADOSQLDirect() {
+    Close();
+}
+
+void TADOSQLDirect::OpenWithParams(const QString& statement, const QList<TADOParamDesc>& params,
+                                   const QVariantList& values) {
+    Close();
+    QSqlQuery query(connection_);
+    query.setForwardOnly(true);
+    bool ok = query.prepare(statement);
+    if (ok) {
+        BindADOParams(query, params, values);
+        ok = query.exec();
+    }
+    if (!ok)
+        throw ESQLDirectError(query.lastError().text(), statement, query.lastError().nativeErrorCode());
+    columns_ = query.record().count();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(columns_);
+        for (int c = 0; c < columns_; ++c)
+            row.append(query.value(c));
+        rows_.append(std::move(row));
+    }
+    if (query.lastError().isValid())
+        throw ESQLDirectError(query.lastError().text(), statement, query.lastError().nativeErrorCode());
+}
+
+void TADOSQLDirect::Open(const QString& statement) {
+    OpenWithParams(statement, {}, {});
+}
+
+void TADOSQLDirect::Close() {
+    rows_.clear();
+    columns_ = 0;
+}
+
+QVariant TADOSQLDirect::GetValue(int row, int column) const {
+    if (row < 0 || row >= rows_.size() || column < 0 || column >= columns_)
+        return {};
+    return rows_.at(row).at(column);
+}
+
+int TADOSQLDirect::GetInt(int row, int column) const {
+    const QVariant v = GetValue(row, column);
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const int result = v.toInt(&ok);
+    return ok ? result : 0;
+}
+
+QString TADOSQLDirect::GetString(int row, int column) const {
+    const QVariant v = GetValue(row, column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+int TADOSQLDirect::Locate(int column, const QVariant& value) const {
+    if (column < 0 || column >= columns_)
+        return -1;
+    for (int r = 0; r < rows_.size(); ++r) {
+        const QVariant& cell = rows_.at(r).at(column);
+        if (cell.isNull() ? value.isNull() : (!value.isNull() && cell == value))
+            return r;
+    }
+    return -1;
+}
+
+void TADOSQLDirect::SetConnection(const QSqlDatabase& connection) {
+    if (connection.connectionName() == connection_.connectionName() &&
+        connection.isValid() == connection_.isValid())
+        return;
+    Close();
+    connection_ = connection;
+}

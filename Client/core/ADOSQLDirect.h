@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <stdexcept>
+
+class QSqlQuery;
+
+// A statement the database refused, raised where errors propagate to the caller.
+class ESQLDirectError : public std::runtime_error {
+public:
+    ESQLDirectError(const QString& message, const QString& statement = {}, const QString& nativeCode = {})
+        : std::runtime_error(message.toStdString()), message_(message), statement_(statement),
+          nativeCode_(nativeCode) {}
+    const QString& Message() const { return message_; }
+    const QString& Statement() const { return statement_; }
+    // The engine's own error code (SQLite result code, Firebird SQL code), empty when there is none.
+    const QString& NativeCode() const { return nativeCode_; }
+
+private:
+    QString message_;
+    QString statement_;
+    QString nativeCode_;
+};
+
+// One parameter of a statement: written ":NAME" in the statement, its value converted to the data type
+// (a TADOFieldType). The size is the engine's business here and is not passed on.
+struct TADOParamDesc {
+    QString Name;
+    int DataType = 0;
+    int Size = 0;
+};
+
+// Binds the values (in the order of the descriptions) to the prepared query. A value that cannot be
+// converted to its parameter's type is bound as a typed null.
+void BindADOParams(QSqlQuery& query, const QList<TADOParamDesc>& params, const QVariantList& values);
+
+// Runs a query on a connection and keeps all its rows in memory, so callers read them by row and column
+// after the database cursor is gone.
+class TADOSQLDirect {
+public:
+    explicit TADOSQLDirect(const QSqlDatabase& connection);
+    virtual ~TADOSQLDirect();
+    TADOSQLDirect(const TADOSQLDirect&) = delete;
+    TADOSQLDirect& operator=(const TADOSQLDirect&) = delete;
+
+    // Runs the statement with bound parameters and fetches every row. Raises ESQLDirectError.
+    void OpenWithParams(const QString& statement, const QList<TADOParamDesc>& params,
+                        const QVariantList& values);
+    void Open(const QString& statement);
+    void Close();
+
+    int RecordCount() const { return int(rows_.size()); }
+    int ColumnCount() const { return columns_; }
+    // An invalid variant outside the rows and columns; a null of the column's type for a NULL.
+    QVariant GetValue(int row, int column) const;
+    // 0 when the value is NULL or not a number.
+    int GetInt(int row, int column) const;
+    // Empty for a NULL.
+    QString GetString(int row, int column) const;
+    // The first row whose value in the column equals the value; -1 when none does.
+    int Locate(int column, const QVariant& value) const;
+
+    QSqlDatabase GetConnection() const { return connection_; }
+    void SetConnection(const QSqlDatabase& connection);
+
+private:
+    QSqlDatabase connection_;
+    QList<QVariantList> rows_;
+    int columns_ = 0;
+};
