@@ -255,11 +255,11 @@ void Variable::changed() {
     if (!space_)
         return;
     ObjectSpace::ChangeScope scope(*space_);
-    space_->invalidateDependants(&subscribers_);
     Event e;
     e.kind = EventKind::ValueChanged;
     e.variable = this;
     space_->queue(e, this);
+    space_->invalidateDependants(&subscribers_);
     scope.commit();
 }
 

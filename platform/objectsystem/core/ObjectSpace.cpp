@@ -419,9 +419,8 @@ void ObjectSpace::queue(const Event& e, Variable* variable) {
     queue_.push_back({e, variable});
 }
 
+// The change is told first, then what went stale because of it.
 void ObjectSpace::changed(Object* o, int member, EventKind kind, Object* item, int index, int newIndex) {
-    if (MemberExtra* x = o->extra(member))
-        invalidateDependants(&x->subscribers);
     Event e;
     e.kind = kind;
     e.object = o;
@@ -430,6 +429,8 @@ void ObjectSpace::changed(Object* o, int member, EventKind kind, Object* item, i
     e.index = index;
     e.newIndex = newIndex;
     queue(e);
+    if (MemberExtra* x = o->extra(member))
+        invalidateDependants(&x->subscribers);
 }
 
 // Derived members that depend on the list go stale at once, and so, in turn, do theirs; the

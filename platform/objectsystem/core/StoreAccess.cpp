@@ -271,6 +271,22 @@ void StoreAccess::markClean(Object* object) {
     object->space().leaveDirtyList(object);
 }
 
+void StoreAccess::revive(Object* object) {
+    if (!object->isDeleted())
+        return;
+    ObjectSpace& space = object->space();
+    ObjectSpace::ChangeScope scope(space);
+    object->existence_ = ExistenceState::Existing;
+    if (object->id_ > 0)
+        space.byId_.insert(object->id_, object);
+    space.addToExtent(object);
+    if (object->class_->persistent) {
+        object->persistence_ = PersistenceState::Modified;
+        space.markDirty(object, -1);
+    }
+    scope.commit();
+}
+
 bool StoreAccess::isMemberDirty(const Object* object, int member) {
     object->checkNumber(member);
     return object->slots_[member].slotState_ & Object::SlotDirty;

@@ -33,6 +33,9 @@ public:
     static void markSaved(Object* object, qint32 dbId = 0);
     // Undo brought the object back to its stored state.
     static void markClean(Object* object);
+    // Undo of a deletion: a deleted object not yet released exists again (in its extents, dirty
+    // when it is stored or new); its links are restored by ordinary changes afterwards.
+    static void revive(Object* object);
     static bool isMemberDirty(const Object* object, int member);
 
     // While one lives, changes are not reported to the ChangeObservers (undo replaying its log).

@@ -5,11 +5,7 @@ using namespace osys::test;
 
 namespace {
 
-class Links : public SpaceTest {
-protected:
-    int partOf = no("TreeElement.partOf");
-    int parts = no("TreeNode.parts");
-};
+class Links : public SpaceTest {};
 
 TEST_F(Links, OneToManyKeepsBothEndsInStep) {
     Object* a = make("Group", "A");

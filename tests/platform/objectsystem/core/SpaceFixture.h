@@ -148,6 +148,11 @@ protected:
 
     Callouts callouts;
     std::unique_ptr<ObjectSpace> space;
+    // Members most tests use.
+    const int name = no("Named.name");
+    const int partOf = no("TreeElement.partOf");
+    const int parts = no("TreeNode.parts");
+    const int path = no("TreeElement.path");
 };
 
 } // namespace osys::test

@@ -35,8 +35,13 @@ public:
     }
     void fetchMember(Object* o, int member) override {
         ++memberFetches;
+        const MemberInfo* mi = o->memberInfo(member);
+        if (!mi->isMulti()) {
+            StoreAccess::loadLink(o, member, nullptr); // no descriptions or cards in this store
+            return;
+        }
         std::vector<Object*> items;
-        for (auto it = rows.begin(); it != rows.end(); ++it)
+        for (auto it = rows.begin(); it != rows.end() && mi->name == "parts"; ++it)
             if (it->partOf == o->id())
                 items.push_back(shellOf(it.key()));
         StoreAccess::loadList(o, member, items);
@@ -62,9 +67,6 @@ protected:
         space->setPersistenceHandler(&store);
     }
     FakeStore store;
-    int name = no("Material.name");
-    int partOf = no("TreeElement.partOf");
-    int parts = no("TreeNode.parts");
 };
 
 TEST_F(Store, ShellsAreFetchedOnFirstRead) {
@@ -160,6 +162,21 @@ TEST_F(Store, ReloadingKeepsUnsavedChangesAndTellsOfNewValues) {
     m->setString(name, "mine");
     StoreAccess::loadValue(m, name, Value::string("theirs"));
     EXPECT_EQ(m->getString(name), "mine");
+}
+
+TEST_F(Store, ARevivedObjectExistsAgain) {
+    Object* m = store.shellOf(2);
+    Object* top = m->link(partOf);
+    m->deleteObject();
+    EXPECT_EQ(space->findById(2), nullptr);
+    StoreAccess::revive(m);
+    EXPECT_EQ(space->findById(2), m);
+    EXPECT_EQ(names(space->extent(cls("Material"))), QStringList({"m2", "m3"}));
+    EXPECT_TRUE(m->isDirty());
+    m->setLink(partOf, top);                                       // links come back through ordinary changes
+    EXPECT_EQ(names(top->list(parts)), QStringList({"m2", "m3"})); // back in its stored place
+    StoreAccess::markClean(m);
+    EXPECT_TRUE(space->dirtyObjects().empty());
 }
 
 TEST_F(Store, VanishedObjectsLeaveMemory) {

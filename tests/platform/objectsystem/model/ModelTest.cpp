@@ -27,7 +27,7 @@ TEST(ModelStructure, TopSortedOrderAndNumbering) {
         {"Named", 5, 14},
         {"SortamentMaterial", 5, 9},
         {"TransientElement", 5, 5},
-        {"Instance", 14, 18},
+        {"Instance", 14, 19},
         {"TreeElement", 14, 18},
         {"bookmark", 5, 8},
         {"Folder", 5, 7},
@@ -80,7 +80,8 @@ TEST(ModelStructure, MemberNumbersAndKinds) {
         {"SortamentMaterial", "instances", 6, MemberKind::MultiLink, LinkPart::Role},
         {"SortamentMaterial", "sortament", 7, MemberKind::SingleLink, LinkPart::LinkEnd},
         {"SortamentMaterial", "material", 8, MemberKind::SingleLink, LinkPart::LinkEnd},
-        {"Instance", "sortamentMaterial", 17, MemberKind::SingleLink, LinkPart::Role},
+        {"Instance", "massText", 17, MemberKind::Attribute, LinkPart::None},
+        {"Instance", "sortamentMaterial", 18, MemberKind::SingleLink, LinkPart::Role},
         {"bookmark", "folder", 7, MemberKind::SingleLink, LinkPart::Role},
     };
     for (const Row& r : rows) {
@@ -204,6 +205,8 @@ TEST(ModelStructure, Derivations) {
     EXPECT_TRUE(m("Named", "checked")->isMutable());
     EXPECT_FALSE(m("Named", "displayName")->isMutable());
     EXPECT_FALSE(m("Material", "SortamentMaterial")->isMutable());
+    EXPECT_TRUE(m("Instance", "massText")->isMutable());
+    EXPECT_FALSE(m("TreeElement", "path")->isMutable());
     const MemberInfo* path = m("TreeElement", "path");
     EXPECT_EQ(path->derivation.kind, DerivationKind::Code);
     ASSERT_EQ(path->derivation.paths.size(), 2u);
