@@ -1,0 +1,38 @@
+#include "platform/objectsystem/core/CodeClasses.h"
+
+namespace osys {
+
+QStringList CodeClasses::check(const Model& model) const {
+    QStringList errors;
+    if (checksum_ != model.checksum())
+        errors << QString(
+                      "Generated CRC differs from Model CRC (expected %1, found %2). Please regenerate code.")
+                      .arg(model.checksum(), checksum_);
+    for (const ClassInfo* c : model.classes())
+        if (!find(c->name))
+            errors << QString("Generated code for %1 not registered with framework, ensure that it is "
+                              "included in project")
+                          .arg(c->name);
+    return errors;
+}
+
+namespace {
+QHash<QString, std::shared_ptr<const CodeClasses>>& codeRegistry() {
+    static QHash<QString, std::shared_ptr<const CodeClasses>> registry;
+    return registry;
+}
+} // namespace
+
+void CodeClasses::registerClasses(std::shared_ptr<const CodeClasses> code) {
+    codeRegistry().insert(code->modelName().toCaseFolded(), std::move(code));
+}
+
+void CodeClasses::unregisterClasses(const QString& modelName) {
+    codeRegistry().remove(modelName.toCaseFolded());
+}
+
+std::shared_ptr<const CodeClasses> CodeClasses::registered(const QString& modelName) {
+    return codeRegistry().value(modelName.toCaseFolded());
+}
+
+} // namespace osys

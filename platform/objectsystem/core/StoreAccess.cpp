@@ -1,0 +1,295 @@
+#include "platform/objectsystem/core/StoreAccess.h"
+
+#include "platform/objectsystem/core/ChangeScope.h"
+#include "platform/objectsystem/core/MemberExtra.h"
+
+#include <algorithm>
+
+namespace osys {
+
+namespace {
+// Loading changes nothing that a save would write, and no observer hears of it.
+struct Loading {
+    ObjectSpace& space;
+    int& counter;
+    ~Loading() { --counter; }
+};
+
+bool contains(const std::vector<Object*>& v, const Object* o) {
+    return std::find(v.begin(), v.end(), o) != v.end();
+}
+} // namespace
+
+Object* StoreAccess::shell(ObjectSpace& space, const ClassInfo* exactClass, qint32 dbId) {
+    if (Object* o = space.byId_.value(dbId))
+        return o;
+    ObjectSpace::ChangeScope scope(space);
+    Object* o = space.construct(exactClass);
+    for (int i = 0; i < o->memberCount_; ++i) {
+        const MemberInfo* mi = exactClass->member(i);
+        Value& s = o->slots_[i];
+        if (mi->isDerived()) {
+            if (mi->derivation.kind == DerivationKind::Held) {
+                if (!mi->allowNull)
+                    s = Value::defaultOf(mi->type);
+                s.slotState_ = Object::SlotReady;
+            }
+        } else if (mi->isAttribute()) {
+            if (!mi->persistent) {
+                if (mi->hasInitial)
+                    s = Value::fromText(mi->type, mi->initial);
+                else if (!mi->allowNull)
+                    s = Value::defaultOf(mi->type);
+                s.slotState_ = Object::SlotReady;
+            }
+        } else if (!mi->persistent) {
+            s.slotState_ = Object::SlotReady;
+        }
+    }
+    o->id_ = dbId;
+    o->existence_ = ExistenceState::Existing;
+    o->persistence_ = PersistenceState::Invalid;
+    space.adopt(o);
+    scope.commit();
+    return o;
+}
+
+void StoreAccess::loadValue(Object* object, int member, const Value& value) {
+    const MemberInfo* mi = object->memberInfo(member);
+    if (!mi->isAttribute() || mi->isDerived())
+        throw Error(ErrorCode::WrongMemberKind,
+                    QString("%1.%2 is no stored attribute").arg(object->classInfo()->name, mi->name));
+    if (!value.fits(mi->type))
+        throw Error(ErrorCode::TypeMismatch,
+                    QString("%1.%2 holds %3 values")
+                        .arg(object->classInfo()->name, mi->name, attributeTypeName(mi->type)));
+    Value& s = object->slots_[member];
+    const bool wasReady = s.slotState_ & Object::SlotReady;
+    if (wasReady && ((s.slotState_ & Object::SlotDirty) || s == value))
+        return; // unsaved changes in memory win over what the store still holds
+    ObjectSpace& space = object->space();
+    ObjectSpace::ChangeScope scope(space);
+    s = value;
+    s.slotState_ |= Object::SlotReady;
+    if (wasReady)
+        space.changed(object, member, EventKind::ValueChanged);
+    scope.commit();
+}
+
+void StoreAccess::loadLink(Object* object, int member, Object* target) {
+    const MemberInfo* mi = object->memberInfo(member);
+    if (mi->kind != MemberKind::SingleLink || mi->isDerived() || mi->linkPart == LinkPart::LinkObjects)
+        throw Error(ErrorCode::WrongMemberKind,
+                    QString("%1.%2 is no stored single link").arg(object->classInfo()->name, mi->name));
+    ObjectSpace& space = object->space();
+    space.checkTarget(object, mi, target);
+    Value& s = object->slots_[member];
+    const bool wasReady = s.slotState_ & Object::SlotReady;
+    Object* old = s.asObject();
+    if (wasReady && ((s.slotState_ & Object::SlotDirty) || old == target))
+        return;
+    ObjectSpace::ChangeScope scope(space);
+    ++space.loading_;
+    Loading guard{space, space.loading_};
+    s = Value::object(target);
+    s.slotState_ |= Object::SlotReady;
+    if (wasReady)
+        space.changed(object, member, EventKind::ValueChanged);
+    if (mi->linkPart == LinkPart::Role) {
+        const MemberInfo* b = mi->otherEnd;
+        if (b && wasReady && old && (old->slots_[b->index].slotState_ & Object::SlotReady))
+            space.sideRemove(old, b, object, false);
+        if (b && target && (target->slots_[b->index].slotState_ & Object::SlotReady) &&
+            !space.sideContains(target, b, object)) {
+            if (b->isMulti())
+                space.sideInsert(target, b, -1, object, false);
+            else
+                space.sideSetSingle(target, b, object, false);
+        }
+    } else if (mi->linkPart == LinkPart::LinkEnd && !object->isDeleted()) {
+        // Both ends known: the pair appears in the lists of its ends that are loaded already.
+        const AssociationInfo* assoc = mi->association;
+        Object* ends[2] = {object->slots_[assoc->linkEndMember[0]->index].asObject(),
+                           object->slots_[assoc->linkEndMember[1]->index].asObject()};
+        if (ends[0] && ends[1]) {
+            for (int k = 0; k < 2; ++k) {
+                const MemberInfo* role = assoc->ends[k].member;
+                Object* owner = ends[k];
+                if (!role || !(owner->slots_[role->linkObjects->index].slotState_ & Object::SlotReady) ||
+                    space.sideContains(owner, role->linkObjects, object))
+                    continue;
+                if (role->isMulti()) {
+                    space.sideInsert(owner, role, -1, ends[1 - k], false);
+                    space.sideInsert(owner, role->linkObjects, -1, object, false);
+                } else {
+                    space.sideSetSingle(owner, role, ends[1 - k], false);
+                    space.sideSetSingle(owner, role->linkObjects, object, false);
+                }
+            }
+        }
+    }
+    scope.commit();
+}
+
+void StoreAccess::loadList(Object* object, int member, const std::vector<Object*>& items) {
+    const MemberInfo* mi = object->memberInfo(member);
+    if (!mi->isMulti() || mi->isDerived() || (mi->linkPart == LinkPart::Role && mi->linkObjects))
+        throw Error(
+            ErrorCode::WrongMemberKind,
+            QString("%1.%2 is not loaded as a list of its own").arg(object->classInfo()->name, mi->name));
+    ObjectSpace& space = object->space();
+    ObjectSpace::ChangeScope scope(space);
+    ++space.loading_;
+    Loading guard{space, space.loading_};
+
+    const MemberInfo* role = mi->linkPart == LinkPart::LinkObjects ? mi->role : mi;
+    const MemberInfo* links = mi->linkPart == LinkPart::LinkObjects ? mi : nullptr;
+    // Changes made before the list was loaded win over the store.
+    MemberExtra& x = object->ensureExtra(member);
+    std::vector<Object*> wanted;
+    for (Object* o : items)
+        if (o && !o->isDeleted() && !contains(x.pendingRemove, o) && !contains(wanted, o))
+            wanted.push_back(o);
+    for (Object* o : x.pendingAdd)
+        if (!contains(wanted, o))
+            wanted.push_back(o);
+    x.pendingAdd.clear();
+    x.pendingRemove.clear();
+    auto partnerOf = [&](Object* l) {
+        const AssociationInfo* assoc = role->association;
+        return l->slots_[assoc->linkEndMember[1 - role->end]->index].asObject();
+    };
+
+    Value& s = object->slots_[member];
+    if (!(s.slotState_ & Object::SlotReady)) {
+        x.list = std::make_unique<ObjectList>(mi->target, ObjectList::Duplicates::Allow);
+        x.list->items_ = wanted;
+        s.slotState_ |= Object::SlotReady;
+        if (links) {
+            MemberExtra& rx = object->ensureExtra(role->index);
+            rx.list = std::make_unique<ObjectList>(role->target, ObjectList::Duplicates::Allow);
+            for (Object* l : wanted)
+                rx.list->items_.push_back(partnerOf(l));
+            rx.pendingAdd.clear();
+            rx.pendingRemove.clear();
+            object->slots_[role->index].slotState_ |= Object::SlotReady;
+        } else if (const MemberInfo* b = role->otherEnd; b && !b->isMulti()) {
+            // The single-valued ends point here, as the store says.
+            for (Object* o : wanted) {
+                Value& os = o->slots_[b->index];
+                if (!(os.slotState_ & Object::SlotReady)) {
+                    os = Value::object(object);
+                    os.slotState_ |= Object::SlotReady;
+                }
+            }
+        }
+    } else {
+        // Read again: the differences are changes like any other, told to subscribers.
+        const std::vector<Object*> present = x.list ? x.list->items_ : std::vector<Object*>();
+        for (Object* o : present)
+            if (!contains(wanted, o)) {
+                if (links) {
+                    space.sideRemove(object, role, partnerOf(o), false);
+                    space.sideRemove(object, links, o, false);
+                } else {
+                    space.sideRemove(object, role, o, false);
+                }
+            }
+        for (Object* o : wanted)
+            if (!contains(present, o)) {
+                if (links) {
+                    space.sideInsert(object, role, -1, partnerOf(o), false);
+                    space.sideInsert(object, links, -1, o, false);
+                } else {
+                    space.sideInsert(object, role, -1, o, false);
+                }
+            }
+    }
+    scope.commit();
+}
+
+void StoreAccess::setLoaded(Object* object) {
+    object->space().markObjectLoaded(object);
+}
+
+void StoreAccess::setExtentLoaded(ObjectSpace& space, const ClassInfo* cls) {
+    for (int i = cls->pre_; i <= cls->last_; ++i)
+        space.classStates_[size_t(space.preorder_[size_t(i)]->index)].fetched = true;
+}
+
+void StoreAccess::vanished(Object* object) {
+    if (object->isDeleted())
+        return;
+    ObjectSpace& space = object->space();
+    ObjectSpace::ChangeScope scope(space);
+    ++space.loading_;
+    Loading guard{space, space.loading_};
+    for (const MemberInfo* mi : object->class_->members) {
+        if (mi->isDerived() || mi->isAttribute() ||
+            !(object->slots_[mi->index].slotState_ & Object::SlotReady))
+            continue;
+        std::vector<Object*> targets;
+        if (mi->isMulti()) {
+            if (const MemberExtra* x = object->extra(mi->index); x && x->list)
+                targets = x->list->items_;
+        } else if (Object* t = object->slots_[mi->index].asObject()) {
+            targets.push_back(t);
+        }
+        for (Object* t : targets) {
+            space.sideRemove(object, mi, t, false);
+            const MemberInfo* other = mi->linkPart == LinkPart::Role ? mi->otherEnd : nullptr;
+            if (other && (t->slots_[other->index].slotState_ & Object::SlotReady))
+                space.sideRemove(t, other, object, false);
+        }
+    }
+    space.killDerived(object);
+    space.removeFromExtent(object);
+    object->existence_ = ExistenceState::Deleted;
+    object->persistence_ = PersistenceState::Current;
+    space.leaveDirtyList(object);
+    scope.commit();
+}
+
+void StoreAccess::markSaved(Object* object, qint32 dbId) {
+    ObjectSpace& space = object->space();
+    if (!object->isDeleted() && dbId > 0 && object->id_ != dbId) {
+        if (object->id_ > 0)
+            space.byId_.remove(object->id_);
+        object->id_ = dbId;
+        space.byId_.insert(dbId, object);
+    }
+    if (object->isDeleted() && object->id_ > 0)
+        space.byId_.remove(object->id_);
+    markClean(object);
+}
+
+void StoreAccess::markClean(Object* object) {
+    for (int i = 0; i < object->memberCount_; ++i)
+        object->slots_[i].slotState_ &= quint8(~Object::SlotDirty);
+    if (object->persistence_ == PersistenceState::Modified)
+        object->persistence_ = PersistenceState::Current;
+    object->space().leaveDirtyList(object);
+}
+
+void StoreAccess::revive(Object* object) {
+    if (!object->isDeleted())
+        return;
+    ObjectSpace& space = object->space();
+    ObjectSpace::ChangeScope scope(space);
+    object->existence_ = ExistenceState::Existing;
+    if (object->id_ > 0)
+        space.byId_.insert(object->id_, object);
+    space.addToExtent(object);
+    if (object->class_->persistent) {
+        object->persistence_ = PersistenceState::Modified;
+        space.markDirty(object, -1);
+    }
+    scope.commit();
+}
+
+bool StoreAccess::isMemberDirty(const Object* object, int member) {
+    object->checkNumber(member);
+    return object->slots_[member].slotState_ & Object::SlotDirty;
+}
+
+} // namespace osys

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/objectsystem/core/ObjectSpace.h"
+
+namespace osys {
+
+// What the layers below and beside the objects (persistence, undo) may do that ordinary code may
+// not: make objects known by identity, hand over loaded values without making anything dirty, and
+// record that objects were saved. Loading never reaches the ChangeObservers; when it replaces a
+// value that was already known, subscribers are told as of any change.
+class StoreAccess {
+public:
+    // The object with that database id; a shell (persistence state Invalid, not yet loaded) of the
+    // exact class when none is known. Raises AbstractClass for an abstract class.
+    static Object* shell(ObjectSpace& space, const ClassInfo* exactClass, qint32 dbId);
+    // A stored attribute as read.
+    static void loadValue(Object* object, int member, const Value& value);
+    // A single link as read (an embedded column, a non-embedded end, an end of a link object); the
+    // opposite end is kept in step where it is already loaded.
+    static void loadLink(Object* object, int member, Object* target);
+    // A multi-link as read; changes made in memory before it was loaded are kept. For an association
+    // with a link class pass the link objects (member = the link-object member), whose ends must be
+    // loaded: the role list follows from them.
+    static void loadList(Object* object, int member, const std::vector<Object*>& items);
+    // The stored attributes of a shell are loaded: it becomes Current.
+    static void setLoaded(Object* object);
+    // fetchExtent has made every stored object of the class and its subclasses known.
+    static void setExtentLoaded(ObjectSpace& space, const ClassInfo* cls);
+    // The store no longer holds the object: it leaves memory as if deleted, without anything to save.
+    static void vanished(Object* object);
+
+    // A save wrote the object: it is Current (a new one takes its database id) and nothing is dirty.
+    static void markSaved(Object* object, qint32 dbId = 0);
+    // Undo brought the object back to its stored state.
+    static void markClean(Object* object);
+    // Undo of a deletion: a deleted object not yet released exists again (in its extents, dirty
+    // when it is stored or new); its links are restored by ordinary changes afterwards.
+    static void revive(Object* object);
+    static bool isMemberDirty(const Object* object, int member);
+
+    // While one lives, changes are not reported to the ChangeObservers (undo replaying its log).
+    class ObserverSilence {
+    public:
+        explicit ObserverSilence(ObjectSpace& space) : space_(space) { ++space_.suppressObservers_; }
+        ~ObserverSilence() { --space_.suppressObservers_; }
+
+    private:
+        ObjectSpace& space_;
+    };
+};
+
+} // namespace osys
