@@ -330,12 +330,13 @@ std::shared_ptr<const Model> ModelLoader::loadJson(const QByteArray& json, const
 }
 
 void ModelLoader::Impl::parseDerivation(const Node& node, MemberInfo& m, bool attribute) {
-    node.allowKeys({"kind", "expression", "subscribes", "reverse", "word", "mask", "inverted", "readOnly"});
+    node.allowKeys(
+        {"kind", "expression", "pending", "subscribes", "reverse", "word", "mask", "inverted", "readOnly"});
     Derivation& der = m.derivation;
     const int kind = node.choice("kind", {"ocl", "code", "flag", "held"}, -1);
     auto only = [&](std::initializer_list<const char*> keys) {
         for (const char* k :
-             {"expression", "subscribes", "reverse", "word", "mask", "inverted", "readOnly"}) {
+             {"expression", "pending", "subscribes", "reverse", "word", "mask", "inverted", "readOnly"}) {
             bool allowed = false;
             for (const char* a : keys)
                 allowed = allowed || qstrcmp(a, k) == 0;
@@ -346,10 +347,15 @@ void ModelLoader::Impl::parseDerivation(const Node& node, MemberInfo& m, bool at
     };
     switch (kind) {
     case 0:
-        only({"expression"});
+        only({"expression", "pending"});
         der.kind = DerivationKind::Ocl;
         der.expression = node.text("expression").trimmed();
-        if (der.expression.isEmpty())
+        der.pending = node.flag("pending", false);
+        // A pending text is stated explicitly, so a forgotten expression still fails here.
+        if (der.pending && node.has("expression"))
+            fail(ModelErrorCode::InvalidDerivation, node.where(),
+                 "a pending OCL derivation has no expression yet");
+        if (!der.pending && der.expression.isEmpty())
             fail(ModelErrorCode::InvalidDerivation, node.where(), "an OCL derivation needs an expression");
         break;
     case 1:
@@ -732,6 +738,8 @@ std::shared_ptr<const Model> ModelLoader::Impl::build() {
             for (int k = 0; k < 2; ++k) {
                 auto m = std::make_unique<MemberInfo>();
                 m->name = ai.ends[1 - k].role;
+                // The link table's column for a role is named by the hint on that role's end.
+                m->column = pa.ends[1 - k].column;
                 m->owner = ai.linkClass;
                 m->kind = MemberKind::SingleLink;
                 m->linkPart = LinkPart::LinkEnd;

@@ -214,6 +214,24 @@ TEST(ModelStructure, Derivations) {
     EXPECT_EQ(m("Root", "currentConfig")->derivation.expression, "Config.allInstances->first");
 }
 
+TEST(ModelStructure, PendingTextsAndLinkTableColumns) {
+    const auto model = ModelLoader::loadJson(R"({"classes": [
+        {"name": "Root", "attributes": [{"name": "caption", "type": "String", "derived": {"kind": "ocl", "pending": true}}]},
+        {"name": "A", "base": "Root"}, {"name": "Row", "base": "Root"}],
+      "associations": [{"name": "Rows", "linkClass": "Row", "ends": [
+        {"role": "members", "on": "A", "multiplicity": "*", "column": "MEMBER_ID", "linkRole": "memberRows"},
+        {"role": "owners", "on": "A", "multiplicity": "*", "linkRole": "ownerRows"}]}]})");
+    const MemberInfo* caption = model->root()->findMember("caption");
+    EXPECT_EQ(caption->derivation.kind, DerivationKind::Ocl);
+    EXPECT_TRUE(caption->derivation.pending);
+    EXPECT_TRUE(caption->derivation.expression.isEmpty());
+    // The link object's end named after a role takes that role's column hint.
+    const ClassInfo* row = model->findClass("Row");
+    EXPECT_EQ(row->findMember("members")->column, "MEMBER_ID");
+    EXPECT_TRUE(row->findMember("owners")->column.isEmpty());
+    EXPECT_TRUE(row->findMember("members")->hasColumn());
+}
+
 TEST(ModelStructure, ChecksumFollowsTheModel) {
     QFile f(osys::test::testModelPath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -314,6 +332,12 @@ TEST(ModelLoading, MalformedModelsFailWithNamedErrors) {
              "derived": {"kind": "flag", "word": "options", "mask": 1}}]}]})",
          ModelErrorCode::InvalidDerivation},
         {R"({"classes": [{"name": "Root", "attributes": [{"name": "f", "type": "String", "derived": {"kind": "ocl"}}]}]})",
+         ModelErrorCode::InvalidDerivation},
+        {R"({"classes": [{"name": "Root", "attributes": [{"name": "f", "type": "String",
+             "derived": {"kind": "ocl", "pending": true, "expression": "'x'"}}]}]})",
+         ModelErrorCode::InvalidDerivation},
+        {R"({"classes": [{"name": "Root", "attributes": [{"name": "f", "type": "String",
+             "derived": {"kind": "code", "pending": true}}]}]})",
          ModelErrorCode::InvalidDerivation},
         {R"({"classes": [{"name": "Root", "attributes": [{"name": "f", "type": "String", "derived": {"kind": "magic"}}]}]})",
          ModelErrorCode::InvalidValue},
