@@ -1,4 +1,5 @@
 #include "Client/model/BusinessClassesModel.h"
+#include "platform/objectsystem/ocl/Parser.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -634,4 +635,25 @@ TEST(BusinessClassesModel, LinkObjectLists) {
         EXPECT_EQ(role->linkObjects->index, role->index + 1);
         EXPECT_EQ(role->linkObjects->target, role->association->linkClass);
     }
+}
+
+// The texts are copied as the model gives them; each must at least be well-formed OCL.
+TEST(BusinessClassesModel, DerivationTextsParse) {
+    int texts = 0;
+    auto check = [&](const MemberInfo* m) {
+        if (m->derivation.kind != DerivationKind::Ocl)
+            return;
+        if (m->derivation.pending)
+            return; // the text is still to be written
+        texts++;
+        try {
+            ocl::parse(m->derivation.expression);
+        } catch (const ocl::ParseError& e) {
+            ADD_FAILURE() << str(m->owner->name + "." + m->name) << ": " << e.what();
+        }
+    };
+    for (const ClassInfo* c : model()->classes())
+        for (int i = c->firstOwnMember; i < c->memberCount(); ++i)
+            check(c->member(i));
+    EXPECT_GT(texts, 0);
 }
