@@ -51,9 +51,9 @@ struct FlagSpec {
 
 struct Derivation {
     DerivationKind kind = DerivationKind::None;
-    QString expression;     // Ocl
-    bool pending = false;   // Ocl: the model names the member OCL-derived but its text is still to come
-    QStringList subscribes; // Code: member paths from the object, e.g. "partOf.path"
+    QString expression;             // Ocl
+    bool pending = false;           // Ocl: known to be OCL-derived, the text is still to be written
+    QStringList subscribes;         // Code: member paths from the object, e.g. "partOf.path"
     std::vector<QStringList> paths; // the same, split at the dots
     bool reverse = false;           // Code: the code class has a write-back
     FlagSpec flag;                  // Flag
