@@ -21,6 +21,7 @@ void Reader::enterMap() {
         bad(QStringLiteral("ожидался словарь"));
     if (!r_.enterContainer())
         bad(QStringLiteral("словарь не читается"));
+    ++level_;
 }
 
 void Reader::enterArray() {
@@ -28,6 +29,7 @@ void Reader::enterArray() {
         bad(QStringLiteral("ожидался список"));
     if (!r_.enterContainer())
         bad(QStringLiteral("список не читается"));
+    ++level_;
 }
 
 bool Reader::hasNext() {
@@ -40,6 +42,8 @@ bool Reader::hasNext() {
 void Reader::leave() {
     if (!r_.leaveContainer())
         bad(QStringLiteral("незаконченный список или словарь"));
+    if (--level_ == 0)
+        atEnd();
 }
 
 QString Reader::text() {
@@ -77,7 +81,7 @@ void Reader::checkDepth(int depth) {
 void Reader::atEnd() {
     if (r_.lastError() != QCborError::NoError)
         bad(r_.lastError().toString());
-    if (r_.isValid())
+    if (r_.currentOffset() != size_)
         bad(QStringLiteral("лишние данные в конце"));
 }
 

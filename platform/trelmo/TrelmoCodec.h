@@ -36,7 +36,7 @@ private:
 // Reads what Writer wrote; every deviation throws automation::Error(hr::InvalidArgument).
 class Reader {
 public:
-    explicit Reader(const QByteArray& bytes) : r_(bytes) {}
+    explicit Reader(const QByteArray& bytes) : r_(bytes), size_(bytes.size()) {}
     void enterMap();
     void enterArray();
     bool hasNext();
@@ -45,11 +45,15 @@ public:
     qint64 integer();
     void skip();
     void checkDepth(int depth);
+    // Checks that nothing follows the outermost container (done when leaving it, before any object is
+    // changed).
     void atEnd();
 
 private:
     [[noreturn]] void bad(const QString& what);
     QCborStreamReader r_;
+    qint64 size_;
+    int level_ = 0;
 };
 
 // Reads a whole byte array with read(); any failure leaves the target as it was (read() works on a
