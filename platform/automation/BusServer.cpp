@@ -3,12 +3,14 @@
 #include "platform/automation/BusProtocol.h"
 #include "platform/automation/ValueCodec.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCborArray>
 #include <QCborMap>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
+#include <QThread>
 #include <map>
 
 namespace automation {
@@ -88,6 +90,11 @@ public:
     }
 
     bool handleMessage(const QDBusMessage& msg, const QDBusConnection& conn) override {
+        // Calls arrive as posted events. A call that opens a dialog runs a nested event loop, and that
+        // loop only looks at posted events when it was woken since the outer loop last did; calls that
+        // were queued together with this one would wait for the dialog to end.
+        if (auto* dispatcher = QThread::currentThread()->eventDispatcher())
+            dispatcher->wakeUp();
         if (msg.type() != QDBusMessage::MethodCallMessage)
             return false;
         if (msg.path() == bus::factoryPath && msg.interface() == bus::factoryInterface)

@@ -161,13 +161,22 @@ QVariantList decodeList(const QCborValue& value) {
 }
 
 DispatchPtr makeObject(const QUuid& clsid, const QByteArray& bytes) {
-    const Ptr<IClassFactory> factory = findClassObject(clsid);
-    if (!factory)
-        throw Error(hr::ClassNotRegistered,
-                    QStringLiteral("%1: %2").arg(systemMessage(hr::ClassNotRegistered),
-                                                 clsid.toString(QUuid::WithBraces).toUpper()));
+    // The process's own classes, else a class the registry says a library serves in-process (never a
+    // server of its own: a value is no remote object).
     void* out = nullptr;
-    check(factory->createInstance(ISerializable::iid, &out));
+    ErrorInfo info{hr::ClassNotRegistered, {}, {}};
+    if (findClassObject(clsid)) {
+        createInstance(clsid, ISerializable::iid, &out, &info);
+    } else if (const auto reg = findRegistration(clsid); reg && !reg->inprocPath.isEmpty()) {
+        createInstance(clsid, ISerializable::iid, &out, &info);
+    }
+    if (!out) {
+        const HResult code = failed(info.code) ? info.code : hr::ClassNotRegistered;
+        throw Error(code, code != hr::ClassNotRegistered
+                              ? info.message
+                              : QStringLiteral("%1: %2").arg(systemMessage(code),
+                                                             clsid.toString(QUuid::WithBraces).toUpper()));
+    }
     const Ptr<ISerializable> s = Ptr<ISerializable>::adopt(static_cast<ISerializable*>(out));
     ErrorInfo error;
     const HResult r = s->fromCbor(bytes, &error);

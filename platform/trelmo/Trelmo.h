@@ -225,6 +225,12 @@ Ptr<IBOObjectCollection> newObjectCollection();
 // does it already; calling it again is harmless.
 void registerClasses();
 
+namespace detail {
+// Every program that includes this header keeps the library linked (and so its classes registered),
+// even when it reaches the objects only late-bound: it may receive them by value from another process.
+[[gnu::used]] inline void (*const keepLinked)() = &registerClasses;
+} // namespace detail
+
 // Trees deeper than this many levels of attributes or objects are refused when read from CBOR (a
 // guard against hostile input; far beyond any real reply).
 constexpr int maxNesting = 2000;

@@ -6,9 +6,13 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 
 int main(int argc, char** argv) {
+    // A test that dies must not leave its server behind.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool exitWhenUnused = args.removeAll(QStringLiteral("--exit-when-unused")) > 0;
