@@ -11,11 +11,12 @@
 #include <sys/prctl.h>
 
 int main(int argc, char** argv) {
-    // A test that dies must not leave its server behind.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool exitWhenUnused = args.removeAll(QStringLiteral("--exit-when-unused")) > 0;
+    // A test that dies must not leave the server it started behind (one the bus started ends by itself).
+    if (!exitWhenUnused)
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
     const QString service = args.value(0, QStringLiteral("org.vornik.AutomationTest"));
 
     automation::BusServer server(service);
