@@ -11,12 +11,6 @@ namespace automation {
 
 namespace {
 
-HResult report(ErrorInfo* error, HResult code, const QString& message) {
-    if (error)
-        *error = {code, message.isEmpty() ? systemMessage(code) : message, {}};
-    return code;
-}
-
 // A bus error as the caller's error path knows it.
 ErrorInfo busFailure(const QDBusMessage& reply, HResult code) {
     return {code, QStringLiteral("%1 (%2)").arg(systemMessage(code), reply.errorMessage()), {}};

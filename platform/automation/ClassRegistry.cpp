@@ -276,12 +276,6 @@ QUuid classIdFromProgId(const QString& progId) {
 // ----------------------------------------------------------------------------------------------
 
 namespace {
-HResult report(ErrorInfo* error, HResult code, const QString& message = {}) {
-    if (error)
-        *error = {code, message.isEmpty() ? systemMessage(code) : message, {}};
-    return code;
-}
-
 HResult fromFactory(const Ptr<IClassFactory>& factory, const QUuid& iid, void** out, ErrorInfo* error) {
     takeErrorInfo();
     const HResult r = factory->createInstance(iid, out);

@@ -122,14 +122,14 @@ public:
                    ErrorInfo* error) const {
         const auto it = byId_.constFind(id);
         if (it == byId_.constEnd())
-            return report(error, hr::MemberNotFound, {});
+            return report(error, hr::MemberNotFound);
         const Entry& e = entries_[*it];
         try {
             const bool wantsValue = kind & (invoke::Method | invoke::PropertyGet);
             const bool puts = kind & (invoke::PropertyPut | invoke::PropertyPutRef);
             if (e.call && wantsValue) {
                 if (args.size() < e.minArgs || args.size() > e.maxArgs)
-                    return report(error, hr::BadParamCount, {});
+                    return report(error, hr::BadParamCount);
                 QVariant r = e.call(self, args);
                 if (result)
                     *result = std::move(r);
@@ -137,7 +137,7 @@ public:
             }
             if (e.put && puts) {
                 if (args.size() != e.minArgs + 1)
-                    return report(error, hr::BadParamCount, {});
+                    return report(error, hr::BadParamCount);
                 QVariantList index = args.mid(0, e.minArgs);
                 e.put(self, index, args.last());
                 if (result)
@@ -146,13 +146,13 @@ public:
             }
             if (e.get && wantsValue) {
                 if (args.size() != e.minArgs)
-                    return report(error, hr::BadParamCount, {});
+                    return report(error, hr::BadParamCount);
                 QVariant r = e.get(self, args);
                 if (result)
                     *result = std::move(r);
                 return hr::Ok;
             }
-            return report(error, hr::MemberNotFound, {});
+            return report(error, hr::MemberNotFound);
         } catch (...) {
             const ErrorInfo info = currentExceptionInfo();
             if (error)
@@ -176,12 +176,6 @@ private:
         byName_.insert(e.name.toLower(), e.id);
         byId_.insert(e.id, int(entries_.size()));
         entries_.push_back(std::move(e));
-    }
-
-    static HResult report(ErrorInfo* error, HResult code, const QString& message) {
-        if (error)
-            *error = {code, message.isEmpty() ? systemMessage(code) : message, {}};
-        return code;
     }
 
     std::vector<Entry> entries_;

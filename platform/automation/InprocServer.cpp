@@ -18,12 +18,6 @@ Loaded& loaded() {
     return l;
 }
 
-HResult report(ErrorInfo* error, HResult code, const QString& message) {
-    if (error)
-        *error = {code, message, {}};
-    return code;
-}
-
 } // namespace
 
 std::shared_ptr<ServerLibrary> ServerLibrary::load(const QString& path, ErrorInfo* error) {

@@ -109,6 +109,12 @@ ErrorInfo takeErrorInfo() {
     return info;
 }
 
+HResult report(ErrorInfo* error, HResult code, const QString& message) {
+    if (error)
+        *error = {code, message.isEmpty() ? systemMessage(code) : message, {}};
+    return code;
+}
+
 HResult fail(HResult code, const QString& message) {
     threadError = {code, message.isEmpty() ? systemMessage(code) : message, {}};
     return code;

@@ -89,5 +89,7 @@ void setErrorInfo(const ErrorInfo& info);
 ErrorInfo takeErrorInfo();
 // Sets the thread's error info and returns its code.
 HResult fail(HResult code, const QString& message = {});
+// Fills *error (when given) with the code and the text (systemMessage(code) when empty); returns the code.
+HResult report(ErrorInfo* error, HResult code, const QString& message = {});
 
 } // namespace automation

@@ -18,6 +18,12 @@ Error badIndex(int index, int count) {
                  QStringLiteral("Индекс %1 вне границ списка из %2 элементов.").arg(index).arg(count));
 }
 
+template <class T> QByteArray cborOf(const T& object) {
+    codec::Writer w;
+    object.write(w);
+    return w.bytes();
+}
+
 class AttributeCollectionImpl;
 class ObjectCollectionImpl;
 
@@ -227,9 +233,7 @@ QString AttributeImpl::xml() const {
 }
 
 QByteArray AttributeImpl::toCbor() const {
-    codec::Writer w;
-    write(w);
-    return w.bytes();
+    return cborOf(*this);
 }
 
 HResult AttributeImpl::fromCbor(const QByteArray& bytes, ErrorInfo* error) {
@@ -243,9 +247,7 @@ HResult AttributeImpl::fromCbor(const QByteArray& bytes, ErrorInfo* error) {
 }
 
 QByteArray AttributeCollectionImpl::toCbor() const {
-    codec::Writer w;
-    write(w);
-    return w.bytes();
+    return cborOf(*this);
 }
 
 HResult AttributeCollectionImpl::fromCbor(const QByteArray& bytes, ErrorInfo* error) {
@@ -313,11 +315,7 @@ public:
     }
 
     QUuid cborClassId() const override { return clsid::Object; }
-    QByteArray toCbor() const override {
-        codec::Writer w;
-        write(w);
-        return w.bytes();
-    }
+    QByteArray toCbor() const override { return cborOf(*this); }
     HResult fromCbor(const QByteArray& bytes, ErrorInfo* error) override {
         return codec::readWhole(bytes, error, [&](codec::Reader& r) {
             ObjectImpl fresh;
@@ -438,9 +436,7 @@ void ObjectCollectionImpl::writeXml(codec::XmlWriter& x) const {
     x.close("objectcollection");
 }
 QByteArray ObjectCollectionImpl::toCbor() const {
-    codec::Writer w;
-    write(w);
-    return w.bytes();
+    return cborOf(*this);
 }
 HResult ObjectCollectionImpl::fromCbor(const QByteArray& bytes, ErrorInfo* error) {
     return codec::readWhole(bytes, error, [&](codec::Reader& r) {
@@ -462,11 +458,7 @@ public:
     Ptr<IBOObjectCollection> objects() override { return Ptr<IBOObjectCollection>(objs_.get()); }
 
     QUuid cborClassId() const override { return clsid::Request; }
-    QByteArray toCbor() const override {
-        codec::Writer w;
-        write(w);
-        return w.bytes();
-    }
+    QByteArray toCbor() const override { return cborOf(*this); }
     HResult fromCbor(const QByteArray& bytes, ErrorInfo* error) override {
         return codec::readWhole(bytes, error, [&](codec::Reader& r) {
             RequestImpl fresh;
@@ -543,11 +535,7 @@ public:
     }
 
     QUuid cborClassId() const override { return clsid::Response; }
-    QByteArray toCbor() const override {
-        codec::Writer w;
-        write(w);
-        return w.bytes();
-    }
+    QByteArray toCbor() const override { return cborOf(*this); }
     HResult fromCbor(const QByteArray& bytes, ErrorInfo* error) override {
         return codec::readWhole(bytes, error, [&](codec::Reader& r) {
             ResponseImpl fresh;
