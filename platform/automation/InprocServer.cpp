@@ -1,7 +1,7 @@
 #include "platform/automation/InprocServer.h"
 
 #include <QDir>
-#include <QMutex>
+#include <QRecursiveMutex>
 #include <map>
 
 namespace automation {
@@ -9,7 +9,8 @@ namespace automation {
 namespace {
 
 struct Loaded {
-    QMutex mutex;
+    // Recursive: a library's start-up code may itself create objects of in-process classes.
+    QRecursiveMutex mutex;
     std::map<QString, std::shared_ptr<ServerLibrary>> libraries; // by canonical path
 };
 

@@ -3,6 +3,8 @@
 #include "platform/trelmo/Provider.h"
 #include "testsupport/automation/TestProvider.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -246,6 +248,34 @@ TEST_F(Bus, ServerThatIsNotThereOrGoesAway) {
     } catch (const Error& e) {
         EXPECT_EQ(e.code(), hr::RpcServerUnavailable);
     }
+}
+
+// Another client cannot call or release an object it did not create; a damaged call is refused.
+TEST_F(Bus, ForeignAndMalformedCallsAreRefused) {
+    const Dispatch mine = provider();
+    ASSERT_EQ(serverObjects(), 1);
+    const QString path = "/automation/o1";
+    const QString iface = "org.vornik.Automation.Object";
+
+    QDBusConnection intruder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "vd-intruder");
+    ASSERT_TRUE(intruder.isConnected());
+    QDBusMessage call = QDBusMessage::createMethodCall(service_, path, iface, "GetIdOfName");
+    call << QStringLiteral("GetClientID");
+    EXPECT_EQ(intruder.call(call).errorName(), "org.vornik.Automation.Error.AccessDenied");
+    QDBusMessage release =
+        QDBusMessage::createMethodCall(service_, "/automation", "org.vornik.Automation.Factory", "Release");
+    release << path;
+    intruder.call(release);
+    QDBusConnection::disconnectFromBus("vd-intruder");
+    EXPECT_EQ(serverObjects(), 1);
+
+    QDBusMessage damaged = QDBusMessage::createMethodCall(service_, path, iface, "Invoke");
+    damaged << qint32(pid::GetClientID) << QByteArray("\xff\x00not cbor");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(damaged);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    const QCborMap answer = QCborValue::fromCbor(reply.arguments().value(0).toByteArray()).toMap();
+    EXPECT_EQ(answer.value(QStringLiteral("hr")).toInteger(), hr::InvalidArgument);
+    EXPECT_EQ(mine.call(pid::GetClientID).toInt(), 1); // the server goes on
 }
 
 TEST_F(Bus, RegistrationWritesAndRemovesTheServiceFile) {
