@@ -1,0 +1,211 @@
+#include "platform/automation/BusClient.h"
+
+#include "platform/automation/BusProtocol.h"
+#include "platform/automation/ValueCodec.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QDBusMessage>
+
+namespace automation {
+
+namespace {
+
+// A bus error as the caller's error path knows it.
+ErrorInfo busFailure(const QDBusMessage& reply, HResult code) {
+    return {code, QStringLiteral("%1 (%2)").arg(systemMessage(code), reply.errorMessage()), {}};
+}
+
+QCborMap replyMap(const QDBusMessage& reply) {
+    const QList<QVariant> a = reply.arguments();
+    if (a.size() != 1)
+        throw Error(hr::RpcServerUnavailable, QStringLiteral("Повреждённый ответ сервера."));
+    QCborParserError perr;
+    const QCborValue v = QCborValue::fromCbor(a[0].toByteArray(), &perr);
+    if (perr.error != QCborError::NoError || !v.isMap())
+        throw Error(hr::RpcServerUnavailable, QStringLiteral("Повреждённый ответ сервера."));
+    return v.toMap();
+}
+
+class BusObject : public Object<BusObject, IDispatch> {
+public:
+    BusObject(const QDBusConnection& connection, const QString& peer, const QString& path,
+              const QList<qint32>& mirrored)
+        : connection_(connection), peer_(peer), path_(path), mirrored_(mirrored) {}
+
+    HResult getIdOfName(const QString& name, qint32* dispId) override {
+        const QString key = name.toLower();
+        if (const auto it = names_.constFind(key); it != names_.constEnd()) {
+            if (dispId)
+                *dispId = *it;
+            return hr::Ok;
+        }
+        QDBusMessage msg = QDBusMessage::createMethodCall(peer_, path_, bus::objectInterface, "GetIdOfName");
+        msg << name;
+        const QDBusMessage reply = connection_.call(msg, QDBus::Block, bus::noTimeout);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+            return fail(hr::RpcServerUnavailable, busFailure(reply, hr::RpcServerUnavailable).message);
+        const HResult r = reply.arguments().at(0).toInt();
+        const qint32 id = reply.arguments().at(1).toInt();
+        if (failed(r)) {
+            if (dispId)
+                *dispId = DispIdUnknown;
+            return r;
+        }
+        names_.insert(key, id);
+        if (dispId)
+            *dispId = id;
+        return hr::Ok;
+    }
+
+    HResult invoke(qint32 dispId, int kind, QVariantList& args, QVariant* result, ErrorInfo* error) override {
+        try {
+            const bool mirroredGet = mirrored_.contains(dispId) &&
+                                     (kind & (invoke::Method | invoke::PropertyGet)) && args.isEmpty();
+            if (mirroredGet && held_.contains(dispId)) {
+                if (result)
+                    *result = toVariant(held_[dispId].object);
+                return hr::Ok;
+            }
+
+            QCborMap call;
+            call.insert(bus::key::kind, kind);
+            call.insert(bus::key::args, wire::encodeList(args));
+            QCborMap mirror;
+            QCborArray held;
+            QHash<qint32, QByteArray> sent;
+            for (auto it = held_.begin(); it != held_.end(); ++it) {
+                held.append(it.key());
+                const QByteArray bytes = wire::objectBytes(it->object);
+                if (bytes != it->synced) {
+                    mirror.insert(qint64(it.key()), bytes);
+                    sent.insert(it.key(), bytes);
+                }
+            }
+            if (!mirror.isEmpty())
+                call.insert(bus::key::mirror, mirror);
+            call.insert(bus::key::held, held);
+
+            QDBusMessage msg = QDBusMessage::createMethodCall(peer_, path_, bus::objectInterface, "Invoke");
+            msg << dispId << call.toCborValue().toCbor();
+            const QDBusMessage reply = connection_.call(msg, QDBus::Block, bus::noTimeout);
+            if (reply.type() != QDBusMessage::ReplyMessage) {
+                const ErrorInfo info = busFailure(reply, hr::RpcServerUnavailable);
+                if (error)
+                    *error = info;
+                return info.code;
+            }
+            for (auto it = sent.begin(); it != sent.end(); ++it)
+                held_[it.key()].synced = it.value();
+
+            const QCborMap r = replyMap(reply);
+            const HResult code = HResult(r.value(bus::key::hr).toInteger(hr::Fail));
+            // The server's copies of the mirrored objects, as the call left them.
+            const QCborMap back = r.value(bus::key::mirror).toMap();
+            for (auto it = back.begin(); it != back.end(); ++it) {
+                const qint32 id = qint32(it.key().toInteger());
+                if (!held_.contains(id))
+                    continue;
+                const QByteArray bytes = it.value().toByteArray();
+                wire::assignObject(held_[id].object, bytes);
+                held_[id].synced = bytes;
+            }
+            if (failed(code))
+                return report(error, code, r.value(bus::key::message).toString());
+
+            writeBack(args, wire::decodeList(r.value(bus::key::args)));
+            QVariant value = wire::decode(r.value(bus::key::result));
+            if (mirroredGet && holdsObject(value) && dispatchOf(value)) {
+                const DispatchPtr object = dispatchOf(value);
+                held_[dispId] = Held{object, wire::objectBytes(object)};
+            }
+            if (result)
+                *result = std::move(value);
+            return code;
+        } catch (...) {
+            const ErrorInfo info = currentExceptionInfo();
+            if (error)
+                *error = info;
+            return info.code;
+        }
+    }
+
+protected:
+    ~BusObject() override {
+        QDBusMessage msg =
+            QDBusMessage::createMethodCall(peer_, bus::factoryPath, bus::factoryInterface, "Release");
+        msg << path_;
+        msg.setAutoStartService(false);
+        connection_.send(msg); // no answer is awaited: the server may be gone already
+    }
+
+private:
+    // By-reference arguments: plain values are replaced, objects keep their identity and take the
+    // server's content.
+    static void writeBack(QVariantList& args, const QVariantList& back) {
+        if (back.size() != args.size())
+            throw Error(hr::RpcServerUnavailable, QStringLiteral("Сервер вернул не те аргументы."));
+        for (int i = 0; i < args.size(); ++i) {
+            const DispatchPtr mine = dispatchOf(args[i]);
+            const DispatchPtr theirs = dispatchOf(back[i]);
+            if (mine && theirs)
+                wire::assignObject(mine, wire::objectBytes(theirs));
+            else
+                args[i] = back[i];
+        }
+    }
+
+    struct Held {
+        DispatchPtr object;
+        QByteArray synced;
+    };
+
+    QDBusConnection connection_;
+    QString peer_;
+    QString path_;
+    QList<qint32> mirrored_;
+    QHash<QString, qint32> names_;
+    QHash<qint32, Held> held_;
+};
+
+} // namespace
+
+HResult createBusObject(const QString& busService, const QUuid& clsid, const QUuid& iid, void** out,
+                        ErrorInfo* error, const QDBusConnection& connection) {
+    if (!out)
+        return report(error, hr::InvalidPointer, {});
+    *out = nullptr;
+    if (!connection.isConnected())
+        return report(error, hr::ServerExecFailure,
+                      QStringLiteral("%1: нет соединения с сеансовой шиной.")
+                          .arg(systemMessage(hr::ServerExecFailure)));
+    QDBusMessage msg =
+        QDBusMessage::createMethodCall(busService, bus::factoryPath, bus::factoryInterface, "CreateObject");
+    msg << clsid.toString(QUuid::WithBraces).toUpper();
+    const QDBusMessage reply = connection.call(msg, QDBus::Block, bus::noTimeout);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        const ErrorInfo info = busFailure(reply, hr::ServerExecFailure);
+        return report(error, info.code, info.message);
+    }
+    try {
+        const QCborMap r = replyMap(reply);
+        if (r.contains(bus::key::hr))
+            return report(error, HResult(r.value(bus::key::hr).toInteger(hr::Fail)),
+                          r.value(bus::key::message).toString());
+        const QString path = r.value(bus::key::path).toString();
+        if (!path.startsWith(bus::objectPathPrefix))
+            return report(error, hr::ServerExecFailure,
+                          QStringLiteral("Сервер вернул недопустимый путь объекта."));
+        QList<qint32> mirrored;
+        for (const QCborValue& v : r.value(bus::key::mirrored).toArray())
+            mirrored.append(qint32(v.toInteger()));
+        const Ptr<BusObject> proxy = make<BusObject>(connection, reply.service(), path, mirrored);
+        const HResult q = proxy->queryInterface(iid, out);
+        return failed(q) ? report(error, q, {}) : q;
+    } catch (...) {
+        const ErrorInfo info = currentExceptionInfo();
+        return report(error, info.code, info.message);
+    }
+}
+
+} // namespace automation

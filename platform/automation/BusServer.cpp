@@ -1,0 +1,349 @@
+#include "platform/automation/BusServer.h"
+
+#include "platform/automation/BusProtocol.h"
+#include "platform/automation/ValueCodec.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCborArray>
+#include <QCborMap>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QDBusVirtualObject>
+#include <QThread>
+#include <map>
+
+namespace automation {
+
+namespace {
+
+struct ServedClass {
+    Ptr<IClassFactory> factory;
+    QList<qint32> mirrored;
+};
+
+struct Instance {
+    QString path;
+    QString owner; // the client's unique bus name
+    DispatchPtr object;
+    QList<qint32> mirrored;
+    QHash<qint32, QByteArray> synced; // what both sides last agreed on, per mirrored member
+};
+
+QByteArray cbor(const QCborMap& m) {
+    return m.toCborValue().toCbor();
+}
+
+QByteArray failure(HResult code, const QString& message) {
+    QCborMap m;
+    m.insert(bus::key::hr, qint64(code));
+    m.insert(bus::key::message, message.isEmpty() ? systemMessage(code) : message);
+    return cbor(m);
+}
+
+// The object a mirrored member gives on the server's side.
+DispatchPtr mirroredObject(const DispatchPtr& object, qint32 dispId) {
+    QVariantList none;
+    QVariant result;
+    ErrorInfo error;
+    const HResult r = object->invoke(dispId, invoke::PropertyGet | invoke::Method, none, &result, &error);
+    if (failed(r))
+        throw Error(r, error.message);
+    return dispatchOf(result);
+}
+
+} // namespace
+
+class BusServer::Impl : public QDBusVirtualObject {
+public:
+    Impl(BusServer* owner, const QString& service, const QDBusConnection& connection)
+        : q(owner), service(service), connection(connection) {
+        watcher.setConnection(connection);
+        watcher.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+        QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+                         [this](const QString& name) { releaseOwner(name); });
+    }
+
+    QString introspect(const QString& path) const override {
+        if (path == bus::factoryPath)
+            return QStringLiteral(
+                       "<interface name=\"%1\">"
+                       "<method name=\"CreateObject\"><arg name=\"classId\" type=\"s\" direction=\"in\"/>"
+                       "<arg name=\"reply\" type=\"ay\" direction=\"out\"/></method>"
+                       "<method name=\"Release\"><arg name=\"path\" type=\"s\" direction=\"in\"/></method>"
+                       "<method name=\"ObjectCount\"><arg name=\"count\" type=\"i\" "
+                       "direction=\"out\"/></method>"
+                       "</interface>")
+                .arg(bus::factoryInterface);
+        if (instances.count(path))
+            return QStringLiteral(
+                       "<interface name=\"%1\">"
+                       "<method name=\"GetIdOfName\"><arg name=\"name\" type=\"s\" direction=\"in\"/>"
+                       "<arg name=\"hr\" type=\"i\" direction=\"out\"/>"
+                       "<arg name=\"dispId\" type=\"i\" direction=\"out\"/></method>"
+                       "<method name=\"Invoke\"><arg name=\"dispId\" type=\"i\" direction=\"in\"/>"
+                       "<arg name=\"call\" type=\"ay\" direction=\"in\"/>"
+                       "<arg name=\"reply\" type=\"ay\" direction=\"out\"/></method>"
+                       "</interface>")
+                .arg(bus::objectInterface);
+        return {};
+    }
+
+    bool handleMessage(const QDBusMessage& msg, const QDBusConnection& conn) override {
+        // Calls arrive as posted events. A call that opens a dialog runs a nested event loop, and that
+        // loop only looks at posted events when it was woken since the outer loop last did; calls that
+        // were queued together with this one would wait for the dialog to end.
+        if (auto* dispatcher = QThread::currentThread()->eventDispatcher())
+            dispatcher->wakeUp();
+        if (msg.type() != QDBusMessage::MethodCallMessage)
+            return false;
+        if (msg.path() == bus::factoryPath && msg.interface() == bus::factoryInterface)
+            return handleFactory(msg, conn);
+        if (msg.interface() == bus::objectInterface)
+            return handleObject(msg, conn);
+        return false;
+    }
+
+    bool handleFactory(const QDBusMessage& msg, const QDBusConnection& conn) {
+        const QList<QVariant> a = msg.arguments();
+        if (msg.member() == QLatin1String("CreateObject") && a.size() == 1) {
+            conn.send(msg.createReply(QVariant(createObject(msg.service(), a[0].toString()))));
+            return true;
+        }
+        if (msg.member() == QLatin1String("Release") && a.size() == 1) {
+            release(msg.service(), a[0].toString());
+            conn.send(msg.createReply());
+            return true;
+        }
+        if (msg.member() == QLatin1String("ObjectCount") && a.isEmpty()) {
+            conn.send(msg.createReply(QVariant(int(instances.size()))));
+            return true;
+        }
+        conn.send(msg.createErrorReply(bus::errorBadMessage, QStringLiteral("Неизвестный вызов фабрики.")));
+        return true;
+    }
+
+    QByteArray createObject(const QString& owner, const QString& classText) {
+        const QUuid clsid = QUuid::fromString(classText);
+        const auto it = classes.find(clsid);
+        if (clsid.isNull() || it == classes.end())
+            return failure(hr::ClassNotRegistered, {});
+        void* out = nullptr;
+        takeErrorInfo();
+        const HResult r = it->second.factory->createInstance(IDispatch::iid, &out);
+        if (failed(r)) {
+            const ErrorInfo info = takeErrorInfo();
+            return failure(r, info.code == r ? info.message : QString());
+        }
+        auto inst = std::make_shared<Instance>();
+        inst->path = bus::objectPathPrefix + QString::number(++lastId);
+        inst->owner = owner;
+        inst->object = DispatchPtr::adopt(static_cast<IDispatch*>(out));
+        inst->mirrored = it->second.mirrored;
+        instances[inst->path] = inst;
+        watchOwner(owner);
+        emit q->objectCreated(inst->path);
+
+        QCborMap m;
+        m.insert(bus::key::path, inst->path);
+        QCborArray mirrored;
+        for (qint32 id : inst->mirrored)
+            mirrored.append(id);
+        m.insert(bus::key::mirrored, mirrored);
+        return cbor(m);
+    }
+
+    void watchOwner(const QString& owner) {
+        if (watcher.watchedServices().contains(owner))
+            return;
+        watcher.addWatchedService(owner);
+        // The client may have gone before the watch was in place.
+        if (!connection.interface()->isServiceRegistered(owner).value())
+            releaseOwner(owner);
+    }
+
+    void release(const QString& caller, const QString& path) {
+        const auto it = instances.find(path);
+        if (it == instances.end() || it->second->owner != caller)
+            return;
+        const std::shared_ptr<Instance> inst = it->second; // a running call keeps its object
+        instances.erase(it);
+        emit q->objectReleased(path);
+    }
+
+    void releaseOwner(const QString& owner) {
+        std::vector<std::shared_ptr<Instance>> going;
+        for (auto it = instances.begin(); it != instances.end();) {
+            if (it->second->owner == owner) {
+                going.push_back(it->second);
+                it = instances.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        watcher.removeWatchedService(owner);
+        for (const auto& inst : going)
+            emit q->objectReleased(inst->path);
+    }
+
+    void releaseAll() {
+        std::map<QString, std::shared_ptr<Instance>> going;
+        going.swap(instances);
+        for (const QString& s : watcher.watchedServices())
+            watcher.removeWatchedService(s);
+    }
+
+    bool handleObject(const QDBusMessage& msg, const QDBusConnection& conn) {
+        const auto it = instances.find(msg.path());
+        if (it == instances.end()) {
+            conn.send(msg.createErrorReply(bus::errorUnknownObject,
+                                           QStringLiteral("Объект %1 не существует.").arg(msg.path())));
+            return true;
+        }
+        const std::shared_ptr<Instance> inst =
+            it->second; // alive until the reply, whatever happens meanwhile
+        if (inst->owner != msg.service()) {
+            conn.send(msg.createErrorReply(
+                bus::errorAccessDenied,
+                QStringLiteral("Объект %1 принадлежит другому клиенту.").arg(msg.path())));
+            return true;
+        }
+        const QList<QVariant> a = msg.arguments();
+        if (msg.member() == QLatin1String("GetIdOfName") && a.size() == 1) {
+            qint32 id = DispIdUnknown;
+            const HResult r = inst->object->getIdOfName(a[0].toString(), &id);
+            conn.send(msg.createReply(QList<QVariant>{QVariant(r), QVariant(id)}));
+            return true;
+        }
+        if (msg.member() == QLatin1String("Invoke") && a.size() == 2) {
+            const QByteArray reply = invokeObject(*inst, a[0].toInt(), a[1].toByteArray());
+            conn.send(msg.createReply(QVariant(reply)));
+            return true;
+        }
+        conn.send(msg.createErrorReply(bus::errorBadMessage, QStringLiteral("Неизвестный вызов объекта.")));
+        return true;
+    }
+
+    QByteArray invokeObject(Instance& inst, qint32 dispId, const QByteArray& payload) {
+        try {
+            QCborParserError perr;
+            const QCborValue v = QCborValue::fromCbor(payload, &perr);
+            if (perr.error != QCborError::NoError || !v.isMap())
+                return failure(hr::InvalidArgument, QStringLiteral("Повреждённое сообщение вызова."));
+            const QCborMap call = v.toMap();
+
+            // The client's changes to the objects it mirrors come first.
+            const QCborMap mirrorIn = call.value(bus::key::mirror).toMap();
+            for (auto m = mirrorIn.begin(); m != mirrorIn.end(); ++m) {
+                const qint32 id = qint32(m.key().toInteger());
+                if (!inst.mirrored.contains(id))
+                    continue;
+                const QByteArray bytes = m.value().toByteArray();
+                wire::assignObject(mirroredObject(inst.object, id), bytes);
+                inst.synced[id] = bytes;
+            }
+            QVariantList args = wire::decodeList(call.value(bus::key::args));
+            const int kind = int(call.value(bus::key::kind).toInteger(invoke::Method));
+
+            QVariant result;
+            ErrorInfo error;
+            const HResult r = inst.object->invoke(dispId, kind, args, &result, &error);
+
+            QCborMap out;
+            out.insert(bus::key::hr, qint64(r));
+            if (failed(r)) {
+                out.insert(bus::key::message, error.message.isEmpty() ? systemMessage(r) : error.message);
+            } else if (inst.mirrored.contains(dispId) && holdsObject(result) && dispatchOf(result)) {
+                const QByteArray bytes = wire::objectBytes(dispatchOf(result));
+                inst.synced[dispId] = bytes;
+                out.insert(bus::key::result, wire::encode(result));
+            } else {
+                out.insert(bus::key::result, wire::encode(result));
+            }
+            out.insert(bus::key::args, wire::encodeList(args));
+
+            // Whatever the call changed in the mirrored objects the client holds goes back.
+            QCborMap mirrorOut;
+            for (const QCborValue& h : call.value(bus::key::held).toArray()) {
+                const qint32 id = qint32(h.toInteger());
+                if (!inst.mirrored.contains(id) || id == dispId)
+                    continue;
+                const QByteArray bytes = wire::objectBytes(mirroredObject(inst.object, id));
+                if (bytes != inst.synced.value(id)) {
+                    inst.synced[id] = bytes;
+                    mirrorOut.insert(qint64(id), bytes);
+                }
+            }
+            if (!mirrorOut.isEmpty())
+                out.insert(bus::key::mirror, mirrorOut);
+            return cbor(out);
+        } catch (...) {
+            const ErrorInfo info = currentExceptionInfo();
+            return failure(info.code, info.message);
+        }
+    }
+
+    BusServer* q;
+    QString service;
+    QDBusConnection connection;
+    QDBusServiceWatcher watcher;
+    std::map<QUuid, ServedClass> classes;
+    std::map<QString, std::shared_ptr<Instance>> instances;
+    quint64 lastId = 0;
+    bool started = false;
+};
+
+BusServer::BusServer(const QString& busService, const QDBusConnection& connection, QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>(this, busService, connection)) {}
+
+BusServer::~BusServer() {
+    stop();
+}
+
+void BusServer::addClass(const QUuid& clsid, Ptr<IClassFactory> factory,
+                         const QList<qint32>& mirroredMembers) {
+    d->classes[clsid] = ServedClass{std::move(factory), mirroredMembers};
+}
+
+bool BusServer::start(QString* error) {
+    if (d->started)
+        return true;
+    if (!d->connection.isConnected()) {
+        if (error)
+            *error = QStringLiteral("Нет соединения с сеансовой шиной: %1")
+                         .arg(d->connection.lastError().message());
+        return false;
+    }
+    if (!d->connection.registerVirtualObject(bus::factoryPath, d.get(), QDBusConnection::SubPath)) {
+        if (error)
+            *error = QStringLiteral("Путь %1 на шине уже занят.").arg(bus::factoryPath);
+        return false;
+    }
+    if (!d->connection.registerService(d->service)) {
+        d->connection.unregisterObject(bus::factoryPath, QDBusConnection::UnregisterTree);
+        if (error)
+            *error = QStringLiteral("Имя %1 на шине уже занято или недопустимо.").arg(d->service);
+        return false;
+    }
+    d->started = true;
+    return true;
+}
+
+void BusServer::stop() {
+    if (!d->started)
+        return;
+    d->connection.unregisterService(d->service);
+    d->connection.unregisterObject(bus::factoryPath, QDBusConnection::UnregisterTree);
+    d->releaseAll();
+    d->started = false;
+}
+
+QString BusServer::busService() const {
+    return d->service;
+}
+
+int BusServer::objectCount() const {
+    return int(d->instances.size());
+}
+
+} // namespace automation

@@ -1,0 +1,301 @@
+#include "platform/automation/BusClient.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/trelmo/Provider.h"
+#include "testsupport/automation/TestProvider.h"
+
+#include <QCborMap>
+#include <QCborValue>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace automation;
+using namespace trelmo;
+namespace pid = dispid::provider;
+
+namespace {
+
+// A test server process of its own per test, under a bus name no other test run uses.
+class Bus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus";
+        static int serial = 0;
+        service_ = QStringLiteral("org.vornik.AutomationTest.p%1s%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(++serial);
+        startServer();
+        QString error;
+        ASSERT_TRUE(registerLocalServer(fixtures::busProviderClass, fixtures::busProviderProgId,
+                                        QStringLiteral("Поставщик на шине"), service_,
+                                        {VD_TEST_BUS_SERVER, service_}, &error))
+            << error.toStdString();
+    }
+    void TearDown() override {
+        unregisterClass(fixtures::busProviderClass, fixtures::busProviderProgId);
+        server_.kill();
+        server_.waitForFinished();
+    }
+
+    void startServer() {
+        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server_.start(VD_TEST_BUS_SERVER, {service_});
+        ASSERT_TRUE(server_.waitForReadyRead(10000)) << server_.readAllStandardError().toStdString();
+        ASSERT_EQ(server_.readLine().trimmed(), "ready");
+    }
+
+    // How many objects the server keeps for its clients.
+    int serverObjects() const {
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            service_, "/automation", "org.vornik.Automation.Factory", "ObjectCount"));
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toInt() : -1;
+    }
+
+    static Dispatch provider() { return Dispatch(createObject(fixtures::busProviderProgId)); }
+
+    static Ptr<IBOResponse> execute(const Dispatch& p, const QString& topic,
+                                    const QList<QPair<QString, QString>>& attrs = {}) {
+        const Ptr<IBORequest> request = p.callObject(pid::GetRequest).as<IBORequest>();
+        request->setTopic(topic);
+        for (const auto& [name, value] : attrs)
+            request->attributes()->add(name, value);
+        p.call(pid::Execute);
+        return p.callObject(pid::GetResponse).as<IBOResponse>();
+    }
+
+    QString service_;
+    QProcess server_;
+};
+
+TEST_F(Bus, TwoProvidersOfOneClientAreTwoObjects) {
+    {
+        const Dispatch first = provider();
+        const Dispatch second = provider();
+        EXPECT_EQ(first.call(pid::GetClientID).toInt(), 1);
+        EXPECT_EQ(second.call("GetClientID").toInt(), 2);
+        EXPECT_EQ(serverObjects(), 2);
+        EXPECT_EQ(first.call(pid::GetSourceID).toString(), "AutomationTest");
+
+        // each has its own request and response
+        execute(first, "Echo", {{"who", "first"}});
+        const Ptr<IBOResponse> r2 = execute(second, "Error");
+        EXPECT_EQ(first.callObject(pid::GetResponse).as<IBOResponse>()->attributes()->find("who")->value(),
+                  "first");
+        EXPECT_FALSE(r2->attributes()->exists("who"));
+    }
+    EXPECT_EQ(serverObjects(), 0); // released with the proxies
+    EXPECT_EQ(provider().call(pid::GetClientID).toInt(), 3);
+}
+
+// The request and response stay on the client's side and in step with the server's copies.
+TEST_F(Bus, GetRequestFillExecuteGetResponse) {
+    const Dispatch p = provider();
+    const Ptr<IBORequest> request = p.callObject(pid::GetRequest).as<IBORequest>();
+    const Ptr<IBOResponse> response = p.callObject("GetResponse").as<IBOResponse>();
+    ASSERT_TRUE(request && response);
+    EXPECT_TRUE(p.callObject(pid::GetRequest).ptr().sameObject(request)); // the same local object each time
+
+    request->setTopic("Echo");
+    const Ptr<IBOAttribute> a = request->attributes()->add("Материал", "Сталь 20");
+    a->attributes()->add("ГОСТ", "1050-88");
+    p.call(pid::Execute);
+
+    // the response fetched before the call shows the server's answer, the request was emptied there
+    EXPECT_EQ(response->attributes()->find("Материал")->attributes()->find("гост")->value(), "1050-88");
+    EXPECT_EQ(response->count(), 1);
+    EXPECT_EQ(response->object(0)->classId(), "Echo");
+    EXPECT_EQ(request->attributes()->count(), 0);
+
+    // a topic the server refuses: the error travels in the response
+    const Ptr<IBOResponse> refused = execute(p, "NoSuchTopic");
+    EXPECT_TRUE(refused.sameObject(response));
+    EXPECT_EQ(response->attributes()->find("errorcode")->asInteger(), 1);
+    EXPECT_EQ(response->attributes()->find("errormessage")->value(), "Неизвестный запрос: NoSuchTopic");
+    EXPECT_EQ(response->count(), 0);
+
+    // a failing execution is the call's failure, with the server's text
+    request->setTopic("Fail");
+    try {
+        p.call(pid::Execute);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), hr::Exception);
+        EXPECT_EQ(e.message(), "Сбой по запросу");
+    }
+}
+
+TEST_F(Bus, ReplyTreesDeeperThanTheBusNesting) {
+    const int depth = 1500;
+    const Ptr<IBOResponse> r = execute(provider(), "Deep", {{"Depth", QString::number(depth)}});
+    Ptr<IBOAttribute> a = r->attributes()->item(0);
+    Ptr<IBOObject> o = r->object(0);
+    int attributeLevels = 1;
+    int objectLevels = 1;
+    while (a->attributes()->count() > 0) {
+        a = a->attributes()->item(0);
+        ++attributeLevels;
+    }
+    while (o->objects()->count() > 0) {
+        o = o->objects()->item(0);
+        ++objectLevels;
+    }
+    EXPECT_EQ(attributeLevels, depth);
+    EXPECT_EQ(objectLevels, depth);
+    EXPECT_EQ(a->value(), QString::number(depth));
+}
+
+TEST_F(Bus, ArgumentsByReferenceAndObjectsByValue) {
+    const Dispatch p = provider();
+    QVariantList select{true, "PART:[1]", 77};
+    EXPECT_TRUE(p.callRef(pid::Select, select).toBool());
+    EXPECT_EQ(select[1].toString(), "Selected:PART:[1]");
+
+    QVariantList info{"Material:M42", QVariant(), QVariant()};
+    p.callRef(pid::GetObjectInfo, info);
+    EXPECT_EQ(info[1].toString(), "Material");
+    EXPECT_EQ(info[2].toString(), "M42");
+
+    const Ptr<IBOObject> object =
+        p.call(pid::GetObject, {"Material", "M42", 5}).value<DispatchPtr>().query<IBOObject>();
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->displayName(), "Объект M42");
+    EXPECT_EQ(object->attributes()->find("Options")->asInteger(), 5);
+    EXPECT_EQ(
+        Dispatch(p.call(pid::GetProperties, {"Material", "M42"})).get(dispid::collection::Count).toInt(), 0);
+
+    // a call object goes to the server and comes back into the same local object
+    const Ptr<IBOCall> call = p.callObject(pid::NewCall).as<IBOCall>();
+    ASSERT_TRUE(call);
+    const Ptr<IBOResponse> callResponse = call->response();
+    call->request()->setTopic("Error");
+    call->request()->attributes()->add("x", "1");
+    QVariantList exec{toVariant(call), QVariant(), QVariant()};
+    p.callRef(pid::ExecuteCall, exec);
+    EXPECT_EQ(exec[1].toInt(), 7);
+    EXPECT_EQ(exec[2].toString(), "Ошибка по запросу");
+    EXPECT_TRUE(Dispatch(exec[0]).ptr().sameObject(call));
+    EXPECT_EQ(call->request()->attributes()->count(), 0);
+    EXPECT_TRUE(call->response().sameObject(callResponse));
+    EXPECT_FALSE(callResponse->attributes()->exists("errorcode"));
+}
+
+// While one client's call runs a dialog's event loop in the server, other calls are answered.
+TEST_F(Bus, CallsStayReentrantDuringADialog) {
+    std::atomic<bool> dialogEnded{false};
+    QString closedInDialog;
+    std::thread clientThread([&] {
+        try {
+            const Dispatch p = provider();
+            closedInDialog = execute(p, "Dialog")->attributes()->find("closed")->value();
+        } catch (const Error& e) {
+            closedInDialog = e.message();
+        }
+        dialogEnded = true;
+    });
+    // the client thread is joined whatever happens here
+    const std::unique_ptr<std::thread, void (*)(std::thread*)> joiner(&clientThread, [](std::thread* t) {
+        if (t->joinable())
+            t->join();
+    });
+    const Dispatch other = provider();
+    bool closed = false;
+    for (int attempt = 0; attempt < 200000 && !closed && !dialogEnded; ++attempt) {
+        EXPECT_EQ(other.call(pid::GetStatus).toInt(), 0);
+        closed = execute(other, "CloseDialog")->attributes()->find("closed")->asBoolean();
+    }
+    if (!closed)
+        execute(other, "CloseDialog");
+    EXPECT_TRUE(closed);
+    clientThread.join();
+    EXPECT_EQ(closedInDialog, "True");
+}
+
+TEST_F(Bus, ObjectsOfAClientThatLeavesAreFreed) {
+    QProcess client;
+    client.start(VD_AUTOMATION_REQUEST, {fixtures::busProviderProgId, "Dialog"});
+    ASSERT_TRUE(client.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return serverObjects() == 1; }, 20000));
+    client.kill();
+    client.waitForFinished();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return serverObjects() == 0; }, 20000));
+    execute(provider(), "CloseDialog"); // let the server leave the dialog the client had opened
+}
+
+TEST_F(Bus, ServerThatIsNotThereOrGoesAway) {
+    void* out = nullptr;
+    ErrorInfo error;
+    EXPECT_EQ(createBusObject(service_ + "x", fixtures::busProviderClass, IDispatch::iid, &out, &error),
+              hr::ServerExecFailure);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_TRUE(error.message.startsWith(systemMessage(hr::ServerExecFailure)));
+    EXPECT_EQ(createBusObject(service_, uuid("{81B10351-D35B-4313-8E23-7BD3FF94073C}"), IDispatch::iid, &out,
+                              &error),
+              hr::ClassNotRegistered);
+
+    const Dispatch p = provider();
+    server_.kill();
+    server_.waitForFinished();
+    try {
+        p.call(pid::GetStatus);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), hr::RpcServerUnavailable);
+    }
+}
+
+// Another client cannot call or release an object it did not create; a damaged call is refused.
+TEST_F(Bus, ForeignAndMalformedCallsAreRefused) {
+    const Dispatch mine = provider();
+    ASSERT_EQ(serverObjects(), 1);
+    const QString path = "/automation/o1";
+    const QString iface = "org.vornik.Automation.Object";
+
+    QDBusConnection intruder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "vd-intruder");
+    ASSERT_TRUE(intruder.isConnected());
+    QDBusMessage call = QDBusMessage::createMethodCall(service_, path, iface, "GetIdOfName");
+    call << QStringLiteral("GetClientID");
+    EXPECT_EQ(intruder.call(call).errorName(), "org.vornik.Automation.Error.AccessDenied");
+    QDBusMessage release =
+        QDBusMessage::createMethodCall(service_, "/automation", "org.vornik.Automation.Factory", "Release");
+    release << path;
+    intruder.call(release);
+    QDBusConnection::disconnectFromBus("vd-intruder");
+    EXPECT_EQ(serverObjects(), 1);
+
+    QDBusMessage damaged = QDBusMessage::createMethodCall(service_, path, iface, "Invoke");
+    damaged << qint32(pid::GetClientID) << QByteArray("\xff\x00not cbor");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(damaged);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    const QCborMap answer = QCborValue::fromCbor(reply.arguments().value(0).toByteArray()).toMap();
+    EXPECT_EQ(answer.value(QStringLiteral("hr")).toInteger(), hr::InvalidArgument);
+    EXPECT_EQ(mine.call(pid::GetClientID).toInt(), 1); // the server goes on
+}
+
+TEST_F(Bus, RegistrationWritesAndRemovesTheServiceFile) {
+    const QString file = busServiceFilePath(service_, platform::RegistryRoot::CurrentUser);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.startsWith("[D-BUS Service]\n"));
+    EXPECT_TRUE(text.contains("\nName=" + service_ + "\n"));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=%1 %2\n").arg(VD_TEST_BUS_SERVER, service_)));
+    const auto reg = findRegistration(fixtures::busProviderClass);
+    ASSERT_TRUE(reg);
+    EXPECT_EQ(reg->busService, service_);
+
+    ASSERT_TRUE(unregisterClass(fixtures::busProviderClass, fixtures::busProviderProgId));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(findRegistration(fixtures::busProviderClass));
+    void* out = nullptr;
+    EXPECT_EQ(createInstance(QString(fixtures::busProviderProgId), IDispatch::iid, &out),
+              hr::InvalidClassString);
+}
+
+} // namespace
