@@ -169,6 +169,11 @@ const ObjectList& ObjectSpace::extent(const ClassInfo* cls) {
         if (anyPersistent)
             persistence_->fetchExtent(cls);
     }
+    return knownExtent(cls);
+}
+
+const ObjectList& ObjectSpace::knownExtent(const ClassInfo* cls) {
+    ClassState& cs = classStates_[size_t(cls->index)];
     if (!cs.cacheValid) {
         cs.cache = ObjectList(cls);
         std::vector<Object*>& items = cs.cache.items_;

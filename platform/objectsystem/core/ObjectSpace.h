@@ -41,6 +41,9 @@ public:
     // Existing objects of the class and its subclasses, new ones included, deleted ones left out, in
     // the order they became known. With a persistence handler the stored ones are fetched first.
     const ObjectList& extent(const ClassInfo* cls);
+    // The same as far as the space knows the objects now, without asking the persistence handler
+    // (shells of objects known only by identity included).
+    const ObjectList& knownExtent(const ClassInfo* cls);
     // Objects with changes to write (created, changed, deleted), in the order they got dirty.
     const std::vector<Object*>& dirtyObjects();
     // Calls prepareUpdate once for every dirty object, deleted ones included; objects that the

@@ -26,4 +26,17 @@ public:
     using Error::Error;
 };
 
+// A name the model, the operations and the variables do not know, or operand types that do not fit.
+class BindError : public Error {
+public:
+    using Error::Error;
+};
+
+// Evaluation stopped: a limit was reached (steps, size, nesting) or an operation cannot be done
+// (division by zero, integer overflow).
+class EvaluationError : public Error {
+public:
+    using Error::Error;
+};
+
 } // namespace osys::ocl
