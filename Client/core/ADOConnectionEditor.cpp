@@ -12,17 +12,11 @@
 namespace {
 
 QSqlQuery RunQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant& b : binds)
-            q.addBindValue(b);
-        ok = q.exec();
+    try {
+        return platform::sql::exec(db, sql, binds);
+    } catch (const platform::sql::SqlError& e) {
+        throw ESQLDirectError(e.message(), e.statement(), e.nativeCode());
     }
-    if (!ok)
-        throw ESQLDirectError(q.lastError().text(), sql, q.lastError().nativeErrorCode());
-    return q;
 }
 
 // The statement's error text; an empty statement is refused before the driver sees it.

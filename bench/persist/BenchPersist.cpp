@@ -27,16 +27,6 @@ constexpr int kLoadRows = 100000;
 constexpr int kSaveObjects = 10000;
 constexpr int kGroups = 10;
 
-void run(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}) {
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString() + ": " + sql.toStdString());
-}
-
 // One engine: a database with 100k materials to load and an empty one to save into.
 struct Bench {
     QString name;
@@ -165,8 +155,8 @@ void loadObjects(benchmark::State& state, Bench* b) {
 // ---- saving ----
 
 void clearSaved(Bench* b) {
-    run(b->saveDb, "DELETE FROM MATERIAL");
-    run(b->saveDb, "DELETE FROM BOLD_OBJECT");
+    platform::sql::exec(b->saveDb, "DELETE FROM MATERIAL");
+    platform::sql::exec(b->saveDb, "DELETE FROM BOLD_OBJECT");
 }
 
 void saveRaw(benchmark::State& state, Bench* b) {
@@ -307,26 +297,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot prepare the databases: %s\n", e.what());
         return 1;
     }
-    for (const auto& b : benches) {
-        const std::string n = b->name.toStdString();
-        Bench* p = b.get();
-        benchmark::RegisterBenchmark(("load_raw/" + n).c_str(), loadRaw, p)
-            ->Iterations(5)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("load_objects/" + n).c_str(), loadObjects, p)
-            ->Iterations(5)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("save_raw/" + n).c_str(), saveRaw, p)
-            ->Iterations(5)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("save_objects/" + n).c_str(), saveObjects, p)
-            ->Iterations(5)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    }
+    const std::pair<const char*, void (*)(benchmark::State&, Bench*)> cases[] = {
+        {"load_raw/", loadRaw},
+        {"load_objects/", loadObjects},
+        {"save_raw/", saveRaw},
+        {"save_objects/", saveObjects}};
+    for (const auto& b : benches)
+        for (const auto& [name, function] : cases)
+            benchmark::RegisterBenchmark((name + b->name.toStdString()).c_str(), function, b.get())
+                ->Iterations(5)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 

@@ -13,25 +13,6 @@ namespace {
 
 constexpr int kAttempts = 30;
 
-[[noreturn]] void raise(const QSqlQuery& q, const QString& statement) {
-    throw SqlError(SqlError::Reason::Statement, q.lastError().text(), statement,
-                   q.lastError().nativeErrorCode());
-}
-
-QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant& b : binds)
-            q.addBindValue(b);
-        ok = q.exec();
-    }
-    if (!ok)
-        raise(q, sql);
-    return q;
-}
-
 SqlError noCounter() {
     return SqlError(SqlError::Reason::NoCounter,
                     QStringLiteral("BOLD_ID must hold one row with the id counter"));
@@ -41,7 +22,7 @@ SqlError noCounter() {
 // value read is the one this statement wrote whatever the transaction state.
 int advance(const QSqlDatabase& db, Engine engine, int n) {
     if (engine == Engine::SQLite || engine == Engine::Firebird) {
-        QSqlQuery q = run(db, QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID+? RETURNING BOLD_ID"), {n});
+        QSqlQuery q = exec(db, QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID+? RETURNING BOLD_ID"), {n});
         // Firebird answers an update of no row with a row of NULLs, and refuses to update several rows
         // with RETURNING; SQLite returns one row per updated row.
         const bool found = q.next() && !q.value(0).isNull();
@@ -52,8 +33,8 @@ int advance(const QSqlDatabase& db, Engine engine, int n) {
             throw noCounter();
         return value;
     }
-    run(db, QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID+?"), {n});
-    QSqlQuery q = run(db, QStringLiteral("SELECT BOLD_ID FROM BOLD_ID"));
+    exec(db, QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID+?"), {n});
+    QSqlQuery q = exec(db, QStringLiteral("SELECT BOLD_ID FROM BOLD_ID"));
     if (!q.next() || q.value(0).isNull())
         throw noCounter();
     return q.value(0).toInt();
@@ -64,14 +45,15 @@ int reserveIn(const QSqlDatabase& db, Engine engine, int n, int typeCode) {
     if (typeCode != -1 && n > 0) {
         const QString sql = QStringLiteral("INSERT INTO BOLD_OBJECT(BOLD_ID,BOLD_TYPE) VALUES(?,?)");
         QSqlQuery insert(db);
-        if (!insert.prepare(sql))
-            raise(insert, sql);
-        for (int id = first; id < first + n; ++id) {
+        bool ok = insert.prepare(sql);
+        for (int id = first; ok && id < first + n; ++id) {
             insert.bindValue(0, id);
             insert.bindValue(1, typeCode);
-            if (!insert.exec())
-                raise(insert, sql);
+            ok = insert.exec();
         }
+        if (!ok)
+            throw SqlError(SqlError::Reason::Statement, insert.lastError().text(), sql,
+                           insert.lastError().nativeErrorCode());
     }
     return first;
 }

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace platform::sql {
 
@@ -78,6 +80,21 @@ QString textColumnType(Engine engine, int length) {
     default:
         return unbounded ? QStringLiteral("CLOB") : QStringLiteral("VARCHAR(%1)").arg(length);
     }
+}
+
+QSqlQuery exec(const QSqlDatabase& connection, const QString& statement, const QList<QVariant>& values) {
+    QSqlQuery q(connection);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(statement);
+    if (ok) {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        ok = q.exec();
+    }
+    if (!ok)
+        throw SqlError(SqlError::Reason::Statement, q.lastError().text(), statement,
+                       q.lastError().nativeErrorCode());
+    return q;
 }
 
 bool SqlError::isConflict(Engine engine) const {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 #include <stdexcept>
 
 class QSqlDatabase;
+class QSqlQuery;
 
 // What the layers above need to know of the database engine behind a Qt connection: its identifier
 // limit, the index names that fit it, and the column types that keep text comparisons ignoring case.
@@ -68,5 +71,9 @@ private:
     QString statement_;
     QString nativeCode_;
 };
+
+// Prepares and runs a statement with its values bound in order to the "?" placeholders; the query
+// comes back forward-only and positioned before its first row. Raises SqlError.
+QSqlQuery exec(const QSqlDatabase& connection, const QString& statement, const QList<QVariant>& values = {});
 
 } // namespace platform::sql

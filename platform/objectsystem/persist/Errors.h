@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sql/SqlEngine.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -22,20 +24,7 @@ private:
 };
 
 // The database refused a statement while objects were fetched or saved.
-class PersistenceError : public std::runtime_error {
-public:
-    PersistenceError(const QString& message, const QString& statement = {}, const QString& nativeCode = {})
-        : std::runtime_error(message.toStdString()), message_(message), statement_(statement),
-          nativeCode_(nativeCode) {}
-    const QString& message() const { return message_; }
-    const QString& statement() const { return statement_; }
-    const QString& nativeCode() const { return nativeCode_; }
-
-private:
-    QString message_;
-    QString statement_;
-    QString nativeCode_;
-};
+using PersistenceError = platform::sql::SqlError;
 
 // A save that wrote nothing: the database is unchanged and every object keeps its changes.
 class SaveError : public PersistenceError {
@@ -47,7 +36,8 @@ public:
     };
     SaveError(Reason reason, const QString& message, const QString& statement = {},
               const QString& nativeCode = {}, const Object* object = nullptr)
-        : PersistenceError(message, statement, nativeCode), reason_(reason), object_(object) {}
+        : PersistenceError(PersistenceError::Reason::Statement, message, statement, nativeCode),
+          reason_(reason), object_(object) {}
     Reason reason() const { return reason_; }
     // The object whose value was refused (InvalidValue).
     const Object* object() const { return object_; }

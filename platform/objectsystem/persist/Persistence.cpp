@@ -29,20 +29,8 @@ void Persistence::Impl::note(const QString& text) const {
 }
 
 void Persistence::Impl::raise(const QSqlQuery& q, const QString& sql) {
-    throw PersistenceError(q.lastError().text(), sql, q.lastError().nativeErrorCode());
-}
-
-QSqlQuery Persistence::Impl::run(const QString& sql, const QVariantList& binds) const {
-    observe(sql);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        raise(q, sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
-    if (!q.exec())
-        raise(q, sql);
-    return q;
+    throw PersistenceError(PersistenceError::Reason::Statement, q.lastError().text(), sql,
+                           q.lastError().nativeErrorCode());
 }
 
 QString Persistence::Impl::placeholders(int n) {

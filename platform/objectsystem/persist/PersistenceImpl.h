@@ -29,7 +29,10 @@ struct Persistence::Impl {
             observer(sql);
     }
     // A fresh query for each statement: a Firebird query keeps the transaction of its first run.
-    QSqlQuery run(const QString& sql, const QVariantList& binds = {}) const;
+    QSqlQuery run(const QString& sql, const QVariantList& binds = {}) const {
+        observe(sql);
+        return platform::sql::exec(db, sql, binds);
+    }
     [[noreturn]] static void raise(const QSqlQuery& q, const QString& sql);
     static QString placeholders(int n);
     static QString typeFilter(const TableSlice& slice);

@@ -121,7 +121,8 @@ void Persistence::save() {
             return o->id();
         const auto it = newIds.find(o);
         if (it == newIds.end())
-            throw PersistenceError(QString("%1 %2 refers to an object that is not saved with it")
+            throw PersistenceError(PersistenceError::Reason::Statement,
+                                   QString("%1 %2 refers to an object that is not saved with it")
                                        .arg(o->classInfo()->name)
                                        .arg(o->id()));
         return it->second;
@@ -210,7 +211,8 @@ void Persistence::save() {
             }
         }
         if (!x.db.commit())
-            throw PersistenceError(x.db.lastError().text(), "COMMIT", x.db.lastError().nativeErrorCode());
+            throw PersistenceError(PersistenceError::Reason::Statement, x.db.lastError().text(), "COMMIT",
+                                   x.db.lastError().nativeErrorCode());
     } catch (const PersistenceError& e) {
         x.db.rollback();
         throw SaveError(SaveError::Reason::Database, e.message(), e.statement(), e.nativeCode());

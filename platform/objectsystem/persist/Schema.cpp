@@ -67,39 +67,24 @@ QStringList schemaStatements(const Mapping& mapping, Engine engine) {
     return out;
 }
 
-namespace {
-
-void run(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}) {
-    QSqlQuery q(db);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant& b : binds)
-            q.addBindValue(b);
-        ok = q.exec();
-    }
-    if (!ok)
-        throw PersistenceError(q.lastError().text(), sql, q.lastError().nativeErrorCode());
-}
-
-} // namespace
-
 void createSchema(QSqlDatabase& db, const Mapping& mapping, int firstId) {
     for (const QString& sql : schemaStatements(mapping, platform::sql::engineOf(db)))
-        run(db, sql);
+        platform::sql::exec(db, sql);
     if (!db.transaction())
-        throw PersistenceError(db.lastError().text(), "BEGIN");
+        throw PersistenceError(PersistenceError::Reason::Statement, db.lastError().text(), "BEGIN");
     try {
-        run(db, QString("INSERT INTO %1 (BOLD_ID) VALUES (?)").arg(mapping.idTable()), {firstId});
+        platform::sql::exec(db, QString("INSERT INTO %1 (BOLD_ID) VALUES (?)").arg(mapping.idTable()),
+                            {firstId});
         const QString typeRow =
             QString("INSERT INTO %1 (BOLD_TYPE, CLASSNAME) VALUES (?, ?)").arg(mapping.typeTable());
         for (const ClassInfo* c : mapping.model().classes())
             if (const ClassMap* cm = mapping.of(c); cm && cm->typeCode >= 0)
-                run(db, typeRow, {cm->typeCode, c->name.toUpper()});
+                platform::sql::exec(db, typeRow, {cm->typeCode, c->name.toUpper()});
         const QString tableRow = QString("INSERT INTO %1 (TABLENAME) VALUES (?)").arg(mapping.tablesTable());
         for (size_t i = 1; i < mapping.tables().size(); ++i)
-            run(db, tableRow, {mapping.tables()[i].name});
+            platform::sql::exec(db, tableRow, {mapping.tables()[i].name});
         if (!db.commit())
-            throw PersistenceError(db.lastError().text(), "COMMIT");
+            throw PersistenceError(PersistenceError::Reason::Statement, db.lastError().text(), "COMMIT");
     } catch (...) {
         db.rollback();
         throw;

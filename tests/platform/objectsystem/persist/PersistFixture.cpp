@@ -107,24 +107,15 @@ void PersistTest::TearDown() {
 void PersistTest::exec(const QString& statement, const QVariantList& binds) {
     if (!db_.isOpen())
         db_ = connect();
-    QSqlQuery q(db_);
-    ASSERT_TRUE(q.prepare(statement)) << q.lastError().text().toStdString() << "\n"
-                                      << statement.toStdString();
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString() << "\n" << statement.toStdString();
+    platform::sql::exec(db_, statement, binds);
 }
 
 QVariant PersistTest::scalar(const QString& statement, const QVariantList& binds) {
     if (!db_.isOpen())
         db_ = connect();
-    QSqlQuery q(db_);
-    if (!q.prepare(statement))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    if (!q.exec() || !q.next())
-        throw std::runtime_error(q.lastError().text().toStdString() + " " + statement.toStdString());
+    QSqlQuery q = platform::sql::exec(db_, statement, binds);
+    if (!q.next())
+        throw std::runtime_error("no row: " + statement.toStdString());
     return q.value(0);
 }
 
