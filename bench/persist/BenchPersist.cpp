@@ -326,6 +326,17 @@ int main(int argc, char** argv) {
     }
     std::printf("memory per loaded object beyond its values: %.0f bytes (goal <= 300)\n",
                 bytesPerObject(benches.front().get()));
+    // The Firebird databases live in the server's folder: they go with the run.
+    QStringList files;
+    for (const auto& b : benches)
+        if (b->engine == Engine::Firebird)
+            files << b->loadDb.databaseName() << b->saveDb.databaseName();
+    for (const auto& b : benches) {
+        b->loadDb.close();
+        b->saveDb.close();
+    }
     benches.clear();
+    for (const QString& f : files)
+        QFile::remove(f);
     return 0;
 }
