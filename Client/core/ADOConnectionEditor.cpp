@@ -1,29 +1,22 @@
 #include "Client/core/ADOConnectionEditor.h"
 
-#include "Client/core/SQLiteCollations.h"
 #include "Client/ui/Localization.h"
+#include "platform/sql/IdCounter.h"
+#include "platform/sql/SQLiteCollations.h"
 
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
-#include <QThread>
 
 namespace {
 
 QSqlQuery RunQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {}) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant& b : binds)
-            q.addBindValue(b);
-        ok = q.exec();
+    try {
+        return platform::sql::exec(db, sql, binds);
+    } catch (const platform::sql::SqlError& e) {
+        throw ESQLDirectError(e.message(), e.statement(), e.nativeCode());
     }
-    if (!ok)
-        throw ESQLDirectError(q.lastError().text(), sql, q.lastError().nativeErrorCode());
-    return q;
 }
 
 // The statement's error text; an empty statement is refused before the driver sees it.
@@ -153,13 +146,6 @@ QList<RawIndex> ReadIndexes(const QSqlDatabase& db, const QString& table) {
         result.last().Columns.append(q.value(1).toString());
     }
     return result;
-}
-
-bool IsConflict(const ESQLDirectError& e, bool sqlite) {
-    // SQLite: busy or locked; Firebird: update conflict (deadlock) or lock conflict.
-    if (sqlite)
-        return e.NativeCode() == QLatin1String("5") || e.NativeCode() == QLatin1String("6");
-    return e.NativeCode() == QLatin1String("-913") || e.NativeCode() == QLatin1String("-901");
 }
 
 } // namespace
@@ -432,7 +418,7 @@ bool TADOConnectionEditor::RebuildSQLiteTable(const QString& table, const QStrin
         if (&d == &*target) {
             text += dialect_.ColumnTypeText(typeText);
         } else {
-            const QString collation = SQLiteColumnCollation(connection_, tableName, d.name);
+            const QString collation = platform::sql::sqliteColumnCollation(connection_, tableName, d.name);
             if (collation.isEmpty())
                 text += dialect_.ColumnTypeText(d.type);
             else if (collation.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0)
@@ -621,99 +607,18 @@ bool TBoldADOConnectionEditor::RegisterTypeWithTable(int typeNumber, const QStri
     return typeOk && tableOk;
 }
 
-namespace {
-
-constexpr int kReserveAttempts = 30;
-
-QString NoCounterText() {
-    return LocalizeString(
-        QStringLiteral("Таблица BOLD_ID должна содержать одну строку со счётчиком идентификаторов"));
-}
-
-// Advances the counter and reads the new value; on the engines that run here in one statement, so
-// the value read is the one this statement wrote whatever the transaction state.
-int AdvanceIdCounter(const QSqlDatabase& db, const TSqlDialect& dialect, int n) {
-    if (dialect.IsSQLite() || dialect.IsFirebird()) {
-        QSqlQuery q =
-            RunQuery(db, QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID+? RETURNING BOLD_ID"), {n});
-        // Firebird answers an update of no row with a row of NULLs, and refuses to update several rows
-        // with RETURNING; SQLite returns one row per updated row.
-        const bool found = q.next() && !q.value(0).isNull();
-        const int value = found ? q.value(0).toInt() : 0;
-        const bool single = found && (dialect.IsFirebird() || !q.next());
-        q.finish();
-        if (!single)
-            throw ESQLDirectError(NoCounterText());
-        return value;
-    }
-    RunQuery(db, QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID+?"), {n});
-    QSqlQuery q = RunQuery(db, QStringLiteral("SELECT BOLD_ID FROM BOLD_ID"));
-    if (!q.next() || q.value(0).isNull())
-        throw ESQLDirectError(NoCounterText());
-    return q.value(0).toInt();
-}
-
-int ReserveIn(const QSqlDatabase& db, const TSqlDialect& dialect, int n, int typeNumber) {
-    const int first = AdvanceIdCounter(db, dialect, n) - n;
-    if (typeNumber != -1 && n > 0) {
-        QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral("INSERT INTO BOLD_OBJECT(BOLD_ID,BOLD_TYPE) VALUES(?,?)")))
-            throw ESQLDirectError(insert.lastError().text(), insert.lastQuery(),
-                                  insert.lastError().nativeErrorCode());
-        for (int id = first; id < first + n; ++id) {
-            insert.bindValue(0, id);
-            insert.bindValue(1, typeNumber);
-            if (!insert.exec())
-                throw ESQLDirectError(insert.lastError().text(), insert.lastQuery(),
-                                      insert.lastError().nativeErrorCode());
-        }
-    }
-    return first;
-}
-
-// Opens a transaction of this reservation's own; false when the caller's transaction is open.
-bool BeginOwnTransaction(QSqlDatabase& db, bool sqlite) {
-    if (!sqlite)
-        return db.transaction();
-    // IMMEDIATE takes the write lock at once, waiting for other writers, so two reservations cannot
-    // each hold a read lock and block one another.
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return true;
-    const QSqlError error = q.lastError();
-    if (error.nativeErrorCode() == QLatin1String("5") || error.nativeErrorCode() == QLatin1String("6"))
-        throw ESQLDirectError(error.text(), q.lastQuery(), error.nativeErrorCode());
-    return false;
-}
-
-} // namespace
-
 int ReserveBoldIds(TADOConnectionEditor& editor, int n, int typeNumber) {
     if (n < 0)
         throw ESQLDirectError(
             LocalizeString(QStringLiteral("Число резервируемых идентификаторов отрицательно: %1")).arg(n));
     QSqlDatabase db = editor.GetConnection();
-    const TSqlDialect dialect = editor.Dialect();
-    for (int attempt = 1;; ++attempt) {
-        bool own = false;
-        try {
-            own = BeginOwnTransaction(db, dialect.IsSQLite());
-            const int first = ReserveIn(db, dialect, n, typeNumber);
-            if (own && !db.commit())
-                throw ESQLDirectError(db.lastError().text(), QStringLiteral("COMMIT"),
-                                      db.lastError().nativeErrorCode());
-            return first;
-        } catch (const ESQLDirectError& e) {
-            if (own)
-                db.rollback();
-            // Inside the caller's transaction a conflict cannot be retried: its snapshot stays stale.
-            const bool canRetry =
-                own || (dialect.IsSQLite() && e.Statement() == QLatin1String("BEGIN IMMEDIATE"));
-            if (!canRetry || attempt >= kReserveAttempts || !IsConflict(e, dialect.IsSQLite()))
-                throw;
-            // A writer that reserves in a tight loop would otherwise win every time.
-            QThread::msleep(QRandomGenerator::global()->bounded(1, 5 + 5 * attempt));
-        }
+    try {
+        return platform::sql::reserveIds(db, n, typeNumber);
+    } catch (const platform::sql::SqlError& e) {
+        if (e.reason() == platform::sql::SqlError::Reason::NoCounter)
+            throw ESQLDirectError(LocalizeString(
+                QStringLiteral("Таблица BOLD_ID должна содержать одну строку со счётчиком идентификаторов")));
+        throw ESQLDirectError(e.message(), e.statement(), e.nativeCode());
     }
 }
 

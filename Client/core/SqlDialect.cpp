@@ -1,7 +1,7 @@
 #include "Client/core/SqlDialect.h"
 
-#include "Client/core/DataStreams.h"
-#include "Client/core/SQLiteCollations.h"
+#include "platform/sql/SQLiteCollations.h"
+#include "platform/sql/SqlEngine.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -31,15 +31,13 @@ TSqlDialect TSqlDialect::OfConnection(const QSqlDatabase& connection) {
 QString TSqlDialect::TypeText(int fieldType, int size, bool forAddColumn) const {
     const bool oracle = kind_ == TDatabaseKind::Oracle;
     switch (fieldType) {
-    case ftString: {
-        const QString type = QStringLiteral("VARCHAR(%1)").arg(size);
+    case ftString:
         // Text compares ignoring case on the engines that run here (Cyrillic included).
         if (sqlite_)
-            return type + QStringLiteral(" COLLATE ") + QLatin1String(SQLiteTextCollation);
+            return platform::sql::textColumnType(platform::sql::Engine::SQLite, size);
         if (IsFirebird())
-            return type + QStringLiteral(" CHARACTER SET UTF8 COLLATE UNICODE_CI");
-        return type;
-    }
+            return platform::sql::textColumnType(platform::sql::Engine::Firebird, size);
+        return QStringLiteral("VARCHAR(%1)").arg(size);
     case ftSmallint:
         return oracle ? QStringLiteral("NUMBER(5,0)") : QStringLiteral("SMALLINT");
     case ftInteger:
@@ -79,19 +77,11 @@ QString TSqlDialect::CreateTableStatement(const QString& table, const QStringLis
 }
 
 QString TSqlDialect::IndexName(const QString& table, const QString& column) const {
-    const QString name = table + QLatin1Char('_') + column;
-    int limit = 0;
-    if (kind_ == TDatabaseKind::Interbase)
-        limit = 31;
-    else if (kind_ == TDatabaseKind::Oracle)
-        limit = 30;
-    if (limit == 0 || name.size() <= limit)
-        return name;
-    // The checksum is taken of the upper-case name: the engines fold unquoted names to upper case.
-    const QByteArray whole = name.toUpper().toUtf8();
-    const quint32 sum = quint32(CRC64(whole.constData(), whole.size()));
-    return name.left(limit - 9) + QLatin1Char('_') +
-           QStringLiteral("%1").arg(sum, 8, 16, QLatin1Char('0')).toUpper();
+    using platform::sql::Engine;
+    const Engine engine = kind_ == TDatabaseKind::Interbase ? Engine::Firebird
+                          : kind_ == TDatabaseKind::Oracle  ? Engine::Oracle
+                                                            : Engine::Other;
+    return platform::sql::indexName(engine, table, column);
 }
 
 QString TSqlDialect::CreateIndexStatement(const QString& table, const QString& column, int flags) const {
@@ -141,13 +131,12 @@ QString TSqlDialect::StoredQueryStatement(const QString& name, const QString& qu
 QString TSqlDialect::ColumnTypeText(const QString& typeText) const {
     if (sqlite_ && IsCharacterType(typeText) &&
         !typeText.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive))
-        return typeText + QStringLiteral(" COLLATE ") + QLatin1String(SQLiteTextCollation);
+        return typeText + QStringLiteral(" COLLATE ") + QLatin1String(platform::sql::kSQLiteTextCollation);
     return typeText;
 }
 
 bool IsSQLIdentifier(const QString& name) {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    return re.match(name).hasMatch();
+    return platform::sql::isIdentifier(name);
 }
 
 void DeclaredTypeToField(const QString& declaredType, int& fieldType, int& size) {

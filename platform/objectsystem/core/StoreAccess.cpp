@@ -292,4 +292,9 @@ bool StoreAccess::isMemberDirty(const Object* object, int member) {
     return object->slots_[member].slotState_ & Object::SlotDirty;
 }
 
+bool StoreAccess::isMemberLoaded(const Object* object, int member) {
+    object->checkNumber(member);
+    return object->slots_[member].slotState_ & Object::SlotReady;
+}
+
 } // namespace osys

@@ -37,6 +37,8 @@ public:
     // when it is stored or new); its links are restored by ordinary changes afterwards.
     static void revive(Object* object);
     static bool isMemberDirty(const Object* object, int member);
+    // The member holds what the store has (or what was set in memory): reading it fetches nothing.
+    static bool isMemberLoaded(const Object* object, int member);
 
     // While one lives, changes are not reported to the ChangeObservers (undo replaying its log).
     class ObserverSilence {

@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
 
-#include "Client/core/SQLiteCollations.h"
+#include "platform/sql/SQLiteCollations.h"
 #include "testsupport/FirebirdTestDb.h"
 
 #include <QCoreApplication>
@@ -40,7 +40,7 @@ QSqlDatabase EngineTest::OpenConnection(const QString& connectionName) const {
     db.setDatabaseName(path_);
     if (!db.open())
         throw std::runtime_error(db.lastError().text().toStdString());
-    if (!RegisterSQLiteCollations(db))
+    if (!platform::sql::registerSQLiteCollations(db))
         throw std::runtime_error("the SQLite collations cannot be registered");
     return db;
 }

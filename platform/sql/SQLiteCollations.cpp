@@ -1,15 +1,17 @@
-#include "Client/core/SQLiteCollations.h"
+#include "platform/sql/SQLiteCollations.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QStringView>
 #include <sqlite3.h>
 
+namespace platform::sql {
+
 namespace {
 
 // The program links the same shared SQLite library that Qt's driver plug-in uses, so the handle the
 // driver hands out belongs to the library these calls reach.
-sqlite3* SQLiteHandle(const QSqlDatabase& connection) {
+sqlite3* sqliteHandle(const QSqlDatabase& connection) {
     if (!connection.isValid() || !connection.isOpen() || connection.driverName() != QLatin1String("QSQLITE"))
         return nullptr;
     const QVariant handle = connection.driver()->handle();
@@ -18,7 +20,7 @@ sqlite3* SQLiteHandle(const QSqlDatabase& connection) {
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-int CompareIgnoringCase(void*, int length1, const void* text1, int length2, const void* text2) {
+int compareIgnoringCase(void*, int length1, const void* text1, int length2, const void* text2) {
     const QStringView a(static_cast<const char16_t*>(text1), length1 / 2);
     const QStringView b(static_cast<const char16_t*>(text2), length2 / 2);
     return a.compare(b, Qt::CaseInsensitive);
@@ -26,16 +28,16 @@ int CompareIgnoringCase(void*, int length1, const void* text1, int length2, cons
 
 } // namespace
 
-bool RegisterSQLiteCollations(const QSqlDatabase& connection) {
-    sqlite3* db = SQLiteHandle(connection);
+bool registerSQLiteCollations(const QSqlDatabase& connection) {
+    sqlite3* db = sqliteHandle(connection);
     if (!db)
         return false;
-    return sqlite3_create_collation_v2(db, SQLiteTextCollation, SQLITE_UTF16_ALIGNED, nullptr,
-                                       &CompareIgnoringCase, nullptr) == SQLITE_OK;
+    return sqlite3_create_collation_v2(db, kSQLiteTextCollation, SQLITE_UTF16_ALIGNED, nullptr,
+                                       &compareIgnoringCase, nullptr) == SQLITE_OK;
 }
 
-QString SQLiteColumnCollation(const QSqlDatabase& connection, const QString& table, const QString& column) {
-    sqlite3* db = SQLiteHandle(connection);
+QString sqliteColumnCollation(const QSqlDatabase& connection, const QString& table, const QString& column) {
+    sqlite3* db = sqliteHandle(connection);
     if (!db)
         return {};
     const char* collation = nullptr;
@@ -46,3 +48,5 @@ QString SQLiteColumnCollation(const QSqlDatabase& connection, const QString& tab
         return {};
     return QString::fromUtf8(collation);
 }
+
+} // namespace platform::sql

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/sql/SqlEngine.h"
+
+#include <QString>
+#include <stdexcept>
+
+namespace osys {
+
+class Object;
+
+namespace persist {
+
+// The model cannot be mapped to tables: a persistent class without a type code, two classes with one
+// code, a name that is no SQL identifier, a class with its own table below another class table, ...
+class MappingError : public std::runtime_error {
+public:
+    explicit MappingError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// The database refused a statement while objects were fetched or saved.
+using PersistenceError = platform::sql::SqlError;
+
+// A save that wrote nothing: the database is unchanged and every object keeps its changes.
+class SaveError : public PersistenceError {
+public:
+    enum class Reason {
+        ReadOnly,     // the session cannot write the database
+        InvalidValue, // a value the database cannot hold (a text longer than its column)
+        Database      // the database refused a statement; the transaction was rolled back
+    };
+    SaveError(Reason reason, const QString& message, const QString& statement = {},
+              const QString& nativeCode = {}, const Object* object = nullptr)
+        : PersistenceError(PersistenceError::Reason::Statement, message, statement, nativeCode),
+          reason_(reason), object_(object) {}
+    Reason reason() const { return reason_; }
+    // The object whose value was refused (InvalidValue).
+    const Object* object() const { return object_; }
+
+private:
+    Reason reason_;
+    const Object* object_;
+};
+
+} // namespace persist
+} // namespace osys

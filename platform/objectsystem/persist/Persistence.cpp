@@ -1,0 +1,643 @@
+#include "platform/objectsystem/persist/PersistenceImpl.h"
+
+#include <QLoggingCategory>
+#include <QSet>
+#include <QSqlError>
+#include <unordered_map>
+
+Q_LOGGING_CATEGORY(lcPersist, "osys.persist")
+
+namespace osys::persist {
+
+// ---- Impl ----
+
+Persistence::Impl::Impl(ObjectSpace& space, const QSqlDatabase& db, std::shared_ptr<const Mapping> map)
+    : space(space), db(db), map(std::move(map)), engine(platform::sql::engineOf(db)) {
+    for (const Table& t : this->map->tables()) {
+        QStringList names;
+        for (const Column& c : t.columns)
+            names << c.name;
+        selects.push_back(QString("SELECT %1 FROM %2").arg(names.join(','), t.name));
+    }
+}
+
+void Persistence::Impl::note(const QString& text) const {
+    if (trace)
+        trace(text);
+    else
+        qCWarning(lcPersist).noquote() << text;
+}
+
+void Persistence::Impl::raise(const QSqlQuery& q, const QString& sql) {
+    throw PersistenceError(PersistenceError::Reason::Statement, q.lastError().text(), sql,
+                           q.lastError().nativeErrorCode());
+}
+
+QString Persistence::Impl::placeholders(int n) {
+    QString s;
+    s.reserve(n * 2);
+    for (int i = 0; i < n; ++i)
+        s += i ? QLatin1String(",?") : QLatin1String("?");
+    return s;
+}
+
+QString Persistence::Impl::inList(const QString& column, int n) {
+    return n == 1 ? column + "=?" : QString("%1 IN (%2)").arg(column, placeholders(n));
+}
+
+QString Persistence::Impl::typeFilter(const TableSlice& slice) {
+    if (slice.typeCodes.empty())
+        return {};
+    QStringList codes;
+    for (int c : slice.typeCodes)
+        codes << QString::number(c);
+    return codes.size() == 1 ? "BOLD_TYPE=" + codes.front()
+                             : QString("BOLD_TYPE IN (%1)").arg(codes.join(','));
+}
+
+Value Persistence::Impl::fromSql(const QVariant& v, const MemberInfo* m) const {
+    if (v.isNull())
+        return m->allowNull ? Value() : Value::defaultOf(m->type);
+    switch (m->type) {
+    case AttributeType::Boolean:
+        return Value::boolean(v.toLongLong() != 0);
+    case AttributeType::Integer:
+        return Value::integer(v.toInt());
+    case AttributeType::Double:
+        return Value::real(v.toDouble());
+    case AttributeType::String:
+        // Firebird hands text blobs over as bytes.
+        return Value::string(v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray())
+                                                                 : v.toString());
+    case AttributeType::Blob:
+        return Value::blob(v.toByteArray());
+    case AttributeType::DateTime:
+        if (v.typeId() == QMetaType::QString)
+            return Value::dateTime(QDateTime::fromString(v.toString(), Qt::ISODateWithMs));
+        if (v.typeId() == QMetaType::QTime)
+            return Value::dateTime(QDateTime(QDate(1899, 12, 30), v.toTime()));
+        return Value::dateTime(v.toDateTime());
+    }
+    return {};
+}
+
+QVariant Persistence::Impl::toSql(const Value& v, const Column& c) const {
+    const bool date = c.typeName.compare("Date", Qt::CaseInsensitive) == 0;
+    const bool time = c.typeName.compare("Time", Qt::CaseInsensitive) == 0;
+    if (c.role == ColumnRole::Link) {
+        const Object* t = v.asObject();
+        return t ? t->id() : -1;
+    }
+    if (v.isNull()) {
+        switch (c.type) {
+        case AttributeType::String:
+            return QVariant(QMetaType::fromType<QString>());
+        case AttributeType::Blob:
+            return QVariant(QMetaType::fromType<QByteArray>());
+        case AttributeType::Double:
+            return QVariant(QMetaType::fromType<double>());
+        case AttributeType::DateTime:
+            return QVariant(date   ? QMetaType::fromType<QDate>()
+                            : time ? QMetaType::fromType<QTime>()
+                                   : QMetaType::fromType<QDateTime>());
+        default:
+            return QVariant(QMetaType::fromType<int>());
+        }
+    }
+    switch (c.type) {
+    case AttributeType::Boolean:
+        return v.asBoolean() ? 1 : 0;
+    case AttributeType::Integer:
+        return v.asInteger();
+    case AttributeType::Double:
+        return v.asDouble();
+    case AttributeType::String: {
+        // An empty text is stored as '', never as NULL: a null QString would be bound as NULL.
+        const QString& s = v.asString();
+        return s.isNull() ? QString::fromLatin1("", 0) : s;
+    }
+    case AttributeType::Blob: {
+        const QByteArray& b = v.asBlob();
+        return b.isNull() ? QByteArray("", 0) : b;
+    }
+    case AttributeType::DateTime: {
+        const QDateTime& dt = v.asDateTime();
+        if (date)
+            return dt.date();
+        if (time)
+            return dt.time();
+        return dt;
+    }
+    }
+    return {};
+}
+
+// ---- loading rows ----
+
+std::vector<Object*> Persistence::Impl::select(int table, const QString& where, const QVariantList& binds,
+                                               Load& load) {
+    const QString sql = where.isEmpty() ? selects[size_t(table)] : selects[size_t(table)] + " WHERE " + where;
+    QSqlQuery q = run(sql, binds);
+    std::vector<Object*> out;
+    while (q.next())
+        if (Object* o = readRow(q, table, load))
+            out.push_back(o);
+    return out;
+}
+
+Object* Persistence::Impl::readRow(const QSqlQuery& q, int table, Load& load) {
+    const qint32 id = q.value(0).toInt();
+    const int code = q.value(1).toInt();
+    const ClassInfo* cls = map->classOfCode(code);
+    const ClassMap* cm = cls ? map->of(cls) : nullptr;
+    if (!cm || !cm->concrete() || cm->table != table) {
+        note(QString("Row %1 of %2 has the type code %3, which no class stored there has")
+                 .arg(id)
+                 .arg(map->table(table).name)
+                 .arg(code));
+        return nullptr;
+    }
+    Object* o = StoreAccess::shell(space, cls, id);
+    if (o->isDeleted())
+        return nullptr;
+    if (o->classInfo() != cls) {
+        note(QString("Object %1 is a %2 in memory but a %3 in %4")
+                 .arg(id)
+                 .arg(o->classInfo()->name, cls->name, map->table(table).name));
+        return nullptr;
+    }
+    if (o->isLoaded())
+        return o; // what memory holds wins: loaded objects are not read again
+    const std::vector<int>& members = cm->memberOfColumn;
+    for (size_t j = 2; j < members.size(); ++j) {
+        const int no = members[j];
+        if (no < 0)
+            continue;
+        const MemberInfo* mi = cls->member(no);
+        const QVariant v = q.value(int(j));
+        if (mi->isAttribute()) {
+            StoreAccess::loadValue(o, no, fromSql(v, mi));
+            continue;
+        }
+        const qint32 target = v.isNull() ? -1 : v.toInt();
+        if (target <= 0)
+            StoreAccess::loadLink(o, no, nullptr);
+        else
+            load.links.push_back({o, no, target});
+    }
+    load.loaded.push_back(o);
+    return o;
+}
+
+QHash<qint32, int> Persistence::Impl::typesOf(const std::vector<qint32>& ids) {
+    QHash<qint32, int> out;
+    for (size_t i = 0; i < ids.size(); i += kBlockSize) {
+        const int n = int(std::min<size_t>(kBlockSize, ids.size() - i));
+        QVariantList binds;
+        for (int k = 0; k < n; ++k)
+            binds << ids[i + size_t(k)];
+        QSqlQuery q = run(QString("SELECT BOLD_ID,BOLD_TYPE FROM %1 WHERE %2")
+                              .arg(map->objectTable(), inList("BOLD_ID", n)),
+                          binds);
+        while (q.next())
+            out.insert(q.value(0).toInt(), q.value(1).toInt());
+    }
+    return out;
+}
+
+void Persistence::Impl::finish(Load& load) {
+    std::vector<qint32> unknown;
+    QSet<qint32> seen;
+    for (const PendingLink& p : load.links)
+        if (!space.findById(p.target) && !seen.contains(p.target)) {
+            seen.insert(p.target);
+            unknown.push_back(p.target);
+        }
+    const QHash<qint32, int> types = typesOf(unknown);
+    for (const PendingLink& p : load.links) {
+        const MemberInfo* mi = p.object->classInfo()->member(p.member);
+        Object* t = space.findById(p.target);
+        if (!t) {
+            const auto it = types.find(p.target);
+            const ClassInfo* cls = it == types.end() ? nullptr : map->classOfCode(*it);
+            const ClassMap* cm = cls ? map->of(cls) : nullptr;
+            if (it == types.end()) {
+                note(QString("%1 %2 refers through %3 to the object %4, which has no row")
+                         .arg(p.object->classInfo()->name)
+                         .arg(p.object->id())
+                         .arg(mi->name)
+                         .arg(p.target));
+            } else if (!cm || !cm->concrete()) {
+                note(QString("%1 %2 refers through %3 to the object %4 of the unknown type code %5")
+                         .arg(p.object->classInfo()->name)
+                         .arg(p.object->id())
+                         .arg(mi->name)
+                         .arg(p.target)
+                         .arg(*it));
+            } else {
+                t = StoreAccess::shell(space, cls, p.target);
+                if (t->isDeleted())
+                    t = nullptr; // deleted in memory: its referrers are cleared when that is saved
+            }
+        }
+        if (t && !t->isA(mi->target)) {
+            note(QString("%1 %2 refers through %3 to the object %4, a %5 and no %6")
+                     .arg(p.object->classInfo()->name)
+                     .arg(p.object->id())
+                     .arg(mi->name)
+                     .arg(p.target)
+                     .arg(t->classInfo()->name, mi->target->name));
+            t = nullptr;
+        }
+        StoreAccess::loadLink(p.object, p.member, t);
+    }
+    for (Object* o : load.loaded)
+        StoreAccess::setLoaded(o);
+    load = Load();
+}
+
+void Persistence::Impl::fetchShells(const std::vector<Object*>& objects) {
+    std::unordered_map<int, std::vector<Object*>> byTable;
+    for (Object* o : objects) {
+        if (!o || o->isLoaded() || o->isDeleted() || o->id() <= 0)
+            continue;
+        const ClassMap* cm = map->of(o->classInfo());
+        if (cm && cm->table >= 0)
+            byTable[cm->table].push_back(o);
+    }
+    std::vector<Object*> asked;
+    Load load;
+    for (auto& [table, list] : byTable) {
+        for (size_t i = 0; i < list.size(); i += kBlockSize) {
+            const int n = int(std::min<size_t>(kBlockSize, list.size() - i));
+            QVariantList binds;
+            for (int k = 0; k < n; ++k)
+                binds << list[i + size_t(k)]->id();
+            select(table, inList("BOLD_ID", n), binds, load);
+        }
+        asked.insert(asked.end(), list.begin(), list.end());
+    }
+    finish(load);
+    for (Object* o : asked)
+        if (!o->isLoaded() && !o->isDeleted())
+            StoreAccess::vanished(o); // no row (any more), or a row of another class
+}
+
+void Persistence::Impl::fetchLinks(const std::vector<Object*>& owners, const MemberInfo* mi,
+                                   bool withTargets) {
+    if (mi->isAttribute() || mi->isDerived() || !mi->persistent)
+        return;
+    if (mi->embedded || mi->linkPart == LinkPart::LinkEnd) {
+        // Kept with the owners: their rows, then (when asked) the objects the links lead to.
+        fetchShells(owners);
+        if (withTargets) {
+            std::vector<Object*> targets;
+            for (Object* o : owners)
+                if (o->isLoaded() && !o->isDeleted())
+                    if (Object* t = o->link(mi->index); t && !t->isLoaded())
+                        targets.push_back(t);
+            fetchShells(targets);
+        }
+        return;
+    }
+    // Kept in the rows of the other end: the objects at that end (or the link objects) whose column
+    // holds an owner's id.
+    const MemberInfo* list = mi->linkPart == LinkPart::Role && mi->linkObjects ? mi->linkObjects : mi;
+    const bool pairs = list->linkPart == LinkPart::LinkObjects;
+    const MemberInfo* column = pairs ? list->association->linkEndMember[list->end] : mi->otherEnd;
+    const ClassInfo* rowClass = pairs ? list->association->linkClass : mi->target;
+    std::vector<Object*> todo;
+    for (Object* o : owners)
+        if (o && o->id() > 0 && !o->isDeleted() && !StoreAccess::isMemberLoaded(o, list->index))
+            todo.push_back(o);
+    if (todo.empty())
+        return;
+    if (pairs && !list->isMulti()) {
+        note(QString("%1.%2: a single link with a link class is not loaded").arg(mi->owner->name, mi->name));
+        return;
+    }
+    const ClassMap* rowMap = map->of(rowClass);
+    QHash<Object*, std::vector<Object*>> found;
+    if (column && column->embedded && rowMap) {
+        const QString col = map->columnName(column);
+        Load load;
+        std::vector<Object*> rows;
+        for (size_t i = 0; i < todo.size(); i += kBlockSize) {
+            const int n = int(std::min<size_t>(kBlockSize, todo.size() - i));
+            QVariantList binds;
+            for (int k = 0; k < n; ++k)
+                binds << todo[i + size_t(k)]->id();
+            for (const TableSlice& slice : rowMap->extent) {
+                QString where = inList(col, n);
+                if (const QString f = typeFilter(slice); !f.isEmpty())
+                    where = f + " AND " + where;
+                const std::vector<Object*> got = select(slice.table, where, binds, load);
+                rows.insert(rows.end(), got.begin(), got.end());
+            }
+        }
+        finish(load);
+        // Grouped by what memory says: a row whose object now refers elsewhere is left out.
+        QSet<Object*> owner(todo.begin(), todo.end());
+        for (Object* r : rows)
+            if (!r->isDeleted())
+                if (Object* o = r->link(column->index); o && owner.contains(o))
+                    found[o].push_back(r);
+    }
+    std::vector<Object*> partners;
+    for (Object* o : todo) {
+        std::vector<Object*> items = found.value(o);
+        if (list->isMulti()) {
+            StoreAccess::loadList(o, list->index, items);
+        } else {
+            if (items.size() > 1)
+                note(QString("%1 %2 has %3 objects in %4, of which the first is taken")
+                         .arg(o->classInfo()->name)
+                         .arg(o->id())
+                         .arg(items.size())
+                         .arg(mi->name));
+            StoreAccess::loadLink(o, list->index, items.empty() ? nullptr : items.front());
+        }
+        if (pairs && withTargets)
+            for (Object* l : items)
+                if (Object* p = l->link(list->association->linkEndMember[1 - list->end]->index);
+                    p && !p->isLoaded())
+                    partners.push_back(p);
+    }
+    fetchShells(partners);
+}
+
+// ---- Persistence ----
+
+Persistence::Persistence(ObjectSpace& space, const QSqlDatabase& connection,
+                         std::shared_ptr<const Mapping> mapping)
+    : d(std::make_unique<Impl>(space, connection,
+                               mapping ? std::move(mapping) : Mapping::of(space.sharedModel()))) {
+    if (&d->map->model() != &space.model())
+        throw MappingError("the mapping belongs to another model than the object space");
+    space.setPersistenceHandler(this);
+}
+
+Persistence::~Persistence() {
+    if (d->space.persistenceHandler() == this)
+        d->space.setPersistenceHandler(nullptr);
+}
+
+ObjectSpace& Persistence::space() const {
+    return d->space;
+}
+
+const Mapping& Persistence::mapping() const {
+    return *d->map;
+}
+
+QSqlDatabase Persistence::connection() const {
+    return d->db;
+}
+
+bool Persistence::isReadOnly() const {
+    return d->readOnly;
+}
+
+void Persistence::setReadOnly(bool readOnly) {
+    d->readOnly = readOnly;
+}
+
+void Persistence::setTrace(std::function<void(const QString&)> trace) {
+    d->trace = std::move(trace);
+}
+
+void Persistence::setStatementObserver(std::function<void(const QString&)> observer) {
+    d->observer = std::move(observer);
+}
+
+bool Persistence::checkWriteAccess() {
+    const bool own = d->db.transaction();
+    bool ok = true;
+    try {
+        d->run(QString("INSERT INTO %1(BOLD_TYPE) VALUES(-1)").arg(d->map->typeTable()));
+        d->run(QString("DELETE FROM %1 WHERE BOLD_TYPE=-1").arg(d->map->typeTable()));
+    } catch (const PersistenceError& e) {
+        d->note("The database cannot be written: " + e.message());
+        ok = false;
+    }
+    // Nothing of the probe stays, even when the delete was refused after the insert went through.
+    if (own)
+        d->db.rollback();
+    d->readOnly = !ok;
+    return ok;
+}
+
+void Persistence::fetchObject(Object* object) {
+    if (!d->closed)
+        d->fetchShells({object});
+}
+
+void Persistence::fetchMember(Object* object, int member) {
+    if (!d->closed)
+        d->fetchLinks({object}, object->memberInfo(member), false);
+}
+
+void Persistence::fetchExtent(const ClassInfo* cls) {
+    if (d->closed)
+        return;
+    if (const ClassMap* cm = d->map->of(cls)) {
+        Impl::Load load;
+        for (const TableSlice& slice : cm->extent)
+            d->select(slice.table, Impl::typeFilter(slice), {}, load);
+        d->finish(load);
+    }
+    StoreAccess::setExtentLoaded(d->space, cls);
+}
+
+void Persistence::fetchObjects(const std::vector<Object*>& objects) {
+    d->fetchShells(objects);
+}
+
+ObjectList Persistence::fetchIds(const ClassInfo* cls, const std::vector<qint32>& ids) {
+    ObjectList out(cls);
+    const ClassMap* cm = d->map->of(cls);
+    if (!cm)
+        return out;
+    std::vector<qint32> unknown;
+    std::vector<Object*> shells;
+    for (qint32 id : ids) {
+        Object* o = d->space.findById(id);
+        if (!o)
+            unknown.push_back(id);
+        else if (!o->isLoaded())
+            shells.push_back(o);
+    }
+    Impl::Load load;
+    if (cm->extent.size() == 1) {
+        // One table: its rows tell the classes.
+        const TableSlice& slice = cm->extent.front();
+        for (size_t i = 0; i < unknown.size(); i += kBlockSize) {
+            const int n = int(std::min<size_t>(kBlockSize, unknown.size() - i));
+            QVariantList binds;
+            for (int k = 0; k < n; ++k)
+                binds << unknown[i + size_t(k)];
+            QString where = Impl::inList("BOLD_ID", n);
+            if (const QString f = Impl::typeFilter(slice); !f.isEmpty())
+                where = f + " AND " + where;
+            d->select(slice.table, where, binds, load);
+        }
+    } else if (!unknown.empty()) {
+        const QHash<qint32, int> types = d->typesOf(unknown);
+        for (auto it = types.begin(); it != types.end(); ++it)
+            if (const ClassInfo* c = d->map->classOfCode(it.value());
+                c && c->isA(cls) && d->map->of(c)->concrete())
+                shells.push_back(StoreAccess::shell(d->space, c, it.key()));
+    }
+    d->finish(load);
+    fetchObjects(shells);
+    for (qint32 id : ids)
+        if (Object* o = d->space.findById(id); o && o->isA(cls) && o->isLoaded())
+            out.add(o);
+    return out;
+}
+
+Object* Persistence::fetchId(qint32 id) {
+    Object* o = d->space.findById(id);
+    if (!o && id > 0) {
+        const QHash<qint32, int> types = d->typesOf({id});
+        const ClassInfo* cls = types.contains(id) ? d->map->classOfCode(types.value(id)) : nullptr;
+        const ClassMap* cm = cls ? d->map->of(cls) : nullptr;
+        if (!cm || !cm->concrete())
+            return nullptr;
+        o = StoreAccess::shell(d->space, cls, id);
+    }
+    if (o && !o->isLoaded())
+        fetchObjects({o});
+    return o && !o->isDeleted() ? o : nullptr;
+}
+
+void Persistence::fetchLink(const std::vector<Object*>& objects, int member) {
+    if (objects.empty())
+        return;
+    const MemberInfo* mi = objects.front()->memberInfo(member);
+    std::vector<Object*> same;
+    for (Object* o : objects)
+        if (o && o->memberInfo(member) == mi)
+            same.push_back(o);
+    if (mi->isAttribute())
+        d->fetchShells(same);
+    else
+        d->fetchLinks(same, mi, true);
+}
+
+ObjectList Persistence::fetchWhere(const ClassInfo* cls, const QString& condition,
+                                   const QVariantList& values) {
+    ObjectList out(cls);
+    const ClassMap* cm = d->map->of(cls);
+    if (!cm)
+        return out;
+    Impl::Load load;
+    std::vector<Object*> rows;
+    for (const TableSlice& slice : cm->extent) {
+        QString where = condition.isEmpty() ? QString() : "(" + condition + ")";
+        if (const QString f = Impl::typeFilter(slice); !f.isEmpty())
+            where = where.isEmpty() ? f : f + " AND " + where;
+        const std::vector<Object*> got = d->select(slice.table, where, values, load);
+        rows.insert(rows.end(), got.begin(), got.end());
+    }
+    d->finish(load);
+    for (Object* o : rows)
+        if (!o->isDeleted())
+            out.add(o);
+    return out;
+}
+
+namespace {
+
+bool sameValue(const Value& a, const Value& b, const MemberInfo* mi) {
+    if (mi->isLink())
+        return a.asObject() == b.asObject();
+    if (mi->type == AttributeType::String)
+        return a.asString().compare(b.asString(), Qt::CaseInsensitive) == 0;
+    return a == b;
+}
+
+} // namespace
+
+ObjectList Persistence::findByMember(const ClassInfo* cls, const QString& member, const Value& value) {
+    const MemberInfo* mi = cls->findMember(member);
+    if (!mi)
+        throw Error(ErrorCode::UnknownMember, QString("Class %1 has no member %2").arg(cls->name, member));
+    const bool column =
+        mi->hasColumn() && (mi->isAttribute() || mi->embedded || mi->linkPart == LinkPart::LinkEnd);
+    if (!column)
+        throw Error(ErrorCode::WrongMemberKind,
+                    QString("%1.%2 is not kept in a column of its own").arg(cls->name, mi->name));
+    if (mi->isAttribute() && !value.fits(mi->type))
+        throw Error(ErrorCode::TypeMismatch,
+                    QString("%1.%2 holds %3 values").arg(cls->name, mi->name, attributeTypeName(mi->type)));
+    ObjectList out(cls);
+    const QString col = d->map->columnName(mi);
+    QString condition;
+    QVariantList binds;
+    if (mi->isLink()) {
+        const Object* t = value.asObject();
+        if (!t)
+            condition = QString("%1 IS NULL OR %1=-1").arg(col);
+        else if (t->id() > 0) {
+            condition = col + "=?";
+            binds << t->id();
+        }
+    } else if (mi->type == AttributeType::String && value.asString().isEmpty()) {
+        condition = QString("%1 IS NULL OR %1=?").arg(col);
+        binds << QString::fromLatin1("", 0);
+    } else if (value.isNull()) {
+        condition = col + " IS NULL";
+    } else {
+        Column c;
+        c.type = mi->type;
+        c.typeName = mi->typeName;
+        condition = col + "=?";
+        binds << d->toSql(value, c);
+    }
+    if (!condition.isEmpty())
+        for (Object* o : fetchWhere(cls, condition, binds))
+            if (sameValue(o->value(mi->index), value, mi))
+                out.add(o);
+    // Changes in memory that the rows do not show yet.
+    const std::vector<Object*> dirty = d->space.dirtyObjects();
+    for (Object* o : dirty)
+        if (!o->isDeleted() && o->isA(cls) && !out.contains(o) && sameValue(o->value(mi->index), value, mi))
+            out.add(o);
+    return out;
+}
+
+const ObjectList& Persistence::loadExtent(const ClassInfo* cls) {
+    return d->space.extent(cls);
+}
+
+std::vector<Object*> Persistence::unsavedObjects() {
+    std::vector<Object*> out;
+    for (Object* o : d->space.dirtyObjects())
+        if (o->classInfo()->persistent)
+            out.push_back(o);
+    return out;
+}
+
+QStringList Persistence::close() {
+    QStringList out;
+    for (const Object* o : unsavedObjects())
+        out << QString("%1 %2 (%3)")
+                   .arg(o->classInfo()->name)
+                   .arg(o->id())
+                   .arg(o->isDeleted() ? "deleted"
+                        : o->id() < 0  ? "new"
+                                       : "changed");
+    if (!out.isEmpty())
+        d->note(QString("%1 objects were not saved: %2").arg(out.size()).arg(out.join(", ")));
+    d->closed = true;
+    if (d->space.persistenceHandler() == this)
+        d->space.setPersistenceHandler(nullptr);
+    return out;
+}
+
+QString readOnlySaveMessage() {
+    return QStringLiteral("Изменения не могут быть сохранены: база данных доступна только для чтения.");
+}
+
+} // namespace osys::persist

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/persist/Errors.h"
+#include "platform/objectsystem/persist/Mapping.h"
+
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace osys::persist {
+
+// Keeps the objects of one space in a database mapped by Mapping: fetches what the space reads and
+// does not know yet, and saves all changes in one transaction. Set as the space's persistence handler
+// while it lives. Everything runs on the thread of the space; the connection is used by this object
+// alone while a fetch or a save runs.
+//
+// Fetching never overwrites an object that is already loaded or has changes in memory. A link whose
+// row is missing reads as no object and is traced.
+class Persistence : public PersistenceHandler {
+public:
+    // Objects are fetched by id lists in blocks of this size.
+    static constexpr int kBlockSize = 250;
+
+    Persistence(ObjectSpace& space, const QSqlDatabase& connection,
+                std::shared_ptr<const Mapping> mapping = {});
+    ~Persistence() override;
+    Persistence(const Persistence&) = delete;
+    Persistence& operator=(const Persistence&) = delete;
+
+    ObjectSpace& space() const;
+    const Mapping& mapping() const;
+    QSqlDatabase connection() const;
+
+    // The write probe of opening: inserts and deletes the row -1 of BOLD_TYPE (rolled back in the
+    // end). A failure makes the session read-only; returns whether the database can be written.
+    bool checkWriteAccess();
+    bool isReadOnly() const;
+    void setReadOnly(bool readOnly);
+
+    // ---- fetching ----
+    // Loads the given objects that are not loaded yet, by class table and in blocks of ids; those the
+    // database no longer holds leave memory.
+    void fetchObjects(const std::vector<Object*>& objects);
+    // The stored objects of the class (or below) with these ids, loaded, in the order of the ids;
+    // ids without such an object are left out.
+    ObjectList fetchIds(const ClassInfo* cls, const std::vector<qint32>& ids);
+    // The object with this id whatever its class (found through BOLD_OBJECT); null when none.
+    Object* fetchId(qint32 id);
+    // One link (an attribute-free member: single link, list, list of link objects) of many objects in
+    // one pass: the member and the objects it leads to are loaded with a query per block of owners.
+    void fetchLink(const std::vector<Object*>& objects, int member);
+    // The stored objects of the class (and its subclasses) whose rows meet a condition: SQL over the
+    // columns of the class's tables with "?" placeholders for the values, which are bound. New objects
+    // are not looked at; deleted ones are left out.
+    ObjectList fetchWhere(const ClassInfo* cls, const QString& condition, const QVariantList& values = {});
+    // The objects of the class whose stored member (an attribute or a single link kept as a column)
+    // equals the value: the rows that match (text compared ignoring case, as the columns do), and the
+    // objects in memory whose current value matches. The member name is checked against the model.
+    // A null or empty text matches NULL and ''. Raises osys::Error for a member that is not stored.
+    ObjectList findByMember(const ClassInfo* cls, const QString& member, const Value& value);
+    // Every stored object of the class and its subclasses, loaded, with the new ones (what
+    // allInstances reads). ObjectSpace::extent does the same through this handler.
+    const ObjectList& loadExtent(const ClassInfo* cls);
+
+    // ---- saving ----
+    // Writes every change in one transaction: prepareUpdatePass first, then the rows of new objects
+    // (BOLD_OBJECT and class table; their ids are reserved first in a short transaction of their own),
+    // the changed columns of changed objects, and the deletion of both rows of deleted ones. Rows of
+    // objects not in memory that still refer to a deleted object get -1; link-class rows of its pairs
+    // go with it. On any failure the transaction is rolled back, every object keeps its changes and
+    // SaveError is raised. A read-only session refuses to save.
+    void save();
+    // Objects with changes that were not saved.
+    std::vector<Object*> unsavedObjects();
+    // Ends the session: traces the objects left unsaved ("Class id (new|changed|deleted)"), returns
+    // that list and stops fetching for the space.
+    QStringList close();
+
+    // ---- diagnostics ----
+    // Where traces go (missing rows, refused rows, unsaved objects at close); qWarning when unset.
+    void setTrace(std::function<void(const QString&)> trace);
+    // Told of every statement before it runs.
+    void setStatementObserver(std::function<void(const QString&)> observer);
+
+    // PersistenceHandler
+    void fetchObject(Object* object) override;
+    void fetchMember(Object* object, int member) override;
+    void fetchExtent(const ClassInfo* cls) override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+// The Russian text of a refused save of a read-only session.
+QString readOnlySaveMessage();
+
+} // namespace osys::persist

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/objectsystem/core/StoreAccess.h"
+#include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/SqlEngine.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+namespace osys::persist {
+
+// Shared by the fetching and the saving half of Persistence.
+struct Persistence::Impl {
+    Impl(ObjectSpace& space, const QSqlDatabase& db, std::shared_ptr<const Mapping> map);
+
+    ObjectSpace& space;
+    QSqlDatabase db;
+    std::shared_ptr<const Mapping> map;
+    platform::sql::Engine engine;
+    bool readOnly = false;
+    bool closed = false;
+    std::function<void(const QString&)> trace;
+    std::function<void(const QString&)> observer;
+    std::vector<QString> selects; // by table: "SELECT <every column> FROM <table>"
+
+    void note(const QString& text) const;
+    void observe(const QString& sql) const {
+        if (observer)
+            observer(sql);
+    }
+    // A fresh query for each statement: a Firebird query keeps the transaction of its first run.
+    QSqlQuery run(const QString& sql, const QVariantList& binds = {}) const {
+        observe(sql);
+        return platform::sql::exec(db, sql, binds);
+    }
+    [[noreturn]] static void raise(const QSqlQuery& q, const QString& sql);
+    static QString placeholders(int n);
+    static QString typeFilter(const TableSlice& slice);
+    // "<column> IN (?,...)" or "<column>=?" for one value.
+    static QString inList(const QString& column, int n);
+
+    // ---- loading ----
+    struct PendingLink {
+        Object* object;
+        int member;
+        qint32 target;
+    };
+    // What one fetch has read: shells whose values were loaded, and links waiting for their targets.
+    struct Load {
+        std::vector<Object*> loaded;
+        std::vector<PendingLink> links;
+    };
+    // Reads the rows of a table that meet the condition (empty: all rows); returns their objects.
+    std::vector<Object*> select(int table, const QString& where, const QVariantList& binds, Load& load);
+    Object* readRow(const QSqlQuery& q, int table, Load& load);
+    // Links find their targets (classes through BOLD_OBJECT); the loaded shells become Current.
+    void finish(Load& load);
+    // Type codes of ids from BOLD_OBJECT, in blocks; ids without a row are missing.
+    QHash<qint32, int> typesOf(const std::vector<qint32>& ids);
+    Value fromSql(const QVariant& v, const MemberInfo* m) const;
+    QVariant toSql(const Value& v, const Column& c) const;
+
+    void fetchShells(const std::vector<Object*>& objects);
+    // Loads a link member of the owners (which share the member); with targets, the objects it leads to
+    // are loaded as well.
+    void fetchLinks(const std::vector<Object*>& owners, const MemberInfo* mi, bool withTargets);
+};
+
+} // namespace osys::persist

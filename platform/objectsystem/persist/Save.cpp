@@ -1,0 +1,231 @@
+// Saving: every change of the space in one transaction.
+#include "platform/objectsystem/persist/PersistenceImpl.h"
+
+#include "platform/sql/IdCounter.h"
+
+#include <QSqlError>
+#include <unordered_map>
+
+namespace osys::persist {
+
+namespace {
+
+// The statements of one save, each prepared once inside the save's transaction.
+class Statements {
+public:
+    explicit Statements(const Persistence::Impl& impl) : impl_(impl) {}
+    QSqlQuery& prepared(const QString& sql) {
+        auto it = queries_.find(sql);
+        if (it == queries_.end()) {
+            QSqlQuery q(impl_.db);
+            if (!q.prepare(sql))
+                Persistence::Impl::raise(q, sql);
+            it = queries_.emplace(sql, std::move(q)).first;
+        }
+        return it->second;
+    }
+    QSqlQuery& exec(const QString& sql, const QVariantList& binds) {
+        QSqlQuery& q = prepared(sql);
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds[i]);
+        impl_.observe(sql);
+        if (!q.exec())
+            Persistence::Impl::raise(q, sql);
+        return q;
+    }
+
+private:
+    const Persistence::Impl& impl_;
+    std::unordered_map<QString, QSqlQuery> queries_;
+};
+
+QString insertStatement(const Table& t) {
+    QStringList names;
+    for (const Column& c : t.columns)
+        names << c.name;
+    return QString("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(t.name, names.join(','), Persistence::Impl::placeholders(int(t.columns.size())));
+}
+
+} // namespace
+
+void Persistence::save() {
+    Impl& x = *d;
+    if (x.readOnly)
+        throw SaveError(SaveError::Reason::ReadOnly, readOnlySaveMessage());
+    x.space.prepareUpdatePass();
+
+    std::vector<Object*> inserts, updates, deletes;
+    for (Object* o : x.space.dirtyObjects()) {
+        const ClassMap* cm = x.map->of(o->classInfo());
+        if (!cm || !cm->concrete())
+            continue;
+        if (o->isDeleted()) {
+            if (o->id() > 0)
+                deletes.push_back(o);
+        } else {
+            (o->id() < 0 ? inserts : updates).push_back(o);
+        }
+    }
+    if (inserts.empty() && updates.empty() && deletes.empty())
+        return;
+
+    // The columns each object writes: every column of a new object, the changed ones of the others.
+    auto columnsOf = [&](Object* o, bool all) {
+        const ClassMap* cm = x.map->of(o->classInfo());
+        std::vector<int> cols;
+        for (size_t j = 2; j < cm->memberOfColumn.size(); ++j) {
+            const int no = cm->memberOfColumn[j];
+            if (no >= 0 && (all || StoreAccess::isMemberDirty(o, no)))
+                cols.push_back(int(j));
+        }
+        return cols;
+    };
+    // Texts longer than their columns are refused before the database sees them.
+    auto check = [&](Object* o, bool all) {
+        const ClassMap* cm = x.map->of(o->classInfo());
+        const Table& t = x.map->table(cm->table);
+        for (int j : columnsOf(o, all)) {
+            const Column& c = t.columns[size_t(j)];
+            if (c.role != ColumnRole::Attribute || c.type != AttributeType::String || c.length <= 0)
+                continue;
+            const QString& s = o->value(cm->memberOfColumn[size_t(j)]).asString();
+            if (s.size() > c.length && s.toUcs4().size() > c.length)
+                throw SaveError(
+                    SaveError::Reason::InvalidValue,
+                    QStringLiteral("Значение %1.%2 длиннее %3 символов")
+                        .arg(o->classInfo()->name, o->memberInfo(cm->memberOfColumn[size_t(j)])->name)
+                        .arg(c.length),
+                    {}, {}, o);
+        }
+    };
+    for (Object* o : inserts)
+        check(o, true);
+    for (Object* o : updates)
+        check(o, false);
+
+    // Ids of new objects, in a short transaction of their own before the save's.
+    std::unordered_map<const Object*, qint32> newIds;
+    if (!inserts.empty()) {
+        int first = 0;
+        try {
+            first = platform::sql::reserveIds(x.db, int(inserts.size()));
+        } catch (const platform::sql::SqlError& e) {
+            throw SaveError(SaveError::Reason::Database, e.message(), e.statement(), e.nativeCode());
+        }
+        for (Object* o : inserts)
+            newIds[o] = first++;
+    }
+    auto idOf = [&](const Object* o) {
+        if (o->id() > 0)
+            return o->id();
+        const auto it = newIds.find(o);
+        if (it == newIds.end())
+            throw PersistenceError(PersistenceError::Reason::Statement,
+                                   QString("%1 %2 refers to an object that is not saved with it")
+                                       .arg(o->classInfo()->name)
+                                       .arg(o->id()));
+        return it->second;
+    };
+    auto valueOf = [&](Object* o, int no, const Column& c) -> QVariant {
+        const Value& v = o->value(no);
+        if (c.role == ColumnRole::Link)
+            return v.asObject() ? QVariant(idOf(v.asObject())) : QVariant(-1);
+        return x.toSql(v, c);
+    };
+
+    if (!x.db.transaction())
+        throw SaveError(SaveError::Reason::Database, x.db.lastError().text(), "BEGIN",
+                        x.db.lastError().nativeErrorCode());
+    try {
+        Statements st(x);
+        const QString objectRow =
+            QString("INSERT INTO %1 (BOLD_ID,BOLD_TYPE) VALUES (?,?)").arg(x.map->objectTable());
+        for (Object* o : inserts) {
+            const ClassMap* cm = x.map->of(o->classInfo());
+            const Table& t = x.map->table(cm->table);
+            const qint32 id = newIds[o];
+            if (cm->table != 0)
+                st.exec(objectRow, {id, cm->typeCode});
+            QVariantList binds{id, cm->typeCode};
+            for (size_t j = 2; j < t.columns.size(); ++j) {
+                const Column& c = t.columns[j];
+                const int no = cm->memberOfColumn[j];
+                // Columns of the other classes of a shared table: -1 for links, NULL otherwise.
+                if (no < 0)
+                    binds << (c.role == ColumnRole::Link ? QVariant(-1) : x.toSql(Value(), c));
+                else
+                    binds << valueOf(o, no, c);
+            }
+            st.exec(insertStatement(t), binds);
+        }
+        for (Object* o : updates) {
+            const ClassMap* cm = x.map->of(o->classInfo());
+            const Table& t = x.map->table(cm->table);
+            const std::vector<int> cols = columnsOf(o, false);
+            if (cols.empty())
+                continue;
+            QStringList sets;
+            QVariantList binds;
+            for (int j : cols) {
+                const Column& c = t.columns[size_t(j)];
+                sets << c.name + "=?";
+                binds << valueOf(o, cm->memberOfColumn[size_t(j)], c);
+            }
+            binds << o->id();
+            QSqlQuery& q =
+                st.exec(QString("UPDATE %1 SET %2 WHERE BOLD_ID=?").arg(t.name, sets.join(',')), binds);
+            if (q.numRowsAffected() == 0)
+                x.note(QString("%1 %2 has no row to update any more").arg(o->classInfo()->name).arg(o->id()));
+        }
+        for (Object* o : deletes) {
+            const ClassMap* cm = x.map->of(o->classInfo());
+            if (cm->table != 0)
+                st.exec(QString("DELETE FROM %1 WHERE BOLD_ID=?").arg(x.map->table(cm->table).name),
+                        {o->id()});
+            st.exec(QString("DELETE FROM %1 WHERE BOLD_ID=?").arg(x.map->objectTable()), {o->id()});
+        }
+        // Rows that memory did not hold may still refer to what was deleted: their links become -1,
+        // and the pairs of link classes go with the deleted object.
+        for (const Table& t : x.map->tables()) {
+            for (const Column& c : t.columns) {
+                if (c.role != ColumnRole::Link)
+                    continue;
+                std::vector<qint32> ids;
+                for (Object* o : deletes)
+                    if (o->isA(c.target))
+                        ids.push_back(o->id());
+                for (size_t i = 0; i < ids.size(); i += kBlockSize) {
+                    const int n = int(std::min<size_t>(kBlockSize, ids.size() - i));
+                    const QVariantList binds(ids.begin() + qsizetype(i), ids.begin() + qsizetype(i) + n);
+                    const QString in = Impl::inList(c.name, n);
+                    if (c.pairEnd) {
+                        st.exec(QString("DELETE FROM %1 WHERE BOLD_ID IN (SELECT BOLD_ID FROM %2 WHERE %3)")
+                                    .arg(x.map->objectTable(), t.name, in),
+                                binds);
+                        st.exec(QString("DELETE FROM %1 WHERE %2").arg(t.name, in), binds);
+                    } else {
+                        st.exec(QString("UPDATE %1 SET %2=-1 WHERE %3").arg(t.name, c.name, in), binds);
+                    }
+                }
+            }
+        }
+        if (!x.db.commit())
+            throw PersistenceError(PersistenceError::Reason::Statement, x.db.lastError().text(), "COMMIT",
+                                   x.db.lastError().nativeErrorCode());
+    } catch (const PersistenceError& e) {
+        x.db.rollback();
+        throw SaveError(SaveError::Reason::Database, e.message(), e.statement(), e.nativeCode());
+    } catch (...) {
+        x.db.rollback();
+        throw;
+    }
+    for (Object* o : inserts)
+        StoreAccess::markSaved(o, newIds[o]);
+    for (Object* o : updates)
+        StoreAccess::markSaved(o);
+    for (Object* o : deletes)
+        StoreAccess::markSaved(o);
+}
+
+} // namespace osys::persist

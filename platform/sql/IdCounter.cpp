@@ -1,0 +1,106 @@
+#include "platform/sql/IdCounter.h"
+
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+
+namespace platform::sql {
+
+namespace {
+
+constexpr int kAttempts = 30;
+
+SqlError noCounter() {
+    return SqlError(SqlError::Reason::NoCounter,
+                    QStringLiteral("BOLD_ID must hold one row with the id counter"));
+}
+
+// Advances the counter and reads the new value; on the engines that run here in one statement, so the
+// value read is the one this statement wrote whatever the transaction state.
+int advance(const QSqlDatabase& db, Engine engine, int n) {
+    if (engine == Engine::SQLite || engine == Engine::Firebird) {
+        QSqlQuery q = exec(db, QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID+? RETURNING BOLD_ID"), {n});
+        // Firebird answers an update of no row with a row of NULLs, and refuses to update several rows
+        // with RETURNING; SQLite returns one row per updated row.
+        const bool found = q.next() && !q.value(0).isNull();
+        const int value = found ? q.value(0).toInt() : 0;
+        const bool single = found && (engine == Engine::Firebird || !q.next());
+        q.finish();
+        if (!single)
+            throw noCounter();
+        return value;
+    }
+    exec(db, QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID+?"), {n});
+    QSqlQuery q = exec(db, QStringLiteral("SELECT BOLD_ID FROM BOLD_ID"));
+    if (!q.next() || q.value(0).isNull())
+        throw noCounter();
+    return q.value(0).toInt();
+}
+
+int reserveIn(const QSqlDatabase& db, Engine engine, int n, int typeCode) {
+    const int first = advance(db, engine, n) - n;
+    if (typeCode != -1 && n > 0) {
+        const QString sql = QStringLiteral("INSERT INTO BOLD_OBJECT(BOLD_ID,BOLD_TYPE) VALUES(?,?)");
+        QSqlQuery insert(db);
+        bool ok = insert.prepare(sql);
+        for (int id = first; ok && id < first + n; ++id) {
+            insert.bindValue(0, id);
+            insert.bindValue(1, typeCode);
+            ok = insert.exec();
+        }
+        if (!ok)
+            throw SqlError(SqlError::Reason::Statement, insert.lastError().text(), sql,
+                           insert.lastError().nativeErrorCode());
+    }
+    return first;
+}
+
+// Opens a transaction of this reservation's own; false when the caller's transaction is open.
+bool beginOwnTransaction(QSqlDatabase& db, Engine engine) {
+    if (engine != Engine::SQLite)
+        return db.transaction();
+    // IMMEDIATE takes the write lock at once, waiting for other writers, so two reservations cannot
+    // each hold a read lock and block one another.
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return true;
+    const SqlError error(SqlError::Reason::Statement, q.lastError().text(), QStringLiteral("BEGIN IMMEDIATE"),
+                         q.lastError().nativeErrorCode());
+    if (error.isConflict(engine))
+        throw error;
+    return false;
+}
+
+} // namespace
+
+int reserveIds(QSqlDatabase& db, int n, int typeCode) {
+    if (n < 0)
+        throw std::invalid_argument("a negative number of ids cannot be reserved");
+    const Engine engine = engineOf(db);
+    for (int attempt = 1;; ++attempt) {
+        bool own = false;
+        try {
+            own = beginOwnTransaction(db, engine);
+            const int first = reserveIn(db, engine, n, typeCode);
+            if (own && !db.commit())
+                throw SqlError(SqlError::Reason::Statement, db.lastError().text(), QStringLiteral("COMMIT"),
+                               db.lastError().nativeErrorCode());
+            return first;
+        } catch (const SqlError& e) {
+            if (own)
+                db.rollback();
+            // Inside the caller's transaction a conflict cannot be retried: its snapshot stays stale.
+            const bool canRetry =
+                own || (engine == Engine::SQLite && e.statement() == QLatin1String("BEGIN IMMEDIATE"));
+            if (!canRetry || attempt >= kAttempts || !e.isConflict(engine))
+                throw;
+            // A writer that reserves in a tight loop would otherwise win every time.
+            QThread::msleep(QRandomGenerator::global()->bounded(1, 5 + 5 * attempt));
+        }
+    }
+}
+
+} // namespace platform::sql

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/sql/SqlEngine.h"
+
+class QSqlDatabase;
+
+namespace platform::sql {
+
+// Reserves n consecutive object ids from the one counter in BOLD_ID and returns the first; the ids
+// are the n values below the counter's new value. Unless typeCode is -1, a BOLD_OBJECT row of that
+// type is inserted for each id. The counter is updated before it is read, so two writers never get
+// the same ids. Outside a transaction of the caller the reservation runs in a short transaction of its
+// own and is tried again (a bounded number of times, after a short random pause) when a concurrent
+// reservation conflicts (Firebird reports an update conflict under snapshot isolation); inside the
+// caller's transaction it is part of it and a conflict is raised. n = 0 only reads the counter.
+// Raises SqlError; on failure no id is handed out.
+int reserveIds(QSqlDatabase& connection, int n, int typeCode = -1);
+
+} // namespace platform::sql

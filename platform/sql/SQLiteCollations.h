@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+
+namespace platform::sql {
+
+// Text columns compare ignoring case on every engine. On SQLite that is a collation of our own,
+// declared on each text column; it must be registered on every SQLite connection that reads or writes
+// such tables, before the first statement touches such a column.
+inline constexpr char kSQLiteTextCollation[] = "UNICODE_CI";
+
+// Registers the collations (kSQLiteTextCollation: Unicode case folding) on an open SQLite connection.
+// False when the connection is not an open SQLite connection or registration failed.
+bool registerSQLiteCollations(const QSqlDatabase& connection);
+
+// The collation declared on a column of a SQLite table ("BINARY" when none was declared); empty when
+// the column is unknown or the library cannot tell.
+QString sqliteColumnCollation(const QSqlDatabase& connection, const QString& table, const QString& column);
+
+} // namespace platform::sql

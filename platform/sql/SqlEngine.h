@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QtGlobal>
+#include <stdexcept>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+// What the layers above need to know of the database engine behind a Qt connection: its identifier
+// limit, the index names that fit it, and the column types that keep text comparisons ignoring case.
+namespace platform::sql {
+
+enum class Engine : quint8 {
+    Other,    // generic SQL-92
+    SQLite,   // QSQLITE
+    Firebird, // QIBASE (Firebird 3)
+    Oracle,
+    SQLServer
+};
+
+// The engine of a connection, by its Qt driver (and, for ODBC, by the server it reached).
+Engine engineOf(const QSqlDatabase& connection);
+
+// The longest identifier the engine takes (Firebird 3: 31, Oracle: 30); 0 where the program never
+// reaches a limit.
+int identifierLimit(Engine engine);
+
+// The name of the index over one column: "TABLE_COLUMN". Where that is longer than the engine takes,
+// it is cut and ends in a checksum of the whole name, so names cut to the same prefix stay distinct.
+// The checksum is taken of the upper-case name: the engines fold unquoted names.
+QString indexName(Engine engine, const QString& table, const QString& column);
+
+// A plain SQL identifier: a letter or "_", then letters, digits, "_" or "$". Names that reach SQL text
+// unquoted must pass it.
+bool isIdentifier(const QString& name);
+
+// The type of a text column of the given length that compares ignoring case (Cyrillic included): a
+// registered collation on SQLite, UNICODE_CI on Firebird; a plain VARCHAR elsewhere. A length of 0 or
+// less asks for unbounded text.
+QString textColumnType(Engine engine, int length);
+
+// Longest VARCHAR the engine keeps in characters (Firebird: 32765 bytes of UTF8); 0 when unlimited.
+int maxVarcharLength(Engine engine);
+
+// A statement the database refused, with the engine's own error code.
+class SqlError : public std::runtime_error {
+public:
+    enum class Reason {
+        Statement, // the database refused the statement
+        NoCounter  // BOLD_ID does not hold exactly one row
+    };
+    SqlError(Reason reason, const QString& message, const QString& statement = {},
+             const QString& nativeCode = {})
+        : std::runtime_error(message.toStdString()), reason_(reason), message_(message),
+          statement_(statement), nativeCode_(nativeCode) {}
+    Reason reason() const { return reason_; }
+    const QString& message() const { return message_; }
+    const QString& statement() const { return statement_; }
+    // SQLite result code, Firebird SQL code; empty when there is none.
+    const QString& nativeCode() const { return nativeCode_; }
+    // Another writer holds what the statement needed: SQLite busy or locked, Firebird update or lock
+    // conflict. Such a statement may succeed when tried again.
+    bool isConflict(Engine engine) const;
+
+private:
+    Reason reason_;
+    QString message_;
+    QString statement_;
+    QString nativeCode_;
+};
+
+// Prepares and runs a statement with its values bound in order to the "?" placeholders; the query
+// comes back forward-only and positioned before its first row. Raises SqlError.
+QSqlQuery exec(const QSqlDatabase& connection, const QString& statement, const QList<QVariant>& values = {});
+
+} // namespace platform::sql

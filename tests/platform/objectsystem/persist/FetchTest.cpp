@@ -1,0 +1,221 @@
+// Fetching: id lists in blocks, lists and links of many objects in one pass, classes of rows and of
+// link targets, missing rows, conditions and look-ups by member, and what memory holds wins.
+#include "PersistFixture.h"
+
+#include "platform/objectsystem/core/StoreAccess.h"
+
+using namespace osys;
+using namespace osys::persist;
+using namespace osys::test;
+
+namespace {
+
+class Fetching : public PersistTest {
+protected:
+    const int name = no("Material.name"), code = no("Material.code"), partOf = no("Material.partOf"),
+              parts = no("Group.parts"), density = no("Material.density");
+
+    // A group with two materials, a sortament and a subgroup; returns the group's id.
+    qint32 saveTree() {
+        auto s = open();
+        Object* g = s->make("Group", "верх");
+        for (const char* n : {"m1", "m2"})
+            s->make("Material", n)->setLink(partOf, g);
+        s->make("Sortament", "лист")->setLink(partOf, g);
+        s->make("Group", "низ")->setLink(partOf, g);
+        s->store->save();
+        return g->id();
+    }
+    static QStringList names(const ObjectList& list, int member) {
+        QStringList out;
+        for (const Object* o : list)
+            out << o->getString(member);
+        out.sort();
+        return out;
+    }
+};
+
+TEST_P(Fetching, IdsAreFetchedInBlocksOf250) {
+    std::vector<qint32> ids;
+    {
+        auto s = open();
+        std::vector<Object*> made;
+        for (int i = 0; i < 251; ++i)
+            made.push_back(s->make("Material", QString("m%1").arg(i)));
+        s->store->save();
+        for (Object* o : made)
+            ids.push_back(o->id());
+    }
+    std::reverse(ids.begin(), ids.end());
+    auto s = open();
+    const ObjectList got = s->store->fetchIds(s->cls("Material"), ids);
+    EXPECT_EQ(s->statements.size(), 2);
+    ASSERT_EQ(got.count(), 251);
+    EXPECT_EQ(got.at(0)->getString(name), "m250");
+    EXPECT_EQ(got.at(250)->getString(name), "m0");
+    EXPECT_EQ(s->statements.size(), 2); // everything came with the rows
+    for (Object* o : got)
+        EXPECT_TRUE(o->isLoaded());
+}
+
+TEST_P(Fetching, AListComesInOneQueryPerTableWithTheClassesOfItsRows) {
+    const qint32 groupId = saveTree();
+    auto s = open();
+    Object* g = s->store->fetchId(groupId);
+    s->statements.clear();
+    const ObjectList& items = g->list(parts);
+    EXPECT_EQ(s->statements.size(), 3); // MATERIAL, SORTAMENT, TREENODE
+    ASSERT_EQ(items.count(), 4);
+    EXPECT_EQ(names(items, name), QStringList({"m1", "m2", "лист", "низ"}));
+    QStringList classes;
+    for (Object* o : items) {
+        classes << o->classInfo()->name;
+        EXPECT_TRUE(o->isLoaded());
+        EXPECT_EQ(o->link(partOf), g);
+    }
+    classes.sort();
+    EXPECT_EQ(classes, QStringList({"Group", "Material", "Material", "Sortament"}));
+    g->list(parts);
+    EXPECT_EQ(s->statements.size(), 3);
+}
+
+TEST_P(Fetching, OneLinkOfManyObjectsInOnePass) {
+    std::vector<qint32> groupIds;
+    {
+        auto s = open();
+        for (int i = 0; i < 5; ++i) {
+            Object* g = s->make("Group", QString("g%1").arg(i));
+            s->make("Material", QString("m%1").arg(i))->setLink(partOf, g);
+            s->make("Material", QString("n%1").arg(i))->setLink(partOf, g);
+        }
+        s->store->save();
+    }
+    auto s = open();
+    // Materials first: their groups are known by id and class only.
+    const ObjectList& materials = s->store->loadExtent(s->cls("Material"));
+    ASSERT_EQ(materials.count(), 10);
+    EXPECT_EQ(s->statements.size(), 2); // MATERIAL, then the classes of the groups from BOLD_OBJECT
+    std::vector<Object*> ms(materials.begin(), materials.end());
+    s->statements.clear();
+    s->store->fetchLink(ms, partOf);
+    EXPECT_EQ(s->statements.size(), 1); // TREENODE
+    std::vector<Object*> groups;
+    for (Object* m : ms) {
+        ASSERT_TRUE(m->link(partOf)->isLoaded());
+        if (std::find(groups.begin(), groups.end(), m->link(partOf)) == groups.end())
+            groups.push_back(m->link(partOf));
+    }
+    EXPECT_EQ(groups.size(), 5u);
+
+    // The other way: the lists of all groups in one query per table.
+    s->statements.clear();
+    s->store->fetchLink(groups, parts);
+    EXPECT_EQ(s->statements.size(), 3);
+    for (Object* g : groups)
+        EXPECT_EQ(g->list(parts).count(), 2);
+    EXPECT_EQ(s->statements.size(), 3);
+}
+
+TEST_P(Fetching, ALinkToAMissingRowNavigatesToNoneAndIsTraced) {
+    const qint32 groupId = saveTree();
+    exec("UPDATE MATERIAL SET PARTOF=9999 WHERE NAME='m1'");
+    // A card that claims to belong to a sortament.
+    exec("INSERT INTO BOLD_OBJECT (BOLD_ID, BOLD_TYPE) VALUES (700, 19)");
+    exec("INSERT INTO CARD (BOLD_ID, BOLD_TYPE, NUMBER, MATERIAL) VALUES (700, 19, 3, "
+         "(SELECT BOLD_ID FROM SORTAMENT))");
+    auto s = open();
+    const ObjectList& materials = s->store->loadExtent(s->cls("Material"));
+    ASSERT_EQ(materials.count(), 2);
+    for (Object* m : materials) {
+        if (m->getString(name) == "m1")
+            EXPECT_EQ(m->link(partOf), nullptr);
+        else
+            EXPECT_EQ(m->link(partOf)->id(), groupId);
+    }
+    ASSERT_EQ(s->traces.size(), 1);
+    EXPECT_TRUE(s->traces.front().contains("9999")) << s->traces.front().toStdString();
+
+    Object* c = s->store->fetchId(700);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->link(no("Card.material")), nullptr);
+    EXPECT_EQ(s->traces.size(), 2);
+    EXPECT_FALSE(c->isDirty());
+}
+
+TEST_P(Fetching, RowsNeverOverwriteWhatMemoryHolds) {
+    const qint32 groupId = saveTree();
+    auto s = open();
+    Object* g = s->store->fetchId(groupId);
+    Object* m1 = nullptr;
+    for (Object* o : g->list(parts))
+        if (o->getString(name) == "m1")
+            m1 = o;
+    ASSERT_NE(m1, nullptr);
+    m1->setDouble(density, 1.0);
+    // Another writer changes the rows.
+    exec("UPDATE MATERIAL SET DENSITY=2.0, CODE='X'");
+    exec("UPDATE TREENODE SET NAME='чужое'");
+    const ObjectList& all = s->store->loadExtent(s->cls("TreeElement"));
+    EXPECT_EQ(all.count(), 5);
+    EXPECT_EQ(m1->getDouble(density), 1.0);
+    EXPECT_EQ(m1->getString(code), "");
+    EXPECT_EQ(g->getString(name), "верх");
+    EXPECT_TRUE(s->store->fetchWhere(s->cls("Material"), "DENSITY=?", {2.0}).contains(m1));
+    s->store->save();
+    EXPECT_EQ(scalar("SELECT DENSITY FROM MATERIAL WHERE BOLD_ID=?", {m1->id()}).toDouble(), 1.0);
+    EXPECT_EQ(scalar("SELECT CODE FROM MATERIAL WHERE BOLD_ID=?", {m1->id()}).toString(), "X");
+}
+
+TEST_P(Fetching, ACodeComparedInSqlMatchesWhateverTheLetterCase) {
+    {
+        auto s = open();
+        s->make("Material", "a")->setString(code, "АБВ-1");
+        s->make("Material", "b")->setString(code, "abc");
+        s->make("Sortament", "c")->setString(code, "Ёж");
+        s->store->save();
+    }
+    auto s = open();
+    const ObjectList hit = s->store->findByMember(s->cls("Material"), "code", Value::string("абв-1"));
+    ASSERT_EQ(hit.count(), 1);
+    EXPECT_EQ(hit.at(0)->getString(name), "a");
+    EXPECT_EQ(s->store->findByMember(s->cls("Material"), "CODE", Value::string("ABC")).count(), 1);
+    EXPECT_EQ(s->store->findByMember(s->cls("TreeElement"), "code", Value::string("ёЖ")).count(), 1);
+    EXPECT_EQ(s->store->fetchWhere(s->cls("Named"), "CODE=?", {QString("аБв-1")}).count(), 1);
+
+    // What memory says counts: a new object that matches, a changed one that no longer does.
+    Object* fresh = s->make("Material", "new");
+    fresh->setString(code, "Абв-1");
+    hit.at(0)->setString(code, "другое");
+    const ObjectList now = s->store->findByMember(s->cls("Material"), "code", Value::string("абв-1"));
+    ASSERT_EQ(now.count(), 1);
+    EXPECT_EQ(now.at(0), fresh);
+
+    // Links are looked up by the object; names from outside are checked against the model.
+    Object* g = s->make("Group", "g");
+    EXPECT_EQ(s->store->findByMember(s->cls("Material"), "partOf", Value::object(nullptr)).count(), 3);
+    fresh->setLink(partOf, g);
+    EXPECT_EQ(s->store->findByMember(s->cls("Material"), "partOf", Value::object(g)).count(), 1);
+    EXPECT_THROW(s->store->findByMember(s->cls("Material"), "code; DROP TABLE MATERIAL", Value()), Error);
+    EXPECT_THROW(s->store->findByMember(s->cls("Group"), "parts", Value()), Error);
+    EXPECT_THROW(s->store->findByMember(s->cls("Material"), "code", Value::integer(1)), Error);
+}
+
+TEST_P(Fetching, AllInstancesReadsTheStoredExtentWithTheNewObjects) {
+    saveTree();
+    auto s = open();
+    Object* fresh = s->make("Material", "m3");
+    const ObjectList& all = s->space->extent(s->cls("Material"));
+    EXPECT_EQ(names(all, name), QStringList({"m1", "m2", "m3"}));
+    EXPECT_TRUE(all.contains(fresh));
+    const int statements = s->statements.size();
+    Object* stored = all.at(0) == fresh ? all.at(1) : all.at(0);
+    stored->link(partOf)->getString(name);
+    stored->link(partOf)->list(parts);
+    s->space->extent(s->cls("Material"));
+    EXPECT_EQ(s->statements.size(), statements + 4); // the group's row, and its parts from three tables
+    EXPECT_EQ(s->space->extent(s->cls("Named")).count(), 6);
+}
+
+PERSIST_TEST_SUITE(Fetching);
+
+} // namespace

@@ -1,0 +1,142 @@
+// Sessions: the write probe and a read-only session, and two writers that take ids at once.
+#include "PersistFixture.h"
+
+#include "platform/sql/IdCounter.h"
+#include "testsupport/FirebirdTestDb.h"
+
+#include <QProcess>
+#include <thread>
+
+using namespace osys;
+using namespace osys::persist;
+using namespace osys::test;
+
+namespace {
+
+class Sessions : public PersistTest {
+protected:
+    const int name = no("Material.name");
+
+    // Makes the test database read-only (or writable again); every connection must be closed. A Firebird
+    // database is swept first, as an administrator does: a read-only database cannot settle the
+    // transactions it still has open on record, and the server then hides committed rows from some
+    // of the reading transactions.
+    void setReadOnly(bool readOnly) {
+        if (!isFirebird()) {
+            QFile::setPermissions(path, readOnly ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner);
+            return;
+        }
+        const auto fb = testsupport::FirebirdServer::fromEnvironment();
+        QProcess gfix;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ISC_USER", fb.user);
+        env.insert("ISC_PASSWORD", fb.password);
+        gfix.setProcessEnvironment(env);
+        const QString target = QString("%1/%2:%3").arg(fb.host).arg(fb.port).arg(path);
+        for (const QStringList& args :
+             {QStringList{"-sweep", target},
+              QStringList{"-mode", readOnly ? "read_only" : "read_write", target}}) {
+            gfix.start("gfix", args);
+            ASSERT_TRUE(gfix.waitForFinished(30000));
+            ASSERT_EQ(gfix.exitCode(), 0) << gfix.readAllStandardError().toStdString();
+        }
+    }
+};
+
+TEST_P(Sessions, TheWriteProbeLeavesNothingBehind) {
+    auto s = open();
+    EXPECT_TRUE(s->store->checkWriteAccess());
+    EXPECT_FALSE(s->store->isReadOnly());
+    EXPECT_EQ(s->statements, QStringList({"INSERT INTO BOLD_TYPE(BOLD_TYPE) VALUES(-1)",
+                                          "DELETE FROM BOLD_TYPE WHERE BOLD_TYPE=-1"}));
+    EXPECT_EQ(rows("BOLD_TYPE", "BOLD_TYPE=-1"), 0);
+}
+
+TEST_P(Sessions, AReadOnlyDatabaseOpensASessionThatKeepsChangesInMemoryAndRefusesToSave) {
+    qint32 id = 0;
+    {
+        auto s = open();
+        Object* m = s->make("Material", "старое");
+        s->store->save();
+        id = m->id();
+    }
+    disconnectAll();
+    setReadOnly(true);
+    {
+        // SQLite: the file cannot be written, so the connection reads only.
+        auto s = open(isFirebird() ? QString() : QString("QSQLITE_OPEN_READONLY"));
+        EXPECT_FALSE(s->store->checkWriteAccess());
+
+        EXPECT_TRUE(s->store->isReadOnly());
+        // Opening creates and renames a few objects: that works in memory.
+        Object* m = s->store->fetchId(id);
+        ASSERT_NE(m, nullptr);
+        m->setString(name, "новое");
+        Object* fresh = s->make("Material", "ещё");
+        m->setString(name, "новое"); // the current value: no further change
+        s->statements.clear();
+        try {
+            s->store->save();
+            FAIL() << "a read-only session saved";
+        } catch (const SaveError& e) {
+            EXPECT_EQ(e.reason(), SaveError::Reason::ReadOnly);
+            EXPECT_EQ(e.message(), readOnlySaveMessage());
+        }
+        EXPECT_TRUE(s->statements.isEmpty());
+        EXPECT_TRUE(m->isDirty());
+        EXPECT_EQ(m->getString(name), "новое");
+        EXPECT_EQ(s->store->unsavedObjects(), (std::vector<Object*>{m, fresh}));
+        const QStringList unsaved = s->store->close();
+        EXPECT_EQ(unsaved, QStringList({QString("Material %1 (changed)").arg(id),
+                                        QString("Material %1 (new)").arg(fresh->id())}));
+        ASSERT_FALSE(s->traces.isEmpty());
+        EXPECT_TRUE(s->traces.last().contains("2 objects were not saved")) << s->traces.last().toStdString();
+    }
+    disconnectAll();
+    setReadOnly(false);
+    EXPECT_EQ(scalar("SELECT NAME FROM MATERIAL WHERE BOLD_ID=?", {id}).toString(), "старое");
+    EXPECT_EQ(rows("MATERIAL"), 1);
+}
+
+TEST_P(Sessions, TwoConnectionsReservingIdsGetDisjointRanges) {
+    constexpr int kThreads = 2, kRounds = 15, kObjects = 3;
+    std::vector<std::vector<qint32>> ids(kThreads);
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        // A connection belongs to the thread that opened it: each writer opens its own.
+        threads.emplace_back([&, t] {
+            const QString connection = QString("writer_%1_%2").arg(t).arg(quintptr(this));
+            try {
+                Session s(connectAs(connection), mapping);
+                for (int r = 0; r < kRounds; ++r) {
+                    std::vector<Object*> made;
+                    for (int i = 0; i < kObjects; ++i)
+                        made.push_back(s.make("Material", QString("t%1").arg(t)));
+                    s.store->save();
+                    for (Object* o : made)
+                        ids[t].push_back(o->id());
+                }
+            } catch (const std::exception& e) {
+                failures[t] = e.what();
+            }
+            QSqlDatabase::removeDatabase(connection);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    std::vector<qint32> all;
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(failures[t], "");
+        all.insert(all.end(), ids[t].begin(), ids[t].end());
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "an id was handed out twice";
+    EXPECT_EQ(int(all.size()), kThreads * kRounds * kObjects);
+    EXPECT_EQ(rows("MATERIAL"), kThreads * kRounds * kObjects);
+    EXPECT_EQ(rows("BOLD_OBJECT"), kThreads * kRounds * kObjects);
+}
+
+PERSIST_TEST_SUITE(Sessions);
+
+} // namespace
