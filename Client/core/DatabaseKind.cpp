@@ -1,28 +1,23 @@
 #include "Client/core/DatabaseKind.h"
 
+#include "platform/sql/SqlEngine.h"
+
 #include <QSqlDatabase>
-#include <QSqlDriver>
 
 TDatabaseKind DBKindOfConnection(const QSqlDatabase& connection) {
     if (!connection.isValid())
         return TDatabaseKind::Unknown;
-    const QString driver = connection.driverName();
-    if (driver == QLatin1String("QSQLITE"))
+    switch (platform::sql::engineOf(connection)) {
+    case platform::sql::Engine::SQLite:
         return TDatabaseKind::Access;
-    if (driver == QLatin1String("QIBASE"))
+    case platform::sql::Engine::Firebird:
         return TDatabaseKind::Interbase;
-    if (driver == QLatin1String("QOCI"))
+    case platform::sql::Engine::Oracle:
         return TDatabaseKind::Oracle;
-    switch (connection.driver()->dbmsType()) {
-    case QSqlDriver::MSSqlServer:
+    case platform::sql::Engine::SQLServer:
         return TDatabaseKind::SQLServer;
-    case QSqlDriver::Oracle:
-        return TDatabaseKind::Oracle;
-    case QSqlDriver::Interbase:
-        return TDatabaseKind::Interbase;
-    case QSqlDriver::SQLite:
-        return TDatabaseKind::Access;
-    default:
-        return TDatabaseKind::Unknown;
+    case platform::sql::Engine::Other:
+        break;
     }
+    return TDatabaseKind::Unknown;
 }
