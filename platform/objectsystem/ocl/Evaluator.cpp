@@ -977,16 +977,7 @@ std::shared_ptr<const BoundExpression> Evaluator::Impl::derivation(const MemberI
             entry.bound =
                 bindExpression(parsed.get(m->derivation.expression), space.model(), Type::object(m->owner));
             const Type& t = entry.bound->resultType();
-            bool fits;
-            if (m->isMulti())
-                fits = t.kind == TypeKind::Object || t.kind == TypeKind::Nil;
-            else if (!m->isAttribute())
-                fits = !t.isCollection() && (t.kind == TypeKind::Object || t.kind == TypeKind::Nil);
-            else
-                fits =
-                    !t.isCollection() && (t.kind == TypeKind::Nil || t == Type::attribute(m->type) ||
-                                          (m->type == AttributeType::Double && t.kind == TypeKind::Integer));
-            if (!fits)
+            if (!fitsMember(t, m))
                 throw BindError(0, QStringLiteral("the expression gives %1, but %2 holds %3")
                                        .arg(t.name(), where, Type::member(m).name()));
         } catch (const Error& err) {

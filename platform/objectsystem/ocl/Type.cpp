@@ -127,6 +127,19 @@ std::optional<Type> commonType(const Type& a, const Type& b) {
     return k == CollectionKind::None ? joined : joined.asCollection(k);
 }
 
+bool fitsMember(const Type& t, const MemberInfo* m) {
+    if (t.isNil())
+        return true;
+    if (m->isAttribute())
+        return !t.isCollection() && (t == Type::attribute(m->type) ||
+                                     (m->type == AttributeType::Double && t.kind == TypeKind::Integer));
+    if (t.isCollection() && !m->isMulti())
+        return false;
+    if (t.kind == TypeKind::Nil)
+        return true;
+    return t.kind == TypeKind::Object && (!t.cls || t.cls->isA(m->target));
+}
+
 std::optional<Type> typeFromName(const Model& model, const QString& name) {
     const QString n = name.trimmed();
     static const struct {

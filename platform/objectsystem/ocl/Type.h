@@ -62,6 +62,12 @@ const ClassInfo* commonClass(const ClassInfo* a, const ClassInfo* b);
 // collection of its kind. Nothing when the types have nothing in common.
 std::optional<Type> commonType(const Type& a, const Type& b);
 
+// Whether a derived member can hold what an expression of type `t` gives: an attribute a value of its
+// type (an Integer for a Double), a single link one object, a multi link one or more; objects of the
+// member's class or below it (an object of no known class is left to the check when it is stored).
+// Nil fits every member.
+bool fitsMember(const Type& t, const MemberInfo* member);
+
 // The inverse of Type::name for the names a developer or a tool writes: "Boolean", "Integer",
 // "Double", "String", "Blob", "DateTime", a class of the model, and "Sequence(...)", "Set(...)",
 // "Bag(...)" or "Collection(...)" around one of these. Ignores case.

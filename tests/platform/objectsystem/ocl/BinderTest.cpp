@@ -225,3 +225,39 @@ TEST(OclBinder, TypeNames) {
     EXPECT_FALSE(typeFromName(model, "Sequence(Sequence(Material))"));
     EXPECT_FALSE(typeFromName(model, "Nothing"));
 }
+
+// What a derived member may be given: the checks made when a derivation is bound.
+TEST(OclBinder, WhatAMemberCanHold) {
+    const Model& model = *test::testModel();
+    const struct {
+        const char* member; // Class.member
+        const char* type;   // "" for nil
+        bool fits;
+    } cases[] = {
+        {"Material.density", "Double", true},
+        {"Material.density", "Integer", true}, // converted
+        {"Material.ability", "Double", false},
+        {"Material.ability", "Boolean", false},
+        {"Material.name", "", true},
+        {"Material.name", "Sequence(String)", false},
+        {"Material.partOf", "TreeNode", true},
+        {"Material.partOf", "Group", true},        // a subclass
+        {"Material.partOf", "TreeElement", false}, // a base class: may be a Material
+        {"Material.partOf", "Sequence(Group)", false},
+        {"Material.partOf", "Card", false},
+        {"Group.parts", "Set(Material)", true},
+        {"Group.parts", "Material", true}, // one object is a collection of one
+        {"Group.parts", "Bag(Card)", false},
+        {"Group.parts", "Set(Root)", false},
+        {"Group.parts", "Sequence(String)", false},
+    };
+    for (const auto& c : cases) {
+        const QStringList at = QString::fromUtf8(c.member).split('.');
+        const MemberInfo* m = model.findClass(at[0])->findMember(at[1]);
+        ASSERT_TRUE(m) << c.member;
+        const Type t = *c.type ? *typeFromName(model, QString::fromUtf8(c.type)) : Type::nil();
+        EXPECT_EQ(fitsMember(t, m), c.fits) << c.member << " given " << c.type;
+    }
+    EXPECT_TRUE(fitsMember(Type::object(nullptr), model.findClass("Group")->findMember("parts")))
+        << "an object of any class is checked when it runs";
+}

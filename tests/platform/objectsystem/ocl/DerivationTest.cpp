@@ -175,11 +175,22 @@ TEST_F(Tree, DeepTreeRaisesTheDepthError) {
 }
 
 TEST_F(Tree, DerivationsThatDoNotBindNameTheMember) {
-    const auto bad = ModelLoader::loadJson(R"({"model": "Bad", "classes": [{"name": "Thing", "attributes": [
+    const auto bad = ModelLoader::loadJson(R"({"model": "Bad", "classes": [{"name": "Root"},
+        {"name": "Thing", "base": "Root", "attributes": [
         {"name": "name", "type": "String"},
         {"name": "typo", "type": "String", "derived": {"kind": "ocl", "expression": "nme"}},
         {"name": "count", "type": "Integer", "derived": {"kind": "ocl", "expression": "name + 'x'"}},
-        {"name": "ratio", "type": "Double", "derived": {"kind": "ocl", "expression": "name.length"}}]}]})");
+        {"name": "ratio", "type": "Double", "derived": {"kind": "ocl", "expression": "name.length"}}]},
+        {"name": "Other", "base": "Root"}],
+      "associations": [
+        {"name": "Others", "derived": true, "ends": [
+          {"role": "others", "on": "Thing", "multiplicity": "*",
+           "derived": {"kind": "ocl", "expression": "Other.allInstances"}},
+          {"role": "thing", "on": "Thing", "navigable": false}]},
+        {"name": "FirstOther", "derived": true, "ends": [
+          {"role": "firstOther", "on": "Thing", "multiplicity": "0..1",
+           "derived": {"kind": "ocl", "expression": "Other.allInstances->first"}},
+          {"role": "thing", "on": "Thing", "navigable": false}]}]})");
     ObjectSpace s(bad);
     ocl::Evaluator e(s);
     Object* t = s.create("Thing");
@@ -190,11 +201,18 @@ TEST_F(Tree, DerivationsThatDoNotBindNameTheMember) {
     } cases[] = {
         {"typo", "Thing.typo: unknown name 'nme'"},
         {"count", "Thing.count: the expression gives String, but Thing.count holds Integer"},
+        // Objects of another class: refused even while there are none to hold.
+        {"others", "Thing.others: the expression gives Set(Other), but Thing.others holds Set(Thing)"},
+        {"firstOther", "Thing.firstOther: the expression gives Other, but Thing.firstOther holds Thing"},
     };
     for (const auto& c : cases) {
         for (int attempt = 0; attempt < 2; ++attempt) { // the failure is remembered
             try {
-                t->value(t->findMember(c.member)->index);
+                const MemberInfo* m = t->findMember(c.member);
+                if (m->isMulti())
+                    t->list(m->index);
+                else
+                    t->value(m->index);
                 ADD_FAILURE() << c.member;
             } catch (const ocl::BindError& err) {
                 EXPECT_EQ(err.message(), QString::fromUtf8(c.message));
