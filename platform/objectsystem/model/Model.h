@@ -71,7 +71,9 @@ struct MemberInfo {
     QString typeName; // the model's spelling ("ShortString", "Currency", "Date" ...)
     int length = 0;   // Strings: 255 unless the model says; -1 unbounded
     bool allowNull = false;
-    QString initial; // initial value as text; empty = none
+    bool indexed = false;                    // the database indexes its column in every table
+    std::vector<const ClassInfo*> indexedIn; // or only in the tables that hold these classes' objects
+    QString initial;                         // initial value as text; empty = none
     bool hasInitial = false;
 
     // Both.

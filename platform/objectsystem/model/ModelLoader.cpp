@@ -244,10 +244,18 @@ quint32 fnv1a(const QByteArray& bytes) {
     return h;
 }
 
+// An attribute indexed in the tables of some classes only, named before they are known.
+struct PendingIndex {
+    MemberInfo* member = nullptr;
+    QStringList classes;
+    QString where;
+};
+
 struct PendingClass {
     std::unique_ptr<ClassInfo> info;
     QString baseName;
     std::vector<std::unique_ptr<MemberInfo>> attributes;
+    std::vector<PendingIndex> indexes;
     QString where;
     int persistenceChoice = -1; // -1 inherit, 0 persistent, 1 transient
 };
@@ -436,7 +444,7 @@ void ModelLoader::Impl::addDocument(const QJsonObject& doc, const QString& sourc
         ci.partiallyExternal = c.choice("storage", {"internal", "partiallyExternal"}, 0) == 1;
         for (const Node& a : c.list("attributes", "attribute")) {
             a.allowKeys({"name", "type", "length", "allowNull", "persistence", "initial", "column",
-                         "external", "derived"});
+                         "external", "indexed", "derived"});
             auto m = std::make_unique<MemberInfo>();
             m->name = a.required("name");
             m->typeName = a.required("type");
@@ -447,6 +455,10 @@ void ModelLoader::Impl::addDocument(const QJsonObject& doc, const QString& sourc
             if (m->length < -1)
                 fail(ModelErrorCode::InvalidValue, a.where(), "\"length\" must be -1 or more");
             m->allowNull = a.flag("allowNull", false);
+            if (a.json().value("indexed").isArray())
+                pc.indexes.push_back({m.get(), a.texts("indexed"), a.where()});
+            else
+                m->indexed = a.flag("indexed", false);
             m->persistent = a.choice("persistence", {"persistent", "transient"}, 0) == 0;
             m->hasInitial = a.has("initial");
             m->initial = a.text("initial");
@@ -598,6 +610,16 @@ std::shared_ptr<const Model> ModelLoader::Impl::build() {
             a->owner = c;
             a->persistent = a->persistent && c->persistent && !a->isDerived();
         }
+        for (const PendingIndex& pi : pc->indexes)
+            for (const QString& name : pi.classes) {
+                const PendingClass* k = findPending(name);
+                if (!k)
+                    fail(ModelErrorCode::UnknownClass, pi.where, QString("unknown class \"%1\"").arg(name));
+                if (!k->info->isA(c))
+                    fail(ModelErrorCode::InvalidValue, pi.where,
+                         QString("\"%1\" does not inherit \"%2\"").arg(k->info->name, pi.member->name));
+                pi.member->indexedIn.push_back(k->info.get());
+            }
     }
 
     // Associations.

@@ -29,7 +29,7 @@ int Table::columnIndex(const QString& name) const {
 QStringList Table::indexedColumns() const {
     QStringList out;
     for (const Column& c : columns)
-        if (c.role == ColumnRole::Type || c.role == ColumnRole::Link)
+        if (c.role == ColumnRole::Type || c.role == ColumnRole::Link || c.indexed)
             out << c.name;
     return out;
 }
@@ -59,6 +59,7 @@ Mapping::Mapping(std::shared_ptr<const Model> model) : model_(std::move(model)) 
     assignTables();
     addColumns();
     addExtents();
+    addIndexHints();
 }
 
 // Type codes and the table of each persistent class.
@@ -141,9 +142,11 @@ int Mapping::addColumn(int table, const MemberInfo* m) {
         c.type = m->type;
         c.typeName = m->typeName;
         c.length = m->type == AttributeType::String && !isUnbounded(m) ? m->length : 0;
-        c.allowNull = m->allowNull;
+        c.allowNull = m->allowNull || m->type == AttributeType::DateTime;
+        c.indexed = m->indexed;
     } else {
         c.role = ColumnRole::Link;
+        c.allowNull = false;
         c.target = m->target;
         c.pairEnd = m->linkPart == LinkPart::LinkEnd;
     }
@@ -168,6 +171,7 @@ int Mapping::addColumn(int table, const MemberInfo* m) {
     if (old.length > 0 && (c.length <= 0 || c.length > old.length))
         old.length = c.length;
     old.allowNull = old.allowNull || c.allowNull;
+    old.indexed = old.indexed || c.indexed;
     return at;
 }
 
@@ -200,8 +204,38 @@ void Mapping::addColumns() {
         for (size_t i = 0; i < cm.columnOfMember.size(); ++i)
             if (cm.columnOfMember[i] >= 0)
                 cm.memberOfColumn[size_t(cm.columnOfMember[i])] = int(i);
-        if (!c->abstract)
-            tables_[size_t(cm.table)].classes.push_back(c);
+        if (c->abstract)
+            continue;
+        // Rows of a class without the column's member leave it NULL.
+        Table& t = tables_[size_t(cm.table)];
+        t.classes.push_back(c);
+        for (size_t j = 2; j < t.columns.size(); ++j)
+            if (cm.memberOfColumn[j] < 0 && t.columns[j].role == ColumnRole::Attribute)
+                t.columns[j].allowNull = true;
+    }
+}
+
+// Attributes indexed only where the objects of some of their classes are rows.
+void Mapping::addIndexHints() {
+    for (const ClassInfo* c : model_->classes()) {
+        if (!classes_[size_t(c->index)].cls)
+            continue;
+        for (int i = c->firstOwnMember; i < c->memberCount(); ++i) {
+            const MemberInfo* m = c->member(i);
+            if (!m->hasColumn())
+                continue;
+            for (const ClassInfo* k : m->indexedIn) {
+                const ClassMap& km = classes_[size_t(k->index)];
+                if (km.extent.empty())
+                    throw MappingError(QString("%1.%2 is indexed for %3, whose objects are kept in no table")
+                                           .arg(c->name, m->name, k->name));
+                for (const TableSlice& slice : km.extent) {
+                    Table& t = tables_[size_t(slice.table)];
+                    if (const int j = t.columnIndex(columnName(m)); j >= 0)
+                        t.columns[size_t(j)].indexed = true;
+                }
+            }
+        }
     }
 }
 
@@ -222,7 +256,8 @@ void Mapping::addExtents() {
             }
             if (slice.typeCodes.empty())
                 continue;
-            if (all)
+            // The object table also has a row of every object stored elsewhere.
+            if (all && t != 0)
                 slice.typeCodes.clear();
             cm.extent.push_back(slice);
         }

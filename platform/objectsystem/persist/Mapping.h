@@ -24,7 +24,11 @@ struct Column {
     AttributeType type = AttributeType::Integer; // Attribute
     QString typeName;                            // the model's spelling ("SmallInt", "Date" ...)
     int length = 0;                              // String: characters; 0 or less is unbounded
+    // NOT NULL unless some row may lack a value: identity and link columns (-1 for no object) never
+    // do; an attribute column does when a class with rows in the table lets the attribute be null or
+    // has no such member, or when the attribute is a moment (an empty one is written as NULL).
     bool allowNull = true;
+    bool indexed = false;              // Attribute: the model asks for an index on it here
     const ClassInfo* target = nullptr; // Link: the class of the objects it refers to
     bool pairEnd = false;              // Link: an end of a link class (its row is a pair)
 };
@@ -34,7 +38,8 @@ struct Table {
     std::vector<Column> columns;           // BOLD_ID and BOLD_TYPE first
     std::vector<const ClassInfo*> classes; // the concrete classes whose objects are its rows
     int columnIndex(const QString& name) const;
-    // Columns with a plain index: BOLD_TYPE and every link column (BOLD_ID is the primary key).
+    // Columns with a plain index: BOLD_TYPE, every link column and the attribute columns the model
+    // marks "indexed" (BOLD_ID is the primary key, indexed by it).
     QStringList indexedColumns() const;
 };
 
@@ -88,6 +93,7 @@ private:
     void assignTables();
     void addColumns();
     void addExtents();
+    void addIndexHints();
     int addColumn(int table, const MemberInfo* member);
 
     std::shared_ptr<const Model> model_;

@@ -43,6 +43,16 @@ QString columnType(const Column& column, Engine engine) {
     return {};
 }
 
+namespace {
+
+// Firebird wants NOT NULL before the collation of a text column; SQLite takes either order.
+QString notNull(QString type) {
+    const qsizetype collate = type.indexOf(QLatin1String(" COLLATE "));
+    return collate < 0 ? type + " NOT NULL" : type.insert(collate, QLatin1String(" NOT NULL"));
+}
+
+} // namespace
+
 QStringList schemaStatements(const Mapping& mapping, Engine engine) {
     const QString name255 = platform::sql::textColumnType(engine, 255);
     QStringList out;
@@ -52,12 +62,11 @@ QStringList schemaStatements(const Mapping& mapping, Engine engine) {
     for (const Table& t : mapping.tables()) {
         QStringList columns;
         for (const Column& c : t.columns) {
-            QString text = c.name + ' ' + columnType(c, engine);
+            const QString type = columnType(c, engine);
             if (c.role == ColumnRole::Id)
-                text += " NOT NULL PRIMARY KEY";
-            else if (c.role == ColumnRole::Type)
-                text += " NOT NULL";
-            columns << text;
+                columns << c.name + ' ' + type + " NOT NULL PRIMARY KEY";
+            else
+                columns << c.name + ' ' + (c.allowNull ? type : notNull(type));
         }
         out << QString("CREATE TABLE %1 (%2)").arg(t.name, columns.join(", "));
         for (const QString& c : t.indexedColumns())

@@ -214,10 +214,12 @@ TEST(ModelStructure, Derivations) {
     EXPECT_EQ(m("Root", "currentConfig")->derivation.expression, "Config.allInstances->first");
 }
 
-TEST(ModelStructure, PendingTextsAndLinkTableColumns) {
+TEST(ModelStructure, PendingTextsAndColumnHints) {
     const auto model = ModelLoader::loadJson(R"({"classes": [
-        {"name": "Root", "attributes": [{"name": "caption", "type": "String", "derived": {"kind": "ocl", "pending": true}}]},
-        {"name": "A", "base": "Root"}, {"name": "Row", "base": "Root"}],
+        {"name": "Root", "attributes": [{"name": "caption", "type": "String", "derived": {"kind": "ocl", "pending": true}},
+                                        {"name": "tag", "type": "String", "indexed": ["a"]}]},
+        {"name": "A", "base": "Root", "attributes": [{"name": "key", "type": "String", "indexed": true}]},
+        {"name": "Row", "base": "Root"}],
       "associations": [{"name": "Rows", "linkClass": "Row", "ends": [
         {"role": "members", "on": "A", "multiplicity": "*", "column": "MEMBER_ID", "linkRole": "memberRows"},
         {"role": "owners", "on": "A", "multiplicity": "*", "linkRole": "ownerRows"}]}]})");
@@ -230,6 +232,12 @@ TEST(ModelStructure, PendingTextsAndLinkTableColumns) {
     EXPECT_EQ(row->findMember("members")->column, "MEMBER_ID");
     EXPECT_TRUE(row->findMember("owners")->column.isEmpty());
     EXPECT_TRUE(row->findMember("members")->hasColumn());
+    EXPECT_TRUE(model->findClass("A")->findMember("key")->indexed);
+    EXPECT_FALSE(caption->indexed);
+    // Indexed only where the objects of the classes named are kept.
+    const MemberInfo* tag = model->root()->findMember("tag");
+    EXPECT_FALSE(tag->indexed);
+    EXPECT_EQ(tag->indexedIn, std::vector<const ClassInfo*>{model->findClass("A")});
 }
 
 TEST(ModelStructure, ChecksumFollowsTheModel) {
@@ -272,6 +280,13 @@ TEST(ModelLoading, MalformedModelsFailWithNamedErrors) {
         {R"({"classes": [{"base": "Root"}]})", ModelErrorCode::MissingValue},
         {R"({"classes": [{"name": "Root", "abstract": "yes"}]})", ModelErrorCode::InvalidValue},
         {R"({"classes": [{"name": "Root", "tableMapping": "sideways"}]})", ModelErrorCode::InvalidValue},
+        {R"({"classes": [{"name": "Root", "attributes": [{"name": "a", "type": "String", "indexed": 1}]}]})",
+         ModelErrorCode::InvalidValue},
+        {R"({"classes": [{"name": "Root", "attributes": [{"name": "a", "type": "String", "indexed": ["B"]}]}]})",
+         ModelErrorCode::UnknownClass},
+        {R"({"classes": [{"name": "Root"}, {"name": "B", "base": "Root"},
+                         {"name": "A", "base": "Root", "attributes": [{"name": "a", "type": "String", "indexed": ["B"]}]}]})",
+         ModelErrorCode::InvalidValue},
         {R"({"classes": []})", ModelErrorCode::NoRootClass},
         {R"({"classes": [{"name": "Root"}, {"name": "Other"}]})", ModelErrorCode::SeveralRootClasses},
         {R"({"classes": [{"name": "Root"}, {"name": "A", "base": "Nothing"}]})",

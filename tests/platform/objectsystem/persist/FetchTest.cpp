@@ -214,6 +214,9 @@ TEST_P(Fetching, AllInstancesReadsTheStoredExtentWithTheNewObjects) {
     s->space->extent(s->cls("Material"));
     EXPECT_EQ(s->statements.size(), statements + 4); // the group's row, and its parts from three tables
     EXPECT_EQ(s->space->extent(s->cls("Named")).count(), 6);
+    // The object table has a row of every object: of the root class's own objects only those count.
+    EXPECT_EQ(s->space->extent(s->cls("Root")).count(), 6);
+    EXPECT_TRUE(s->traces.isEmpty()) << s->traces.join('\n').toStdString();
 }
 
 PERSIST_TEST_SUITE(Fetching);

@@ -40,7 +40,73 @@ const char* kLongNames = R"({ "model": "Long", "classes": [
     { "name": "B", "ends": [ { "role": "rows", "on": "CodificationTemplate", "multiplicity": "*" },
                              { "role": "codificationTemplate", "on": "CodificationObjectInTable" } ] } ] })";
 
+// Groups of two kinds share NODE: only Rich has the area link and the serial; Leaf has a table of
+// its own with a non-null attribute of every type.
+const char* kRows = R"({ "model": "Rows", "classes": [
+    { "name": "Root", "typeCode": 0 },
+    { "name": "Item", "base": "Root", "abstract": true, "tableMapping": "children", "typeCode": 1,
+      "attributes": [ { "name": "ident", "type": "String", "length": 20, "indexed": ["Node"] },
+                      { "name": "label", "type": "String", "length": 20, "allowNull": true } ] },
+    { "name": "Node", "base": "Item", "abstract": true, "typeCode": 2 },
+    { "name": "Plain", "base": "Node", "tableMapping": "parent", "typeCode": 3 },
+    { "name": "Rich", "base": "Node", "tableMapping": "parent", "typeCode": 4,
+      "attributes": [ { "name": "serial", "type": "String", "length": 10, "indexed": true } ] },
+    { "name": "Leaf", "base": "Item", "typeCode": 5,
+      "attributes": [ { "name": "flag", "type": "Boolean" }, { "name": "weight", "type": "Double" },
+                      { "name": "amount", "type": "Integer" }, { "name": "picture", "type": "Blob" },
+                      { "name": "note", "type": "String", "length": -1 },
+                      { "name": "seen", "type": "DateTime" } ] },
+    { "name": "Area", "base": "Root", "typeCode": 6 } ],
+  "associations": [
+    { "name": "Areas", "ends": [ { "role": "nodes", "on": "Area", "multiplicity": "*" },
+                                   { "role": "area", "on": "Rich", "multiplicity": "0..1" } ] } ] })";
+
 } // namespace
+
+TEST(Mapping, NullFlagsAndIndexesFollowTheRowsOfEachTable) {
+    const Mapping m(ModelLoader::loadJson(kRows));
+    struct Row {
+        const char* table;
+        const char* column;
+        bool allowNull;
+        bool indexed;
+    } rows[] = {
+        {"NODE", "BOLD_TYPE", false, true},
+        {"NODE", "IDENT", false, true}, // every group has it; indexed for
+                                        // the groups only
+        {"NODE", "LABEL", true, false}, // the model lets it be null
+        {"NODE", "SERIAL", true, true}, // plain groups have no serial
+        {"NODE", "AREA", false, true},  // links hold -1 for none, in plain groups' rows too
+        {"LEAF", "IDENT", false, false},
+        {"LEAF", "FLAG", false, false},
+        {"LEAF", "WEIGHT", false, false},
+        {"LEAF", "AMOUNT", false, false},
+        {"LEAF", "PICTURE", false, false},
+        {"LEAF", "NOTE", false, false},
+        {"LEAF", "SEEN", true, false}, // an empty moment has no value but NULL
+    };
+    for (const Row& r : rows) {
+        const Table& t = tableNamed(m, r.table);
+        const int j = t.columnIndex(r.column);
+        ASSERT_GE(j, 0) << r.table << "." << r.column;
+        EXPECT_EQ(t.columns[size_t(j)].allowNull, r.allowNull) << r.table << "." << r.column;
+        EXPECT_EQ(t.indexedColumns().contains(r.column), r.indexed) << r.table << "." << r.column;
+    }
+    EXPECT_FALSE(tableNamed(m, "NODE").indexedColumns().contains("BOLD_ID")); // the primary key's
+
+    // An index for a class whose objects are kept in no table is a mistake of the model.
+    const char* noTable = R"({ "model": "NoTable", "classes": [ { "name": "Root", "typeCode": 0 },
+        { "name": "Item", "base": "Root", "abstract": true, "tableMapping": "children", "typeCode": 1,
+          "attributes": [ { "name": "ident", "type": "String", "indexed": ["Loose"] } ] },
+        { "name": "Loose", "base": "Item", "abstract": true, "tableMapping": "children", "typeCode": 2 },
+        { "name": "Leaf", "base": "Item", "typeCode": 3 } ] })";
+    try {
+        Mapping bad(ModelLoader::loadJson(noTable));
+        ADD_FAILURE() << "mapped";
+    } catch (const MappingError& e) {
+        EXPECT_TRUE(e.message().contains("Item.ident is indexed for Loose")) << e.message().toStdString();
+    }
+}
 
 TEST(Mapping, TablesAndColumnsFollowTheClassMappings) {
     const Mapping m(testModel());
@@ -92,8 +158,12 @@ TEST(Mapping, StatementsUseTheEngineTypesAndKeepIndexNamesWithinTheLimit) {
     EXPECT_TRUE(material.contains("CERTIFIED TIMESTAMP"));
     EXPECT_TRUE(fb.filter("CREATE TABLE INSTANCE ").value(0).contains("DRAWING BLOB SUB_TYPE 0"));
     const QStringList lite = schemaStatements(Mapping(testModel()), Engine::SQLite);
-    EXPECT_TRUE(
-        lite.filter("CREATE TABLE MATERIAL ").value(0).contains("CODE VARCHAR(32) COLLATE UNICODE_CI"));
+    EXPECT_TRUE(lite.filter("CREATE TABLE MATERIAL ")
+                    .value(0)
+                    .contains("CODE VARCHAR(32) NOT NULL COLLATE UNICODE_CI"));
+    // Firebird takes NOT NULL only before the collation.
+    EXPECT_TRUE(material.contains("CODE VARCHAR(32) CHARACTER SET UTF8 NOT NULL COLLATE UNICODE_CI"))
+        << material.toStdString();
 
     // Every index of both models gets a name of its own within Firebird's 31 characters.
     const auto longNames = ModelLoader::loadJson(kLongNames);
@@ -156,3 +226,51 @@ TEST_P(LongNames, IndexesOfLongNamesAreCreated) {
     EXPECT_EQ(scalar("SELECT BOLD_ID FROM BOLD_ID").toInt(), 1);
 }
 PERSIST_TEST_SUITE(LongNames);
+
+// Whatever a save writes for new objects with nothing set fits the NOT NULL columns, and reads back
+// as it was.
+class RowsOfEveryKind : public PersistTest {
+protected:
+    RowsOfEveryKind() { withSchema = false; }
+};
+
+TEST_P(RowsOfEveryKind, ObjectsWithNothingSetAreSavedAndReadBack) {
+    const auto model = ModelLoader::loadJson(kRows);
+    const auto rowsMapping = Mapping::of(model);
+    QSqlDatabase db = connect();
+    createSchema(db, *rowsMapping, 1);
+    QHash<QString, qint32> ids;
+    {
+        ObjectSpace space(model);
+        Persistence store(space, db, rowsMapping);
+        for (const char* cls : {"Plain", "Rich", "Leaf", "Area"})
+            space.create(cls);
+        ASSERT_NO_THROW(store.save());
+        for (Object* o : space.dirtyObjects())
+            ADD_FAILURE() << "unsaved " << o->classInfo()->name.toStdString();
+        for (const char* cls : {"Plain", "Rich", "Leaf", "Area"})
+            ids.insert(cls, space.extent(model->findClass(cls)).at(0)->id());
+    }
+    EXPECT_EQ(rows("NODE", "AREA=-1"), 2);
+    EXPECT_EQ(rows("NODE", "IDENT=''"), 2);
+    EXPECT_EQ(rows("NODE", "SERIAL IS NULL"), 1);
+    EXPECT_EQ(rows("LEAF", "FLAG=0 AND WEIGHT=0 AND AMOUNT=0 AND SEEN IS NULL"), 1);
+
+    ObjectSpace space(model);
+    Persistence store(space, db, rowsMapping);
+    const ClassInfo* leaf = model->findClass("Leaf");
+    Object* l = store.fetchId(ids["Leaf"]);
+    ASSERT_NE(l, nullptr);
+    for (const char* name : {"flag", "weight", "amount", "picture", "note", "seen", "ident"}) {
+        const MemberInfo* mi = leaf->findMember(name);
+        EXPECT_EQ(l->value(mi->index), Value::defaultOf(mi->type)) << name;
+    }
+    EXPECT_TRUE(l->isNull(leaf->memberIndex("label")));
+    Object* rich = store.fetchId(ids["Rich"]);
+    ASSERT_NE(rich, nullptr);
+    EXPECT_EQ(rich->link(rich->classInfo()->memberIndex("area")), nullptr);
+    EXPECT_EQ(rich->value(rich->classInfo()->memberIndex("serial")), Value::string(""));
+    ASSERT_NE(store.fetchId(ids["Plain"]), nullptr);
+    EXPECT_TRUE(space.dirtyObjects().empty());
+}
+PERSIST_TEST_SUITE(RowsOfEveryKind);
