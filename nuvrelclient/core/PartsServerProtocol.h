@@ -23,7 +23,9 @@ inline const QString PortValue = QStringLiteral("Port");
 
 // The server object (INVSYSTEMDisp). "get" reads a property, "put" writes one, "call" calls a method.
 namespace dispid {
-constexpr qint32 ExecuteRequest = 3;      // call
+// call: executes the current request into the current response (emptied first), then empties the
+// request, so that the client fills a fresh one for every request
+constexpr qint32 ExecuteRequest = 3;
 constexpr qint32 Response = 4;            // get: the server's current response
 constexpr qint32 GetObject = 5;           // call (class id, object id, options): object
 constexpr qint32 Status = 7;              // get: 0 when ready
