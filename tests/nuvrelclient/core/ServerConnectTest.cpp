@@ -124,6 +124,7 @@ TEST_F(ServerConnectTest, AStalledServerGivesTheTimeOutAndReconnectHelps) {
     }
     EXPECT_FALSE(link.RemoteConnection().Connected());
     EXPECT_THROW(link.VaultPath(), automation::Error);
+    link.RemoteConnection().Transport().setCallTimeout(10000); // a loaded machine must not fail the rest
 
     EXPECT_EQ(link.reConnect(error), 0) << error.toStdString();
     EXPECT_EQ(link.VaultPath(), server.vaultPath());

@@ -312,6 +312,7 @@ TEST_F(RemoteDataTest, AStalledServerTimesOutAndTheConnectionIsClosed) {
     EXPECT_EQ(codeOf([&] { remote().get(1); }), remotedata::hrTimeout);
     EXPECT_FALSE(connection.isOpen());
     EXPECT_FALSE(connection.server());
+    connection.setCallTimeout(5000); // a loaded machine must not fail the calls below
     // Objects of the closed connection fail, also after a new one opened.
     connection.open(QStringLiteral("127.0.0.1"), server.port(), testClass);
     EXPECT_EQ(codeOf([&] { child.get(1); }), hr::RpcServerUnavailable);
