@@ -186,3 +186,25 @@ bool DeleteBetween(const QString& startMarker, const QString& endMarker, QString
     text.remove(startPos - 1, endOfEnd - startPos + 1);
     return true;
 }
+
+qint32 StrToInt(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    const QString number = text.mid(i);
+    bool ok = false;
+    const qint32 v = number.toInt(&ok, 10);
+    // toInt takes blanks around the number; only leading ones are allowed here.
+    if (!ok || number.isEmpty() || number.back().isSpace() || number.front().isSpace())
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return v;
+}
+
+QString TrimControls(const QString& text) {
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() < 33)
+        ++b;
+    while (e > b && text[e - 1].unicode() < 33)
+        --e;
+    return text.mid(b, e - b);
+}

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
 
 // Text operations shared by location strings, server replies and parameter values. Positions are
 // 1-based. A "word" is a maximal run of characters that are not in `delimiters` (a set of characters
@@ -60,3 +61,16 @@ bool ExtractBetweenNth(const QString& startMarker, const QString& endMarker, con
 // Deletes from the start marker through the end marker; false (text unchanged) when either is missing
 // or the end marker does not end after the start marker.
 bool DeleteBetween(const QString& startMarker, const QString& endMarker, QString& text);
+
+// The text without the characters below code 33 at both ends.
+QString TrimControls(const QString& text);
+
+// The conversion error of a text that is not the number asked for; its message reads
+// "'abc' is not a valid integer value".
+class EConvertError : public std::runtime_error {
+public:
+    explicit EConvertError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A decimal 32-bit integer, blanks before it and a sign allowed; EConvertError for anything else.
+qint32 StrToInt(const QString& text);
