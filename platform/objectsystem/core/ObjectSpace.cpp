@@ -251,9 +251,11 @@ void ObjectSpace::releaseDeleted() {
     dirtyObjects();
     for (size_t i = 0; i < objects_.size();) {
         Object* o = objects_[i].get();
-        const bool retained = std::any_of(observers_.begin(), observers_.end(),
-                                          [o](const ChangeObserver* obs) { return obs->retains(o); });
-        if (o->isDeleted() && !(o->flags_ & Object::InDirtyList) && !retained) {
+        const auto retained = [&] {
+            return std::any_of(observers_.begin(), observers_.end(),
+                               [o](const ChangeObserver* obs) { return obs->retains(o); });
+        };
+        if (o->isDeleted() && !(o->flags_ & Object::InDirtyList) && !retained()) {
             destroy(o);
             objects_[i] = std::move(objects_.back());
             objects_[i]->storeIndex_ = qint32(i);
