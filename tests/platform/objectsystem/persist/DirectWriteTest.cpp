@@ -153,6 +153,16 @@ TEST_P(DirectWrite, PairsWrittenByDirectSqlJoinTheLoadedLists) {
     EXPECT_EQ(sortament->list(sortamentMaterials).items(), std::vector<Object*>{m1});
     EXPECT_EQ(m1->list(no("Material.sortament")).items(), std::vector<Object*>{sortament});
     EXPECT_TRUE(s->space->dirtyObjects().empty());
+
+    Object* pair = sortament->list(no("Sortament.SortamentMaterial")).at(0);
+    exec("DELETE FROM SORTAMENTMATERIAL WHERE BOLD_ID=?", {id});
+    exec("DELETE FROM BOLD_OBJECT WHERE BOLD_ID=?", {id});
+    s->store->directWrite("SORTAMENTMATERIAL", {id});
+    EXPECT_TRUE(pair->isDeleted());
+    EXPECT_TRUE(sortament->list(sortamentMaterials).isEmpty());
+    EXPECT_TRUE(sortament->list(no("Sortament.SortamentMaterial")).isEmpty());
+    EXPECT_TRUE(m1->list(no("Material.sortament")).isEmpty());
+    EXPECT_TRUE(s->space->dirtyObjects().empty());
 }
 
 TEST_P(DirectWrite, UnknownTablesChangeNothing) {
