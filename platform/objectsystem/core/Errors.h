@@ -21,7 +21,10 @@ enum class ErrorCode {
     NoDerivation,         // a derived member that nothing can compute
     PrepareUpdateRunaway, // the callouts before saving keep making further objects dirty
     IndexOutOfRange,
-    BusyNotifying // an operation that is not allowed while changes are being delivered
+    BusyNotifying,    // an operation that is not allowed while changes are being delivered
+    UndoImpossible,   // no undo block, or one whose changes can no longer be taken back
+    InvalidInterface, // a persistence adapter asked for a member content it does not offer
+    NoSuchObject      // an id that names no object the space knows
 };
 
 class Error : public std::runtime_error {

@@ -27,7 +27,9 @@ public:
 };
 
 // Told of every change, before it is made (undo, change journal). Changes made through StoreAccess
-// (loading, saving) are not reported. Both ends of a link are reported, each as its own change.
+// (loading, saving) are not reported. Both ends of a link are reported, each as its own change; a
+// change of a list not loaded yet is reported with the index -1 (it is merged into the list when the
+// list loads).
 class ChangeObserver {
 public:
     virtual ~ChangeObserver() = default;
@@ -42,6 +44,10 @@ public:
     virtual void listInserting(Object* object, int member, int index, Object* item) {}
     virtual void listRemoving(Object* object, int member, int index, Object* item) {}
     virtual void listMoving(Object* object, int member, int from, int to) {}
+    // A save wrote the object (StoreAccess::markSaved): what it holds now is its stored state.
+    virtual void objectSaved(Object* object) {}
+    // ObjectSpace::releaseDeleted keeps a deleted object that an observer still refers to.
+    virtual bool retains(const Object* object) const { return false; }
 };
 
 // Computes OCL-derived members (installed by the OCL library). It evaluates

@@ -157,6 +157,9 @@ int ObjectSpace::sideInsert(Object* o, const MemberInfo* m, int index, Object* i
     MemberExtra& x = o->ensureExtra(m->index);
     if (!(o->slots_[m->index].slotState_ & Object::SlotReady)) {
         // Not loaded yet: remembered, and merged into the list when it is loaded.
+        if (record && !suppressObservers_)
+            for (ChangeObserver* obs : observers_)
+                obs->listInserting(o, m->index, -1, item);
         eraseOne(x.pendingRemove, item);
         if (std::find(x.pendingAdd.begin(), x.pendingAdd.end(), item) == x.pendingAdd.end())
             x.pendingAdd.push_back(item);
@@ -184,6 +187,9 @@ int ObjectSpace::sideRemove(Object* o, const MemberInfo* m, Object* item, bool r
     }
     MemberExtra& x = o->ensureExtra(m->index);
     if (!(o->slots_[m->index].slotState_ & Object::SlotReady)) {
+        if (record && !suppressObservers_)
+            for (ChangeObserver* obs : observers_)
+                obs->listRemoving(o, m->index, -1, item);
         if (!eraseOne(x.pendingAdd, item))
             x.pendingRemove.push_back(item);
         changed(o, m->index, EventKind::ItemRemoved, item, -1);

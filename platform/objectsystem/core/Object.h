@@ -127,6 +127,7 @@ private:
     friend class DeriveContext;
     friend class LinkList;
     friend class Subscriber;
+    friend class UndoLog;
 
     // Slot state bits (Value::slotState_).
     enum : quint8 {

@@ -2,6 +2,7 @@
 
 #include "platform/objectsystem/core/ChangeScope.h"
 #include "platform/objectsystem/core/MemberExtra.h"
+#include "platform/objectsystem/core/UndoLog.h"
 
 #include <algorithm>
 #include <exception>
@@ -39,6 +40,7 @@ ObjectSpace::ObjectSpace(std::shared_ptr<const Model> model, std::shared_ptr<con
 }
 
 ObjectSpace::~ObjectSpace() {
+    undo_.reset();
     for (SubscriberSlot& s : slots_)
         if (s.member == -1)
             static_cast<Subscriber*>(s.target)->space_ = nullptr;
@@ -249,7 +251,11 @@ void ObjectSpace::releaseDeleted() {
     dirtyObjects();
     for (size_t i = 0; i < objects_.size();) {
         Object* o = objects_[i].get();
-        if (o->isDeleted() && !(o->flags_ & Object::InDirtyList)) {
+        const auto retained = [&] {
+            return std::any_of(observers_.begin(), observers_.end(),
+                               [o](const ChangeObserver* obs) { return obs->retains(o); });
+        };
+        if (o->isDeleted() && !(o->flags_ & Object::InDirtyList) && !retained()) {
             destroy(o);
             objects_[i] = std::move(objects_.back());
             objects_[i]->storeIndex_ = qint32(i);
@@ -290,6 +296,12 @@ void ObjectSpace::checkTarget(const Object* owner, const MemberInfo* m, const Ob
                         .arg(owner->class_->name, m->name, m->target->name, target->class_->name));
 }
 
+UndoLog& ObjectSpace::undoLog() {
+    if (!undo_)
+        undo_ = std::make_unique<UndoLog>(*this);
+    return *undo_;
+}
+
 void ObjectSpace::addChangeObserver(ChangeObserver* observer) {
     if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
         observers_.push_back(observer);
@@ -316,7 +328,8 @@ void ObjectSpace::markObjectLoaded(Object* o) {
     for (int i = 0; i < o->memberCount_; ++i) {
         const MemberInfo* mi = o->class_->member(i);
         Value& s = o->slots_[i];
-        if (mi->isDerived() || (s.slotState_ & Object::SlotReady))
+        // Members kept outside the database are read when first used (fetchMember).
+        if (mi->isDerived() || mi->external || (s.slotState_ & Object::SlotReady))
             continue;
         if (mi->isAttribute()) {
             if (!mi->allowNull)
@@ -339,7 +352,12 @@ void ObjectSpace::ensureMember(Object* o, int member) {
     const MemberInfo* partner = mi->linkPart == LinkPart::Role          ? mi->linkObjects
                                 : mi->linkPart == LinkPart::LinkObjects ? mi->role
                                                                         : nullptr;
-    if (mi->isAttribute() || mi->embedded || mi->linkPart == LinkPart::LinkEnd)
+    if (mi->external) {
+        // The object's row first, then what the outside store holds.
+        ensureLoaded(o);
+        if (persistence_ && !(s.slotState_ & Object::SlotReady) && o->id_ > 0 && !o->isDeleted())
+            persistence_->fetchMember(o, member);
+    } else if (mi->isAttribute() || mi->embedded || mi->linkPart == LinkPart::LinkEnd)
         ensureLoaded(o);
     else if (persistence_)
         persistence_->fetchMember(o, mi->linkPart == LinkPart::Role && partner ? partner->index : member);

@@ -14,6 +14,8 @@
 
 namespace osys {
 
+class UndoLog;
+
 // The objects of one model in memory: creation, identity, extents, deletion, link upkeep, change
 // events, subscriptions and derived members. Single-threaded: use it from the thread that made it.
 class ObjectSpace {
@@ -59,6 +61,8 @@ public:
     DerivationEvaluator* derivationEvaluator() const { return evaluator_; }
     void addChangeObserver(ChangeObserver* observer);
     void removeChangeObserver(ChangeObserver* observer);
+    // The space's undo log (UndoLog.h); made on first use, off until it is enabled.
+    UndoLog& undoLog();
     // Derived members computed inside one another deeper than this raise DerivationTooDeep.
     void setMaxDerivationDepth(int depth) { maxDepth_ = depth; }
     int maxDerivationDepth() const { return maxDepth_; }
@@ -73,6 +77,7 @@ private:
     friend class DeriveContext;
     friend class Subscriber;
     friend class Variable;
+    friend class UndoLog;
 
     struct ClassState {
         std::vector<Object*> own; // objects of exactly this class, in the order they became known
@@ -178,6 +183,7 @@ private:
     int maxDepth_ = 256;
     int suppressObservers_ = 0;
     int loading_ = 0;
+    std::unique_ptr<UndoLog> undo_;
 };
 
 } // namespace osys

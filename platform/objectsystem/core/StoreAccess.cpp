@@ -208,6 +208,33 @@ void StoreAccess::loadList(Object* object, int member, const std::vector<Object*
     scope.commit();
 }
 
+Object* StoreAccess::known(const ObjectSpace& space, qint32 dbId) {
+    return space.byId_.value(dbId);
+}
+
+void StoreAccess::storeValue(Object* object, int member, const Value& value) {
+    const MemberInfo* mi = object->memberInfo(member);
+    if (!mi->isAttribute() || mi->isDerived())
+        throw Error(ErrorCode::WrongMemberKind,
+                    QString("%1.%2 is no stored attribute").arg(object->classInfo()->name, mi->name));
+    ObjectSpace& space = object->space();
+    space.checkAttributeValue(object, mi, value);
+    Value& s = object->slots_[member];
+    const bool wasReady = s.slotState_ & Object::SlotReady;
+    if (wasReady && s == value)
+        return;
+    ObjectSpace::ChangeScope scope(space);
+    s = value;
+    s.slotState_ |= Object::SlotReady;
+    if (mi->isStored() && object->persistence_ != PersistenceState::Invalid) {
+        s.slotState_ |= Object::SlotDirty;
+        space.markDirty(object, member);
+    }
+    if (wasReady)
+        space.changed(object, member, EventKind::ValueChanged);
+    scope.commit();
+}
+
 void StoreAccess::setLoaded(Object* object) {
     object->space().markObjectLoaded(object);
 }
@@ -217,6 +244,10 @@ void StoreAccess::setExtentLoaded(ObjectSpace& space, const ClassInfo* cls) {
         space.classStates_[size_t(space.preorder_[size_t(i)]->index)].fetched = true;
 }
 
+bool StoreAccess::isExtentLoaded(const ObjectSpace& space, const ClassInfo* cls) {
+    return space.classStates_[size_t(cls->index)].fetched;
+}
+
 void StoreAccess::vanished(Object* object) {
     if (object->isDeleted())
         return;
@@ -224,6 +255,30 @@ void StoreAccess::vanished(Object* object) {
     ObjectSpace::ChangeScope scope(space);
     ++space.loading_;
     Loading guard{space, space.loading_};
+    if (const AssociationInfo* assoc = object->class_->linkOf) {
+        // A pair that is gone: its ends no longer list it.
+        Object* ends[2] = {object->slots_[assoc->linkEndMember[0]->index].asObject(),
+                           object->slots_[assoc->linkEndMember[1]->index].asObject()};
+        for (int k = 0; k < 2; ++k) {
+            const MemberInfo* role = assoc->ends[k].member;
+            Object* owner = ends[k];
+            if (!role || !owner || !(owner->slots_[role->linkObjects->index].slotState_ & Object::SlotReady))
+                continue;
+            if (role->isMulti()) {
+                const MemberExtra* lx = owner->extra(role->linkObjects->index);
+                const int at = lx && lx->list ? lx->list->indexOf(object) : -1;
+                if (at < 0)
+                    continue;
+                const MemberExtra* rx = owner->extra(role->index);
+                if (rx && rx->list && at < rx->list->count())
+                    space.sideRemove(owner, role, rx->list->at(at), false);
+                space.sideRemove(owner, role->linkObjects, object, false);
+            } else if (owner->slots_[role->linkObjects->index].asObject() == object) {
+                space.sideSetSingle(owner, role, nullptr, false);
+                space.sideSetSingle(owner, role->linkObjects, nullptr, false);
+            }
+        }
+    }
     for (const MemberInfo* mi : object->class_->members) {
         if (mi->isDerived() || mi->isAttribute() ||
             !(object->slots_[mi->index].slotState_ & Object::SlotReady))
@@ -261,6 +316,8 @@ void StoreAccess::markSaved(Object* object, qint32 dbId) {
     if (object->isDeleted() && object->id_ > 0)
         space.byId_.remove(object->id_);
     markClean(object);
+    for (ChangeObserver* obs : space.observers_)
+        obs->objectSaved(object);
 }
 
 void StoreAccess::markClean(Object* object) {

@@ -26,15 +26,25 @@ public:
     static void setLoaded(Object* object);
     // fetchExtent has made every stored object of the class and its subclasses known.
     static void setExtentLoaded(ObjectSpace& space, const ClassInfo* cls);
+    static bool isExtentLoaded(const ObjectSpace& space, const ClassInfo* cls);
     // The store no longer holds the object: it leaves memory as if deleted, without anything to save.
     static void vanished(Object* object);
 
+    // The object with that database id as memory holds it, deleted or not loaded ones included; null
+    // when none is known.
+    static Object* known(const ObjectSpace& space, qint32 dbId);
+    // An outside store assigned the member while the object is being saved (a key it gave the
+    // object): the value replaces what memory holds, and the member counts as changed so that the
+    // same save writes it.
+    static void storeValue(Object* object, int member, const Value& value);
+
     // A save wrote the object: it is Current (a new one takes its database id) and nothing is dirty.
+    // The ChangeObservers hear of it (objectSaved).
     static void markSaved(Object* object, qint32 dbId = 0);
     // Undo brought the object back to its stored state.
     static void markClean(Object* object);
     // Undo of a deletion: a deleted object not yet released exists again (in its extents, dirty
-    // when it is stored or new); its links are restored by ordinary changes afterwards.
+    // when it is stored or new); its links are restored afterwards.
     static void revive(Object* object);
     static bool isMemberDirty(const Object* object, int member);
     // The member holds what the store has (or what was set in memory): reading it fetches nothing.

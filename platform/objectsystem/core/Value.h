@@ -105,6 +105,7 @@ private:
     friend class Object;
     friend class ObjectSpace;
     friend class StoreAccess;
+    friend class UndoLog;
 
     static const QString& emptyString();
     static const QByteArray& emptyBlob();

@@ -32,7 +32,8 @@ public:
     enum class Reason {
         ReadOnly,     // the session cannot write the database
         InvalidValue, // a value the database cannot hold (a text longer than its column)
-        Database      // the database refused a statement; the transaction was rolled back
+        Database,     // the database refused a statement; the transaction was rolled back
+        External      // a handler of an outside store failed; the transaction was rolled back
     };
     SaveError(Reason reason, const QString& message, const QString& statement = {},
               const QString& nativeCode = {}, const Object* object = nullptr)

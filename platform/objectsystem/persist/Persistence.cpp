@@ -166,8 +166,10 @@ Object* Persistence::Impl::readRow(const QSqlQuery& q, int table, Load& load) {
                  .arg(o->classInfo()->name, cls->name, map->table(table).name));
         return nullptr;
     }
-    if (o->isLoaded())
-        return o; // what memory holds wins: loaded objects are not read again
+    // What memory holds wins: loaded objects are not read again, unless the rows were written
+    // behind the space's back; changed objects never.
+    if (o->isLoaded() && (!load.refresh || o->isDirty()))
+        return o;
     const std::vector<int>& members = cm->memberOfColumn;
     for (size_t j = 2; j < members.size(); ++j) {
         const int no = members[j];
@@ -283,9 +285,9 @@ void Persistence::Impl::fetchShells(const std::vector<Object*>& objects) {
             StoreAccess::vanished(o); // no row (any more), or a row of another class
 }
 
-void Persistence::Impl::fetchLinks(const std::vector<Object*>& owners, const MemberInfo* mi,
-                                   bool withTargets) {
-    if (mi->isAttribute() || mi->isDerived() || !mi->persistent)
+void Persistence::Impl::fetchLinks(const std::vector<Object*>& owners, const MemberInfo* mi, bool withTargets,
+                                   bool reload) {
+    if (mi->isAttribute() || mi->isDerived() || !mi->persistent || mi->external)
         return;
     if (mi->embedded || mi->linkPart == LinkPart::LinkEnd) {
         // Kept with the owners: their rows, then (when asked) the objects the links lead to.
@@ -308,7 +310,7 @@ void Persistence::Impl::fetchLinks(const std::vector<Object*>& owners, const Mem
     const ClassInfo* rowClass = pairs ? list->association->linkClass : mi->target;
     std::vector<Object*> todo;
     for (Object* o : owners)
-        if (o && o->id() > 0 && !o->isDeleted() && !StoreAccess::isMemberLoaded(o, list->index))
+        if (o && o->id() > 0 && !o->isDeleted() && StoreAccess::isMemberLoaded(o, list->index) == reload)
             todo.push_back(o);
     if (todo.empty())
         return;
@@ -346,6 +348,19 @@ void Persistence::Impl::fetchLinks(const std::vector<Object*>& owners, const Mem
     std::vector<Object*> partners;
     for (Object* o : todo) {
         std::vector<Object*> items = found.value(o);
+        if (reload && list->isMulti()) {
+            // Objects whose membership is not saved yet stay where memory has them.
+            for (Object* x : o->list(list->index)) {
+                const bool unsaved = pairs ? x->isNew()
+                                           : column && StoreAccess::isMemberDirty(x, column->index) &&
+                                                 x->link(column->index) == o;
+                if (unsaved && std::find(items.begin(), items.end(), x) == items.end())
+                    items.push_back(x);
+            }
+        } else if (reload) {
+            if (Object* current = o->link(list->index); current && current->isDirty())
+                continue;
+        }
         if (list->isMulti()) {
             StoreAccess::loadList(o, list->index, items);
         } else {
@@ -433,8 +448,13 @@ void Persistence::fetchObject(Object* object) {
 }
 
 void Persistence::fetchMember(Object* object, int member) {
-    if (!d->closed)
-        d->fetchLinks({object}, object->memberInfo(member), false);
+    if (d->closed)
+        return;
+    const MemberInfo* mi = object->memberInfo(member);
+    if (mi->external)
+        d->readExternal(object, mi);
+    else
+        d->fetchLinks({object}, mi, false);
 }
 
 void Persistence::fetchExtent(const ClassInfo* cls) {
@@ -496,19 +516,23 @@ ObjectList Persistence::fetchIds(const ClassInfo* cls, const std::vector<qint32>
     return out;
 }
 
-Object* Persistence::fetchId(qint32 id) {
-    Object* o = d->space.findById(id);
+Object* Persistence::Impl::objectById(qint32 id) {
+    Object* o = space.findById(id);
     if (!o && id > 0) {
-        const QHash<qint32, int> types = d->typesOf({id});
-        const ClassInfo* cls = types.contains(id) ? d->map->classOfCode(types.value(id)) : nullptr;
-        const ClassMap* cm = cls ? d->map->of(cls) : nullptr;
+        const QHash<qint32, int> types = typesOf({id});
+        const ClassInfo* cls = types.contains(id) ? map->classOfCode(types.value(id)) : nullptr;
+        const ClassMap* cm = cls ? map->of(cls) : nullptr;
         if (!cm || !cm->concrete())
             return nullptr;
-        o = StoreAccess::shell(d->space, cls, id);
+        o = StoreAccess::shell(space, cls, id);
     }
     if (o && !o->isLoaded())
-        fetchObjects({o});
+        fetchShells({o});
     return o && !o->isDeleted() ? o : nullptr;
+}
+
+Object* Persistence::fetchId(qint32 id) {
+    return d->objectById(id);
 }
 
 void Persistence::fetchLink(const std::vector<Object*>& objects, int member) {
@@ -519,10 +543,15 @@ void Persistence::fetchLink(const std::vector<Object*>& objects, int member) {
     for (Object* o : objects)
         if (o && o->memberInfo(member) == mi)
             same.push_back(o);
-    if (mi->isAttribute())
+    if (mi->external) {
+        for (Object* o : same)
+            if (o->isLoaded() && !o->isDeleted() && !StoreAccess::isMemberLoaded(o, member))
+                d->readExternal(o, mi);
+    } else if (mi->isAttribute()) {
         d->fetchShells(same);
-    else
+    } else {
         d->fetchLinks(same, mi, true);
+    }
 }
 
 ObjectList Persistence::fetchWhere(const ClassInfo* cls, const QString& condition,
@@ -633,6 +662,70 @@ QStringList Persistence::close() {
     d->closed = true;
     if (d->space.persistenceHandler() == this)
         d->space.setPersistenceHandler(nullptr);
+    return out;
+}
+
+// ---- members kept outside ----
+
+std::shared_ptr<PersistenceAdapter> Persistence::Impl::adapterOf(Object* o, AdapterUse use) {
+    return external->adapterFor(o, use, [this](qint32 id) { return objectById(id); });
+}
+
+void Persistence::Impl::readExternal(Object* o, const MemberInfo* mi) {
+    const ExternalHandlers* h = handlersOf(o);
+    if (!h || (!h->readMember && !h->readObject))
+        return;
+    const std::shared_ptr<PersistenceAdapter> adapter = adapterOf(o, AdapterUse::Load);
+    if (h->readMember) {
+        h->readMember(*adapter, *mi);
+        return;
+    }
+    h->readObject(*adapter);
+    // What the handler did not set is empty, and is not asked for again.
+    for (const MemberInfo* m : o->classInfo()->members) {
+        if (!m->external || m->isDerived() || StoreAccess::isMemberLoaded(o, m->index))
+            continue;
+        if (m->isAttribute())
+            StoreAccess::loadValue(o, m->index, m->allowNull ? Value() : Value::defaultOf(m->type));
+        else if (!m->isMulti())
+            StoreAccess::loadLink(o, m->index, nullptr);
+        else if (!m->linkObjects)
+            StoreAccess::loadList(o, m->index, {});
+    }
+}
+
+void Persistence::setExternalStorage(const ExternalStorage* storage) {
+    d->external = storage;
+}
+
+const ExternalStorage* Persistence::externalStorage() const {
+    return d->external;
+}
+
+namespace {
+const ExternalHandlers* classHandlers(const ExternalStorage* storage, const ClassInfo* cls) {
+    return storage && cls ? storage->findHandlers(cls) : nullptr;
+}
+} // namespace
+
+QStringList Persistence::externalKeys(const ClassInfo* cls) {
+    const ExternalHandlers* h = classHandlers(d->external, cls);
+    return h && h->keyList ? h->keyList() : QStringList();
+}
+
+bool Persistence::externalKeyExists(const ClassInfo* cls, const QString& key) {
+    const ExternalHandlers* h = classHandlers(d->external, cls);
+    return h && h->exists && h->exists(key);
+}
+
+QHash<QString, qint32> Persistence::internalKeys(const ClassInfo* cls) {
+    QHash<QString, qint32> out;
+    const ExternalHandlers* h = classHandlers(d->external, cls);
+    if (!h || !h->internalKeySql)
+        return out;
+    QSqlQuery q = d->run(h->internalKeySql());
+    while (q.next())
+        out.insert(q.value(1).toString(), q.value(0).toInt());
     return out;
 }
 

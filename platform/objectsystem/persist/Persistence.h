@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/objectsystem/core/ExternalStorage.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Errors.h"
 #include "platform/objectsystem/persist/Mapping.h"
@@ -79,6 +80,34 @@ public:
     // Ends the session: traces the objects left unsaved ("Class id (new|changed|deleted)"), returns
     // that list and stops fetching for the space.
     QStringList close();
+
+    // ---- members kept outside the database ----
+    // The registry of outside stores (not owned; it must outlive this object). Members the model
+    // marks external are then read through their class's handlers when first used (readMember,
+    // else readObject), and a save calls createObject, updateObject (with the external members
+    // that changed) and deleteObject of each object's class inside its transaction, each before
+    // the object's rows are written; a handler that raises rolls the save back (SaveError, reason
+    // External). What a handler already wrote outside is not taken back.
+    void setExternalStorage(const ExternalStorage* storage);
+    const ExternalStorage* externalStorage() const;
+    // The keys the outside store holds for the class (keyList); empty without that handler.
+    QStringList externalKeys(const ClassInfo* cls);
+    // Whether the outside store holds the key (exists); false without that handler.
+    bool externalKeyExists(const ClassInfo* cls, const QString& key);
+    // The stored objects' ids by key, read by the class's internalKeySql statement; empty without it.
+    QHash<QString, qint32> internalKeys(const ClassInfo* cls);
+
+    // ---- direct SQL next to the objects ----
+    // Code that wrote rows of a table with its own SQL tells the space which rows: the ids of the
+    // rows inserted, updated or deleted (for the object table BOLD_OBJECT, of any class). Objects in
+    // memory without changes there are read again at once (subscribers hear of what differs; those
+    // whose rows are gone leave memory), rows new to memory are read (they join the extents and the
+    // loaded lists they belong to). An object with unsaved changes is a conflict: it keeps its
+    // changes, is traced and returned. A table the mapping does not know changes nothing.
+    std::vector<Object*> directWrite(const QString& table, const std::vector<qint32>& ids);
+    // The writer cannot tell the rows: every object of the table in memory is read again, an extent
+    // fetched before is fetched again, and loaded lists kept in the table are read again.
+    std::vector<Object*> directWrite(const QString& table);
 
     // ---- diagnostics ----
     // Where traces go (missing rows, refused rows, unsaved objects at close); qWarning when unset.

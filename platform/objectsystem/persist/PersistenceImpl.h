@@ -19,6 +19,7 @@ struct Persistence::Impl {
     platform::sql::Engine engine;
     bool readOnly = false;
     bool closed = false;
+    const ExternalStorage* external = nullptr;
     std::function<void(const QString&)> trace;
     std::function<void(const QString&)> observer;
     std::vector<QString> selects; // by table: "SELECT <every column> FROM <table>"
@@ -49,6 +50,8 @@ struct Persistence::Impl {
     struct Load {
         std::vector<Object*> loaded;
         std::vector<PendingLink> links;
+        // Rows of loaded objects without changes are read again (direct SQL wrote them).
+        bool refresh = false;
     };
     // Reads the rows of a table that meet the condition (empty: all rows); returns their objects.
     std::vector<Object*> select(int table, const QString& where, const QVariantList& binds, Load& load);
@@ -61,9 +64,27 @@ struct Persistence::Impl {
     QVariant toSql(const Value& v, const Column& c) const;
 
     void fetchShells(const std::vector<Object*>& objects);
+    // The object of the id whatever its class, loaded; null when there is none.
+    Object* objectById(qint32 id);
     // Loads a link member of the owners (which share the member); with targets, the objects it leads to
-    // are loaded as well.
-    void fetchLinks(const std::vector<Object*>& owners, const MemberInfo* mi, bool withTargets);
+    // are loaded as well. Reloading reads the member again where it is loaded (and only there); the
+    // unsaved objects in it stay.
+    void fetchLinks(const std::vector<Object*>& owners, const MemberInfo* mi, bool withTargets,
+                    bool reload = false);
+
+    // ---- outside stores ----
+    const ExternalHandlers* handlersOf(const Object* o) const {
+        return external ? external->findHandlers(o->classInfo()) : nullptr;
+    }
+    std::shared_ptr<PersistenceAdapter> adapterOf(Object* o, AdapterUse use);
+    void readExternal(Object* o, const MemberInfo* mi);
+
+    // ---- direct SQL ----
+    int tableNamed(const QString& name) const;
+    // Reads the rows of the ids again; returns the conflicts.
+    std::vector<Object*> refreshRows(int table, const std::vector<qint32>& ids);
+    // The role members whose lists (or link objects) are rows of the table.
+    std::vector<const MemberInfo*> listsKeptIn(int table) const;
 };
 
 } // namespace osys::persist

@@ -134,6 +134,22 @@ void Persistence::save() {
         return x.toSql(v, c);
     };
 
+    // The outside stores' handlers: each runs before its object's rows are written, so that what it
+    // assigns (a key) is written with them.
+    auto external = [&](Object* o, auto call) {
+        if (const ExternalHandlers* h = x.handlersOf(o)) {
+            try {
+                call(*h, [&] { return x.adapterOf(o, AdapterUse::Save); });
+            } catch (const PersistenceError&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw SaveError(SaveError::Reason::External,
+                                QString("%1 %2: %3").arg(o->classInfo()->name).arg(o->id()).arg(e.what()), {},
+                                {}, o);
+            }
+        }
+    };
+
     if (!x.db.transaction())
         throw SaveError(SaveError::Reason::Database, x.db.lastError().text(), "BEGIN",
                         x.db.lastError().nativeErrorCode());
@@ -142,6 +158,10 @@ void Persistence::save() {
         const QString objectRow =
             QString("INSERT INTO %1 (BOLD_ID,BOLD_TYPE) VALUES (?,?)").arg(x.map->objectTable());
         for (Object* o : inserts) {
+            external(o, [](const ExternalHandlers& h, auto adapter) {
+                if (h.createObject)
+                    h.createObject(*adapter());
+            });
             const ClassMap* cm = x.map->of(o->classInfo());
             const Table& t = x.map->table(cm->table);
             const qint32 id = newIds[o];
@@ -160,6 +180,14 @@ void Persistence::save() {
             st.exec(insertStatement(t), binds);
         }
         for (Object* o : updates) {
+            external(o, [o](const ExternalHandlers& h, auto adapter) {
+                std::vector<const MemberInfo*> changed;
+                for (const MemberInfo* m : o->classInfo()->members)
+                    if (m->external && m->isStored() && StoreAccess::isMemberDirty(o, m->index))
+                        changed.push_back(m);
+                if (h.updateObject && !changed.empty())
+                    h.updateObject(*adapter(), changed);
+            });
             const ClassMap* cm = x.map->of(o->classInfo());
             const Table& t = x.map->table(cm->table);
             const std::vector<int> cols = columnsOf(o, false);
@@ -179,6 +207,10 @@ void Persistence::save() {
                 x.note(QString("%1 %2 has no row to update any more").arg(o->classInfo()->name).arg(o->id()));
         }
         for (Object* o : deletes) {
+            external(o, [](const ExternalHandlers& h, auto adapter) {
+                if (h.deleteObject)
+                    h.deleteObject(*adapter());
+            });
             const ClassMap* cm = x.map->of(o->classInfo());
             if (cm->table != 0)
                 st.exec(QString("DELETE FROM %1 WHERE BOLD_ID=?").arg(x.map->table(cm->table).name),
@@ -213,6 +245,9 @@ void Persistence::save() {
         if (!x.db.commit())
             throw PersistenceError(PersistenceError::Reason::Statement, x.db.lastError().text(), "COMMIT",
                                    x.db.lastError().nativeErrorCode());
+    } catch (const SaveError&) {
+        x.db.rollback();
+        throw;
     } catch (const PersistenceError& e) {
         x.db.rollback();
         throw SaveError(SaveError::Reason::Database, e.message(), e.statement(), e.nativeCode());
