@@ -106,10 +106,7 @@ public:
                 *result = std::move(value);
             return code;
         } catch (...) {
-            const ErrorInfo info = currentExceptionInfo();
-            if (error)
-                *error = info;
-            return info.code;
+            return failFromException(error);
         }
     }
 

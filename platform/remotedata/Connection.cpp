@@ -211,10 +211,7 @@ public:
                 *result = std::move(value);
             return code;
         } catch (...) {
-            const automation::ErrorInfo info = automation::currentExceptionInfo();
-            if (error)
-                *error = info;
-            return info.code;
+            return automation::failFromException(error);
         }
     }
 
