@@ -1,6 +1,7 @@
 #include "platform/automation/BusClient.h"
 
 #include "platform/automation/BusProtocol.h"
+#include "platform/automation/MirrorCopies.h"
 #include "platform/automation/ValueCodec.h"
 
 #include <QCborArray>
@@ -31,7 +32,9 @@ class BusObject : public Object<BusObject, IDispatch> {
 public:
     BusObject(const QDBusConnection& connection, const QString& peer, const QString& path,
               const QList<qint32>& mirrored)
-        : connection_(connection), peer_(peer), path_(path), mirrored_(mirrored) {}
+        : connection_(connection), peer_(peer), path_(path) {
+        copies_.setMembers(mirrored);
+    }
 
     HResult getIdOfName(const QString& name, qint32* dispId) override {
         const QString key = name.toLower();
@@ -60,31 +63,22 @@ public:
 
     HResult invoke(qint32 dispId, int kind, QVariantList& args, QVariant* result, ErrorInfo* error) override {
         try {
-            const bool mirroredGet = mirrored_.contains(dispId) &&
-                                     (kind & (invoke::Method | invoke::PropertyGet)) && args.isEmpty();
-            if (mirroredGet && held_.contains(dispId)) {
-                if (result)
-                    *result = toVariant(held_[dispId].object);
-                return hr::Ok;
+            const bool mirroredGet = copies_.readsMember(dispId, kind, args);
+            if (mirroredGet) {
+                if (const DispatchPtr copy = copies_.copy(dispId)) {
+                    if (result)
+                        *result = toVariant(copy);
+                    return hr::Ok;
+                }
             }
 
             QCborMap call;
             call.insert(bus::key::kind, kind);
             call.insert(bus::key::args, wire::encodeList(args));
-            QCborMap mirror;
-            QCborArray held;
-            QHash<qint32, QByteArray> sent;
-            for (auto it = held_.begin(); it != held_.end(); ++it) {
-                held.append(it.key());
-                const QByteArray bytes = wire::objectBytes(it->object);
-                if (bytes != it->synced) {
-                    mirror.insert(qint64(it.key()), bytes);
-                    sent.insert(it.key(), bytes);
-                }
-            }
-            if (!mirror.isEmpty())
-                call.insert(bus::key::mirror, mirror);
-            call.insert(bus::key::held, held);
+            const wire::MirrorCopies::Outgoing sent = copies_.outgoing();
+            if (!sent.changed.isEmpty())
+                call.insert(bus::key::mirror, sent.changed);
+            call.insert(bus::key::held, sent.held);
 
             QDBusMessage msg = QDBusMessage::createMethodCall(peer_, path_, bus::objectInterface, "Invoke");
             msg << dispId << call.toCborValue().toCbor();
@@ -95,38 +89,24 @@ public:
                     *error = info;
                 return info.code;
             }
-            for (auto it = sent.begin(); it != sent.end(); ++it)
-                held_[it.key()].synced = it.value();
+            copies_.delivered(sent);
 
             const QCborMap r = replyMap(reply);
             const HResult code = HResult(r.value(bus::key::hr).toInteger(hr::Fail));
             // The server's copies of the mirrored objects, as the call left them.
-            const QCborMap back = r.value(bus::key::mirror).toMap();
-            for (auto it = back.begin(); it != back.end(); ++it) {
-                const qint32 id = qint32(it.key().toInteger());
-                if (!held_.contains(id))
-                    continue;
-                const QByteArray bytes = it.value().toByteArray();
-                wire::assignObject(held_[id].object, bytes);
-                held_[id].synced = bytes;
-            }
+            copies_.takeBack(r.value(bus::key::mirror).toMap());
             if (failed(code))
                 return report(error, code, r.value(bus::key::message).toString());
 
             writeBack(args, wire::decodeList(r.value(bus::key::args)));
             QVariant value = wire::decode(r.value(bus::key::result));
-            if (mirroredGet && holdsObject(value) && dispatchOf(value)) {
-                const DispatchPtr object = dispatchOf(value);
-                held_[dispId] = Held{object, wire::objectBytes(object)};
-            }
+            if (mirroredGet && holdsObject(value) && dispatchOf(value))
+                copies_.keep(dispId, dispatchOf(value));
             if (result)
                 *result = std::move(value);
             return code;
         } catch (...) {
-            const ErrorInfo info = currentExceptionInfo();
-            if (error)
-                *error = info;
-            return info.code;
+            return failFromException(error);
         }
     }
 
@@ -155,17 +135,11 @@ private:
         }
     }
 
-    struct Held {
-        DispatchPtr object;
-        QByteArray synced;
-    };
-
     QDBusConnection connection_;
     QString peer_;
     QString path_;
-    QList<qint32> mirrored_;
     QHash<QString, qint32> names_;
-    QHash<qint32, Held> held_;
+    wire::MirrorCopies copies_;
 };
 
 } // namespace

@@ -154,10 +154,7 @@ public:
             }
             return report(error, hr::MemberNotFound);
         } catch (...) {
-            const ErrorInfo info = currentExceptionInfo();
-            if (error)
-                *error = info;
-            return info.code;
+            return failFromException(error);
         }
     }
 

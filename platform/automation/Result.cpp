@@ -99,6 +99,13 @@ HResult failFromException() {
     return currentExceptionInfo().code;
 }
 
+HResult failFromException(ErrorInfo* error) {
+    const ErrorInfo info = currentExceptionInfo();
+    if (error)
+        *error = info;
+    return info.code;
+}
+
 void setErrorInfo(const ErrorInfo& info) {
     threadError = info;
 }

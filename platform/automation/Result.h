@@ -82,6 +82,8 @@ ErrorInfo currentExceptionInfo();
 // Inside a catch block: records currentExceptionInfo() as the thread's error info and returns its code,
 // so early-bound methods can end with `catch (...) { return automation::failFromException(); }`.
 HResult failFromException();
+// The same for calls that report through an ErrorInfo: also fills *error (when given) with it.
+HResult failFromException(ErrorInfo* error);
 
 // The thread's last error info (set by methods that return a failure code), for callers that want the
 // text behind a code. take... clears it.

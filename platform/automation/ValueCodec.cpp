@@ -14,13 +14,20 @@ namespace {
 constexpr int maxListDepth = 32; // lists of arguments, not object trees (those travel as bytes)
 const QCborTag objectTag = QCborTag(27);
 
-QCborValue encodeAt(const QVariant& v, int depth) {
+[[noreturn]] void tooDeep() {
+    throw Error(hr::TypeMismatch, QStringLiteral("Слишком глубокая вложенность списков аргументов."));
+}
+
+QCborValue encodeAt(const QVariant& v, const ObjectHooks& hooks, int depth) {
     if (depth > maxListDepth)
-        throw Error(hr::TypeMismatch, QStringLiteral("Слишком глубокая вложенность списков аргументов."));
+        tooDeep();
     if (holdsObject(v)) {
         const DispatchPtr d = dispatchOf(v);
         if (!d)
             return QCborValue(nullptr);
+        if (hooks.encodeObject)
+            if (std::optional<QCborValue> item = hooks.encodeObject(d))
+                return *std::move(item);
         QUuid clsid;
         const QByteArray bytes = objectBytes(d, &clsid);
         return QCborValue(objectTag,
@@ -61,14 +68,14 @@ QCborValue encodeAt(const QVariant& v, int depth) {
     case QMetaType::QStringList: {
         QCborArray a;
         for (const QVariant& item : v.toList())
-            a.append(encodeAt(item, depth + 1));
+            a.append(encodeAt(item, hooks, depth + 1));
         return a;
     }
     case QMetaType::QVariantMap: {
         QCborMap m;
         const QVariantMap map = v.toMap();
         for (auto it = map.begin(); it != map.end(); ++it)
-            m.insert(it.key(), encodeAt(it.value(), depth + 1));
+            m.insert(it.key(), encodeAt(it.value(), hooks, depth + 1));
         return m;
     }
     default:
@@ -77,9 +84,9 @@ QCborValue encodeAt(const QVariant& v, int depth) {
     }
 }
 
-QVariant decodeAt(const QCborValue& c, int depth) {
+QVariant decodeAt(const QCborValue& c, const ObjectHooks& hooks, int depth) {
     if (depth > maxListDepth)
-        throw Error(hr::TypeMismatch, QStringLiteral("Слишком глубокая вложенность списков аргументов."));
+        tooDeep();
     switch (c.type()) {
     case QCborValue::Undefined:
         return QVariant();
@@ -105,7 +112,7 @@ QVariant decodeAt(const QCborValue& c, int depth) {
     case QCborValue::Array: {
         QVariantList l;
         for (const QCborValue& item : c.toArray())
-            l.append(decodeAt(item, depth + 1));
+            l.append(decodeAt(item, hooks, depth + 1));
         return l;
     }
     case QCborValue::Map: {
@@ -114,7 +121,7 @@ QVariant decodeAt(const QCborValue& c, int depth) {
         for (auto it = map.begin(); it != map.end(); ++it) {
             if (!it.key().isString())
                 throw Error(hr::TypeMismatch, QStringLiteral("Ключ словаря должен быть текстом."));
-            m.insert(it.key().toString(), decodeAt(it.value(), depth + 1));
+            m.insert(it.key().toString(), decodeAt(it.value(), hooks, depth + 1));
         }
         return m;
     }
@@ -128,6 +135,9 @@ QVariant decodeAt(const QCborValue& c, int depth) {
                 break;
             return toVariant(makeObject(clsid, a[1].toByteArray()));
         }
+        if (hooks.decodeTagged)
+            if (std::optional<QVariant> value = hooks.decodeTagged(c))
+                return *std::move(value);
         break;
     default:
         break;
@@ -137,26 +147,42 @@ QVariant decodeAt(const QCborValue& c, int depth) {
 } // namespace
 
 QCborValue encode(const QVariant& value) {
-    return encodeAt(value, 0);
+    return encode(value, ObjectHooks());
 }
 
 QVariant decode(const QCborValue& value) {
-    return decodeAt(value, 0);
+    return decode(value, ObjectHooks());
 }
 
 QCborArray encodeList(const QVariantList& values) {
-    QCborArray a;
-    for (const QVariant& v : values)
-        a.append(encodeAt(v, 1));
-    return a;
+    return encodeList(values, ObjectHooks());
 }
 
 QVariantList decodeList(const QCborValue& value) {
+    return decodeList(value, ObjectHooks());
+}
+
+QCborValue encode(const QVariant& value, const ObjectHooks& hooks) {
+    return encodeAt(value, hooks, 0);
+}
+
+QVariant decode(const QCborValue& value, const ObjectHooks& hooks) {
+    return decodeAt(value, hooks, 0);
+}
+
+QCborArray encodeList(const QVariantList& values, const ObjectHooks& hooks) {
+    QCborArray a;
+    for (const QVariant& v : values)
+        a.append(encodeAt(v, hooks, 1));
+    return a;
+}
+
+QVariantList decodeList(const QCborValue& value, const ObjectHooks& hooks) {
     if (!value.isArray())
         throw Error(hr::TypeMismatch, QStringLiteral("Ожидался список аргументов."));
     QVariantList l;
     for (const QCborValue& item : value.toArray())
-        l.append(decodeAt(item, 1));
+        l.append(decodeAt(item, hooks, 1));
     return l;
 }
 

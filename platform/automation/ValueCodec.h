@@ -3,6 +3,8 @@
 #include "platform/automation/Dispatch.h"
 
 #include <QCborValue>
+#include <functional>
+#include <optional>
 
 namespace automation::wire {
 
@@ -15,6 +17,19 @@ QCborValue encode(const QVariant& value);
 QVariant decode(const QCborValue& value);
 QCborArray encodeList(const QVariantList& values);
 QVariantList decodeList(const QCborValue& value);
+
+// For a transport that keeps some objects on its own side and sends only a reference to them: the
+// same form, with that transport's own items for such objects.
+struct ObjectHooks {
+    // The item for an object (never empty) that does not go by value; nullopt sends it by value.
+    std::function<std::optional<QCborValue>(const DispatchPtr&)> encodeObject;
+    // The value of a tagged item this form does not know; nullopt rejects it.
+    std::function<std::optional<QVariant>(const QCborValue&)> decodeTagged;
+};
+QCborValue encode(const QVariant& value, const ObjectHooks& hooks);
+QVariant decode(const QCborValue& value, const ObjectHooks& hooks);
+QCborArray encodeList(const QVariantList& values, const ObjectHooks& hooks);
+QVariantList decodeList(const QCborValue& value, const ObjectHooks& hooks);
 
 // A new local object of the serialised form's class, read from the bytes.
 DispatchPtr makeObject(const QUuid& clsid, const QByteArray& bytes);

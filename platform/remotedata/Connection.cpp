@@ -1,5 +1,6 @@
 #include "platform/remotedata/Connection.h"
 
+#include "platform/automation/MirrorCopies.h"
 #include "platform/automation/Serializable.h"
 #include "platform/automation/ValueCodec.h"
 #include "platform/remotedata/Framing.h"
@@ -31,13 +32,8 @@ struct Channel : std::enable_shared_from_this<Channel> {
     bool busy = false;
     int connectTimeout = Connection::defaultConnectTimeout;
     int callTimeout = Connection::defaultCallTimeout;
-    QList<qint32> mirrored;
     QList<qint64> drops;
-    struct Held {
-        DispatchPtr object;
-        QByteArray synced;
-    };
-    QHash<qint32, Held> held;
+    automation::wire::MirrorCopies copies; // of the server object's mirrored members
 
     bool live(quint64 gen) const { return socket && generation == gen; }
 
@@ -47,9 +43,8 @@ struct Channel : std::enable_shared_from_this<Channel> {
             socket.reset();
         }
         reader.clear();
-        mirrored.clear();
         drops.clear();
-        held.clear();
+        copies.clear();
         ++generation;
     }
 
@@ -172,13 +167,13 @@ public:
         try {
             requireLive();
             Channel& ch = *channel_;
-            const bool mirroredGet =
-                handle_ == serverObject && ch.mirrored.contains(dispId) &&
-                (kind & (automation::invoke::Method | automation::invoke::PropertyGet)) && args.isEmpty();
-            if (mirroredGet && ch.held.contains(dispId)) {
-                if (result)
-                    *result = automation::toVariant(ch.held[dispId].object);
-                return hr::Ok;
+            const bool mirroredGet = handle_ == serverObject && ch.copies.readsMember(dispId, kind, args);
+            if (mirroredGet) {
+                if (const DispatchPtr copy = ch.copies.copy(dispId)) {
+                    if (result)
+                        *result = automation::toVariant(copy);
+                    return hr::Ok;
+                }
             }
 
             const ObjectRefs refs = ch.refs();
@@ -188,36 +183,18 @@ public:
             m.insert(key::id, dispId);
             m.insert(key::kind, kind);
             m.insert(key::args, encodeValues(args, refs));
-            QHash<qint32, QByteArray> sent;
-            if (handle_ == serverObject && !ch.held.isEmpty()) {
-                QCborArray held;
-                QCborMap mirror;
-                for (auto it = ch.held.begin(); it != ch.held.end(); ++it) {
-                    held.append(it.key());
-                    const QByteArray bytes = automation::wire::objectBytes(it->object);
-                    if (bytes != it->synced) {
-                        mirror.insert(qint64(it.key()), bytes);
-                        sent.insert(it.key(), bytes);
-                    }
-                }
-                m.insert(key::held, held);
-                if (!mirror.isEmpty())
-                    m.insert(key::mirror, mirror);
+            automation::wire::MirrorCopies::Outgoing sent;
+            if (handle_ == serverObject && !ch.copies.isEmpty()) {
+                sent = ch.copies.outgoing();
+                m.insert(key::held, sent.held);
+                if (!sent.changed.isEmpty())
+                    m.insert(key::mirror, sent.changed);
             }
 
             const QCborMap r = ch.exchange(m, ch.callTimeout);
-            for (auto it = sent.begin(); it != sent.end(); ++it)
-                ch.held[it.key()].synced = it.value();
+            ch.copies.delivered(sent);
             // The server's state of the mirrored objects, as the call left them (also after a failure).
-            const QCborMap back = r.value(key::mirror).toMap();
-            for (auto it = back.begin(); it != back.end(); ++it) {
-                const qint32 id = qint32(it.key().toInteger());
-                if (!ch.held.contains(id))
-                    continue;
-                const QByteArray bytes = it.value().toByteArray();
-                automation::wire::assignObject(ch.held[id].object, bytes);
-                ch.held[id].synced = bytes;
-            }
+            ch.copies.takeBack(r.value(key::mirror).toMap());
             const HResult code = HResult(r.value(key::hr).toInteger(hr::Fail));
             if (automation::failed(code))
                 return automation::report(error, code, r.value(key::message).toString());
@@ -228,16 +205,13 @@ public:
             if (mirroredGet) {
                 const DispatchPtr object = automation::dispatchOf(value);
                 if (object && object.query<automation::ISerializable>())
-                    ch.held[dispId] = Channel::Held{object, automation::wire::objectBytes(object)};
+                    ch.copies.keep(dispId, object);
             }
             if (result)
                 *result = std::move(value);
             return code;
         } catch (...) {
-            const automation::ErrorInfo info = automation::currentExceptionInfo();
-            if (error)
-                *error = info;
-            return info.code;
+            return automation::failFromException(error);
         }
     }
 
@@ -328,8 +302,10 @@ void Connection::open(const QString& host, quint16 port, const QUuid& serverClas
         ch.shutdown();
         throw Error(code, r.value(key::message).toString());
     }
+    QList<qint32> mirrored;
     for (const QCborValue& v : r.value(key::mirrored).toArray())
-        ch.mirrored.append(qint32(v.toInteger()));
+        mirrored.append(qint32(v.toInteger()));
+    ch.copies.setMembers(mirrored);
 }
 
 void Connection::close() {

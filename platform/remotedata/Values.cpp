@@ -4,103 +4,47 @@
 #include "platform/automation/ValueCodec.h"
 #include "platform/remotedata/Protocol.h"
 
-#include <QCborMap>
-
 namespace remotedata {
 
 namespace {
 
-constexpr int maxDepth = 32; // lists of arguments; object trees travel as bytes
-
-[[noreturn]] void tooDeep() {
-    throw automation::Error(automation::hr::TypeMismatch,
-                            QStringLiteral("Слишком глубокая вложенность списков в сообщении."));
-}
-
-QCborValue encodeAt(const QVariant& v, const ObjectRefs& refs, int depth) {
-    if (depth > maxDepth)
-        tooDeep();
-    if (automation::holdsObject(v)) {
-        const automation::DispatchPtr d = automation::dispatchOf(v);
-        if (d && refs.handleOf)
+// Objects that stay on their side travel as handles inside tag 28; the rest as on the bus.
+automation::wire::ObjectHooks hooksOf(const ObjectRefs& refs) {
+    automation::wire::ObjectHooks hooks;
+    hooks.encodeObject = [&refs](const automation::DispatchPtr& d) -> std::optional<QCborValue> {
+        if (refs.handleOf)
             if (const std::optional<qint64> h = refs.handleOf(d))
                 return QCborValue(handleTag, QCborValue(*h));
-        return automation::wire::encode(v);
-    }
-    switch (v.typeId()) {
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        QCborArray a;
-        for (const QVariant& item : v.toList())
-            a.append(encodeAt(item, refs, depth + 1));
-        return a;
-    }
-    case QMetaType::QVariantMap: {
-        QCborMap m;
-        const QVariantMap map = v.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it)
-            m.insert(it.key(), encodeAt(it.value(), refs, depth + 1));
-        return m;
-    }
-    default:
-        return automation::wire::encode(v);
-    }
-}
-
-QVariant decodeAt(const QCborValue& c, const ObjectRefs& refs, int depth) {
-    if (depth > maxDepth)
-        tooDeep();
-    if (c.isTag() && c.tag() == handleTag) {
+        return std::nullopt;
+    };
+    hooks.decodeTagged = [&refs](const QCborValue& c) -> std::optional<QVariant> {
+        if (c.tag() != handleTag)
+            return std::nullopt;
         const QCborValue h = c.taggedValue();
         if (!h.isInteger() || !refs.objectOf)
             throw automation::Error(automation::hr::TypeMismatch,
                                     QStringLiteral("Недопустимая ссылка на объект в сообщении."));
         return automation::toVariant(refs.objectOf(h.toInteger()));
-    }
-    if (c.isArray()) {
-        QVariantList l;
-        for (const QCborValue& item : c.toArray())
-            l.append(decodeAt(item, refs, depth + 1));
-        return l;
-    }
-    if (c.isMap()) {
-        QVariantMap m;
-        const QCborMap map = c.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it) {
-            if (!it.key().isString())
-                throw automation::Error(automation::hr::TypeMismatch,
-                                        QStringLiteral("Ключ словаря должен быть текстом."));
-            m.insert(it.key().toString(), decodeAt(it.value(), refs, depth + 1));
-        }
-        return m;
-    }
-    return automation::wire::decode(c);
+    };
+    return hooks;
 }
 
 } // namespace
 
 QCborValue encodeValue(const QVariant& value, const ObjectRefs& refs) {
-    return encodeAt(value, refs, 0);
+    return automation::wire::encode(value, hooksOf(refs));
 }
 
 QVariant decodeValue(const QCborValue& value, const ObjectRefs& refs) {
-    return decodeAt(value, refs, 0);
+    return automation::wire::decode(value, hooksOf(refs));
 }
 
 QCborArray encodeValues(const QVariantList& values, const ObjectRefs& refs) {
-    QCborArray a;
-    for (const QVariant& v : values)
-        a.append(encodeAt(v, refs, 1));
-    return a;
+    return automation::wire::encodeList(values, hooksOf(refs));
 }
 
 QVariantList decodeValues(const QCborValue& value, const ObjectRefs& refs) {
-    if (!value.isArray())
-        throw automation::Error(automation::hr::TypeMismatch, QStringLiteral("Ожидался список аргументов."));
-    QVariantList l;
-    for (const QCborValue& item : value.toArray())
-        l.append(decodeAt(item, refs, 1));
-    return l;
+    return automation::wire::decodeList(value, hooksOf(refs));
 }
 
 void writeBack(QVariantList& args, const QVariantList& back) {

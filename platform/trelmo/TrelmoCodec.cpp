@@ -93,10 +93,7 @@ automation::HResult readWhole(const QByteArray& bytes, automation::ErrorInfo* er
         r.atEnd();
         return hr::Ok;
     } catch (...) {
-        const automation::ErrorInfo info = automation::currentExceptionInfo();
-        if (error)
-            *error = info;
-        return info.code;
+        return automation::failFromException(error);
     }
 }
 

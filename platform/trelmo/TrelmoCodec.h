@@ -45,6 +45,23 @@ public:
     qint64 integer();
     void skip();
     void checkDepth(int depth);
+    // A map read key by key: field(key) reads the value of a key it knows and returns true; the values
+    // of other keys are skipped.
+    template <class F> void readFields(F&& field) {
+        enterMap();
+        while (hasNext()) {
+            if (!field(text()))
+                skip();
+        }
+        leave();
+    }
+    // An array read item by item: each call of item() reads one value.
+    template <class F> void readItems(F&& item) {
+        enterArray();
+        while (hasNext())
+            item();
+        leave();
+    }
     // Checks that nothing follows the outermost container (done when leaving it, before any object is
     // changed).
     void atEnd();

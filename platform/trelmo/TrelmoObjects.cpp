@@ -24,6 +24,51 @@ template <class T> QByteArray cborOf(const T& object) {
     return w.bytes();
 }
 
+template <class T> QString xmlOf(const T& object) {
+    codec::XmlWriter x;
+    object.writeXml(x);
+    return x.text();
+}
+
+// Reads a whole CBOR form into a fresh object and swaps the content in only when all of it was read,
+// so a failure leaves the target as it was.
+template <class T> HResult readFresh(T& target, const QByteArray& bytes, ErrorInfo* error) {
+    return codec::readWhole(bytes, error, [&](codec::Reader& r) {
+        T fresh;
+        fresh.read(r, 0);
+        target.swap(fresh);
+    });
+}
+
+// The ordered items of a collection, with the CBOR array and the XML element they make.
+template <class Item> class ItemList : public QList<Ptr<Item>> {
+public:
+    const Ptr<Item>& checkedAt(int index) const {
+        if (index < 0 || index >= this->size())
+            throw badIndex(index, int(this->size()));
+        return (*this)[index];
+    }
+    void write(codec::Writer& w) const {
+        w.startArray();
+        for (const auto& item : *this)
+            item->write(w);
+        w.end();
+    }
+    void read(codec::Reader& r, int depth) {
+        r.readItems([&] {
+            const Ptr<Item> item = make<Item>();
+            item->read(r, depth + 1);
+            this->append(item);
+        });
+    }
+    void writeXml(codec::XmlWriter& x, const char* tag) const {
+        x.open(tag);
+        for (const auto& item : *this)
+            item->writeXml(x);
+        x.close(tag);
+    }
+};
+
 class AttributeCollectionImpl;
 class ObjectCollectionImpl;
 
@@ -49,15 +94,22 @@ public:
     }
     Ptr<IBOAttributeCollection> attributes() override;
     Ptr<IBOAttribute> attribute(const QString& name) override;
-    QString xml() const override;
+    QString xml() const override { return xmlOf(*this); }
 
     QUuid cborClassId() const override { return clsid::Attribute; }
-    QByteArray toCbor() const override;
-    HResult fromCbor(const QByteArray& bytes, ErrorInfo* error) override;
+    QByteArray toCbor() const override { return cborOf(*this); }
+    HResult fromCbor(const QByteArray& bytes, ErrorInfo* error) override {
+        return readFresh(*this, bytes, error);
+    }
 
     void write(codec::Writer& w) const;
     void read(codec::Reader& r, int depth);
     void writeXml(codec::XmlWriter& x) const;
+    void swap(AttributeImpl& o) {
+        std::swap(name_, o.name_);
+        std::swap(value_, o.value_);
+        std::swap(children_, o.children_);
+    }
     bool hasChildren() const;
 
     static const DispatchTable<AttributeImpl>& dispatchTable();
@@ -76,8 +128,8 @@ class AttributeCollectionImpl final
 public:
     int count() const override { return int(items_.size()); }
     void clear() override { items_.clear(); }
-    Ptr<IBOItem> itemAt(int index) override { return Ptr<IBOItem>(at(index).get()); }
-    Ptr<IBOAttribute> item(int index) override { return Ptr<IBOAttribute>(at(index).get()); }
+    Ptr<IBOItem> itemAt(int index) override { return Ptr<IBOItem>(items_.checkedAt(index).get()); }
+    Ptr<IBOAttribute> item(int index) override { return Ptr<IBOAttribute>(items_.checkedAt(index).get()); }
     Ptr<IBOAttribute> add(const QString& name, const QString& value) override {
         items_.append(make<AttributeImpl>(name, value));
         return Ptr<IBOAttribute>(items_.last().get());
@@ -104,8 +156,10 @@ public:
     void setListMode(bool on) override { flags_ = on ? flags_ | listFlag : flags_ & ~listFlag; }
 
     QUuid cborClassId() const override { return clsid::AttributeCollection; }
-    QByteArray toCbor() const override;
-    HResult fromCbor(const QByteArray& bytes, ErrorInfo* error) override;
+    QByteArray toCbor() const override { return cborOf(*this); }
+    HResult fromCbor(const QByteArray& bytes, ErrorInfo* error) override {
+        return readFresh(*this, bytes, error);
+    }
 
     bool isEmpty() const { return items_.isEmpty() && flags_ == 0; }
     void write(codec::Writer& w) const {
@@ -113,38 +167,21 @@ public:
         if (flags_)
             w.field("f", qint64(flags_));
         w.key("i");
-        w.startArray();
-        for (const auto& a : items_)
-            a->write(w);
-        w.end();
+        items_.write(w);
         w.end();
     }
     void read(codec::Reader& r, int depth) {
-        r.enterMap();
-        while (r.hasNext()) {
-            const QString k = r.text();
-            if (k == QLatin1String("f")) {
+        r.readFields([&](const QString& k) {
+            if (k == QLatin1String("f"))
                 flags_ = int(r.integer());
-            } else if (k == QLatin1String("i")) {
-                r.enterArray();
-                while (r.hasNext()) {
-                    const Ptr<AttributeImpl> a = make<AttributeImpl>();
-                    a->read(r, depth + 1);
-                    items_.append(a);
-                }
-                r.leave();
-            } else {
-                r.skip();
-            }
-        }
-        r.leave();
+            else if (k == QLatin1String("i"))
+                items_.read(r, depth);
+            else
+                return false;
+            return true;
+        });
     }
-    void writeXml(codec::XmlWriter& x) const {
-        x.open("attributecollection");
-        for (const auto& a : items_)
-            a->writeXml(x);
-        x.close("attributecollection");
-    }
+    void writeXml(codec::XmlWriter& x) const { items_.writeXml(x, "attributecollection"); }
     void swap(AttributeCollectionImpl& o) {
         items_.swap(o.items_);
         std::swap(flags_, o.flags_);
@@ -156,11 +193,6 @@ private:
     static constexpr int unitFlag = 1;
     static constexpr int listFlag = 2;
 
-    const Ptr<AttributeImpl>& at(int index) const {
-        if (index < 0 || index >= items_.size())
-            throw badIndex(index, int(items_.size()));
-        return items_[index];
-    }
     int indexOf(const QString& name) const {
         for (int i = 0; i < items_.size(); ++i) {
             if (items_[i]->name().compare(name, Qt::CaseInsensitive) == 0)
@@ -169,7 +201,7 @@ private:
         return -1;
     }
 
-    QList<Ptr<AttributeImpl>> items_;
+    ItemList<AttributeImpl> items_;
     int flags_ = 0;
 };
 
@@ -200,9 +232,7 @@ void AttributeImpl::write(codec::Writer& w) const {
 
 void AttributeImpl::read(codec::Reader& r, int depth) {
     r.checkDepth(depth);
-    r.enterMap();
-    while (r.hasNext()) {
-        const QString k = r.text();
+    r.readFields([&](const QString& k) {
         if (k == QLatin1String("n")) {
             name_ = r.text();
         } else if (k == QLatin1String("v")) {
@@ -211,10 +241,10 @@ void AttributeImpl::read(codec::Reader& r, int depth) {
             children_ = make<AttributeCollectionImpl>();
             children_->read(r, depth);
         } else {
-            r.skip();
+            return false;
         }
-    }
-    r.leave();
+        return true;
+    });
 }
 
 void AttributeImpl::writeXml(codec::XmlWriter& x) const {
@@ -224,38 +254,6 @@ void AttributeImpl::writeXml(codec::XmlWriter& x) const {
     if (children_ && children_->count() > 0)
         children_->writeXml(x);
     x.close("attribute");
-}
-
-QString AttributeImpl::xml() const {
-    codec::XmlWriter x;
-    writeXml(x);
-    return x.text();
-}
-
-QByteArray AttributeImpl::toCbor() const {
-    return cborOf(*this);
-}
-
-HResult AttributeImpl::fromCbor(const QByteArray& bytes, ErrorInfo* error) {
-    return codec::readWhole(bytes, error, [&](codec::Reader& r) {
-        AttributeImpl fresh;
-        fresh.read(r, 0);
-        std::swap(name_, fresh.name_);
-        std::swap(value_, fresh.value_);
-        std::swap(children_, fresh.children_);
-    });
-}
-
-QByteArray AttributeCollectionImpl::toCbor() const {
-    return cborOf(*this);
-}
-
-HResult AttributeCollectionImpl::fromCbor(const QByteArray& bytes, ErrorInfo* error) {
-    return codec::readWhole(bytes, error, [&](codec::Reader& r) {
-        const Ptr<AttributeCollectionImpl> fresh = make<AttributeCollectionImpl>();
-        fresh->read(r, 0);
-        swap(*fresh);
-    });
 }
 
 // ---- object and object collection
@@ -273,24 +271,19 @@ public:
     Ptr<IBOObject> add(const QString& classId, const QString& objectId, const QString& displayName) override;
 
     QUuid cborClassId() const override { return clsid::ObjectCollection; }
-    QByteArray toCbor() const override;
+    QByteArray toCbor() const override { return cborOf(*this); }
     HResult fromCbor(const QByteArray& bytes, ErrorInfo* error) override;
 
     bool isEmpty() const { return items_.isEmpty(); }
-    void write(codec::Writer& w) const;
-    void read(codec::Reader& r, int depth);
-    void writeXml(codec::XmlWriter& x) const;
+    void write(codec::Writer& w) const { items_.write(w); }
+    void read(codec::Reader& r, int depth) { items_.read(r, depth); }
+    void writeXml(codec::XmlWriter& x) const { items_.writeXml(x, "objectcollection"); }
     void swap(ObjectCollectionImpl& o) { items_.swap(o.items_); }
 
     static const DispatchTable<ObjectCollectionImpl>& dispatchTable();
 
 private:
-    const Ptr<ObjectImpl>& at(int index) const {
-        if (index < 0 || index >= items_.size())
-            throw badIndex(index, int(items_.size()));
-        return items_[index];
-    }
-    QList<Ptr<ObjectImpl>> items_;
+    ItemList<ObjectImpl> items_;
 };
 
 class ObjectImpl final : public DispatchObject<ObjectImpl, IBOObject, ISerializable> {
@@ -308,20 +301,12 @@ public:
     void setClassId(const QString& id) override { classId_ = id; }
     QString displayName() const override { return displayName_; }
     void setDisplayName(const QString& name) override { displayName_ = name; }
-    QString xml() const override {
-        codec::XmlWriter x;
-        writeXml(x);
-        return x.text();
-    }
+    QString xml() const override { return xmlOf(*this); }
 
     QUuid cborClassId() const override { return clsid::Object; }
     QByteArray toCbor() const override { return cborOf(*this); }
     HResult fromCbor(const QByteArray& bytes, ErrorInfo* error) override {
-        return codec::readWhole(bytes, error, [&](codec::Reader& r) {
-            ObjectImpl fresh;
-            fresh.read(r, 0);
-            swap(fresh);
-        });
+        return readFresh(*this, bytes, error);
     }
 
     void write(codec::Writer& w) const {
@@ -341,9 +326,7 @@ public:
     }
     void read(codec::Reader& r, int depth) {
         r.checkDepth(depth);
-        r.enterMap();
-        while (r.hasNext()) {
-            const QString k = r.text();
+        r.readFields([&](const QString& k) {
             if (k == QLatin1String("c"))
                 classId_ = r.text();
             else if (k == QLatin1String("o"))
@@ -355,9 +338,9 @@ public:
             else if (k == QLatin1String("s"))
                 objs()->read(r, depth);
             else
-                r.skip();
-        }
-        r.leave();
+                return false;
+            return true;
+        });
     }
     void writeXml(codec::XmlWriter& x) const {
         x.open("object");
@@ -404,176 +387,141 @@ private:
 };
 
 Ptr<IBOItem> ObjectCollectionImpl::itemAt(int index) {
-    return Ptr<IBOItem>(at(index).get());
+    return Ptr<IBOItem>(items_.checkedAt(index).get());
 }
 Ptr<IBOObject> ObjectCollectionImpl::item(int index) {
-    return Ptr<IBOObject>(at(index).get());
+    return Ptr<IBOObject>(items_.checkedAt(index).get());
 }
 Ptr<IBOObject> ObjectCollectionImpl::add(const QString& classId, const QString& objectId,
                                          const QString& displayName) {
     items_.append(make<ObjectImpl>(classId, objectId, displayName));
     return Ptr<IBOObject>(items_.last().get());
 }
-void ObjectCollectionImpl::write(codec::Writer& w) const {
-    w.startArray();
-    for (const auto& o : items_)
-        o->write(w);
-    w.end();
-}
-void ObjectCollectionImpl::read(codec::Reader& r, int depth) {
-    r.enterArray();
-    while (r.hasNext()) {
-        const Ptr<ObjectImpl> o = make<ObjectImpl>();
-        o->read(r, depth + 1);
-        items_.append(o);
-    }
-    r.leave();
-}
-void ObjectCollectionImpl::writeXml(codec::XmlWriter& x) const {
-    x.open("objectcollection");
-    for (const auto& o : items_)
-        o->writeXml(x);
-    x.close("objectcollection");
-}
-QByteArray ObjectCollectionImpl::toCbor() const {
-    return cborOf(*this);
-}
 HResult ObjectCollectionImpl::fromCbor(const QByteArray& bytes, ErrorInfo* error) {
-    return codec::readWhole(bytes, error, [&](codec::Reader& r) {
-        const Ptr<ObjectCollectionImpl> fresh = make<ObjectCollectionImpl>();
-        fresh->read(r, 0);
-        swap(*fresh);
-    });
+    return readFresh(*this, bytes, error);
 }
 
 // ---- request, response, call
 // -----------------------------------------------------------------------------------
 
+// The attributes and objects a request and a response both carry. The collections live as long as
+// their owner, so references handed out stay valid; reading and swapping change only their content.
+struct Content {
+    const Ptr<AttributeCollectionImpl> attrs = make<AttributeCollectionImpl>();
+    const Ptr<ObjectCollectionImpl> objs = make<ObjectCollectionImpl>();
+
+    void writeFields(codec::Writer& w) const {
+        w.key("a");
+        attrs->write(w);
+        w.key("s");
+        objs->write(w);
+    }
+    bool readField(const QString& k, codec::Reader& r, int depth) {
+        if (k == QLatin1String("a"))
+            attrs->read(r, depth);
+        else if (k == QLatin1String("s"))
+            objs->read(r, depth);
+        else
+            return false;
+        return true;
+    }
+    void swap(Content& o) {
+        attrs->swap(*o.attrs);
+        objs->swap(*o.objs);
+    }
+};
+
 class RequestImpl final : public DispatchObject<RequestImpl, IBORequest, ISerializable> {
 public:
-    Ptr<IBOAttributeCollection> attributes() override { return Ptr<IBOAttributeCollection>(attrs_.get()); }
+    Ptr<IBOAttributeCollection> attributes() override {
+        return Ptr<IBOAttributeCollection>(content_.attrs.get());
+    }
     QString topic() const override { return topic_; }
     void setTopic(const QString& topic) override { topic_ = topic; }
-    Ptr<IBOAttribute> attribute(const QString& name) override { return attrs_->find(name); }
-    Ptr<IBOObjectCollection> objects() override { return Ptr<IBOObjectCollection>(objs_.get()); }
+    Ptr<IBOAttribute> attribute(const QString& name) override { return content_.attrs->find(name); }
+    Ptr<IBOObjectCollection> objects() override { return Ptr<IBOObjectCollection>(content_.objs.get()); }
 
     QUuid cborClassId() const override { return clsid::Request; }
     QByteArray toCbor() const override { return cborOf(*this); }
     HResult fromCbor(const QByteArray& bytes, ErrorInfo* error) override {
-        return codec::readWhole(bytes, error, [&](codec::Reader& r) {
-            RequestImpl fresh;
-            fresh.read(r);
-            swapContent(fresh);
-        });
+        return readFresh(*this, bytes, error);
     }
-    void swapContent(RequestImpl& o) {
+    void swap(RequestImpl& o) {
         std::swap(topic_, o.topic_);
-        attrs_->swap(*o.attrs_);
-        objs_->swap(*o.objs_);
+        content_.swap(o.content_);
     }
     void write(codec::Writer& w) const {
         w.startMap();
         w.field("t", topic_);
-        w.key("a");
-        attrs_->write(w);
-        w.key("s");
-        objs_->write(w);
+        content_.writeFields(w);
         w.end();
     }
-    void read(codec::Reader& r) {
-        r.enterMap();
-        while (r.hasNext()) {
-            const QString k = r.text();
-            if (k == QLatin1String("t"))
+    void read(codec::Reader& r, int depth) {
+        r.readFields([&](const QString& k) {
+            if (k == QLatin1String("t")) {
                 topic_ = r.text();
-            else if (k == QLatin1String("a"))
-                attrs_->read(r, 0);
-            else if (k == QLatin1String("s"))
-                objs_->read(r, 0);
-            else
-                r.skip();
-        }
-        r.leave();
+                return true;
+            }
+            return content_.readField(k, r, depth);
+        });
     }
 
     static const DispatchTable<RequestImpl>& dispatchTable();
 
 private:
     QString topic_;
-    // The collections live as long as the request, so references handed out stay valid.
-    const Ptr<AttributeCollectionImpl> attrs_ = make<AttributeCollectionImpl>();
-    const Ptr<ObjectCollectionImpl> objs_ = make<ObjectCollectionImpl>();
+    Content content_;
 };
 
 class ResponseImpl final : public DispatchObject<ResponseImpl, IBOResponse, ISerializable> {
 public:
     void clear() override {
-        attrs_->clear();
-        attrs_->setUnitMode(false);
-        attrs_->setListMode(false);
-        objs_->clear();
+        content_.attrs->clear();
+        content_.attrs->setUnitMode(false);
+        content_.attrs->setListMode(false);
+        content_.objs->clear();
     }
-    int count() const override { return objs_->count(); }
-    Ptr<IBOObject> object(int index) override { return objs_->item(index); }
-    Ptr<IBOAttributeCollection> attributes() override { return Ptr<IBOAttributeCollection>(attrs_.get()); }
+    int count() const override { return content_.objs->count(); }
+    Ptr<IBOObject> object(int index) override { return content_.objs->item(index); }
+    Ptr<IBOAttributeCollection> attributes() override {
+        return Ptr<IBOAttributeCollection>(content_.attrs.get());
+    }
     void setError(qint32 code, const QString& message) override {
-        attrs_->byName(QStringLiteral("errorcode"))->setAsInteger(code);
-        attrs_->byName(QStringLiteral("errormessage"))->setValue(message);
+        content_.attrs->byName(QStringLiteral("errorcode"))->setAsInteger(code);
+        content_.attrs->byName(QStringLiteral("errormessage"))->setValue(message);
     }
-    Ptr<IBOObjectCollection> objects() override { return Ptr<IBOObjectCollection>(objs_.get()); }
+    Ptr<IBOObjectCollection> objects() override { return Ptr<IBOObjectCollection>(content_.objs.get()); }
     Ptr<IBOObject> addObject(const QString& classId, const QString& objectId,
                              const QString& displayName) override {
-        return objs_->add(classId, objectId, displayName);
+        return content_.objs->add(classId, objectId, displayName);
     }
-    QString xml() const override {
-        codec::XmlWriter x;
-        x.open("response");
-        attrs_->writeXml(x);
-        objs_->writeXml(x);
-        x.close("response");
-        return x.text();
-    }
+    QString xml() const override { return xmlOf(*this); }
 
     QUuid cborClassId() const override { return clsid::Response; }
     QByteArray toCbor() const override { return cborOf(*this); }
     HResult fromCbor(const QByteArray& bytes, ErrorInfo* error) override {
-        return codec::readWhole(bytes, error, [&](codec::Reader& r) {
-            ResponseImpl fresh;
-            fresh.read(r);
-            swapContent(fresh);
-        });
+        return readFresh(*this, bytes, error);
     }
-    void swapContent(ResponseImpl& o) {
-        attrs_->swap(*o.attrs_);
-        objs_->swap(*o.objs_);
-    }
+    void swap(ResponseImpl& o) { content_.swap(o.content_); }
     void write(codec::Writer& w) const {
         w.startMap();
-        w.key("a");
-        attrs_->write(w);
-        w.key("s");
-        objs_->write(w);
+        content_.writeFields(w);
         w.end();
     }
-    void read(codec::Reader& r) {
-        r.enterMap();
-        while (r.hasNext()) {
-            const QString k = r.text();
-            if (k == QLatin1String("a"))
-                attrs_->read(r, 0);
-            else if (k == QLatin1String("s"))
-                objs_->read(r, 0);
-            else
-                r.skip();
-        }
-        r.leave();
+    void read(codec::Reader& r, int depth) {
+        r.readFields([&](const QString& k) { return content_.readField(k, r, depth); });
+    }
+    void writeXml(codec::XmlWriter& x) const {
+        x.open("response");
+        content_.attrs->writeXml(x);
+        content_.objs->writeXml(x);
+        x.close("response");
     }
 
     static const DispatchTable<ResponseImpl>& dispatchTable();
 
 private:
-    const Ptr<AttributeCollectionImpl> attrs_ = make<AttributeCollectionImpl>();
-    const Ptr<ObjectCollectionImpl> objs_ = make<ObjectCollectionImpl>();
+    Content content_;
 };
 
 class CallImpl final : public DispatchObject<CallImpl, IBOCall, ISerializable> {
@@ -582,34 +530,32 @@ public:
     Ptr<IBOResponse> response() override { return Ptr<IBOResponse>(response_.get()); }
 
     QUuid cborClassId() const override { return clsid::Call; }
-    QByteArray toCbor() const override {
-        codec::Writer w;
+    QByteArray toCbor() const override { return cborOf(*this); }
+    HResult fromCbor(const QByteArray& bytes, ErrorInfo* error) override {
+        return readFresh(*this, bytes, error);
+    }
+    // The caller's request and response stay the same objects; only their content changes.
+    void swap(CallImpl& o) {
+        request_->swap(*o.request_);
+        response_->swap(*o.response_);
+    }
+    void write(codec::Writer& w) const {
         w.startMap();
         w.key("q");
         request_->write(w);
         w.key("r");
         response_->write(w);
         w.end();
-        return w.bytes();
     }
-    HResult fromCbor(const QByteArray& bytes, ErrorInfo* error) override {
-        return codec::readWhole(bytes, error, [&](codec::Reader& r) {
-            RequestImpl q;
-            ResponseImpl s;
-            r.enterMap();
-            while (r.hasNext()) {
-                const QString k = r.text();
-                if (k == QLatin1String("q"))
-                    q.read(r);
-                else if (k == QLatin1String("r"))
-                    s.read(r);
-                else
-                    r.skip();
-            }
-            r.leave();
-            // The caller's request and response stay the same objects; only their content changes.
-            request_->swapContent(q);
-            response_->swapContent(s);
+    void read(codec::Reader& r, int depth) {
+        r.readFields([&](const QString& k) {
+            if (k == QLatin1String("q"))
+                request_->read(r, depth);
+            else if (k == QLatin1String("r"))
+                response_->read(r, depth);
+            else
+                return false;
+            return true;
         });
     }
 
