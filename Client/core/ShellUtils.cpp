@@ -3,6 +3,8 @@
 #include "Client/core/DialogTools.h"
 #include "Client/ui/Localization.h"
 
+#include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/persist/Persistence.h"
 #include "platform/system/ShellOpen.h"
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/SystemInfo.h"
@@ -14,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QUuid>
+#include <limits>
 
 QString ShellErrorText(int code) {
     // The four texts of the program's own pass through the localizer; the others are system texts.
@@ -105,6 +108,38 @@ int VarToIntDef(const QVariant& value, int defaultValue) {
     if (ok && d == static_cast<int>(d))
         return static_cast<int>(d);
     return defaultValue;
+}
+
+osys::Object* GetObjectByID(osys::persist::Persistence& system, const QString& idText, int classIndex) {
+    bool ok = false;
+    const qint64 id = idText.trimmed().toLongLong(&ok, 10);
+    if (!ok || id <= 0 || id > std::numeric_limits<qint32>::max())
+        return nullptr;
+    try {
+        const auto& classes = system.space().model().classes();
+        const osys::ClassInfo* exact = nullptr;
+        if (classIndex != 0) {
+            if (classIndex < 0 || classIndex >= int(classes.size()))
+                return nullptr;
+            exact = classes[size_t(classIndex)];
+        }
+        osys::Object* o = system.space().findById(qint32(id));
+        if (!o)
+            o = exact ? nullptr : system.fetchId(qint32(id));
+        if (!o && exact) {
+            const osys::ObjectList found = system.fetchIds(exact, {qint32(id)});
+            o = found.isEmpty() ? nullptr : found.at(0);
+        }
+        if (!o || o->isDeleted() || (exact && o->classInfo() != exact))
+            return nullptr;
+        return o;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+osys::Object* GetObjectByIntID(osys::persist::Persistence& system, qint64 id, int classIndex) {
+    return GetObjectByID(system, QString::number(id), classIndex);
 }
 
 void SetEditEditable(QWidget* edit, bool editable) {

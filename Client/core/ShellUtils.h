@@ -60,6 +60,20 @@ template <typename T> T* IfThenPtr(bool flag, T* a, T* b) {
 }
 int VarToIntDef(const QVariant& value, int defaultValue);
 
+namespace osys {
+class Object;
+namespace persist {
+class Persistence;
+}
+} // namespace osys
+
+// The business object of a database identity written as decimal text, or none. With a class index
+// (position in the model's class order) other than 0 the object must be of exactly that class. An
+// object already in memory is answered from there; otherwise it is fetched. Texts that are no
+// positive decimal number give none without touching the database; any failure gives none.
+osys::Object* GetObjectByID(osys::persist::Persistence& system, const QString& idText, int classIndex = 0);
+osys::Object* GetObjectByIntID(osys::persist::Persistence& system, qint64 id, int classIndex = 0);
+
 // Read-only edits take their parent's colour and drop out of the tab order.
 void SetEditEditable(QWidget* edit, bool editable);
 void ApplyToTextEdits(std::initializer_list<QWidget*> edits, bool editable);
