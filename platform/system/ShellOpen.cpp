@@ -17,6 +17,13 @@ bool looksLikeUrl(const QString& target) {
     const QUrl url(target, QUrl::StrictMode);
     return url.isValid() && url.scheme().size() > 1 && target.contains("://");
 }
+// The desktop's handler gets the document as its one argument.
+int openWithDesktop(const QString& document) {
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (opener.isEmpty())
+        return shell::NoAssociation;
+    return QProcess::startDetached(opener, {document}) ? shell::Success : shell::NoAssociation;
+}
 } // namespace
 
 void setShellOpenHandler(ShellOpenHandler h) {
@@ -32,12 +39,8 @@ int shellOpen(const QString& target, const QStringList& arguments, const QString
         return handler()(target, arguments, verb);
     if (target.isEmpty())
         return shell::FileNotFound;
-    if (looksLikeUrl(target) && arguments.isEmpty()) {
-        const QString opener = QStandardPaths::findExecutable("xdg-open");
-        if (opener.isEmpty())
-            return shell::NoAssociation;
-        return QProcess::startDetached(opener, {target}) ? shell::Success : shell::NoAssociation;
-    }
+    if (looksLikeUrl(target) && arguments.isEmpty())
+        return openWithDesktop(target);
     const QFileInfo fi(target);
     if (!fi.exists())
         return QFileInfo::exists(fi.absolutePath()) ? shell::FileNotFound : shell::PathNotFound;
@@ -48,10 +51,7 @@ int shellOpen(const QString& target, const QStringList& arguments, const QString
             return shell::BadFormat;
         return QProcess::startDetached(fi.absoluteFilePath(), arguments) ? shell::Success : shell::BadFormat;
     }
-    const QString opener = QStandardPaths::findExecutable("xdg-open");
-    if (opener.isEmpty())
-        return shell::NoAssociation;
-    return QProcess::startDetached(opener, {fi.absoluteFilePath()}) ? shell::Success : shell::NoAssociation;
+    return openWithDesktop(fi.absoluteFilePath());
 }
 
 } // namespace platform
