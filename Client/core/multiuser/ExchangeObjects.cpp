@@ -326,28 +326,25 @@ bool TidExchangeObjectTransport::readMessage(QStringList& lines, bool wait) {
     }
 }
 
-void TidExchangeObjectTransport::ReadObject(TExchangeObject& object) {
+template <class Parse> void TidExchangeObjectTransport::readParsed(Parse parse) {
     if (!IsConnected())
         return;
     TListCursor cursor;
     if (!readMessage(cursor.Lines, true))
         return;
     try {
-        cursor.ReadObject(object);
+        parse(cursor);
     } catch (const EExchangeFormatError&) {
+        // What was parsed before the damage stays.
     }
 }
 
+void TidExchangeObjectTransport::ReadObject(TExchangeObject& object) {
+    readParsed([&](TListCursor& cursor) { cursor.ReadObject(object); });
+}
+
 void TidExchangeObjectTransport::ReadList(TExchangeObjectList& list) {
-    if (!IsConnected())
-        return;
-    TListCursor cursor;
-    if (!readMessage(cursor.Lines, true))
-        return;
-    try {
-        cursor.ReadList(list);
-    } catch (const EExchangeFormatError&) {
-    }
+    readParsed([&](TListCursor& cursor) { cursor.ReadList(list); });
 }
 
 bool TidExchangeObjectTransport::TakeReceived(std::vector<std::unique_ptr<TExchangeObjectList>>& lists) {

@@ -188,6 +188,7 @@ public:
 private:
     bool writeLines(const QStringList& lines);
     bool readMessage(QStringList& lines, bool wait);
+    template <class Parse> void readParsed(Parse parse);
 
     QPointer<QTcpSocket> connection_;
     int readTimeoutMs_;
