@@ -89,8 +89,7 @@ ContentState& st() {
     return *statePtr();
 }
 
-template <class T>
-T& made(std::unique_ptr<T>& p) {
+template <class T> T& made(std::unique_ptr<T>& p) {
     if (!p)
         p = std::make_unique<T>();
     return *p;
@@ -210,9 +209,9 @@ void TContent::GetAllAttrTypes(TVXSystemState& State) {
     TTypesManager& types = made(st().types);
     for (const Row& r : read) {
         if (r.classType == 0) {
-            LogWarningTo(QStringLiteral("Untyped class has index attrs!") + r.xml + QStringLiteral("  clDispName=") +
-                         r.className + QStringLiteral("  atID=") + QString::number(r.attrType) +
-                         QStringLiteral("  atDispName=") + r.attrName);
+            LogWarningTo(QStringLiteral("Untyped class has index attrs!") + r.xml +
+                         QStringLiteral("  clDispName=") + r.className + QStringLiteral("  atID=") +
+                         QString::number(r.attrType) + QStringLiteral("  atDispName=") + r.attrName);
             continue;
         }
         const TColValueType valueType =
@@ -379,8 +378,8 @@ bool TContent::Rename(TAbstractNode* AbsN, const QString& AName, TVXSystemState&
         const QString description = TServerDispAdapter::VarText(entity.get(ent::Description));
         if (isClass) {
             const auto* part = dynamic_cast<const TAbstractPartNode*>(AbsN);
-            server.UpdateIndexClass(AbsN->IndexID(), part ? part->PartType() : 0, AbsN->OID(), name, description,
-                                    AbsN->ParentOID(),
+            server.UpdateIndexClass(AbsN->IndexID(), part ? part->PartType() : 0, AbsN->OID(), name,
+                                    description, AbsN->ParentOID(),
                                     TServerDispAdapter::VarText(entity.get(ent::PictureOrText9)));
         } else {
             server.UpdateIndexFolder(AbsN->IndexID(), AbsN->OID(), AbsN->ParentOID(), name, description);
@@ -573,7 +572,8 @@ bool TContent::GetPartTypesInFolders(const QString& FoldersCommonIDs, TVXSystemS
                                      TPartTypesSet& PTS) {
     try {
         TPartTypesSet found;
-        for (const TDataRow& r : ReadDataPacket(serverOf(State).GetIndexClassTypesForFolders(FoldersCommonIDs))) {
+        for (const TDataRow& r :
+             ReadDataPacket(serverOf(State).GetIndexClassTypesForFolders(FoldersCommonIDs))) {
             const int type = r.Int(0);
             if (type < 0 || type > 255)
                 throw EDataPacket(QStringLiteral("тип изделия %1 вне пределов 0..255.").arg(type));
@@ -595,8 +595,8 @@ bool TContent::GetClassesForFC(int SearchPartType, const TAttrTypesSet& SearchAt
             if (SearchAttrTypes.test(size_t(t)) && !((t >= 101 && t <= 110) || t == 255))
                 types.append(QString::number(t));
         if (!types.isEmpty()) {
-            const QList<TDataRow> rows = ReadDataPacket(
-                serverOf(State).GetIndexClassesForAttrTypes(SearchPartType, types.join(QStringLiteral(", "))));
+            const QList<TDataRow> rows = ReadDataPacket(serverOf(State).GetIndexClassesForAttrTypes(
+                SearchPartType, types.join(QStringLiteral(", "))));
             TClassList found;
             for (const TDataRow& r : rows)
                 found.append({r.Text(1), GetNodeByOID(r.Text(1))});

@@ -187,8 +187,7 @@ private:
 };
 
 // The nodes of one kind in order of addition. The content model owns the nodes; a list only points.
-template <class T>
-class TNodeKindList {
+template <class T> class TNodeKindList {
 public:
     int Count() const { return int(FNodes.size()); }
     // 0-based; none out of range.

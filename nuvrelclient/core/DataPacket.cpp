@@ -28,7 +28,8 @@ QString rowXml(xmlDocPtr doc, xmlNodePtr row) {
 QString TDataRow::Text(int column) const {
     const auto it = Columns.constFind(column);
     if (it == Columns.constEnd())
-        throw EDataPacket(QStringLiteral("в строке %1 пакета данных нет столбца c%2.").arg(Number + 1).arg(column));
+        throw EDataPacket(
+            QStringLiteral("в строке %1 пакета данных нет столбца c%2.").arg(Number + 1).arg(column));
     return *it;
 }
 
@@ -37,10 +38,11 @@ int TDataRow::Int(int column) const {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok)
-        throw EDataPacket(QStringLiteral("в строке %1 пакета данных столбец c%2 («%3») не является целым числом.")
-                              .arg(Number + 1)
-                              .arg(column)
-                              .arg(text.left(64)));
+        throw EDataPacket(
+            QStringLiteral("в строке %1 пакета данных столбец c%2 («%3») не является целым числом.")
+                .arg(Number + 1)
+                .arg(column)
+                .arg(text.left(64)));
     return value;
 }
 
@@ -61,8 +63,12 @@ QList<TDataRow> ReadDataPacket(const QString& xml, const TDataPacketLimits& limi
         xmlFreeDoc);
     if (!doc) {
         const xmlError* e = xmlCtxtGetLastError(context.get());
-        bad(e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("ошибка разбора XML."));
+        bad(e && e->message ? QString::fromUtf8(e->message).trimmed()
+                            : QStringLiteral("ошибка разбора XML."));
     }
+    // A packet declares nothing: a document type could only bring entities from elsewhere.
+    if (doc->intSubset || doc->extSubset)
+        bad(QStringLiteral("объявление типа документа (DTD) не допускается."));
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     const xmlNode* first = root ? nextElement(root->children) : nullptr;
     const xmlNode* rows = first ? nextElement(first->next) : nullptr;
@@ -85,7 +91,8 @@ QList<TDataRow> ReadDataPacket(const QString& xml, const TDataPacketLimits& limi
             if (!ok || column < 0)
                 continue;
             xmlChar* value = xmlNodeListGetString(doc.get(), a->children, 1);
-            row.Columns.insert(column, value ? QString::fromUtf8(reinterpret_cast<const char*>(value)) : QString());
+            row.Columns.insert(column,
+                               value ? QString::fromUtf8(reinterpret_cast<const char*>(value)) : QString());
             xmlFree(value);
         }
         row.Xml = rowXml(doc.get(), r);

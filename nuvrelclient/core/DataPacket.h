@@ -12,7 +12,8 @@
 
 class EDataPacket : public std::runtime_error {
 public:
-    explicit EDataPacket(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit EDataPacket(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& Message() const { return message_; }
 
 private:

@@ -59,8 +59,8 @@ void TContent::ClearFavorite() {
 
 void TContent::LoadFavorite() {
     ClearFavorite();
-    auto* root = static_cast<TFavoriteNode*>(
-        AddNode(nodeid::FavoriteRoot, QStringLiteral("Избранное"), -1, nodetype::FavoriteFolder, nodeid::Null));
+    auto* root = static_cast<TFavoriteNode*>(AddNode(nodeid::FavoriteRoot, QStringLiteral("Избранное"), -1,
+                                                     nodetype::FavoriteFolder, nodeid::Null));
     root->SetFavNumber(0);
     root->SetFavNodeType(nodetype::FavoriteFolder);
     root->SetLocation(folderLocation);
@@ -75,9 +75,11 @@ void TContent::LoadFavorite() {
     try {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
-            throw EFavoriteLine(QStringLiteral("файл «%1» не открывается: %2").arg(fileName, file.errorString()));
+            throw EFavoriteLine(
+                QStringLiteral("файл «%1» не открывается: %2").arg(fileName, file.errorString()));
         if (file.size() > maxFavoriteFileSize)
-            throw EFavoriteLine(QStringLiteral("файл «%1» больше %2 байт.").arg(fileName).arg(maxFavoriteFileSize));
+            throw EFavoriteLine(
+                QStringLiteral("файл «%1» больше %2 байт.").arg(fileName).arg(maxFavoriteFileSize));
         const QStringList lines = SplitTextLines(DecodeTextBytes(file.readAll()));
         for (qsizetype n = 0; n < lines.size(); ++n) {
             const QStringList fields = lines[n].split(char1);
@@ -93,8 +95,9 @@ void TContent::LoadFavorite() {
             if (parentNumber >= 0) {
                 const TFavoriteNode* p = FavInstances().FindNodeByNum(parentNumber);
                 if (!p)
-                    throw EFavoriteLine(
-                        QStringLiteral("в строке %1 родитель %2 не прочитан раньше.").arg(n + 1).arg(parentNumber));
+                    throw EFavoriteLine(QStringLiteral("в строке %1 родитель %2 не прочитан раньше.")
+                                            .arg(n + 1)
+                                            .arg(parentNumber));
                 parent = p->OID();
             }
             const bool isFolder = flags & 1;
@@ -154,10 +157,13 @@ bool TContent::SaveFavorite() {
         const bool isFolder = node->NodeType() == nodetype::FavoriteFolder;
         int flags = 1;
         if (!isFolder)
-            flags = FindNodePictureFile(node->ImageFile()).isEmpty() ? 0 : 2 * NodeTypeOrNone(node->FavNodeType());
+            flags = FindNodePictureFile(node->ImageFile()).isEmpty()
+                        ? 0
+                        : 2 * NodeTypeOrNone(node->FavNodeType());
         const TAbstractNode* parent = GetNodeByOID(node->ParentOID());
         const auto* favParent = dynamic_cast<const TFavoriteNode*>(parent);
-        const int parentNumber = node->ParentOID() == nodeid::FavoriteRoot || !favParent ? 0 : favParent->FavNumber();
+        const int parentNumber =
+            node->ParentOID() == nodeid::FavoriteRoot || !favParent ? 0 : favParent->FavNumber();
         text += node->InternalName() + char1 + QString(node->Location()).replace(char1, char2) + char1 +
                 QString::number(flags) + char1 + QString::number(node->FavNumber()) + char1 +
                 QString::number(parentNumber) + char1 + node->ImageFile() + QStringLiteral("\r\n");

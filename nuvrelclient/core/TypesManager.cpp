@@ -18,8 +18,8 @@ QString TExtraParam::GetDescr() const {
         word = QStringLiteral("string");
         break;
     }
-    return InternalName + '|' + word + '|' + (DataList.isEmpty() ? QStringLiteral("FreeValue") : DataList) + '|' +
-           ID + '|' + QString::number(Sys);
+    return InternalName + '|' + word + '|' + (DataList.isEmpty() ? QStringLiteral("FreeValue") : DataList) +
+           '|' + ID + '|' + QString::number(Sys);
 }
 
 TColValueType ExtraParamValueType(int code) {
@@ -37,8 +37,7 @@ TColValueType ExtraParamValueType(int code) {
 
 namespace {
 
-template <class List>
-auto byName(const List& params, const QString& name) -> decltype(params.front().get()) {
+template <class List> auto byName(const List& params, const QString& name) -> decltype(params.front().get()) {
     for (const auto& p : params)
         if (QString::compare(p->InternalName, name, Qt::CaseInsensitive) == 0)
             return p.get();

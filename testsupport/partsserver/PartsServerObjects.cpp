@@ -93,7 +93,8 @@ Catalogue Catalogue::load(const QString& folder, const QString& vault) {
         c.classes.append(p);
     }
     const QDir index(folder + QStringLiteral("/index"));
-    for (const QFileInfo& info : index.entryInfoList({QStringLiteral("*.xml"), QStringLiteral("*.txt")}, QDir::Files)) {
+    for (const QFileInfo& info :
+         index.entryInfoList({QStringLiteral("*.xml"), QStringLiteral("*.txt")}, QDir::Files)) {
         QFile reply(info.filePath());
         if (!reply.open(QIODevice::ReadOnly))
             qFatal("fixture parts server: cannot read %s", qPrintable(info.filePath()));
