@@ -70,7 +70,7 @@ std::unique_ptr<TBanData> parseLine(QString line) {
     }
     data->SetClassDisplayName(line.left(o));
     line.remove(0, o + ortMark.size());
-    // Every further piece closed by "^O^" is an ort with banned sizes; an unclosed rest is ignored.
+    // Every further text closed by "^O^" is an ort with banned sizes; an unclosed rest is ignored.
     while ((o = line.indexOf(ortMark)) >= 0) {
         data->AddBanOrt(line.left(o));
         line.remove(0, o + ortMark.size());

@@ -190,7 +190,7 @@ TEST_F(ContentTest, BanListLineForms) {
     EXPECT_EQ(TBanner::Count(), 3);
     EXPECT_TRUE(TBanner::BanData("A").Banned()) << "the first record of an identifier stays";
     EXPECT_EQ(TBanner::BanData("A").ClassDisplayName(), "Класс А");
-    EXPECT_EQ(TBanner::BanData("B").BanOrts(), QStringList{"Орт"}) << "an unclosed last piece is ignored";
+    EXPECT_EQ(TBanner::BanData("B").BanOrts(), QStringList{"Орт"}) << "an unclosed last text is ignored";
     EXPECT_EQ(TBanner::BanData("").ClassDisplayName(), "без метки");
 
     server.injectFault(partsfixture::Fault::Fail, ids::GetBanClasses);

@@ -207,3 +207,14 @@ TEST_F(FavoritesTest, GlobalFreeWritesAndAFailedWriteIsLogged) {
     EXPECT_TRUE(LogSubjects("ERROR").last().startsWith("ERROR IN SAVE FAVORITE: "));
     QDir(TContent::FavoriteFileName()).removeRecursively();
 }
+
+TEST_F(FavoritesTest, OversizedFileIsNotReadAndKeptAside) {
+    const QString good = line({"Хороший", "PART:X[1]", "2", "1", "0", ""});
+    QByteArray bytes = QByteArray("\xFF\xFE", 2) + EncodeUtf16LE(good);
+    bytes.append(QByteArray(16 * 1024 * 1024, ' '));
+    writeFile(bytes);
+    TContent::LoadFavorite();
+    EXPECT_EQ(TContent::FavInstances().Count(), 1) << "the root only";
+    EXPECT_TRUE(LogSubjects("FATAL").last().startsWith("ERROR IN LOAD FAVORITE: "));
+    EXPECT_EQ(QFileInfo(TContent::FavoriteFileName() + ".bad").size(), bytes.size());
+}
