@@ -4,6 +4,7 @@
 #include "platform/automation/Serializable.h"
 #include "platform/automation/ValueCodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,6 +92,17 @@ Catalogue Catalogue::load(const QString& folder, const QString& vault) {
         p.methodFile = v[QLatin1String("methodFile")].toString();
         c.classes.append(p);
     }
+    const QDir index(folder + QStringLiteral("/index"));
+    for (const QFileInfo& info :
+         index.entryInfoList({QStringLiteral("*.xml"), QStringLiteral("*.txt")}, QDir::Files)) {
+        QFile reply(info.filePath());
+        if (!reply.open(QIODevice::ReadOnly))
+            qFatal("fixture parts server: cannot read %s", qPrintable(info.filePath()));
+        QString text = QString::fromUtf8(reply.readAll());
+        if (info.suffix() == QLatin1String("txt"))
+            text.replace('\n', '\r');
+        c.indexReplies.insert(info.completeBaseName(), text);
+    }
     return c;
 }
 
@@ -177,6 +189,9 @@ const DispatchTable<Entity>& Entity::dispatchTable() {
                       [](Entity& e, QVariantList&) {
                           return QVariant(e.kind == MethodEntry && e.target ? e.target->id : e.id);
                       })
+            .property(
+                ent::Description, "Description", 0, [](Entity& e, QVariantList&) { return e.props.value(7); },
+                [](Entity& e, QVariantList&, const QVariant& v) { e.props.insert(7, v); })
             .property(ent::Handle, "Handle", 0, [](Entity& e, QVariantList&) { return QVariant(e.handle); })
             .property(ent::MethodCount, "MethodCount", 0,
                       [](Entity& e, QVariantList&) {
@@ -506,7 +521,7 @@ private:
             return state_->results.value(p.id);
         switch (p.result) {
         case Result::Text:
-            return QString();
+            return catalogue_->indexReplies.value(QString::fromLatin1(p.name));
         case Result::Int:
             return 0;
         default:

@@ -47,6 +47,9 @@ struct Catalogue {
     QList<Method> baseMethods;
     QList<PartClass> classes;
     QString vault; // with a trailing "/"
+    // The text replies of the index calls, by call name (index/<name>.xml or .txt; the line ends of a
+    // .txt file become CR, as the server ends its lines).
+    QHash<QString, QString> indexReplies;
 
     const PartClass* find(const QString& id) const;
     static Catalogue load(const QString& folder, const QString& vault);
