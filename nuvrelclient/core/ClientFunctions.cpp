@@ -367,8 +367,7 @@ void readAttributes(const xmlNode* collection, const Dispatch& destination, int 
         if (elements.size() < 2)
             badXml(QStringLiteral("у атрибута нет имени или значения."));
         const QString name = textOf(elements[0]);
-        const QString value = copiedValue(name, textOf(elements[1]), true);
-        const Dispatch added = destination.callObject(tr::attributes::Add, {name, value});
+        const Dispatch added = destination.callObject(tr::attributes::Add, {name, textOf(elements[1])});
         for (size_t i = 2; i < elements.size(); ++i)
             if (named(elements[i], "attributecollection"))
                 readAttributes(elements[i], added.getObject(tr::attribute::Attributes), depth + 1);
@@ -438,19 +437,8 @@ automation::Ptr<trelmo::IBOResponse> binaryCopy(const Dispatch& source) {
     return copy;
 }
 
-} // namespace
-
-void CopyResponseThroughXML(const Dispatch& source, const Dispatch& destination) {
-    const AddObject addTop = [&destination](const QString& cls, const QString& id, const QString& name) {
-        return destination.callObject(tr::response::AddObject, {cls, id, name});
-    };
-    // XML cannot carry every character (the protocol's separators 1 and 2 among them): where the source
-    // has its binary form the copy goes through that.
-    if (const automation::Ptr<trelmo::IBOResponse> copy = binaryCopy(source)) {
-        addAttributes(copy->attributes(), destination.getObject(tr::response::Attributes), true);
-        addObjects(copy->objects(), addTop);
-        return;
-    }
+// The response's XML text read into a local copy.
+automation::Ptr<trelmo::IBOResponse> xmlCopy(const Dispatch& source) {
     const QByteArray xml = automation::variantToString(source.get(tr::response::XML)).toUtf8();
     XmlDocument d;
     if (!d.context)
@@ -467,7 +455,12 @@ void CopyResponseThroughXML(const Dispatch& source, const Dispatch& destination)
         const xmlError* e = xmlCtxtGetLastError(d.context);
         badXml(e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("ошибка разбора."));
     }
-    const Dispatch attributes = destination.getObject(tr::response::Attributes);
+    const automation::Ptr<trelmo::IBOResponse> copy = trelmo::newResponse();
+    const Dispatch target(copy);
+    const Dispatch attributes = target.getObject(tr::response::Attributes);
+    const AddObject addTop = [&target](const QString& cls, const QString& id, const QString& name) {
+        return target.callObject(tr::response::AddObject, {cls, id, name});
+    };
     for (const xmlNode* n = d.doc->children; n; n = n->next) {
         for (const xmlNode* c = n->children; c; c = c->next) {
             if (named(c, "attributecollection"))
@@ -476,4 +469,20 @@ void CopyResponseThroughXML(const Dispatch& source, const Dispatch& destination)
                 readObjects(c, addTop, 1);
         }
     }
+    return copy;
+}
+
+} // namespace
+
+void CopyResponseThroughXML(const Dispatch& source, const Dispatch& destination) {
+    // The whole reply is read into a local copy first: a reply that cannot be read adds nothing. XML
+    // cannot carry every character (the protocol's separators 1 and 2 among them), so where the source
+    // has its binary form the copy goes through that.
+    automation::Ptr<trelmo::IBOResponse> copy = binaryCopy(source);
+    if (!copy)
+        copy = xmlCopy(source);
+    addAttributes(copy->attributes(), destination.getObject(tr::response::Attributes), true);
+    addObjects(copy->objects(), [&destination](const QString& cls, const QString& id, const QString& name) {
+        return destination.callObject(tr::response::AddObject, {cls, id, name});
+    });
 }

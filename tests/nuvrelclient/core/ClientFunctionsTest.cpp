@@ -235,6 +235,12 @@ TEST(ClientFunctionsTest, XmlThatCannotBeReadIsAnErrorAndPointsNowhere) {
     Ptr<trelmo::IBOResponse> target = trelmo::newResponse();
     EXPECT_THROW(CopyResponseThroughXML(xmlOnly(texts[0]), Dispatch(target)), automation::Error);
     EXPECT_THROW(CopyResponseThroughXML(xmlOnly(texts[1]), Dispatch(target)), automation::Error);
+    // A reply read only in part adds nothing.
+    EXPECT_FALSE(copyError(xmlOnly("<response><attributecollection><attribute><n>a</n><v>1</v></attribute>"
+                                   "<attribute><n>b</n></attribute></attributecollection></response>"),
+                           Dispatch(target))
+                     .isEmpty());
+    EXPECT_EQ(target->attributes()->count(), 0);
 }
 
 TEST(ClientFunctionsTest, ARepliesDtdIsRefusedBeforeAnyEntityOfItIsRead) {
