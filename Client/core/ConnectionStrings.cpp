@@ -2,6 +2,7 @@
 
 #include "Client/ui/Localization.h"
 
+#include "platform/system/SecretMask.h"
 #include "platform/system/SecretStore.h"
 
 #include <QFile>
@@ -149,35 +150,6 @@ QString HidePasswordValue(const QString& connectionString, const QString& keyNam
     return result;
 }
 
-QString MaskPasswordsInText(const QString& text) {
-    static const QRegularExpression key(QStringLiteral("(password|passwd|pwd)[ \\t]*=[ \\t]*"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    QString result = text;
-    int from = 0;
-    for (;;) {
-        const QRegularExpressionMatch m = key.match(result, from);
-        if (!m.hasMatch())
-            break;
-        const int start = m.capturedEnd();
-        int end = start;
-        int shown = 0;
-        if (start < result.size() && isQuote(result[start])) {
-            QString value;
-            end = readQuoted(result, start, value);
-            shown = value.size();
-        } else {
-            while (end < result.size() && result[end] != ';' && result[end] != '\n' && result[end] != '\r')
-                ++end;
-            while (end > start && result[end - 1].isSpace())
-                --end;
-            shown = end - start;
-        }
-        result.replace(start, end - start, stars(shown));
-        from = start + shown;
-    }
-    return result;
-}
-
 QString SecretReferenceName(const QString& value) {
     static const QRegularExpression ref(QStringLiteral("^\\{secret:(.+)\\}$"));
     const QRegularExpressionMatch m = ref.match(value.trimmed());
@@ -241,6 +213,25 @@ QString sqliteFile(const QList<TConnectionStringItem>& items) {
     return file;
 }
 
+// The character sets a Firebird connection takes. The value goes into the driver's connect options,
+// where a ";" would start an option of its own: only a name of this list is passed on.
+QString firebirdCharacterSet(const QString& ctype) {
+    static const QStringList names = {
+        "NONE",      "OCTETS",    "ASCII",     "UNICODE_FSS", "UTF8",      "SJIS_0208", "EUCJ_0208",
+        "DOS437",    "DOS737",    "DOS775",    "DOS850",      "DOS852",    "DOS857",    "DOS858",
+        "DOS860",    "DOS861",    "DOS862",    "DOS863",      "DOS864",    "DOS865",    "DOS866",
+        "DOS869",    "ISO8859_1", "ISO8859_2", "ISO8859_3",   "ISO8859_4", "ISO8859_5", "ISO8859_6",
+        "ISO8859_7", "ISO8859_8", "ISO8859_9", "ISO8859_13",  "KSC_5601",  "CYRL",      "WIN1250",
+        "WIN1251",   "WIN1252",   "WIN1253",   "WIN1254",     "WIN1255",   "WIN1256",   "WIN1257",
+        "WIN1258",   "NEXT",      "BIG_5",     "GB_2312",     "KOI8R",     "KOI8U",     "TIS620",
+        "GBK",       "CP943C",    "GB18030",
+    };
+    for (const QString& name : names)
+        if (ctype.compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+    fail(LocalizeString("Недопустимая кодировка соединения «%1» (ctype).").arg(ctype));
+}
+
 QString odbcValue(const QString& v) {
     QString r = v;
     r.replace("}", "}}");
@@ -276,6 +267,9 @@ QSqlDatabase OpenConnectionString(const QString& connectionString, const QString
     requireDriver(driver);
     // Checked before the connection exists, so that a failure leaves nothing behind.
     const QString file = kind == TDatabaseKind::Access ? sqliteFile(items) : QString();
+    const QString ctype = itemValue(items, {"ctype"});
+    const QString charset =
+        kind == TDatabaseKind::Interbase && !ctype.isEmpty() ? firebirdCharacterSet(ctype) : QString();
     const QString password = resolvePassword(rawPassword);
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(driver), connectionName);
@@ -288,9 +282,8 @@ QSqlDatabase OpenConnectionString(const QString& connectionString, const QString
         db.setDatabaseName(location);
         db.setUserName(user);
         db.setPassword(password);
-        const QString ctype = itemValue(items, {"ctype"});
-        if (!ctype.isEmpty())
-            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=") + ctype);
+        if (!charset.isEmpty())
+            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=") + charset);
     } else {
         QStringList odbc{QStringLiteral("DSN=") + odbcValue(itemValue(items, {"Data Source"}))};
         const QString catalog = itemValue(items, {"Initial Catalog"});
@@ -305,7 +298,7 @@ QSqlDatabase OpenConnectionString(const QString& connectionString, const QString
         db.setDatabaseName(odbc.join(';'));
     }
     if (!db.open()) {
-        const QString error = MaskPasswordsInText(db.lastError().text());
+        const QString error = platform::maskSecrets(db.lastError().text());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
         fail(LocalizeString("Не удалось открыть базу данных:\n%1").arg(error));

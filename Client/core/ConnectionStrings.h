@@ -36,9 +36,8 @@ TDatabaseKind DBKindOfConnectionString(const QString& connectionString);
 // as many "*" as it has characters; the rest of the string stays as written.
 QString HidePasswordValue(const QString& connectionString,
                           const QString& keyName = QStringLiteral("password"));
-// The same for free text that may quote a connection string (error texts, trace lines): every
-// "password=value" there is masked, the value running to the next ";" or the end of the line.
-QString MaskPasswordsInText(const QString& text);
+// Free text that may quote a connection string (error texts, trace lines) is masked by
+// platform::maskSecrets (platform/system/SecretMask.h), the one masking of every log and trace.
 
 // A password may be written as a reference to the secret store, "{secret:NAME}"; empty when the value
 // is not such a reference.
@@ -62,7 +61,7 @@ private:
 //   file database ("Provider=SQLite;Data Source=<file>"; a Jet provider naming a SQLite file is taken
 //     as well): the file must exist and be a SQLite database;
 //   InterBase/Firebird: QIBASE with "Location" (or "Data Source") as the database, "User ID",
-//     "Password" and "ctype" as the character set;
+//     "Password" and "ctype" as the character set (a name Firebird knows, else an error);
 //   SQL Server and Oracle: QODBC, where that driver is installed, with "Data Source" as the ODBC
 //     data source name.
 // A password given as "{secret:NAME}" is read from the secret store. On failure the connection is

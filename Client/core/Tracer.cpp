@@ -1,8 +1,8 @@
 #include "Client/core/Tracer.h"
 
-#include "Client/core/ConnectionStrings.h"
 #include "Client/ui/Localization.h"
 
+#include "platform/system/SecretMask.h"
 #include "platform/system/ShellOpen.h"
 #include "platform/system/SpecialFolders.h"
 
@@ -30,7 +30,7 @@ void TCustomTracer::WriteLine(const QString& text) {
 
 void TCustomTracer::Trace(const QString& text) {
     if (Enabled)
-        WriteLine(MaskPasswordsInText(text));
+        WriteLine(platform::maskSecrets(text));
 }
 
 void TCustomTracer::TraceObject(const QObject* object) {
@@ -58,7 +58,7 @@ void TCustomTracer::TraceFmt(const QString& format, const QVariantList& argument
         }
         text += format[i];
     }
-    WriteLine(MaskPasswordsInText(text));
+    WriteLine(platform::maskSecrets(text));
 }
 
 void TCustomTracer::TraceDateTime(const QDateTime& value) {

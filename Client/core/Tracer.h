@@ -10,7 +10,7 @@ class TCustomTracer;
 using TTraceLineEvent = std::function<void(TCustomTracer& tracer, const QString& text)>;
 
 // Base of the tracers: the interface operations, enabling and the context names. Every traced text
-// passes through MaskPasswordsInText first, so a connection string or driver message never puts a
+// passes through platform::maskSecrets first, so a connection string or driver message never puts a
 // password into memory, a file or a listener.
 class TCustomTracer : public ICustomTracer {
 public:

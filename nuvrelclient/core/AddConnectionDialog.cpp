@@ -148,20 +148,22 @@ QString TfrmAddConnection::stConnectionString() const {
     case Kind::DCOM:
         return cbComputer->currentText();
     case Kind::Socket:
-        return QStringLiteral("%1=%2|%3=%4|%5=%6|%7=%8")
-            .arg(QStringLiteral("DisplayName"), edConnection->text(), QStringLiteral("ConnectionType"),
-                 QStringLiteral("1"), QStringLiteral("Host"), edAddress->text(), QStringLiteral("Port"),
-                 edPort->text());
+        return QStringList{ConnectionStringField(QStringLiteral("DisplayName"), edConnection->text()),
+                           QStringLiteral("ConnectionType=1"),
+                           ConnectionStringField(QStringLiteral("Host"), edAddress->text()),
+                           ConnectionStringField(QStringLiteral("Port"), edPort->text())}
+            .join('|');
     case Kind::Web: {
-        QString s =
-            QStringLiteral("DisplayName=%1|ConnectionType=2|Host=%2").arg(webDisplayName_, edURL->text());
+        QStringList fields{ConnectionStringField(QStringLiteral("DisplayName"), webDisplayName_),
+                           QStringLiteral("ConnectionType=2"),
+                           ConnectionStringField(QStringLiteral("Host"), edURL->text())};
         if (chkUseProxy->isChecked())
-            s += QStringLiteral("|Proxy=") + edProxy->text();
+            fields << ConnectionStringField(QStringLiteral("Proxy"), edProxy->text());
         if (!edUser->text().isEmpty())
-            s += QStringLiteral("|User=") + edUser->text();
+            fields << ConnectionStringField(QStringLiteral("User"), edUser->text());
         if (!edPassword->text().isEmpty())
-            s += QStringLiteral("|Password=") + edPassword->text();
-        return s;
+            fields << ConnectionStringField(QStringLiteral("Password"), edPassword->text());
+        return fields.join('|');
     }
     }
     return {};

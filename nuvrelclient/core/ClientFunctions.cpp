@@ -3,6 +3,7 @@
 #include "nuvrelclient/core/SystemLog.h"
 #include "nuvrelclient/core/SystemState.h"
 #include "nuvrelclient/core/Translator.h"
+#include "platform/automation/Serializable.h"
 #include "platform/system/Registry.h"
 
 #include <QDateTime>
@@ -136,9 +137,21 @@ bool CanWriteToFolder(const QString& folder) {
 namespace {
 bool canWriteVaultFolder(const TVXSystemState& session, const QString& name) {
     try {
-        const QString vault = session.GetVault();
-        if (vault.isEmpty())
+        // The server names the folder: only an absolute, normalised path of an existing folder is
+        // probed, never a place reached through "." or ".." or relative to the working folder.
+        const QString named = session.GetVault();
+        if (named.isEmpty())
             return false;
+        QString vault = named;
+        vault.replace('\\', '/');
+        while (vault.size() > 1 && vault.endsWith('/'))
+            vault.chop(1);
+        if (!QDir::isAbsolutePath(vault) || QDir::cleanPath(vault) != vault || !QFileInfo(vault).isDir()) {
+            LogWarningTo(
+                QStringLiteral("Vault folder refused: \"%1\" (no absolute path of an existing folder)")
+                    .arg(named));
+            return false;
+        }
         return CanWriteToFolder(withSeparator(vault) + name + '/');
     } catch (...) {
         return false;
@@ -264,18 +277,49 @@ QString MethodFilePathFromResponseDisp(const Dispatch& response) {
     return {};
 }
 
-void CopyRequestAttributes(const automation::Ptr<trelmo::IBOAttributeCollection>& source,
-                           const Dispatch& destination) {
-    for (int i = 0; i < source->count(); ++i) {
-        const automation::Ptr<trelmo::IBOAttribute> a = source->item(i);
-        const Dispatch added = destination.callObject(tr::attributes::Add, {a->name(), a->value()});
-        CopyRequestAttributes(a->attributes(), added.getObject(tr::attribute::Attributes));
-    }
-}
-
 namespace {
 
 using AddObject = std::function<Dispatch(const QString&, const QString&, const QString&)>;
+
+// What a copied attribute's value becomes: "ExtObjectName" of a response is a data text to translate.
+QString copiedValue(const QString& name, const QString& value, bool translate) {
+    return translate && name == QLatin1String("ExtObjectName") ? TranslateDataText(value) : value;
+}
+
+void addAttributes(const automation::Ptr<trelmo::IBOAttributeCollection>& source, const Dispatch& destination,
+                   bool translate) {
+    for (int i = 0; i < source->count(); ++i) {
+        const automation::Ptr<trelmo::IBOAttribute> a = source->item(i);
+        const Dispatch added = destination.callObject(
+            tr::attributes::Add, {a->name(), copiedValue(a->name(), a->value(), translate)});
+        addAttributes(a->attributes(), added.getObject(tr::attribute::Attributes), translate);
+    }
+}
+
+Dispatch addChildObject(const Dispatch& objects, const QString& cls, const QString& id, const QString& name) {
+    return objects.callObject(tr::objects::Add, {cls, id, name});
+}
+
+void addObjects(const automation::Ptr<trelmo::IBOObjectCollection>& source, const AddObject& add) {
+    for (int i = 0; i < source->count(); ++i) {
+        const automation::Ptr<trelmo::IBOObject> o = source->item(i);
+        const Dispatch added = add(o->classId(), o->objectId(), o->displayName());
+        addAttributes(o->attributes(), added.getObject(tr::object::Attributes), true);
+        const Dispatch children = added.getObject(tr::object::Objects);
+        addObjects(o->objects(), [&children](const QString& cls, const QString& id, const QString& name) {
+            return addChildObject(children, cls, id, name);
+        });
+    }
+}
+
+} // namespace
+
+void CopyRequestAttributes(const automation::Ptr<trelmo::IBOAttributeCollection>& source,
+                           const Dispatch& destination) {
+    addAttributes(source, destination, false);
+}
+
+namespace {
 
 [[noreturn]] void badXml(const QString& why) {
     throw automation::Error(automation::hr::InvalidArgument,
@@ -286,11 +330,24 @@ bool named(const xmlNode* n, const char* name) {
     return n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(name)) == 0;
 }
 
+// The text inside an element: its text and CDATA nodes, those of child elements included. Entity
+// references are never expanded (a reply cannot declare entities: its DTD is refused).
+void appendText(const xmlNode* n, QByteArray& text) {
+    for (const xmlNode* c = n->children; c; c = c->next) {
+        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
+            text += reinterpret_cast<const char*>(c->content);
+        else if (c->type == XML_ENTITY_REF_NODE)
+            badXml(QStringLiteral("ссылка на сущность «%1».")
+                       .arg(QString::fromUtf8(reinterpret_cast<const char*>(c->name))));
+        else if (c->type == XML_ELEMENT_NODE)
+            appendText(c, text);
+    }
+}
+
 QString textOf(const xmlNode* n) {
-    xmlChar* content = xmlNodeGetContent(n);
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(content));
-    xmlFree(content);
-    return text;
+    QByteArray text;
+    appendText(n, text);
+    return QString::fromUtf8(text);
 }
 
 void checkDepth(int depth) {
@@ -310,10 +367,7 @@ void readAttributes(const xmlNode* collection, const Dispatch& destination, int 
         if (elements.size() < 2)
             badXml(QStringLiteral("у атрибута нет имени или значения."));
         const QString name = textOf(elements[0]);
-        QString value = textOf(elements[1]);
-        if (name == QLatin1String("ExtObjectName"))
-            value = TranslateDataText(value);
-        const Dispatch added = destination.callObject(tr::attributes::Add, {name, value});
+        const Dispatch added = destination.callObject(tr::attributes::Add, {name, textOf(elements[1])});
         for (size_t i = 2; i < elements.size(); ++i)
             if (named(elements[i], "attributecollection"))
                 readAttributes(elements[i], added.getObject(tr::attribute::Attributes), depth + 1);
@@ -343,7 +397,7 @@ void readObjects(const xmlNode* collection, const AddObject& add, int depth) {
                     c,
                     [objects = added.getObject(tr::object::Objects)](const QString& cls, const QString& id,
                                                                      const QString& name) {
-                        return objects.callObject(tr::objects::Add, {cls, id, name});
+                        return addChildObject(objects, cls, id, name);
                     },
                     depth + 1);
         }
@@ -353,6 +407,7 @@ void readObjects(const xmlNode* collection, const AddObject& add, int depth) {
 struct XmlDocument {
     xmlParserCtxtPtr context = xmlNewParserCtxt();
     xmlDocPtr doc = nullptr;
+    bool hadDtd = false;
     ~XmlDocument() {
         if (doc)
             xmlFreeDoc(doc);
@@ -361,23 +416,50 @@ struct XmlDocument {
     }
 };
 
-} // namespace
+// A reply is data: a document type declaration (with the entities it could declare) ends the parse
+// before anything of it is read.
+void refuseDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    const auto context = static_cast<xmlParserCtxtPtr>(ctx);
+    static_cast<XmlDocument*>(context->_private)->hadDtd = true;
+    xmlStopParser(context);
+}
 
-void CopyResponseThroughXML(const Dispatch& source, const Dispatch& destination) {
+// The response's binary form, when it has one: a local copy that holds every character as it is.
+automation::Ptr<trelmo::IBOResponse> binaryCopy(const Dispatch& source) {
+    const automation::Ptr<automation::ISerializable> s = source.as<automation::ISerializable>();
+    if (!s || s->cborClassId() != trelmo::clsid::Response)
+        return {};
+    const automation::Ptr<trelmo::IBOResponse> copy = trelmo::newResponse();
+    automation::ErrorInfo error;
+    if (automation::failed(copy.query<automation::ISerializable>()->fromCbor(s->toCbor(), &error)))
+        throw automation::Error(automation::hr::InvalidArgument,
+                                QStringLiteral("Ответ сервера не прочитан: %1").arg(error.message));
+    return copy;
+}
+
+// The response's XML text read into a local copy.
+automation::Ptr<trelmo::IBOResponse> xmlCopy(const Dispatch& source) {
     const QByteArray xml = automation::variantToString(source.get(tr::response::XML)).toUtf8();
     XmlDocument d;
     if (!d.context)
         badXml(QStringLiteral("нет памяти."));
-    // No network, no DTD loading, no entity substitution: a reply is data, never a pointer elsewhere.
+    d.context->_private = &d;
+    d.context->sax->internalSubset = refuseDtd;
+    d.context->sax->externalSubset = refuseDtd;
+    // No network, no entities, and libxml2's own limits on size and depth: a reply is data only.
     d.doc = xmlCtxtReadMemory(d.context, xml.constData(), int(xml.size()), nullptr, "UTF-8",
-                              XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (d.hadDtd || (d.doc && (d.doc->intSubset || d.doc->extSubset)))
+        badXml(QStringLiteral("ответ содержит объявление типа документа (DTD)."));
     if (!d.doc) {
         const xmlError* e = xmlCtxtGetLastError(d.context);
         badXml(e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("ошибка разбора."));
     }
-    const Dispatch attributes = destination.getObject(tr::response::Attributes);
-    const AddObject addTop = [&destination](const QString& cls, const QString& id, const QString& name) {
-        return destination.callObject(tr::response::AddObject, {cls, id, name});
+    const automation::Ptr<trelmo::IBOResponse> copy = trelmo::newResponse();
+    const Dispatch target(copy);
+    const Dispatch attributes = target.getObject(tr::response::Attributes);
+    const AddObject addTop = [&target](const QString& cls, const QString& id, const QString& name) {
+        return target.callObject(tr::response::AddObject, {cls, id, name});
     };
     for (const xmlNode* n = d.doc->children; n; n = n->next) {
         for (const xmlNode* c = n->children; c; c = c->next) {
@@ -387,4 +469,20 @@ void CopyResponseThroughXML(const Dispatch& source, const Dispatch& destination)
                 readObjects(c, addTop, 1);
         }
     }
+    return copy;
+}
+
+} // namespace
+
+void CopyResponseThroughXML(const Dispatch& source, const Dispatch& destination) {
+    // The whole reply is read into a local copy first: a reply that cannot be read adds nothing. XML
+    // cannot carry every character (the protocol's separators 1 and 2 among them), so where the source
+    // has its binary form the copy goes through that.
+    automation::Ptr<trelmo::IBOResponse> copy = binaryCopy(source);
+    if (!copy)
+        copy = xmlCopy(source);
+    addAttributes(copy->attributes(), destination.getObject(tr::response::Attributes), true);
+    addObjects(copy->objects(), [&destination](const QString& cls, const QString& id, const QString& name) {
+        return destination.callObject(tr::response::AddObject, {cls, id, name});
+    });
 }

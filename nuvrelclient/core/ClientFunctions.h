@@ -81,7 +81,10 @@ inline bool IsWideChar(int code) {
 // and value), and its child attributes to the new attribute's children, recursively.
 void CopyRequestAttributes(const automation::Ptr<trelmo::IBOAttributeCollection>& source,
                            const automation::Dispatch& destination);
-// Reads the source response's XML text and adds its attributes and objects to the destination response
-// (late-bound on both). An attribute "ExtObjectName" has its value translated as data text. Raises
-// automation::Error on XML that cannot be read.
+// Reads the source response and adds its attributes and objects to the destination response (late-bound
+// on both). A source with its binary form (a request/response object of ours) is read through that, so
+// every character comes across as it is; any other through its XML text, where a document type
+// declaration is refused and no entity reference is expanded. An attribute "ExtObjectName" has its
+// value translated as data text. Raises automation::Error on a reply that cannot be read; then nothing
+// is added.
 void CopyResponseThroughXML(const automation::Dispatch& source, const automation::Dispatch& destination);

@@ -1,19 +1,33 @@
 #include "nuvrelclient/core/ClientUI.h"
 
 #include "nuvrelclient/core/AddConnectionDialog.h"
+#include "nuvrelclient/core/SystemLog.h"
 
 namespace {
 
-// Until the user interface registers its dialogs: the connection dialog is the core's own, the rest
-// answer as cancelled.
+// Until the user interface registers its dialogs: the connection dialog is the core's own; every other
+// dialog asked for is logged as a warning naming it (so a missing window shows in the log instead of a
+// silent "cancel") and answered as cancelled.
+void notShown(const QString& dialog, const QString& name) {
+    LogWarningTo(QStringLiteral("NO USER INTERFACE: %1 \"%2\" not shown, answered as cancelled")
+                     .arg(dialog, name.simplified()));
+}
+
 class DefaultClientUI final : public IClientUI {
 public:
-    int MessageDialog(const TMessageDialog&) override { return mrCancel; }
-    bool InputTextDialog(const QString&, const QString&, const QString&, QString&, const QString&,
-                         const QString&) override {
+    int MessageDialog(const TMessageDialog& dialog) override {
+        notShown(QStringLiteral("MessageDialog"), dialog.Caption + QStringLiteral(": ") + dialog.Message);
+        return mrCancel;
+    }
+    bool InputTextDialog(const QString& caption, const QString& prompt, const QString&, QString&,
+                         const QString&, const QString&) override {
+        notShown(QStringLiteral("InputTextDialog"), caption + QStringLiteral(": ") + prompt);
         return false;
     }
-    bool TextInput(TVXSystemState&, const QString&, const QString&, QString&) override { return false; }
+    bool TextInput(TVXSystemState&, const QString& prompt, const QString& caption, QString&) override {
+        notShown(QStringLiteral("TextInput"), caption + QStringLiteral(": ") + prompt);
+        return false;
+    }
     bool EditConnection(QString& connectionString) override {
         TfrmAddConnection dialog;
         dialog.setStConnectionString(connectionString);
@@ -22,7 +36,7 @@ public:
         connectionString = dialog.stConnectionString();
         return true;
     }
-    void ShowHelpTopic(const QString&) override {}
+    void ShowHelpTopic(const QString& topic) override { notShown(QStringLiteral("ShowHelpTopic"), topic); }
 };
 
 DefaultClientUI defaultUI;

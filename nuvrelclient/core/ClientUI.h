@@ -8,7 +8,7 @@ class TVXSystemState;
 // The dialogs the core shows. They belong to the selection window's user interface, which registers
 // the real implementation with SetClientUI when it is set up; tests register one that answers from a
 // queue. Without one, the connection dialog is the core's own (TfrmAddConnection) and every other
-// dialog answers as if cancelled, showing nothing.
+// dialog answers as if cancelled, showing nothing but a WARNG line in the log that names it.
 
 // Modal results.
 enum TModalResult {
@@ -79,6 +79,6 @@ public:
 };
 
 // The process's dialogs; not owned. nullptr restores the default (no user interface: the connection
-// dialog is shown, every other dialog answers as cancelled).
+// dialog is shown, every other dialog is logged as a warning and answers as cancelled).
 void SetClientUI(IClientUI* ui);
 IClientUI& ClientUI();

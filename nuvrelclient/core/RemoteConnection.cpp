@@ -5,6 +5,7 @@
 #include "nuvrelclient/core/TextUtils.h"
 #include "nuvrelclient/core/Translator.h"
 #include "platform/system/Registry.h"
+#include "platform/system/SecretMask.h"
 
 #include <QUrl>
 
@@ -32,23 +33,80 @@ quint16 localServerPort() {
 
 } // namespace
 
+namespace {
+
+bool isControl(QChar c) {
+    return c.unicode() < 33;
+}
+
+// Reads a double-quoted value starting at its opening quote; i ends after the closing quote (at the
+// text's end when there is none).
+QString readQuoted(const QString& s, qsizetype& i) {
+    QString value;
+    for (++i; i < s.size(); ++i) {
+        if (s[i] != '"') {
+            value += s[i];
+        } else if (i + 1 < s.size() && s[i + 1] == '"') {
+            value += '"';
+            ++i;
+        } else {
+            ++i;
+            break;
+        }
+    }
+    return value;
+}
+
+} // namespace
+
 QString ConnectionStringValue(const QString& connectionString, const QString& key) {
-    for (const QString& piece : connectionString.split('|', Qt::SkipEmptyParts)) {
-        if (!piece.contains(key))
+    const QString& s = connectionString;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const qsizetype fieldEnd = [&] {
+            const qsizetype bar = s.indexOf('|', i);
+            return bar < 0 ? s.size() : bar;
+        }();
+        const qsizetype eq = s.indexOf('=', i);
+        if (eq < 0 || eq > fieldEnd) {
+            i = fieldEnd + 1;
             continue;
-        return TrimControls(piece.split('=', Qt::SkipEmptyParts).value(1));
+        }
+        const bool wanted = TrimControls(s.mid(i, eq - i)) == key;
+        qsizetype v = eq;
+        while (v < s.size() && (s[v] == '=' || isControl(s[v])))
+            ++v;
+        QString value;
+        if (v < s.size() && s[v] == '"') {
+            value = readQuoted(s, v);
+            const qsizetype bar = s.indexOf('|', v);
+            i = (bar < 0 ? s.size() : bar) + 1;
+        } else {
+            const qsizetype end = std::min(fieldEnd, [&] {
+                const qsizetype next = s.indexOf('=', v);
+                return next < 0 ? s.size() : next;
+            }());
+            value = TrimControls(s.mid(v, end - v));
+            i = fieldEnd + 1;
+        }
+        if (wanted)
+            return value;
     }
     return {};
 }
 
+QString ConnectionStringField(const QString& key, const QString& value) {
+    const bool plain = !value.contains('|') && !value.contains('=') && !value.contains('"') &&
+                       (value.isEmpty() || (!isControl(value.front()) && !isControl(value.back())));
+    if (plain)
+        return key + '=' + value;
+    QString quoted = value;
+    quoted.replace('"', QStringLiteral("\"\""));
+    return key + QStringLiteral("=\"") + quoted + '"';
+}
+
 QString MaskConnectionString(const QString& connectionString) {
-    QStringList fields = connectionString.split('|');
-    for (QString& field : fields) {
-        const qsizetype eq = field.indexOf('=');
-        if (eq >= 0 && field.contains(QLatin1String("password"), Qt::CaseInsensitive))
-            field = field.left(eq + 1) + QStringLiteral("***");
-    }
-    return fields.join('|');
+    return platform::maskSecrets(connectionString, u"|");
 }
 
 TRemoteConnection::TRemoteConnection() = default;

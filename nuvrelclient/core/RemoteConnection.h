@@ -12,10 +12,16 @@
 // its settings but cannot be opened: no web gateway speaks the protocol.
 enum TConnectionType { ctDCOM = 0, ctSocket = 1, ctWeb = 2 };
 
-// The value of a key in a connection string: the first "|"-separated field that contains the key text
-// anywhere (case-sensitive), its second "="-separated piece, trimmed of characters below code 33.
+// The value of a key in a connection string: the first "|"-separated field whose key (the text before
+// its "=", trimmed of characters below code 33) is the key, case-sensitive. A value in double quotes
+// (a quote inside doubled) is taken as written, "|" and "=" included; otherwise the value is the
+// field's second "="-separated piece, trimmed of characters below code 33. The key must be the whole
+// key: a key text inside another field (a display name holding "Host") is no match.
 QString ConnectionStringValue(const QString& connectionString, const QString& key);
-// The string with the values of "Password" fields replaced by "***", for logs and messages.
+// One field "key=value" as ConnectionStringValue reads it back unchanged: a value holding "|", "=", a
+// double quote or characters below code 33 at its ends is written in double quotes.
+QString ConnectionStringField(const QString& key, const QString& value);
+// The string with the password values replaced by "***", for logs and messages.
 QString MaskConnectionString(const QString& connectionString);
 
 class TRemoteConnection {

@@ -168,7 +168,7 @@ Dispatch TServerConnect::GetMethod(const QString& AMethodCode, const QString& Ao
                                    const TVXSystemState& session, const TIndexedValues& holderAttributes) {
     TRequestLine line(
         QStringLiteral("REQUEST GetMethod(Format=\"%1\"; ObjectCode=\"%2\")").arg(AFormat, AobjectCode));
-    SetTopic(topic::GetMethod);
+    NewRequest(topic::GetMethod);
     AddRequestAttribute(nvserver::ComplexAttrName,
                         KeyValueText({{QStringLiteral("Document"), session.DocumentID()},
                                       {QStringLiteral("ContextID"), session.ContextID()},
@@ -223,7 +223,7 @@ Dispatch TServerConnect::SilentGetMethod(const QString& ALocation, const QString
     }
     const QString methodId = GetMethodID(partId, AMethodName);
 
-    SetTopic(topic::GetMethod);
+    NewRequest(topic::GetMethod);
     AddRequestAttribute(QStringLiteral("Document"), session.DocumentID());
     AddRequestAttribute(QStringLiteral("ContextID"), session.ContextID());
     AddRequestAttribute(QStringLiteral("objectCode"), partId);
@@ -245,7 +245,7 @@ bool TServerConnect::GetPartClass(const QString& ASelectedCategories, const QStr
     {
         TRequestLine line(QStringLiteral("REQUEST GetPartClass"));
         try {
-            SetTopic(topic::GetPartClass);
+            NewRequest(topic::GetPartClass);
             AddRequestAttribute(nvserver::ComplexAttrName,
                                 KeyValueText({{QStringLiteral("ClassID"), node.OID},
                                               {QStringLiteral("MethodCode"), node.MethodCodeFor(DocID)},
@@ -287,7 +287,7 @@ bool TServerConnect::GetDerivedData(const QString& AobjectCode, const QString& A
     TRequestLine line(QStringLiteral("REQUEST GetDerivedData"));
     bool read = false;
     try {
-        SetTopic(topic::GetDerivedData);
+        NewRequest(topic::GetDerivedData);
         AddRequestAttribute(nvserver::ComplexAttrName,
                             KeyValueText({{QStringLiteral("objectCode"), AobjectCode},
                                           {QStringLiteral("MethodCode"), AmethodCode},
@@ -303,7 +303,8 @@ bool TServerConnect::GetDerivedData(const QString& AobjectCode, const QString& A
                                          .getObject(tr::collection::Item, {0})
                                          .get(tr::attribute::Value));
         // The whole reply is read before anything changes: a bad line leaves the data as it was.
-        QStringList lines = text.split('\r');
+        // An empty text holds no lines.
+        QStringList lines = text.isEmpty() ? QStringList() : text.split('\r');
         if (lines.size() > 1 && lines.last().isEmpty())
             lines.removeLast();
         QList<TDerivedAttribute> values;
@@ -338,7 +339,7 @@ QString TServerConnect::SendReGetPartClass(const TRequestNode& node, const QStri
                                            const QString& selectedCategories, const QString& ortNumber,
                                            const QString& preFilter, const TIndexedValues& keyArguments,
                                            bool asComplexAttr) {
-    SetTopic(topic::ReGetPartClass);
+    NewRequest(topic::ReGetPartClass);
     AddRequestAttribute(nvserver::ComplexAttrName,
                         KeyValueText({{QStringLiteral("ClassID"), node.OID},
                                       {QStringLiteral("MethodCode"), methodCode},
@@ -407,7 +408,7 @@ bool TServerConnect::GetAttrTypes(const QString& AMethodCode, const QString& Aob
                                   const QString& PreFilters, THookParameters& parameters) {
     TRequestLine line(QStringLiteral("REQUEST GetSpecialHookParameters"));
     try {
-        SetTopic(topic::GetSpecialHookParameters);
+        NewRequest(topic::GetSpecialHookParameters);
         AddRequestAttribute(
             nvserver::ComplexAttrName,
             KeyValueText({{QStringLiteral("Document"), ADocID},
@@ -449,7 +450,7 @@ bool TServerConnect::GetAttrTypes(const QString& AMethodCode, const QString& Aob
 void TServerConnect::GetPlacementForClass(const TRequestNode& node, TPlacementData& placement) {
     TRequestLine line(QStringLiteral("REQUEST GetPlacementForClass"));
     placement.PlacementType = -1;
-    SetTopic(topic::GetPlacementForClass);
+    NewRequest(topic::GetPlacementForClass);
     AddRequestAttribute(QStringLiteral("ClassID"), node.OID);
     AddRequestAttribute(QStringLiteral("MethodCode"), node.MethodCode3D);
     ExecuteRequest();

@@ -76,6 +76,13 @@ void TServerDispAdapter::SetTopic(const QString& stTopicName) const {
     Request().put(tr::request::Topic, stTopicName);
 }
 
+void TServerDispAdapter::NewRequest(const QString& stTopicName) const {
+    const Dispatch request = Request();
+    request.getObject(tr::request::Attributes).call(tr::collection::Clear);
+    request.getObject(tr::request::Objects).call(tr::collection::Clear);
+    request.put(tr::request::Topic, stTopicName);
+}
+
 Dispatch TServerDispAdapter::AddRequestAttribute(const QString& stAttrName,
                                                  const QString& stAttrValue) const {
     return Request()
@@ -381,7 +388,7 @@ bool TServerDispAdapter::DeleteFXCGMClass(const QString& ClassID) const {
 
 QString TServerDispAdapter::GetHotSpotAttrs(const QString& aNodeOID) const {
     TRequestLine line(QStringLiteral("REQUEST GetHotSpotAttrCodes(ObjectCode=\"%1\")").arg(aNodeOID));
-    SetTopic(nvserver::topic::GetHotSpotAttrCodes);
+    NewRequest(nvserver::topic::GetHotSpotAttrCodes);
     AddRequestAttribute(QStringLiteral("PartCode"), aNodeOID);
     ExecuteRequest();
     line.Ok();

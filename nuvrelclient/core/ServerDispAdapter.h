@@ -22,6 +22,9 @@ public:
     automation::Dispatch Response() const;
     void ExecuteRequest() const;
     void SetTopic(const QString& stTopicName) const;
+    // Starts a named request: the request's attributes and objects cleared first (a request the server
+    // refused keeps what it carried, and the next one must not send it again), then the topic set.
+    void NewRequest(const QString& stTopicName) const;
     automation::Dispatch AddRequestAttribute(const QString& stAttrName, const QString& stAttrValue) const;
     automation::Dispatch AddRequestObject(const QString& ClassID, const QString& ObjectID,
                                           const QString& DispName) const;

@@ -1,6 +1,7 @@
 #include "nuvrelclient/core/SystemLog.h"
 
 #include "nuvrelclient/core/TextFiles.h"
+#include "platform/system/SecretMask.h"
 #include "platform/system/SpecialFolders.h"
 
 #include <QFile>
@@ -26,6 +27,10 @@ QString ExceptionMessage(const std::exception& e) {
 }
 
 namespace {
+
+// The parts server's connection strings separate their fields by "|" and quote a value holding one;
+// an unquoted password is masked up to there (texts of other kinds lose a little more, never less).
+constexpr QStringView logSeparators = u"|";
 
 struct LogState {
     std::mutex mutex;
@@ -193,14 +198,6 @@ QString levelText(TLogLevel level) {
 
 } // namespace
 
-QString MaskSecrets(const QString& text) {
-    static const QRegularExpression secret(
-        QStringLiteral(R"((^|[\s|;"'{(])(password|pwd)(\s*=\s*)([^|;"\s][^|;"\r\n]*))"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString result = text;
-    return result.replace(secret, QStringLiteral("\\1\\2\\3***"));
-}
-
 QString TSystemLog::FormatDateTime(const QDateTime& when) {
     const QLocale loc;
     // The long time without its time-zone name: the log is read by people in the same place.
@@ -212,9 +209,9 @@ QString TSystemLog::FormatDateTime(const QDateTime& when) {
 QString TSystemLog::FormatLine(const QString& prefix, const QDateTime& when, TLogLevel level,
                                const QString& subject, const QString& id) {
     QString line = prefixOrBlank(prefix) + '|' + FormatDateTime(when) + '|' + levelText(level) + '|' +
-                   MaskSecrets(subject);
+                   platform::maskSecrets(subject, logSeparators);
     if (!id.isEmpty())
-        line += QStringLiteral(" [") + MaskSecrets(id) + ']';
+        line += QStringLiteral(" [") + platform::maskSecrets(id, logSeparators) + ']';
     return line + '|';
 }
 

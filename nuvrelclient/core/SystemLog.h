@@ -73,9 +73,6 @@ public:
     static void SelectLogFile(const QString& FileName, TDestinationDir Dest);
 };
 
-// Passwords of connection strings ("Password=...", "Pwd=...") replaced by "***".
-QString MaskSecrets(const QString& text);
-
 // The writers the library uses; they never let a failure escape.
 void LogEventTo(const QString& Subject, const QString& FileName = NuvrelLogFileName,
                 TDestinationDir Dest = ddAppData);

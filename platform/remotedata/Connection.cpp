@@ -89,10 +89,12 @@ struct Channel : std::enable_shared_from_this<Channel> {
             for (qint64 h : std::as_const(drops))
                 d.append(h);
             message.insert(key::drop, d);
-            drops.clear();
         }
+        // A message beyond the limits is refused here, before anything is sent, the connection kept.
+        const QByteArray frame = encodeFrame(message);
+        drops.clear();
         const QDeadlineTimer deadline(timeout);
-        socket->write(encodeFrame(message));
+        socket->write(frame);
         while (socket->bytesToWrite() > 0) {
             if (deadline.hasExpired() || !socket->waitForBytesWritten(int(deadline.remainingTime())))
                 transportFailure(deadline, timeout);
@@ -203,8 +205,15 @@ public:
                 writeBack(args, decodeValues(r.value(key::args), refs));
             QVariant value = decodeValue(r.value(key::result), refs);
             if (mirroredGet) {
+                // A mirrored member is a copy the client keeps and sends back: an object the server
+                // keeps on its side instead would have every read of it answered by the server.
                 const DispatchPtr object = automation::dispatchOf(value);
-                if (object && object.query<automation::ISerializable>())
+                if (object && !object.query<automation::ISerializable>())
+                    throw Error(hr::TypeMismatch,
+                                QStringLiteral("Сервер приложений передал объект члена %1 ссылкой, а не "
+                                               "значением: такой объект не принимается.")
+                                    .arg(dispId));
+                if (object)
                     ch.copies.keep(dispId, object);
             }
             if (result)

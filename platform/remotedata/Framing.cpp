@@ -1,14 +1,139 @@
 #include "platform/remotedata/Framing.h"
 
+#include "platform/automation/Result.h"
 #include "platform/remotedata/Protocol.h"
 
+#include <QCborStreamReader>
 #include <QCborValue>
 #include <QtEndian>
 
 namespace remotedata {
 
+namespace {
+
+const QCborTag objectTag = QCborTag(27);
+// Inside the bytes of an object sent by value; that object's own reader keeps the real limit.
+constexpr int maxObjectNesting = 8192;
+
+// Counts the items a message decodes to, before anything of it is decoded: the items of the message
+// itself and those of the objects that travel inside it by value (the byte string of tag 27, the values
+// of "mirror"). Stops at the first item beyond maxMessageItems.
+class ItemCounter {
+public:
+    // Why the message is refused; empty while it is not.
+    QString error;
+
+    bool message(const QByteArray& bytes) {
+        QCborStreamReader r(bytes);
+        return item(r, 0, maxMessageNesting, Kind::Message) && sound(r);
+    }
+
+private:
+    // What an item holds beyond its plain CBOR.
+    enum class Kind {
+        Plain,
+        Message,     // the outermost map: its "mirror" value is a map of objects
+        Mirror,      // a map whose values are objects' bytes
+        TaggedValue, // the array after tag 27: its second item is an object's bytes
+        Object,      // a byte string holding an object's CBOR
+    };
+
+    bool sound(QCborStreamReader& r) {
+        if (r.lastError() == QCborError::NoError)
+            return true;
+        error = QStringLiteral("Повреждённое сообщение: ожидался словарь CBOR.");
+        return false;
+    }
+
+    bool count() {
+        if (++items_ <= maxMessageItems)
+            return true;
+        error = QStringLiteral("Сообщение содержит больше %1 элементов.").arg(maxMessageItems);
+        return false;
+    }
+
+    // A whole text or byte string, read chunk by chunk with next().
+    template <class T, class Next> static T whole(Next next) {
+        T out;
+        auto chunk = next();
+        while (chunk.status == QCborStreamReader::Ok) {
+            out += chunk.data;
+            chunk = next();
+        }
+        return out;
+    }
+
+    // The object's own items; bytes that are no CBOR are left to the object's reader to refuse.
+    bool object(const QByteArray& bytes) {
+        QCborStreamReader r(bytes);
+        return item(r, 0, maxObjectNesting, Kind::Plain);
+    }
+
+    bool item(QCborStreamReader& r, int depth, int maxDepth, Kind kind) {
+        if (!count())
+            return false;
+        if (depth > maxDepth) {
+            error = QStringLiteral("Сообщение вложено глубже %1 уровней.").arg(maxDepth);
+            return false;
+        }
+        if (r.isTag()) {
+            const QCborTag tag = r.toTag();
+            if (!r.next())
+                return true;
+            return item(r, depth + 1, maxDepth, tag == objectTag ? Kind::TaggedValue : Kind::Plain);
+        }
+        if (r.isByteArray() && kind == Kind::Object)
+            return object(whole<QByteArray>([&r] { return r.readByteArray(); }));
+        if (r.isArray() || r.isMap()) {
+            const bool map = r.isMap();
+            if (!r.enterContainer())
+                return true;
+            for (int i = 0; r.hasNext(); ++i) {
+                Kind inner = Kind::Plain;
+                if (map) {
+                    QString key;
+                    if (kind == Kind::Message && r.isString()) {
+                        if (!count())
+                            return false;
+                        key = whole<QString>([&r] { return r.readString(); });
+                    } else if (!item(r, depth + 1, maxDepth, Kind::Plain)) {
+                        return false;
+                    }
+                    if (!r.hasNext())
+                        break;
+                    inner = kind == Kind::Mirror                          ? Kind::Object
+                            : kind == Kind::Message && key == key::mirror ? Kind::Mirror
+                                                                          : Kind::Plain;
+                } else if (kind == Kind::TaggedValue && i == 1) {
+                    inner = Kind::Object;
+                }
+                if (!item(r, depth + 1, maxDepth, inner))
+                    return false;
+                if (r.lastError() != QCborError::NoError)
+                    return true;
+            }
+            if (r.lastError() == QCborError::NoError)
+                r.leaveContainer();
+            return true;
+        }
+        r.next();
+        return true;
+    }
+
+    qint64 items_ = 0;
+};
+
+} // namespace
+
 QByteArray encodeFrame(const QCborMap& message) {
     const QByteArray body = message.toCborValue().toCbor();
+    if (quint64(body.size()) > maxMessageSize)
+        throw automation::Error(
+            automation::hr::InvalidArgument,
+            QStringLiteral("Сообщение длиной %1 байт превышает допустимый размер.").arg(body.size()));
+    ItemCounter items;
+    if (!items.message(body))
+        throw automation::Error(automation::hr::InvalidArgument, items.error);
     QByteArray out(4, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(body.size()), out.data());
     return out + body;
@@ -29,6 +154,13 @@ bool FrameReader::next(QCborMap& message, QString* error) {
         return false;
     const QByteArray body = buffer_.mid(4, qsizetype(length));
     buffer_.remove(0, qsizetype(4 + length));
+    // Counted before decoding: a small message of many tiny items would decode to many times its size.
+    ItemCounter items;
+    if (!items.message(body)) {
+        if (error)
+            *error = items.error;
+        return false;
+    }
     QCborParserError perr;
     const QCborValue v = QCborValue::fromCbor(body, &perr);
     if (perr.error != QCborError::NoError || !v.isMap()) {

@@ -31,6 +31,13 @@ namespace remotedata {
 constexpr int protocolVersion = 1;
 // A larger announced length is refused: the peer is not speaking this protocol, or is hostile.
 constexpr quint32 maxMessageSize = 64u * 1024u * 1024u;
+// Items (values, containers, map keys) one message may decode to, the items of objects it carries by
+// value included: a message of many one-byte items would decode to far more memory than its length.
+// Neither side sends, nor accepts, more.
+constexpr qint64 maxMessageItems = qint64(1) << 20;
+// Containers nested deeper than this in a message (outside the objects it carries) are refused, as the
+// CBOR decoder would refuse them.
+constexpr int maxMessageNesting = 1024;
 constexpr qint64 serverObject = 0;
 inline constexpr QCborTag handleTag = QCborTag(28);
 

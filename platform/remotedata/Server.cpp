@@ -260,7 +260,19 @@ void Server::handle(Session* session, const QCborMap& message) {
     } catch (...) {
         failWith(automation::currentExceptionInfo());
     }
-    session->socket->write(encodeFrame(reply));
+    QByteArray frame;
+    try {
+        frame = encodeFrame(reply);
+    } catch (...) {
+        // An answer too large to send: the client gets the reason instead.
+        QCborMap refused;
+        refused.insert(key::seq, message.value(key::seq));
+        const automation::ErrorInfo info = automation::currentExceptionInfo();
+        refused.insert(key::hr, info.code);
+        refused.insert(key::message, info.message);
+        frame = encodeFrame(refused);
+    }
+    session->socket->write(frame);
 }
 
 } // namespace remotedata

@@ -4,6 +4,7 @@
 #include <QSqlDriver>
 #include <QVariant>
 #include <QStringView>
+#include <QVariant>
 #include <sqlite3.h>
 
 namespace platform::sql {

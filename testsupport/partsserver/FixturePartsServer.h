@@ -61,7 +61,8 @@ public:
     void setLastError(const QString& text);
     // Requests of the topic are answered with this response instead of the catalogue's.
     void setTopicReply(const QString& topic, const automation::Ptr<trelmo::IBOResponse>& reply);
-    // The result (plain values only) of a server call, and a value it writes into a by-reference argument.
+    // The result (plain values only) of a server call (or of the property VaultPath), and a value it
+    // writes into a by-reference argument.
     void setResult(qint32 dispId, const QVariant& value);
     void setRefResult(qint32 dispId, int argIndex, const QVariant& value);
 

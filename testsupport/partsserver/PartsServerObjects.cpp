@@ -439,7 +439,10 @@ public:
                             return QVariant(s.catalogue_->options.join(QStringLiteral("\r\n")));
                         })
                 .property(ids::VaultPath, "VaultPath", 0,
-                          [](ServerObject& s, QVariantList&) { return QVariant(s.catalogue_->vault); })
+                          [](ServerObject& s, QVariantList&) {
+                              QMutexLocker lock(&s.state_->mutex);
+                              return s.state_->results.value(ids::VaultPath, QVariant(s.catalogue_->vault));
+                          })
                 .property(ids::Entity, "Entity", 1,
                           [](ServerObject& s, QVariantList& a) {
                               const Ptr<Entity> e = s.model_->byId.value(automation::argString(a, 0));

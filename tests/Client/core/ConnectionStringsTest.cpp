@@ -66,14 +66,10 @@ TEST(ConnectionString, PasswordsAreMaskedWhereverTheyStand) {
         {"Password=;User ID=u", "Password=;User ID=u"},
         {"Password={secret:db}", "Password=***********"},
     };
-    for (const Row& r : rows) {
+    for (const Row& r : rows)
         EXPECT_EQ(HidePasswordValue(r.cs, "password"), r.masked) << r.cs.toStdString();
-        EXPECT_EQ(MaskPasswordsInText("Ошибка:\n" + r.cs + "\nдалее"), "Ошибка:\n" + r.masked + "\nдалее")
-            << r.cs.toStdString();
-    }
     // Another key name is masked besides the password items.
     EXPECT_EQ(HidePasswordValue("Token=abc;Password=x", "token"), "Token=***;Password=*");
-    EXPECT_EQ(MaskPasswordsInText("login failed, pwd='it''s' rejected"), "login failed, pwd=**** rejected");
 }
 
 TEST(ConnectionString, SecretReferences) {
@@ -178,4 +174,25 @@ TEST_F(OpenConnectionTest, PasswordFromTheSecretStore) {
     QSqlDatabase db =
         OpenConnectionString("Provider=SQLite;Password={secret:catalogue};Data Source=" + file, "t");
     EXPECT_TRUE(db.isOpen());
+}
+
+TEST_F(OpenConnectionTest, OnlyCharacterSetsFirebirdKnowsReachTheDriverOptions) {
+    if (!QSqlDatabase::isDriverAvailable("QIBASE"))
+        GTEST_SKIP() << "no QIBASE driver";
+    const QString base =
+        "Provider=LCPI.IBProvider.3;Password=hunter2;User ID=u;Location=127.0.0.1/1:x.fdb;ctype=";
+    // A ";" would start a driver option of its own (a role, another user): refused before any connection
+    // exists.
+    struct Row {
+        QString ctype, shown;
+    } rows[] = {
+        {"'UTF8;ISC_DPB_SQL_ROLE_NAME=RDB$ADMIN'", "UTF8;ISC_DPB_SQL_ROLE_NAME=RDB$ADMIN"},
+        {"\"WIN1251;ISC_DPB_USER_NAME=x\"", "WIN1251;ISC_DPB_USER_NAME=x"},
+        {"KLINGON", "KLINGON"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(openError(base + r.ctype), "Недопустимая кодировка соединения «" + r.shown + "» (ctype).")
+            << r.ctype.toStdString();
+    // A name of the list, in any letter case, goes on to the server (here: none listens).
+    EXPECT_TRUE(openError(base + "win1251").startsWith("Не удалось открыть базу данных:\n"));
 }

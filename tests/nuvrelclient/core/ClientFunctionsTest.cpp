@@ -1,5 +1,8 @@
 #include "nuvrelclient/core/ClientFunctions.h"
+#include "nuvrelclient/core/PartsServerProtocol.h"
 #include "tests/nuvrelclient/core/PartsClientTestSupport.h"
+
+#include "platform/automation/Serializable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +30,35 @@ Ptr<trelmo::IBOResponse> methodResponse(const QString& url, const QString& body)
     m->attributes()->add("MethodBody", body);
     r->addObject("Method", "M2", "")->attributes()->add("MethodBody", "second.m3d");
     return r;
+}
+
+// A response of another kind than ours: it offers its XML text only.
+class FixedXml final : public automation::DispatchObject<FixedXml, automation::IDispatch> {
+public:
+    explicit FixedXml(QString xml) : xml_(std::move(xml)) {}
+    static const automation::DispatchTable<FixedXml>& dispatchTable() {
+        static const auto t = automation::DispatchTable<FixedXml>().property(
+            trelmo::dispid::response::XML, "XML", 0,
+            [](FixedXml& f, QVariantList&) { return QVariant(f.xml_); });
+        return t;
+    }
+
+private:
+    QString xml_;
+};
+
+Dispatch xmlOnly(const QString& xml) {
+    return Dispatch(automation::make<FixedXml>(xml)->as<automation::IDispatch>());
+}
+
+// The message of the error the copy raises; empty when it raises none.
+QString copyError(const Dispatch& source, const Dispatch& target) {
+    try {
+        CopyResponseThroughXML(source, target);
+    } catch (const automation::Error& e) {
+        return e.message();
+    }
+    return {};
 }
 
 } // namespace
@@ -107,6 +139,33 @@ TEST_F(PartsServerTest, VaultFoldersAreProbedThroughTheServersVault) {
     EXPECT_FALSE(CanWriteUserPartsCRM(noServer));
 }
 
+TEST_F(PartsServerTest, OnlyAnAbsoluteNormalisedExistingVaultFolderIsProbed) {
+    const QString vault = server.vaultPath(); // ends with "/"
+    QDir().mkpath(vault + "sub");
+    writeFile(vault + "file", "x");
+    struct Row {
+        QString named;
+        bool probed;
+    } rows[] = {
+        {vault, true},
+        {vault.chopped(1), true},
+        {QString(vault).replace('/', '\\'), true},
+        {vault + "sub/..", false},
+        {vault + "./", false},
+        {vault + "sub//../", false},
+        {QDir::current().relativeFilePath(vault), false},
+        {vault + "file", false},
+        {vault + "missing", false},
+    };
+    for (const Row& r : rows) {
+        server.setResult(nvserver::dispid::VaultPath, r.named);
+        QFile::remove(LibraryLogPath());
+        TSystemLog::Done();
+        EXPECT_EQ(CanWriteUserPartsCRM(session), r.probed) << r.named.toStdString();
+        EXPECT_EQ(LogSubjects("WARNG").size(), r.probed ? 0 : 1) << r.named.toStdString();
+    }
+}
+
 TEST(ClientFunctionsTest, MethodFileOfTheFirstMethodObjectStaysInsideItsFolder) {
     EXPECT_EQ(MethodFilePathFromResponse(methodResponse("/vault/methods/", "Bolt.m3d")),
               "/vault/methods/Bolt.m3d");
@@ -154,19 +213,6 @@ TEST(ClientFunctionsTest, ResponsesAreCopiedThroughTheirXml) {
 }
 
 TEST(ClientFunctionsTest, XmlThatCannotBeReadIsAnErrorAndPointsNowhere) {
-    class FixedXml final : public automation::DispatchObject<FixedXml, automation::IDispatch> {
-    public:
-        explicit FixedXml(QString xml) : xml_(std::move(xml)) {}
-        static const automation::DispatchTable<FixedXml>& dispatchTable() {
-            static const auto t = automation::DispatchTable<FixedXml>().property(
-                trelmo::dispid::response::XML, "XML", 0,
-                [](FixedXml& f, QVariantList&) { return QVariant(f.xml_); });
-            return t;
-        }
-
-    private:
-        QString xml_;
-    };
     QTemporaryDir dir;
     writeFile(dir.filePath("secret.txt"), "SECRET");
     const QString texts[] = {
@@ -181,21 +227,71 @@ TEST(ClientFunctionsTest, XmlThatCannotBeReadIsAnErrorAndPointsNowhere) {
     for (const QString& xml : texts) {
         Ptr<trelmo::IBOResponse> target = trelmo::newResponse();
         try {
-            CopyResponseThroughXML(Dispatch(automation::make<FixedXml>(xml)->as<automation::IDispatch>()),
-                                   Dispatch(target));
+            CopyResponseThroughXML(xmlOnly(xml), Dispatch(target));
         } catch (const automation::Error&) {
         }
         EXPECT_FALSE(target->xml().contains("SECRET")) << xml.toStdString();
     }
     Ptr<trelmo::IBOResponse> target = trelmo::newResponse();
-    EXPECT_THROW(
-        CopyResponseThroughXML(Dispatch(automation::make<FixedXml>(texts[0])->as<automation::IDispatch>()),
-                               Dispatch(target)),
-        automation::Error);
-    EXPECT_THROW(
-        CopyResponseThroughXML(Dispatch(automation::make<FixedXml>(texts[1])->as<automation::IDispatch>()),
-                               Dispatch(target)),
-        automation::Error);
+    EXPECT_THROW(CopyResponseThroughXML(xmlOnly(texts[0]), Dispatch(target)), automation::Error);
+    EXPECT_THROW(CopyResponseThroughXML(xmlOnly(texts[1]), Dispatch(target)), automation::Error);
+    // A reply read only in part adds nothing.
+    EXPECT_FALSE(copyError(xmlOnly("<response><attributecollection><attribute><n>a</n><v>1</v></attribute>"
+                                   "<attribute><n>b</n></attribute></attributecollection></response>"),
+                           Dispatch(target))
+                     .isEmpty());
+    EXPECT_EQ(target->attributes()->count(), 0);
+}
+
+TEST(ClientFunctionsTest, ARepliesDtdIsRefusedBeforeAnyEntityOfItIsRead) {
+    // Each level multiplies the text by ten: expanded, the value would be 10^7 characters.
+    QString dtd = "<!DOCTYPE response [<!ENTITY e0 \"0123456789\">";
+    for (int i = 1; i <= 6; ++i) {
+        dtd += QString("<!ENTITY e%1 \"").arg(i);
+        for (int k = 0; k < 10; ++k)
+            dtd += QString("&e%1;").arg(i - 1);
+        dtd += "\">";
+    }
+    dtd += "]>";
+    const QString body =
+        "<response><attributecollection><attribute><n>a</n><v>&e6;</v></attribute></attributecollection>"
+        "</response>";
+    const QString texts[] = {
+        dtd + body,
+        "<!DOCTYPE response SYSTEM \"http://example.org/r.dtd\">" + body,
+        "<!DOCTYPE response>" + body,
+    };
+    for (const QString& xml : texts) {
+        Ptr<trelmo::IBOResponse> target = trelmo::newResponse();
+        EXPECT_TRUE(copyError(xmlOnly(xml), Dispatch(target)).contains("DTD")) << xml.toStdString();
+        EXPECT_EQ(target->attributes()->count(), 0);
+    }
+    // Without a DTD an entity reference names nothing: an error, never a text.
+    Ptr<trelmo::IBOResponse> target = trelmo::newResponse();
+    EXPECT_FALSE(copyError(xmlOnly(body), Dispatch(target)).isEmpty());
+    EXPECT_EQ(target->attributes()->count(), 0);
+}
+
+TEST(ClientFunctionsTest, ControlCharactersOfAReplyAreCopiedAsTheyAre) {
+    // Characters 1 and 2 separate the parts of the protocol's texts; XML cannot carry them.
+    const QString odd = QString("a") + QChar(1) + "b" + QChar(2) + "c" + QChar(0x1F) + "&lt;";
+    Ptr<trelmo::IBOResponse> source = trelmo::newResponse();
+    source->attributes()->add(odd, odd)->attributes()->add("child", odd);
+    const Ptr<trelmo::IBOObject> o = source->addObject(odd, odd, odd);
+    o->attributes()->add("x", odd);
+    o->objects()->add("Child", odd, "")->attributes()->add("y", odd);
+
+    Ptr<trelmo::IBOResponse> target = trelmo::newResponse();
+    CopyResponseThroughXML(Dispatch(source), Dispatch(target));
+    EXPECT_EQ(target.query<automation::ISerializable>()->toCbor(),
+              source.query<automation::ISerializable>()->toCbor());
+
+    // A reply that offers only XML and holds such a character is an error, not a changed text.
+    const QString xml = "<response><attributecollection><attribute><n>a</n><v>x&#1;y</v></attribute></"
+                        "attributecollection></response>";
+    Ptr<trelmo::IBOResponse> other = trelmo::newResponse();
+    EXPECT_FALSE(copyError(xmlOnly(xml), Dispatch(other)).isEmpty());
+    EXPECT_EQ(other->attributes()->count(), 0);
 }
 
 TEST(ClientFunctionsTest, RequestAttributesAreCopiedWithTheirChildren) {
@@ -234,10 +330,18 @@ TEST(ClientFunctionsTest, DialogsGoThroughTheUserInterfaceWithTranslatedButtons)
         EXPECT_EQ(ui.inputs,
                   QStringList({"Имя|Введите имя|подсказка|старое|OK|Отмена", "session|Код|Заголовок|новое"}));
     }
-    // Without a user interface nothing shows and every dialog is cancelled.
+    // Without a user interface nothing shows, every dialog is cancelled, and the log names it.
+    TSystemLog::Done();
+    QFile::remove(LibraryLogPath());
     QString text = "x";
-    EXPECT_EQ(ShowMessageDialog("T", "M", TMsgDlgType::mtWarning, mb::OK, 0), mrCancel);
-    EXPECT_FALSE(InputTextDialog("a", "b", "c", text));
-    EXPECT_FALSE(InputText("a", session, text, ""));
+    EXPECT_EQ(ShowMessageDialog("Удаление", "Удалить?", TMsgDlgType::mtWarning, mb::OK, 0), mrCancel);
+    EXPECT_FALSE(InputTextDialog("Имя", "Введите имя", "c", text));
+    EXPECT_FALSE(InputText("Код", session, text, "Заголовок"));
     EXPECT_EQ(text, "x");
+    EXPECT_EQ(LogSubjects("WARNG"),
+              QStringList(
+                  {"NO USER INTERFACE: MessageDialog \"Удаление: Удалить?\" not shown, answered as cancelled",
+                   "NO USER INTERFACE: InputTextDialog \"Имя: Введите имя\" not shown, answered as cancelled",
+                   "NO USER INTERFACE: TextInput \"Заголовок: Код\" not shown, answered as cancelled"}));
+    TSystemLog::Done();
 }

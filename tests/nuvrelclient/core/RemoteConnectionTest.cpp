@@ -26,8 +26,12 @@ TEST(ConnectionStringTest, KindsHostsPortsAndNamesAsTheGrammarReadsThem) {
         {"srv01", ctDCOM, "srv01", 0, "srv01"},
         {"", ctDCOM, "", 0, ""},
         {"ConnectionType=0|Host=x", ctDCOM, "ConnectionType=0|Host=x", 0, "ConnectionType=0|Host=x"},
-        // A key found inside an earlier field takes that field's value.
-        {"DisplayName=MyHost|ConnectionType=1|Host=10.0.0.7|Port=1", ctSocket, "MyHost", 1, "MyHost"},
+        // Whole keys only: a display name holding "Host" is no host.
+        {"DisplayName=MyHost|ConnectionType=1|Host=10.0.0.7|Port=1", ctSocket, "10.0.0.7", 1, "MyHost"},
+        {"DisplayName=Port 5|ConnectionType=1|Hostname=x|Host=h|Port=6", ctSocket, "h", 6, "Port 5"},
+        // Quoted values are taken as written.
+        {"DisplayName=\"a|b=\"\"c\"\"\"|ConnectionType=1|Host=\" h \"|Port=7", ctSocket, " h ", 7,
+         "a|b=\"c\""},
     };
     for (const Case& c : cases) {
         TRemoteConnection r;
@@ -72,8 +76,25 @@ TEST(ConnectionStringTest, BadPortsAndWebAddressesAreRefused) {
 TEST(ConnectionStringTest, PasswordsAreMaskedForLogsAndMessages) {
     EXPECT_EQ(MaskConnectionString("ConnectionType=2|Host=http://h|User=u|Password=top|secret"),
               "ConnectionType=2|Host=http://h|User=u|Password=***|secret");
-    EXPECT_EQ(MaskConnectionString("password = a=b|Host=h"), "password =***|Host=h");
+    EXPECT_EQ(MaskConnectionString("password = a=b|Host=h"), "password = ***|Host=h");
+    EXPECT_EQ(MaskConnectionString("ConnectionType=2|Password=\"a|b=c\"|Host=h"),
+              "ConnectionType=2|Password=***|Host=h");
     EXPECT_EQ(MaskConnectionString("srv01"), "srv01");
+}
+
+TEST(ConnectionStringTest, ValuesWithSeparatorsAreWrittenSoThatTheyReadBackWhole) {
+    const QString values[] = {"p|a=ss", "=", "|", "\"quoted\"", " blank ", "", "plain", "пароль|2"};
+    for (const QString& v : values) {
+        const QString s = "ConnectionType=2|Host=http://h/x|" + ConnectionStringField("Password", v) + "|" +
+                          ConnectionStringField("User", v + "u");
+        EXPECT_EQ(ConnectionStringValue(s, "Password"), v) << s.toStdString();
+        EXPECT_EQ(ConnectionStringValue(s, "User"), v + "u") << s.toStdString();
+        EXPECT_EQ(ConnectionStringValue(s, "Host"), "http://h/x") << s.toStdString();
+        EXPECT_EQ(MaskConnectionString(s),
+                  "ConnectionType=2|Host=http://h/x|Password=" + QString(v.isEmpty() ? "" : "***") + "|" +
+                      ConnectionStringField("User", v + "u"));
+    }
+    EXPECT_EQ(ConnectionStringField("Host", "10.0.0.5"), "Host=10.0.0.5");
 }
 
 TEST(ConnectionStringTest, TheWebKindIsRefusedWhenOpened) {
@@ -111,6 +132,17 @@ TEST_F(AddConnectionDialogTest, StringsGoInAndComeOutPerKind) {
     EXPECT_EQ(dialog.edPassword->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog.stConnectionString(),
               "DisplayName=W|ConnectionType=2|Host=http://h/g|Proxy=p:3128|User=u|Password=s");
+
+    // What the user typed comes back whole, "|" and "=" included.
+    dialog.edPassword->setText("p|a=ss\"1");
+    dialog.edURL->setText("http://h/g?a=1&b=2");
+    TRemoteConnection read;
+    read.SetConnectionParams(dialog.stConnectionString());
+    EXPECT_EQ(read.Password(), "p|a=ss\"1");
+    EXPECT_EQ(read.Host(), "http://h/g?a=1&b=2");
+    EXPECT_EQ(read.User(), "u");
+    dialog.setStConnectionString(dialog.stConnectionString());
+    EXPECT_EQ(dialog.edPassword->text(), "p|a=ss\"1");
 
     // Switching the kind shows its group and the display name follows.
     dialog.rbSocket->setChecked(true);

@@ -104,6 +104,21 @@ TEST_F(ServerRequestsTest, AFailedRequestIsLoggedWithoutOkAndRaised) {
     EXPECT_THROW(unconnected.GetMethod("M", "C", "", "frw", session, {}), automation::Error);
 }
 
+TEST_F(ServerRequestsTest, ARefusedRequestLeavesNothingForTheNextOne) {
+    // The server refuses before executing, so its request keeps what it carried.
+    server.injectFault(Fault::Fail, ids::ExecuteRequest, topic::GetMethod, "Метод не найден");
+    EXPECT_THROW(link.GetMethod("M", "C_BOLT7798", "", "frw", session, {{"1", "10"}}), automation::Error);
+
+    TPartClassData data;
+    EXPECT_TRUE(link.GetPartClass("", "", "3DSolid", bolt, data));
+    const Ptr<trelmo::IBORequest> r = server.lastRequest(topic::GetPartClass);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->attributes()->count(), 1);
+    EXPECT_EQ(r->attributes()->item(0)->name(), "complexattr");
+    EXPECT_TRUE(r->attributes()->item(0)->value().startsWith("ClassID$#$1C_BOLT7798"));
+    EXPECT_EQ(r->objects()->count(), 0);
+}
+
 TEST_F(ServerRequestsTest, GetPartClassBringsTheOrtsOfTheClass) {
     TPartClassData data;
     EXPECT_TRUE(link.GetPartClass("", "", "3DSolid", bolt, data));
@@ -199,6 +214,19 @@ TEST_F(ServerRequestsTest, DerivedLinesAreReadWithOrWithoutAFinalLineEnd) {
         EXPECT_EQ(holder.Designation, derived.Attributes[0].Value) << text;
         EXPECT_TRUE(holder.Designation.startsWith("M10")) << text;
     }
+}
+
+TEST_F(ServerRequestsTest, AnEmptyDerivedTextHoldsNoLines) {
+    server.setTopicReply(topic::GetDerivedData, reply("DerivedData", {{"Data", ""}}));
+    TRequestHolder holder{{}, "PART:C_BOLT7798[12;50]", "before"};
+    TDerivedValues derived{"PART:C_BOLT7798[10;40]", {}};
+    bool finished = false;
+    EXPECT_TRUE(link.GetDerivedData("C_BOLT7798", "M", "", holder, derived, finished));
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(derived.DerLocation, "PART:C_BOLT7798[12;50]");
+    EXPECT_TRUE(derived.Attributes.isEmpty());
+    EXPECT_EQ(holder.Designation, "before");
+    EXPECT_EQ(LogSubjects(), QStringList({"REQUEST GetDerivedData...ok"}));
 }
 
 TEST_F(ServerRequestsTest, AMalformedDerivedReplyChangesNothingAndIsReported) {

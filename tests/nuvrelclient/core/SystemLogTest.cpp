@@ -219,8 +219,14 @@ TEST(SystemLogFormat, PasswordsNeverReachTheLog) {
          "CONNECTING TO \"ConnectionType=2|Host=http://srv/|User=ivanov|Password=***|Proxy=\""},
         {"Trying to reconnect... ConnectionType=1|Host=srv|PASSWORD = a b c",
          "Trying to reconnect... ConnectionType=1|Host=srv|PASSWORD = ***"},
+        // The log's field separator is that of the parts server's strings: an unquoted value runs to
+        // "|" (a value of another kind of string may lose a little more, never less).
         {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb;Jet OLEDB:Database Password=q;",
-         "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb;Jet OLEDB:Database Password=***;"},
+         "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb;Jet OLEDB:Database Password=***"},
+        {"ConnectionType=2|Password=ab;cd|User=u", "ConnectionType=2|Password=***|User=u"},
+        {"CONNECTING TO Password=\"my secret\" (web)", "CONNECTING TO Password=*** (web)"},
+        {"ConnectionType=2|Password=\"a|b=c\"|User=u", "ConnectionType=2|Password=***|User=u"},
+        {"Pwd = \"x\"", "Pwd = ***"},
         {"DSN=parts;UID=sa;PWD=topsecret", "DSN=parts;UID=sa;PWD=***"},
         {"Password= |Host=srv", "Password= |Host=srv"},
         {"PasswordField=1 (not a key of ours)", "PasswordField=1 (not a key of ours)"},

@@ -8,6 +8,7 @@
 #include <QCborArray>
 #include <QTcpServer>
 #include <QThread>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -78,10 +79,17 @@ public:
                                                          automation::toVariant(s.first_),
                                                          QStringLiteral("x")});
                         })
-                .method(9, "NameOf", 1, 1, [](TestServerObject&, QVariantList& a) {
-                    const DispatchPtr d = automation::argObject(a, 0);
-                    const auto* c = dynamic_cast<const Child*>(d.get());
-                    return QVariant(c ? c->name() : QStringLiteral("?"));
+                .method(9, "NameOf", 1, 1,
+                        [](TestServerObject&, QVariantList& a) {
+                            const DispatchPtr d = automation::argObject(a, 0);
+                            const auto* c = dynamic_cast<const Child*>(d.get());
+                            return QVariant(c ? c->name() : QStringLiteral("?"));
+                        })
+                // A mirrored member whose object has no CBOR form: it could only go by reference.
+                .property(10, "Ref", 0,
+                          [](TestServerObject& s, QVariantList&) { return automation::toVariant(s.first_); })
+                .method(11, "Many", 1, 1, [](TestServerObject&, QVariantList& a) {
+                    return QVariant(QVariantList(automation::variantToInt(a[0]), QVariant(1)));
                 });
         return t;
     }
@@ -103,7 +111,7 @@ public:
             server_ = new remotedata::Server;
             server_->addClass(
                 testClass, [] { return automation::make<TestServerObject>()->as<automation::IDispatch>(); },
-                {6});
+                {6, 10});
             server_->setGate([this](const remotedata::Server::Call& c) {
                 std::lock_guard lock(mutex_);
                 if (c.dispId == faultId_) {
@@ -220,6 +228,86 @@ TEST(FrameReaderTest, CutsMessagesWhateverTheChunksAndRefusesWhatIsNoMessage) {
         EXPECT_FALSE(reader.next(m, &error)) << b.what;
         EXPECT_FALSE(error.isEmpty()) << b.what;
     }
+}
+
+TEST(FrameReaderTest, AMessageDecodingToTooManyItemsIsRefusedBeforeDecoding) {
+    using remotedata::maxMessageItems;
+    // Many small items: each costs far more decoded than its byte on the wire.
+    const auto items = [](qint64 n) {
+        QCborArray a;
+        for (qint64 i = 0; i < n; ++i)
+            a.append(1);
+        return a;
+    };
+    const QCborArray many = items(maxMessageItems);
+    const QByteArray objectBytes = QCborValue(many).toCbor();
+    const QCborValue byValue(
+        QCborTag(27),
+        QCborArray{QStringLiteral("{00000000-0000-0000-0000-000000000001}"), QCborValue(objectBytes)});
+    struct Row {
+        QCborMap message;
+        const char* what;
+    } rows[] = {
+        {QCborMap{{QStringLiteral("args"), many}}, "a long list"},
+        {QCborMap{{QStringLiteral("args"), QCborArray{byValue}}}, "an object sent by value"},
+        {QCborMap{{QStringLiteral("mirror"), QCborMap{{6, QCborValue(objectBytes)}}}}, "a mirrored object"},
+    };
+    for (const Row& r : rows) {
+        const QByteArray body = r.message.toCborValue().toCbor();
+        QByteArray frame(4, '\0');
+        qToBigEndian<quint32>(quint32(body.size()), frame.data());
+        remotedata::FrameReader reader;
+        reader.append(frame + body);
+        QCborMap m;
+        QString error;
+        EXPECT_FALSE(reader.next(m, &error)) << r.what;
+        EXPECT_EQ(error, QStringLiteral("Сообщение содержит больше %1 элементов.").arg(maxMessageItems))
+            << r.what;
+        // Neither side sends one.
+        EXPECT_THROW(remotedata::encodeFrame(r.message), Error) << r.what;
+    }
+    // Below the limit the same forms pass.
+    const QCborArray fewer = items(maxMessageItems / 2);
+    const QCborMap fine{
+        {QStringLiteral("args"), fewer},
+        {QStringLiteral("mirror"), QCborMap{{6, QCborValue(QCborValue(items(1000)).toCbor())}}}};
+    remotedata::FrameReader reader;
+    reader.append(remotedata::encodeFrame(fine));
+    QCborMap m;
+    QString error;
+    EXPECT_TRUE(reader.next(m, &error)) << error.toStdString();
+}
+
+TEST_F(RemoteDataTest, TooManyItemsFailTheCallClearlyInEitherDirectionAndKeepTheConnection) {
+    const QVariantList many(remotedata::maxMessageItems, QVariant(1));
+    const QString expected =
+        QStringLiteral("Сообщение содержит больше %1 элементов.").arg(remotedata::maxMessageItems);
+    try {
+        remote().call(2, {QVariant(many)});
+        ADD_FAILURE() << "sent";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), expected);
+    }
+    try {
+        remote().call(11, {int(remotedata::maxMessageItems)});
+        ADD_FAILURE() << "received";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), expected);
+    }
+    EXPECT_EQ(remote().get(1).toInt(), 7);
+    EXPECT_EQ(remote().call(11, {3}).toList().size(), 3);
+}
+
+TEST_F(RemoteDataTest, AMirroredObjectHandedOutByReferenceIsRefused) {
+    try {
+        remote().get(10);
+        ADD_FAILURE() << "a mirrored member came by reference and was taken";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), hr::TypeMismatch);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ссылкой"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(remote().get(1).toInt(), 7);
+    EXPECT_FALSE(remote().getObject(6).isNull());
 }
 
 TEST_F(RemoteDataTest, ValuesTravelWithTheirKinds) {

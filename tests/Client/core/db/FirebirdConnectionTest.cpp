@@ -3,6 +3,7 @@
 #include "platform/system/SecretStore.h"
 #include "testsupport/FirebirdTestDb.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -54,12 +55,21 @@ TEST_F(FirebirdConnectionTest, TemplateFormOpensAndKeepsCyrillicText) {
 }
 
 TEST_F(FirebirdConnectionTest, PasswordFromSecretStoreAndWrongPasswordIsAClearError) {
-    ASSERT_TRUE(platform::secrets::write(SecretStoreService(), "fb-test", server.password));
     {
+        // The server's real password stays in the store only while it is needed: the store's file lies
+        // in the build tree.
+        struct Forget {
+            ~Forget() { platform::secrets::remove(SecretStoreService(), "fb-test"); }
+        } forget;
+        ASSERT_TRUE(platform::secrets::write(SecretStoreService(), "fb-test", server.password));
         QSqlDatabase db = OpenConnectionString(connectionString("{secret:fb-test}", "UTF8"), "fb");
         EXPECT_TRUE(db.isOpen());
     }
     QSqlDatabase::removeDatabase("fb");
+    QFile store(platform::secrets::fallbackFilePath());
+    if (store.open(QIODevice::ReadOnly))
+        EXPECT_FALSE(store.readAll().contains(server.password.toUtf8()))
+            << "the test server's password was left on disk";
     try {
         OpenConnectionString(connectionString("wrong-pass-77", "UTF8"), "fb");
         FAIL() << "opened with a wrong password";
