@@ -375,7 +375,7 @@ bool TADOConnectionEditor::RebuildSQLiteTable(const QString& table, const QStrin
     };
     QList<Def> defs;
     QString tableName;
-    QStringList indexSql, triggerSql;
+    QStringList indexSql;
     {
         QSqlQuery q = RunQuery(
             connection_,
@@ -394,22 +394,15 @@ bool TADOConnectionEditor::RebuildSQLiteTable(const QString& table, const QStrin
             defs.append({q.value(0).toString(), q.value(1).toString(),
                          q.value(3).isNull() ? QString() : q.value(3).toString(), q.value(2).toInt() != 0,
                          q.value(4).toInt()});
+        // Dropping the table drops its indexes and triggers too; both are made again after the rows
+        // are back ("index" sorts before "trigger"), so that putting the rows back fires no trigger.
         QSqlQuery qi =
             RunQuery(connection_,
-                     QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
-                                    "AND sql IS NOT NULL ORDER BY name"),
+                     QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', 'trigger') "
+                                    "AND tbl_name = ? AND sql IS NOT NULL ORDER BY type, name"),
                      {tableName});
         while (qi.next())
             indexSql.append(qi.value(0).toString());
-        // Dropping the table drops its triggers too; they come back after the rows, so that putting
-        // the rows back fires none of them.
-        QSqlQuery qt =
-            RunQuery(connection_,
-                     QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? "
-                                    "AND sql IS NOT NULL ORDER BY name"),
-                     {tableName});
-        while (qt.next())
-            triggerSql.append(qt.value(0).toString());
     }
     auto target = std::find_if(defs.begin(), defs.end(), [&](const Def& d) {
         return d.name.compare(column, Qt::CaseInsensitive) == 0;
@@ -468,7 +461,6 @@ bool TADOConnectionEditor::RebuildSQLiteTable(const QString& table, const QStrin
         QStringLiteral("DROP TABLE temp.vd_rebuild_copy"),
     };
     steps += indexSql;
-    steps += triggerSql;
     steps.append(QStringLiteral("RELEASE vd_rebuild"));
     for (const QString& step : steps) {
         QSqlQuery q(connection_);
