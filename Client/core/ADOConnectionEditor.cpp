@@ -154,10 +154,12 @@ TADOFieldDef NewFieldDef(const QString& name, const TADOColumnDesc& desc) {
     return {name, desc.FieldType, desc.Size, desc.IndexKind};
 }
 
-void CommitSchemaChange(QSqlDatabase& connection) {
+bool CommitSchemaChange(QSqlDatabase& connection) {
     // commit() is false when no transaction is open: then the statement was committed on its own.
-    if (IsFirebirdConnection(connection) && connection.commit())
-        connection.transaction();
+    if (!IsFirebirdConnection(connection) || !connection.commit())
+        return false;
+    connection.transaction();
+    return true;
 }
 
 TADOConnectionEditor::TADOConnectionEditor(const QSqlDatabase& connection) : procList_(*this) {
@@ -220,7 +222,7 @@ bool TADOConnectionEditor::TableExists(const QString& table) {
     if (IsSQLiteConnection(connection_)) {
         QSqlQuery q =
             RunQuery(connection_,
-                     QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view') "
+                     QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                     "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name = ? COLLATE NOCASE"),
                      {table});
         return q.next() && q.value(0).toInt() > 0;
@@ -229,12 +231,12 @@ bool TADOConnectionEditor::TableExists(const QString& table) {
         QSqlQuery q = RunQuery(
             connection_,
             QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                           "AND RDB$VIEW_BLR IS NULL "
                            "AND UPPER(TRIM(RDB$RELATION_NAME)) = UPPER(CAST(? AS VARCHAR(63)))"),
             {table});
         return q.next() && q.value(0).toInt() > 0;
     }
-    return (connection_.tables(QSql::Tables) + connection_.tables(QSql::Views))
-        .contains(table, Qt::CaseInsensitive);
+    return connection_.tables(QSql::Tables).contains(table, Qt::CaseInsensitive);
 }
 
 QList<TADOConnectionEditor::ColumnInfo> TADOConnectionEditor::Columns(const QString& table) {
@@ -334,7 +336,8 @@ bool TADOConnectionEditor::CheckNames(const QString& operation, const QStringLis
 bool TADOConnectionEditor::ExecSchemaChange(const QString& statement) {
     if (!ExecSQL(statement))
         return false;
-    CommitSchemaChange(connection_);
+    if (CommitSchemaChange(connection_) && commitSink_)
+        commitSink_(statement);
     return true;
 }
 
@@ -391,10 +394,12 @@ bool TADOConnectionEditor::RebuildSQLiteTable(const QString& table, const QStrin
             defs.append({q.value(0).toString(), q.value(1).toString(),
                          q.value(3).isNull() ? QString() : q.value(3).toString(), q.value(2).toInt() != 0,
                          q.value(4).toInt()});
+        // Dropping the table drops its indexes and triggers too; both are made again after the rows
+        // are back ("index" sorts before "trigger"), so that putting the rows back fires no trigger.
         QSqlQuery qi =
             RunQuery(connection_,
-                     QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
-                                    "AND sql IS NOT NULL ORDER BY name"),
+                     QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', 'trigger') "
+                                    "AND tbl_name = ? AND sql IS NOT NULL ORDER BY type, name"),
                      {tableName});
         while (qi.next())
             indexSql.append(qi.value(0).toString());
@@ -622,7 +627,10 @@ int ReserveBoldIds(TADOConnectionEditor& editor, int n, int typeNumber) {
     }
 }
 
-QString CreateStoredQuery(const QSqlDatabase& connection, const QString& name, const QString& queryText) {
+QString CreateStoredQuery(const QSqlDatabase& connection, const QString& name, const QString& queryText,
+                          bool* committedOpenTransaction) {
+    if (committedOpenTransaction)
+        *committedOpenTransaction = false;
     if (!IsSQLIdentifier(name))
         return InvalidNameText(name);
     const QString statement = TSqlDialect::OfConnection(connection).StoredQueryStatement(name, queryText);
@@ -631,6 +639,8 @@ QString CreateStoredQuery(const QSqlDatabase& connection, const QString& name, c
         return ExecError(q, statement);
     q.finish();
     QSqlDatabase db = connection;
-    CommitSchemaChange(db);
+    const bool committed = CommitSchemaChange(db);
+    if (committedOpenTransaction)
+        *committedOpenTransaction = committed;
     return {};
 }

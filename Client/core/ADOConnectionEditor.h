@@ -63,7 +63,8 @@ private:
 //
 // Firebird cannot use a column or table in DML inside the transaction that created it, so on Firebird
 // every schema change is committed at once; inside a caller's transaction that commits the caller's
-// work so far and opens a new transaction in its place.
+// work so far and opens a new transaction in its place, and the commit sink is told (a caller that
+// meant to roll its work back as one piece can no longer do so).
 class TADOConnectionEditor {
 public:
     explicit TADOConnectionEditor(const QSqlDatabase& connection = QSqlDatabase());
@@ -83,6 +84,8 @@ public:
     TEditorProcList& ProcList() { return procList_; }
     // Receives the error texts of refused statements; nothing is reported without one.
     void SetErrorSink(std::function<void(const QString&)> sink) { errorSink_ = std::move(sink); }
+    // Receives the statement of each schema change that had to commit the caller's open transaction.
+    void SetCommitSink(std::function<void(const QString& statement)> sink) { commitSink_ = std::move(sink); }
 
     // Passes "sender\nstatement\nerror" to the error sink.
     virtual void OnError(const QString& sender, const QString& statement, const QString& error);
@@ -99,8 +102,8 @@ public:
                              const QVariantList& values);
     QSqlQuery OpenSQL(const QString& statement);
 
-    // Schema queries; names compare without regard to case, system tables are not tables. Raise
-    // ESQLDirectError.
+    // Schema queries; names compare without regard to case, system tables and views are not tables.
+    // Raise ESQLDirectError.
     bool TableExists(const QString& table);
     bool ColumnExists(const QString& table, const QString& column);
     // The column's field type (TADOFieldType), 0 when the column is missing.
@@ -114,7 +117,8 @@ public:
 
     // Schema changes; false when a statement was refused (or a name was not an identifier).
     bool DropTable(const QString& table);
-    // The type as SQL text ("VARCHAR(80)"). On SQLite the table is rebuilt with the new column type.
+    // The type as SQL text ("VARCHAR(80)"). On SQLite the table is rebuilt with the new column type,
+    // keeping its rows, indexes and triggers.
     bool AlterColumnType(const QString& table, const QString& column, const QString& typeText);
     bool DropIndex(const QString& table, const QString& index);
     bool DropIndexes(const QString& table);
@@ -159,6 +163,7 @@ private:
     TSqlDialect dialect_;
     TEditorProcList procList_;
     std::function<void(const QString&)> errorSink_;
+    std::function<void(const QString&)> commitSink_;
 };
 
 // The editor of the tables the persistence layer maps: every created table starts with BOLD_ID (integer,
@@ -181,8 +186,11 @@ public:
 int ReserveBoldIds(TADOConnectionEditor& editor, int n, int typeNumber);
 
 // Creates a stored query (a view) in the connection's dialect. Returns the error's message, empty on
-// success.
-QString CreateStoredQuery(const QSqlDatabase& connection, const QString& name, const QString& queryText);
+// success. committedOpenTransaction, when given, tells whether the caller's open transaction had to be
+// committed with it (Firebird).
+QString CreateStoredQuery(const QSqlDatabase& connection, const QString& name, const QString& queryText,
+                          bool* committedOpenTransaction = nullptr);
 
-// Commits a schema change on Firebird at once (see TADOConnectionEditor); does nothing elsewhere.
-void CommitSchemaChange(QSqlDatabase& connection);
+// Commits a schema change on Firebird at once (see TADOConnectionEditor); does nothing elsewhere. True
+// when that committed the caller's open transaction (a new one is open in its place).
+bool CommitSchemaChange(QSqlDatabase& connection);

@@ -196,7 +196,9 @@ QByteArray HexDecodePassword(const QString& text) {
 
 QString EncodeConnectionPassword(const QString& connectionString, bool encode) {
     static const QString key = QStringLiteral("PASSWORD=");
-    const int at = connectionString.toUpper().indexOf(key);
+    // Searched in the text itself: an upper-cased copy can be longer ("ß" becomes "SS") and its
+    // positions would not fit the original.
+    const int at = connectionString.indexOf(key, 0, Qt::CaseInsensitive);
     if (at < 0)
         return connectionString;
     const int start = at + key.size();

@@ -2,6 +2,7 @@
 
 #include "Client/ui/Localization.h"
 
+#include "platform/sql/SQLiteCollations.h"
 #include "platform/system/SecretMask.h"
 #include "platform/system/SecretStore.h"
 
@@ -302,6 +303,14 @@ QSqlDatabase OpenConnectionString(const QString& connectionString, const QString
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
         fail(LocalizeString("Не удалось открыть базу данных:\n%1").arg(error));
+    }
+    // Text columns of a SQLite catalogue compare through the program's own collation: without it the
+    // connection could neither compare nor insert text.
+    if (kind == TDatabaseKind::Access && !platform::sql::registerSQLiteCollations(db)) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        fail(LocalizeString("Не удалось подключить правила сравнения текста к базе данных «%1».").arg(file));
     }
     return db;
 }

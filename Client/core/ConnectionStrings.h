@@ -64,6 +64,7 @@ private:
 //     "Password" and "ctype" as the character set (a name Firebird knows, else an error);
 //   SQL Server and Oracle: QODBC, where that driver is installed, with "Data Source" as the ODBC
 //     data source name.
-// A password given as "{secret:NAME}" is read from the secret store. On failure the connection is
-// removed again and EDatabaseConnectionError is raised.
+// A password given as "{secret:NAME}" is read from the secret store. A SQLite connection comes with the
+// program's text collations registered; callers register nothing. On failure the connection is removed
+// again and EDatabaseConnectionError is raised.
 QSqlDatabase OpenConnectionString(const QString& connectionString, const QString& connectionName);

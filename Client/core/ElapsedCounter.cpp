@@ -1,18 +1,14 @@
 #include "Client/core/ElapsedCounter.h"
 
-#include <QTimeZone>
 #include <cmath>
 
-namespace {
-// The zero date-time value of the original platform: 1899-12-30 00:00.
-QDateTime zeroDateTime() {
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
-}
-} // namespace
-
 void TElapsedCounter::SetTotal(int n) {
-    if (n > 0)
-        total_ = n;
+    if (n <= 0)
+        return;
+    total_ = n;
+    // A new run: its clock starts at the first step reported for it.
+    start_ = QDateTime();
+    first_ = 0;
 }
 
 void TElapsedCounter::Step(int i) {
@@ -20,12 +16,15 @@ void TElapsedCounter::Step(int i) {
         return;
     const QDateTime now = clock_ ? clock_() : QDateTime::currentDateTimeUtc();
     current_ = i;
-    if (i == 1)
+    // The clock starts at step 1, or at the first step seen when the run reports none before it (a run
+    // resumed in its middle); counting from the zero date would claim centuries had passed.
+    if (i == 1 || !start_.isValid() || i < first_) {
         start_ = now;
+        first_ = i;
+    }
     last_ = now;
-    const QDateTime from = start_.isValid() ? start_ : zeroDateTime();
-    values_[Elapsed] = from.msecsTo(last_);
-    const double average = static_cast<double>(values_[Elapsed]) / i;
+    values_[Elapsed] = start_.msecsTo(last_);
+    const double average = static_cast<double>(values_[Elapsed]) / (i - first_ + 1);
     // std::nearbyint rounds halves to the even neighbour in the default rounding mode.
     values_[EstimatedTotal] = static_cast<qint64>(std::nearbyint(total_ * average));
     values_[Remaining] = static_cast<qint64>(std::nearbyint(average * (total_ - i)));

@@ -5,10 +5,13 @@
 #include <functional>
 
 // Extrapolates the time left of a long operation from the steps finished so far.
+// The clock starts at step 1, or at the first step seen after SetTotal; the average time per step counts
+// the steps from that one on.
 class TElapsedCounter {
 public:
     enum { Elapsed = 0, Remaining = 1, EstimatedTotal = 2 };
 
+    // A total above 0 starts a new run; anything else changes nothing.
     void SetTotal(int n);
     void Step(int i);
     qint64 GetValue(int index) const;
@@ -19,6 +22,7 @@ public:
 private:
     int total_ = 0;
     int current_ = 0;
+    int first_ = 0; // the step the clock started at
     QDateTime start_;
     QDateTime last_;
     qint64 values_[3] = {0, 0, 0};

@@ -1,27 +1,51 @@
 #include "Client/core/IdleExecutor.h"
 
-#include <QAbstractEventDispatcher>
+#include <QBasicTimer>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QTimer>
+#include <QTimerEvent>
 
 namespace {
-// A zero-interval timer fires exactly when the event loop has no other events pending.
+// Runs the jobs once each time the event loop turns idle after it handled something, then lets it
+// sleep. A repeating zero-interval timer would wake the loop at once after every run and keep a core
+// busy; here the one-shot zero timer is armed again only by an event that is not the hook's own (the
+// application-wide filter sees every event of the main thread).
 class IdleHook : public QObject {
 public:
     explicit IdleHook(TIdleExecutor* e) : executor_(e) {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            if (executor_->Enabled)
-                executor_->RunJobs();
-        });
-        timer_.start();
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+        arm();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Events the jobs send while they run are their own doing, not a reason to run them again.
+        if (watched != this && !runningJobs_)
+            arm();
+        return QObject::eventFilter(watched, event);
+    }
+    void timerEvent(QTimerEvent* event) override {
+        if (event->timerId() != timer_.timerId())
+            return;
+        timer_.stop();
+        if (!executor_->Enabled)
+            return;
+        runningJobs_ = true;
+        executor_->RunJobs();
+        runningJobs_ = false;
     }
 
 private:
+    void arm() {
+        if (!timer_.isActive())
+            timer_.start(0, this);
+    }
+
     TIdleExecutor* executor_;
-    QTimer timer_;
+    QBasicTimer timer_;
+    bool runningJobs_ = false;
 };
 } // namespace
 

@@ -41,7 +41,8 @@ public:
 
     bool Enabled = true;
 
-    // Runs RunJobs whenever the Qt event loop turns idle, while `Enabled` holds. One hook per executor.
+    // Runs RunJobs once each time the Qt event loop turns idle after handling an event, while `Enabled`
+    // holds; between such moments the loop sleeps. One hook per executor.
     void AttachToEventLoop();
     void DetachFromEventLoop();
 

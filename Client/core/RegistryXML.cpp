@@ -93,7 +93,8 @@ void TRegistryXML::LoadFromText(const QString& text) {
 }
 
 void TRegistryXML::Flush() {
-    if (!fileName_.isEmpty())
+    // The file that could not be read is the user's: the empty document never goes over it.
+    if (!fileName_.isEmpty() && loadError_.isEmpty())
         SaveXMLDocument(doc_.get(), fileName_);
 }
 

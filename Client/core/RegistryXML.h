@@ -56,7 +56,8 @@ public:
     void ResetDocument();
     // Loads the document from text; on failure the empty document (not written) and LoadError().
     void LoadFromText(const QString& text);
-    // Writes the document to its file, if it has one. Errors are ignored.
+    // Writes the document to its file, if it has one and the last load did not fail (LoadError()): the
+    // file that could not be read stays as it is. Errors are ignored.
     void Flush() override;
     // Writes the document to another file, creating its folder; the kept file name does not change.
     void SaveToFile(const QString& fileName);

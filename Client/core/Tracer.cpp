@@ -143,6 +143,14 @@ void TMemoTracer::WriteLine(const QString& text) {
         } else if (BlockStart > 0) {
             Lines.erase(Lines.begin(), Lines.begin() + BlockStart);
             BlockStart = 0;
+        } else {
+            // The block alone fills the memory: its older lines leave it too. A file tracer keeps them
+            // for the block's end, and the frame stays as wide as the block's longest line.
+            const QStringList older = Lines.mid(1);
+            for (const QString& line : older)
+                DroppedBlockWidth = std::max(DroppedBlockWidth, static_cast<int>(line.size()));
+            DoBlockOverflow(older);
+            Lines.erase(Lines.begin() + 1, Lines.end());
         }
     }
     Lines.append(text);
@@ -152,6 +160,7 @@ void TMemoTracer::WriteLine(const QString& text) {
 void TMemoTracer::DoClear() {
     Lines.clear();
     BlockStart = -1;
+    DroppedBlockWidth = 0;
 }
 
 void TMemoTracer::DoBeginBlock() {
@@ -159,13 +168,14 @@ void TMemoTracer::DoBeginBlock() {
     if (BlockStart >= 0)
         return;
     BlockStart = Lines.size();
+    DroppedBlockWidth = 0;
     Lines.append(QString());
 }
 
 int TMemoTracer::BlockWidth() {
     if (BlockStart < 0 || BlockStart >= Lines.size())
         return 0;
-    qsizetype width = 0;
+    qsizetype width = DroppedBlockWidth;
     for (qsizetype i = BlockStart; i < Lines.size(); ++i)
         width = std::max(width, Lines[i].size());
     return static_cast<int>(width);
@@ -185,6 +195,7 @@ void TMemoTracer::DoEndBlock(QChar frame) {
 
 void TMemoTracer::DoAfterBlock() {
     BlockStart = -1;
+    DroppedBlockWidth = 0;
 }
 
 void TMemoTracer::DoSaveToFile(const QString& fileName) {
@@ -266,6 +277,7 @@ void TCustomFileTracer::WriteLine(const QString& text) {
 
 void TCustomFileTracer::DoClear() {
     TMemoTracer::DoClear();
+    blockSpill_.reset();
     if (FileOpen) {
         file_.flush();
         file_.resize(0);
@@ -275,11 +287,39 @@ void TCustomFileTracer::DoClear() {
 
 void TCustomFileTracer::DoEndBlock(QChar frame) {
     TMemoTracer::DoEndBlock(frame);
-    if (!FileOpen || BlockStart < 0)
+    if (!FileOpen || BlockStart < 0 || BlockStart >= Lines.size()) {
+        blockSpill_.reset();
         return;
-    for (qsizetype i = BlockStart; i < Lines.size(); ++i)
+    }
+    writeToFile(Lines[BlockStart]);
+    // The block's lines that left memory come between the frame and the lines still kept.
+    if (blockSpill_) {
+        blockSpill_->seek(0);
+        while (!blockSpill_->atEnd())
+            file_.write(blockSpill_->read(1 << 16));
+        blockSpill_.reset();
+    }
+    for (qsizetype i = BlockStart + 1; i < Lines.size(); ++i)
         writeToFile(Lines[i]);
     file_.flush();
+}
+
+void TCustomFileTracer::DoBlockOverflow(const QStringList& lines) {
+    if (!FileOpen)
+        return;
+    if (!blockSpill_) {
+        blockSpill_ = std::make_unique<QTemporaryFile>(joinPath(Folder, QStringLiteral("block-XXXXXX.tmp")));
+        if (!blockSpill_->open())
+            blockSpill_.reset();
+    }
+    for (const QString& line : lines) {
+        const QByteArray bytes = line.toUtf8() + '\n';
+        // Without a place to keep them the lines go to the file at once, outside the frame.
+        if (blockSpill_)
+            blockSpill_->write(bytes);
+        else
+            file_.write(bytes);
+    }
 }
 
 void TCustomFileTracer::DoShow() {

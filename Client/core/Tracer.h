@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <functional>
+#include <memory>
 
 class TCustomTracer;
 using TTraceLineEvent = std::function<void(TCustomTracer& tracer, const QString& text)>;
@@ -62,8 +64,12 @@ public:
     int MaxLines = 1000;
     // Index in Lines of the open block's placeholder line; -1 when no block is open.
     int BlockStart = -1;
+    // The longest line of the open block that no longer is in Lines.
+    int DroppedBlockWidth = 0;
 
 protected:
+    // The open block alone filled MaxLines: these, its oldest lines, leave memory now.
+    virtual void DoBlockOverflow(const QStringList& lines) {}
     void DoGetText(QString& text) override;
     void WriteLine(const QString& text) override;
     void DoClear() override;
@@ -94,10 +100,13 @@ protected:
     void DoClear() override;
     void DoEndBlock(QChar frame) override;
     void DoShow() override;
+    // Keeps the lines in a private temporary file in Folder until the block ends.
+    void DoBlockOverflow(const QStringList& lines) override;
 
 private:
     void writeToFile(const QString& line);
     QFile file_;
+    std::unique_ptr<QTemporaryFile> blockSpill_;
 };
 
 // The file tracer in the user's application-data folder under the vendor's folder; the extension is

@@ -128,7 +128,9 @@ void writeNode(QTextStream& out, const Node& n, const QStringList& path) {
             esc << escape(p);
         out << '[' << esc.join('\\') << "]\n";
         for (const auto& v : n.values) {
-            out << escape(v.name) << '=';
+            // A line that starts with ";" is a comment to the reader: such a name keeps its ";" escaped.
+            const QString name = escape(v.name);
+            out << (name.startsWith(';') ? "\\" + name : name) << '=';
             switch (v.type) {
             case RegistryValueType::String:
                 out << "s:" << escape(v.data.toString());

@@ -17,12 +17,45 @@ bool looksLikeUrl(const QString& target) {
     const QUrl url(target, QUrl::StrictMode);
     return url.isValid() && url.scheme().size() > 1 && target.contains("://");
 }
-// The desktop's handler gets the document as its one argument.
+// How long the desktop handler may take to tell whether it could open the document.
+constexpr int kVerdictMs = 1500;
+
+// The desktop's handler gets the document as its one argument. Success is reported only once it handed
+// the document to an application: xdg-open exits 0 then, 2 for a missing file, 5 for one it may not
+// read, and 3 or 4 when no application takes the type or the application failed. Where xdg-open runs
+// the application itself in the foreground it is still running after the wait: the document is open,
+// and the process is left to end on its own.
 int openWithDesktop(const QString& document) {
     const QString opener = QStandardPaths::findExecutable("xdg-open");
     if (opener.isEmpty())
         return shell::NoAssociation;
-    return QProcess::startDetached(opener, {document}) ? shell::Success : shell::NoAssociation;
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({document});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        return shell::NoAssociation;
+    }
+    if (!process->waitForFinished(kVerdictMs)) {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return shell::Success;
+    }
+    const int code = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    delete process;
+    switch (code) {
+    case 0:
+        return shell::Success;
+    case 2:
+        return shell::FileNotFound;
+    case 5:
+        return shell::AccessDenied;
+    default:
+        return shell::NoAssociation;
+    }
 }
 } // namespace
 

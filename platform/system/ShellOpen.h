@@ -22,7 +22,8 @@ constexpr int Success = 42;
 // - target is a URL (scheme://...) or a file path;
 // - when arguments are given, target must be an executable file: it is started with exactly those
 //   arguments, never through a shell command line;
-// - otherwise the desktop handler (xdg-open) gets target as its one argument.
+// - otherwise the desktop handler (xdg-open) gets target as its one argument; NoAssociation when the
+//   desktop has no application for it (or no handler at all), success only once it was handed on.
 // verb is kept for callers that pass one ("open"); "open" and empty are the same here.
 int shellOpen(const QString& target, const QStringList& arguments = {}, const QString& verb = {});
 

@@ -107,6 +107,27 @@ TEST_F(ConfigFileTest, BrokenFileGivesAClearErrorAndStaysAsItIs) {
     EXPECT_EQ(readBytes(ConfigFileName), broken);
 }
 
+TEST_F(ConfigFileTest, UnreadableFileIsNeverFlushedOver) {
+    const QByteArray contents[] = {
+        "<?xml version=\"1.0\"?><config><key name=\"ADOConnection\"></config>",
+        "\x01\x02 not xml at all",
+        "",
+    };
+    for (const QByteArray& broken : contents) {
+        const QString file = programDir.filePath("config.xml");
+        writeBytes(file, broken);
+        TRegistryXML reg(file);
+        EXPECT_FALSE(reg.LoadError().isEmpty()) << broken.toStdString();
+        reg.OpenKey("\\ADOConnection");
+        reg.WriteString("ConnectionString", "Provider=SQLite;Data Source=x.db");
+        reg.Flush();
+        EXPECT_EQ(readBytes(file), broken);
+        // An explicit copy elsewhere is still written.
+        reg.SaveToFile(programDir.filePath("copy/config.xml"));
+        EXPECT_TRUE(readBytes(programDir.filePath("copy/config.xml")).contains("x.db"));
+    }
+}
+
 TEST_F(ConfigFileTest, BooleanReadings) {
     userConfig("<key name=\"B\">"
                "<data name=\"one\" type=\"bool\">1</data><data name=\"zero\" type=\"bool\">0</data>"
@@ -278,6 +299,19 @@ TEST(ConnectionPassword, HexCoding) {
     EXPECT_EQ(EncodeConnectionPassword(coded, false), cs);
     EXPECT_EQ(EncodeConnectionPassword("Provider=X;Password=abc", true), "Provider=X;Password=162636");
     EXPECT_EQ(EncodeConnectionPassword("Provider=X", true), "Provider=X");
+
+    // Letters that grow when upper-cased stand before the key: the value is still found where it is.
+    struct Row {
+        QString text;
+        bool encode;
+        QString result;
+    } rows[] = {
+        {"User ID=Straße;Password=abc;Location=a", true, "User ID=Straße;Password=162636;Location=a"},
+        {"Data Source=\uFB01le.db;PASSWORD=abc", true, "Data Source=\uFB01le.db;PASSWORD=162636"},
+        {"User ID=ßß;password=162636;x=1", false, "User ID=ßß;password=abc;x=1"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(EncodeConnectionPassword(r.text, r.encode), r.result) << r.text.toStdString();
 }
 
 TEST(StoredPassword, ScrambleRoundTripsAndWrapsLines) {

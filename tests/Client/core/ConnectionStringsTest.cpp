@@ -1,9 +1,11 @@
 #include "Client/core/ConnectionStrings.h"
 
+#include "platform/sql/SQLiteCollations.h"
 #include "platform/system/SecretStore.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -95,9 +97,12 @@ protected:
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "make");
             db.setDatabaseName(file);
             EXPECT_TRUE(db.open());
+            EXPECT_TRUE(platform::sql::registerSQLiteCollations(db));
             QSqlQuery q(db);
             EXPECT_TRUE(q.exec("CREATE TABLE VERSION (ID VARCHAR(20), DATA VARCHAR(40))"));
             EXPECT_TRUE(q.exec("INSERT INTO VERSION VALUES ('VERSION', '4.0')"));
+            EXPECT_TRUE(q.exec("CREATE TABLE MATERIAL (NAME VARCHAR(40) COLLATE UNICODE_CI)"));
+            EXPECT_TRUE(q.exec("INSERT INTO MATERIAL VALUES ('Сталь 45')"));
         }
         QSqlDatabase::removeDatabase("make");
         return file;
@@ -128,6 +133,15 @@ TEST_F(OpenConnectionTest, SQLiteFileOpens) {
             QSqlQuery q(db);
             ASSERT_TRUE(q.exec("SELECT DATA FROM VERSION WHERE ID = 'VERSION'") && q.next());
             EXPECT_EQ(q.value(0).toString(), "4.0");
+            // The catalogue's text columns compare and take text without the caller registering
+            // anything.
+            EXPECT_TRUE(q.exec("INSERT INTO MATERIAL VALUES ('Медь М1')"))
+                << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM MATERIAL WHERE NAME = 'СТАЛЬ 45' OR NAME = 'медь м1'"))
+                << q.lastError().text().toStdString();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toInt(), 2);
+            ASSERT_TRUE(q.exec("DELETE FROM MATERIAL WHERE NAME = 'МЕДЬ м1'"));
         }
         QSqlDatabase::removeDatabase("t");
     }

@@ -81,7 +81,8 @@ TEST_F(FileTracerTest, MemoryIsEmptiedAtTheLimitButTheFileKeepsEveryLine) {
     EXPECT_EQ(t->Lines, QStringList{"1001"});
     EXPECT_EQ(readFile(t->FileName).count('\n'), 1001);
 
-    // A block that is open when the limit is reached keeps its lines; only those before it go.
+    // A block that is open when the limit is reached: the lines before it go first, then its own
+    // oldest ones; the file gets all of them, framed, when the block ends.
     t->MaxLines = 5;
     t->Lines.clear();
     t->Trace("old");
@@ -89,9 +90,35 @@ TEST_F(FileTracerTest, MemoryIsEmptiedAtTheLimitButTheFileKeepsEveryLine) {
     for (int i = 0; i < 6; ++i)
         t->Trace(QString("b%1").arg(i));
     t->EndBlock('*');
-    EXPECT_EQ(t->Lines.first(), "**");
-    EXPECT_EQ(t->Lines.mid(1, 6), (QStringList{"b0", "b1", "b2", "b3", "b4", "b5"}));
+    EXPECT_EQ(t->Lines, (QStringList{"**", "b4", "b5", "**"}));
     EXPECT_TRUE(readFile(t->FileName).endsWith("**\nb0\nb1\nb2\nb3\nb4\nb5\n**\n"));
+}
+
+TEST_F(FileTracerTest, BlockOpenedAtTheFirstLineKeepsTheMemoryLimit) {
+    auto t = make();
+    TMemoTracer memo(true);
+    for (TMemoTracer* tracer : {static_cast<TMemoTracer*>(t.get()), &memo}) {
+        tracer->MaxLines = 10;
+        tracer->BeginBlock();
+        ASSERT_EQ(tracer->BlockStart, 0);
+        tracer->Trace(QString(30, 'w')); // the widest line leaves memory early
+        qsizetype most = 0;
+        for (int i = 0; i < 1000; ++i) {
+            tracer->Trace(QString("line %1").arg(i));
+            most = std::max(most, tracer->Lines.size());
+        }
+        EXPECT_LE(most, 10);
+        tracer->EndBlock('-');
+        EXPECT_EQ(tracer->Lines.first(), QString(30, '-'));
+        EXPECT_EQ(tracer->Lines.last(), QString(30, '-'));
+    }
+    // The file has every line of the block between its two frames; no spill file is left.
+    QStringList expected{QString(30, '-'), QString(30, 'w')};
+    for (int i = 0; i < 1000; ++i)
+        expected << QString("line %1").arg(i);
+    expected << QString(30, '-');
+    EXPECT_EQ(readFile(t->FileName), expected.join('\n') + '\n');
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"Log.txt"});
 }
 
 TEST_F(FileTracerTest, DisabledTracerWritesNothingButStillAnswers) {

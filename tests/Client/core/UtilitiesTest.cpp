@@ -6,6 +6,7 @@
 #include "platform/system/ShellOpen.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -115,13 +116,47 @@ TEST(ElapsedCounter, ExtrapolatesFromTheStepsDone) {
     EXPECT_EQ(h.GetValue(1), 2);
 }
 
-TEST(ElapsedCounter, FirstStepOtherThanOneCountsFromTheZeroDate) {
+TEST(ElapsedCounter, ClockStartsAtTheFirstStepSeenAfterSetTotal) {
+    // A run resumed in its middle reports its first step above 1: the time counts from that step, never
+    // from the zero date (which made the patch dialog show over 21 million hours).
+    const QDateTime t0(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC);
+    QDateTime now = t0;
+    struct Row {
+        int total, first, later;
+        qint64 laterMs, elapsed, remaining, estimated;
+    } rows[] = {
+        // First step 3 of 10, step 5 three seconds later: steps 3 to 5 took 3 s, 1 s each.
+        {10, 3, 5, 3000, 3000, 5000, 10000},
+        {4, 4, 4, 500, 500, 0, 2000},
+        {4, 1, 2, 3000, 3000, 3000, 6000}, // from step 1, as before
+    };
+    for (const Row& r : rows) {
+        TElapsedCounter c;
+        c.SetClock([&] { return now; });
+        c.SetTotal(r.total);
+        now = t0;
+        c.Step(r.first);
+        EXPECT_EQ(c.GetValue(TElapsedCounter::Elapsed), 0) << r.first;
+        now = t0.addMSecs(r.laterMs);
+        c.Step(r.later);
+        EXPECT_EQ(c.GetValue(TElapsedCounter::Elapsed), r.elapsed) << r.first;
+        EXPECT_EQ(c.GetValue(TElapsedCounter::Remaining), r.remaining) << r.first;
+        EXPECT_EQ(c.GetValue(TElapsedCounter::EstimatedTotal), r.estimated) << r.first;
+    }
+
+    // A new total starts a new run: its clock starts at its own first step, whatever came before.
     TElapsedCounter c;
-    const QDateTime now(QDate(1899, 12, 30), QTime(0, 0, 10), Qt::UTC);
     c.SetClock([&] { return now; });
     c.SetTotal(2);
-    c.Step(2);
-    EXPECT_EQ(c.GetValue(0), 10000);
+    now = t0;
+    c.Step(1);
+    c.SetTotal(6);
+    now = t0.addSecs(3600);
+    c.Step(4);
+    now = t0.addSecs(3600).addMSecs(1000);
+    c.Step(5);
+    EXPECT_EQ(c.GetValue(TElapsedCounter::Elapsed), 1000);
+    EXPECT_EQ(c.GetValue(TElapsedCounter::Remaining), 500);
 }
 
 namespace {
@@ -190,16 +225,23 @@ TEST(IdleExecutor, JobRemovingAnotherDuringARunIsSafe) {
     EXPECT_EQ(e.Count(), 1);
 }
 
-TEST(IdleExecutor, RunsFromTheEventLoop) {
+TEST(IdleExecutor, RunsOncePerIdleMomentAndLetsTheLoopSleep) {
     TIdleExecutor e;
     auto job = std::make_unique<CountingJob>();
     CountingJob* j = job.get();
     e.AddJob(0, std::move(job));
     e.AttachToEventLoop();
-    QTimer::singleShot(50, qApp, &QCoreApplication::quit);
+    int runsBeforeWake = -1;
+    QTimer::singleShot(250, qApp, [&] { runsBeforeWake = j->runs; });
+    QTimer::singleShot(300, qApp, &QCoreApplication::quit);
     qApp->exec();
-    EXPECT_GT(j->runs, 0);
     e.DetachFromEventLoop();
+    // A quarter of a second with nothing to handle: the job ran when the loop first turned idle, then
+    // the loop slept (a repeating zero timer ran it tens of thousands of times in that time).
+    EXPECT_GE(runsBeforeWake, 1);
+    EXPECT_LE(runsBeforeWake, 5);
+    // The timer's event woke the loop; the job ran again when the loop turned idle after it.
+    EXPECT_GT(j->runs, runsBeforeWake);
 }
 
 TEST(CursorManager, NestedPushesRestoreWhatWasShown) {
@@ -232,6 +274,24 @@ TEST(ShellExecuteFile, FailuresCarryTheirRussianText) {
         EXPECT_EQ(e.Code(), 2);
         EXPECT_EQ(e.Text(), "Не удается найти указанный файл.");
     }
+    // A document of a type the desktop has no application for.
+    {
+        QFile(tmp.filePath("plan.xyz")).open(QIODevice::WriteOnly);
+        QFile opener(tmp.filePath("xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nexit 3\n");
+        opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tmp.path()) + ":" + path);
+    try {
+        ShellExecuteFile(tmp.filePath("plan.xyz"));
+        FAIL() << "reported as opened";
+    } catch (const EShellExecuteError& e) {
+        EXPECT_EQ(e.Code(), 31);
+        EXPECT_EQ(e.Text(), "Нет приложения, ассоциированного с данным типом файлов.");
+    }
+    qputenv("PATH", path);
     platform::setShellOpenHandler([](const QString&, const QStringList&, const QString&) { return 32; });
     try {
         ShellExecuteFile("x.doc");

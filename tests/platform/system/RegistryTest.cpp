@@ -47,6 +47,21 @@ TEST_F(RegistryTest, TypedValuesSurviveAnotherProcessReadingTheFile) {
     EXPECT_EQ(other.readInteger("A\\B", "Odd=Name[1]", 7), 7); // not a number
 }
 
+TEST_F(RegistryTest, ValueNamesStartingWithTheCommentMarkSurviveAReload) {
+    const QString names[] = {";", ";comment", "; two words", ";;", "a;b"};
+    {
+        Registry reg(file());
+        for (const QString& name : names)
+            ASSERT_TRUE(reg.writeString("K", name, "v" + name));
+        ASSERT_TRUE(reg.writeInteger("K", ";count", 5));
+    }
+    Registry other(file());
+    for (const QString& name : names)
+        EXPECT_EQ(other.readString("K", name), "v" + name) << name.toStdString();
+    EXPECT_EQ(other.readInteger("K", ";count"), 5);
+    EXPECT_EQ(other.valueNames("K").size(), int(std::size(names)) + 1);
+}
+
 TEST_F(RegistryTest, ChangesOfOneWriterAreSeenByAnother) {
     Registry a(file());
     Registry b(file());

@@ -64,6 +64,46 @@ TEST(ShellOpen, MissingTargetsAndArgumentsAreNeverAShellLine) {
     EXPECT_EQ(splitArguments("a \"b c\" d;e"), (QStringList{"a", "b c", "d;e"}));
 }
 
+TEST(ShellOpen, TheDesktopHandlersVerdictIsTheResult) {
+    QTemporaryDir bin, docs;
+    const QString doc = docs.filePath("чертёж 1.pdf");
+    QFile(doc).open(QIODevice::WriteOnly);
+    const QString seen = bin.filePath("seen");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + oldPath);
+    struct Row {
+        const char* script;
+        int result;
+    } rows[] = {
+        {"exit 0", shell::Success},
+        {"exit 3", shell::NoAssociation}, // no application for the type
+        {"exit 4", shell::NoAssociation}, // the application failed
+        {"exit 2", shell::FileNotFound},
+        {"exit 5", shell::AccessDenied},
+        {"kill -9 $$", shell::NoAssociation},
+        {"sleep 3", shell::Success}, // the application runs in the foreground of the handler
+    };
+    for (const Row& r : rows) {
+        QFile::remove(seen);
+        {
+            QFile script(bin.filePath("xdg-open"));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            script.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(seen) + "'\n" + r.script +
+                         "\n");
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        EXPECT_EQ(shellOpen(doc), r.result) << r.script;
+        QFile arg(seen);
+        EXPECT_TRUE(arg.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(arg.readAll()), doc) << r.script;
+    }
+    // No desktop handler installed at all.
+    QFile::remove(bin.filePath("xdg-open"));
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    EXPECT_EQ(shellOpen(doc), shell::NoAssociation);
+    qputenv("PATH", oldPath);
+}
+
 TEST(ShellOpen, HandlerReplacesTheRealStart) {
     QString seen;
     setShellOpenHandler([&](const QString& t, const QStringList&, const QString&) {

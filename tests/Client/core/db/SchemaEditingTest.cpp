@@ -239,7 +239,9 @@ TEST_P(SchemaEditing, StoredQueriesAreViews) {
     ASSERT_TRUE(editor->CreateTable("MATERIAL", {{"NAME", ftString, 255, ikNone}}));
     ASSERT_TRUE(editor->ExecSQL("INSERT INTO MATERIAL (BOLD_ID, BOLD_TYPE, NAME) VALUES (5, 28, 'Медь')"));
     EXPECT_EQ(CreateStoredQuery(Db(), "MATERIALNAMES", "SELECT BOLD_ID, NAME FROM MATERIAL"), "");
-    EXPECT_TRUE(editor->TableExists("MaterialNames"));
+    // A view is no table: TableExists does not find it and DropTable leaves it alone.
+    EXPECT_FALSE(editor->TableExists("MaterialNames"));
+    EXPECT_TRUE(editor->DropTable("MATERIALNAMES"));
     EXPECT_EQ(Scalar("SELECT NAME FROM MATERIALNAMES WHERE BOLD_ID = 5").toString(), "Медь");
     EXPECT_NE(CreateStoredQuery(Db(), "MATERIALNAMES", "SELECT BOLD_ID FROM MATERIAL"), "");
     // Retyping a column of the table keeps the view working (SQLite rebuilds the table for it).
@@ -248,6 +250,58 @@ TEST_P(SchemaEditing, StoredQueriesAreViews) {
     EXPECT_EQ(Scalar("SELECT NAME FROM MATERIALNAMES WHERE BOLD_ID = 5").toString(), "Медь");
     EXPECT_NE(CreateStoredQuery(Db(), "V AS SELECT 1; DROP TABLE MATERIAL", "SELECT 1"), "");
     EXPECT_TRUE(editor->TableExists("MATERIAL"));
+}
+
+TEST_P(SchemaEditing, RetypingAColumnKeepsTheTablesTriggers) {
+    ASSERT_TRUE(editor->CreateTable("ITEM", {{"CODE", ftString, 8, ikNone}}));
+    ASSERT_TRUE(editor->CreateTable("ITEMLOG", {{"CODE", ftString, 40, ikNone}}));
+    const QString trigger =
+        IsFirebird()
+            ? "CREATE TRIGGER ITEM_LOGGED FOR ITEM AFTER INSERT AS BEGIN "
+              "INSERT INTO ITEMLOG (BOLD_ID, BOLD_TYPE, CODE) VALUES (NEW.BOLD_ID, 1, NEW.CODE); END"
+            : "CREATE TRIGGER ITEM_LOGGED AFTER INSERT ON ITEM BEGIN "
+              "INSERT INTO ITEMLOG (BOLD_ID, BOLD_TYPE, CODE) VALUES (NEW.BOLD_ID, 1, NEW.CODE); END";
+    ASSERT_TRUE(editor->ExecSQL(trigger)) << errors.join("\n").toStdString();
+    ASSERT_TRUE(editor->ExecSQL("INSERT INTO ITEM (BOLD_ID, BOLD_TYPE, CODE) VALUES (1, 2, 'a')"));
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM ITEMLOG").toInt(), 1);
+
+    ASSERT_TRUE(editor->AlterColumnType("ITEM", "CODE", "VARCHAR(40)")) << errors.join("\n").toStdString();
+    // The rows that came back fired nothing; a new row still does.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ITEMLOG").toInt(), 1);
+    ASSERT_TRUE(
+        editor->ExecSQL("INSERT INTO ITEM (BOLD_ID, BOLD_TYPE, CODE) VALUES (2, 2, 'long code of item')"));
+    EXPECT_EQ(Column("SELECT CODE FROM ITEMLOG ORDER BY BOLD_ID"), QStringList({"a", "long code of item"}));
+}
+
+TEST_P(SchemaEditing, CallerIsToldWhenASchemaChangeCommittedItsTransaction) {
+    QStringList committed;
+    editor->SetCommitSink([&](const QString& statement) { committed.append(statement); });
+    ASSERT_TRUE(editor->CreateTable("ITEM", {{"CODE", ftString, 8, ikNone}}));
+    EXPECT_TRUE(committed.isEmpty()) << "no transaction of the caller was open";
+
+    ASSERT_TRUE(Db().transaction());
+    ASSERT_TRUE(editor->ExecSQL("INSERT INTO ITEM (BOLD_ID, BOLD_TYPE, CODE) VALUES (1, 2, 'a')"));
+    ASSERT_TRUE(editor->AddColumn("ITEM", "OPTIONS", "0", {ftInteger, 0, ikIndex}))
+        << errors.join("\n").toStdString();
+    bool viewCommitted = true;
+    EXPECT_EQ(CreateStoredQuery(Db(), "ITEMCODES", "SELECT CODE FROM ITEM", &viewCommitted), "");
+    ASSERT_TRUE(Db().rollback());
+
+    if (IsFirebird()) {
+        // The column and its index were each committed with the caller's work so far: the row stays
+        // although the caller rolled back.
+        ASSERT_EQ(committed.size(), 2);
+        EXPECT_TRUE(committed[0].startsWith("ALTER TABLE ITEM ADD OPTIONS")) << committed[0].toStdString();
+        EXPECT_TRUE(committed[1].startsWith("CREATE INDEX")) << committed[1].toStdString();
+        EXPECT_TRUE(viewCommitted);
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ITEM").toInt(), 1);
+    } else {
+        // SQLite keeps schema changes inside the transaction: nothing was committed.
+        EXPECT_TRUE(committed.isEmpty());
+        EXPECT_FALSE(viewCommitted);
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM ITEM").toInt(), 0);
+        EXPECT_FALSE(editor->ColumnExists("ITEM", "OPTIONS"));
+    }
 }
 
 TEST_P(SchemaEditing, SystemTablesAreNoTables) {
