@@ -430,7 +430,12 @@ void TkxSearchBoxBarManager::SetBarManager(QWidget* manager) {
         return;
     if (!loading_ && !manager)
         RemoveItems();
+    if (barManager_)
+        disconnect(barManager_, &QObject::destroyed, this, nullptr);
     barManager_ = manager;
+    // A bar manager that goes away takes its items and bars along; the box forgets both.
+    if (manager)
+        connect(manager, &QObject::destroyed, this, [this] { barName_.clear(); });
     if (!loading_ && manager)
         LinkItems();
 }
