@@ -2,7 +2,6 @@
 #include "testsupport/objectsystem/TestModel.h"
 
 #include <QFile>
-
 #include <gtest/gtest.h>
 
 using namespace osys;
