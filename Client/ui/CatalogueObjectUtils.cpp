@@ -1,0 +1,91 @@
+#include "Client/ui/CatalogueObjectUtils.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr qsizetype MaxKeyLength = 255;
+
+EConvertError NotANumber(const QString& piece) {
+    return EConvertError(QStringLiteral("\"%1\" не является числом").arg(piece));
+}
+
+// A run of digits with at most one decimal mark ("," or "."), and at least one digit: "5", "5,",
+// ",5" and "5,25" read; "," and "1,2,3" do not.
+double ReadNumber(const QString& piece) {
+    std::string ascii;
+    ascii.reserve(size_t(piece.size()) + 1);
+    bool mark = false;
+    bool digit = false;
+    for (QChar c : piece) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
+            if (mark)
+                throw NotANumber(piece);
+            mark = true;
+            ascii += '.';
+        } else {
+            digit = true;
+            ascii += char(c.unicode());
+        }
+    }
+    if (!digit)
+        throw NotANumber(piece);
+    if (ascii.front() == '.')
+        ascii.insert(ascii.begin(), '0');
+    if (ascii.back() == '.')
+        ascii.pop_back();
+    double value = 0;
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (error != std::errc() || end != ascii.data() + ascii.size() || !std::isfinite(value))
+        throw NotANumber(piece);
+    return value;
+}
+
+bool IsNumberChar(QChar c) {
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') || c == QLatin1Char('.');
+}
+
+} // namespace
+
+QString FormatSizeValue(double value) {
+    if (value == 0)
+        return QString(14, QLatin1Char('0'));
+    if (!std::isfinite(value))
+        throw EConvertError(QStringLiteral("Число вне допустимого диапазона"));
+    // Ten significant digits in exponent form: "d.ddddddddde+XX" whatever the process locale.
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 9);
+    const std::string text(buffer, result.ptr);
+    const size_t e = text.find('e');
+    const int exponent = std::stoi(text.substr(e + 1));
+    QString key = QStringLiteral("%1").arg(exponent + 1000, 4, 10, QLatin1Char('0'));
+    key += QLatin1Char(text[0]);
+    key += QString::fromLatin1(text.substr(2, 9));
+    if (value < 0)
+        key.prepend(QLatin1Char('-'));
+    return key;
+}
+
+QString NormalizeNumberText(const QString& text) {
+    QString key;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool inNumber = i < text.size() && IsNumberChar(text[i]);
+        if (inNumber && start < 0)
+            start = i;
+        if (!inNumber && start >= 0) {
+            key += FormatSizeValue(ReadNumber(text.mid(start, i - start)));
+            start = -1;
+        }
+    }
+    key += text;
+    if (key.size() > MaxKeyLength) {
+        // Never leave half of a surrogate pair at the end.
+        const qsizetype cut = key[MaxKeyLength - 1].isHighSurrogate() ? MaxKeyLength - 1 : MaxKeyLength;
+        key.truncate(cut);
+    }
+    return key;
+}
