@@ -148,6 +148,7 @@ QString Generator::classDeclaration(const ClassInfo* c) const {
     s << "class " << self << " : public " << base << " {\n";
     s << "public:\n";
     s << "    explicit " << self << "(const osys::ObjectInit& init) : " << base << "(init) {}\n";
+    s << "    static constexpr const char* ClassName = " << quoted(c->name) << ";\n";
     if (c->firstOwnMember < c->memberCount())
         s << "\n    // Member numbers.\n";
     for (int i = c->firstOwnMember; i < c->memberCount(); ++i)
