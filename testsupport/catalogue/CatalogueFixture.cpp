@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <atomic>
 #include <stdexcept>
 
@@ -24,14 +25,30 @@ Catalogue::Catalogue(Engine engine) : engine_(engine) {
     if (engine_ == Engine::Firebird) {
         path_ = createFirebirdDatabase(
             QStringLiteral("catalogue_%1_%2").arg(QCoreApplication::applicationPid()).arg(nextSerial()));
+        mapping_ = osys::persist::Mapping::of(LoadBusinessClassesModel());
+        QSqlDatabase db = connect();
+        osys::persist::createSchema(db, *mapping_, 1);
     } else {
         if (!dir_.isValid())
             throw std::runtime_error("no temporary folder for the catalogue");
         path_ = dir_.filePath(QStringLiteral("catalogue.db"));
+        mapping_ = osys::persist::Mapping::of(LoadBusinessClassesModel());
+        // The schema is made once per process and copied: making it takes seconds.
+        static QTemporaryDir templateDir;
+        static const QString templatePath = [this] {
+            const QString file = templateDir.filePath(QStringLiteral("empty-catalogue.db"));
+            const QString name = QStringLiteral("catalogue_fixture_template");
+            {
+                QSqlDatabase db = connectSQLite(file, name);
+                osys::persist::createSchema(db, *mapping_, 1);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+            return file;
+        }();
+        if (!templateDir.isValid() || !QFile::copy(templatePath, path_))
+            throw std::runtime_error("the empty catalogue cannot be copied");
     }
-    mapping_ = osys::persist::Mapping::of(LoadBusinessClassesModel());
-    QSqlDatabase db = connect();
-    osys::persist::createSchema(db, *mapping_, 1);
     open();
 }
 
@@ -56,12 +73,18 @@ QSqlDatabase Catalogue::connect() {
         openFirebirdConnection(name, path_);
         return QSqlDatabase::database(name);
     }
+    return connectSQLite(path_, name);
+}
+
+QSqlDatabase Catalogue::connectSQLite(const QString& file, const QString& name) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(path_);
+    db.setDatabaseName(file);
     if (!db.open())
         throw std::runtime_error(db.lastError().text().toStdString());
     if (!platform::sql::registerSQLiteCollations(db))
         throw std::runtime_error("the SQLite collations cannot be registered");
+    // A test catalogue need not survive a power failure.
+    QSqlQuery(QStringLiteral("PRAGMA synchronous=OFF"), db);
     return db;
 }
 
