@@ -54,6 +54,8 @@ QString quoted(const QString& s) {
     return out + "\"";
 }
 
+// What the getter returns (texts, blobs and times by reference, as Object's getters give them: valid
+// until the member next changes), what the setter takes, and the Object calls behind them.
 struct AttributeAccess {
     const char* type;
     const char* parameter;
@@ -70,13 +72,13 @@ AttributeAccess attributeAccess(AttributeType t) {
     case AttributeType::Double:
         return {"double", "double", "getDouble", "setDouble"};
     case AttributeType::String:
-        return {"QString", "const QString&", "getString", "setString"};
+        return {"const QString&", "const QString&", "getString", "setString"};
     case AttributeType::Blob:
-        return {"QByteArray", "const QByteArray&", "getBlob", "setBlob"};
+        return {"const QByteArray&", "const QByteArray&", "getBlob", "setBlob"};
     case AttributeType::DateTime:
-        return {"QDateTime", "const QDateTime&", "getDateTime", "setDateTime"};
+        return {"const QDateTime&", "const QDateTime&", "getDateTime", "setDateTime"};
     }
-    return {"QString", "const QString&", "getString", "setString"};
+    return {"const QString&", "const QString&", "getString", "setString"};
 }
 
 // A code-derived member the generated class routes to its hand-written body.
@@ -276,7 +278,8 @@ QString Generator::header() const {
     s << "#pragma once\n\n";
     s << "#include \"platform/objectsystem/core/CodeClasses.h\"\n";
     s << "#include \"platform/objectsystem/core/CodeSupport.h\"\n";
-    s << "#include \"platform/objectsystem/core/DeriveContext.h\"\n\n";
+    s << "#include \"platform/objectsystem/core/DeriveContext.h\"\n";
+    s << "#include \"platform/objectsystem/core/ObjectSpace.h\"\n\n";
     s << "#include <QByteArray>\n#include <QDateTime>\n#include <QString>\n#include <QStringList>\n#include "
          "<memory>\n\n";
     if (!o_.declarationsDir.isEmpty() && QFile::exists(QDir(o_.declarationsDir).filePath("Includes.h")))
