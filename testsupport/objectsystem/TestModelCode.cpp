@@ -37,4 +37,16 @@ void TInstance::ReverseDeriveMassText(const Value& value) {
         SetMass(mass);
 }
 
+void TNamed::SetCode(const QString& code) {
+    const QString trimmed = code.trimmed();
+    if (getString(M_code) != trimmed)
+        setString(M_code, trimmed);
+}
+
+// A new named object is shown until hidden.
+void TNamed::completeCreate() {
+    TRoot::completeCreate();
+    SetShown(true);
+}
+
 } // namespace osys::test::code

@@ -144,6 +144,17 @@ TEST_F(Generated, GetterAndSetterRoundTripPerMemberKind) {
     EXPECT_EQ(card->GetMaterial(), nullptr) << "an empty link gives none";
 }
 
+// The fragment of TNamed declares SetCode and completeCreate: the operation replaces the setter of
+// `code` in TNamed and its subclasses, and the override runs for new objects.
+TEST_F(Generated, HandWrittenDeclarationsJoinTheClass) {
+    auto* m = make<TMaterial>();
+    EXPECT_TRUE(m->GetShown());
+    m->SetCode("  20Х13 ");
+    EXPECT_EQ(m->GetCode(), "20Х13");
+    m->setString(TMaterial::M_code, " x ");
+    EXPECT_EQ(m->GetCode(), " x ") << "the member is still reached through its number";
+}
+
 TEST_F(Generated, TypedListsOfTheirOwnAndOfMembers) {
     auto* a = make<TMaterial>();
     auto* b = make<TMaterial>();
