@@ -39,6 +39,11 @@ QString codeName(const ClassInfo* c) {
     return "T" + c->expressionName();
 }
 
+// The code class a class's code class derives from.
+QString baseCodeName(const ClassInfo* c) {
+    return c->base ? codeName(c->base) : QStringLiteral("osys::Object");
+}
+
 QString listName(const ClassInfo* c) {
     return codeName(c) + "List";
 }
@@ -144,7 +149,7 @@ bool Generator::handWritten(const ClassInfo* c, const QString& name) const {
 
 QString Generator::classDeclaration(const ClassInfo* c) const {
     const QString self = codeName(c);
-    const QString base = c->base ? codeName(c->base) : QStringLiteral("osys::Object");
+    const QString base = baseCodeName(c);
     QString out;
     QTextStream s(&out);
     s << "class " << self << " : public " << base << " {\n";
@@ -309,7 +314,7 @@ QString Generator::header() const {
 
 QString Generator::routing(const ClassInfo* c) const {
     const QString self = codeName(c);
-    const QString base = c->base ? codeName(c->base) : QStringLiteral("osys::Object");
+    const QString base = baseCodeName(c);
     QString out;
     QTextStream s(&out);
     QString derive, reverse;

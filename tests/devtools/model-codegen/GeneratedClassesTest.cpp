@@ -42,56 +42,34 @@ protected:
     std::unique_ptr<ObjectSpace> space;
 };
 
-// Setters exist exactly for members that can be assigned.
-template <class T>
-concept SetsDisplayName = requires(T& t) {
-    t.SetDisplayName(QString());
-}; // OCL
-template <class T>
-concept SetsPath = requires(T& t) {
-    t.SetPath(QString());
-}; // code
-template <class T>
-concept SetsMassText = requires(T& t) {
-    t.SetMassText(QString());
-}; // reverse
-template <class T>
-concept SetsLocked = requires(T& t) {
-    t.SetLocked(true);
-}; // read-only flag
-template <class T>
-concept SetsHidden = requires(T& t) {
-    t.SetHidden(true);
-}; // flag
-template <class T>
-concept SetsChecked = requires(T& t) {
-    t.SetChecked(true);
-}; // held
-template <class T>
-concept SetsParts = requires(T& t) {
-    t.SetParts(nullptr);
-}; // multi-link
-template <class T>
-concept SetsSortament = requires(T& t) {
-    t.SetSortament(nullptr);
-}; // link-object end
-template <class T>
-concept SetsPartOf = requires(T& t) {
-    t.SetPartOf(nullptr);
-}; // single link
+// Whether T has a setter of the member that takes the argument.
+#define SETTER_CONCEPT(Name, Member, argument)                                                               \
+    template <class T>                                                                                       \
+    concept Name = requires(T & t) {                                                                         \
+        t.Set##Member(argument);                                                                             \
+    };
+SETTER_CONCEPT(SetsDisplayName, DisplayName, QString())
+SETTER_CONCEPT(SetsPath, Path, QString())
+SETTER_CONCEPT(SetsMassText, MassText, QString())
+SETTER_CONCEPT(SetsLocked, Locked, true)
+SETTER_CONCEPT(SetsHidden, Hidden, true)
+SETTER_CONCEPT(SetsChecked, Checked, true)
+SETTER_CONCEPT(SetsParts, Parts, nullptr)
+SETTER_CONCEPT(SetsSortament, Sortament, nullptr)
+SETTER_CONCEPT(SetsPartOf, PartOf, nullptr)
 
 } // namespace
 
 TEST(GeneratedCode, SettersOnlyWhereTheMemberCanBeAssigned) {
-    static_assert(!SetsDisplayName<TNamed>);
-    static_assert(!SetsPath<TTreeElement>);
-    static_assert(SetsMassText<TInstance>);
-    static_assert(!SetsLocked<TNamed>);
-    static_assert(SetsHidden<TNamed>);
-    static_assert(SetsChecked<TNamed>);
-    static_assert(!SetsParts<TTreeNode>);
-    static_assert(!SetsSortament<TSortamentMaterial>);
-    static_assert(SetsPartOf<TMaterial>);
+    static_assert(!SetsDisplayName<TNamed>);           // OCL-derived
+    static_assert(!SetsPath<TTreeElement>);            // code-derived
+    static_assert(SetsMassText<TInstance>);            // code-derived with write-back
+    static_assert(!SetsLocked<TNamed>);                // read-only flag
+    static_assert(SetsHidden<TNamed>);                 // flag
+    static_assert(SetsChecked<TNamed>);                // held
+    static_assert(!SetsParts<TTreeNode>);              // multi-link
+    static_assert(!SetsSortament<TSortamentMaterial>); // end of a link object
+    static_assert(SetsPartOf<TMaterial>);              // single link
     // Member numbers and class order as the model has them.
     EXPECT_EQ(TMaterial::M_density, osys::test::memberNo("Material.density"));
     EXPECT_EQ(TInstance::M_massText, osys::test::memberNo("Instance.massText"));
