@@ -2,8 +2,8 @@
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QStringView>
 #include <QVariant>
+#include <QStringView>
 #include <sqlite3.h>
 
 namespace platform::sql {
