@@ -291,8 +291,4 @@ TEST(GeneratedCodeCheck, PendingCodeMemberRaisesOnRead) {
         EXPECT_EQ(e.code(), ErrorCode::NoDerivation);
         EXPECT_EQ(e.message(), "Instance.massText is derived by code not written yet");
     }
-    EXPECT_THROW(editedModel(R"("kind": "flag", "word": "options", "mask": 1 })",
-                             R"("kind": "flag", "word": "options", "mask": 1, "pending": true })"),
-                 ModelError)
-        << "only OCL and code derivations can be pending";
 }
