@@ -19,36 +19,77 @@ int nextSerial() {
     static std::atomic<int> serial{0};
     return ++serial;
 }
+
+// A connection under that name to a SQLite catalogue file.
+QSqlDatabase connectSQLite(const QString& file, const QString& name) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    if (!db.open())
+        throw std::runtime_error(db.lastError().text().toStdString());
+    if (!platform::sql::registerSQLiteCollations(db))
+        throw std::runtime_error("the SQLite collations cannot be registered");
+    // A test catalogue need not survive a power failure.
+    QSqlQuery(QStringLiteral("PRAGMA synchronous=OFF"), db);
+    return db;
+}
+
+// The empty catalogue of the process on an engine, made once: making the schema takes seconds (on
+// Firebird tens of seconds), copying the file does not. The files go when the process ends.
+class EmptyCatalogues {
+public:
+    QString file(Catalogue::Engine engine, const osys::persist::Mapping& mapping) {
+        QString& file = engine == Catalogue::Engine::Firebird ? firebird_ : sqlite_;
+        if (!file.isEmpty())
+            return file;
+        const QString name = QStringLiteral("catalogue_fixture_template");
+        QString made;
+        if (engine == Catalogue::Engine::Firebird) {
+            made = createFirebirdDatabase(
+                QStringLiteral("catalogue_template_%1").arg(QCoreApplication::applicationPid()));
+            openFirebirdConnection(name, made);
+        } else {
+            if (!dir_.isValid())
+                throw std::runtime_error("no temporary folder for the catalogue");
+            made = dir_.filePath(QStringLiteral("empty-catalogue.db"));
+            connectSQLite(made, name);
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            osys::persist::createSchema(db, mapping, 1);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return file = made;
+    }
+    ~EmptyCatalogues() {
+        if (!firebird_.isEmpty())
+            QFile::remove(firebird_);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString sqlite_;
+    QString firebird_;
+};
 } // namespace
 
 Catalogue::Catalogue(Engine engine) : engine_(engine) {
+    static EmptyCatalogues empty;
+    mapping_ = osys::persist::Mapping::of(LoadBusinessClassesModel());
+    const QString source = empty.file(engine_, *mapping_);
     if (engine_ == Engine::Firebird) {
-        path_ = createFirebirdDatabase(
-            QStringLiteral("catalogue_%1_%2").arg(QCoreApplication::applicationPid()).arg(nextSerial()));
-        mapping_ = osys::persist::Mapping::of(LoadBusinessClassesModel());
-        QSqlDatabase db = connect();
-        osys::persist::createSchema(db, *mapping_, 1);
+        path_ = QStringLiteral("%1/catalogue_%2_%3.fdb")
+                    .arg(FirebirdServer::fromEnvironment().dataDir)
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(nextSerial());
+        QFile::remove(path_);
     } else {
         if (!dir_.isValid())
             throw std::runtime_error("no temporary folder for the catalogue");
         path_ = dir_.filePath(QStringLiteral("catalogue.db"));
-        mapping_ = osys::persist::Mapping::of(LoadBusinessClassesModel());
-        // The schema is made once per process and copied: making it takes seconds.
-        static QTemporaryDir templateDir;
-        static const QString templatePath = [this] {
-            const QString file = templateDir.filePath(QStringLiteral("empty-catalogue.db"));
-            const QString name = QStringLiteral("catalogue_fixture_template");
-            {
-                QSqlDatabase db = connectSQLite(file, name);
-                osys::persist::createSchema(db, *mapping_, 1);
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-            return file;
-        }();
-        if (!templateDir.isValid() || !QFile::copy(templatePath, path_))
-            throw std::runtime_error("the empty catalogue cannot be copied");
     }
+    if (!QFile::copy(source, path_))
+        throw std::runtime_error("the empty catalogue cannot be copied");
     open();
 }
 
@@ -74,18 +115,6 @@ QSqlDatabase Catalogue::connect() {
         return QSqlDatabase::database(name);
     }
     return connectSQLite(path_, name);
-}
-
-QSqlDatabase Catalogue::connectSQLite(const QString& file, const QString& name) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(file);
-    if (!db.open())
-        throw std::runtime_error(db.lastError().text().toStdString());
-    if (!platform::sql::registerSQLiteCollations(db))
-        throw std::runtime_error("the SQLite collations cannot be registered");
-    // A test catalogue need not survive a power failure.
-    QSqlQuery(QStringLiteral("PRAGMA synchronous=OFF"), db);
-    return db;
 }
 
 void Catalogue::open() {

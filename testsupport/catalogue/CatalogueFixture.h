@@ -52,8 +52,6 @@ public:
 private:
     void open();
     void close();
-    // A connection under that name to a SQLite catalogue file.
-    static QSqlDatabase connectSQLite(const QString& file, const QString& name);
 
     Engine engine_;
     QTemporaryDir dir_;
