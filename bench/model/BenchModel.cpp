@@ -64,15 +64,17 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     materials();
-    // The fastest of several repetitions of each: the machine's other load only ever adds time.
+    // The fastest of many runs of each, the two taking turns: the machine's other load only ever adds
+    // time, and comes and goes.
     const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {{"getString", memberNumber},
                                                                          {"typed_getter", typedGetter}};
-    for (const auto& [name, function] : cases)
-        benchmark::RegisterBenchmark(name, function)
-            ->Repetitions(15)
-            ->MinTime(0.1)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+    for (int round = 0; round < 10; ++round)
+        for (const auto& [name, function] : cases)
+            benchmark::RegisterBenchmark(name, function)
+                ->Repetitions(3)
+                ->MinTime(0.05)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     RunTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     const double raw = times.seconds["getString"];
