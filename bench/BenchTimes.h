@@ -5,7 +5,7 @@
 #include <string>
 
 // Keeps each run's time per iteration, by benchmark name, for the ratios printed after the runs.
-class BenchTimes : public benchmark::ConsoleReporter {
+class RunTimes : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {

@@ -97,3 +97,34 @@ function(vd_add_child_directories)
         endif()
     endforeach()
 endfunction()
+
+# vd_model_codegen(TARGET target PREFIX name OUT_DIR dir PARTS n [NAMESPACE ns] [DECLARATIONS dir]
+#                  MODEL_FILES file...)
+# Generates the typed code classes of a model into OUT_DIR (relative to the build root; included as
+# "OUT_DIR/PREFIX.h") and compiles them into TARGET: one header and PARTS sources. DECLARATIONS is a
+# folder (relative to the source root) of hand-written per-class fragments "T<Class>.h". The files are
+# written again whenever a model file, a fragment or the generator changes.
+function(vd_model_codegen)
+    cmake_parse_arguments(A "" "TARGET;PREFIX;OUT_DIR;PARTS;NAMESPACE;DECLARATIONS" "MODEL_FILES" ${ARGN})
+    set(out ${CMAKE_BINARY_DIR}/${A_OUT_DIR})
+    set(outputs ${out}/${A_PREFIX}.h)
+    foreach(i RANGE 1 ${A_PARTS})
+        list(APPEND outputs ${out}/${A_PREFIX}_${i}.cpp)
+    endforeach()
+    set(args --prefix ${A_PREFIX} --out ${out} --include ${A_OUT_DIR}/${A_PREFIX}.h --parts ${A_PARTS})
+    if(A_NAMESPACE)
+        list(APPEND args --namespace ${A_NAMESPACE})
+    endif()
+    set(fragments)
+    if(A_DECLARATIONS)
+        file(GLOB fragments CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${A_DECLARATIONS}/*.h)
+        list(APPEND args --declarations ${CMAKE_SOURCE_DIR}/${A_DECLARATIONS}
+            --declarations-include ${A_DECLARATIONS})
+    endif()
+    add_custom_command(OUTPUT ${outputs}
+        COMMAND model-codegen ${args} ${A_MODEL_FILES}
+        DEPENDS model-codegen ${A_MODEL_FILES} ${fragments}
+        COMMENT "Generating the code classes ${A_PREFIX}"
+        VERBATIM)
+    target_sources(${A_TARGET} PRIVATE ${outputs})
+endfunction()

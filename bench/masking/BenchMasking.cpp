@@ -1,7 +1,7 @@
 // Masking secrets in trace and log text, against a hand-written loop that copies the same text once.
 // The masking runs on every trace and log line, so it must stay a small constant factor of a copy
 // however many password items the text holds. Prints the ratio after the benchmarks.
-#include "bench/BenchTimes.h"
+#include "bench/RunTimes.h"
 #include "platform/system/SecretMask.h"
 
 #include <cstdio>
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("copy_raw", copyRaw)->Unit(benchmark::kMicrosecond)->UseRealTime();
     benchmark::RegisterBenchmark("mask", mask)->Unit(benchmark::kMicrosecond)->UseRealTime();
-    BenchTimes collector;
+    RunTimes collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     const double raw = collector.seconds["copy_raw"];
     std::printf("\nmask %lld kB of trace text with a password on every line / copy loop = %.2f (goal <= 5)\n",

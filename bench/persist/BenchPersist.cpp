@@ -1,7 +1,7 @@
 // Loading and saving objects against bare QSqlQuery loops over the same rows, and the memory an object
 // takes beyond its values. Runs on a SQLite file, and on the Firebird test server when VD_FB_PORT is
 // set. Prints the ratios after the benchmarks.
-#include "bench/BenchTimes.h"
+#include "bench/RunTimes.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/persist/Schema.h"
@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
                 ->Iterations(5)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
-    BenchTimes collector;
+    RunTimes collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
     std::printf("\n");

@@ -74,7 +74,9 @@ const Value& ObjectSpace::compute(Object* o, int member) {
         break;
     case DerivationKind::Code:
         if (!o->deriveMember(member, ctx))
-            throw Error(ErrorCode::NoDerivation, QString("No code derives %1").arg(memberName(o, mi)));
+            throw Error(ErrorCode::NoDerivation,
+                        QString(der.pending ? "%1 is derived by code not written yet" : "No code derives %1")
+                            .arg(memberName(o, mi)));
         break;
     case DerivationKind::Ocl:
         if (!o->deriveMember(member, ctx)) {

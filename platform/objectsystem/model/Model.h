@@ -52,7 +52,7 @@ struct FlagSpec {
 struct Derivation {
     DerivationKind kind = DerivationKind::None;
     QString expression;             // Ocl
-    bool pending = false;           // Ocl: known to be OCL-derived, the text is still to be written
+    bool pending = false;           // the OCL text or the code body is still to be written
     QStringList subscribes;         // Code: member paths from the object, e.g. "partOf.path"
     std::vector<QStringList> paths; // the same, split at the dots
     bool reverse = false;           // Code: the code class has a write-back

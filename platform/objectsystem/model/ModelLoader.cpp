@@ -367,8 +367,9 @@ void ModelLoader::Impl::parseDerivation(const Node& node, MemberInfo& m, bool at
             fail(ModelErrorCode::InvalidDerivation, node.where(), "an OCL derivation needs an expression");
         break;
     case 1:
-        only({"subscribes", "reverse"});
+        only({"subscribes", "reverse", "pending"});
         der.kind = DerivationKind::Code;
+        der.pending = node.flag("pending", false);
         der.subscribes = node.texts("subscribes");
         for (const QString& path : der.subscribes) {
             QStringList steps = path.split('.');

@@ -1,5 +1,6 @@
 // The OCL that the catalogue is written in, bound against the catalogue's own model: the derivation
 // texts of the model files, and the expressions that the program's windows and tools evaluate.
+#include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "platform/objectsystem/ocl/Binder.h"
 #include "platform/objectsystem/ocl/Parser.h"
@@ -16,17 +17,11 @@ std::string str(const QString& s) {
     return s.toStdString();
 }
 
-QString where(const MemberInfo* m) {
-    return m->owner->name + QLatin1Char('.') + m->name;
-}
-
 // Why `text` does not bind on a context of type `self`; empty when it binds.
 QString bindFault(const Model& model, const std::shared_ptr<const ocl::Expression>& e, const ocl::Type& self,
-                  const ocl::Variables* vars, ocl::Type* result = nullptr) {
+                  const ocl::Variables* vars) {
     try {
-        const auto bound = ocl::bindExpression(e, model, self, vars);
-        if (result)
-            *result = bound->resultType();
+        ocl::bindExpression(e, model, self, vars);
     } catch (const ocl::Error& err) {
         return QStringLiteral("at %1: %2").arg(err.position()).arg(err.message());
     }
@@ -95,30 +90,156 @@ QStringList corpus() {
 
 } // namespace
 
-// Every OCL derivation of the catalogue binds against the class that declares it and gives what its
-// member holds. A text that fails here would raise on every read of the member.
-TEST(CatalogueOcl, DerivationsBindInTheirClassesAndFitTheirMembers) {
-    const auto model = LoadBusinessClassesModel();
-    int texts = 0;
-    QStringList faults;
-    for (const ClassInfo* c : model->classes()) {
-        for (int i = c->firstOwnMember; i < c->memberCount(); ++i) {
-            const MemberInfo* m = c->member(i);
-            if (m->derivation.kind != DerivationKind::Ocl || m->derivation.pending)
-                continue;
-            texts++;
-            ocl::Type t;
-            QString fault =
-                bindFault(*model, ocl::parse(m->derivation.expression), ocl::Type::object(c), nullptr, &t);
-            if (fault.isEmpty() && !ocl::fitsMember(t, m))
-                fault = QStringLiteral("gives %1, the member holds %2")
-                            .arg(t.name(), ocl::Type::member(m).name());
-            if (!fault.isEmpty())
-                faults << QStringLiteral("%1 | %2 | %3").arg(where(m), m->derivation.expression, fault);
-        }
-    }
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " derivations fail:\n" << str(faults.join('\n'));
-    EXPECT_GT(texts, 0);
+// Every derivation of the catalogue is bound (its OCL binds in the class that declares it and gives
+// what the member holds, its code has a body the generated class calls) except the ones still to be
+// written. Each issue that writes derivations takes its rows off these tables; once all have landed
+// they are empty.
+TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
+    const char* const pendingCode[] = {
+        "AdmCategory.enabled",
+        "BusinessClassesRoot.imageIndex",
+        "ClassificationElement.objectID",
+        "ClassificationRoutine.active",
+        "CodificationAttributeItem.objectID",
+        "CodificationNamedObject.objectID",
+        "CodificationObject.code",
+        "CodificationObject.delimitedCode",
+        "CodificationObject.hasNilMandatoryCode",
+        "CodificationObject.inComplete",
+        "CodificationRootObject.emptyAttributeItem",
+        "CodificationTable.nilCode",
+        "DesignationPattern.hasGostTUName",
+        "DesignationPattern.hasMaterial",
+        "DesignationPattern.hasMaterialDocument",
+        "DesignationPattern.hasShape",
+        "DesignationPattern.hasSortament",
+        "DesignationPattern.hasSortamentDocument",
+        "DesignationPattern.hasSortamentEx",
+        "DesignationPattern.hasTypoSizeValue",
+        "ExternalProp.display",
+        "ExternalProp.propType",
+        "ExternalTool.fullFileName",
+        "FieldDef.fullName",
+        "FieldDef.propHavingObjectPresentation",
+        "FieldDef.shortName",
+        "Gluing.abilityArea",
+        "GOST.types",
+        "Library1C.checked",
+        "Library1C.connectionString",
+        "PropDef.asEnumSet",
+        "PropDefDomain.id",
+        "PropDefEnumItem.propDefOrdered",
+        "PropDefFilter.userConfig",
+        "PropHavingObject.coPropValues",
+        "PropHavingObject.designation",
+        "PropSubValue.format",
+        "PropValue.asBoolean",
+        "PropValue.asColor",
+        "PropValue.asText",
+        "PropValue.derivedFormatType",
+        "PropValue.du_Max",
+        "PropValue.du_Min",
+        "PropValue.du_Origin",
+        "PropValue.format",
+        "PropValue.formatBasic",
+        "PropValue.hintOfSize",
+        "PropValue.prefix",
+        "PropValue.suffix",
+        "Report1C.fileName",
+        "SelectedAbleObject.abilited",
+        "SelReference.page",
+        "Sortament.nilCode",
+        "SortamentEx.derivedName",
+        "SortamentEx.derivedOrder",
+        "tmpCoatingEx.checkState",
+        "TypoSizeValue.itemOrder",
+        "UserConfig.abilitedEndGostGroup",
+        "UserConfig.abilitedEndMaterialGroup",
+        "UserConfig.abilitedEndProcessingGroup",
+        "UserConfig.abilitedEndShapeGroup",
+        "UserConfig.abilitedEndSortamentGroup",
+        "UserConfig.abilitedGost_Mat",
+        "UserConfig.abilitedGost_Sort",
+        "UserConfig.abilitedGost_TU",
+        "UserConfig.abilitedMaterial",
+        "UserConfig.abilitedProcessing",
+        "UserConfig.abilitedShape",
+        "UserConfig.abilitedSortament",
+        "UserConfig.abilitedSortamentMaterial",
+        "UserConfig.compositesEndMaterialGroup",
+        "UserConfig.compositesMaterial",
+        "UserConfig.coupleEndMaterialGroup",
+        "UserConfig.coupleMaterial",
+        "UserConfig.gluingEndMaterialGroup",
+        "UserConfig.gluingMaterial",
+    };
+    const char* const pendingOcl[] = {
+        "AbsTreeLeaf.memberOfDesignationPattern",
+        "BusinessClassesRoot.dependedObjects",
+        "BusinessClassesRoot.displayName",
+        "BusinessClassesRoot.displayValue",
+        "BusinessClassesRoot.hasCodificationLinks",
+        "BusinessClassesRoot.hasLinks",
+        "BusinessClassesRoot.isFatObject",
+        "BusinessClassesRoot.rdDependentObjects",
+        "BusinessClassesRoot.searchValue",
+        "CodificationAttribute.fullName",
+        "CodificationGroup.fullName",
+        "CodificationGroup.inComplete",
+        "CodificationGroup.level",
+        "CodificationGroup.templateGroup",
+        "CodificationTable.derivedName",
+        "CodificationTemplateItem.derivedCaption",
+        "CodificationTemplateItem.derivedCodeCaption",
+        "CodificationTemplateItem.topic",
+        "CodificationTopic.caption",
+        "CodificationTopic.codeCaption",
+        "CodificationTopic.codesCaption",
+        "CodificationTopic.tableCaption",
+        "FieldDef.fieldTypeAsString",
+        "FontManagedPage.display",
+        "NameAbleObject.reallyName",
+        "PropHavingObject.canBinding1C",
+        "PropHavingObject.derivedDesignationPattern",
+        "PropHavingObject.inheritors",
+        "PropHavingObject.inhPropValue",
+        "PropHavingObject.inhPropValueOwners",
+        "PropHavingObject.onlyInhPropValue",
+        "PropHavingObject.partners",
+        "ReportTemplate.typeStr",
+        "SelectedAbleObject.categoriesPermited",
+        "SelectedAbleObject.categoriesVisible",
+        "SelectedAbleObject.categoryManaged",
+        "SelectedAbleObject.lockedDelete",
+        "SelectedAbleObject.nativeAccessObjects",
+        "SelectedAbleObject.owners",
+        "SelectedAbleObject.persistentCode",
+        "SelectedAbleObject.visible",
+        "SelectedAbleObject.visibleAbilited",
+    };
+    QStringList expected;
+    for (const char* m : pendingCode)
+        expected << QString::fromUtf8(m) + QStringLiteral(": code pending");
+    for (const char* m : pendingOcl)
+        expected << QString::fromUtf8(m) + QStringLiteral(": OCL pending");
+    QStringList unbound;
+    for (const UnboundDerivation& u : CheckBusinessClassesBinding(*LoadBusinessClassesModel()))
+        unbound << u.member + QStringLiteral(": ") + u.reason;
+    const auto sorted = [](QStringList l) {
+        l.sort(Qt::CaseInsensitive);
+        return l;
+    };
+    QStringList missing, unexpected;
+    for (const QString& e : expected)
+        if (!unbound.contains(e))
+            missing << e;
+    for (const QString& u : unbound)
+        if (!expected.contains(u))
+            unexpected << u;
+    EXPECT_TRUE(unexpected.isEmpty()) << "not bound:\n" << str(sorted(unexpected).join('\n'));
+    EXPECT_TRUE(missing.isEmpty()) << "bound now, take off the table:\n" << str(sorted(missing).join('\n'));
+    EXPECT_EQ(std::size(pendingCode), 76u);
+    EXPECT_EQ(std::size(pendingOcl), 42u);
 }
 
 // The expressions that the windows and tools evaluate carry no context of their own: each must bind

@@ -353,7 +353,7 @@ TEST(ModelLoading, MalformedModelsFailWithNamedErrors) {
              "derived": {"kind": "ocl", "pending": true, "expression": "'x'"}}]}]})",
          ModelErrorCode::InvalidDerivation},
         {R"({"classes": [{"name": "Root", "attributes": [{"name": "f", "type": "String",
-             "derived": {"kind": "code", "pending": true}}]}]})",
+             "derived": {"kind": "held", "pending": true}}]}]})",
          ModelErrorCode::InvalidDerivation},
         {R"({"classes": [{"name": "Root", "attributes": [{"name": "f", "type": "String", "derived": {"kind": "magic"}}]}]})",
          ModelErrorCode::InvalidValue},

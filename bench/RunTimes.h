@@ -1,0 +1,24 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <map>
+#include <string>
+#include <vector>
+
+// Keeps each benchmark's time per iteration, by benchmark name (the fastest of its repetitions), so
+// that a program can print the ratios of its runs after them.
+class RunTimes : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.iterations <= 0 || r.run_type != Run::RT_Iteration)
+                continue;
+            const double t = r.real_accumulated_time / double(r.iterations);
+            const auto [it, fresh] = seconds.emplace(r.run_name.function_name, t);
+            if (!fresh && t < it->second)
+                it->second = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};

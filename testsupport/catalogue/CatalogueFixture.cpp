@@ -1,0 +1,144 @@
+#include "testsupport/catalogue/CatalogueFixture.h"
+
+#include "Client/model/BusinessClassesModel.h"
+#include "platform/objectsystem/persist/Schema.h"
+#include "platform/sql/SQLiteCollations.h"
+#include "testsupport/FirebirdTestDb.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <atomic>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+int nextSerial() {
+    static std::atomic<int> serial{0};
+    return ++serial;
+}
+
+// A connection under that name to a SQLite catalogue file.
+QSqlDatabase connectSQLite(const QString& file, const QString& name) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    if (!db.open())
+        throw std::runtime_error(db.lastError().text().toStdString());
+    if (!platform::sql::registerSQLiteCollations(db))
+        throw std::runtime_error("the SQLite collations cannot be registered");
+    // A test catalogue need not survive a power failure.
+    QSqlQuery(QStringLiteral("PRAGMA synchronous=OFF"), db);
+    return db;
+}
+
+// The empty catalogue of the process on an engine, made once: making the schema takes seconds (on
+// Firebird tens of seconds), copying the file does not. The files go when the process ends.
+class EmptyCatalogues {
+public:
+    QString file(Catalogue::Engine engine, const osys::persist::Mapping& mapping) {
+        QString& file = engine == Catalogue::Engine::Firebird ? firebird_ : sqlite_;
+        if (!file.isEmpty())
+            return file;
+        const QString name = QStringLiteral("catalogue_fixture_template");
+        QString made;
+        if (engine == Catalogue::Engine::Firebird) {
+            made = createFirebirdDatabase(
+                QStringLiteral("catalogue_template_%1").arg(QCoreApplication::applicationPid()));
+            openFirebirdConnection(name, made);
+        } else {
+            if (!dir_.isValid())
+                throw std::runtime_error("no temporary folder for the catalogue");
+            made = dir_.filePath(QStringLiteral("empty-catalogue.db"));
+            connectSQLite(made, name);
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            osys::persist::createSchema(db, mapping, 1);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return file = made;
+    }
+    ~EmptyCatalogues() {
+        if (!firebird_.isEmpty())
+            QFile::remove(firebird_);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString sqlite_;
+    QString firebird_;
+};
+} // namespace
+
+Catalogue::Catalogue(Engine engine) : engine_(engine) {
+    static EmptyCatalogues empty;
+    mapping_ = osys::persist::Mapping::of(LoadBusinessClassesModel());
+    const QString source = empty.file(engine_, *mapping_);
+    if (engine_ == Engine::Firebird) {
+        path_ = QStringLiteral("%1/catalogue_%2_%3.fdb")
+                    .arg(FirebirdServer::fromEnvironment().dataDir)
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(nextSerial());
+        QFile::remove(path_);
+    } else {
+        if (!dir_.isValid())
+            throw std::runtime_error("no temporary folder for the catalogue");
+        path_ = dir_.filePath(QStringLiteral("catalogue.db"));
+    }
+    if (!QFile::copy(source, path_))
+        throw std::runtime_error("the empty catalogue cannot be copied");
+    open();
+}
+
+Catalogue::~Catalogue() {
+    close();
+    for (const QString& name : connections_) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    if (engine_ == Engine::Firebird)
+        QFile::remove(path_);
+}
+
+const osys::Model& Catalogue::model() const {
+    return space_->model();
+}
+
+QSqlDatabase Catalogue::connect() {
+    const QString name = QStringLiteral("catalogue_fixture_%1").arg(nextSerial());
+    connections_ << name;
+    if (engine_ == Engine::Firebird) {
+        openFirebirdConnection(name, path_);
+        return QSqlDatabase::database(name);
+    }
+    return connectSQLite(path_, name);
+}
+
+void Catalogue::open() {
+    space_ = std::make_unique<osys::ObjectSpace>(LoadBusinessClassesModel(), BusinessClassesCodeClasses());
+    persistence_ = std::make_unique<osys::persist::Persistence>(*space_, connect(), mapping_);
+    ocl_ = std::make_unique<osys::ocl::Evaluator>(*space_);
+    ConnectBusinessClasses(*ocl_, persistence_.get());
+    config_ = make<TUserConfig>();
+}
+
+void Catalogue::close() {
+    config_ = nullptr;
+    ocl_.reset();
+    persistence_.reset();
+    space_.reset();
+}
+
+void Catalogue::save() {
+    persistence_->save();
+}
+
+void Catalogue::reopen() {
+    close();
+    open();
+}
+
+} // namespace testsupport

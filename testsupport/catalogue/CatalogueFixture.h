@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Client/model/BusinessClasses.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
+#include "platform/objectsystem/persist/Persistence.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testsupport {
+
+// A catalogue for the domain tests: an empty catalogue database with the model's schema (a SQLite
+// file in a temporary folder, or a Firebird database of the test server), and a session on it: an
+// object space with the business classes, its persistence, an OCL evaluator wired as the program
+// wires it, and the user's configuration. Everything goes when the fixture goes.
+class Catalogue {
+public:
+    enum class Engine { SQLite, Firebird };
+
+    // Throws std::runtime_error when the database cannot be made (for Firebird: check
+    // FirebirdServer::available() first).
+    explicit Catalogue(Engine engine = Engine::SQLite);
+    ~Catalogue();
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+
+    Engine engine() const { return engine_; }
+    const QString& path() const { return path_; }
+    const osys::Model& model() const;
+    osys::ObjectSpace& space() const { return *space_; }
+    osys::persist::Persistence& persistence() const { return *persistence_; }
+    osys::ocl::Evaluator& ocl() const { return *ocl_; }
+    TUserConfig* userConfig() const { return config_; }
+    // A connection of its own to the catalogue, for checks with SQL beside the session.
+    QSqlDatabase connect();
+
+    // Saves every change of the session.
+    void save();
+    // Ends the session and opens a new one on the same database: what was saved is read back.
+    void reopen();
+
+    // Builders of small content; later tests add theirs here.
+    template <class T> T* make() { return static_cast<T*>(space_->create(QString::fromUtf8(T::ClassName))); }
+    template <class T> T* named(const QString& name) {
+        T* o = make<T>();
+        o->SetName(name);
+        return o;
+    }
+
+private:
+    void open();
+    void close();
+
+    Engine engine_;
+    QTemporaryDir dir_;
+    QString path_;
+    QStringList connections_;
+    std::shared_ptr<const osys::persist::Mapping> mapping_;
+    std::unique_ptr<osys::ObjectSpace> space_;
+    std::unique_ptr<osys::persist::Persistence> persistence_;
+    std::unique_ptr<osys::ocl::Evaluator> ocl_;
+    TUserConfig* config_ = nullptr;
+};
+
+} // namespace testsupport
