@@ -214,35 +214,31 @@ void StringFollower::setRenderer(Renderer renderer) {
 }
 
 void StringFollower::makeUptoDate(Subscriber& subscriber) {
-    const ocl::Result element = handle()->value();
-    if (renderer_) {
-        text_ = renderer_(element, subscriber);
-        return;
-    }
-    ocl::Evaluator& ev = *evaluator();
+    text_ = textOf(handle(), handle()->value(), subscriber);
+}
+
+QString StringFollower::textOf(ElementHandle* handle, const ocl::Result& given, Subscriber& subscriber) {
+    const ocl::Result element = given; // the handle may renew its value while variables update
+    if (renderer_)
+        return renderer_(element, subscriber);
+    ocl::Evaluator& ev = handle->system()->evaluator();
     ocl::Result r = element;
     if (!expression().trimmed().isEmpty()) {
-        const ocl::Type selfType = contextType(handle(), element);
-        if (selfType.isNil() && element.value().isNull() && !element.isCollection() && handle() != system()) {
-            // A handle without a value and without a declared type: nothing to bind against.
-            text_ = nilText_;
-            return;
-        }
+        const ocl::Type selfType = contextType(handle, element);
+        if (selfType.isNil() && element.value().isNull() && !element.isCollection() &&
+            handle != handle->system())
+            return nilText_; // a handle without a value and without a declared type: nothing to bind
         const ocl::Variables* vars = currentVariables();
         r = ev.evaluate(*ev.prepare(expression(), selfType, vars), element, vars, &subscriber);
     }
-    if (!r.isCollection()) {
-        text_ = r.value().isNull() ? nilText_ : ev.text(r.value(), representation_, &subscriber);
-        return;
-    }
-    if (r.items().empty()) {
-        text_ = nilText_;
-        return;
-    }
+    if (!r.isCollection())
+        return r.value().isNull() ? nilText_ : ev.text(r.value(), representation_, &subscriber);
+    if (r.items().empty())
+        return nilText_;
     QStringList texts;
     for (const Value& v : r.items())
         texts << ev.text(v, representation_, &subscriber);
-    text_ = texts.join(QStringLiteral(", "));
+    return texts.join(QStringLiteral(", "));
 }
 
 void StringFollower::makeFailed() {
@@ -261,9 +257,8 @@ ocl::MemberTarget StringFollower::memberTarget() {
             return {};
         const ocl::Variables* vars = currentVariables();
         return ev->evaluateMember(*ev->prepare(expression(), selfType, vars), element, vars);
-    } catch (const std::exception& e) {
-        traceFailure(system(), expression(), e);
-        return {};
+    } catch (const std::exception&) {
+        return {}; // the display traced it; a write-back traces that it has no member
     }
 }
 
@@ -283,6 +278,33 @@ bool StringFollower::writeBack(const QString& text) {
         if (SystemHandle* s = system())
             s->trace(QStringLiteral("Write-back of \"%1\" failed: %2").arg(expression(), failureText(e)));
         return false;
+    }
+}
+
+// ---- StringListFollower ----
+
+StringListFollower::StringListFollower(QObject* parent) : Follower(parent) {
+    // The row settings never display on their own (they have no handle); a change of them is a
+    // change of every row.
+    connect(&rows_, &Follower::afterMakeUptoDate, this, &Follower::markOutOfDate);
+}
+
+ListHandle* StringListFollower::listHandle() const {
+    return qobject_cast<ListHandle*>(handle());
+}
+
+void StringListFollower::makeUptoDate(Subscriber& subscriber) {
+    texts_.clear();
+    ListHandle* list = listHandle();
+    if (!list)
+        return;
+    for (Object* o : list->list()) {
+        try {
+            texts_ << rows_.textOf(list, ocl::Result::ofObject(o), subscriber);
+        } catch (const std::exception& e) {
+            traceFailure(system(), rows_.expression(), e);
+            texts_ << rows_.nilText();
+        }
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/objectsystem/handles/Handles.h"
+#include "platform/objectsystem/handles/OclVariables.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -12,7 +14,6 @@
 namespace osys {
 
 class DisplayQueue;
-class OclVariables;
 
 // Follower states, numbered as the views know them (ValueOutOfDate is 3).
 enum class FollowerState : quint8 { Current = 0, ValueOutOfDate = 3 };
@@ -123,9 +124,12 @@ public:
 
     // The text of the last make-up-to-date.
     const QString& text() const { return text_; }
+    // The text these settings give for an element (a row of a list), subscribing what it reads.
+    // Throws the evaluator's errors.
+    QString textOf(ElementHandle* handle, const ocl::Result& element, Subscriber& subscriber);
 
     // The object and member the expression leads to on the handle's value (none when it leads to
-    // no member of one object, or fails).
+    // no member of one object, or fails; the failure is traced by the display and the write-back).
     ocl::MemberTarget memberTarget();
     // Whether a value can be written back: the expression leads to a mutable member of an existing
     // object.
@@ -143,6 +147,29 @@ private:
     QString nilText_;
     Renderer renderer_;
     QString text_;
+};
+
+// The texts of the elements of a list handle, one per element, in the row settings of a string
+// follower (expression, representation, nil text, variables, renderer). One subscriber serves all rows;
+// a row that fails shows the nil text and is traced.
+class StringListFollower : public Follower {
+    Q_OBJECT
+public:
+    explicit StringListFollower(QObject* parent = nullptr);
+
+    void setListHandle(ListHandle* handle) { setHandle(handle); }
+    ListHandle* listHandle() const;
+    // The row settings; changing them refreshes the texts.
+    StringFollower& rowProperties() { return rows_; }
+    const QStringList& texts() const { return texts_; }
+
+protected:
+    void makeUptoDate(Subscriber& subscriber) override;
+    void makeFailed() override { texts_.clear(); }
+
+private:
+    StringFollower rows_;
+    QStringList texts_;
 };
 
 // A follower that only tells: after what its expression reads (or its handle) changed, as soon as

@@ -1,6 +1,7 @@
 #include "platform/objectsystem/model/ModelLoader.h"
 #include "testsupport/objectsystem/TestModel.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace osys;
