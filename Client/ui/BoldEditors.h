@@ -15,28 +15,35 @@ class QToolButton;
 // follower (`BoldProperties`: expression, representation, nil text, variables, renderer) over its
 // handle (`BoldHandle`) and shows the follower's text once the display queue made it up to date.
 
+// What the element-following controls share: the string follower over the handle.
+class BoldStringControl {
+public:
+    void setBoldHandle(osys::ElementHandle* handle) { follower_.setHandle(handle); }
+    osys::ElementHandle* boldHandle() const { return follower_.handle(); }
+    osys::StringFollower& BoldProperties() { return follower_; }
+
+protected:
+    osys::StringFollower follower_;
+};
+
 // A label. Text and tool tip (the hint) are set only when the text changed.
-class TcxBoldLabel : public QLabel {
+class TcxBoldLabel : public QLabel, public BoldStringControl {
     Q_OBJECT
 public:
     explicit TcxBoldLabel(QWidget* parent = nullptr);
 
-    void setBoldHandle(osys::ElementHandle* handle) { follower_.setHandle(handle); }
-    osys::ElementHandle* boldHandle() const { return follower_.handle(); }
-    osys::StringFollower& BoldProperties() { return follower_; }
     // OnAfterMakeUptoDate (sender).
     std::function<void(TcxBoldLabel*)> OnAfterMakeUptoDate;
 
 private:
     void ShowText();
-    osys::StringFollower follower_;
 };
 
 // A line edit with buttons whose edited text is written back into the member the expression leads to.
 // It remembers the ReadOnly, ParentColor and TabStop it was given; at every refresh it goes back to
 // them and becomes read-only when the member is not mutable, or when the handle has no value (there is
 // nothing to write to). Buttons are actions at the trailing edge; a form adds those it wants.
-class TcxBoldButtonLabel : public QLineEdit {
+class TcxBoldButtonLabel : public QLineEdit, public BoldStringControl {
     Q_OBJECT
     Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
     Q_PROPERTY(bool parentColor READ parentColor WRITE setParentColor)
@@ -46,9 +53,6 @@ public:
 
     explicit TcxBoldButtonLabel(QWidget* parent = nullptr);
 
-    void setBoldHandle(osys::ElementHandle* handle) { follower_.setHandle(handle); }
-    osys::ElementHandle* boldHandle() const { return follower_.handle(); }
-    osys::StringFollower& BoldProperties() { return follower_; }
     std::function<void(TcxBoldButtonLabel*)> OnAfterMakeUptoDate;
 
     // The published ReadOnly and ParentColor: they also become the remembered values.
@@ -68,8 +72,6 @@ public:
 
 private:
     void ShowText();
-    void applyLook(bool readOnly, bool parentColor);
-    osys::StringFollower follower_;
     ValidateHandler onValidate_;
     bool readOnly_ = false;
     bool parentColor_ = false;
@@ -77,34 +79,20 @@ private:
 };
 
 // A text item of a tool bar. The caption is set only when the text changed.
-class TdxBoldBarStatic : public QWidgetAction {
+class TdxBoldBarStatic : public QWidgetAction, public BoldStringControl {
     Q_OBJECT
 public:
     explicit TdxBoldBarStatic(QObject* parent = nullptr);
 
-    void setBoldHandle(osys::ElementHandle* handle) { follower_.setHandle(handle); }
-    osys::ElementHandle* boldHandle() const { return follower_.handle(); }
-    osys::StringFollower& BoldProperties() { return follower_; }
-
 protected:
     QWidget* createWidget(QWidget* parent) override;
-
-private:
-    osys::StringFollower follower_;
 };
 
 // A text panel of a status bar (QStatusBar::addWidget). The text is set only when it changed.
-class TdxBoldStatusBarTextPanelStyle : public QLabel {
+class TdxBoldStatusBarTextPanelStyle : public QLabel, public BoldStringControl {
     Q_OBJECT
 public:
     explicit TdxBoldStatusBarTextPanelStyle(QWidget* parent = nullptr);
-
-    void setBoldHandle(osys::ElementHandle* handle) { follower_.setHandle(handle); }
-    osys::ElementHandle* boldHandle() const { return follower_.handle(); }
-    osys::StringFollower& BoldProperties() { return follower_; }
-
-private:
-    osys::StringFollower follower_;
 };
 
 // A drop-down list over a list handle: one row per element, its text from `BoldRowProperties`.

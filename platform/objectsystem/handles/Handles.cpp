@@ -227,60 +227,64 @@ void ReferenceHandle::dropDeleted(Object* object) {
     }
 }
 
-// ---- ExpressionHandle ----
+// ---- RootedHandle ----
 
-ExpressionHandle::ExpressionHandle(ElementHandle* root, const QString& expression, OclVariables* variables,
-                                   QObject* parent)
+RootedHandle::RootedHandle(ElementHandle* root, const QString& expression, OclVariables* variables,
+                           QObject* parent)
     : ElementHandle(parent), eval_(std::make_unique<Evaluation>(this)) {
     eval_->setRoot(root);
     eval_->setExpression(expression);
     eval_->setVariables(variables);
 }
 
-ExpressionHandle::~ExpressionHandle() = default;
+RootedHandle::~RootedHandle() = default;
 
-void ExpressionHandle::setRoot(ElementHandle* root) {
+void RootedHandle::setRoot(ElementHandle* root) {
     eval_->setRoot(root);
 }
-ElementHandle* ExpressionHandle::root() const {
+ElementHandle* RootedHandle::root() const {
     return eval_->root();
 }
-void ExpressionHandle::setExpression(const QString& expression) {
+void RootedHandle::setExpression(const QString& expression) {
     eval_->setExpression(expression);
 }
-const QString& ExpressionHandle::expression() const {
+const QString& RootedHandle::expression() const {
     return eval_->expression();
 }
-void ExpressionHandle::setVariables(OclVariables* variables) {
+void RootedHandle::setVariables(OclVariables* variables) {
     eval_->setVariables(variables);
 }
-OclVariables* ExpressionHandle::variables() const {
+OclVariables* RootedHandle::variables() const {
     return eval_->variables();
 }
+SystemHandle* RootedHandle::system() const {
+    return eval_->root() ? eval_->root()->system() : nullptr;
+}
+bool RootedHandle::isStale() const {
+    return eval_->isStale();
+}
+const QString& RootedHandle::lastError() const {
+    return eval_->error();
+}
+
+// ---- ExpressionHandle ----
+
+ExpressionHandle::ExpressionHandle(ElementHandle* root, const QString& expression, OclVariables* variables,
+                                   QObject* parent)
+    : RootedHandle(root, expression, variables, parent) {}
+
 const ocl::Result& ExpressionHandle::value() {
     return eval_->get();
 }
 ocl::Type ExpressionHandle::staticType() {
     return eval_->resultType();
 }
-SystemHandle* ExpressionHandle::system() const {
-    return eval_->root() ? eval_->root()->system() : nullptr;
-}
-bool ExpressionHandle::isStale() const {
-    return eval_->isStale();
-}
-const QString& ExpressionHandle::lastError() const {
-    return eval_->error();
-}
 
 // ---- ListHandle ----
 
 ListHandle::ListHandle(ElementHandle* root, const QString& expression, OclVariables* variables,
                        QObject* parent)
-    : ElementHandle(parent), eval_(std::make_unique<Evaluation>(this)) {
-    eval_->setRoot(root);
-    eval_->setExpression(expression);
-    eval_->setVariables(variables);
+    : RootedHandle(root, expression, variables, parent) {
     // The list and the current element are taken again on the next read.
     connect(this, &ElementHandle::changed, this, [this] {
         if (eval_->isStale()) {
@@ -291,31 +295,8 @@ ListHandle::ListHandle(ElementHandle* root, const QString& expression, OclVariab
     });
 }
 
-ListHandle::~ListHandle() = default;
-
-void ListHandle::setRoot(ElementHandle* root) {
-    eval_->setRoot(root);
-}
-ElementHandle* ListHandle::root() const {
-    return eval_->root();
-}
-void ListHandle::setExpression(const QString& expression) {
-    eval_->setExpression(expression);
-}
-const QString& ListHandle::expression() const {
-    return eval_->expression();
-}
-void ListHandle::setVariables(OclVariables* variables) {
-    eval_->setVariables(variables);
-}
-OclVariables* ListHandle::variables() const {
-    return eval_->variables();
-}
 bool ListHandle::isStale() const {
     return eval_->isStale() || !listValid_;
-}
-const QString& ListHandle::lastError() const {
-    return eval_->error();
 }
 
 void ListHandle::setEnabled(bool enabled) {
@@ -385,10 +366,6 @@ const ocl::Result& ListHandle::value() {
 
 ocl::Type ListHandle::staticType() {
     return eval_->resultType().element();
-}
-
-SystemHandle* ListHandle::system() const {
-    return eval_->root() ? eval_->root()->system() : nullptr;
 }
 
 } // namespace osys

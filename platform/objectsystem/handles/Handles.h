@@ -99,52 +99,53 @@ namespace handles_detail {
 class Evaluation;
 }
 
-// A root handle, an expression on the root's value and OCL variables: evaluated when read, and kept
-// until something it read (or the root, or the variables) changes. An empty expression gives the
-// root's value.
-class ExpressionHandle : public ElementHandle {
+// A handle computed from a root handle, an expression on the root's value and OCL variables: evaluated
+// when read, and kept until something it read (or the root, the expression, the variables) changes. An
+// empty expression gives the root's value.
+class RootedHandle : public ElementHandle {
+    Q_OBJECT
+public:
+    ~RootedHandle() override;
+
+    void setRoot(ElementHandle* root);
+    ElementHandle* root() const;
+    void setExpression(const QString& expression);
+    const QString& expression() const;
+    void setVariables(OclVariables* variables);
+    OclVariables* variables() const;
+
+    SystemHandle* system() const override;
+    // True until the next read after a change of what the last evaluation read.
+    virtual bool isStale() const;
+    // The message of the last failed evaluation; empty after a good one.
+    const QString& lastError() const;
+
+protected:
+    RootedHandle(ElementHandle* root, const QString& expression, OclVariables* variables, QObject* parent);
+    std::unique_ptr<handles_detail::Evaluation> eval_;
+};
+
+// The value of the expression.
+class ExpressionHandle : public RootedHandle {
     Q_OBJECT
 public:
     explicit ExpressionHandle(ElementHandle* root = nullptr, const QString& expression = {},
                               OclVariables* variables = nullptr, QObject* parent = nullptr);
-    ~ExpressionHandle() override;
-
-    void setRoot(ElementHandle* root);
-    ElementHandle* root() const;
-    void setExpression(const QString& expression);
-    const QString& expression() const;
-    void setVariables(OclVariables* variables);
-    OclVariables* variables() const;
 
     const ocl::Result& value() override;
     ocl::Type staticType() override;
-    SystemHandle* system() const override;
-    // True until the next read after a change of what the last evaluation read.
-    bool isStale() const;
-    // The message of the last failed evaluation; empty after a good one.
-    const QString& lastError() const;
-
-private:
-    std::unique_ptr<handles_detail::Evaluation> eval_;
 };
 
-// A list from a root handle and an expression, with a current index. Its value is the current
-// element (so a handle rooted here follows the current element); list() is the whole list. The
-// current element is always element currentIndex() of the list: -1 and none once the list no longer
-// reaches that index. A disabled handle has an empty list.
-class ListHandle : public ElementHandle {
+// A list (the expression's collection) with a current index. Its value is the current element (so a
+// handle rooted here follows the current element); list() is the whole list. The current element is
+// always element currentIndex() of the list: -1 and none once the list no longer reaches that index.
+// A disabled handle has an empty list.
+class ListHandle : public RootedHandle {
     Q_OBJECT
 public:
     explicit ListHandle(ElementHandle* root = nullptr, const QString& expression = {},
                         OclVariables* variables = nullptr, QObject* parent = nullptr);
-    ~ListHandle() override;
 
-    void setRoot(ElementHandle* root);
-    ElementHandle* root() const;
-    void setExpression(const QString& expression);
-    const QString& expression() const;
-    void setVariables(OclVariables* variables);
-    OclVariables* variables() const;
     void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
     // Asks for evaluation in the database where the expression allows it; the results are those of
@@ -162,16 +163,13 @@ public:
     const ocl::Result& value() override;
     // The element type of the list.
     ocl::Type staticType() override;
-    SystemHandle* system() const override;
-    bool isStale() const;
-    const QString& lastError() const;
+    bool isStale() const override;
 
 signals:
     void currentIndexChanged(int index);
 
 private:
     void refresh();
-    std::unique_ptr<handles_detail::Evaluation> eval_;
     ObjectList list_;
     ocl::Result current_;
     int index_ = -1;
