@@ -86,8 +86,9 @@ void TcxBoldButtonLabel::Validate() {
     const QString edited = text();
     if (onValidate_)
         onValidate_(this, edited, error);
-    if (!error && !isReadOnly())
-        follower_.writeBack(edited); // a failure is traced and changes nothing
+    // A failed write-back is traced and changes nothing; the control shows the value again.
+    if (!error && !isReadOnly() && !follower_.writeBack(edited))
+        setText(follower_.text());
     setModified(false);
 }
 

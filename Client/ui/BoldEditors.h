@@ -48,7 +48,7 @@ class TcxBoldButtonLabel : public QLineEdit, public BoldStringControl {
     Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
     Q_PROPERTY(bool parentColor READ parentColor WRITE setParentColor)
 public:
-    // The edited text, an error flag and its message: the form's validation handler.
+    // The form's validation handler: it sets the error flag to refuse the edited text.
     using ValidateHandler = std::function<void(TcxBoldButtonLabel* sender, const QString& text, bool& error)>;
 
     explicit TcxBoldButtonLabel(QWidget* parent = nullptr);

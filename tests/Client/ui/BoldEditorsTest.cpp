@@ -125,9 +125,12 @@ TEST_F(BoldEditorsTest, EdgeCases) {
              traces.clear();
              b->setText("много");
              b->Validate();
-             return QString("%1 %2").arg(steel->isNull(no("Material.density"))).arg(traces.size());
+             return QString("%1 %2 %3")
+                 .arg(steel->isNull(no("Material.density")))
+                 .arg(traces.size())
+                 .arg(b->text());
          },
-         "1 1"},
+         "1 1 (нет)"},
         {"a button label whose handle has no value shows its nil text and is read-only",
          [&] {
              auto* b = control<TcxBoldButtonLabel>("name");
