@@ -200,6 +200,7 @@ TEST_F(BoldEditorsTest, EdgeCases) {
              auto* own = new QPushButton(form.get());
              auto* kept = new QPushButton(form.get());
              QStyle* fusion = QStyleFactory::create("Fusion");
+             fusion->setParent(form.get()); // goes after the buttons that use it
              own->setStyle(fusion);
              kept->setStyle(fusion);
              kept->setProperty("tag", -1);
