@@ -43,7 +43,7 @@ private:
     QPointer<ElementHandle> root_;
     QPointer<OclVariables> variables_;
     QPointer<SystemHandle> system_;
-    QMetaObject::Connection rootChanged_, variablesChanged_, deleted_;
+    QMetaObject::Connection rootChanged_, rootGone_, variablesChanged_, deleted_;
     QString expression_;
     ocl::Result result_;
     QString error_;

@@ -55,12 +55,15 @@ void Evaluation::setRoot(ElementHandle* root) {
     if (root == root_)
         return;
     disconnect(rootChanged_);
+    disconnect(rootGone_);
     disconnect(deleted_);
     root_ = root;
     system_ = root ? root->system() : nullptr;
     watch_.reset();
-    if (root)
+    if (root) {
         rootChanged_ = connect(root, &ElementHandle::changed, this, &Evaluation::invalidate);
+        rootGone_ = connect(root, &QObject::destroyed, this, &Evaluation::invalidate);
+    }
     if (system_)
         deleted_ = connect(system_, &SystemHandle::objectDeleted, this, [this](Object* o) {
             if (holds(result_, o))

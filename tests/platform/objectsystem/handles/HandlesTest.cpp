@@ -196,6 +196,13 @@ TEST_F(HandlesTest, ListHandleCurrentElementIsAlwaysElementCurrentIndex) {
     check(-1, "nil");
     EXPECT_GE(indexChanges.count(), 5);
     EXPECT_EQ(list.staticType(), ocl::Type::object(cls("TreeElement")));
+    {
+        ReferenceHandle shortLived(system.get());
+        shortLived.setValue(g);
+        list.setRoot(&shortLived);
+        EXPECT_EQ(list.count(), 3);
+    }
+    EXPECT_EQ(list.count(), 0) << "a root that is gone gives an empty list";
 }
 
 TEST_F(HandlesTest, EvaluateInDatabaseIsKeptAndGivesTheResultsOfMemory) {
