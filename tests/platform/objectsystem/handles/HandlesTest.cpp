@@ -412,6 +412,35 @@ TEST_F(HandlesTest, HandleValuedVariableFollowsItsHandle) {
     EXPECT_EQ(displays, 3);
 }
 
+TEST_F(HandlesTest, StringFollowerRepresentationsAndRenderer) {
+    Object* g = make("Group", "g");
+    Object* m = make("Material", "m", g);
+    m->setString(no("Named.code"), "M1");
+    ocl->setTextRepresentation(cls("Named"), "name");
+    ocl->setTextRepresentation(cls("Named"), "code + ' ' + name", 2);
+    ReferenceHandle ref(system.get(), "Group");
+    ref.setValue(g);
+    auto f = follow(&ref, "parts");
+    displayAll();
+    EXPECT_EQ(f->text(), "m");
+    f->setRepresentation(2);
+    displayAll();
+    EXPECT_EQ(f->text(), "M1 m");
+    m->setString(name, "n"); // read through the representation
+    displayAll();
+    EXPECT_EQ(f->text(), "M1 n");
+    f->setRenderer([&](const ocl::Result& element, Subscriber& subscriber) {
+        subscriber.subscribe(m, no("Material.density")); // a subscription of its own
+        return QString("%1: %2").arg(label(element.object())).arg(m->getDouble(no("Material.density")));
+    });
+    displayAll();
+    EXPECT_EQ(f->text(), "g: 0");
+    m->setDouble(no("Material.density"), 7.8);
+    EXPECT_TRUE(f->isOutOfDate());
+    displayAll();
+    EXPECT_EQ(f->text(), "g: 7.8");
+}
+
 TEST_F(HandlesTest, ImmediateFollowerIsToldWhenTheChangeHasCompleted) {
     Object* g = make("Group", "g");
     Object* m = make("Material", "m", g);
