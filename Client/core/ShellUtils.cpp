@@ -151,14 +151,18 @@ void SetEditEditable(QWidget* edit, bool editable) {
         te->setReadOnly(!editable);
     else if (auto* pe = qobject_cast<QPlainTextEdit*>(edit))
         pe->setReadOnly(!editable);
-    QPalette pal = edit->palette();
-    if (!editable && edit->parentWidget()) {
+    SetParentColor(edit, !editable);
+    edit->setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void SetParentColor(QWidget* edit, bool parentColor) {
+    if (!parentColor) {
+        edit->setPalette(QPalette());
+    } else if (edit->parentWidget()) {
+        QPalette pal = edit->palette();
         pal.setColor(QPalette::Base, edit->parentWidget()->palette().color(QPalette::Window));
         edit->setPalette(pal);
-    } else if (editable) {
-        edit->setPalette(QPalette());
     }
-    edit->setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void ApplyToTextEdits(std::initializer_list<QWidget*> edits, bool editable) {

@@ -76,6 +76,8 @@ osys::Object* GetObjectByIntID(osys::persist::Persistence& system, qint64 id, in
 
 // Read-only edits take their parent's colour and drop out of the tab order.
 void SetEditEditable(QWidget* edit, bool editable);
+// An edit with the parent's colour shows its parent's background (read-only edits); without, its own.
+void SetParentColor(QWidget* edit, bool parentColor);
 void ApplyToTextEdits(std::initializer_list<QWidget*> edits, bool editable);
 // OK enabled exactly when something changed; the other button reads "О&тмена" or "&Закрыть".
 void UpdateCloseCancelButton(bool changed, QAbstractButton* okButton, QAbstractButton* otherButton);

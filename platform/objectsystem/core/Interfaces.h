@@ -48,6 +48,9 @@ public:
     virtual void objectSaved(Object* object) {}
     // ObjectSpace::releaseDeleted keeps a deleted object that an observer still refers to.
     virtual bool retains(const Object* object) const { return false; }
+    // Every event of the outermost change has been delivered and no change is under way: the
+    // moment for whoever must act at once on a change without seeing it half done.
+    virtual void changesDelivered() {}
 };
 
 // Computes OCL-derived members (installed by the OCL library). It evaluates

@@ -62,6 +62,12 @@ void Object::setValue(int member, const Value& value) {
     space_->assign(this, class_->member(member), value);
 }
 
+bool Object::isMutable(int member) const {
+    checkNumber(member);
+    const MemberInfo* mi = class_->member(member);
+    return existence_ == ExistenceState::Existing && !mi->isMulti() && mi->isMutable();
+}
+
 void Object::setLink(int member, Object* target) {
     checkNumber(member);
     const MemberInfo* mi = class_->member(member);

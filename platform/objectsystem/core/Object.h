@@ -89,6 +89,10 @@ public:
     void setBlob(int member, const QByteArray& b) { setValue(member, Value::blob(b)); }
     void setDateTime(int member, const QDateTime& dt) { setValue(member, Value::dateTime(dt)); }
     void setNull(int member) { setValue(member, Value()); }
+    // Whether setValue may assign the member now: stored and transient attributes, single links and
+    // derived members with a write-back (flag, held, reverse-derived code); never other derived
+    // members, multi-links, the ends of a link object, or a member of a deleted object.
+    bool isMutable(int member) const;
 
     // Single links. Setting one keeps the other end in step (and creates or deletes link objects).
     Object* link(int member) const { return value(member).asObject(); }

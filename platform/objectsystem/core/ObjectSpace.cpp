@@ -622,6 +622,9 @@ void ObjectSpace::deliver() {
         if (failure)
             std::rethrow_exception(failure);
     }
+    if (delivering_ == 0 && depth_ == 0)
+        for (size_t i = 0; i < observers_.size(); ++i)
+            observers_[i]->changesDelivered();
 }
 
 } // namespace osys

@@ -197,7 +197,9 @@ ObjectList Result::objects() const {
 struct Evaluator::Impl {
     Impl(ObjectSpace& space) : space(space) {}
 
-    Result run(const BoundExpression& b, const Result& self, const Variables* variables, Reads* reads);
+    // Evaluates the expression, or only its node `node` (evaluated in the expression's context).
+    Result run(const BoundExpression& b, const Result& self, const Variables* variables, Reads* reads,
+               NodeId node = NoNode);
     QString textOf(const Value& v, int representation, Reads* reads);
     std::shared_ptr<const BoundExpression> prepare(const QString& text, const Type& self,
                                                    const Variables* vars);
@@ -893,7 +895,7 @@ private:
 // ---- Impl ----
 
 Result Evaluator::Impl::run(const BoundExpression& b, const Result& self, const Variables* variables,
-                            Reads* reads) {
+                            Reads* reads, NodeId node) {
     struct Outer {
         Impl& ev;
         explicit Outer(Impl& ev) : ev(ev) {
@@ -917,8 +919,10 @@ Result Evaluator::Impl::run(const BoundExpression& b, const Result& self, const 
         }
         ctx = &context;
     }
-    Result r = Run(*this, b, *ctx, variables, reads).eval(b.expression().root());
-    r.type_ = b.resultType();
+    if (node == NoNode)
+        node = b.expression().root();
+    Result r = Run(*this, b, *ctx, variables, reads).eval(node);
+    r.type_ = b.type(node);
     return r;
 }
 
@@ -1031,11 +1035,43 @@ Result Evaluator::evaluate(const BoundExpression& expression, const Result& self
     return d->run(expression, self, variables, &reads);
 }
 
+MemberTarget Evaluator::evaluateMember(const QString& text, Object* self, const Variables* variables,
+                                       Subscriber* subscriber) {
+    const Result context = Result::ofObject(self);
+    return evaluateMember(*d->prepare(text, context.type(), variables), context, variables, subscriber);
+}
+
+MemberTarget Evaluator::evaluateMember(const BoundExpression& expression, const Result& self,
+                                       const Variables* variables, Subscriber* subscriber) {
+    const Expression& e = expression.expression();
+    const NodeId last = e.root();
+    const NodeBinding& n = expression.node(last);
+    if (e.kind(last) != NodeKind::Feature || n.how != Resolution::Member || n.collect || !n.member)
+        return {};
+    Result owner;
+    if (const NodeId receiver = e.receiver(last); receiver != NoNode) {
+        std::optional<ReadsInto<Subscriber>> reads;
+        if (subscriber)
+            reads.emplace(*subscriber);
+        owner = d->run(expression, self, variables, reads ? &*reads : nullptr, receiver);
+    } else {
+        owner = self;
+    }
+    Object* object = owner.isCollection() ? nullptr : owner.object();
+    if (!object || !object->isA(n.member->owner))
+        return {};
+    return {object, n.member->index};
+}
+
 QString Evaluator::text(const Value& value, Subscriber* subscriber) {
+    return text(value, 1, subscriber);
+}
+
+QString Evaluator::text(const Value& value, int representation, Subscriber* subscriber) {
     if (!subscriber)
-        return d->textOf(value, 1, nullptr);
+        return d->textOf(value, representation, nullptr);
     ReadsInto<Subscriber> reads(*subscriber);
-    return d->textOf(value, 1, &reads);
+    return d->textOf(value, representation, &reads);
 }
 
 void Evaluator::setTextRepresentation(const ClassInfo* cls, const QString& expression, int representation) {

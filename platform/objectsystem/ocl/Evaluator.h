@@ -49,6 +49,16 @@ private:
     std::vector<Value> items_;
 };
 
+// Where an expression's last step leads: the object and the member it navigates to last
+// (`partOf.name` on an element: its group and `name`). Empty when the expression does not end in a
+// member of one object: an operation, a variable, a literal, a member collected over a collection, or
+// nil on the way.
+struct MemberTarget {
+    Object* object = nullptr;
+    int member = -1;
+    explicit operator bool() const { return object && member >= 0; }
+};
+
 // Bounds of one evaluation, derivations computed inside it included. An automation client may send
 // expressions: whatever it sends ends within these bounds (and can never change data).
 struct Limits {
@@ -96,9 +106,19 @@ public:
     Result evaluate(const BoundExpression& expression, const Result& self,
                     const Variables* variables = nullptr, Subscriber* subscriber = nullptr);
 
+    // The object and member an expression's last step navigates to (for writing a value back).
+    // Only the part before that member is evaluated; with a subscriber, what it reads is subscribed.
+    // Throws as evaluate does.
+    MemberTarget evaluateMember(const QString& text, Object* self, const Variables* variables = nullptr,
+                                Subscriber* subscriber = nullptr);
+    MemberTarget evaluateMember(const BoundExpression& expression, const Result& self,
+                                const Variables* variables = nullptr, Subscriber* subscriber = nullptr);
+
     // The default text of a value, as `asString` gives it: '' for nil, "true"/"false", decimal
     // numbers with a point, ISO date and time, and for an object its text representation.
     QString text(const Value& value, Subscriber* subscriber = nullptr);
+    // The same in another representation (see setTextRepresentation).
+    QString text(const Value& value, int representation, Subscriber* subscriber = nullptr);
 
     // The text of the objects of a class (and its subclasses) in a representation: an expression
     // evaluated on the object. Objects of a class without one have an empty text. A representation

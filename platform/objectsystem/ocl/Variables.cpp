@@ -6,8 +6,6 @@
 
 namespace osys::ocl {
 
-namespace {
-
 Type typeOfValue(const Value& v) {
     switch (v.type()) {
     case ValueType::Null:
@@ -29,8 +27,6 @@ Type typeOfValue(const Value& v) {
     }
     return Type::nil();
 }
-
-} // namespace
 
 Variables::Entry& Variables::put(const QString& name, const Type& type) {
     const QString key = name.toCaseFolded();

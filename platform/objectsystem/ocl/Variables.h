@@ -10,6 +10,9 @@
 
 namespace osys::ocl {
 
+// The type a value has on its own: its value type, or the class of its object; nil for null.
+Type typeOfValue(const Value& value);
+
 // The typed values an expression reads by name: keys, patterns and objects that the program passes
 // instead of writing them into the text, so the text stays fixed (one parse, one binding) and no
 // value can change what the expression means. Names ignore case. The binder sees the names and
