@@ -15,6 +15,9 @@ struct Catalogue {
     struct Ort {
         QString name;
         QStringList fields;
+        // The table is answered without rows when the request gives one of these values for the code.
+        QString emptyWhenCode;
+        QStringList emptyWhenValues;
     };
     struct Method {
         QString name;
