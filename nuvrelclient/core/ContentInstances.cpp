@@ -310,7 +310,7 @@ bool TContent::ReGetOrt(TAbstractPartNode* absN, TParamTable* APT, TVXSystemStat
                                            requestNode(*absN), freeValues, State.DocumentID(), PreFilter());
         if (!table)
             throw std::runtime_error("сервер не ответил таблицей");
-        ort->ReSetTableString(*table);
+        ort->ReSetTableString(QString(*table).remove('\n'));
         if (absN->InstanceHolder())
             absN->InstanceHolder()->SetPrefilter(PreFilter());
         return true;
@@ -341,7 +341,7 @@ bool TContent::ReGetWholePartClass(TAbstractPartNode* absPN, TVXSystemState& Sta
             return o->GetColID(column);
         };
         access.SetTableText = [&](int ort, const QString& tableText) {
-            ortOf(ort)->ReSetTableString(tableText);
+            ortOf(ort)->ReSetTableString(QString(tableText).remove('\n'));
             if (absPN->InstanceHolder())
                 if (TParamTable* pt = absPN->InstanceHolder()->GetPTbyOrtIndex(ort))
                     pt->FullReGenerateTable();

@@ -121,6 +121,14 @@ public:
     QHash<qint32, Entity*> byHandle;
     QList<Ptr<Entity>> all; // every entity made, so handles stay valid while the model lives
     qint32 nextHandle = 1000;
+    SharedState* state = nullptr; // where linking calls are recorded; none records nothing
+
+    void recordLink(qint32 id, const QString& entity, const QString& parent) {
+        if (!state)
+            return;
+        QMutexLocker lock(&state->mutex);
+        state->calls.append({id, {entity, parent}});
+    }
 
     Ptr<Entity> make(int kind, const QString& id, const QString& name);
     Entity& byHandleOf(const QVariant& handle, int kind) const;
@@ -258,6 +266,7 @@ const DispatchTable<Entity>& Entity::dispatchTable() {
             .method(ent::LinkClassification, "LinkClassification", 1, 1,
                     [](Entity& e, QVariantList& a) {
                         e.parentId = e.model->byHandleOf(a[0], Folder).id;
+                        e.model->recordLink(ent::LinkClassification, e.id, e.parentId);
                         return QVariant();
                     })
             .method(ent::LinkMethodClass, "LinkMethodClass", 1, 1,
@@ -280,7 +289,9 @@ const DispatchTable<Entity>& Entity::dispatchTable() {
                     })
             .method(ent::LinkPackage, "LinkPackage", 1, 1,
                     [](Entity& e, QVariantList& a) {
-                        e.parentId = e.model->byHandleOf(a[0], Package).id;
+                        // A folder of the catalogue moves under another folder the same way.
+                        e.parentId = e.model->byHandleOf(a[0], e.kind == Folder ? Folder : Package).id;
+                        e.model->recordLink(ent::LinkPackage, e.id, e.parentId);
                         return QVariant();
                     })
             .method(ent::SetIdentifier, "SetIdentifier", 1, 1, [](Entity& e, QVariantList& a) {
@@ -290,8 +301,9 @@ const DispatchTable<Entity>& Entity::dispatchTable() {
     return t;
 }
 
-std::unique_ptr<Model, void (*)(Model*)> makeModel(const Catalogue& c) {
+std::unique_ptr<Model, void (*)(Model*)> makeModel(const Catalogue& c, SharedState* state) {
     std::unique_ptr<Model, void (*)(Model*)> m(new Model, [](Model* p) { delete p; });
+    m->state = state;
     m->make(Entity::Package, c.rootPackageId, c.rootPackageName);
     for (const Catalogue::Method& b : c.baseMethods) {
         Ptr<Entity> e = m->make(Entity::Method, b.id, b.name);
