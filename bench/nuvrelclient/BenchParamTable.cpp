@@ -2,6 +2,7 @@
 // values generated and one filter changed, against a hand-written loop over the same values that makes
 // the rows, the visible rows and each column's possible values in the same run. Prints the ratio.
 
+#include "bench/BenchCollector.h"
 #include "nuvrelclient/core/ParamTables.h"
 #include "nuvrelclient/core/TextUtils.h"
 
@@ -121,17 +122,6 @@ void handLoop(benchmark::State& state) {
     }
 }
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0)
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -139,7 +129,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("param_table", tableOfOrts)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("hand_loop", handLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
-    Collector collector;
+    BenchCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     const double hand = collector.seconds["hand_loop"];
     std::printf("\nsize table of 3 orts (20000 rows, 8 columns) with one filter change / hand loop = %.2f "

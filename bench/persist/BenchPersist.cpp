@@ -1,6 +1,7 @@
 // Loading and saving objects against bare QSqlQuery loops over the same rows, and the memory an object
 // takes beyond its values. Runs on a SQLite file, and on the Firebird test server when VD_FB_PORT is
 // set. Prints the ratios after the benchmarks.
+#include "bench/BenchCollector.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/persist/Schema.h"
@@ -267,18 +268,6 @@ double bytesPerObject(Bench* b) {
     return (double(objectsHeap) - double(valuesHeap)) / n;
 }
 
-// Keeps each run's time per iteration, by benchmark name.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0)
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -308,7 +297,7 @@ int main(int argc, char** argv) {
                 ->Iterations(5)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
-    Collector collector;
+    BenchCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
     std::printf("\n");
