@@ -80,6 +80,9 @@ public:
     QString FavLocation() const;
     QString NewLocation() const;
     QString KTELocation() const { return BigLocation(); }
+    // The names the windows use.
+    QString GetShortLocation() const { return ShortLocation(); }
+    QString GetNewLocation() const { return NewLocation(); }
     // 0 big, 1 small, 2 big, 3 KTE, 4 favourite, 5 new, 6 short; raises for any other number.
     QString LocationByType(int LocType) const;
 

@@ -123,6 +123,7 @@ public:
 
     const QString& OrtName() const { return FOrtName; }
     int RowCount() const { return FAllRowCount; }
+    int AllRowCount() const { return FAllRowCount; }
     int ColCount() const { return FColCount; }
     TAbstractPartNode* NodeData() const { return FNodeData; }
     TVXSystemState* SystemState() const { return FVXSystemState; }
@@ -155,6 +156,7 @@ public:
     // Every column is a presentation column (true for a table without columns).
     bool IsPresentation() const;
     bool HasFreeValues() const;
+    bool GetHasFreeValues() const { return HasFreeValues(); }
     // The node's instance holder takes its attribute values from the selected rows.
     void SetParamsToIH();
 

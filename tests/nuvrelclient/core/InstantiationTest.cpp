@@ -1,6 +1,7 @@
 #include "nuvrelclient/core/FilteredTable.h"
 #include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
+#include "nuvrelclient/core/TypesManager.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
 #include "tests/nuvrelclient/core/InstanceTestSupport.h"
 
@@ -332,6 +333,33 @@ TEST_F(InstantiationTest, TooLargeOrBadTablesFailTheirRequest) {
         })) << lines.join("\n").toStdString();
     }
     EXPECT_EQ(node->InstanceHolder(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InstantiationTest, DerivedDataAndExtraValuesFollowTheLocation) {
+    TAbstractPartNode* node = washer();
+    ASSERT_TRUE(TContent::InstantizeNode(node, session, false));
+    TInstanceHolder* holder = node->InstanceHolder();
+    server.clearRecords();
+    holder->DerivedData();
+    holder->ExtraValuedParams();
+    EXPECT_EQ(requestsOf(topic::GetDerivedData), 0);
+    EXPECT_TRUE(callsOf(ids::GetExtraValuedParams).isEmpty());
+    // Another row chosen: both are asked again, for the new locations.
+    TParamTable* sizes = holder->GetPT("Размеры");
+    ASSERT_TRUE(sizes->SetFilterByName("Диаметр", "12"));
+    sizes->CalcVisibility();
+    sizes->SetSelectedRow(sizes->FirstVisibleRow());
+    holder->SetAttrValuesFromPT();
+    EXPECT_EQ(holder->DerivedData()->DerLocation(), "PART:C_WASHER11371[12;1;Упрощённый;Низкая]");
+    EXPECT_EQ(holder->Designation(), "Шайба 12x1 ГОСТ 11371-78");
+    ASSERT_NE(holder->ExtraValuedParams(), nullptr);
+    EXPECT_EQ(holder->ExtraValuedParams()->Location, "PART:C_WASHER11371[12;1]");
+    EXPECT_EQ(requestsOf(topic::GetDerivedData), 1);
+    EXPECT_EQ(callsOf(ids::GetExtraValuedParams), QList<QVariantList>({{"PART:C_WASHER11371[12;1]"}}));
 }
 
 } // namespace

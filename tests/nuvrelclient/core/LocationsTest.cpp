@@ -66,6 +66,15 @@ TEST(LocationFormsTest, EveryFormOfOneInstance) {
     }
 }
 
+TEST(LocationFormsTest, PositionsBeyondTheCapAreLeftOut) {
+    static_assert(MaxLocationPositions == 4096);
+    auto node = nodeWithOrts(
+        {{sizes, {"2", "1", column("d", "Диаметр", 1), column("x", "Икс", 2000000000), "10", "x"}}});
+    TInstanceHolder* holder = holderOf(*node, nullptr);
+    EXPECT_EQ(holder->BigLocation(), "PART:C_TEST[10]");
+    EXPECT_EQ(holder->NewLocation(), "NEWLOC:C_TEST[\nd==10\n\nx==x\n]");
+}
+
 TEST(LocationFormsTest, DesignElementFormInA3DDocument) {
     auto node =
         nodeWithOrts<TKTENode>({{sizes, {"1", "1", column("d", "Диаметр", 1), "6"}}}, nodetype::KTEClass);
