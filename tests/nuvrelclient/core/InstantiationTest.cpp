@@ -358,6 +358,8 @@ TEST_F(InstantiationTest, DerivedDataAndExtraValuesFollowTheLocation) {
     EXPECT_EQ(holder->Designation(), "Шайба 12x1 ГОСТ 11371-78");
     ASSERT_NE(holder->ExtraValuedParams(), nullptr);
     EXPECT_EQ(holder->ExtraValuedParams()->Location, "PART:C_WASHER11371[12;1]");
+    ASSERT_EQ(holder->ExtraValuedParams()->Count(), 2);
+    EXPECT_EQ(holder->ExtraValuedParams()->ParamByName("Поставщик")->ParValue, "ООО Крепёж");
     EXPECT_EQ(requestsOf(topic::GetDerivedData), 1);
     EXPECT_EQ(callsOf(ids::GetExtraValuedParams), QList<QVariantList>({{"PART:C_WASHER11371[12;1]"}}));
 }
