@@ -365,3 +365,20 @@ TEST_F(InstantiationTest, DerivedDataAndExtraValuesFollowTheLocation) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InstantiationTest, DesignElementLocationCarriesItsPlacement) {
+    auto* node = dynamic_cast<TKTENode*>(
+        addClass("C_PIN3128", "Штифт ГОСТ 3128-70", nodetype::KTEClass, "BASE_DCEF9A662B9D4B6E", 14));
+    ASSERT_NE(node, nullptr);
+    ASSERT_GT(TContent::GetPlacement(node, session), 0);
+    ASSERT_TRUE(TContent::InstantizeNode(node, session, false));
+    EXPECT_EQ(node->InstanceHolder()->BigLocation(), "KTE:C_PIN3128[6;10]{[D][6]\r[L][10]\r}");
+    EXPECT_EQ(node->InstanceHolder()->SmallLocation(), "PART:C_PIN3128[6;10]");
+    // Read back, the placement block ends the fields.
+    EXPECT_TRUE(TContent::FillParamsFromLocation(node, session, "KTE:C_PIN3128[8;10]{[D][8]\r[L][10]\r}"));
+    EXPECT_EQ(node->InstanceHolder()->SmallLocation(), "PART:C_PIN3128[8;10]");
+}
+
+} // namespace
