@@ -75,6 +75,7 @@ struct ContentState {
     bool userClassesLoaded = false;
     QString categoriesFilter;
     QString preFilter;
+    TAbstractPartNode* partOfLastMethod = nullptr; // valid until Clear
 };
 
 std::unique_ptr<ContentState>& statePtr() {
@@ -157,7 +158,20 @@ void TContent::Clear() {
     s.index.clear();
     s.folders.clear();
     s.foldersLoaded = s.classesLoaded = s.userClassesLoaded = false;
+    s.partOfLastMethod = nullptr;
     s.nodes.clear();
+}
+
+TServerConnect& TContent::ServerOf(TVXSystemState& State) {
+    return serverOf(State);
+}
+
+TAbstractPartNode* TContent::GetPartOfLastMethod() {
+    return st().partOfLastMethod;
+}
+
+void TContent::SetPartOfLastMethod(TAbstractPartNode* APart) {
+    st().partOfLastMethod = APart;
 }
 
 bool TContent::IsEmpty() {

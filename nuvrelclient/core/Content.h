@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nuvrelclient/core/ContentNodes.h"
+#include "platform/automation/Dispatch.h"
 
 #include <QList>
 #include <QPair>
@@ -10,6 +11,9 @@
 class TVXSystemState;
 class TTypesManager;
 class TExtraParams;
+class TInstanceHolder;
+class TParamTable;
+class TServerConnect;
 
 // Class identifiers with their loaded nodes (none when not loaded), as a search collects them.
 using TClassList = QList<QPair<QString, TAbstractNode*>>;
@@ -104,7 +108,51 @@ public:
     // second byte is 2 and for a location without placement.
     static QString GetPrefilterFormKTELocation(int command, const QString& location);
 
+    // Chosen instances and methods. Server failures are logged and answered with false or none.
+    // Asks for the class; replaces the node's key arguments and derived data and (re)builds its
+    // instance holder under the current prefilter.
+    static bool GetPartClass(TAbstractPartNode* absN, TVXSystemState& State);
+    // Loads the class when it has no holder, the document kind changed or (but for design elements) the
+    // prefilter changed, or when forced; then its derived data, extra valued parameters and attribute
+    // types. True only when all of them were read.
+    static bool InstantizeNode(TAbstractPartNode* absN, TVXSystemState& State, bool Force);
+    // True only when the derived-data reply was read whole.
+    static bool GetDerived(TAbstractPartNode* absN, TVXSystemState& State);
+    static bool GetAttrTypes(TAbstractPartNode* absN, TVXSystemState& State);
+    static bool GetAttrTypes(const QString& AOID, TVXSystemState& State);
+    static bool GetExtraValuedParams(TAbstractPartNode* absN, TVXSystemState& State);
+    // Asks again for one ort (with the table's free values) and puts its new table text in place.
+    static bool ReGetOrt(TAbstractPartNode* absN, TParamTable* APT, TVXSystemState& State, int AnOrtNumber);
+    // Asks again for the orts named in the free-value text; false unless every one of them came.
+    static bool ReGetWholePartClass(TAbstractPartNode* absPN, TVXSystemState& State,
+                                    const QString& AFreeValsCommaText);
+    // A "NEWLOC:" location of an instance under the constraint; false when the class has none.
+    static bool ClassHasInstancesWithConstraint(TAbstractPartNode* AbsN, const QString& AConstraint,
+                                                TVXSystemState& State, QString& ALoc);
+    static automation::Dispatch GetMethod(TInstanceHolder* AIH, TVXSystemState& State,
+                                          const QString& AFileFormat, QString& ErrMe);
+    static automation::Dispatch GetMethod(const QString& AOID, const QString& AFileFormat,
+                                          TVXSystemState& State, QString& ErrMe);
+    static QString GetMethodFile(const QString& AOID, TVXSystemState& State, const QString& AFileFormat);
+    static TAbstractPartNode* GetPartOfLastMethod();
+    static void SetPartOfLastMethod(TAbstractPartNode* APart);
+    static TAbstractNode* GetNodeByLocation(const QString& ALoc);
+    static QString GetDesignationForLocation(const QString& ALocation, TVXSystemState& State);
+    static QString GetDesignationForNode(TAbstractPartNode* AbsPN, const QString& ALocation,
+                                         TVXSystemState& State);
+    static bool GetDocDesignation(TAbstractPartNode* AbsN, TVXSystemState& State, QString& SearchingGost);
+    // Cut and paste in the trees; a failure is logged "Error in Cut/Paste".
+    static void MoveNode(const QString& ANodeOID, const QString& AParentOID, TVXSystemState& State);
+    // Under the node's short location when ALocation is empty.
+    static bool SetInstanceUsage(TAbstractPartNode* AbsPN, const QString& ALocation, int AUsage,
+                                 TVXSystemState& State);
+    // Sets the node's tables from a location; logs "FPFL result: True" or "False".
+    static bool FillParamsFromLocation(TAbstractPartNode* AbsPN, TVXSystemState& State, const QString& ALoc);
+    static int GetLocType(const QString& ALocation);
+
 private:
+    // The session's server connection; raises when there is none.
+    static TServerConnect& ServerOf(TVXSystemState& State);
     static bool _DelNodeFromLoaded(TAbstractNode* absNode);
     static void DropFromIndex(const TAbstractNode* node);
     static bool HasFavorites();

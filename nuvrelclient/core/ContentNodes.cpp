@@ -2,6 +2,11 @@
 
 #include "nuvrelclient/core/Banner.h"
 #include "nuvrelclient/core/Content.h"
+#include "nuvrelclient/core/FilteredTable.h"
+#include "nuvrelclient/core/InstanceHolder.h"
+#include "nuvrelclient/core/ServerConnect.h"
+#include "nuvrelclient/core/SystemLog.h"
+#include "nuvrelclient/core/SystemState.h"
 #include "platform/system/SystemInfo.h"
 
 #include <QSet>
@@ -58,7 +63,85 @@ int TAbstractNode::StateImage() const {
     }
 }
 
-TAbstractPartNode::~TAbstractPartNode() = default;
+TAbstractPartNode::TAbstractPartNode(const QString& OID, quint8 NodeType, const QString& ParentOID,
+                                     const QString& InternalName)
+    : TAbstractNode(OID, NodeType, ParentOID, InternalName) {}
+
+TAbstractPartNode::~TAbstractPartNode() {
+    ClearInstances();
+}
+
+void TAbstractPartNode::SetKeyArguments(std::unique_ptr<TKeyArguments> value) {
+    FKeyArguments = std::move(value);
+}
+
+void TAbstractPartNode::SetDerivedData(std::unique_ptr<TDerivedData> value) {
+    FDerivedData = std::move(value);
+}
+
+void TAbstractPartNode::SetInstanceHolder(std::unique_ptr<TInstanceHolder> value) {
+    FInstanceHolder = std::move(value);
+}
+
+void TAbstractPartNode::ClearInstances() {
+    FKeyArguments.reset();
+    FDerivedData.reset();
+    // The filtered table points at the holder's attributes: it goes with the holder.
+    fFT.reset();
+    FInstanceHolder.reset();
+}
+
+void TAbstractPartNode::FreeFT() {
+    fFT.reset();
+}
+
+TFilteredTable* TAbstractPartNode::FT() {
+    if (!fFT)
+        fFT = std::make_unique<TFilteredTable>(this);
+    return fFT.get();
+}
+
+QString TAbstractPartNode::GetPartCode(TVXSystemState& State) {
+    if (!FInstanceHolder)
+        return {};
+    const QString location = FInstanceHolder->ShortLocation();
+    if (fFT)
+        if (const TFTRow* row = fFT->RowByLocation(location))
+            return row->PartCode();
+    if (!State.ServerConnect)
+        return {};
+    return State.ServerConnect->GetPartCode(location);
+}
+
+QString TAbstractPartNode::SetPartCode(const QString& ANewCode, TVXSystemState& State) {
+    if (!FInstanceHolder)
+        return {};
+    const QString location = FInstanceHolder->ShortLocation();
+    try {
+        if (!State.ServerConnect)
+            throw std::runtime_error("Нет соединения с сервером изделий.");
+        State.ServerConnect->SetPartCode(location, ANewCode);
+    } catch (const std::exception& e) {
+        return ExceptionMessage(e);
+    }
+    if (fFT)
+        if (TFTRow* row = fFT->RowByLocation(location))
+            row->SetPartCode(ANewCode);
+    return {};
+}
+
+QString TAbstractPartNode::GetPartCodeDefault() const {
+    const TAttribute* okp = FDerivedData ? FDerivedData->GetOKPAttr() : nullptr;
+    return okp && okp->Value() != QLatin1String("NULL_VALUE") ? okp->Value() : QString();
+}
+
+bool TAbstractPartNode::HasKeyAttrType(TAttrType AnAttrType) const {
+    if (FInstanceHolder)
+        for (int i = 0; i < FInstanceHolder->AttrCount(); ++i)
+            if (FInstanceHolder->GetAttribute(i)->AttrType() == AnAttrType)
+                return true;
+    return false;
+}
 
 std::unique_ptr<TAbstractPartNode> TAbstractPartNode::CreateSimpleCopy(const TVXSystemState&) const {
     auto copy = std::make_unique<TAbstractPartNode>(OID(), NodeType(), ParentOID(), InternalName());

@@ -6,6 +6,10 @@
 #include <memory>
 
 class TVXSystemState;
+class TKeyArguments;
+class TDerivedData;
+class TInstanceHolder;
+class TFilteredTable;
 
 // Part type code of a class (one byte) and the sets of part and attribute types (256 bits each).
 using TPartType = quint8;
@@ -109,8 +113,31 @@ private:
 // A node that can be instantiated: a class with size tables.
 class TAbstractPartNode : public TAbstractNode {
 public:
-    using TAbstractNode::TAbstractNode;
+    TAbstractPartNode(const QString& OID, quint8 NodeType, const QString& ParentOID,
+                      const QString& InternalName);
     ~TAbstractPartNode() override;
+
+    // What the node owns of its chosen instance; none until the class is instantiated.
+    TKeyArguments* KeyArguments() const { return FKeyArguments.get(); }
+    void SetKeyArguments(std::unique_ptr<TKeyArguments> value);
+    TDerivedData* DerivedData() const { return FDerivedData.get(); }
+    void SetDerivedData(std::unique_ptr<TDerivedData> value);
+    TInstanceHolder* InstanceHolder() const { return FInstanceHolder.get(); }
+    void SetInstanceHolder(std::unique_ptr<TInstanceHolder> value);
+    // Frees the key arguments, the derived data, the instance holder and the filtered table.
+    void ClearInstances();
+    void FreeFT();
+    // The restrictive list, made on first use; raises as TFilteredTable does (no instance holder).
+    TFilteredTable* FT();
+    TFilteredTable* LoadedFT() const { return fFT.get(); }
+    // The filtered table's part code of the short location, else the server's.
+    QString GetPartCode(TVXSystemState& State);
+    // Stores the code on the server (and in the filtered table's row); the error text after a failure,
+    // else empty.
+    QString SetPartCode(const QString& ANewCode, TVXSystemState& State);
+    // The derived "okpcode" value unless it is "NULL_VALUE".
+    QString GetPartCodeDefault() const;
+    bool HasKeyAttrType(TAttrType AnAttrType) const;
 
     const QString& MethodCode2D() const { return FMethodCode2D; }
     void SetMethodCode2D(const QString& v) { FMethodCode2D = v; }
@@ -132,6 +159,10 @@ public:
     std::unique_ptr<TAbstractPartNode> CreateSimpleCopy(const TVXSystemState& State) const;
 
 private:
+    std::unique_ptr<TInstanceHolder> FInstanceHolder;
+    std::unique_ptr<TFilteredTable> fFT;
+    std::unique_ptr<TKeyArguments> FKeyArguments;
+    std::unique_ptr<TDerivedData> FDerivedData;
     QString FMethodCode2D;
     QString FMethodCode3D;
     TPartType FType = 0;

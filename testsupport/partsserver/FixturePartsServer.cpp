@@ -85,7 +85,7 @@ void FixturePartsServer::start() {
         return;
     d->onServerThread([this] {
         if (!d->model)
-            d->model = makeModel(*d->catalogue);
+            d->model = makeModel(*d->catalogue, d->state.get());
         d->server = new remotedata::Server;
         const std::shared_ptr<SharedState> state = d->state;
         const std::shared_ptr<const Catalogue> catalogue = d->catalogue;

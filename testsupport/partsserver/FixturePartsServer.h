@@ -12,8 +12,9 @@
 // loopback port (its own thread), serves the small catalogue of catalogue/catalogue.json (folders, part
 // classes with size tables, derived data, placements, construction method files in a private copy of
 // catalogue/vault), its index as data packets (catalogue/index: folders, classes, attribute types, the
-// ban list, extra parameters, usage and search replies), answers every call and request topic of the
-// parts client, keeps a small class model
+// ban list, extra parameters and values, usage and search replies), answers every call and request
+// topic of the parts client (applying the pre-filters a class request sends: "[Ort][Column] = \"value\""
+// pairs and a designation mask), keeps a small class model
 // for the model calls, and records what it received. It can be told to fail, stall, drop the connection
 // or answer with bytes that are no message, once, for a chosen call.
 namespace partsfixture {

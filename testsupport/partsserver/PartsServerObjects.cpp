@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <algorithm>
+#include <functional>
 
 namespace partsfixture {
 
@@ -80,7 +82,9 @@ Catalogue Catalogue::load(const QString& folder, const QString& vault) {
         p.folder = v[QLatin1String("folder")].toString();
         p.methods = methods(v[QLatin1String("methods")]);
         for (const QJsonValue& o : v[QLatin1String("orts")].toArray())
-            p.orts.append({o[QLatin1String("name")].toString(), strings(o[QLatin1String("table")])});
+            p.orts.append({o[QLatin1String("name")].toString(), strings(o[QLatin1String("table")]),
+                           o[QLatin1String("emptyWhen")][QLatin1String("code")].toString(),
+                           strings(o[QLatin1String("emptyWhen")][QLatin1String("values")])});
         const QJsonObject defaults = v[QLatin1String("defaults")].toObject();
         for (auto it = defaults.begin(); it != defaults.end(); ++it)
             p.defaults.insert(it.key(), it.value().toString());
@@ -117,6 +121,14 @@ public:
     QHash<qint32, Entity*> byHandle;
     QList<Ptr<Entity>> all; // every entity made, so handles stay valid while the model lives
     qint32 nextHandle = 1000;
+    SharedState* state = nullptr; // where linking calls are recorded; none records nothing
+
+    void recordLink(qint32 id, const QString& entity, const QString& parent) {
+        if (!state)
+            return;
+        QMutexLocker lock(&state->mutex);
+        state->calls.append({id, {entity, parent}});
+    }
 
     Ptr<Entity> make(int kind, const QString& id, const QString& name);
     Entity& byHandleOf(const QVariant& handle, int kind) const;
@@ -254,6 +266,7 @@ const DispatchTable<Entity>& Entity::dispatchTable() {
             .method(ent::LinkClassification, "LinkClassification", 1, 1,
                     [](Entity& e, QVariantList& a) {
                         e.parentId = e.model->byHandleOf(a[0], Folder).id;
+                        e.model->recordLink(ent::LinkClassification, e.id, e.parentId);
                         return QVariant();
                     })
             .method(ent::LinkMethodClass, "LinkMethodClass", 1, 1,
@@ -276,7 +289,9 @@ const DispatchTable<Entity>& Entity::dispatchTable() {
                     })
             .method(ent::LinkPackage, "LinkPackage", 1, 1,
                     [](Entity& e, QVariantList& a) {
-                        e.parentId = e.model->byHandleOf(a[0], Package).id;
+                        // A folder of the catalogue moves under another folder the same way.
+                        e.parentId = e.model->byHandleOf(a[0], e.kind == Folder ? Folder : Package).id;
+                        e.model->recordLink(ent::LinkPackage, e.id, e.parentId);
                         return QVariant();
                     })
             .method(ent::SetIdentifier, "SetIdentifier", 1, 1, [](Entity& e, QVariantList& a) {
@@ -286,8 +301,9 @@ const DispatchTable<Entity>& Entity::dispatchTable() {
     return t;
 }
 
-std::unique_ptr<Model, void (*)(Model*)> makeModel(const Catalogue& c) {
+std::unique_ptr<Model, void (*)(Model*)> makeModel(const Catalogue& c, SharedState* state) {
     std::unique_ptr<Model, void (*)(Model*)> m(new Model, [](Model* p) { delete p; });
+    m->state = state;
     m->make(Entity::Package, c.rootPackageId, c.rootPackageName);
     for (const Catalogue::Method& b : c.baseMethods) {
         Ptr<Entity> e = m->make(Entity::Method, b.id, b.name);
@@ -396,12 +412,105 @@ QString fill(QString text, const QHash<QString, QString>& values, const QHash<QS
     return text;
 }
 
+// What a request's pre-filter asks of the rows: pairs "[Ort][Column] = "value"" and a designation
+// mask "MatchMask(LowerCase([Обозначение]),'*text*')=1", items joined by char 1 and closed by char 2.
+// Any other item filters nothing.
+struct PreFilter {
+    struct Pair {
+        QString ort, column, value;
+    };
+    QList<Pair> pairs;
+    QStringList designationParts; // lower case
+
+    static PreFilter parse(const QString& text) {
+        static const QRegularExpression pair(QStringLiteral("^\\[(.+?)\\]\\[(.+?)\\]\\s*=\\s*\"(.*)\"$"));
+        static const QRegularExpression mask(
+            QStringLiteral("^MatchMask\\(LowerCase\\(\\[Обозначение\\]\\),'\\*(.*)\\*'\\)=1$"));
+        PreFilter f;
+        QString body = text;
+        body.remove(QChar(2));
+        for (const QString& item : body.split(QChar(1), Qt::SkipEmptyParts)) {
+            QRegularExpressionMatch m = pair.match(item.trimmed());
+            if (m.hasMatch()) {
+                f.pairs.append({m.captured(1), m.captured(2), m.captured(3)});
+                continue;
+            }
+            m = mask.match(item.trimmed());
+            if (m.hasMatch())
+                f.designationParts.append(m.captured(1).toLower());
+        }
+        return f;
+    }
+};
+
+// The table text of an ort: its fields with the placeholders filled, each ended by CR LF; the rows
+// the pre-filter (and the ort's empty-when rule) leave. designation fills the class's designation for
+// a row's values by global index.
 QString tableText(const Catalogue::Ort& ort, const QHash<QString, QString>& values,
-                  const QHash<QString, QString>& defaults) {
-    QString text;
+                  const QHash<QString, QString>& defaults, const PreFilter& filter = {},
+                  const std::function<QString(const QHash<QString, QString>&)>& designation = {}) {
+    QStringList fields;
     for (const QString& field : ort.fields)
-        text += fill(field, values, defaults) + QStringLiteral("\r\n");
+        fields.append(fill(field, values, defaults));
+    const bool empty =
+        !ort.emptyWhenCode.isEmpty() &&
+        ort.emptyWhenValues.contains(values.value(ort.emptyWhenCode, defaults.value(ort.emptyWhenCode)));
+    const bool filters = empty || !filter.designationParts.isEmpty() ||
+                         std::any_of(filter.pairs.begin(), filter.pairs.end(),
+                                     [&](const PreFilter::Pair& p) { return p.ort == ort.name; });
+    if (filters && fields.size() >= 2) {
+        const int cols = fields[0].toInt();
+        const int rows = fields[1].toInt();
+        QStringList head = fields.mid(0, 2);
+        QStringList names, indexes;
+        qsizetype next = 2;
+        for (int c = 0; c < cols && next < fields.size(); ++c) {
+            const QStringList header = fields[next].split(QStringLiteral("{|}"));
+            names.append(header.value(1));
+            indexes.append(header.value(2));
+            const int extra = (header.value(4).toInt() & 2) ? 3 : 0;
+            head += fields.mid(next, 1 + extra);
+            next += 1 + extra;
+        }
+        QList<int> kept;
+        for (int r = 0; r < rows && !empty; ++r) {
+            const auto cell = [&](int c) { return fields.value(next + qsizetype(c) * rows + r); };
+            bool keep = true;
+            for (const PreFilter::Pair& p : filter.pairs)
+                if (p.ort == ort.name && names.contains(p.column) &&
+                    cell(int(names.indexOf(p.column))) != p.value)
+                    keep = false;
+            if (keep && !filter.designationParts.isEmpty() && designation) {
+                QHash<QString, QString> byIndex = values;
+                for (int c = 0; c < cols; ++c)
+                    byIndex.insert(indexes[c], cell(c));
+                const QString d = designation(byIndex).toLower();
+                for (const QString& part : filter.designationParts)
+                    keep = keep && d.contains(part);
+            }
+            if (keep)
+                kept.append(r);
+        }
+        head[1] = QString::number(kept.size());
+        for (int c = 0; c < cols; ++c)
+            for (int r : std::as_const(kept))
+                head.append(fields.value(next + qsizetype(c) * rows + r));
+        fields = head;
+    }
+    QString text;
+    for (const QString& field : std::as_const(fields))
+        text += field + QStringLiteral("\r\n");
     return text;
+}
+
+// The class's designation ("Обозначение" of its derived lines) for the given values.
+std::function<QString(const QHash<QString, QString>&)> designationOf(const Catalogue::PartClass& c) {
+    return [&c](const QHash<QString, QString>& values) {
+        for (const QString& line : c.derived)
+            if (line.section(QStringLiteral("{|}"), 1, 1) == QStringLiteral("Обозначение"))
+                return fill(line, values, c.defaults).section(QStringLiteral("{|}"), 2);
+        return QString();
+    };
 }
 
 class ServerObject final : public automation::DispatchObject<ServerObject, automation::IDispatch> {
@@ -601,7 +710,11 @@ private:
                 const Ptr<trelmo::IBOObject> ort =
                     keys->objects()->add(QStringLiteral("Ort"), QString::number(i), c->orts[i].name);
                 ort->attributes()->add(QStringLiteral("Name"), c->orts[i].name);
-                ort->attributes()->add(QStringLiteral("Table"), tableText(c->orts[i], {}, c->defaults));
+                ort->attributes()->add(
+                    QStringLiteral("Table"),
+                    tableText(c->orts[i], {}, c->defaults,
+                              PreFilter::parse(complex.value(QStringLiteral("PreFilters"))),
+                              designationOf(*c)));
             }
             const Ptr<trelmo::IBOObject> names =
                 response_->addObject(QStringLiteral("DerivedNames"), c->id, QString());
@@ -630,7 +743,9 @@ private:
                 QStringLiteral("Ort"), QString::number(ortNumber), c.orts[ortNumber].name);
             ort->attributes()->add(QStringLiteral("Name"), c.orts[ortNumber].name);
             ort->attributes()->add(QStringLiteral("Table"),
-                                   tableText(c.orts[ortNumber], keyArguments(), c.defaults));
+                                   tableText(c.orts[ortNumber], keyArguments(), c.defaults,
+                                             PreFilter::parse(complex.value(QStringLiteral("PreFilters"))),
+                                             designationOf(c)));
         } else if (topic == nvserver::topic::GetMethod) {
             const bool silent = !request_->attributes()->exists(nvserver::ComplexAttrName);
             const QString objectCode = silent ? attribute(QStringLiteral("objectCode"))

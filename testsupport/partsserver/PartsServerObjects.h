@@ -15,6 +15,9 @@ struct Catalogue {
     struct Ort {
         QString name;
         QStringList fields;
+        // The table is answered without rows when the request gives one of these values for the code.
+        QString emptyWhenCode;
+        QStringList emptyWhenValues;
     };
     struct Method {
         QString name;
@@ -82,7 +85,9 @@ class Model;
 automation::DispatchPtr makeServerObject(std::shared_ptr<SharedState> state,
                                          std::shared_ptr<const Catalogue> catalogue, Model* model);
 // The class model, built from the catalogue; lives on the server's thread.
-std::unique_ptr<Model, void (*)(Model*)> makeModel(const Catalogue& catalogue);
+// The entities' linking calls (LinkClassification, LinkPackage) are recorded in the state's calls, as
+// the entity's identifier and the parent's.
+std::unique_ptr<Model, void (*)(Model*)> makeModel(const Catalogue& catalogue, SharedState* state = nullptr);
 // The topic of the server object's current request (for faults of one topic).
 QString currentTopic(const automation::DispatchPtr& serverObject);
 
