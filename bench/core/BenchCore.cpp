@@ -4,12 +4,11 @@
 // Firebird test server when VD_FB_PORT is set. Prints the ratios after the benchmarks.
 #include "Client/core/db/BoldADOFetch.h"
 #include "Client/model/BusinessClassesModel.h"
+#include "bench/BenchSupport.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/persist/Schema.h"
 #include "platform/sql/IdCounter.h"
-#include "platform/sql/SQLiteCollations.h"
-#include "testsupport/FirebirdTestDb.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -42,18 +41,6 @@ struct Bench {
     int groups = 0;
     QString materialSelect, groupSelect; // every column, as the persistence reads them
 };
-
-QSqlDatabase openDb(Engine engine, const QString& connection, const QString& path) {
-    if (engine == Engine::Firebird) {
-        testsupport::openFirebirdConnection(connection, path);
-        return QSqlDatabase::database(connection);
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
-    db.setDatabaseName(path);
-    if (!db.open() || !platform::sql::registerSQLiteCollations(db))
-        throw std::runtime_error("cannot open " + path.toStdString());
-    return db;
-}
 
 const persist::Table& tableNamed(const persist::Mapping& mapping, const QString& name) {
     for (const persist::Table& t : mapping.tables())
@@ -120,7 +107,7 @@ std::unique_ptr<Bench> prepare(const QString& name, Engine engine, const QString
     b->engine = engine;
     b->model = LoadBusinessClassesModel();
     b->mapping = persist::Mapping::of(b->model);
-    b->db = openDb(engine, name, path);
+    b->db = bench::openDb(engine, name, path);
     persist::createSchema(b->db, *b->mapping, 1);
     const persist::Table& groups = tableNamed(*b->mapping, "ABSTREENODE");
     const persist::Table& materials = tableNamed(*b->mapping, "MATERIAL");
@@ -196,57 +183,21 @@ QString marks(int n) {
     return s;
 }
 
-// The rows of the 100k materials in blocks of 250 ids.
-void blocksRaw(benchmark::State& state, Bench* b) {
+// The rows of the 100k materials in blocks of 250 ids; returns the rows read.
+int blocksRaw(Bench* b) {
     const std::vector<qint32>& ids = b->materialIds.Ids();
     const QString select = b->materialSelect + " WHERE BOLD_ID IN (%1)";
-    for (auto _ : state) {
-        int rows = 0;
-        qint64 sum = 0;
-        for (size_t i = 0; i < ids.size(); i += kBlock) {
-            const size_t end = std::min(ids.size(), i + kBlock);
-            QVariantList binds;
-            for (size_t k = i; k < end; ++k)
-                binds << ids[k];
-            sum += readRows(b->db, select.arg(marks(int(end - i))), binds, &rows);
-        }
-        benchmark::DoNotOptimize(sum);
-        if (rows != kMaterials)
-            state.SkipWithError("rows missing");
+    int rows = 0;
+    qint64 sum = 0;
+    for (size_t i = 0; i < ids.size(); i += kBlock) {
+        const size_t end = std::min(ids.size(), i + kBlock);
+        QVariantList binds;
+        for (size_t k = i; k < end; ++k)
+            binds << ids[k];
+        sum += readRows(b->db, select.arg(marks(int(end - i))), binds, &rows);
     }
-}
-
-void fetchObjects(benchmark::State& state, Bench* b) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto session = std::make_unique<Session>(b);
-        ObjectList list(b->model->findClass("Material"));
-        state.ResumeTiming();
-        TBoldADOFetcher fetcher(*session->store, b->db);
-        fetcher.FetchObjects("MATERIAL", list, b->materialIds);
-        state.PauseTiming();
-        if (list.count() != kMaterials)
-            state.SkipWithError("objects missing");
-        session.reset();
-        state.ResumeTiming();
-    }
-}
-
-void fillObjectList(benchmark::State& state, Bench* b) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto session = std::make_unique<Session>(b);
-        ObjectList list(b->model->findClass("Material"));
-        state.ResumeTiming();
-        TBoldADOSQLDirect sql(*session->store, b->db);
-        sql.Open("SELECT BOLD_ID, BOLD_TYPE FROM MATERIAL");
-        sql.FillObjectList(list, {kMaterialType}, true);
-        state.PauseTiming();
-        if (list.count() != kMaterials)
-            state.SkipWithError("objects missing");
-        session.reset();
-        state.ResumeTiming();
-    }
+    benchmark::DoNotOptimize(sum);
+    return rows;
 }
 
 // The same PARTOF queries as the tree manager, in the same order: under each set of parents the groups,
@@ -273,45 +224,62 @@ void treeRawLevel(Bench* b, const std::vector<int>& parents, int* rows, qint64* 
     }
 }
 
-void treeRaw(benchmark::State& state, Bench* b) {
-    for (auto _ : state) {
-        int rows = 0;
-        qint64 sum = 0;
-        treeRawLevel(b, {-1}, &rows, &sum);
-        benchmark::DoNotOptimize(sum);
-        if (rows < kMaterials)
-            state.SkipWithError("rows missing");
-    }
+int treeRaw(Bench* b) {
+    int rows = 0;
+    qint64 sum = 0;
+    treeRawLevel(b, {-1}, &rows, &sum);
+    benchmark::DoNotOptimize(sum);
+    return rows;
 }
 
-void treeObjects(benchmark::State& state, Bench* b) {
+// The objects of the same rows, each returning how many it gave.
+int fetchObjects(Bench* b, persist::Persistence& store) {
+    ObjectList list(b->model->findClass("Material"));
+    TBoldADOFetcher fetcher(store, b->db);
+    fetcher.FetchObjects("MATERIAL", list, b->materialIds);
+    return list.count();
+}
+
+int fillObjectList(Bench* b, persist::Persistence& store) {
+    ObjectList list(b->model->findClass("Material"));
+    TBoldADOSQLDirect sql(store, b->db);
+    sql.Open("SELECT BOLD_ID, BOLD_TYPE FROM MATERIAL");
+    sql.FillObjectList(list, {kMaterialType}, true);
+    return list.count();
+}
+
+int treeObjects(Bench* b, persist::Persistence& store) {
+    ObjectList list;
+    TAbsTreeManager tree(store);
+    tree.GetChildObjects(b->model->findClass("MaterialGroup"), b->model->findClass("Material"),
+                         tsGroups | tsElements, true, nullptr, list);
+    return list.count();
+}
+
+// Each case runs once untimed first: otherwise whichever case came first would also pay for growing
+// the heap to 100k objects (that alone moved a ratio from 1.4 to 3.5 in a trial). Object cases get a new
+// session, outside the timing, for every run.
+template <int (*Work)(Bench*)> void rawCase(benchmark::State& state, Bench* b) {
+    Work(b);
+    for (auto _ : state)
+        if (Work(b) < kMaterials)
+            state.SkipWithError("rows missing");
+}
+
+template <int (*Work)(Bench*, persist::Persistence&)> void objectsCase(benchmark::State& state, Bench* b) {
+    Work(b, *Session(b).store);
     for (auto _ : state) {
         state.PauseTiming();
         auto session = std::make_unique<Session>(b);
-        ObjectList list;
         state.ResumeTiming();
-        TAbsTreeManager tree(*session->store);
-        tree.GetChildObjects(b->model->findClass("MaterialGroup"), b->model->findClass("Material"),
-                             tsGroups | tsElements, true, nullptr, list);
+        const int n = Work(b, *session->store);
         state.PauseTiming();
-        if (list.count() < kMaterials)
+        if (n < kMaterials)
             state.SkipWithError("objects missing");
         session.reset();
         state.ResumeTiming();
     }
 }
-
-// Keeps each run's time per iteration, by benchmark name.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.iterations > 0)
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -329,28 +297,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot prepare the databases: %s\n", e.what());
         return 1;
     }
-    const std::pair<const char*, void (*)(benchmark::State&, Bench*)> cases[] = {
-        {"blocks_raw/", blocksRaw},
-        {"fetch_objects/", fetchObjects},
-        {"fill_object_list/", fillObjectList},
-        {"tree_raw/", treeRaw},
-        {"tree_objects/", treeObjects}};
+    std::vector<std::pair<std::string, Bench*>> engines;
     for (const auto& b : benches)
-        for (const auto& [name, function] : cases)
-            benchmark::RegisterBenchmark((name + b->name.toStdString()).c_str(), function, b.get())
-                ->Iterations(3)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
-    Collector collector;
+        engines.emplace_back(b->name.toStdString(), b.get());
+    bench::registerCases<Bench>({{"blocks_raw/", rawCase<blocksRaw>},
+                                 {"fetch_objects/", objectsCase<fetchObjects>},
+                                 {"fill_object_list/", objectsCase<fillObjectList>},
+                                 {"tree_raw/", rawCase<treeRaw>},
+                                 {"tree_objects/", objectsCase<treeObjects>}},
+                                engines, 3);
+    bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
     std::printf("\n");
     for (const auto& b : benches) {
         const std::string n = b->name.toStdString();
         auto ratio = [&](const char* what, const char* raw) {
-            const double objects = collector.seconds[std::string(what) + "/" + n];
-            const double base = collector.seconds[std::string(raw) + "/" + n];
-            return base > 0 ? objects / base : 0.0;
+            return collector.ratio(std::string(what) + "/" + n, std::string(raw) + "/" + n);
         };
         std::printf(
             "%s: FetchObjects %d ids into objects / bare query loop in blocks of %d = %.2f (goal <= 2)\n",

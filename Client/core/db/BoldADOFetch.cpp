@@ -169,6 +169,7 @@ void TBoldADOFetcher::FetchObjects(const QString& table, osys::ObjectList& targe
     const int n = ids.Count();
     if (indicator)
         indicator->Start(n, caption_);
+    std::vector<osys::Object*> fetched; // appended at once: one pass over the target
     for (int i = 0; i < n; i += blockSize_) {
         const int end = std::min(n, i + blockSize_);
         // The persistence reads the block's rows of the table and loads their objects in one query;
@@ -187,10 +188,11 @@ void TBoldADOFetcher::FetchObjects(const QString& table, osys::ObjectList& targe
         }
         for (osys::Object* o : rows)
             if (ListTakes(target, o))
-                target.add(o);
+                fetched.push_back(o);
         if (indicator)
             indicator->Step(end);
     }
+    target.addAll(fetched);
     if (indicator)
         indicator->Finish();
 }
@@ -358,9 +360,9 @@ void TAbsTreeManager::SelectObjects(const osys::ClassInfo* groupClass, const osy
         if (!keep)
             candidates.removeAt(i);
     }
-    for (osys::Object* o : candidates)
-        if (ListTakes(result, o))
-            result.add(o);
+    std::vector<osys::Object*> kept = candidates.items();
+    std::erase_if(kept, [&result](const osys::Object* o) { return !ListTakes(result, o); });
+    result.addAll(kept);
 }
 
 void TAbsTreeManager::PreloadTreeParts(const osys::ClassInfo* cls) {
@@ -399,6 +401,7 @@ void AppendObjectsOfIds(osys::persist::Persistence& system, const std::vector<qi
         const osys::Object* o = space.findById(id);
         return !o || !o->isLoaded();
     };
+    std::vector<osys::Object*> objects;
     for (size_t i = 0; i < ids.size(); i += kPersistBlock) {
         const size_t end = std::min(ids.size(), i + kPersistBlock);
         std::map<int, std::vector<qint32>> byClass; // by class index: a fixed order of the queries
@@ -428,6 +431,7 @@ void AppendObjectsOfIds(osys::persist::Persistence& system, const std::vector<qi
         for (size_t k = i; k < end; ++k)
             if (osys::Object* o = ids[k] > 0 ? space.findById(ids[k]) : nullptr;
                 o && o->isLoaded() && !o->isDeleted() && ListTakes(list, o))
-                list.add(o);
+                objects.push_back(o);
     }
+    list.addAll(objects);
 }

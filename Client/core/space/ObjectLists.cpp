@@ -51,15 +51,15 @@ void TObjectIdList::Forget(qint32 id) {
 void IntersectObjectLists(const osys::ObjectList& a, osys::ObjectList& b) {
     // Rebuilt rather than removed one by one: the same order as removing from the last to the first,
     // without a quadratic run over large lists.
-    osys::ObjectList kept = b;
-    kept.clear();
+    std::vector<osys::Object*> kept;
     if (!a.isEmpty()) {
         const QSet<const osys::Object*> inA(a.begin(), a.end());
         for (osys::Object* o : b)
             if (inA.contains(o))
-                kept.add(o);
+                kept.push_back(o);
     }
-    b = kept;
+    b.clear();
+    b.addAll(kept);
 }
 
 void IntersectIdLists(const TObjectIdList& a, TObjectIdList& b) {
@@ -113,6 +113,7 @@ void CollectByOCL(osys::persist::Persistence& system, osys::ocl::Evaluator& ocl,
                   osys::Object* element, const QString& expression, const osys::ocl::Variables* variables,
                   const QString& valueText, const QString& memberExpression) {
     list.clear();
+    std::vector<osys::Object*> collected;
     try {
         const osys::ObjectList objects = ocl.evaluate(expression, element, variables).objects();
         FetchInBlocks(system, objects, osys::persist::Persistence::kBlockSize);
@@ -128,11 +129,12 @@ void CollectByOCL(osys::persist::Persistence& system, osys::ocl::Evaluator& ocl,
                 if (texts.join(QLatin1Char(',')).compare(valueText, Qt::CaseInsensitive) != 0)
                     continue;
             }
-            list.add(o);
+            collected.push_back(o);
         }
     } catch (const std::exception&) {
         // The list keeps what was collected before the error.
     }
+    list.addAll(collected);
 }
 
 // ---- identity text ----

@@ -1,0 +1,64 @@
+#pragma once
+
+// What every benchmark program shares: opening a database of either engine, registering its cases per
+// engine, and keeping the time of each run so the ratios can be printed after the runs.
+
+#include "platform/sql/SQLiteCollations.h"
+#include "platform/sql/SqlEngine.h"
+#include "testsupport/FirebirdTestDb.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+// A SQLite file with the program's collations, or a database created on the Firebird test server.
+inline QSqlDatabase openDb(platform::sql::Engine engine, const QString& connection, const QString& path) {
+    if (engine == platform::sql::Engine::Firebird) {
+        testsupport::openFirebirdConnection(connection, path);
+        return QSqlDatabase::database(connection);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
+    db.setDatabaseName(path);
+    if (!db.open() || !platform::sql::registerSQLiteCollations(db))
+        throw std::runtime_error("cannot open " + path.toStdString());
+    return db;
+}
+
+// Registers every case for every engine's data as "<case><engine name>", timed in milliseconds of real
+// time over a fixed number of iterations.
+template <typename Data>
+void registerCases(const std::vector<std::pair<const char*, void (*)(benchmark::State&, Data*)>>& cases,
+                   const std::vector<std::pair<std::string, Data*>>& engines, int iterations) {
+    for (const auto& [engine, data] : engines)
+        for (const auto& [name, function] : cases)
+            benchmark::RegisterBenchmark((name + engine).c_str(), function, data)
+                ->Iterations(iterations)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+}
+
+// Keeps each run's time per iteration, by benchmark name.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.iterations > 0)
+                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The time of one run over the time of another (0 when the other did not run).
+    double ratio(const std::string& measured, const std::string& baseline) {
+        const double base = seconds[baseline];
+        return base > 0 ? seconds[measured] / base : 0.0;
+    }
+};
+
+} // namespace bench
