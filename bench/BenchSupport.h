@@ -11,6 +11,7 @@
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,14 +32,14 @@ inline QSqlDatabase openDb(platform::sql::Engine engine, const QString& connecti
     return db;
 }
 
-// Registers every case for every engine's data as "<case><engine name>", timed in milliseconds of real
-// time over a fixed number of iterations.
+// Registers every case for the data of every engine (each with a name) as "<case><engine name>", timed
+// in milliseconds of real time over a fixed number of iterations.
 template <typename Data>
 void registerCases(const std::vector<std::pair<const char*, void (*)(benchmark::State&, Data*)>>& cases,
-                   const std::vector<std::pair<std::string, Data*>>& engines, int iterations) {
-    for (const auto& [engine, data] : engines)
+                   const std::vector<std::unique_ptr<Data>>& engines, int iterations) {
+    for (const auto& data : engines)
         for (const auto& [name, function] : cases)
-            benchmark::RegisterBenchmark((name + engine).c_str(), function, data)
+            benchmark::RegisterBenchmark((name + data->name.toStdString()).c_str(), function, data.get())
                 ->Iterations(iterations)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();

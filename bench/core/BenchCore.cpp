@@ -297,15 +297,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot prepare the databases: %s\n", e.what());
         return 1;
     }
-    std::vector<std::pair<std::string, Bench*>> engines;
-    for (const auto& b : benches)
-        engines.emplace_back(b->name.toStdString(), b.get());
     bench::registerCases<Bench>({{"blocks_raw/", rawCase<blocksRaw>},
                                  {"fetch_objects/", objectsCase<fetchObjects>},
                                  {"fill_object_list/", objectsCase<fillObjectList>},
                                  {"tree_raw/", rawCase<treeRaw>},
                                  {"tree_objects/", objectsCase<treeObjects>}},
-                                engines, 3);
+                                benches, 3);
     bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 

@@ -273,14 +273,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot prepare the databases: %s\n", e.what());
         return 1;
     }
-    std::vector<std::pair<std::string, Bench*>> engines;
-    for (const auto& b : benches)
-        engines.emplace_back(b->name.toStdString(), b.get());
     bench::registerCases<Bench>({{"load_raw/", loadRaw},
                                  {"load_objects/", loadObjects},
                                  {"save_raw/", saveRaw},
                                  {"save_objects/", saveObjects}},
-                                engines, 5);
+                                benches, 5);
     bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 

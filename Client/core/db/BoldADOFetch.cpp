@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <exception>
 #include <map>
 
 namespace {
@@ -74,6 +75,22 @@ QString CountedCaption(const QString& caption, int count) {
 
 const QString kPartOf = QStringLiteral("PARTOF");
 
+// A failure on the way leaves no progress display running.
+class FinishOnError {
+public:
+    explicit FinishOnError(TCustomProgressIndicator* indicator) : indicator_(indicator) {}
+    ~FinishOnError() {
+        if (indicator_ && std::uncaught_exceptions() > exceptions_)
+            indicator_->Finish();
+    }
+    FinishOnError(const FinishOnError&) = delete;
+    FinishOnError& operator=(const FinishOnError&) = delete;
+
+private:
+    TCustomProgressIndicator* indicator_;
+    int exceptions_ = std::uncaught_exceptions();
+};
+
 } // namespace
 
 // ---- TBoldADOSQLDirectWithoutSystem ----
@@ -110,6 +127,7 @@ int TBoldADOSQLDirectWithoutSystem::ReserveIds(int typeNumber, bool insertObject
                                                int n) {
     QSqlDatabase db = GetConnection();
     TCustomProgressIndicator* indicator = insertObjects && typeNumber != -1 ? indicator_ : nullptr;
+    FinishOnError guard(indicator);
     if (indicator)
         indicator->Start(n, caption);
     const int first = ReserveObjectIds(db, n, insertObjects ? typeNumber : -1, [indicator](int inserted) {
@@ -145,6 +163,7 @@ void TBoldADOSQLDirect::FillObjectList(osys::ObjectList& list, const QList<int>&
 
 bool TBoldADOFetcher::FetchIds(TObjectIdList& ids, const QString& statement) {
     Open(statement);
+    FinishOnError guard(fetchIndicator_);
     const int rows = RecordCount();
     if (fetchIndicator_)
         fetchIndicator_->Start(rows, CountedCaption(caption_, rows));
@@ -166,6 +185,7 @@ void TBoldADOFetcher::FetchObjects(const QString& table, osys::ObjectList& targe
         return;
     const osys::ClassInfo* owner = OwnerOfTable(mapping, t);
     TCustomProgressIndicator* indicator = fetchIndicator_;
+    FinishOnError guard(indicator);
     const int n = ids.Count();
     if (indicator)
         indicator->Start(n, caption_);

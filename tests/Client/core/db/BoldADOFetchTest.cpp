@@ -434,6 +434,17 @@ TEST_P(BoldFetch, ReserveIds) {
                     EXPECT_TRUE(taken.insert(id).second) << "id " << id << " handed out twice";
         EXPECT_EQ(taken.size(), size_t(2 * kRounds * kCount));
     }
+    {
+        // A refused reservation leaves no progress display running; nothing is written.
+        Exec("DELETE FROM BOLD_ID");
+        const int objects = RowCount("BOLD_OBJECT");
+        TBoldADOSQLDirect sql(*store, Db());
+        IndicatorLog log;
+        sql.SetIndicator(&log.indicator);
+        EXPECT_THROW(sql.ReserveIds(28, true, "Резерв", 2), ESQLDirectError);
+        EXPECT_EQ(log.events, (QStringList{"start 2", "caption Резерв", "finish"}));
+        EXPECT_EQ(RowCount("BOLD_OBJECT"), objects);
+    }
 }
 
 // The tree manager over the small tree; the damaged database comes last.
