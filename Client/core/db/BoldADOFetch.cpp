@@ -111,6 +111,11 @@ void TBoldADOSQLDirectWithoutSystem::FillIdList(TObjectIdList& ids, int column,
 
 void TBoldADOSQLDirectWithoutSystem::FillIdListByTypes(TObjectIdList& ids,
                                                        const QList<int>& typeNumbers) const {
+    FillIdListByTypes(ids, typeNumbers, nullptr);
+}
+
+void TBoldADOSQLDirectWithoutSystem::FillIdListByTypes(TObjectIdList& ids, const QList<int>& typeNumbers,
+                                                       std::vector<int>* typesAdded) const {
     if (typeNumbers.isEmpty()) {
         FillIdList(ids, 0);
         return;
@@ -118,8 +123,8 @@ void TBoldADOSQLDirectWithoutSystem::FillIdListByTypes(TObjectIdList& ids,
     for (int r = 0; r < RecordCount(); ++r) {
         const int type = GetInt(r, 1);
         for (int wanted : typeNumbers)
-            if (type == wanted)
-                ids.AddUnique(GetInt(r, 0));
+            if (type == wanted && ids.AddUnique(GetInt(r, 0)) && typesAdded)
+                typesAdded->push_back(type);
     }
 }
 
@@ -145,16 +150,16 @@ TBoldADOSQLDirect::TBoldADOSQLDirect(osys::persist::Persistence& system, const Q
     : TBoldADOSQLDirectWithoutSystem(connection), system_(system) {}
 
 void TBoldADOSQLDirect::FillObjectList(osys::ObjectList& list, const QList<int>& typeNumbers, bool fetchAll) {
-    TObjectIdList ids;
-    FillIdListByTypes(ids, typeNumbers);
     // With type numbers the rows tell each identity's class, so a block is read from its class table
     // in one query instead of being looked up in the object table first.
-    QHash<qint32, const osys::ClassInfo*> classOf;
-    if (!typeNumbers.isEmpty())
-        for (int r = 0; r < RecordCount(); ++r)
-            if (const osys::ClassInfo* cls = system_.mapping().classOfCode(GetInt(r, 1)))
-                classOf.insert(GetInt(r, 0), cls);
-    AppendObjectsOfIds(system_, ids.Ids(), list, classOf);
+    TObjectIdList ids;
+    std::vector<int> types;
+    FillIdListByTypes(ids, typeNumbers, &types);
+    std::vector<const osys::ClassInfo*> classes;
+    classes.reserve(types.size());
+    for (int type : types)
+        classes.push_back(system_.mapping().classOfCode(type));
+    AppendObjectsOfIds(system_, ids.Ids(), list, classes);
     if (fetchAll)
         Guarded([&] { FetchInBlocks(system_, list, kPersistBlock); });
 }
@@ -283,6 +288,16 @@ std::vector<osys::Object*> TAbsTreeManager::ChildrenOf(const osys::ClassInfo* cl
 void TAbsTreeManager::SelectChildIds(const osys::ClassInfo* groupClass, const osys::ClassInfo* elementClass,
                                      int flags, bool recursive, const TObjectIdList& parents,
                                      TObjectIdList& result) {
+    Collect(groupClass, elementClass, flags, recursive, parents, result, nullptr);
+}
+
+void TAbsTreeManager::Collect(const osys::ClassInfo* groupClass, const osys::ClassInfo* elementClass,
+                              int flags, bool recursive, const TObjectIdList& parents, TObjectIdList& result,
+                              std::vector<osys::Object*>* objects) {
+    const auto take = [&result, objects](osys::Object* o) {
+        if (result.AddUnique(o->id()) && objects)
+            objects->push_back(o);
+    };
     if (parents.IsEmpty())
         return;
     const bool wantGroups = (flags & tsGroups) && groupClass;
@@ -309,7 +324,7 @@ void TAbsTreeManager::SelectChildIds(const osys::ClassInfo* groupClass, const os
                     visited.insert(g->id());
                     found.push_back(g->id());
                     if (wantGroups)
-                        result.AddUnique(g->id());
+                        take(g);
                 }
                 if (descend && !found.empty()) {
                     stack.push_back({std::move(found)});
@@ -319,7 +334,7 @@ void TAbsTreeManager::SelectChildIds(const osys::ClassInfo* groupClass, const os
         }
         if (wantElements)
             for (osys::Object* e : ChildrenOf(elementClass, stack.back().parents))
-                result.AddUnique(e->id());
+                take(e);
         stack.pop_back();
     }
 }
@@ -358,9 +373,19 @@ void TAbsTreeManager::SelectIds(const osys::ClassInfo* groupClass, const osys::C
 void TAbsTreeManager::GetChildObjects(const osys::ClassInfo* groupClass, const osys::ClassInfo* elementClass,
                                       int flags, bool recursive, osys::Object* group,
                                       osys::ObjectList& result) {
+    // The objects come with their rows: they are kept as found rather than looked up by id again.
     TObjectIdList ids;
-    SelectUnderGroup(groupClass, elementClass, flags, recursive, group, ids);
-    AppendObjectsOfIds(system_, ids.Ids(), result);
+    std::vector<osys::Object*> objects;
+    if (group && (flags & tsStartGroups) && ids.AddUnique(group->id())) {
+        Guarded([&] { system_.fetchObjects({group}); });
+        objects.push_back(group);
+    }
+    TObjectIdList parents;
+    parents.Add(group ? group->id() : -1);
+    Collect(groupClass, elementClass, flags, recursive, parents, ids, &objects);
+    std::erase_if(objects,
+                  [&result](const osys::Object* o) { return o->isDeleted() || !ListTakes(result, o); });
+    result.addAll(objects);
 }
 
 void TAbsTreeManager::SelectObjects(const osys::ClassInfo* groupClass, const osys::ClassInfo* elementClass,
@@ -414,7 +439,7 @@ const osys::ClassInfo* TAbsTreeManager::GroupClassOf(const osys::ClassInfo* elem
 // ---- identities to objects ----
 
 void AppendObjectsOfIds(osys::persist::Persistence& system, const std::vector<qint32>& ids,
-                        osys::ObjectList& list, const QHash<qint32, const osys::ClassInfo*>& classOf) {
+                        osys::ObjectList& list, const std::vector<const osys::ClassInfo*>& classes) {
     osys::ObjectSpace& space = system.space();
     const osys::persist::Mapping& mapping = system.mapping();
     const auto missing = [&space](qint32 id) {
@@ -430,7 +455,7 @@ void AppendObjectsOfIds(osys::persist::Persistence& system, const std::vector<qi
             const qint32 id = ids[k];
             if (id <= 0 || !missing(id))
                 continue;
-            const osys::ClassInfo* cls = classOf.value(id);
+            const osys::ClassInfo* cls = k < classes.size() ? classes[k] : nullptr;
             const osys::persist::ClassMap* cm = cls ? mapping.of(cls) : nullptr;
             if (cm && cm->concrete())
                 byClass[cls->index].push_back(id);

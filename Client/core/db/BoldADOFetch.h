@@ -44,6 +44,10 @@ public:
     int ReserveIds(int typeNumber, bool insertObjects, const QString& caption, int n);
 
 protected:
+    // The same, telling the type number of each identity added, in order.
+    void FillIdListByTypes(TObjectIdList& ids, const QList<int>& typeNumbers,
+                           std::vector<int>* typesAdded) const;
+
     TCustomProgressIndicator* indicator_ = nullptr;
 };
 
@@ -155,6 +159,10 @@ public:
     const osys::ClassInfo* GroupClassOf(const osys::ClassInfo* elementClass) const;
 
 private:
+    // SelectChildIds; with objects, the objects of the identities added are appended there too.
+    void Collect(const osys::ClassInfo* groupClass, const osys::ClassInfo* elementClass, int flags,
+                 bool recursive, const TObjectIdList& parents, TObjectIdList& result,
+                 std::vector<osys::Object*>* objects);
     // The objects of the class whose PARTOF is one of the parents, block by block.
     std::vector<osys::Object*> ChildrenOf(const osys::ClassInfo* cls, const std::vector<qint32>& parents);
 
@@ -163,6 +171,7 @@ private:
 
 // Appends to the list the objects of the identities, in their order, fetched per block where they are
 // not loaded; identities without an object, and objects of a class the list does not take, are
-// skipped. A known class per identity (from BOLD_TYPE) lets a block be read from its table directly.
+// skipped. A known class per identity (from BOLD_TYPE; classes[i] for ids[i], none where unknown) lets a
+// block be read from its table directly.
 void AppendObjectsOfIds(osys::persist::Persistence& system, const std::vector<qint32>& ids,
-                        osys::ObjectList& list, const QHash<qint32, const osys::ClassInfo*>& classOf = {});
+                        osys::ObjectList& list, const std::vector<const osys::ClassInfo*>& classes = {});
