@@ -21,4 +21,9 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
+    // The time of one run over the time of another (0 when the other did not run).
+    double ratio(const std::string& measured, const std::string& baseline) {
+        const double base = seconds[baseline];
+        return base > 0 ? seconds[measured] / base : 0.0;
+    }
 };

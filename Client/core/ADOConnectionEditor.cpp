@@ -613,18 +613,8 @@ bool TBoldADOConnectionEditor::RegisterTypeWithTable(int typeNumber, const QStri
 }
 
 int ReserveBoldIds(TADOConnectionEditor& editor, int n, int typeNumber) {
-    if (n < 0)
-        throw ESQLDirectError(
-            LocalizeString(QStringLiteral("Число резервируемых идентификаторов отрицательно: %1")).arg(n));
     QSqlDatabase db = editor.GetConnection();
-    try {
-        return platform::sql::reserveIds(db, n, typeNumber);
-    } catch (const platform::sql::SqlError& e) {
-        if (e.reason() == platform::sql::SqlError::Reason::NoCounter)
-            throw ESQLDirectError(LocalizeString(
-                QStringLiteral("Таблица BOLD_ID должна содержать одну строку со счётчиком идентификаторов")));
-        throw ESQLDirectError(e.message(), e.statement(), e.nativeCode());
-    }
+    return ReserveObjectIds(db, n, typeNumber);
 }
 
 QString CreateStoredQuery(const QSqlDatabase& connection, const QString& name, const QString& queryText,

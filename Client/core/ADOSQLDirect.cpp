@@ -1,6 +1,9 @@
 #include "Client/core/ADOSQLDirect.h"
 
 #include "Client/core/SqlDialect.h"
+#include "Client/ui/Localization.h"
+#include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/IdCounter.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -127,4 +130,37 @@ void TADOSQLDirect::SetConnection(const QSqlDatabase& connection) {
         return;
     Close();
     connection_ = connection;
+}
+
+int ReserveObjectIds(QSqlDatabase& connection, int n, int typeNumber,
+                     const std::function<void(int)>& inserted) {
+    if (n < 0)
+        throw ESQLDirectError(
+            LocalizeString(QStringLiteral("Число резервируемых идентификаторов отрицательно: %1")).arg(n));
+    try {
+        return platform::sql::reserveIds(connection, n, typeNumber, inserted);
+    } catch (const platform::sql::SqlError& e) {
+        if (e.reason() == platform::sql::SqlError::Reason::NoCounter)
+            throw ESQLDirectError(LocalizeString(
+                QStringLiteral("Таблица BOLD_ID должна содержать одну строку со счётчиком идентификаторов")));
+        throw ESQLDirectError(e.message(), e.statement(), e.nativeCode());
+    }
+}
+
+const osys::ClassInfo* GetSystemClassType(const osys::persist::Persistence& system,
+                                          const QString& expressionName) {
+    if (expressionName.isEmpty())
+        return nullptr;
+    try {
+        const osys::Model& model = system.space().model();
+        for (const osys::ClassInfo* c : model.classes())
+            if (c->expressionName() == expressionName)
+                return c;
+        for (const osys::ClassInfo* c : model.classes())
+            if (c->expressionName().compare(expressionName, Qt::CaseInsensitive) == 0)
+                return c;
+    } catch (const std::exception&) {
+        // A failing look-up gives none.
+    }
+    return nullptr;
 }

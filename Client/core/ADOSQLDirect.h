@@ -4,9 +4,16 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <stdexcept>
 
 class QSqlQuery;
+namespace osys {
+struct ClassInfo;
+namespace persist {
+class Persistence;
+}
+} // namespace osys
 
 // A statement the database refused, raised where errors propagate to the caller.
 class ESQLDirectError : public std::runtime_error {
@@ -71,3 +78,16 @@ private:
     QList<QVariantList> rows_;
     int columns_ = 0;
 };
+
+// Reserves n consecutive object ids from the counter in BOLD_ID and, unless the type is -1, inserts a
+// BOLD_OBJECT row of that type for each (bound values); inserted hears the number of rows written after
+// each one. Returns the first id. The counter is raised before it is read, so two sessions never get
+// the same ids; inside the caller's transaction this is part of it, otherwise it runs in a short
+// transaction of its own, retried when a concurrent reservation conflicts. Raises ESQLDirectError.
+int ReserveObjectIds(QSqlDatabase& connection, int n, int typeNumber,
+                     const std::function<void(int inserted)>& inserted = {});
+
+// The model class of the object system whose expression name is given (exact spelling first, then
+// ignoring case); none for an unknown name.
+const osys::ClassInfo* GetSystemClassType(const osys::persist::Persistence& system,
+                                          const QString& expressionName);

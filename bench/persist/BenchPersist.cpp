@@ -1,12 +1,11 @@
 // Loading and saving objects against bare QSqlQuery loops over the same rows, and the memory an object
 // takes beyond its values. Runs on a SQLite file, and on the Firebird test server when VD_FB_PORT is
 // set. Prints the ratios after the benchmarks.
-#include "bench/RunTimes.h"
+#include "bench/BenchSupport.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/persist/Schema.h"
 #include "platform/sql/IdCounter.h"
-#include "platform/sql/SQLiteCollations.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/objectsystem/TestModel.h"
 
@@ -38,18 +37,6 @@ struct Bench {
     int firstSaveId = 0;
 };
 
-QSqlDatabase openDb(Engine engine, const QString& connection, const QString& path) {
-    if (engine == Engine::Firebird) {
-        testsupport::openFirebirdConnection(connection, path);
-        return QSqlDatabase::database(connection);
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
-    db.setDatabaseName(path);
-    if (!db.open() || !platform::sql::registerSQLiteCollations(db))
-        throw std::runtime_error("cannot open " + path.toStdString());
-    return db;
-}
-
 // The values a material row holds (the same for the raw inserts and the objects).
 QVariantList materialValues(int i, int group) {
     return {QString("Материал %1").arg(i),
@@ -68,8 +55,8 @@ std::unique_ptr<Bench> prepare(const QString& name, Engine engine, const QString
     b->name = name;
     b->engine = engine;
     b->mapping = persist::Mapping::of(test::testModel());
-    b->loadDb = openDb(engine, name + "_load", loadPath);
-    b->saveDb = openDb(engine, name + "_save", savePath);
+    b->loadDb = bench::openDb(engine, name + "_load", loadPath);
+    b->saveDb = bench::openDb(engine, name + "_save", savePath);
     persist::createSchema(b->loadDb, *b->mapping, 1);
     persist::createSchema(b->saveDb, *b->mapping, 1);
     const persist::Table* material = nullptr;
@@ -286,17 +273,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot prepare the databases: %s\n", e.what());
         return 1;
     }
-    const std::pair<const char*, void (*)(benchmark::State&, Bench*)> cases[] = {
-        {"load_raw/", loadRaw},
-        {"load_objects/", loadObjects},
-        {"save_raw/", saveRaw},
-        {"save_objects/", saveObjects}};
-    for (const auto& b : benches)
-        for (const auto& [name, function] : cases)
-            benchmark::RegisterBenchmark((name + b->name.toStdString()).c_str(), function, b.get())
-                ->Iterations(5)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+    bench::registerCases<Bench>({{"load_raw/", loadRaw},
+                                 {"load_objects/", loadObjects},
+                                 {"save_raw/", saveRaw},
+                                 {"save_objects/", saveObjects}},
+                                benches, 5);
     RunTimes collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
@@ -304,9 +285,7 @@ int main(int argc, char** argv) {
     for (const auto& b : benches) {
         const std::string n = b->name.toStdString();
         auto ratio = [&](const char* what) {
-            const double objects = collector.seconds[std::string(what) + "_objects/" + n];
-            const double raw = collector.seconds[std::string(what) + "_raw/" + n];
-            return raw > 0 ? objects / raw : 0.0;
+            return collector.ratio(std::string(what) + "_objects/" + n, std::string(what) + "_raw/" + n);
         };
         std::printf("%s: load %d rows into objects / bare query loop = %.2f (goal <= 2.5)\n", n.c_str(),
                     kLoadRows, ratio("load"));

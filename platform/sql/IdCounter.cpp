@@ -40,7 +40,8 @@ int advance(const QSqlDatabase& db, Engine engine, int n) {
     return q.value(0).toInt();
 }
 
-int reserveIn(const QSqlDatabase& db, Engine engine, int n, int typeCode) {
+int reserveIn(const QSqlDatabase& db, Engine engine, int n, int typeCode,
+              const std::function<void(int)>& inserted) {
     const int first = advance(db, engine, n) - n;
     if (typeCode != -1 && n > 0) {
         const QString sql = QStringLiteral("INSERT INTO BOLD_OBJECT(BOLD_ID,BOLD_TYPE) VALUES(?,?)");
@@ -50,6 +51,8 @@ int reserveIn(const QSqlDatabase& db, Engine engine, int n, int typeCode) {
             insert.bindValue(0, id);
             insert.bindValue(1, typeCode);
             ok = insert.exec();
+            if (ok && inserted)
+                inserted(id - first + 1);
         }
         if (!ok)
             throw SqlError(SqlError::Reason::Statement, insert.lastError().text(), sql,
@@ -76,7 +79,7 @@ bool beginOwnTransaction(QSqlDatabase& db, Engine engine) {
 
 } // namespace
 
-int reserveIds(QSqlDatabase& db, int n, int typeCode) {
+int reserveIds(QSqlDatabase& db, int n, int typeCode, const std::function<void(int)>& inserted) {
     if (n < 0)
         throw std::invalid_argument("a negative number of ids cannot be reserved");
     const Engine engine = engineOf(db);
@@ -84,7 +87,7 @@ int reserveIds(QSqlDatabase& db, int n, int typeCode) {
         bool own = false;
         try {
             own = beginOwnTransaction(db, engine);
-            const int first = reserveIn(db, engine, n, typeCode);
+            const int first = reserveIn(db, engine, n, typeCode, inserted);
             if (own && !db.commit())
                 throw SqlError(SqlError::Reason::Statement, db.lastError().text(), QStringLiteral("COMMIT"),
                                db.lastError().nativeErrorCode());

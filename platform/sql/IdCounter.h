@@ -2,6 +2,8 @@
 
 #include "platform/sql/SqlEngine.h"
 
+#include <functional>
+
 class QSqlDatabase;
 
 namespace platform::sql {
@@ -13,7 +15,9 @@ namespace platform::sql {
 // own and is tried again (a bounded number of times, after a short random pause) when a concurrent
 // reservation conflicts (Firebird reports an update conflict under snapshot isolation); inside the
 // caller's transaction it is part of it and a conflict is raised. n = 0 only reads the counter.
-// Raises SqlError; on failure no id is handed out.
-int reserveIds(QSqlDatabase& connection, int n, int typeCode = -1);
+// Raises SqlError; on failure no id is handed out. When given, inserted is told the number of
+// BOLD_OBJECT rows written so far after each one (a progress display; a retry starts again at 1).
+int reserveIds(QSqlDatabase& connection, int n, int typeCode = -1,
+               const std::function<void(int inserted)>& inserted = {});
 
 } // namespace platform::sql

@@ -4,6 +4,7 @@
 #include "platform/objectsystem/core/Object.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace osys {
 
@@ -36,6 +37,22 @@ void ObjectList::add(Object* o) {
     if (duplicates_ == Duplicates::Ignore && contains(o))
         return;
     items_.push_back(o);
+}
+
+void ObjectList::addAll(const std::vector<Object*>& objects) {
+    if (duplicates_ == Duplicates::Allow) {
+        for (Object* o : objects)
+            add(o);
+        return;
+    }
+    std::unordered_set<const Object*> present(items_.begin(), items_.end());
+    for (Object* o : objects) {
+        if (!o)
+            continue;
+        check(o);
+        if (present.insert(o).second)
+            items_.push_back(o);
+    }
 }
 
 void ObjectList::insert(int index, Object* o) {

@@ -29,6 +29,8 @@ public:
     // A null object is ignored; so is one already in the list unless duplicates are allowed.
     // An object of the wrong class raises WrongClass.
     void add(Object* o);
+    // The same as add for each object in order, in time linear in both lists.
+    void addAll(const std::vector<Object*>& objects);
     void insert(int index, Object* o);
     void setAt(int index, Object* o);
     void removeAt(int index);

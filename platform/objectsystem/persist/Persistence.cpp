@@ -510,9 +510,11 @@ ObjectList Persistence::fetchIds(const ClassInfo* cls, const std::vector<qint32>
     }
     d->finish(load);
     fetchObjects(shells);
+    std::vector<Object*> found;
     for (qint32 id : ids)
         if (Object* o = d->space.findById(id); o && o->isA(cls) && o->isLoaded())
-            out.add(o);
+            found.push_back(o);
+    out.addAll(found);
     return out;
 }
 
@@ -570,9 +572,8 @@ ObjectList Persistence::fetchWhere(const ClassInfo* cls, const QString& conditio
         rows.insert(rows.end(), got.begin(), got.end());
     }
     d->finish(load);
-    for (Object* o : rows)
-        if (!o->isDeleted())
-            out.add(o);
+    std::erase_if(rows, [](const Object* o) { return o->isDeleted(); });
+    out.addAll(rows);
     return out;
 }
 

@@ -174,6 +174,24 @@ TEST_F(Objects, ExtentsHoldExistingObjectsOfTheClassAndBelow) {
     (void)s, (void)i, (void)b, (void)f, (void)g, (void)m2;
 }
 
+// addAll is add for each object, in one pass: nulls and (unless allowed) objects already there are
+// skipped, the class is checked.
+TEST_F(Objects, AddAllIsAddForEach) {
+    Object* g = make("Group", "G");
+    Object* m = make("Material", "M");
+    Object* s = make("Sortament", "S");
+    ObjectList once(cls("TreeElement"));
+    once.add(m);
+    once.addAll({g, nullptr, m, s, g});
+    EXPECT_EQ(once.items(), (std::vector<Object*>{m, g, s}));
+    ObjectList twice(cls("TreeElement"), ObjectList::Duplicates::Allow);
+    twice.addAll({g, m, g});
+    EXPECT_EQ(twice.items(), (std::vector<Object*>{g, m, g}));
+    ObjectList materials(cls("Material"));
+    EXPECT_THROW(materials.addAll({m, g}), Error);
+    EXPECT_EQ(materials.items(), std::vector<Object*>{m}); // as far as add got
+}
+
 TEST_F(Objects, ManyDeletionsKeepExtentsInOrder) {
     std::vector<Object*> made;
     for (int k = 0; k < 100; ++k)
