@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QStringView>
+#include <QVariant>
 #include <sqlite3.h>
 
 namespace platform::sql {

@@ -5,6 +5,7 @@
 #include "platform/objectsystem/core/UndoLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 namespace osys {
@@ -13,7 +14,7 @@ namespace {
 // Session serials are unique across all spaces of the process, so addrAsInteger never repeats
 // while an object lives.
 qint32 nextSerial() {
-    static qint32 serial = 0;
+    static std::atomic<qint32> serial{0};
     return ++serial;
 }
 } // namespace
@@ -24,6 +25,8 @@ ObjectSpace::ObjectSpace(std::shared_ptr<const Model> model, std::shared_ptr<con
         code_ = CodeClasses::registered(model_->name());
     if (code_)
         codeErrors_ = code_->check(*model_);
+    else
+        codeErrors_ << QString("No code classes are registered for the model %1").arg(model_->name());
     const auto& classes = model_->classes();
     factories_.resize(classes.size(), nullptr);
     classStates_.resize(classes.size());
@@ -99,7 +102,12 @@ Object* ObjectSpace::create(const QString& className) {
     return create(cls);
 }
 
+void ObjectSpace::throwWrongThread() const {
+    throw Error(ErrorCode::WrongThread, "The object space is used from another thread than its own");
+}
+
 Object* ObjectSpace::create(const ClassInfo* cls) {
+    checkThread();
     ChangeScope scope(*this);
     Object* o = construct(cls);
     initNew(o);
@@ -163,6 +171,7 @@ void ObjectSpace::extentChanged(Object* o, EventKind kind) {
 }
 
 const ObjectList& ObjectSpace::extent(const ClassInfo* cls) {
+    checkThread();
     ClassState& cs = classStates_[size_t(cls->index)];
     if (persistence_ && !cs.fetched) {
         bool anyPersistent = false;

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <memory>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -70,6 +71,13 @@ public:
     // True while change events are being delivered or a change is under way.
     bool isChanging() const { return depth_ > 0 || delivering_ > 0; }
 
+    // Raises WrongThread on any thread but the one that made the space: creating, deleting,
+    // fetching, saving and evaluating check it.
+    void checkThread() const {
+        if (std::this_thread::get_id() != thread_)
+            throwWrongThread();
+    }
+
 private:
     friend class Object;
     friend class LinkList;
@@ -97,6 +105,8 @@ private:
         Variable* variable = nullptr;
     };
     class ChangeScope;
+
+    [[noreturn]] void throwWrongThread() const;
 
     // Objects.
     Object* construct(const ClassInfo* cls);
@@ -133,6 +143,7 @@ private:
     int sideRemove(Object* o, const MemberInfo* m, Object* item, bool record = true);
     void moveInList(Object* o, const MemberInfo* m, int from, int to);
     void deleteInternal(Object* o);
+    void prepareDeletion(Object* o, std::vector<Object*>& prepared);
 
     // Events and subscriptions.
     quint32 allocSlot(void* target, qint32 member);
@@ -184,6 +195,7 @@ private:
     int suppressObservers_ = 0;
     int loading_ = 0;
     std::unique_ptr<UndoLog> undo_;
+    std::thread::id thread_ = std::this_thread::get_id();
 };
 
 } // namespace osys

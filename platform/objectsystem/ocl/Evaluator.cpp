@@ -268,6 +268,12 @@ private:
         if (++ev_.steps > ev_.limits.maxSteps)
             fail(id, QStringLiteral("the evaluation takes more than %1 steps").arg(ev_.limits.maxSteps));
     }
+    // A scan of n elements that does not evaluate a node per element still costs n steps.
+    void steps(NodeId id, size_t n) {
+        ev_.steps += qint64(n);
+        if (ev_.steps > ev_.limits.maxSteps)
+            fail(id, QStringLiteral("the evaluation takes more than %1 steps").arg(ev_.limits.maxSteps));
+    }
     void checkItems(size_t n, NodeId id) const {
         if (n > size_t(ev_.limits.maxItems))
             fail(id, QStringLiteral("a collection of more than %1 elements").arg(ev_.limits.maxItems));
@@ -474,6 +480,11 @@ private:
         const Variables::Entry* v = vars_ ? vars_->find(name) : nullptr;
         if (!v)
             fail(id, QStringLiteral("the variable '%1' is not set").arg(e_.name(id)));
+        if (v->type.is(TypeKind::Class)) {
+            Result r;
+            r.class_ = v->type.cls;
+            return r;
+        }
         const bool wantsMany = n.type.isCollection();
         if (v->live) {
             if (reads_)
@@ -651,6 +662,7 @@ private:
         case Op::Includes:
         case Op::IndexOf: {
             const Value x = eval(args[0]).value_;
+            steps(id, items.size());
             const auto it =
                 std::find_if(items.begin(), items.end(), [&](const Value& v) { return same(v, x); });
             if (n.op == Op::Includes)
@@ -663,6 +675,7 @@ private:
             const Result other = eval(args[0]);
             std::vector<Value> otherHold;
             const std::vector<Value>& b = itemsOf(other, otherHold);
+            steps(id, items.size() + b.size());
             std::vector<Value> out;
             ValueSet seen;
             if (n.op == Op::Union) {
@@ -686,6 +699,7 @@ private:
             return many(items);
         case Op::FilterOnType: {
             const ClassInfo* cls = classArgument(args[0]);
+            steps(id, items.size());
             std::vector<Value> out;
             for (const Value& v : items)
                 if (Object* o = v.asObject(); o && cls && o->isA(cls))
@@ -728,6 +742,7 @@ private:
             const ObjectList& extent =
                 op == Op::AllInstances ? ev_.space.extent(cls) : ev_.space.knownExtent(cls);
             checkItems(size_t(extent.count()), id);
+            steps(id, size_t(extent.count()));
             std::vector<Value> out;
             out.reserve(size_t(extent.count()));
             for (Object* o : extent)
@@ -1025,6 +1040,7 @@ Result Evaluator::evaluate(const QString& text, const ObjectList& self, const Va
 
 Result Evaluator::evaluate(const BoundExpression& expression, const Result& self, const Variables* variables,
                            Subscriber* subscriber) {
+    d->space.checkThread();
     if (!subscriber)
         return d->run(expression, self, variables, nullptr);
     ReadsInto<Subscriber> reads(*subscriber);

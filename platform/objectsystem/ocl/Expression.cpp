@@ -1,5 +1,7 @@
 #include "platform/objectsystem/ocl/Expression.h"
 
+#include <QStringList>
+
 namespace osys::ocl {
 
 QString operatorText(UnaryOp op) {

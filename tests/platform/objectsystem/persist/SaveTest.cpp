@@ -28,7 +28,7 @@ TEST_P(Saving, WritesChangedColumnsOnlyAfterThePrepareStep) {
     m->setString(name, "Сталь 10");
     m->setString(code, "С10");
     s->store->save();
-    EXPECT_EQ(CountingObject::prepared, 1);
+    EXPECT_EQ(CountingObject::prepared.load(), 1);
     EXPECT_EQ(s->statements, QStringList({"UPDATE MATERIAL SET NAME=?,CODE=? WHERE BOLD_ID=?"}));
     EXPECT_EQ(scalar("SELECT CODE FROM MATERIAL WHERE BOLD_ID=?", {m->id()}).toString(), "С10");
 
