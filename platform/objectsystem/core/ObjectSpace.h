@@ -55,6 +55,8 @@ public:
     void prepareUpdatePass(int maxRounds = 10);
     // Frees deleted objects that have nothing left to write. Not while changes are being delivered.
     void releaseDeleted();
+    // Objects held in memory, deleted ones not released yet included.
+    int objectCount() const { return int(objects_.size()); }
 
     void setPersistenceHandler(PersistenceHandler* handler) { persistence_ = handler; }
     PersistenceHandler* persistenceHandler() const { return persistence_; }

@@ -455,16 +455,17 @@ bool Persistence::Impl::connectionLost() const {
     if (!db.isOpen())
         return true;
     QSqlQuery q(db);
-    const bool ok = q.exec(engine == platform::sql::Engine::Firebird ? QStringLiteral("SELECT 1 FROM RDB$DATABASE")
-                                                                       : QStringLiteral("SELECT 1"));
+    const bool ok =
+        q.exec(engine == platform::sql::Engine::Firebird ? QStringLiteral("SELECT 1 FROM RDB$DATABASE")
+                                                         : QStringLiteral("SELECT 1"));
     return !ok || !q.next();
 }
 
 SaveError Persistence::Impl::databaseError(const QString& message, const QString& statement,
                                            const QString& code) const {
     if (connectionLost())
-        return SaveError(SaveError::Reason::ConnectionLost, connectionLostMessage() + QLatin1Char(' ') + message, statement,
-                         code);
+        return SaveError(SaveError::Reason::ConnectionLost,
+                         connectionLostMessage() + QLatin1Char(' ') + message, statement, code);
     return SaveError(SaveError::Reason::Database, message, statement, code);
 }
 

@@ -170,6 +170,23 @@ TEST_F(UndoManagerTest, CommitToBaseAtTheOutermostLevelWritesWithoutClearing) {
     EXPECT_EQ(space->undoLog().blockCount(), 2); // not cleared here
 }
 
+TEST_F(UndoManagerTest, ClearingTheBlocksReleasesWhatOnlyTheyHeld) {
+    Object* kept = stored("kept");
+    const auto edit = [&](const QString& name) {
+        manager->BeginChanges();
+        kept->setString(nameNo, name);
+        item(name)->deleteObject(); // created and deleted inside the block: nothing to write
+        manager->CommitChanges();
+    };
+    edit("first");
+    const int held = space->objectCount();
+    for (int i = 0; i < 10; ++i)
+        edit(QString("edit %1").arg(i));
+    // The markers of the check points and the deleted objects do not pile up edit after edit.
+    EXPECT_EQ(space->objectCount(), held);
+    EXPECT_EQ(kept->getString(nameNo), "edit 9");
+}
+
 TEST_F(UndoManagerTest, CommittingWithoutAnOpenBlockIsRefused) {
     EXPECT_THROW(manager->CommitChanges(), EUndoManagerError);
     EXPECT_EQ(manager->Level(), 0);

@@ -418,13 +418,14 @@ TEST_F(Derived, EvaluationStaysWithinItsLimits) {
     limits = ocl::Limits();
     limits.maxSteps = 100'000;
     ocl->setLimits(limits);
-    for (const char* cross : {"Card.allInstances->select(Card.allInstances->includes(self))->size",
-                              "Card.allInstances->select(Card.allInstances->indexOf(self) >= 0)->size",
-                              "Card.allInstances->collect(Card.allInstances->union(Card.allInstances))->size",
-                              "Card.allInstances->collect(Card.allInstances->intersection(Card.allInstances))->size",
-                              "Card.allInstances->collect(Card.allInstances->difference(Card.allInstances))->size",
-                              "Card.allInstances->collect(Card.allInstances->asSet)->size",
-                              "Card.allInstances->collect(Root.allInstances->filterOnType(Card))->size"}) {
+    for (const char* cross :
+         {"Card.allInstances->select(Card.allInstances->includes(self))->size",
+          "Card.allInstances->select(Card.allInstances->indexOf(self) >= 0)->size",
+          "Card.allInstances->collect(Card.allInstances->union(Card.allInstances))->size",
+          "Card.allInstances->collect(Card.allInstances->intersection(Card.allInstances))->size",
+          "Card.allInstances->collect(Card.allInstances->difference(Card.allInstances))->size",
+          "Card.allInstances->collect(Card.allInstances->asSet)->size",
+          "Card.allInstances->collect(Root.allInstances->filterOnType(Card))->size"}) {
         SCOPED_TRACE(cross);
         EXPECT_EQ(eval(cross, nullptr), "error: the evaluation takes more than 100000 steps");
     }

@@ -288,7 +288,7 @@ TEST_F(Evaluation, NamesFromOutsideAreCheckedOrTyped) {
 
     ocl::Variables typed;
     typed.setClass("cls", cls("Material"));
-    typed.set("key", Value::string("s1"));
+    typed.set("key", Value::string("S1"));
     check(
         {
             {nullptr, "cls.allInstances->select(code = key).name", "{'Steel'}"},

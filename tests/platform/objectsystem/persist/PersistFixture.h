@@ -34,9 +34,15 @@ class CountingObject : public Object {
 public:
     explicit CountingObject(const ObjectInit& init) : Object(init) {}
     static inline std::atomic<int> prepared = 0;
+    // Its prepareDelete refuses, as a hook that forbids the deletion does.
+    static inline const Object* refuseDelete = nullptr;
 
 protected:
     void prepareUpdate() override { ++prepared; }
+    void prepareDelete() override {
+        if (this == refuseDelete)
+            throw std::runtime_error("deletion refused");
+    }
 };
 
 // One session over the test database: its own connection, object space and persistence, with the

@@ -3,6 +3,7 @@
 #include "PersistFixture.h"
 
 #include "platform/objectsystem/core/StoreAccess.h"
+#include "platform/objectsystem/core/UndoLog.h"
 
 using namespace osys;
 using namespace osys::persist;
@@ -149,6 +150,115 @@ TEST_P(Saving, DeletingAnOwnerRemovesThePartsItNeverLoadedAndClearsReferrers) {
     EXPECT_EQ(rows("BOLD_OBJECT"), 2);
     EXPECT_EQ(rows("BOLD_OBJECT", QString("BOLD_ID IN (%1,500)").arg(cardId)), 2);
     EXPECT_TRUE(s->space->dirtyObjects().empty());
+}
+
+// Another user deleted the row of an object this session changed or deletes: nothing is written,
+// every object keeps its changes, and the error names the object.
+TEST_P(Saving, ARowDeletedByAnotherConnectionIsAConflictThatWritesNothing) {
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "update");
+        auto s = open();
+        Object* gone = s->make("Material", "чужое");
+        Object* other = s->make("Material", "своё");
+        s->store->save();
+        const qint32 goneId = gone->id();
+        exec("DELETE FROM MATERIAL WHERE BOLD_ID=?", {goneId});
+        exec("DELETE FROM BOLD_OBJECT WHERE BOLD_ID=?", {goneId});
+        const int objects = rows("BOLD_OBJECT");
+
+        if (deleting)
+            gone->deleteObject();
+        else
+            gone->setString(name, "правка");
+        other->setString(code, "К1");
+        Object* fresh = s->make("Material", "новое");
+        try {
+            s->store->save();
+            ADD_FAILURE() << "the save went through";
+        } catch (const SaveError& e) {
+            EXPECT_EQ(e.reason(), SaveError::Reason::Conflict);
+            EXPECT_EQ(e.conflicts(), std::vector<const Object*>{gone});
+            EXPECT_TRUE(e.message().contains(QString("Material %1").arg(goneId)))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(rows("BOLD_OBJECT"), objects);
+        EXPECT_EQ(rows("MATERIAL", "CODE='К1'"), 0);
+        EXPECT_TRUE(gone->isDirty());
+        EXPECT_TRUE(other->isDirty());
+        EXPECT_TRUE(fresh->isNew());
+        EXPECT_EQ(s->space->dirtyObjects().size(), 3u);
+        if (!deleting)
+            EXPECT_EQ(gone->getString(name), "правка");
+        s.reset();
+        exec("DELETE FROM MATERIAL");
+        exec("DELETE FROM BOLD_OBJECT");
+    }
+}
+
+// A hook refusing one deletion of a cascade leaves every object and link as it was, in memory and
+// in what the next save writes.
+TEST_P(Saving, ARefusedDeletionInACascadeLeavesEverythingAsItWas) {
+    auto s = open();
+    Object* g = s->make("Group", "верх");
+    Object* m1 = s->make("Material", "m1");
+    m1->setLink(partOf, g);
+    Object* sub = s->make("Group", "низ");
+    sub->setLink(partOf, g);
+    Object* m2 = s->make("Material", "m2");
+    m2->setLink(partOf, sub);
+    Object* st = s->make("Sortament", "лист");
+    st->setLink(partOf, g);
+    st->links(material).add(m1);
+    Object* pair = st->list(links).at(0);
+    s->store->save();
+    const int parts = no("TreeNode.parts");
+
+    CountingObject::refuseDelete = m2; // the last one the cascade reaches
+    EXPECT_THROW(g->deleteObject(), std::runtime_error);
+    CountingObject::refuseDelete = nullptr;
+    for (Object* o : {g, m1, sub, m2, st, pair})
+        EXPECT_FALSE(o->isDeleted()) << o->classInfo()->name.toStdString();
+    EXPECT_EQ(g->list(parts).items(), (std::vector<Object*>{m1, sub, st}));
+    EXPECT_EQ(sub->list(parts).items(), std::vector<Object*>{m2});
+    EXPECT_EQ(st->list(links).items(), std::vector<Object*>{pair});
+    EXPECT_EQ(m1->link(partOf), g);
+    EXPECT_TRUE(s->space->dirtyObjects().empty());
+    s->statements.clear();
+    s->store->save();
+    EXPECT_TRUE(s->statements.isEmpty());
+    EXPECT_EQ(rows("BOLD_OBJECT"), 6);
+
+    // Without the refusal the same cascade goes through.
+    g->deleteObject();
+    s->store->save();
+    EXPECT_EQ(rows("BOLD_OBJECT"), 0);
+}
+
+// Deleted objects leave memory once their deletion is written, unless the undo log still holds them.
+TEST_P(Saving, DeletedObjectsAreReleasedAfterTheSaveUnlessUndoHoldsThem) {
+    auto s = open();
+    Object* a = s->make("Material", "a");
+    Object* b = s->make("Material", "b");
+    s->make("Material", "c");
+    s->store->save();
+    const int held = s->space->objectCount();
+
+    a->deleteObject();
+    EXPECT_EQ(s->space->objectCount(), held);
+    s->store->save();
+    EXPECT_EQ(s->space->objectCount(), held - 1);
+
+    UndoLog& log = s->space->undoLog();
+    log.setEnabled(true);
+    log.setCheckPoint();
+    b->deleteObject();
+    s->store->save();
+    EXPECT_EQ(s->space->objectCount(), held - 1); // the log may still be asked to bring it back
+    EXPECT_TRUE(b->isDeleted());
+    log.clear();
+    s->space->releaseDeleted();
+    EXPECT_EQ(s->space->objectCount(), held - 2);
+    EXPECT_EQ(rows("MATERIAL"), 1);
 }
 
 PERSIST_TEST_SUITE(Saving);
