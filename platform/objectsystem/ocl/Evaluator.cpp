@@ -287,9 +287,9 @@ private:
         return Value::string(s);
     }
 
-    static Result single(const Value& v) {
+    static Result single(Value v) {
         Result r;
-        r.value_ = v;
+        r.value_ = std::move(v);
         return r;
     }
     static Result many(std::vector<Value> items) {
@@ -353,9 +353,25 @@ private:
                 return single(Value::boolean(l));
             return single(Value::boolean(truth(eval(e_.right(id)))));
         }
+        const NodeBinding& n = b_.node(id);
+        if (n.compare != CompareMode::Identity && op >= BinaryOp::Equal && op <= BinaryOp::GreaterOrEqual) {
+            // Values compared in place: a select over many objects copies no text.
+            Result lh, rh;
+            const Value& a = operand(e_.left(id), lh);
+            const Value& b = operand(e_.right(id), rh);
+            if (op == BinaryOp::Equal || op == BinaryOp::NotEqual)
+                return single(Value::boolean(equalValues(a, b, n.compare) == (op == BinaryOp::Equal)));
+            const auto c = order(a, b, n.compare);
+            if (!c)
+                return single(Value::boolean(false));
+            const bool res = op == BinaryOp::Less          ? *c < 0
+                             : op == BinaryOp::LessOrEqual ? *c <= 0
+                             : op == BinaryOp::Greater     ? *c > 0
+                                                           : *c >= 0;
+            return single(Value::boolean(res));
+        }
         const Result l = eval(e_.left(id));
         const Result r = eval(e_.right(id));
-        const NodeBinding& n = b_.node(id);
         switch (op) {
         case BinaryOp::Equal:
             return single(Value::boolean(equal(l, r, n.compare)));
@@ -380,22 +396,67 @@ private:
     }
 
     static bool equal(const Result& l, const Result& r, CompareMode mode) {
-        const Value& a = l.value_;
-        const Value& b = r.value_;
+        if (mode == CompareMode::Identity) {
+            if (l.class_ || r.class_)
+                return l.class_ == r.class_;
+            return l.value_.asObject() == r.value_.asObject();
+        }
+        return equalValues(l.value_, r.value_, mode);
+    }
+    static bool equalValues(const Value& a, const Value& b, CompareMode mode) {
         switch (mode) {
         case CompareMode::Text:
             return a.asString() == b.asString();
         case CompareMode::Boolean:
             return a.asBoolean() == b.asBoolean();
         case CompareMode::Identity:
-            if (l.class_ || r.class_)
-                return l.class_ == r.class_;
             return a.asObject() == b.asObject();
         default:
             if (a.isNull() || b.isNull())
                 return a.isNull() && b.isNull();
             return same(a, b);
         }
+    }
+
+    // The single value of an operand, read in place where it can be (an attribute of the current
+    // element, a variable) and evaluated into `hold` otherwise. Counts the same steps as eval.
+    const Value& operand(NodeId id, Result& hold) {
+        if (e_.kind(id) == NodeKind::Feature && e_.receiver(id) == NoNode && !e_.hasArgumentList(id)) {
+            const NodeBinding& n = b_.node(id);
+            if (n.how == Resolution::Member && n.member->isAttribute() && !elements_.back()->collection_) {
+                step(id);
+                Object* o = elements_.back()->value_.asObject();
+                if (!o)
+                    return nil_;
+                checkMember(o, n.member, id);
+                const Value& v = o->value(n.member->index);
+                if (reads_)
+                    reads_->member(o, n.member->index);
+                return v;
+            }
+            if (n.how == Resolution::Variable && !n.type.isCollection() && !n.type.is(TypeKind::Class)) {
+                const Variables::Entry* v = variableEntry(id, n);
+                if (!v->live) {
+                    step(id);
+                    return v->value;
+                }
+            }
+        }
+        hold = eval(id);
+        return hold.value_;
+    }
+
+    // The variable of a node, looked up once per evaluation.
+    const Variables::Entry* variableEntry(NodeId id, const NodeBinding& n) {
+        if (size_t(n.variable) >= variables_.size())
+            variables_.resize(size_t(n.variable) + 1, nullptr);
+        const Variables::Entry*& v = variables_[size_t(n.variable)];
+        if (!v) {
+            v = vars_ ? vars_->find(b_.variableName(n.variable)) : nullptr;
+            if (!v)
+                fail(id, QStringLiteral("the variable '%1' is not set").arg(e_.name(id)));
+        }
+        return v;
     }
 
     // Nothing when the two are not ordered (a nil number).
@@ -476,10 +537,7 @@ private:
     }
 
     Result variable(NodeId id, const NodeBinding& n) {
-        const QString& name = b_.variableName(n.variable);
-        const Variables::Entry* v = vars_ ? vars_->find(name) : nullptr;
-        if (!v)
-            fail(id, QStringLiteral("the variable '%1' is not set").arg(e_.name(id)));
+        const Variables::Entry* v = variableEntry(id, n);
         if (v->type.is(TypeKind::Class)) {
             Result r;
             r.class_ = v->type.cls;
@@ -903,6 +961,8 @@ private:
     const Variables* vars_;
     Reads* reads_;
     std::vector<const Result*> elements_;
+    std::vector<const Variables::Entry*> variables_; // by BoundExpression variable index
+    const Value nil_;
 };
 
 // ---- Impl ----
