@@ -99,17 +99,22 @@ template <bool derived> void readMember(benchmark::State& state) {
     }
 }
 
-// Keeps each run's time per iteration, by benchmark name.
+// Keeps the fastest repetition of each benchmark, by name: on a machine busy with other work the
+// fastest run is the one least disturbed, for OCL and for the loop alike.
 class Collector : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.iterations > 0)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min" && r.iterations > 0)
                 seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+double fastest(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
 
 } // namespace
 
@@ -122,7 +127,11 @@ int main(int argc, char** argv) {
         {"select_ocl", selectOcl},   {"select_loop", selectLoop},        {"orderby_ocl", orderOcl},
         {"orderby_loop", orderLoop}, {"read_derived", readMember<true>}, {"read_stored", readMember<false>}};
     for (const auto& [name, function] : cases)
-        benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(name, function)
+            ->Repetitions(5)
+            ->ComputeStatistics("min", fastest)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 

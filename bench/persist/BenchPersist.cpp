@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <malloc.h>
@@ -267,17 +268,22 @@ double bytesPerObject(Bench* b) {
     return (double(objectsHeap) - double(valuesHeap)) / n;
 }
 
-// Keeps each run's time per iteration, by benchmark name.
+// Keeps the fastest repetition of each benchmark, by name: on a machine busy with other work the
+// fastest run is the one least disturbed, for the layer and for its baseline alike.
 class Collector : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.iterations > 0)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min" && r.iterations > 0)
                 seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+double fastest(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
 
 } // namespace
 
@@ -305,7 +311,9 @@ int main(int argc, char** argv) {
     for (const auto& b : benches)
         for (const auto& [name, function] : cases)
             benchmark::RegisterBenchmark((name + b->name.toStdString()).c_str(), function, b.get())
-                ->Iterations(5)
+                ->Iterations(1)
+                ->Repetitions(5)
+                ->ComputeStatistics("min", fastest)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
     Collector collector;
@@ -319,7 +327,7 @@ int main(int argc, char** argv) {
             const double raw = collector.seconds[std::string(what) + "_raw/" + n];
             return raw > 0 ? objects / raw : 0.0;
         };
-        std::printf("%s: load %d rows into objects / bare query loop = %.2f (goal <= 2.5)\n", n.c_str(),
+        std::printf("%s: load %d rows into objects / bare query loop = %.2f (goal <= 2)\n", n.c_str(),
                     kLoadRows, ratio("load"));
         std::printf("%s: save %d new objects / raw prepared inserts = %.2f (goal <= 2)\n", n.c_str(),
                     kSaveObjects, ratio("save"));

@@ -54,6 +54,42 @@ ObjectSpace::~ObjectSpace() {
 
 // ---- objects ----
 
+Value* ObjectSpace::SlotPool::take(int count) {
+    const size_t n = size_t(std::max(count, 1));
+    if (n < free_.size() && !free_[n].empty()) {
+        Value* values = free_[n].back();
+        free_[n].pop_back();
+        return values;
+    }
+    if (left_ < n) {
+        const size_t size = std::max<size_t>(n, 4096);
+        blocks_.push_back(std::make_unique<Value[]>(size));
+        next_ = blocks_.back().get();
+        left_ = size;
+    }
+    Value* values = next_;
+    next_ += n;
+    left_ -= n;
+    return values;
+}
+
+// The values are emptied at once (their texts freed); the array waits for the next object.
+void ObjectSpace::SlotPool::give(Value* values, int count) noexcept {
+    const size_t n = size_t(std::max(count, 1));
+    for (size_t i = 0; i < n; ++i) {
+        values[i] = Value();
+        values[i].slotState_ = 0;
+        values[i].slotFlags_ = 0;
+    }
+    try {
+        if (free_.size() <= n)
+            free_.resize(n + 1);
+        free_[n].push_back(values);
+    } catch (...) {
+        // Without room to remember it, the array stays unused until the space goes.
+    }
+}
+
 Object* ObjectSpace::construct(const ClassInfo* cls) {
     if (cls->abstract)
         throw Error(ErrorCode::AbstractClass, QString("Class %1 is abstract").arg(cls->name));

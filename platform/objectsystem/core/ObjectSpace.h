@@ -107,6 +107,20 @@ private:
         Variable* variable = nullptr;
     };
     class ChangeScope;
+    // The member slots of the space's objects, carved from large blocks: loading many objects costs
+    // no heap allocation per object, and an array given back serves the next object with as many
+    // members.
+    class SlotPool {
+    public:
+        Value* take(int count);
+        void give(Value* values, int count) noexcept;
+
+    private:
+        std::vector<std::unique_ptr<Value[]>> blocks_;
+        Value* next_ = nullptr;
+        size_t left_ = 0;
+        std::vector<std::vector<Value*>> free_; // by count
+    };
 
     [[noreturn]] void throwWrongThread() const;
 
@@ -176,6 +190,7 @@ private:
     std::vector<ObjectFactory> factories_;   // by class index
     std::vector<const ClassInfo*> preorder_; // classes by isA interval start
     std::vector<ClassState> classStates_;    // by class index
+    SlotPool slotPool_;                      // outlives the objects below
     std::vector<std::unique_ptr<Object>> objects_;
     QHash<qint32, Object*> byId_;
     std::vector<Object*> dirty_;
