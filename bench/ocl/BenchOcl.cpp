@@ -1,6 +1,7 @@
 // OCL over 100k objects in memory against hand-written C++ loops over the same objects in the same
 // run: a select by a variable, an orderby, and reading a computed OCL-derived member against reading a
 // stored one. Prints the ratios after the benchmarks.
+#include "bench/Collector.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -99,23 +100,6 @@ template <bool derived> void readMember(benchmark::State& state) {
     }
 }
 
-// Keeps the fastest repetition of each benchmark, by name: on a machine busy with other work the
-// fastest run is the one least disturbed, for OCL and for the loop alike.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min" && r.iterations > 0)
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-double fastest(const std::vector<double>& v) {
-    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -127,12 +111,10 @@ int main(int argc, char** argv) {
         {"select_ocl", selectOcl},   {"select_loop", selectLoop},        {"orderby_ocl", orderOcl},
         {"orderby_loop", orderLoop}, {"read_derived", readMember<true>}, {"read_stored", readMember<false>}};
     for (const auto& [name, function] : cases)
-        benchmark::RegisterBenchmark(name, function)
-            ->Repetitions(5)
-            ->ComputeStatistics("min", fastest)
+        bench::fastestOf(benchmark::RegisterBenchmark(name, function))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-    Collector collector;
+    bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
     auto ratio = [&](const char* a, const char* b) {

@@ -1,6 +1,7 @@
 // Loading and saving objects against bare QSqlQuery loops over the same rows, and the memory an object
 // takes beyond its values. Runs on a SQLite file, and on the Firebird test server when VD_FB_PORT is
 // set. Prints the ratios after the benchmarks.
+#include "bench/Collector.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/persist/Schema.h"
@@ -268,23 +269,6 @@ double bytesPerObject(Bench* b) {
     return (double(objectsHeap) - double(valuesHeap)) / n;
 }
 
-// Keeps the fastest repetition of each benchmark, by name: on a machine busy with other work the
-// fastest run is the one least disturbed, for the layer and for its baseline alike.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min" && r.iterations > 0)
-                seconds[r.run_name.function_name] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-double fastest(const std::vector<double>& v) {
-    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -310,13 +294,12 @@ int main(int argc, char** argv) {
         {"save_objects/", saveObjects}};
     for (const auto& b : benches)
         for (const auto& [name, function] : cases)
-            benchmark::RegisterBenchmark((name + b->name.toStdString()).c_str(), function, b.get())
+            bench::fastestOf(
+                benchmark::RegisterBenchmark((name + b->name.toStdString()).c_str(), function, b.get()))
                 ->Iterations(1)
-                ->Repetitions(5)
-                ->ComputeStatistics("min", fastest)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
-    Collector collector;
+    bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
     std::printf("\n");

@@ -361,14 +361,7 @@ private:
             const Value& b = operand(e_.right(id), rh);
             if (op == BinaryOp::Equal || op == BinaryOp::NotEqual)
                 return single(Value::boolean(equalValues(a, b, n.compare) == (op == BinaryOp::Equal)));
-            const auto c = order(a, b, n.compare);
-            if (!c)
-                return single(Value::boolean(false));
-            const bool res = op == BinaryOp::Less          ? *c < 0
-                             : op == BinaryOp::LessOrEqual ? *c <= 0
-                             : op == BinaryOp::Greater     ? *c > 0
-                                                           : *c >= 0;
-            return single(Value::boolean(res));
+            return single(Value::boolean(ordered(op, a, b, n.compare)));
         }
         const Result l = eval(e_.left(id));
         const Result r = eval(e_.right(id));
@@ -380,16 +373,8 @@ private:
         case BinaryOp::Less:
         case BinaryOp::LessOrEqual:
         case BinaryOp::Greater:
-        case BinaryOp::GreaterOrEqual: {
-            const auto c = order(l.value_, r.value_, n.compare);
-            if (!c)
-                return single(Value::boolean(false));
-            const bool res = op == BinaryOp::Less          ? *c < 0
-                             : op == BinaryOp::LessOrEqual ? *c <= 0
-                             : op == BinaryOp::Greater     ? *c > 0
-                                                           : *c >= 0;
-            return single(Value::boolean(res));
-        }
+        case BinaryOp::GreaterOrEqual:
+            return single(Value::boolean(ordered(op, l.value_, r.value_, n.compare)));
         default:
             return arithmetic(id, op, n.type, l.value_, r.value_);
         }
@@ -457,6 +442,17 @@ private:
                 fail(id, QStringLiteral("the variable '%1' is not set").arg(e_.name(id)));
         }
         return v;
+    }
+
+    // `<`, `<=`, `>`, `>=`: false where the two are not ordered.
+    static bool ordered(BinaryOp op, const Value& a, const Value& b, CompareMode mode) {
+        const auto c = order(a, b, mode);
+        if (!c)
+            return false;
+        return op == BinaryOp::Less          ? *c < 0
+               : op == BinaryOp::LessOrEqual ? *c <= 0
+               : op == BinaryOp::Greater     ? *c > 0
+                                             : *c >= 0;
     }
 
     // Nothing when the two are not ordered (a nil number).

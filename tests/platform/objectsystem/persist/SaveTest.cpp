@@ -17,6 +17,26 @@ protected:
               density = no("Material.density"), material = no("Sortament.material"),
               instances = no("SortamentMaterial.instances"), links = no("Sortament.SortamentMaterial"),
               card = no("Material.card"), owner = no("Description.owner");
+
+    // верх > {низ > {m2}, m1, лист}, the sortament лист paired with m1.
+    struct Tree {
+        Object *g, *sub, *m1, *m2, *st, *pair;
+    };
+    Tree tree(Session& s) const {
+        Tree t{};
+        t.g = s.make("Group", "верх");
+        t.sub = s.make("Group", "низ");
+        t.sub->setLink(partOf, t.g);
+        t.m1 = s.make("Material", "m1");
+        t.m1->setLink(partOf, t.g);
+        t.m2 = s.make("Material", "m2");
+        t.m2->setLink(partOf, t.sub);
+        t.st = s.make("Sortament", "лист");
+        t.st->setLink(partOf, t.g);
+        t.st->links(material).add(t.m1);
+        t.pair = t.st->list(links).at(0);
+        return t;
+    }
 };
 
 TEST_P(Saving, WritesChangedColumnsOnlyAfterThePrepareStep) {
@@ -109,17 +129,8 @@ TEST_P(Saving, DeletingAnOwnerRemovesThePartsItNeverLoadedAndClearsReferrers) {
     qint32 groupId = 0, m2Id = 0, cardId = 0;
     {
         auto s = open();
-        Object* g = s->make("Group", "верх");
-        Object* sub = s->make("Group", "низ");
-        sub->setLink(partOf, g);
-        Object* m1 = s->make("Material", "m1");
-        m1->setLink(partOf, g);
-        Object* m2 = s->make("Material", "m2");
-        m2->setLink(partOf, sub);
-        Object* st = s->make("Sortament", "лист");
-        st->setLink(partOf, g);
-        st->links(material).add(m1);
-        st->list(links).at(0)->links(instances).add(s->make("Instance", "1x1"));
+        const auto [g, sub, m1, m2, st, pair] = tree(*s);
+        pair->links(instances).add(s->make("Instance", "1x1"));
         Object* c = s->space->create("Card");
         m1->setLink(card, c);
         s->space->create("Description")->setLink(owner, m1);
@@ -187,8 +198,9 @@ TEST_P(Saving, ARowDeletedByAnotherConnectionIsAConflictThatWritesNothing) {
         EXPECT_TRUE(other->isDirty());
         EXPECT_TRUE(fresh->isNew());
         EXPECT_EQ(s->space->dirtyObjects().size(), 3u);
-        if (!deleting)
+        if (!deleting) {
             EXPECT_EQ(gone->getString(name), "правка");
+        }
         s.reset();
         exec("DELETE FROM MATERIAL");
         exec("DELETE FROM BOLD_OBJECT");
@@ -199,26 +211,17 @@ TEST_P(Saving, ARowDeletedByAnotherConnectionIsAConflictThatWritesNothing) {
 // in what the next save writes.
 TEST_P(Saving, ARefusedDeletionInACascadeLeavesEverythingAsItWas) {
     auto s = open();
-    Object* g = s->make("Group", "верх");
-    Object* m1 = s->make("Material", "m1");
-    m1->setLink(partOf, g);
-    Object* sub = s->make("Group", "низ");
-    sub->setLink(partOf, g);
-    Object* m2 = s->make("Material", "m2");
-    m2->setLink(partOf, sub);
-    Object* st = s->make("Sortament", "лист");
-    st->setLink(partOf, g);
-    st->links(material).add(m1);
-    Object* pair = st->list(links).at(0);
+    const auto [g, sub, m1, m2, st, pair] = tree(*s);
     s->store->save();
     const int parts = no("TreeNode.parts");
 
-    CountingObject::refuseDelete = m2; // the last one the cascade reaches
+    // The pair is the last the cascade reaches: низ, m2 and m1 come before it.
+    CountingObject::refuseDelete = pair;
     EXPECT_THROW(g->deleteObject(), std::runtime_error);
     CountingObject::refuseDelete = nullptr;
     for (Object* o : {g, m1, sub, m2, st, pair})
         EXPECT_FALSE(o->isDeleted()) << o->classInfo()->name.toStdString();
-    EXPECT_EQ(g->list(parts).items(), (std::vector<Object*>{m1, sub, st}));
+    EXPECT_EQ(g->list(parts).items(), (std::vector<Object*>{sub, m1, st}));
     EXPECT_EQ(sub->list(parts).items(), std::vector<Object*>{m2});
     EXPECT_EQ(st->list(links).items(), std::vector<Object*>{pair});
     EXPECT_EQ(m1->link(partOf), g);
