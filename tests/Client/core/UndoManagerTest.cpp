@@ -67,6 +67,9 @@ protected:
         return o;
     }
     int markers() const { return space->knownExtent(space->model().findClass("CustomDummy")).count(); }
+    std::vector<Object*> items() const {
+        return space->knownExtent(space->model().findClass("Item")).items();
+    }
 
     std::unique_ptr<osys::ObjectSpace> space;
     std::unique_ptr<TUndoManager> manager;
@@ -101,11 +104,11 @@ TEST_F(UndoManagerTest, CancelRestoresPersistentAndTransientMembers) {
     manager->BeginChanges();
     a->setString(nameNo, "b");
     a->setInteger(tmpOptions, 7);
-    Object* made = item("new");
+    item("new");
     manager->CancelChanges();
     EXPECT_EQ(a->getString(nameNo), "a");
     EXPECT_EQ(a->getInteger(tmpOptions), 0);
-    EXPECT_TRUE(made->isDeleted());
+    EXPECT_EQ(items(), std::vector<Object*>{a}); // the new one is gone, and released
     EXPECT_TRUE(space->dirtyObjects().empty());
     EXPECT_EQ(writes, 0); // nothing left to write
     EXPECT_EQ(kinds, (std::vector<int>{unBeginChanges, unEndChanges}));
@@ -118,14 +121,14 @@ TEST_F(UndoManagerTest, ANestedCommitIsUndoneWithTheOuterBlock) {
     manager->BeginChanges();
     EXPECT_EQ(manager->Level(), 2);
     a->setInteger(tmpOptions, 3);
-    Object* made = item("nested");
+    item("nested");
     manager->CommitChanges();
     EXPECT_EQ(manager->Level(), 1);
     EXPECT_EQ(writes, 0);
     manager->CancelChanges();
     EXPECT_EQ(a->getString(nameNo), "a");
     EXPECT_EQ(a->getInteger(tmpOptions), 0);
-    EXPECT_TRUE(made->isDeleted());
+    EXPECT_EQ(items(), std::vector<Object*>{a});
     EXPECT_TRUE(space->dirtyObjects().empty());
 }
 
