@@ -34,14 +34,16 @@ inline QSqlDatabase openDb(platform::sql::Engine engine, const QString& connecti
 }
 
 // Registers every case for the data of every engine (each with a name) as "<case><engine name>", timed
-// in milliseconds of real time over a fixed number of iterations.
+// in milliseconds of real time over a fixed number of iterations, repeated: RunTimes keeps the fastest
+// repetition, the one least disturbed by other work on the machine, for the layer and its baseline alike.
 template <typename Data>
 void registerCases(const std::vector<std::pair<const char*, void (*)(benchmark::State&, Data*)>>& cases,
-                   const std::vector<std::unique_ptr<Data>>& engines, int iterations) {
+                   const std::vector<std::unique_ptr<Data>>& engines, int iterations, int repetitions = 1) {
     for (const auto& data : engines)
         for (const auto& [name, function] : cases)
             benchmark::RegisterBenchmark((name + data->name.toStdString()).c_str(), function, data.get())
                 ->Iterations(iterations)
+                ->Repetitions(repetitions)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
 }

@@ -66,16 +66,19 @@ void TUndoManager::ClearUndo() {
     if (!system_)
         return;
     system_->undoLog().clear();
-    if (markers_.isEmpty())
-        return;
     std::vector<osys::Object*> doomed;
-    if (const osys::ClassInfo* cls = system_->model().findClass(markerClassName_))
-        for (osys::Object* o : system_->knownExtent(cls))
-            if (markers_.contains(o->sessionSerial()))
-                doomed.push_back(o);
+    if (!markers_.isEmpty())
+        if (const osys::ClassInfo* cls = system_->model().findClass(markerClassName_))
+            for (osys::Object* o : system_->knownExtent(cls))
+                if (markers_.contains(o->sessionSerial()))
+                    doomed.push_back(o);
     markers_.clear();
     for (osys::Object* o : doomed)
         o->deleteObject();
+    // Deleted objects the log kept for undo (the markers among them) are of no use any more; those
+    // still to be written stay until their save.
+    if (!system_->isChanging())
+        system_->releaseDeleted();
 }
 
 void TUndoManager::WriteDatabase() {

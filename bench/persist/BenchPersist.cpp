@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <malloc.h>
@@ -277,7 +278,7 @@ int main(int argc, char** argv) {
                                  {"load_objects/", loadObjects},
                                  {"save_raw/", saveRaw},
                                  {"save_objects/", saveObjects}},
-                                benches, 5);
+                                benches, 1, 5);
     RunTimes collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
@@ -287,7 +288,7 @@ int main(int argc, char** argv) {
         auto ratio = [&](const char* what) {
             return collector.ratio(std::string(what) + "_objects/" + n, std::string(what) + "_raw/" + n);
         };
-        std::printf("%s: load %d rows into objects / bare query loop = %.2f (goal <= 2.5)\n", n.c_str(),
+        std::printf("%s: load %d rows into objects / bare query loop = %.2f (goal <= 2)\n", n.c_str(),
                     kLoadRows, ratio("load"));
         std::printf("%s: save %d new objects / raw prepared inserts = %.2f (goal <= 2)\n", n.c_str(),
                     kSaveObjects, ratio("save"));

@@ -1,5 +1,7 @@
 #include "platform/objectsystem/core/CodeClasses.h"
 
+#include <QMutex>
+
 namespace osys {
 
 QStringList CodeClasses::check(const Model& model) const {
@@ -49,6 +51,8 @@ QString CodeClasses::memberKindText(const MemberInfo& member) {
 }
 
 namespace {
+// Spaces on other threads look their classes up while a library may register its own.
+QMutex registryLock;
 QHash<QString, std::shared_ptr<const CodeClasses>>& codeRegistry() {
     static QHash<QString, std::shared_ptr<const CodeClasses>> registry;
     return registry;
@@ -56,14 +60,17 @@ QHash<QString, std::shared_ptr<const CodeClasses>>& codeRegistry() {
 } // namespace
 
 void CodeClasses::registerClasses(std::shared_ptr<const CodeClasses> code) {
+    const QMutexLocker lock(&registryLock);
     codeRegistry().insert(code->modelName().toCaseFolded(), std::move(code));
 }
 
 void CodeClasses::unregisterClasses(const QString& modelName) {
+    const QMutexLocker lock(&registryLock);
     codeRegistry().remove(modelName.toCaseFolded());
 }
 
 std::shared_ptr<const CodeClasses> CodeClasses::registered(const QString& modelName) {
+    const QMutexLocker lock(&registryLock);
     return codeRegistry().value(modelName.toCaseFolded());
 }
 

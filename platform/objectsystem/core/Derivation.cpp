@@ -80,6 +80,9 @@ const Value& ObjectSpace::compute(Object* o, int member) {
         break;
     case DerivationKind::Ocl:
         if (!o->deriveMember(member, ctx)) {
+            if (der.pending)
+                throw Error(ErrorCode::NoDerivation,
+                            QString("%1 has no derivation text yet").arg(memberName(o, mi)));
             if (!evaluator_)
                 throw Error(ErrorCode::NoDerivation,
                             QString("No OCL evaluator derives %1").arg(memberName(o, mi)));

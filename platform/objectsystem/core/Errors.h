@@ -24,7 +24,8 @@ enum class ErrorCode {
     BusyNotifying,    // an operation that is not allowed while changes are being delivered
     UndoImpossible,   // no undo block, or one whose changes can no longer be taken back
     InvalidInterface, // a persistence adapter asked for a member content it does not offer
-    NoSuchObject      // an id that names no object the space knows
+    NoSuchObject,     // an id that names no object the space knows
+    WrongThread       // a space used from another thread than the one that made it
 };
 
 class Error : public std::runtime_error {

@@ -347,9 +347,51 @@ void ObjectSpace::detachLinkObject(Object* l) {
 void ObjectSpace::deleteObject(Object* o) {
     if (&o->space() != this)
         throw Error(ErrorCode::ForeignObject, "The object belongs to another object space");
+    checkThread();
     ChangeScope scope(*this);
+    // Every callout of the cascade runs before anything is cleared: one that refuses leaves every
+    // object and link as it was.
+    std::vector<Object*> prepared;
+    struct Unmark {
+        std::vector<Object*>& objects;
+        ~Unmark() {
+            for (Object* p : objects)
+                p->flags_ &= ~Object::DeletePrepared;
+        }
+    } unmark{prepared};
+    prepareDeletion(o, prepared);
     deleteInternal(o);
     scope.commit();
+}
+
+// prepareDelete of the object, then of what a cascade or its pairs' link objects would delete with it.
+void ObjectSpace::prepareDeletion(Object* o, std::vector<Object*>& prepared) {
+    if (o->isDeleted() || (o->flags_ & (Object::Deleting | Object::DeletePrepared)))
+        return;
+    ensureLoaded(o);
+    if (o->isDeleted())
+        return;
+    o->prepareDelete();
+    o->flags_ |= Object::DeletePrepared;
+    prepared.push_back(o);
+    for (const MemberInfo* m : o->class_->members) {
+        if (m->linkPart != LinkPart::Role || m->isDerived())
+            continue;
+        std::vector<const MemberInfo*> lead;
+        if (m->deleteAction == DeleteAction::Cascade)
+            lead.push_back(m);
+        if (m->linkObjects)
+            lead.push_back(m->linkObjects);
+        for (const MemberInfo* n : lead) {
+            if (n->isMulti()) {
+                const std::vector<Object*> items = o->list(n->index).items();
+                for (Object* t : items)
+                    prepareDeletion(t, prepared);
+            } else if (Object* t = o->link(n->index)) {
+                prepareDeletion(t, prepared);
+            }
+        }
+    }
 }
 
 void ObjectSpace::deleteInternal(Object* o) {
@@ -363,7 +405,8 @@ void ObjectSpace::deleteInternal(Object* o) {
         Object* o;
         ~Reset() { o->flags_ &= ~Object::Deleting; }
     } reset{o};
-    o->prepareDelete();
+    if (!(o->flags_ & Object::DeletePrepared))
+        o->prepareDelete();
     if (!suppressObservers_)
         for (ChangeObserver* obs : observers_)
             obs->objectDeleting(o);

@@ -13,7 +13,7 @@ const ObjectList& emptyList() {
 } // namespace
 
 Object::Object(const ObjectInit& init)
-    : space_(init.space), class_(init.cls), slots_(new Value[size_t(init.cls->memberCount())]),
+    : space_(init.space), class_(init.cls), slots_(init.space->slotPool_.take(init.cls->memberCount())),
       memberCount_(init.cls->memberCount()) {}
 
 Object::~Object() {
@@ -22,7 +22,7 @@ Object::~Object() {
             delete extras_[i];
         delete[] extras_;
     }
-    delete[] slots_;
+    space_->slotPool_.give(slots_, memberCount_);
 }
 
 bool Object::isA(const QString& className) const {

@@ -141,7 +141,7 @@ private:
         SlotRestale = 8    // derived: a source changed while it was computed
     };
     // Object flags.
-    enum : quint8 { InDirtyList = 1, Deleting = 2, PreparedForUpdate = 4 };
+    enum : quint8 { InDirtyList = 1, Deleting = 2, PreparedForUpdate = 4, DeletePrepared = 8 };
 
     void checkNumber(int member) const {
         if (unsigned(member) >= unsigned(memberCount_))

@@ -5,6 +5,7 @@
 #include "platform/objectsystem/core/UndoLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 namespace osys {
@@ -13,7 +14,7 @@ namespace {
 // Session serials are unique across all spaces of the process, so addrAsInteger never repeats
 // while an object lives.
 qint32 nextSerial() {
-    static qint32 serial = 0;
+    static std::atomic<qint32> serial{0};
     return ++serial;
 }
 } // namespace
@@ -24,6 +25,8 @@ ObjectSpace::ObjectSpace(std::shared_ptr<const Model> model, std::shared_ptr<con
         code_ = CodeClasses::registered(model_->name());
     if (code_)
         codeErrors_ = code_->check(*model_);
+    else
+        codeErrors_ << QString("No code classes are registered for the model %1").arg(model_->name());
     const auto& classes = model_->classes();
     factories_.resize(classes.size(), nullptr);
     classStates_.resize(classes.size());
@@ -50,6 +53,42 @@ ObjectSpace::~ObjectSpace() {
 }
 
 // ---- objects ----
+
+Value* ObjectSpace::SlotPool::take(int count) {
+    const size_t n = size_t(std::max(count, 1));
+    if (n < free_.size() && !free_[n].empty()) {
+        Value* values = free_[n].back();
+        free_[n].pop_back();
+        return values;
+    }
+    if (left_ < n) {
+        const size_t size = std::max<size_t>(n, 4096);
+        blocks_.push_back(std::make_unique<Value[]>(size));
+        next_ = blocks_.back().get();
+        left_ = size;
+    }
+    Value* values = next_;
+    next_ += n;
+    left_ -= n;
+    return values;
+}
+
+// The values are emptied at once (their texts freed); the array waits for the next object.
+void ObjectSpace::SlotPool::give(Value* values, int count) noexcept {
+    const size_t n = size_t(std::max(count, 1));
+    for (size_t i = 0; i < n; ++i) {
+        values[i] = Value();
+        values[i].slotState_ = 0;
+        values[i].slotFlags_ = 0;
+    }
+    try {
+        if (free_.size() <= n)
+            free_.resize(n + 1);
+        free_[n].push_back(values);
+    } catch (...) {
+        // Without room to remember it, the array stays unused until the space goes.
+    }
+}
 
 Object* ObjectSpace::construct(const ClassInfo* cls) {
     if (cls->abstract)
@@ -99,7 +138,12 @@ Object* ObjectSpace::create(const QString& className) {
     return create(cls);
 }
 
+void ObjectSpace::throwWrongThread() const {
+    throw Error(ErrorCode::WrongThread, "The object space is used from another thread than its own");
+}
+
 Object* ObjectSpace::create(const ClassInfo* cls) {
+    checkThread();
     ChangeScope scope(*this);
     Object* o = construct(cls);
     initNew(o);
@@ -163,6 +207,7 @@ void ObjectSpace::extentChanged(Object* o, EventKind kind) {
 }
 
 const ObjectList& ObjectSpace::extent(const ClassInfo* cls) {
+    checkThread();
     ClassState& cs = classStates_[size_t(cls->index)];
     if (persistence_ && !cs.fetched) {
         bool anyPersistent = false;

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <memory>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -54,6 +55,8 @@ public:
     void prepareUpdatePass(int maxRounds = 10);
     // Frees deleted objects that have nothing left to write. Not while changes are being delivered.
     void releaseDeleted();
+    // Objects held in memory, deleted ones not released yet included.
+    int objectCount() const { return int(objects_.size()); }
 
     void setPersistenceHandler(PersistenceHandler* handler) { persistence_ = handler; }
     PersistenceHandler* persistenceHandler() const { return persistence_; }
@@ -69,6 +72,13 @@ public:
 
     // True while change events are being delivered or a change is under way.
     bool isChanging() const { return depth_ > 0 || delivering_ > 0; }
+
+    // Raises WrongThread on any thread but the one that made the space: creating, deleting,
+    // fetching, saving and evaluating check it.
+    void checkThread() const {
+        if (std::this_thread::get_id() != thread_)
+            throwWrongThread();
+    }
 
 private:
     friend class Object;
@@ -97,6 +107,22 @@ private:
         Variable* variable = nullptr;
     };
     class ChangeScope;
+    // The member slots of the space's objects, carved from large blocks: loading many objects costs
+    // no heap allocation per object, and an array given back serves the next object with as many
+    // members.
+    class SlotPool {
+    public:
+        Value* take(int count);
+        void give(Value* values, int count) noexcept;
+
+    private:
+        std::vector<std::unique_ptr<Value[]>> blocks_;
+        Value* next_ = nullptr;
+        size_t left_ = 0;
+        std::vector<std::vector<Value*>> free_; // by count
+    };
+
+    [[noreturn]] void throwWrongThread() const;
 
     // Objects.
     Object* construct(const ClassInfo* cls);
@@ -133,6 +159,7 @@ private:
     int sideRemove(Object* o, const MemberInfo* m, Object* item, bool record = true);
     void moveInList(Object* o, const MemberInfo* m, int from, int to);
     void deleteInternal(Object* o);
+    void prepareDeletion(Object* o, std::vector<Object*>& prepared);
 
     // Events and subscriptions.
     quint32 allocSlot(void* target, qint32 member);
@@ -163,6 +190,7 @@ private:
     std::vector<ObjectFactory> factories_;   // by class index
     std::vector<const ClassInfo*> preorder_; // classes by isA interval start
     std::vector<ClassState> classStates_;    // by class index
+    SlotPool slotPool_;                      // outlives the objects below
     std::vector<std::unique_ptr<Object>> objects_;
     QHash<qint32, Object*> byId_;
     std::vector<Object*> dirty_;
@@ -184,6 +212,7 @@ private:
     int suppressObservers_ = 0;
     int loading_ = 0;
     std::unique_ptr<UndoLog> undo_;
+    std::thread::id thread_ = std::this_thread::get_id();
 };
 
 } // namespace osys

@@ -243,7 +243,9 @@ void PersistenceAdapter::setIds(const QString& member, const std::vector<qint32>
 std::shared_ptr<PersistenceAdapter> PersistenceAdapter::getLink(const QString& member) const {
     const MemberInfo* mi = content(member, ContentKind::ObjectIdRef);
     Object* t = read(mi).asObject();
-    if (!t || t->isDeleted())
+    // An object not loaded would be fetched from the database in the middle of a handler's load
+    // or save: it answers none.
+    if (!t || t->isDeleted() || !t->isLoaded())
         return nullptr;
     return std::make_shared<PersistenceAdapter>(t, mi->target, context_);
 }

@@ -98,7 +98,7 @@ public:
     std::vector<qint32> getIds(const QString& member) const;
     void setIds(const QString& member, const std::vector<qint32>& ids);
     // Get_<m> of a single link: the adapter of the end's declared class over the linked object;
-    // null for none.
+    // null for none, and for an object that is not loaded.
     std::shared_ptr<PersistenceAdapter> getLink(const QString& member) const;
     // Set_<m>: links to the adapter's object, or to none.
     void setLink(const QString& member, const PersistenceAdapter* target);

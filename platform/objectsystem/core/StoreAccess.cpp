@@ -54,7 +54,7 @@ Object* StoreAccess::shell(ObjectSpace& space, const ClassInfo* exactClass, qint
     return o;
 }
 
-void StoreAccess::loadValue(Object* object, int member, const Value& value) {
+void StoreAccess::loadValue(Object* object, int member, Value value) {
     const MemberInfo* mi = object->memberInfo(member);
     if (!mi->isAttribute() || mi->isDerived())
         throw Error(ErrorCode::WrongMemberKind,
@@ -69,7 +69,7 @@ void StoreAccess::loadValue(Object* object, int member, const Value& value) {
         return; // unsaved changes in memory win over what the store still holds
     ObjectSpace& space = object->space();
     ObjectSpace::ChangeScope scope(space);
-    s = value;
+    s = std::move(value); // a text read is not copied again
     s.slotState_ |= Object::SlotReady;
     if (wasReady)
         space.changed(object, member, EventKind::ValueChanged);

@@ -14,7 +14,7 @@ public:
     // exact class when none is known. Raises AbstractClass for an abstract class.
     static Object* shell(ObjectSpace& space, const ClassInfo* exactClass, qint32 dbId);
     // A stored attribute as read.
-    static void loadValue(Object* object, int member, const Value& value);
+    static void loadValue(Object* object, int member, Value value);
     // A single link as read (an embedded column, a non-embedded end, an end of a link object); the
     // opposite end is kept in step where it is already loaded.
     static void loadLink(Object* object, int member, Object* target);

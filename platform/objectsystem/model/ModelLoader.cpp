@@ -109,7 +109,8 @@ public:
         if (v.isUndefined() || v.isNull())
             return def;
         const double d = v.toDouble(0.5);
-        if (!v.isDouble() || d != double(qint64(d)) || d < -2147483648.0 || d > 2147483647.0)
+        // The range first: converting a number outside it (1e99) to an integer is undefined.
+        if (!v.isDouble() || !(d >= -2147483648.0 && d <= 2147483647.0) || d != double(qint64(d)))
             fail(ModelErrorCode::InvalidValue, where_, QString("\"%1\" must be a whole number").arg(key));
         return int(d);
     }

@@ -225,8 +225,13 @@ private:
                 if (const ClassInfo* c = model_.findClass(name))
                     return classReference(id, c);
             const Type cur = elements_.back();
-            if (const MemberInfo* m = memberOf(cur, name))
+            if (const MemberInfo* m = memberOf(cur, name)) {
+                // `select(code = code)` with a variable `code` would compare the member with itself.
+                if (const Variables::Entry* v = variables_ && !args ? variables_->find(name) : nullptr)
+                    fail(id, QStringLiteral("the variable '%1' has the name of the member %2.%3")
+                                 .arg(v->name, m->owner->name, m->name));
                 return member(id, m, cur, true);
+            }
             if (const auto t = operation(id, cur, false, true))
                 return *t;
             if (!args) {

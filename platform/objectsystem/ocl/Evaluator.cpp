@@ -270,6 +270,12 @@ private:
         if (++ev_.steps > ev_.limits.maxSteps)
             fail(id, QStringLiteral("the evaluation takes more than %1 steps").arg(ev_.limits.maxSteps));
     }
+    // A scan of n elements that does not evaluate a node per element still costs n steps.
+    void steps(NodeId id, size_t n) {
+        ev_.steps += qint64(n);
+        if (ev_.steps > ev_.limits.maxSteps)
+            fail(id, QStringLiteral("the evaluation takes more than %1 steps").arg(ev_.limits.maxSteps));
+    }
     void checkItems(size_t n, NodeId id) const {
         if (n > size_t(ev_.limits.maxItems))
             fail(id, QStringLiteral("a collection of more than %1 elements").arg(ev_.limits.maxItems));
@@ -283,9 +289,9 @@ private:
         return Value::string(s);
     }
 
-    static Result single(const Value& v) {
+    static Result single(Value v) {
         Result r;
-        r.value_ = v;
+        r.value_ = std::move(v);
         return r;
     }
     static Result many(std::vector<Value> items) {
@@ -349,9 +355,18 @@ private:
                 return single(Value::boolean(l));
             return single(Value::boolean(truth(eval(e_.right(id)))));
         }
+        const NodeBinding& n = b_.node(id);
+        if (n.compare != CompareMode::Identity && op >= BinaryOp::Equal && op <= BinaryOp::GreaterOrEqual) {
+            // Values compared in place: a select over many objects copies no text.
+            Result lh, rh;
+            const Value& a = operand(e_.left(id), lh);
+            const Value& b = operand(e_.right(id), rh);
+            if (op == BinaryOp::Equal || op == BinaryOp::NotEqual)
+                return single(Value::boolean(equalValues(a, b, n.compare) == (op == BinaryOp::Equal)));
+            return single(Value::boolean(ordered(op, a, b, n.compare)));
+        }
         const Result l = eval(e_.left(id));
         const Result r = eval(e_.right(id));
-        const NodeBinding& n = b_.node(id);
         switch (op) {
         case BinaryOp::Equal:
             return single(Value::boolean(equal(l, r, n.compare)));
@@ -360,38 +375,86 @@ private:
         case BinaryOp::Less:
         case BinaryOp::LessOrEqual:
         case BinaryOp::Greater:
-        case BinaryOp::GreaterOrEqual: {
-            const auto c = order(l.value_, r.value_, n.compare);
-            if (!c)
-                return single(Value::boolean(false));
-            const bool res = op == BinaryOp::Less          ? *c < 0
-                             : op == BinaryOp::LessOrEqual ? *c <= 0
-                             : op == BinaryOp::Greater     ? *c > 0
-                                                           : *c >= 0;
-            return single(Value::boolean(res));
-        }
+        case BinaryOp::GreaterOrEqual:
+            return single(Value::boolean(ordered(op, l.value_, r.value_, n.compare)));
         default:
             return arithmetic(id, op, n.type, l.value_, r.value_);
         }
     }
 
     static bool equal(const Result& l, const Result& r, CompareMode mode) {
-        const Value& a = l.value_;
-        const Value& b = r.value_;
+        if (mode == CompareMode::Identity) {
+            if (l.class_ || r.class_)
+                return l.class_ == r.class_;
+            return l.value_.asObject() == r.value_.asObject();
+        }
+        return equalValues(l.value_, r.value_, mode);
+    }
+    static bool equalValues(const Value& a, const Value& b, CompareMode mode) {
         switch (mode) {
         case CompareMode::Text:
             return a.asString() == b.asString();
         case CompareMode::Boolean:
             return a.asBoolean() == b.asBoolean();
         case CompareMode::Identity:
-            if (l.class_ || r.class_)
-                return l.class_ == r.class_;
             return a.asObject() == b.asObject();
         default:
             if (a.isNull() || b.isNull())
                 return a.isNull() && b.isNull();
             return same(a, b);
         }
+    }
+
+    // The single value of an operand, read in place where it can be (an attribute of the current
+    // element, a variable) and evaluated into `hold` otherwise. Counts the same steps as eval.
+    const Value& operand(NodeId id, Result& hold) {
+        if (e_.kind(id) == NodeKind::Feature && e_.receiver(id) == NoNode && !e_.hasArgumentList(id)) {
+            const NodeBinding& n = b_.node(id);
+            if (n.how == Resolution::Member && n.member->isAttribute() && !elements_.back()->collection_) {
+                step(id);
+                Object* o = elements_.back()->value_.asObject();
+                if (!o)
+                    return nil_;
+                checkMember(o, n.member, id);
+                const Value& v = o->value(n.member->index);
+                if (reads_)
+                    reads_->member(o, n.member->index);
+                return v;
+            }
+            if (n.how == Resolution::Variable && !n.type.isCollection() && !n.type.is(TypeKind::Class)) {
+                const Variables::Entry* v = variableEntry(id, n);
+                if (!v->live) {
+                    step(id);
+                    return v->value;
+                }
+            }
+        }
+        hold = eval(id);
+        return hold.value_;
+    }
+
+    // The variable of a node, looked up once per evaluation.
+    const Variables::Entry* variableEntry(NodeId id, const NodeBinding& n) {
+        if (size_t(n.variable) >= variables_.size())
+            variables_.resize(size_t(n.variable) + 1, nullptr);
+        const Variables::Entry*& v = variables_[size_t(n.variable)];
+        if (!v) {
+            v = vars_ ? vars_->find(b_.variableName(n.variable)) : nullptr;
+            if (!v)
+                fail(id, QStringLiteral("the variable '%1' is not set").arg(e_.name(id)));
+        }
+        return v;
+    }
+
+    // `<`, `<=`, `>`, `>=`: false where the two are not ordered.
+    static bool ordered(BinaryOp op, const Value& a, const Value& b, CompareMode mode) {
+        const auto c = order(a, b, mode);
+        if (!c)
+            return false;
+        return op == BinaryOp::Less          ? *c < 0
+               : op == BinaryOp::LessOrEqual ? *c <= 0
+               : op == BinaryOp::Greater     ? *c > 0
+                                             : *c >= 0;
     }
 
     // Nothing when the two are not ordered (a nil number).
@@ -472,10 +535,12 @@ private:
     }
 
     Result variable(NodeId id, const NodeBinding& n) {
-        const QString& name = b_.variableName(n.variable);
-        const Variables::Entry* v = vars_ ? vars_->find(name) : nullptr;
-        if (!v)
-            fail(id, QStringLiteral("the variable '%1' is not set").arg(e_.name(id)));
+        const Variables::Entry* v = variableEntry(id, n);
+        if (v->type.is(TypeKind::Class)) {
+            Result r;
+            r.class_ = v->type.cls;
+            return r;
+        }
         const bool wantsMany = n.type.isCollection();
         if (v->live) {
             if (reads_)
@@ -653,6 +718,7 @@ private:
         case Op::Includes:
         case Op::IndexOf: {
             const Value x = eval(args[0]).value_;
+            steps(id, items.size());
             const auto it =
                 std::find_if(items.begin(), items.end(), [&](const Value& v) { return same(v, x); });
             if (n.op == Op::Includes)
@@ -665,6 +731,7 @@ private:
             const Result other = eval(args[0]);
             std::vector<Value> otherHold;
             const std::vector<Value>& b = itemsOf(other, otherHold);
+            steps(id, items.size() + b.size());
             std::vector<Value> out;
             ValueSet seen;
             if (n.op == Op::Union) {
@@ -688,6 +755,7 @@ private:
             return many(items);
         case Op::FilterOnType: {
             const ClassInfo* cls = classArgument(args[0]);
+            steps(id, items.size());
             std::vector<Value> out;
             for (const Value& v : items)
                 if (Object* o = v.asObject(); o && cls && o->isA(cls))
@@ -730,6 +798,7 @@ private:
             const ObjectList& extent =
                 op == Op::AllInstances ? ev_.space.extent(cls) : ev_.space.knownExtent(cls);
             checkItems(size_t(extent.count()), id);
+            steps(id, size_t(extent.count()));
             std::vector<Value> out;
             out.reserve(size_t(extent.count()));
             for (Object* o : extent)
@@ -890,6 +959,8 @@ private:
     const Variables* vars_;
     Reads* reads_;
     std::vector<const Result*> elements_;
+    std::vector<const Variables::Entry*> variables_; // by BoundExpression variable index
+    const Value nil_;
 };
 
 // ---- Impl ----
@@ -1029,6 +1100,7 @@ Result Evaluator::evaluate(const QString& text, const ObjectList& self, const Va
 
 Result Evaluator::evaluate(const BoundExpression& expression, const Result& self, const Variables* variables,
                            Subscriber* subscriber) {
+    d->space.checkThread();
     if (!subscriber)
         return d->run(expression, self, variables, nullptr);
     ReadsInto<Subscriber> reads(*subscriber);

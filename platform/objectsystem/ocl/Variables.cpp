@@ -1,6 +1,7 @@
 #include "platform/objectsystem/ocl/Variables.h"
 
 #include "platform/objectsystem/core/Object.h"
+#include "platform/objectsystem/ocl/Error.h"
 
 #include <algorithm>
 
@@ -58,6 +59,10 @@ void Variables::setObject(const QString& name, Object* object, const ClassInfo* 
     put(name, Type::object(cls ? cls : object ? object->classInfo() : nullptr)).value = Value::object(object);
 }
 
+void Variables::setClass(const QString& name, const ClassInfo* cls) {
+    put(name, Type::classType(cls));
+}
+
 void Variables::setList(const QString& name, const ObjectList& list, const ClassInfo* elementClass) {
     const ClassInfo* cls = elementClass ? elementClass : list.elementClass();
     if (!cls) {
@@ -110,6 +115,15 @@ const QString& Variables::signature() const {
         signatureValid_ = true;
     }
     return signature_;
+}
+
+QString checkedIdent(const Model& model, const QString& name) {
+    if (const ClassInfo* c = model.findClass(name))
+        return c->name;
+    for (const ClassInfo* c : model.classes())
+        if (const MemberInfo* m = c->findMember(name))
+            return m->name;
+    throw BindError(0, QStringLiteral("'%1' is no class or member of the model").arg(name.left(100)));
 }
 
 } // namespace osys::ocl

@@ -33,6 +33,9 @@ public:
     void set(const QString& name, const Value& value, const Type& type);
     // An object of the given class (null: of the object's class); a null object is nil of the class.
     void setObject(const QString& name, Object* object, const ClassInfo* cls);
+    // A class named from outside (a caller's choice of class): `cls.allInstances`,
+    // `filterOnType(cls)`, `oclIsKindOf(cls)` read it as the class written in the text would be.
+    void setClass(const QString& name, const ClassInfo* cls);
     // A collection of objects, of the given element class (null: the list's element class, else the
     // common class of its objects).
     void setList(const QString& name, const ObjectList& list, const ClassInfo* elementClass = nullptr);
@@ -60,5 +63,10 @@ private:
     mutable QString signature_;
     mutable bool signatureValid_ = false;
 };
+
+// A class or member name from outside, checked before it goes into OCL text: the model's spelling
+// of a class, or of a member of one of its classes. Anything else raises BindError, so no text from
+// outside becomes part of an expression.
+QString checkedIdent(const Model& model, const QString& name);
 
 } // namespace osys::ocl

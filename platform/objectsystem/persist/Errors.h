@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <stdexcept>
+#include <vector>
 
 namespace osys {
 
@@ -30,22 +31,29 @@ using PersistenceError = platform::sql::SqlError;
 class SaveError : public PersistenceError {
 public:
     enum class Reason {
-        ReadOnly,     // the session cannot write the database
-        InvalidValue, // a value the database cannot hold (a text longer than its column)
-        Database,     // the database refused a statement; the transaction was rolled back
-        External      // a handler of an outside store failed; the transaction was rolled back
+        ReadOnly,      // the session cannot write the database
+        InvalidValue,  // a value the database cannot hold (a text longer than its column)
+        Database,      // the database refused a statement; the transaction was rolled back
+        External,      // a handler of an outside store failed; the transaction was rolled back
+        Conflict,      // rows to update or delete were gone (another user deleted them); rolled back
+        Damaged,       // the database file is damaged (its integrity check fails)
+        ConnectionLost // the connection is broken (the server went away): reconnect and save again
     };
     SaveError(Reason reason, const QString& message, const QString& statement = {},
               const QString& nativeCode = {}, const Object* object = nullptr)
         : PersistenceError(PersistenceError::Reason::Statement, message, statement, nativeCode),
           reason_(reason), object_(object) {}
     Reason reason() const { return reason_; }
-    // The object whose value was refused (InvalidValue).
+    // The object whose value was refused (InvalidValue), the first conflicting one (Conflict).
     const Object* object() const { return object_; }
+    // Conflict: every object whose row was gone.
+    const std::vector<const Object*>& conflicts() const { return conflicts_; }
+    void setConflicts(std::vector<const Object*> objects) { conflicts_ = std::move(objects); }
 
 private:
     Reason reason_;
     const Object* object_;
+    std::vector<const Object*> conflicts_;
 };
 
 } // namespace persist

@@ -136,6 +136,7 @@ QVariant Persistence::Impl::toSql(const Value& v, const Column& c) const {
 
 std::vector<Object*> Persistence::Impl::select(int table, const QString& where, const QVariantList& binds,
                                                Load& load) {
+    space.checkThread();
     const QString sql = where.isEmpty() ? selects[size_t(table)] : selects[size_t(table)] + " WHERE " + where;
     QSqlQuery q = run(sql, binds);
     std::vector<Object*> out;
@@ -439,7 +440,45 @@ bool Persistence::checkWriteAccess() {
     if (own)
         d->db.rollback();
     d->readOnly = !ok;
+    // A damaged file refuses writes as well: the user must hear the real cause.
+    d->damaged = !ok && d->fileDamaged();
+    if (d->damaged)
+        d->note("The database file is damaged");
     return ok;
+}
+
+bool Persistence::isDamaged() const {
+    return d->damaged;
+}
+
+bool Persistence::Impl::connectionLost() const {
+    if (!db.isOpen())
+        return true;
+    QSqlQuery q(db);
+    const bool ok =
+        q.exec(engine == platform::sql::Engine::Firebird ? QStringLiteral("SELECT 1 FROM RDB$DATABASE")
+                                                         : QStringLiteral("SELECT 1"));
+    return !ok || !q.next();
+}
+
+SaveError Persistence::Impl::databaseError(const QString& message, const QString& statement,
+                                           const QString& code) const {
+    if (connectionLost())
+        return SaveError(SaveError::Reason::ConnectionLost,
+                         connectionLostMessage() + QLatin1Char(' ') + message, statement, code);
+    return SaveError(SaveError::Reason::Database, message, statement, code);
+}
+
+bool Persistence::Impl::fileDamaged() const {
+    if (engine != platform::sql::Engine::SQLite)
+        return false;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(1)"))) {
+        // SQLITE_CORRUPT and SQLITE_NOTADB: the check could not even read the file.
+        const QString code = q.lastError().nativeErrorCode();
+        return code == QLatin1String("11") || code == QLatin1String("26");
+    }
+    return !q.next() || q.value(0).toString() != QLatin1String("ok");
 }
 
 void Persistence::fetchObject(Object* object) {
@@ -732,6 +771,14 @@ QHash<QString, qint32> Persistence::internalKeys(const ClassInfo* cls) {
 
 QString readOnlySaveMessage() {
     return QStringLiteral("Изменения не могут быть сохранены: база данных доступна только для чтения.");
+}
+
+QString damagedSaveMessage() {
+    return QStringLiteral("Изменения не могут быть сохранены: файл базы данных повреждён.");
+}
+
+QString connectionLostMessage() {
+    return QStringLiteral("Изменения не сохранены: соединение с базой данных потеряно.");
 }
 
 } // namespace osys::persist

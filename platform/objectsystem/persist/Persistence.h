@@ -40,6 +40,9 @@ public:
     // end). A failure makes the session read-only; returns whether the database can be written.
     bool checkWriteAccess();
     bool isReadOnly() const;
+    // The write probe failed because the database file is damaged, not because it is read-only:
+    // a save is refused with damagedSaveMessage().
+    bool isDamaged() const;
     void setReadOnly(bool readOnly);
 
     // ---- fetching ----
@@ -128,5 +131,9 @@ private:
 
 // The Russian text of a refused save of a read-only session.
 QString readOnlySaveMessage();
+// The Russian text of a refused save of a session whose database file is damaged.
+QString damagedSaveMessage();
+// The Russian text of a save that found the connection to the database broken.
+QString connectionLostMessage();
 
 } // namespace osys::persist

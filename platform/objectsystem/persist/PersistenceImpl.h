@@ -18,6 +18,7 @@ struct Persistence::Impl {
     std::shared_ptr<const Mapping> map;
     platform::sql::Engine engine;
     bool readOnly = false;
+    bool damaged = false; // the write probe failed and the file's integrity check did too
     bool closed = false;
     const ExternalStorage* external = nullptr;
     std::function<void(const QString&)> trace;
@@ -35,6 +36,13 @@ struct Persistence::Impl {
         return platform::sql::exec(db, sql, binds);
     }
     [[noreturn]] static void raise(const QSqlQuery& q, const QString& sql);
+    // After a failure: whether the connection still answers a trivial query.
+    bool connectionLost() const;
+    // Whether the SQLite file fails its integrity check (false for other engines).
+    bool fileDamaged() const;
+    // A refused statement of a save: ConnectionLost when the connection no longer answers, so the
+    // caller can reconnect; Database otherwise.
+    SaveError databaseError(const QString& message, const QString& statement, const QString& code) const;
     static QString placeholders(int n);
     static QString typeFilter(const TableSlice& slice);
     // "<column> IN (?,...)" or "<column>=?" for one value.

@@ -47,10 +47,25 @@ QString insertStatement(const Table& t) {
         .arg(t.name, names.join(','), Persistence::Impl::placeholders(int(t.columns.size())));
 }
 
+SaveError conflictError(const std::vector<const Object*>& objects) {
+    QStringList names;
+    for (const Object* o : objects)
+        names << QString("%1 %2").arg(o->classInfo()->name).arg(o->id());
+    SaveError e(SaveError::Reason::Conflict,
+                QStringLiteral("Изменения не сохранены: другой пользователь удалил объекты (%1)")
+                    .arg(names.join(QStringLiteral(", "))),
+                {}, {}, objects.front());
+    e.setConflicts(objects);
+    return e;
+}
+
 } // namespace
 
 void Persistence::save() {
     Impl& x = *d;
+    x.space.checkThread();
+    if (x.damaged)
+        throw SaveError(SaveError::Reason::Damaged, damagedSaveMessage());
     if (x.readOnly)
         throw SaveError(SaveError::Reason::ReadOnly, readOnlySaveMessage());
     x.space.prepareUpdatePass();
@@ -111,7 +126,7 @@ void Persistence::save() {
         try {
             first = platform::sql::reserveIds(x.db, int(inserts.size()));
         } catch (const platform::sql::SqlError& e) {
-            throw SaveError(SaveError::Reason::Database, e.message(), e.statement(), e.nativeCode());
+            throw x.databaseError(e.message(), e.statement(), e.nativeCode());
         }
         for (Object* o : inserts)
             newIds[o] = first++;
@@ -151,8 +166,8 @@ void Persistence::save() {
     };
 
     if (!x.db.transaction())
-        throw SaveError(SaveError::Reason::Database, x.db.lastError().text(), "BEGIN",
-                        x.db.lastError().nativeErrorCode());
+        throw x.databaseError(x.db.lastError().text(), "BEGIN", x.db.lastError().nativeErrorCode());
+    std::vector<const Object*> conflicts;
     try {
         Statements st(x);
         const QString objectRow =
@@ -204,7 +219,7 @@ void Persistence::save() {
             QSqlQuery& q =
                 st.exec(QString("UPDATE %1 SET %2 WHERE BOLD_ID=?").arg(t.name, sets.join(',')), binds);
             if (q.numRowsAffected() == 0)
-                x.note(QString("%1 %2 has no row to update any more").arg(o->classInfo()->name).arg(o->id()));
+                conflicts.push_back(o);
         }
         for (Object* o : deletes) {
             external(o, [](const ExternalHandlers& h, auto adapter) {
@@ -215,8 +230,14 @@ void Persistence::save() {
             if (cm->table != 0)
                 st.exec(QString("DELETE FROM %1 WHERE BOLD_ID=?").arg(x.map->table(cm->table).name),
                         {o->id()});
-            st.exec(QString("DELETE FROM %1 WHERE BOLD_ID=?").arg(x.map->objectTable()), {o->id()});
+            if (st.exec(QString("DELETE FROM %1 WHERE BOLD_ID=?").arg(x.map->objectTable()), {o->id()})
+                    .numRowsAffected() == 0)
+                conflicts.push_back(o);
         }
+        // A row another connection deleted meanwhile: writing the rest would lose this user's edit
+        // without a word, so nothing is written.
+        if (!conflicts.empty())
+            throw conflictError(conflicts);
         // Rows that memory did not hold may still refer to what was deleted: their links become -1,
         // and the pairs of link classes go with the deleted object.
         for (const Table& t : x.map->tables()) {
@@ -250,7 +271,7 @@ void Persistence::save() {
         throw;
     } catch (const PersistenceError& e) {
         x.db.rollback();
-        throw SaveError(SaveError::Reason::Database, e.message(), e.statement(), e.nativeCode());
+        throw x.databaseError(e.message(), e.statement(), e.nativeCode());
     } catch (...) {
         x.db.rollback();
         throw;
@@ -261,6 +282,9 @@ void Persistence::save() {
         StoreAccess::markSaved(o);
     for (Object* o : deletes)
         StoreAccess::markSaved(o);
+    // What was deleted and is written now is of no further use, unless the undo log still holds it.
+    if (!x.space.isChanging())
+        x.space.releaseDeleted();
 }
 
 } // namespace osys::persist

@@ -67,6 +67,9 @@ protected:
         return o;
     }
     int markers() const { return space->knownExtent(space->model().findClass("CustomDummy")).count(); }
+    std::vector<Object*> items() const {
+        return space->knownExtent(space->model().findClass("Item")).items();
+    }
 
     std::unique_ptr<osys::ObjectSpace> space;
     std::unique_ptr<TUndoManager> manager;
@@ -101,11 +104,11 @@ TEST_F(UndoManagerTest, CancelRestoresPersistentAndTransientMembers) {
     manager->BeginChanges();
     a->setString(nameNo, "b");
     a->setInteger(tmpOptions, 7);
-    Object* made = item("new");
+    item("new");
     manager->CancelChanges();
     EXPECT_EQ(a->getString(nameNo), "a");
     EXPECT_EQ(a->getInteger(tmpOptions), 0);
-    EXPECT_TRUE(made->isDeleted());
+    EXPECT_EQ(items(), std::vector<Object*>{a}); // the new one is gone, and released
     EXPECT_TRUE(space->dirtyObjects().empty());
     EXPECT_EQ(writes, 0); // nothing left to write
     EXPECT_EQ(kinds, (std::vector<int>{unBeginChanges, unEndChanges}));
@@ -118,14 +121,14 @@ TEST_F(UndoManagerTest, ANestedCommitIsUndoneWithTheOuterBlock) {
     manager->BeginChanges();
     EXPECT_EQ(manager->Level(), 2);
     a->setInteger(tmpOptions, 3);
-    Object* made = item("nested");
+    item("nested");
     manager->CommitChanges();
     EXPECT_EQ(manager->Level(), 1);
     EXPECT_EQ(writes, 0);
     manager->CancelChanges();
     EXPECT_EQ(a->getString(nameNo), "a");
     EXPECT_EQ(a->getInteger(tmpOptions), 0);
-    EXPECT_TRUE(made->isDeleted());
+    EXPECT_EQ(items(), std::vector<Object*>{a});
     EXPECT_TRUE(space->dirtyObjects().empty());
 }
 
@@ -168,6 +171,23 @@ TEST_F(UndoManagerTest, CommitToBaseAtTheOutermostLevelWritesWithoutClearing) {
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(kinds.back(), unEndChanges);
     EXPECT_EQ(space->undoLog().blockCount(), 2); // not cleared here
+}
+
+TEST_F(UndoManagerTest, ClearingTheBlocksReleasesWhatOnlyTheyHeld) {
+    Object* kept = stored("kept");
+    const auto edit = [&](const QString& name) {
+        manager->BeginChanges();
+        kept->setString(nameNo, name);
+        item(name)->deleteObject(); // created and deleted inside the block: nothing to write
+        manager->CommitChanges();
+    };
+    edit("first");
+    const int held = space->objectCount();
+    for (int i = 0; i < 10; ++i)
+        edit(QString("edit %1").arg(i));
+    // The markers of the check points and the deleted objects do not pile up edit after edit.
+    EXPECT_EQ(space->objectCount(), held);
+    EXPECT_EQ(kept->getString(nameNo), "edit 9");
 }
 
 TEST_F(UndoManagerTest, CommittingWithoutAnOpenBlockIsRefused) {

@@ -1,4 +1,8 @@
 #include "SpaceFixture.h"
+#include "platform/objectsystem/model/ModelLoader.h"
+
+#include <functional>
+#include <thread>
 
 using namespace osys;
 using namespace osys::test;
@@ -69,6 +73,36 @@ TEST_F(Objects, CodeClassesMakeTheObjects) {
         QString("Generated CRC differs from Model CRC (expected %1, found 12345). Please regenerate code.")
             .arg(testModel()->checksum()));
     EXPECT_EQ(dynamic_cast<HookedObject*>(other.create("Group")), nullptr); // plain objects
+
+    // A model whose name no code classes were registered for: every object is plain, and the space
+    // says so.
+    const auto unknown = ModelLoader::loadJson(R"({"model": "Unregistered", "classes": [{"name": "Root"}]})");
+    ObjectSpace bare(unknown);
+    EXPECT_EQ(bare.codeErrors(), QStringList({"No code classes are registered for the model Unregistered"}));
+}
+
+// A space belongs to the thread that made it: another thread's entry is refused, not raced.
+TEST_F(Objects, AnotherThreadIsRefusedAtTheEntryPoints) {
+    Object* m = make("Material", "m");
+    std::vector<ErrorCode> codes;
+    std::thread([&] {
+        const std::vector<std::function<void()>> entries = {
+            [&] { space->create("Material"); },
+            [&] { m->deleteObject(); },
+            [&] { space->extent(cls("Material")); },
+        };
+        for (const auto& entry : entries) {
+            try {
+                entry();
+                codes.push_back(ErrorCode::NoSuchObject);
+            } catch (const Error& e) {
+                codes.push_back(e.code());
+            }
+        }
+    }).join();
+    EXPECT_EQ(codes, std::vector<ErrorCode>(3, ErrorCode::WrongThread));
+    EXPECT_FALSE(m->isDeleted());
+    EXPECT_EQ(space->extent(cls("Material")).count(), 1);
 }
 
 TEST_F(Objects, ValuesOfEveryTypeSetReadAndNullWithEventsInOrder) {

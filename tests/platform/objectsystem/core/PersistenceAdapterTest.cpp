@@ -147,6 +147,12 @@ TEST_F(Adapters, LinksLeadToTheAdapterOfTheDeclaredClass) {
     EXPECT_EQ(m->link(partOf), g);
     EXPECT_EQ(failure([&] { a->setId("partOf", 999); }),
               "TTreeElementPersistenceAdapter.Set_partOf: there is no object 999");
+    // An object known by id only: following the link would fetch it in the middle of a load or save.
+    Object* shell = StoreAccess::shell(*space, cls("Group"), 777);
+    a->setId("partOf", 777);
+    EXPECT_EQ(a->getId("partOf"), 777);
+    EXPECT_EQ(a->getLink("partOf"), nullptr);
+    EXPECT_FALSE(shell->isLoaded());
     EXPECT_FALSE(m->isDirty());
 }
 

@@ -357,6 +357,11 @@ TEST(ModelLoading, MalformedModelsFailWithNamedErrors) {
          ModelErrorCode::InvalidDerivation},
         {R"({"classes": [{"name": "Root", "attributes": [{"name": "f", "type": "String", "derived": {"kind": "magic"}}]}]})",
          ModelErrorCode::InvalidValue},
+        // Numbers out of range are refused before they are converted.
+        {R"({"classes": [{"name": "Root", "typeCode": 1e99}]})", ModelErrorCode::InvalidValue},
+        {R"({"classes": [{"name": "Root", "typeCode": -1e99}]})", ModelErrorCode::InvalidValue},
+        {R"({"classes": [{"name": "Root", "typeCode": 2147483648}]})", ModelErrorCode::InvalidValue},
+        {R"({"classes": [{"name": "Root", "typeCode": 1.5}]})", ModelErrorCode::InvalidValue},
         {R"({"classes": [{"name": "Root", "attributes": [{"name": "f", "type": "String",
              "derived": {"kind": "code", "subscribes": ["a..b"]}}]}]})",
          ModelErrorCode::InvalidDerivation},

@@ -28,7 +28,7 @@ Variables declaredVariables() {
     v.setObject("chosen", nullptr, model.findClass("Material"));
     v.setList("picks", ObjectList(model.findClass("Material")));
     // Named like a class: a name that is not a member is a variable before it is a class.
-    v.set("sortament", Value::integer(3));
+    v.set("instance", Value::integer(3));
     return v;
 }
 
@@ -123,10 +123,9 @@ TEST(OclBinder, StaticTypes) {
         {"Instance", "sortamentMaterial.instances->select(name = key)->first", "Instance"},
         {"Material", "chosen.partOf = partOf and limit > 0", "Boolean"},
         {"Material", "picks->includes(self)", "Boolean"},
-        // A member comes before a variable of the same name, a variable before a class.
-        {"Material", "sortament", "Set(Sortament)"},
-        {"Card", "sortament + 1", "Integer"},
-        {"Card", "Sortament.allInstances", "Set(Sortament)"},
+        // A variable comes before a class of the same name.
+        {"Card", "instance + 1", "Integer"},
+        {"Card", "Instance.allInstances", "Set(Instance)"},
     };
     const Variables vars = declaredVariables();
     for (const auto& c : cases) {

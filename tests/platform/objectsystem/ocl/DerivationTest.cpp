@@ -174,6 +174,23 @@ TEST_F(Tree, DeepTreeRaisesTheDepthError) {
     EXPECT_EQ(number(chain.back(), "level"), 399);
 }
 
+TEST_F(Tree, APendingDerivationSaysItHasNoTextYet) {
+    const auto model = ModelLoader::loadJson(R"({"model": "Pending", "classes": [{"name": "Root"},
+        {"name": "Thing", "base": "Root", "attributes": [
+        {"name": "caption", "type": "String", "derived": {"kind": "ocl", "pending": true}}]}]})");
+    ObjectSpace pendingSpace(model);
+    ocl::Evaluator evaluator(pendingSpace);
+    Object* t = pendingSpace.create("Thing");
+    try {
+        t->value(model->findClass("Thing")->memberIndex("caption"));
+        ADD_FAILURE() << "a pending member gave a value";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::NoDerivation);
+        EXPECT_EQ(e.message(), "Thing.caption has no derivation text yet");
+    }
+    EXPECT_THROW(evaluator.evaluate("caption", t), Error);
+}
+
 TEST_F(Tree, DerivationsThatDoNotBindNameTheMember) {
     const auto bad = ModelLoader::loadJson(R"({"model": "Bad", "classes": [{"name": "Root"},
         {"name": "Thing", "base": "Root", "attributes": [
@@ -393,6 +410,25 @@ TEST_F(Derived, EvaluationStaysWithinItsLimits) {
     const QString big = QStringLiteral("self.name") + QStringLiteral(" + self.name").repeated(150);
     EXPECT_EQ(eval(QStringLiteral("if true then %1 else '' endif").arg(big), make("Group", QString(10, 'x'))),
               "error: a text of more than 1000 characters");
+
+    // Scans inside operations count too: a cross product of two extents ends at the limit at once,
+    // whatever the operation that scans.
+    for (int i = 0; i < 20'000; ++i)
+        make("Card");
+    limits = ocl::Limits();
+    limits.maxSteps = 100'000;
+    ocl->setLimits(limits);
+    for (const char* cross :
+         {"Card.allInstances->select(Card.allInstances->includes(self))->size",
+          "Card.allInstances->select(Card.allInstances->indexOf(self) >= 0)->size",
+          "Card.allInstances->collect(Card.allInstances->union(Card.allInstances))->size",
+          "Card.allInstances->collect(Card.allInstances->intersection(Card.allInstances))->size",
+          "Card.allInstances->collect(Card.allInstances->difference(Card.allInstances))->size",
+          "Card.allInstances->collect(Card.allInstances->asSet)->size",
+          "Card.allInstances->collect(Root.allInstances->filterOnType(Card))->size"}) {
+        SCOPED_TRACE(cross);
+        EXPECT_EQ(eval(cross, nullptr), "error: the evaluation takes more than 100000 steps");
+    }
 
     // Nesting, derivations included.
     limits = ocl::Limits();

@@ -274,6 +274,39 @@ TEST_F(Evaluation, VariablesCarryValues) {
     EXPECT_THROW(ocl->evaluate(*bound, ocl::Result(), &none), ocl::EvaluationError);
 }
 
+// Names that come from outside never change what an expression means: a variable cannot hide
+// behind a member, a class is a typed parameter, and a name spliced into text is checked first.
+TEST_F(Evaluation, NamesFromOutsideAreCheckedOrTyped) {
+    ocl::Variables vars;
+    vars.set("code", Value::string("S1"));
+    // The member would win and compare with itself: every object would pass.
+    EXPECT_EQ(eval("Material.allInstances->select(code = code)", nullptr, &vars),
+              "error: the variable 'code' has the name of the member Named.code");
+    EXPECT_EQ(eval("code", steel, &vars), "error: the variable 'code' has the name of the member Named.code");
+    // With a receiver written out there is no doubt: the member of it.
+    EXPECT_EQ(eval("self.code", steel, &vars), "'S1'");
+
+    ocl::Variables typed;
+    typed.setClass("cls", cls("Material"));
+    typed.set("key", Value::string("S1"));
+    check(
+        {
+            {nullptr, "cls.allInstances->select(code = key).name", "{'Steel'}"},
+            {sub, "parts->filterOnType(cls)->size", "2"},
+            {top, "parts->filterOnType(cls)->size", "0"},
+            {steel, "oclIsKindOf(cls)", "true"},
+        },
+        &typed);
+    typed.setClass("cls", cls("Sortament"));
+    check({{nullptr, "cls.allInstances.name", "{'Pipe'}"}}, &typed);
+
+    const Model& model = *testModel();
+    EXPECT_EQ(ocl::checkedIdent(model, "material"), "Material");
+    EXPECT_EQ(ocl::checkedIdent(model, "DENSITY"), "density");
+    for (const char* bad : {"", "Material.allInstances", "name = 'x' or true", "Nothing"})
+        EXPECT_THROW(ocl::checkedIdent(model, QString::fromUtf8(bad)), ocl::BindError) << bad;
+}
+
 TEST_F(Evaluation, ContextCanBeAList) {
     ObjectList list(cls("Material"));
     list.add(alu);

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -27,14 +28,21 @@ using platform::sql::Engine;
 
 std::string engineName(const ::testing::TestParamInfo<Engine>& info);
 
-// The code class of the tests' objects: counts its prepareUpdate callouts.
+// The code class of the tests' objects: counts its prepareUpdate callouts (atomic: sessions on
+// two threads save at once).
 class CountingObject : public Object {
 public:
     explicit CountingObject(const ObjectInit& init) : Object(init) {}
-    static inline int prepared = 0;
+    static inline std::atomic<int> prepared = 0;
+    // Its prepareDelete refuses, as a hook that forbids the deletion does.
+    static inline const Object* refuseDelete = nullptr;
 
 protected:
     void prepareUpdate() override { ++prepared; }
+    void prepareDelete() override {
+        if (this == refuseDelete)
+            throw std::runtime_error("deletion refused");
+    }
 };
 
 // One session over the test database: its own connection, object space and persistence, with the

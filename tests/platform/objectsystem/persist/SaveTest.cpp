@@ -3,6 +3,7 @@
 #include "PersistFixture.h"
 
 #include "platform/objectsystem/core/StoreAccess.h"
+#include "platform/objectsystem/core/UndoLog.h"
 
 using namespace osys;
 using namespace osys::persist;
@@ -16,6 +17,26 @@ protected:
               density = no("Material.density"), material = no("Sortament.material"),
               instances = no("SortamentMaterial.instances"), links = no("Sortament.SortamentMaterial"),
               card = no("Material.card"), owner = no("Description.owner");
+
+    // верх > {низ > {m2}, m1, лист}, the sortament лист paired with m1.
+    struct Tree {
+        Object *g, *sub, *m1, *m2, *st, *pair;
+    };
+    Tree tree(Session& s) const {
+        Tree t{};
+        t.g = s.make("Group", "верх");
+        t.sub = s.make("Group", "низ");
+        t.sub->setLink(partOf, t.g);
+        t.m1 = s.make("Material", "m1");
+        t.m1->setLink(partOf, t.g);
+        t.m2 = s.make("Material", "m2");
+        t.m2->setLink(partOf, t.sub);
+        t.st = s.make("Sortament", "лист");
+        t.st->setLink(partOf, t.g);
+        t.st->links(material).add(t.m1);
+        t.pair = t.st->list(links).at(0);
+        return t;
+    }
 };
 
 TEST_P(Saving, WritesChangedColumnsOnlyAfterThePrepareStep) {
@@ -28,7 +49,7 @@ TEST_P(Saving, WritesChangedColumnsOnlyAfterThePrepareStep) {
     m->setString(name, "Сталь 10");
     m->setString(code, "С10");
     s->store->save();
-    EXPECT_EQ(CountingObject::prepared, 1);
+    EXPECT_EQ(CountingObject::prepared.load(), 1);
     EXPECT_EQ(s->statements, QStringList({"UPDATE MATERIAL SET NAME=?,CODE=? WHERE BOLD_ID=?"}));
     EXPECT_EQ(scalar("SELECT CODE FROM MATERIAL WHERE BOLD_ID=?", {m->id()}).toString(), "С10");
 
@@ -108,17 +129,8 @@ TEST_P(Saving, DeletingAnOwnerRemovesThePartsItNeverLoadedAndClearsReferrers) {
     qint32 groupId = 0, m2Id = 0, cardId = 0;
     {
         auto s = open();
-        Object* g = s->make("Group", "верх");
-        Object* sub = s->make("Group", "низ");
-        sub->setLink(partOf, g);
-        Object* m1 = s->make("Material", "m1");
-        m1->setLink(partOf, g);
-        Object* m2 = s->make("Material", "m2");
-        m2->setLink(partOf, sub);
-        Object* st = s->make("Sortament", "лист");
-        st->setLink(partOf, g);
-        st->links(material).add(m1);
-        st->list(links).at(0)->links(instances).add(s->make("Instance", "1x1"));
+        const auto [g, sub, m1, m2, st, pair] = tree(*s);
+        pair->links(instances).add(s->make("Instance", "1x1"));
         Object* c = s->space->create("Card");
         m1->setLink(card, c);
         s->space->create("Description")->setLink(owner, m1);
@@ -149,6 +161,107 @@ TEST_P(Saving, DeletingAnOwnerRemovesThePartsItNeverLoadedAndClearsReferrers) {
     EXPECT_EQ(rows("BOLD_OBJECT"), 2);
     EXPECT_EQ(rows("BOLD_OBJECT", QString("BOLD_ID IN (%1,500)").arg(cardId)), 2);
     EXPECT_TRUE(s->space->dirtyObjects().empty());
+}
+
+// Another user deleted the row of an object this session changed or deletes: nothing is written,
+// every object keeps its changes, and the error names the object.
+TEST_P(Saving, ARowDeletedByAnotherConnectionIsAConflictThatWritesNothing) {
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "update");
+        auto s = open();
+        Object* gone = s->make("Material", "чужое");
+        Object* other = s->make("Material", "своё");
+        s->store->save();
+        const qint32 goneId = gone->id();
+        exec("DELETE FROM MATERIAL WHERE BOLD_ID=?", {goneId});
+        exec("DELETE FROM BOLD_OBJECT WHERE BOLD_ID=?", {goneId});
+        const int objects = rows("BOLD_OBJECT");
+
+        if (deleting)
+            gone->deleteObject();
+        else
+            gone->setString(name, "правка");
+        other->setString(code, "К1");
+        Object* fresh = s->make("Material", "новое");
+        try {
+            s->store->save();
+            ADD_FAILURE() << "the save went through";
+        } catch (const SaveError& e) {
+            EXPECT_EQ(e.reason(), SaveError::Reason::Conflict);
+            EXPECT_EQ(e.conflicts(), std::vector<const Object*>{gone});
+            EXPECT_TRUE(e.message().contains(QString("Material %1").arg(goneId)))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(rows("BOLD_OBJECT"), objects);
+        EXPECT_EQ(rows("MATERIAL", "CODE='К1'"), 0);
+        EXPECT_TRUE(gone->isDirty());
+        EXPECT_TRUE(other->isDirty());
+        EXPECT_TRUE(fresh->isNew());
+        EXPECT_EQ(s->space->dirtyObjects().size(), 3u);
+        if (!deleting) {
+            EXPECT_EQ(gone->getString(name), "правка");
+        }
+        s.reset();
+        exec("DELETE FROM MATERIAL");
+        exec("DELETE FROM BOLD_OBJECT");
+    }
+}
+
+// A hook refusing one deletion of a cascade leaves every object and link as it was, in memory and
+// in what the next save writes.
+TEST_P(Saving, ARefusedDeletionInACascadeLeavesEverythingAsItWas) {
+    auto s = open();
+    const auto [g, sub, m1, m2, st, pair] = tree(*s);
+    s->store->save();
+    const int parts = no("TreeNode.parts");
+
+    // The pair is the last the cascade reaches: низ, m2 and m1 come before it.
+    CountingObject::refuseDelete = pair;
+    EXPECT_THROW(g->deleteObject(), std::runtime_error);
+    CountingObject::refuseDelete = nullptr;
+    for (Object* o : {g, m1, sub, m2, st, pair})
+        EXPECT_FALSE(o->isDeleted()) << o->classInfo()->name.toStdString();
+    EXPECT_EQ(g->list(parts).items(), (std::vector<Object*>{sub, m1, st}));
+    EXPECT_EQ(sub->list(parts).items(), std::vector<Object*>{m2});
+    EXPECT_EQ(st->list(links).items(), std::vector<Object*>{pair});
+    EXPECT_EQ(m1->link(partOf), g);
+    EXPECT_TRUE(s->space->dirtyObjects().empty());
+    s->statements.clear();
+    s->store->save();
+    EXPECT_TRUE(s->statements.isEmpty());
+    EXPECT_EQ(rows("BOLD_OBJECT"), 6);
+
+    // Without the refusal the same cascade goes through.
+    g->deleteObject();
+    s->store->save();
+    EXPECT_EQ(rows("BOLD_OBJECT"), 0);
+}
+
+// Deleted objects leave memory once their deletion is written, unless the undo log still holds them.
+TEST_P(Saving, DeletedObjectsAreReleasedAfterTheSaveUnlessUndoHoldsThem) {
+    auto s = open();
+    Object* a = s->make("Material", "a");
+    Object* b = s->make("Material", "b");
+    s->make("Material", "c");
+    s->store->save();
+    const int held = s->space->objectCount();
+
+    a->deleteObject();
+    EXPECT_EQ(s->space->objectCount(), held);
+    s->store->save();
+    EXPECT_EQ(s->space->objectCount(), held - 1);
+
+    UndoLog& log = s->space->undoLog();
+    log.setEnabled(true);
+    log.setCheckPoint();
+    b->deleteObject();
+    s->store->save();
+    EXPECT_EQ(s->space->objectCount(), held - 1); // the log may still be asked to bring it back
+    EXPECT_TRUE(b->isDeleted());
+    log.clear();
+    s->space->releaseDeleted();
+    EXPECT_EQ(s->space->objectCount(), held - 2);
+    EXPECT_EQ(rows("MATERIAL"), 1);
 }
 
 PERSIST_TEST_SUITE(Saving);

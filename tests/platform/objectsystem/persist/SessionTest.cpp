@@ -4,7 +4,9 @@
 #include "platform/sql/IdCounter.h"
 #include "testsupport/FirebirdTestDb.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <thread>
 
 using namespace osys;
@@ -96,6 +98,69 @@ TEST_P(Sessions, AReadOnlyDatabaseOpensASessionThatKeepsChangesInMemoryAndRefuse
     setReadOnly(false);
     EXPECT_EQ(scalar("SELECT NAME FROM MATERIAL WHERE BOLD_ID=?", {id}).toString(), "старое");
     EXPECT_EQ(rows("MATERIAL"), 1);
+}
+
+// A file with a valid header and broken pages refuses the write probe as a read-only one does; the
+// user must hear that it is damaged.
+TEST_P(Sessions, ADamagedFileIsToldApartFromAReadOnlyOne) {
+    if (isFirebird())
+        GTEST_SKIP() << "a file of the embedded engine";
+    {
+        auto s = open();
+        for (int i = 0; i < 200; ++i)
+            s->make("Material", QString("m%1").arg(i));
+        s->store->save();
+    }
+    disconnectAll();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    ASSERT_GT(size, 8192);
+    // Page 1 (the header and the schema) stays; every other page is garbage.
+    file.seek(4096);
+    file.write(QByteArray(int(size - 4096), char(0x5a)));
+    file.close();
+
+    auto s = open();
+    EXPECT_FALSE(s->store->checkWriteAccess());
+    EXPECT_TRUE(s->store->isDamaged());
+    s->make("Material", "новое");
+    try {
+        s->store->save();
+        ADD_FAILURE() << "a damaged file saved";
+    } catch (const SaveError& e) {
+        EXPECT_EQ(e.reason(), SaveError::Reason::Damaged);
+        EXPECT_EQ(e.message(), damagedSaveMessage());
+    }
+}
+
+// The server drops the connection: the save says so (the caller may reconnect), and the objects keep
+// their changes.
+TEST_P(Sessions, ALostConnectionIsReportedAsSuch) {
+    if (!isFirebird())
+        GTEST_SKIP() << "a connection to a server";
+    auto s = open();
+    Object* m = s->make("Material", "до");
+    s->store->save();
+    QSqlQuery q = platform::sql::exec(s->db, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    ASSERT_TRUE(q.next());
+    const qint64 attachment = q.value(0).toLongLong();
+    q = QSqlQuery();
+    s->db.commit();
+    exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID=?", {attachment});
+
+    m->setString(name, "после");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            s->store->save();
+            ADD_FAILURE() << "the save went through";
+        } catch (const SaveError& e) {
+            EXPECT_EQ(e.reason(), SaveError::Reason::ConnectionLost) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(connectionLostMessage())) << e.message().toStdString();
+        }
+        EXPECT_TRUE(m->isDirty());
+    }
+    EXPECT_EQ(scalar("SELECT NAME FROM MATERIAL WHERE BOLD_ID=?", {m->id()}).toString(), "до");
 }
 
 TEST_P(Sessions, TwoConnectionsReservingIdsGetDisjointRanges) {
