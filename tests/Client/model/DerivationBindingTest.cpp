@@ -173,55 +173,9 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
         "UserConfig.gluingEndMaterialGroup",
         "UserConfig.gluingMaterial",
     };
-    const char* const pendingOcl[] = {
-        "AbsTreeLeaf.memberOfDesignationPattern",
-        "BusinessClassesRoot.dependedObjects",
-        "BusinessClassesRoot.displayName",
-        "BusinessClassesRoot.displayValue",
-        "BusinessClassesRoot.hasCodificationLinks",
-        "BusinessClassesRoot.hasLinks",
-        "BusinessClassesRoot.isFatObject",
-        "BusinessClassesRoot.rdDependentObjects",
-        "BusinessClassesRoot.searchValue",
-        "CodificationAttribute.fullName",
-        "CodificationGroup.fullName",
-        "CodificationGroup.inComplete",
-        "CodificationGroup.level",
-        "CodificationGroup.templateGroup",
-        "CodificationTable.derivedName",
-        "CodificationTemplateItem.derivedCaption",
-        "CodificationTemplateItem.derivedCodeCaption",
-        "CodificationTemplateItem.topic",
-        "CodificationTopic.caption",
-        "CodificationTopic.codeCaption",
-        "CodificationTopic.codesCaption",
-        "CodificationTopic.tableCaption",
-        "FieldDef.fieldTypeAsString",
-        "FontManagedPage.display",
-        "NameAbleObject.reallyName",
-        "PropHavingObject.canBinding1C",
-        "PropHavingObject.derivedDesignationPattern",
-        "PropHavingObject.inheritors",
-        "PropHavingObject.inhPropValue",
-        "PropHavingObject.inhPropValueOwners",
-        "PropHavingObject.onlyInhPropValue",
-        "PropHavingObject.partners",
-        "ReportTemplate.typeStr",
-        "SelectedAbleObject.categoriesPermited",
-        "SelectedAbleObject.categoriesVisible",
-        "SelectedAbleObject.categoryManaged",
-        "SelectedAbleObject.lockedDelete",
-        "SelectedAbleObject.nativeAccessObjects",
-        "SelectedAbleObject.owners",
-        "SelectedAbleObject.persistentCode",
-        "SelectedAbleObject.visible",
-        "SelectedAbleObject.visibleAbilited",
-    };
     QStringList expected;
     for (const char* m : pendingCode)
         expected << QString::fromUtf8(m) + QStringLiteral(": code pending");
-    for (const char* m : pendingOcl)
-        expected << QString::fromUtf8(m) + QStringLiteral(": OCL pending");
     QStringList unbound;
     for (const UnboundDerivation& u : CheckBusinessClassesBinding(*LoadBusinessClassesModel()))
         unbound << u.member + QStringLiteral(": ") + u.reason;
@@ -239,7 +193,6 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
     EXPECT_TRUE(unexpected.isEmpty()) << "not bound:\n" << str(sorted(unexpected).join('\n'));
     EXPECT_TRUE(missing.isEmpty()) << "bound now, take off the table:\n" << str(sorted(missing).join('\n'));
     EXPECT_EQ(std::size(pendingCode), 76u);
-    EXPECT_EQ(std::size(pendingOcl), 42u);
 }
 
 // The expressions that the windows and tools evaluate carry no context of their own: each must bind
