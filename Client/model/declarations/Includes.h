@@ -1,0 +1,6 @@
+// Types that the hand-written declarations of the business classes name.
+#pragma once
+
+#include <QString>
+
+class TXMLElement;
