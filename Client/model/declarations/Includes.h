@@ -4,3 +4,7 @@
 #include <QString>
 
 class TXMLElement;
+
+#include <memory>
+
+struct UserConfigListIndex;

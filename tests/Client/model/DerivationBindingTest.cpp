@@ -98,16 +98,11 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
     const char* const pendingCode[] = {
         "AdmCategory.enabled",
         "BusinessClassesRoot.imageIndex",
-        "ClassificationElement.objectID",
         "ClassificationRoutine.active",
-        "CodificationAttributeItem.objectID",
-        "CodificationNamedObject.objectID",
         "CodificationObject.code",
         "CodificationObject.delimitedCode",
         "CodificationObject.hasNilMandatoryCode",
         "CodificationObject.inComplete",
-        "CodificationRootObject.emptyAttributeItem",
-        "CodificationTable.nilCode",
         "DesignationPattern.hasGostTUName",
         "DesignationPattern.hasMaterial",
         "DesignationPattern.hasMaterialDocument",
@@ -118,18 +113,11 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
         "DesignationPattern.hasTypoSizeValue",
         "ExternalProp.display",
         "ExternalProp.propType",
-        "ExternalTool.fullFileName",
         "FieldDef.fullName",
         "FieldDef.propHavingObjectPresentation",
         "FieldDef.shortName",
-        "Gluing.abilityArea",
-        "GOST.types",
         "Library1C.checked",
         "Library1C.connectionString",
-        "PropDef.asEnumSet",
-        "PropDefDomain.id",
-        "PropDefEnumItem.propDefOrdered",
-        "PropDefFilter.userConfig",
         "PropHavingObject.coPropValues",
         "PropHavingObject.designation",
         "PropSubValue.format",
@@ -146,32 +134,10 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
         "PropValue.prefix",
         "PropValue.suffix",
         "Report1C.fileName",
-        "SelectedAbleObject.abilited",
         "SelReference.page",
-        "Sortament.nilCode",
         "SortamentEx.derivedName",
         "SortamentEx.derivedOrder",
-        "tmpCoatingEx.checkState",
         "TypoSizeValue.itemOrder",
-        "UserConfig.abilitedEndGostGroup",
-        "UserConfig.abilitedEndMaterialGroup",
-        "UserConfig.abilitedEndProcessingGroup",
-        "UserConfig.abilitedEndShapeGroup",
-        "UserConfig.abilitedEndSortamentGroup",
-        "UserConfig.abilitedGost_Mat",
-        "UserConfig.abilitedGost_Sort",
-        "UserConfig.abilitedGost_TU",
-        "UserConfig.abilitedMaterial",
-        "UserConfig.abilitedProcessing",
-        "UserConfig.abilitedShape",
-        "UserConfig.abilitedSortament",
-        "UserConfig.abilitedSortamentMaterial",
-        "UserConfig.compositesEndMaterialGroup",
-        "UserConfig.compositesMaterial",
-        "UserConfig.coupleEndMaterialGroup",
-        "UserConfig.coupleMaterial",
-        "UserConfig.gluingEndMaterialGroup",
-        "UserConfig.gluingMaterial",
     };
     QStringList expected;
     for (const char* m : pendingCode)
@@ -192,7 +158,7 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
             unexpected << u;
     EXPECT_TRUE(unexpected.isEmpty()) << "not bound:\n" << str(sorted(unexpected).join('\n'));
     EXPECT_TRUE(missing.isEmpty()) << "bound now, take off the table:\n" << str(sorted(missing).join('\n'));
-    EXPECT_EQ(std::size(pendingCode), 76u);
+    EXPECT_EQ(std::size(pendingCode), 42u);
 }
 
 // The expressions that the windows and tools evaluate carry no context of their own: each must bind
