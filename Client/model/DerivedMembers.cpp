@@ -2,6 +2,7 @@
 #include "Client/core/ShellUtils.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/AbilityViews.h"
+#include "Client/tools/Admin.h"
 
 #include <QSet>
 
@@ -246,4 +247,14 @@ void TExternalTool::DeriveFullFileName(osys::DeriveContext& ctx) {
         dir += dir.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
     const qsizetype cut = std::max(executable.lastIndexOf(QLatin1Char('/')), executable.lastIndexOf(QLatin1Char('\\')));
     ctx.setValue(osys::Value::string(dir + executable.mid(cut + 1)));
+}
+
+// ---- categories ----
+
+// A category the user may not view hides the objects it holds; every category is new to its maker.
+void TAdmCategory::DeriveEnabled(osys::DeriveContext& ctx) {
+    ctx.subscribe(this, M_isNew);
+    ctx.subscribe(this, M_boldID);
+    const TdmAdmin* admin = TdmAdmin::Instance();
+    ctx.setValue(osys::Value::boolean(GetIsNew() || !admin || admin->HasRight(GetBoldID(), TdmAdmin::akView)));
 }

@@ -96,7 +96,6 @@ QStringList corpus() {
 // they are empty.
 TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
     const char* const pendingCode[] = {
-        "AdmCategory.enabled",
         "BusinessClassesRoot.imageIndex",
         "ClassificationRoutine.active",
         "CodificationObject.code",
@@ -158,7 +157,7 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
             unexpected << u;
     EXPECT_TRUE(unexpected.isEmpty()) << "not bound:\n" << str(sorted(unexpected).join('\n'));
     EXPECT_TRUE(missing.isEmpty()) << "bound now, take off the table:\n" << str(sorted(missing).join('\n'));
-    EXPECT_EQ(std::size(pendingCode), 42u);
+    EXPECT_EQ(std::size(pendingCode), 41u);
 }
 
 // The expressions that the windows and tools evaluate carry no context of their own: each must bind
