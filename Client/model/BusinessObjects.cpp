@@ -219,5 +219,6 @@ QString TTypoSizeValue::DerivedObjectID() const {
 QString TCoatingEx::DerivedObjectID() const {
     const TPropDefEnumItem* item = GetEnumItem();
     return derivedIdOf(GetLeftMember()) + objectIdOf(GetCoating()) +
-           objectIdOf(item ? item->GetPropDef() : nullptr) + (item ? item->GetItemValue().toUpper() : QString());
+           objectIdOf(item ? item->GetPropDef() : nullptr) +
+           (item ? item->GetItemValue().toUpper() : QString());
 }

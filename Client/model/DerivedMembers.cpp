@@ -88,8 +88,8 @@ void TSelectedAbleObject::DeriveAbilited(osys::DeriveContext& ctx) {
         abilited = listed(TUserConfig::M_abilitedGost_Sort);
     else if (dynamic_cast<TGOST_TU*>(this))
         abilited = listed(TUserConfig::M_abilitedGost_TU);
-    else if (auto* couple = dynamic_cast<TAbsCouple*>(this); couple && (dynamic_cast<TCouple*>(this) ||
-                                                                        dynamic_cast<TGluing*>(this))) {
+    else if (auto* couple = dynamic_cast<TAbsCouple*>(this);
+             couple && (dynamic_cast<TCouple*>(this) || dynamic_cast<TGluing*>(this))) {
         const auto memberAbilited = [&](TSelectedAbleObject* o) {
             if (!o)
                 return false;
@@ -115,13 +115,12 @@ void TSelectedAbleObject::DeriveAbilited(osys::DeriveContext& ctx) {
 
 // The applicability lists: read from their views, again each time their trigger is inverted.
 #define VD_ABILITY_LIST(Role, Target, Trigger, View)                                                         \
-    void TUserConfig::Derive##Role(osys::DeriveContext& ctx) {                                              \
-        ctx.subscribe(this, M_##Trigger);                                                                  \
-        const osys::ObjectList found =                                                                     \
-            LoadIdListFromView(space(), space().model().findClass(QString::fromUtf8(Target::ClassName)), \
-                               QStringLiteral(View));                                                      \
-        for (osys::Object* o : found)                                                                      \
-            ctx.list().add(o);                                                                             \
+    void TUserConfig::Derive##Role(osys::DeriveContext& ctx) {                                               \
+        ctx.subscribe(this, M_##Trigger);                                                                    \
+        const osys::ObjectList found = LoadIdListFromView(                                                   \
+            space(), space().model().findClass(QString::fromUtf8(Target::ClassName)), QStringLiteral(View)); \
+        for (osys::Object * o : found)                                                                       \
+            ctx.list().add(o);                                                                               \
     }
 VD_ABILITY_LIST(AbilitedShape, TShape, abilityTriggered, "ABILITED_SHAPE")
 VD_ABILITY_LIST(AbilitedGost_Sort, TGOST_SORT, abilityTriggered, "ABILITED_GOST_SORT")
@@ -141,7 +140,8 @@ VD_ABILITY_LIST(AbilitedEndShapeGroup, TShapeGroup, abilityTriggered, "ABILITED_
 VD_ABILITY_LIST(AbilitedGost_TU, TGOST_TU, abilityTriggered, "ABILITED_GOST_TU")
 VD_ABILITY_LIST(AbilitedMaterial, TMaterial, abilityTriggered, "ABILITED_MATERIAL")
 VD_ABILITY_LIST(CoupleMaterial, TMaterial, coupleTriggered, "COUPLE_MATERIAL")
-VD_ABILITY_LIST(CompositesEndMaterialGroup, TMaterialGroup, compositesTriggered, "COMPOSITES_ENDMATERIALGROUP2")
+VD_ABILITY_LIST(CompositesEndMaterialGroup, TMaterialGroup, compositesTriggered,
+                "COMPOSITES_ENDMATERIALGROUP2")
 #undef VD_ABILITY_LIST
 
 // ---- codification ----
@@ -245,7 +245,8 @@ void TExternalTool::DeriveFullFileName(osys::DeriveContext& ctx) {
     }
     if (!dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
         dir += dir.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
-    const qsizetype cut = std::max(executable.lastIndexOf(QLatin1Char('/')), executable.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype cut =
+        std::max(executable.lastIndexOf(QLatin1Char('/')), executable.lastIndexOf(QLatin1Char('\\')));
     ctx.setValue(osys::Value::string(dir + executable.mid(cut + 1)));
 }
 
@@ -256,5 +257,6 @@ void TAdmCategory::DeriveEnabled(osys::DeriveContext& ctx) {
     ctx.subscribe(this, M_isNew);
     ctx.subscribe(this, M_boldID);
     const TdmAdmin* admin = TdmAdmin::Instance();
-    ctx.setValue(osys::Value::boolean(GetIsNew() || !admin || admin->HasRight(GetBoldID(), TdmAdmin::akView)));
+    ctx.setValue(
+        osys::Value::boolean(GetIsNew() || !admin || admin->HasRight(GetBoldID(), TdmAdmin::akView)));
 }

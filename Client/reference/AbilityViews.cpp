@@ -32,11 +32,13 @@ const QStringList& AbilityViewNames() {
     return names;
 }
 
-osys::ObjectList LoadIdListFromView(osys::ObjectSpace& space, const osys::ClassInfo* cls, const QString& viewName) {
+osys::ObjectList LoadIdListFromView(osys::ObjectSpace& space, const osys::ClassInfo* cls,
+                                    const QString& viewName) {
     // The name goes into the statement text, so it must be one of the fixed names and nothing else.
     if (!AbilityViewNames().contains(viewName))
-        throw std::invalid_argument(
-            QStringLiteral("Неизвестное представление списка применяемости: \"%1\"").arg(viewName).toStdString());
+        throw std::invalid_argument(QStringLiteral("Неизвестное представление списка применяемости: \"%1\"")
+                                        .arg(viewName)
+                                        .toStdString());
     auto* persistence = dynamic_cast<osys::persist::Persistence*>(space.persistenceHandler());
     if (!persistence)
         return osys::ObjectList(cls);

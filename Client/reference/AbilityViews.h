@@ -17,4 +17,5 @@ const QStringList& AbilityViewNames();
 // The objects of the class whose ids the view returns ("SELECT BOLD_ID FROM <view>"), fetched at once,
 // in the order the view returns them. A space without persistence gives an empty list. A name outside
 // AbilityViewNames() raises std::invalid_argument; a failing query raises std::runtime_error.
-osys::ObjectList LoadIdListFromView(osys::ObjectSpace& space, const osys::ClassInfo* cls, const QString& viewName);
+osys::ObjectList LoadIdListFromView(osys::ObjectSpace& space, const osys::ClassInfo* cls,
+                                    const QString& viewName);

@@ -42,7 +42,8 @@ void createAbilityViews(QSqlDatabase& db) {
         if (!q.exec(sql))
             throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
     };
-    run(QStringLiteral("CREATE TABLE FIXTURE_ABILITY (VIEW_NAME VARCHAR(40) NOT NULL, BOLD_ID INTEGER NOT NULL)"));
+    run(QStringLiteral(
+        "CREATE TABLE FIXTURE_ABILITY (VIEW_NAME VARCHAR(40) NOT NULL, BOLD_ID INTEGER NOT NULL)"));
     for (const QString& view : AbilityViewNames()) {
         // SQLite keeps indexes and views in one namespace: the index of GLUING.MATERIAL has the
         // name of a view and moves aside.
@@ -57,7 +58,8 @@ void createAbilityViews(QSqlDatabase& db) {
                 run(QString(create).replace(view, view + QStringLiteral("_I"), Qt::CaseInsensitive));
             }
         }
-        run(QStringLiteral("CREATE VIEW %1 (BOLD_ID) AS SELECT BOLD_ID FROM FIXTURE_ABILITY WHERE VIEW_NAME = '%1'")
+        run(QStringLiteral(
+                "CREATE VIEW %1 (BOLD_ID) AS SELECT BOLD_ID FROM FIXTURE_ABILITY WHERE VIEW_NAME = '%1'")
                 .arg(view));
     }
 }
