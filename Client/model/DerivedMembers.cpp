@@ -3,7 +3,9 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/AbilityViews.h"
 #include "Client/tools/Admin.h"
+#include "Client/ui/Localization.h"
 
+#include <QLocale>
 #include <QSet>
 
 namespace {
@@ -259,4 +261,38 @@ void TAdmCategory::DeriveEnabled(osys::DeriveContext& ctx) {
     const TdmAdmin* admin = TdmAdmin::Instance();
     ctx.setValue(
         osys::Value::boolean(GetIsNew() || !admin || admin->HasRight(GetBoldID(), TdmAdmin::akView)));
+}
+
+// ---- outside classification ----
+
+void TExternalProp::DerivePropType(osys::DeriveContext& ctx) {
+    ctx.subscribePath(QStringLiteral("externalPropDef.propType"));
+    const TExternalPropDef* def = GetExternalPropDef();
+    ctx.setValue(osys::Value::integer(def ? def->GetPropType() : 0));
+}
+
+// The value as the user reads it: yes or no, a number in the user's notation, the enumeration's text.
+void TExternalProp::DeriveDisplay(osys::DeriveContext& ctx) {
+    for (int member : {M_value, M_numberOriginal, M_enumValue, M_propType})
+        ctx.subscribe(this, member);
+    ctx.subscribePath(QStringLiteral("externalPropDef.measurementUnit"));
+    QString text = GetValue();
+    switch (GetPropType()) {
+    case 3:
+        text = LocalizeString(text != QStringLiteral("0") ? QStringLiteral("Да") : QStringLiteral("Нет"));
+        break;
+    case 0:
+        text =
+            QString::number(GetNumberOriginal(), 'g', 15).replace(QLatin1Char('.'), QLocale().decimalPoint());
+        break;
+    case 1: {
+        ctx.subscribePath(QStringLiteral("enumValue.value"));
+        const TExternalEnum* item = GetEnumValue();
+        text = item ? item->GetValue() : QString();
+        break;
+    }
+    default:
+        break;
+    }
+    ctx.setValue(osys::Value::string(text));
 }

@@ -8,3 +8,5 @@ class TXMLElement;
 #include <memory>
 
 struct UserConfigListIndex;
+
+#include "platform/objectsystem/core/Subscription.h"

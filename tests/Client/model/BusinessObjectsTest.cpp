@@ -3,10 +3,12 @@
 #include "Client/core/HookManagers.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
+#include "Client/model/Integrator1C.h"
 #include "Client/reference/AbilityViews.h"
 #include "Client/tools/Admin.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <set>
@@ -363,4 +365,82 @@ TEST(TdmAdminRights, GrantsEverythingAndMapsClasses) {
     }
     EXPECT_EQ(GetRightsElementID(nullptr), -1);
     EXPECT_EQ(GetObjectRightsElementID(catalogue.make<TMaterial>()), 20);
+}
+
+TEST_F(BusinessObjects, ConnectionStringOf1CBases) {
+    auto* library = make<TLibrary1C>();
+    const struct {
+        bool fileVariant;
+        const char *folder, *server, *ref, *user, *password, *text;
+    } rows[] = {
+        {false, "", "S1", "Main", "user1", "", "srvr=\"S1\";ref=\"Main\";usr=\"user1\";"},
+        {false, "", "", "", "", "", ""},
+        {true, "D:\\Bases\\Main", "S1", "Main", "", "secret", "file=\"D:\\Bases\\Main\";pwd=\"secret\";"},
+        // A quote or a semicolon inside a value stays inside its quotes.
+        {false, "", "S1", "", "a\";pwd=\"x", "p;w\"d",
+         "srvr=\"S1\";usr=\"a\"\";pwd=\"\"x\";pwd=\"p;w\"\"d\";"},
+    };
+    for (const auto& r : rows) {
+        library->SetFileVariant(r.fileVariant);
+        library->SetFolderName(QString::fromUtf8(r.folder));
+        library->SetServerName(QString::fromUtf8(r.server));
+        library->SetRef(QString::fromUtf8(r.ref));
+        library->SetUserName(QString::fromUtf8(r.user));
+        library->SetPassword(QString::fromUtf8(r.password));
+        EXPECT_EQ(library->GetConnectionString(), QString::fromUtf8(r.text)) << r.text;
+        EXPECT_EQ(BuildConnectionString1C(library), library->GetConnectionString());
+    }
+    QString built;
+    AddConnectionParam1C(QStringLiteral("usr"), QString(), built);
+    EXPECT_TRUE(built.isEmpty());
+}
+
+TEST_F(BusinessObjects, OneLibraryChecked) {
+    auto* a = make<TLibrary1C>();
+    auto* b = make<TLibrary1C>();
+    ASSERT_EQ(catalogue.userConfig()->GetLibrary1C().Count(), 2);
+    EXPECT_FALSE(a->GetChecked());
+    b->SetChecked(true);
+    EXPECT_TRUE(b->GetChecked());
+    a->SetChecked(true);
+    EXPECT_TRUE(a->GetChecked());
+    EXPECT_FALSE(b->GetChecked());
+    a->SetChecked(false);
+    EXPECT_FALSE(a->GetChecked());
+    EXPECT_FALSE(b->GetChecked());
+
+    auto* report = make<TReport1C>();
+    const struct {
+        const char *path, *file;
+    } paths[] = {
+        {"C:\\Reports\\Sales.erf", "Sales.erf"}, {"D:Sales.erf", "Sales.erf"}, {"Sales.erf", "Sales.erf"}};
+    for (const auto& p : paths) {
+        report->SetPath(QString::fromUtf8(p.path));
+        EXPECT_EQ(report->GetFileName(), QString::fromUtf8(p.file)) << p.path;
+    }
+}
+
+TEST_F(BusinessObjects, DisplayOfExternalProperties) {
+    auto* def = make<TExternalPropDef>();
+    auto* prop = make<TExternalProp>();
+    prop->SetExternalPropDef(def);
+    const struct {
+        qint32 propType;
+        const char* value;
+        double number;
+        const char* display;
+    } rows[] = {{3, "1", 0, "Да"},      {3, "да", 0, "Да"},       {3, "0", 0, "Нет"}, {0, "x", 2.5, "2.5"},
+                {0, "", 1e20, "1e+20"}, {2, "текст", 0, "текст"}, {1, "x", 0, ""}};
+    for (const auto& r : rows) {
+        def->SetPropType(r.propType);
+        prop->SetValue(QString::fromUtf8(r.value));
+        prop->SetNumberOriginal(r.number);
+        EXPECT_EQ(prop->GetPropType(), r.propType);
+        EXPECT_EQ(prop->GetDisplay(), QString::fromUtf8(r.display).replace('.', QLocale().decimalPoint()))
+            << r.propType << " " << r.value;
+    }
+    auto* item = make<TExternalEnum>();
+    item->SetValue(QStringLiteral("красный"));
+    prop->SetEnumValue(item);
+    EXPECT_EQ(prop->GetDisplay(), "красный");
 }

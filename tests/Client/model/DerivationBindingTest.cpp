@@ -110,13 +110,9 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
         "DesignationPattern.hasSortamentDocument",
         "DesignationPattern.hasSortamentEx",
         "DesignationPattern.hasTypoSizeValue",
-        "ExternalProp.display",
-        "ExternalProp.propType",
         "FieldDef.fullName",
         "FieldDef.propHavingObjectPresentation",
         "FieldDef.shortName",
-        "Library1C.checked",
-        "Library1C.connectionString",
         "PropHavingObject.coPropValues",
         "PropHavingObject.designation",
         "PropSubValue.format",
@@ -132,7 +128,6 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
         "PropValue.hintOfSize",
         "PropValue.prefix",
         "PropValue.suffix",
-        "Report1C.fileName",
         "SelReference.page",
         "SortamentEx.derivedName",
         "SortamentEx.derivedOrder",
@@ -157,7 +152,7 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
             unexpected << u;
     EXPECT_TRUE(unexpected.isEmpty()) << "not bound:\n" << str(sorted(unexpected).join('\n'));
     EXPECT_TRUE(missing.isEmpty()) << "bound now, take off the table:\n" << str(sorted(missing).join('\n'));
-    EXPECT_EQ(std::size(pendingCode), 41u);
+    EXPECT_EQ(std::size(pendingCode), 36u);
 }
 
 // The expressions that the windows and tools evaluate carry no context of their own: each must bind
