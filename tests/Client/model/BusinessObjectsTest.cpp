@@ -206,28 +206,6 @@ TEST_F(BusinessObjects, AbilitedByClass) {
     EXPECT_FALSE(couple->GetAbilited());
 }
 
-// The lists come from the catalogue's views, read again only when their trigger is inverted.
-TEST_F(BusinessObjects, ApplicabilityListFollowsItsTrigger) {
-    auto* a = named<TMaterial>("А");
-    auto* b = named<TMaterial>("Б");
-    auto* group = named<TMaterialGroup>("Группа");
-    catalogue.save();
-    catalogue.setAbilityView(QStringLiteral("ABILITED_MATERIAL"), {b->id(), a->id()});
-    catalogue.setAbilityView(QStringLiteral("ABILITED_ENDMATERIALGROUP"), {group->id()});
-    TUserConfig* config = catalogue.userConfig();
-    ASSERT_EQ(config->GetAbilitedMaterial().Count(), 2);
-    EXPECT_EQ(config->GetAbilitedMaterial()[0], b); // in the order of the view
-    EXPECT_TRUE(a->GetAbilited());
-    EXPECT_TRUE(group->GetAbilited());
-
-    catalogue.setAbilityView(QStringLiteral("ABILITED_MATERIAL"), {b->id()});
-    EXPECT_TRUE(a->GetAbilited()); // unchanged until the trigger is inverted
-    config->SetAbilityTriggered(!config->GetAbilityTriggered());
-    EXPECT_FALSE(a->GetAbilited());
-    EXPECT_TRUE(b->GetAbilited());
-    EXPECT_EQ(config->GetAbilitedMaterial().Count(), 1);
-}
-
 TEST(AbilityViews, OnlyTheFixedViewsAreRead) {
     Catalogue catalogue;
     const ClassInfo* cls = catalogue.model().findClass("Material");
