@@ -50,10 +50,10 @@ bool TUserConfig::ListIncludes(int member, const osys::Object* object) {
 }
 
 void TSelectedAbleObject::DeriveAbilited(osys::DeriveContext& ctx) {
-    TUserConfig* config = GetCurrentConfig();
     // In the configuration's list `member`, following the list.
     const auto listed = [&](int member) {
-        ctx.subscribePath(QStringLiteral("currentConfig"));
+        ctx.subscribe(this, M_currentConfig);
+        TUserConfig* config = GetCurrentConfig();
         if (!config)
             return false;
         ctx.subscribe(config, member);
