@@ -422,3 +422,78 @@ TEST_F(BusinessObjects, DisplayOfExternalProperties) {
     prop->SetEnumValue(item);
     EXPECT_EQ(prop->GetDisplay(), "красный");
 }
+
+namespace {
+struct SeenUpdate : TPrepareUpdateHook {
+    int count = 0;
+    void Execute(Object*) override { ++count; }
+};
+struct SeenChange : TReceiveEventFromOwnerHook {
+    QStringList members;
+    void Execute(Object*, const MemberInfo* member, EventKind event) override {
+        if (event == EventKind::Completed)
+            members << member->name;
+    }
+};
+} // namespace
+
+TEST_F(BusinessObjects, SavingAndChangesRunTheHooks) {
+    auto* update = PrepareUpdateHooks().AddHook<SeenUpdate>();
+    update->ClassFilter() << QStringLiteral("Shape");
+    auto* change = ReceiveEventFromOwnerHooks().AddHook<SeenChange>();
+    change->ClassFilter() << QStringLiteral("Shape");
+    auto* shape = make<TShape>();
+    shape->SetName(QStringLiteral("Круг"));
+    catalogue.save();
+    update->SetEnabled(false);
+    change->SetEnabled(false);
+    EXPECT_EQ(update->count, 1);
+    EXPECT_TRUE(change->members.contains("name")) << str(change->members.join(','));
+}
+
+TEST_F(BusinessObjects, MoreIdentityTexts) {
+    auto* sortament = make<TSortament>();
+    auto* material = make<TMaterial>();
+    material->GetSortament().Add(sortament);
+    TSortamentMaterial* pair = material->GetSortamentMaterial()[0];
+    EXPECT_EQ(pair->DerivedObjectID(), sortament->GetObjectID() + material->GetObjectID());
+    auto* size = make<TTypoSizeValue>();
+    size->SetSortament(sortament);
+    size->setString(TTypoSizeValue::M_itemValue, QStringLiteral("ф10"));
+    EXPECT_EQ(size->DerivedObjectID(), sortament->GetObjectID() + "Ф10");
+    auto* def = make<TPropDef>();
+    auto* item = make<TPropDefEnumItem>();
+    item->SetPropDef(def);
+    item->SetItemValue(QStringLiteral("цинк"));
+    EXPECT_EQ(item->DerivedObjectID(), def->GetObjectID() + "ЦИНК");
+    auto* gluing = make<TGluing>();
+    auto* other = make<TMaterial>();
+    gluing->SetLeftMember(other);
+    gluing->SetRightMember(material);
+    gluing->SetMaterial(material);
+    EXPECT_EQ(gluing->DerivedObjectID(), std::min(material->GetObjectID(), other->GetObjectID()) +
+                                             std::max(material->GetObjectID(), other->GetObjectID()) +
+                                             material->GetObjectID());
+    auto* pattern = make<TDesignationPattern>();
+    pattern->SetOwner(sortament);
+    auto* field = make<TFieldDef>();
+    field->SetDesignationPattern(pattern);
+    field->SetExpression(QStringLiteral("name"));
+    EXPECT_EQ(pattern->DerivedObjectID(), sortament->GetObjectID());
+    EXPECT_EQ(field->DerivedObjectID(), sortament->GetObjectID() + "0name");
+    field->SetFieldType(1);
+    field->SetPropDef(def);
+    EXPECT_EQ(field->DerivedObjectID(), sortament->GetObjectID() + "1" + def->GetObjectID());
+
+    const struct {
+        const char* cls;
+        bool inform;
+    } rows[] = {{"Material", true},     {"ActionProxy", true}, {"PropValue", true},
+                {"CoatingEx", true},    {"Binding1C", true},   {"CompositePart", true},
+                {"Description", false}, {"UserConfig", false}, {"SortamentMaterial", false}};
+    for (const auto& r : rows)
+        EXPECT_EQ(static_cast<TBusinessClassesRoot*>(catalogue.space().create(QString::fromUtf8(r.cls)))
+                      ->CanRunInform(),
+                  r.inform)
+            << r.cls;
+}
