@@ -71,19 +71,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     fixture();
-    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {{"qset_lookup", bareSet},
-                                                                         {"abilited", abilited}};
-    for (int round = 0; round < 5; ++round)
-        for (const auto& [name, function] : cases)
-            benchmark::RegisterBenchmark(name, function)
-                ->Repetitions(3)
-                ->MinTime(0.05)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
-    RunTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    const double raw = times.seconds["qset_lookup"];
+    auto seconds = RunInTurns({{"qset_lookup", bareSet}, {"abilited", abilited}}, 5);
+    const double raw = seconds["qset_lookup"];
     std::printf("\nabilited of %d materials against a %d-entry list / QSet look-up = %.2f (goal <= 5)\n",
-                kMaterials, kMaterials, raw > 0 ? times.seconds["abilited"] / raw : 0.0);
+                kMaterials, kMaterials, raw > 0 ? seconds["abilited"] / raw : 0.0);
     return 0;
 }
