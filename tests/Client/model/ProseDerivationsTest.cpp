@@ -231,3 +231,53 @@ TEST_F(ProseDerivations, DesignationPatternByClass) {
     field->SetDesignationPattern(pattern);
     EXPECT_EQ(objects(def->GetMemberOfDesignationPattern()), (std::vector<const Object*>{pattern}));
 }
+
+// A delete lock of another connection on the object, or on a group above a tree element, forbids
+// deleting it; the session's own locks do not.
+TEST_F(ProseDerivations, LockedDeleteLooksAtOwnLocksAndGroups) {
+    auto* group = named<TMaterialGroup>("Стали");
+    auto* material = named<TMaterial>("Сталь 20");
+    material->SetPartOf(group);
+    auto* instance = make<TSortamentEx>();
+    catalogue.save();
+    auto* root = make<TRDRoot>();
+    root->SetPublicID(QStringLiteral("мы"));
+    auto* mine = make<TConnection>();
+    mine->SetPublicID(QStringLiteral("мы"));
+    auto* theirs = make<TConnection>();
+    theirs->SetPublicID(QStringLiteral("они"));
+    const auto lock = [&](TConnection* by, Object* what, qint32 type) {
+        auto* l = make<TLock>();
+        l->SetConnection(by);
+        l->SetLockType(type);
+        l->SetId(QString::number(what->id()));
+    };
+    const struct {
+        TConnection* by;
+        qint32 type;
+        bool groupLocked;
+    } rows[] = {{nullptr, 0, false}, {mine, 8, false}, {theirs, 4, false}, {theirs, 8, true}};
+    for (const auto& r : rows) {
+        if (r.by)
+            lock(r.by, group, r.type);
+        EXPECT_EQ(material->GetLockedDelete(), r.groupLocked) << r.type;
+        EXPECT_EQ(group->GetLockedDelete(), r.groupLocked) << r.type;
+    }
+    EXPECT_FALSE(instance->GetLockedDelete());
+    lock(theirs, instance, 8);
+    EXPECT_TRUE(instance->GetLockedDelete());
+}
+
+TEST_F(ProseDerivations, CategoryFilter) {
+    auto* inCategory = make<TMaterial>();
+    auto* outside = make<TMaterial>();
+    auto* def = make<TPropDef>();
+    auto* category = named<TAdmCategory>("Выбранные");
+    category->GetHavingObject().Add(inCategory);
+    EXPECT_TRUE(outside->GetCategoriesVisible()) << "no category checked: the filter is off";
+    category->SetChecked(true);
+    EXPECT_TRUE(inCategory->GetCategoriesVisible());
+    EXPECT_FALSE(outside->GetCategoriesVisible());
+    EXPECT_FALSE(outside->GetVisible());
+    EXPECT_TRUE(def->GetCategoriesVisible()) << "property definitions are never filtered";
+}
