@@ -497,3 +497,27 @@ TEST_F(BusinessObjects, MoreIdentityTexts) {
                   r.inform)
             << r.cls;
 }
+
+// The coating state of an element: none found (1), found on a group above (2), its own (0).
+TEST_F(BusinessObjects, CoatingCheckState) {
+    auto* group = make<TMaterialGroup>();
+    auto* material = make<TMaterial>();
+    material->SetPartOf(group);
+    auto* coating = make<TCoating>();
+    auto* item = make<TPropDefEnumItem>();
+    const auto coatingOf = [&](TAbsTreeElement* element) {
+        auto* c = make<TCoatingEx>();
+        c->SetLeftMember(element);
+        c->SetRightMember(coating);
+        c->SetEnumItem(item);
+    };
+    auto* state = make<TTmpCoatingEx>();
+    state->SetLeftMember(material);
+    state->SetCoating(coating);
+    state->SetEnumItem(item);
+    EXPECT_EQ(state->GetCheckState(), 1);
+    coatingOf(group);
+    EXPECT_EQ(state->GetCheckState(), 2);
+    coatingOf(material);
+    EXPECT_EQ(state->GetCheckState(), 0);
+}
