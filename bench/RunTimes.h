@@ -27,3 +27,20 @@ public:
         return base > 0 ? seconds[measured] / base : 0.0;
     }
 };
+
+// Runs the benchmarks taking turns, `rounds` times over, each time the fastest of three repetitions:
+// the machine's other load only ever adds time, and comes and goes. Returns the fastest time per
+// iteration of each, by name.
+inline std::map<std::string, double>
+RunInTurns(const std::vector<std::pair<const char*, void (*)(benchmark::State&)>>& cases, int rounds) {
+    for (int round = 0; round < rounds; ++round)
+        for (const auto& [name, function] : cases)
+            benchmark::RegisterBenchmark(name, function)
+                ->Repetitions(3)
+                ->MinTime(0.05)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    RunTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    return times.seconds;
+}

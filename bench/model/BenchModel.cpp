@@ -66,19 +66,9 @@ int main(int argc, char** argv) {
     materials();
     // The fastest of many runs of each, the two taking turns: the machine's other load only ever adds
     // time, and comes and goes.
-    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {{"getString", memberNumber},
-                                                                         {"typed_getter", typedGetter}};
-    for (int round = 0; round < 10; ++round)
-        for (const auto& [name, function] : cases)
-            benchmark::RegisterBenchmark(name, function)
-                ->Repetitions(3)
-                ->MinTime(0.05)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
-    RunTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    const double raw = times.seconds["getString"];
+    auto seconds = RunInTurns({{"getString", memberNumber}, {"typed_getter", typedGetter}}, 10);
+    const double raw = seconds["getString"];
     std::printf("\nString member of %d TMaterial: typed getter / Object::getString = %.2f (goal <= 1.1)\n",
-                kMaterials, raw > 0 ? times.seconds["typed_getter"] / raw : 0.0);
+                kMaterials, raw > 0 ? seconds["typed_getter"] / raw : 0.0);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include "Client/model/BusinessClassesModel.h"
+#include "Client/reference/AbilityViews.h"
 #include "platform/objectsystem/persist/Schema.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "testsupport/FirebirdTestDb.h"
@@ -33,6 +34,36 @@ QSqlDatabase connectSQLite(const QString& file, const QString& name) {
     return db;
 }
 
+// Stand-ins for the applicability views of a real catalogue: each returns the ids that a test put
+// into the fixture's table under the view's name.
+void createAbilityViews(QSqlDatabase& db) {
+    const auto run = [&](const QString& sql) {
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+    };
+    run(QStringLiteral(
+        "CREATE TABLE FIXTURE_ABILITY (VIEW_NAME VARCHAR(40) NOT NULL, BOLD_ID INTEGER NOT NULL)"));
+    for (const QString& view : AbilityViewNames()) {
+        // SQLite keeps indexes and views in one namespace: the index of GLUING.MATERIAL has the
+        // name of a view and moves aside.
+        if (db.driverName() == QStringLiteral("QSQLITE")) {
+            QSqlQuery index(db);
+            index.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"));
+            index.addBindValue(view);
+            if (index.exec() && index.next()) {
+                const QString create = index.value(0).toString();
+                index.finish();
+                run(QStringLiteral("DROP INDEX %1").arg(view));
+                run(QString(create).replace(view, view + QStringLiteral("_I"), Qt::CaseInsensitive));
+            }
+        }
+        run(QStringLiteral(
+                "CREATE VIEW %1 (BOLD_ID) AS SELECT BOLD_ID FROM FIXTURE_ABILITY WHERE VIEW_NAME = '%1'")
+                .arg(view));
+    }
+}
+
 // The empty catalogue of the process on an engine, made once: making the schema takes seconds (on
 // Firebird tens of seconds), copying the file does not. The files go when the process ends.
 class EmptyCatalogues {
@@ -56,6 +87,7 @@ public:
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             osys::persist::createSchema(db, mapping, 1);
+            createAbilityViews(db);
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
@@ -105,6 +137,22 @@ Catalogue::~Catalogue() {
 
 const osys::Model& Catalogue::model() const {
     return space_->model();
+}
+
+void Catalogue::setAbilityView(const QString& view, const std::vector<qint32>& ids) {
+    QSqlDatabase db = connect();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM FIXTURE_ABILITY WHERE VIEW_NAME = ?"));
+    q.addBindValue(view);
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    q.prepare(QStringLiteral("INSERT INTO FIXTURE_ABILITY (VIEW_NAME, BOLD_ID) VALUES (?, ?)"));
+    for (qint32 id : ids) {
+        q.addBindValue(view);
+        q.addBindValue(id);
+        if (!q.exec())
+            throw std::runtime_error(q.lastError().text().toStdString());
+    }
 }
 
 QSqlDatabase Catalogue::connect() {

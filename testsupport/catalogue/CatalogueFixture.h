@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 namespace testsupport {
 
@@ -35,6 +36,8 @@ public:
     TUserConfig* userConfig() const { return config_; }
     // A connection of its own to the catalogue, for checks with SQL beside the session.
     QSqlDatabase connect();
+    // What an applicability view of the catalogue returns from now on: these ids, in this order.
+    void setAbilityView(const QString& view, const std::vector<qint32>& ids);
 
     // Saves every change of the session.
     void save();

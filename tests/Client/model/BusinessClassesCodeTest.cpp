@@ -47,7 +47,8 @@ TEST(BusinessClassesCode, RegisteredUnderTheModelNameAndInAgreementWithIt) {
     EXPECT_EQ(THavingCategory::M_havingObject, 22);
     EXPECT_EQ(THavingCategory::M_admCategory, 23);
     static_assert(!DerivesFormat<TPropValue>);
-    EXPECT_TRUE(BusinessClassesRoutedMembers().isEmpty());
+    EXPECT_TRUE(BusinessClassesRoutedMembers().contains("SelectedAbleObject.abilited"));
+    EXPECT_FALSE(BusinessClassesRoutedMembers().contains("PropValue.format"));
 }
 
 // Code made from another model: the checksum differs and no model class has code of its own.

@@ -96,18 +96,12 @@ QStringList corpus() {
 // they are empty.
 TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
     const char* const pendingCode[] = {
-        "AdmCategory.enabled",
         "BusinessClassesRoot.imageIndex",
-        "ClassificationElement.objectID",
         "ClassificationRoutine.active",
-        "CodificationAttributeItem.objectID",
-        "CodificationNamedObject.objectID",
         "CodificationObject.code",
         "CodificationObject.delimitedCode",
         "CodificationObject.hasNilMandatoryCode",
         "CodificationObject.inComplete",
-        "CodificationRootObject.emptyAttributeItem",
-        "CodificationTable.nilCode",
         "DesignationPattern.hasGostTUName",
         "DesignationPattern.hasMaterial",
         "DesignationPattern.hasMaterialDocument",
@@ -116,20 +110,9 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
         "DesignationPattern.hasSortamentDocument",
         "DesignationPattern.hasSortamentEx",
         "DesignationPattern.hasTypoSizeValue",
-        "ExternalProp.display",
-        "ExternalProp.propType",
-        "ExternalTool.fullFileName",
         "FieldDef.fullName",
         "FieldDef.propHavingObjectPresentation",
         "FieldDef.shortName",
-        "Gluing.abilityArea",
-        "GOST.types",
-        "Library1C.checked",
-        "Library1C.connectionString",
-        "PropDef.asEnumSet",
-        "PropDefDomain.id",
-        "PropDefEnumItem.propDefOrdered",
-        "PropDefFilter.userConfig",
         "PropHavingObject.coPropValues",
         "PropHavingObject.designation",
         "PropSubValue.format",
@@ -145,83 +128,14 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
         "PropValue.hintOfSize",
         "PropValue.prefix",
         "PropValue.suffix",
-        "Report1C.fileName",
-        "SelectedAbleObject.abilited",
         "SelReference.page",
-        "Sortament.nilCode",
         "SortamentEx.derivedName",
         "SortamentEx.derivedOrder",
-        "tmpCoatingEx.checkState",
         "TypoSizeValue.itemOrder",
-        "UserConfig.abilitedEndGostGroup",
-        "UserConfig.abilitedEndMaterialGroup",
-        "UserConfig.abilitedEndProcessingGroup",
-        "UserConfig.abilitedEndShapeGroup",
-        "UserConfig.abilitedEndSortamentGroup",
-        "UserConfig.abilitedGost_Mat",
-        "UserConfig.abilitedGost_Sort",
-        "UserConfig.abilitedGost_TU",
-        "UserConfig.abilitedMaterial",
-        "UserConfig.abilitedProcessing",
-        "UserConfig.abilitedShape",
-        "UserConfig.abilitedSortament",
-        "UserConfig.abilitedSortamentMaterial",
-        "UserConfig.compositesEndMaterialGroup",
-        "UserConfig.compositesMaterial",
-        "UserConfig.coupleEndMaterialGroup",
-        "UserConfig.coupleMaterial",
-        "UserConfig.gluingEndMaterialGroup",
-        "UserConfig.gluingMaterial",
-    };
-    const char* const pendingOcl[] = {
-        "AbsTreeLeaf.memberOfDesignationPattern",
-        "BusinessClassesRoot.dependedObjects",
-        "BusinessClassesRoot.displayName",
-        "BusinessClassesRoot.displayValue",
-        "BusinessClassesRoot.hasCodificationLinks",
-        "BusinessClassesRoot.hasLinks",
-        "BusinessClassesRoot.isFatObject",
-        "BusinessClassesRoot.rdDependentObjects",
-        "BusinessClassesRoot.searchValue",
-        "CodificationAttribute.fullName",
-        "CodificationGroup.fullName",
-        "CodificationGroup.inComplete",
-        "CodificationGroup.level",
-        "CodificationGroup.templateGroup",
-        "CodificationTable.derivedName",
-        "CodificationTemplateItem.derivedCaption",
-        "CodificationTemplateItem.derivedCodeCaption",
-        "CodificationTemplateItem.topic",
-        "CodificationTopic.caption",
-        "CodificationTopic.codeCaption",
-        "CodificationTopic.codesCaption",
-        "CodificationTopic.tableCaption",
-        "FieldDef.fieldTypeAsString",
-        "FontManagedPage.display",
-        "NameAbleObject.reallyName",
-        "PropHavingObject.canBinding1C",
-        "PropHavingObject.derivedDesignationPattern",
-        "PropHavingObject.inheritors",
-        "PropHavingObject.inhPropValue",
-        "PropHavingObject.inhPropValueOwners",
-        "PropHavingObject.onlyInhPropValue",
-        "PropHavingObject.partners",
-        "ReportTemplate.typeStr",
-        "SelectedAbleObject.categoriesPermited",
-        "SelectedAbleObject.categoriesVisible",
-        "SelectedAbleObject.categoryManaged",
-        "SelectedAbleObject.lockedDelete",
-        "SelectedAbleObject.nativeAccessObjects",
-        "SelectedAbleObject.owners",
-        "SelectedAbleObject.persistentCode",
-        "SelectedAbleObject.visible",
-        "SelectedAbleObject.visibleAbilited",
     };
     QStringList expected;
     for (const char* m : pendingCode)
         expected << QString::fromUtf8(m) + QStringLiteral(": code pending");
-    for (const char* m : pendingOcl)
-        expected << QString::fromUtf8(m) + QStringLiteral(": OCL pending");
     QStringList unbound;
     for (const UnboundDerivation& u : CheckBusinessClassesBinding(*LoadBusinessClassesModel()))
         unbound << u.member + QStringLiteral(": ") + u.reason;
@@ -238,8 +152,7 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
             unexpected << u;
     EXPECT_TRUE(unexpected.isEmpty()) << "not bound:\n" << str(sorted(unexpected).join('\n'));
     EXPECT_TRUE(missing.isEmpty()) << "bound now, take off the table:\n" << str(sorted(missing).join('\n'));
-    EXPECT_EQ(std::size(pendingCode), 76u);
-    EXPECT_EQ(std::size(pendingOcl), 42u);
+    EXPECT_EQ(std::size(pendingCode), 36u);
 }
 
 // The expressions that the windows and tools evaluate carry no context of their own: each must bind

@@ -1,0 +1,12 @@
+// Types that the hand-written declarations of the business classes name.
+#pragma once
+
+#include <QString>
+
+class TXMLElement;
+
+#include <memory>
+
+struct UserConfigListIndex;
+
+#include "platform/objectsystem/core/Subscription.h"

@@ -1,0 +1,2 @@
+private:
+std::shared_ptr<osys::Variable> checked_;

@@ -1,0 +1,1 @@
+QString DerivedObjectID() const override;
