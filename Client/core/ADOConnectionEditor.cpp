@@ -190,6 +190,8 @@ bool TADOConnectionEditor::ExecSQLWithParams(const QString& sender, const QStrin
     if (!ok)
         OnError(sender, statement, ExecError(q, statement));
     q.finish();
+    if (ok && statementSink_)
+        statementSink_(statement, params, values);
     return ok;
 }
 

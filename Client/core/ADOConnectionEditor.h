@@ -96,6 +96,12 @@ public:
     // While set, every schema change goes to the router instead of running here (and is not committed
     // by the editor); an empty router restores the editor's own way.
     void SetSchemaChangeRouter(TSchemaChangeRouter router) { router_ = std::move(router); }
+    // Receives every statement ExecSQLWithParams ran successfully, with its parameters.
+    void SetStatementSink(std::function<void(const QString& statement, const QList<TADOParamDesc>& params,
+                                             const QVariantList& values)>
+                              sink) {
+        statementSink_ = std::move(sink);
+    }
 
     // Passes "sender\nstatement\nerror" to the error sink.
     virtual void OnError(const QString& sender, const QString& statement, const QString& error);
@@ -176,6 +182,7 @@ private:
     std::function<void(const QString&)> errorSink_;
     std::function<void(const QString&)> commitSink_;
     TSchemaChangeRouter router_;
+    std::function<void(const QString&, const QList<TADOParamDesc>&, const QVariantList&)> statementSink_;
 };
 
 // The editor of the tables the persistence layer maps: every created table starts with BOLD_ID (integer,

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 #include <typeinfo>
 
 namespace {
@@ -343,98 +342,119 @@ bool TADOConnectionPatch::ExecSQL(const QString& statement) {
     return editor_->ExecSQLFor(ClassName(), statement);
 }
 
-TADOConnectionPatcher::~TADOConnectionPatcher() {
-    CloseSchemaConnection();
-}
-
 bool TADOConnectionPatcher::IsFirebird() const {
     return connection_.isValid() && connection_.driverName() == QLatin1String("QIBASE");
 }
 
-QSqlDatabase TADOConnectionPatcher::SchemaConnection() {
-    if (schemaConnectionName_.isEmpty()) {
-        schemaConnectionName_ =
-            QStringLiteral("patcher_schema_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(connection_, schemaConnectionName_);
-        if (!db.open())
-            throw EPatchError(db.lastError().text());
-    }
-    return QSqlDatabase::database(schemaConnectionName_);
+void TADOConnectionPatcher::Open() {
+    if (!connection_.isOpen() && !connection_.open())
+        throw EPatchError(connection_.lastError().text());
 }
 
-void TADOConnectionPatcher::CloseSchemaConnection() {
-    if (schemaConnectionName_.isEmpty())
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(schemaConnectionName_, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(schemaConnectionName_);
-    schemaConnectionName_.clear();
-}
-
-bool TADOConnectionPatcher::RunAddition(TADOConnectionEditor& editor, const QString& statement,
-                                        const QString& undo) {
-    QSqlQuery q(SchemaConnection());
-    if (!q.exec(statement)) {
-        editor.OnError(sender_, statement, q.lastError().text());
-        return false;
-    }
-    if (!undo.isEmpty())
-        additionsUndo_.append(undo);
-    return true;
+void TADOConnectionPatcher::Begin() {
+    if (!connection_.transaction())
+        throw EPatchError(connection_.lastError().text());
 }
 
 void TADOConnectionPatcher::EnsurePendingTable() {
-    TADOConnectionEditor probe(SchemaConnection());
+    TADOConnectionEditor probe(connection_);
     if (probe.TableExists(PendingTable()))
         return;
-    QSqlQuery q(SchemaConnection());
-    if (!q.exec(QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL, STATEMENT VARCHAR(1000))")
+    QSqlQuery q(connection_);
+    if (!q.exec(QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL, KIND CHAR(1), STATEMENT VARCHAR(2000))")
                     .arg(PendingTable())))
         throw EPatchError(q.lastError().text());
 }
 
-bool TADOConnectionPatcher::NoteRemoval(TADOConnectionEditor& editor, const QString& statement) {
+// A note of schema work; inside the patch's transaction it goes with the patch's data.
+void TADOConnectionPatcher::Note(const QString& kind, const QString& statement) {
     QSqlQuery q(connection_);
-    const bool ok =
-        q.prepare(QStringLiteral("INSERT INTO %1 (ID, STATEMENT) VALUES (COALESCE((SELECT MAX(ID) FROM "
-                                 "%1), 0) + 1, ?)")
-                      .arg(PendingTable())) &&
-        (q.addBindValue(statement), q.exec());
-    if (!ok)
-        editor.OnError(sender_, statement, q.lastError().text());
+    q.prepare(QStringLiteral(
+                  "INSERT INTO %1 (ID, KIND, STATEMENT) VALUES ((SELECT COALESCE(MAX(ID), 0) + 1 FROM %1), "
+                  "?, ?)")
+                  .arg(PendingTable()));
+    q.addBindValue(kind);
+    q.addBindValue(statement);
+    if (!q.exec())
+        throw EPatchError(q.lastError().text());
+}
+
+bool TADOConnectionPatcher::RunAddition(TADOConnectionEditor& editor, const QString& statement,
+                                        const QString& undo) {
+    // The transaction cannot see what is committed after it began: it is ended, the addition committed
+    // on its own, and the patch's statements so far run again in a new transaction.
+    if (!connection_.rollback())
+        throw EPatchError(connection_.lastError().text());
+    bool ok;
+    {
+        QSqlQuery q(connection_);
+        ok = q.exec(statement);
+        if (!ok)
+            editor.OnError(sender_, statement, q.lastError().text());
+    }
+    if (ok && !undo.isEmpty()) {
+        additionsUndo_.append(undo);
+        Note(QStringLiteral("U"), undo);
+    }
+    Begin();
+    for (const Statement& s : std::as_const(written_)) {
+        QSqlQuery q(connection_);
+        if (!q.prepare(s.Text))
+            throw EPatchError(QStringLiteral("%1\n%2").arg(s.Text, q.lastError().text()));
+        BindADOParams(q, s.Params, s.Values);
+        if (!q.exec())
+            throw EPatchError(QStringLiteral("%1\n%2").arg(s.Text, q.lastError().text()));
+    }
     return ok;
 }
 
-void TADOConnectionPatcher::FinishPendingRemovals() {
+bool TADOConnectionPatcher::NoteRemoval(TADOConnectionEditor& editor, const QString& statement) {
+    // Through the editor, so that the note runs again after a later addition like any data statement.
+    return editor.ExecSQLWithParams(
+        sender_,
+        QStringLiteral(
+            "INSERT INTO %1 (ID, KIND, STATEMENT) VALUES ((SELECT COALESCE(MAX(ID), 0) + 1 FROM %1), "
+            "'R', :STATEMENT)")
+            .arg(PendingTable()),
+        {{QStringLiteral("STATEMENT"), ftString}}, {statement});
+}
+
+void TADOConnectionPatcher::FinishPendingWork() {
     if (!IsFirebird())
         return;
     TADOConnectionEditor probe(connection_);
     if (!probe.TableExists(PendingTable()))
         return;
-    struct Note {
+    struct PendingNote {
         int id;
-        QString statement;
+        QString kind, statement;
     };
-    QList<Note> notes;
+    QList<PendingNote> notes;
     {
         QSqlQuery q(connection_);
-        if (!q.exec(QStringLiteral("SELECT ID, STATEMENT FROM %1 ORDER BY ID").arg(PendingTable())))
+        // An uncommitted patch leaves only "U" notes (its "R" notes went with its transaction), a
+        // committed one only "R" notes (its commit deleted the "U" ones). Additions go last first.
+        if (!q.exec(QStringLiteral("SELECT ID, KIND, STATEMENT FROM %1 ORDER BY ID").arg(PendingTable())))
             throw EPatchError(q.lastError().text());
-        while (q.next())
-            notes.append({q.value(0).toInt(), q.value(1).toString()});
+        while (q.next()) {
+            const PendingNote note{q.value(0).toInt(), q.value(1).toString().trimmed(),
+                                   q.value(2).toString()};
+            if (note.kind == QLatin1String("U"))
+                notes.prepend(note);
+            else
+                notes.append(note);
+        }
     }
-    for (const Note& note : notes) {
-        QSqlQuery drop(connection_);
-        // A removal cut off after it ran but before its note went is refused now: nothing is left to
-        // remove, so the note goes all the same. Any other refusal keeps the note and fails the run.
-        if (!drop.exec(note.statement)) {
-            const QString error = drop.lastError().text();
-            const bool gone = error.contains(QLatin1String("not found"), Qt::CaseInsensitive) ||
+    for (const PendingNote& note : notes) {
+        QSqlQuery run(connection_);
+        // Work that ran before the program was cut off, but whose note stayed, is refused now: nothing
+        // is left to do, so the note goes all the same. Any other refusal keeps the note and fails.
+        if (!run.exec(note.statement)) {
+            const QString error = run.lastError().text();
+            const bool done = error.contains(QLatin1String("not found"), Qt::CaseInsensitive) ||
                               error.contains(QLatin1String("does not exist"), Qt::CaseInsensitive) ||
                               error.contains(QLatin1String("unknown"), Qt::CaseInsensitive);
-            if (!gone)
+            if (!done)
                 throw EPatchError(QStringLiteral("%1\n%2").arg(note.statement, error));
         }
         QSqlQuery del(connection_);
@@ -446,24 +466,27 @@ void TADOConnectionPatcher::FinishPendingRemovals() {
 }
 
 void TADOConnectionPatcher::BeforeRun() {
-    if (!connection_.isOpen() && !connection_.open())
-        throw EPatchError(connection_.lastError().text());
-    FinishPendingRemovals();
+    Open();
+    FinishPendingWork();
 }
 
 void TADOConnectionPatcher::BeforePatch(TCustomPatch& patch) {
-    if (!connection_.isOpen() && !connection_.open())
-        throw EPatchError(connection_.lastError().text());
+    Open();
     auto& adoPatch = dynamic_cast<TADOConnectionPatch&>(patch);
     adoPatch.SetConnection(connection_);
     additionsUndo_.clear();
+    written_.clear();
     sender_ = patch.ClassName();
+    TADOConnectionEditor& editor = adoPatch.Editor();
     // Refused statements are skipped by the schema procedures; the trace (and an upgrade's errors file)
     // lists every one of them.
-    adoPatch.Editor().SetErrorSink([this](const QString& text) { Trace(text); });
+    editor.SetErrorSink([this](const QString& text) { Trace(text); });
     if (IsFirebird()) {
         EnsurePendingTable();
-        TADOConnectionEditor& editor = adoPatch.Editor();
+        editor.SetStatementSink(
+            [this](const QString& statement, const QList<TADOParamDesc>& params, const QVariantList& values) {
+                written_.append({statement, params, values});
+            });
         editor.SetSchemaChangeRouter(
             [this, &editor](TSchemaChangeKind kind, const QString& statement, const QString& undo) {
                 if (kind == TSchemaChangeKind::Removal)
@@ -471,30 +494,48 @@ void TADOConnectionPatcher::BeforePatch(TCustomPatch& patch) {
                 return RunAddition(editor, statement, undo);
             });
     }
-    if (!connection_.transaction())
-        throw EPatchError(connection_.lastError().text());
+    Begin();
+}
+
+void TADOConnectionPatcher::EndPatchMode(TCustomPatch& patch) {
+    TADOConnectionEditor& editor = static_cast<TADOConnectionPatch&>(patch).Editor();
+    editor.SetSchemaChangeRouter({});
+    editor.SetStatementSink({});
+    written_.clear();
 }
 
 void TADOConnectionPatcher::CommitPatch(TCustomPatch& patch) {
+    if (IsFirebird()) {
+        // The additions stay with the patch: their notes go in its transaction.
+        QSqlQuery q(connection_);
+        if (!q.exec(QStringLiteral("DELETE FROM %1 WHERE KIND = 'U'").arg(PendingTable())))
+            throw EPatchError(q.lastError().text());
+    }
     if (!connection_.commit())
         throw EPatchError(connection_.lastError().text());
     additionsUndo_.clear();
-    static_cast<TADOConnectionPatch&>(patch).Editor().SetSchemaChangeRouter({});
-    // The removals the patch noted: the patch counts as done from here on, and a cut-off run finishes
+    EndPatchMode(patch);
+    // The removals the patch noted; the patch counts as done from here on, and a cut-off run finishes
     // them at its next start.
-    FinishPendingRemovals();
+    FinishPendingWork();
 }
 
 void TADOConnectionPatcher::RollbackPatch(TCustomPatch& patch) {
-    static_cast<TADOConnectionPatch&>(patch).Editor().SetSchemaChangeRouter({});
+    EndPatchMode(patch);
     QString error;
     if (connection_.isOpen() && !connection_.rollback())
         error = connection_.lastError().text();
-    // The additions were committed on their own; they hold nothing the rollback kept, so they go too.
-    for (auto it = additionsUndo_.crbegin(); it != additionsUndo_.crend(); ++it) {
-        QSqlQuery q(SchemaConnection());
-        if (!q.exec(*it))
-            Trace(QStringLiteral("%1\n%2").arg(*it, q.lastError().text()));
+    if (IsFirebird() && !additionsUndo_.isEmpty()) {
+        // The additions were committed on their own; they hold nothing the rollback kept, so they go
+        // too, with their notes.
+        for (auto it = additionsUndo_.crbegin(); it != additionsUndo_.crend(); ++it) {
+            QSqlQuery q(connection_);
+            if (!q.exec(*it))
+                Trace(QStringLiteral("%1\n%2").arg(*it, q.lastError().text()));
+        }
+        QSqlQuery q(connection_);
+        if (!q.exec(QStringLiteral("DELETE FROM %1 WHERE KIND = 'U'").arg(PendingTable())))
+            Trace(q.lastError().text());
     }
     additionsUndo_.clear();
     if (!error.isEmpty())

@@ -298,32 +298,37 @@ private:
 // The patcher of an SQL connection: every patch runs in one database transaction.
 //
 // SQLite keeps schema changes in the transaction, so a patch is one transaction and nothing more is
-// needed. Firebird cannot use a table or column in the transaction that made it, and the editor commits
-// every schema change at once; inside a patch that would write the patch's earlier work early. So, for
-// a patch on Firebird:
-//   - additions (tables, columns, indexes) run on a second connection of their own and commit there at
-//     once, before the data that needs them; each is remembered;
-//   - the data statements and the progress rows stay in the patch's transaction; removals (dropped
-//     tables, columns, indexes) are noted in the table PATCHPENDING inside that transaction and run
-//     right after it commits, each deleting its note as it goes; a run that was cut off between the
-//     commit and the removals finishes the noted ones before anything else (BeforeRun);
+// needed. Firebird cannot use a table or column in the transaction that made it (a transaction sees
+// only what was committed when it began), and the editor commits every schema change at once; inside
+// a patch that would write the patch's earlier work early. So, for a patch on Firebird, the patcher
+// takes the patch editor's schema changes over:
+//   - an addition (table, column, index, a column's new type) is committed in a step of its own: the
+//     patch's transaction is rolled back, the addition runs and commits, a new transaction begins and
+//     the data statements the patch ran so far through its editor run again in it. The addition is
+//     remembered, and noted in the table PATCHPENDING ("U": the statement that removes it again);
+//   - the data statements and the progress rows stay in the patch's transaction; a removal (dropped
+//     table, column, index) is only noted there ("R") and runs right after the commit, each deleting
+//     its note; the commit also deletes the "U" notes;
 //   - when the patch fails, its transaction is rolled back and the remembered additions are removed
-//     again, last first: they hold no data that outlives the rollback.
-// Changes of a column's type count as additions here (they keep the data); they are not undone.
-// Outside patches the editor keeps its own behaviour.
+//     again, last first: they hold no data that outlives the rollback;
+//   - a run that was cut off finishes the notes before anything else (BeforeRun): the removals of a
+//     committed patch run, the additions of an uncommitted one are removed.
+// So on Firebird a patch writes its data through its editor (ExecSQL and the editor's operations):
+// statements run around it are not run again after an addition. Changes of a column's type are not
+// undone. Outside patches the editor keeps its own behaviour.
 class TADOConnectionPatcher : public TCustomPatcher {
 public:
     explicit TADOConnectionPatcher(const QString& name) : TCustomPatcher(name) {}
-    ~TADOConnectionPatcher() override;
     QString ClassName() const override { return QStringLiteral("TADOConnectionPatcher"); }
 
     QSqlDatabase Connection() const { return connection_; }
     void SetConnection(const QSqlDatabase& connection) { connection_ = connection; }
 
-    // The table of removals still to run after a commit (Firebird).
+    // The notes of schema work still to finish after a cut-off run (Firebird).
     static QString PendingTable() { return QStringLiteral("PATCHPENDING"); }
-    // Runs the removals noted by a patch whose run was cut off after its commit. Raises on failure.
-    void FinishPendingRemovals();
+    // Removes the additions of an uncommitted patch and runs the removals of a committed one, as the
+    // notes say. Raises on failure.
+    void FinishPendingWork();
 
 protected:
     void BeforePatch(TCustomPatch& patch) override;
@@ -332,15 +337,22 @@ protected:
     void BeforeRun() override;
 
 private:
+    struct Statement {
+        QString Text;
+        QList<TADOParamDesc> Params;
+        QVariantList Values;
+    };
     bool IsFirebird() const;
-    QSqlDatabase SchemaConnection();
-    void CloseSchemaConnection();
+    void Open();
+    void Begin();
     bool RunAddition(TADOConnectionEditor& editor, const QString& statement, const QString& undo);
     bool NoteRemoval(TADOConnectionEditor& editor, const QString& statement);
     void EnsurePendingTable();
+    void Note(const QString& kind, const QString& statement);
+    void EndPatchMode(TCustomPatch& patch);
 
     QSqlDatabase connection_;
-    QString schemaConnectionName_;
     QStringList additionsUndo_; // the statements that remove this patch's additions, in order made
+    QList<Statement> written_;  // the data statements of the running patch, in order run
     QString sender_;
 };
