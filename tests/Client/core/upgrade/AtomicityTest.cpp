@@ -10,8 +10,6 @@ using testsupport::FixtureEngine;
 namespace {
 
 const char* kScript = R"(
-CREATE TABLE VERSION (ID TEXT(255), DATA TEXT(255));
-INSERT INTO VERSION (ID, DATA) VALUES ('VERSION', '1.0');
 CREATE TABLE ITEMS (BOLD_ID INTEGER NOT NULL, NAME TEXT(40), QTY INTEGER, OLDCOL TEXT(20), PIC BLOB);
 INSERT INTO ITEMS VALUES (1, 'Болт', 1, 'a', X'00FF');
 INSERT INTO ITEMS VALUES (2, 'Гайка', 2, 'b', NULL);
@@ -63,7 +61,7 @@ protected:
     }
     std::unique_ptr<FixtureDatabase> Fresh() {
         auto db = std::make_unique<FixtureDatabase>(GetParam());
-        db->runScript(QString::fromUtf8(kScript));
+        db->runScript(VersionTableScript(QStringLiteral("1.0")) + QString::fromUtf8(kScript));
         return db;
     }
     // One run; returns its success.
@@ -152,8 +150,6 @@ TEST_P(AtomicityTest, AFailingPatchKeepsTheStateBeforeItWithItsErrorTraced) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, AtomicityTest,
                          ::testing::Values(FixtureEngine::SQLite, FixtureEngine::Firebird),
-                         [](const ::testing::TestParamInfo<FixtureEngine>& info) {
-                             return std::string(info.param == FixtureEngine::SQLite ? "SQLite" : "Firebird");
-                         });
+                         EngineTestName<FixtureEngine>);
 
 } // namespace

@@ -14,11 +14,6 @@ using testsupport::FixtureEngine;
 
 namespace {
 
-const char* kScript = R"(
-CREATE TABLE VERSION (ID TEXT(255), DATA TEXT(255));
-INSERT INTO VERSION (ID, DATA) VALUES ('VERSION', '1.0');
-)";
-
 // What a patch saw of the dialog while it ran.
 struct Seen {
     bool okEnabled = true, cancelEnabled = true, bold = false, remainingShown = false, barShown = false;
@@ -27,7 +22,9 @@ struct Seen {
 
 class PatcherDialogTest : public ::testing::Test {
 protected:
-    PatcherDialogTest() : fixture(FixtureEngine::SQLite) { fixture.runScript(QString::fromUtf8(kScript)); }
+    PatcherDialogTest() : fixture(FixtureEngine::SQLite) {
+        fixture.runScript(VersionTableScript(QStringLiteral("1.0")));
+    }
 
     // Version 1.0: TA (shows the estimate), group "Группа" with TB; a hidden TH.
     std::unique_ptr<TestPatcher> Patcher() {

@@ -9,8 +9,6 @@ using testsupport::FixtureEngine;
 namespace {
 
 const char* kScript = R"(
-CREATE TABLE VERSION (ID TEXT(255), DATA TEXT(255));
-INSERT INTO VERSION (ID, DATA) VALUES ('VERSION', '1.0');
 CREATE TABLE LOG (NAME TEXT(255));
 )";
 
@@ -39,7 +37,7 @@ bool Logs(FnPatch& p) {
 class PatchesTest : public ::testing::Test {
 protected:
     PatchesTest() : fixture(FixtureEngine::SQLite), tracer(std::make_shared<TestTracer>()) {
-        fixture.runScript(QString::fromUtf8(kScript));
+        fixture.runScript(VersionTableScript(QStringLiteral("1.0")) + QString::fromUtf8(kScript));
     }
 
     std::unique_ptr<TestPatcher> Patcher(TestPatcher::Builder build) {

@@ -13,8 +13,6 @@ namespace {
 
 // A small database of the old structure: only what the cases below look at.
 const char* kOldStructure = R"(
-CREATE TABLE VERSION (ID TEXT(255), DATA TEXT(255));
-INSERT INTO VERSION (ID, DATA) VALUES ('VERSION', '1.3.3');
 CREATE TABLE TYPOSIZEVALUE (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, ITEMKEY TEXT(40), CODE TEXT(10));
 INSERT INTO TYPOSIZEVALUE VALUES (1, 5, 'M10', 'c1');
 CREATE TABLE CODIFICATIONTABLE (BOLD_ID INTEGER, BOLD_TYPE SMALLINT);
@@ -57,7 +55,7 @@ protected:
     // Runs the procedures as one structure patch on a fresh old database.
     std::unique_ptr<FixtureDatabase> Run(const QStringList& procedures, std::shared_ptr<TestTracer> tracer) {
         auto db = std::make_unique<FixtureDatabase>(GetParam());
-        db->runScript(QString::fromUtf8(kOldStructure));
+        db->runScript(VersionTableScript(QStringLiteral("1.3.3")) + QString::fromUtf8(kOldStructure));
         TestPatcher patcher(db->connection(), [&](TestPatcher& p) {
             p.AddVersion(QStringLiteral("Версия 1.3.3"), QStringLiteral("1.3.3"))
                 ->AddPatch({QStringLiteral("TStructurePatch"), {}, 0, [&](TPatchProxy& proxy) {
@@ -199,7 +197,7 @@ TEST_P(SchemaProceduresTest, EveryProcedureRunsOnTheOldDatabaseAndReportsProgres
 
 TEST_P(SchemaProceduresTest, AnUnknownProcedureFailsThePatch) {
     auto db = std::make_unique<FixtureDatabase>(GetParam());
-    db->runScript(QString::fromUtf8(kOldStructure));
+    db->runScript(VersionTableScript(QStringLiteral("1.3.3")) + QString::fromUtf8(kOldStructure));
     TPatchProxy* proxy = nullptr;
     TestPatcher patcher(db->connection(), [&](TestPatcher& p) {
         proxy = p.AddVersion(QStringLiteral("Версия 1.3.3"), QStringLiteral("1.3.3"))
@@ -218,8 +216,6 @@ TEST_P(SchemaProceduresTest, AnUnknownProcedureFailsThePatch) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaProceduresTest,
                          ::testing::Values(FixtureEngine::SQLite, FixtureEngine::Firebird),
-                         [](const ::testing::TestParamInfo<FixtureEngine>& info) {
-                             return std::string(info.param == FixtureEngine::SQLite ? "SQLite" : "Firebird");
-                         });
+                         EngineTestName<FixtureEngine>);
 
 } // namespace

@@ -6,7 +6,20 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
+
+// The fixture script of the VERSION table the test patcher reads, at a version label.
+inline QString VersionTableScript(const QString& label) {
+    return QStringLiteral("CREATE TABLE VERSION (ID TEXT(255), DATA TEXT(255));\n"
+                          "INSERT INTO VERSION (ID, DATA) VALUES ('VERSION', '%1');\n")
+        .arg(label);
+}
+
+// Test names of the engines of a parameterised suite.
+template <class Engine> std::string EngineTestName(const ::testing::TestParamInfo<Engine>& info) {
+    return info.param == Engine::SQLite ? "SQLite" : "Firebird";
+}
 
 // A tracer that keeps its lines and counts how often it was asked to open its file.
 class TestTracer : public TMemoTracer {
