@@ -148,6 +148,77 @@ TEST_P(AtomicityTest, AFailingPatchKeepsTheStateBeforeItWithItsErrorTraced) {
     }
 }
 
+TEST_P(AtomicityTest, AProgramCutOffInsideAPatchIsSetRightAtTheNextStart) {
+    // The program dies after the patch's addition and data: nothing is rolled back or undone by it.
+    auto db = Fresh();
+    const QString before = testsupport::databaseDigest(db->connection());
+    {
+        TestPatcher patcher(db->connection(), [](TestPatcher& p) {
+            p.AddVersion(QStringLiteral("Версия 1.0"), QStringLiteral("1.0"))
+                ->AddPatch(FnPatchClass(QStringLiteral("TCreateArchive"), [](FnPatch& patch) -> bool {
+                    patch.Editor().CreateTable(QStringLiteral("ARCHIVE"),
+                                               {{QStringLiteral("BOLD_ID"), ftInteger, 0, ikUnique}});
+                    patch.Sql(QStringLiteral("INSERT INTO ARCHIVE (BOLD_ID) VALUES (100)"));
+                    throw EPatchError(QStringLiteral("cut off"));
+                }));
+        });
+        patcher.SetTracer(std::make_shared<TestTracer>());
+        patcher.cutOff = true;
+        ASSERT_TRUE(patcher.Prepare());
+        patcher.Execute(nullptr);
+        EXPECT_FALSE(patcher.Success());
+    }
+    // The open transaction goes with the connection.
+    db->reopen();
+    // The next start removes the addition before anything else, then runs the chain to its end.
+    auto tracer = std::make_shared<TestTracer>();
+    testsupport::PatchFaultInjector stopAtOnce;
+    stopAtOnce.breakAt(kChain.first(), TPatchFaultPoint::BeforeCommit);
+    EXPECT_FALSE(RunOnce(*db, &stopAtOnce, tracer));
+    db->reopen();
+    EXPECT_EQ(testsupport::databaseDigest(db->connection()), before);
+    EXPECT_TRUE(RunOnce(*db, nullptr));
+}
+
+TEST_P(AtomicityTest, NotesOfACutOffRunAreFinishedFirst) {
+    if (GetParam() != FixtureEngine::Firebird)
+        GTEST_SKIP() << "only Firebird keeps notes";
+    struct Case {
+        const char* name;
+        const char* kind;
+        const char* statement;
+        std::function<bool(TADOConnectionEditor&)> done;
+    };
+    const Case cases[] = {
+        {"an uncommitted addition is removed", "U", "DROP TABLE OLDTAB",
+         [](TADOConnectionEditor& e) { return !e.TableExists(QStringLiteral("OLDTAB")); }},
+        {"a committed removal is run", "R", "ALTER TABLE ITEMS DROP OLDCOL",
+         [](TADOConnectionEditor& e) {
+             return !e.ColumnExists(QStringLiteral("ITEMS"), QStringLiteral("OLDCOL"));
+         }},
+        {"work already done only loses its note", "R", "DROP TABLE NOSUCHTABLE",
+         [](TADOConnectionEditor& e) { return e.TableExists(QStringLiteral("OLDTAB")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = Fresh();
+        QSqlQuery q(db->connection());
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("CREATE TABLE PATCHPENDING (ID INTEGER NOT NULL, KIND CHAR(1), STATEMENT "
+                                  "VARCHAR(2000))")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO PATCHPENDING VALUES (1, '%1', '%2')")
+                               .arg(QLatin1String(c.kind), QLatin1String(c.statement))));
+        TestPatcher patcher(db->connection(), BuildChain);
+        patcher.FinishPendingWork();
+        db->reopen();
+        TADOConnectionEditor editor(db->connection());
+        EXPECT_TRUE(c.done(editor));
+        QSqlQuery left(db->connection());
+        ASSERT_TRUE(left.exec(QStringLiteral("SELECT COUNT(*) FROM PATCHPENDING")) && left.next());
+        EXPECT_EQ(left.value(0).toInt(), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, AtomicityTest,
                          ::testing::Values(FixtureEngine::SQLite, FixtureEngine::Firebird),
                          EngineTestName<FixtureEngine>);

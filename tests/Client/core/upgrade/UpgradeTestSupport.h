@@ -76,6 +76,8 @@ public:
 
     bool failStoreProgress = false;
     bool failCommit = false;
+    // The program dies when a patch fails: nothing is rolled back or undone.
+    bool cutOff = false;
     int stored = 0;
 
     static QString Read(const QSqlDatabase& db, const QString& id) {
@@ -103,6 +105,10 @@ protected:
         if (failCommit)
             throw EPatchError(QStringLiteral("commit refused"));
         TADOConnectionPatcher::CommitPatch(patch);
+    }
+    void RollbackPatch(TCustomPatch& patch) override {
+        if (!cutOff)
+            TADOConnectionPatcher::RollbackPatch(patch);
     }
 
 private:
