@@ -1,3 +1,4 @@
+#include "Client/core/Waiting.h"
 #include "Client/core/upgrade/PatcherTreeListController.h"
 #include "UpgradeTestSupport.h"
 #include "testsupport/catalogue/UpgradeBench.h"
@@ -17,6 +18,8 @@ namespace {
 // What a patch saw of the dialog while it ran.
 struct Seen {
     bool okEnabled = true, cancelEnabled = true, bold = false, remainingShown = false, barShown = false;
+    QString waitText;
+    bool waitGone = false;
     int image = -2;
 };
 
@@ -40,6 +43,10 @@ protected:
             s.barShown = dialog->ProgressBar->isVisibleTo(dialog.get());
             s.remainingShown = dialog->labRemaining->isVisibleTo(dialog.get());
             patch.ProgressEnd();
+            patch.ShowStatus(QStringLiteral("Подождите..."));
+            s.waitText = WaitForm() ? WaitForm()->CaptionText() : QString();
+            patch.ShowStatus({});
+            s.waitGone = WaitForm() == nullptr || !WaitForm()->isVisible();
             return true;
         };
         auto patcher = std::make_unique<TestPatcher>(fixture.connection(), [work](TestPatcher& p) {
@@ -127,6 +134,9 @@ TEST_F(PatcherDialogTest, RunningDisablesTheButtonsAndMarksTheNodes) {
     EXPECT_TRUE(seen["TA"].remainingShown);
     EXPECT_FALSE(seen["TB"].remainingShown);
     EXPECT_FALSE(seen["TH"].remainingShown);
+    // A status text shows the wait window; an empty one hides it.
+    EXPECT_EQ(seen["TA"].waitText, QStringLiteral("Подождите..."));
+    EXPECT_TRUE(seen["TA"].waitGone);
 }
 
 TEST_F(PatcherDialogTest, AnUnattendedRunShowsTheWindowWithoutButtonsAndRunsAtOnce) {
