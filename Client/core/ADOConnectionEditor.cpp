@@ -190,6 +190,8 @@ bool TADOConnectionEditor::ExecSQLWithParams(const QString& sender, const QStrin
     if (!ok)
         OnError(sender, statement, ExecError(q, statement));
     q.finish();
+    if (ok && statementSink_)
+        statementSink_(statement, params, values);
     return ok;
 }
 
@@ -333,7 +335,10 @@ bool TADOConnectionEditor::CheckNames(const QString& operation, const QStringLis
     return true;
 }
 
-bool TADOConnectionEditor::ExecSchemaChange(const QString& statement) {
+bool TADOConnectionEditor::ExecSchemaChange(const QString& statement, TSchemaChangeKind kind,
+                                            const QString& undoStatement) {
+    if (router_)
+        return router_(kind, statement, undoStatement);
     if (!ExecSQL(statement))
         return false;
     if (CommitSchemaChange(connection_) && commitSink_)
@@ -346,7 +351,7 @@ bool TADOConnectionEditor::DropTable(const QString& table) {
         return false;
     if (!TableExists(table))
         return true;
-    return ExecSchemaChange(dialect_.DropTableStatement(table));
+    return ExecSchemaChange(dialect_.DropTableStatement(table), TSchemaChangeKind::Removal);
 }
 
 bool TADOConnectionEditor::AlterColumnType(const QString& table, const QString& column,
@@ -482,7 +487,7 @@ bool TADOConnectionEditor::RebuildSQLiteTable(const QString& table, const QStrin
 bool TADOConnectionEditor::DropIndex(const QString& table, const QString& index) {
     if (!CheckNames(QStringLiteral("DropIndex"), {table, index}))
         return false;
-    return ExecSchemaChange(dialect_.DropIndexStatement(table, index));
+    return ExecSchemaChange(dialect_.DropIndexStatement(table, index), TSchemaChangeKind::Removal);
 }
 
 bool TADOConnectionEditor::DropIndexes(const QString& table) {
@@ -499,7 +504,9 @@ TADOConnectionEditor::AddOutcome TADOConnectionEditor::AddColumnSteps(const QStr
     AddOutcome outcome;
     if (!CheckNames(QStringLiteral("AddColumn"), {table, column}))
         return outcome;
-    outcome.added = ExecSchemaChange(dialect_.AddColumnStatement(table, column, desc.FieldType, desc.Size));
+    outcome.added =
+        ExecSchemaChange(dialect_.AddColumnStatement(table, column, desc.FieldType, desc.Size),
+                         TSchemaChangeKind::Addition, dialect_.DropColumnStatement(table, column));
     if (!outcome.added)
         return outcome;
     if (!valueExpression.isEmpty()) {
@@ -544,7 +551,7 @@ bool TADOConnectionEditor::DropColumn(const QString& table, const QString& colum
         if (index.Columns.size() == 1 && index.Columns.first().compare(column, Qt::CaseInsensitive) == 0)
             ok = DropIndex(table, index.Name) && ok;
     }
-    return ExecSchemaChange(dialect_.DropColumnStatement(table, column)) && ok;
+    return ExecSchemaChange(dialect_.DropColumnStatement(table, column), TSchemaChangeKind::Removal) && ok;
 }
 
 bool TADOConnectionEditor::ReplaceColumn(const QString& table, const QString& oldColumn,
@@ -564,7 +571,8 @@ bool TADOConnectionEditor::ReplaceColumn(const QString& table, const QString& ol
 bool TADOConnectionEditor::CreateIndex(const QString& table, const QString& column, int flags) {
     if (!CheckNames(QStringLiteral("CreateIndex"), {table, column}))
         return false;
-    return ExecSchemaChange(dialect_.CreateIndexStatement(table, column, flags));
+    return ExecSchemaChange(dialect_.CreateIndexStatement(table, column, flags), TSchemaChangeKind::Addition,
+                            dialect_.DropIndexStatement(table, dialect_.IndexName(table, column)));
 }
 
 QString TADOConnectionEditor::CreateTableStatement(const QString& table,
@@ -582,7 +590,8 @@ bool TADOConnectionEditor::CreateTable(const QString& table, const QList<TADOFie
         names.append(d.Name);
     if (!CheckNames(QStringLiteral("CreateTable"), names))
         return false;
-    bool ok = ExecSchemaChange(CreateTableStatement(table, defs));
+    bool ok = ExecSchemaChange(CreateTableStatement(table, defs), TSchemaChangeKind::Addition,
+                               dialect_.DropTableStatement(table));
     for (const TADOFieldDef& d : all) {
         if (d.IndexKind == ikIndex || d.IndexKind == ikUnique)
             ok = CreateIndex(table, d.Name, d.IndexKind) && ok;

@@ -56,6 +56,13 @@ private:
     QList<TEditorProc> procs_;
 };
 
+// What a schema change does, for a caller that takes schema changes over (the upgrade patcher).
+enum class TSchemaChangeKind { Addition, Removal, Alteration };
+// Runs one schema change in the caller's way: the statement, and for an addition the statement that
+// removes it again. Answers whether the change was made (or noted to be made); reports refusals itself.
+using TSchemaChangeRouter =
+    std::function<bool(TSchemaChangeKind kind, const QString& statement, const QString& undoStatement)>;
+
 // Runs statements and edits the schema in the dialect of the connection's database kind. A statement
 // the database refuses makes the operation answer false and goes to OnError; queries raise
 // ESQLDirectError instead. Table, column and index names are program identifiers: a name that is not a
@@ -86,6 +93,15 @@ public:
     void SetErrorSink(std::function<void(const QString&)> sink) { errorSink_ = std::move(sink); }
     // Receives the statement of each schema change that had to commit the caller's open transaction.
     void SetCommitSink(std::function<void(const QString& statement)> sink) { commitSink_ = std::move(sink); }
+    // While set, every schema change goes to the router instead of running here (and is not committed
+    // by the editor); an empty router restores the editor's own way.
+    void SetSchemaChangeRouter(TSchemaChangeRouter router) { router_ = std::move(router); }
+    // Receives every statement ExecSQLWithParams ran successfully, with its parameters.
+    void SetStatementSink(std::function<void(const QString& statement, const QList<TADOParamDesc>& params,
+                                             const QVariantList& values)>
+                              sink) {
+        statementSink_ = std::move(sink);
+    }
 
     // Passes "sender\nstatement\nerror" to the error sink.
     virtual void OnError(const QString& sender, const QString& statement, const QString& error);
@@ -156,7 +172,8 @@ private:
     };
     AddOutcome AddColumnSteps(const QString& table, const QString& column, const QString& valueExpression,
                               const TADOColumnDesc& desc);
-    bool ExecSchemaChange(const QString& statement);
+    bool ExecSchemaChange(const QString& statement, TSchemaChangeKind kind = TSchemaChangeKind::Alteration,
+                          const QString& undoStatement = {});
     bool RebuildSQLiteTable(const QString& table, const QString& column, const QString& typeText);
 
     QSqlDatabase connection_;
@@ -164,6 +181,8 @@ private:
     TEditorProcList procList_;
     std::function<void(const QString&)> errorSink_;
     std::function<void(const QString&)> commitSink_;
+    TSchemaChangeRouter router_;
+    std::function<void(const QString&, const QList<TADOParamDesc>&, const QVariantList&)> statementSink_;
 };
 
 // The editor of the tables the persistence layer maps: every created table starts with BOLD_ID (integer,
