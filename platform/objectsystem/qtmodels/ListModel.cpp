@@ -139,8 +139,15 @@ void ObjectListModel::bindSpace(SystemHandle* system) {
 
 void ObjectListModel::setListHandle(ListHandle* handle) {
     beginResetModel();
+    if (handle_)
+        disconnect(handle_, nullptr, this, nullptr);
     handle_ = handle;
     pass_->setHandle(handle);
+    listStale_ = false;
+    if (handle) {
+        connect(handle, &ElementHandle::changed, this, [this] { listStale_ = true; });
+        connect(handle, &QObject::destroyed, this, [this] { listStale_ = true; });
+    }
     bindSpace(handle ? handle->system() : nullptr);
     rows_.clear();
     changed_.clear();
@@ -402,7 +409,11 @@ void ObjectListModel::markRow(Row* row) {
 }
 
 void ObjectListModel::runPass() {
-    syncList();
+    // A pass for changed cells alone leaves the list as it is (no compare of every row).
+    if (listStale_) {
+        listStale_ = false;
+        syncList();
+    }
     flushChangedRows();
 }
 

@@ -88,6 +88,7 @@ private:
     std::unique_ptr<Pass> pass_;
     std::unique_ptr<Keeper> keeper_;
     GetElementValue onGetElementValue_;
+    bool listStale_ = false; // the handle told of a change since the last pass
 };
 
 } // namespace osys
