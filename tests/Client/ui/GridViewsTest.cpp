@@ -1,7 +1,7 @@
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/grids/GroupingProxy.h"
 #include "Client/ui/grids/ListDataSource.h"
-#include "tests/platform/objectsystem/ocl/OclFixture.h"
+#include "tests/platform/objectsystem/qtmodels/MaterialListFixture.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -13,16 +13,10 @@ namespace osys::test {
 namespace {
 
 // A bound table view over three materials ordered by name.
-class GridViewsTest : public OclSpaceTest {
+class GridViewsTest : public MaterialListTest {
 protected:
     void SetUp() override {
-        OclSpaceTest::SetUp();
-        system = std::make_unique<SystemHandle>(*ocl);
-        system->setTrace([this](const QString& line) { traces << line; });
-        group = make("Group", "Металлы");
-        for (const char* n : {"Бронза", "Латунь", "Медь"})
-            make("Material", n, group);
-        list = std::make_unique<ListHandle>(system.get(), "Material.allInstances->orderby(name)");
+        MaterialListTest::SetUp();
         view = std::make_unique<TcxBoldGridTableView>();
         view->AddColumn("name", "Наименование");
         view->AddColumn("code", "Код");
@@ -32,9 +26,7 @@ protected:
     }
     void TearDown() override {
         view.reset();
-        list.reset();
-        system.reset();
-        OclSpaceTest::TearDown();
+        MaterialListTest::TearDown();
     }
     QString cell(int row, int column) { return view->model().index(row, column).data().toString(); }
     void select(std::initializer_list<int> rows) {
@@ -44,18 +36,13 @@ protected:
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
-    std::unique_ptr<SystemHandle> system;
-    std::unique_ptr<ListHandle> list;
     std::unique_ptr<TcxBoldGridTableView> view;
-    Object* group = nullptr;
-    QStringList traces;
 };
 
 } // namespace
 
 // The edge cases of the bound grid views, one row each.
 TEST_F(GridViewsTest, BoundGridEdgeCases) {
-    const int code = no("Named.code");
     struct Case {
         const char* what;
         std::function<void()> check;

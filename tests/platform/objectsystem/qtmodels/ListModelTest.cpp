@@ -1,5 +1,5 @@
 #include "platform/objectsystem/qtmodels/ListModel.h"
-#include "tests/platform/objectsystem/ocl/OclFixture.h"
+#include "tests/platform/objectsystem/qtmodels/MaterialListFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -10,16 +10,10 @@ namespace {
 
 // Materials of the test model in a list handle ordered by name, shown with three columns: a name, a
 // code and one navigation step.
-class ListModelTest : public OclSpaceTest {
+class ListModelTest : public MaterialListTest {
 protected:
     void SetUp() override {
-        OclSpaceTest::SetUp();
-        system = std::make_unique<SystemHandle>(*ocl);
-        system->setTrace([this](const QString& line) { traces << line; });
-        group = make("Group", "Металлы");
-        for (const char* n : {"Бронза", "Латунь", "Медь"})
-            make("Material", n, group)->setString(code, QString("c-") + n);
-        list = std::make_unique<ListHandle>(system.get(), "Material.allInstances->orderby(name)");
+        MaterialListTest::SetUp();
         model = std::make_unique<ObjectListModel>();
         model->addColumn("name", "Наименование");
         model->addColumn("code");
@@ -29,9 +23,7 @@ protected:
     }
     void TearDown() override {
         model.reset();
-        list.reset();
-        system.reset();
-        OclSpaceTest::TearDown();
+        MaterialListTest::TearDown();
     }
 
     QString cell(int row, int column) { return model->data(model->index(row, column)).toString(); }
@@ -51,12 +43,7 @@ protected:
                 cell(r, c);
     }
 
-    const int code = no("Named.code");
-    std::unique_ptr<SystemHandle> system;
-    std::unique_ptr<ListHandle> list;
     std::unique_ptr<ObjectListModel> model;
-    Object* group = nullptr;
-    QStringList traces;
 };
 
 // Every signal a model sends, in order, as one line each.
@@ -92,6 +79,9 @@ TEST_F(ListModelTest, ShowsTheListWithItsColumns) {
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Наименование");
     EXPECT_EQ(at(2)->getString(name), "Медь");
     EXPECT_EQ(model->rowOf(at(1)), 1);
+    // The column that grids drawing objects carry holds the session serial, never an address.
+    const int self = model->addColumn("addrAsInteger");
+    EXPECT_EQ(cell(2, self), QString::number(at(2)->sessionSerial()));
     EXPECT_TRUE(traces.isEmpty()) << traces.join('\n').toStdString();
 }
 
