@@ -82,15 +82,6 @@ Qt::ItemFlags TCustomListDataSource::flags(const QModelIndex& index) const {
 
 // ---- TListDataSource ----
 
-void TListDataSource::SetList(const QList<QObject*>* list) {
-    list_ = nullptr;
-    DataChanged();
-    if (list) {
-        list_ = list;
-        DataChanged();
-    }
-}
-
 QObject* TListDataSource::GetRecordObject(int index) const {
     return list_ && index >= 0 && index < list_->size() ? list_->at(index) : nullptr;
 }
@@ -104,15 +95,6 @@ int TListDataSource::rowCount(const QModelIndex& parent) const {
 }
 
 // ---- TStringListDataSource ----
-
-void TStringListDataSource::SetList(const TStringObjectList* list) {
-    list_ = nullptr;
-    DataChanged();
-    if (list) {
-        list_ = list;
-        DataChanged();
-    }
-}
 
 QObject* TStringListDataSource::GetRecordObject(int index) const {
     return list_ && index >= 0 && index < list_->size() ? list_->at(index).object.data() : nullptr;

@@ -57,6 +57,18 @@ public:
     // How often the grid was told that the data changed.
     int dataChangedCount() const { return dataChanged_; }
 
+protected:
+    // Detaches the old list and tells the grid, then attaches the new one (when not none) and tells it
+    // again: replacing a list by itself still refreshes twice.
+    template <class List> void replaceList(const List*& slot, const List* list) {
+        slot = nullptr;
+        DataChanged();
+        if (list) {
+            slot = list;
+            DataChanged();
+        }
+    }
+
 private:
     TCustomListDataController controller_;
     QStringList captions_;
@@ -69,9 +81,7 @@ class TListDataSource : public TCustomListDataSource {
     Q_OBJECT
 public:
     using TCustomListDataSource::TCustomListDataSource;
-    // Detaches the old list and tells the grid, then attaches the new one (when not none) and tells it
-    // again.
-    void SetList(const QList<QObject*>* list);
+    void SetList(const QList<QObject*>* list) { replaceList(list_, list); }
     const QList<QObject*>* GetList() const { return list_; }
     QObject* GetRecordObject(int index) const override;
     int IndexOfObject(const QObject* object) const override;
@@ -93,7 +103,7 @@ class TStringListDataSource : public TCustomListDataSource {
     Q_OBJECT
 public:
     using TCustomListDataSource::TCustomListDataSource;
-    void SetList(const TStringObjectList* list);
+    void SetList(const TStringObjectList* list) { replaceList(list_, list); }
     const TStringObjectList* GetList() const { return list_; }
     QObject* GetRecordObject(int index) const override;
     int IndexOfObject(const QObject* object) const override;
