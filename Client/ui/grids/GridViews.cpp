@@ -65,6 +65,14 @@ int GridTableView::GetRecordCount() const {
     return model() ? model()->rowCount() : 0;
 }
 
+QModelIndex GridTableView::GetRecord(int index) const {
+    return model() ? model()->index(index, 0) : QModelIndex();
+}
+
+QModelIndex GridTableView::GetFocusedRecord() const {
+    return GetRecord(GetFocusedRecordIndex());
+}
+
 int GridTableView::GetFocusedRecordIndex() const {
     return currentIndex().isValid() ? currentIndex().row() : -1;
 }
@@ -136,7 +144,7 @@ void GridTableView::contextMenuEvent(QContextMenuEvent* event) {
         QTableView::contextMenuEvent(event);
         return;
     }
-    bool handled = false;
+    bool handled = true;
     if (popupMenu_) {
         int visible = 0;
         for (QAction* a : popupMenu_->actions())
@@ -149,10 +157,10 @@ void GridTableView::contextMenuEvent(QContextMenuEvent* event) {
             else
                 popupMenu_->popup(event->globalPos());
         }
+        // The grid's own handler runs after the menu, whether it popped up or not.
+        if (OnContextPopup)
+            OnContextPopup(event->pos(), handled);
     }
-    handled = true;
-    if (OnContextPopup)
-        OnContextPopup(event->pos(), handled);
     event->setAccepted(handled);
 }
 

@@ -45,6 +45,9 @@ public:
     explicit GridTableView(QWidget* parent = nullptr);
 
     int GetRecordCount() const;
+    // The view record (its first cell) by index; invalid outside the records.
+    QModelIndex GetRecord(int index) const;
+    QModelIndex GetFocusedRecord() const;
     int GetFocusedRecordIndex() const;
     // False when the index is outside the records.
     bool SetFocusedRecordIndex(int index);
@@ -64,7 +67,8 @@ public:
     TNavigatorMacros NavigatorMacros() const { return macros_; }
 
     // The context popup: a menu pops up only when it has a visible item; the event is handled either
-    // way, and then the grid's own handler runs (OnContextPopup).
+    // way, and then the grid's own handler runs (OnContextPopup). Without a menu it is handled and
+    // nothing else happens.
     void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
     QMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupHandlerInstalled(bool on) { popupHandler_ = on; }
@@ -157,6 +161,7 @@ private:
     using BoldGridViewBase::GetSelectedObjects;
     using BoldGridViewBase::SyncReferenceHandle;
     using GridTableView::GetFocusedRecordIndex;
+    using GridTableView::GetRecord;
     using GridTableView::ScrollToRecord;
     using GridTableView::SelectAll;
     using GridTableView::SetFocusedRecordIndex;

@@ -126,6 +126,7 @@ public:
     }
     Source& DataSource() { return source_; }
     void Refresh() { source_.DataChanged(); }
+    void DataChanged() { source_.DataChanged(); }
     // Binds every column to its number and prepares it.
     void Loaded() { source_.Loaded(); }
 
