@@ -157,7 +157,10 @@ TEST_F(GridViewsTest, BoundGridEdgeCases) {
              QCoreApplication::sendEvent(view->viewport(), &e);
              EXPECT_EQ(popped, 1);
              EXPECT_EQ(own, 2);
-             view->SetPopupMenu(nullptr);
+             view->SetPopupMenu(nullptr); // no menu: handled, nothing else
+             QCoreApplication::sendEvent(view->viewport(), &e);
+             EXPECT_TRUE(e.isAccepted());
+             EXPECT_EQ(own, 2);
              view->OnContextPopup = nullptr;
          }},
     };
