@@ -1,0 +1,376 @@
+#include "Client/ui/grids/GridViews.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+// ---- GridNavigator ----
+
+namespace {
+
+// The buttons of each macro, by navigator index.
+struct MacroButtons {
+    TNavigatorMacro macro;
+    int first;
+    int last;
+};
+constexpr MacroButtons macroButtons[] = {
+    {nmNavigation, 0, 5}, {nmEdit, 6, 10}, {nmRefresh, 11, 11}, {nmBookMarks, 12, 13}, {nmFilter, 14, 14},
+};
+
+const char* const buttonTexts[GridNavigator::ButtonCount] = {
+    "|<", "<<", "<", ">", ">>", ">|", "+", "-", "^", "v", "x", "*", "b", "g", "f",
+};
+
+} // namespace
+
+GridNavigator::GridNavigator(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < ButtonCount; ++i) {
+        buttons_[i] = new QToolButton(this);
+        buttons_[i]->setText(QString::fromLatin1(buttonTexts[i]));
+        layout->addWidget(buttons_[i]);
+        connect(buttons_[i], &QToolButton::clicked, this, [this, i] { emit buttonClicked(i); });
+    }
+    layout->addStretch();
+}
+
+QToolButton* GridNavigator::button(int index) const {
+    return index >= 0 && index < ButtonCount ? buttons_[index] : nullptr;
+}
+
+void GridNavigator::applyMacros(TNavigatorMacros macros) {
+    for (const MacroButtons& m : macroButtons)
+        for (int i = m.first; i <= m.last; ++i)
+            buttons_[i]->setVisible(macros.testFlag(m.macro));
+}
+
+// ---- GridTableView ----
+
+GridTableView::GridTableView(QWidget* parent) : QTableView(parent) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->hide();
+}
+
+int GridTableView::GetRecordCount() const {
+    return model() ? model()->rowCount() : 0;
+}
+
+QModelIndex GridTableView::GetRecord(int index) const {
+    return model() ? model()->index(index, 0) : QModelIndex();
+}
+
+QModelIndex GridTableView::GetFocusedRecord() const {
+    return GetRecord(GetFocusedRecordIndex());
+}
+
+int GridTableView::GetFocusedRecordIndex() const {
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+bool GridTableView::SetFocusedRecordIndex(int index) {
+    if (index < 0 || index >= GetRecordCount())
+        return false;
+    selectionModel()->setCurrentIndex(model()->index(index, 0), QItemSelectionModel::NoUpdate);
+    return true;
+}
+
+void GridTableView::FocusRecord(int index) {
+    if (index < 0 || index >= GetRecordCount())
+        return;
+    const QModelIndex i = model()->index(index, 0);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    scrollTo(i);
+}
+
+void GridTableView::ScrollToRecord(int index) {
+    SetFocusedRecordIndex(index);
+}
+
+int GridTableView::GetSelectedRecordCount() const {
+    return selectionModel() ? int(selectionModel()->selectedRows().size()) : 0;
+}
+
+int GridTableView::GetSelectedRecord(int i) const {
+    if (!selectionModel())
+        return -1;
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    return i >= 0 && i < rows.size() ? rows[i].row() : -1;
+}
+
+void GridTableView::ClearSelection() {
+    if (selectionModel())
+        selectionModel()->clearSelection();
+}
+
+void GridTableView::SelectAll() {
+    selectAll();
+}
+
+GridNavigator* GridTableView::navigator() {
+    if (!navigator_) {
+        navigator_ = new GridNavigator(this);
+        connect(navigator_, &GridNavigator::buttonClicked, this, [this](int b) {
+            const int last = GetRecordCount() - 1;
+            const int at = GetFocusedRecordIndex();
+            const int page = qMax(1, viewport()->height() / qMax(1, rowHeight(0)));
+            const int to[] = {0, at - page, at - 1, at + 1, at + page, last};
+            if (b <= 5 && last >= 0)
+                FocusRecord(qBound(0, to[b], last));
+        });
+    }
+    return navigator_;
+}
+
+void GridTableView::SetNavigatorMacros(TNavigatorMacros macros) {
+    macros_ = macros;
+    navigator()->applyMacros(macros);
+}
+
+void GridTableView::contextMenuEvent(QContextMenuEvent* event) {
+    lastPopupShown_ = false;
+    if (!popupHandler_) {
+        QTableView::contextMenuEvent(event);
+        return;
+    }
+    bool handled = true;
+    if (popupMenu_) {
+        int visible = 0;
+        for (QAction* a : popupMenu_->actions())
+            if (a->isVisible() && !a->isSeparator())
+                ++visible;
+        if (visible > 0) {
+            lastPopupShown_ = true;
+            if (popupExec)
+                popupExec(popupMenu_, event->globalPos());
+            else
+                popupMenu_->popup(event->globalPos());
+        }
+        // The grid's own handler runs after the menu, whether it popped up or not.
+        if (OnContextPopup)
+            OnContextPopup(event->pos(), handled);
+    }
+    event->setAccepted(handled);
+}
+
+void GridTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (current.row() != previous.row() || current.isValid() != previous.isValid())
+        emit focusedRecordChanged(current.isValid() ? current.row() : -1);
+}
+
+// ---- BoldGridViewBase ----
+
+BoldGridViewBase::BoldGridViewBase(QWidget* parent) : GridTableView(parent) {
+    setModel(&model_);
+    // The focus follower: the handle, the reference handle, then the window.
+    connect(this, &GridTableView::focusedRecordChanged, this, [this](int row) {
+        if (osys::ListHandle* h = GetBoldHandle())
+            h->setCurrentIndex(row);
+        SyncReferenceHandle();
+        if (OnCurrentBoldObjectChanged)
+            OnCurrentBoldObjectChanged(this);
+    });
+}
+
+int BoldGridViewBase::AddColumn(const QString& expression, const QString& caption) {
+    return model_.addColumn(expression, caption);
+}
+
+void BoldGridViewBase::SetOnGetElementValue(osys::ObjectListModel::GetElementValue hook) {
+    model_.setOnGetElementValue(std::move(hook));
+}
+
+void BoldGridViewBase::SetBoldHandle(osys::ListHandle* handle) {
+    model_.setListHandle(handle);
+}
+
+void BoldGridViewBase::RefreshData() {
+    osys::displayAll();
+    model_.refreshAll();
+    SyncFocusedRecord();
+}
+
+osys::Object* BoldGridViewBase::GetFocusedObject() const {
+    return model_.objectAt(GetFocusedRecordIndex());
+}
+
+osys::Object* BoldGridViewBase::GetObject(int index) const {
+    return model_.objectAt(index);
+}
+
+void BoldGridViewBase::LocateObject(osys::Object* object) {
+    osys::ListHandle* h = GetBoldHandle();
+    if (!h)
+        return;
+    osys::displayAll(); // the rows are those of the list the handle reads
+    h->setCurrentIndex(model_.rowOf(object));
+    ClearSelection();
+    FocusRecord(h->currentIndex());
+}
+
+int BoldGridViewBase::GetCurrentIndex() const {
+    osys::ListHandle* h = GetBoldHandle();
+    return h ? h->currentIndex() : -1;
+}
+
+void BoldGridViewBase::SyncFocusedRecord() {
+    const int at = GetCurrentIndex();
+    FocusRecord(at < 0 ? 0 : at);
+}
+
+void BoldGridViewBase::GetSelectedObjects(QList<osys::Object*>& list) const {
+    const int n = GetSelectedRecordCount();
+    auto add = [&list](osys::Object* o) {
+        if (o && !list.contains(o))
+            list << o;
+    };
+    for (int i = 0; i < n; ++i)
+        add(model_.objectAt(GetSelectedRecord(i)));
+    if (n == 0)
+        add(GetFocusedObject());
+}
+
+void BoldGridViewBase::GetSelectedObjectList(osys::ObjectList& list) const {
+    QList<osys::Object*> objects;
+    GetSelectedObjects(objects);
+    for (osys::Object* o : objects)
+        if (!list.contains(o))
+            list.add(o);
+}
+
+void BoldGridViewBase::SyncReferenceHandle() {
+    if (reference_)
+        reference_->setValue(GetFocusedObject());
+}
+
+// ---- TcxBoldGridBandedTableView ----
+
+namespace {
+
+// The band captions above the column header.
+class BandHeader : public QWidget {
+public:
+    BandHeader(QTableView* view, const std::function<void(QPainter&)>& paint)
+        : QWidget(view), paint_(paint) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paint_(p);
+    }
+
+private:
+    std::function<void(QPainter&)> paint_;
+};
+
+} // namespace
+
+TcxBoldGridBandedTableView::TcxBoldGridBandedTableView(QWidget* parent) : BoldGridViewBase(parent) {
+    SetPopupHandlerInstalled(false);
+    bandHeader_ = new BandHeader(this, [this](QPainter& p) {
+        for (const Band& b : bands_) {
+            const int x = columnViewportPosition(b.first);
+            int w = 0;
+            for (int c = b.first; c < b.first + b.count; ++c)
+                w += columnWidth(c);
+            const QRect r(x, 0, w - 1, bandHeader_->height() - 1);
+            p.drawRect(r);
+            p.drawText(r, Qt::AlignCenter, b.caption);
+        }
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, bandHeader_, qOverload<>(&QWidget::update));
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, bandHeader_, qOverload<>(&QWidget::update));
+}
+
+void TcxBoldGridBandedTableView::AddBand(const QString& caption, int first, int count) {
+    bands_ << Band{caption, first, count};
+    updateGeometries();
+}
+
+QStringList TcxBoldGridBandedTableView::BandCaptions() const {
+    QStringList out;
+    for (const Band& b : bands_)
+        out << b.caption;
+    return out;
+}
+
+void TcxBoldGridBandedTableView::SyncFocusedRecord() {
+    const int at = GetCurrentIndex();
+    SetFocusedRecordIndex(at < 0 ? 0 : at);
+}
+
+void TcxBoldGridBandedTableView::updateGeometries() {
+    BoldGridViewBase::updateGeometries();
+    if (!bandHeader_)
+        return;
+    const int h = bands_.isEmpty() ? 0 : horizontalHeader()->height();
+    const QMargins m = viewportMargins();
+    const int headerHeight = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+    setViewportMargins(m.left(), headerHeight + h, m.right(), m.bottom());
+    const QRect vg = viewport()->geometry();
+    bandHeader_->setGeometry(vg.left(), vg.top() - headerHeight - h, vg.width(), h);
+    horizontalHeader()->setGeometry(vg.left(), vg.top() - headerHeight, vg.width(), headerHeight);
+    bandHeader_->setVisible(h > 0);
+}
+
+// ---- TcxBoldGridCardView ----
+
+namespace {
+
+// A card: "caption: value" per column of the record.
+class CardDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QAbstractItemModel* m = index.model();
+        p->save();
+        if (option.state & QStyle::State_Selected)
+            p->fillRect(option.rect, option.palette.highlight());
+        p->drawRect(option.rect.adjusted(1, 1, -2, -2));
+        const int lh = option.fontMetrics.height();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QString line = m->headerData(c, Qt::Horizontal).toString() + QStringLiteral(": ") +
+                                 m->index(index.row(), c).data().toString();
+            p->drawText(option.rect.adjusted(6, 4 + c * lh, -6, 0), Qt::AlignLeft | Qt::AlignTop, line);
+        }
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {220, 8 + index.model()->columnCount() * option.fontMetrics.height()};
+    }
+};
+
+} // namespace
+
+TcxBoldGridCardView::TcxBoldGridCardView(QWidget* parent) : QListView(parent) {
+    setModel(&model_);
+    setItemDelegate(new CardDelegate(this));
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setSpacing(4);
+}
+
+int TcxBoldGridCardView::AddRow(const QString& expression, const QString& caption) {
+    return model_.addColumn(expression, caption);
+}
+
+void TcxBoldGridCardView::SetBoldHandle(osys::ListHandle* handle) {
+    model_.setListHandle(handle);
+}
+
+osys::Object* TcxBoldGridCardView::GetFocusedObject() const {
+    return currentIndex().isValid() ? model_.objectAt(currentIndex().row()) : nullptr;
+}
