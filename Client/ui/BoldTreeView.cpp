@@ -2,6 +2,7 @@
 
 #include "Client/ui/ImageList.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
@@ -56,6 +57,37 @@ public:
     explicit Delegate(TcxBoldTreeView* view) : QStyledItemDelegate(view), view_(view) {}
 
 protected:
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const TBoldTreeViewSubNode* sub = view_->SubNodeOf(index);
+        if (!sub) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The node as usual without its text; the columns take the text's place.
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        const QWidget* w = opt.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        QStyleOptionViewItem textOpt = opt;
+        textOpt.rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+        sub->DrawNode(view_, painter, textOpt, index, view_->expandInfos_);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (const TBoldTreeViewSubNode* sub = view_->SubNodeOf(index)) {
+            QStyleOptionViewItem opt = option;
+            initStyleOption(&opt, index);
+            const int textWidth = opt.fontMetrics.horizontalAdvance(opt.text);
+            const int total = sub->LayoutNode(view_, index, false, view_->expandInfos_).total;
+            size.setWidth(size.width() - textWidth + total);
+        }
+        return size;
+    }
+
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         TImageList* images = view_->images_;
@@ -98,6 +130,52 @@ TcxBoldTreeView::TcxBoldTreeView(QWidget* parent) : QTreeView(parent), model_(ne
     };
     connect(model_, &QAbstractItemModel::modelReset, this, autoExpand);
     connect(model_, &QAbstractItemModel::rowsInserted, this, autoExpand);
+
+    // Column widths: measured when children come or change, dropped with their parent.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        expandInfos_.Clear();
+        MeasureSubNodes({});
+    });
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent) { MeasureSubNodes(parent); });
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft) { MeasureSubNodes(topLeft.parent()); });
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                for (int r = first; r <= last; ++r)
+                    expandInfos_.RemoveNode(model_->index(r, 0, parent));
+            });
+    connect(this, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { expandInfos_.CurrentNode = index; });
+}
+
+const TBoldTreeViewSubNode* TcxBoldTreeView::SubNodeOf(const QModelIndex& index) const {
+    if (subNodes_.Count() == 0 || !index.isValid())
+        return nullptr;
+    const TBoldTreeViewSubNode* sub = subNodes_.FindByName(model_->descriptionAt(index));
+    return sub && sub->Applies() ? sub : nullptr;
+}
+
+bool TcxBoldTreeView::ReadSubNodes(const QVariantList& stream, QString* error) {
+    if (!subNodes_.Read(stream, model_, error))
+        return false;
+    expandInfos_.Clear();
+    MeasureSubNodes({});
+    viewport()->update();
+    return true;
+}
+
+void TcxBoldTreeView::MeasureSubNodes(const QModelIndex& parent) {
+    if (subNodes_.Count() == 0)
+        return;
+    QHash<const TBoldTreeViewSubNode*, QList<QModelIndex>> siblings;
+    for (int r = 0; r < model_->rowCount(parent); ++r) {
+        const QModelIndex i = model_->index(r, 0, parent);
+        if (const TBoldTreeViewSubNode* sub = SubNodeOf(i))
+            siblings[sub] << i;
+    }
+    for (auto it = siblings.cbegin(); it != siblings.cend(); ++it)
+        it.key()->MeasureColumns(this, parent, it.value(), expandInfos_);
 }
 
 TcxBoldTreeView::~TcxBoldTreeView() = default;

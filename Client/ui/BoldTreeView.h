@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Client/ui/TreeSubNodes.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/qtmodels/TreeModel.h"
 
@@ -77,6 +78,18 @@ public:
     }
     void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
 
+    // Nodes of chosen descriptions drawn as columns; their widths are measured over the siblings
+    // whenever a parent's children come or change.
+    TBoldTreeViewSubNodes& SubNodes() { return subNodes_; }
+    TBoldTreeViewSubNodeExpandInfoList& ExpandInfos() { return expandInfos_; }
+    // The sub-node that draws a node, or none.
+    const TBoldTreeViewSubNode* SubNodeOf(const QModelIndex& index) const;
+    // The stream form of the sub-nodes; a list of the wrong form is refused and changes nothing.
+    QVariantList WriteSubNodes() const { return subNodes_.Write(model_); }
+    bool ReadSubNodes(const QVariantList& stream, QString* error = nullptr);
+    // Measures the columns of the children of a parent (invalid: the top level) again.
+    void MeasureSubNodes(const QModelIndex& parent);
+
     osys::Object* GetCurrentObject() const;
     TBoldTreeNode GetSelected() const;
     void SetSelected(const TBoldTreeNode& node);
@@ -127,6 +140,8 @@ private:
     GetImageIndex onGetImageIndex_;
     std::function<void(TcxBoldTreeView*, const TBoldTreeNode&)> onGetStateImageIndex_;
     osys::TreeBookMark laterBookMark_;
+    TBoldTreeViewSubNodes subNodes_;
+    TBoldTreeViewSubNodeExpandInfoList expandInfos_;
     int autoExpandLevels_ = 0;
 };
 
