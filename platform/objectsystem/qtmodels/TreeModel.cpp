@@ -50,7 +50,8 @@ struct ObjectTreeModel::Node {
     Node* parent = nullptr;
     Object* object = nullptr; // null for the root and once the object was deleted
     QString description;
-    int part = -1; // the parent's list part this node comes from
+    int descriptionIndex = -1; // in descriptions_; -1: no such description
+    int part = -1;             // the parent's list part this node comes from
     int row = 0;
     int depth = 0; // roots are 1
     bool evaluated = false;
@@ -58,13 +59,22 @@ struct ObjectTreeModel::Node {
     bool dead = false;
     std::vector<std::unique_ptr<Node>> children;
     std::vector<PartState> parts;
-    mutable bool textValid = false;
-    mutable bool imageValid = false;
-    mutable QString text;
-    mutable NodeStyle style;
-    mutable int image = -1;
-    mutable int selectedImage = -1;
-    mutable std::unique_ptr<Watch> textWatch;
+    // What a shown node keeps (most nodes of a large tree are never shown).
+    struct Shown {
+        bool textValid = false;
+        bool imageValid = false;
+        QString text;
+        NodeStyle style;
+        int image = -1;
+        int selectedImage = -1;
+        std::unique_ptr<Watch> textWatch;
+    };
+    mutable std::unique_ptr<Shown> shown;
+    Shown& sh() const {
+        if (!shown)
+            shown = std::make_unique<Shown>();
+        return *shown;
+    }
 
     int partStart(int p) const {
         int start = 0;
@@ -98,12 +108,23 @@ ObjectTreeModel::ObjectTreeModel(QObject* parent)
 
 ObjectTreeModel::~ObjectTreeModel() {
     agent_.reset();
-    forget(rootNode_.get());
+    forgetAll();
+}
+
+// The whole tree goes: the indexes are emptied at once rather than node by node.
+void ObjectTreeModel::forgetAll() {
+    firstNode_.clear();
+    moreNodes_.clear();
+    dirtyTexts_.clear();
+    dirtyParts_.clear();
+    rootNode_.reset();
 }
 
 void ObjectTreeModel::setNodeDescriptions(const QList<NodeDescription>& descriptions) {
     descriptions_ = descriptions;
     descriptionByName_.clear();
+    lastDescriptionName_.clear();
+    lastDescriptionIndex_ = -1;
     for (int i = 0; i < descriptions_.size(); ++i)
         if (!descriptionByName_.contains(descriptions_[i].name.toLower()))
             descriptionByName_.insert(descriptions_[i].name.toLower(), i);
@@ -172,14 +193,13 @@ const QList<ListPart>& ObjectTreeModel::partsOf(const Node* node) const {
     static const QList<ListPart> none;
     if (node == rootNode_.get())
         return rootParts_;
-    const NodeDescription* d = findDescription(node->description);
-    return d ? d->parts : none;
+    return node->descriptionIndex >= 0 ? descriptions_[node->descriptionIndex].parts : none;
 }
 
 // Declarations changed (or the root): the one place the model is reset.
 void ObjectTreeModel::rebuild() {
     beginResetModel();
-    forget(rootNode_.get());
+    forgetAll();
     rootNode_ = std::make_unique<Node>();
     rootNode_->published = true;
     rootDirty_ = false;
@@ -195,6 +215,10 @@ void ObjectTreeModel::rebuild() {
 // Turns the evaluated children of a node into rows, without signals: the caller covers them (a reset,
 // one insertion of the node, or its own beginInsertRows).
 void ObjectTreeModel::adoptPending(Node* node) {
+    size_t n = 0;
+    for (const PartState& s : node->parts)
+        n += s.pending.size();
+    node->children.reserve(node->children.size() + n);
     for (size_t p = 0; p < node->parts.size(); ++p) {
         for (auto& [object, description] : node->parts[p].pending) {
             if (pendingDeleted_.contains(object))
@@ -226,10 +250,47 @@ std::unique_ptr<ObjectTreeModel::Node> ObjectTreeModel::makeNode(Node* parent, O
     n->parent = parent;
     n->object = object;
     n->description = description;
+    // Siblings mostly share their description: the last look-up is kept.
+    if (description != lastDescriptionName_) {
+        lastDescriptionName_ = description;
+        lastDescriptionIndex_ = descriptionByName_.value(description.toLower(), -1);
+    }
+    n->descriptionIndex = lastDescriptionIndex_;
     n->part = part;
     n->depth = parent->depth + 1;
-    nodesByObject_.insert(object, n.get());
+    indexNode(n.get());
     return n;
+}
+
+// Nodes by object: most objects have one node, kept in a plain hash; the others go to a multi-hash.
+void ObjectTreeModel::indexNode(Node* node) {
+    auto it = firstNode_.find(node->object);
+    if (it == firstNode_.end())
+        firstNode_.insert(node->object, node);
+    else
+        moreNodes_.insert(node->object, node);
+}
+
+void ObjectTreeModel::unindexNode(Node* node) {
+    auto it = firstNode_.find(node->object);
+    if (it == firstNode_.end() || *it != node) {
+        moreNodes_.remove(node->object, node);
+        return;
+    }
+    auto more = moreNodes_.find(node->object);
+    if (more == moreNodes_.end()) {
+        firstNode_.erase(it);
+    } else {
+        *it = *more;
+        moreNodes_.erase(more);
+    }
+}
+
+QList<ObjectTreeModel::Node*> ObjectTreeModel::nodesOf(const Object* object) const {
+    QList<Node*> nodes;
+    if (Node* first = firstNode_.value(object))
+        nodes << first << moreNodes_.values(object);
+    return nodes;
 }
 
 void ObjectTreeModel::renumber(Node* node, int from) {
@@ -243,7 +304,7 @@ void ObjectTreeModel::forget(Node* node) {
     for (auto& c : node->children)
         forget(c.get());
     if (node->object)
-        nodesByObject_.remove(node->object, node);
+        unindexNode(node);
     dirtyTexts_.remove(node);
     for (int p = 0; p < int(node->parts.size()); ++p)
         dirtyParts_.remove({node, p});
@@ -287,10 +348,17 @@ void ObjectTreeModel::evaluatePart(Node* node, int p) {
             result = ev.evaluate(*ev.prepare(part.elementExpression, selfType, vars), self, vars,
                                  state.watch.get());
         }
-        const ObjectList objects = result.objects();
-        for (Object* o : objects.items())
+        auto add = [&](Object* o) {
             if (o && !o->isDeleted())
                 state.pending.emplace_back(o, descriptionFor(part, o, *state.watch));
+        };
+        if (result.isCollection()) {
+            state.pending.reserve(result.items().size());
+            for (const Value& v : result.items())
+                add(v.asObject());
+        } else {
+            add(result.object());
+        }
     } catch (const std::exception& e) {
         state.pending.clear();
         trace(QStringLiteral("Дерево: список \"%1\": %2").arg(part.elementExpression, failureText(e)));
@@ -322,50 +390,51 @@ void ObjectTreeModel::publish(Node* node) {
 }
 
 void ObjectTreeModel::evaluateText(Node* node) const {
-    node->textValid = true;
+    Node::Shown& shown = node->sh();
+    shown.textValid = true;
     if (node->dead || !node->object || !system_)
         return;
-    if (!node->textWatch)
-        node->textWatch =
+    if (!shown.textWatch)
+        shown.textWatch =
             std::make_unique<Watch>(system_->space(), const_cast<ObjectTreeModel&>(*this), node, -1);
     else
-        node->textWatch->unsubscribeAll();
-    auto it = descriptionByName_.constFind(node->description.toLower());
-    if (it == descriptionByName_.constEnd()) {
-        node->text.clear();
+        shown.textWatch->unsubscribeAll();
+    const int di = node->descriptionIndex;
+    if (di < 0) {
+        shown.text.clear();
         return;
     }
-    const NodeDescription& d = descriptions_[*it];
+    const NodeDescription& d = descriptions_[di];
     const ocl::Result element = ocl::Result::ofObject(node->object);
     try {
-        node->text = textSettings_[size_t(*it)]->textOf(system_, element, *node->textWatch);
+        shown.text = textSettings_[size_t(di)]->textOf(system_, element, *shown.textWatch);
     } catch (const std::exception& e) {
-        node->text.clear();
+        shown.text.clear();
         trace(QStringLiteral("Дерево: текст \"%1\": %2").arg(d.textExpression, failureText(e)));
     }
-    node->style = {};
+    shown.style = {};
     if (d.renderer) {
         try {
-            node->style = d.renderer(node->object, *node->textWatch);
+            shown.style = d.renderer(node->object, *shown.textWatch);
         } catch (const std::exception& e) {
             trace(QStringLiteral("Дерево: вид узла \"%1\": %2").arg(d.name, failureText(e)));
         }
     }
-    node->imageValid = false;
+    shown.imageValid = false;
     if (!imageHandler_) {
-        node->image = node->selectedImage = -1;
+        shown.image = shown.selectedImage = -1;
         const QString icon = d.iconExpression.trimmed();
         if (!icon.isEmpty() && icon != QLatin1String("-1")) {
             try {
                 const ocl::Result r =
-                    system_->evaluator().evaluate(icon, node->object, nullptr, node->textWatch.get());
+                    system_->evaluator().evaluate(icon, node->object, nullptr, shown.textWatch.get());
                 if (!r.isCollection() && r.value().type() == ValueType::Integer)
-                    node->image = node->selectedImage = r.value().asInteger();
+                    shown.image = shown.selectedImage = r.value().asInteger();
             } catch (const std::exception& e) {
                 trace(QStringLiteral("Дерево: значок \"%1\": %2").arg(icon, failureText(e)));
             }
         }
-        node->imageValid = true;
+        shown.imageValid = true;
     }
 }
 
@@ -382,15 +451,16 @@ void ObjectTreeModel::markDirty(Node* node, int part) {
 void ObjectTreeModel::objectDeleted(Object* object) {
     // The row stays (with its last text) until the display pass; the pointer is dropped now, so that
     // it is never read after the space frees the object.
-    const QList<Node*> nodes = nodesByObject_.values(object);
+    const QList<Node*> nodes = nodesOf(object);
     for (Node* n : nodes) {
         n->dead = true;
         n->object = nullptr;
-        if (n->textWatch)
-            n->textWatch->unsubscribeAll();
+        if (n->shown && n->shown->textWatch)
+            n->shown->textWatch->unsubscribeAll();
         markDirty(n->parent, n->part);
     }
-    nodesByObject_.remove(object);
+    firstNode_.remove(object);
+    moreNodes_.remove(object);
     // Children evaluated but not shown yet may hold it too; their lists are evaluated again at the
     // display pass (the deletion changed what they read), and until then it is never published.
     pendingDeleted_.insert(object);
@@ -423,19 +493,21 @@ void ObjectTreeModel::runDisplayPass() {
     pendingDeleted_.clear();
     const QSet<Node*> texts = std::exchange(dirtyTexts_, {});
     for (Node* n : texts) {
-        if (!n->textValid || n->dead)
+        if (!n->shown || !n->shown->textValid || n->dead)
             continue;
-        const QString oldText = n->text;
-        const int oldImage = n->image, oldSelected = n->selectedImage;
-        const bool oldFont = n->style.font.has_value(), oldColor = n->style.color.has_value();
-        const NodeStyle oldStyle = n->style;
+        Node::Shown& shown = *n->shown;
+        const QString oldText = shown.text;
+        const int oldImage = shown.image, oldSelected = shown.selectedImage;
+        const bool oldFont = shown.style.font.has_value(), oldColor = shown.style.color.has_value();
+        const NodeStyle oldStyle = shown.style;
         evaluateText(n);
         if (imageHandler_)
-            n->imageValid = false; // asked again when the row is next shown
-        const bool same = n->text == oldText && n->image == oldImage && n->selectedImage == oldSelected &&
-                          n->style.font.has_value() == oldFont && n->style.color.has_value() == oldColor &&
-                          (!oldFont || *n->style.font == *oldStyle.font) &&
-                          (!oldColor || *n->style.color == *oldStyle.color);
+            shown.imageValid = false; // asked again when the row is next shown
+        const bool same = shown.text == oldText && shown.image == oldImage &&
+                          shown.selectedImage == oldSelected && shown.style.font.has_value() == oldFont &&
+                          shown.style.color.has_value() == oldColor &&
+                          (!oldFont || *shown.style.font == *oldStyle.font) &&
+                          (!oldColor || *shown.style.color == *oldStyle.color);
         if (!same || imageHandler_) {
             const QModelIndex idx = indexOfNode(n);
             emit dataChanged(idx, idx);
@@ -584,31 +656,30 @@ QVariant ObjectTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
     Node* n = nodeOf(index);
+    auto shown = [this, n]() -> Node::Shown& {
+        if (!n->shown || !n->shown->textValid)
+            evaluateText(n);
+        return *n->shown;
+    };
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        if (!n->textValid)
-            evaluateText(n);
-        return n->text;
+        return shown().text;
     case Qt::FontRole:
-        if (!n->textValid)
-            evaluateText(n);
-        return n->style.font ? QVariant(*n->style.font) : QVariant();
+        return shown().style.font ? QVariant(*shown().style.font) : QVariant();
     case Qt::ForegroundRole:
-        if (!n->textValid)
-            evaluateText(n);
-        return n->style.color ? QVariant(*n->style.color) : QVariant();
+        return shown().style.color ? QVariant(*shown().style.color) : QVariant();
     case ImageIndexRole:
-    case SelectedImageIndexRole:
-        if (!n->textValid)
-            evaluateText(n);
-        if (!n->imageValid && imageHandler_) {
-            n->imageValid = true;
-            n->image = n->selectedImage = -1;
+    case SelectedImageIndexRole: {
+        Node::Shown& s = shown();
+        if (!s.imageValid && imageHandler_) {
+            s.imageValid = true;
+            s.image = s.selectedImage = -1;
             if (n->object)
-                imageHandler_(index, n->object, n->image, n->selectedImage);
+                imageHandler_(index, n->object, s.image, s.selectedImage);
         }
-        return role == ImageIndexRole ? n->image : n->selectedImage;
+        return role == ImageIndexRole ? s.image : s.selectedImage;
+    }
     case ObjectRole:
         return QVariant::fromValue(quintptr(n->object));
     case DescriptionRole:
@@ -636,10 +707,9 @@ QString ObjectTreeModel::descriptionAt(const QModelIndex& index) const {
 
 QModelIndex ObjectTreeModel::indexOf(const Object* object) const {
     const Node* best = nullptr;
-    for (auto it = nodesByObject_.constFind(object); it != nodesByObject_.constEnd() && it.key() == object;
-         ++it)
-        if (!best || (*it)->depth < best->depth)
-            best = *it;
+    for (const Node* n : nodesOf(object))
+        if (!best || n->depth < best->depth)
+            best = n;
     return indexOfNode(best);
 }
 

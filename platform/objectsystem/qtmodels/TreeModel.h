@@ -159,17 +159,23 @@ private:
     QString descriptionFor(const ListPart& part, Object* element, Subscriber& subscriber);
     std::unique_ptr<Node> makeNode(Node* parent, Object* object, const QString& description, int part);
     void renumber(Node* node, int from);
+    void indexNode(Node* node);
+    void unindexNode(Node* node);
+    QList<Node*> nodesOf(const Object* object) const;
     void markDirty(Node* node, int part);
     void objectDeleted(Object* object);
     void runDisplayPass();
     void applyPart(Node* node, int part);
     void forget(Node* node);
+    void forgetAll();
     void adoptPending(Node* node);
     void loadSilently(Node* node, int depth);
     void trace(const QString& line) const;
 
     QList<NodeDescription> descriptions_;
     QHash<QString, int> descriptionByName_; // lower-case names
+    QString lastDescriptionName_;
+    int lastDescriptionIndex_ = -1;
     QList<ListPart> rootParts_;
     QPointer<ElementHandle> root_;
     QPointer<OclVariables> variables_;
@@ -180,7 +186,8 @@ private:
     std::unique_ptr<Node> rootNode_;
     std::unique_ptr<Agent> agent_;
     std::vector<std::unique_ptr<StringFollower>> textSettings_; // node texts, as string followers give them
-    QMultiHash<const Object*, Node*> nodesByObject_;
+    QHash<const Object*, Node*> firstNode_;
+    QMultiHash<const Object*, Node*> moreNodes_;
     QSet<Node*> dirtyTexts_;
     QSet<const Object*> pendingDeleted_; // deleted since the last display pass
     QSet<QPair<Node*, int>> dirtyParts_;
