@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
         if (QByteArray(name).startsWith("rename"))
             b->Iterations(200)->Unit(benchmark::kMicrosecond);
         else
-            b->Iterations(3);
+            b->Iterations(10);
     }
     RunTimes collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
