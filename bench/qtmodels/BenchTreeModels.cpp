@@ -57,7 +57,21 @@ void showUntilPainted(QTreeView& view) {
     view.viewport()->repaint();
 }
 
-void fetchAll(QAbstractItemModel& m, const QModelIndex& parent = {}) {
+void fetchAll(QAbstractItemModel& m, const QModelIndex& parent = {});
+
+// The view work of both sides: shown (everything expanded first when asked) until painted.
+void showInView(QAbstractItemModel& model, bool expandAll) {
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.setModel(&model);
+    if (expandAll) {
+        fetchAll(model);
+        view.expandAll();
+    }
+    showUntilPainted(view);
+}
+
+void fetchAll(QAbstractItemModel& m, const QModelIndex& parent) {
     if (m.canFetchMore(parent))
         m.fetchMore(parent);
     for (int r = 0; r < m.rowCount(parent); ++r)
@@ -105,10 +119,7 @@ void flatObjects(benchmark::State& state) {
     for (auto _ : state) {
         ObjectTreeModel model;
         declare(model, w, "Material.allInstances", "Material");
-        QTreeView view;
-        view.setUniformRowHeights(true);
-        view.setModel(&model);
-        showUntilPainted(view);
+        showInView(model, false);
     }
 }
 
@@ -118,10 +129,7 @@ void flatStandard(benchmark::State& state) {
         QStandardItemModel model;
         for (Object* o : w.space.extent(w.space.model().findClass("Material")))
             model.appendRow(new QStandardItem(o->getString(w.name)));
-        QTreeView view;
-        view.setUniformRowHeights(true);
-        view.setModel(&model);
-        showUntilPainted(view);
+        showInView(model, false);
     }
 }
 
@@ -131,12 +139,7 @@ void groupsObjects(benchmark::State& state) {
     for (auto _ : state) {
         ObjectTreeModel model;
         declare(model, w, "Group.allInstances", "Group");
-        QTreeView view;
-        view.setUniformRowHeights(true);
-        view.setModel(&model);
-        fetchAll(model);
-        view.expandAll();
-        showUntilPainted(view);
+        showInView(model, true);
         chars += readAll(model);
     }
     benchmark::DoNotOptimize(chars);
@@ -153,11 +156,7 @@ void groupsStandard(benchmark::State& state) {
                 item->appendRow(new QStandardItem(c->getString(w.name)));
             model.appendRow(item);
         }
-        QTreeView view;
-        view.setUniformRowHeights(true);
-        view.setModel(&model);
-        view.expandAll();
-        showUntilPainted(view);
+        showInView(model, true);
         chars += readAll(model);
     }
     benchmark::DoNotOptimize(chars);
@@ -223,9 +222,11 @@ int main(int argc, char** argv) {
         return standard > 0 ? objects / standard : 0.0;
     };
     std::printf("\n");
-    std::printf("build and show %d root objects / QStandardItemModel = %.2f (goal <= 2)\n", kRoots, ratio("flat"));
-    std::printf("build, expand, show and read %d groups x %d children / QStandardItemModel = %.2f (goal <= 2)\n",
-                kGroups, kChildren, ratio("groups"));
+    std::printf("build and show %d root objects / QStandardItemModel = %.2f (goal <= 2)\n", kRoots,
+                ratio("flat"));
+    std::printf(
+        "build, expand, show and read %d groups x %d children / QStandardItemModel = %.2f (goal <= 2)\n",
+        kGroups, kChildren, ratio("groups"));
     std::printf("rename of a shown object until repainted / QStandardItem::setText = %.2f (goal <= 3)\n",
                 ratio("rename"));
     return 0;

@@ -3,7 +3,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/persist/Schema.h"
 #include "platform/sql/SQLiteCollations.h"
-#include "tests/platform/objectsystem/ocl/OclFixture.h"
+#include "tests/platform/objectsystem/qtmodels/TreeFixture.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -19,35 +19,17 @@ namespace osys::test {
 
 namespace {
 
-QList<NodeDescription> treeDescriptions() {
-    NodeDescription group;
-    group.name = "Group";
-    group.contextClass = "Group";
-    group.textExpression = "name";
-    group.parts = {{"parts->filterOnType(Group)->orderby(name)", "Group", {}, {}},
-                   {"parts->filterOnType(Material)->orderby(name)", "Material", {}, {}}};
-    NodeDescription material;
-    material.name = "Material";
-    material.contextClass = "Material";
-    material.textExpression = "name";
-    return {group, material};
-}
-
 void declareTree(TcxBoldTreeView& view, ElementHandle* root) {
     view.GetBoldProperties()->setNodeDescriptions(treeDescriptions());
-    view.GetBoldProperties()->setRootParts(
-        {{"Group.allInstances->select(partOf=nil)->orderby(name)", "Group", {}, {}}});
+    view.GetBoldProperties()->setRootParts({{kRootGroups, "Group", {}, {}}});
     view.SetBoldHandle(root);
 }
 
 // A group with two subgroups of materials in a shown tree view.
-class BoldTreeViewTest : public OclSpaceTest {
+class BoldTreeViewTest : public TreeSpaceTest {
 protected:
     void SetUp() override {
-        OclSpaceTest::SetUp();
-        system = std::make_unique<SystemHandle>(*ocl);
-        system->setTrace([this](const QString& line) { traces << line; });
-        displayAll();
+        TreeSpaceTest::SetUp();
         group = make("Group", "Стали");
         sub = make("Group", "Конструкционные", group);
         steel = make("Material", "Сталь 20", sub);
@@ -60,8 +42,7 @@ protected:
     }
     void TearDown() override {
         view.reset();
-        system.reset();
-        OclSpaceTest::TearDown();
+        TreeSpaceTest::TearDown();
     }
 
     TBoldTreeNode node(const QList<int>& rows) {
@@ -74,9 +55,7 @@ protected:
         return view->NodeOf(i);
     }
 
-    std::unique_ptr<SystemHandle> system;
     std::unique_ptr<TcxBoldTreeView> view;
-    QStringList traces;
     Object *group = nullptr, *sub = nullptr, *steel = nullptr, *steel45 = nullptr;
 };
 

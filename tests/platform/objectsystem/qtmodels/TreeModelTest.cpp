@@ -1,5 +1,4 @@
-#include "platform/objectsystem/qtmodels/TreeModel.h"
-#include "tests/platform/objectsystem/ocl/OclFixture.h"
+#include "tests/platform/objectsystem/qtmodels/TreeFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -8,15 +7,11 @@ namespace osys::test {
 
 namespace {
 
-// Groups, subgroups and materials of the test model shown as a tree: groups by name, under a group
-// its subgroups then its materials.
-class TreeModelTest : public OclSpaceTest {
+// Groups, subgroups and materials of the test model shown as a tree.
+class TreeModelTest : public TreeSpaceTest {
 protected:
     void SetUp() override {
-        OclSpaceTest::SetUp();
-        system = std::make_unique<SystemHandle>(*ocl);
-        system->setTrace([this](const QString& line) { traces << line; });
-        displayAll();
+        TreeSpaceTest::SetUp();
         g1 = make("Group", "Б-группа");
         g2 = make("Group", "А-группа");
         s1 = make("Group", "Подгруппа 1", g1);
@@ -27,24 +22,13 @@ protected:
     }
     void TearDown() override {
         model.reset();
-        system.reset();
-        OclSpaceTest::TearDown();
+        TreeSpaceTest::TearDown();
     }
 
-    static QList<NodeDescription> descriptions() {
-        NodeDescription group;
-        group.name = "Group";
-        group.textExpression = "name";
-        group.parts = {{"parts->filterOnType(Group)->orderby(name)", "Group", {}, {}},
-                       {"parts->filterOnType(Material)->orderby(name)", "Material", {}, {}}};
-        NodeDescription material;
-        material.name = "Material";
-        material.textExpression = "name";
-        return {group, material};
-    }
+    static QList<NodeDescription> descriptions() { return treeDescriptions(); }
 
     void build(NodeExpansion expansion = NodeExpansion::neDemand,
-               const QString& rootExpression = "Group.allInstances->select(partOf=nil)->orderby(name)") {
+               const QString& rootExpression = kRootGroups) {
         model = std::make_unique<ObjectTreeModel>();
         model->setNodeDescriptions(descriptions());
         model->setNodeExpansion(expansion);
@@ -82,9 +66,7 @@ protected:
             expandAll(model->index(r, 0, parent));
     }
 
-    std::unique_ptr<SystemHandle> system;
     std::unique_ptr<ObjectTreeModel> model;
-    QStringList traces;
     Object *g1 = nullptr, *g2 = nullptr, *s1 = nullptr, *s2 = nullptr;
     Object *m1 = nullptr, *m2 = nullptr, *m3 = nullptr;
 };
@@ -233,7 +215,7 @@ TEST_F(TreeModelTest, AVariableChangeReevaluatesOnlyThePartsThatReadIt) {
     d[0].parts[1].elementExpression = "parts->filterOnType(Material)->select(name <> pattern)->orderby(name)";
     model->setNodeDescriptions(d);
     model->setVariables(&vars);
-    model->setRootParts({{"Group.allInstances->select(partOf=nil)->orderby(name)", "Group", {}, {}}});
+    model->setRootParts({{kRootGroups, "Group", {}, {}}});
     model->setRootHandle(system.get());
     expandAll();
     ASSERT_EQ(dump(), "А-группа, Б-группа[Подгруппа 1[Сталь], Подгруппа 2[Латунь]]");
@@ -251,7 +233,7 @@ TEST_F(TreeModelTest, DescriptionsNamedByTheControllerExpression) {
     auto d = descriptions();
     d[0].parts = {{"parts->orderby(name)", {}, "self.oclType", {}}};
     model->setNodeDescriptions(d);
-    model->setRootParts({{"Group.allInstances->select(partOf=nil)->orderby(name)", {}, "'Group'", {}}});
+    model->setRootParts({{kRootGroups, {}, "'Group'", {}}});
     model->setRootHandle(system.get());
     expandAll();
     EXPECT_EQ(dump(), "А-группа, Б-группа[Подгруппа 1[Медь, Сталь], Подгруппа 2[Латунь]]");
@@ -286,7 +268,7 @@ TEST_F(TreeModelTest, ABadListExpressionShowsNoChildrenAndOneTraceLine) {
         auto d = descriptions();
         d[0].parts = {{expression, "Group", {}, {}}};
         model->setNodeDescriptions(d);
-        model->setRootParts({{"Group.allInstances->select(partOf=nil)->orderby(name)", "Group", {}, {}}});
+        model->setRootParts({{kRootGroups, "Group", {}, {}}});
         model->setRootHandle(system.get());
         const QModelIndex b = model->index(1, 0);
         model->fetchMore(b);
