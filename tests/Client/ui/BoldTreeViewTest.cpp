@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -319,6 +320,48 @@ TEST_F(BoldTreeViewTest, SubNodesStreamFormRoundTripsAndRefusesWrongLists) {
         EXPECT_TRUE(error.startsWith("Колонки узлов дерева не прочитаны")) << error.toStdString();
         EXPECT_EQ(other.WriteSubNodes(), written) << "nothing changed";
     }
+}
+
+// A picture for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder: materials
+// drawn in three columns (name, code with an icon, density) that line up over the siblings.
+TEST_F(BoldTreeViewTest, ScreenshotOfNodeColumns) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    const struct {
+        const char* name;
+        const char* code;
+        double density;
+    } materials[] = {
+        {"Сталь 12Х18Н10Т", "12Х18Н10Т", 7.9}, {"Сталь 40Х", "40Х", 7.82}, {"Сталь 08кп", "08кп", 7.87}};
+    for (const auto& m : materials) {
+        Object* o = make("Material", m.name, sub);
+        o->setString(no("Named.code"), m.code);
+        o->setDouble(no("Material.density"), m.density);
+    }
+    TImageList images;
+    QImage glyph(16, 16, QImage::Format_ARGB32);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.setBrush(QColor(200, 60, 40));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(3, 3, 10, 10);
+    painter.end();
+    images.Add(glyph);
+    view->SetImages(&images);
+    TBoldTreeViewSubNode* columns = view->SubNodes().Add("Material");
+    TBoldTreeViewSubNodeItem code{{}, "code", true, "Марка"};
+    code.IconSelectedImageIndex = 0;
+    code.IconUseGrayMask = true;
+    columns->Items << TBoldTreeViewSubNodeItem{"name", {}, true, "Название"} << code
+                   << TBoldTreeViewSubNodeItem{{}, "density", true, "Плотность"};
+    view->resize(460, 220);
+    view->FullExpand();
+    view->SetSelected(node({0, 0, 1}));
+    view->DisplayAll();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->grab().save(dir + "/tree-node-columns.png"));
 }
 
 // A bookmark keeps database ids: it finds its node in a new object space over the same file.

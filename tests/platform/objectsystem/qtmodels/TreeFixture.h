@@ -11,7 +11,7 @@ inline QList<NodeDescription> treeDescriptions() {
     group.name = "Group";
     group.contextClass = "Group";
     group.textExpression = "name";
-    group.parts = {{"parts->filterOnType(Group)->orderby(name)", "Group", {}, {}},
+    group.parts = {{"parts->filterOnType(Group)->select(not hidden)->orderby(name)", "Group", {}, {}},
                    {"parts->filterOnType(Material)->orderby(name)", "Material", {}, {}}};
     NodeDescription material;
     material.name = "Material";

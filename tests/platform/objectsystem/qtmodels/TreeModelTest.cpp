@@ -159,6 +159,10 @@ TEST_F(TreeModelTest, ChangesBecomeRowSignalsAtTheDisplayPassNeverAReset) {
          [this] { g1->setLink(partOf, g2); },
          {"inserted А-группа 0..0", "removed  1..1"},
          "А-группа[Б-группа]"},
+        {"a group leaves its parent part's select",
+         [this] { s1->setInteger(no("Named.options"), 1); },
+         {"removed Б-группа 0..0"},
+         "А-группа, Б-группа[Подгруппа 2[Латунь]]"},
         {"deletion",
          [this] { m3->deleteObject(); },
          {"removed Подгруппа 2 0..0"},
@@ -205,6 +209,15 @@ TEST_F(TreeModelTest, UntouchedRowsKeepTheirIndexesAcrossAMove) {
     EXPECT_EQ(latun.data().toString(), "Латунь") << "persistent index follows";
     EXPECT_EQ(sub1.data().toString(), "Подгруппа 1");
     EXPECT_EQ(model->rowCount(sub1), 1);
+
+    // A group hidden from its parent's list goes with everything below it.
+    const QPersistentModelIndex below = at({1, 0, 0});
+    s1->setInteger(no("Named.options"), 1);
+    model->displayAll();
+    EXPECT_FALSE(sub1.isValid());
+    EXPECT_FALSE(below.isValid());
+    EXPECT_EQ(latun.data().toString(), "Латунь");
+    EXPECT_EQ(model->indexOf(m2), QModelIndex()) << "nothing of the subtree is left";
 }
 
 TEST_F(TreeModelTest, AVariableChangeReevaluatesOnlyThePartsThatReadIt) {
