@@ -264,6 +264,29 @@ TBoldTreeNode TcxBoldTreeView::GetNodeAt(int x, int y) const {
     return NodeOf(indexAt(QPoint(x, y) - viewport()->geometry().topLeft()));
 }
 
+int TcxBoldTreeView::GetHitTestInfoAt(int x, int y) const {
+    const QPoint p = QPoint(x, y) - viewport()->geometry().topLeft();
+    const QRect area = viewport()->rect();
+    int result = htNowhere;
+    if (p.y() < 0)
+        result |= htAbove;
+    if (p.y() >= area.height())
+        result |= htBelow;
+    if (p.x() < 0)
+        result |= htToLeft;
+    if (p.x() >= area.width())
+        result |= htToRight;
+    if (result)
+        return result;
+    const QModelIndex row = indexAt(p); // the row at that height, indent included
+    if (!row.isValid())
+        return htBelow; // under the last node
+    const QRect item = visualRect(row);
+    if (p.x() >= item.left())
+        return htOnItem;
+    return p.x() >= item.left() - indentation() && model_->hasChildren(row) ? htOnButton : htOnIndent;
+}
+
 void TcxBoldTreeView::DisplayAll() {
     model_->displayAll();
 }

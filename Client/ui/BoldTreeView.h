@@ -100,6 +100,22 @@ public:
     void FullCollapse();
     // At a point in the view's own coordinates (the frame and header are taken off).
     TBoldTreeNode GetNodeAt(int x, int y) const;
+    enum THitTest {
+        htNowhere = 0,
+        htOnItem = 1,
+        htOnButton = 2,
+        htOnIndent = 4,
+        htAbove = 8,
+        htBelow = 16,
+        htToLeft = 32,
+        htToRight = 64
+    };
+    // Where a point of the view lies: on a node (its text or image), its expand button, the indent to
+    // its left, or outside the items.
+    int GetHitTestInfoAt(int x, int y) const;
+    osys::ObjectTreeModel* GetItems() const { return model_; }
+    void SetMultiSelect(bool on) { setSelectionMode(on ? ExtendedSelection : SingleSelection); }
+    bool MultiSelect() const { return selectionMode() == ExtendedSelection; }
     void DisplayAll();
     TBoldTreeNode NodeOf(const QModelIndex& index) const { return TBoldTreeNode(index, this); }
 

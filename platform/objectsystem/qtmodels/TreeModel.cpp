@@ -323,13 +323,14 @@ QString ObjectTreeModel::descriptionFor(const ListPart& part, Object* element, S
 
 void ObjectTreeModel::evaluatePart(Node* node, int p) {
     PartState& state = node->parts[size_t(p)];
+    state.pending.clear();
+    if (state.watch)
+        state.watch->unsubscribeAll();
+    // Without its root handle or system (gone before the model) the tree shows nothing more.
+    if (node->dead || !system_ || !root_)
+        return;
     if (!state.watch)
         state.watch = std::make_unique<Watch>(system_->space(), *this, node, p);
-    else
-        state.watch->unsubscribeAll();
-    state.pending.clear();
-    if (node->dead || !system_)
-        return;
     const ListPart& part = partsOf(node)[p];
     ++evaluations_;
     try {

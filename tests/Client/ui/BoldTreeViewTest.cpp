@@ -100,6 +100,12 @@ TEST_F(BoldTreeViewTest, NodeAtAPointOfTheViewAndDoubleClickWithoutExpanding) {
     const QPoint outer = inner + view->viewport()->geometry().topLeft();
     EXPECT_EQ(view->GetNodeAt(outer.x(), outer.y()).Object(), group);
     EXPECT_FALSE(view->GetNodeAt(outer.x(), outer.y() + 400).IsValid());
+    const QPoint offset = view->viewport()->geometry().topLeft();
+    const QRect item = view->visualRect(first.Index()).translated(offset);
+    EXPECT_EQ(view->GetHitTestInfoAt(item.left() + 2, item.center().y()), TcxBoldTreeView::htOnItem);
+    EXPECT_EQ(view->GetHitTestInfoAt(item.left() - 3, item.center().y()), TcxBoldTreeView::htOnButton);
+    EXPECT_EQ(view->GetHitTestInfoAt(outer.x(), outer.y() + 150), TcxBoldTreeView::htBelow);
+    EXPECT_EQ(view->GetHitTestInfoAt(2, outer.y()), TcxBoldTreeView::htToLeft);
 
     view->SetExpandOnDblClick(false);
     QSignalSpy doubleClicked(view.get(), &QAbstractItemView::doubleClicked);

@@ -339,6 +339,21 @@ TEST_F(TreeModelTest, BookmarksFindADeepObjectAgain) {
     EXPECT_FALSE(model->locate(missing).isValid());
 }
 
+TEST_F(TreeModelTest, ARootHandleGoneBeforeTheModelLeavesTheTreeAsItWas) {
+    auto chosen = std::make_unique<ReferenceHandle>(system.get(), "Group");
+    chosen->setValue(g1);
+    model = std::make_unique<ObjectTreeModel>();
+    model->setNodeDescriptions(descriptions());
+    model->setRootParts({{"parts->orderby(name)", "Group", {}, {}}});
+    model->setRootHandle(chosen.get());
+    expandAll();
+    chosen.reset();
+    make("Group", "Подгруппа 3", g1);
+    m1->setLink(partOf, s2);
+    model->displayAll();
+    EXPECT_EQ(dump(), "Подгруппа 1[Медь, Сталь], Подгруппа 2[Латунь]");
+}
+
 TEST_F(TreeModelTest, RootPartsFollowTheRootHandle) {
     ReferenceHandle chosen(system.get(), "Group");
     model = std::make_unique<ObjectTreeModel>();
