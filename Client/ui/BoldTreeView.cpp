@@ -332,10 +332,24 @@ osys::TreeBookMark TcxBoldTreeView::BookMark(bool expand) const {
 
 TBoldTreeNode TcxBoldTreeView::LocateBookMark(const osys::TreeBookMark& bookMark) {
     const TBoldTreeNode node = NodeOf(model_->locate(bookMark));
-    if (node) {
-        ShowNode(node, bookMark.expand);
-        emit BookMarkManagerLocate(node);
+    if (!node)
+        return node;
+    ShowNode(node, bookMark.expand);
+    // The other selected nodes, where they are loaded.
+    if (!bookMark.extra.isEmpty() && MultiSelect()) {
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int r = 0; r < model_->rowCount(parent); ++r) {
+                const QModelIndex i = model_->index(r, 0, parent);
+                osys::Object* o = model_->objectAt(i);
+                if (std::any_of(bookMark.extra.begin(), bookMark.extra.end(),
+                                [o](const osys::ObjectIdentity& e) { return e.matches(o); }))
+                    selectionModel()->select(i, QItemSelectionModel::Select);
+                walk(i);
+            }
+        };
+        walk({});
     }
+    emit BookMarkManagerLocate(node);
     return node;
 }
 

@@ -178,6 +178,16 @@ TEST_F(BoldTreeViewTest, BookmarksLocateAtOnceAndAtTheNextDisplayPass) {
     EXPECT_FALSE(now.Expanded());
     EXPECT_EQ(located.count(), 1);
 
+    // With multi-selection the other selected nodes come back too.
+    view->SetMultiSelect(true);
+    view->selectionModel()->select(node({0, 0, 0}).Index(), QItemSelectionModel::Select);
+    const TreeBookMark both = view->BookMark(false);
+    ASSERT_EQ(both.extra.size(), 1);
+    view->SetSelected({});
+    view->LocateBookMark(both);
+    EXPECT_EQ(view->GetSelectionCount(), 2);
+    EXPECT_TRUE(node({0, 0, 0}).Selected());
+
     // Later: the object is only there after the next display pass.
     Object* tin = make("Material", "Олово", sub);
     view->SetSelected({});
