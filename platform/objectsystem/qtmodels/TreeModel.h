@@ -1,0 +1,198 @@
+#pragma once
+
+#include "platform/objectsystem/handles/Followers.h"
+#include "platform/objectsystem/handles/Handles.h"
+#include "platform/objectsystem/handles/OclVariables.h"
+
+#include <QAbstractItemModel>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace osys {
+
+// How a node looks beyond its text: what a renderer gives (unset fields leave the view's default).
+struct NodeStyle {
+    std::optional<QFont> font;
+    std::optional<QColor> color;
+};
+
+// One list of children of a node: an expression on the node's object (or the root handle's value for
+// a root part), and the description of the elements, either a fixed name or a controller expression on
+// each element whose string result, without quotes, names it ("self.oclType" names it after the
+// element's class).
+struct ListPart {
+    QString elementExpression;
+    QString descriptionName;
+    QString controllerExpression;
+    // Replaces the evaluation of elementExpression (the view's element hook): the element the part
+    // hangs on and the subscriber of the part; the result's objects become the children.
+    std::function<ocl::Result(Object* element, Subscriber& subscriber)> onGetElement;
+};
+
+// How nodes of one kind show and which children they have.
+struct NodeDescription {
+    QString name;
+    QString contextClass; // informative: the class the expressions are written for
+    QString textExpression;
+    int representation = 1;
+    QString iconExpression; // an integer: the node's image index ("-1" or empty: none)
+    QList<ListPart> parts;
+    // Font and colour of a node; reads through the subscriber are followed like the text.
+    std::function<NodeStyle(Object* object, Subscriber& subscriber)> renderer;
+};
+
+// Children loaded when a node is expanded (fetchMore), when it is shown (to know whether it has any),
+// or all at once.
+enum class NodeExpansion { neDemand, neVisible, neAll };
+
+// Where an object is: its database id, or the session serial of an object not saved yet, so that a
+// bookmark still finds it after the object space was loaded again.
+struct ObjectIdentity {
+    qint32 id = 0;
+    qint32 serial = 0;
+    static ObjectIdentity of(const Object* object);
+    bool matches(const Object* object) const;
+    bool operator==(const ObjectIdentity&) const = default;
+};
+
+// A node to find again: the objects from a root node down to it, extra objects the view keeps (the
+// multi-selection) and whether the node is to be expanded.
+struct TreeBookMark {
+    QList<ObjectIdentity> path;
+    QList<ObjectIdentity> extra;
+    bool expand = false;
+    bool isEmpty() const { return path.isEmpty(); }
+};
+
+// A Qt item model of a tree of business objects: root parts evaluated on the root handle, node
+// descriptions giving each node's text, image and list parts. Every evaluated text and list part keeps
+// a subscriber; a change is applied at the display pass of the program's display queue: a text
+// change as dataChanged of its row, a changed list as rows removed, moved and inserted under that
+// parent (matched by object identity). The model is never reset after it was built.
+class ObjectTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Roles {
+        ObjectRole = Qt::UserRole + 1, // Object* as a quintptr
+        DescriptionRole,               // the node description's name
+        ImageIndexRole,
+        SelectedImageIndexRole,
+        ChildrenLoadedRole,
+    };
+
+    explicit ObjectTreeModel(QObject* parent = nullptr);
+    ~ObjectTreeModel() override;
+
+    // Declarations (set them before the root handle; changing them rebuilds the tree).
+    void setNodeDescriptions(const QList<NodeDescription>& descriptions);
+    const QList<NodeDescription>& nodeDescriptions() const { return descriptions_; }
+    const NodeDescription* findDescription(const QString& name) const;
+    void setRootParts(const QList<ListPart>& parts);
+    void setVariables(OclVariables* variables);
+    OclVariables* variables() const { return variables_; }
+    void setNodeExpansion(NodeExpansion expansion);
+    NodeExpansion nodeExpansion() const { return expansion_; }
+    // Levels loaded at once below the roots (the view expands them).
+    void setAutoExpandLevels(int levels);
+    int autoExpandLevels() const { return autoExpandLevels_; }
+    void setRootHandle(ElementHandle* handle);
+    ElementHandle* rootHandle() const { return root_; }
+
+    // The view's image handler: called when a node is first shown and after its object changed; it
+    // sets the normal and the selected image index. Without one the icon expression decides.
+    using ImageHandler =
+        std::function<void(const QModelIndex& index, Object* object, int& image, int& selected)>;
+    void setImageHandler(ImageHandler handler) { imageHandler_ = std::move(handler); }
+
+    // Runs the pending display work (of this and every other follower) at once.
+    void displayAll();
+
+    Object* objectAt(const QModelIndex& index) const;
+    QString descriptionAt(const QModelIndex& index) const;
+    // The index of the first loaded node of the object (depth first), or invalid.
+    QModelIndex indexOf(const Object* object) const;
+
+    TreeBookMark bookMark(const QModelIndex& index, bool expand = false) const;
+    // Follows the path from the roots, loading children on the way; invalid when a step is missing.
+    QModelIndex locate(const TreeBookMark& bookMark);
+
+    // List part evaluations so far (a test watches what a change evaluates).
+    int evaluationCount() const { return evaluations_; }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // Around each display pass that changes the tree.
+    void beforeMakeUptoDate();
+    void afterMakeUptoDate();
+
+private:
+    struct Node;
+    struct PartState;
+    class Watch;
+    class Agent;
+    friend class Agent;
+
+    Node* nodeOf(const QModelIndex& index) const;
+    QModelIndex indexOfNode(const Node* node) const;
+    const QList<ListPart>& partsOf(const Node* node) const;
+    void rebuild();
+    void evaluatePart(Node* node, int part);
+    void ensureEvaluated(Node* node);
+    void publish(Node* node);
+    void evaluateText(Node* node) const;
+    QString descriptionFor(const ListPart& part, Object* element, Subscriber& subscriber);
+    std::unique_ptr<Node> makeNode(Node* parent, Object* object, const QString& description, int part);
+    void renumber(Node* node, int from);
+    void indexNode(Node* node);
+    void unindexNode(Node* node);
+    QList<Node*> nodesOf(const Object* object) const;
+    void markDirty(Node* node, int part);
+    void objectDeleted(Object* object);
+    void runDisplayPass();
+    void applyPart(Node* node, int part);
+    void forget(Node* node);
+    void forgetAll();
+    void adoptPending(Node* node);
+    void loadSilently(Node* node, int depth);
+    void trace(const QString& line) const;
+
+    QList<NodeDescription> descriptions_;
+    QHash<QString, int> descriptionByName_; // lower-case names
+    QString lastDescriptionName_;
+    int lastDescriptionIndex_ = -1;
+    QList<ListPart> rootParts_;
+    QPointer<ElementHandle> root_;
+    QPointer<OclVariables> variables_;
+    QPointer<SystemHandle> system_;
+    NodeExpansion expansion_ = NodeExpansion::neDemand;
+    int autoExpandLevels_ = 0;
+    ImageHandler imageHandler_;
+    std::unique_ptr<Node> rootNode_;
+    std::unique_ptr<Agent> agent_;
+    std::vector<std::unique_ptr<StringFollower>> textSettings_; // node texts, as string followers give them
+    QHash<const Object*, Node*> firstNode_;
+    QMultiHash<const Object*, Node*> moreNodes_;
+    QSet<Node*> dirtyTexts_;
+    QSet<const Object*> pendingDeleted_; // deleted since the last display pass
+    QSet<QPair<Node*, int>> dirtyParts_;
+    bool rootDirty_ = false;
+    int evaluations_ = 0;
+};
+
+} // namespace osys
