@@ -37,6 +37,18 @@ public:
         return true;
     }
     void ShowHelpTopic(const QString& topic) override { notShown(QStringLiteral("ShowHelpTopic"), topic); }
+    QString SaveFileName(const QString& caption, const QString&, const QString&) override {
+        notShown(QStringLiteral("SaveFileName"), caption);
+        return {};
+    }
+    QString OpenFileName(const QString& caption, const QString&, const QString&) override {
+        notShown(QStringLiteral("OpenFileName"), caption);
+        return {};
+    }
+    bool OpenAddress(const QString& address) override {
+        notShown(QStringLiteral("OpenAddress"), address);
+        return false;
+    }
 };
 
 DefaultClientUI defaultUI;
