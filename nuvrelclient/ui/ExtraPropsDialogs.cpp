@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,6 +33,13 @@ bool blank(const QString& text) {
         if (c.unicode() >= 33)
             return false;
     return true;
+}
+
+// The last word of an attribute's internal name, its words split at "[" and "]".
+QString lastBracketedWord(const QString& internalName) {
+    static const QRegularExpression brackets(QStringLiteral("[\\[\\]]"));
+    const QStringList words = internalName.split(brackets, Qt::SkipEmptyParts);
+    return words.isEmpty() ? QString() : words.last();
 }
 
 } // namespace
@@ -75,7 +83,7 @@ bool TfrmExtraProp::FillPossibleCodes(TAbstractPartNode* node) {
         return false;
     QList<std::pair<QString, QString>> items; // shown text, attribute name
     for (int i = 0; i < derived->AttrCount(); ++i) {
-        const QString name = AttributeDisplayName(derived->GetAttribute(i)->InternalName());
+        const QString name = lastBracketedWord(derived->GetAttribute(i)->InternalName());
         items.append({TranslateDataText(name), name});
     }
     std::sort(items.begin(), items.end(),
