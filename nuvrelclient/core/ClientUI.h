@@ -83,6 +83,9 @@ public:
     virtual bool OpenAddress(const QString& address) = 0;
 };
 
+// The core's connection dialog filled from the string; true when confirmed, with the dialog's string.
+bool EditConnectionInCoreDialog(QString& connectionString);
+
 // The process's dialogs; not owned. nullptr restores the default (no user interface: the connection
 // dialog is shown, every other dialog is logged as a warning and answers as cancelled).
 void SetClientUI(IClientUI* ui);

@@ -1,6 +1,5 @@
 #include "nuvrelclient/ui/ClientDialogs.h"
 
-#include "nuvrelclient/core/AddConnectionDialog.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/HelpRouter.h"
 #include "nuvrelclient/ui/SmallDialogs.h"
@@ -42,12 +41,7 @@ bool TClientDialogs::TextInput(TVXSystemState& session, const QString& prompt, c
 }
 
 bool TClientDialogs::EditConnection(QString& connectionString) {
-    TfrmAddConnection dialog;
-    dialog.setStConnectionString(connectionString);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    connectionString = dialog.stConnectionString();
-    return true;
+    return EditConnectionInCoreDialog(connectionString);
 }
 
 void TClientDialogs::ShowHelpTopic(const QString& topic) {

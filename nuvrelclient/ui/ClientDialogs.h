@@ -9,7 +9,8 @@ public:
     bool InputTextDialog(const QString& caption, const QString& prompt, const QString& hint, QString& text,
                          const QString& okCaption, const QString& cancelCaption) override;
     // Through the text input of the session's form manager.
-    bool TextInput(TVXSystemState& session, const QString& prompt, const QString& caption, QString& text) override;
+    bool TextInput(TVXSystemState& session, const QString& prompt, const QString& caption,
+                   QString& text) override;
     bool EditConnection(QString& connectionString) override;
     void ShowHelpTopic(const QString& topic) override;
     QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter) override;

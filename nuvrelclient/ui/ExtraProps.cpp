@@ -34,7 +34,8 @@ QString TExtraProps::GetExamplFileName() {
 QStringList TExtraProps::ReadLines(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        RaiseAbort(QStringLiteral("Cannot open file ") + quoted(fileName) + QStringLiteral(". ") + file.errorString());
+        RaiseAbort(QStringLiteral("Cannot open file ") + quoted(fileName) + QStringLiteral(". ") +
+                   file.errorString());
     if (file.size() > MaxListFileSize)
         RaiseAbort(QStringLiteral("File ") + quoted(fileName) + QStringLiteral(" is too large"));
     return SplitTextLines(DecodeTextBytes(file.readAll()));
@@ -44,7 +45,8 @@ int TExtraProps::NextAttrIdx(const QStringList& lines, int index) {
     for (int i = std::max(0, index); i < lines.size(); ++i)
         if (lines[i].isEmpty())
             return i + 1;
-    LogFatalTo(QStringLiteral("List index out of bounds (%1) in TfrmExtraProps.NextAttrIdx").arg(lines.size()));
+    LogFatalTo(
+        QStringLiteral("List index out of bounds (%1) in TfrmExtraProps.NextAttrIdx").arg(lines.size()));
     return int(lines.size());
 }
 
@@ -74,9 +76,10 @@ void TExtraProps::WriteLines(const QString& fileName, const QStringList& lines) 
         text += line + QStringLiteral("\r\n");
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Utf16LEMark, 2) != 2 || file.write(EncodeUtf16LE(text)) < 0 ||
-        !file.commit())
-        RaiseAbort(QStringLiteral("Cannot write file ") + quoted(fileName) + QStringLiteral(". ") + file.errorString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(Utf16LEMark, 2) != 2 ||
+        file.write(EncodeUtf16LE(text)) < 0 || !file.commit())
+        RaiseAbort(QStringLiteral("Cannot write file ") + quoted(fileName) + QStringLiteral(". ") +
+                   file.errorString());
 }
 
 void TExtraProps::CheckExtraPropFile() {
@@ -92,8 +95,8 @@ void TExtraProps::CheckExtraPropFile(const QString& listFile, const QString& tem
         if (!list.exists()) {
             QDir().mkpath(list.absolutePath());
             if (!QFile::copy(templateFile, listFile))
-                RaiseAbort(QStringLiteral("Can't copy etalon file from ") + quoted(templateFile) + QStringLiteral(" to ") +
-                           quoted(listFile));
+                RaiseAbort(QStringLiteral("Can't copy etalon file from ") + quoted(templateFile) +
+                           QStringLiteral(" to ") + quoted(listFile));
             return;
         }
         if (templ.lastModified() > list.lastModified())
@@ -114,7 +117,9 @@ void TExtraProps::SyncExtraPropFiles(const QString& listFile, const QString& tem
         ParseRecords(lines, own, false);
         ParseRecords(ReadLines(templateFile), templ, false);
         for (const TExtraPropRecord& t : std::as_const(templ)) {
-            const auto same = [&](const TExtraPropRecord& r) { return r.Name.compare(t.Name, Qt::CaseInsensitive) == 0; };
+            const auto same = [&](const TExtraPropRecord& r) {
+                return r.Name.compare(t.Name, Qt::CaseInsensitive) == 0;
+            };
             if (std::none_of(own.cbegin(), own.cend(), same))
                 added.append(t);
         }

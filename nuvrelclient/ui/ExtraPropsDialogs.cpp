@@ -6,6 +6,7 @@
 #include "nuvrelclient/core/SystemLog.h"
 #include "nuvrelclient/core/Translator.h"
 #include "nuvrelclient/ui/HelpRouter.h"
+#include "nuvrelclient/ui/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,16 +56,7 @@ TfrmExtraProp::TfrmExtraProp(QWidget* parent) : QDialog(parent) {
     layout->addWidget(new QLabel(tr_("Передаваемое свойство (свойство компонента в CAD):"), this));
     edName = new QLineEdit(this);
     layout->addWidget(edName);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    btnOk = new QPushButton(tr_("OK"), this);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(tr_("Отмена"), this);
-    btnHelp = new QPushButton(tr_("Справка"), this);
-    row->addWidget(btnOk);
-    row->addWidget(btnCancel);
-    row->addWidget(btnHelp);
-    layout->addLayout(row);
+    AddDialogButtons(this, layout, btnOk, btnCancel, &btnHelp);
     connect(btnOk, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(btnHelp, &QPushButton::clicked, this,
@@ -97,9 +89,10 @@ int TfrmExtraProp::Prepare(const QString& name, const QString& attrName, TAbstra
     setWindowTitle(attrName.isEmpty() ? tr_("Добавление передаваемого свойства")
                                       : tr_("Изменение передаваемого свойства"));
     if (!node) {
-        ShowMessageDialog(windowTitle(),
-                          tr_("Для отображения возможных передаваемых свойств необходимо выбрать конкретное изделие."),
-                          TMsgDlgType::mtInformation, mb::OK, 0);
+        ShowMessageDialog(
+            windowTitle(),
+            tr_("Для отображения возможных передаваемых свойств необходимо выбрать конкретное изделие."),
+            TMsgDlgType::mtInformation, mb::OK, 0);
         return mrCancel;
     }
     FillPossibleCodes(node);
@@ -152,16 +145,7 @@ TfrmExtraProps::TfrmExtraProps(QWidget* parent) : QDialog(parent) {
     cbSelectAll = new QCheckBox(tr_("Выбрать все"), this);
     cbSelectAll->setTristate(true);
     layout->addWidget(cbSelectAll);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    btnOk = new QPushButton(tr_("OK"), this);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(tr_("Отмена"), this);
-    btnHelp = new QPushButton(tr_("Справка"), this);
-    row->addWidget(btnOk);
-    row->addWidget(btnCancel);
-    row->addWidget(btnHelp);
-    layout->addLayout(row);
+    AddDialogButtons(this, layout, btnOk, btnCancel, &btnHelp);
 
     PopupMenu = new QMenu(this);
     miAdd = PopupMenu->addAction(tr_("Добавить..."));
@@ -258,7 +242,7 @@ void TfrmExtraProps::Reenable() {
             ++checked;
     {
         const QSignalBlocker block(cbSelectAll);
-        cbSelectAll->setCheckState(checked == 0                ? Qt::Unchecked
+        cbSelectAll->setCheckState(checked == 0               ? Qt::Unchecked
                                    : checked == List->count() ? Qt::Checked
                                                               : Qt::PartiallyChecked);
     }
@@ -316,7 +300,8 @@ void TfrmExtraProps::DeleteClick() {
     const int row = List->currentRow();
     if (row < 0)
         return;
-    const QString question = tr_("Удалить передаваемое свойство ") + '"' + List->item(row)->text() + QStringLiteral("\"?");
+    const QString question =
+        tr_("Удалить передаваемое свойство ") + '"' + List->item(row)->text() + QStringLiteral("\"?");
     if (ShowMessageDialog(tr_("Удаление передаваемого свойства"), question, TMsgDlgType::mtConfirmation,
                           mb::Yes | mb::No, 0) != mrYes)
         return;

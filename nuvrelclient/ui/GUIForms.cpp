@@ -151,12 +151,14 @@ void TGUIForms::saveControlPositions() {
     }
     const bool maximized = w->windowState() & Qt::WindowMaximized;
     const QRect g = maximized ? w->normalGeometry() : w->geometry();
-    const std::pair<const char*, int> values[] = {
-        {"MFISFULLSCREEN", maximized ? 1 : 0}, {"MFLEFT", g.left()},  {"MFTOP", g.top()},
-        {"MFWIDTH", g.width()},                {"MFHEIGHT", g.height()},
-        {"MFTREESPLITTER", MainForm->TreePanelWidth()},
-        {"MFPROPERTIESSPLITTER", MainForm->LowerPanelHeight()},
-        {"MFIMAGESPLITTER", MainForm->PreviewWidth()}};
+    const std::pair<const char*, int> values[] = {{"MFISFULLSCREEN", maximized ? 1 : 0},
+                                                  {"MFLEFT", g.left()},
+                                                  {"MFTOP", g.top()},
+                                                  {"MFWIDTH", g.width()},
+                                                  {"MFHEIGHT", g.height()},
+                                                  {"MFTREESPLITTER", MainForm->TreePanelWidth()},
+                                                  {"MFPROPERTIESSPLITTER", MainForm->LowerPanelHeight()},
+                                                  {"MFIMAGESPLITTER", MainForm->PreviewWidth()}};
     for (const auto& [name, value] : values)
         if (!key.writeInteger(QLatin1String(name), value)) {
             logCantOpenWrite();

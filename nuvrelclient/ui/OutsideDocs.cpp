@@ -97,8 +97,9 @@ void OpenPerlaxDocument(const QString& designation) {
                 break;
         }
         if (reply.Code != 0) {
-            const QString text = TranslateInterfaceText(QStringLiteral("Ошибка при подключении к системе Перлакс/Сантрел")) +
-                                 crlf + known + QStringLiteral(" (") + QString::number(reply.Code) + ')';
+            const QString text =
+                TranslateInterfaceText(QStringLiteral("Ошибка при подключении к системе Перлакс/Сантрел")) +
+                crlf + known + QStringLiteral(" (") + QString::number(reply.Code) + ')';
             errorBox(text);
             LogFatalTo(text);
             return;
@@ -111,16 +112,18 @@ void OpenPerlaxDocument(const QString& designation) {
         known = hidden(reply.Text);
         const QString address = automation::variantToString(args.value(1));
         if (reply.Code != 0) {
-            errorBox(TranslateInterfaceText(QStringLiteral("Ошибка при поиске документа в системе Перлакс/Сантрел")) +
+            errorBox(TranslateInterfaceText(
+                         QStringLiteral("Ошибка при поиске документа в системе Перлакс/Сантрел")) +
                      crlf + known);
         } else if (address.isEmpty()) {
-            errorBox(TranslateInterfaceText(QStringLiteral("Документ в системе Перлакс/Сантрел не найден")) + crlf +
-                         known,
+            errorBox(TranslateInterfaceText(QStringLiteral("Документ в системе Перлакс/Сантрел не найден")) +
+                         crlf + known,
                      TMsgDlgType::mtInformation);
         } else if (!isWebAddress(address)) {
             // Only a web address goes to the browser: anything else could name a program or a file.
             LogWarningTo(QStringLiteral("Perlax/Santrel address refused (not http or https): ") + address);
-            errorBox(TranslateInterfaceText(QStringLiteral("Ошибка при поиске документа в системе Перлакс/Сантрел")) +
+            errorBox(TranslateInterfaceText(
+                         QStringLiteral("Ошибка при поиске документа в системе Перлакс/Сантрел")) +
                      crlf + address);
         } else {
             platform::shellOpen(address, {}, QStringLiteral("open"));
@@ -137,7 +140,7 @@ void OpenPerlaxDocument(const QString& designation) {
                 // The error box below reports the first failure.
             }
         }
-        errorBox(TranslateInterfaceText(QStringLiteral("Ошибка при работе с системой Перлакс/Сантрел")) + crlf +
-                 hidden(known.isEmpty() ? ExceptionMessage(e) : known));
+        errorBox(TranslateInterfaceText(QStringLiteral("Ошибка при работе с системой Перлакс/Сантрел")) +
+                 crlf + hidden(known.isEmpty() ? ExceptionMessage(e) : known));
     }
 }

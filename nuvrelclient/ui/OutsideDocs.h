@@ -13,7 +13,8 @@ public:
 
 // The outside normative-document system: its resolver is an automation class, called late-bound.
 namespace perlax {
-inline constexpr QUuid ResolverClassId{0x0750E521, 0x3164, 0x44EF, 0x8D, 0x95, 0x9C, 0x06, 0xBF, 0x25, 0x9C, 0x70};
+inline constexpr QUuid ResolverClassId{0x0750E521, 0x3164, 0x44EF, 0x8D, 0x95, 0x9C,
+                                       0x06,       0xBF,   0x25,   0x9C, 0x70};
 // Dispatch ids of the resolver's members the lookup calls, with by-reference outputs:
 // LogIn(login, password, [out] session, [out] code, [out] text), Find(designation, [out] address,
 // [out] code, [out] text), LogOut([out] code, [out] text). Code 0 is success.

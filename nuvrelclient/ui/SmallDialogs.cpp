@@ -19,6 +19,22 @@ QString NuvrelCaption() {
     return TranslateInterfaceText(QStringLiteral("Библиотека Nuvrel"));
 }
 
+void AddDialogButtons(QWidget* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel,
+                      QPushButton** help) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    ok = new QPushButton(TranslateInterfaceText(QStringLiteral("OK")), dialog);
+    ok->setDefault(true);
+    cancel = new QPushButton(TranslateInterfaceText(QStringLiteral("Отмена")), dialog);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    if (help) {
+        *help = new QPushButton(TranslateInterfaceText(QStringLiteral("Справка")), dialog);
+        row->addWidget(*help);
+    }
+    layout->addLayout(row);
+}
+
 namespace {
 
 constexpr int DefaultButtonWidth = 75;
@@ -48,8 +64,8 @@ QPixmap typeIcon(TMsgDlgType type, QWidget* w) {
 // ---- Message box ------------------------------------------------------------------------------------
 
 int TNuvrelMessageBox::ResultOf(TMsgDlgButtons button) {
-    static const int results[mb::Count] = {mrYes,   mrNo,      mrOk,       mrCancel, mrAbort, mrRetry,
-                                           mrIgnore, mrAll,    mrNoToAll, mrYesToAll, mrNone,  mrClose};
+    static const int results[mb::Count] = {mrYes,    mrNo,  mrOk,      mrCancel,   mrAbort, mrRetry,
+                                           mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone,  mrClose};
     for (int i = 0; i < mb::Count; ++i)
         if (button == (1u << i))
             return results[i];
@@ -80,7 +96,8 @@ TNuvrelMessageBox::TNuvrelMessageBox(const TMessageDialog& dialog, QWidget* pare
         const TMsgDlgButtons bit = 1u << i;
         if (!(dialog.Buttons & bit))
             continue;
-        const QString text = caption < dialog.ButtonCaptions.size() ? dialog.ButtonCaptions[caption] : QString();
+        const QString text =
+            caption < dialog.ButtonCaptions.size() ? dialog.ButtonCaptions[caption] : QString();
         ++caption;
         auto* b = new QPushButton(text, this);
         b->setAutoDefault(false);
@@ -89,7 +106,8 @@ TNuvrelMessageBox::TNuvrelMessageBox(const TMessageDialog& dialog, QWidget* pare
         row->addWidget(b);
         if (bit == mb::Help) {
             const int context = dialog.HelpContext;
-            connect(b, &QPushButton::clicked, this, [context] { HelpRouter().DisplayHelpByContext(context); });
+            connect(b, &QPushButton::clicked, this,
+                    [context] { HelpRouter().DisplayHelpByContext(context); });
         } else {
             const int result = ResultOf(bit);
             connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
@@ -116,8 +134,8 @@ QPushButton* TNuvrelMessageBox::Button(TMsgDlgButtons button) const {
 // ---- Input window -----------------------------------------------------------------------------------
 
 TInputTextWindow::TInputTextWindow(const QString& caption, const QString& prompt, const QString& hint,
-                                   const QString& text, const QString& okCaption, const QString& cancelCaption,
-                                   QWidget* parent)
+                                   const QString& text, const QString& okCaption,
+                                   const QString& cancelCaption, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
@@ -163,14 +181,7 @@ TfrmTextInput::TfrmTextInput(QWidget* parent) : QDialog(parent) {
     teText = new QLineEdit(this);
     teText->setMaxLength(128);
     layout->addWidget(teText);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    btnOk = new QPushButton(TranslateInterfaceText(QStringLiteral("OK")), this);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(TranslateInterfaceText(QStringLiteral("Отмена")), this);
-    row->addWidget(btnOk);
-    row->addWidget(btnCancel);
-    layout->addLayout(row);
+    AddDialogButtons(this, layout, btnOk, btnCancel);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(teText, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -211,9 +222,9 @@ QString TfrmAbout::CreditsText() {
     return QStringList({QStringLiteral(" "), QStringLiteral("Библиотека Nuvrel"), QStringLiteral("Vornik"),
                         QStringLiteral(" "), QStringLiteral("Разработка"),
                         QStringLiteral("Команда разработчиков Vornik"), QStringLiteral(" "),
-                        QStringLiteral("Справочные данные"), QStringLiteral("Отдел нормативных данных Vornik"),
-                        QStringLiteral(" "), QStringLiteral("Тестирование"),
-                        QStringLiteral("Отдел качества Vornik")})
+                        QStringLiteral("Справочные данные"),
+                        QStringLiteral("Отдел нормативных данных Vornik"), QStringLiteral(" "),
+                        QStringLiteral("Тестирование"), QStringLiteral("Отдел качества Vornik")})
         .join('\r');
 }
 
@@ -319,7 +330,8 @@ TfrmAdvice::TfrmAdvice(QWidget* parent) : QDialog(parent) {
     setWindowTitle(NuvrelCaption());
     lbMessage = new QLabel(this);
     lbMessage->setWordWrap(true);
-    cbNeverShowAgain = new QCheckBox(TranslateInterfaceText(QStringLiteral("Больше не показывать это сообщение")), this);
+    cbNeverShowAgain =
+        new QCheckBox(TranslateInterfaceText(QStringLiteral("Больше не показывать это сообщение")), this);
     cbNeverShowAgain->setChecked(false);
     imInfo = new QLabel(this);
     imInfo->setPixmap(typeIcon(TMsgDlgType::mtInformation, this));

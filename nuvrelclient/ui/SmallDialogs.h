@@ -12,8 +12,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+class QBoxLayout;
+
 // The caption of the library's own windows.
 QString NuvrelCaption();
+// The row of OK (default), Cancel and, when asked, Help (translated) at the right of the layout's end.
+void AddDialogButtons(QWidget* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel,
+                      QPushButton** help = nullptr);
 
 // The library's message box: caption, icon by type, the asked buttons in bit order with their
 // captions; Help opens the dialog's help context and leaves the box open.

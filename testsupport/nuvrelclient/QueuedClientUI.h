@@ -33,7 +33,7 @@ public:
     QStringList inputs; // caption|prompt|hint|text|ok|cancel, or session|prompt|caption|text
     QStringList connections;
     QStringList helpTopics;
-    QStringList files;     // save|caption|file|filter or open|caption|folder|filter
+    QStringList files; // save|caption|file|filter or open|caption|folder|filter
     QStringList addresses;
 
     int MessageDialog(const TMessageDialog& dialog) override {

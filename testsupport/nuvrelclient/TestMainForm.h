@@ -48,7 +48,9 @@ public:
     void SetPreviewWidth(int v) override { previewWidth = v; }
 
     void CreatePT2(bool afterMeasure, TParamTable*) override;
-    void FillParamsAccordingToLastLocations() override { calls << QStringLiteral("FillParamsAccordingToLastLocations"); }
+    void FillParamsAccordingToLastLocations() override {
+        calls << QStringLiteral("FillParamsAccordingToLastLocations");
+    }
     void FilterFXCConfigTree() override { calls << QStringLiteral("FilterFXCConfigTree"); }
     bool GoToLocation(const QString& location, bool clearFilters) override;
     bool initEx() override;

@@ -50,8 +50,11 @@ TEST(MessageBoxTest, ButtonsInBitOrderAnswerTheirResults) {
         {mb::Yes | mb::No, {"&Да", "&Нет"}, {mrYes, mrNo}},
         {mb::OK | mb::Cancel, {"OK", "Отмена"}, {mrOk, mrCancel}},
         {mb::Yes | mb::No | mb::Cancel, {"&Да", "&Нет", "Отмена"}, {mrYes, mrNo, mrCancel}},
-        {mb::Abort | mb::Retry | mb::Ignore, {"&Прервать", "&Повтор", "П&ропустить"}, {mrAbort, mrRetry, mrIgnore}},
-        {mb::All | mb::NoToAll | mb::YesToAll | mb::Close, {"&Все", "Н&ет для всех", "Да для &всех", "&Закрыть"},
+        {mb::Abort | mb::Retry | mb::Ignore,
+         {"&Прервать", "&Повтор", "П&ропустить"},
+         {mrAbort, mrRetry, mrIgnore}},
+        {mb::All | mb::NoToAll | mb::YesToAll | mb::Close,
+         {"&Все", "Н&ет для всех", "Да для &всех", "&Закрыть"},
          {mrAll, mrNoToAll, mrYesToAll, mrClose}},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
+#include "nuvrelclient/ui/ExtraProps.h"
 #include "nuvrelclient/core/ClientFunctions.h"
 #include "nuvrelclient/core/ContentNodes.h"
 #include "nuvrelclient/core/ParamTables.h"
-#include "nuvrelclient/ui/ExtraProps.h"
 #include "nuvrelclient/ui/ExtraPropsDialogs.h"
 #include "tests/nuvrelclient/core/PartsClientTestSupport.h"
 #include "tests/nuvrelclient/ui/UiTestSupport.h"
@@ -35,7 +35,8 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 void setAge(const QString& path, int secondsAgo) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
 }
 
 QStringList shown(const TfrmExtraProps& dialog) {
@@ -83,14 +84,15 @@ TEST_F(ExtraPropsTest, NewerTemplateAppendsItsNewRecordsKeepingTheUsersTicksAndN
     // The user unticked "Масса", ticked "Материал" and renamed "Покрытие" to "Покрытие детали".
     writeFile(list, fileBytes({"Масса", "mass", "0", "", "Материал", "material", "1", "", "Покрытие детали",
                                "covering", "1", ""}));
-    writeFile(templ, fileBytes({"масса", "mass", "1", "", "Материал", "material", "0", "", "Покрытие", "covering",
-                                "0", "", "Код ОКП", "okpcode", "1", ""}));
+    writeFile(templ, fileBytes({"масса", "mass", "1", "", "Материал", "material", "0", "", "Покрытие",
+                                "covering", "0", "", "Код ОКП", "okpcode", "1", ""}));
     setAge(list, 100);
     setAge(templ, 10);
     TExtraProps::CheckExtraPropFile(list, templ);
-    EXPECT_EQ(readAll(list), fileBytes({"Масса", "mass", "0", "", "Материал", "material", "1", "", "Покрытие детали",
-                                        "covering", "1", "", "Покрытие", "covering", "0", "", "Код ОКП", "okpcode",
-                                        "1", ""}));
+    EXPECT_EQ(readAll(list),
+              fileBytes({"Масса",           "mass",     "0", "", "Материал", "material", "1", "",
+                         "Покрытие детали", "covering", "1", "", "Покрытие", "covering", "0", "",
+                         "Код ОКП",         "okpcode",  "1", ""}));
     // An older template changes nothing.
     const QByteArray now = readAll(list);
     writeFile(templ, fileBytes({"Новое", "new", "1", ""}));
@@ -110,8 +112,8 @@ TEST_F(ExtraPropsTest, SyncNamesTheMissingFile) {
 }
 
 TEST_F(ExtraPropsTest, ExportAttrsAreTheTickedCompleteRecordsInFileOrder) {
-    writeFile(list, fileBytes({"Масса", "mass", "1", "", "Материал", "material", "0", "", "Код", "okpcode", "1", "",
-                               "Обрезанная", "cut", "1"}));
+    writeFile(list, fileBytes({"Масса", "mass", "1", "", "Материал", "material", "0", "", "Код", "okpcode",
+                               "1", "", "Обрезанная", "cut", "1"}));
     QStringList attrs{"уже было"};
     TExtraProps::GetExportAttrs(attrs, list);
     EXPECT_EQ(attrs, QStringList({"уже было", "Масса", "mass", "Код", "okpcode"}));
@@ -123,7 +125,8 @@ TEST_F(ExtraPropsTest, NextAttrIdxNeverRunsPastTheLastLine) {
     const QStringList lines{"a", "b", "1", "", "c", "d", "0"};
     EXPECT_EQ(TExtraProps::NextAttrIdx(lines, 0), 4);
     EXPECT_EQ(TExtraProps::NextAttrIdx(lines, 4), 7);
-    EXPECT_EQ(LogSubjects("FATAL"), QStringList{"List index out of bounds (7) in TfrmExtraProps.NextAttrIdx"});
+    EXPECT_EQ(LogSubjects("FATAL"),
+              QStringList{"List index out of bounds (7) in TfrmExtraProps.NextAttrIdx"});
 }
 
 TEST_F(ExtraPropsTest, DialogSavesTheListByteExactSortedByName) {

@@ -84,9 +84,19 @@ TEST_F(GUIFormsTest, StoredGeometryAppliesWhereItFitsTheDesktop) {
          QRect(300, 50, 640, 700),
          false,
          256},
-        {"top beyond the desktop", true, {{"MFTOP", 500}, {"MFHEIGHT", 600}}, QRect(0, 200, 800, 480), false, 256},
+        {"top beyond the desktop",
+         true,
+         {{"MFTOP", 500}, {"MFHEIGHT", 600}},
+         QRect(0, 200, 800, 480),
+         false,
+         256},
         {"fullscreen 2", true, {{"MFISFULLSCREEN", 2}}, QRect(0, 0, 800, 600), false, 256},
-        {"fullscreen 1", true, {{"MFISFULLSCREEN", 1}, {"MFTREESPLITTER", 1920}}, QRect(0, 0, 800, 600), true, 111},
+        {"fullscreen 1",
+         true,
+         {{"MFISFULLSCREEN", 1}, {"MFTREESPLITTER", 1920}},
+         QRect(0, 0, 800, 600),
+         true,
+         111},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,6 +175,7 @@ TEST_F(GUIFormsTest, KeyThatCannotBeWrittenIsOnlyLogged) {
     QWidget dialog;
     forms.SaveMultiUsageGeometry(&dialog, 1);
     QDir(file).removeRecursively();
-    EXPECT_EQ(LogSubjects("FATAL"),
-              QStringList(2, "Can't Create\\OpenWrite RegKey: Software\\Vornik\\Nuvrel\\RNVClient\\SETTINGS\\UI"));
+    EXPECT_EQ(
+        LogSubjects("FATAL"),
+        QStringList(2, "Can't Create\\OpenWrite RegKey: Software\\Vornik\\Nuvrel\\RNVClient\\SETTINGS\\UI"));
 }

@@ -85,7 +85,8 @@ protected:
 TEST(OutsideDocsAvailabilityTest, AnswerIsKeptWithoutTryingAgain) {
     perlax::ForgetAvailability();
     EXPECT_FALSE(IsPerlaxAvailable());
-    registerClassObject(perlax::ResolverClassId, {}, makeClassFactory([] { return Ptr<IUnknown>(new FakeResolver); }));
+    registerClassObject(perlax::ResolverClassId, {},
+                        makeClassFactory([] { return Ptr<IUnknown>(new FakeResolver); }));
     EXPECT_FALSE(IsPerlaxAvailable());
     perlax::ForgetAvailability();
     EXPECT_TRUE(IsPerlaxAvailable());
@@ -131,8 +132,8 @@ TEST_F(OutsideDocsTest, FindAnswersGiveTheirBoxesAndEveryLogInIsFollowedByLogOut
     const Case cases[] = {
         {"not found", "", 0, "нет такого", "Документ в системе Перлакс/Сантрел не найден\n\rнет такого",
          TMsgDlgType::mtInformation},
-        {"find error", "", 12, "сбой поиска", "Ошибка при поиске документа в системе Перлакс/Сантрел\n\rсбой поиска",
-         TMsgDlgType::mtError},
+        {"find error", "", 12, "сбой поиска",
+         "Ошибка при поиске документа в системе Перлакс/Сантрел\n\rсбой поиска", TMsgDlgType::mtError},
         {"not a web address", "/usr/bin/xterm", 0, "",
          "Ошибка при поиске документа в системе Перлакс/Сантрел\n\r/usr/bin/xterm", TMsgDlgType::mtError},
         {"file address", "file:///etc/passwd", 0, "",
