@@ -231,3 +231,21 @@ TEST(AdviceTest, ShowNextTimeFollowsTheBoxAndEachFormShowsItsButtons) {
     advice.cbNeverShowAgain->click();
     EXPECT_TRUE(advice.ShowNextTime());
 }
+
+TEST(ClientDialogsTest, RegisteredWhenTheLibraryLoadsAndHandsHelpAndAddressesOn) {
+    EXPECT_EQ(&ClientUI(), &ClientDialogs());
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("help"));
+    QFile help(dir.filePath("help.chm"));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    QFile page(dir.filePath("help/abc.htm"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    HelpRouter().SetHelpFile(help.fileName());
+    ShellRecorder shell;
+    ClientUI().ShowHelpTopic("abc");
+    EXPECT_TRUE(ClientUI().OpenAddress("https://example.org/a b"));
+    EXPECT_EQ(shell.calls, QStringList({page.fileName(), "https://example.org/a b"}));
+    HelpRouter().SetHelpFile({});
+}
