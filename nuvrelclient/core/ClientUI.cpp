@@ -29,20 +29,36 @@ public:
         return false;
     }
     bool EditConnection(QString& connectionString) override {
-        TfrmAddConnection dialog;
-        dialog.setStConnectionString(connectionString);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        connectionString = dialog.stConnectionString();
-        return true;
+        return EditConnectionInCoreDialog(connectionString);
     }
     void ShowHelpTopic(const QString& topic) override { notShown(QStringLiteral("ShowHelpTopic"), topic); }
+    QString SaveFileName(const QString& caption, const QString&, const QString&) override {
+        notShown(QStringLiteral("SaveFileName"), caption);
+        return {};
+    }
+    QString OpenFileName(const QString& caption, const QString&, const QString&) override {
+        notShown(QStringLiteral("OpenFileName"), caption);
+        return {};
+    }
+    bool OpenAddress(const QString& address) override {
+        notShown(QStringLiteral("OpenAddress"), address);
+        return false;
+    }
 };
 
 DefaultClientUI defaultUI;
 IClientUI* currentUI = nullptr;
 
 } // namespace
+
+bool EditConnectionInCoreDialog(QString& connectionString) {
+    TfrmAddConnection dialog;
+    dialog.setStConnectionString(connectionString);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    connectionString = dialog.stConnectionString();
+    return true;
+}
 
 void SetClientUI(IClientUI* ui) {
     currentUI = ui;

@@ -76,7 +76,15 @@ public:
     // The connection dialog filled from the string; true when confirmed, with the dialog's string.
     virtual bool EditConnection(QString& connectionString) = 0;
     virtual void ShowHelpTopic(const QString& topic) = 0;
+    // File choosers: the chosen file, empty when cancelled. filter as Qt spells it ("Текст (*.txt)").
+    virtual QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter) = 0;
+    virtual QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    // Opens an address (URL or document) with the desktop's handler; true once it was handed on.
+    virtual bool OpenAddress(const QString& address) = 0;
 };
+
+// The core's connection dialog filled from the string; true when confirmed, with the dialog's string.
+bool EditConnectionInCoreDialog(QString& connectionString);
 
 // The process's dialogs; not owned. nullptr restores the default (no user interface: the connection
 // dialog is shown, every other dialog is logged as a warning and answers as cancelled).

@@ -5,77 +5,10 @@
 #include "nuvrelclient/core/SystemLog.h"
 #include "nuvrelclient/core/SystemState.h"
 #include "tests/nuvrelclient/core/NuvrelTestSupport.h"
+#include "testsupport/nuvrelclient/QueuedClientUI.h"
 #include "testsupport/partsserver/FixturePartsServer.h"
 
-#include <deque>
 #include <gtest/gtest.h>
-#include <optional>
-
-// The dialogs of the core answered from queues; every dialog shown is recorded. A dialog without a
-// queued answer fails the test and answers as cancelled.
-class QueuedClientUI : public IClientUI {
-public:
-    QueuedClientUI() { SetClientUI(this); }
-    ~QueuedClientUI() override { SetClientUI(nullptr); }
-
-    struct Input {
-        bool ok;
-        QString text;
-    };
-    std::deque<int> messageAnswers;
-    std::deque<Input> inputAnswers;
-    std::deque<std::optional<QString>> connectionAnswers; // nullopt: cancelled
-    QList<TMessageDialog> messages;
-    QStringList inputs; // caption|prompt|hint|text|ok|cancel, or session|prompt|caption|text
-    QStringList connections;
-    QStringList helpTopics;
-
-    int MessageDialog(const TMessageDialog& dialog) override {
-        messages.append(dialog);
-        if (messageAnswers.empty()) {
-            ADD_FAILURE() << "unexpected message: " << dialog.Message.toStdString();
-            return mrCancel;
-        }
-        const int a = messageAnswers.front();
-        messageAnswers.pop_front();
-        return a;
-    }
-    bool InputTextDialog(const QString& caption, const QString& prompt, const QString& hint, QString& text,
-                         const QString& okCaption, const QString& cancelCaption) override {
-        inputs.append(QStringList{caption, prompt, hint, text, okCaption, cancelCaption}.join('|'));
-        return answerInput(text);
-    }
-    bool TextInput(TVXSystemState&, const QString& prompt, const QString& caption, QString& text) override {
-        inputs.append(QStringList{QStringLiteral("session"), prompt, caption, text}.join('|'));
-        return answerInput(text);
-    }
-    bool EditConnection(QString& connectionString) override {
-        connections.append(connectionString);
-        if (connectionAnswers.empty()) {
-            ADD_FAILURE() << "unexpected connection dialog";
-            return false;
-        }
-        const std::optional<QString> a = connectionAnswers.front();
-        connectionAnswers.pop_front();
-        if (!a)
-            return false;
-        connectionString = *a;
-        return true;
-    }
-    void ShowHelpTopic(const QString& topic) override { helpTopics.append(topic); }
-
-private:
-    bool answerInput(QString& text) {
-        if (inputAnswers.empty()) {
-            ADD_FAILURE() << "unexpected input dialog";
-            return false;
-        }
-        const Input a = inputAnswers.front();
-        inputAnswers.pop_front();
-        text = a.text;
-        return a.ok;
-    }
-};
 
 struct LogEntry {
     QString level;
