@@ -204,12 +204,19 @@ TEST_F(ObjectModelTest, SearchesOfTheCommonData) {
     EXPECT_TRUE(server.requests().isEmpty());
     // A number test on a text that is no number: a failure, never a crash.
     const Dispatch find = common.callObject("FindByAttrs");
-    find.call("AddFindRule", {12, 101, nvtlb::bcEq, "abc"});
+    find.call("AddFindRule", {21, 101, nvtlb::bcEq, "abc"});
     EXPECT_EQ(failureOf(find, "StartSearch", {""}).message, "'abc' is not a valid floating point value");
     find.call("ClearFindRules");
-    find.call("AddFindRule", {12, 101, nvtlb::bcMoreOrEq, "11,5"});
+    find.call("AddFindRule", {21, 101, nvtlb::bcMoreOrEq, "11,5"});
     EXPECT_EQ(idsOf(find.callObject("StartSearch", {""}), "nvClass", "nvClassID"),
-              QStringList({"C_BOLT7798"}));
+              QStringList({"C_WASHER11371"}));
+    EXPECT_EQ(TContent::GetNodeByOID("C_WASHER11371")
+                  ? dynamic_cast<TAbstractPartNode*>(TContent::GetNodeByOID("C_WASHER11371"))
+                        ->InstanceHolder()
+                        ->GetAttrByCode("d")
+                        ->Value()
+                  : "",
+              "12");
     server.setResult(ids::FindPartsByCode, "1,2");
     EXPECT_EQ(common.callObject("FindByPartCode", {"100*"}).get("Count").toInt(), 2);
 }

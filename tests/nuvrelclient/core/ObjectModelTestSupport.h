@@ -16,6 +16,12 @@ protected:
             "C_PIN3128", "Штифт ГОСТ 3128-70", 14, nodetype::KTEClass, "BASE_DCEF9A662B9D4B6E"));
         kte->SetMethodCode2D("-");
         kte->SetMethodCode3D("M3D_PIN3128");
+        // A part class whose sizes have a key attribute (type 101, its diameter), of part type 21.
+        washer = dynamic_cast<TAbstractPartNode*>(TContent::AddNode("C_WASHER11371", "Шайба ГОСТ 11371-78",
+                                                                    15, nodetype::PartClass, "F_FASTENERS"));
+        washer->SetMethodCode2D("M2D_WASHER");
+        washer->SetMethodCode3D("M3D_WASHER");
+        washer->SetPartType(21);
         const automation::Ptr<TCommonData> data = automation::make<TCommonData>();
         data->Init(session);
         common = automation::Dispatch(data->as<nvtlb::ICommonData>());
@@ -41,4 +47,5 @@ protected:
     void dropVaultFolder(const QString& name) { QDir(server.vaultPath() + name).removeRecursively(); }
 
     automation::Dispatch common;
+    TAbstractPartNode* washer = nullptr;
 };
