@@ -210,13 +210,8 @@ TEST_F(ObjectModelTest, SearchesOfTheCommonData) {
     find.call("AddFindRule", {21, 101, nvtlb::bcMoreOrEq, "11,5"});
     EXPECT_EQ(idsOf(find.callObject("StartSearch", {""}), "nvClass", "nvClassID"),
               QStringList({"C_WASHER11371"}));
-    EXPECT_EQ(TContent::GetNodeByOID("C_WASHER11371")
-                  ? dynamic_cast<TAbstractPartNode*>(TContent::GetNodeByOID("C_WASHER11371"))
-                        ->InstanceHolder()
-                        ->GetAttrByCode("d")
-                        ->Value()
-                  : "",
-              "12");
+    // The key attribute's column is filtered to the first value that passes.
+    EXPECT_EQ(washer->InstanceHolder()->GetAttrByCode("d")->Value(), "12");
     server.setResult(ids::FindPartsByCode, "1,2");
     EXPECT_EQ(common.callObject("FindByPartCode", {"100*"}).get("Count").toInt(), 2);
 }
