@@ -53,7 +53,7 @@ TAbstractPartNode* partNodeByOID(const QString& oid) {
     return dynamic_cast<TAbstractPartNode*>(TContent::GetNodeByOID(oid));
 }
 
-// ---- Part 6.104 classes ------------------------------------------------------------------------------
+// ---- Catalogue and search -------------------------------------------------------------------------
 
 class TAPInvClass final : public TDualInterfaceStub<TAPInvClass, InvClass> {
 public:
@@ -340,7 +340,7 @@ private:
     std::vector<std::unique_ptr<TFindCondition>> fFindConditions;
 };
 
-// ---- Part 6.107 classes ------------------------------------------------------------------------------
+// ---- Instances, grids, parts and user data ---------------------------------------------------------
 
 class TAPIAttribute final : public TDualInterfaceStub<TAPIAttribute, IParam> {
 public:

@@ -304,26 +304,26 @@ QList<TAbstractPartNode*> TFinder::CandidateClasses(const QString& AParentFolder
     return out;
 }
 
+bool TFinder::StopRequested(int AMaxClasses, int AClassesScanned) const {
+    bool stop = false;
+    if (fOnProgress)
+        fOnProgress(AMaxClasses, AClassesScanned, stop);
+    return stop;
+}
+
 void TFinder::ScanClasses(const QString& AParentFolderOID, bool ARecursive, bool AShowHiddenClasses) {
     const QList<TAbstractPartNode*> candidates =
         CandidateClasses(AParentFolderOID, ARecursive, AShowHiddenClasses);
     const int count = int(candidates.size());
-    bool stop = false;
-    if (fOnProgress) {
-        fOnProgress(count, 0, stop);
-        if (stop)
-            return;
-    }
+    if (StopRequested(count, 0))
+        return;
     for (int i = 0; i < count; ++i) {
         TAbstractPartNode* node = candidates[i];
         QString location;
         if (ClassSatisfies(node, location) && fOnFind)
             fOnFind(node->InternalName(), location, node);
-        if (fOnProgress) {
-            fOnProgress(count, i, stop);
-            if (stop)
-                return;
-        }
+        if (StopRequested(count, i))
+            return;
     }
 }
 
@@ -401,18 +401,11 @@ void TFinder::ScanByCode(const QString& AParentFolderOID) {
     TServerConnect& server = TContent::ServerOf(fVXSystemState);
     const QList<TDataRow> rows = ReadDataPacket(server.FindClassesByCode(mask));
     const int count = int(rows.size());
-    bool stop = false;
-    if (fOnProgress) {
-        fOnProgress(count, 0, stop);
-        if (stop)
-            return;
-    }
+    if (StopRequested(count, 0))
+        return;
     for (int i = 0; i < count; ++i) {
-        if (fOnProgress) {
-            fOnProgress(count, i + 1, stop);
-            if (stop)
-                return;
-        }
+        if (StopRequested(count, i + 1))
+            return;
         const QString oid = rows[i].TextOr(0);
         const TAbstractNode* node = TContent::GetNodeByOID(oid);
         if (!node || !(AParentFolderOID.isEmpty() || IsNodeUnderNode(AParentFolderOID, node)))

@@ -99,6 +99,8 @@ private:
     bool ClassSatisfies(TAbstractPartNode* absN, QString& ALocation) const;
     bool IndexAttrMatches(TAbstractPartNode* absN, const TFindCondition& ACondition,
                           QString& ALocation) const;
+    // Reports progress; true when the receiver asks to stop.
+    bool StopRequested(int AMaxClasses, int AClassesScanned) const;
     void ScanClasses(const QString& AParentFolderOID, bool ARecursive, bool AShowHiddenClasses);
     void ScanByCode(const QString& AParentFolderOID);
 
