@@ -156,6 +156,25 @@ TEST_F(ObjectModelTest, PartLocationsCodesAndRestrictiveList) {
     EXPECT_TRUE(callsOf(ids::SetPartCode).isEmpty());
 }
 
+TEST_F(ObjectModelTest, KeyAttributesOfAClassWithoutAttributesAreEmpty) {
+    TContent::AddNode("C_BARE", "Класс без размеров", 30, nodetype::PartClass, "F_BOLTS");
+    automation::Ptr<trelmo::IBOResponse> keys = trelmo::newResponse();
+    keys->addObject(nvserver::KeyArgumentsID, nvserver::KeyArgumentsID, "");
+    server.setTopicReply(nvserver::topic::GetPartClass, keys);
+    automation::Ptr<trelmo::IBOResponse> derived = trelmo::newResponse();
+    derived->addObject("DerivedData", "C_BARE", "")->attributes()->add("Data", "");
+    server.setTopicReply(nvserver::topic::GetDerivedData, derived);
+    automation::Ptr<trelmo::IBOResponse> hooks = trelmo::newResponse();
+    hooks->addObject("SpecialHookParameters", "C_BARE", "");
+    server.setTopicReply(nvserver::topic::GetSpecialHookParameters, hooks);
+    const Dispatch instances =
+        common.callObject("ClassByID", {"C_BARE"}).callObject("Instances", {"", "3DSolid"});
+    ASSERT_FALSE(instances.isNull());
+    EXPECT_EQ(instances.get("ParamGridCount").toInt(), 0);
+    EXPECT_TRUE(instances.callObject("GetGeomPG").isNull());
+    EXPECT_EQ(instances.getObject("nvPart").call("GetKeyAttributes").toString(), "");
+}
+
 TEST_F(ObjectModelTest, PartCollectionOverIdentifiers) {
     server.setResult(ids::GetUsedParts, "1, 2 ,3");
     const Dispatch instances =
