@@ -764,11 +764,11 @@ const DispatchTable<TCommonData>& TCommonData::dispatchTable() {
                         const QString oid = argString(a, 0);
                         try {
                             TAbstractNode* node = TContent::GetNodeByOID(oid);
-                            if (!node)
-                                throw std::runtime_error("no node");
                             auto* part = dynamic_cast<TAbstractPartNode*>(node);
-                            if (part && (node->NodeType() == nodetype::PartClass ||
-                                         node->NodeType() == nodetype::KTEClass))
+                            if (!node)
+                                LogFatalTo(QStringLiteral("API ClassByID Error. ID: ") + oid);
+                            else if (part && (node->NodeType() == nodetype::PartClass ||
+                                              node->NodeType() == nodetype::KTEClass))
                                 return classVariant(part, o.fVXSystemState);
                         } catch (const std::exception&) {
                             LogFatalTo(QStringLiteral("API ClassByID Error. ID: ") + oid);

@@ -121,6 +121,16 @@ TEST_F(FinderTest, ScanVisitsClassesInIdentifierOrder) {
               QStringList({"C_BOLT7798", "C_CLIMB", "C_WASHER11371"}));
 }
 
+TEST_F(FinderTest, ParentsThatFormACycleEndTheWalkUp) {
+    TContent::AddNode("F_LOOP_A", "Петля А", 40, nodetype::PartFolder, "F_LOOP_B");
+    TContent::AddNode("F_LOOP_B", "Петля Б", 41, nodetype::PartFolder, "F_LOOP_A");
+    auto* looped = dynamic_cast<TAbstractPartNode*>(
+        TContent::AddNode("C_LOOPED", "Класс в петле", 42, nodetype::PartClass, "F_LOOP_A"));
+    looped->SetMethodCode3D("M3D");
+    EXPECT_FALSE(oids(*search({anyName}, "F_FASTENERS")).contains("C_LOOPED"));
+    EXPECT_EQ(oids(*search({anyName}, "F_LOOP_B")), QStringList({"C_LOOPED"}));
+}
+
 TEST_F(FinderTest, HiddenTabsAndTheDocumentKindsMethod) {
     session.SetGUIShowParams(gspHideMainTab);
     EXPECT_FALSE(oids(*search({anyName})).contains("C_BOLT7798"));
