@@ -150,9 +150,12 @@ public:
     static bool FillParamsFromLocation(TAbstractPartNode* AbsPN, TVXSystemState& State, const QString& ALoc);
     static int GetLocType(const QString& ALocation);
 
-private:
+    // The automation object over the node's instances after a successful InstantizeNode; else none.
+    static automation::DispatchPtr GetAPIInstances(TAbstractPartNode* absN, TVXSystemState& State);
     // The session's server connection; raises when there is none.
     static TServerConnect& ServerOf(TVXSystemState& State);
+
+private:
     static bool _DelNodeFromLoaded(TAbstractNode* absNode);
     static void DropFromIndex(const TAbstractNode* node);
     static bool HasFavorites();

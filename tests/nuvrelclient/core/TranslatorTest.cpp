@@ -5,6 +5,7 @@
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/NuvrelTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -315,7 +316,9 @@ TEST_F(TranslatorTest, TranslatorNeedsInitAndText) {
 
 TEST_F(TranslatorTest, LibraryFileAndInstallFolder) {
     const QString library = GetLibraryFileName();
-    EXPECT_TRUE(library.endsWith("/libnuvrelclient.so")) << library.toStdString();
+    // The module that holds the library's code: this test program links it (the host test loads the .so).
+    EXPECT_EQ(QFileInfo(library).canonicalFilePath(),
+              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     EXPECT_TRUE(QFileInfo(library).isAbsolute());
     EXPECT_TRUE(QFileInfo::exists(library));
 

@@ -1,0 +1,83 @@
+#include "nuvrelclient/core/NvTypeLibrary.h"
+#include "platform/automation/InprocServer.h"
+
+#include <QProcess>
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace automation;
+
+namespace {
+
+const QString libraryPath = QStringLiteral(NUVRELCLIENT_LIBRARY);
+
+const QUuid coClasses[] = {
+    nvtlb::clsid::CommonData,        nvtlb::clsid::ClassCollection, nvtlb::clsid::AdvancedFind,
+    nvtlb::clsid::nvClass,           nvtlb::clsid::nvFolder,        nvtlb::clsid::nvFolderCollection,
+    nvtlb::clsid::nvSystem,          nvtlb::clsid::nvAttribute,     nvtlb::clsid::nvClassInstances,
+    nvtlb::clsid::DerivedAttributes, nvtlb::clsid::nvParamGrid,     nvtlb::clsid::nvUserData,
+    nvtlb::clsid::nvPartCollection,  nvtlb::clsid::nvPart,
+};
+
+// The names the library's dynamic symbol table defines.
+QSet<QString> exportedNames() {
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), libraryPath});
+    EXPECT_TRUE(nm.waitForFinished(30000));
+    QSet<QString> names;
+    for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 3)
+            names.insert(QString::fromLatin1(fields[2]));
+    }
+    return names;
+}
+
+TEST(LibraryHostTest, ExportsOnlyItsEntryPoints) {
+    const QSet<QString> entryPoints{"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer",
+                                    "DllUnregisterServer"};
+    // The exported index functions join them when the library has them.
+    const QSet<QString> indexFunctions{"CreateNVRL", "IndexateElement", "IndexateElementsList"};
+    const QSet<QString> names = exportedNames();
+    EXPECT_TRUE(names.contains(entryPoints));
+    for (const QString& n : names)
+        EXPECT_TRUE(entryPoints.contains(n) || indexFunctions.contains(n)) << n.toStdString();
+}
+
+TEST(LibraryHostTest, RegistrationCreationAndUnloading) {
+    ErrorInfo error;
+    std::shared_ptr<ServerLibrary> library = ServerLibrary::load(libraryPath, &error);
+    ASSERT_TRUE(library) << error.message.toStdString();
+    ASSERT_EQ(library->registerServer(), hr::Ok);
+    for (const QUuid& clsid : coClasses) {
+        const std::optional<ClassRegistration> r = findRegistration(clsid);
+        ASSERT_TRUE(r) << clsid.toString().toStdString();
+        EXPECT_EQ(r->inprocPath, library->path());
+        EXPECT_TRUE(r->progId.startsWith("NuvrelClient.")) << r->progId.toStdString();
+        EXPECT_EQ(classIdFromProgId(r->progId), clsid);
+    }
+    EXPECT_EQ(findRegistration(nvtlb::clsid::CommonData)->progId, "NuvrelClient.CommonData");
+    EXPECT_EQ(findRegistration(nvtlb::clsid::CommonData)->description, "CommonData Object");
+
+    {
+        Dispatch common(createObject(nvtlb::CommonDataProgId));
+        EXPECT_TRUE(common.as<nvtlb::ICommonData>());
+        EXPECT_EQ(library->canUnloadNow(), hr::False);
+        // Without its session the object refuses, and the failure names its class.
+        ErrorInfo failure;
+        QVariantList args;
+        EXPECT_TRUE(failed(common.ptr()->invoke(nvtlb::dispid::CommonData::RootFolder, invoke::Method, args,
+                                                nullptr, &failure)));
+        EXPECT_EQ(failure.source, "TCommonData");
+    }
+    EXPECT_EQ(library->canUnloadNow(), hr::Ok);
+
+    ASSERT_EQ(library->unregisterServer(), hr::Ok);
+    for (const QUuid& clsid : coClasses)
+        EXPECT_FALSE(findRegistration(clsid)) << clsid.toString().toStdString();
+    library.reset();
+    freeUnusedLibraries();
+    EXPECT_FALSE(loadedServerLibraries().contains(libraryPath));
+}
+
+} // namespace
