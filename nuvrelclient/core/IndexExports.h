@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+
+class TVXSystemState;
 
 // The work behind the library's exported index functions, for callers that hold Qt strings.
 namespace nvindex {
@@ -9,10 +12,6 @@ namespace nvindex {
 constexpr int ErrNone = 0;
 constexpr int ErrSetup = 8;
 constexpr int ErrIndexing = 11;
-
-// Where the parts server reads its data link: machine settings.
-inline const QString ServerOptionsKey = QStringLiteral("Software\\Vornik\\Nuvrel\\Server\\Options");
-inline const QString DataLinkValue = QStringLiteral("DATALINK");
 
 // The library's windows and its SQL drivers need an application object; a caller that is no Qt
 // program gets one, made on its thread and kept for the rest of the process.
@@ -24,6 +23,17 @@ bool StartServerApplication();
 // Deletes and recreates the index database under the data link. ErrNone, or ErrIndexing with
 // "Не удалось создать индексную базу данных: " and the reason.
 int CreateNVRL(const QString& DataLink, QString& ErrText);
+
+// The indexing of Element: gets the index session (connected to the local parts server); false when
+// the run ended in an indexing error. It may raise.
+using TIndexRun = std::function<bool(TVXSystemState& Session, const QString& Element)>;
+
+// The frame of an indexing run for the exported functions: creates the index database when it is
+// missing, points the server's DATALINK (machine settings) at DataLink for the run and restores the
+// value read before on every way out, sets up the index session and runs Run. ErrNone; ErrSetup when
+// the settings key is missing or not writable, or no server answers; ErrIndexing when the database
+// cannot be made or the run fails. ErrText as the user reads it.
+int RunIndexing(const QString& DataLink, const QString& Element, QString& ErrText, const TIndexRun& Run);
 
 } // namespace nvindex
 
