@@ -3,3 +3,32 @@
 #include "nuvrelclient/core/ObjectModel.h"
 
 AUTOMATION_INPROC_SERVER(NvServerClasses())
+
+// The exported index functions: UTF-8 and malloc'd texts around the work of IndexExports.cpp.
+#include "nuvrelclient/core/IndexExports.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void setError(int code, const QString& text, int* ErrCode, char** ErrText) {
+    if (ErrCode)
+        *ErrCode = code;
+    if (ErrText && code != nvindex::ErrNone) {
+        const QByteArray utf8 = text.toUtf8();
+        if (char* copy = static_cast<char*>(std::malloc(utf8.size() + 1))) {
+            std::memcpy(copy, utf8.constData(), utf8.size() + 1);
+            *ErrText = copy;
+        }
+    }
+}
+
+} // namespace
+
+void CreateNVRL(const char* DataLink, int* ErrCode, char** ErrText) {
+    nvindex::EnsureApplication();
+    QString text;
+    const int code = nvindex::CreateNVRL(QString::fromUtf8(DataLink ? DataLink : ""), text);
+    setError(code, text, ErrCode, ErrText);
+}

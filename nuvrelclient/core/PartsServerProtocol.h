@@ -20,6 +20,8 @@ constexpr quint16 DefaultPort = 211;
 inline const QString OptionsKey = QStringLiteral("Software\\Vornik\\Nuvrel\\Server\\Options");
 inline const QString HostValue = QStringLiteral("Host");
 inline const QString PortValue = QStringLiteral("Port");
+// The data link the server works on; the index functions point it at the caller's for a run.
+inline const QString DataLinkValue = QStringLiteral("DATALINK");
 
 // The server object (INVSYSTEMDisp). "get" reads a property, "put" writes one, "call" calls a method.
 namespace dispid {

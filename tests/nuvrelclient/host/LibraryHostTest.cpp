@@ -1,8 +1,13 @@
+#include "nuvrelclient/core/IndexExports.h"
 #include "nuvrelclient/core/NvTypeLibrary.h"
 #include "platform/automation/InprocServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 using namespace automation;
@@ -78,6 +83,36 @@ TEST(LibraryHostTest, RegistrationCreationAndUnloading) {
     library.reset();
     freeUnusedLibraries();
     EXPECT_FALSE(loadedServerLibraries().contains(libraryPath));
+}
+
+// The index functions as an installer calls them: looked up by name in the loaded library.
+TEST(LibraryHostTest, CreateNVRLThroughTheExportedSymbol) {
+    void* handle = dlopen(NUVRELCLIENT_LIBRARY, RTLD_NOW);
+    ASSERT_TRUE(handle) << dlerror();
+    const auto create = reinterpret_cast<decltype(&CreateNVRL)>(dlsym(handle, "CreateNVRL"));
+    ASSERT_TRUE(create);
+
+    QTemporaryDir dir;
+    int code = -1;
+    char* text = nullptr;
+    create(QFile::encodeName(dir.path() + "/").constData(), &code, &text);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(text, nullptr);
+    QFile index(dir.filePath("DataSets/NVIndex.mdb"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    EXPECT_EQ(index.read(15), "SQLite format 3");
+
+    // A file where the folder must go: code 11 and a text the caller frees.
+    QFile blocker(dir.filePath("blocked/DataSets"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    create(QFile::encodeName(dir.filePath("blocked")).constData(), &code, &text);
+    EXPECT_EQ(code, 11);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(QString::fromUtf8(text).startsWith("Не удалось создать индексную базу данных: ")) << text;
+    std::free(text);
+    dlclose(handle);
 }
 
 } // namespace
