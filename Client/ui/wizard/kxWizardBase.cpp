@@ -47,7 +47,9 @@ QString TkxWizardStep::Caption() const {
     const TkxWizardMode mode = collection_->Wizard()->Mode();
     if (!captions_[mode].isEmpty())
         return captions_[mode];
-    return GetModeCaption(mode == wmUpdate ? wmInform : wmUpdate);
+    const QString& fallback = captions_[mode == wmUpdate ? wmInform : wmUpdate];
+    // With neither caption set the step names its own mode.
+    return fallback.isEmpty() ? GetModeCaption(mode) : fallback;
 }
 
 void TkxWizardStep::SetCaption(const QString& text) {

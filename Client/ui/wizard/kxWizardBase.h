@@ -67,7 +67,7 @@ public:
     QString DisplayName() const;
 
     // The caption of the wizard's current mode; an empty one falls back to the update caption (insert
-    // and inform) or to the inform caption (update), then to that mode's default.
+    // and inform) or to the inform caption (update), and with that empty too to the mode's default.
     QString Caption() const;
     // Sets the current mode's caption and every other mode caption that is still empty.
     void SetCaption(const QString& text);

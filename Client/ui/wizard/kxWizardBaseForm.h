@@ -65,11 +65,12 @@ public:
     // The status panel's text and the status bar's hint.
     void SetStatusText(const QString& text);
     QString StatusText() const;
+    // Escape and the window's close box go through the closing rules.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     void ArrangeButtons();
