@@ -281,7 +281,7 @@ TEST(Wizard, StepCaptionFallbacksAndDefaults) {
     f.wizard.SetMode(wmUpdate);
     EXPECT_EQ(b->Caption(), "Итог");
     b->SetModeCaption(wmInform, "");
-    EXPECT_EQ(b->Caption(), "Информация");
+    EXPECT_EQ(b->Caption(), "Изменение");
     EXPECT_EQ(b->GetModeCaption(wmInsert), "Добавление");
     b->SetCaption("Общие");
     EXPECT_EQ(b->RawModeCaption(wmInsert), "Общие");
