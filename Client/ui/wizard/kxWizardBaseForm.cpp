@@ -65,6 +65,9 @@ TkxWizardForm::TkxWizardForm(QWidget* parent) : QDialog(parent) {
     Indicator->setObjectName(QStringLiteral("Indicator"));
     Indicator->SetCount(3);
     Indicator->OnChanged = [this] { IndicatorChanged(); };
+    auto* indicatorLayout = new QHBoxLayout(pnIndicator);
+    indicatorLayout->setContentsMargins(3, 0, 3, 0); // the indicator at left 3
+    indicatorLayout->addWidget(Indicator, 0, Qt::AlignVCenter);
     top->addWidget(Panel1);
     top->addWidget(pnTop, 1);
     top->addWidget(pnIndicator);
@@ -469,7 +472,6 @@ void TkxWizardForm::IndicatorChanged() {
         visible += Indicator->StepVisible(i) ? 1 : 0;
     pnIndicator->setVisible(visible > 0);
     pnIndicator->setFixedWidth(Indicator->GetCurrentWidth() + 6);
-    Indicator->move(3, Indicator->y());
 }
 
 bool TkxWizardForm::FormCloseQuery() {
