@@ -179,8 +179,8 @@ void TkxWizardForm::SetWizard(TkxCustomWizard* wizard) {
         resize(wizard->MinSize.width(), height());
     if (wizard->MinSize.height() > 0)
         resize(width(), wizard->MinSize.height());
-    if (!wizard->MinSize.isEmpty() || wizard->MinSize.width() > 0 || wizard->MinSize.height() > 0)
-        setMinimumSize(wizard->MinSize.expandedTo(QSize(0, 0)));
+    if (wizard->MinSize.width() > 0 || wizard->MinSize.height() > 0)
+        setMinimumSize(wizard->MinSize);
     if (wizard->MaxSize.width() > 0 && wizard->MaxSize.height() > 0)
         setMaximumSize(wizard->MaxSize);
     UpdateView();
