@@ -1,0 +1,134 @@
+#include "Client/ui/wizard/SummaryPage.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QVBoxLayout>
+
+const QString SummaryRowSeparator = QStringLiteral("{800005B6-5AC0-4E1B-A64E-F4D2F9207C15}");
+
+TSummarySection* TSummarySections::Add(const QString& name) {
+    names_ << name;
+    sections_.push_back(std::make_unique<TSummarySection>());
+    return sections_.back().get();
+}
+
+void TSummarySections::Clear() {
+    names_.clear();
+    sections_.clear();
+}
+
+namespace {
+// Group rows drawn by the page: the cell filled, the section name in bold, 4 pixels right and 2 down.
+class SummaryGridView : public TGroupedGridView {
+public:
+    SummaryGridView(TframeSummaryPage* page, QWidget* parent) : TGroupedGridView(parent), page_(page) {}
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override {
+        if (!const_cast<SummaryGridView*>(this)->proxy().isGroupRow(index)) {
+            TGroupedGridView::drawRow(painter, option, index);
+            return;
+        }
+        painter->save();
+        const QRect cell = option.rect;
+        painter->fillRect(cell, option.palette.button());
+        QFont font = option.font;
+        font.setBold(true);
+        painter->setFont(font);
+        painter->setPen(option.palette.color(QPalette::ButtonText));
+        const QRect text = cell.adjusted(4 + indentation(), 2, 0, 0);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop, page_->GroupCaption(index.row()));
+        painter->restore();
+    }
+
+private:
+    TframeSummaryPage* page_;
+};
+} // namespace
+
+TframeSummaryPage::TframeSummaryPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frameSummaryPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The table view holds the rows and their cells; the grouped grid shows them.
+    tvSummary = new TStringListTableView(this);
+    tvSummary->setObjectName(QStringLiteral("tvSummary"));
+    tvSummary->hide();
+    TStringListDataSource& source = tvSummary->DataSource();
+    source.AddColumn(QStringLiteral("Раздел"));
+    source.AddColumn(QStringLiteral("Параметр"));
+    source.AddColumn(QStringLiteral("Значение"));
+    for (int c = 0; c < 3; ++c)
+        source.BindColumn(c, c);
+    source.DataController().OnGetValueEvent = [this](TCustomListDataSource*, QObject*, int record,
+                                                     int binding) { return CellValue(record, binding); };
+    source.SetList(&rows_);
+
+    cxGridSummary = new SummaryGridView(this, this);
+    cxGridSummary->setObjectName(QStringLiteral("cxGridSummary"));
+    cxGridSummary->proxy().setSourceModel(&source);
+    cxGridSummary->setModel(&cxGridSummary->proxy());
+    cxGridSummary->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGridSummary->setSelectionMode(QAbstractItemView::NoSelection);
+    cxGridSummary->setSortingEnabled(false);
+    cxGridSummary->setWordWrap(true);
+    cxGridSummary->header()->setSectionsMovable(false);
+    cxGridSummary->header()->setStretchLastSection(true);
+    cxGridSummary->setColumnHidden(colSection, true);
+    layout->addWidget(cxGridSummary);
+}
+
+TframeSummaryPage::~TframeSummaryPage() {
+    tvSummary->DataSource().SetList(nullptr);
+}
+
+void TframeSummaryPage::ClearSections() {
+    sections_.Clear();
+}
+
+QVariant TframeSummaryPage::CellValue(int record, int binding) const {
+    if (record < 0 || record >= rows_.size())
+        return {};
+    const QString& row = rows_[record].text;
+    const int at = row.indexOf(SummaryRowSeparator);
+    switch (binding) {
+    case colSection: {
+        // The number keeps the groups in the order of adding (and sections of one name apart).
+        const int section = rowSections_[record];
+        return QStringLiteral("%1%2").arg(section).arg(sections_.Name(section));
+    }
+    case colParam:
+        return at < 0 ? row : row.left(at);
+    case colValue:
+        return at < 0 ? QString() : row.mid(at + SummaryRowSeparator.size()).left(SummaryValueMaxLength);
+    default:
+        return {};
+    }
+}
+
+QString TframeSummaryPage::GroupCaption(int groupRow) const {
+    // Every section gives at least one row, so group i is section i.
+    return groupRow >= 0 && groupRow < sections_.Count() ? sections_.Name(groupRow) : QString();
+}
+
+void TframeSummaryPage::UpdateSummary() {
+    rows_.clear();
+    rowSections_.clear();
+    for (int i = 0; i < sections_.Count(); ++i) {
+        const TSummarySection* section = sections_.Section(i);
+        if (section->Count() == 0) {
+            rows_.append({QStringLiteral("...") + SummaryRowSeparator, nullptr});
+            rowSections_.push_back(i);
+            continue;
+        }
+        for (int j = 0; j < section->Count(); ++j) {
+            rows_.append({section->Names[j] + SummaryRowSeparator + section->Values[j], nullptr});
+            rowSections_.push_back(i);
+        }
+    }
+    tvSummary->Refresh();
+    cxGridSummary->proxy().setGroupColumn(colSection);
+    cxGridSummary->setColumnHidden(colSection, true);
+    cxGridSummary->ExpandAll();
+}
