@@ -242,10 +242,18 @@ void TElement::PopulateFromNode(TAbstractPartNode* AbsPN, TVXSystemState* AVXSys
             t->SetSelectedRow(t->FirstVisibleRow());
     }
     FInstanceHolder->SetAttrValuesFromPT();
-    PresentationPT = FInstanceHolder->GetPT(QStringLiteral("Отображение"));
-    if (!PresentationPT)
-        PresentationPT = FInstanceHolder->GetPT(QStringLiteral("Представления"));
+    SetInstanceHolder(FInstanceHolder);
     SetDefaultDetalization();
+}
+
+void TElement::SetInstanceHolder(TInstanceHolder* aNewIH) {
+    FInstanceHolder = aNewIH;
+    PresentationPT = nullptr;
+    if (!aNewIH)
+        return;
+    PresentationPT = aNewIH->GetPT(QStringLiteral("Отображение"));
+    if (!PresentationPT)
+        PresentationPT = aNewIH->GetPT(QStringLiteral("Представления"));
 }
 
 bool TElement::SelectVisibleRow(TParamTable* Table, int N, bool PushValues) {
@@ -461,15 +469,15 @@ void TPivot::SetThreadDiameter(double value) {
     FThreadDiameter = value;
 }
 
-int TPivot::AddElement(TExternalElement* Element) {
-    FExternalElements.emplace_back(Element);
+int TPivot::AddElement(std::unique_ptr<TExternalElement> Element) {
+    FExternalElements.push_back(std::move(Element));
     return ElementsCount() - 1;
 }
 
-void TPivot::InsertElement(TExternalElement* Element, int Index) {
+void TPivot::InsertElement(std::unique_ptr<TExternalElement> Element, int Index) {
     if (Index < 0 || Index >= ElementsCount())
         return;
-    FExternalElements.emplace(FExternalElements.begin() + Index, Element);
+    FExternalElements.insert(FExternalElements.begin() + Index, std::move(Element));
 }
 
 void TPivot::DeleteElement(int Index) {

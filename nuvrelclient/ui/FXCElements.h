@@ -70,7 +70,9 @@ public:
     QString GetDesignation();
     // A private copy of the node, instantiated through the content model; nil empties the element.
     void PopulateFromNode(TAbstractPartNode* AbsPN, TVXSystemState* AVXSystemState);
-    void SetInstanceHolder(TInstanceHolder* aNewIH) { FInstanceHolder = aNewIH; }
+    // Binds the element to a new instance (after a re-instantiation); its presentation table is looked
+    // up again so that none of the old instance's tables stays in use.
+    void SetInstanceHolder(TInstanceHolder* aNewIH);
     void Rotate() { FOrient = !FOrient; }
     bool SelectVisibleRow(TParamTable* Table, int N, bool PushValues);
 
@@ -94,9 +96,10 @@ public:
     void SetPrefilter(const QString& v) { FPrefilter = v; }
     TParamTable* PresentationTable() const { return PresentationPT; }
     TPartType PartType() const;
+    // The detail level by the instance's part type (done when the element is populated).
+    void SetDefaultDetalization();
 
 protected:
-    void SetDefaultDetalization();
     void AddToChangeList(TParamTable* table);
     void ReleaseInstance();
     // Sets or clears bits by a rule's outcome (true = rule kept = bits clear).
@@ -215,8 +218,10 @@ public:
     void SetThreadDiameter(double value) override;
     virtual TLengthLayout GetLengthLayout() = 0;
 
-    int AddElement(TExternalElement* Element);
-    void InsertElement(TExternalElement* Element, int Index);
+    // The pivot owns its elements; an element inserted out of range (not 0 <= Index < ElementsCount)
+    // is not taken and is freed.
+    int AddElement(std::unique_ptr<TExternalElement> Element);
+    void InsertElement(std::unique_ptr<TExternalElement> Element, int Index);
     void DeleteElement(int Index);
     int MoveBackward(TExternalElement* Element);
     int MoveForward(TExternalElement* Element);
