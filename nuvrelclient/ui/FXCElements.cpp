@@ -215,8 +215,13 @@ void TElement::PopulateFromNode(TAbstractPartNode* AbsPN, TVXSystemState* AVXSys
         kte->SetMethodCode2D(plain->MethodCode2D());
         kte->SetMethodCode3D(plain->MethodCode3D());
         kte->SetPartType(plain->PartType());
-        if (const auto* source = dynamic_cast<const TKTENode*>(AbsPN))
+        // The placement travels whole: a known placement type is never asked for again, so its
+        // parameters must come along with it.
+        if (const auto* source = dynamic_cast<const TKTENode*>(AbsPN)) {
             kte->SetPlacementType(source->PlacementType());
+            kte->SetPlacementName(source->PlacementName());
+            kte->SetPlacementParams(source->PlacementParams());
+        }
         copy = std::move(kte);
     } else {
         copy = AbsPN->CreateSimpleCopy(*AVXSystemState);

@@ -95,6 +95,9 @@ public:
     const QString& Prefilter() const { return FPrefilter; }
     void SetPrefilter(const QString& v) { FPrefilter = v; }
     TParamTable* PresentationTable() const { return PresentationPT; }
+    // The element's private copy of its catalogue node; none for an empty element or one bound by
+    // SetInstanceHolder alone.
+    TAbstractPartNode* Node() const { return FNode.get(); }
     TPartType PartType() const;
     // The detail level by the instance's part type (done when the element is populated).
     void SetDefaultDetalization();

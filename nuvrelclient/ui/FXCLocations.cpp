@@ -1,5 +1,9 @@
 #include "nuvrelclient/ui/FXCLocations.h"
 
+#include "nuvrelclient/ui/FXCElements.h"
+
+#include "nuvrelclient/core/Content.h"
+#include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/core/SystemLog.h"
 #include "nuvrelclient/core/TextUtils.h"
 
@@ -168,6 +172,48 @@ QString TFXCLocations::GenerateFXCLocation(const TFXCSetParts& parts, const QStr
         LogFatalTo(QStringLiteral("GenerateFXCLocation Error: ") + QString::fromUtf8(e.what()));
         return {};
     }
+}
+
+TFXCSetParts TFXCLocations::PartsOf(TPivot* Pivot, TVXSystemState* State) {
+    TFXCSetParts parts;
+    auto entry = [](const TElement* e) {
+        return TFXCEntry{e && e->InstanceHolder() ? e->InstanceHolder()->FavLocation() : QString(),
+                         e ? e->Orientation() : true};
+    };
+    if (!Pivot)
+        return parts;
+    parts.Pivot = entry(Pivot);
+    for (int i = 0; i < Pivot->ElementsCount(); ++i) {
+        const TExternalElement* e = Pivot->GetElement(i);
+        parts.Elements.append(entry(e));
+        if (parts.PacketIndex < 0 && (e->ElementType() == 7 || e->ElementType() == 8))
+            parts.PacketIndex = i;
+    }
+    if (parts.PacketIndex < 0)
+        return parts;
+    const auto* packet = static_cast<const TPacket*>(Pivot->GetElement(parts.PacketIndex));
+    if (const TExternalElement* hole = packet->FirstAperture()) {
+        parts.HasFirstHole = true;
+        parts.FirstHole = entry(hole);
+        if (auto* node = dynamic_cast<TKTENode*>(hole->Node()); node && State) {
+            TContent::GetPlacement(node, *State);
+            parts.Placement = node->PlacementParams();
+        }
+    }
+    if (const TExternalElement* hole = packet->SecondAperture()) {
+        parts.HasSecondHole = true;
+        parts.SecondHole = entry(hole);
+    }
+    return parts;
+}
+
+QString TFXCLocations::GenerateFXCLocation(TPivot* Pivot, const QString& OID, double APackWidth,
+                                           double AThreadDiameter, double AThreadStep,
+                                           double ASecondThreadStep, bool InEditMode,
+                                           const QString& ClassCode, int View, int ACutMask,
+                                           bool DropOldTreadDiametr) {
+    return GenerateFXCLocation(PartsOf(Pivot, FVXSystemState), OID, APackWidth, AThreadDiameter, AThreadStep,
+                               ASecondThreadStep, InEditMode, ClassCode, View, ACutMask, DropOldTreadDiametr);
 }
 
 void TFXCLocations::Reset() {

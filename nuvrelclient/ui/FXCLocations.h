@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVector>
 
+class TPivot;
 class TVXSystemState;
 
 // One part of a set as the location text writes it: its favourite location (with its prefix; empty
@@ -43,6 +44,13 @@ public:
                                 double AThreadDiameter, double AThreadStep, double ASecondThreadStep,
                                 bool InEditMode, const QString& ClassCode, int View, int ACutMask,
                                 bool DropOldTreadDiametr);
+
+    // The same from the pivot and its elements (the packet's holes and the first hole's placement,
+    // read through the content model with the bound session).
+    QString GenerateFXCLocation(TPivot* Pivot, const QString& OID, double APackWidth, double AThreadDiameter,
+                                double AThreadStep, double ASecondThreadStep, bool InEditMode,
+                                const QString& ClassCode, int View, int ACutMask, bool DropOldTreadDiametr);
+    static TFXCSetParts PartsOf(TPivot* Pivot, TVXSystemState* State);
 
     QString FXCLocation() const { return FFXCLocation; }
     void SetFXCLocation(const QString& value);

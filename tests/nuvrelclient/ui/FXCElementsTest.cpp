@@ -1,6 +1,8 @@
 #include "nuvrelclient/ui/FXCElements.h"
 #include "nuvrelclient/core/Content.h"
 #include "nuvrelclient/core/ParamTables.h"
+#include "nuvrelclient/ui/FXCLocations.h"
+#include "tests/nuvrelclient/core/ContentTestSupport.h"
 #include "tests/nuvrelclient/core/InstanceTestSupport.h"
 #include "tests/nuvrelclient/core/PartsClientTestSupport.h"
 
@@ -313,6 +315,63 @@ TEST_F(FXCElementsTest, DefaultDetailLevelsAndViews) {
     EXPECT_EQ(e.View(), "Сзади");
     e.SetInstanceHolder(nullptr);
     EXPECT_EQ(e.View(), QString());
+}
+
+} // namespace
+
+namespace {
+
+// Elements over parts of the fixture parts server.
+class FXCPopulationTest : public ContentTest {
+protected:
+    TAbstractPartNode* washer() {
+        auto* node = dynamic_cast<TAbstractPartNode*>(TContent::AddNode(
+            "C_WASHER11371", "Шайба ГОСТ 11371-78 (исполнение 1)", 10, nodetype::PartClass, "rxFMPack"));
+        node->SetMethodCode2D("M2D");
+        node->SetMethodCode3D("M3D");
+        return node;
+    }
+};
+
+TEST_F(FXCPopulationTest, PrivateCopyKeepsTheChosenRowsAndThePrefilter) {
+    TAbstractPartNode* node = washer();
+    ASSERT_TRUE(TContent::InstantizeNode(node, session, false));
+    TParamTable* own = node->InstanceHolder()->GetPT("Размеры");
+    own->SetSelectedRow(own->GetRow(2));
+    TContent::SetPreFilter("outer");
+
+    TWasher e(&session);
+    TFXCChangeList changes;
+    e.SetChangeList(&changes);
+    e.PopulateFromNode(node, &session);
+    ASSERT_NE(e.InstanceHolder(), nullptr);
+    EXPECT_NE(e.Node(), node);
+    EXPECT_NE(e.InstanceHolder(), node->InstanceHolder());
+    TParamTable* copied = e.InstanceHolder()->GetPT("Размеры");
+    EXPECT_EQ(copied->SelectedRow(), copied->GetRow(2));
+    EXPECT_TRUE(changes.contains(copied));
+    EXPECT_NE(e.PresentationTable(), nullptr);
+    EXPECT_EQ(TContent::PreFilter(), "outer");
+
+    // Its favourite location travels in a set's text.
+    TBolt pivot;
+    auto packet = std::make_unique<TPacket>(&session);
+    pivot.AddElement(std::move(packet));
+    auto owned = std::make_unique<TWasher>(&session);
+    owned->PopulateFromNode(node, &session);
+    pivot.AddElement(std::move(owned));
+    TFXCLocations loc;
+    loc.SetVXSystemState(&session);
+    const QString text =
+        loc.GenerateFXCLocation(&pivot, "A259_9F066DC33FC24FFC", 10, 10, 1, 1, false, "", svFront, 0, false);
+    EXPECT_EQ(loc.PartCount(), 2);
+    EXPECT_EQ(loc.EntryCount(), 1); // the pivot has no part yet
+    EXPECT_EQ(loc.GetPartLocations(0), e.InstanceHolder()->FavLocation());
+
+    e.PopulateFromNode(nullptr, &session);
+    EXPECT_EQ(e.InstanceHolder(), nullptr);
+    EXPECT_EQ(e.PresentationTable(), nullptr);
+    TContent::ClearPrefilter();
 }
 
 } // namespace
