@@ -275,19 +275,30 @@ bool TElement::SelectVisibleRow(TParamTable* Table, int N, bool PushValues) {
     return false;
 }
 
-QString TElement::GetDetalization() const {
-    const int c = ColumnIndexByName(PresentationPT, DetailColumn);
+QString TElement::PresentationValue(const QString& column) const {
+    const int c = ColumnIndexByName(PresentationPT, column);
     return c >= 0 && PresentationPT->SelectedRow() ? PresentationPT->SelectedRow()->GetValue(c) : QString();
 }
 
-void TElement::SetDetalization(const QString& value) {
-    const int c = ColumnIndexByName(PresentationPT, DetailColumn);
+int TElement::ChoosePresentation(const QString& column, const QString& value) {
+    const int c = ColumnIndexByName(PresentationPT, column);
     if (c < 0 || !PresentationPT->GetPossibleFilters(c).contains(value))
-        return;
+        return -1;
     PresentationPT->SetFilter(c, value);
     PresentationPT->GenerateTable();
     PresentationPT->SetSelectedRow(PresentationPT->FirstVisibleRow());
     FInstanceHolder->SetAttrValuesFromPT();
+    return c;
+}
+
+QString TElement::GetDetalization() const {
+    return PresentationValue(DetailColumn);
+}
+
+void TElement::SetDetalization(const QString& value) {
+    const int c = ChoosePresentation(DetailColumn, value);
+    if (c < 0)
+        return;
     PresentationPT->SetFilter(c, AnyFilter);
     PresentationPT->GenerateTable();
     AddToChangeList(PresentationPT);
@@ -323,18 +334,12 @@ TViewArray TElement::HasView() const {
 }
 
 QString TElement::View() const {
-    const int c = ColumnIndexByName(PresentationPT, ViewColumn);
-    return c >= 0 && PresentationPT->SelectedRow() ? PresentationPT->SelectedRow()->GetValue(c) : QString();
+    return PresentationValue(ViewColumn);
 }
 
 void TElement::SetView(const QString& value) {
-    const int c = ColumnIndexByName(PresentationPT, ViewColumn);
-    if (c < 0 || !PresentationPT->GetPossibleFilters(c).contains(value))
+    if (ChoosePresentation(ViewColumn, value) < 0)
         return;
-    PresentationPT->SetFilter(c, value);
-    PresentationPT->GenerateTable();
-    PresentationPT->SetSelectedRow(PresentationPT->FirstVisibleRow());
-    FInstanceHolder->SetAttrValuesFromPT();
     SetDefaultDetalization();
     AddToChangeList(PresentationPT);
 }

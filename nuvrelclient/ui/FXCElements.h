@@ -104,6 +104,11 @@ public:
 
 protected:
     void AddToChangeList(TParamTable* table);
+    // The selected row's value in a column of the presentation table; empty without one.
+    QString PresentationValue(const QString& column) const;
+    // Filters the column to a value it offers, selects the first visible row and pushes the values;
+    // the column, or -1 (nothing done) when the column or the value is not there.
+    int ChoosePresentation(const QString& column, const QString& value);
     void ReleaseInstance();
     // Sets or clears bits by a rule's outcome (true = rule kept = bits clear).
     void SetBits(int bits, bool ok);
