@@ -135,8 +135,11 @@ bool TElement::SetParamValue(TAttrType Code, double Value) {
         return false;
     }
     if (Code == 3 || Code == 8) {
+        // A new diameter starts from the whole table; free-value columns hold a value, not a filter,
+        // and resetting them would ask the server again.
         for (int c = 0; c < table->ColCount(); ++c)
-            table->SetFilter(c, AnyFilter);
+            if (!(table->GetColKind(c) & colkind::FreeValue))
+                table->SetFilter(c, AnyFilter);
         table->GenerateTable();
     }
     QString form;

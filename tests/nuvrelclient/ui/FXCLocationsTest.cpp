@@ -60,6 +60,14 @@ TEST_F(FXCLocationsTest, BoltSetWithPacketAndNutBelow) {
     EXPECT_EQ(regenerated, text);
 }
 
+TEST_F(FXCLocationsTest, GenerationFailureIsLoggedAndGivesEmptyText) {
+    EXPECT_EQ(loc.GenerateFXCLocation(boltWithNut(), BoltOID, 20, 10, 1.5, 1.5, false, "", 6, 0, false),
+              QString());
+    TSystemLog::Done();
+    ASSERT_FALSE(LogSubjects().isEmpty());
+    EXPECT_TRUE(LogSubjects().last().startsWith("GenerateFXCLocation Error: "));
+}
+
 TEST_F(FXCLocationsTest, ElementWithoutPartCountsButWritesNothingAndDroppedDiameter) {
     TFXCSetParts parts = boltWithNut();
     parts.Elements.append(TFXCEntry{}); // a washer not chosen yet
