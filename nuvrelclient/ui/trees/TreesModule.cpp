@@ -89,7 +89,7 @@ void TDMnvTrees::FillTreeWithClasses(QTreeWidget* Tree, quint16 NodeTypes, const
         auto* item = new QTreeWidgetItem;
         SetItemNode(item, node);
         if (ShowAll) {
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
         }
         return item;
