@@ -205,3 +205,119 @@ TEST_F(HistoryTest, AnsiHistoryFileIsRead) {
 }
 
 } // namespace
+
+// ---- the history page ----
+
+#include "nuvrelclient/core/Content.h"
+#include "nuvrelclient/core/SystemState.h"
+#include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/trees/HistoryFrame.h"
+#include "testsupport/nuvrelclient/QueuedClientUI.h"
+#include "testsupport/nuvrelclient/TestMainForm.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+class HistoryFrameTest : public HistoryTest {
+protected:
+    void SetUp() override {
+        HistoryTest::SetUp();
+        TLastInsertedStorage::Load();
+        TGUIForms::SetMainFormFactory([] { return std::make_unique<TestMainForm>(); });
+        forms = TGUIForms::Of(session);
+        forms->CreateMainForm();
+        window()->history->setCheckable(true);
+        window()->history->setChecked(true);
+        frame = TfrHistory::CreateFrame(window(), session);
+        frame->setWindowTitle("История");
+    }
+    void TearDown() override {
+        delete frame;
+        TGUIForms::SetMainFormFactory({});
+        HistoryTest::TearDown();
+    }
+    TestMainForm* window() { return static_cast<TestMainForm*>(forms->MainForm.get()); }
+    QStringList designations() {
+        QStringList out;
+        for (int i = 0; i < frame->tlHistory->topLevelItemCount(); ++i)
+            out << frame->tlHistory->topLevelItem(i)->text(0);
+        return out;
+    }
+    QueuedClientUI ui;
+    TVXSystemState session;
+    TGUIForms* forms = nullptr;
+    TfrHistory* frame = nullptr;
+};
+
+TEST_F(HistoryFrameTest, RowsNewestFirstAndAKnownLocationMovesToTheTop) {
+    TLastInsertedStorage::JustInserted("PART:A[1]", "A", "a");
+    TLastInsertedStorage::JustInserted("PART:B[1]", "B", "b");
+    TLastInsertedStorage::JustInserted("PART:C[1]", "C", "c");
+    TLastInsertedStorage::Element(0)->Date = QDateTime::currentDateTime().addDays(-3);
+    TLastInsertedStorage::Element(1)->Date = QDateTime::currentDateTime().addDays(-2);
+    TLastInsertedStorage::Element(2)->Date = QDateTime::currentDateTime().addDays(-1);
+    frame->ReFillHistory();
+    EXPECT_EQ(designations(), (QStringList{"C", "B", "A"}));
+    EXPECT_EQ(frame->band->text(), "Последние применённые");
+
+    TLastInsertedStorage::JustInserted("PART:A[1]", "other", "other");
+    EXPECT_EQ(designations(), (QStringList{"A", "C", "B"}));
+    EXPECT_EQ(frame->tlHistory->topLevelItem(0)->text(1), "a");
+    TLastInsertedStorage::JustInserted("PART:D[1]", "D", "");
+    EXPECT_EQ(designations().mid(2), (QStringList{"C", "B"})) << "a new row joins the newest";
+}
+
+TEST_F(HistoryFrameTest, DoubleClickGoesToTheLocationAndReleasesTheButton) {
+    TLastInsertedStorage::JustInserted("PART:A[1]{d=8}", "A", "");
+    QTreeWidgetItem* row = frame->tlHistory->topLevelItem(0);
+    ASSERT_TRUE(row);
+    emit frame->tlHistory->itemDoubleClicked(row, 0);
+    EXPECT_EQ(window()->calls, QStringList{"GoToLocation PART:A[1]{d=8} 1"});
+    EXPECT_FALSE(window()->history->isChecked());
+}
+
+TEST_F(HistoryFrameTest, DeleteAsksFirst) {
+    TLastInsertedStorage::JustInserted("PART:A[1]", "A", "");
+    TLastInsertedStorage::JustInserted("PART:B[1]", "B", "");
+    frame->tlHistory->topLevelItem(0)->setSelected(true);
+    ui.messageAnswers = {mrNo, mrYes};
+    QTest::keyClick(frame->tlHistory, Qt::Key_Delete);
+    EXPECT_EQ(TLastInsertedStorage::Count(), 2);
+    QTest::keyClick(frame->tlHistory, Qt::Key_Delete);
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_EQ(ui.messages[0].Message, "Удалить выбранные элементы?");
+    EXPECT_EQ(ui.messages[0].Caption, "История");
+    EXPECT_EQ(ui.messages[0].Type, TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(TLastInsertedStorage::Count(), 1);
+    EXPECT_EQ(frame->tlHistory->topLevelItemCount(), 1);
+}
+
+TEST_F(HistoryFrameTest, DescriptionsAreFilledOneRowPerTick) {
+    TContent::GlobalInit();
+    TAbstractNode* node = TContent::AddNode("CLS", "Болт", 0, 1, "rxFMPack");
+    node->SetDescription("Болт с шестигранной головкой");
+    TLastInsertedStorage::JustInserted("PART:CLS[1]", "A", "");
+    TLastInsertedStorage::JustInserted("PART:GONE[1]", "B", "");
+    frame->resize(400, 300);
+    frame->show();
+    QStringList seen;
+    for (int tick = 0; tick < 2; ++tick) {
+        frame->LoadPicsTimerTimer();
+        QStringList now;
+        for (int i = 0; i < frame->tlHistory->topLevelItemCount(); ++i)
+            now << frame->tlHistory->topLevelItem(i)->text(2);
+        seen << now.join('|');
+    }
+    TContent::Clear();
+    TContent::GlobalFree();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].count('|'), 1);
+    EXPECT_EQ(seen[0].split('|').count(QString()), 1) << "one row per tick";
+    EXPECT_TRUE(seen[1].contains("Болт с шестигранной головкой"));
+    EXPECT_TRUE(seen[1].split('|').contains("-"));
+}
+
+} // namespace
