@@ -55,11 +55,6 @@ TSelection TItemSelector::GetTabSelections(int index) const {
 
 // ---- THaldmarkImageList ----
 
-int THaldmarkImageList::Add(const QImage& image) {
-    FImages.append(image);
-    return Count() - 1;
-}
-
 int THaldmarkImageList::GreyLevel(QRgb color) {
     return ((qRed(color) + qGreen(color) + qBlue(color)) / 3) / 2 + 96;
 }
@@ -98,14 +93,14 @@ QIcon THaldmarkImageList::Icon(int index) const {
     if (image.isNull())
         return {};
     QIcon icon(QPixmap::fromImage(image));
-    icon.addPixmap(QPixmap::fromImage(GreyImage(image, FWidth, FHeight)), QIcon::Disabled);
+    icon.addPixmap(QPixmap::fromImage(GreyImage(image, Width(), Height())), QIcon::Disabled);
     return icon;
 }
 
 THaldmarkImageList THaldmarkImageList::DisabledImages() const {
-    THaldmarkImageList list(FWidth, FHeight);
-    for (const QImage& image : FImages)
-        list.Add(GreyImage(image, FWidth, FHeight));
+    THaldmarkImageList list(Width(), Height());
+    for (int i = 0; i < Count(); ++i)
+        list.Add(GreyImage(Image(i), Width(), Height()));
     return list;
 }
 

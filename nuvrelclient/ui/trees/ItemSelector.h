@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nuvrelclient/ui/NodeImages.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
@@ -71,14 +73,9 @@ private:
 
 // A list of pictures that draws them grey when they are drawn disabled: each pixel takes the grey
 // level ((R + G + B) div 3) div 2 + 96, and the grey of black is transparent.
-class THaldmarkImageList {
+class THaldmarkImageList : public TNodeImageList {
 public:
-    THaldmarkImageList(int width, int height) : FWidth(width), FHeight(height) {}
-    int Width() const { return FWidth; }
-    int Height() const { return FHeight; }
-    int Count() const { return int(FImages.size()); }
-    int Add(const QImage& image);
-    QImage Image(int index) const { return FImages.value(index); }
+    using TNodeImageList::TNodeImageList;
     // The picture with its grey form as the disabled mode.
     QIcon Icon(int index) const;
     // A list of the grey pictures, built anew at every call.
@@ -89,11 +86,6 @@ public:
     static QImage GreyImage(const QImage& image, int width, int height);
     // The icon with the grey form of each of its pictures as its disabled mode.
     static QIcon WithGreyDisabled(const QIcon& icon, const QSize& size);
-
-private:
-    int FWidth;
-    int FHeight;
-    QList<QImage> FImages;
 };
 
 // The dialog in which the user names a new favourite and chooses (or creates) its favourites folder.
