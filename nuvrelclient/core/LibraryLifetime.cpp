@@ -1,5 +1,6 @@
 #include "nuvrelclient/core/SystemLog.h"
 #include "nuvrelclient/core/Translator.h"
+#include "nuvrelclient/ui/trees/History.h"
 
 namespace {
 
@@ -11,8 +12,10 @@ struct LibraryLifetime {
         } catch (...) {
             // Loading the library must not fail over its texts: they then show as written.
         }
+        TLastInsertedStorage::Load();
     }
     ~LibraryLifetime() {
+        TLastInsertedStorage::Save();
         DoneTranslator();
         TSystemLog::Done();
     }

@@ -4,6 +4,7 @@
 #include "nuvrelclient/ui/ExtraPropsDialogs.h"
 #include "nuvrelclient/ui/MainFormIntf.h"
 #include "nuvrelclient/ui/SmallDialogs.h"
+#include "nuvrelclient/ui/trees/ItemSelector.h"
 #include "platform/system/Registry.h"
 
 #include <QGuiApplication>
@@ -75,6 +76,14 @@ void TGUIForms::CreateAboutForm() {
 
 void TGUIForms::FreeAboutForm() {
     freeForm(AboutForm);
+}
+
+void TGUIForms::CreateAddToFavForm() {
+    createOnce(AddToFavForm, owner(), true);
+}
+
+void TGUIForms::FreeAddToFavForm() {
+    freeForm(AddToFavForm);
 }
 
 void TGUIForms::CreateTextInputForm() {
@@ -197,6 +206,7 @@ TGUIForms::~TGUIForms() {
     // takes its frames and the remaining dialogs with it.
     FreeAdviceForm();
     FreeAboutForm();
+    FreeAddToFavForm();
     FreeTextInputForm();
     FreeExtraPropsForm();
     MainForm.reset();

@@ -52,6 +52,8 @@ public:
     void FreeAdviceForm();
     void CreateExtraPropsForm();
     void FreeExtraPropsForm();
+    void CreateAddToFavForm();
+    void FreeAddToFavForm();
 
     // Restores the selection window's geometry from the registry.
     void LoadControlPositions();
