@@ -68,9 +68,13 @@ bool TCalculator::SetFormula(const QString& text, QString* error) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto entry = std::make_shared<Entry>();
         try {
+            // The separators are shared by every parser of the process: each reading sets both.
             if (attempt == 0) {
-                entry->parser.SetDecSep(',');
                 entry->parser.SetArgSep(';');
+                entry->parser.SetDecSep(',');
+            } else {
+                entry->parser.SetDecSep('.');
+                entry->parser.SetArgSep(',');
             }
             entry->parser.DefineVar("PARAM", &param_);
             entry->parser.SetExpr((attempt == 0 ? a : b).toStdString());

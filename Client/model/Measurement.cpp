@@ -347,8 +347,15 @@ TMeasurementEntity* TMeasurementManager::GetMeasurementEntityByID(const QString&
 }
 
 void TMeasurementManager::Refresh(bool AReadOnly, bool IgnoreFromBasicFactor) {
-    const TXMLDocumentPtr doc = LoadXMLDocument(xml_);
-    const QString fault = unitsXmlFault(doc);
+    TXMLDocumentPtr doc;
+    QString fault;
+    try {
+        doc = LoadXMLDocument(xml_);
+        fault = unitsXmlFault(doc);
+    } catch (const std::exception& e) {
+        fault = QStringLiteral("Справочник единиц измерения не прочитан: %1")
+                    .arg(QString::fromStdString(e.what()));
+    }
     if (!fault.isEmpty() && !AReadOnly) {
         // Taking a broken XML at its word would delete every unit not in use.
         SetSynchronized(false);
