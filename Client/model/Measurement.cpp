@@ -278,54 +278,50 @@ double TMeasurementManager::Convert(bool FromBasic, double Value, double FromBas
     return calculator_->Calculate(Value);
 }
 
-double TMeasurementManager::ToBasicUnit(double Value, TMeasurementUnit* MUnit) {
-    if (!MUnit) {
-        trace(QStringLiteral("Перевод в основную единицу: единица измерения не задана"));
-        return Value;
-    }
+namespace {
+
+// One step through a unit: its factor (1 for the basic unit) and both its formulas.
+double step(TMeasurementManager& m, bool fromBasic, double value, TMeasurementUnit* unit) {
+    return m.Convert(fromBasic, value, unit->GetIsBasic() ? 1.0 : unit->GetFromBasicFactor(),
+                     unit->GetFromBasicFormula(), unit->GetToBasicFormula());
+}
+
+QString idOf(TMeasurementUnit* unit) {
+    return unit ? unit->GetId() : QStringLiteral("(не задана)");
+}
+
+// The conversion, or the value unchanged and a trace line when it fails or a unit is missing.
+template <class F>
+double orValue(TMeasurementManager& m, double value, bool unitsGiven, const char* from,
+               const QString& fromUnit, const QString& toUnit, F convert) {
     try {
-        return Convert(false, Value, MUnit->GetIsBasic() ? 1.0 : MUnit->GetFromBasicFactor(),
-                       MUnit->GetFromBasicFormula(), MUnit->GetToBasicFormula());
+        if (!unitsGiven)
+            throw std::invalid_argument("единица измерения не задана");
+        return convert();
     } catch (const std::exception& e) {
-        trace(QStringLiteral("Перевод %1 из единицы %2 в основную не выполнен: %3")
-                  .arg(Value)
-                  .arg(MUnit->GetId(), QString::fromStdString(e.what())));
-        return Value;
+        m.trace(QStringLiteral("Перевод %1 %2 %3 в %4 не выполнен: %5")
+                    .arg(value)
+                    .arg(QString::fromUtf8(from), fromUnit, toUnit, QString::fromStdString(e.what()))
+                    .replace(QStringLiteral("  "), QStringLiteral(" ")));
+        return value;
     }
+}
+
+} // namespace
+
+double TMeasurementManager::ToBasicUnit(double Value, TMeasurementUnit* MUnit) {
+    return orValue(*this, Value, MUnit, "из единицы", idOf(MUnit), QStringLiteral("основную"),
+                   [&] { return step(*this, false, Value, MUnit); });
 }
 
 double TMeasurementManager::FromBasicUnit(double Value, TMeasurementUnit* MUnit) {
-    if (!MUnit) {
-        trace(QStringLiteral("Перевод из основной единицы: единица измерения не задана"));
-        return Value;
-    }
-    try {
-        return Convert(true, Value, MUnit->GetIsBasic() ? 1.0 : MUnit->GetFromBasicFactor(),
-                       MUnit->GetFromBasicFormula(), MUnit->GetToBasicFormula());
-    } catch (const std::exception& e) {
-        trace(QStringLiteral("Перевод %1 из основной единицы в %2 не выполнен: %3")
-                  .arg(Value)
-                  .arg(MUnit->GetId(), QString::fromStdString(e.what())));
-        return Value;
-    }
+    return orValue(*this, Value, MUnit, "из основной единицы", QString(), idOf(MUnit),
+                   [&] { return step(*this, true, Value, MUnit); });
 }
 
 double TMeasurementManager::ToUnit(double Value, TMeasurementUnit* Source, TMeasurementUnit* Target) {
-    if (!Source || !Target) {
-        trace(QStringLiteral("Перевод между единицами измерения: единица не задана"));
-        return Value;
-    }
-    try {
-        const double basic = Convert(false, Value, Source->GetIsBasic() ? 1.0 : Source->GetFromBasicFactor(),
-                                     Source->GetFromBasicFormula(), Source->GetToBasicFormula());
-        return Convert(true, basic, Target->GetIsBasic() ? 1.0 : Target->GetFromBasicFactor(),
-                       Target->GetFromBasicFormula(), Target->GetToBasicFormula());
-    } catch (const std::exception& e) {
-        trace(QStringLiteral("Перевод %1 из единицы %2 в %3 не выполнен: %4")
-                  .arg(Value)
-                  .arg(Source->GetId(), Target->GetId(), QString::fromStdString(e.what())));
-        return Value;
-    }
+    return orValue(*this, Value, Source && Target, "из единицы", idOf(Source), idOf(Target),
+                   [&] { return step(*this, true, step(*this, false, Value, Source), Target); });
 }
 
 TMeasurementUnit* TMeasurementManager::GetMeasurementUnitByID(const QString& ID) {
