@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QtDebug>
 
 #include <cmath>
@@ -221,7 +223,17 @@ QString TFileUnitsProvider::UnitsXML() {
     if (file.size() > kMaxUnitsFileSize)
         throw std::runtime_error(
             QStringLiteral("%1: the file is larger than 16 MiB").arg(path_).toStdString());
-    return QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.readAll();
+    // The text as its declaration says it is encoded (UTF-8 when it names none or an unknown one).
+    static const QRegularExpression declared(
+        QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
+    const QRegularExpressionMatch m = declared.match(QString::fromLatin1(bytes.left(200)));
+    if (m.hasMatch()) {
+        QStringDecoder decoder(m.captured(1).toLatin1().constData());
+        if (decoder.isValid())
+            return decoder.decode(bytes);
+    }
+    return QString::fromUtf8(bytes);
 }
 
 std::shared_ptr<IUnitsProvider> UnitsProvider() {

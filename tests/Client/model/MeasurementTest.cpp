@@ -6,11 +6,13 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Calculator.h"
 #include "Client/model/UnitsProvider.h"
+#include "platform/system/Registry.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -308,4 +310,30 @@ TEST_F(Measurement, BrokenUnitsXmlChangesNothingInWriteMode) {
         EXPECT_TRUE(unit("MM")->GetDeprecated()) << file;
         EXPECT_EQ(count("MeasurementUnit"), 6) << file;
     }
+}
+
+TEST_F(Measurement, UnitsFileFromTheMachineSettingInItsDeclaredEncoding) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("units-1251.xml"));
+    const QString xml = QString::fromUtf8(
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<MNatureCol><MNature ID=\"L\" Name=\"Длина\">"
+        "<MUnitCol><BasicUnit ID=\"M\" Name=\"Метр\" Designation=\"м\"/></MUnitCol></MNature></MNatureCol>");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QStringEncoder cp1251("windows-1251");
+        f.write(cp1251(xml));
+    }
+    auto& machine = platform::Registry::root(platform::RegistryRoot::LocalMachine);
+    ASSERT_TRUE(
+        machine.writeString(TFileUnitsProvider::UnitsFileSettingsKey, QStringLiteral("UnitsFile"), path));
+    EXPECT_EQ(TFileUnitsProvider::UnitsFilePath(), path);
+    SetUnitsProvider(nullptr); // the program's provider
+    manager = catalogue.make<TMeasurementManager>();
+    machine.deleteValue(TFileUnitsProvider::UnitsFileSettingsKey, QStringLiteral("UnitsFile"));
+    EXPECT_EQ(manager->GetXml(), xml);
+    manager->Refresh(false, false);
+    ASSERT_TRUE(unit("M"));
+    EXPECT_EQ(unit("M")->GetCaption(), QString::fromUtf8("Метр"));
+    EXPECT_TRUE(TFileUnitsProvider::UnitsFilePath().endsWith(QStringLiteral("/data/units.xml")));
 }
