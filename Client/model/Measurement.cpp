@@ -103,18 +103,7 @@ public:
     void entity(xmlNodePtr node, TMeasurementEntity* parent, int depth) {
         if (depth > kMaxNatureDepth)
             return;
-        const QString id = GetXMLAttribute(node, QStringLiteral("ID"));
-        TMeasurementEntity* e = id.isEmpty() ? nullptr : entities_.value(id);
-        if (!e) {
-            changed = true;
-            if (!readOnly_) {
-                e = static_cast<TMeasurementEntity*>(
-                    space_.create(QString::fromUtf8(TMeasurementEntity::ClassName)));
-                e->SetId(id);
-                if (!id.isEmpty())
-                    entities_.insert(id, e);
-            }
-        }
+        TMeasurementEntity* e = element(node, entities_);
         if (e) {
             e->SetDeprecated(false);
             text(e, TMeasurementElement::M_caption, node, QStringLiteral("Name"));
@@ -131,19 +120,24 @@ public:
     }
 
 private:
-    void unit(xmlNodePtr node, bool isBasic, TMeasurementEntity* entity) {
+    // The element of the node's ID; one not there yet is a change, and in write mode a new element.
+    template <class T> T* element(xmlNodePtr node, QHash<QString, T*>& byId) {
         const QString id = GetXMLAttribute(node, QStringLiteral("ID"));
-        TMeasurementUnit* u = id.isEmpty() ? nullptr : units_.value(id);
-        if (!u) {
+        T* e = id.isEmpty() ? nullptr : byId.value(id);
+        if (!e) {
             changed = true;
             if (!readOnly_) {
-                u = static_cast<TMeasurementUnit*>(
-                    space_.create(QString::fromUtf8(TMeasurementUnit::ClassName)));
-                u->SetId(id);
+                e = static_cast<T*>(space_.create(QString::fromUtf8(T::ClassName)));
+                e->SetId(id);
                 if (!id.isEmpty())
-                    units_.insert(id, u);
+                    byId.insert(id, e);
             }
         }
+        return e;
+    }
+
+    void unit(xmlNodePtr node, bool isBasic, TMeasurementEntity* entity) {
+        TMeasurementUnit* u = element(node, units_);
         if (!u)
             return;
         u->SetDeprecated(false);
@@ -336,22 +330,24 @@ double TMeasurementManager::ToUnit(double Value, TMeasurementUnit* Source, TMeas
                    [&] { return step(*this, true, step(*this, false, Value, Source), Target); });
 }
 
-TMeasurementUnit* TMeasurementManager::GetMeasurementUnitByID(const QString& ID) {
-    if (ID.isEmpty())
+namespace {
+// The first element of the class with that id (exact); none for an empty id.
+template <class T> T* byId(osys::ObjectSpace& space, const QString& id) {
+    if (id.isEmpty())
         return nullptr;
-    for (TMeasurementUnit* u : extentOf<TMeasurementUnit>(space()))
-        if (u->GetId() == ID)
-            return u;
+    for (T* e : extentOf<T>(space))
+        if (e->GetId() == id)
+            return e;
     return nullptr;
+}
+} // namespace
+
+TMeasurementUnit* TMeasurementManager::GetMeasurementUnitByID(const QString& ID) {
+    return byId<TMeasurementUnit>(space(), ID);
 }
 
 TMeasurementEntity* TMeasurementManager::GetMeasurementEntityByID(const QString& ID) {
-    if (ID.isEmpty())
-        return nullptr;
-    for (TMeasurementEntity* e : extentOf<TMeasurementEntity>(space()))
-        if (e->GetId() == ID)
-            return e;
-    return nullptr;
+    return byId<TMeasurementEntity>(space(), ID);
 }
 
 void TMeasurementManager::Refresh(bool AReadOnly, bool IgnoreFromBasicFactor) {
