@@ -64,6 +64,26 @@ void createAbilityViews(QSqlDatabase& db) {
     }
 }
 
+// The five property-definition domains every catalogue has from its upgrade on.
+void createPropDefDomains(const QSqlDatabase& db) {
+    static const char* const domains[][2] = {
+        {"V7780B0CAC7054642B9D9DFBC3163E88A", "Общие свойства"},
+        {"VAD24CFB1E78148D89A882554CD403D27", "Свойства сортаментов"},
+        {"V5BC78DC2703949E7A672CD1E9E908A2A", "Свойства для обозначений"},
+        {"V31CB3203BEE142E3895FF5A5B5A50396", "Свойства покрытий"},
+        {"V6B14AAD8DAD942A4BFF80B06E878CDD7", "Свойства производителей/поставщиков"},
+    };
+    osys::ObjectSpace space(LoadBusinessClassesModel(), BusinessClassesCodeClasses());
+    osys::persist::Persistence persistence(space, db);
+    for (const auto& d : domains) {
+        auto* domain =
+            static_cast<TPropDefDomain*>(space.create(QString::fromUtf8(TPropDefDomain::ClassName)));
+        domain->SetObjectID(QString::fromLatin1(d[0]));
+        domain->SetName(QString::fromUtf8(d[1]));
+    }
+    persistence.save();
+}
+
 // The empty catalogue of the process on an engine, made once: making the schema takes seconds (on
 // Firebird tens of seconds), copying the file does not. The files go when the process ends.
 class EmptyCatalogues {
@@ -88,6 +108,7 @@ public:
             QSqlDatabase db = QSqlDatabase::database(name, false);
             osys::persist::createSchema(db, mapping, 1);
             createAbilityViews(db);
+            createPropDefDomains(db);
             db.close();
         }
         QSqlDatabase::removeDatabase(name);

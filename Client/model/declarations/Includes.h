@@ -10,3 +10,10 @@ class TXMLElement;
 struct UserConfigListIndex;
 
 #include "platform/objectsystem/core/Subscription.h"
+
+class TCalculator;
+class ICustomTracer;
+struct TPropValueRec;
+namespace osys {
+class ClassInfo;
+}
