@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The stored queries of the current structure and a new catalogue at that structure.
+
+// The eighteen applicability views (which objects the user may apply, and which take part in
+// composites, gluings and couples). Each view that the database refuses is skipped; the answer lists
+// the refusals ("view: error").
+QStringList CreateAbilityViews(QSqlDatabase& connection);
+// COMPOSITES_ENDMATERIALGROUP2 and COMPOSITES_MATERIAL2; refusals answered as above.
+QStringList CreateCompositeOwnerViews(QSqlDatabase& connection);
+// ABILITED_SORTAMENTMATERIAL; refusals answered as above.
+QStringList CreateSortamentMaterialView(QSqlDatabase& connection);
+
+// Makes an empty catalogue at the current structure in an empty database: the mapped tables and
+// indexes, the type tables, the views and VERSION ("VERSION" "4.0", "HASH" "T40TransientSettings").
+// The program never calls it by itself. Raises std::runtime_error when a step fails.
+void CreateCurrentStructure(QSqlDatabase& connection);
