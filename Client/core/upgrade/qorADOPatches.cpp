@@ -263,10 +263,15 @@ void TqorPatcher::ResetTypeTables(const QSqlDatabase& connection) {
 
 void TqorPatcher::ConvertLegacyVersion(const QSqlDatabase& connection) {
     TBoldADOConnectionEditor editor(connection);
-    if (!editor.TableExists(kVersion) || !editor.ColumnExists(kVersion, QStringLiteral("NUM")))
-        return; // the current layout, or nothing to convert
     const QStringList legacyColumns = {QStringLiteral("BOLD_ID"), QStringLiteral("BOLD_TYPE"),
                                        QStringLiteral("NUM"), QStringLiteral("SUBNUM")};
+    if (!editor.TableExists(kVersion))
+        return;
+    bool legacy = false;
+    for (const QString& column : legacyColumns)
+        legacy = legacy || editor.ColumnExists(kVersion, column);
+    if (!legacy)
+        return; // the current layout
     // 1. The new columns. Until the rows are rewritten ReadVersion still reads NUM and SUBNUM.
     const TADOColumnDesc text{ftString, 255, ikNone};
     if (!editor.ColumnExists(kVersion, QStringLiteral("ID")))
