@@ -1,8 +1,11 @@
 #include "Client/core/qorDataBase.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/model/BusinessClassesModel.h"
 #include "UpgradeTestSupport.h"
+#include "platform/objectsystem/persist/Mapping.h"
 #include "testsupport/FirebirdTestDb.h"
+#include "testsupport/catalogue/CatalogueRoundTrip.h"
 #include "testsupport/catalogue/UpgradeBench.h"
 
 #include <QMap>
@@ -582,6 +585,27 @@ TEST_P(QorPatcherTest, ViewsListTheirIdentities) {
         EXPECT_EQ(Rows(c, QStringLiteral("SELECT BOLD_ID FROM %1").arg(view)), ids) << view;
     TADOConnectionEditor editor(c);
     EXPECT_EQ(editor.GetIndexes(QStringLiteral("GLUING")).size(), 1);
+}
+
+// A new catalogue at the current structure takes one object of every stored class, holds exactly the
+// two version rows and gives the patcher nothing to do; its views answer.
+TEST_P(QorPatcherTest, NewCatalogueAtTheCurrentStructure) {
+    QSqlDatabase c = db->connection();
+    ASSERT_NO_THROW(CreateCurrentStructure(c));
+    EXPECT_EQ(Rows(c, "SELECT ID, DATA FROM VERSION"),
+              (QStringList{"HASH|T40TransientSettings", "VERSION|4.0"}));
+    bool found = false;
+    auto p = Prepared(&found);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(p->VersionUnreadable());
+    EXPECT_TRUE(p->ExecuteList().isEmpty());
+    for (const QString& view :
+         {QStringLiteral("GLUING_MATERIAL"), QStringLiteral("ABILITED_SORTAMENTMATERIAL"),
+          QStringLiteral("COMPOSITES_MATERIAL2"), QStringLiteral("ABILITED_GOST_TU")})
+        EXPECT_EQ(Rows(c, QStringLiteral("SELECT BOLD_ID FROM %1").arg(view)), QStringList{})
+            << view.toStdString();
+    const auto model = LoadBusinessClassesModel();
+    testsupport::ExpectEveryStoredClassRoundTrip(c, model, osys::persist::Mapping::of(model));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QorPatcherTest,
