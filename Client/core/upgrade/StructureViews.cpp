@@ -37,9 +37,8 @@ QString In(const QString& column, const QString& subquery) {
     return QStringLiteral("%1 IN (%2)").arg(column, subquery);
 }
 
-// SQLite keeps indexes and views in one namespace, and the mapping names an index after its table
-// and column: GLUING.MATERIAL gives the index GLUING_MATERIAL, the name of a view that readers ask for
-// by name. The index gives way: it is made again under the name with "_I" appended.
+} // namespace
+
 void MoveIndexAside(QSqlDatabase& connection, const QString& view) {
     if (connection.driverName() != QLatin1String("QSQLITE"))
         return;
@@ -60,6 +59,8 @@ void MoveIndexAside(QSqlDatabase& connection, const QString& view) {
     else
         connection.rollback();
 }
+
+namespace {
 
 QStringList CreateViews(QSqlDatabase& connection, const QList<std::pair<QString, QString>>& views) {
     QStringList errors;
