@@ -1,9 +1,11 @@
 #include "Client/core/qorDataBase.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "UpgradeTestSupport.h"
 #include "platform/objectsystem/persist/Mapping.h"
+#include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueRoundTrip.h"
 #include "testsupport/catalogue/UpgradeBench.h"
@@ -606,6 +608,89 @@ TEST_P(QorPatcherTest, NewCatalogueAtTheCurrentStructure) {
             << view.toStdString();
     const auto model = LoadBusinessClassesModel();
     testsupport::ExpectEveryStoredClassRoundTrip(c, model, osys::persist::Mapping::of(model));
+}
+
+// The object space over the object-system persistence, as the program's object space does it.
+class OsysSpace : public IPatcherObjectSpace {
+public:
+    explicit OsysSpace(FixtureDatabase& db)
+        : db_(db), mapping_(osys::persist::Mapping::of(LoadBusinessClassesModel())) {}
+    QSqlDatabase Connection() const override { return db_.connection(); }
+    void OpenSystem() override {
+        space = std::make_unique<osys::ObjectSpace>(LoadBusinessClassesModel(), BusinessClassesCodeClasses());
+        store = std::make_unique<osys::persist::Persistence>(*space, db_.connection(), mapping_);
+    }
+    void SaveSystem() override { store->saveInTransaction(); }
+    void DiscardSystem() override { CloseSystem(); }
+    void CloseSystem() override {
+        store.reset();
+        space.reset();
+    }
+    // The object space closes its system at the end of a connect, writing what is pending.
+    void CloseAtEnd() {
+        if (store)
+            store->save();
+        CloseSystem();
+    }
+    std::unique_ptr<osys::ObjectSpace> space;
+    std::unique_ptr<osys::persist::Persistence> store;
+
+private:
+    FixtureDatabase& db_;
+    std::shared_ptr<const osys::persist::Mapping> mapping_;
+};
+
+class MaterialPlaceholder : public TqorWithSystemADOConnectionPatch {
+public:
+    using TqorWithSystemADOConnectionPatch::TqorWithSystemADOConnectionPatch;
+    bool Execute() override {
+        auto* s = static_cast<OsysSpace*>(GetObjectSpace());
+        static_cast<TMaterial*>(s->space->create(QString::fromUtf8(TMaterial::ClassName)))
+            ->SetName(QStringLiteral("Сталь"));
+        return ExecSQL(QStringLiteral("INSERT INTO NOTES (NOTE) VALUES ('системный')"));
+    }
+};
+
+// The same over the object system on a new catalogue: cut off before the commit nothing is stored,
+// the next run stores the object, the statement and the progress.
+TEST_P(QorPatcherTest, WithSystemPatchOverTheObjectSystem) {
+    QSqlDatabase c = db->connection();
+    ASSERT_NO_THROW(CreateCurrentStructure(c));
+    db->runScript("CREATE TABLE NOTES (NOTE TEXT(40));\nUPDATE VERSION SET DATA='T40TransientSettings0' "
+                  "WHERE ID='HASH';\n");
+    RegisterPatchClass(
+        MakePatchClass<MaterialPlaceholder>(QStringLiteral("T40TransientSettings"), {}, poHidden));
+    const auto run = [&](IPatchFaultInjector* fault) {
+        OsysSpace osys(*db);
+        TqorPatcher p;
+        p.SetObjectSpace(&osys);
+        p.SetTracer(std::make_shared<TestTracer>());
+        EXPECT_TRUE(p.Prepare());
+        p.SetFaultInjector(fault);
+        p.Execute(nullptr);
+        osys.CloseAtEnd();
+        return p.Success();
+    };
+    QStringList tables = db->connection().tables();
+    tables.sort();
+    testsupport::PatchFaultInjector fault;
+    fault.breakAt(QStringLiteral("T40TransientSettings"), TPatchFaultPoint::BeforeCommit);
+    EXPECT_FALSE(run(&fault));
+    db->reopen();
+    EXPECT_EQ(Rows(db->connection(), "SELECT NAME FROM MATERIAL"), QStringList{});
+    EXPECT_EQ(Rows(db->connection(), "SELECT NOTE FROM NOTES"), QStringList{});
+    EXPECT_EQ(Row("HASH"), QStringLiteral("T40TransientSettings0"));
+    EXPECT_TRUE(run(nullptr));
+    db->reopen();
+    EXPECT_EQ(Rows(db->connection(), "SELECT NAME FROM MATERIAL"), QStringList{"Сталь"});
+    // AfterRun dropped nothing of the current structure.
+    QStringList after = db->connection().tables();
+    after.removeAll(TADOConnectionPatcher::PendingTable());
+    after.sort();
+    EXPECT_EQ(after.join(' ').toStdString(), tables.join(' ').toStdString());
+    EXPECT_EQ(Rows(db->connection(), "SELECT NOTE FROM NOTES"), QStringList{"системный"});
+    EXPECT_EQ(Rows(db->connection(), "SELECT ID, DATA FROM VERSION"),
+              (QStringList{"HASH|T40TransientSettings", "VERSION|4.0"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QorPatcherTest,
