@@ -1,5 +1,6 @@
 #include "testsupport/catalogue/CatalogueFixture.h"
 
+#include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/reference/AbilityViews.h"
 #include "platform/objectsystem/persist/Schema.h"
@@ -45,19 +46,7 @@ void createAbilityViews(QSqlDatabase& db) {
     run(QStringLiteral(
         "CREATE TABLE FIXTURE_ABILITY (VIEW_NAME VARCHAR(40) NOT NULL, BOLD_ID INTEGER NOT NULL)"));
     for (const QString& view : AbilityViewNames()) {
-        // SQLite keeps indexes and views in one namespace: the index of GLUING.MATERIAL has the
-        // name of a view and moves aside.
-        if (db.driverName() == QStringLiteral("QSQLITE")) {
-            QSqlQuery index(db);
-            index.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"));
-            index.addBindValue(view);
-            if (index.exec() && index.next()) {
-                const QString create = index.value(0).toString();
-                index.finish();
-                run(QStringLiteral("DROP INDEX %1").arg(view));
-                run(QString(create).replace(view, view + QStringLiteral("_I"), Qt::CaseInsensitive));
-            }
-        }
+        MoveIndexAside(db, view);
         run(QStringLiteral(
                 "CREATE VIEW %1 (BOLD_ID) AS SELECT BOLD_ID FROM FIXTURE_ABILITY WHERE VIEW_NAME = '%1'")
                 .arg(view));

@@ -162,18 +162,26 @@ bool TCustomPatcher::Prepare() {
     flat_.clear();
     Flatten(*this, flat_);
 
-    TPatchItem* start = FindByName(Children(), hash, true);
-    if (!start)
+    int startIndex = -1;
+    const int position = hash.isEmpty() ? -1 : ReadPosition();
+    TPatchItem* start = nullptr;
+    if (position >= 0 && position < flat_.size() && dynamic_cast<TPatchProxy*>(flat_[position]) &&
+        flat_[position]->GetName() == hash)
+        startIndex = position;
+    else
+        start = FindByName(Children(), hash, true);
+    if (!start && startIndex < 0)
         start = FindByName(Children(), storedVersion_, true);
-    if (!start)
+    if (!start && startIndex < 0)
         return false;
 
-    int startIndex = -1;
     auto labelOf = [](TPatchItem* item) {
         TPatchVersion* node = VersionNodeOf(item);
         return node ? node->Label() : QString();
     };
-    if (auto* proxy = dynamic_cast<TPatchProxy*>(start)) {
+    if (startIndex >= 0) {
+        // the stored position named the entry
+    } else if (auto* proxy = dynamic_cast<TPatchProxy*>(start)) {
         for (int i = 0; i < flat_.size(); ++i) {
             auto* p = dynamic_cast<TPatchProxy*>(flat_[i]);
             if (p && p->GetName() == proxy->GetName() && labelOf(p) == storedVersion_) {
@@ -276,6 +284,7 @@ void TCustomPatcher::Execute(IPatcherController* controller) {
     success_ = true;
     if (tracer_)
         tracer_->PushContext(QStringLiteral("PATCHER"));
+    bool stopped = false;
     try {
         BeforeRun();
         for (TPatchProxy* proxy : std::as_const(executeList_)) {
@@ -286,10 +295,12 @@ void TCustomPatcher::Execute(IPatcherController* controller) {
             const bool stop = injector_ && injector_->StopAfter(*patch);
             patch.reset();
             --remaining_;
+            stopped = stop;
             if (!success_ || stop)
                 break;
         }
-        if (success_)
+        // A run ended early (the program closed) is not complete: AfterRun waits for the next one.
+        if (success_ && !stopped)
             AfterRun();
     } catch (const std::exception& e) {
         // BeforeRun or AfterRun failed: the run failed.
@@ -309,7 +320,7 @@ void TCustomPatcher::Run(IPatcherController* controller) {
         tracer_->TraceDateTime(QDateTime::currentDateTime());
     if (!shown_.isEmpty() && controller_)
         controller_->Show(*this);
-    else if (!executeList_.isEmpty())
+    else if (!executeList_.isEmpty() || AfterRunPending())
         Execute(nullptr);
 }
 

@@ -251,6 +251,11 @@ protected:
     virtual void BeforeRun() {}
     virtual void AfterRun() {}
     virtual void BuildTree(const QString& /*version*/, QString& /*hash*/) {}
+    // The index in FlatList() of the entry the progress names, when the database keeps it; -1 when
+    // not. The run starts after it when that entry bears the hash (a class may stand twice).
+    virtual int ReadPosition() { return -1; }
+    // True when the last run finished its patches but not AfterRun: the run is made again for it.
+    virtual bool AfterRunPending() { return false; }
 
 private:
     bool RunPatch(TCustomPatch& patch);

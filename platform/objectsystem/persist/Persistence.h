@@ -78,6 +78,10 @@ public:
     // go with it. On any failure the transaction is rolled back, every object keeps its changes and
     // SaveError is raised. A read-only session refuses to save.
     void save();
+    // The same inside a transaction the caller holds on the connection: no transaction of its own.
+    // On failure it raises, every object keeps its changes and the caller rolls back; on success the
+    // objects count as saved, so a caller that rolls back afterwards discards the session's objects.
+    void saveInTransaction();
     // Objects with changes that were not saved.
     std::vector<Object*> unsavedObjects();
     // Ends the session: traces the objects left unsaved ("Class id (new|changed|deleted)"), returns
@@ -126,6 +130,7 @@ public:
     struct Impl;
 
 private:
+    void saveWith(bool ownTransaction);
     std::unique_ptr<Impl> d;
 };
 

@@ -62,6 +62,14 @@ SaveError conflictError(const std::vector<const Object*>& objects) {
 } // namespace
 
 void Persistence::save() {
+    saveWith(true);
+}
+
+void Persistence::saveInTransaction() {
+    saveWith(false);
+}
+
+void Persistence::saveWith(bool own) {
     Impl& x = *d;
     x.space.checkThread();
     if (x.damaged)
@@ -119,7 +127,8 @@ void Persistence::save() {
     for (Object* o : updates)
         check(o, false);
 
-    // Ids of new objects, in a short transaction of their own before the save's.
+    // Ids of new objects, in a short transaction of their own before the save's (in the caller's
+    // transaction when it holds one).
     std::unordered_map<const Object*, qint32> newIds;
     if (!inserts.empty()) {
         int first = 0;
@@ -165,7 +174,7 @@ void Persistence::save() {
         }
     };
 
-    if (!x.db.transaction())
+    if (own && !x.db.transaction())
         throw x.databaseError(x.db.lastError().text(), "BEGIN", x.db.lastError().nativeErrorCode());
     std::vector<const Object*> conflicts;
     try {
@@ -263,17 +272,20 @@ void Persistence::save() {
                 }
             }
         }
-        if (!x.db.commit())
+        if (own && !x.db.commit())
             throw PersistenceError(PersistenceError::Reason::Statement, x.db.lastError().text(), "COMMIT",
                                    x.db.lastError().nativeErrorCode());
     } catch (const SaveError&) {
-        x.db.rollback();
+        if (own)
+            x.db.rollback();
         throw;
     } catch (const PersistenceError& e) {
-        x.db.rollback();
+        if (own)
+            x.db.rollback();
         throw x.databaseError(e.message(), e.statement(), e.nativeCode());
     } catch (...) {
-        x.db.rollback();
+        if (own)
+            x.db.rollback();
         throw;
     }
     for (Object* o : inserts)

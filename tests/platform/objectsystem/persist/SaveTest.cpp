@@ -101,6 +101,32 @@ TEST_P(Saving, AFailureInTheMiddleLeavesTheDatabaseUnchangedAndTheObjectsDirty) 
     EXPECT_GT(a->id(), next + 1);
 }
 
+// Inside the caller's transaction: the rows go or stay with it; a failure raises, leaves the objects
+// dirty and the transaction to the caller.
+TEST_P(Saving, InsideTheCallersTransactionTheCallerCommitsOrRollsBack) {
+    auto s = open();
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit);
+        ASSERT_TRUE(s->db.transaction());
+        Object* m = s->make("Material", commit ? "оставить" : "отбросить");
+        s->store->saveInTransaction();
+        EXPECT_FALSE(m->isDirty());
+        EXPECT_TRUE(commit ? s->db.commit() : s->db.rollback());
+    }
+    EXPECT_EQ(rows("MATERIAL"), 1);
+    EXPECT_EQ(rows("MATERIAL", "NAME='оставить'"), 1);
+
+    const int next = scalar("SELECT BOLD_ID FROM BOLD_ID").toInt();
+    exec("INSERT INTO BOLD_OBJECT (BOLD_ID, BOLD_TYPE) VALUES (?, 19)", {next + 1});
+    ASSERT_TRUE(s->db.transaction());
+    Object* a = s->make("Material", "a");
+    Object* b = s->make("Material", "b");
+    EXPECT_THROW(s->store->saveInTransaction(), SaveError);
+    EXPECT_TRUE(a->isDirty() && b->isDirty());
+    EXPECT_TRUE(s->db.rollback());
+    EXPECT_EQ(rows("MATERIAL"), 1);
+}
+
 TEST_P(Saving, ATextLongerThanItsColumnIsRefusedBeforeTheDatabaseSeesIt) {
     auto s = open();
     Object* m = s->make("Material", "Ж");

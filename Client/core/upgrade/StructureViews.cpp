@@ -1,0 +1,205 @@
+#include "Client/core/upgrade/StructureViews.h"
+
+#include "Client/core/ADOConnectionEditor.h"
+#include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/model/BusinessClassesModel.h"
+#include "platform/objectsystem/persist/Mapping.h"
+#include "platform/objectsystem/persist/Schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// Materials, sortaments and sortament-material pairs with an active instance.
+const char* const kActivePairs =
+    "SELECT SORTAMENTMATERIAL.%1 FROM SORTAMENTMATERIAL INNER JOIN SORTAMENTEX ON "
+    "SORTAMENTMATERIAL.BOLD_ID=SORTAMENTEX.SORTAMENTMATERIAL WHERE SORTAMENTEX.OPTIONS<2";
+
+QString Active(const char* column) {
+    return QString::fromLatin1(kActivePairs).arg(QLatin1String(column));
+}
+
+// The parent nodes of the rows of table whose ids satisfy where.
+QString ParentsOf(const QString& table, const QString& where) {
+    return QStringLiteral("SELECT DISTINCT ABSTREENODE.BOLD_ID FROM ABSTREENODE INNER JOIN %1 ON "
+                          "ABSTREENODE.BOLD_ID=%1.PARTOF WHERE %2")
+        .arg(table, where);
+}
+
+QString RowsOf(const QString& table, const QString& where) {
+    return QStringLiteral("SELECT DISTINCT %1.BOLD_ID FROM %1 WHERE %2").arg(table, where);
+}
+
+QString In(const QString& column, const QString& subquery) {
+    return QStringLiteral("%1 IN (%2)").arg(column, subquery);
+}
+
+} // namespace
+
+void MoveIndexAside(QSqlDatabase& connection, const QString& view) {
+    if (connection.driverName() != QLatin1String("QSQLITE"))
+        return;
+    QSqlQuery q(connection);
+    q.prepare(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"));
+    q.addBindValue(view);
+    if (!q.exec() || !q.next())
+        return;
+    const QString create = q.value(0).toString();
+    q.finish();
+    const QString renamed = QString(create).replace(view, view + QStringLiteral("_I"), Qt::CaseInsensitive);
+    if (!connection.transaction())
+        return;
+    QSqlQuery change(connection);
+    if (change.exec(QStringLiteral("DROP INDEX \"%1\"").arg(view)) && change.exec(renamed))
+        connection.commit();
+    else
+        connection.rollback();
+}
+
+namespace {
+
+QStringList CreateViews(QSqlDatabase& connection, const QList<std::pair<QString, QString>>& views) {
+    QStringList errors;
+    for (const auto& [name, sql] : views) {
+        MoveIndexAside(connection, name);
+        const QString error = CreateStoredQuery(connection, name, sql);
+        if (!error.isEmpty())
+            errors << name + QStringLiteral(": ") + error;
+    }
+    return errors;
+}
+
+} // namespace
+
+QStringList CreateAbilityViews(QSqlDatabase& connection) {
+    const QString material = QStringLiteral("MATERIAL");
+    const QString sortament = QStringLiteral("SORTAMENT");
+    const QString member = QStringLiteral("SORTAMENTMEMBER");
+    const QString proxy = QStringLiteral("GOST_PROXY");
+    const QString abilitedMaterial =
+        In(QStringLiteral("MATERIAL.BOLD_ID"), Active("MATERIAL")) + QStringLiteral(" OR MATERIAL.ABILITY=1");
+    const QString abilitedSortament = In(QStringLiteral("SORTAMENT.BOLD_ID"), Active("SORTAMENT"));
+    const auto sortamentMembers = [&](const char* column) {
+        return In(QStringLiteral("SORTAMENTMEMBER.BOLD_ID"),
+                  QStringLiteral("SELECT SORTAMENT.%1 FROM SORTAMENT WHERE %2")
+                      .arg(QLatin1String(column), abilitedSortament));
+    };
+    const QString gostMat = In(QStringLiteral("GOST_PROXY.BOLD_ID"),
+                               QStringLiteral("SELECT MATERIAL.GOST_MAT FROM MATERIAL WHERE ") +
+                                   In(QStringLiteral("MATERIAL.BOLD_ID"), Active("MATERIAL")));
+    const QString gostSort =
+        In(QStringLiteral("GOST_PROXY.BOLD_ID"),
+           QStringLiteral("SELECT SORTAMENT.GOST_SORT FROM SORTAMENT WHERE ") + abilitedSortament);
+    const QString gostTu = In(QStringLiteral("GOST_PROXY.BOLD_ID"), Active("GOST_TU"));
+    const auto namedBy = [](const QString& table, const QStringList& columns) {
+        QStringList parts;
+        for (const QString& c : columns)
+            parts << In(QStringLiteral("MATERIAL.BOLD_ID"),
+                        QStringLiteral("SELECT %1.%2 FROM %1").arg(table, c));
+        return parts.join(QStringLiteral(" OR "));
+    };
+    const auto nodesNamedBy = [](const QString& table) {
+        return QStringLiteral(" UNION SELECT ABSTREENODE.BOLD_ID FROM ABSTREENODE WHERE ") +
+               In(QStringLiteral("ABSTREENODE.BOLD_ID"),
+                  QStringLiteral("SELECT %1.LEFTMEMBER FROM %1").arg(table)) +
+               QStringLiteral(" OR ") +
+               In(QStringLiteral("ABSTREENODE.BOLD_ID"),
+                  QStringLiteral("SELECT %1.RIGHTMEMBER FROM %1").arg(table));
+    };
+    const QString composite = namedBy(
+        QStringLiteral("COMPOSITE"), {QStringLiteral("COMPOSITEMEMBERS"), QStringLiteral("COMPOSITEOWNERS")});
+    const QString gluing =
+        namedBy(QStringLiteral("GLUING"),
+                {QStringLiteral("LEFTMEMBER"), QStringLiteral("RIGHTMEMBER"), QStringLiteral("MATERIAL")});
+    const QString couple =
+        namedBy(QStringLiteral("COUPLE"), {QStringLiteral("LEFTMEMBER"), QStringLiteral("RIGHTMEMBER")});
+    const QString anyGost = QStringLiteral("%1 OR %2 OR %3").arg(gostMat, gostSort, gostTu);
+    return CreateViews(
+        connection,
+        {
+            {QStringLiteral("ABILITED_ENDMATERIALGROUP"), ParentsOf(material, abilitedMaterial)},
+            {QStringLiteral("ABILITED_MATERIAL"), RowsOf(material, abilitedMaterial)},
+            {QStringLiteral("ABILITED_ENDSORTAMENTGROUP"), ParentsOf(sortament, abilitedSortament)},
+            {QStringLiteral("ABILITED_SORTAMENT"), RowsOf(sortament, abilitedSortament)},
+            {QStringLiteral("ABILITED_ENDSHAPEGROUP"), ParentsOf(member, sortamentMembers("SHAPE"))},
+            {QStringLiteral("ABILITED_SHAPE"), RowsOf(member, sortamentMembers("SHAPE"))},
+            {QStringLiteral("ABILITED_ENDPROCESSINGGROUP"),
+             ParentsOf(member, sortamentMembers("PROCESSING"))},
+            {QStringLiteral("ABILITED_PROCESSING"), RowsOf(member, sortamentMembers("PROCESSING"))},
+            {QStringLiteral("ABILITED_ENDGOSTGROUP"), ParentsOf(proxy, anyGost)},
+            {QStringLiteral("ABILITED_GOST_MAT"), RowsOf(proxy, gostMat)},
+            {QStringLiteral("ABILITED_GOST_SORT"), RowsOf(proxy, gostSort)},
+            {QStringLiteral("ABILITED_GOST_TU"), RowsOf(proxy, gostTu)},
+            {QStringLiteral("COMPOSITES_ENDMATERIALGROUP"), ParentsOf(material, composite)},
+            {QStringLiteral("COMPOSITES_MATERIAL"), RowsOf(material, composite)},
+            {QStringLiteral("GLUING_ENDMATERIALGROUP"),
+             ParentsOf(material, gluing) + nodesNamedBy(QStringLiteral("GLUING"))},
+            {QStringLiteral("GLUING_MATERIAL"), RowsOf(material, gluing)},
+            {QStringLiteral("COUPLE_ENDMATERIALGROUP"),
+             ParentsOf(material, couple) + nodesNamedBy(QStringLiteral("COUPLE"))},
+            {QStringLiteral("COUPLE_MATERIAL"), RowsOf(material, couple)},
+        });
+}
+
+QStringList CreateCompositeOwnerViews(QSqlDatabase& connection) {
+    return CreateViews(
+        connection,
+        {{QStringLiteral("COMPOSITES_ENDMATERIALGROUP2"),
+          QStringLiteral("SELECT  DISTINCT ABSTREENODE.BOLD_ID FROM (ABSTREENODE INNER JOIN MATERIAL ON "
+                         "ABSTREENODE.BOLD_ID=MATERIAL.PARTOF) INNER JOIN COMPOSITE ON "
+                         "MATERIAL.BOLD_ID=COMPOSITE.COMPOSITEOWNERS")},
+         {QStringLiteral("COMPOSITES_MATERIAL2"),
+          QStringLiteral("SELECT DISTINCT MATERIAL.BOLD_ID FROM MATERIAL INNER JOIN COMPOSITE ON "
+                         "MATERIAL.BOLD_ID=COMPOSITE.COMPOSITEOWNERS")}});
+}
+
+QStringList CreateSortamentMaterialView(QSqlDatabase& connection) {
+    return CreateViews(connection,
+                       {{QStringLiteral("ABILITED_SORTAMENTMATERIAL"),
+                         QStringLiteral("SELECT DISTINCT SORTAMENTMATERIAL.BOLD_ID FROM SORTAMENTMATERIAL "
+                                        "INNER JOIN SORTAMENTEX ON "
+                                        "SORTAMENTMATERIAL.BOLD_ID=SORTAMENTEX.SORTAMENTMATERIAL WHERE "
+                                        "SORTAMENTEX.OPTIONS<2")}});
+}
+
+void CreateCurrentStructure(QSqlDatabase& connection) {
+    const auto mapping = osys::persist::Mapping::of(LoadBusinessClassesModel());
+    osys::persist::createSchema(connection, *mapping, 1);
+    try {
+        TqorPatcher::ResetTypeTables(connection);
+    } catch (const EPatchError& e) {
+        throw std::runtime_error(e.Message().toStdString());
+    }
+    QStringList errors = CreateAbilityViews(connection);
+    errors += CreateCompositeOwnerViews(connection);
+    errors += CreateSortamentMaterialView(connection);
+    if (!errors.isEmpty())
+        throw std::runtime_error(errors.join(QLatin1Char('\n')).toStdString());
+    TADOConnectionEditor editor(connection);
+    editor.SetErrorSink([&errors](const QString& text) { errors << text; });
+    const TADOColumnDesc text{ftString, 255, ikNone};
+    if (!editor.CreateTable(TqorPatcher::VersionTable(), {NewFieldDef(QStringLiteral("ID"), text),
+                                                          NewFieldDef(QStringLiteral("DATA"), text)}))
+        throw std::runtime_error(("VERSION: " + errors.join(QLatin1Char('\n'))).toStdString());
+    if (!connection.transaction())
+        throw std::runtime_error(connection.lastError().text().toStdString());
+    QSqlQuery q(connection);
+    q.prepare(QStringLiteral("INSERT INTO VERSION(ID,DATA) VALUES(?,?)"));
+    for (const auto& [id, data] :
+         {std::pair{QStringLiteral("VERSION"), QStringLiteral("4.0")},
+          std::pair{QStringLiteral("HASH"), QStringLiteral("T40TransientSettings")}}) {
+        q.addBindValue(id);
+        q.addBindValue(data);
+        if (!q.exec()) {
+            const QString error = q.lastError().text();
+            connection.rollback();
+            throw std::runtime_error(error.toStdString());
+        }
+    }
+    if (!connection.commit())
+        throw std::runtime_error(connection.lastError().text().toStdString());
+}
