@@ -27,7 +27,7 @@ done <<< "$files"
 [ $fail = 0 ] || echo "house-rules: lines above refer to the design documents"
 
 # OCL built by splicing: a format placeholder inside text that also holds an OCL query operation,
-# or such text joined with `+` to a value (`"X.allInstances->select(code = '" + key + "')"`).
+# or such text joined with `+` to a value (a select whose quoted literal is closed around `+ key +`).
 ocl_ops='allInstances|->\s*select|->\s*first'
 splice="'%[0-9sd]'|'%[0-9]+'|=\s*%[0-9sd]|=\s*'%|\"\s*\+\s*[A-Za-z_(]|[A-Za-z_0-9)\]]\s*\+\s*(QStringLiteral\()?\""
 while IFS= read -r f; do
