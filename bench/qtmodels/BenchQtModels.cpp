@@ -186,11 +186,7 @@ int main(int argc, char** argv) {
             ->UseRealTime();
     RunTimes collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    auto ratio = [&](const std::string& what) {
-        const double objects = collector.seconds[what + "_objects"];
-        const double standard = collector.seconds[what + "_standard"];
-        return standard > 0 ? objects / standard : 0.0;
-    };
+    auto ratio = [&](const std::string& what) { return collector.ratio(what + "_objects", what + "_standard"); };
     std::printf("\n");
     std::printf(
         "build %d rows and show until the first paint, list model / standard item model = %.2f (goal <= 2)\n",
