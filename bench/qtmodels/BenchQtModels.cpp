@@ -186,7 +186,9 @@ int main(int argc, char** argv) {
             ->UseRealTime();
     RunTimes collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    auto ratio = [&](const std::string& what) { return collector.ratio(what + "_objects", what + "_standard"); };
+    auto ratio = [&](const std::string& what) {
+        return collector.ratio(what + "_objects", what + "_standard");
+    };
     std::printf("\n");
     std::printf(
         "build %d rows and show until the first paint, list model / standard item model = %.2f (goal <= 2)\n",

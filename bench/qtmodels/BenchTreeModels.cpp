@@ -216,7 +216,9 @@ int main(int argc, char** argv) {
     }
     RunTimes collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    auto ratio = [&](const std::string& what) { return collector.ratio(what + "_objects", what + "_standard"); };
+    auto ratio = [&](const std::string& what) {
+        return collector.ratio(what + "_objects", what + "_standard");
+    };
     std::printf("\n");
     std::printf("build and show %d root objects / QStandardItemModel = %.2f (goal <= 2)\n", kRoots,
                 ratio("flat"));
