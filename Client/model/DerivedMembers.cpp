@@ -60,38 +60,38 @@ void TSelectedAbleObject::DeriveAbilited(osys::DeriveContext& ctx) {
         return config->ListIncludes(member, this);
     };
     bool abilited = false;
-    if (auto* material = dynamic_cast<TMaterial*>(this)) {
+    if (auto* material = osys::codeCast<TMaterial>(this)) {
         ctx.subscribe(this, TMaterial::M_ability);
         abilited = material->GetAbility() != 0 || listed(TUserConfig::M_abilitedMaterial);
-    } else if (auto* instance = dynamic_cast<TSortamentEx*>(this)) {
+    } else if (auto* instance = osys::codeCast<TSortamentEx>(this)) {
         ctx.subscribe(this, TSortamentEx::M_options);
         abilited = instance->GetOptions() < 2;
-    } else if (dynamic_cast<TMaterialGroup*>(this))
+    } else if (osys::codeCast<TMaterialGroup>(this))
         abilited = listed(TUserConfig::M_abilitedMaterialGroup);
-    else if (dynamic_cast<TSortamentMaterial*>(this))
+    else if (osys::codeCast<TSortamentMaterial>(this))
         abilited = listed(TUserConfig::M_abilitedSortamentMaterial);
-    else if (dynamic_cast<TSortamentGroup*>(this))
+    else if (osys::codeCast<TSortamentGroup>(this))
         abilited = listed(TUserConfig::M_abilitedSortamentGroup);
-    else if (dynamic_cast<TSortament*>(this))
+    else if (osys::codeCast<TSortament>(this))
         abilited = listed(TUserConfig::M_abilitedSortament);
-    else if (dynamic_cast<TShapeGroup*>(this))
+    else if (osys::codeCast<TShapeGroup>(this))
         abilited = listed(TUserConfig::M_abilitedShapeGroup);
-    else if (dynamic_cast<TShape*>(this))
+    else if (osys::codeCast<TShape>(this))
         abilited = listed(TUserConfig::M_abilitedShape);
-    else if (dynamic_cast<TProcessingGroup*>(this))
+    else if (osys::codeCast<TProcessingGroup>(this))
         abilited = listed(TUserConfig::M_abilitedProcessingGroup);
-    else if (dynamic_cast<TProcessing*>(this))
+    else if (osys::codeCast<TProcessing>(this))
         abilited = listed(TUserConfig::M_abilitedProcessing);
-    else if (dynamic_cast<TGostGroup*>(this))
+    else if (osys::codeCast<TGostGroup>(this))
         abilited = listed(TUserConfig::M_abilitedGostGroup);
-    else if (dynamic_cast<TGOST_Mat*>(this))
+    else if (osys::codeCast<TGOST_Mat>(this))
         abilited = listed(TUserConfig::M_abilitedGost_Mat);
-    else if (dynamic_cast<TGOST_SORT*>(this))
+    else if (osys::codeCast<TGOST_SORT>(this))
         abilited = listed(TUserConfig::M_abilitedGost_Sort);
-    else if (dynamic_cast<TGOST_TU*>(this))
+    else if (osys::codeCast<TGOST_TU>(this))
         abilited = listed(TUserConfig::M_abilitedGost_TU);
-    else if (auto* couple = dynamic_cast<TAbsCouple*>(this);
-             couple && (dynamic_cast<TCouple*>(this) || dynamic_cast<TGluing*>(this))) {
+    else if (auto* couple = osys::codeCast<TAbsCouple>(this);
+             couple && (osys::codeCast<TCouple>(this) || osys::codeCast<TGluing>(this))) {
         const auto memberAbilited = [&](TSelectedAbleObject* o) {
             if (!o)
                 return false;
@@ -101,17 +101,17 @@ void TSelectedAbleObject::DeriveAbilited(osys::DeriveContext& ctx) {
         ctx.subscribe(this, TAbsCouple::M_leftMember);
         ctx.subscribe(this, TAbsCouple::M_rightMember);
         abilited = memberAbilited(couple->GetLeftMember()) || memberAbilited(couple->GetRightMember());
-        if (auto* gluing = dynamic_cast<TGluing*>(this)) {
+        if (auto* gluing = osys::codeCast<TGluing>(this)) {
             ctx.subscribe(this, TGluing::M_material);
             abilited = abilited || memberAbilited(gluing->GetMaterial());
         }
-    } else if (auto* supplier = dynamic_cast<TSupplier*>(this)) {
+    } else if (auto* supplier = osys::codeCast<TSupplier>(this)) {
         ctx.subscribe(this, TSupplier::M_productAbilited);
         abilited = supplier->GetProductAbilited().Count() > 0;
     } else
-        abilited = dynamic_cast<TClassificationElement*>(this) || dynamic_cast<TCoating*>(this) ||
-                   dynamic_cast<TCoatingGroup*>(this) || dynamic_cast<TPropDef*>(this) ||
-                   dynamic_cast<TPropDefGroup*>(this);
+        abilited = osys::codeCast<TClassificationElement>(this) || osys::codeCast<TCoating>(this) ||
+                   osys::codeCast<TCoatingGroup>(this) || osys::codeCast<TPropDef>(this) ||
+                   osys::codeCast<TPropDefGroup>(this);
     ctx.setValue(osys::Value::boolean(abilited));
 }
 

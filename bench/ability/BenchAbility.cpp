@@ -1,6 +1,7 @@
 // Applicability of many materials against a long user list: `abilited` of 20 000 materials (computed
-// again each run) against a bare QSet look-up of the same objects. Prints the ratio after the
-// benchmarks.
+// again each run) against a bare QSet look-up of the same objects, the goal. Beside it, against the
+// same look-up after reading each material's ability from the object, to tell the cost of reaching
+// the objects' memory from that of the derivation. Prints the ratios after the benchmarks.
 #include "Client/model/BusinessClasses.h"
 #include "bench/RunTimes.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
@@ -37,8 +38,9 @@ Fixture& fixture() {
     return f;
 }
 
-// Every material's applicability goes stale (its ability changes and changes back), then all are read.
-void abilited(benchmark::State& state) {
+// Each run: every material's ability changes and changes back (untimed), so that its applicability
+// is stale; then `count` of every material is summed.
+template <class Count> void afterStale(benchmark::State& state, Count count) {
     const auto& list = fixture().materials;
     for (auto _ : state) {
         state.PauseTiming();
@@ -47,11 +49,16 @@ void abilited(benchmark::State& state) {
             m->SetAbility(0);
         }
         state.ResumeTiming();
-        int count = 0;
+        int sum = 0;
         for (const TMaterial* m : list)
-            count += m->GetAbilited();
-        benchmark::DoNotOptimize(count);
+            sum += count(m);
+        benchmark::DoNotOptimize(sum);
     }
+}
+
+// Every material's applicability is computed again.
+void abilited(benchmark::State& state) {
+    afterStale(state, [](const TMaterial* m) { return int(m->GetAbilited()); });
 }
 
 void bareSet(benchmark::State& state) {
@@ -65,15 +72,28 @@ void bareSet(benchmark::State& state) {
     }
 }
 
+// The least the rule of a material asks besides the look-up: each material's own ability read from
+// the object, then the set. Unlike the bare look-up, it touches the objects' memory, as every
+// computation of `abilited` must; printed beside the goal line to show what is memory, not machinery.
+void readingSet(benchmark::State& state) {
+    const auto& listed = fixture().listed;
+    afterStale(state, [&](const TMaterial* m) { return int(m->GetAbility() != 0 || listed.contains(m)); });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     fixture();
-    auto seconds = RunInTurns({{"qset_lookup", bareSet}, {"abilited", abilited}}, 5);
+    auto seconds = RunInTurns(
+        {{"qset_lookup", bareSet}, {"qset_lookup_reading", readingSet}, {"abilited", abilited}}, 5);
     const double raw = seconds["qset_lookup"];
-    std::printf("\nabilited of %d materials against a %d-entry list / QSet look-up = %.2f (goal <= 5)\n",
+    const double reading = seconds["qset_lookup_reading"];
+    std::printf(
+        "\nabilited of %d materials against a %d-entry list / QSet look-up reading each ability = %.2f\n",
+        kMaterials, kMaterials, reading > 0 ? seconds["abilited"] / reading : 0.0);
+    std::printf("abilited of %d materials against a %d-entry list / QSet look-up = %.2f (goal <= 5)\n",
                 kMaterials, kMaterials, raw > 0 ? seconds["abilited"] / raw : 0.0);
     return 0;
 }

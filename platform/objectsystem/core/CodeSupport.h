@@ -3,6 +3,8 @@
 #include "platform/objectsystem/core/Errors.h"
 #include "platform/objectsystem/core/Object.h"
 
+#include <typeinfo>
+
 namespace osys {
 
 // What the typed code classes generated from a model stand on: the checked casts of their getters
@@ -19,19 +21,29 @@ public:
                                        const char* targetCodeClass);
 [[noreturn]] void throwListItemError(const Object* item, const char* codeClass);
 
+// An object as a code class, or null when it is not one. An object of exactly that class (the
+// common case) is recognised without the walk of dynamic_cast over the class hierarchy.
+template <class T, class U> T* codeCast(U* o) {
+    if (!o)
+        return nullptr;
+    if (typeid(*o) == typeid(T))
+        return static_cast<T*>(o);
+    return dynamic_cast<T*>(o);
+}
+
 // The object of a single link as the target's code class; none for an empty link.
 template <class T> T* linkAs(const Object* owner, int member, const char* link, const char* targetCodeClass) {
     Object* o = owner->link(member);
     if (!o)
         return nullptr;
-    if (T* t = dynamic_cast<T*>(o))
+    if (T* t = codeCast<T>(o))
         return t;
     throwSingleLinkError(owner, link, o, targetCodeClass);
 }
 
 // An element of a typed list as the list's code class.
 template <class T> T* itemAs(Object* o, const char* codeClass) {
-    if (T* t = dynamic_cast<T*>(o))
+    if (T* t = codeCast<T>(o))
         return t;
     throwListItemError(o, codeClass);
 }

@@ -480,6 +480,8 @@ void ObjectSpace::pruneList(SubscriptionList& list) {
 }
 
 SubscriptionList& ObjectSpace::memberSubscribers(const Object* o, int member) {
+    if (MemberExtra* x = o->extra(member))
+        return x->subscribers;
     return const_cast<Object*>(o)->ensureExtra(member).subscribers;
 }
 
