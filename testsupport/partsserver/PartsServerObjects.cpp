@@ -58,25 +58,27 @@ const Catalogue::PartClass* Catalogue::find(const QString& id) const {
     return nullptr;
 }
 
-Catalogue Catalogue::load(const QString& folder, const QString& vault) {
-    QFile f(folder + QStringLiteral("/catalogue.json"));
+namespace {
+
+QJsonObject readJson(const QString& path) {
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        qFatal("fixture parts server: cannot read %s", qPrintable(f.fileName()));
+        qFatal("fixture parts server: cannot read %s", qPrintable(path));
     QJsonParseError error;
     const QJsonObject root = QJsonDocument::fromJson(f.readAll(), &error).object();
     if (error.error != QJsonParseError::NoError)
-        qFatal("fixture parts server: %s", qPrintable(error.errorString()));
-    Catalogue c;
-    c.vault = vault;
-    c.options = strings(root[QLatin1String("options")]);
-    c.rootPackageId = root[QLatin1String("rootPackage")][QLatin1String("id")].toString();
-    c.rootPackageName = root[QLatin1String("rootPackage")][QLatin1String("name")].toString();
+        qFatal("fixture parts server: %s: %s", qPrintable(path), qPrintable(error.errorString()));
+    return root;
+}
+
+// Folders, base methods and classes of one file are added to what earlier files gave.
+void appendParts(Catalogue& c, const QJsonObject& root) {
     for (const QJsonValue& v : root[QLatin1String("folders")].toArray())
         c.folders.append({v[QLatin1String("id")].toString(), v[QLatin1String("name")].toString(),
                           v[QLatin1String("parent")].toString()});
-    c.baseMethods = methods(root[QLatin1String("baseMethods")]);
+    c.baseMethods += methods(root[QLatin1String("baseMethods")]);
     for (const QJsonValue& v : root[QLatin1String("classes")].toArray()) {
-        PartClass p;
+        Catalogue::PartClass p;
         p.id = v[QLatin1String("id")].toString();
         p.name = v[QLatin1String("name")].toString();
         p.folder = v[QLatin1String("folder")].toString();
@@ -96,6 +98,23 @@ Catalogue Catalogue::load(const QString& folder, const QString& vault) {
         p.methodFile = v[QLatin1String("methodFile")].toString();
         c.classes.append(p);
     }
+}
+
+} // namespace
+
+// catalogue.json holds the options and the root package; every file in "parts" (in name order)
+// adds folders and classes, so separate groups of parts can be kept apart.
+Catalogue Catalogue::load(const QString& folder, const QString& vault) {
+    const QJsonObject root = readJson(folder + QStringLiteral("/catalogue.json"));
+    Catalogue c;
+    c.vault = vault;
+    c.options = strings(root[QLatin1String("options")]);
+    c.rootPackageId = root[QLatin1String("rootPackage")][QLatin1String("id")].toString();
+    c.rootPackageName = root[QLatin1String("rootPackage")][QLatin1String("name")].toString();
+    appendParts(c, root);
+    const QDir parts(folder + QStringLiteral("/parts"));
+    for (const QFileInfo& info : parts.entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+        appendParts(c, readJson(info.filePath()));
     const QDir index(folder + QStringLiteral("/index"));
     for (const QFileInfo& info :
          index.entryInfoList({QStringLiteral("*.xml"), QStringLiteral("*.txt")}, QDir::Files)) {
