@@ -333,6 +333,70 @@ TEST_F(FXCManagerTest, FirstHoleTakesThePlacementPrefilter) {
     EXPECT_EQ(manager.AddElement(node(PlainHole), pOnPacket), nullptr);
 }
 
+// The fixture catalogue holds each kind of part a set is made of, with the attribute types its element
+// reads.
+TEST_F(FXCManagerTest, FixtureCataloguePartsCarryTheirTypes) {
+    const struct {
+        const char* id;
+        int partType;
+        QList<int> attrTypes;
+    } cases[] = {
+        {Bolt, 1, {3, 1, 4, 5}},
+        {Screw, 2, {3, 1, 4, 5}},
+        {Stud, 3, {3, 1, 4, 6, 5, 7}},
+        {EyeBolt, 14, {3, 1, 4, 5}},
+        {Nut, 4, {8, 9, 2}},
+        {Washer, 5, {8, 2}},
+        {"C_FXWASHER6402", 6, {8, 2}},
+        {"C_FXWASHER10450", 21, {8, 2}},
+        {PlainHole, 9, {16, 13}},
+        {"C_FXHOLE10", 10, {8, 9, 12, 13}},
+        {"C_FXHOLE11", 11, {8, 13}},
+        {"C_FXHOLE12", 12, {8, 9, 12, 13}},
+        {"C_FXHOLE15", 15, {8, 9, 12, 13}},
+    };
+    start(jtBolt);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        TAbstractPartNode* n = node(c.id);
+        ASSERT_NE(n->InstanceHolder(), nullptr);
+        EXPECT_EQ(n->InstanceHolder()->PartType(), c.partType);
+        QList<int> types;
+        for (int i = 0; i < n->InstanceHolder()->AttrCount(); ++i)
+            if (const int t = n->InstanceHolder()->GetAttribute(i)->AttrType())
+                types.append(t);
+        EXPECT_EQ(types, c.attrTypes);
+        EXPECT_NE(n->InstanceHolder()->GetPT("Отображение"), nullptr);
+    }
+    // The eight set types under the connection root.
+    for (int t = jtBolt; t < JoiningTypeCount; ++t)
+        EXPECT_TRUE(TContent::GetObjectName(JoiningTypeOIDs[t], session).contains("оединени")) << t;
+}
+
+TEST_F(FXCManagerTest, RestoresAHoleSet) {
+    start(jtScrewAperture);
+    add(Screw);
+    add(Washer, pOnPacket);
+    ASSERT_NE(manager.AddElement(node(PlainHole), pOnPacket), nullptr);
+    ASSERT_NE(manager.AddElement(node("C_FXHOLE12"), pUnderPacket), nullptr);
+    ASSERT_NE(manager.SecondAperture(), nullptr);
+    EXPECT_EQ(manager.FXCDesignation().left(4), "ВШОО");
+    const QString location = manager.GetFXCLocation(false, false);
+    // The first hole's class placement and its depth, the packet width.
+    EXPECT_TRUE(location.contains("[L][10]\r[beta][0]\r<<")) << location.toStdString();
+    EXPECT_TRUE(location.contains("C_FXHOLE9[") && location.contains("Глубина [1;200]##@20##@"));
+
+    TFXCManager restored;
+    restored.Init(&session, jtScrewAperture, "3DSolid", false);
+    EXPECT_TRUE(restored.RestoreOnFXCLocation(location));
+    ASSERT_NE(restored.FirstAperture(), nullptr);
+    ASSERT_NE(restored.SecondAperture(), nullptr);
+    EXPECT_EQ(restored.FirstAperture()->PartType(), 9);
+    EXPECT_EQ(restored.SecondAperture()->PartType(), 12);
+    EXPECT_EQ(restored.GetFXCLocation(false, false), location);
+    restored.Done();
+}
+
 TEST(FXCManagerStatic, PrefilterCompleteness) {
     const QChar c1(1), c2(2);
     const struct {
