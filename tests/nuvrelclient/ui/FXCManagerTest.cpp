@@ -147,8 +147,6 @@ TEST_F(FXCManagerTest, MovesByJoiningType) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.position);
         start(c.type);
         TInstanceHolder* pivot = add(c.pivot);
-        if (c.type == jtStud) // the packet goes first in a stud set
-            manager.Pivot()->MoveBackward(manager.Packet());
         TInstanceHolder* washer = add(Washer, c.position);
         ASSERT_NE(washer, nullptr);
         EXPECT_EQ(manager.CanMoveUp(washer), c.up);
