@@ -163,6 +163,13 @@ bool TFXCManager::HasBodyFor(const TAbstractPartNode* AbsPN) const {
     return (Is3D() ? AbsPN->MethodCode3D() : AbsPN->MethodCode2D()) != QLatin1String("-");
 }
 
+void TFXCManager::ForgetTables(const TInstanceHolder* IH) {
+    if (!IH || !FChangeList)
+        return;
+    for (int i = 0; i < IH->PTCount(); ++i)
+        FChangeList->removeAll(IH->GetPTI(i));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Properties
 
@@ -270,6 +277,7 @@ TAbstractPartNode* TFXCManager::AddElement(TAbstractPartNode* AbsPN, TPosition P
         return nullptr;
     if (isPivotPart(partType)) {
         FPivot->SetChangeList(FChangeList.get());
+        ForgetTables(FPivot->InstanceHolder());
         FPivot->PopulateFromNode(AbsPN, FVXSystemState);
         FPivot->SetThreadDiameter(FThreadDiameter);
         FPivot->SetThreadStep(FThreadStep);
@@ -350,6 +358,8 @@ TAbstractPartNode* TFXCManager::AddAperture(TAbstractPartNode* AbsPN, int Index)
     if (!Is3D())
         hole->SetView(FView2D);
     TExternalElement* added = hole.get();
+    if (const TExternalElement* previous = Index == 0 ? FPacket->FirstAperture() : FPacket->SecondAperture())
+        ForgetTables(previous->InstanceHolder());
     if (Index == 0)
         FPacket->SetFirstAperture(std::move(hole));
     else
@@ -385,6 +395,7 @@ void TFXCManager::ApplyPrefilter(const QString& Prefilter, TElement* Element) {
     const TClearPrefilter clear;
     TContent::SetPreFilter(Prefilter);
     TAbstractPartNode* node = Element->Node();
+    ForgetTables(node->InstanceHolder());
     TContent::InstantizeNode(node, *FVXSystemState, true);
     Element->SetInstanceHolder(node->InstanceHolder());
     Element->SetPrefilter(Prefilter);
@@ -395,6 +406,7 @@ void TFXCManager::RemoveElement(TInstanceHolder* InstanceHolder) {
     if (!InstanceHolder || !FPivot)
         return;
     if (FPivot->InstanceHolder() == InstanceHolder) {
+        ForgetTables(InstanceHolder);
         FPivot->PopulateFromNode(nullptr, FVXSystemState);
     } else {
         const int partType = InstanceHolder->PartType();
@@ -402,6 +414,7 @@ void TFXCManager::RemoveElement(TInstanceHolder* InstanceHolder) {
             const int i = ListIndexOf(InstanceHolder);
             if (i < 0)
                 return;
+            ForgetTables(InstanceHolder);
             FPivot->DeleteElement(i);
         } else if (isHolePart(partType)) {
             RemoveAperture(InstanceHolder);
@@ -413,10 +426,13 @@ void TFXCManager::RemoveElement(TInstanceHolder* InstanceHolder) {
 void TFXCManager::RemoveAperture(TInstanceHolder* InstanceHolder) {
     if (!InstanceHolder || !FPacket)
         return;
-    if (FPacket->FirstAperture() && FPacket->FirstAperture()->InstanceHolder() == InstanceHolder)
+    if (FPacket->FirstAperture() && FPacket->FirstAperture()->InstanceHolder() == InstanceHolder) {
+        ForgetTables(InstanceHolder);
         FPacket->SetFirstAperture(nullptr);
-    else if (FPacket->SecondAperture() && FPacket->SecondAperture()->InstanceHolder() == InstanceHolder)
+    } else if (FPacket->SecondAperture() && FPacket->SecondAperture()->InstanceHolder() == InstanceHolder) {
+        ForgetTables(InstanceHolder);
         FPacket->SetSecondAperture(nullptr);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

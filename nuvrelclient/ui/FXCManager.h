@@ -155,7 +155,9 @@ private:
     bool IsPivotOrHole(TInstanceHolder* IH) const;
     double PacketWidthCoeff(double step, double secondStep) const;
     int Move(TInstanceHolder* IH, bool up);
-    void RestoreParts();
+    // Drops the tables of an instance that is about to go from the change list, so that the change
+    // notification never hands out a freed table.
+    void ForgetTables(const TInstanceHolder* IH);
 
     TVXSystemState* FVXSystemState = nullptr;
     std::unique_ptr<TFXCChangeList> FChangeList;

@@ -312,9 +312,22 @@ TEST_F(FXCManagerTest, BadLocationTextsAreLoggedNotRaised) {
 
 TEST_F(FXCManagerTest, FirstHoleTakesThePlacementPrefilter) {
     start(jtBoltAperture);
+    // The change notification only ever hands out tables of the instances the elements hold now (the
+    // hole is instantiated again under its placement prefilter).
+    QList<TParamTable*> changed;
+    manager.SetOnChangeSelectedRow([&changed](TParamTable* t) { changed.append(t); });
     add(Bolt);
     TAbstractPartNode* copy = manager.AddElement(node(PlainHole), pOnPacket);
     ASSERT_NE(copy, nullptr);
+    ASSERT_FALSE(changed.isEmpty());
+    for (TParamTable* t : std::as_const(changed)) {
+        bool live = false;
+        for (const TElement* e : {static_cast<const TElement*>(manager.Pivot()),
+                                  static_cast<const TElement*>(manager.FirstAperture())})
+            for (int i = 0; i < e->InstanceHolder()->PTCount(); ++i)
+                live = live || e->InstanceHolder()->GetPTI(i) == t;
+        EXPECT_TRUE(live);
+    }
     ASSERT_NE(manager.FirstAperture(), nullptr);
     EXPECT_EQ(manager.FirstAperture()->Prefilter(), "[Teskar 3D][Placement][L]=20" + QString(QChar(1)) +
                                                         "[Teskar 3D][Placement][beta]=0" + QChar(1) +
