@@ -215,6 +215,55 @@ TEST_F(FXCManagerTest, WarningsNameThePivot) {
                     .startsWith("|- изделие не доступно в режиме 3D;"));
 }
 
+// Each broken rule gives its own line.
+TEST_F(FXCManagerTest, WarningLinePerRule) {
+    const struct {
+        const char* what;
+        TJoiningType type;
+        std::function<TInstanceHolder*()> build; // the element whose warning is read
+        QString line;
+    } cases[] = {
+        {"step a nut does not have", jtBolt,
+         [this] {
+             add(Bolt);
+             TInstanceHolder* nut = add(Nut);
+             manager.SetFXCThreadStep(1);
+             return nut;
+         },
+         "невозможно установить заданный шаг резьбы для этого изделия"},
+        {"second step a stud does not have", jtStud,
+         [this] {
+             TInstanceHolder* stud = add(Stud);
+             manager.SetFXCSecondThreadStep(1);
+             return stud;
+         },
+         "невозможно установить заданный шаг второй резьбы для этого изделия"},
+        {"nut above the packet, off the thread", jtBolt,
+         [this] {
+             add(Bolt);
+             return add(Nut, pOnPacket);
+         },
+         "резьба изделия не совмещена с резьбой болта"},
+        {"screw deeper than the blind hole", jtScrewAperture,
+         [this] {
+             TInstanceHolder* screw = add(Screw);
+             manager.AddElement(node("C_FXHOLE12"), pUnderPacket);
+             manager.SetFXCPackWidth(5);
+             return screw;
+         },
+         "глубины резьбы глухого отверстия недостаточно для ввинчивания винта"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.type);
+        TInstanceHolder* holder = c.build();
+        ASSERT_NE(holder, nullptr);
+        const QString warning = manager.GetElementWarningString(holder);
+        EXPECT_TRUE(warning.contains("|- " + c.line + ";")) << warning.toStdString();
+        EXPECT_TRUE(warning.endsWith(";|"));
+    }
+}
+
 TEST_F(FXCManagerTest, DescriptionAndDesignation) {
     start(jtBolt);
     EXPECT_EQ(manager.FXCDesignation(), ""); // nothing added and the set type is not loaded
