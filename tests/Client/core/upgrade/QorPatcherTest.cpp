@@ -540,6 +540,8 @@ public:
     void OpenSystem() override {
         space = std::make_unique<osys::ObjectSpace>(LoadBusinessClassesModel(), BusinessClassesCodeClasses());
         store = std::make_unique<osys::persist::Persistence>(*space, db_.connection(), mapping_);
+        // The run has not brought the catalogue to the current structure yet.
+        store->setPartialSchema(true);
     }
     void SaveSystem() override { store->saveInTransaction(); }
     void DiscardSystem() override { CloseSystem(); }
@@ -564,10 +566,14 @@ private:
 class MaterialPlaceholder : public TqorWithSystemADOConnectionPatch {
 public:
     using TqorWithSystemADOConnectionPatch::TqorWithSystemADOConnectionPatch;
+    // The code the material gets (none when empty).
+    static inline QString code;
     bool Execute() override {
         auto* s = static_cast<OsysSpace*>(GetObjectSpace());
-        static_cast<TMaterial*>(s->space->create(QString::fromUtf8(TMaterial::ClassName)))
-            ->SetName(QStringLiteral("Сталь"));
+        auto* m = static_cast<TMaterial*>(s->space->create(QString::fromUtf8(TMaterial::ClassName)));
+        m->SetName(QStringLiteral("Сталь"));
+        if (!code.isEmpty())
+            m->SetCode(code);
         return ExecSQL(QStringLiteral("INSERT INTO NOTES (NOTE) VALUES ('системный')"));
     }
 };
@@ -612,6 +618,46 @@ TEST_P(QorPatcherTest, WithSystemPatchOverTheObjectSystem) {
     EXPECT_EQ(Rows(db->connection(), "SELECT NOTE FROM NOTES"), QStringList{"системный"});
     EXPECT_EQ(Rows(db->connection(), "SELECT ID, DATA FROM VERSION"),
               (QStringList{"HASH|T40TransientSettings", "VERSION|4.0"}));
+}
+
+// The object system over a catalogue whose MATERIAL still lacks a column of the current structure: a
+// material without a value there is saved with the patch; one with a value is refused, naming the
+// column, and nothing of the patch is stored.
+TEST_P(QorPatcherTest, WithSystemPatchOnAPartlyUpgradedCatalogue) {
+    {
+        QSqlDatabase c = db->connection();
+        ASSERT_NO_THROW(CreateCurrentStructure(c));
+        ASSERT_TRUE(TADOConnectionEditor(c).DropColumn(QStringLiteral("MATERIAL"), QStringLiteral("CODE")));
+    }
+    db->runScript("CREATE TABLE NOTES (NOTE TEXT(40));\nUPDATE VERSION SET DATA='T40TransientSettings0' "
+                  "WHERE ID='HASH';\n");
+    db->reopen();
+    RegisterPatchClass(
+        MakePatchClass<MaterialPlaceholder>(QStringLiteral("T40TransientSettings"), {}, poHidden));
+    const auto run = [&](const QString& code) {
+        MaterialPlaceholder::code = code;
+        OsysSpace osys(*db);
+        TqorPatcher p;
+        p.SetObjectSpace(&osys);
+        tracer = std::make_shared<TestTracer>();
+        p.SetTracer(tracer);
+        EXPECT_TRUE(p.Prepare());
+        p.Execute(nullptr);
+        osys.CloseSystem();
+        MaterialPlaceholder::code.clear();
+        return p.Success();
+    };
+    EXPECT_FALSE(run(QStringLiteral("Ст-3")));
+    EXPECT_TRUE(tracer->Has(QStringLiteral("CODE"))) << tracer->Lines.join("\n").toStdString();
+    db->reopen();
+    EXPECT_EQ(Rows(db->connection(), "SELECT NAME FROM MATERIAL"), QStringList{});
+    EXPECT_EQ(Rows(db->connection(), "SELECT NOTE FROM NOTES"), QStringList{});
+    EXPECT_EQ(Row("HASH"), QStringLiteral("T40TransientSettings0"));
+    EXPECT_TRUE(run({})) << tracer->Lines.join("\n").toStdString();
+    db->reopen();
+    EXPECT_EQ(Rows(db->connection(), "SELECT NAME FROM MATERIAL"), QStringList{"Сталь"});
+    EXPECT_EQ(Rows(db->connection(), "SELECT NOTE FROM NOTES"), QStringList{"системный"});
+    EXPECT_EQ(Row("HASH"), QStringLiteral("T40TransientSettings"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QorPatcherTest,
