@@ -290,8 +290,9 @@ TEST_P(QorPatcherTest, PrepareFindsTheStartOfTheRun) {
         EXPECT_EQ(p->VersionUnreadable(), c.unreadable);
         const QStringList names = Names(p->ExecuteList());
         EXPECT_EQ(names.mid(0, c.head.size()), c.head);
-        if (c.count >= 0)
+        if (c.count >= 0) {
             EXPECT_EQ(names.size(), c.count) << names.join(",").toStdString();
+        }
         EXPECT_EQ(p->ShownItems().isEmpty(), c.hiddenOnly || names.isEmpty());
         EXPECT_EQ(testsupport::databaseDigest(db->connection()), before);
     }
