@@ -135,6 +135,13 @@ QStringList renderFixtureScript(FixtureEngine engine, const QString& scriptText)
     return statements;
 }
 
+QString structureScript(const QString& name) {
+    QFile file(QStringLiteral(VD_STRUCTURES_DIR "/%1.sql").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("no fixture structure %1: %2").arg(name, file.errorString()));
+    return QString::fromUtf8(file.readAll());
+}
+
 void FixtureDatabase::runScript(const QString& scriptText) {
     QSqlDatabase db = connection();
     for (const QString& statement : renderFixtureScript(engine_, scriptText)) {

@@ -53,6 +53,10 @@ private:
 //   X'0A1B'   a binary literal, kept as it stands (both engines read it)
 QStringList renderFixtureScript(FixtureEngine engine, const QString& scriptText);
 
+// The fixture script of testsupport/catalogue/structures named (without ".sql"): the small structures
+// of older catalogues and the tables the upgrade tests read. Throws std::runtime_error when missing.
+QString structureScript(const QString& name);
+
 // A text that describes a database's state: every table with its columns (type, size, NOT NULL) and
 // its indexes (by their columns), then every row in key order (all columns, in order); then the rows
 // of every view. Two digests of one engine are equal exactly when those are equal. Tables named in

@@ -15,7 +15,8 @@ public:
     virtual ~IPatcherObjectSpace() = default;
     // The connection of the catalogue.
     virtual QSqlDatabase Connection() const = 0;
-    // Opens the object system over the connection with the update hooks off and the idle jobs removed.
+    // Opens the object system over the connection with the update hooks off and the idle jobs removed;
+    // its persistence must accept a partly upgraded schema (Persistence::setPartialSchema).
     virtual void OpenSystem() = 0;
     // Writes the object system's changes inside the transaction the patcher holds on the connection
     // (no transaction of its own). Raises on failure; the patcher rolls back.

@@ -31,13 +31,14 @@ using PersistenceError = platform::sql::SqlError;
 class SaveError : public PersistenceError {
 public:
     enum class Reason {
-        ReadOnly,      // the session cannot write the database
-        InvalidValue,  // a value the database cannot hold (a text longer than its column)
-        Database,      // the database refused a statement; the transaction was rolled back
-        External,      // a handler of an outside store failed; the transaction was rolled back
-        Conflict,      // rows to update or delete were gone (another user deleted them); rolled back
-        Damaged,       // the database file is damaged (its integrity check fails)
-        ConnectionLost // the connection is broken (the server went away): reconnect and save again
+        ReadOnly,       // the session cannot write the database
+        InvalidValue,   // a value the database cannot hold (a text longer than its column)
+        Database,       // the database refused a statement; the transaction was rolled back
+        External,       // a handler of an outside store failed; the transaction was rolled back
+        Conflict,       // rows to update or delete were gone (another user deleted them); rolled back
+        Damaged,        // the database file is damaged (its integrity check fails)
+        ConnectionLost, // the connection is broken (the server went away): reconnect and save again
+        MissingColumn   // a partly upgraded database lacks the table or column a value needs
     };
     SaveError(Reason reason, const QString& message, const QString& statement = {},
               const QString& nativeCode = {}, const Object* object = nullptr)

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QSet>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <unordered_map>
 
 Q_LOGGING_CATEGORY(lcPersist, "osys.persist")
@@ -132,21 +133,88 @@ QVariant Persistence::Impl::toSql(const Value& v, const Column& c) const {
     return {};
 }
 
+// ---- a partly upgraded database ----
+
+const Persistence::Impl::Presence* Persistence::Impl::presenceOf(int table) {
+    if (!partial)
+        return nullptr;
+    std::optional<Presence>& slot = presence[size_t(table)];
+    if (slot)
+        return &*slot;
+    const Table& t = map->table(table);
+    QSet<QString> names; // upper case: the engines fold unquoted names
+    if (engine == platform::sql::Engine::SQLite || engine == platform::sql::Engine::Firebird) {
+        const bool lite = engine == platform::sql::Engine::SQLite;
+        QSqlQuery q = run(lite ? QStringLiteral("SELECT name FROM pragma_table_info(?)")
+                               : QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                                                "WHERE RDB$RELATION_NAME=?"),
+                          {lite ? t.name : t.name.toUpper()});
+        while (q.next())
+            names.insert(q.value(0).toString().toUpper());
+    } else {
+        const QSqlRecord record = db.record(t.name);
+        for (int i = 0; i < record.count(); ++i)
+            names.insert(record.fieldName(i).toUpper());
+    }
+    Presence p;
+    p.table = names.contains(QStringLiteral("BOLD_ID")) && names.contains(QStringLiteral("BOLD_TYPE"));
+    QStringList selected;
+    for (const Column& c : t.columns) {
+        const bool there = p.table && names.contains(c.name.toUpper());
+        p.position.push_back(there ? int(selected.size()) : -1);
+        if (there)
+            selected << c.name;
+    }
+    p.select = QString("SELECT %1 FROM %2").arg(selected.join(','), t.name);
+    slot = std::move(p);
+    return &*slot;
+}
+
+bool Persistence::Impl::isEmptyValue(const Value& v, const MemberInfo* m) {
+    if (v.isNull())
+        return true;
+    if (m->isLink())
+        return !v.asObject();
+    switch (m->type) {
+    case AttributeType::String:
+        return v.asString().isEmpty();
+    case AttributeType::Blob:
+        return v.asBlob().isEmpty();
+    case AttributeType::DateTime:
+        return !v.asDateTime().isValid();
+    default:
+        return v == Value::defaultOf(m->type);
+    }
+}
+
+void Persistence::setPartialSchema(bool partial) {
+    d->partial = partial;
+    d->presence.assign(d->map->tables().size(), std::nullopt);
+}
+
+bool Persistence::isPartialSchema() const {
+    return d->partial;
+}
+
 // ---- loading rows ----
 
 std::vector<Object*> Persistence::Impl::select(int table, const QString& where, const QVariantList& binds,
                                                Load& load) {
     space.checkThread();
-    const QString sql = where.isEmpty() ? selects[size_t(table)] : selects[size_t(table)] + " WHERE " + where;
+    const Presence* present = presenceOf(table);
+    if (present && !present->table)
+        return {}; // a partly upgraded database without the table: it holds no rows
+    const QString& all = present ? present->select : selects[size_t(table)];
+    const QString sql = where.isEmpty() ? all : all + " WHERE " + where;
     QSqlQuery q = run(sql, binds);
     std::vector<Object*> out;
     while (q.next())
-        if (Object* o = readRow(q, table, load))
+        if (Object* o = readRow(q, table, present, load))
             out.push_back(o);
     return out;
 }
 
-Object* Persistence::Impl::readRow(const QSqlQuery& q, int table, Load& load) {
+Object* Persistence::Impl::readRow(const QSqlQuery& q, int table, const Presence* present, Load& load) {
     const qint32 id = q.value(0).toInt();
     const int code = q.value(1).toInt();
     const ClassInfo* cls = map->classOfCode(code);
@@ -177,7 +245,9 @@ Object* Persistence::Impl::readRow(const QSqlQuery& q, int table, Load& load) {
         if (no < 0)
             continue;
         const MemberInfo* mi = cls->member(no);
-        const QVariant v = q.value(int(j));
+        // A column the database lacks reads as NULL, which gives the member its empty value.
+        const int at = present ? present->position[j] : int(j);
+        const QVariant v = at < 0 ? QVariant() : q.value(at);
         if (mi->isAttribute()) {
             StoreAccess::loadValue(o, no, fromSql(v, mi));
             continue;
@@ -331,6 +401,9 @@ void Persistence::Impl::fetchLinks(const std::vector<Object*>& owners, const Mem
             for (int k = 0; k < n; ++k)
                 binds << todo[i + size_t(k)]->id();
             for (const TableSlice& slice : rowMap->extent) {
+                // A partly upgraded table without the column: none of its rows refers to an owner.
+                if (partial && !hasColumn(slice.table, map->table(slice.table).columnIndex(col)))
+                    continue;
                 QString where = inList(col, n);
                 if (const QString f = typeFilter(slice); !f.isEmpty())
                     where = f + " AND " + where;
@@ -598,22 +671,37 @@ void Persistence::fetchLink(const std::vector<Object*>& objects, int member) {
 ObjectList Persistence::fetchWhere(const ClassInfo* cls, const QString& condition,
                                    const QVariantList& values) {
     ObjectList out(cls);
-    const ClassMap* cm = d->map->of(cls);
+    out.addAll(d->fetchWhere(cls, condition, values));
+    return out;
+}
+
+std::vector<Object*> Persistence::Impl::fetchWhere(const ClassInfo* cls, const QString& condition,
+                                                   const QVariantList& values, const QString& column,
+                                                   bool readMissing) {
+    const ClassMap* cm = map->of(cls);
     if (!cm)
-        return out;
-    Impl::Load load;
+        return {};
+    Load load;
     std::vector<Object*> rows;
     for (const TableSlice& slice : cm->extent) {
         QString where = condition.isEmpty() ? QString() : "(" + condition + ")";
-        if (const QString f = Impl::typeFilter(slice); !f.isEmpty())
+        QVariantList binds = values;
+        if (partial && !column.isEmpty() &&
+            !hasColumn(slice.table, map->table(slice.table).columnIndex(column))) {
+            // Every row of a table without the column holds the empty value there.
+            if (!readMissing)
+                continue;
+            where.clear();
+            binds.clear();
+        }
+        if (const QString f = typeFilter(slice); !f.isEmpty())
             where = where.isEmpty() ? f : f + " AND " + where;
-        const std::vector<Object*> got = d->select(slice.table, where, values, load);
+        const std::vector<Object*> got = select(slice.table, where, binds, load);
         rows.insert(rows.end(), got.begin(), got.end());
     }
-    d->finish(load);
+    finish(load);
     std::erase_if(rows, [](const Object* o) { return o->isDeleted(); });
-    out.addAll(rows);
-    return out;
+    return rows;
 }
 
 namespace {
@@ -665,7 +753,7 @@ ObjectList Persistence::findByMember(const ClassInfo* cls, const QString& member
         binds << d->toSql(value, c);
     }
     if (!condition.isEmpty())
-        for (Object* o : fetchWhere(cls, condition, binds))
+        for (Object* o : d->fetchWhere(cls, condition, binds, col, Impl::isEmptyValue(value, mi)))
             if (sameValue(o->value(mi->index), value, mi))
                 out.add(o);
     // Changes in memory that the rows do not show yet.

@@ -45,6 +45,15 @@ public:
     bool isDamaged() const;
     void setReadOnly(bool readOnly);
 
+    // The database may be partly upgraded (the session of an upgrade patch): a mapped table or column
+    // may be missing. The columns of a table are read once, on its first use. A member without its
+    // column reads as its empty value and a missing table holds no rows; a save leaves such a column
+    // out where the object holds the empty value (no object, null, or the type's default) and refuses
+    // otherwise (SaveError, Reason::MissingColumn, naming table and column), as it refuses every row
+    // of a missing table. Conditions of fetchWhere are the caller's SQL and must name present columns.
+    void setPartialSchema(bool partial);
+    bool isPartialSchema() const;
+
     // ---- fetching ----
     // Loads the given objects that are not loaded yet, by class table and in blocks of ids; those the
     // database no longer holds leave memory.

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <optional>
 
 namespace osys::persist {
 
@@ -24,6 +25,27 @@ struct Persistence::Impl {
     std::function<void(const QString&)> trace;
     std::function<void(const QString&)> observer;
     std::vector<QString> selects; // by table: "SELECT <every column> FROM <table>"
+
+    // ---- a partly upgraded database ----
+    // What the database has of a mapped table; read once, on the table's first use.
+    struct Presence {
+        bool table = false;        // the table is there, with BOLD_ID and BOLD_TYPE
+        std::vector<int> position; // by column of the mapping: its place in `select`, -1 when missing
+        QString select;            // "SELECT <the present columns> FROM <table>"
+        bool has(size_t column) const { return table && position[column] >= 0; }
+    };
+    bool partial = false;
+    std::vector<std::optional<Presence>> presence; // by table
+    // Null for a session over a complete schema.
+    const Presence* presenceOf(int table);
+    // Whether the column of the table is there (always in a complete schema).
+    bool hasColumn(int table, int column) {
+        const Presence* p = presenceOf(table);
+        return !p || (column >= 0 && p->has(size_t(column)));
+    }
+    // No object, null, an empty text, blob or moment, or the type's default: what a member without
+    // its column reads as, so a save may leave the column out.
+    static bool isEmptyValue(const Value& v, const MemberInfo* m);
 
     void note(const QString& text) const;
     void observe(const QString& sql) const {
@@ -63,7 +85,14 @@ struct Persistence::Impl {
     };
     // Reads the rows of a table that meet the condition (empty: all rows); returns their objects.
     std::vector<Object*> select(int table, const QString& where, const QVariantList& binds, Load& load);
-    Object* readRow(const QSqlQuery& q, int table, Load& load);
+    // The stored objects of the class whose rows meet the condition. `column`: the one column the
+    // condition reads; in a partial session a table without it is read whole when `readMissing`
+    // (the empty value is sought) and left out otherwise.
+    std::vector<Object*> fetchWhere(const ClassInfo* cls, const QString& condition,
+                                    const QVariantList& values, const QString& column = {},
+                                    bool readMissing = false);
+    // `present`: the places of the columns in a partial session (null: every column, in order).
+    Object* readRow(const QSqlQuery& q, int table, const Presence* present, Load& load);
     // Links find their targets (classes through BOLD_OBJECT); the loaded shells become Current.
     void finish(Load& load);
     // Type codes of ids from BOLD_OBJECT, in blocks; ids without a row are missing.

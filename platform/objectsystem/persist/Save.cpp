@@ -39,12 +39,22 @@ private:
     std::unordered_map<QString, QSqlQuery> queries_;
 };
 
-QString insertStatement(const Table& t) {
+// The columns the database has (all of them, unless the session is partial).
+QString insertStatement(const Table& t, const Persistence::Impl::Presence* present) {
     QStringList names;
-    for (const Column& c : t.columns)
-        names << c.name;
+    for (size_t j = 0; j < t.columns.size(); ++j)
+        if (!present || present->has(j))
+            names << t.columns[j].name;
     return QString("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(t.name, names.join(','), Persistence::Impl::placeholders(int(t.columns.size())));
+        .arg(t.name, names.join(','), Persistence::Impl::placeholders(int(names.size())));
+}
+
+SaveError missingTable(const QString& table, const Object* o) {
+    return SaveError(SaveError::Reason::MissingColumn,
+                     QStringLiteral("Изменения не сохранены: в базе данных нет таблицы %1 (%2 %3)")
+                         .arg(table, o->classInfo()->name)
+                         .arg(o->id()),
+                     {}, {}, o);
 }
 
 SaveError conflictError(const std::vector<const Object*>& objects) {
@@ -122,10 +132,40 @@ void Persistence::saveWith(bool own) {
                     {}, {}, o);
         }
     };
-    for (Object* o : inserts)
+    // A partly upgraded database: a column it lacks is left out where the value is empty; any other
+    // value, and any row of a missing table, is refused before the database sees anything.
+    auto fits = [&](Object* o, bool all) {
+        const ClassMap* cm = x.map->of(o->classInfo());
+        const Impl::Presence* p = x.presenceOf(cm->table);
+        if (!p)
+            return;
+        const Table& t = x.map->table(cm->table);
+        if (!p->table)
+            throw missingTable(t.name, o);
+        if (all && cm->table != 0 && !x.presenceOf(0)->table)
+            throw missingTable(x.map->objectTable(), o);
+        if (o->isDeleted())
+            return;
+        for (int j : columnsOf(o, all)) {
+            const MemberInfo* mi = o->memberInfo(cm->memberOfColumn[size_t(j)]);
+            if (!p->has(size_t(j)) && !Impl::isEmptyValue(o->value(mi->index), mi))
+                throw SaveError(
+                    SaveError::Reason::MissingColumn,
+                    QStringLiteral("Изменения не сохранены: в таблице %1 нет столбца %2 для значения %3.%4")
+                        .arg(t.name, t.columns[size_t(j)].name, o->classInfo()->name, mi->name),
+                    {}, {}, o);
+        }
+    };
+    for (Object* o : inserts) {
         check(o, true);
-    for (Object* o : updates)
+        fits(o, true);
+    }
+    for (Object* o : updates) {
         check(o, false);
+        fits(o, false);
+    }
+    for (Object* o : deletes)
+        fits(o, false);
 
     // Ids of new objects, in a short transaction of their own before the save's (in the caller's
     // transaction when it holds one).
@@ -188,11 +228,14 @@ void Persistence::saveWith(bool own) {
             });
             const ClassMap* cm = x.map->of(o->classInfo());
             const Table& t = x.map->table(cm->table);
+            const Impl::Presence* present = x.presenceOf(cm->table);
             const qint32 id = newIds[o];
             if (cm->table != 0)
                 st.exec(objectRow, {id, cm->typeCode});
             QVariantList binds{id, cm->typeCode};
             for (size_t j = 2; j < t.columns.size(); ++j) {
+                if (present && !present->has(j))
+                    continue; // its value is empty (checked above)
                 const Column& c = t.columns[j];
                 const int no = cm->memberOfColumn[j];
                 // Columns of the other classes of a shared table: -1 for links, NULL otherwise.
@@ -201,7 +244,7 @@ void Persistence::saveWith(bool own) {
                 else
                     binds << valueOf(o, no, c);
             }
-            st.exec(insertStatement(t), binds);
+            st.exec(insertStatement(t, present), binds);
         }
         for (Object* o : updates) {
             external(o, [o](const ExternalHandlers& h, auto adapter) {
@@ -214,7 +257,9 @@ void Persistence::saveWith(bool own) {
             });
             const ClassMap* cm = x.map->of(o->classInfo());
             const Table& t = x.map->table(cm->table);
-            const std::vector<int> cols = columnsOf(o, false);
+            std::vector<int> cols = columnsOf(o, false);
+            // Columns the database lacks hold the empty value (checked above): nothing to write.
+            std::erase_if(cols, [&](int j) { return !x.hasColumn(cm->table, j); });
             if (cols.empty())
                 continue;
             QStringList sets;
@@ -249,9 +294,12 @@ void Persistence::saveWith(bool own) {
             throw conflictError(conflicts);
         // Rows that memory did not hold may still refer to what was deleted: their links become -1,
         // and the pairs of link classes go with the deleted object.
-        for (const Table& t : x.map->tables()) {
-            for (const Column& c : t.columns) {
-                if (c.role != ColumnRole::Link)
+        for (size_t ti = 0; ti < x.map->tables().size(); ++ti) {
+            const Table& t = x.map->table(int(ti));
+            for (size_t ci = 0; ci < t.columns.size(); ++ci) {
+                const Column& c = t.columns[ci];
+                // A table or column a partly upgraded database lacks refers to nothing.
+                if (c.role != ColumnRole::Link || deletes.empty() || !x.hasColumn(int(ti), int(ci)))
                     continue;
                 std::vector<qint32> ids;
                 for (Object* o : deletes)

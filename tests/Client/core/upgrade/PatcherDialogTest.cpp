@@ -1,8 +1,10 @@
+#include "Client/core/DialogService.h"
 #include "Client/core/Waiting.h"
 #include "Client/core/upgrade/PatcherTreeListController.h"
 #include "UpgradeTestSupport.h"
 #include "testsupport/catalogue/UpgradeBench.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -152,6 +154,45 @@ TEST_F(PatcherDialogTest, AnUnattendedRunShowsTheWindowWithoutButtonsAndRunsAtOn
     EXPECT_FALSE(dialog->btnCancel->isVisibleTo(dialog.get()));
     EXPECT_EQ(seen.size(), 3);
     EXPECT_EQ(TestPatcher::Read(fixture.connection(), QStringLiteral("HASH")), QStringLiteral("TH"));
+}
+
+// Counts how often a widget was shown.
+class ShowCounter : public QObject {
+public:
+    int shown = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        shown += event->type() == QEvent::Show;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// When every pending patch is hidden the run goes ahead at once: the window is never shown and no
+// message box is asked, yet every patch runs and its progress is stored.
+TEST_F(PatcherDialogTest, HiddenPatchesRunWithoutShowingAnything) {
+    TTestDialogService dialogs;
+    ShowCounter counter;
+    dialog->installEventFilter(&counter);
+    QStringList ran;
+    auto work = [&](FnPatch& patch) {
+        ran << patch.ClassName();
+        patch.ShowStatus({});
+        return true;
+    };
+    TestPatcher patcher(fixture.connection(), [&](TestPatcher& p) {
+        TPatchVersion* v = p.AddVersion(QStringLiteral("Версия 1.0"), QStringLiteral("1.0"));
+        v->AddPatch(FnPatchClass(QStringLiteral("TH1"), work, poHidden));
+        v->AddPatch(FnPatchClass(QStringLiteral("TH2"), work, poHidden | poShowRemaining));
+    });
+    patcher.SetTracer(std::make_shared<TestTracer>());
+    ASSERT_TRUE(patcher.Prepare());
+    EXPECT_TRUE(patcher.ShownItems().isEmpty());
+    patcher.Run(dialog.get());
+    EXPECT_TRUE(patcher.Success());
+    EXPECT_EQ(ran, (QStringList{"TH1", "TH2"}));
+    EXPECT_EQ(counter.shown, 0);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialogs.Asked().empty());
+    EXPECT_EQ(TestPatcher::Read(fixture.connection(), QStringLiteral("HASH")), QStringLiteral("TH2"));
 }
 
 } // namespace

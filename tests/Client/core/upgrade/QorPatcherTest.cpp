@@ -147,23 +147,15 @@ void RegisterPlaceholders() {
         MakePatchClass<SystemPlaceholder>(QStringLiteral("T40TransientSettings"), {}, poHidden));
 }
 
-// The platform's tables every catalogue has, the notes and objects of the placeholders.
-const char* kBase = R"(
-CREATE TABLE BOLD_ID (BOLD_ID INTEGER);
-INSERT INTO BOLD_ID (BOLD_ID) VALUES (1000);
-CREATE TABLE BOLD_TYPE (BOLD_TYPE SMALLINT, CLASSNAME TEXT(255));
-INSERT INTO BOLD_TYPE (BOLD_TYPE, CLASSNAME) VALUES (9999, 'OBSOLETE');
-CREATE TABLE BOLD_TABLES (TABLENAME TEXT(255));
-INSERT INTO BOLD_TABLES (TABLENAME) VALUES ('OBSOLETE');
-CREATE TABLE BOLD_OBJECT (BOLD_ID INTEGER, BOLD_TYPE SMALLINT);
+// The notes and objects of the placeholders.
+const char* kPlaceholderTables = R"(
 CREATE TABLE NOTES (NOTE TEXT(40));
 CREATE TABLE OBJS (NAME TEXT(40));
 )";
 
-QString CurrentVersion(const QString& label, const QString& hash = {}) {
-    QString s = QStringLiteral("CREATE TABLE VERSION (ID TEXT(255), DATA TEXT(255));\n"
-                               "INSERT INTO VERSION (ID, DATA) VALUES ('VERSION', '%1');\n")
-                    .arg(label);
+// A version structure of testsupport/catalogue/structures ("version-<name>"), with HASH when given.
+QString Version(const QString& name, const QString& hash = {}) {
+    QString s = testsupport::structureScript(QStringLiteral("version-") + name);
     if (!hash.isEmpty())
         s += QStringLiteral("INSERT INTO VERSION (ID, DATA) VALUES ('HASH', '%1');\n").arg(hash);
     return s;
@@ -221,7 +213,10 @@ protected:
         Runs().clear();
         db = std::make_unique<FixtureDatabase>(GetParam());
     }
-    void Make(const QString& script) { db->runScript(QString::fromUtf8(kBase) + script); }
+    void Make(const QString& script) {
+        db->runScript(testsupport::structureScript(QStringLiteral("platform")) +
+                      QString::fromUtf8(kPlaceholderTables) + script);
+    }
 
     // A patcher over the fixture, prepared.
     std::unique_ptr<TqorPatcher> Prepared(bool* found = nullptr) {
@@ -249,30 +244,40 @@ TEST_P(QorPatcherTest, PrepareFindsTheStartOfTheRun) {
         QString script;
         bool found;
         bool unreadable;
-        QStringList head; // the first names to run
-        int count;        // -1: not checked
+        QStringList head;        // the first names to run
+        int count;               // -1: not checked
+        bool hiddenOnly = false; // every pending patch is hidden: nothing to show
     };
     const QStringList after31{"T31UpdateStructurePatch", "TDescriptionOwnerIDPatch", "T40HashesTablePatch",
                               "T133RepairDesignationPatternsPatch"};
     const Case cases[] = {
-        {"3.1 without HASH", CurrentVersion("3.1"), true, false, after31, 11 + 18},
+        {"3.1 without HASH", Version("3.1"), true, false, after31, 11 + 18},
         {"ability views 1 with MEASUREMENTENTITY",
-         CurrentVersion("4.0", "T40CreateAbilityViewsPatch1") +
-             "CREATE TABLE MEASUREMENTENTITY (ID TEXT(255));\n",
+         Version("4.0", "T40CreateAbilityViewsPatch1") + "CREATE TABLE MEASUREMENTENTITY (ID TEXT(255));\n",
          true,
          false,
          {"TDescriptionOwnerIDPatch", "T40ReservedWords_Linter"},
-         5},
+         5,
+         true},
         {"ability views 1 without MEASUREMENTENTITY",
-         CurrentVersion("4.0", "T40CreateAbilityViewsPatch1"),
+         Version("4.0", "T40CreateAbilityViewsPatch1"),
          true,
          false,
          {"TDescriptionOwnerIDPatch", "T40ReportsPatch"},
          16},
         {"no VERSION table", QString(), false, true, {}, 0},
-        {"a label no node bears", CurrentVersion("5.0"), false, true, {}, 0},
-        {"legacy 2.0", LegacyVersion(21, 0), true, false, {"T20UpdateStructurePatch"}, -1},
-        {"complete", CurrentVersion("4.0", "T40TransientSettings"), true, false, {}, 0},
+        {"a label no node bears", Version("unknown"), false, true, {}, 0},
+        {"legacy 1.3.3", Version("1.3.3"), true, false, {"T133UpdateStructurePatch"}, -1},
+        {"legacy 2.0", Version("2.0"), true, false, {"T20UpdateStructurePatch"}, -1},
+        {"3.0 without HASH", Version("3.0"), true, false, {"T30UpdateStructurePatch"}, -1},
+        {"complete", Version("4.0", "T40TransientSettings"), true, false, {}, 0},
+        {"all pending hidden",
+         Version("4.0", "T40EnumSetPatch"),
+         true,
+         false,
+         {"TDescriptionOwnerIDPatch", "T40ReservedWords_Linter", "T40Integrator1CPatch"},
+         5,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,8 +290,10 @@ TEST_P(QorPatcherTest, PrepareFindsTheStartOfTheRun) {
         EXPECT_EQ(p->VersionUnreadable(), c.unreadable);
         const QStringList names = Names(p->ExecuteList());
         EXPECT_EQ(names.mid(0, c.head.size()), c.head);
-        if (c.count >= 0)
+        if (c.count >= 0) {
             EXPECT_EQ(names.size(), c.count) << names.join(",").toStdString();
+        }
+        EXPECT_EQ(p->ShownItems().isEmpty(), c.hiddenOnly || names.isEmpty());
         EXPECT_EQ(testsupport::databaseDigest(db->connection()), before);
     }
 }
@@ -294,7 +301,7 @@ TEST_P(QorPatcherTest, PrepareFindsTheStartOfTheRun) {
 // A 3.1 catalogue runs to the end: the shared classes once, the hash columns under every node, and
 // the table holds exactly the two rows; the type rows follow the registry.
 TEST_P(QorPatcherTest, CompleteRunFrom31) {
-    Make(CurrentVersion("3.1"));
+    Make(Version("3.1"));
     auto p = Prepared();
     p->Execute(nullptr);
     ASSERT_TRUE(p->Success()) << tracer->Lines.join("\n").toStdString();
@@ -327,7 +334,7 @@ TEST_P(QorPatcherTest, CompleteRunFrom31) {
 // A run stopped right after the second TDescriptionOwnerIDPatch of 4.0 resumes after that entry:
 // T40ReportsPatch, whose remap is not idempotent, does not run again.
 TEST_P(QorPatcherTest, ResumeAfterTheSecondEntryOfAClass) {
-    Make(CurrentVersion("4.0", "T40UpdateStructurePatch"));
+    Make(Version("4.0", "T40UpdateStructurePatch"));
     {
         auto p = Prepared();
         StopAtNth stop(QStringLiteral("TDescriptionOwnerIDPatch"), 2);
@@ -365,27 +372,12 @@ TEST_P(QorPatcherTest, ReadsTheLegacyVersion) {
 // The conversion of the legacy table cut off after each of its steps: the label is still read and the
 // next call finishes the work.
 TEST_P(QorPatcherTest, LegacyConversionResumesAfterEachStep) {
-    const QString added = "CREATE TABLE VERSION (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, NUM INTEGER, SUBNUM "
-                          "INTEGER, ID TEXT(255), DATA "
-                          "TEXT(255));\n";
-    const struct {
-        const char* what;
-        QString script;
-    } cases[] = {
-        {"nothing done", LegacyVersion(13, 3)},
-        {"ID added",
-         "CREATE TABLE VERSION (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, NUM INTEGER, SUBNUM INTEGER, ID "
-         "TEXT(255));\nINSERT INTO VERSION (BOLD_ID, BOLD_TYPE, NUM, SUBNUM) VALUES (1, 5, 13, 3);\n"},
-        {"columns added",
-         added + "INSERT INTO VERSION (BOLD_ID, BOLD_TYPE, NUM, SUBNUM) VALUES (1, 5, 13, 3);\n"},
-        {"rows written", added + "INSERT INTO VERSION (ID, DATA) VALUES ('VERSION', '1.3.3');\n"},
-        {"NUM dropped", "CREATE TABLE VERSION (SUBNUM INTEGER, ID TEXT(255), DATA TEXT(255));\n"
-                        "INSERT INTO VERSION (ID, DATA) VALUES ('VERSION', '1.3.3');\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    const char* const cases[] = {"1.3.3", "1.3.3-id-added", "1.3.3-columns-added", "1.3.3-rows-written",
+                                 "1.3.3-num-dropped"};
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
         SetUp();
-        Make(c.script);
+        Make(Version(c));
         EXPECT_EQ(Prepared()->StoredVersion(), QStringLiteral("1.3.3"));
         TqorPatcher::ConvertLegacyVersion(db->connection());
         db->reopen();
@@ -397,7 +389,7 @@ TEST_P(QorPatcherTest, LegacyConversionResumesAfterEachStep) {
 // A with-system patch cut off before its commit leaves nothing: neither its objects, nor its
 // statements, nor its progress; also not when the object space closes its system afterwards.
 TEST_P(QorPatcherTest, WithSystemPatchIsOneTransaction) {
-    Make(CurrentVersion("4.0", "T40TransientSettings0"));
+    Make(Version("4.0", "T40TransientSettings0"));
     {
         auto p = Prepared();
         testsupport::PatchFaultInjector fault;
@@ -425,7 +417,7 @@ TEST_P(QorPatcherTest, WithSystemPatchIsOneTransaction) {
 
 // AfterRun that fails leaves the run unfinished: the next connect runs it, and only it.
 TEST_P(QorPatcherTest, UnfinishedAfterRunRunsAtTheNextConnect) {
-    Make(CurrentVersion("4.0", "T40Integrator1CPatch") + "DROP TABLE BOLD_OBJECT;\n" +
+    Make(Version("4.0", "T40Integrator1CPatch") + "DROP TABLE BOLD_OBJECT;\n" +
          "CREATE TABLE GOST_MAT (BOLD_ID INTEGER);\n");
     {
         auto p = Prepared();
@@ -446,11 +438,7 @@ TEST_P(QorPatcherTest, UnfinishedAfterRunRunsAtTheNextConnect) {
 
 // Values holding quotes reach SQL only bound; a table name that is not a plain name is refused.
 TEST_P(QorPatcherTest, LookupBindsTheObjectId) {
-    Make(CurrentVersion("4.0", "T40TransientSettings") +
-         "CREATE TABLE PROPDEFDOMAIN (BOLD_ID INTEGER, OBJECTID TEXT(35));\n"
-         "INSERT INTO PROPDEFDOMAIN VALUES (7, 'V7780B0CAC7054642B9D9DFBC3163E88A');\n"
-         "INSERT INTO PROPDEFDOMAIN VALUES (8, 'O''Brien');\n"
-         "CREATE TABLE ABSTREENODE (BOLD_ID INTEGER, OBJECTID TEXT(35));\n");
+    Make(Version("4.0", "T40TransientSettings") + testsupport::structureScript("lookup-ids"));
     auto p = Prepared();
     p->LookupKnownIds();
     EXPECT_EQ(p->GeneralDomainId(), 7);
@@ -462,30 +450,7 @@ TEST_P(QorPatcherTest, LookupBindsTheObjectId) {
 
 // The three patches of this unit on small fixtures.
 TEST_P(QorPatcherTest, HashesAdminAndOwnerIdPatches) {
-    Make(
-        CurrentVersion("4.0", "T40ReportRangePatch") +
-        "CREATE TABLE GLUING (BOLD_ID INTEGER, HASHA TEXT(16));\n"
-        "CREATE TABLE MATERIAL (BOLD_ID INTEGER);\n"
-        "CREATE TABLE DESCRIPTION (BOLD_ID INTEGER);\n"
-        "CREATE TABLE ADMCATEGORY (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, PARTOF INTEGER, NAME TEXT(255), "
-        "OBJECTID TEXT(35));\n"
-        "INSERT INTO ADMCATEGORY VALUES (10, 45, 20, 'Категория', 'VCAT');\n"
-        "INSERT INTO ADMCATEGORY VALUES (11, 45, 20, 'Вторая', 'VCAT2');\n"
-        "CREATE TABLE ADMCATEGORYGROUP (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, PARTOF INTEGER, NAME "
-        "TEXT(255));\n"
-        "INSERT INTO ADMCATEGORYGROUP VALUES (20, 60, -1, 'Группа');\n"
-        "CREATE TABLE ACCESSCATEGORY (BOLD_ID INTEGER, ADMCATEGORY INTEGER, ACCESSOBJECT INTEGER);\n"
-        "INSERT INTO ACCESSCATEGORY VALUES (30, 10, 40);\n"
-        "INSERT INTO ACCESSCATEGORY VALUES (31, 10, 40);\n"
-        "INSERT INTO ACCESSCATEGORY VALUES (32, 11, 41);\n"
-        "INSERT INTO ACCESSCATEGORY VALUES (33, 11, 42);\n"
-        "CREATE TABLE ABSCATEGORYOBJECT (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, BUSINESSCLASSESROOT INTEGER);\n"
-        "INSERT INTO ABSCATEGORYOBJECT VALUES (40, 101, 500);\n"
-        "INSERT INTO ABSCATEGORYOBJECT VALUES (41, 101, 501);\n"
-        "INSERT INTO ABSCATEGORYOBJECT VALUES (42, 100, 502);\n"
-        "INSERT INTO BOLD_OBJECT VALUES (40, 101);\n"
-        "INSERT INTO BOLD_OBJECT VALUES (42, 100);\n"
-        "INSERT INTO BOLD_OBJECT VALUES (10, 45);\n");
+    Make(Version("4.0", "T40ReportRangePatch") + testsupport::structureScript("patches-4.0"));
     auto p = Prepared();
     ASSERT_EQ(p->ExecuteList().first()->GetName(), QStringLiteral("T40HashesTablePatch"));
     p->Execute(nullptr);
@@ -509,53 +474,10 @@ TEST_P(QorPatcherTest, HashesAdminAndOwnerIdPatches) {
               (QStringList{"10|45|20|Категория|VCAT", "11|45|20|Вторая|VCAT2", "20|60|-1|Группа|"}));
 }
 
-const char* kViewFixture = R"(
-CREATE TABLE ABSTREENODE (BOLD_ID INTEGER, PARTOF INTEGER);
-INSERT INTO ABSTREENODE VALUES (1, -1);
-INSERT INTO ABSTREENODE VALUES (2, -1);
-INSERT INTO ABSTREENODE VALUES (3, -1);
-INSERT INTO ABSTREENODE VALUES (4, -1);
-INSERT INTO ABSTREENODE VALUES (5, -1);
-INSERT INTO ABSTREENODE VALUES (6, -1);
-CREATE TABLE MATERIAL (BOLD_ID INTEGER, PARTOF INTEGER, ABILITY INTEGER, GOST_MAT INTEGER);
-INSERT INTO MATERIAL VALUES (100, 1, 0, 300);
-INSERT INTO MATERIAL VALUES (101, 2, 1, 301);
-INSERT INTO MATERIAL VALUES (102, 3, 0, 302);
-CREATE TABLE SORTAMENT (BOLD_ID INTEGER, PARTOF INTEGER, SHAPE INTEGER, PROCESSING INTEGER, GOST_SORT INTEGER);
-INSERT INTO SORTAMENT VALUES (200, 4, 400, 401, 303);
-INSERT INTO SORTAMENT VALUES (201, 5, 402, 403, 304);
-CREATE TABLE SORTAMENTMATERIAL (BOLD_ID INTEGER, MATERIAL INTEGER, SORTAMENT INTEGER, GOST_TU INTEGER);
-INSERT INTO SORTAMENTMATERIAL VALUES (250, 100, 200, 305);
-INSERT INTO SORTAMENTMATERIAL VALUES (251, 102, 201, 306);
-CREATE TABLE SORTAMENTEX (BOLD_ID INTEGER, SORTAMENTMATERIAL INTEGER, OPTIONS INTEGER);
-INSERT INTO SORTAMENTEX VALUES (260, 250, 1);
-INSERT INTO SORTAMENTEX VALUES (261, 251, 2);
-CREATE TABLE SORTAMENTMEMBER (BOLD_ID INTEGER, PARTOF INTEGER);
-INSERT INTO SORTAMENTMEMBER VALUES (400, 6);
-INSERT INTO SORTAMENTMEMBER VALUES (401, 6);
-INSERT INTO SORTAMENTMEMBER VALUES (402, 5);
-INSERT INTO SORTAMENTMEMBER VALUES (403, 5);
-CREATE TABLE GOST_PROXY (BOLD_ID INTEGER, PARTOF INTEGER);
-INSERT INTO GOST_PROXY VALUES (300, 1);
-INSERT INTO GOST_PROXY VALUES (301, 2);
-INSERT INTO GOST_PROXY VALUES (302, 3);
-INSERT INTO GOST_PROXY VALUES (303, 4);
-INSERT INTO GOST_PROXY VALUES (304, 5);
-INSERT INTO GOST_PROXY VALUES (305, 6);
-INSERT INTO GOST_PROXY VALUES (306, 6);
-CREATE TABLE COMPOSITE (BOLD_ID INTEGER, COMPOSITEMEMBERS INTEGER, COMPOSITEOWNERS INTEGER);
-INSERT INTO COMPOSITE VALUES (500, 100, 101);
-CREATE TABLE GLUING (BOLD_ID INTEGER, LEFTMEMBER INTEGER, RIGHTMEMBER INTEGER, MATERIAL INTEGER);
-CREATE INDEX GLUING_MATERIAL ON GLUING (MATERIAL);
-INSERT INTO GLUING VALUES (600, 100, 5, 102);
-CREATE TABLE COUPLE (BOLD_ID INTEGER, LEFTMEMBER INTEGER, RIGHTMEMBER INTEGER);
-INSERT INTO COUPLE VALUES (700, 101, 6);
-)";
-
 // Each view lists the expected identities on a small catalogue; the index that has a view's name on
 // SQLite gives way.
 TEST_P(QorPatcherTest, ViewsListTheirIdentities) {
-    Make(QString::fromUtf8(kViewFixture));
+    Make(testsupport::structureScript("views"));
     QSqlDatabase c = db->connection();
     EXPECT_EQ(CreateAbilityViews(c), QStringList{});
     EXPECT_EQ(CreateCompositeOwnerViews(c), QStringList{});
@@ -619,6 +541,8 @@ public:
     void OpenSystem() override {
         space = std::make_unique<osys::ObjectSpace>(LoadBusinessClassesModel(), BusinessClassesCodeClasses());
         store = std::make_unique<osys::persist::Persistence>(*space, db_.connection(), mapping_);
+        // The run has not brought the catalogue to the current structure yet.
+        store->setPartialSchema(true);
     }
     void SaveSystem() override { store->saveInTransaction(); }
     void DiscardSystem() override { CloseSystem(); }
@@ -643,10 +567,14 @@ private:
 class MaterialPlaceholder : public TqorWithSystemADOConnectionPatch {
 public:
     using TqorWithSystemADOConnectionPatch::TqorWithSystemADOConnectionPatch;
+    // The code the material gets (none when empty).
+    static inline QString code;
     bool Execute() override {
         auto* s = static_cast<OsysSpace*>(GetObjectSpace());
-        static_cast<TMaterial*>(s->space->create(QString::fromUtf8(TMaterial::ClassName)))
-            ->SetName(QStringLiteral("Сталь"));
+        auto* m = static_cast<TMaterial*>(s->space->create(QString::fromUtf8(TMaterial::ClassName)));
+        m->SetName(QStringLiteral("Сталь"));
+        if (!code.isEmpty())
+            m->SetCode(code);
         return ExecSQL(QStringLiteral("INSERT INTO NOTES (NOTE) VALUES ('системный')"));
     }
 };
@@ -691,6 +619,46 @@ TEST_P(QorPatcherTest, WithSystemPatchOverTheObjectSystem) {
     EXPECT_EQ(Rows(db->connection(), "SELECT NOTE FROM NOTES"), QStringList{"системный"});
     EXPECT_EQ(Rows(db->connection(), "SELECT ID, DATA FROM VERSION"),
               (QStringList{"HASH|T40TransientSettings", "VERSION|4.0"}));
+}
+
+// The object system over a catalogue whose MATERIAL still lacks a column of the current structure: a
+// material without a value there is saved with the patch; one with a value is refused, naming the
+// column, and nothing of the patch is stored.
+TEST_P(QorPatcherTest, WithSystemPatchOnAPartlyUpgradedCatalogue) {
+    {
+        QSqlDatabase c = db->connection();
+        ASSERT_NO_THROW(CreateCurrentStructure(c));
+        ASSERT_TRUE(TADOConnectionEditor(c).DropColumn(QStringLiteral("MATERIAL"), QStringLiteral("CODE")));
+    }
+    db->runScript("CREATE TABLE NOTES (NOTE TEXT(40));\nUPDATE VERSION SET DATA='T40TransientSettings0' "
+                  "WHERE ID='HASH';\n");
+    db->reopen();
+    RegisterPatchClass(
+        MakePatchClass<MaterialPlaceholder>(QStringLiteral("T40TransientSettings"), {}, poHidden));
+    const auto run = [&](const QString& code) {
+        MaterialPlaceholder::code = code;
+        OsysSpace osys(*db);
+        TqorPatcher p;
+        p.SetObjectSpace(&osys);
+        tracer = std::make_shared<TestTracer>();
+        p.SetTracer(tracer);
+        EXPECT_TRUE(p.Prepare());
+        p.Execute(nullptr);
+        osys.CloseSystem();
+        MaterialPlaceholder::code.clear();
+        return p.Success();
+    };
+    EXPECT_FALSE(run(QStringLiteral("Ст-3")));
+    EXPECT_TRUE(tracer->Has(QStringLiteral("CODE"))) << tracer->Lines.join("\n").toStdString();
+    db->reopen();
+    EXPECT_EQ(Rows(db->connection(), "SELECT NAME FROM MATERIAL"), QStringList{});
+    EXPECT_EQ(Rows(db->connection(), "SELECT NOTE FROM NOTES"), QStringList{});
+    EXPECT_EQ(Row("HASH"), QStringLiteral("T40TransientSettings0"));
+    EXPECT_TRUE(run({})) << tracer->Lines.join("\n").toStdString();
+    db->reopen();
+    EXPECT_EQ(Rows(db->connection(), "SELECT NAME FROM MATERIAL"), QStringList{"Сталь"});
+    EXPECT_EQ(Rows(db->connection(), "SELECT NOTE FROM NOTES"), QStringList{"системный"});
+    EXPECT_EQ(Row("HASH"), QStringLiteral("T40TransientSettings"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QorPatcherTest,

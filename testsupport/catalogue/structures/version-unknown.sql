@@ -1,0 +1,3 @@
+-- A label that no version node bears.
+CREATE TABLE VERSION (ID TEXT(255), DATA TEXT(255));
+INSERT INTO VERSION (ID, DATA) VALUES ('VERSION', '5.0');
