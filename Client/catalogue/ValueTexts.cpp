@@ -170,7 +170,8 @@ void PropValueToText(TPropValue* value, TMeasurementUnit* unit, bool basic, QStr
             text = FormatFloatValue(origin, separator);
             break;
         case 2:
-            text = size ? FormatFloatValue(origin, separator) : TValueFormater::FormatRangeText(min, max, separator);
+            text = size ? FormatFloatValue(origin, separator)
+                        : TValueFormater::FormatRangeText(min, max, separator);
             break;
         case 3:
             // Origin, minimum, maximum: the order the tolerance text takes them in.

@@ -208,7 +208,8 @@ void TPropSubValue::DeriveFormat(osys::DeriveContext& ctx) {
     QStringList codes;
     for (TPropDefEnumItem* item : GetItem())
         codes << item->GetCode();
-    ctx.setValue(osys::Value::string(QStringLiteral("[%1]").arg(sortedDistinct(codes).join(QLatin1Char(',')))));
+    ctx.setValue(
+        osys::Value::string(QStringLiteral("[%1]").arg(sortedDistinct(codes).join(QLatin1Char(',')))));
 }
 
 // ---- operations ----
@@ -464,7 +465,7 @@ void TPropHavingObject::DeriveCoPropValues(osys::DeriveContext& ctx) {
     // A list filtered by domain and ordered by name, appended; it follows what it orders and filters by.
     const auto append = [&](int member, DomainTest test) {
         const QString path = QStringLiteral("%1.propDef")
-                                 .arg(member == M_propValue       ? QStringLiteral("propValue")
+                                 .arg(member == M_propValue      ? QStringLiteral("propValue")
                                       : member == M_inhPropValue ? QStringLiteral("inhPropValue")
                                                                  : QStringLiteral("onlyInhPropValue"));
         ctx.subscribePath(path + QStringLiteral(".name"));

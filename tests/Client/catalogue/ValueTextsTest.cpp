@@ -1,7 +1,7 @@
 // The value texts: numbers as users read them, the display text of a value of each kind, the look-ups
 // of an object's values, and the record list with its stream form.
-#include "Client/catalogue/PropDefCommon.h"
 #include "Client/catalogue/ValueTexts.h"
+#include "Client/catalogue/PropDefCommon.h"
 #include "Client/core/DataStreams.h"
 #include "Client/core/Tracer.h"
 #include "Client/model/BusinessClasses.h"
@@ -28,9 +28,9 @@ TEST(NumberTexts, FormatFloatValue) {
         {0.0015, "0.0015", "0,0015"},
         {1.23456789E+15, "1.23456789E+15", "1,23456789E+15"},
         {12.5, "12.5", "12,5"},
-        {0.1 + 0.2, "0.3", "0,3"},              // ten significant digits
+        {0.1 + 0.2, "0.3", "0,3"},         // ten significant digits
         {1E9, "1000000000", "1000000000"}, // position of "E" plus exponent 11: written plainly
-        {1.5E9, "1.5E+9", "1,5E+9"},         // 13: the exponent form stays
+        {1.5E9, "1.5E+9", "1,5E+9"},       // 13: the exponent form stays
         {1.5E10, "1.5E+10", "1,5E+10"},
         {-0.000123, "-0.000123", "-0,000123"},
         {1.23456789E-5, "1.23456789E-5", "1,23456789E-5"},
@@ -56,8 +56,8 @@ TEST(NumberTexts, RangesTolerancesAndSigns) {
         double origin, min, max;
         const char* text;
     } tolerances[] = {
-        {10, 9.8, 10.2, "10(±0.2)"},   {10, 9.9, 10.2, "10(+0.2;-0.1)"}, {10, 10, 10, "10(0;0)"},
-        {10, 10, 10.5, "10(+0.5;0)"},  {0, -1E-12, 1E-12, "0(±1E-12)"},  {10, 10.1, 10.2, "10(+0.2;+0.1)"},
+        {10, 9.8, 10.2, "10(±0.2)"},  {10, 9.9, 10.2, "10(+0.2;-0.1)"}, {10, 10, 10, "10(0;0)"},
+        {10, 10, 10.5, "10(+0.5;0)"}, {0, -1E-12, 1E-12, "0(±1E-12)"},  {10, 10.1, 10.2, "10(+0.2;+0.1)"},
         {-5, -5.5, -4.5, "-5(±0.5)"},
     };
     for (const auto& r : tolerances)
@@ -75,8 +75,8 @@ TEST(NumberTexts, BoolTexts) {
     const struct {
         const char* text;
         bool value;
-    } rows[] = {{"1", true},  {"t", true},    {"T", true},  {"y", true}, {"Y", true}, {"yes", false},
-                {"0", false}, {"", false},    {"f", false}, {"11", false}, {"д", false}};
+    } rows[] = {{"1", true},  {"t", true}, {"T", true},  {"y", true},   {"Y", true}, {"yes", false},
+                {"0", false}, {"", false}, {"f", false}, {"11", false}, {"д", false}};
     for (const auto& r : rows)
         EXPECT_EQ(TValueFormater::TextToBool(QString::fromUtf8(r.text)), r.value) << r.text;
 }
@@ -218,7 +218,8 @@ TEST_F(ValueTexts, SizeValueIsFramedByPrefixAndSuffix) {
         qint32 formatType;
         double origin, min, max;
         const char* text;
-    } rows[] = {{1, 0.012, 0.012, 0.012, "M12x"}, {2, 0.01, 0.01, 0.02, "M10x"}, {3, 0.01, 0.009, 0.011, "M10x"}};
+    } rows[] = {
+        {1, 0.012, 0.012, 0.012, "M12x"}, {2, 0.01, 0.01, 0.02, "M10x"}, {3, 0.01, 0.009, 0.011, "M10x"}};
     for (const auto& r : rows) {
         TPropValue* v = value(length, r.formatType, size);
         numbers(v, r.origin, r.min, r.max);
@@ -226,7 +227,8 @@ TEST_F(ValueTexts, SizeValueIsFramedByPrefixAndSuffix) {
         EXPECT_EQ(text(v, unit("MM"), false), QString::fromUtf8(r.text)) << r.formatType;
         EXPECT_EQ(v->GetFormat(), QString::fromUtf8(r.text)) << r.formatType;
         // A tolerance the grids draw on two lines keeps its line feed in the hint.
-        const QString hint = r.formatType == 3 ? QStringLiteral("10\n") : QString::fromUtf8(r.text).mid(1).chopped(1);
+        const QString hint =
+            r.formatType == 3 ? QStringLiteral("10\n") : QString::fromUtf8(r.text).mid(1).chopped(1);
         EXPECT_EQ(v->GetHintOfSize(), hint) << r.formatType;
     }
 }

@@ -61,7 +61,8 @@ protected:
 // Counts how often a derived member goes stale; it is subscribed again after each read.
 class StaleCounter : public osys::Subscriber {
 public:
-    StaleCounter(osys::Object* object, int member) : Subscriber(object->space()), object_(object), member_(member) {
+    StaleCounter(osys::Object* object, int member)
+        : Subscriber(object->space()), object_(object), member_(member) {
         renew();
     }
     void receive(const osys::Event& event) override {
@@ -393,7 +394,8 @@ QStringList names(const TPropValueList& values) {
 
 TEST_F(PropertyValues, GridOrderOfASortamentInstance) {
     const auto domain = [&](int id) -> TPropDefDomain* {
-        for (osys::Object* o : catalogue.space().extent(catalogue.model().findClass(QStringLiteral("PropDefDomain"))))
+        for (osys::Object* o :
+             catalogue.space().extent(catalogue.model().findClass(QStringLiteral("PropDefDomain"))))
             if (static_cast<TPropDefDomain*>(o)->GetId() == id)
                 return static_cast<TPropDefDomain*>(o);
         return nullptr;
