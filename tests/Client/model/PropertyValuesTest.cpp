@@ -50,6 +50,17 @@ protected:
         v->SetFormatType(formatType);
         return v;
     }
+    static TPropValueRec tolerance(double origin, double high, double low, double factor,
+                                   TMeasurementUnit* unit = nullptr) {
+        TPropValueRec rec;
+        rec.FormatType = 3;
+        rec.Origin = origin;
+        rec.High = high;
+        rec.Low = low;
+        rec.Factor = factor;
+        rec.MUnit = unit;
+        return rec;
+    }
     static QStringList formats(const TPropSubValueList& subs) {
         QStringList out;
         for (TPropSubValue* s : subs)
@@ -119,16 +130,10 @@ TEST_F(PropertyValues, LoadFromRecord) {
     }
 
     // A tolerance saved again gives its deviations back, up to rounding, with Factor 1.
-    TPropValue* tolerance = value(d, owner, 0);
-    TPropValueRec in;
-    in.FormatType = 3;
-    in.Origin = 10;
-    in.High = 0.1;
-    in.Low = -0.2;
-    in.Factor = 1;
-    tolerance->LoadFromRecord(in, true);
+    TPropValue* saved = value(d, owner, 0);
+    saved->LoadFromRecord(tolerance(10, 0.1, -0.2, 1), true);
     TPropValueRec out;
-    tolerance->SaveToRecord(out);
+    saved->SaveToRecord(out);
     EXPECT_NEAR(out.High, 0.1, 1e-12);
     EXPECT_NEAR(out.Low, -0.2, 1e-12);
     EXPECT_EQ(out.Factor, 1.0);
@@ -157,14 +162,7 @@ TEST_F(PropertyValues, ToleranceInDegreesCelsius) {
     d->SetMeasurementEntity(entity("TEMPERATURE"));
     entity("TEMPERATURE")->SetUserUnit(unit("C"));
     TPropValue* v = value(d, catalogue.make<TMaterial>(), 0);
-    TPropValueRec rec;
-    rec.FormatType = 3;
-    rec.Origin = 20;
-    rec.High = 1;
-    rec.Low = -2;
-    rec.Factor = 0;
-    rec.MUnit = unit("C");
-    v->LoadFromRecord(rec, true);
+    v->LoadFromRecord(tolerance(20, 1, -2, 0, unit("C")), true);
     EXPECT_NEAR(v->GetBu_Origin(), 293.15, 1e-9);
     EXPECT_NEAR(v->GetBu_Min(), 291.15, 1e-9);
     EXPECT_NEAR(v->GetBu_Max(), 294.15, 1e-9);
@@ -206,13 +204,7 @@ TEST_F(PropertyValues, TwoLineToleranceMark) {
     } rows[] = {{0.1, -0.1, false}, {0, 0, false}, {0.1, -0.2, true}, {0.1, 0.1, true}, {0.5, 0, true}};
     for (const auto& r : rows) {
         TPropValue* v = value(d, catalogue.make<TMaterial>(), 3);
-        TPropValueRec rec;
-        rec.FormatType = 3;
-        rec.Origin = 10;
-        rec.High = r.up;
-        rec.Low = r.low;
-        rec.Factor = 1;
-        v->LoadFromRecord(rec, true);
+        v->LoadFromRecord(tolerance(10, r.up, r.low, 1), true);
         EXPECT_EQ(v->GetDerivedFormatType() != v->GetFormat(), r.marked) << r.up << " " << r.low;
         if (r.marked)
             EXPECT_EQ(v->GetDerivedFormatType(), v->GetFormat() + QStringLiteral("\n2"));
