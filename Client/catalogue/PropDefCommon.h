@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+#include <vector>
 
 class TMeasurementUnit;
 class TPropDef;
@@ -24,3 +26,31 @@ struct TPropValueRec {
     qint32 Options = 0;
     QString SortKey; // the key a record list sorts by; the model neither sets nor reads it
 };
+
+class TDataStream;
+
+// Records sorted by their SortKey (ignoring case, duplicates accepted; an equal key goes before the
+// records that have it already). The list owns a copy of every record it was given.
+class TPropValueRecList {
+public:
+    TPropValueRecList() = default;
+    ~TPropValueRecList() { Clear(); }
+    TPropValueRecList(const TPropValueRecList&) = delete;
+    TPropValueRecList& operator=(const TPropValueRecList&) = delete;
+
+    // Stores a copy under the record's SortKey and answers the copy.
+    TPropValueRec* AddRec(const TPropValueRec& rec);
+    TPropValueRec* GetRec(int index) const { return entries_.at(size_t(index)).get(); }
+    const QString& GetKey(int index) const { return GetRec(index)->SortKey; }
+    int Count() const { return int(entries_.size()); }
+    void Clear() { entries_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TPropValueRec>> entries_;
+};
+
+// The record's fingerprint form: the definition's objectID when there is a definition, the options
+// and the format type, then the numbers or the text the format type uses.
+void WritePropValueRec(const TPropValueRec& rec, TDataStream& stream);
+// Every record in list order (sorted by key).
+void WritePropValueRecList(const TPropValueRecList& list, TDataStream& stream);

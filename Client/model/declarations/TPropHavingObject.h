@@ -1,2 +1,13 @@
+// The owner's own values (walked from the start of propValue) and the effective ones (walked from the
+// end of inhPropValue: the nearest owner wins). A context none matches only a value without context.
+TPropValue* GetOwnPropValueWithContext(TPropDef* PropDef, TContext* Context);
+TPropValue* GetOwnPropValueAnyContext(TPropDef* PropDef);
+TPropValue* GetAnyPropValueWithContext2(TPropDef* PropDef, TContext* Context, bool& inh);
+TPropValue* GetAnyPropValueAnyContext(TPropDef* PropDef);
+bool HasPropValue(TPropDef* PropDef, TContext* Context);
+void DeletePropValue(TPropDef* PropDef, TContext* Context);
+// Finds or creates the own value of the definition in the context and loads the record into it.
+TPropValue* EnsurePropValue(TPropDef* PropDef, TContext* Context, const TPropValueRec& PVR, bool APersistent);
+
 protected:
 void completeCreate() override;

@@ -18,8 +18,8 @@ std::string str(const QString& s) {
 
 // A pending code-derived member gets no body declaration (its issue adds the body with the routing).
 template <class T>
-concept DerivesFormat = requires(T& t, DeriveContext& ctx) {
-    t.DeriveFormat(ctx);
+concept DerivesShortName = requires(T& t, DeriveContext& ctx) {
+    t.DeriveShortName(ctx);
 };
 
 } // namespace
@@ -46,9 +46,9 @@ TEST(BusinessClassesCode, RegisteredUnderTheModelNameAndInAgreementWithIt) {
     EXPECT_EQ(TSortament::M_SortamentMaterial, 97);
     EXPECT_EQ(THavingCategory::M_havingObject, 22);
     EXPECT_EQ(THavingCategory::M_admCategory, 23);
-    static_assert(!DerivesFormat<TPropValue>);
+    static_assert(!DerivesShortName<TFieldDef>);
     EXPECT_TRUE(BusinessClassesRoutedMembers().contains("SelectedAbleObject.abilited"));
-    EXPECT_FALSE(BusinessClassesRoutedMembers().contains("PropValue.format"));
+    EXPECT_FALSE(BusinessClassesRoutedMembers().contains("FieldDef.shortName"));
 }
 
 // Code made from another model: the checksum differs and no model class has code of its own.
@@ -82,12 +82,12 @@ TEST_F(CatalogueSession, RootAccessorsReadSubclassObjects) {
 }
 
 TEST_F(CatalogueSession, PendingCodeMemberNamesClassAndMember) {
-    auto* value = catalogue.make<TPropValue>();
+    auto* field = catalogue.make<TFieldDef>();
     try {
-        value->GetFormat();
+        field->GetShortName();
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "PropValue.format is derived by code not written yet");
+        EXPECT_EQ(e.message(), "FieldDef.shortName is derived by code not written yet");
     }
 }
 

@@ -113,21 +113,7 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
         "FieldDef.fullName",
         "FieldDef.propHavingObjectPresentation",
         "FieldDef.shortName",
-        "PropHavingObject.coPropValues",
         "PropHavingObject.designation",
-        "PropSubValue.format",
-        "PropValue.asBoolean",
-        "PropValue.asColor",
-        "PropValue.asText",
-        "PropValue.derivedFormatType",
-        "PropValue.du_Max",
-        "PropValue.du_Min",
-        "PropValue.du_Origin",
-        "PropValue.format",
-        "PropValue.formatBasic",
-        "PropValue.hintOfSize",
-        "PropValue.prefix",
-        "PropValue.suffix",
         "SelReference.page",
         "SortamentEx.derivedName",
         "SortamentEx.derivedOrder",
@@ -152,7 +138,7 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
             unexpected << u;
     EXPECT_TRUE(unexpected.isEmpty()) << "not bound:\n" << str(sorted(unexpected).join('\n'));
     EXPECT_TRUE(missing.isEmpty()) << "bound now, take off the table:\n" << str(sorted(missing).join('\n'));
-    EXPECT_EQ(std::size(pendingCode), 36u);
+    EXPECT_EQ(std::size(pendingCode), 22u);
 }
 
 // The expressions that the windows and tools evaluate carry no context of their own: each must bind
