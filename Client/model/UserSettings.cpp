@@ -14,6 +14,20 @@ template <class T> T* createIn(osys::ObjectSpace& space) {
     return static_cast<T*>(space.create(QString::fromUtf8(T::ClassName)));
 }
 
+// The element of a holder (pages, drawings) with that key; a new one of the holder when there is none.
+template <class T, class Holder>
+T* ensureElement(osys::ObjectSpace& space, Holder* holder, qint32 key, qint32 (T::*getKey)() const,
+                 void (T::*setKey)(qint32)) {
+    if (holder)
+        for (T* element : holder->GetElement())
+            if ((element->*getKey)() == key)
+                return element;
+    auto* element = createIn<T>(space);
+    element->SetOwner(holder);
+    (element->*setKey)(key);
+    return element;
+}
+
 } // namespace
 
 // ---- UserConfig ----
@@ -30,15 +44,7 @@ void TUserConfig::completeCreate() {
 }
 
 TFontManagedPage* TUserConfig::EnsureFontManagedPage(qint32 idx) {
-    TDrawPages* pages = GetDrawPages();
-    if (pages)
-        for (TFontManagedPage* page : pages->GetElement())
-            if (page->GetId() == idx)
-                return page;
-    auto* page = createIn<TFontManagedPage>(space());
-    page->SetOwner(pages);
-    page->SetId(idx);
-    return page;
+    return ensureElement(space(), GetDrawPages(), idx, &TFontManagedPage::GetId, &TFontManagedPage::SetId);
 }
 
 TFormSettings* TUserConfig::GetFormSettings(const QString& name) {
@@ -58,15 +64,8 @@ TFormSettings* TUserConfig::EnsureFormSettings(const QString& name) {
 }
 
 TSortamentExDrawing* TUserConfig::EnsureSortamentExDrawing(qint32 Options) {
-    TDrawSortamentEx* drawings = GetDrawSortamentEx();
-    if (drawings)
-        for (TSortamentExDrawing* drawing : drawings->GetElement())
-            if (drawing->GetOptions() == Options)
-                return drawing;
-    auto* drawing = createIn<TSortamentExDrawing>(space());
-    drawing->SetOptions(Options);
-    drawing->SetOwner(drawings);
-    return drawing;
+    return ensureElement(space(), GetDrawSortamentEx(), Options, &TSortamentExDrawing::GetOptions,
+                         &TSortamentExDrawing::SetOptions);
 }
 
 // ---- FormSettings: values ----

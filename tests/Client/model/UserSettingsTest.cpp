@@ -120,6 +120,8 @@ TEST_F(UserSettings, LookUpsByKey) {
     EXPECT_EQ(page->GetColorNotAbilited(), 0);
     EXPECT_FALSE(page->GetChecked());
     EXPECT_EQ(config->GetDrawPages()->GetElement().Count(), 2);
+    for (qint32 id : {0, 1, 5, 6, 13, 14})
+        EXPECT_EQ(config->EnsureFontManagedPage(id)->GetWithAbility(), id >= 1 && id <= 5) << id;
 
     TSortamentExDrawing* drawing = config->EnsureSortamentExDrawing(2);
     EXPECT_EQ(config->EnsureSortamentExDrawing(2), drawing);
