@@ -225,6 +225,11 @@ bool RefreshBinding1C(TBinding1C* binding) {
     } catch (const automation::Error&) {
         // An unreadable name counts as empty: the binding keeps its name.
     }
+    // The base's name goes into a column of bounded length: a longer one is cut rather than failing
+    // the next save.
+    const int limit = binding->memberInfo(TBinding1C::M_name)->length;
+    if (limit > 0)
+        name.truncate(limit);
     if (!name.isEmpty())
         binding->SetName(name);
     return true;

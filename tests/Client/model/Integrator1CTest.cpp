@@ -30,7 +30,8 @@ protected:
         base->catalogs[QStringLiteral("Номенклатура")] = {
             {QStringLiteral("00123"), QStringLiteral("Болт М10")},
             {QStringLiteral("O'1"), QStringLiteral("Гайка")},
-            {QStringLiteral("00555"), QStringLiteral("Шайба")}};
+            {QStringLiteral("00555"), QStringLiteral("Шайба")},
+            {QStringLiteral("00700"), QString(300, QChar(u'Ж'))}};
         base->unreadableCodes << QStringLiteral("00555");
         testsupport::RegisterFake1CServer(TestProgId, base);
         library = catalogue.make<TLibrary1C>();
@@ -161,6 +162,7 @@ TEST_F(Integrator1C, RefreshingBindings) {
     TBinding1C* quoted = binding("O'1", "старое");
     TBinding1C* missing = binding("99999", "старое");
     TBinding1C* unreadable = binding("00555", "старое");
+    TBinding1C* longName = binding("00700", "старое");
     EXPECT_FALSE(RefreshBinding1C(bolt)); // not connected
     EXPECT_EQ(bolt->GetName(), "старое");
 
@@ -180,6 +182,9 @@ TEST_F(Integrator1C, RefreshingBindings) {
         EXPECT_EQ(RefreshBinding1C(r.binding), r.found) << r.binding->GetCode().toStdString();
         EXPECT_EQ(r.binding->GetName(), QString::fromUtf8(r.name)) << r.binding->GetCode().toStdString();
     }
+    // A name longer than the column is cut to it.
+    EXPECT_TRUE(RefreshBinding1C(longName));
+    EXPECT_EQ(longName->GetName(), QString(255, QChar(u'Ж')));
     EXPECT_FALSE(RefreshBinding1C(nullptr));
 }
 
