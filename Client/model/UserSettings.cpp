@@ -253,7 +253,8 @@ void TFormSettings::WriteBooleanProperty(const QObject* AComponent, const QStrin
 
 void TFontManagedPage::completeCreate() {
     TBusinessClassesRoot::completeCreate();
-    GetFont();
+    font_ = std::make_shared<QFont>();
+    font_->setPointSize(8);
     fontColor_ = 0;
     SetColorAbilited(0);
     SetColorNotAbilited(0);
@@ -261,10 +262,8 @@ void TFontManagedPage::completeCreate() {
 }
 
 QFont& TFontManagedPage::GetFont() {
-    if (!font_) {
+    if (!font_) // every page is made through completeCreate; this only keeps a stray one safe
         font_ = std::make_shared<QFont>();
-        font_->setPointSize(8);
-    }
     return *font_;
 }
 
