@@ -17,3 +17,8 @@ struct TPropValueRec;
 namespace osys {
 class ClassInfo;
 }
+
+class QFont;
+class QImage;
+class QObject;
+struct Library1CConnection;

@@ -354,6 +354,7 @@ TEST_F(BusinessObjects, ConnectionStringOf1CBases) {
         {false, "", "S1", "Main", "user1", "", "srvr=\"S1\";ref=\"Main\";usr=\"user1\";"},
         {false, "", "", "", "", "", ""},
         {true, "D:\\Bases\\Main", "S1", "Main", "", "secret", "file=\"D:\\Bases\\Main\";pwd=\"secret\";"},
+        {true, "D:\\Bases\\Main", "", "", "user1", "", "file=\"D:\\Bases\\Main\";usr=\"user1\";"},
         // A quote or a semicolon inside a value stays inside its quotes.
         {false, "", "S1", "", "a\";pwd=\"x", "p;w\"d",
          "srvr=\"S1\";usr=\"a\"\";pwd=\"\"x\";pwd=\"p;w\"\"d\";"},

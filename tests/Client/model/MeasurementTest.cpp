@@ -44,6 +44,9 @@ protected:
     TMeasurementManager* manager = nullptr;
     std::shared_ptr<TMemoTracer> tracer = std::make_shared<TMemoTracer>(true);
 
+    // The configuration made its own manager with the catalogue; the units resolve to the first
+    // manager of the space, so each test works with a manager of its own only.
+    void SetUp() override { catalogue.userConfig()->GetMeasurementManager()->deleteObject(); }
     void TearDown() override { SetUnitsProvider(nullptr); }
 
     // A manager over a fixture file; write mode brings the stored units in line with it.
