@@ -3,6 +3,7 @@
 #include "nuvrelclient/core/Translator.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +15,14 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+TWaitCursor::TWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TWaitCursor::~TWaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
 
 QString ShownGridValue(const QString& value, bool isReal) {
     QString text = TranslateDataText(value);

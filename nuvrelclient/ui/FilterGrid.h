@@ -20,6 +20,15 @@ constexpr int RowData = Qt::UserRole + 21;
 constexpr int Value = Qt::UserRole + 22;
 } // namespace gridrole
 
+// The hourglass cursor for the life of the object.
+class TWaitCursor {
+public:
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
 // A value as the size grids show it: translated as data text, and for a real column with "," and "."
 // both replaced by the current locale's decimal separator.
 QString ShownGridValue(const QString& value, bool isReal);
