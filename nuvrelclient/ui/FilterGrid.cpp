@@ -55,7 +55,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QHeaderView* header = fGrid->tlFilters->header();
-        const int offset = fGrid->tlFilters->viewport()->mapTo(this, QPoint(0, 0)).x();
+        const int offset = fGrid->tlFilters->viewport()->mapTo(fGrid, QPoint(0, 0)).x() - x();
         int start = -1, band = -1, left = 0, right = 0;
         const auto flush = [&] {
             if (band < 0 || right <= left)

@@ -109,10 +109,7 @@ TfrFilteredTable::TfrFilteredTable(QWidget* owner, TVXSystemState* session)
     });
 }
 
-TfrFilteredTable::~TfrFilteredTable() {
-    if (FT)
-        FT->OnMultiAddProgress = {};
-}
+TfrFilteredTable::~TfrFilteredTable() = default;
 
 TFTRow* TfrFilteredTable::RowOf(const QTreeWidgetItem* item) {
     return item ? reinterpret_cast<TFTRow*>(item->data(0, gridrole::RowData).value<quintptr>()) : nullptr;
@@ -184,10 +181,6 @@ void TfrFilteredTable::Init(TAbstractPartNode* ANode, TFilteredTable* AFT, int A
     if (!fAbsPN || !FT || !fAbsPN->InstanceHolder())
         return;
     buildColumns();
-    FT->OnMultiAddProgress = [this](int done) {
-        if (fLoading)
-            progress(lbAddingRowsProgress, done);
-    };
     if (fVXSystemState)
         fAbsPNClone = fAbsPN->CreateSimpleCopy(*fVXSystemState);
     int count = AUsedPartsCount;
@@ -211,6 +204,7 @@ void TfrFilteredTable::loadList(int count) {
         TfrFilteredTable* frame;
         ~Finally() {
             frame->fLoading = false;
+            frame->FT->OnMultiAddProgress = {};
             frame->pnProgress->hide();
             frame->showLists(true);
             emit frame->LoadingChanged(false);
@@ -231,6 +225,8 @@ void TfrFilteredTable::loadList(int count) {
     lbGettingListProgress->setText(QStringLiteral("..."));
     fLoading = true;
     emit LoadingChanged(true);
+    // The table reports to the frame only while the frame loads it: either may outlive the other.
+    FT->OnMultiAddProgress = [this](int done) { progress(lbAddingRowsProgress, done); };
     Finally finally{this};
     fMaxProgress = count;
 
