@@ -33,6 +33,17 @@ QString ShownGridValue(const QString& value, bool isReal) {
     return text;
 }
 
+QString GridValueType(TColValueType type) {
+    switch (type) {
+    case ctReal:
+        return QStringLiteral("Float");
+    case ctBoolean:
+        return QStringLiteral("Boolean");
+    default:
+        return QStringLiteral("String");
+    }
+}
+
 bool TGridItem::operator<(const QTreeWidgetItem& other) const {
     QTreeWidget* tree = treeWidget();
     if (!tree)

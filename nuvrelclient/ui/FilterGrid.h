@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nuvrelclient/core/ContentNodes.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,9 @@ public:
 // A value as the size grids show it: translated as data text, and for a real column with "," and "."
 // both replaced by the current locale's decimal separator.
 QString ShownGridValue(const QString& value, bool isReal);
+
+// The value type a column of that kind shows: "Float", "Boolean" or "String".
+QString GridValueType(TColValueType type);
 
 // A row of the rows list; rows compare as the catalogue trees do (sorted column first, then the
 // visible columns as numbers where both are numbers).

@@ -25,17 +25,6 @@ const QString Unfilled = QStringLiteral("UNFILLEDDESIGNATION");
 const QChar char1(1);
 const QChar char2(2);
 
-QString valueTypeName(TColValueType type) {
-    switch (type) {
-    case ctReal:
-        return QStringLiteral("Float");
-    case ctBoolean:
-        return QStringLiteral("Boolean");
-    default:
-        return QStringLiteral("String");
-    }
-}
-
 // Whether a cell of that value type takes the shown text.
 bool cellTakes(const QString& valueType, const QString& text) {
     if (valueType == QLatin1String("Float")) {
@@ -143,7 +132,7 @@ void TfrFilteredTable::buildColumns() {
             if (tag < 0)
                 continue;
             fGrid->AddColumn(band, TranslateDataText(pt->GetColName(c)), tag, TFilterGrid::ekList,
-                             valueTypeName(pt->GetColValueType(c)));
+                             GridValueType(pt->GetColValueType(c)));
         }
     }
     const int last = fGrid->AddBand(QString());

@@ -10,21 +10,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-QString valueTypeName(TColValueType type) {
-    switch (type) {
-    case ctReal:
-        return QStringLiteral("Float");
-    case ctBoolean:
-        return QStringLiteral("Boolean");
-    default:
-        return QStringLiteral("String");
-    }
-}
-
-} // namespace
-
 TfrParamTable::TfrParamTable(QWidget* owner, TVXSystemState* session, bool windowMode)
     : QWidget(owner), fVXSystemState(session), fWindowMode(windowMode) {
     auto* layout = new QVBoxLayout(this);
@@ -65,7 +50,7 @@ void TfrParamTable::BuildColumns(TParamTable* APT, const TIndexSet& HiddenColumn
         const bool free = (PT->GetColKind(c) & colkind::FreeValue) != 0;
         fGrid->AddColumn(band, TranslateDataText(PT->GetColName(c)), c,
                          free ? TFilterGrid::ekButton : TFilterGrid::ekList,
-                         valueTypeName(PT->GetColValueType(c)));
+                         GridValueType(PT->GetColValueType(c)));
     }
     fGrid->FinishColumns();
     for (int c = 0; c < PT->ColCount(); ++c)
