@@ -8,6 +8,7 @@
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/MultiUsageAdd.h"
 #include "nuvrelclient/ui/ParamTableForm.h"
+#include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
 #include "tests/nuvrelclient/core/InstanceTestSupport.h"
 #include "tests/nuvrelclient/ui/UiTestSupport.h"
@@ -703,6 +704,39 @@ TEST_F(EditorTest, ServerErrorWhileSendingIsShownAndTheWindowStays) {
     EXPECT_TRUE(f->btnOK->isEnabled() && f->btnCancel->isEnabled());
     EXPECT_TRUE(f->ProgressBar->isHidden());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(EditorTest, CommandsWaitWhileALongListLoadsAndTheGeometryIsKept) {
+    node = part("C_SIZES");
+    serveUsage(sizes(6001));
+    forms->CreateMultiUsageAddForm();
+    TfrmMultiUsageAdd* f = forms->MultiUsageAddForm;
+    QSignalSpy finished(f, &QDialog::finished);
+    bool okWhileLoading = true;
+    bool finishedWhileLoading = false;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (f->FTFrame && f->FTFrame->Loading()) {
+            probe.stop();
+            okWhileLoading = f->btnOK->isEnabled();
+            f->reject(); // the user closes the window while the list loads
+            finishedWhileLoading = finished.count() > 0;
+        }
+    });
+    probe.start();
+    f->Init(node, &session);
+    EXPECT_FALSE(okWhileLoading);
+    EXPECT_FALSE(finishedWhileLoading);
+    EXPECT_EQ(finished.count(), 1); // closed once the loading ended
+    EXPECT_EQ(f->FTFrame->GetItemsCount(), 6001);
+
+    f->resize(700, 500);
+    forms->FreeMultiUsageAddForm();
+    const platform::RegistryKey key(platform::RegistryRoot::CurrentUser, GUIFormsRegKey);
+    EXPECT_EQ(key.readInteger("OPWIDTH"), 700);
+    forms->CreateMultiUsageAddForm();
+    EXPECT_EQ(forms->MultiUsageAddForm->size(), QSize(700, 500));
 }
 
 } // namespace
