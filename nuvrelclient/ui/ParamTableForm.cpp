@@ -216,6 +216,20 @@ bool TfrmParamTable::ShowChess() {
     return fFrame->Grid()->UpdateSpacer();
 }
 
+int TfrmParamTable::GetColByIndex(int APosition) const {
+    return fFrame->Grid()->ColumnAt(APosition);
+}
+
+void TfrmParamTable::UnselectActiveFilter(bool ACancel) {
+    const int column = GetColByIndex(fFrame->LastFilterIndex);
+    if (column < 0)
+        return;
+    if (ACancel)
+        fFrame->Grid()->DropEdit(column);
+    else
+        fFrame->Grid()->SetCellText(column, fFrame->Grid()->EditorText(column));
+}
+
 int TfrmParamTable::GetColByName(const QString& ACaption) const {
     const TFilterGrid* grid = fFrame->Grid();
     for (int c = 0; c < grid->ColumnCount(); ++c)

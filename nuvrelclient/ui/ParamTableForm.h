@@ -36,6 +36,10 @@ public:
     bool DisableCol(int AIndex);
     bool ShowChess();
     TParamTable* GetPT() const;
+    // The column (logical index) shown at the position, -1 when none.
+    int GetColByIndex(int APosition) const;
+    // Ends the edit of the filter cell being edited, dropping the typed text when asked.
+    void UnselectActiveFilter(bool ACancel);
     // The filter column (logical index) with that caption, -1 when none.
     int GetColByName(const QString& ACaption) const;
     void SetValueToColumn(int AColumn, const QString& AText);

@@ -525,6 +525,21 @@ TEST_F(SizeWindowTest, ListValueThatIsNoChoiceShowsTheTooltipForThreeAndAHalfSec
     EXPECT_EQ(form->Frame()->lbTotal->text(), "Всего: 1");
 }
 
+TEST_F(SizeWindowTest, DisabledFilterColumnKeepsItsFilterOnAMiddleClick) {
+    TAbstractPartNode* node = part("C_WASHER11371");
+    TfrmParamTable* form = open(node->InstanceHolder()->GetPT("Размеры"));
+    typeFilter(form->Frame()->Grid(), 0, "12");
+    typeFilter(form->Frame()->Grid(), 1, "2");
+    EXPECT_FALSE(form->DisableCol(0));
+    EXPECT_FALSE(form->DisableCol(99));
+    EXPECT_FALSE(form->Frame()->Grid()->CellEnabled(0));
+    EXPECT_EQ(form->Frame()->Grid()->ChoiceCount(0), 0);
+    middleClick(form->Frame()->Grid()->tlFilters->viewport());
+    EXPECT_EQ(form->GetPT()->GetFilter(0), "12");
+    EXPECT_EQ(form->GetPT()->GetFilter(1), "*");
+    EXPECT_EQ(form->Frame()->Grid()->ChoiceCount(0), 0); // refilling leaves a disabled list empty
+}
+
 TEST_F(SizeWindowTest, CtrlBSelectsTheMiddleRowAndDisabledRowsAreGrey) {
     TParamTable* pt = fourRows();
     pt->GetRow(2)->SetEnabled(false);
