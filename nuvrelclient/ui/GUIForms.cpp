@@ -3,6 +3,8 @@
 #include "nuvrelclient/core/SystemLog.h"
 #include "nuvrelclient/ui/ExtraPropsDialogs.h"
 #include "nuvrelclient/ui/MainFormIntf.h"
+#include "nuvrelclient/ui/MultiUsageAdd.h"
+#include "nuvrelclient/ui/ParamTableForm.h"
 #include "nuvrelclient/ui/SmallDialogs.h"
 #include "nuvrelclient/ui/trees/ItemSelector.h"
 #include "platform/system/Registry.h"
@@ -84,6 +86,29 @@ void TGUIForms::CreateAddToFavForm() {
 
 void TGUIForms::FreeAddToFavForm() {
     freeForm(AddToFavForm);
+}
+
+void TGUIForms::CreatePTForm(TVXSystemState& session) {
+    if (!PTForm)
+        PTForm = new TfrmParamTable(owner(), &session);
+}
+
+void TGUIForms::FreePTForm() {
+    freeForm(PTForm);
+}
+
+void TGUIForms::CreateMultiUsageAddForm() {
+    if (MultiUsageAddForm)
+        return;
+    createOnce(MultiUsageAddForm, owner(), true);
+    TfrmMultiUsageAdd* form = MultiUsageAddForm;
+    LoadMultiUsageGeometry(form, [form](int height) { form->SetSplitterPosition(height); });
+}
+
+void TGUIForms::FreeMultiUsageAddForm() {
+    if (MultiUsageAddForm)
+        SaveMultiUsageGeometry(MultiUsageAddForm, MultiUsageAddForm->SplitterPosition());
+    freeForm(MultiUsageAddForm);
 }
 
 void TGUIForms::CreateTextInputForm() {
@@ -205,8 +230,10 @@ TGUIForms::~TGUIForms() {
     // condition (the later windows' Free calls join here with them), then the selection window, which
     // takes its frames and the remaining dialogs with it.
     FreeAdviceForm();
+    FreePTForm();
     FreeAboutForm();
     FreeAddToFavForm();
+    FreeMultiUsageAddForm();
     FreeTextInputForm();
     FreeExtraPropsForm();
     MainForm.reset();

@@ -54,6 +54,12 @@ public:
     void FreeExtraPropsForm();
     void CreateAddToFavForm();
     void FreeAddToFavForm();
+    // The size choice window, owned by the selection window (it takes the window's icon itself).
+    void CreatePTForm(TVXSystemState& session);
+    void FreePTForm();
+    // The usage-limits dialog; its stored geometry is applied on creation and saved before freeing.
+    void CreateMultiUsageAddForm();
+    void FreeMultiUsageAddForm();
 
     // Restores the selection window's geometry from the registry.
     void LoadControlPositions();
