@@ -31,7 +31,11 @@ protected:
         server.makeLocalServer();
         ASSERT_TRUE(machine().writeString(nvserver::OptionsKey, nvserver::DataLinkValue, "old link"));
     }
-    void TearDown() override { TSystemLog::Done(); }
+    void TearDown() override {
+        // The fixture server's vault follows the setting: the other tests get the catalogue's again.
+        machine().deleteValue(nvserver::OptionsKey, nvserver::DataLinkValue);
+        TSystemLog::Done();
+    }
 
     // Runs the frame; what the run saw of the settings and the session.
     int run(const nvindex::TIndexRun& body = {}) {
