@@ -118,6 +118,10 @@ int TIndexator::Count(const Dispatch& Entity, qint32 Member) const {
 bool TIndexator::IndexateBase(const QString& RootPackCode, QString& ErrMes, TScanMode ScanMode) {
     if (!ErrMes.isEmpty() || RootPackCode.isEmpty())
         return false;
+    if (!fServer || !NVRL_SQL::Connected()) {
+        ErrMes = QStringLiteral("The index database is not open");
+        return false;
+    }
     fMode = ScanMode;
     if (ScanMode == smIndex) {
         fClassCount = 0;

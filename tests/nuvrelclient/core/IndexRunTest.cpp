@@ -132,4 +132,32 @@ TEST_F(IndexRunTest, AnIndexThatCannotBeMadeIsCode11) {
     EXPECT_EQ(dataLink(), "old link");
 }
 
+// The library's own walk: the server works on the caller's data link during the run, so the index
+// under it is filled; a database that cannot be used ends the run with code 11.
+TEST_F(IndexRunTest, TheWalkFillsTheIndexUnderTheDataLink) {
+    EXPECT_EQ(nvindex::IndexateElement(dir.path(), "[IX_C_TOP][IX_C_FLAT]", text), nvindex::ErrNone)
+        << text.toStdString();
+    EXPECT_EQ(dataLink(), "old link");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "walk");
+        db.setDatabaseName(NVRL_SQL::IndexPath(dir.path()));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q("SELECT ClassCode FROM Classes ORDER BY ClassCode", db);
+        QStringList codes;
+        while (q.next())
+            codes.append(q.value(0).toString());
+        EXPECT_EQ(codes, QStringList({"IX_C_FLAT", "IX_C_TOP"}));
+    }
+    QSqlDatabase::removeDatabase("walk");
+    EXPECT_TRUE(LogSubjects("EVENT").contains("Indexation DONE"));
+
+    QFile damaged(NVRL_SQL::IndexPath(dir.path()));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
+    EXPECT_EQ(nvindex::IndexateElement(dir.path(), "rxFMPack", text), nvindex::ErrIndexing);
+    EXPECT_EQ(text, "Непредвиденная ошибка индексирования.");
+    EXPECT_EQ(dataLink(), "old link");
+}
+
 } // namespace
