@@ -17,8 +17,8 @@
 // pairs and a designation mask), keeps a small class model
 // for the model calls (classification nodes with their classes, child nodes and parents; classes with
 // their attribute definitions; every entity answers its kind), and records what it received. Its vault
-// is the machine setting DATALINK when one is set (as the real server works on that data link). It can be told to fail, stall, drop the connection
-// or answer with bytes that are no message, once, for a chosen call.
+// is the machine setting DATALINK when one is set (as the real server works on that data link). It can be
+// told to fail, stall, drop the connection or answer with bytes that are no message, once, for a chosen call.
 namespace partsfixture {
 
 enum class Fault {

@@ -2,6 +2,7 @@
 #include "nuvrelclient/core/IndexExports.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "platform/system/Registry.h"
+#include "tests/nuvrelclient/core/IndexFileSupport.h"
 #include "tests/nuvrelclient/core/PartsClientTestSupport.h"
 
 #include <QFile>
@@ -138,17 +139,9 @@ TEST_F(IndexRunTest, TheWalkFillsTheIndexUnderTheDataLink) {
     EXPECT_EQ(nvindex::IndexateElement(dir.path(), "[IX_C_TOP][IX_C_FLAT]", text), nvindex::ErrNone)
         << text.toStdString();
     EXPECT_EQ(dataLink(), "old link");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "walk");
-        db.setDatabaseName(NVRL_SQL::IndexPath(dir.path()));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q("SELECT ClassCode FROM Classes ORDER BY ClassCode", db);
-        QStringList codes;
-        while (q.next())
-            codes.append(q.value(0).toString());
-        EXPECT_EQ(codes, QStringList({"IX_C_FLAT", "IX_C_TOP"}));
-    }
-    QSqlDatabase::removeDatabase("walk");
+    EXPECT_EQ(
+        IndexFile(NVRL_SQL::IndexPath(dir.path())).rows("SELECT ClassCode FROM Classes ORDER BY ClassCode"),
+        QStringList({"IX_C_FLAT", "IX_C_TOP"}));
     EXPECT_TRUE(LogSubjects("EVENT").contains("Indexation DONE"));
 
     QFile damaged(NVRL_SQL::IndexPath(dir.path()));

@@ -2,11 +2,9 @@
 #include "nuvrelclient/core/IndexDatabase.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
+#include "tests/nuvrelclient/core/IndexFileSupport.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 namespace {
@@ -26,7 +24,6 @@ protected:
     }
     void TearDown() override {
         NVRL_SQL::Done();
-        QSqlDatabase::removeDatabase("check");
         ContentTest::TearDown();
     }
 
@@ -44,23 +41,8 @@ protected:
         indexator.done();
     }
 
-    // The rows of a query on the index file, fields joined by "|", NULL as "<null>".
-    QStringList rows(const QString& sql) {
-        QSqlDatabase db = QSqlDatabase::contains("check") ? QSqlDatabase::database("check")
-                                                          : QSqlDatabase::addDatabase("QSQLITE", "check");
-        db.setDatabaseName(NVRL_SQL::IndexPath(dir.path()));
-        EXPECT_TRUE(db.open());
-        QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        QStringList out;
-        while (q.next()) {
-            QStringList fields;
-            for (int i = 0; i < q.record().count(); ++i)
-                fields.append(q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
-            out.append(fields.join('|'));
-        }
-        db.close();
-        return out;
+    QStringList rows(const QString& sql) const {
+        return IndexFile(NVRL_SQL::IndexPath(dir.path())).rows(sql);
     }
     QStringList folders() {
         return rows("SELECT FolderCode, ParentFolderCode, FolderDisplayName, FolderDescription FROM Folders "
@@ -139,7 +121,7 @@ TEST_F(IndexatorTest, TheListFormAddsWithoutDeletingAndSkipsUnknownIdentifiers) 
 
 TEST_F(IndexatorTest, AClassWithoutItsFolderHasANullFolder) {
     index("[IX_C_TOP]");
-    EXPECT_EQ(rows("SELECT ClassCode, ParentFolderID FROM Classes"), QStringList({"IX_C_TOP|<null>"}));
+    EXPECT_EQ(rows("SELECT ClassCode, ParentFolderID FROM Classes"), QStringList({"IX_C_TOP|NULL"}));
     EXPECT_TRUE(folders().isEmpty());
 }
 

@@ -3,14 +3,13 @@
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "platform/automation/InprocServer.h"
 #include "platform/system/Registry.h"
+#include "tests/nuvrelclient/core/IndexFileSupport.h"
 #include "testsupport/partsserver/FixturePartsServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -146,17 +145,9 @@ TEST(LibraryHostTest, IndexateThroughTheExportedSymbols) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(machine.readString(nvserver::OptionsKey, nvserver::DataLinkValue), "old link");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "host");
-        db.setDatabaseName(dir.filePath("DataSets/NVIndex.mdb"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q("SELECT ClassCode FROM Classes ORDER BY ClassCode", db);
-        QStringList codes;
-        while (q.next())
-            codes.append(q.value(0).toString());
-        EXPECT_EQ(codes, QStringList({"IX_C_FLAT", "IX_C_TOP", "IX_C_WASHER"}));
-    }
-    QSqlDatabase::removeDatabase("host");
+    EXPECT_EQ(IndexFile(dir.filePath("DataSets/NVIndex.mdb"))
+                  .rows("SELECT ClassCode FROM Classes ORDER BY ClassCode"),
+              QStringList({"IX_C_FLAT", "IX_C_TOP", "IX_C_WASHER"}));
 
     // The settings key missing: code 8 and a UTF-8 text the caller frees.
     ASSERT_TRUE(machine.deleteKey(nvserver::OptionsKey));
