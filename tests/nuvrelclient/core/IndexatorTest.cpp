@@ -48,7 +48,9 @@ protected:
         return rows("SELECT FolderCode, ParentFolderCode, FolderDisplayName, FolderDescription FROM Folders "
                     "WHERE FolderCode = 'rxFMPack' OR FolderCode LIKE 'IX%' ORDER BY FolderCode");
     }
-    QStringList classCodes() { return rows("SELECT ClassCode FROM Classes ORDER BY ClassCode"); }
+    QStringList classCodes() {
+        return rows("SELECT ClassCode FROM Classes WHERE ClassCode LIKE 'IX%' ORDER BY ClassCode");
+    }
     QString serverName(const QString& id) {
         return TServerDispAdapter::VarText(link.EntityByID(id).get(nvserver::entity::Name));
     }
@@ -70,7 +72,8 @@ TEST_F(IndexatorTest, TheRootGivesFoldersClassesTypesAndAttributes) {
     EXPECT_EQ(
         rows("SELECT c.ClassCode, c.ClassTypeID, f.FolderCode, c.MethodCode2D, c.MethodCode3D, c.PicPath, "
              "c.HasMaterial, c.HasCovering, c.ClassDisplayName, length(c.ClassDescription) FROM Classes c "
-             "LEFT JOIN Folders f ON f.ID = c.ParentFolderID ORDER BY c.ClassCode"),
+             "LEFT JOIN Folders f ON f.ID = c.ParentFolderID WHERE c.ClassCode LIKE 'IX%' ORDER BY "
+             "c.ClassCode"),
         QStringList({"IX_C_BOLT|12|IX_BOLTS|M2D_IX_BOLT|M3D_IX_BOLT|bolt.bmp|1|0|Болт|28",
                      "IX_C_FLAT|12|IX_SUB|M2D_IX_FLAT|-||0|0|Прокладка|0",
                      "IX_C_NUT|12|IX_BAD|M2D_IX_NUT|M3D_IX_NUT||0|0|Гайка M6|0",
@@ -137,17 +140,28 @@ TEST_F(IndexatorTest, TheSessionFollowsTheMethodsOfTheClass) {
 TEST_F(IndexatorTest, TheWalkStaysWithinItsLimits) {
     struct Case {
         const char* name;
+        const char* element;
         TIndexLimits limits;
         QStringList folders, classes;
     };
-    TIndexLimits count, depth, text;
+    TIndexLimits count, depth, text, list;
     count.MaxCount = 1;
     depth.MaxDepth = 2;
     text.MaxTextLength = 12; // the root's name is longer
+    list.MaxListItems = 1;
     const Case cases[] = {
-        {"count", count, {"IX_BOLTS", "IX_SUB", "rxFMPack"}, {"IX_C_BOLT", "IX_C_TOP", "IX_C_WASHER"}},
-        {"depth", depth, {"IX_BAD", "IX_BOLTS", "rxFMPack"}, {"IX_C_BOLT", "IX_C_NUT", "IX_C_TOP"}},
-        {"text", text, {}, {}},
+        {"count",
+         "rxFMPack",
+         count,
+         {"IX_BOLTS", "IX_SUB", "rxFMPack"},
+         {"IX_C_BOLT", "IX_C_TOP", "IX_C_WASHER"}},
+        {"depth",
+         "rxFMPack",
+         depth,
+         {"IX_BAD", "IX_BOLTS", "rxFMPack"},
+         {"IX_C_BOLT", "IX_C_NUT", "IX_C_TOP"}},
+        {"text", "rxFMPack", text, {}, {}},
+        {"list", "[IX_C_TOP][IX_C_FLAT]", list, {}, {"IX_C_TOP"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +169,7 @@ TEST_F(IndexatorTest, TheWalkStaysWithinItsLimits) {
         NVRL_SQL::Done();
         QFile::remove(LibraryLogPath());
         TSystemLog::Done();
-        index("rxFMPack", c.limits);
+        index(c.element, c.limits);
         EXPECT_EQ(rows("SELECT FolderCode FROM Folders ORDER BY FolderCode"), c.folders);
         EXPECT_EQ(classCodes(), c.classes);
         EXPECT_FALSE(LogSubjects("ERROR").isEmpty());
