@@ -127,6 +127,9 @@ namespace {
 struct Registration {
     Registration() {
         SetIndexProgressFactory([](const QString& Caption) -> std::unique_ptr<IIndexProgressWindow> {
+            // A caller with a Qt application that has no windows gets the walk without one.
+            if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+                return nullptr;
             auto window = std::make_unique<TfrmProgress>();
             window->setWindowTitle(Caption);
             window->show();
