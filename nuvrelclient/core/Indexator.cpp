@@ -267,7 +267,7 @@ void TIndexator::IndexateClassBody(const Dispatch& Class, const QString& Name) {
         return;
     QString code3D = noMethod;
     QString code2D = noMethod;
-    const int methods = std::min(std::max(Class.get(ent::MethodCount).toInt(), 0), Limits.MaxCount);
+    const int methods = Count(Class, ent::MethodCount);
     for (int i = 0; i < methods; ++i) {
         const Dispatch entry = Class.getObject(ent::MethodAt, {i});
         if (entry.isNull())
@@ -356,7 +356,7 @@ void TIndexator::IndexateClassBody(const Dispatch& Class, const QString& Name) {
 }
 
 void TIndexator::SyncUserAttributes(const Dispatch& Class, const QString& Name) {
-    const int count = std::min(std::max(Class.get(ent::AttrDefCount).toInt(), 0), Limits.MaxCount);
+    const int count = Count(Class, ent::AttrDefCount);
     for (int i = 0; i < count; ++i) {
         const Dispatch def = Class.getObject(ent::AttrDefAt, {i});
         if (def.isNull() || Text(def, ent::AttrKind) != QLatin1String("UserAttribute"))
