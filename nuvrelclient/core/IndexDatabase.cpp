@@ -53,8 +53,11 @@ QSqlQuery run(const QString& sql, const QList<std::pair<QString, QVariant>>& val
     QSqlQuery q(connection());
     if (!q.prepare(sql))
         throw EIndexDatabase(q.lastError().text().toStdString());
+    // An empty text is stored as one, not as NULL (a null QString binds as NULL).
     for (const auto& [name, value] : values)
-        q.bindValue(name, value);
+        q.bindValue(name, value.typeId() == QMetaType::QString && value.toString().isNull()
+                              ? QVariant(QStringLiteral(""))
+                              : value);
     if (!q.exec())
         throw EIndexDatabase(q.lastError().text().toStdString());
     return q;

@@ -2,6 +2,7 @@
 
 #include "nuvrelclient/core/ClientFunctions.h"
 #include "nuvrelclient/core/IndexDatabase.h"
+#include "nuvrelclient/core/Indexator.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "nuvrelclient/core/ServerConnect.h"
 #include "nuvrelclient/core/SystemLog.h"
@@ -127,6 +128,11 @@ int RunIndexing(const QString& DataLink, const QString& Element, QString& ErrTex
         return ErrIndexing;
     }
     return ErrNone;
+}
+
+int IndexateElement(const QString& DataLink, const QString& Element, QString& ErrText) {
+    return RunIndexing(DataLink, Element, ErrText,
+                       [](TVXSystemState& Session, const QString& E) { return IndexateRun(Session, E); });
 }
 
 } // namespace nvindex

@@ -35,6 +35,10 @@ using TIndexRun = std::function<bool(TVXSystemState& Session, const QString& Ele
 // cannot be made or the run fails. ErrText as the user reads it.
 int RunIndexing(const QString& DataLink, const QString& Element, QString& ErrText, const TIndexRun& Run);
 
+// RunIndexing with the indexing walk of the library: Element is one identifier or the list form
+// "[A][B]".
+int IndexateElement(const QString& DataLink, const QString& Element, QString& ErrText);
+
 } // namespace nvindex
 
 // The exported index functions of libnuvrelclient.so (defined with its entry points). Texts are
@@ -42,4 +46,9 @@ int RunIndexing(const QString& DataLink, const QString& Element, QString& ErrTex
 // caller frees with free; on success ErrCode is 0 and ErrText is left as it was.
 extern "C" {
 __attribute__((visibility("default"))) void CreateNVRL(const char* DataLink, int* ErrCode, char** ErrText);
+__attribute__((visibility("default"))) void IndexateElement(const char* DataLink, const char* Element,
+                                                            int* ErrCode, char** ErrText);
+// The same as IndexateElement.
+__attribute__((visibility("default"))) void IndexateElementsList(const char* DataLink, const char* Elements,
+                                                                 int* ErrCode, char** ErrText);
 }

@@ -32,3 +32,15 @@ void CreateNVRL(const char* DataLink, int* ErrCode, char** ErrText) {
     const int code = nvindex::CreateNVRL(QString::fromUtf8(DataLink ? DataLink : ""), text);
     setError(code, text, ErrCode, ErrText);
 }
+
+void IndexateElement(const char* DataLink, const char* Element, int* ErrCode, char** ErrText) {
+    nvindex::EnsureApplication();
+    QString text;
+    const int code = nvindex::IndexateElement(QString::fromUtf8(DataLink ? DataLink : ""),
+                                              QString::fromUtf8(Element ? Element : ""), text);
+    setError(code, text, ErrCode, ErrText);
+}
+
+void IndexateElementsList(const char* DataLink, const char* Elements, int* ErrCode, char** ErrText) {
+    IndexateElement(DataLink, Elements, ErrCode, ErrText);
+}

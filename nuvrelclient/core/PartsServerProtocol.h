@@ -107,7 +107,26 @@ constexpr qint32 LinkMethodClass = 304;    // call (handle) on a new method
 constexpr qint32 CreateMethod = 305;       // call (base method handle) on a package: method entry
 constexpr qint32 LinkPackage = 401;        // call (handle) on a new package
 constexpr qint32 SetIdentifier = 2022;     // call (id)
+// What the index builder walks. The numbers are shared between kinds as the server shares them: on a
+// classification node 3, 4 and 5 reach its contents, on a part class 3 and 4 its attribute definitions.
+constexpr qint32 NodeClassCount = 14; // call on a classification node: number of its part classes
+constexpr qint32 NodeClassAt = 3;     // get (index) on a classification node: part class
+constexpr qint32 NodeChildCount = 4;  // call on a classification node: number of child nodes
+constexpr qint32 NodeChildAt = 5;     // get (index) on a classification node: child node
+constexpr qint32 AttrDefCount = 3;    // get on a part class: number of attribute definitions
+constexpr qint32 AttrDefAt = 4;       // get (index) on a part class: attribute definition
+constexpr qint32 AttrValueType = 2;   // get on an attribute definition: "real" or another word
+constexpr qint32 AttrKind = 7;        // get on an attribute definition: "UserAttribute" or another
+// get: what the entity is (entitykind). The server's own interface identities cannot be asked over
+// the remote-data protocol, so the entity answers its kind through this member.
+constexpr qint32 EntityKind = 2100;
 } // namespace entity
+
+namespace entitykind {
+constexpr int Other = 0;
+constexpr int PartClass = 1;          // a part class
+constexpr int ClassificationNode = 2; // a folder of the classification
+} // namespace entitykind
 
 // Topics of the named requests, and the marks of the key-value text ("complexattr").
 namespace topic {

@@ -15,8 +15,10 @@
 // ban list, extra parameters and values, usage and search replies), answers every call and request
 // topic of the parts client (applying the pre-filters a class request sends: "[Ort][Column] = \"value\""
 // pairs and a designation mask), keeps a small class model
-// for the model calls, and records what it received. It can be told to fail, stall, drop the connection
-// or answer with bytes that are no message, once, for a chosen call.
+// for the model calls (classification nodes with their classes, child nodes and parents; classes with
+// their attribute definitions; every entity answers its kind), and records what it received. Its vault
+// is the machine setting DATALINK when one is set (as the real server works on that data link). It can be
+// told to fail, stall, drop the connection or answer with bytes that are no message, once, for a chosen call.
 namespace partsfixture {
 
 enum class Fault {

@@ -3,6 +3,7 @@
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "platform/automation/Serializable.h"
 #include "platform/automation/ValueCodec.h"
+#include "platform/system/Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,7 @@ QJsonObject readJson(const QString& path) {
 void appendParts(Catalogue& c, const QJsonObject& root) {
     for (const QJsonValue& v : root[QLatin1String("folders")].toArray())
         c.folders.append({v[QLatin1String("id")].toString(), v[QLatin1String("name")].toString(),
-                          v[QLatin1String("parent")].toString()});
+                          v[QLatin1String("parent")].toString(), v[QLatin1String("description")].toString()});
     c.baseMethods += methods(root[QLatin1String("baseMethods")]);
     for (const QJsonValue& v : root[QLatin1String("classes")].toArray()) {
         Catalogue::PartClass p;
@@ -96,6 +97,12 @@ void appendParts(Catalogue& c, const QJsonObject& root) {
         p.placementName = v[QLatin1String("placement")][QLatin1String("name")].toString();
         p.placementParams = pairs(v[QLatin1String("placement")][QLatin1String("params")]);
         p.methodFile = v[QLatin1String("methodFile")].toString();
+        p.description = v[QLatin1String("description")].toString();
+        p.picture = v[QLatin1String("picture")].toString();
+        p.isAbstract = v[QLatin1String("abstract")].toBool();
+        for (const QJsonValue& a : v[QLatin1String("attributes")].toArray())
+            p.attrDefs.append({a[QLatin1String("name")].toString(), a[QLatin1String("code")].toString(),
+                               a[QLatin1String("kind")].toString(), a[QLatin1String("type")].toString()});
         c.classes.append(p);
     }
 }
@@ -156,7 +163,7 @@ public:
 
 class Entity final : public automation::DispatchObject<Entity, automation::IDispatch> {
 public:
-    enum Kind { Package, Folder, Class, Method, MethodEntry };
+    enum Kind { Package, Folder, Class, Method, MethodEntry, AttrDef };
 
     Model* model = nullptr;
     int kind = Package;
@@ -166,9 +173,10 @@ public:
     bool isAbstract = false;
     bool deleted = false;
     QString parentId;
-    QList<Ptr<Entity>> entries; // a class's methods
-    Ptr<Entity> target;         // an entry's method
-    Entity* entryOf = nullptr;  // a method's entry
+    QList<Ptr<Entity>> entries;  // a class's methods
+    QList<Ptr<Entity>> attrDefs; // a class's attribute definitions
+    Ptr<Entity> target;          // an entry's method
+    Entity* entryOf = nullptr;   // a method's entry
     QHash<qint32, QVariant> props;
 
     QString shownName() const { return kind == MethodEntry && target ? target->name : name; }
@@ -177,6 +185,21 @@ public:
         if (kind != k)
             throw Error(hr::MemberNotFound,
                         QStringLiteral("%1: не для этой сущности.").arg(QLatin1String(what)));
+    }
+
+    // A folder's part classes or child folders, in the order they were made.
+    QList<Ptr<Entity>> contents(int k) const {
+        QList<Ptr<Entity>> out;
+        for (const Ptr<Entity>& e : model->all)
+            if (e->kind == k && !e->deleted && !id.isEmpty() && e->parentId == id)
+                out.append(e);
+        return out;
+    }
+    static QVariant at(const QList<Ptr<Entity>>& list, const QVariantList& a) {
+        const int i = automation::argInt(a, 0);
+        if (i < 0 || i >= list.size())
+            throw Error(hr::BadIndex);
+        return automation::toVariant(list[i]);
     }
 
     static const DispatchTable<Entity>& dispatchTable();
@@ -247,8 +270,45 @@ const DispatchTable<Entity>& Entity::dispatchTable() {
                             return automation::toVariant(e.target);
                         if (e.kind == Folder)
                             return automation::toVariant(e.model->byId.value(e.parentId));
+                        if (e.kind == AttrDef)
+                            return e.props.value(2);
                         throw Error(hr::MemberNotFound);
                     })
+            .property(ent::EntityKind, "EntityKind", 0,
+                      [](Entity& e, QVariantList&) {
+                          return QVariant(e.kind == Class    ? nvserver::entitykind::PartClass
+                                          : e.kind == Folder ? nvserver::entitykind::ClassificationNode
+                                                             : nvserver::entitykind::Other);
+                      })
+            .method(ent::NodeClassCount, "ClassCount", 0, 0,
+                    [](Entity& e, QVariantList&) {
+                        e.require(Folder, "ClassCount");
+                        return QVariant(int(e.contents(Class).size()));
+                    })
+            .method(ent::NodeClassAt, "Item3", 0, 1,
+                    [](Entity& e, QVariantList& a) {
+                        if (e.kind == Class)
+                            return QVariant(int(e.attrDefs.size()));
+                        e.require(Folder, "Classes");
+                        return at(e.contents(Class), a);
+                    })
+            .method(ent::NodeChildCount, "Item4", 0, 1,
+                    [](Entity& e, QVariantList& a) {
+                        if (e.kind == Class)
+                            return at(e.attrDefs, a);
+                        e.require(Folder, "NodeCount");
+                        return QVariant(int(e.contents(Folder).size()));
+                    })
+            .method(ent::NodeChildAt, "Nodes", 1, 1,
+                    [](Entity& e, QVariantList& a) {
+                        e.require(Folder, "Nodes");
+                        return at(e.contents(Folder), a);
+                    })
+            .property(ent::ClassificationNode, "ClassificationNode", 0,
+                      [](Entity& e, QVariantList&) {
+                          e.require(Class, "ClassificationNode");
+                          return automation::toVariant(e.model->byId.value(e.parentId));
+                      })
             .method(ent::CreatePackage, "CreatePackage", 0, 0,
                     [](Entity& e, QVariantList&) {
                         e.require(Package, "CreatePackage");
@@ -328,11 +388,28 @@ std::unique_ptr<Model, void (*)(Model*)> makeModel(const Catalogue& c, SharedSta
         Ptr<Entity> e = m->make(Entity::Method, b.id, b.name);
         e->isAbstract = b.isAbstract;
     }
-    for (const Catalogue::Folder& f : c.folders)
-        m->make(Entity::Folder, f.id, f.name)->parentId = f.parent;
+    for (const Catalogue::Folder& f : c.folders) {
+        Ptr<Entity> folder = m->make(Entity::Folder, f.id, f.name);
+        folder->parentId = f.parent;
+        if (!f.description.isEmpty())
+            folder->props.insert(ent::Description, f.description);
+    }
     for (const Catalogue::PartClass& p : c.classes) {
         Ptr<Entity> cls = m->make(Entity::Class, p.id, p.name);
         cls->parentId = p.folder;
+        cls->isAbstract = p.isAbstract;
+        if (!p.description.isEmpty())
+            cls->props.insert(ent::Description, p.description);
+        if (!p.picture.isEmpty())
+            cls->props.insert(ent::PictureOrText9, p.picture);
+        for (const Catalogue::PartClass::AttrDef& d : p.attrDefs) {
+            // Attribute definitions are reached through their class only.
+            Ptr<Entity> def = m->make(Entity::AttrDef, QString(), d.name);
+            def->id = d.code;
+            def->props.insert(ent::AttrKind, d.kind);
+            def->props.insert(ent::AttrValueType, d.valueType);
+            cls->attrDefs.append(def);
+        }
         for (const Catalogue::Method& method : p.methods) {
             Ptr<Entity> me = m->make(Entity::Method, method.id, method.name);
             me->isAbstract = method.isAbstract;
@@ -568,8 +645,16 @@ public:
                         })
                 .property(ids::VaultPath, "VaultPath", 0,
                           [](ServerObject& s, QVariantList&) {
-                              QMutexLocker lock(&s.state_->mutex);
-                              return s.state_->results.value(ids::VaultPath, QVariant(s.catalogue_->vault));
+                              {
+                                  QMutexLocker lock(&s.state_->mutex);
+                                  if (s.state_->results.contains(ids::VaultPath))
+                                      return s.state_->results.value(ids::VaultPath);
+                              }
+                              // The server works on the data link of the machine settings when one is set.
+                              const QString link =
+                                  platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                                      .readString(nvserver::OptionsKey, nvserver::DataLinkValue);
+                              return QVariant(link.isEmpty() ? s.catalogue_->vault : link);
                           })
                 .property(ids::Entity, "Entity", 1,
                           [](ServerObject& s, QVariantList& a) {

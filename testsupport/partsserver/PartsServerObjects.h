@@ -37,11 +37,20 @@ struct Catalogue {
         QString placementName;
         QList<QPair<QString, QString>> placementParams;
         QString methodFile;
+        // What the index builder reads of the class entity.
+        QString description;
+        QString picture;
+        bool isAbstract = false;
+        struct AttrDef {
+            QString name, code, kind, valueType;
+        };
+        QList<AttrDef> attrDefs;
     };
     struct Folder {
         QString id;
         QString name;
         QString parent;
+        QString description;
     };
     QStringList options;
     QString rootPackageId;

@@ -1,5 +1,6 @@
 #include "nuvrelclient/core/IndexDatabase.h"
 #include "nuvrelclient/core/ActiveConnections.h"
+#include "tests/nuvrelclient/core/IndexFileSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,36 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A second, read-only look at the index file, through SQLite's catalogue and plain selects.
-class IndexFile {
-public:
-    explicit IndexFile(const QString& path) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~IndexFile() {
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
-    }
-    // Rows of a select, columns joined with "|" (NULL as "NULL").
-    QStringList rows(const QString& sql) const {
-        QSqlQuery q(QSqlDatabase::database(name));
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        QStringList result;
-        while (q.next()) {
-            QStringList cols;
-            for (int i = 0; i < q.record().count(); ++i)
-                cols << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
-            result << cols.join('|');
-        }
-        return result;
-    }
-
-private:
-    const QString name = QStringLiteral("IndexFile");
-};
 
 class IndexDatabaseTest : public ::testing::Test {
 protected:

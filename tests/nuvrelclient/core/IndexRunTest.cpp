@@ -2,6 +2,7 @@
 #include "nuvrelclient/core/IndexExports.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "platform/system/Registry.h"
+#include "tests/nuvrelclient/core/IndexFileSupport.h"
 #include "tests/nuvrelclient/core/PartsClientTestSupport.h"
 
 #include <QFile>
@@ -31,7 +32,11 @@ protected:
         server.makeLocalServer();
         ASSERT_TRUE(machine().writeString(nvserver::OptionsKey, nvserver::DataLinkValue, "old link"));
     }
-    void TearDown() override { TSystemLog::Done(); }
+    void TearDown() override {
+        // The fixture server's vault follows the setting: the other tests get the catalogue's again.
+        machine().deleteValue(nvserver::OptionsKey, nvserver::DataLinkValue);
+        TSystemLog::Done();
+    }
 
     // Runs the frame; what the run saw of the settings and the session.
     int run(const nvindex::TIndexRun& body = {}) {
@@ -125,6 +130,26 @@ TEST_F(IndexRunTest, AnIndexThatCannotBeMadeIsCode11) {
     EXPECT_EQ(run(), nvindex::ErrIndexing);
     EXPECT_TRUE(text.startsWith("Не удалось создать индексную базу данных: ")) << text.toStdString();
     EXPECT_FALSE(ran);
+    EXPECT_EQ(dataLink(), "old link");
+}
+
+// The library's own walk: the server works on the caller's data link during the run, so the index
+// under it is filled; a database that cannot be used ends the run with code 11.
+TEST_F(IndexRunTest, TheWalkFillsTheIndexUnderTheDataLink) {
+    EXPECT_EQ(nvindex::IndexateElement(dir.path(), "[IX_C_TOP][IX_C_FLAT]", text), nvindex::ErrNone)
+        << text.toStdString();
+    EXPECT_EQ(dataLink(), "old link");
+    EXPECT_EQ(
+        IndexFile(NVRL_SQL::IndexPath(dir.path())).rows("SELECT ClassCode FROM Classes ORDER BY ClassCode"),
+        QStringList({"IX_C_FLAT", "IX_C_TOP"}));
+    EXPECT_TRUE(LogSubjects("EVENT").contains("Indexation DONE"));
+
+    QFile damaged(NVRL_SQL::IndexPath(dir.path()));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
+    EXPECT_EQ(nvindex::IndexateElement(dir.path(), "rxFMPack", text), nvindex::ErrIndexing);
+    EXPECT_EQ(text, "Непредвиденная ошибка индексирования.");
     EXPECT_EQ(dataLink(), "old link");
 }
 

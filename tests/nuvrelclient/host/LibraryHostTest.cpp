@@ -1,6 +1,10 @@
 #include "nuvrelclient/core/IndexExports.h"
 #include "nuvrelclient/core/NvTypeLibrary.h"
+#include "nuvrelclient/core/PartsServerProtocol.h"
 #include "platform/automation/InprocServer.h"
+#include "platform/system/Registry.h"
+#include "tests/nuvrelclient/core/IndexFileSupport.h"
+#include "testsupport/partsserver/FixturePartsServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,6 +115,47 @@ TEST(LibraryHostTest, CreateNVRLThroughTheExportedSymbol) {
     EXPECT_EQ(code, 11);
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(QString::fromUtf8(text).startsWith("Не удалось создать индексную базу данных: ")) << text;
+    std::free(text);
+    dlclose(handle);
+}
+
+// The walk as an installer starts it: the fixture server is the machine's local server; the library
+// points its data link at the caller's folder for the run only.
+TEST(LibraryHostTest, IndexateThroughTheExportedSymbols) {
+    void* handle = dlopen(NUVRELCLIENT_LIBRARY, RTLD_NOW);
+    ASSERT_TRUE(handle) << dlerror();
+    using Indexate = void (*)(const char*, const char*, int*, char**);
+    const auto element = reinterpret_cast<Indexate>(dlsym(handle, "IndexateElement"));
+    const auto list = reinterpret_cast<Indexate>(dlsym(handle, "IndexateElementsList"));
+    ASSERT_TRUE(element);
+    ASSERT_TRUE(list);
+
+    partsfixture::FixturePartsServer server;
+    server.makeLocalServer();
+    platform::Registry& machine = platform::Registry::root(platform::RegistryRoot::LocalMachine);
+    ASSERT_TRUE(machine.writeString(nvserver::OptionsKey, nvserver::DataLinkValue, "old link"));
+    QTemporaryDir dir;
+    const QByteArray link = QFile::encodeName(dir.path());
+    int code = -1;
+    char* text = nullptr;
+    element(link.constData(), "[IX_C_TOP]", &code, &text);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(text, nullptr);
+    list(link.constData(), "[IX_C_FLAT][IX_C_WASHER]", &code, &text);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(machine.readString(nvserver::OptionsKey, nvserver::DataLinkValue), "old link");
+    EXPECT_EQ(IndexFile(dir.filePath("DataSets/NVIndex.mdb"))
+                  .rows("SELECT ClassCode FROM Classes ORDER BY ClassCode"),
+              QStringList({"IX_C_FLAT", "IX_C_TOP", "IX_C_WASHER"}));
+
+    // The settings key missing: code 8 and a UTF-8 text the caller frees.
+    ASSERT_TRUE(machine.deleteKey(nvserver::OptionsKey));
+    element(link.constData(), "[IX_C_TOP]", &code, &text);
+    EXPECT_EQ(code, 8);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(QString::fromUtf8(text),
+              "Не удалось записать в реестр. Проверьте корректность установки и наличие прав записи в HKLM.");
     std::free(text);
     dlclose(handle);
 }
