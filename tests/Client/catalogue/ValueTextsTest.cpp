@@ -93,6 +93,8 @@ protected:
 
     void SetUp() override {
         SetUnitsProvider(std::make_shared<TFileUnitsProvider>(QStringLiteral(VD_UNITS_DIR "/units.xml")));
+        // Units resolve to the first manager of the space: the test's own, not the configuration's.
+        catalogue.userConfig()->GetMeasurementManager()->deleteObject();
         manager = catalogue.make<TMeasurementManager>();
         manager->SetTracer(tracer);
         manager->Refresh(false, false);

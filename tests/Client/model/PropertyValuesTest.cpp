@@ -23,6 +23,8 @@ protected:
     // The fixture units: lengths in metres, temperatures in kelvin with degrees Celsius by formula.
     void units() {
         SetUnitsProvider(std::make_shared<TFileUnitsProvider>(QStringLiteral(VD_UNITS_DIR "/units.xml")));
+        // Units resolve to the first manager of the space: the test's own, not the configuration's.
+        catalogue.userConfig()->GetMeasurementManager()->deleteObject();
         manager = catalogue.make<TMeasurementManager>();
         manager->SetTracer(std::make_shared<TMemoTracer>(true));
         manager->Refresh(false, false);
