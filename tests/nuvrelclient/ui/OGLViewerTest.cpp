@@ -57,14 +57,7 @@ QStringList warnings() {
     return LogSubjects("WARNG");
 }
 
-class OGLViewerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TSystemLog::Done();
-        QFile::remove(LibraryLogPath());
-    }
-    void TearDown() override { TSystemLog::Done(); }
-};
+class OGLViewerTest : public LibraryLogTest {};
 
 } // namespace
 
