@@ -128,6 +128,8 @@ TEST_F(OGLViewerTest, FaceAndLineSetsInEitherOrderFillTheSameArrays) {
 }
 
 TEST_F(OGLViewerTest, PointLinesWithoutCommaKeepTheirLastNumberWhole) {
+    // Under a locale whose decimal separator is ",", too: the model's numbers always use ".".
+    const LocaleScope russian(QLocale(QLocale::Russian, QLocale::Russia));
     TOGLViewer viewer;
     viewer.LoadVRMLFromFile(model("no_trailing_comma.wrl"));
     const float k = 0.95f / std::sqrt(3.0f);
