@@ -169,8 +169,8 @@ TOGLScene TOGLViewer::BuildScene() const {
 
         if (crossings.size() < 4) {
             // Where the curve passes the depth of its own centre: with the same points of the next curve,
-            // the outline of the surface between them as it is seen now.
-            // The last point closes the curve on the first; counted twice it would pull the centre
+            // the outline of the surface between them as it is seen now. The centre leaves out the last
+            // point, which closes the curve on the first: counted twice, the first would pull the centre
             // towards it and the outline off the surface.
             TSingleVector mean = MakeVector(0, 0, 0);
             for (size_t k = 0; k + 1 < curve.size(); ++k)
