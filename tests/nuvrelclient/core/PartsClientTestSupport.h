@@ -41,6 +41,16 @@ inline QStringList LogSubjects(const QString& level = {}) {
     return out;
 }
 
+// A test that starts with an empty library log.
+class LibraryLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TSystemLog::Done();
+        QFile::remove(LibraryLogPath());
+    }
+    void TearDown() override { TSystemLog::Done(); }
+};
+
 // A session connected to a fresh fixture parts server (as the local server of the empty connection
 // string), with an empty log.
 class PartsServerTest : public ::testing::Test {
