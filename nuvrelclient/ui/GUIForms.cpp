@@ -4,6 +4,7 @@
 #include "nuvrelclient/ui/ExtraPropsDialogs.h"
 #include "nuvrelclient/ui/MainFormIntf.h"
 #include "nuvrelclient/ui/SmallDialogs.h"
+#include "nuvrelclient/ui/trees/FindConditionDialog.h"
 #include "nuvrelclient/ui/trees/ItemSelector.h"
 #include "platform/system/Registry.h"
 
@@ -84,6 +85,17 @@ void TGUIForms::CreateAddToFavForm() {
 
 void TGUIForms::FreeAddToFavForm() {
     freeForm(AddToFavForm);
+}
+
+void TGUIForms::CreateAddFindConditionForm(TVXSystemState& session) {
+    if (AddFindConditionForm)
+        return;
+    createOnce(AddFindConditionForm, owner(), true);
+    AddFindConditionForm->SetSSS(&session);
+}
+
+void TGUIForms::FreeAddFindConditionForm() {
+    freeForm(AddFindConditionForm);
 }
 
 void TGUIForms::CreateTextInputForm() {
@@ -208,6 +220,7 @@ TGUIForms::~TGUIForms() {
     FreeAboutForm();
     FreeAddToFavForm();
     FreeTextInputForm();
+    FreeAddFindConditionForm();
     FreeExtraPropsForm();
     MainForm.reset();
 }

@@ -54,6 +54,9 @@ public:
     void FreeExtraPropsForm();
     void CreateAddToFavForm();
     void FreeAddToFavForm();
+    // The search-condition dialog also gets the session.
+    void CreateAddFindConditionForm(TVXSystemState& session);
+    void FreeAddFindConditionForm();
 
     // Restores the selection window's geometry from the registry.
     void LoadControlPositions();
