@@ -123,6 +123,8 @@ TfrmAddFindCond::TfrmAddFindCond(QWidget* parent) : QDialog(parent) {
     for (QComboBox* box : {cbIntConditions, cbStrConditions, cbStringListConditions})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { conditionChanged(); });
     connect(seIntVal, &QDoubleSpinBox::textChanged, this, [this] { conditionChanged(); });
+    // Emptying the editor (no value) changes no number: its own text tells.
+    connect(seIntVal->findChild<QLineEdit*>(), &QLineEdit::textChanged, this, [this] { conditionChanged(); });
     connect(teStrVal, &QLineEdit::textChanged, this, [this] { conditionChanged(); });
     connect(cbStringListVal, &QComboBox::currentTextChanged, this, [this] { conditionChanged(); });
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
