@@ -331,57 +331,57 @@ void TfrFind::clearResults() {
     refreshTotal();
 }
 
-void TfrFind::AddCondition() {
+bool TfrFind::runConditionDialog(const TFindCondition* shown, std::unique_ptr<TFindCondition>& chosen,
+                                 QString& formulaText) {
     TGUIForms* forms = TGUIForms::Of(fVXSystemState);
-    if (!forms || fSearching)
-        return;
+    if (!forms)
+        return true;
     selectFirstTreeRow();
     forms->CreateAddFindConditionForm(fVXSystemState);
     QPointer<TfrmAddFindCond> dialog = forms->AddFindConditionForm;
     QPointer<TfrFind> self = this;
     dialog->FillAttrTree(SearchFolder());
+    if (shown)
+        dialog->ShowCondition(*shown);
     const bool ok = dialog->exec() == QDialog::Accepted;
-    // The frame or the dialog may have gone with its window while the dialog ran.
-    if (!self || !dialog)
-        return;
-    if (ok) {
-        if (std::unique_ptr<TSearchAttribute> attr = dialog->SelectedSearchAttribute()) {
-            clearResults();
-            AddConditionRow(dialog->FormulaText(), std::make_unique<TFindCondition>(
-                                                       std::move(attr), dialog->GetVisibleBoolCondition(),
-                                                       dialog->GetVisibleArgument()));
-        }
+    // The frame, or the dialog with the form manager, may have gone while the dialog ran.
+    if (!self)
+        return false;
+    if (!dialog)
+        return true;
+    if (std::unique_ptr<TSearchAttribute> attr = ok ? dialog->SelectedSearchAttribute() : nullptr) {
+        chosen = std::make_unique<TFindCondition>(std::move(attr), dialog->GetVisibleBoolCondition(),
+                                                  dialog->GetVisibleArgument());
+        formulaText = dialog->FormulaText();
     }
     forms->FreeAddFindConditionForm();
+    return true;
+}
+
+void TfrFind::AddCondition() {
+    std::unique_ptr<TFindCondition> chosen;
+    QString formulaText;
+    if (fSearching || !runConditionDialog(nullptr, chosen, formulaText) || !chosen)
+        return;
+    clearResults();
+    AddConditionRow(formulaText, std::move(chosen));
 }
 
 void TfrFind::EditCondition() {
     QTreeWidgetItem* row = tlASP->currentItem();
     const TFindCondition* condition = ConditionOf(row);
-    TGUIForms* forms = TGUIForms::Of(fVXSystemState);
-    if (!condition || !forms || fSearching)
+    std::unique_ptr<TFindCondition> chosen;
+    QString formulaText;
+    if (!condition || fSearching || !runConditionDialog(condition, chosen, formulaText) || !chosen)
         return;
-    selectFirstTreeRow();
-    forms->CreateAddFindConditionForm(fVXSystemState);
-    QPointer<TfrmAddFindCond> dialog = forms->AddFindConditionForm;
-    QPointer<TfrFind> self = this;
-    dialog->FillAttrTree(SearchFolder());
-    dialog->ShowCondition(*condition);
-    const bool ok = dialog->exec() == QDialog::Accepted;
-    if (!self || !dialog)
-        return;
-    std::unique_ptr<TSearchAttribute> attr = ok ? dialog->SelectedSearchAttribute() : nullptr;
     // The row may have been deleted while the dialog ran.
     const auto own = std::find_if(fRowConditions.begin(), fRowConditions.end(),
                                   [&](const auto& c) { return c.get() == condition; });
-    if (attr && own != fRowConditions.end() && tlASP->indexOfTopLevelItem(row) >= 0 &&
-        ConditionOf(row) == condition) {
-        *own = std::make_unique<TFindCondition>(std::move(attr), dialog->GetVisibleBoolCondition(),
-                                                dialog->GetVisibleArgument());
-        row->setData(0, ConditionRole, QVariant::fromValue<void*>(own->get()));
-        row->setText(0, dialog->FormulaText());
-    }
-    forms->FreeAddFindConditionForm();
+    if (own == fRowConditions.end() || tlASP->indexOfTopLevelItem(row) < 0 || ConditionOf(row) != condition)
+        return;
+    *own = std::move(chosen);
+    row->setData(0, ConditionRole, QVariant::fromValue<void*>(own->get()));
+    row->setText(0, formulaText);
 }
 
 void TfrFind::DeleteCondition() {

@@ -118,6 +118,11 @@ private:
     void refreshTotal();
     void setBusy(bool busy);
     void clearResults();
+    // Runs the condition dialog over the searched folder, showing `shown` when one is edited: the
+    // chosen condition and its text, none after Cancel. False when the frame went while the dialog
+    // ran (nothing of it may be touched then).
+    bool runConditionDialog(const TFindCondition* shown, std::unique_ptr<TFindCondition>& chosen,
+                            QString& formulaText);
     // The catalogue tree's first row becomes current when none is.
     void selectFirstTreeRow();
     QString focusedFolder() const;
