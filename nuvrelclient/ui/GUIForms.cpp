@@ -79,14 +79,6 @@ void TGUIForms::FreeAboutForm() {
     freeForm(AboutForm);
 }
 
-void TGUIForms::CreateAddToFavForm() {
-    createOnce(AddToFavForm, owner(), true);
-}
-
-void TGUIForms::FreeAddToFavForm() {
-    freeForm(AddToFavForm);
-}
-
 void TGUIForms::CreateAddFindConditionForm(TVXSystemState& session) {
     if (AddFindConditionForm)
         return;
@@ -96,6 +88,14 @@ void TGUIForms::CreateAddFindConditionForm(TVXSystemState& session) {
 
 void TGUIForms::FreeAddFindConditionForm() {
     freeForm(AddFindConditionForm);
+}
+
+void TGUIForms::CreateAddToFavForm() {
+    createOnce(AddToFavForm, owner(), true);
+}
+
+void TGUIForms::FreeAddToFavForm() {
+    freeForm(AddToFavForm);
 }
 
 void TGUIForms::CreateTextInputForm() {

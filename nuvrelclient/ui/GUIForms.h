@@ -48,15 +48,15 @@ public:
     void FreeAboutForm();
     void CreateTextInputForm();
     void FreeTextInputForm();
+    // The search-condition dialog also gets the session.
+    void CreateAddFindConditionForm(TVXSystemState& session);
+    void FreeAddFindConditionForm();
     void CreateAdviceForm();
     void FreeAdviceForm();
     void CreateExtraPropsForm();
     void FreeExtraPropsForm();
     void CreateAddToFavForm();
     void FreeAddToFavForm();
-    // The search-condition dialog also gets the session.
-    void CreateAddFindConditionForm(TVXSystemState& session);
-    void FreeAddFindConditionForm();
 
     // Restores the selection window's geometry from the registry.
     void LoadControlPositions();
