@@ -6,6 +6,7 @@
 #include "nuvrelclient/ui/MultiUsageAdd.h"
 #include "nuvrelclient/ui/ParamTableForm.h"
 #include "nuvrelclient/ui/SmallDialogs.h"
+#include "nuvrelclient/ui/trees/FindConditionDialog.h"
 #include "nuvrelclient/ui/trees/ItemSelector.h"
 #include "platform/system/Registry.h"
 
@@ -78,6 +79,17 @@ void TGUIForms::CreateAboutForm() {
 
 void TGUIForms::FreeAboutForm() {
     freeForm(AboutForm);
+}
+
+void TGUIForms::CreateAddFindConditionForm(TVXSystemState& session) {
+    if (AddFindConditionForm)
+        return;
+    createOnce(AddFindConditionForm, owner(), true);
+    AddFindConditionForm->SetSSS(&session);
+}
+
+void TGUIForms::FreeAddFindConditionForm() {
+    freeForm(AddFindConditionForm);
 }
 
 void TGUIForms::CreateAddToFavForm() {
@@ -235,6 +247,7 @@ TGUIForms::~TGUIForms() {
     FreeAddToFavForm();
     FreeMultiUsageAddForm();
     FreeTextInputForm();
+    FreeAddFindConditionForm();
     FreeExtraPropsForm();
     MainForm.reset();
 }

@@ -48,6 +48,9 @@ public:
     void FreeAboutForm();
     void CreateTextInputForm();
     void FreeTextInputForm();
+    // The search-condition dialog also gets the session.
+    void CreateAddFindConditionForm(TVXSystemState& session);
+    void FreeAddFindConditionForm();
     void CreateAdviceForm();
     void FreeAdviceForm();
     void CreateExtraPropsForm();

@@ -4,12 +4,16 @@
 #include "nuvrelclient/core/Content.h"
 #include "nuvrelclient/core/SystemLog.h"
 #include "nuvrelclient/core/Translator.h"
+#include "nuvrelclient/core/TypesManager.h"
 #include "nuvrelclient/ui/Finder.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/MainFormIntf.h"
+#include "nuvrelclient/ui/trees/FindConditionDialog.h"
+#include "nuvrelclient/ui/trees/ItemSelector.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -17,10 +21,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -40,15 +47,33 @@ QString tr_(const char* text) {
     return TranslateInterfaceText(QString::fromUtf8(text));
 }
 
+// A list that is filled when it drops down.
+class TDropDownComboBox : public QComboBox {
+public:
+    TDropDownComboBox(QWidget* parent, std::function<void()> beforePopup)
+        : QComboBox(parent), fBeforePopup(std::move(beforePopup)) {}
+    void showPopup() override {
+        fBeforePopup();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> fBeforePopup;
+};
+
 } // namespace
 
 TfrFind* TfrFind::CreateFrame(QWidget* owner, TVXSystemState& session) {
     auto* frame = new TfrFind(owner, session);
-    if (IMainForm* main = frame->mainForm())
-        if (QTreeView* tree = main->Tree(); tree && tree->model() && !tree->currentIndex().isValid())
-            tree->setCurrentIndex(tree->model()->index(0, 0));
+    frame->selectFirstTreeRow();
     frame->localize();
     return frame;
+}
+
+void TfrFind::selectFirstTreeRow() {
+    if (IMainForm* main = mainForm())
+        if (QTreeView* tree = main->Tree(); tree && tree->model() && !tree->currentIndex().isValid())
+            tree->setCurrentIndex(tree->model()->index(0, 0));
 }
 
 TfrFind::TfrFind(QWidget* owner, TVXSystemState& session) : QWidget(owner), fVXSystemState(session) {
@@ -73,7 +98,7 @@ TfrFind::TfrFind(QWidget* owner, TVXSystemState& session) : QWidget(owner), fVXS
     simple->addRow(cbFindWordsRule);
     pnSearchByDesignation = new QWidget(this);
     auto* des = new QFormLayout(pnSearchByDesignation);
-    cbDesSearchPartType = new QComboBox(pnSearchByDesignation);
+    cbDesSearchPartType = new TDropDownComboBox(pnSearchByDesignation, [this] { FillDesPartTypes(); });
     teDesMask = new QLineEdit(pnSearchByDesignation);
     des->addRow(cbDesSearchPartType);
     des->addRow(teDesMask);
@@ -83,8 +108,16 @@ TfrFind::TfrFind(QWidget* owner, TVXSystemState& session) : QWidget(owner), fVXS
     code->addRow(edCodeMask);
     pnSearchByAttrs = new QWidget(this);
     auto* attrs = new QVBoxLayout(pnSearchByAttrs);
+    tbASP = new QToolBar(pnSearchByAttrs);
+    tbAddSC = tbASP->addAction(QString(), this, [this] { AddCondition(); });
+    tbEditSC = tbASP->addAction(QString(), this, [this] { EditCondition(); });
+    tbDelSC = tbASP->addAction(QString(), this, [this] { DeleteCondition(); });
+    pmASP = new QMenu(this);
+    pmASP->addActions({tbAddSC, tbEditSC, tbDelSC});
     tlASP = new QTreeWidget(pnSearchByAttrs);
     tlASP->setRootIsDecorated(false);
+    tlASP->setContextMenuPolicy(Qt::CustomContextMenu);
+    attrs->addWidget(tbASP);
     attrs->addWidget(tlASP);
     for (QWidget* panel : {pnSimpleSearch, pnSearchByDesignation, pnSearchByCode, pnSearchByAttrs})
         layout->addWidget(panel);
@@ -113,14 +146,23 @@ TfrFind::TfrFind(QWidget* owner, TVXSystemState& session) : QWidget(owner), fVXS
     connect(btnCancelSearch, &QPushButton::clicked, this, [this] { CancelSearch = true; });
     for (QLineEdit* edit : {teSimpleSearch, teDesMask, edCodeMask})
         connect(edit, &QLineEdit::returnPressed, this, [this] { StartSearch(); });
-    connect(cbFindWhere, &QComboBox::currentIndexChanged, this, [this] { SaveOptions(); });
+    connect(cbFindWhere, &QComboBox::currentIndexChanged, this, [this] {
+        if (!fLoadingOptions)
+            ResetDesPartTypes();
+        SaveOptions();
+    });
     connect(cbFindWordsRule, &QComboBox::currentIndexChanged, this, [this] { SaveOptions(); });
     connect(timerDesignationUpdate, &QTimer::timeout, this, [this] { DesignationTick(); });
     connect(tlFindByCodeResults, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (IMainForm* main = mainForm(); main && !item->text(byCodeLocation).isEmpty())
             main->GoToLocation(item->text(byCodeLocation), true);
     });
+    connect(tlASP, &QTreeWidget::itemSelectionChanged, this, [this] { updateActions(); });
+    connect(tlASP, &QTreeWidget::itemDoubleClicked, this, [this] { EditCondition(); });
+    connect(tlASP, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmASP->popup(tlASP->viewport()->mapToGlobal(at)); });
     SetFindType(0);
+    updateActions();
     timerDesignationUpdate->start();
 }
 
@@ -156,11 +198,22 @@ void TfrFind::localize() {
         {tr_("Изделие/Экземпляры"), tr_("Код изделия"), tr_("Внутренний идентификатор"), tr_("ОП")});
     btnFind->setText(tr_("Начать поиск"));
     btnCancelSearch->setText(tr_("Прервать"));
+    // The pictures of the selection window's tool bar, with their grey forms for disabled commands.
+    const QList<QIcon> images = mainForm() ? mainForm()->ILToolbar() : QList<QIcon>();
+    const std::pair<QAction*, int> commands[] = {
+        {tbAddSC, AddConditionImage}, {tbEditSC, EditConditionImage}, {tbDelSC, DeleteConditionImage}};
+    for (const auto& [action, image] : commands) {
+        if (image < images.size())
+            action->setIcon(THaldmarkImageList::WithGreyDisabled(images[image], tbASP->iconSize()));
+    }
+    tbAddSC->setText(tr_("Добавить условие"));
+    tbEditSC->setText(tr_("Редактировать условие"));
+    tbDelSC->setText(tr_("Удалить условие"));
+    for (QAction* action : {tbAddSC, tbEditSC, tbDelSC})
+        action->setToolTip(action->text());
     teSimpleSearch->clear();
     teDesMask->clear();
     edCodeMask->clear();
-    cbDesSearchPartType->clear();
-    cbDesSearchPartType->addItem(QString(), 0);
     fLoadingOptions = false;
     refreshTotal();
     LoadOptions();
@@ -263,18 +316,129 @@ void TfrFind::AddConditionRow(const QString& formulaText, std::unique_ptr<TFindC
     fRowConditions.push_back(std::move(condition));
 }
 
+TFindCondition* TfrFind::ConditionOf(const QTreeWidgetItem* row) const {
+    return row ? static_cast<TFindCondition*>(row->data(0, ConditionRole).value<void*>()) : nullptr;
+}
+
+void TfrFind::updateActions() {
+    const bool selected = !tlASP->selectedItems().isEmpty();
+    tbEditSC->setEnabled(selected);
+    tbDelSC->setEnabled(selected);
+}
+
+void TfrFind::clearResults() {
+    fSR.clear();
+    refreshTotal();
+}
+
+bool TfrFind::runConditionDialog(const TFindCondition* shown, std::unique_ptr<TFindCondition>& chosen,
+                                 QString& formulaText) {
+    TGUIForms* forms = TGUIForms::Of(fVXSystemState);
+    if (!forms)
+        return true;
+    selectFirstTreeRow();
+    forms->CreateAddFindConditionForm(fVXSystemState);
+    QPointer<TfrmAddFindCond> dialog = forms->AddFindConditionForm;
+    QPointer<TfrFind> self = this;
+    dialog->FillAttrTree(SearchFolder());
+    if (shown)
+        dialog->ShowCondition(*shown);
+    const bool ok = dialog->exec() == QDialog::Accepted;
+    // The frame, or the dialog with the form manager, may have gone while the dialog ran.
+    if (!self)
+        return false;
+    if (!dialog)
+        return true;
+    if (std::unique_ptr<TSearchAttribute> attr = ok ? dialog->SelectedSearchAttribute() : nullptr) {
+        chosen = std::make_unique<TFindCondition>(std::move(attr), dialog->GetVisibleBoolCondition(),
+                                                  dialog->GetVisibleArgument());
+        formulaText = dialog->FormulaText();
+    }
+    forms->FreeAddFindConditionForm();
+    return true;
+}
+
+void TfrFind::AddCondition() {
+    std::unique_ptr<TFindCondition> chosen;
+    QString formulaText;
+    if (fSearching || !runConditionDialog(nullptr, chosen, formulaText) || !chosen)
+        return;
+    clearResults();
+    AddConditionRow(formulaText, std::move(chosen));
+}
+
+void TfrFind::EditCondition() {
+    QTreeWidgetItem* row = tlASP->currentItem();
+    const TFindCondition* condition = ConditionOf(row);
+    std::unique_ptr<TFindCondition> chosen;
+    QString formulaText;
+    if (!condition || fSearching || !runConditionDialog(condition, chosen, formulaText) || !chosen)
+        return;
+    // The row may have been deleted while the dialog ran.
+    const auto own = std::find_if(fRowConditions.begin(), fRowConditions.end(),
+                                  [&](const auto& c) { return c.get() == condition; });
+    if (own == fRowConditions.end() || tlASP->indexOfTopLevelItem(row) < 0 || ConditionOf(row) != condition)
+        return;
+    *own = std::move(chosen);
+    row->setData(0, ConditionRole, QVariant::fromValue<void*>(own->get()));
+    row->setText(0, formulaText);
+}
+
+void TfrFind::DeleteCondition() {
+    QTreeWidgetItem* row = tlASP->currentItem();
+    const TFindCondition* condition = ConditionOf(row);
+    if (!condition || fSearching)
+        return;
+    if (ShowMessageDialog(caption(), tr_("Удалить условие?") + QStringLiteral("\r\n") + row->text(0),
+                          TMsgDlgType::mtConfirmation, mb::Yes | mb::No, 0) != mrYes)
+        return;
+    delete row;
+    std::erase_if(fRowConditions, [&](const auto& c) { return c.get() == condition; });
+    updateActions();
+}
+
+QString TfrFind::focusedFolder() const {
+    IMainForm* main = mainForm();
+    const QTreeView* tree = main ? main->Tree() : nullptr;
+    const TAbstractNode* node =
+        tree ? static_cast<const TAbstractNode*>(
+                   tree->currentIndex().siblingAtColumn(0).data(treerole::Node).value<void*>())
+             : nullptr;
+    return node ? node->OID() : QString();
+}
+
+void TfrFind::FillDesPartTypes() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString folder = cbFindWhere->currentIndex() == 1 ? focusedFolder() : nodeid::Root;
+    const bool everyType = folder.isEmpty() || folder == nodeid::Root;
+    TPartTypesSet used;
+    if (!everyType)
+        PartTypesInFolder(folder, {nodetype::PartFolder, nodetype::KTEFolder}, fVXSystemState, used);
+    const TTypesManager& types = TContent::TypesManager(fVXSystemState);
+    cbDesSearchPartType->clear();
+    for (int i = 0; i < types.ClassCount(); ++i) {
+        const TClassTypeObj* classType = types.getClassTypeObj(i);
+        if (everyType || used.test(classType->clTypeID))
+            cbDesSearchPartType->addItem(TranslateDataText(classType->clTypeName), int(classType->clTypeID));
+    }
+    cbDesSearchPartType->model()->sort(0);
+    cbDesSearchPartType->setCurrentIndex(0);
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrFind::ResetDesPartTypes() {
+    cbDesSearchPartType->clear();
+    if (const TClassTypeObj* any = TContent::TypesManager(fVXSystemState).ClassTypesByPartType(0))
+        cbDesSearchPartType->addItem(TranslateDataText(any->clTypeName), 0);
+    cbDesSearchPartType->setCurrentIndex(0);
+}
+
 QString TfrFind::SearchFolder() const {
     IMainForm* main = mainForm();
     if (!main)
         return nodeid::Root;
-    if (cbFindWhere->currentIndex() == 1) {
-        const QTreeView* tree = main->Tree();
-        const TAbstractNode* node =
-            tree ? static_cast<const TAbstractNode*>(
-                       tree->currentIndex().siblingAtColumn(0).data(treerole::Node).value<void*>())
-                 : nullptr;
-        return node ? node->OID() : QString();
-    }
+    if (cbFindWhere->currentIndex() == 1)
+        return focusedFolder();
     switch (main->tcCurrentTree()) {
     case 1:
         return nodeid::KTERoot;

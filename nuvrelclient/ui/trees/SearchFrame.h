@@ -5,13 +5,16 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QButtonGroup;
@@ -32,6 +35,10 @@ public:
 
     // The stored search options key, under the current user.
     static const QString SettingsKey;
+    // Positions of the condition commands' pictures in the selection window's tool-bar list.
+    static constexpr int AddConditionImage = 0;
+    static constexpr int EditConditionImage = 1;
+    static constexpr int DeleteConditionImage = 2;
 
     // The found names with their class nodes, sorted after a search.
     struct SRItem {
@@ -51,6 +58,18 @@ public:
     void StartSearch();
     // A condition row of the search by attributes, checked; the frame owns the condition.
     void AddConditionRow(const QString& formulaText, std::unique_ptr<TFindCondition> condition);
+    // The condition of a row of tlASP.
+    TFindCondition* ConditionOf(const QTreeWidgetItem* row) const;
+    // The commands of the search by attributes, through the condition dialog.
+    void AddCondition();
+    void EditCondition();
+    void DeleteCondition();
+    // Edit and delete only while a condition row is selected.
+    void updateActions();
+    // The part types of the designation search: those used in the searched folder; reset to the part
+    // type of any part.
+    void FillDesPartTypes();
+    void ResetDesPartTypes();
     bool Searching() const { return fSearching; }
 
     // The handlers given to the search engine.
@@ -69,6 +88,11 @@ public:
     QComboBox* cbDesSearchPartType;
     QLineEdit* teDesMask;
     QLineEdit* edCodeMask;
+    QToolBar* tbASP;
+    QAction* tbAddSC;
+    QAction* tbEditSC;
+    QAction* tbDelSC;
+    QMenu* pmASP;
     QTreeWidget* tlASP;
     QLabel* lbTotalFind;
     QProgressBar* pbSearch;
@@ -93,6 +117,15 @@ private:
     void warn(const QString& text);
     void refreshTotal();
     void setBusy(bool busy);
+    void clearResults();
+    // Runs the condition dialog over the searched folder, showing `shown` when one is edited: the
+    // chosen condition and its text, none after Cancel. False when the frame went while the dialog
+    // ran (nothing of it may be touched then).
+    bool runConditionDialog(const TFindCondition* shown, std::unique_ptr<TFindCondition>& chosen,
+                            QString& formulaText);
+    // The catalogue tree's first row becomes current when none is.
+    void selectFirstTreeRow();
+    QString focusedFolder() const;
 
     TVXSystemState& fVXSystemState;
     QList<SRItem> fSR;
