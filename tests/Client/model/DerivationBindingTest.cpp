@@ -97,7 +97,6 @@ QStringList corpus() {
 TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
     const char* const pendingCode[] = {
         "BusinessClassesRoot.imageIndex",
-        "ClassificationRoutine.active",
         "CodificationObject.code",
         "CodificationObject.delimitedCode",
         "CodificationObject.hasNilMandatoryCode",
