@@ -19,8 +19,6 @@ TClassificationEngine* globalEngine = nullptr;
 const char* const kLegacyFolder = "Legacy_data";
 constexpr int kMaxRoutines = 1000;
 constexpr int kMaxFilters = 10000;
-// Keys per internal-key statement, within every engine's limit of bound values.
-constexpr int kKeysPerStatement = 500;
 
 // A field of a record read up to its size: a library may fill it without the terminating zero.
 template <size_t N> QString fieldText(const char (&field)[N]) {
@@ -346,7 +344,7 @@ void ReloadClassificationTree(osys::ObjectSpace& space) {
         todo.pop_back();
         if (node->isDirty())
             throw osys::Error(
-                osys::ErrorCode::WrongMemberKind,
+                osys::ErrorCode::NotMutable,
                 QStringLiteral("ClassificationNode %1 has unsaved changes").arg(node->GetExtKey()));
         ids.push_back(node->id());
         for (TClassificationNode* child : node->GetPartsG())
