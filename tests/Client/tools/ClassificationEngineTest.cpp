@@ -284,3 +284,92 @@ TEST(ClassificationKeys, KeyConditionBindsTheKeys) {
     q = QSqlQuery();
     db.close();
 }
+
+namespace {
+QStringList traced;
+void keepTrace(QtMsgType, const QMessageLogContext&, const QString& text) {
+    traced << text;
+}
+} // namespace
+
+// A library that raises while it is closed for another's activation is traced; the activation goes on.
+TEST_F(Classification, AFailingCloseDuringActivationIsTraced) {
+    TClassificationRoutine* a = routineOf(QStringLiteral("libtest.so"));
+    TClassificationRoutine* b = routineOf(QStringLiteral("libtest2.so"));
+    ASSERT_TRUE(a && b);
+    a->SetActive(true);
+    TClassificationLibrary* libA = a->GetClassificationLibrary();
+    auto throwOnClose =
+        reinterpret_cast<void (*)(int)>(PluginSymbol(libA->GetDllHandle(), "FixtureThrowOnClose"));
+    ASSERT_NE(throwOnClose, nullptr);
+    throwOnClose(1);
+    traced.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepTrace);
+    b->SetActive(true);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(b->GetActive());
+    EXPECT_FALSE(a->GetActive());
+    EXPECT_EQ(libA->GetDllHandle(), 0);
+    ASSERT_EQ(traced.size(), 1);
+    EXPECT_TRUE(traced[0].contains("libtest.so") && traced[0].contains("close failed"))
+        << traced[0].toStdString();
+}
+
+// A leaf whose outside class changed keeps, moves or drops its catalogue link.
+TEST_F(Classification, LeafClassChanges) {
+    auto* material = catalogue.make<TMaterial>();
+    auto* sortament = catalogue.make<TSortament>();
+    material->GetSortament().Add(sortament);
+    auto* instance = catalogue.make<TSortamentEx>();
+    instance->SetSortamentMaterial(material->GetSortamentMaterial()[0]);
+    const QString moved = QStringLiteral("Смена типа объекта.");
+    const QString removed = QStringLiteral("Смена типа объекта.\nСвязь с объектом справочника удалена.");
+    struct Case {
+        const char* classID;
+        TPropHavingObject* before;
+        TPropHavingObject* after;
+        QString message;
+    } cases[] = {
+        {"MATERIAL", instance, material, moved}, {"material", instance, material, moved},
+        {"SORTAMENTEX", instance, instance, {}}, {"MATERIAL", material, material, {}},
+        {"OTHER", instance, nullptr, removed},   {"", material, nullptr, removed},
+        {"OTHER", nullptr, nullptr, {}},
+    };
+    for (bool silent : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.classID) + (silent ? " silent" : ""));
+            auto* leaf = catalogue.make<TClassificationLeaf>();
+            leaf->SetExtClassID(QString::fromLatin1(c.classID));
+            leaf->SetProtoType(c.before);
+            TTestDialogService dialogs;
+            leaf->ValidateClassID(silent);
+            EXPECT_EQ(leaf->GetProtoType(), c.after);
+            if (silent || c.message.isEmpty()) {
+                EXPECT_TRUE(dialogs.Asked().empty());
+            } else {
+                ASSERT_EQ(dialogs.Asked().size(), 1u);
+                EXPECT_EQ(dialogs.Asked()[0].Text, c.message);
+                EXPECT_EQ(dialogs.Asked()[0].DialogType, mtWarning);
+            }
+        }
+    EXPECT_FALSE(ClassificationLeafIsOther(nullptr));
+    EXPECT_FALSE(ClassificationLeafIsMaterial(nullptr));
+}
+
+// The value texts of the property types.
+TEST_F(Classification, PropertyDisplay) {
+    auto* def = catalogue.make<TExternalPropDef>();
+    struct Case {
+        int propType;
+        const char* value;
+        const char* display;
+    } cases[] = {{3, "1", "Да"}, {3, "abc", "Да"}, {3, "0", "Нет"}, {1, "x", ""}, {2, "text", "text"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        def->SetPropType(c.propType);
+        auto* prop = catalogue.make<TExternalProp>();
+        prop->SetExternalPropDef(def);
+        prop->SetValue(QString::fromUtf8(c.value));
+        EXPECT_EQ(prop->GetDisplay(), QString::fromUtf8(c.display));
+    }
+}

@@ -1,12 +1,13 @@
 // A classification library for the tests: a small fixed tree, every call recorded. Built in several
 // variants (see CMakeLists.txt): the full one, a second library with its own routine, one without a
-// required export, one whose "Open" answers false. Texts are Windows-1251 (Latin here, so the bytes
-// equal the UTF-8 source).
+// required export, one whose "Open" answers false. Texts are Windows-1251: Latin but for one
+// Cyrillic letter written as its byte.
 #include "Client/tools/ClassificationLibraryAbi.h"
 
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ std::string calls;
 std::map<std::string, std::string> values; // key -> value set by SetValue
 int nextKey = 100;
 bool fullFields = false;
+bool throwOnClose = false;
 
 void record(const std::string& line) {
     calls += line;
@@ -60,7 +62,10 @@ const std::vector<Def> defs = {{"P0", "Length", "LEN", "C1", 1, 0, 1},
                                {"P3", "Coated", "CTD", "C1", 3, 3, 3},
                                {"P7", "Note", "NTE", "C1", 0, 7, 4}};
 const std::vector<std::pair<std::string, std::string>> enums = {{"E1", "ABC"}, {"E2", "Other"}};
-const std::vector<Prop> props = {{"V0", "1,5E3", "P0", "10", ""},
+const std::vector<Prop> props = {{"V0",
+                                  "1,5\xC5"
+                                  "3",
+                                  "P0", "10", ""}, // a Cyrillic exponent letter
                                  {"V1", "ABC", "P1", "10", "E1"},
                                  {"V3", "1", "P3", "10", ""},
                                  {"V7", "free text", "P7", "10", ""}};
@@ -83,6 +88,11 @@ EXPORT void FixtureReset() {
 // Output fields filled to the brim, without their terminating zero.
 EXPORT void FixtureFullFields(int on) {
     fullFields = on != 0;
+}
+
+// "Close" raises, as a failing library may.
+EXPORT void FixtureThrowOnClose(int on) {
+    throwOnClose = on != 0;
 }
 
 EXPORT void GetLibraryInfo(TClassificationRoutineRec* routine, TClassificationFilterRec* filter) {
@@ -119,6 +129,8 @@ EXPORT void GetKeyList(const char* className, TClassificationKeyRec* keys) {
 
 EXPORT int16_t ExecuteCommand(const char* command, const char* argument, int32_t number) {
     record("ExecuteCommand " + text(command) + " " + text(argument) + " " + std::to_string(number));
+    if (throwOnClose && text(command) == "Close")
+        throw std::runtime_error("close failed");
 #ifdef FIXTURE_OPEN_FAILS
     if (text(command) == "Open")
         return 0;

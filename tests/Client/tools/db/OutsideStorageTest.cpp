@@ -115,7 +115,7 @@ TEST_P(OutsideStorage, TheTreeLoadsThroughTheLibrary) {
         int propType;
         const char* value;
         const char* display;
-    } cases[] = {{"R01V0", 0, "1,5E3", "1500"},
+    } cases[] = {{"R01V0", 0, "1,5Е3", "1500"},
                  {"R01V1", 1, "ABC", "ABC"},
                  {"R01V3", 3, "1", "Да"},
                  {"R01V7", 2, "free text", "free text"}}; // propType 7 is read as text
