@@ -4,7 +4,6 @@
 #include "Client/core/PluginLoader.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/core/ExternalStorage.h"
-#include "platform/objectsystem/persist/Persistence.h"
 #include "platform/system/AnsiCodec.h"
 
 #include <QDebug>
@@ -20,21 +19,6 @@ const char* const kLegacyFolder = "Legacy_data";
 constexpr int kMaxRoutines = 1000;
 constexpr int kMaxFilters = 10000;
 
-// A field of a record read up to its size: a library may fill it without the terminating zero.
-template <size_t N> QString fieldText(const char (&field)[N]) {
-    return platform::fromAnsi(QByteArray(field, int(strnlen(field, N))));
-}
-
-template <size_t N> void setField(char (&field)[N], const QString& text) {
-    const QByteArray bytes = platform::toAnsi(text).left(int(N) - 1);
-    std::memset(field, 0, N);
-    std::memcpy(field, bytes.constData(), size_t(bytes.size()));
-}
-
-QByteArray ansi(const QString& text) {
-    return platform::toAnsi(text);
-}
-
 TClassificationRoutine* activeRoutineOf(const TClassificationDispatcher* dispatcher) {
     if (!dispatcher)
         return nullptr;
@@ -42,10 +26,6 @@ TClassificationRoutine* activeRoutineOf(const TClassificationDispatcher* dispatc
         if (library->GetDllHandle() != 0 && library->GetActiveRoutine())
             return library->GetActiveRoutine();
     return nullptr;
-}
-
-osys::persist::Persistence* persistenceOf(osys::ObjectSpace& space) {
-    return dynamic_cast<osys::persist::Persistence*>(space.persistenceHandler());
 }
 
 } // namespace
@@ -114,7 +94,7 @@ void TClassificationEngine::KeyCallback() {
         e->keysCapped_ = true;
         return;
     }
-    const QString key = e->QualifiedKey(fieldText(e->keyRec_.key));
+    const QString key = e->QualifiedKey(ClassificationFieldText(e->keyRec_.key));
     if (!key.isEmpty())
         e->collected_ << key;
 }
@@ -127,8 +107,9 @@ void TClassificationEngine::RoutineCallback() {
         e->currentRoutine_ = nullptr;
         return;
     }
-    TClassificationRoutine* routine = e->infoLibrary_->EnsureRoutine(fieldText(e->routineRec_->code));
-    routine->SetName(fieldText(e->routineRec_->name));
+    TClassificationRoutine* routine =
+        e->infoLibrary_->EnsureRoutine(ClassificationFieldText(e->routineRec_->code));
+    routine->SetName(ClassificationFieldText(e->routineRec_->name));
     routine->SetAbility(e->routineRec_->ability);
     e->currentRoutine_ = routine;
 }
@@ -139,8 +120,9 @@ void TClassificationEngine::FilterCallback() {
         return;
     if (e->currentRoutine_->GetFilters().Count() >= kMaxFilters)
         return;
-    TClassificationFilter* filter = e->currentRoutine_->EnsureFilter(fieldText(e->filterRec_->code));
-    filter->SetName(fieldText(e->filterRec_->name));
+    TClassificationFilter* filter =
+        e->currentRoutine_->EnsureFilter(ClassificationFieldText(e->filterRec_->code));
+    filter->SetName(ClassificationFieldText(e->filterRec_->name));
 }
 
 // ---- libraries ----
@@ -248,8 +230,8 @@ bool ExecuteLibraryCommand(const QString& command, const QString& argument, qint
     TClassificationLibrary* library = engine ? engine->ActiveLibrary() : nullptr;
     if (!library || !library->entryPoints.dllExecuteCommand)
         return false;
-    return library->entryPoints.dllExecuteCommand(ansi(command).constData(), ansi(argument).constData(),
-                                                  number) != 0;
+    return library->entryPoints.dllExecuteCommand(ClassificationAnsi(command).constData(),
+                                                  ClassificationAnsi(argument).constData(), number) != 0;
 }
 
 void ApplyClassifierFilter(TClassificationDispatcher* dispatcher) {
@@ -270,9 +252,9 @@ bool ValidateExternalValue(const QString& className, const QString& key, const Q
         return true;
     Q_UNUSED(className); // the library is handed no class name here
     const char* text = nullptr;
-    const bool ok =
-        library->entryPoints.dllValidate(nullptr, ansi(TClassificationEngine::LibraryKey(key)).constData(),
-                                         ansi(value).constData(), &text) != 0;
+    const bool ok = library->entryPoints.dllValidate(
+                        nullptr, ClassificationAnsi(TClassificationEngine::LibraryKey(key)).constData(),
+                        ClassificationAnsi(value).constData(), &text) != 0;
     if (text)
         message = platform::fromAnsi(QByteArray(text, int(strnlen(text, 4096))));
     return ok;
@@ -284,7 +266,8 @@ bool CanCreateExternalObject(const QString& className, const QString& key) {
     if (!library || !library->entryPoints.dllCanCreateObject)
         return false;
     return library->entryPoints.dllCanCreateObject(
-               ansi(className).constData(), ansi(TClassificationEngine::LibraryKey(key)).constData()) != 0;
+               ClassificationAnsi(className).constData(),
+               ClassificationAnsi(TClassificationEngine::LibraryKey(key)).constData()) != 0;
 }
 
 // ---- leaves ----
@@ -325,31 +308,14 @@ void CheckClassificationLeafType(TClassificationLeaf* leaf, bool silent) {
         ShowWarning(message);
 }
 
-QString ExternalKeyName(const QString& key) {
-    return QStringLiteral("EK_") + key;
+QString ClassificationFieldText(const char* field, size_t size) {
+    return platform::fromAnsi(QByteArray(field, int(strnlen(field, size))));
 }
 
-void ReloadClassificationTree(osys::ObjectSpace& space) {
-    osys::persist::Persistence* store = persistenceOf(space);
-    const osys::ClassInfo* cls = space.model().findClass(QString::fromUtf8(TClassificationNode::ClassName));
-    if (!store || !cls)
-        return;
-    std::vector<qint32> ids;
-    std::vector<TClassificationNode*> todo;
-    for (osys::Object* o : space.extent(cls))
-        if (auto* node = osys::codeCast<TClassificationNode>(o); node && !node->GetPartOfG())
-            todo.push_back(node);
-    while (!todo.empty()) {
-        TClassificationNode* node = todo.back();
-        todo.pop_back();
-        if (node->isDirty())
-            throw osys::Error(
-                osys::ErrorCode::NotMutable,
-                QStringLiteral("ClassificationNode %1 has unsaved changes").arg(node->GetExtKey()));
-        ids.push_back(node->id());
-        for (TClassificationNode* child : node->GetPartsG())
-            todo.push_back(child);
-    }
-    const osys::persist::Mapping& map = store->mapping();
-    store->directWrite(map.table(map.of(cls)->table).name, ids);
+QByteArray ClassificationAnsi(const QString& text) {
+    return platform::toAnsi(text);
+}
+
+QString ExternalKeyName(const QString& key) {
+    return QStringLiteral("EK_") + key;
 }

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 #include <QVariantList>
+#include <cstring>
+#include <functional>
 
 class TClassificationDispatcher;
 class TClassificationLibrary;
@@ -98,6 +100,15 @@ bool ClassificationLeafIsOther(const TClassificationLeaf* leaf);
 // After the leaf's outside class changed: a sortament instance behind a "MATERIAL" leaf gives way
 // to its material; a class that is neither removes the link. The message is a warning unless silent.
 void CheckClassificationLeafType(TClassificationLeaf* leaf, bool silent);
+
+// A text field of a library record, read up to its size: a library may fill it without the
+// terminating zero. Windows-1251.
+QString ClassificationFieldText(const char* field, size_t size);
+template <size_t N> QString ClassificationFieldText(const char (&field)[N]) {
+    return ClassificationFieldText(field, N);
+}
+// A text as handed to the library.
+QByteArray ClassificationAnsi(const QString& text);
 
 // "EK_" followed by the key.
 QString ExternalKeyName(const QString& key);

@@ -27,14 +27,6 @@ const QString kEnum = QStringLiteral("ExternalEnum");
 // Keys per internal-key statement, within every engine's limit of bound values.
 constexpr int kKeysPerStatement = 500;
 
-template <size_t N> QString fieldText(const char (&field)[N]) {
-    return platform::fromAnsi(QByteArray(field, int(strnlen(field, N))));
-}
-
-QByteArray ansi(const QString& text) {
-    return platform::toAnsi(text);
-}
-
 TClassificationEngine* engine() {
     return TClassificationEngine::Instance();
 }
@@ -55,7 +47,7 @@ std::shared_ptr<PersistenceAdapter> face(PersistenceAdapter& a, const QString& c
 }
 
 QByteArray libraryKeyOf(const PersistenceAdapter& a) {
-    return ansi(TClassificationEngine::LibraryKey(a.getString(QStringLiteral("extKey"))));
+    return ClassificationAnsi(TClassificationEngine::LibraryKey(a.getString(QStringLiteral("extKey"))));
 }
 
 osys::persist::Persistence* persistenceOf(osys::ObjectSpace& space) {
@@ -106,9 +98,9 @@ double readNumber(QString text) {
 void refreshDesignation(const TClassificationEntryPoints& lib, PersistenceAdapter& leaf) {
     TClassificationLeafRec r{};
     lib.dllGetDesignationAndClassID(libraryKeyOf(leaf).constData(), &r);
-    leaf.setString(QStringLiteral("extClassID"), fieldText(r.classID));
-    leaf.setString(QStringLiteral("designation"), fieldText(r.designation));
-    leaf.setString(QStringLiteral("code"), fieldText(r.code));
+    leaf.setString(QStringLiteral("extClassID"), ClassificationFieldText(r.classID));
+    leaf.setString(QStringLiteral("designation"), ClassificationFieldText(r.designation));
+    leaf.setString(QStringLiteral("code"), ClassificationFieldText(r.code));
 }
 
 void readObject(const QString& cls, PersistenceAdapter& a) {
@@ -117,54 +109,54 @@ void readObject(const QString& cls, PersistenceAdapter& a) {
         return;
     std::shared_ptr<PersistenceAdapter> q = face(a, cls);
     const QByteArray key = libraryKeyOf(*q);
-    const QByteArray name = ansi(cls);
+    const QByteArray name = ClassificationAnsi(cls);
     if (cls == kNode) {
         TClassificationNodeRec r{};
         lib->dllReadObject(name.constData(), key.constData(), &r);
-        q->setString(QStringLiteral("name"), fieldText(r.name));
-        linkByKey(*q, QStringLiteral("partOfG"), fieldText(r.parentKey));
+        q->setString(QStringLiteral("name"), ClassificationFieldText(r.name));
+        linkByKey(*q, QStringLiteral("partOfG"), ClassificationFieldText(r.parentKey));
     } else if (cls == kLeaf) {
         TClassificationLeafRec r{};
         lib->dllReadObject(name.constData(), key.constData(), &r);
-        q->setString(QStringLiteral("code"), fieldText(r.code));
-        linkByKey(*q, QStringLiteral("partOfM"), fieldText(r.parentKey));
+        q->setString(QStringLiteral("code"), ClassificationFieldText(r.code));
+        linkByKey(*q, QStringLiteral("partOfM"), ClassificationFieldText(r.parentKey));
         refreshDesignation(*lib, *q);
     } else if (cls == kCategory) {
         TExternalPropDefCategoryRec r{};
         lib->dllReadObject(name.constData(), key.constData(), &r);
-        q->setString(QStringLiteral("name"), fieldText(r.name));
+        q->setString(QStringLiteral("name"), ClassificationFieldText(r.name));
         q->setInteger(QStringLiteral("priority"), r.priority);
     } else if (cls == kPropDef) {
         TExternalPropDefRec r{};
         r.propType = 2;
         lib->dllReadObject(name.constData(), key.constData(), &r);
-        q->setString(QStringLiteral("name"), fieldText(r.name));
+        q->setString(QStringLiteral("name"), ClassificationFieldText(r.name));
         q->setInteger(QStringLiteral("options"), r.options);
         q->setInteger(QStringLiteral("propType"), r.propType >= 4 ? 2 : r.propType);
-        q->setString(QStringLiteral("code"), fieldText(r.code));
+        q->setString(QStringLiteral("code"), ClassificationFieldText(r.code));
         q->setInteger(QStringLiteral("priority"), r.priority);
-        linkByKey(*q, QStringLiteral("category"), fieldText(r.categoryKey));
+        linkByKey(*q, QStringLiteral("category"), ClassificationFieldText(r.categoryKey));
     } else if (cls == kProp) {
         TExternalPropRec r{};
         lib->dllReadObject(name.constData(), key.constData(), &r);
-        const QString value = fieldText(r.value);
+        const QString value = ClassificationFieldText(r.value);
         q->setString(QStringLiteral("value"), value);
-        linkByKey(*q, QStringLiteral("externalPropDef"), fieldText(r.propDefKey));
-        linkByKey(*q, QStringLiteral("classificationLeaf"), fieldText(r.objectKey));
-        linkByKey(*q, QStringLiteral("inhFrom"), fieldText(r.inhFromKey));
-        linkByKey(*q, QStringLiteral("enumValue"), fieldText(r.enumKey));
+        linkByKey(*q, QStringLiteral("externalPropDef"), ClassificationFieldText(r.propDefKey));
+        linkByKey(*q, QStringLiteral("classificationLeaf"), ClassificationFieldText(r.objectKey));
+        linkByKey(*q, QStringLiteral("inhFrom"), ClassificationFieldText(r.inhFromKey));
+        linkByKey(*q, QStringLiteral("enumValue"), ClassificationFieldText(r.enumKey));
         // The definition's type, asked of the library itself: the definition may not be in memory.
         TExternalPropDefRec def{};
         def.propType = 2;
         if (r.propDefKey[0])
-            lib->dllReadObject(ansi(kPropDef).constData(),
-                               QByteArray(r.propDefKey, int(strnlen(r.propDefKey, 256))), &def);
+            lib->dllReadObject(ClassificationAnsi(kPropDef).constData(),
+                               ClassificationAnsi(ClassificationFieldText(r.propDefKey)).constData(), &def);
         if (def.propType == 0)
             q->setFloat(QStringLiteral("numberOriginal"), readNumber(value));
     } else if (cls == kEnum) {
         TExternalEnumRec r{};
         lib->dllReadObject(name.constData(), key.constData(), &r);
-        q->setString(QStringLiteral("value"), fieldText(r.value));
+        q->setString(QStringLiteral("value"), ClassificationFieldText(r.value));
     }
 }
 
@@ -181,7 +173,7 @@ void readMember(const QString& cls, const QStringList& roles, PersistenceAdapter
     }
     std::shared_ptr<PersistenceAdapter> q = face(a, cls);
     const QByteArray key = libraryKeyOf(*q);
-    const QByteArray name = ansi(cls), role = ansi(m.name);
+    const QByteArray name = ClassificationAnsi(cls), role = ClassificationAnsi(m.name);
     const QStringList keys = engine()->CollectKeys([&](TClassificationKeyRec* rec) {
         lib->dllReadMember(name.constData(), key.constData(), role.constData(), rec);
     });
@@ -197,14 +189,14 @@ void createObject(const QString& cls, PersistenceAdapter& a) {
         q->getLink(cls == kLeaf ? QStringLiteral("partOfM") : QStringLiteral("partOfG"));
     const QByteArray parentKey = parent ? libraryKeyOf(*parent) : QByteArray();
     char buffer[256] = {};
-    lib->dllCreateObject(ansi(cls).constData(), parentKey.constData(), buffer);
-    const QString newKey = fieldText(buffer);
+    lib->dllCreateObject(ClassificationAnsi(cls).constData(), parentKey.constData(), buffer);
+    const QString newKey = ClassificationFieldText(buffer);
     q->setString(QStringLiteral("extKey"), engine()->QualifiedKey(newKey));
     if (cls == kLeaf)
         refreshDesignation(*lib, *q);
     else if (lib->dllSetValue)
-        lib->dllSetValue(ansi(cls).constData(), ansi(newKey).constData(),
-                         ansi(q->getString(QStringLiteral("name"))).constData());
+        lib->dllSetValue(ClassificationAnsi(cls).constData(), ClassificationAnsi(newKey).constData(),
+                         ClassificationAnsi(q->getString(QStringLiteral("name"))).constData());
 }
 
 void updateObject(const QString& cls, PersistenceAdapter& a,
@@ -217,8 +209,8 @@ void updateObject(const QString& cls, PersistenceAdapter& a,
     if (cls == kNode) {
         for (const osys::MemberInfo* m : changed)
             if (m->name == QLatin1String("name"))
-                lib->dllSetValue(ansi(cls).constData(), key.constData(),
-                                 ansi(q->getString(QStringLiteral("name"))).constData());
+                lib->dllSetValue(ClassificationAnsi(cls).constData(), key.constData(),
+                                 ClassificationAnsi(q->getString(QStringLiteral("name"))).constData());
         return;
     }
     // ExternalProp: a number goes as the text of its numeric value.
@@ -226,7 +218,8 @@ void updateObject(const QString& cls, PersistenceAdapter& a,
     const std::shared_ptr<PersistenceAdapter> def = q->getLink(QStringLiteral("externalPropDef"));
     if (def && def->getInteger(QStringLiteral("propType")) == 0)
         value = QString::number(q->getFloat(QStringLiteral("numberOriginal")), 'g', 15);
-    lib->dllSetValue(ansi(cls).constData(), key.constData(), ansi(value).constData());
+    lib->dllSetValue(ClassificationAnsi(cls).constData(), key.constData(),
+                     ClassificationAnsi(value).constData());
     if (const std::shared_ptr<PersistenceAdapter> leaf = q->getLink(QStringLiteral("classificationLeaf")))
         refreshDesignation(*lib, *leaf);
 }
@@ -235,7 +228,7 @@ void deleteObject(const QString& cls, PersistenceAdapter& a) {
     const TClassificationEntryPoints* lib = active();
     if (!lib || !lib->dllDeleteObject)
         return;
-    lib->dllDeleteObject(ansi(cls).constData(), libraryKeyOf(*face(a, cls)).constData());
+    lib->dllDeleteObject(ClassificationAnsi(cls).constData(), libraryKeyOf(*face(a, cls)).constData());
 }
 
 } // namespace
@@ -293,8 +286,9 @@ void SetupClassificationPersistence(TClassificationDispatcher* dispatcher) {
         };
         h.exists = [](const QString& key) {
             const TClassificationEntryPoints* lib = active();
-            return lib && lib->dllExistsObject(nullptr,
-                                               ansi(TClassificationEngine::LibraryKey(key)).constData()) != 0;
+            return lib &&
+                   lib->dllExistsObject(
+                       nullptr, ClassificationAnsi(TClassificationEngine::LibraryKey(key)).constData()) != 0;
         };
         h.readObject = [cls](PersistenceAdapter& a) { readObject(cls, a); };
         if (k.members) {
@@ -310,7 +304,7 @@ void SetupClassificationPersistence(TClassificationDispatcher* dispatcher) {
                 const TClassificationEntryPoints* lib = active();
                 if (!lib)
                     return QStringList();
-                const QByteArray name = ansi(cls);
+                const QByteArray name = ClassificationAnsi(cls);
                 return engine()->CollectKeys(
                     [&](TClassificationKeyRec* rec) { lib->dllGetKeyList(name.constData(), rec); });
             };
@@ -328,4 +322,29 @@ void SetupClassificationPersistence(TClassificationDispatcher* dispatcher) {
         else if (cls == kProp)
             h.deleteObject = [](PersistenceAdapter&) {};
     }
+}
+
+void ReloadClassificationTree(osys::ObjectSpace& space) {
+    osys::persist::Persistence* store = persistenceOf(space);
+    const osys::ClassInfo* cls = space.model().findClass(QString::fromUtf8(TClassificationNode::ClassName));
+    if (!store || !cls)
+        return;
+    std::vector<qint32> ids;
+    std::vector<TClassificationNode*> todo;
+    for (osys::Object* o : space.extent(cls))
+        if (auto* node = osys::codeCast<TClassificationNode>(o); node && !node->GetPartOfG())
+            todo.push_back(node);
+    while (!todo.empty()) {
+        TClassificationNode* node = todo.back();
+        todo.pop_back();
+        if (node->isDirty())
+            throw osys::Error(
+                osys::ErrorCode::NotMutable,
+                QStringLiteral("ClassificationNode %1 has unsaved changes").arg(node->GetExtKey()));
+        ids.push_back(node->id());
+        for (TClassificationNode* child : node->GetPartsG())
+            todo.push_back(child);
+    }
+    const osys::persist::Mapping& map = store->mapping();
+    store->directWrite(map.table(map.of(cls)->table).name, ids);
 }

@@ -5,6 +5,7 @@
 #include "Client/core/PluginLoader.h"
 #include "Client/model/BusinessClasses.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/classifier/ClassifierFixture.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -16,17 +17,6 @@ namespace {
 
 QString legacyFolder() {
     return PluginFolder(QStringLiteral("Legacy_data"));
-}
-
-QStringList callsOf(const TClassificationLibrary* library) {
-    using Calls = const char* (*)();
-    auto calls = reinterpret_cast<Calls>(PluginSymbol(library->GetDllHandle(), "FixtureCalls"));
-    return calls ? QString::fromUtf8(calls()).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
-}
-
-void resetCalls(const TClassificationLibrary* library) {
-    if (auto reset = reinterpret_cast<void (*)()>(PluginSymbol(library->GetDllHandle(), "FixtureReset")))
-        reset();
 }
 
 class Classification : public ::testing::Test {
@@ -105,9 +95,9 @@ TEST_F(Classification, OpenLoadsOnlyAGoodLibraryByBareName) {
         EXPECT_EQ(library->GetDllHandle() != 0, c.opens);
         EXPECT_EQ(library->entryPoints.dllReadObject != nullptr, c.opens);
         if (c.opens) {
-            EXPECT_EQ(callsOf(library), QStringList{"ExecuteCommand Open  0"});
+            EXPECT_EQ(testsupport::classifierCalls(library), QStringList{"ExecuteCommand Open  0"});
             EXPECT_TRUE(library->Open()); // loaded already: nothing more
-            EXPECT_EQ(callsOf(library).size(), 1);
+            EXPECT_EQ(testsupport::classifierCalls(library).size(), 1);
             library->Close();
             EXPECT_EQ(library->GetDllHandle(), 0);
         }
@@ -143,7 +133,7 @@ TEST_F(Classification, RefreshReadsRoutinesAndFilters) {
 TEST_F(Classification, FullOutputFieldsAreReadUpToTheirSize) {
     TClassificationLibrary* library = dispatcher->EnsureLibrary(QStringLiteral("libtest.so"));
     ASSERT_TRUE(library->Open());
-    auto full = reinterpret_cast<void (*)(int)>(PluginSymbol(library->GetDllHandle(), "FixtureFullFields"));
+    auto full = testsupport::classifierExport<void (*)(int)>(library, "FixtureFullFields");
     ASSERT_NE(full, nullptr);
     full(1);
     library->Refresh();
@@ -227,7 +217,7 @@ TEST_F(Classification, CommandsFiltersValidationAndCreation) {
 
     routine->SetActive(true);
     TClassificationLibrary* library = routine->GetClassificationLibrary();
-    resetCalls(library);
+    testsupport::resetClassifierCalls(library);
     routine->GetFilters()[1]->SetActive(true);
     dispatcher->ApplyFilters();
     EXPECT_FALSE(dispatcher->ValidateValue("ExternalProp", "R01V0", "bad", message));
@@ -235,7 +225,7 @@ TEST_F(Classification, CommandsFiltersValidationAndCreation) {
     EXPECT_TRUE(dispatcher->ValidateValue("ExternalProp", "R01V0", "good", message));
     EXPECT_TRUE(dispatcher->CanCreateObject("ClassificationNode", "R01"));
     EXPECT_FALSE(dispatcher->CanCreateObject("ClassificationLeaf", "R012"));
-    EXPECT_EQ(callsOf(library),
+    EXPECT_EQ(testsupport::classifierCalls(library),
               (QStringList{"ExecuteCommand SetFilterOff F1 0", "ExecuteCommand SetFilterOn F2 0",
                            "Validate (nil) V0 bad", "Validate (nil) V0 good",
                            "CanCreateObject ClassificationNode ", "CanCreateObject ClassificationLeaf 2"}));
@@ -299,8 +289,7 @@ TEST_F(Classification, AFailingCloseDuringActivationIsTraced) {
     ASSERT_TRUE(a && b);
     a->SetActive(true);
     TClassificationLibrary* libA = a->GetClassificationLibrary();
-    auto throwOnClose =
-        reinterpret_cast<void (*)(int)>(PluginSymbol(libA->GetDllHandle(), "FixtureThrowOnClose"));
+    auto throwOnClose = testsupport::classifierExport<void (*)(int)>(libA, "FixtureThrowOnClose");
     ASSERT_NE(throwOnClose, nullptr);
     throwOnClose(1);
     traced.clear();
@@ -372,4 +361,24 @@ TEST_F(Classification, PropertyDisplay) {
         prop->SetValue(QString::fromUtf8(c.value));
         EXPECT_EQ(prop->GetDisplay(), QString::fromUtf8(c.display));
     }
+}
+
+// A library reporting keys without end is cut off at the engine's cap, and that is traced.
+TEST_F(Classification, KeysAreCapped) {
+    TClassificationRoutine* routine = routineOf(QStringLiteral("libtest.so"));
+    ASSERT_NE(routine, nullptr);
+    routine->SetActive(true);
+    TClassificationLibrary* library = routine->GetClassificationLibrary();
+    auto keyCount = testsupport::classifierExport<void (*)(int)>(library, "FixtureKeyCount");
+    ASSERT_NE(keyCount, nullptr);
+    keyCount(TClassificationEngine::MaxKeys + 5);
+    traced.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepTrace);
+    const QStringList keys = TClassificationEngine::Instance()->CollectKeys(
+        [&](TClassificationKeyRec* rec) { library->entryPoints.dllGetKeyList("ClassificationNode", rec); });
+    qInstallMessageHandler(previous);
+    keyCount(0);
+    ASSERT_EQ(keys.size(), TClassificationEngine::MaxKeys);
+    EXPECT_EQ(keys.front(), "R01k0");
+    EXPECT_EQ(traced.size(), 1);
 }

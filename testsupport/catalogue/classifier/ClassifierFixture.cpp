@@ -20,6 +20,7 @@ std::map<std::string, std::string> values; // key -> value set by SetValue
 int nextKey = 100;
 bool fullFields = false;
 bool throwOnClose = false;
+int keyCount = 0;
 
 void record(const std::string& line) {
     calls += line;
@@ -90,6 +91,11 @@ EXPORT void FixtureFullFields(int on) {
     fullFields = on != 0;
 }
 
+// GetKeyList of nodes reports that many keys "k<n>" instead of the tree's (0: the tree's).
+EXPORT void FixtureKeyCount(int count) {
+    keyCount = count;
+}
+
 // "Close" raises, as a failing library may.
 EXPORT void FixtureThrowOnClose(int on) {
     throwOnClose = on != 0;
@@ -117,7 +123,10 @@ EXPORT void GetLibraryInfo(TClassificationRoutineRec* routine, TClassificationFi
 EXPORT void GetKeyList(const char* className, TClassificationKeyRec* keys) {
     const std::string cls = text(className);
     record("GetKeyList " + cls);
-    if (cls == "ClassificationNode")
+    if (cls == "ClassificationNode" && keyCount > 0)
+        for (int i = 0; i < keyCount; ++i)
+            report(keys, "k" + std::to_string(i));
+    else if (cls == "ClassificationNode")
         for (const Node& n : nodes)
             report(keys, n.key);
     else if (cls == "ClassificationLeaf")

@@ -9,6 +9,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/classifier/ClassifierFixture.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -27,16 +28,6 @@ const std::pair<const char*, QStringList> kStored[] = {
     {"ExternalProp", {"R01V0", "R01V1", "R01V3", "R01V7"}},
     {"ExternalEnum", {"R01E1", "R01E2"}},
 };
-
-QStringList callsOf(const TClassificationLibrary* library) {
-    auto calls = reinterpret_cast<const char* (*)()>(PluginSymbol(library->GetDllHandle(), "FixtureCalls"));
-    return calls ? QString::fromUtf8(calls()).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
-}
-
-void resetCalls(const TClassificationLibrary* library) {
-    if (auto reset = reinterpret_cast<void (*)()>(PluginSymbol(library->GetDllHandle(), "FixtureReset")))
-        reset();
-}
 
 class OutsideStorage : public ::testing::TestWithParam<Catalogue::Engine> {
 protected:
@@ -147,11 +138,11 @@ TEST_P(OutsideStorage, ChangesAreWrittenThroughTheLibrary) {
     auto* length = byKey<TExternalProp>(QStringLiteral("R01V0"));
     ASSERT_TRUE(sub && length);
     ASSERT_EQ(length->GetPropType(), 0);
-    resetCalls(library);
+    testsupport::resetClassifierCalls(library);
     sub->SetName(QStringLiteral("Renamed"));
     length->SetNumberOriginal(2.5);
     catalogue->save();
-    const QStringList calls = callsOf(library);
+    const QStringList calls = testsupport::classifierCalls(library);
     EXPECT_TRUE(calls.contains("SetValue ClassificationNode 2 Renamed")) << calls.join('\n').toStdString();
     EXPECT_TRUE(calls.contains("SetValue ExternalProp V0 2.5")) << calls.join('\n').toStdString();
     EXPECT_TRUE(calls.contains("GetDesignationAndClassID 10")) << calls.join('\n').toStdString();
@@ -171,6 +162,19 @@ TEST_P(OutsideStorage, ChangesAreWrittenThroughTheLibrary) {
         columns.removeAll("MEASUREMENTUNIT");
         EXPECT_EQ(columns, QStringList{"EXTKEY"});
     }
+}
+
+// A reload reads the tree's members from the library again; a node with unsaved changes refuses it.
+TEST_P(OutsideStorage, AReloadReadsTheTreeAgain) {
+    auto* root = byKey<TClassificationNode>(QStringLiteral("R011"));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetName(), "Group");
+    library->entryPoints.dllSetValue("ClassificationNode", "1", "Outside");
+    ReloadClassificationTree(catalogue->space());
+    EXPECT_EQ(root->GetName(), "Outside");
+    root->SetName(QStringLiteral("Mine"));
+    EXPECT_THROW(ReloadClassificationTree(catalogue->space()), osys::Error);
+    EXPECT_EQ(root->GetName(), "Mine");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OutsideStorage,
