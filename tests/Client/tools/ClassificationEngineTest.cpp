@@ -382,3 +382,18 @@ TEST_F(Classification, KeysAreCapped) {
     EXPECT_EQ(keys.front(), "R01k0");
     EXPECT_EQ(traced.size(), 1);
 }
+
+// The engine lives as long as its dispatcher and is the global one meanwhile.
+TEST(ClassificationEngineLife, FreedWithTheDispatcher) {
+    std::weak_ptr<TClassificationEngine> engine;
+    {
+        Catalogue catalogue;
+        TClassificationDispatcher* dispatcher = catalogue.userConfig()->GetClassificationDispatcher();
+        dispatcher->engine = std::make_shared<TClassificationEngine>(dispatcher);
+        engine = dispatcher->engine;
+        EXPECT_EQ(TClassificationEngine::Instance(), dispatcher->engine.get());
+        EXPECT_EQ(TClassificationEngine::Instance()->Dispatcher(), dispatcher);
+    }
+    EXPECT_TRUE(engine.expired());
+    EXPECT_EQ(TClassificationEngine::Instance(), nullptr);
+}

@@ -177,6 +177,19 @@ TEST_P(OutsideStorage, AReloadReadsTheTreeAgain) {
     EXPECT_EQ(root->GetName(), "Mine");
 }
 
+// Key lists and existence come from the active library; with no routine active, from nowhere.
+TEST_P(OutsideStorage, KeysOnlyWhileARoutineIsActive) {
+    osys::persist::Persistence& store = catalogue->persistence();
+    const osys::ClassInfo* node = catalogue->model().findClass(QStringLiteral("ClassificationNode"));
+    EXPECT_EQ(store.externalKeys(node), (QStringList{"R011", "R012"}));
+    EXPECT_TRUE(store.externalKeyExists(node, QStringLiteral("R011")));
+    EXPECT_FALSE(store.externalKeyExists(node, QStringLiteral("R019")));
+    EXPECT_EQ(store.internalKeys(node).size(), 0); // no key asked for
+    library->GetRoutines()[0]->SetActive(false);
+    EXPECT_TRUE(store.externalKeys(node).isEmpty());
+    EXPECT_FALSE(store.externalKeyExists(node, QStringLiteral("R011")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, OutsideStorage,
                          ::testing::Values(Catalogue::Engine::SQLite, Catalogue::Engine::Firebird),
                          [](const auto& info) {
