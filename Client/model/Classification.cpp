@@ -6,15 +6,25 @@
 #include <QDebug>
 
 // The Ensure look-ups compare in code: a file name or a code is a value, never part of a query text.
+namespace {
+// The first item of the list whose key (read by `key`) is the text; made by `make` when none is.
+template <class List, class Key, class Make>
+auto ensureIn(List list, Key key, const QString& text, Make make) {
+    for (auto* item : list)
+        if ((item->*key)() == text)
+            return item;
+    auto* item = list.AddNew();
+    make(item);
+    return item;
+}
+} // namespace
 
 TClassificationLibrary* TClassificationDispatcher::EnsureLibrary(const QString& AFileName) {
-    for (TClassificationLibrary* library : GetLibraries())
-        if (library->GetFileName() == AFileName)
-            return library;
-    TClassificationLibrary* library = GetLibraries().AddNew();
-    library->SetFileName(AFileName);
-    library->SetDllHandle(0);
-    return library;
+    return ensureIn(GetLibraries(), &TClassificationLibrary::GetFileName, AFileName,
+                    [&](TClassificationLibrary* library) {
+                        library->SetFileName(AFileName);
+                        library->SetDllHandle(0);
+                    });
 }
 
 bool TClassificationDispatcher::CanCreateObject(const QString& Expression, const QString& ExternalKey) {
@@ -43,24 +53,19 @@ void TClassificationLibrary::Refresh() {
 }
 
 TClassificationRoutine* TClassificationLibrary::EnsureRoutine(const QString& ACode) {
-    for (TClassificationRoutine* routine : GetRoutines())
-        if (routine->GetCode() == ACode)
-            return routine;
-    TClassificationRoutine* routine = GetRoutines().AddNew();
-    routine->SetCode(ACode);
-    routine->SetName(QStringLiteral("[unknown]"));
-    return routine;
+    return ensureIn(GetRoutines(), &TClassificationRoutine::GetCode, ACode,
+                    [&](TClassificationRoutine* routine) {
+                        routine->SetCode(ACode);
+                        routine->SetName(QStringLiteral("[unknown]"));
+                    });
 }
 
 TClassificationFilter* TClassificationRoutine::EnsureFilter(const QString& ACode) {
-    for (TClassificationFilter* filter : GetFilters())
-        if (filter->GetCode() == ACode)
-            return filter;
-    TClassificationFilter* filter = GetFilters().AddNew();
-    filter->SetCode(ACode);
-    filter->SetName(QStringLiteral("[unknown]"));
-    filter->SetActive(false);
-    return filter;
+    return ensureIn(GetFilters(), &TClassificationFilter::GetCode, ACode, [&](TClassificationFilter* filter) {
+        filter->SetCode(ACode);
+        filter->SetName(QStringLiteral("[unknown]"));
+        filter->SetActive(false);
+    });
 }
 
 // In use when its library is loaded and has chosen it.
