@@ -22,3 +22,9 @@ class QFont;
 class QImage;
 class QObject;
 struct Library1CConnection;
+
+#include "Client/tools/ClassificationLibraryAbi.h"
+class TClassificationEngine;
+namespace osys {
+class ExternalStorage;
+}

@@ -3,6 +3,7 @@
 #include "platform/objectsystem/core/PersistenceAdapter.h"
 
 #include <QHash>
+#include <QVariantList>
 
 namespace osys {
 
@@ -25,6 +26,8 @@ struct ExternalHandlers {
     // A statement over the database's own tables whose rows are the id and the key of the stored
     // objects of the class (two columns).
     std::function<QString()> internalKeySql;
+    // The values bound to that statement's placeholders, in order (keys come from outside).
+    std::function<QVariantList()> internalKeyBinds;
 };
 
 // The object system's registry for outside stores: the adapter classes by class name, the

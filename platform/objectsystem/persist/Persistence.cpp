@@ -851,7 +851,7 @@ QHash<QString, qint32> Persistence::internalKeys(const ClassInfo* cls) {
     const ExternalHandlers* h = classHandlers(d->external, cls);
     if (!h || !h->internalKeySql)
         return out;
-    QSqlQuery q = d->run(h->internalKeySql());
+    QSqlQuery q = d->run(h->internalKeySql(), h->internalKeyBinds ? h->internalKeyBinds() : QVariantList());
     while (q.next())
         out.insert(q.value(1).toString(), q.value(0).toInt());
     return out;

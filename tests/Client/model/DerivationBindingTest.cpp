@@ -97,7 +97,6 @@ QStringList corpus() {
 TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
     const char* const pendingCode[] = {
         "BusinessClassesRoot.imageIndex",
-        "ClassificationRoutine.active",
         "CodificationObject.code",
         "CodificationObject.delimitedCode",
         "CodificationObject.hasNilMandatoryCode",
@@ -138,7 +137,7 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
             unexpected << u;
     EXPECT_TRUE(unexpected.isEmpty()) << "not bound:\n" << str(sorted(unexpected).join('\n'));
     EXPECT_TRUE(missing.isEmpty()) << "bound now, take off the table:\n" << str(sorted(missing).join('\n'));
-    EXPECT_EQ(std::size(pendingCode), 22u);
+    EXPECT_EQ(std::size(pendingCode), 21u);
 }
 
 // The expressions that the windows and tools evaluate carry no context of their own: each must bind

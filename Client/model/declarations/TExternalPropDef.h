@@ -1,0 +1,2 @@
+// The first enumeration item whose value equals the text ignoring case; null when none.
+TExternalEnum* GetItemByValue(const QString& AItemValue);
