@@ -1,0 +1,501 @@
+#include "nuvrelclient/ui/FXCConfigFrame.h"
+#include "nuvrelclient/core/Content.h"
+#include "nuvrelclient/core/InstanceHolder.h"
+#include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/trees/TreesModule.h"
+#include "platform/system/Registry.h"
+#include "tests/nuvrelclient/core/ContentTestSupport.h"
+#include "testsupport/nuvrelclient/QueuedClientUI.h"
+#include "testsupport/nuvrelclient/TestMainForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const Bolt = "C_FXBOLT7798";
+const char* const Screw = "C_FXSCREW17473";
+const char* const Stud = "C_FXSTUD22034";
+const char* const EyeBolt = "C_FXEYEBOLT4751";
+const char* const Nut = "C_FXNUT5915";
+const char* const Washer = "C_FXWASHER11371";
+const char* const PlainHole = "C_FXHOLE9";
+const char* const PlainHole11 = "C_FXHOLE11";
+const char* const ThreadHole = "C_FXHOLE10";
+
+QString oidOf(TJoiningType t) {
+    return QString::fromLatin1(JoiningTypeOIDs[t]);
+}
+
+// The frame on the test selection window, over a small catalogue of the fixture's fastener parts.
+class FXCConfigFrameTest : public ContentTest {
+protected:
+    void SetUp() override {
+        ContentTest::SetUp();
+        clearDefaults();
+        TContent::AddNode("FXF_PARTS", "Крепёж", 0, nodetype::PartFolder, nodeid::Root);
+        TContent::AddNode("FXF_HOLES", "Отверстия", 0, nodetype::KTEFolder, nodeid::Root);
+        const struct {
+            const char* id;
+            int partType;
+        } parts[] = {{Bolt, 1},   {Screw, 2},     {Stud, 3},         {EyeBolt, 14},   {Nut, 4},
+                     {Washer, 5}, {PlainHole, 9}, {PlainHole11, 11}, {ThreadHole, 10}};
+        int index = 100;
+        for (const auto& p : parts) {
+            const bool hole = QString(p.id).startsWith("C_FXHOLE");
+            auto* n = static_cast<TAbstractPartNode*>(
+                TContent::AddNode(p.id, p.id, ++index, hole ? nodetype::KTEClass : nodetype::PartClass,
+                                  hole ? "FXF_HOLES" : "FXF_PARTS"));
+            n->SetPartType(TPartType(p.partType));
+            n->SetMethodCode2D("M2D");
+            n->SetMethodCode3D("M3D");
+        }
+        TGUIForms::SetMainFormFactory([] { return std::make_unique<TestMainForm>(); });
+        forms = TGUIForms::Of(session);
+        forms->CreateMainForm();
+        main = static_cast<TestMainForm*>(forms->MainForm.get());
+        model.setColumnCount(1);
+        main->tree->setModel(&model);
+        forms->CreateFXCConfigFrame();
+        frame = forms->frFXCConfig;
+        ASSERT_TRUE(frame);
+        frame->SetSSS(&session);
+    }
+    void TearDown() override {
+        session.GUI.reset();
+        TGUIForms::SetMainFormFactory({});
+        clearDefaults();
+        ContentTest::TearDown();
+    }
+    static void clearDefaults() {
+        platform::Registry::root(platform::RegistryRoot::CurrentUser).deleteKey(FXCRecentItemsKey);
+    }
+    static platform::RegistryKey defaults(const QString& key) {
+        return platform::RegistryKey(platform::Registry::root(platform::RegistryRoot::CurrentUser), key);
+    }
+    // Selects the set type in the selection window's tree (a row carrying its node).
+    void selectSetType(TJoiningType t) {
+        TAbstractNode* node = TContent::GetNodeByOID(oidOf(t));
+        if (!node)
+            node = TContent::AddNode(oidOf(t), "Набор", 0, nodetype::FXCSet, nodeid::FXCRoot);
+        model.clear();
+        auto* item = new QStandardItem(node->OID());
+        item->setData(QVariant::fromValue<void*>(node), treerole::Node);
+        model.appendRow(item);
+        main->tree->setCurrentIndex(model.index(0, 0));
+    }
+    void start(TJoiningType t, const QString& doc = "2D") {
+        session.SetDocContext(doc, doc == "3DSolid" ? "3" : "0");
+        frame->CreateFXCConfig(oidOf(t), doc);
+    }
+    QTreeWidgetItem* partItem(const QString& id) const {
+        for (QTreeWidgetItemIterator it(frame->tlFXCElements); *it; ++it)
+            if (TDMnvTrees::NodeOf(*it) && TDMnvTrees::NodeOf(*it)->OID() == id)
+                return *it;
+        return nullptr;
+    }
+    void selectPart(const QString& id) {
+        QTreeWidgetItem* item = partItem(id);
+        ASSERT_TRUE(item) << id.toStdString();
+        frame->tlFXCElements->setCurrentItem(item);
+    }
+    // Group captions and their element part types, "caption: types".
+    QStringList content() const {
+        QStringList out;
+        QTreeWidgetItem* root = frame->RootFXCContent();
+        for (int i = 0; root && i < root->childCount(); ++i) {
+            QStringList types;
+            for (int j = 0; j < root->child(i)->childCount(); ++j) {
+                auto* ih = static_cast<TInstanceHolder*>(
+                    root->child(i)->child(j)->data(0, fxcrole::Instance).value<void*>());
+                types << (ih ? QString::number(ih->PartType()) : "?");
+            }
+            out << root->child(i)->text(0) + ": " + types.join(',');
+        }
+        return out;
+    }
+    QStringList offeredParts() const {
+        QStringList ids;
+        for (QTreeWidgetItemIterator it(frame->tlFXCElements); *it; ++it) {
+            const TAbstractNode* n = TDMnvTrees::NodeOf(*it);
+            if (n && IsItemKind(n->NodeType()))
+                ids << n->OID();
+        }
+        ids.sort();
+        return ids;
+    }
+
+    QueuedClientUI ui;
+    QStandardItemModel model;
+    TGUIForms* forms = nullptr;
+    TestMainForm* main = nullptr;
+    TfrFXCConfig* frame = nullptr;
+};
+
+const QString Top = "Изделия над скрепляемыми деталями";
+const QString Bottom = "Изделия под скрепляемыми деталями";
+const QString FirstHole = "Отверстие упорного конца";
+const QString SecondHole = "Отверстие ввинчиваемого конца";
+
+TEST_F(FXCConfigFrameTest, JoiningTypesGiveGroupsPartsAndDefaultsNames) {
+    const struct {
+        TJoiningType type;
+        QStringList groups;
+        QStringList parts;
+        const char* defaults;
+    } cases[] = {
+        {jtBolt, {Top, Bottom}, {Bolt, Screw, Nut, Washer}, "BOLT_JOIN_DEFAULT_CONFIG"},
+        {jtBoltAperture,
+         {Top, FirstHole, Bottom},
+         {Bolt, Screw, Nut, PlainHole, Washer},
+         "BOLTAPR_JOIN_DEFAULT_CONFIG"},
+        {jtScrew, {Top}, {Bolt, Screw, Washer}, "SCREW_JOIN_DEFAULT_CONFIG"},
+        {jtScrewAperture,
+         {Top, FirstHole, SecondHole},
+         {Bolt, ThreadHole, Screw, PlainHole, Washer},
+         "SCREWAPR_JOIN_DEFAULT_CONFIG"},
+        {jtStud, {Bottom}, {Nut, Stud, Washer}, "STUD_JOIN_DEFAULT_CONFIG"},
+        {jtStudAperture,
+         {SecondHole, FirstHole, Bottom},
+         {ThreadHole, Nut, PlainHole, Stud, Washer},
+         "STUDAPR_JOIN_DEFAULT_CONFIG"},
+        {jtEyeBolt, {Top}, {EyeBolt, Washer}, "EYEBOLT_JOIN_DEFAULT_CONFIG"},
+        {jtEyeBoltAperture, {Top, SecondHole}, {EyeBolt, Washer}, "EYEBOLTAPR_JOIN_DEFAULT_CONFIG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.defaults);
+        start(c.type);
+        QStringList groups;
+        for (const QString& g : content())
+            groups << g.section(':', 0, 0);
+        EXPECT_EQ(groups, c.groups);
+        QStringList parts = c.parts;
+        parts.sort();
+        EXPECT_EQ(offeredParts(), parts);
+        EXPECT_EQ(TfrFXCConfig::DefaultsValueName(oidOf(c.type)), c.defaults);
+        EXPECT_EQ(frame->pnSecondThreadStep->isVisibleTo(frame),
+                  c.type == jtStud || c.type == jtStudAperture);
+        EXPECT_EQ(frame->lbFXCThreadStep->text(),
+                  c.type == jtStud || c.type == jtStudAperture ? "Шаг первой резьбы:" : "Шаг резьбы:");
+    }
+    EXPECT_EQ(TfrFXCConfig::DefaultsValueName("NO_SUCH_TYPE"), "EYEBOLTAPR_JOIN_DEFAULT_CONFIG");
+    EXPECT_TRUE(ui.messages.isEmpty());
+
+    // An unknown set type: the message and no groups.
+    ui.messageAnswers.push_back(mrOk);
+    frame->CreateFXCConfig("NO_SUCH_TYPE", "2D");
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].Message, "Неизвестный тип соединения");
+    EXPECT_EQ(frame->RootFXCContent()->childCount(), 0);
+}
+
+TEST_F(FXCConfigFrameTest, NewSetStartsFromDefaultsOrFromTheStoredLocation) {
+    selectSetType(jtBolt);
+    session.SetDocContext("2D", "0");
+    // A stored value without "FXC" is not a location: a fresh set starts.
+    defaults(FXCDefaults2DKey).create();
+    defaults(FXCDefaults2DKey).writeString("BOLT_JOIN_DEFAULT_CONFIG", "garbage;;;");
+    frame->CreateFXCConfig("2D");
+    EXPECT_EQ(frame->cbFXCThreadDiameter->currentText(), "10");
+    EXPECT_EQ(frame->beFXCPackLength->text(), "50");
+    EXPECT_EQ(frame->cbFXCThreadStep->currentText(), "1.5");
+    EXPECT_EQ(frame->cbFXCSecondThreadStep->currentText(), "1.5");
+    EXPECT_EQ(frame->cbFXCView2D->currentText(), "Спереди");
+    EXPECT_EQ(frame->cbFXCView2D->count(), 6);
+    EXPECT_TRUE(frame->pn2DViews->isVisibleTo(frame));
+    EXPECT_TRUE(frame->gb2dCutMask->isVisibleTo(frame));
+    EXPECT_EQ(frame->Manager()->FXCThreadDiameter(), 10);
+    EXPECT_EQ(frame->Manager()->FXCPackWidth(), 50);
+    EXPECT_EQ(frame->btnRepaintPreview->text(), "Показать чертеж");
+
+    // Diameter 12 refills the step lists; the manager's step stays where the list has it.
+    frame->cbFXCThreadDiameter->setCurrentText("12");
+    EXPECT_EQ(frame->Manager()->FXCThreadDiameter(), 12);
+    QStringList steps;
+    for (int i = 0; i < frame->cbFXCThreadStep->count(); ++i)
+        steps << frame->cbFXCThreadStep->itemText(i);
+    EXPECT_EQ(steps, QStringList({"0.5", "0.75", "1.25", "1.5", "1.75"}));
+    EXPECT_EQ(frame->cbFXCThreadStep->currentText(), "1.5");
+
+    // Leaving the page stores the changed set as the user's default, without its class code.
+    main->show();
+    main->configPage->show();
+    main->configPage->hide();
+    const QString stored = defaults(FXCDefaults2DKey).readString("BOLT_JOIN_DEFAULT_CONFIG", QString());
+    EXPECT_TRUE(stored.contains("FXC")) << stored.toStdString();
+    EXPECT_TRUE(stored.section(';', 6, 6).isEmpty()) << stored.toStdString();
+    EXPECT_TRUE(main->calls.contains("SetControlsVisibility"));
+
+    // The next new set of that type starts from it.
+    frame->CreateFXCConfig("2D");
+    EXPECT_EQ(frame->cbFXCThreadDiameter->currentText(), "12");
+    EXPECT_FALSE(frame->Manager()->ConfigIsChanged());
+}
+
+TEST_F(FXCConfigFrameTest, UnAttachLocationDropsTheClassCodeField) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"FXC:A[x];1;2;3;4;5;CODE;7", "FXC:A[x];1;2;3;4;5;;7"},
+        {"FXC:A[x];1;2;3;4;5;;7", "FXC:A[x];1;2;3;4;5;;7"}, // an empty field changes nothing
+        {"FXC:A[x];1", "FXC:A[x];1"},
+        {"FXC:A[2];1;2;3;4;5;2;7", "FXC:A[];1;2;3;4;5;2;7"}, // the first occurrence goes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TfrFXCConfig::UnAttachLocation(c.in), c.out) << c.in;
+}
+
+TEST_F(FXCConfigFrameTest, CutMaskBoxesAndSideViews) {
+    start(jtBolt);
+    struct Case {
+        bool left, middle, right;
+        int mask;
+        bool leftEnabled, middleEnabled, rightEnabled;
+    };
+    const Case cases[] = {
+        {true, true, true, 0, true, true, true},
+        {true, false, true, 2, true, true, true},
+        {false, false, true, 3, true, true, false}, // the last ticked box cannot be cleared
+        {false, true, false, 5, true, false, true},
+    };
+    for (const Case& c : cases) {
+        frame->cbDrawLeftSide->setChecked(c.left);
+        frame->cbDrawMiddle->setChecked(c.middle);
+        frame->cbDrawRightSide->setChecked(c.right);
+        frame->UpdateCutMask();
+        EXPECT_EQ(frame->CutFlags(), c.mask);
+        EXPECT_EQ(frame->Manager()->CutMask(), c.mask);
+        EXPECT_EQ(frame->cbDrawLeftSide->isEnabled(), c.leftEnabled) << c.mask;
+        EXPECT_EQ(frame->cbDrawMiddle->isEnabled(), c.middleEnabled) << c.mask;
+        EXPECT_EQ(frame->cbDrawRightSide->isEnabled(), c.rightEnabled) << c.mask;
+    }
+    const struct {
+        const char* view;
+        bool cutEnabled;
+    } views[] = {{"Слева", false}, {"Сверху", true}, {"Справа", false}, {"Спереди", true}};
+    for (const auto& v : views) {
+        frame->cbFXCView2D->setCurrentText(v.view);
+        EXPECT_EQ(frame->gb2dCutMask->isEnabled(), v.cutEnabled) << v.view;
+        EXPECT_EQ(frame->Manager()->FXCView2D(), v.view);
+    }
+    // A 3D set has neither views nor cut mask.
+    start(jtBolt, "3DSolid");
+    EXPECT_FALSE(frame->pn2DViews->isVisibleTo(frame));
+    EXPECT_FALSE(frame->gb2dCutMask->isVisibleTo(frame));
+    EXPECT_EQ(frame->btnRepaintPreview->text(), "Показать модель");
+}
+
+TEST_F(FXCConfigFrameTest, AddButtonsAndDoubleClicksFollowThePartType) {
+    struct Case {
+        TJoiningType type;
+        const char* part;
+        bool top, bottom;
+        const char* afterDoubleClick; // the group that gets the part, or "" for none
+    };
+    const Case cases[] = {
+        {jtBolt, Bolt, true, false, "top"},
+        {jtBolt, Nut, true, true, "bottom"},
+        {jtBolt, Washer, true, true, "top"},
+        {jtScrew, Washer, true, false, "top"},
+        {jtStud, Stud, false, true, "bottom"},
+        {jtStud, Washer, false, true, "bottom"},
+        {jtStud, Nut, false, true, "bottom"},
+        {jtBoltAperture, PlainHole, true, false, "first"},
+        {jtScrewAperture, ThreadHole, true, false, "first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " in " + oidOf(c.type).toStdString());
+        start(c.type);
+        selectPart(c.part);
+        EXPECT_EQ(frame->tbAddElementTop->isEnabled(), c.top);
+        EXPECT_EQ(frame->tbAddElementBottom->isEnabled(), c.bottom);
+        frame->tlFXCElementsDblClick();
+        TFXCManager* m = frame->Manager();
+        QTreeWidgetItem* group = QString(c.afterDoubleClick) == "top"      ? m->TopElementsNode
+                                 : QString(c.afterDoubleClick) == "bottom" ? m->BottomElementsNode
+                                 : QString(c.afterDoubleClick) == "first"  ? m->FirstHoleElementsNode
+                                                                           : nullptr;
+        ASSERT_TRUE(group);
+        EXPECT_EQ(group->childCount(), 1);
+    }
+    // The folder row offers the filter, not the add buttons.
+    start(jtBolt);
+    frame->tlFXCElements->setCurrentItem(frame->tlFXCElements->topLevelItem(0));
+    EXPECT_TRUE(frame->tbFilterTree->isEnabled());
+    EXPECT_FALSE(frame->tbAddElementTop->isEnabled());
+}
+
+TEST_F(FXCConfigFrameTest, SecondPivotAndSecondHoleReplaceTheFirst) {
+    start(jtBoltAperture);
+    selectPart(Bolt);
+    frame->tbAddElementTopClick();
+    selectPart(Washer);
+    frame->tbAddElementTopClick();
+    selectPart(Screw);
+    frame->tbAddElementTopClick();
+    EXPECT_EQ(content(), QStringList({Top + ": 2,5", FirstHole + ": ", Bottom + ": "}));
+    EXPECT_EQ(frame->Manager()->Pivot()->InstanceHolder()->PartType(), 2);
+
+    selectPart(PlainHole);
+    frame->bbAddApertureClick();
+    selectPart(PlainHole);
+    frame->bbAddApertureClick();
+    EXPECT_EQ(content(), QStringList({Top + ": 2,5", FirstHole + ": 9", Bottom + ": "}));
+    EXPECT_TRUE(frame->Manager()->FirstAperture());
+    // A part that is no hole adds nothing to a hole group.
+    selectPart(Washer);
+    frame->bbAddApertureClick();
+    EXPECT_EQ(content(), QStringList({Top + ": 2,5", FirstHole + ": 9", Bottom + ": "}));
+}
+
+TEST_F(FXCConfigFrameTest, WarningsAndPickFollowTheSetState) {
+    struct Step {
+        const char* label;
+        TJoiningType type;
+        const char* doc;
+        QStringList parts; // added in order (holes to their group)
+        QString parameter;
+        bool pickHidden;
+        QString warnings;
+        bool pick;
+    };
+    const QString need = "Необходимые действия:";
+    const Step steps[] = {
+        {"empty bolt set", jtBolt, "2D", {}, "", false, need + "\r\n- добавьте болт или винт;", false},
+        {"empty stud set", jtStud, "2D", {}, "", false, need + "\r\n- добавьте шпильку;", false},
+        {"empty eye-bolt set", jtEyeBolt, "2D", {}, "", false, need + "\r\n- добавьте рым-болт;", false},
+        {"bolt in 2D", jtBolt, "2D", {Bolt}, "", false, "", true},
+        {"bolt in 3D unpositioned",
+         jtBolt,
+         "3DSolid",
+         {Bolt},
+         "",
+         false,
+         need + "\r\n- укажите опорные объекты;",
+         false},
+        {"bolt in 3D, Pick hidden", jtBolt, "3DSolid", {Bolt}, "", true, "", true},
+        {"bolt in 3D, slave mode", jtBolt, "3DSolid", {Bolt}, "<SLAVESPC>TRUE</SLAVESPC>", false, "", true},
+        {"hole missing",
+         jtBoltAperture,
+         "2D",
+         {Bolt},
+         "",
+         false,
+         need + "\r\n- добавьте отверстие упорного конца;",
+         false},
+        // The screw's length cannot be checked against a hole that is not there.
+        {"holes missing",
+         jtScrewAperture,
+         "2D",
+         {Screw},
+         "",
+         false,
+         need + "\r\n- добавьте отверстие упорного конца;\r\n- добавьте отверстие ввинчиваемого конца;\r\n- "
+                "устраните ошибки в изделиях;\r\nВыделите изделие для более подробного описания проблемы.",
+         false},
+        {"hole given", jtBoltAperture, "2D", {Bolt, PlainHole}, "", false, "", true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.label);
+        main->parameters = s.parameter;
+        main->pick->setHidden(s.pickHidden);
+        start(s.type, s.doc);
+        for (const QString& p : s.parts) {
+            selectPart(p);
+            frame->tlFXCElementsDblClick();
+        }
+        frame->UpdateWarnings();
+        EXPECT_EQ(frame->mmWarnings->text().toStdString(), s.warnings.toStdString());
+        EXPECT_EQ(main->pick->isEnabled(), s.pick);
+        EXPECT_EQ(frame->btnPositioning->isVisibleTo(frame),
+                  QString(s.doc) == "3DSolid" && !s.pickHidden && s.parameter.isEmpty());
+    }
+}
+
+TEST_F(FXCConfigFrameTest, ThicknessQuestionOnAPositionedSet) {
+    start(jtBolt, "3DSolid");
+    selectPart(Bolt);
+    frame->tbAddElementTopClick();
+    // A set opened for editing counts as positioned.
+    main->parameters = "<FXCLOC></FXCLOC>";
+    start(jtBolt, "3DSolid");
+    ASSERT_TRUE(frame->WasPositioning());
+    const double width = frame->Manager()->FXCPackWidth();
+    ui.messageAnswers.push_back(mrNo);
+    frame->beFXCPackLength->setText("70");
+    frame->PackLengthButtonClick();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].Message,
+              "Изменение этого параметра приведет к потере опорных объектов. Продолжить?");
+    EXPECT_EQ(frame->beFXCPackLength->text(), FloatToText('.', width));
+    EXPECT_TRUE(frame->WasPositioning());
+
+    ui.messageAnswers.push_back(mrYes);
+    frame->beFXCPackLength->setText("70");
+    frame->PackLengthButtonClick();
+    EXPECT_FALSE(frame->WasPositioning());
+    EXPECT_EQ(frame->Manager()->FXCPackWidth(), 70);
+    // Empty text restores the width without a question.
+    frame->beFXCPackLength->setText("  ");
+    frame->PackLengthButtonClick();
+    EXPECT_EQ(frame->beFXCPackLength->text(), "70");
+    EXPECT_EQ(ui.messages.size(), 2);
+}
+
+TEST_F(FXCConfigFrameTest, PositioningButtonAndClosingTheWindow) {
+    const struct {
+        TJoiningType type;
+        const char* pivot;
+        const char* hole;
+        int command;
+    } cases[] = {
+        {jtBolt, Bolt, nullptr, 0},
+        {jtBoltAperture, Bolt, PlainHole, 0},
+    };
+    for (const auto& c : cases) {
+        start(c.type, "3DSolid");
+        selectPart(c.pivot);
+        frame->tlFXCElementsDblClick();
+        if (c.hole) {
+            selectPart(c.hole);
+            frame->tlFXCElementsDblClick();
+        }
+        main->show();
+        frame->btnPositioningClick();
+        EXPECT_EQ(main->command, frame->Manager()->FXCCommand());
+        EXPECT_TRUE(main->command == 768 || main->command == 1024 || main->command == 1280) << main->command;
+        EXPECT_EQ(main->location, frame->Manager()->GetFXCLocation(false, c.hole == nullptr));
+        EXPECT_FALSE(main->isVisible());
+        // Closing for positioning keeps the page.
+        main->pick->setEnabled(true);
+        frame->MainFormClosed();
+        EXPECT_TRUE(main->pick->isEnabled());
+    }
+    // An ordinary close hides the page and disables Pick.
+    main->pick->setEnabled(true);
+    frame->MainFormClosed();
+    EXPECT_FALSE(main->pick->isEnabled());
+}
+
+TEST_F(FXCConfigFrameTest, BackReturnsToTheSetTree) {
+    start(jtBolt);
+    frame->tbBackClick();
+    EXPECT_TRUE(main->calls.contains("tcCurrentTreeChange"));
+    EXPECT_FALSE(main->calls.contains("FilterFXCConfigTree"));
+    main->calls.clear();
+    main->parameters = "<FXCLOC></FXCLOC>";
+    start(jtBolt);
+    frame->tbBackClick();
+    EXPECT_TRUE(main->calls.contains("FilterFXCConfigTree"));
+}
+
+} // namespace
