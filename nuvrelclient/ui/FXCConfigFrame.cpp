@@ -1526,11 +1526,132 @@ void TfrFXCConfig::tbSaveAsClick() {
 // ---------------------------------------------------------------------------------------------------
 // Method response and preview
 
-automation::Ptr<trelmo::IBOResponse> TfrFXCConfig::GetFXCMethodResponse(const QString&) {
+namespace {
+
+// The first object of that class among the response's objects.
+automation::Ptr<trelmo::IBOObject> GetObjectByClassID(const automation::Ptr<trelmo::IBOResponse>& response,
+                                                      const QString& classID) {
+    try {
+        if (!response)
+            throw std::runtime_error("Response is nil");
+        if (classID.isEmpty())
+            throw std::runtime_error("Empty class ID");
+        for (int i = 0; i < response->count(); ++i)
+            if (const automation::Ptr<trelmo::IBOObject> o = response->object(i); o->classId() == classID)
+                return o;
+    } catch (const std::exception& e) {
+        LogFatalTo(QStringLiteral("Error in TfrFXCConfig.GetObjectByClassID with message: \"") +
+                   QString::fromUtf8(e.what()) + '"');
+    }
     return {};
 }
 
-void TfrFXCConfig::addPartMethod(const automation::Ptr<trelmo::IBOResponse>&, TElement*, int, int) {}
+} // namespace
+
+automation::Ptr<trelmo::IBOResponse> TfrFXCConfig::GetFXCMethodResponse(const QString& FileFormat) {
+    try {
+        const automation::Ptr<trelmo::IBOResponse> response =
+            automation::createObject<trelmo::IBOResponse>(trelmo::responseProgId());
+        const auto method = response->addObject(QStringLiteral("Method"), QString(), QString());
+        response->addObject(QStringLiteral("AssyPartsMethods"), QString(), QString());
+        const auto roles = response->addObject(QStringLiteral("BaseRoles"), QString(), QString());
+        const auto params = response->addObject(QStringLiteral("MethodParameters"), QString(), QString());
+        response->attributes()->add(QStringLiteral("FORMAT"), FileFormat);
+        params->attributes()->add(QStringLiteral("PackLength"),
+                                  FloatToText('.', fFXCManager->FXCPackWidth()));
+        params->attributes()->add(QStringLiteral("CutFlags"), QString::number(fCutFlags));
+        const TAbstractNode* typeNode = TContent::GetNodeByOID(fFXCManager->FXCOID());
+        roles->attributes()->add(QStringLiteral("Designation"),
+                                 typeNode ? TranslateDataText(typeNode->InternalName())
+                                          : fFXCManager->FXCDesignation());
+        method->attributes()->add(QStringLiteral("NV_IID"), fFXCManager->GetFXCLocation(false, false));
+        if (pn2DViews->isVisibleTo(this)) {
+            const auto extra =
+                response->addObject(QStringLiteral("AdditionalMethodParameters"), QString(), QString());
+            extra->attributes()->add(
+                QStringLiteral("BASE_DF140A40AB3446B8"),
+                QString::number(TFXCManager::GetViewIndexFromName(cbFXCView2D->currentText(), true)));
+        }
+        for (int i = 0; i < fFXCManager->ElementCount(); ++i)
+            if (TElement* e = fFXCManager->GetElement(i); e && e->InstanceHolder())
+                addPartMethod(response, e, i, 0);
+        if (TExternalElement* h = fFXCManager->FirstAperture(); h && h->InstanceHolder())
+            addPartMethod(response, h, -1, 1);
+        if (TExternalElement* h = fFXCManager->SecondAperture(); h && h->InstanceHolder())
+            addPartMethod(response, h, -1, 2);
+        return response;
+    } catch (const std::exception& e) {
+        LogFatalTo(QStringLiteral("Can't generate FXC MethodResponse: ") + ExceptionMessage(e));
+    }
+    return {};
+}
+
+void TfrFXCConfig::addPartMethod(const automation::Ptr<trelmo::IBOResponse>& response, TElement* element,
+                                 int index, int holeIndex) {
+    const double base = 0;
+    TInstanceHolder* IH = element->InstanceHolder();
+    IH->SetAttrValuesFromPT();
+    QString error;
+    const automation::Dispatch own = TContent::GetMethod(
+        IH, *fVXSystemState, response->attributes()->find(QStringLiteral("FORMAT"))->value(), error);
+    if (own.isNull())
+        throw std::runtime_error(error.toStdString());
+    const automation::Ptr<trelmo::IBOResponse> copy =
+        automation::createObject<trelmo::IBOResponse>(trelmo::responseProgId());
+    CopyResponseThroughXML(own, automation::Dispatch(copy));
+    const automation::Ptr<trelmo::IBOObject> ownMethod = GetObjectByClassID(copy, QStringLiteral("Method"));
+    const automation::Ptr<trelmo::IBOAttribute> body =
+        ownMethod ? ownMethod->attributes()->find(QStringLiteral("MethodBody"))
+                  : automation::Ptr<trelmo::IBOAttribute>();
+    if (!body || body->value().isEmpty()) {
+        LogWarningTo(QStringLiteral("Can't find MethodBody for part ") + IH->Designation());
+        return;
+    }
+    const auto partAttrs = GetObjectByClassID(response, QStringLiteral("Method"))
+                               ->objects()
+                               ->add(QStringLiteral("PartAttrs"), QString(), QString());
+    const auto partMethod = GetObjectByClassID(response, QStringLiteral("AssyPartsMethods"))
+                                ->objects()
+                                ->add(QStringLiteral("PartMethod"), IH->NodeOID(), QString());
+    for (int i = 0; i < copy->count(); ++i) {
+        const automation::Ptr<trelmo::IBOObject> o = copy->object(i);
+        const auto child = partMethod->objects()->add(o->classId(), o->objectId(), o->displayName());
+        const automation::Ptr<trelmo::IBOAttributeCollection> attrs = o->attributes();
+        for (int a = 0; a < attrs->count(); ++a)
+            child->attributes()->add(attrs->item(a)->name(), attrs->item(a)->value());
+    }
+    const auto attrs = partAttrs->attributes();
+    TPacket* packet = fFXCManager->Packet();
+    const double packetStart = packet ? packet->DistanceToOrigin() : 0;
+    if (holeIndex == 1) {
+        attrs->add(QStringLiteral("Index"), QStringLiteral("1"));
+        attrs->add(QStringLiteral("Distance"), FloatToText('.', packetStart - base));
+    } else if (holeIndex == 2) {
+        attrs->add(QStringLiteral("Index"), QStringLiteral("2"));
+        attrs->add(QStringLiteral("Distance"),
+                   FloatToText('.', fFXCManager->FXCPackWidth() + packetStart - base));
+    } else {
+        attrs->add(QStringLiteral("Index"), QString::number(index));
+        attrs->add(QStringLiteral("Distance"), FloatToText('.', element->DistanceToOrigin() - base));
+    }
+    const auto boolText = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+    attrs->add(QStringLiteral("Orientation"), boolText(element->Orientation()));
+    attrs->add(QStringLiteral("Hole"), boolText(holeIndex != 0));
+    attrs->add(QStringLiteral("OnPacket"),
+               boolText(holeIndex == 0 && index < fFXCManager->PacketIndex() && !isStudSet()));
+    attrs->add(QStringLiteral("PartType"), QString::number(element->PartType()));
+    const int type = element->ElementType();
+    if (!((type >= 1 && type <= 3) || type == 14)) {
+        try {
+            auto* external = dynamic_cast<TExternalElement*>(element);
+            if (!external)
+                throw std::runtime_error("no width");
+            attrs->add(QStringLiteral("Width"), FloatToText('.', external->Width()));
+        } catch (const std::exception&) {
+            LogWarningTo(QStringLiteral("Can't obtain part width"));
+        }
+    }
+}
 
 void TfrFXCConfig::InitViewer() {
     if (fViewer)

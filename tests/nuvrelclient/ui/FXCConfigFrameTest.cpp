@@ -1,10 +1,13 @@
 #include "nuvrelclient/ui/FXCConfigFrame.h"
 #include "nuvrelclient/core/Content.h"
 #include "nuvrelclient/core/InstanceHolder.h"
+#include "nuvrelclient/core/PartsServerProtocol.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
+#include "platform/automation/ClassRegistry.h"
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
+#include "tests/nuvrelclient/core/NuvrelTestSupport.h"
 #include "testsupport/nuvrelclient/QueuedClientUI.h"
 #include "testsupport/nuvrelclient/TestMainForm.h"
 
@@ -30,6 +33,7 @@ const char* const Washer = "C_FXWASHER11371";
 const char* const PlainHole = "C_FXHOLE9";
 const char* const PlainHole11 = "C_FXHOLE11";
 const char* const ThreadHole = "C_FXHOLE10";
+const char* const ThreadHole12 = "C_FXHOLE12";
 
 QString oidOf(TJoiningType t) {
     return QString::fromLatin1(JoiningTypeOIDs[t]);
@@ -46,8 +50,8 @@ protected:
         const struct {
             const char* id;
             int partType;
-        } parts[] = {{Bolt, 1},   {Screw, 2},     {Stud, 3},         {EyeBolt, 14},   {Nut, 4},
-                     {Washer, 5}, {PlainHole, 9}, {PlainHole11, 11}, {ThreadHole, 10}};
+        } parts[] = {{Bolt, 1},   {Screw, 2},     {Stud, 3},         {EyeBolt, 14},    {Nut, 4},
+                     {Washer, 5}, {PlainHole, 9}, {PlainHole11, 11}, {ThreadHole, 10}, {ThreadHole12, 12}};
         int index = 100;
         for (const auto& p : parts) {
             const bool hole = QString(p.id).startsWith("C_FXHOLE");
@@ -160,12 +164,12 @@ TEST_F(FXCConfigFrameTest, JoiningTypesGiveGroupsPartsAndDefaultsNames) {
         {jtScrew, {Top}, {Bolt, Screw, Washer}, "SCREW_JOIN_DEFAULT_CONFIG"},
         {jtScrewAperture,
          {Top, FirstHole, SecondHole},
-         {Bolt, ThreadHole, Screw, PlainHole, Washer},
+         {Bolt, ThreadHole, ThreadHole12, Screw, PlainHole, Washer},
          "SCREWAPR_JOIN_DEFAULT_CONFIG"},
         {jtStud, {Bottom}, {Nut, Stud, Washer}, "STUD_JOIN_DEFAULT_CONFIG"},
         {jtStudAperture,
          {SecondHole, FirstHole, Bottom},
-         {ThreadHole, Nut, PlainHole, Stud, Washer},
+         {ThreadHole, ThreadHole12, Nut, PlainHole, Stud, Washer},
          "STUDAPR_JOIN_DEFAULT_CONFIG"},
         {jtEyeBolt, {Top}, {EyeBolt, Washer}, "EYEBOLT_JOIN_DEFAULT_CONFIG"},
         {jtEyeBoltAperture, {Top, SecondHole}, {EyeBolt, Washer}, "EYEBOLTAPR_JOIN_DEFAULT_CONFIG"},
@@ -496,6 +500,119 @@ TEST_F(FXCConfigFrameTest, BackReturnsToTheSetTree) {
     start(jtBolt);
     frame->tbBackClick();
     EXPECT_TRUE(main->calls.contains("FilterFXCConfigTree"));
+}
+
+// "name=value" of every attribute of the object.
+QStringList attrsOf(const automation::Ptr<trelmo::IBOObject>& o) {
+    QStringList out;
+    for (int i = 0; i < o->attributes()->count(); ++i)
+        out << o->attributes()->item(i)->name() + "=" + o->attributes()->item(i)->value();
+    return out;
+}
+
+QStringList classesOf(const automation::Ptr<trelmo::IBOResponse>& r) {
+    QStringList out;
+    for (int i = 0; i < r->count(); ++i)
+        out << r->object(i)->classId();
+    return out;
+}
+
+automation::Ptr<trelmo::IBOObject> objectOf(const automation::Ptr<trelmo::IBOResponse>& r,
+                                            const QString& cls) {
+    for (int i = 0; i < r->count(); ++i)
+        if (r->object(i)->classId() == cls)
+            return r->object(i);
+    return {};
+}
+
+TEST_F(FXCConfigFrameTest, MethodResponseOfABoltSet) {
+    start(jtBoltAperture);
+    for (const char* part : {Bolt, Washer, Nut, PlainHole}) {
+        selectPart(part);
+        frame->tlFXCElementsDblClick();
+    }
+    frame->cbFXCView2D->setCurrentText("Сверху");
+    frame->cbDrawMiddle->setChecked(false);
+    frame->UpdateCutMask();
+    const auto r = frame->GetFXCMethodResponse("PREVPNG");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->attributes()->find("FORMAT")->value(), "PREVPNG");
+    EXPECT_EQ(classesOf(r), QStringList({"Method", "AssyPartsMethods", "BaseRoles", "MethodParameters",
+                                         "AdditionalMethodParameters"}));
+    EXPECT_EQ(attrsOf(objectOf(r, "MethodParameters")), QStringList({"PackLength=50", "CutFlags=2"}));
+    EXPECT_EQ(attrsOf(objectOf(r, "AdditionalMethodParameters")), QStringList({"BASE_DF140A40AB3446B8=5"}));
+    EXPECT_EQ(attrsOf(objectOf(r, "Method")),
+              QStringList({"NV_IID=" + frame->Manager()->GetFXCLocation(false, false)}));
+    EXPECT_EQ(objectOf(r, "BaseRoles")->attributes()->count(), 1);
+
+    // One entry per part: bolt, washer, (packet: none), nut, then the hole.
+    const auto parts = objectOf(r, "Method")->objects();
+    const auto methods = objectOf(r, "AssyPartsMethods")->objects();
+    ASSERT_EQ(parts->count(), 4);
+    ASSERT_EQ(methods->count(), 4);
+    TPacket* packet = frame->Manager()->Packet();
+    const struct {
+        const char* oid;
+        QString index, hole, onPacket, partType;
+        bool width;
+    } expected[] = {
+        {Bolt, "0", "False", "True", "1", false},
+        {Washer, "1", "False", "True", "5", true},
+        {Nut, "3", "False", "False", "4", true},
+        {PlainHole, "1", "True", "False", "9", true},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].oid);
+        const auto a = parts->item(i)->attributes();
+        EXPECT_EQ(a->find("Index")->value(), expected[i].index);
+        EXPECT_EQ(a->find("Hole")->value(), expected[i].hole);
+        EXPECT_EQ(a->find("OnPacket")->value(), expected[i].onPacket);
+        EXPECT_EQ(a->find("PartType")->value(), expected[i].partType);
+        EXPECT_EQ(bool(a->find("Width")), expected[i].width);
+        EXPECT_EQ(methods->item(i)->classId(), "PartMethod");
+        EXPECT_EQ(methods->item(i)->objectId(), expected[i].oid);
+        ASSERT_GE(methods->item(i)->objects()->count(), 1);
+        EXPECT_EQ(methods->item(i)->objects()->item(0)->classId(), "Method");
+        EXPECT_TRUE(methods->item(i)->objects()->item(0)->attributes()->exists("MethodBody"));
+    }
+    EXPECT_EQ(parts->item(3)->attributes()->find("Distance")->value(),
+              FloatToText('.', packet->DistanceToOrigin()));
+
+    // A 3D set carries no view.
+    start(jtBolt, "3DSolid");
+    selectPart(Bolt);
+    frame->tlFXCElementsDblClick();
+    const auto r3 = frame->GetFXCMethodResponse("WRL");
+    ASSERT_TRUE(r3);
+    EXPECT_FALSE(objectOf(r3, "AdditionalMethodParameters"));
+}
+
+TEST_F(FXCConfigFrameTest, SecondHoleDistanceAndPartsWithoutMethodBody) {
+    start(jtScrewAperture);
+    for (const char* part : {Screw, ThreadHole, ThreadHole12}) {
+        selectPart(part);
+        frame->tlFXCElementsDblClick();
+    }
+    ASSERT_TRUE(frame->Manager()->SecondAperture());
+    const auto r = frame->GetFXCMethodResponse("PREVPNG");
+    ASSERT_TRUE(r);
+    const auto parts = objectOf(r, "Method")->objects();
+    ASSERT_EQ(parts->count(), 3);
+    const double start = frame->Manager()->Packet()->DistanceToOrigin();
+    EXPECT_EQ(parts->item(2)->attributes()->find("Index")->value(), "2");
+    EXPECT_EQ(parts->item(2)->attributes()->find("Distance")->value(), FloatToText('.', 50 + start));
+
+    // A method reply without "MethodBody" adds nothing for its part.
+    const auto empty = automation::createObject<trelmo::IBOResponse>(trelmo::responseProgId());
+    empty->addObject("Method", "M", "")->attributes()->add("URL", "/tmp/");
+    server.setTopicReply(nvserver::topic::GetMethod, empty);
+    const auto r2 = frame->GetFXCMethodResponse("PREVPNG");
+    ASSERT_TRUE(r2);
+    EXPECT_EQ(objectOf(r2, "Method")->objects()->count(), 0);
+    EXPECT_EQ(objectOf(r2, "AssyPartsMethods")->objects()->count(), 0);
+    TSystemLog::Done();
+    const QStringList log = logLines(TSystemLog::GetPath(ddAppData) + NuvrelLogFileName);
+    EXPECT_GE(log.filter("Can't find MethodBody for part ").size(), 3);
 }
 
 } // namespace
