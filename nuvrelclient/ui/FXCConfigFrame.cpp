@@ -1673,11 +1673,111 @@ void TfrFXCConfig::btnRepaintPreviewClick() {
                                                                     : tr_("Перерисовать чертеж"));
 }
 
-void TfrFXCConfig::RepaintPreview() {}
-
-void TfrFXCConfig::paintPreview(QPainter& painter) {
-    painter.drawImage((pbPreview->width() - FPreviewBMP.width()) / 2,
-                      (pbPreview->height() - FPreviewBMP.height()) / 2, FPreviewBMP);
+void TfrFXCConfig::RepaintPreview() {
+    const QColor background = pnPreviewImage->palette().color(QPalette::Window);
+    FPreviewBMP = QImage(pbPreview->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    FPreviewBMP.fill(background);
+    const bool solid = FDocType == QLatin1String("3DSolid");
+    if (!solid)
+        DoneViewer();
+    try {
+        TServerConnect* server = fVXSystemState ? fVXSystemState->ServerConnect : nullptr;
+        if (!server || !server->ServerIsAssigned())
+            return;
+        const automation::Ptr<trelmo::IBOResponse> response =
+            GetFXCMethodResponse(solid ? QStringLiteral("WRL") : QStringLiteral("PREVPNG"));
+        if (!response)
+            return;
+        const QVariant reply = server->GetFXCPrew2(response->xml());
+        const QByteArray bytes = reply.toByteArray();
+        if (bytes.size() > MaxPreviewBytes) {
+            LogWarningTo(QStringLiteral("FXC preview refused: ") + QString::number(bytes.size()) +
+                         QStringLiteral(" bytes"));
+            return;
+        }
+        if (!solid) {
+            QImage picture;
+            if (!picture.loadFromData(bytes, "PNG") || picture.width() > MaxPreviewSide ||
+                picture.height() > MaxPreviewSide) {
+                LogWarningTo(QStringLiteral("FXC preview is no picture: ") + QString::number(bytes.size()) +
+                             QStringLiteral(" bytes"));
+                return;
+            }
+            const double ratio = std::min(double(FPreviewBMP.width()) / picture.width(),
+                                          double(FPreviewBMP.height()) / picture.height());
+            const QImage scaled = picture.scaled(std::max(1, int(std::lround(picture.width() * ratio))),
+                                                 std::max(1, int(std::lround(picture.height() * ratio))),
+                                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            QPainter painter(&FPreviewBMP);
+            painter.drawImage((FPreviewBMP.width() - scaled.width()) / 2,
+                              (FPreviewBMP.height() - scaled.height()) / 2, scaled);
+        } else {
+            InitViewer();
+            try {
+                fViewer->Clear();
+                fViewer->LoadVRMLFromVariant(bytes);
+            } catch (const std::exception& e) {
+                fViewer->Clear();
+                LogWarningTo(QStringLiteral("FXC preview is no model: ") + ExceptionMessage(e));
+            }
+            fViewer->ZoomToFit();
+            fViewer->DrawScene();
+        }
+    } catch (const std::exception& e) {
+        LogWarningTo(QStringLiteral("FXC preview failed: ") + ExceptionMessage(e));
+    }
+    pbPreview->update();
 }
 
-void TfrFXCConfig::previewMouse(QEvent*) {}
+void TfrFXCConfig::paintPreview(QPainter& painter) {
+    painter.drawImage(int(std::lround((pbPreview->width() - FPreviewBMP.width()) / 2.0)),
+                      int(std::lround((pbPreview->height() - FPreviewBMP.height()) / 2.0)), FPreviewBMP);
+}
+
+void TfrFXCConfig::previewMouse(QEvent* event) {
+    if (!fViewer)
+        return;
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        fViewer->Zoom(TFXCManager::GetOptimalScale(float(pnPreviewImage->width()) /
+                                                   float(std::max(1, pnPreviewImage->height()))));
+        fViewer->Centralize();
+        fViewer->DrawScene();
+        return;
+    case QEvent::MouseButtonPress: {
+        const auto* m = static_cast<QMouseEvent*>(event);
+        FMouseDowned = true;
+        FMouseButton = m->button();
+        FMouseDownX = int(m->position().x());
+        FMouseDownY = int(m->position().y());
+        if (FMouseButton == Qt::LeftButton)
+            fViewer->BeginRotate(FMouseDownX, FMouseDownY);
+        return;
+    }
+    case QEvent::MouseMove: {
+        const auto* m = static_cast<QMouseEvent*>(event);
+        if (!FMouseDowned || FDocType == QLatin1String("2D"))
+            return;
+        const int x = int(m->position().x()), y = int(m->position().y());
+        if (FMouseButton == Qt::LeftButton) {
+            fViewer->Rotate(x, y);
+        } else if (FMouseButton == Qt::RightButton) {
+            fViewer->Move(FMouseDownX, FMouseDownY, x, y);
+            FMouseDownX = x;
+            FMouseDownY = y;
+        } else if (FMouseButton == Qt::MiddleButton) {
+            fViewer->Zoom(std::clamp(fViewer->GetScale() + float(FMouseDownY - y) / 100.0f, 0.5f, 4.0f));
+            FMouseDownY = y;
+        }
+        fViewer->DrawScene();
+        return;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::Leave:
+        FMouseDowned = false;
+        FMouseButton = Qt::NoButton;
+        return;
+    default:
+        return;
+    }
+}

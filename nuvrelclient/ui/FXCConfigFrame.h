@@ -45,6 +45,10 @@ constexpr int Table = Qt::UserRole + 12;
 // It drives one TFXCManager and reaches the selection window only through IMainForm.
 class TfrFXCConfig : public QWidget {
 public:
+    // What a preview reply may be: larger replies and pictures are refused unread.
+    static constexpr qint64 MaxPreviewBytes = 32 * 1024 * 1024;
+    static constexpr int MaxPreviewSide = 8192;
+
     explicit TfrFXCConfig(QWidget* parent = nullptr);
     ~TfrFXCConfig() override;
 

@@ -731,7 +731,7 @@ private:
         QMutexLocker lock(&state_->mutex);
         for (int i : p.byRef)
             args[i] = state_->refResults.value(p.id).value(
-                i, p.id == ids::GetFXCPrew2 ? QVariant(QByteArray("PREVIEW"))
+                i, p.id == ids::GetFXCPrew2 ? QVariant(previewOf(automation::argString(args, 0)))
                                             : QVariant(i == 2 ? QVariant(0) : QVariant(QString())));
         if (state_->results.contains(p.id))
             return state_->results.value(p.id);
@@ -743,6 +743,24 @@ private:
         default:
             return {};
         }
+    }
+
+    // What the preview request gives by the format of the set's response: a small picture for
+    // "PREVPNG", a small model for "WRL", else bytes of neither kind.
+    QByteArray previewOf(const QString& responseXml) const {
+        static const QRegularExpression format(
+            QStringLiteral("<name>FORMAT</name>\\s*<value>([^<]*)</value>"));
+        const QString kind = format.match(responseXml).captured(1);
+        if (kind == QLatin1String("PREVPNG")) // 8 x 4 red pixels
+            return QByteArray::fromBase64(
+                "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAECAIAAAA8r+mnAAAAEUlEQVR42mP4z8CAFTFQTwIAWl4f4"
+                "Q122OMAAAAASUVORK5CYII=");
+        if (kind == QLatin1String("WRL")) {
+            QFile model(catalogue_->vault + QStringLiteral("methods/Nut_5915.wrl"));
+            if (model.open(QIODevice::ReadOnly))
+                return model.readAll();
+        }
+        return QByteArray("PREVIEW");
     }
 
     QString attribute(const QString& name) const {

@@ -3,6 +3,7 @@
 #include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/OGLViewer.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/system/Registry.h"
@@ -613,6 +614,51 @@ TEST_F(FXCConfigFrameTest, SecondHoleDistanceAndPartsWithoutMethodBody) {
     TSystemLog::Done();
     const QStringList log = logLines(TSystemLog::GetPath(ddAppData) + NuvrelLogFileName);
     EXPECT_GE(log.filter("Can't find MethodBody for part ").size(), 3);
+}
+
+TEST_F(FXCConfigFrameTest, PreviewPictureModelOrNothing) {
+    // 2D: the server's picture (8 x 4 red) scaled into the box, aspect kept, centred.
+    start(jtBolt);
+    selectPart(Bolt);
+    frame->tlFXCElementsDblClick();
+    frame->pbPreview->resize(100, 60);
+    frame->btnRepaintPreviewClick();
+    EXPECT_EQ(frame->btnRepaintPreview->text(), "Перерисовать чертеж");
+    EXPECT_FALSE(frame->btnRepaintPreview->isEnabled());
+    const QImage& picture = frame->PreviewImage();
+    ASSERT_EQ(picture.size(), QSize(100, 60));
+    EXPECT_EQ(QColor(picture.pixel(50, 30)), QColor(Qt::red));
+    EXPECT_EQ(QColor(picture.pixel(50, 2)), QColor(Qt::white)); // 100 x 50 leaves 5 above and below
+    EXPECT_EQ(QColor(picture.pixel(50, 57)), QColor(Qt::white));
+    EXPECT_EQ(QColor(picture.pixel(2, 30)), QColor(Qt::red));
+    frame->tbRotateClick();
+    EXPECT_TRUE(frame->btnRepaintPreview->isEnabled());
+
+    // 3D: the model goes into the viewer.
+    start(jtBolt, "3DSolid");
+    selectPart(Bolt);
+    frame->tlFXCElementsDblClick();
+    frame->btnRepaintPreviewClick();
+    EXPECT_EQ(frame->btnRepaintPreview->text(), "Перерисовать модель");
+    ASSERT_TRUE(frame->Viewer());
+    EXPECT_GT(frame->Viewer()->Points().Count(), 0);
+    EXPECT_GT(frame->Viewer()->PointIndexes().Count(), 0);
+
+    // Bytes of neither kind leave both empty.
+    server.setRefResult(nvserver::dispid::GetFXCPrew2, 1, QByteArray("\x89PNG garbage"));
+    frame->btnRepaintPreviewClick();
+    ASSERT_TRUE(frame->Viewer());
+    EXPECT_EQ(frame->Viewer()->Points().Count(), 0);
+    start(jtBolt);
+    selectPart(Bolt);
+    frame->tlFXCElementsDblClick();
+    frame->pbPreview->resize(100, 60);
+    frame->btnRepaintPreviewClick();
+    EXPECT_EQ(QColor(frame->PreviewImage().pixel(50, 30)), QColor(Qt::white));
+    EXPECT_FALSE(frame->Viewer());
+    TSystemLog::Done();
+    const QStringList log = logLines(TSystemLog::GetPath(ddAppData) + NuvrelLogFileName);
+    EXPECT_EQ(log.filter("FXC preview is no picture").size(), 1);
 }
 
 } // namespace
