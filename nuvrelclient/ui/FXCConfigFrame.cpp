@@ -45,6 +45,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+namespace ent = nvserver::entity;
+
 namespace {
 
 const QString FilteredMark = QStringLiteral("FILTERED");
@@ -1466,6 +1468,30 @@ void TfrFXCConfig::btnPositioningClick() {
 // ---------------------------------------------------------------------------------------------------
 // Saved sets
 
+namespace {
+
+const QString FXCPackage = QStringLiteral("Base_FXC");
+const QString FXCMethodsPackID = QStringLiteral("FXCMethodsPackOID");
+const QString FXCMethodsPackName = QStringLiteral("FXCMethodsPack");
+const QString FXCParentClass = QStringLiteral("SYS_SUPERPART");
+
+TServerConnect& serverOf(TVXSystemState* state) {
+    if (!state || !state->ServerConnect || !state->ServerConnect->ServerIsAssigned())
+        throw std::runtime_error("no server connection");
+    return *state->ServerConnect;
+}
+
+// The method, made when missing, linked to the class.
+void ensureMethod(TServerConnect& server, const QString& id, const QString& base, const QString& path,
+                  const automation::Dispatch& cls, const automation::Dispatch& pack) {
+    const automation::Dispatch existing = server.MethodByID(id);
+    const automation::Dispatch method = server.ForceMethod(id, id, path, cls, base, true, pack);
+    if (!existing.isNull())
+        method.call(ent::LinkMethodClass, {cls.get(ent::Handle)});
+}
+
+} // namespace
+
 void TfrFXCConfig::SaveFXCConfig(const QString& nCode, TFXCSavingType SavingType, const QString& ClassName) {
     LogEventTo(QStringLiteral("Saving FXC configuration with code: '") + nCode + QStringLiteral("'..."));
     WaitCursor wait;
@@ -1480,23 +1506,81 @@ void TfrFXCConfig::SaveFXCConfig(const QString& nCode, TFXCSavingType SavingType
             const QString key =
                 sessionDocType() == QLatin1String("3DSolid") ? FXCDefaults3DKey : FXCDefaults2DKey;
             platform::RegistryKey reg(platform::Registry::root(platform::RegistryRoot::CurrentUser), key);
-            reg.create();
-            if (!reg.writeString(nCode, location))
-                throw std::runtime_error("registry write failed");
+            if (!reg.create() || !reg.writeString(nCode, location))
+                throw std::runtime_error("the registry cannot be written");
             break;
         }
-        case stSaveExisting:
-        case stSaveAsNew:
-            Q_UNUSED(ClassName);
-            throw std::runtime_error("saving on the server is not available");
+        case stSaveExisting: {
+            TServerConnect& server = serverOf(fVXSystemState);
+            server.PackageByID(FXCPackage);
+            server.ClassificationNodeByID(fFXCManager->FXCOID());
+            const automation::Dispatch entity = server.GMClassByID(nCode);
+            if (entity.isNull())
+                throw std::runtime_error("no saved set " + nCode.toStdString());
+            if (!ClassName.isEmpty())
+                entity.put(ent::Name, TFXCInstances::GenerateFXCName(ClassName));
+            const QString description = fFXCManager->FXCDescription();
+            entity.put(ent::FXCLocationText, fFXCManager->GetFXCLocation(false, false));
+            entity.put(ent::Description, description);
+            server.SaveModelChanges();
+            if (TAbstractNode* node = TContent::GetNodeByOID(nCode)) {
+                node->SetDescription(description);
+                TContent::SetClassName(node, TServerDispAdapter::VarText(entity.get(ent::Name)),
+                                       *fVXSystemState);
+            }
+            break;
+        }
+        case stSaveAsNew: {
+            TServerConnect& server = serverOf(fVXSystemState);
+            QString name = fFXCManager->FXCDesignation();
+            if (!InputText(tr_("Введите имя нового набора"), *fVXSystemState, name, tr_("Сохранение набора")))
+                return;
+            if (name.size() >= 256)
+                name.truncate(255);
+            const QString code = NewGUIDName();
+            if (code.isEmpty())
+                throw std::runtime_error("no class code");
+            fFXCManager->SetFXCCode(code);
+            const QString typeOID = fFXCManager->FXCOID();
+            const automation::Dispatch parent = server.GMClassByID(FXCParentClass);
+            const automation::Dispatch pack = server.PackageByID(FXCPackage);
+            const automation::Dispatch classif = server.ClassificationNodeByID(typeOID);
+            if (parent.isNull() || pack.isNull() || classif.isNull())
+                throw std::runtime_error("the server has no place for saved sets");
+            const QString picture = fFXCManager->ConfigPicture();
+            const QString className = TFXCInstances::GenerateFXCName(name);
+            const automation::Dispatch cls =
+                server.CreateGMClass(code, className, picture, classif, pack, parent);
+            if (fRootFXCContent)
+                fRootFXCContent->setText(0, FCurrJTName + QStringLiteral(": ") + name);
+            const QString description = fFXCManager->FXCDescription();
+            cls.put(ent::FXCLocationText, fFXCManager->GetFXCLocation(false, false));
+            cls.put(ent::Description, description);
+            const automation::Dispatch methods =
+                server.ForcePackage(FXCMethodsPackID, FXCMethodsPackName, pack);
+            ensureMethod(server, QStringLiteral("FXC_AbstractMethod_3D"),
+                         QStringLiteral("BASE_AFB2BAC5DFC04ACB"),
+                         QStringLiteral("\"userdata/methods/teskar/3D/\""), cls, methods);
+            ensureMethod(server, QStringLiteral("FXC_AbstractMethod_2D_lfr"),
+                         QStringLiteral("BASE_BA4CFE41109C4F83"),
+                         QStringLiteral("\"userdata/methods/teskar/2D/\""), cls, methods);
+            server.SaveModelChanges();
+            const int indexID = server.AddIndexClass(code, className, description, typeOID, picture);
+            if (TAbstractNode* node =
+                    TContent::AddNode(code, className, indexID, nodetype::FXCSet, typeOID)) {
+                node->SetImageFile(fFXCManager->GetConfigImagePath());
+                node->SetHasLoadedImage(false);
+                node->SetDescription(description);
+            }
+            break;
+        }
         default:
             LogFatalTo(QStringLiteral("Unknown FXC Saving Type: ") + QString::number(int(SavingType)));
             return;
         }
         fFXCManager->SetSavedLocation(fFXCManager->GetFXCLocation(false, false));
     } catch (const std::exception& e) {
-        LogFatalTo(QStringLiteral("Can't save FXC configuration") + QStringLiteral(": ") +
-                   QString::fromUtf8(e.what()));
+        LogFatalTo(QStringLiteral("Can't save FXC configuration: ") + ExceptionMessage(e));
     }
 }
 
@@ -1504,22 +1588,64 @@ bool TfrFXCConfig::LoadFXCConfig(const QString& nCode) {
     WaitCursor wait;
     LogEventTo(QStringLiteral("Loading FXC configuration with code: '") + nCode + QStringLiteral("'..."));
     try {
-        throw std::runtime_error("loading from the server is not available");
+        TServerConnect& server = serverOf(fVXSystemState);
+        const automation::Dispatch entity = server.GMClassByID(nCode);
+        if (entity.isNull())
+            return false;
+        GoToFXCLocation(TServerDispAdapter::VarText(entity.get(ent::FXCLocationText)), sessionDocType());
+        if (fRootFXCContent)
+            fRootFXCContent->setText(0, FCurrJTName + QStringLiteral(": ") +
+                                            TServerDispAdapter::VarText(entity.get(ent::Name)));
+        fFXCManager->SetSavedLocation(fFXCManager->GetFXCLocation(false, false));
+        return true;
     } catch (const std::exception& e) {
-        LogFatalTo(QStringLiteral("Can't load FXC configuration.") + QString::fromUtf8(e.what()));
+        LogFatalTo(QStringLiteral("Can't load FXC configuration.") + ExceptionMessage(e));
     }
     return false;
 }
 
-void TfrFXCConfig::DeleteFXCConfig() {}
+void TfrFXCConfig::DeleteFXCConfig() {
+    WaitCursor wait;
+    try {
+        if (!fVXSystemState || !fVXSystemState->ServerConnect ||
+            !fVXSystemState->ServerConnect->ServerIsAssigned())
+            return;
+        IMainForm* main = mainForm();
+        QTreeView* tree = main ? main->Tree() : nullptr;
+        const QModelIndex current = tree ? tree->currentIndex().siblingAtColumn(0) : QModelIndex();
+        auto* node = static_cast<TAbstractNode*>(current.data(treerole::Node).value<void*>());
+        if (!node)
+            return;
+        if (ShowMessageDialog(NuvrelCaption(),
+                              tr_("Удалить набор") + ' ' + current.data(Qt::DisplayRole).toString() + '?',
+                              TMsgDlgType::mtConfirmation, mb::Yes | mb::No, 0) != mrYes)
+            return;
+        TServerConnect& server = serverOf(fVXSystemState);
+        if (!server.DeleteFXCGMClass(node->OID()))
+            throw std::runtime_error("the server kept the class");
+        const int indexID = node->IndexID();
+        TContent::DelNode(node, *fVXSystemState);
+        LogEventTo(QStringLiteral("Deleting FXC configuration. Class was deleted from base"));
+        server.DelIndexClass(indexID);
+        LogEventTo(QStringLiteral("Deleting FXC configuration. Class was deleted from Indexbase"));
+        tree->model()->removeRow(current.row(), current.parent());
+    } catch (const std::exception& e) {
+        LogFatalTo(QStringLiteral("Can't to delete FXC configuration. Message: ") + ExceptionMessage(e));
+    }
+}
 
 void TfrFXCConfig::tbSaveClick() {
-    SaveFXCConfig(fFXCManager->FXCCode(), stSaveExisting, QString());
+    const QString code = fFXCManager->FXCCode();
+    const TAbstractNode* node = code.isEmpty() ? nullptr : TContent::GetNodeByOID(code);
+    if (node && !node->Deleted())
+        SaveFXCConfig(code, stSaveExisting, QString());
+    else
+        SaveFXCConfig(code, stSaveAsNew, QString());
     FXCConfigShow();
 }
 
 void TfrFXCConfig::tbSaveAsClick() {
-    SaveFXCConfig(QString(), stSaveAsNew, QString());
+    SaveFXCConfig(fFXCManager->FXCCode(), stSaveAsNew, QString());
     FXCConfigShow();
 }
 

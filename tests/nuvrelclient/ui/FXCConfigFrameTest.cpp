@@ -2,6 +2,7 @@
 #include "nuvrelclient/core/Content.h"
 #include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
+#include "nuvrelclient/core/ServerConnect.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/OGLViewer.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
@@ -659,6 +660,126 @@ TEST_F(FXCConfigFrameTest, PreviewPictureModelOrNothing) {
     TSystemLog::Done();
     const QStringList log = logLines(TSystemLog::GetPath(ddAppData) + NuvrelLogFileName);
     EXPECT_EQ(log.filter("FXC preview is no picture").size(), 1);
+}
+
+namespace ent = nvserver::entity;
+
+TEST_F(FXCConfigFrameTest, SavedSetsOnTheServer) {
+    selectSetType(jtBolt);
+    start(jtBolt);
+    selectPart(Bolt);
+    frame->tlFXCElementsDblClick();
+    TServerConnect& link = *session.ServerConnect;
+
+    // Save as: a name of 300 characters keeps 255; class, methods, index entry and node are made.
+    const QString longName = QString(300, QChar(u'н'));
+    ui.inputAnswers.push_back({true, longName});
+    frame->tbSaveAsClick();
+    ASSERT_EQ(ui.inputs.size(), 1);
+    EXPECT_EQ(ui.inputs[0],
+              "session|Введите имя нового набора|Сохранение набора|" + frame->Manager()->FXCDesignation());
+    const QString code = frame->Manager()->FXCCode();
+    ASSERT_EQ(code.size(), 36) << code.toStdString();
+    const automation::Dispatch cls = link.GMClassByID(code);
+    ASSERT_FALSE(cls.isNull());
+    EXPECT_EQ(TServerDispAdapter::VarText(cls.get(ent::Name)), longName.left(255));
+    const QString stored = TServerDispAdapter::VarText(cls.get(ent::FXCLocationText));
+    EXPECT_EQ(stored.section(';', 6, 6), code); // a server set keeps its code
+    EXPECT_EQ(TServerDispAdapter::VarText(cls.get(ent::Description)), frame->Manager()->FXCDescription());
+    EXPECT_EQ(automation::variantToInt(cls.get(ent::MethodCount)), 2);
+    EXPECT_FALSE(link.PackageByID("FXCMethodsPackOID").isNull());
+    const QList<QVariantList> added = callsOf(nvserver::dispid::AddIndexClass);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0][1].toString(), code);
+    EXPECT_EQ(added[0][4].toString(), oidOf(jtBolt));
+    TAbstractNode* node = TContent::GetNodeByOID(code);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->NodeType(), nodetype::FXCSet);
+    EXPECT_EQ(node->ParentOID(), oidOf(jtBolt));
+    EXPECT_EQ(node->IndexID(), 5000);
+    EXPECT_EQ(frame->RootFXCContent()->text(0), "Набор: " + longName.left(255));
+    EXPECT_FALSE(frame->Manager()->ConfigIsChanged());
+
+    // The user's default never carries the code.
+    frame->SaveFXCConfig("BOLT_JOIN_DEFAULT_CONFIG", stSaveToReg, QString());
+    const QString def = defaults(FXCDefaults2DKey).readString("BOLT_JOIN_DEFAULT_CONFIG", QString());
+    EXPECT_TRUE(def.section(';', 6, 6).isEmpty()) << def.toStdString();
+    EXPECT_FALSE(def.contains(code));
+
+    // Save updates the same class.
+    frame->cbFXCThreadDiameter->setCurrentText("12");
+    frame->tbSaveClick();
+    EXPECT_EQ(ui.inputs.size(), 1);
+    EXPECT_EQ(TServerDispAdapter::VarText(link.GMClassByID(code).get(ent::FXCLocationText)),
+              frame->Manager()->GetFXCLocation(false, false));
+
+    // Load: the set comes back from its location, the root named after it.
+    start(jtScrew);
+    EXPECT_TRUE(frame->LoadFXCConfig(code));
+    EXPECT_EQ(frame->JoiningType(), jtBolt);
+    EXPECT_EQ(frame->Manager()->FXCCode(), code);
+    EXPECT_EQ(frame->Manager()->FXCThreadDiameter(), 12);
+    EXPECT_EQ(frame->RootFXCContent()->text(0), "Набор: " + longName.left(255));
+    EXPECT_EQ(content().first(), Top + ": 1");
+    EXPECT_FALSE(frame->LoadFXCConfig("NO_SUCH_SET"));
+
+    // Delete asks, then removes class, node and index entry.
+    model.clear();
+    auto* row = new QStandardItem("Мой набор");
+    row->setData(QVariant::fromValue<void*>(node), treerole::Node);
+    model.appendRow(row);
+    main->tree->setCurrentIndex(model.index(0, 0));
+    ui.messageAnswers.push_back(mrNo);
+    frame->DeleteFXCConfig();
+    EXPECT_FALSE(link.GMClassByID(code).isNull());
+    ui.messageAnswers.push_back(mrYes);
+    frame->DeleteFXCConfig();
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_EQ(ui.messages[1].Message, "Удалить набор Мой набор?");
+    EXPECT_EQ(ui.messages[1].Caption, "Библиотека Nuvrel");
+    EXPECT_TRUE(link.GMClassByID(code).isNull());
+    EXPECT_TRUE(node->Deleted());
+    const QList<QVariantList> dropped = callsOf(nvserver::dispid::DelIndexClass);
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_EQ(dropped[0][0].toInt(), 5000);
+    EXPECT_EQ(model.rowCount(), 0);
+
+    // Save on a code the catalogue no longer knows acts as Save as.
+    start(jtBolt);
+    selectPart(Bolt);
+    frame->tlFXCElementsDblClick();
+    frame->Manager()->SetFXCCode(code);
+    ui.inputAnswers.push_back({false, QString()});
+    frame->tbSaveClick();
+    EXPECT_EQ(ui.inputs.size(), 2);
+    EXPECT_EQ(callsOf(nvserver::dispid::AddIndexClass).size(), 1); // cancelled: nothing made
+}
+
+TEST_F(FXCConfigFrameTest, SavedSetFailuresAreLoggedNotRaised) {
+    selectSetType(jtBolt);
+    start(jtBolt);
+    server.injectFault(partsfixture::Fault::Fail, nvserver::dispid::Entity);
+    EXPECT_FALSE(frame->LoadFXCConfig("ANY"));
+    ui.inputAnswers.push_back({true, "Набор"});
+    server.injectFault(partsfixture::Fault::Fail, nvserver::dispid::Entity);
+    frame->tbSaveAsClick();
+    TAbstractNode* node = TContent::GetNodeByOID(oidOf(jtBolt));
+    model.clear();
+    auto* row = new QStandardItem("Набор");
+    row->setData(QVariant::fromValue<void*>(node), treerole::Node);
+    model.appendRow(row);
+    main->tree->setCurrentIndex(model.index(0, 0));
+    ui.messageAnswers.push_back(mrYes);
+    server.injectFault(partsfixture::Fault::Fail, nvserver::dispid::Entity);
+    frame->DeleteFXCConfig();
+    EXPECT_EQ(model.rowCount(), 1);
+    frame->SaveFXCConfig("X", TFXCSavingType(7), QString());
+    TSystemLog::Done();
+    const QStringList log = logLines(TSystemLog::GetPath(ddAppData) + NuvrelLogFileName);
+    EXPECT_EQ(log.filter("Can't load FXC configuration.").size(), 1);
+    EXPECT_EQ(log.filter("Can't save FXC configuration").size(), 1);
+    EXPECT_EQ(log.filter("Can't to delete FXC configuration. Message: ").size(), 1);
+    EXPECT_EQ(log.filter("Unknown FXC Saving Type: 7").size(), 1);
 }
 
 } // namespace
