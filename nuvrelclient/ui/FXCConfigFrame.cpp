@@ -445,6 +445,11 @@ void TfrFXCConfig::CreateFXCConfig(const QString& typeOID, const QString& DocTyp
     btnPositioning->setVisible(DocType == QLatin1String("3DSolid") && !FInSlaveSpcMode && pickVisible);
 
     FJoiningType = JoiningTypeByOID(typeOID);
+    // A size window kept open for measuring shows a table of the set that goes now.
+    if (FFXCContentDblClicked && fVXSystemState)
+        if (TGUIForms* forms = TGUIForms::Of(*fVXSystemState))
+            forms->FreePTForm();
+    FFXCContentDblClicked = false;
     tlFXCContent->clear();
     fFXCManager->Done();
     fFXCManager->TopElementsNode = fFXCManager->BottomElementsNode = nullptr;
@@ -1275,11 +1280,12 @@ void TfrFXCConfig::ShowPT(TParamTable* APT, bool AfterMeasure) {
     if (!form)
         return;
     if (AfterMeasure) {
-        const qsizetype a = FParameter.indexOf(QLatin1String("<MEASURE>"));
-        const qsizetype b = a < 0 ? -1 : FParameter.indexOf(QLatin1String("</MEASURE>"), a);
+        const QString parameter = mainForm() ? mainForm()->Parametr() : QString();
+        const qsizetype a = parameter.indexOf(QLatin1String("<MEASURE>"));
+        const qsizetype b = a < 0 ? -1 : parameter.indexOf(QLatin1String("</MEASURE>"), a);
         form->edMeasureValueAction->setVisible(b >= 0);
         if (b >= 0)
-            form->edMeasureValue->setText(FParameter.mid(a + 9, b - a - 9));
+            form->edMeasureValue->setText(parameter.mid(a + 9, b - a - 9));
     }
     const int result = form->exec();
     if (result == 17) {

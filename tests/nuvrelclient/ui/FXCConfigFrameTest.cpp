@@ -3,13 +3,18 @@
 #include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "nuvrelclient/core/ServerConnect.h"
+#include "nuvrelclient/ui/FilterGrid.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/OGLViewer.h"
+#include "nuvrelclient/ui/ParamTableForm.h"
+#include "nuvrelclient/ui/ParamTableFrame.h"
+#include "nuvrelclient/ui/SmallDialogs.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
 #include "tests/nuvrelclient/core/NuvrelTestSupport.h"
+#include "tests/nuvrelclient/ui/UiTestSupport.h"
 #include "testsupport/nuvrelclient/QueuedClientUI.h"
 #include "testsupport/nuvrelclient/TestMainForm.h"
 
@@ -780,6 +785,76 @@ TEST_F(FXCConfigFrameTest, SavedSetFailuresAreLoggedNotRaised) {
     EXPECT_EQ(log.filter("Can't save FXC configuration").size(), 1);
     EXPECT_EQ(log.filter("Can't to delete FXC configuration. Message: ").size(), 1);
     EXPECT_EQ(log.filter("Unknown FXC Saving Type: 7").size(), 1);
+}
+
+TEST_F(FXCConfigFrameTest, SizeWindowFromTheContentTree) {
+    start(jtBolt);
+    selectPart(Bolt);
+    frame->tlFXCElementsDblClick();
+    QTreeWidgetItem* bolt = frame->Manager()->TopElementsNode->child(0);
+    QTreeWidgetItem* sizes = nullptr;
+    for (int i = 0; i < bolt->childCount(); ++i)
+        if (bolt->child(i)->text(1) == "Размеры")
+            sizes = bolt->child(i);
+    ASSERT_TRUE(sizes);
+    frame->tlFXCContent->setCurrentItem(sizes->child(0));
+
+    // The connection's columns (diameter 3, step 5) cannot be chosen; 17 keeps the window for measuring.
+    QStringList enabled;
+    main->afterMeasure = true;
+    whenModal([&](QDialog* d) {
+        auto* form = static_cast<TfrmParamTable*>(d);
+        for (int c = 0; c < form->GetPT()->ColCount(); ++c)
+            enabled << form->GetPT()->GetColName(c) + "=" +
+                           (form->Frame()->Grid()->CellEnabled(c) ? "on" : "off");
+        d->done(17);
+    });
+    frame->tlFXCContentDblClick();
+    EXPECT_EQ(enabled, QStringList({"Диаметр резьбы=off", "Длина=on", "Длина резьбы=on", "Шаг резьбы=off"}));
+    ASSERT_TRUE(forms->PTForm);
+    EXPECT_FALSE(main->afterMeasure);
+
+    // After measuring the window shows the measured value; 42 takes the row and frees the window.
+    main->parameters = "<MEASURE>45</MEASURE>";
+    TParamTable* table = forms->PTForm->GetPT();
+    QString measured;
+    whenModal([&](QDialog* d) {
+        measured = static_cast<TfrmParamTable*>(d)->edMeasureValue->text();
+        d->done(42);
+    });
+    frame->ShowPT(table, true);
+    EXPECT_EQ(measured, "45");
+    EXPECT_FALSE(forms->PTForm);
+
+    // A window kept for measuring goes with the set when another set starts.
+    whenModal([](QDialog* d) { d->done(17); });
+    frame->tlFXCContentDblClick();
+    ASSERT_TRUE(forms->PTForm);
+    start(jtScrew);
+    EXPECT_FALSE(forms->PTForm);
+}
+
+TEST_F(FXCConfigFrameTest, AdviceBeforeAddingFromAFilteredFolder) {
+    start(jtBolt);
+    QTreeWidgetItem* folder = partItem(Bolt)->parent();
+    ASSERT_TRUE(folder);
+    folder->setText(1, "FILTERED");
+    QString shown;
+    whenModal([&](QDialog* d) {
+        auto* advice = static_cast<TfrmAdvice*>(d);
+        shown = advice->lbMessage->text();
+        advice->cbNeverShowAgain->setChecked(true);
+        advice->btnOk->click();
+    });
+    selectPart(Bolt);
+    frame->tbAddElementTopClick();
+    EXPECT_TRUE(shown.startsWith("У выбранного изделия могут отсутствовать типоразмеры"));
+    EXPECT_TRUE(shown.endsWith("\"Фильтр по параметрам соединения\".")) << shown.toStdString();
+    EXPECT_EQ(defaults(FXCRecentItemsKey).readInteger("ShowingAdvice", -1), 0);
+    // Switched off: no window the next time.
+    selectPart(Washer);
+    frame->tbAddElementTopClick();
+    EXPECT_EQ(frame->Manager()->TopElementsNode->childCount(), 2);
 }
 
 } // namespace
