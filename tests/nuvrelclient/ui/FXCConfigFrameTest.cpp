@@ -857,4 +857,53 @@ TEST_F(FXCConfigFrameTest, AdviceBeforeAddingFromAFilteredFolder) {
     EXPECT_EQ(frame->Manager()->TopElementsNode->childCount(), 2);
 }
 
+TEST_F(FXCConfigFrameTest, SelectedElementShowsItsOwnErrors) {
+    start(jtBolt);
+    selectPart(Bolt);
+    frame->tlFXCElementsDblClick();
+    selectPart(Nut);
+    frame->tbAddElementBottomClick();
+    // A diameter the parts do not have breaks them.
+    frame->cbFXCThreadDiameter->setCurrentText("7");
+    ASSERT_FALSE(frame->Manager()->Compatible());
+    EXPECT_TRUE(frame->ImageWarning->isVisibleTo(frame));
+    EXPECT_TRUE(
+        frame->mmWarnings->text().endsWith("Выделите изделие для более подробного описания проблемы."));
+    QTreeWidgetItem* nut = frame->Manager()->BottomElementsNode->child(0);
+    EXPECT_FALSE(nut->icon(2).isNull());
+    frame->tlFXCContent->setCurrentItem(nut);
+    const QString warning = frame->Manager()->GetElementWarningString(
+        static_cast<TInstanceHolder*>(nut->data(0, fxcrole::Instance).value<void*>()));
+    ASSERT_FALSE(warning.isEmpty());
+    ASSERT_NE(warning, "|");
+    QStringList lines = {"Ошибки в выбранном изделии:"};
+    lines << warning.split('|', Qt::SkipEmptyParts);
+    EXPECT_EQ(frame->mmWarnings->text(), lines.join("\r\n"));
+    EXPECT_FALSE(main->pick->isEnabled());
+    EXPECT_TRUE(frame->tbDeleteFXCElement->isEnabled());
+
+    // Deleting the element node removes it from the set.
+    frame->tlFXCContent->setCurrentItem(nut);
+    frame->tbDeleteClick();
+    EXPECT_EQ(frame->Manager()->BottomElementsNode->childCount(), 0);
+    EXPECT_EQ(frame->Manager()->ElementCount(), 2);
+}
+
+TEST_F(FXCConfigFrameTest, FilterMarksTheFolderAndChangingParametersClearsIt) {
+    start(jtBolt);
+    QTreeWidgetItem* folder = partItem(Bolt)->parent();
+    frame->tlFXCElements->setCurrentItem(folder);
+    ASSERT_TRUE(frame->tbFilterTree->isEnabled());
+    frame->tbFilterTreeClick();
+    EXPECT_EQ(folder->text(1), "FILTERED");
+    EXPECT_FALSE(frame->FilterRunning());
+    EXPECT_TRUE(frame->tbBack->isEnabled());
+    EXPECT_TRUE(frame->tlFXCContent->isEnabled());
+    frame->beFXCPackLength->setText("60");
+    frame->PackLengthButtonClick();
+    EXPECT_EQ(folder->text(1), "");
+    for (QTreeWidgetItemIterator it(frame->tlFXCElements); *it; ++it)
+        EXPECT_TRUE(TDMnvTrees::NodeOf(*it)->Enabled());
+}
+
 } // namespace
