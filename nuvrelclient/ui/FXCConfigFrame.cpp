@@ -168,7 +168,7 @@ TfrFXCConfig::TfrFXCConfig(QWidget* parent) : QWidget(parent) {
     tlFXCContent->setHeaderHidden(true);
     tlFXCContent->setColumnHidden(1, true);
     tlFXCContent->header()->setMinimumSectionSize(40);
-    tlFXCContent->setColumnWidth(0, 260);
+    tlFXCContent->setColumnWidth(0, 220);
     tlFXCContent->setUniformRowHeights(true);
     mid->addWidget(tlFXCContent, 1);
     auto* pnWarnigs = new QWidget(centre);
@@ -244,7 +244,28 @@ TfrFXCConfig::TfrFXCConfig(QWidget* parent) : QWidget(parent) {
     pnPreviewImage->installEventFilter(this);
     right->addWidget(pnPreviewImage, 1);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({180, 360, 199});
 
+    // The tool bars show pictures; their texts are the hints (Localize).
+    const struct {
+        QToolButton* button;
+        QStyle::StandardPixmap picture;
+    } pictures[] = {
+        {tbBack, QStyle::SP_ArrowBack},
+        {tbAddElementTop, QStyle::SP_ArrowUp},
+        {tbAddElementBottom, QStyle::SP_ArrowDown},
+        {tbFilterTree, QStyle::SP_FileDialogContentsView},
+        {tbSaveFXCConfig, QStyle::SP_DialogSaveButton},
+        {tbSaveFXCConfigEx, QStyle::SP_DriveFDIcon},
+        {tbMoveFXCElementUp, QStyle::SP_TitleBarShadeButton},
+        {tbMoveFXCElementDown, QStyle::SP_TitleBarUnshadeButton},
+        {tbRotateFXCElement, QStyle::SP_BrowserReload},
+        {tbDeleteFXCElement, QStyle::SP_TrashIcon},
+    };
+    for (const auto& p : pictures) {
+        p.button->setIcon(style()->standardIcon(p.picture));
+        p.button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     connect(tbAddElementTop, &QToolButton::clicked, this, [this] { tbAddElementTopClick(); });
     connect(tbAddElementBottom, &QToolButton::clicked, this, [this] { tbAddElementBottomClick(); });
     connect(tbFilterTree, &QToolButton::clicked, this, [this] { tbFilterTreeClick(); });
