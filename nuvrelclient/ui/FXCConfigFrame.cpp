@@ -11,6 +11,7 @@
 #include "nuvrelclient/core/SystemState.h"
 #include "nuvrelclient/core/Translator.h"
 #include "nuvrelclient/ui/AttrSequence.h"
+#include "nuvrelclient/ui/FilterGrid.h"
 #include "nuvrelclient/ui/Finder.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/MainFormIntf.h"
@@ -55,15 +56,6 @@ const QString FilterFreeFolder = QStringLiteral("A86A9_C1D458E5C9A2462A");
 QString tr_(const char* text) {
     return TranslateInterfaceText(QString::fromUtf8(text));
 }
-
-// The wait cursor for the length of a scope.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 struct TJoiningTypeInfo {
     const char* defaultsName;
@@ -197,30 +189,22 @@ TfrFXCConfig::TfrFXCConfig(QWidget* parent) : QWidget(parent) {
     packRow->addWidget(beFXCPackLength, 1);
     packRow->addWidget(beFXCPackLengthButton);
     right->addLayout(packRow);
-    lbFXCThreadDiameter = new QLabel(pnRight);
-    right->addWidget(lbFXCThreadDiameter);
-    cbFXCThreadDiameter = new QComboBox(pnRight);
-    right->addWidget(cbFXCThreadDiameter);
-    lbFXCThreadStep = new QLabel(pnRight);
-    right->addWidget(lbFXCThreadStep);
-    cbFXCThreadStep = new QComboBox(pnRight);
-    right->addWidget(cbFXCThreadStep);
-    pnSecondThreadStep = new QWidget(pnRight);
-    auto* second = new QVBoxLayout(pnSecondThreadStep);
-    second->setContentsMargins(0, 0, 0, 0);
-    lbFXCSecondThreadStep = new QLabel(pnSecondThreadStep);
-    cbFXCSecondThreadStep = new QComboBox(pnSecondThreadStep);
-    second->addWidget(lbFXCSecondThreadStep);
-    second->addWidget(cbFXCSecondThreadStep);
-    right->addWidget(pnSecondThreadStep);
-    pn2DViews = new QWidget(pnRight);
-    auto* views = new QVBoxLayout(pn2DViews);
-    views->setContentsMargins(0, 0, 0, 0);
-    lbFXCView2D = new QLabel(pn2DViews);
-    cbFXCView2D = new QComboBox(pn2DViews);
-    views->addWidget(lbFXCView2D);
-    views->addWidget(cbFXCView2D);
-    right->addWidget(pn2DViews);
+    // A caption over its list, in a panel of its own (hidden together).
+    const auto listPanel = [right, pnRight](QLabel*& label, QComboBox*& list) {
+        auto* panel = new QWidget(pnRight);
+        auto* column = new QVBoxLayout(panel);
+        column->setContentsMargins(0, 0, 0, 0);
+        label = new QLabel(panel);
+        list = new QComboBox(panel);
+        column->addWidget(label);
+        column->addWidget(list);
+        right->addWidget(panel);
+        return panel;
+    };
+    listPanel(lbFXCThreadDiameter, cbFXCThreadDiameter);
+    listPanel(lbFXCThreadStep, cbFXCThreadStep);
+    pnSecondThreadStep = listPanel(lbFXCSecondThreadStep, cbFXCSecondThreadStep);
+    pn2DViews = listPanel(lbFXCView2D, cbFXCView2D);
     gb2dCutMask = new QGroupBox(pnRight);
     auto* cut = new QVBoxLayout(gb2dCutMask);
     cbDrawLeftSide = new QCheckBox(gb2dCutMask);
@@ -408,7 +392,7 @@ TPartTypesSet TfrFXCConfig::PartTypesOf(TJoiningType type) {
 }
 
 void TfrFXCConfig::CreateFXCConfig(const QString& DocType) {
-    WaitCursor wait;
+    TWaitCursor wait;
     IMainForm* main = mainForm();
     QTreeView* tree = main ? main->Tree() : nullptr;
     const TAbstractNode* node =
@@ -769,7 +753,7 @@ void TfrFXCConfig::FillFXCtlParamsFromPT() {
 bool TfrFXCConfig::InstantizeFXCNode(TAbstractPartNode* ANodeD) {
     if (!ANodeD || !IsItemKind(ANodeD->NodeType()))
         return false;
-    WaitCursor wait;
+    TWaitCursor wait;
     return fFXCManager->InstantizeFXCNode(ANodeD);
 }
 
@@ -1223,37 +1207,30 @@ void TfrFXCConfig::tlFXCContentDblClick() {
 }
 
 void TfrFXCConfig::tbMoveUpClick() {
-    QTreeWidgetItem* item = tlFXCContent->currentItem();
-    TInstanceHolder* IH = instanceOf(item);
-    if (!isElementNode(item) || !fFXCManager->CanMoveUp(IH) || fFXCManager->MoveUp(IH) < 0)
-        return;
-    QTreeWidgetItem* group = item->parent();
-    const int at = group->indexOfChild(item);
-    group->takeChild(at);
-    if (at > 0)
-        group->insertChild(at - 1, item);
-    else if (QTreeWidgetItem* top = fFXCManager->TopElementsNode) {
-        top->addChild(item);
-        top->setExpanded(true);
-    }
-    tlFXCContent->setCurrentItem(item);
-    tlFXCContentSelectionChanged();
+    moveElement(true);
 }
 
 void TfrFXCConfig::tbMoveDownClick() {
+    moveElement(false);
+}
+
+// Within its group the row changes places with its neighbour; past the group's edge it goes to the end
+// of the top group (up) or the front of the bottom group (down), as the element crosses the packet.
+void TfrFXCConfig::moveElement(bool up) {
     QTreeWidgetItem* item = tlFXCContent->currentItem();
     TInstanceHolder* IH = instanceOf(item);
-    if (!isElementNode(item) || !fFXCManager->CanMoveDown(IH) || fFXCManager->MoveDown(IH) < 0)
+    if (!isElementNode(item) || !(up ? fFXCManager->CanMoveUp(IH) : fFXCManager->CanMoveDown(IH)) ||
+        (up ? fFXCManager->MoveUp(IH) : fFXCManager->MoveDown(IH)) < 0)
         return;
     QTreeWidgetItem* group = item->parent();
     const int at = group->indexOfChild(item);
-    const int last = group->childCount() - 1;
+    const bool inside = up ? at > 0 : at < group->childCount() - 1;
     group->takeChild(at);
-    if (at < last)
-        group->insertChild(at + 1, item);
-    else if (QTreeWidgetItem* bottom = fFXCManager->BottomElementsNode) {
-        bottom->insertChild(0, item);
-        bottom->setExpanded(true);
+    if (inside) {
+        group->insertChild(up ? at - 1 : at + 1, item);
+    } else if (QTreeWidgetItem* other = up ? fFXCManager->TopElementsNode : fFXCManager->BottomElementsNode) {
+        other->insertChild(up ? other->childCount() : 0, item);
+        other->setExpanded(true);
     }
     tlFXCContent->setCurrentItem(item);
     tlFXCContentSelectionChanged();
@@ -1521,7 +1498,7 @@ void ensureMethod(TServerConnect& server, const QString& id, const QString& base
 
 void TfrFXCConfig::SaveFXCConfig(const QString& nCode, TFXCSavingType SavingType, const QString& ClassName) {
     LogEventTo(QStringLiteral("Saving FXC configuration with code: '") + nCode + QStringLiteral("'..."));
-    WaitCursor wait;
+    TWaitCursor wait;
     try {
         switch (SavingType) {
         case stSaveToReg: {
@@ -1612,7 +1589,7 @@ void TfrFXCConfig::SaveFXCConfig(const QString& nCode, TFXCSavingType SavingType
 }
 
 bool TfrFXCConfig::LoadFXCConfig(const QString& nCode) {
-    WaitCursor wait;
+    TWaitCursor wait;
     LogEventTo(QStringLiteral("Loading FXC configuration with code: '") + nCode + QStringLiteral("'..."));
     try {
         TServerConnect& server = serverOf(fVXSystemState);
@@ -1632,7 +1609,7 @@ bool TfrFXCConfig::LoadFXCConfig(const QString& nCode) {
 }
 
 void TfrFXCConfig::DeleteFXCConfig() {
-    WaitCursor wait;
+    TWaitCursor wait;
     try {
         if (!fVXSystemState || !fVXSystemState->ServerConnect ||
             !fVXSystemState->ServerConnect->ServerIsAssigned())
@@ -1819,7 +1796,7 @@ void TfrFXCConfig::DoneViewer() {
 }
 
 void TfrFXCConfig::btnRepaintPreviewClick() {
-    WaitCursor wait;
+    TWaitCursor wait;
     RepaintPreview();
     btnRepaintPreview->setEnabled(false);
     btnRepaintPreview->setText(FDocType == QLatin1String("3DSolid") ? tr_("Перерисовать модель")

@@ -178,6 +178,7 @@ private:
     QTreeWidgetItem* elementNodeOf(TInstanceHolder* IH) const;
     QString elementCaption(TInstanceHolder* IH) const;
     void addElement(bool top);
+    void moveElement(bool up);
     void refillSteps(const QString& diameter);
     void applyInputs();
     void afterParameterChange();

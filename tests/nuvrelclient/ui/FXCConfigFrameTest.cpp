@@ -14,6 +14,7 @@
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
 #include "tests/nuvrelclient/core/NuvrelTestSupport.h"
+#include "tests/nuvrelclient/ui/FXCTestParts.h"
 #include "tests/nuvrelclient/ui/UiTestSupport.h"
 #include "testsupport/nuvrelclient/QueuedClientUI.h"
 #include "testsupport/nuvrelclient/TestMainForm.h"
@@ -31,16 +32,7 @@
 
 namespace {
 
-const char* const Bolt = "C_FXBOLT7798";
-const char* const Screw = "C_FXSCREW17473";
-const char* const Stud = "C_FXSTUD22034";
-const char* const EyeBolt = "C_FXEYEBOLT4751";
-const char* const Nut = "C_FXNUT5915";
-const char* const Washer = "C_FXWASHER11371";
-const char* const PlainHole = "C_FXHOLE9";
-const char* const PlainHole11 = "C_FXHOLE11";
-const char* const ThreadHole = "C_FXHOLE10";
-const char* const ThreadHole12 = "C_FXHOLE12";
+using namespace fxcparts;
 
 QString oidOf(TJoiningType t) {
     return QString::fromLatin1(JoiningTypeOIDs[t]);
@@ -904,6 +896,30 @@ TEST_F(FXCConfigFrameTest, FilterMarksTheFolderAndChangingParametersClearsIt) {
     EXPECT_EQ(folder->text(1), "");
     for (QTreeWidgetItemIterator it(frame->tlFXCElements); *it; ++it)
         EXPECT_TRUE(TDMnvTrees::NodeOf(*it)->Enabled());
+}
+
+TEST_F(FXCConfigFrameTest, MovingAnElementAcrossThePacket) {
+    start(jtBolt);
+    for (const char* part : {Bolt, Washer}) {
+        selectPart(part);
+        frame->tbAddElementTopClick();
+    }
+    selectPart(Nut);
+    frame->tbAddElementBottomClick();
+    QTreeWidgetItem* washer = frame->Manager()->TopElementsNode->child(1);
+    frame->tlFXCContent->setCurrentItem(washer);
+    EXPECT_TRUE(frame->tbMoveFXCElementDown->isEnabled());
+    EXPECT_TRUE(frame->tbRotateFXCElement->isEnabled());
+    frame->tbMoveDownClick(); // past the packet: first below it
+    EXPECT_EQ(content(), QStringList({Top + ": 1", Bottom + ": 5,4"}));
+    frame->tbMoveDownClick();
+    EXPECT_EQ(content(), QStringList({Top + ": 1", Bottom + ": 4,5"}));
+    frame->tbMoveUpClick();
+    frame->tbMoveUpClick(); // back above the packet, last there
+    EXPECT_EQ(content(), QStringList({Top + ": 1,5", Bottom + ": 4"}));
+    auto* ih = static_cast<TInstanceHolder*>(washer->data(0, fxcrole::Instance).value<void*>());
+    EXPECT_EQ(frame->Manager()->IndexOf(ih), 1);
+    EXPECT_EQ(frame->Manager()->PacketIndex(), 2);
 }
 
 } // namespace
