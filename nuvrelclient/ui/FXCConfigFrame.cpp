@@ -770,9 +770,7 @@ void TfrFXCConfig::addElement(bool top) {
                            nodeType == nodetype::FXCSet || (!top && nodeType == nodetype::Favorite);
     if (!partClass)
         return;
-    if (current->parent() && current->parent()->text(1) == FilteredMark)
-        ShowAdvice();
-    if (!InstantizeFXCNode(node))
+    if (!prepareNode(current, node))
         return;
     QTreeWidgetItem* group = top ? fFXCManager->TopElementsNode : fFXCManager->BottomElementsNode;
     if (!group)
@@ -782,13 +780,14 @@ void TfrFXCConfig::addElement(bool top) {
         if (first && isPivotPart(first->PartType()))
             delete group->child(0);
     }
-    TAbstractPartNode* copy = fFXCManager->AddElement(node, top ? pOnPacket : pUnderPacket);
-    if (!copy)
-        return;
-    MakeTLParamNodes(copy, group);
-    group->setExpanded(true);
-    FillFXCtlParamsFromPT();
-    UpdateWarnings();
+    showAdded(fFXCManager->AddElement(node, top ? pOnPacket : pUnderPacket), group);
+}
+
+// The advice for a part of a filtered folder, then the part's class.
+bool TfrFXCConfig::prepareNode(QTreeWidgetItem* item, TAbstractPartNode* node) {
+    if (item->parent() && item->parent()->text(1) == FilteredMark)
+        ShowAdvice();
+    return InstantizeFXCNode(node);
 }
 
 void TfrFXCConfig::tbAddElementTopClick() {
@@ -806,9 +805,7 @@ void TfrFXCConfig::bbAddApertureClick() {
     TAbstractPartNode* node = partNodeOf(current);
     if (!node || !IsItemKind(node->NodeType()))
         return;
-    if (current->parent() && current->parent()->text(1) == FilteredMark)
-        ShowAdvice();
-    if (!InstantizeFXCNode(node))
+    if (!prepareNode(current, node))
         return;
     const int partType = node->PartType();
     if (!isHolePart(partType))
@@ -833,8 +830,10 @@ void TfrFXCConfig::bbAddApertureClick() {
         return;
     while (group->childCount() > 0)
         delete group->child(0);
-    TAbstractPartNode* copy =
-        fFXCManager->AddAperture(node, group == fFXCManager->FirstHoleElementsNode ? 0 : 1);
+    showAdded(fFXCManager->AddAperture(node, group == fFXCManager->FirstHoleElementsNode ? 0 : 1), group);
+}
+
+void TfrFXCConfig::showAdded(TAbstractPartNode* copy, QTreeWidgetItem* group) {
     if (!copy)
         return;
     MakeTLParamNodes(copy, group);

@@ -178,6 +178,8 @@ private:
     QTreeWidgetItem* elementNodeOf(TInstanceHolder* IH) const;
     QString elementCaption(TInstanceHolder* IH) const;
     void addElement(bool top);
+    bool prepareNode(QTreeWidgetItem* item, TAbstractPartNode* node);
+    void showAdded(TAbstractPartNode* copy, QTreeWidgetItem* group);
     void moveElement(bool up);
     void refillSteps(const QString& diameter);
     void applyInputs();
