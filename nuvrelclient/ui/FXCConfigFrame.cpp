@@ -96,6 +96,23 @@ int partTypeOf(const QTreeWidgetItem* item) {
     return node ? node->PartType() : 0;
 }
 
+// The look of a content row by its depth: the root and the groups bold on grey, elements and their
+// tables on lighter greys, deeper rows as they are.
+void styleContentRow(QTreeWidgetItem* item, int level) {
+    static const int greys[] = {220, 220, 230, 238};
+    if (level < 0 || level > 3)
+        return;
+    for (int c = 0; c < 3; ++c) {
+        item->setBackground(c, QColor(greys[level], greys[level], greys[level]));
+        item->setForeground(c, QBrush(Qt::black));
+        if (level <= 1) {
+            QFont font = item->font(c);
+            font.setBold(true);
+            item->setFont(c, font);
+        }
+    }
+}
+
 QString fixedText(double value) {
     return QLocale().toString(value, 'f', 6);
 }
@@ -461,6 +478,7 @@ void TfrFXCConfig::CreateFXCConfig(const QString& typeOID, const QString& DocTyp
     fFXCManager->FirstHoleElementsNode = fFXCManager->SecondHoleElementsNode = nullptr;
     fFXCManager->Init(fVXSystemState, FJoiningType, DocType, FInEditMode);
     fRootFXCContent = new QTreeWidgetItem(tlFXCContent, {FCurrJTName});
+    styleContentRow(fRootFXCContent, 0);
     pnSecondThreadStep->setVisible(isStudSet());
 
     if (FJoiningType == jtUnknown) {
@@ -470,6 +488,7 @@ void TfrFXCConfig::CreateFXCConfig(const QString& typeOID, const QString& DocTyp
     }
     for (const char* g = infoOf(FJoiningType).groups; *g; ++g) {
         auto* group = new QTreeWidgetItem(fRootFXCContent);
+        styleContentRow(group, 1);
         switch (*g) {
         case 't':
             group->setText(0, tr_("Изделия над скрепляемыми деталями"));
@@ -666,6 +685,7 @@ bool TfrFXCConfig::MakeTLParamNodes(TAbstractPartNode* ANodeD, QTreeWidgetItem* 
             node->setText(0, elementCaption(h));
     });
     auto* item = new QTreeWidgetItem;
+    styleContentRow(item, 2);
     if (isPivotPart(IH->PartType()))
         ARootNode->insertChild(0, item);
     else
@@ -676,6 +696,7 @@ bool TfrFXCConfig::MakeTLParamNodes(TAbstractPartNode* ANodeD, QTreeWidgetItem* 
     for (int t = 0; t < IH->PTCount(); ++t) {
         TParamTable* table = IH->GetPTI(t);
         auto* tableItem = new QTreeWidgetItem({TranslateDataText(table->OrtName()), table->OrtName()});
+        styleContentRow(tableItem, 3);
         tableItem->setData(0, fxcrole::Table, QVariant::fromValue<void*>(table));
         TPTRow* row =
             table->SelectedRow() ? table->SelectedRow() : (table->RowCount() ? table->GetRow(0) : nullptr);
