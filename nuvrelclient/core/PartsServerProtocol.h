@@ -91,7 +91,7 @@ constexpr qint32 CreateClass = 2;          // call on a package: new part class
 constexpr qint32 Target = 2;               // get on a method entry of a class: the method
 constexpr qint32 Parent = 2;               // get on a classification node: its parent
 constexpr qint32 Identifier = 6;           // get: the entity's identifier
-constexpr qint32 Description = 7;          // get
+constexpr qint32 Description = 7;          // get; put on a saved fastener set's class: its description
 constexpr qint32 PackageText8 = 8;         // put on a new package: text
 constexpr qint32 PictureOrText9 = 9;       // put: a package's text, a class's picture path
 constexpr qint32 ClassificationNode = 17;  // get on a part class
@@ -107,6 +107,7 @@ constexpr qint32 LinkMethodClass = 304;    // call (handle) on a new method
 constexpr qint32 CreateMethod = 305;       // call (base method handle) on a package: method entry
 constexpr qint32 LinkPackage = 401;        // call (handle) on a new package
 constexpr qint32 SetIdentifier = 2022;     // call (id)
+constexpr qint32 FXCLocationText = 2201;   // get/put on a saved fastener set's class: its location text
 // What the index builder walks. The numbers are shared between kinds as the server shares them: on a
 // classification node 3, 4 and 5 reach its contents, on a part class 3 and 4 its attribute definitions.
 constexpr qint32 NodeClassCount = 14; // call on a classification node: number of its part classes

@@ -239,6 +239,10 @@ int TFXCManager::FXCCommand() const {
     return JoiningTypeInfos[FJoiningType].Command;
 }
 
+QString TFXCManager::ConfigPicture() const {
+    return QString::fromLatin1(JoiningTypeInfos[FJoiningType].Picture);
+}
+
 QString TFXCManager::GetConfigImagePath() const {
     const QString picture = QString::fromLatin1(JoiningTypeInfos[FJoiningType].Picture);
     if (picture.isEmpty() || !FVXSystemState)

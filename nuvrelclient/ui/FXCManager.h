@@ -88,6 +88,8 @@ public:
     static int GetViewIndexFromName(const QString& Name, bool AccordingRepository);
     // The joining type's picture in the vault; empty for none or without a server.
     QString GetConfigImagePath() const;
+    // The joining type's picture as the vault names it (relative); empty for none.
+    QString ConfigPicture() const;
     static float GetOptimalScale(float aspect);
     bool InstantizeFXCNode(TAbstractPartNode* ANodeD);
 
@@ -130,6 +132,8 @@ public:
     const TChangeParametersNotify& OnChangeParameter() const { return FChangeParametersNotify; }
     void SetOnChangeParameter(TChangeParametersNotify n) { FChangeParametersNotify = std::move(n); }
     const QString& FXCCode() const { return FClassCode; }
+    // A set saved as new takes its class code at once.
+    void SetFXCCode(const QString& v) { FClassCode = v; }
     const QString& ReceivedLocation() const { return FReceivedLocation; }
     const QString& SavedLocation() const { return FSavedLocation; }
     void SetSavedLocation(const QString& v) { FSavedLocation = v; }

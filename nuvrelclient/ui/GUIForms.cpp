@@ -2,6 +2,7 @@
 
 #include "nuvrelclient/core/SystemLog.h"
 #include "nuvrelclient/ui/ExtraPropsDialogs.h"
+#include "nuvrelclient/ui/FXCConfigFrame.h"
 #include "nuvrelclient/ui/MainFormIntf.h"
 #include "nuvrelclient/ui/MultiUsageAdd.h"
 #include "nuvrelclient/ui/ParamTableForm.h"
@@ -12,6 +13,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -121,6 +123,19 @@ void TGUIForms::FreeMultiUsageAddForm() {
     if (MultiUsageAddForm)
         SaveMultiUsageGeometry(MultiUsageAddForm, MultiUsageAddForm->SplitterPosition());
     freeForm(MultiUsageAddForm);
+}
+
+void TGUIForms::CreateFXCConfigFrame() {
+    if (frFXCConfig || !MainForm)
+        return;
+    QWidget* page = MainForm->FXCConfigPage();
+    frFXCConfig = new TfrFXCConfig(page);
+    if (page) {
+        auto* layout = page->layout() ? page->layout() : new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(frFXCConfig);
+    }
+    frFXCConfig->Localize();
 }
 
 void TGUIForms::CreateTextInputForm() {
@@ -249,5 +264,7 @@ TGUIForms::~TGUIForms() {
     FreeTextInputForm();
     FreeAddFindConditionForm();
     FreeExtraPropsForm();
+    // The frame goes with its page.
+    frFXCConfig = nullptr;
     MainForm.reset();
 }

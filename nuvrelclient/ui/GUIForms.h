@@ -63,6 +63,9 @@ public:
     // The usage-limits dialog; its stored geometry is applied on creation and saved before freeing.
     void CreateMultiUsageAddForm();
     void FreeMultiUsageAddForm();
+    // The configurator frame, made once on the selection window's fastener-connection page (which owns
+    // it), its texts translated; the selection window gives it the session (SetSSS).
+    void CreateFXCConfigFrame();
 
     // Restores the selection window's geometry from the registry.
     void LoadControlPositions();

@@ -78,6 +78,9 @@ void appendParts(Catalogue& c, const QJsonObject& root) {
         c.folders.append({v[QLatin1String("id")].toString(), v[QLatin1String("name")].toString(),
                           v[QLatin1String("parent")].toString(), v[QLatin1String("description")].toString()});
     c.baseMethods += methods(root[QLatin1String("baseMethods")]);
+    for (const QJsonValue& v : root[QLatin1String("packages")].toArray())
+        c.packages.append({v[QLatin1String("id")].toString(), v[QLatin1String("name")].toString(),
+                           v[QLatin1String("parent")].toString(), QString()});
     for (const QJsonValue& v : root[QLatin1String("classes")].toArray()) {
         Catalogue::PartClass p;
         p.id = v[QLatin1String("id")].toString();
@@ -327,6 +330,10 @@ const DispatchTable<Entity>& Entity::dispatchTable() {
                 ent::PictureOrText9, "Text9", 0, [](Entity& e, QVariantList&) { return e.props.value(9); },
                 [](Entity& e, QVariantList&, const QVariant& v) { e.props.insert(9, v); })
             .property(
+                ent::FXCLocationText, "FXCLocation", 0,
+                [](Entity& e, QVariantList&) { return e.props.value(ent::FXCLocationText); },
+                [](Entity& e, QVariantList&, const QVariant& v) { e.props.insert(ent::FXCLocationText, v); })
+            .property(
                 ent::MethodBodyPath, "BodyPath", 0,
                 [](Entity& e, QVariantList&) { return e.props.value(36); },
                 [](Entity& e, QVariantList&, const QVariant& v) { e.props.insert(36, v); })
@@ -344,7 +351,11 @@ const DispatchTable<Entity>& Entity::dispatchTable() {
                     })
             .method(ent::LinkClassification, "LinkClassification", 1, 1,
                     [](Entity& e, QVariantList& a) {
-                        e.parentId = e.model->byHandleOf(a[0], Folder).id;
+                        // The fixture's set types are classes; a saved set is classified under its type.
+                        const Entity* type = e.model->byHandle.value(automation::variantToInt(a[0]));
+                        e.parentId = type && type->kind == Class && !type->deleted
+                                         ? type->id
+                                         : e.model->byHandleOf(a[0], Folder).id;
                         e.model->recordLink(ent::LinkClassification, e.id, e.parentId);
                         return QVariant();
                     })
@@ -384,6 +395,10 @@ std::unique_ptr<Model, void (*)(Model*)> makeModel(const Catalogue& c, SharedSta
     std::unique_ptr<Model, void (*)(Model*)> m(new Model, [](Model* p) { delete p; });
     m->state = state;
     m->make(Entity::Package, c.rootPackageId, c.rootPackageName);
+    for (const Catalogue::Folder& p : c.packages) {
+        Ptr<Entity> pack = m->make(Entity::Package, p.id, p.name);
+        pack->parentId = p.parent.isEmpty() ? c.rootPackageId : p.parent;
+    }
     for (const Catalogue::Method& b : c.baseMethods) {
         Ptr<Entity> e = m->make(Entity::Method, b.id, b.name);
         e->isAbstract = b.isAbstract;
@@ -731,10 +746,12 @@ private:
         QMutexLocker lock(&state_->mutex);
         for (int i : p.byRef)
             args[i] = state_->refResults.value(p.id).value(
-                i, p.id == ids::GetFXCPrew2 ? QVariant(QByteArray("PREVIEW"))
+                i, p.id == ids::GetFXCPrew2 ? QVariant(previewOf(automation::argString(args, 0)))
                                             : QVariant(i == 2 ? QVariant(0) : QVariant(QString())));
         if (state_->results.contains(p.id))
             return state_->results.value(p.id);
+        if (p.id == ids::AddIndexClass)
+            return state_->nextIndexId++;
         switch (p.result) {
         case Result::Text:
             return catalogue_->indexReplies.value(QString::fromLatin1(p.name));
@@ -743,6 +760,24 @@ private:
         default:
             return {};
         }
+    }
+
+    // What the preview request gives by the format of the set's response: a small picture for
+    // "PREVPNG", a small model for "WRL", else bytes of neither kind.
+    QByteArray previewOf(const QString& responseXml) const {
+        static const QRegularExpression format(
+            QStringLiteral("<name>FORMAT</name>\\s*<value>([^<]*)</value>"));
+        const QString kind = format.match(responseXml).captured(1);
+        if (kind == QLatin1String("PREVPNG")) // 8 x 4 red pixels
+            return QByteArray::fromBase64(
+                "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAECAIAAAA8r+mnAAAAEUlEQVR42mP4z8CAFTFQTwIAWl4f4"
+                "Q122OMAAAAASUVORK5CYII=");
+        if (kind == QLatin1String("WRL")) {
+            QFile model(catalogue_->vault + QStringLiteral("methods/Nut_5915.wrl"));
+            if (model.open(QIODevice::ReadOnly))
+                return model.readAll();
+        }
+        return QByteArray("PREVIEW");
     }
 
     QString attribute(const QString& name) const {

@@ -56,6 +56,8 @@ struct Catalogue {
     QString rootPackageId;
     QString rootPackageName;
     QList<Folder> folders;
+    // Packages under the root package (or under an earlier one), as folders name their parent.
+    QList<Folder> packages;
     QList<Method> baseMethods;
     QList<PartClass> classes;
     QString vault; // with a trailing "/"
@@ -86,6 +88,7 @@ struct SharedState {
     QList<RecordedCall> calls;
     QList<RecordedRequest> requests;
     int modelSaves = 0;
+    int nextIndexId = 5000; // what AddIndexClass answers next
 };
 
 class Model;

@@ -2,19 +2,13 @@
 #include "nuvrelclient/core/Content.h"
 #include "nuvrelclient/core/InstanceHolder.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
+#include "tests/nuvrelclient/ui/FXCTestParts.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Parts of the fixture catalogue's fastener connections.
-const char* const Bolt = "C_FXBOLT7798";
-const char* const Screw = "C_FXSCREW17473";
-const char* const Stud = "C_FXSTUD22034";
-const char* const EyeBolt = "C_FXEYEBOLT4751";
-const char* const Nut = "C_FXNUT5915";
-const char* const Washer = "C_FXWASHER11371";
-const char* const PlainHole = "C_FXHOLE9";
+using namespace fxcparts;
 
 class FXCManagerTest : public ContentTest {
 protected:
