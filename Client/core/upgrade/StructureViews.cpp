@@ -51,13 +51,16 @@ void MoveIndexAside(QSqlDatabase& connection, const QString& view) {
     const QString create = q.value(0).toString();
     q.finish();
     const QString renamed = QString(create).replace(view, view + QStringLiteral("_I"), Qt::CaseInsensitive);
-    if (!connection.transaction())
-        return;
+    // Inside a caller's transaction (an upgrade patch) the change is part of it.
+    const bool own = connection.transaction();
     QSqlQuery change(connection);
-    if (change.exec(QStringLiteral("DROP INDEX \"%1\"").arg(view)) && change.exec(renamed))
-        connection.commit();
-    else
-        connection.rollback();
+    const bool done = change.exec(QStringLiteral("DROP INDEX \"%1\"").arg(view)) && change.exec(renamed);
+    if (own) {
+        if (done)
+            connection.commit();
+        else
+            connection.rollback();
+    }
 }
 
 namespace {

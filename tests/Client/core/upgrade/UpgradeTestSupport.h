@@ -5,6 +5,8 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -14,6 +16,22 @@ inline QString VersionTableScript(const QString& label) {
     return QStringLiteral("CREATE TABLE VERSION (ID TEXT(255), DATA TEXT(255));\n"
                           "INSERT INTO VERSION (ID, DATA) VALUES ('VERSION', '%1');\n")
         .arg(label);
+}
+
+// The rows of a query, each row's columns trimmed and joined by "|", sorted.
+inline QStringList Rows(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
+    QStringList out;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i).toString().trimmed();
+        out << row.join(QLatin1Char('|'));
+    }
+    out.sort();
+    return out;
 }
 
 // Test names of the engines of a parameterised suite.
