@@ -5,7 +5,9 @@
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/UpgradeBench.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using testsupport::FixtureDatabase;
 using testsupport::FixtureEngine;
@@ -97,16 +99,140 @@ protected:
     std::shared_ptr<TestTracer> tracer;
 };
 
+// Rows a query must give after a fixture's run.
+struct Expect {
+    const char* sql;
+    QStringList rows;
+};
+
+// What every fixture gives once its chain reached the end of the 3.1 node: the gluing and pair
+// applications' assemblies (711 has its identity row, 712 has none) and the typo-size flag.
+const Expect kTools[] = {
+    {"SELECT BOLD_ID, LEFTMEMBER, RIGHTMEMBER, MATERIAL, OPTIONS FROM GLUING",
+     {"711|601|602|603|5", "712|602|601|0|0"}},
+    {"SELECT BOLD_ID, BOLD_TYPE FROM BOLD_OBJECT WHERE BOLD_ID IN (711, 712, 713)",
+     {"711|300", "712|300", "713|201"}},
+    {"SELECT BOLD_ID, LEFTMEMBER, RIGHTMEMBER FROM COUPLE", {"713|601|603"}},
+    {"SELECT PROPDEFGROUP FROM COUPLEFILTER", {"20"}},
+    {"SELECT BOLD_ID, HIDDEN FROM TYPOSIZEVALUE", {"501|2x1000", "502|O'Neil"}},
+};
+
+const Expect k133[] = {
+    // Documents merged by exact name: "A" and "a" stay apart whatever order the engine sorts them in.
+    {"SELECT NAME, URL FROM GOST",
+     {"A|", "a|", "ГОСТ 1050|http://docs/1050", "ТУ O'Brien|http://docs/O'Neil"}},
+    {"SELECT GOST_PROXY.BOLD_ID, GOST_PROXY.BOLD_TYPE, GOST.NAME, ABSTREENODE.NAME FROM (GOST_PROXY INNER "
+     "JOIN GOST ON "
+     "GOST_PROXY.GOST=GOST.BOLD_ID) INNER JOIN ABSTREENODE ON GOST_PROXY.PARTOF=ABSTREENODE.BOLD_ID",
+     {"101|19|ГОСТ 1050|Документы на материалы", "102|21|ГОСТ 1050|Документы на сортаменты",
+      "103|22|ТУ O'Brien|Документы на технические условия", "104|19|A|Документы на материалы",
+      "105|21|a|Документы на сортаменты", "106|22|A|Документы на технические условия"}},
+    // Defined sizes of one name and entity: one definition with the union of the sortament links,
+    // numbered per sortament by identity.
+    {"SELECT PROPDEF.NAME, PROPDEF.CODE, PROPDEF.OBJECTID, ABSTREENODE.NAME, SORTAMENTPROPDEF.SORTAMENT, "
+     "SORTAMENTPROPDEF.OPTIONS FROM (PROPDEF INNER JOIN SORTAMENTPROPDEF ON "
+     "PROPDEF.BOLD_ID=SORTAMENTPROPDEF.PROPDEF) "
+     "INNER JOIN ABSTREENODE ON PROPDEF.PARTOF=ABSTREENODE.BOLD_ID",
+     {"Толщина|Толщина|VD202|Определяемые размеры|401|1", "Толщина|Толщина|VD202|Определяемые размеры|402|1",
+      "Ширина O'Hara|Ширина O'Hara|VD203|Определяемые размеры|401|2"}},
+    {"SELECT PROPVALUE.BOLD_ID, PROPDEF.NAME, PROPVALUE.PROPHAVINGOBJECT FROM PROPVALUE INNER JOIN PROPDEF "
+     "ON "
+     "PROPVALUE.PROPDEF=PROPDEF.BOLD_ID",
+     {"211|Толщина|501", "212|Толщина|502", "771|Цвет|601"}},
+    {"SELECT BOLD_ID FROM BOLD_OBJECT WHERE BOLD_TYPE IN (12, 36) OR BOLD_ID=781", {}},
+    {"SELECT BOLD_ID FROM PROPDEF WHERE OPTIONS=-1", {}},
+    // Descriptions: an empty or missing text gives none; the owner is set from OWNER_ID.
+    {"SELECT OWNER_ID, OWNER FROM DESCRIPTION WHERE OWNER_ID > 0", {"412|412", "601|601", "951|951"}},
+    {"SELECT COUNT(*) FROM DESCRIPTION WHERE OWNER_ID=-123456", {"1"}},
+    {"SELECT BOLD_ID, BOLD_TYPE, ID FROM USERCONFIG", {"-123456|116|{D1D0355E-FFD3-41C0-89AB-66C6E118D8A7}"}},
+    // The repaired fields: the two line fields nothing is based on went, the document name reads
+    // through the document.
+    {"SELECT BOLD_ID, FIELDTYPE, EXPRESSION FROM FIELDDEF",
+     {"852|1|", "855|0|sortamentMaterial.gost_TU.gost.name"}},
+    {"SELECT OWNER, OPTIONS FROM DESIGNATIONPATTERN", {"103|8", "401|24", "402|24"}},
+    {"SELECT ABSTREENODE.NAME, ABSTREENODE.BOLD_TYPE, PROPDEFDOMAIN.NAME FROM ABSTREENODE LEFT JOIN "
+     "PROPDEFDOMAIN ON "
+     "ABSTREENODE.PROPDEFDOMAIN=PROPDEFDOMAIN.BOLD_ID",
+     {"Документы на материалы|501|", "Документы на сортаменты|502|", "Документы на технические условия|503|",
+      "Определяемые размеры|34|Свойства сортаментов", "Пары|32|", "Профили|35|",
+      "Свойства|34|Свойства для обозначений", "Сортаменты|113|", "Стали|33|"}},
+    {"SELECT SORTAMENT.BOLD_ID, ABSTREENODE.NAME FROM SORTAMENT INNER JOIN ABSTREENODE ON "
+     "SORTAMENT.PARTOF=ABSTREENODE.BOLD_ID",
+     {"401|Сортаменты", "402|Сортаменты"}},
+    {"SELECT BOLD_ID, NAME, OPTIONS FROM SORTAMENTMEMBER", {"411|Горячекатаный|0", "412|Лист|0"}},
+    {"SELECT BOLD_ID, EXTKEY FROM CLASSIFICATIONLEAF", {"901|A1", "902|O'x'1"}},
+};
+
+const Expect k20[] = {
+    {"SELECT BOLD_ID, OPTIONS FROM SORTAMENTPROPDEF", {"3|1", "5|2", "7|3"}},
+    {"SELECT BOLD_ID, EXTKEY FROM CLASSIFICATIONLEAF", {"901|A1", "902|O'x'1"}},
+    {"SELECT BOLD_ID, EXTKEY FROM EXTERNALENUM", {"903|R7"}},
+    {"SELECT OWNER, OPTIONS FROM DESIGNATIONPATTERN", {"401|24"}},
+};
+
+// Document groups by kind (the lowest bit wins), a coating from the leaf, a coating instance.
+const Expect k31[] = {
+    {"SELECT BOLD_ID, BOLD_TYPE FROM ABSTREENODE WHERE BOLD_ID BETWEEN 11 AND 15",
+     {"11|501", "12|502", "13|501", "14|503", "15|108"}},
+    {"SELECT BOLD_ID, BOLD_TYPE FROM BOLD_OBJECT WHERE BOLD_ID BETWEEN 11 AND 15 OR BOLD_ID=742",
+     {"11|501", "12|502", "13|501", "14|503", "15|108", "742|400"}},
+    {"SELECT BOLD_ID, NAME FROM COATING", {"801|Цинк"}},
+    {"SELECT BOLD_ID, LEFTMEMBER, RIGHTMEMBER, ENUMITEM FROM COATINGEX", {"742|601|801|751"}},
+    {"SELECT PROPDEF FROM COATINGFILTER", {"752"}},
+    {"SELECT BOLD_ID FROM ABILITED_MATERIAL", {"601"}},
+};
+
+// The statements refused while a fixture upgrades (the first four words of each).
+QStringList Refusals(const TestTracer& tracer) {
+    static const QRegularExpression statement(
+        QStringLiteral("^(ALTER|CREATE|DROP|INSERT|UPDATE|DELETE|SELECT)\\b"));
+    QStringList out;
+    for (const QString& entry : tracer.Lines) {
+        for (const QString& line : entry.split(QLatin1Char('\n'))) {
+            if (statement.match(line.trimmed()).hasMatch())
+                out << line.trimmed().section(QLatin1Char(' '), 0, 3);
+        }
+    }
+    return out;
+}
+
 TEST_P(StructurePatchesTest, EachFixtureUpgradesToTheEndOf31) {
-    for (const char* version : {"3.1", "3.0", "2.0", "1.3.3"}) {
-        SCOPED_TRACE(version);
-        Make(QString::fromLatin1(version));
+    struct Case {
+        const char* version;
+        std::vector<const Expect*> expects;
+        std::vector<size_t> counts;
+        QStringList tablesGone;
+    };
+    const Case cases[] = {
+        {"3.1",
+         {kTools, k31},
+         {std::size(kTools), std::size(k31)},
+         {"ASSEMBLY", "ASSEMBLYMEMBER", "EXTAPP", "CUSTOMTREELEAF"}},
+        {"3.0", {kTools, k31}, {std::size(kTools), std::size(k31)}, {"ASSEMBLY"}},
+        {"2.0", {kTools, k20}, {std::size(kTools), std::size(k20)}, {"ASSEMBLY"}},
+        {"1.3.3",
+         {kTools, k133},
+         {std::size(kTools), std::size(k133)},
+         {"ASSEMBLY", "MATERIALGROUP", "PROPDEFGROUP", "DEFINEDSIZEDEF", "DEFINEDSIZEVALUE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        Make(QString::fromLatin1(c.version));
         ASSERT_TRUE(Run()) << tracer->Lines.join("\n").toStdString();
-        std::cerr << tracer->Lines.join("\n").toStdString() << "\n";
-        EXPECT_EQ(Q("SELECT ID, DATA FROM VERSION"),
-                  (QStringList{"HASH|" + kLast31,
-                               "POSITION|" + Q("SELECT DATA FROM VERSION WHERE ID='POSITION'").value(0),
-                               "VERSION|3.1"}));
+        // Every table a structure procedure touches is there: nothing is refused.
+        EXPECT_EQ(Refusals(*tracer), QStringList{});
+        EXPECT_EQ(Q("SELECT DATA FROM VERSION WHERE ID='HASH'"), QStringList{kLast31});
+        EXPECT_EQ(Q("SELECT DATA FROM VERSION WHERE ID='VERSION'"), QStringList{"3.1"});
+        for (size_t e = 0; e < c.expects.size(); ++e) {
+            for (size_t i = 0; i < c.counts[e]; ++i) {
+                const Expect& x = c.expects[e][i];
+                EXPECT_EQ(Q(QString::fromUtf8(x.sql)), x.rows) << x.sql;
+            }
+        }
+        TADOConnectionEditor editor(db->connection());
+        for (const QString& table : c.tablesGone)
+            EXPECT_FALSE(editor.TableExists(table)) << table.toStdString();
+        EXPECT_FALSE(editor.ColumnExists(QStringLiteral("MATERIAL"), QStringLiteral("DESCRIPTION")));
     }
 }
 
