@@ -236,6 +236,167 @@ TEST_P(StructurePatchesTest, EachFixtureUpgradesToTheEndOf31) {
     }
 }
 
+// Breaks the first patch of a run before or after its commit, or ends the run after it; never lets a
+// run go past the end of the 3.1 node.
+class FirstPatch : public IPatchFaultInjector {
+public:
+    enum Mode { BreakBefore, BreakAfter };
+    explicit FirstPatch(Mode mode) : mode_(mode) {}
+    void At(TPatchFaultPoint point, const TCustomPatch& patch) override {
+        name = patch.ClassName();
+        if ((mode_ == BreakBefore) == (point == TPatchFaultPoint::BeforeCommit))
+            throw EPatchError(QStringLiteral("cut off"));
+    }
+    bool StopAfter(const TCustomPatch& patch) override { return patch.ClassName() == kLast31; }
+    QString name;
+
+private:
+    Mode mode_;
+};
+
+// Digests of two databases compare without the new object identifiers (random GUIDs).
+QString Digest(const QSqlDatabase& db) {
+    static const QRegularExpression guid(QStringLiteral("V[0-9A-F]{32}"));
+    return testsupport::databaseDigest(db).replace(guid, QStringLiteral("V#"));
+}
+
+// Every fixture's chain, cut off at each patch before its commit (the database stays as before the
+// patch) and after it (as after), resumes to the state of the uninterrupted run.
+TEST_P(StructurePatchesTest, InterruptedAtEveryPatchBoundaryResumesToTheSameState) {
+    for (const char* version : {"3.1", "3.0", "2.0", "1.3.3"}) {
+        SCOPED_TRACE(version);
+        Make(QString::fromLatin1(version));
+        ASSERT_TRUE(Run());
+        const QString uninterrupted = Digest(db->connection());
+        Make(QString::fromLatin1(version));
+        // The first run's own preparation (the version table's layout, the type rows) stays whatever
+        // its first patch does.
+        FirstPatch settle(FirstPatch::BreakBefore);
+        EXPECT_FALSE(Run(&settle));
+        db->reopen();
+        QStringList cut;
+        for (int step = 0; step < 80; ++step) {
+            if (Q("SELECT DATA FROM VERSION WHERE ID='HASH'") == QStringList{kLast31})
+                break;
+            const QString before = Digest(db->connection());
+            FirstPatch breakBefore(FirstPatch::BreakBefore);
+            EXPECT_FALSE(Run(&breakBefore));
+            db->reopen();
+            ASSERT_EQ(Digest(db->connection()), before) << breakBefore.name.toStdString();
+            FirstPatch breakAfter(FirstPatch::BreakAfter);
+            EXPECT_FALSE(Run(&breakAfter));
+            db->reopen();
+            cut << breakAfter.name;
+            ASSERT_NE(breakAfter.name, QString());
+        }
+        EXPECT_EQ(Digest(db->connection()), uninterrupted) << cut.join(",").toStdString();
+        EXPECT_GT(cut.size(), 10);
+    }
+}
+
+// Without the hidden property definition the typo-size text is the flag (nothing deleted); with it,
+// its values move into the flag and the definition, its values, its field links and the orphaned
+// value identities go.
+TEST_P(StructurePatchesTest, HiddenPropertyValuesMoveIntoTheTypoSizeFlag) {
+    Make(QStringLiteral("3.1"));
+    db->runScript(QStringLiteral(
+        "INSERT INTO PROPDEF VALUES (790, 38, 'HiddenPropDefObjectID', 0, 'Скрытый', -1, 0, 'Скрытый', -1, "
+        "0);\n"
+        "INSERT INTO PROPVALUE (BOLD_ID, BOLD_TYPE, TEXTVALUE, PROPHAVINGOBJECT, PROPDEF) VALUES (791, 13, "
+        "'O''1', "
+        "501, 790);\n"
+        "INSERT INTO PROPVALUE (BOLD_ID, BOLD_TYPE, TEXTVALUE, PROPHAVINGOBJECT, PROPDEF) VALUES (793, 13, "
+        "'x', 601, "
+        "752);\n"
+        "INSERT INTO FIELDDEF (BOLD_ID, BOLD_TYPE, FIELDTYPE, PROPDEF) VALUES (794, 15, 2, 790);\n"
+        "INSERT INTO BOLD_OBJECT VALUES (790, 38);\nINSERT INTO BOLD_OBJECT VALUES (791, 13);\n"
+        "INSERT INTO BOLD_OBJECT VALUES (792, 13);\nINSERT INTO BOLD_OBJECT VALUES (793, 13);\n"
+        "INSERT INTO BOLD_OBJECT VALUES (794, 15);\n"));
+    ASSERT_TRUE(Run()) << tracer->Lines.join("\n").toStdString();
+    EXPECT_EQ(Q("SELECT BOLD_ID, HIDDEN FROM TYPOSIZEVALUE"), (QStringList{"501|O'1", "502|"}));
+    EXPECT_EQ(Q("SELECT BOLD_ID FROM PROPDEF"), QStringList{"752"});
+    EXPECT_EQ(Q("SELECT BOLD_ID FROM PROPVALUE"), QStringList{"793"});
+    EXPECT_EQ(Q("SELECT BOLD_ID, PROPDEF FROM FIELDDEF"), QStringList{"794|-1"});
+    EXPECT_EQ(Q("SELECT BOLD_ID FROM BOLD_OBJECT WHERE BOLD_ID BETWEEN 790 AND 794"),
+              (QStringList{"793", "794"}));
+}
+
+// The catalogue window's repair: no patch, no designation domain; the fields are repaired all the same
+// and the object system stores them.
+TEST_P(StructurePatchesTest, RepairWithoutAPatchOrADesignationDomain) {
+    Make(QStringLiteral("3.1"));
+    db->runScript(QStringLiteral(
+        "INSERT INTO DESIGNATIONPATTERN VALUES (851, 14, 0, 103);\n"
+        "INSERT INTO FIELDDEF (BOLD_ID, BOLD_TYPE, FIELDTYPE, EXPRESSION, DESIGNATIONPATTERN) VALUES "
+        "(852, 15, 1, 'x', 851);\n"
+        "INSERT INTO FIELDDEF (BOLD_ID, BOLD_TYPE, FIELDTYPE, EXPRESSION, DESIGNATIONPATTERN) VALUES "
+        "(853, 15, 4, '', 851);\n"
+        "INSERT INTO FIELDDEF (BOLD_ID, BOLD_TYPE, FIELDTYPE, EXPRESSION, DESIGNATIONPATTERN) VALUES "
+        "(855, 15, 0, 'sortamentMaterial.Material.gost_MAT.name', 851);\n"
+        "INSERT INTO FIELDDEF (BOLD_ID, BOLD_TYPE, FIELDTYPE, EXPRESSION, DESIGNATIONPATTERN) VALUES "
+        "(856, 15, 0, 'sortamentMaterial.name', 851);\n"
+        "INSERT INTO BOLD_OBJECT VALUES (851, 14);\nINSERT INTO BOLD_OBJECT VALUES (852, 15);\n"
+        "INSERT INTO BOLD_OBJECT VALUES (853, 15);\nINSERT INTO BOLD_OBJECT VALUES (855, 15);\n"
+        "INSERT INTO BOLD_OBJECT VALUES (856, 15);\n"));
+    ASSERT_EQ(Q("SELECT BOLD_ID FROM PROPDEFDOMAIN"), QStringList{});
+    // The window works on a catalogue at the current structure: the descriptions keep their hashes.
+    ASSERT_TRUE(TADOConnectionEditor(db->connection())
+                    .AddColumn(QStringLiteral("DESCRIPTION"), QStringLiteral("HASHA"), {},
+                               TADOColumnDesc{ftString, 16, ikNone}));
+    OsysPatcherSpace osys(*db);
+    osys.OpenSystem();
+    RepairDesignationPatterns(*osys.space, *osys.store, db->connection());
+    osys.store->save();
+    osys.CloseSystem();
+    EXPECT_EQ(Q("SELECT BOLD_ID, FIELDTYPE, EXPRESSION FROM FIELDDEF"),
+              (QStringList{"852|1|", "853|4|_line", "855|0|sortamentMaterial.material.gost_MAT.gost.name",
+                           "856|0|sortamentMaterial.name"}));
+}
+
+// The upgraded 1.3.3 fixture opens through the object system: its repaired patterns, their fields
+// and the descriptions read back.
+TEST_P(StructurePatchesTest, TheUpgradedCatalogueReadsBackThroughTheObjectSystem) {
+    Make(QStringLiteral("1.3.3"));
+    ASSERT_TRUE(Run());
+    OsysPatcherSpace osys(*db);
+    osys.OpenSystem();
+    QStringList patterns;
+    for (TDesignationPattern* p : patchsystem::Extent<TDesignationPattern>(*osys.space)) {
+        QStringList fields;
+        const TFieldDefList list = p->GetFieldDef();
+        for (int i = 0; i < list.Count(); ++i)
+            fields << QString::number(list.GetItem(i)->GetFieldType()) + QLatin1Char(':') +
+                          list.GetItem(i)->GetExpression();
+        fields.sort();
+        patterns << QStringLiteral("%1 %2 [%3]")
+                        .arg(p->GetOwner() ? p->GetOwner()->id() : 0)
+                        .arg(p->GetDeleteLeadingPrefix())
+                        .arg(fields.join(QLatin1Char(',')));
+    }
+    patterns.sort();
+    EXPECT_EQ(patterns,
+              (QStringList{"103 1 [0:sortamentMaterial.gost_TU.gost.name,1:]", "401 1 []", "402 1 []"}));
+    QStringList descriptions;
+    for (TDescription* d : patchsystem::Extent<TDescription>(*osys.space)) {
+        if (d->GetOwner_id() > 0)
+            descriptions << QString::number(d->GetOwner_id()) + QLatin1Char('=') +
+                                QString::fromUtf8(d->GetStrings());
+    }
+    descriptions.sort();
+    EXPECT_EQ(descriptions, (QStringList{"412=Лист", "601=O'Brien", "951=Marka"}));
+    osys.CloseSystem();
+}
+
+// The codifier's patches need the codification model's operations: until they exist a run stops at
+// the first of them with its error, and the database stays as before it.
+TEST_P(StructurePatchesTest, CodifierPatchesStopTheRunUntilTheModelOperationsExist) {
+    RegisterQorPatchClasses();
+    Make(QStringLiteral("2.0"));
+    EXPECT_FALSE(Run());
+    EXPECT_TRUE(tracer->Has(QStringLiteral("операции модели кодификации")));
+    EXPECT_EQ(Q("SELECT DATA FROM VERSION WHERE ID='HASH'"), QStringList{"T20SortProfDef"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StructurePatchesTest,
                          ::testing::Values(FixtureEngine::SQLite, FixtureEngine::Firebird),
                          EngineTestName<FixtureEngine>);
