@@ -65,11 +65,12 @@ void MoveIndexAside(QSqlDatabase& connection, const QString& view) {
 
 namespace {
 
-QStringList CreateViews(QSqlDatabase& connection, const QList<std::pair<QString, QString>>& views) {
+QStringList CreateViews(QSqlDatabase& connection, const QList<std::pair<QString, QString>>& views,
+                        const TViewCreator& create = {}) {
     QStringList errors;
     for (const auto& [name, sql] : views) {
         MoveIndexAside(connection, name);
-        const QString error = CreateStoredQuery(connection, name, sql);
+        const QString error = create ? create(name, sql) : CreateStoredQuery(connection, name, sql);
         if (!error.isEmpty())
             errors << name + QStringLiteral(": ") + error;
     }
@@ -78,7 +79,7 @@ QStringList CreateViews(QSqlDatabase& connection, const QList<std::pair<QString,
 
 } // namespace
 
-QStringList CreateAbilityViews(QSqlDatabase& connection) {
+QStringList CreateAbilityViews(QSqlDatabase& connection, const TViewCreator& create) {
     const QString material = QStringLiteral("MATERIAL");
     const QString sortament = QStringLiteral("SORTAMENT");
     const QString member = QStringLiteral("SORTAMENTMEMBER");
@@ -145,7 +146,8 @@ QStringList CreateAbilityViews(QSqlDatabase& connection) {
             {QStringLiteral("COUPLE_ENDMATERIALGROUP"),
              ParentsOf(material, couple) + nodesNamedBy(QStringLiteral("COUPLE"))},
             {QStringLiteral("COUPLE_MATERIAL"), RowsOf(material, couple)},
-        });
+        },
+        create);
 }
 
 QStringList CreateCompositeOwnerViews(QSqlDatabase& connection) {

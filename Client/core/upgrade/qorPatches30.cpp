@@ -283,15 +283,23 @@ public:
     }
 };
 
-// The applicability views; a view the database refuses is left out, as everywhere they are made.
+// The applicability views; a view the database refuses is left out, as everywhere they are made. They
+// are made by statements of the patch, in its transaction: cut off, the patch leaves no view behind
+// (the stored-query helper would commit at once on Firebird).
 class T31CreateAbilityViewsPatch : public TqorADOConnectionPatch {
 public:
     using TqorADOConnectionPatch::TqorADOConnectionPatch;
     bool Execute() override {
         QSqlDatabase connection = GetConnection();
-        for (const QString& refusal : CreateAbilityViews(connection))
-            if (TCustomPatcher* patcher = GetPatcher())
-                patcher->Trace(refusal);
+        ProgressStart(18);
+        int n = 0;
+        CreateAbilityViews(connection, [&](const QString& name, const QString& queryText) {
+            const bool made =
+                Editor().ExecSQLFor(ClassName(), Editor().Dialect().StoredQueryStatement(name, queryText));
+            ProgressStep(++n);
+            return made ? QString() : QStringLiteral("refused");
+        });
+        ProgressEnd();
         return true;
     }
 };
