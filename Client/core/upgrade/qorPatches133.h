@@ -66,6 +66,18 @@ template <class T> std::vector<T*> Extent(osys::ObjectSpace& space) {
     return out;
 }
 
+// Runs work on every object of the class, reporting the patch's progress per object.
+template <class T, class Work> void ForEach(TCustomPatch& patch, osys::ObjectSpace& space, Work work) {
+    const std::vector<T*> objects = Extent<T>(space);
+    patch.ProgressStart(int(objects.size()));
+    int n = 0;
+    for (T* o : objects) {
+        work(o);
+        patch.ProgressStep(++n);
+    }
+    patch.ProgressEnd();
+}
+
 } // namespace patchsystem
 
 // Registers the patch classes of structure 1.3.3.

@@ -10,7 +10,7 @@
 using patchsql::Exec;
 using patchsql::Int;
 using patchsql::Rows;
-using patchsystem::Extent;
+using patchsystem::ForEach;
 using patchsystem::SystemOf;
 
 namespace {
@@ -65,11 +65,7 @@ public:
         return !max.isNull() && Int(max) == 0;
     }
     bool Execute() override {
-        osys::ObjectSpace& space = SystemOf(*this);
-        const std::vector<TSortament*> sortaments = Extent<TSortament>(space);
-        ProgressStart(int(sortaments.size()));
-        int n = 0;
-        for (TSortament* s : sortaments) {
+        ForEach<TSortament>(*this, SystemOf(*this), [](TSortament* s) {
             const TSortamentPropDefList links = s->GetSortamentPropDef();
             std::vector<TSortamentPropDef*> ordered;
             for (int i = 0; i < links.Count(); ++i)
@@ -78,9 +74,7 @@ public:
             int options = 0;
             for (TSortamentPropDef* link : ordered)
                 link->SetOptions(++options);
-            ProgressStep(++n);
-        }
-        ProgressEnd();
+        });
         return true;
     }
 };
@@ -102,16 +96,10 @@ class T20UpdateGostTUPatch : public TqorWithSystemADOConnectionPatch {
 public:
     using TqorWithSystemADOConnectionPatch::TqorWithSystemADOConnectionPatch;
     bool Execute() override {
-        osys::ObjectSpace& space = SystemOf(*this);
-        const std::vector<TGOST_TU*> documents = Extent<TGOST_TU>(space);
-        ProgressStart(int(documents.size()));
-        int n = 0;
-        for (TGOST_TU* d : documents) {
+        ForEach<TGOST_TU>(*this, SystemOf(*this), [](TGOST_TU* d) {
             if (TDesignationPattern* p = d->GetDesignationPattern())
                 p->SetOptions(p->GetOptions() | 8);
-            ProgressStep(++n);
-        }
-        ProgressEnd();
+        });
         return true;
     }
 };
@@ -121,10 +109,7 @@ public:
     using TqorWithSystemADOConnectionPatch::TqorWithSystemADOConnectionPatch;
     bool Execute() override {
         osys::ObjectSpace& space = SystemOf(*this);
-        const std::vector<TSortament*> sortaments = Extent<TSortament>(space);
-        ProgressStart(int(sortaments.size()));
-        int n = 0;
-        for (TSortament* s : sortaments) {
+        ForEach<TSortament>(*this, space, [&space](TSortament* s) {
             auto* p = static_cast<TDesignationPattern*>(
                 space.create(QString::fromUtf8(TDesignationPattern::ClassName)));
             p->SetOwner(s);
@@ -138,9 +123,7 @@ public:
                 f->SetAlignment(0);
                 f->SetExpression({});
             }
-            ProgressStep(++n);
-        }
-        ProgressEnd();
+        });
         return true;
     }
 };

@@ -25,28 +25,13 @@ const char* const kCodifier[] = {"T20Codificator0Patch",          "T20Codificato
                                  "T20Codificator2Patch",          "T20CodificatorPribambas1Patch",
                                  "T20CodificatorPribambas2Patch", "T20CodificatorPribambas3Patch"};
 
-const char* const kLater[] = {"T40EnsureSortamentCompleteCreatePatch",
-                              "T40UpdateStructurePatch",
-                              "T40ReportsPatch",
-                              "T40ReportRangePatch",
-                              "T40MeasurementPatch",
-                              "T40FieldDefPatch",
-                              "T40SupplierPatch",
-                              "T40AdminWSPatch",
-                              "T40EnumSetPatch",
-                              "T40CreateAbilityViewsPatch",
-                              "T40CreateAbilityViewsPatch1",
-                              "T40ReservedWords_Linter",
-                              "T40Integrator1CPatch",
-                              "T40TransientSettings0",
-                              "T40TransientSettings"};
-
 void RegisterClasses() {
     RegisterQorPatchClasses();
     for (const char* name : kCodifier)
         RegisterPatchClass(MakePatchClass<Pending>(QString::fromLatin1(name)));
-    for (const char* name : kLater)
-        RegisterPatchClass(MakePatchClass<Pending>(QString::fromLatin1(name)));
+    for (const QString& name :
+         FourZeroPatchNames() + QStringList{"T40TransientSettings0", "T40TransientSettings"})
+        RegisterPatchClass(MakePatchClass<Pending>(name));
 }
 
 const QString kLast31 = QStringLiteral("T31CreateAbilityViewsPatch");

@@ -34,6 +34,24 @@ inline QStringList Rows(const QSqlDatabase& db, const QString& sql) {
     return out;
 }
 
+// The patch classes of the 4.0 node built elsewhere (the settings migration left out): the tests
+// stand placeholders in for them.
+inline QStringList FourZeroPatchNames() {
+    return {"T40EnsureSortamentCompleteCreatePatch",
+            "T40UpdateStructurePatch",
+            "T40ReportsPatch",
+            "T40ReportRangePatch",
+            "T40MeasurementPatch",
+            "T40FieldDefPatch",
+            "T40SupplierPatch",
+            "T40AdminWSPatch",
+            "T40EnumSetPatch",
+            "T40CreateAbilityViewsPatch",
+            "T40CreateAbilityViewsPatch1",
+            "T40ReservedWords_Linter",
+            "T40Integrator1CPatch"};
+}
+
 // Test names of the engines of a parameterised suite.
 template <class Engine> std::string EngineTestName(const ::testing::TestParamInfo<Engine>& info) {
     return info.param == Engine::SQLite ? "SQLite" : "Firebird";
