@@ -317,6 +317,27 @@ TEST_P(StructurePatchesTest, HiddenPropertyValuesMoveIntoTheTypoSizeFlag) {
               (QStringList{"793", "794"}));
 }
 
+// The numbering of sortament property definitions runs only while every link has 0: a numbered row
+// or an empty table leaves the table as it is.
+TEST_P(StructurePatchesTest, SortamentPropertyNumberingOnlyWhenNothingIsNumbered) {
+    const struct {
+        const char* what;
+        const char* script;
+        QStringList rows;
+    } cases[] = {
+        {"nothing numbered", "", {"3|1", "5|2", "7|3"}},
+        {"a numbered row", "UPDATE SORTAMENTPROPDEF SET OPTIONS=5 WHERE BOLD_ID=7;\n", {"3|0", "5|0", "7|5"}},
+        {"an empty table", "DELETE FROM SORTAMENTPROPDEF;\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(QStringLiteral("2.0"));
+        db->runScript(QString::fromLatin1(c.script));
+        ASSERT_TRUE(Run()) << tracer->Lines.join("\n").toStdString();
+        EXPECT_EQ(Q("SELECT BOLD_ID, OPTIONS FROM SORTAMENTPROPDEF"), c.rows);
+    }
+}
+
 // The catalogue window's repair: no patch, no designation domain; the fields are repaired all the same
 // and the object system stores them.
 TEST_P(StructurePatchesTest, RepairWithoutAPatchOrADesignationDomain) {
