@@ -31,19 +31,29 @@ void Describe(std::initializer_list<Bound> values, QList<TADOParamDesc>& params,
 
 } // namespace
 
-bool Exec(TADOConnectionPatch& patch, const QString& statement, std::initializer_list<Bound> values) {
+bool Exec(TADOConnectionEditor& editor, const QString& sender, const QString& statement,
+          std::initializer_list<Bound> values) {
     QList<TADOParamDesc> params;
     QVariantList list;
     Describe(values, params, list);
-    return patch.Editor().ExecSQLWithParams(patch.ClassName(), statement, params, list);
+    return editor.ExecSQLWithParams(sender, statement, params, list);
+}
+
+bool Exec(TADOConnectionPatch& patch, const QString& statement, std::initializer_list<Bound> values) {
+    return Exec(patch.Editor(), patch.ClassName(), statement, values);
 }
 
 QList<QVariantList> Rows(TADOConnectionPatch& patch, const QString& statement,
                          std::initializer_list<Bound> values) {
+    return Rows(patch.Editor(), statement, values);
+}
+
+QList<QVariantList> Rows(TADOConnectionEditor& editor, const QString& statement,
+                         std::initializer_list<Bound> values) {
     QList<TADOParamDesc> params;
     QVariantList list;
     Describe(values, params, list);
-    QSqlQuery q = patch.Editor().OpenWithParams(statement, params, list);
+    QSqlQuery q = editor.OpenWithParams(statement, params, list);
     QList<QVariantList> rows;
     const int columns = q.record().count();
     while (q.next()) {

@@ -20,8 +20,15 @@ using Bound = std::pair<const char*, QVariant>;
 // editor traces it and the answer is false.
 bool Exec(TADOConnectionPatch& patch, const QString& statement, std::initializer_list<Bound> values = {});
 
-// The rows of a query through the patch's editor, read in full. A refused query raises.
+// The same through an editor of the caller's, the sender naming the caller in the trace.
+bool Exec(TADOConnectionEditor& editor, const QString& sender, const QString& statement,
+          std::initializer_list<Bound> values = {});
+
+// The rows of a query through the patch's editor (or an editor of the caller's), read in full. A
+// refused query raises.
 QList<QVariantList> Rows(TADOConnectionPatch& patch, const QString& statement,
+                         std::initializer_list<Bound> values = {});
+QList<QVariantList> Rows(TADOConnectionEditor& editor, const QString& statement,
                          std::initializer_list<Bound> values = {});
 
 // The first column of the first row; an invalid value when there is none.

@@ -392,18 +392,6 @@ void RepairDesignationPatterns(osys::ObjectSpace& space, osys::persist::Persiste
     TBoldADOConnectionEditor ownEditor(connection);
     TADOConnectionEditor& editor = patch ? patch->Editor() : ownEditor;
     const QString sender = patch ? patch->ClassName() : QStringLiteral("RepairDesignationPatterns");
-    const auto open = [&](const QString& sql, const QList<TADOParamDesc>& params = {},
-                          const QVariantList& values = {}) {
-        QSqlQuery q = editor.OpenWithParams(sql, params, values);
-        QList<QVariantList> rows;
-        while (q.next()) {
-            QVariantList row;
-            for (int c = 0; c < q.record().count(); ++c)
-                row << q.value(c);
-            rows << row;
-        }
-        return rows;
-    };
     const std::vector<TFieldDef*> fields = Extent<TFieldDef>(space);
     if (patch)
         patch->ProgressStart(int(fields.size()));
@@ -417,14 +405,15 @@ void RepairDesignationPatterns(osys::ObjectSpace& space, osys::persist::Persiste
     if (designation) {
         // The groups holding property definitions that designation patterns of technical-conditions
         // documents use, with all their parents.
-        const QList<QVariantList> nodes = open(
+        const QList<QVariantList> nodes = Rows(
+            editor,
             QStringLiteral(
                 "SELECT DISTINCT ABSTREENODE.BOLD_ID, BOLD_OBJECT.BOLD_TYPE FROM (DESIGNATIONPATTERN INNER "
                 "JOIN ((FIELDDEF INNER JOIN PROPDEF ON FIELDDEF.PROPDEF=PROPDEF.BOLD_ID) INNER JOIN "
                 "ABSTREENODE ON PROPDEF.PARTOF = ABSTREENODE.BOLD_ID) ON "
                 "DESIGNATIONPATTERN.BOLD_ID=FIELDDEF.DESIGNATIONPATTERN) INNER JOIN BOLD_OBJECT ON "
                 "DESIGNATIONPATTERN.OWNER=BOLD_OBJECT.BOLD_ID WHERE BOLD_OBJECT.BOLD_TYPE=:TYPE"),
-            {{QStringLiteral("TYPE"), ftInteger, 0}}, {22});
+            {{"TYPE", 22}});
         for (const QVariantList& row : nodes) {
             auto* node = dynamic_cast<TAbsTreeNode*>(store.fetchId(patchsql::Int(row.at(0))));
             if (!node)
@@ -464,22 +453,23 @@ void RepairDesignationPatterns(osys::ObjectSpace& space, osys::persist::Persiste
             patch->ProgressStep(++step);
     }
     // The values of the former hidden property, kept once for the migration of the users' settings.
-    const bool stored = !open(QStringLiteral("SELECT BOLD_ID FROM DESCRIPTION WHERE OWNER_ID=:ID"),
-                              {{QStringLiteral("ID"), ftInteger, 0}}, {kSettingsStoreId})
+    const bool stored = !Rows(editor, QStringLiteral("SELECT BOLD_ID FROM DESCRIPTION WHERE OWNER_ID=:ID"),
+                              {{"ID", kSettingsStoreId}})
                              .isEmpty();
     if (!stored && editor.ColumnExists(QStringLiteral("PROPDEF"), QStringLiteral("STATUS"))) {
         QStringList values;
-        for (const QVariantList& row : open(QStringLiteral(
-                 "SELECT PROPDEFENUMITEM.ITEMVALUE FROM PROPDEF INNER JOIN PROPDEFENUMITEM ON "
-                 "PROPDEF.BOLD_ID=PROPDEFENUMITEM.PROPDEF WHERE (PROPDEF.PARTOF=-1) AND (STATUS=-1)")))
+        for (const QVariantList& row :
+             Rows(editor,
+                  QStringLiteral(
+                      "SELECT PROPDEFENUMITEM.ITEMVALUE FROM PROPDEF INNER JOIN PROPDEFENUMITEM ON "
+                      "PROPDEF.BOLD_ID=PROPDEFENUMITEM.PROPDEF WHERE (PROPDEF.PARTOF=-1) AND (STATUS=-1)")))
             values << row.at(0).toString();
         auto* d = static_cast<TDescription*>(space.create(QString::fromUtf8(TDescription::ClassName)));
         d->SetStrings(values.join(QLatin1Char('\n')).toUtf8());
         d->SetOwner_id(kSettingsStoreId);
-        editor.ExecSQLWithParams(
-            sender, QStringLiteral("INSERT INTO USERCONFIG (BOLD_ID,BOLD_TYPE,ID) VALUES(:ID,116,:KEY)"),
-            {{QStringLiteral("ID"), ftInteger, 0}, {QStringLiteral("KEY"), ftString, 0}},
-            {kSettingsStoreId, kSettingsStoreType});
+        patchsql::Exec(editor, sender,
+                       QStringLiteral("INSERT INTO USERCONFIG (BOLD_ID,BOLD_TYPE,ID) VALUES(:ID,116,:KEY)"),
+                       {{"ID", kSettingsStoreId}, {"KEY", kSettingsStoreType}});
     }
     // One line field is enough: the surplus ones nothing is based on go, last first.
     for (TDesignationPattern* p : Extent<TDesignationPattern>(space)) {
