@@ -178,8 +178,10 @@ void UpdateContextColumns(TCustomPatch&, TADOConnectionEditor& editor) {
 void UpdateDesignationPatternColumns(TCustomPatch&, TADOConnectionEditor& editor) {
     Add(editor, "DESIGNATIONPATTERN", "OPTIONS", Int(), QStringLiteral("0"));
     Drop(editor, "DESIGNATIONPATTERN", {"OBJECTID", "VERSIONID", "NAME"});
-    editor.ReplaceColumn(QStringLiteral("DESIGNATIONPATTERN"), QStringLiteral("OWNER"), Int(ikIndex),
-                         QStringLiteral("GOST_TU"));
+    // Patterns of 1.3.3 belong to technical-conditions documents (GOST_TU); from 2.0 on any object
+    // owns one (OWNER), which the repair of the same node and the later patches read.
+    editor.ReplaceColumn(QStringLiteral("DESIGNATIONPATTERN"), QStringLiteral("GOST_TU"), Int(ikIndex),
+                         QStringLiteral("OWNER"));
 }
 
 void UpdateExtAppColumns(TCustomPatch&, TADOConnectionEditor& editor) {

@@ -51,22 +51,26 @@ void MoveIndexAside(QSqlDatabase& connection, const QString& view) {
     const QString create = q.value(0).toString();
     q.finish();
     const QString renamed = QString(create).replace(view, view + QStringLiteral("_I"), Qt::CaseInsensitive);
-    if (!connection.transaction())
-        return;
+    // Inside a caller's transaction (an upgrade patch) the change is part of it.
+    const bool own = connection.transaction();
     QSqlQuery change(connection);
-    if (change.exec(QStringLiteral("DROP INDEX \"%1\"").arg(view)) && change.exec(renamed))
-        connection.commit();
-    else
-        connection.rollback();
+    const bool done = change.exec(QStringLiteral("DROP INDEX \"%1\"").arg(view)) && change.exec(renamed);
+    if (own) {
+        if (done)
+            connection.commit();
+        else
+            connection.rollback();
+    }
 }
 
 namespace {
 
-QStringList CreateViews(QSqlDatabase& connection, const QList<std::pair<QString, QString>>& views) {
+QStringList CreateViews(QSqlDatabase& connection, const QList<std::pair<QString, QString>>& views,
+                        const TViewCreator& create = {}) {
     QStringList errors;
     for (const auto& [name, sql] : views) {
         MoveIndexAside(connection, name);
-        const QString error = CreateStoredQuery(connection, name, sql);
+        const QString error = create ? create(name, sql) : CreateStoredQuery(connection, name, sql);
         if (!error.isEmpty())
             errors << name + QStringLiteral(": ") + error;
     }
@@ -75,7 +79,7 @@ QStringList CreateViews(QSqlDatabase& connection, const QList<std::pair<QString,
 
 } // namespace
 
-QStringList CreateAbilityViews(QSqlDatabase& connection) {
+QStringList CreateAbilityViews(QSqlDatabase& connection, const TViewCreator& create) {
     const QString material = QStringLiteral("MATERIAL");
     const QString sortament = QStringLiteral("SORTAMENT");
     const QString member = QStringLiteral("SORTAMENTMEMBER");
@@ -142,7 +146,8 @@ QStringList CreateAbilityViews(QSqlDatabase& connection) {
             {QStringLiteral("COUPLE_ENDMATERIALGROUP"),
              ParentsOf(material, couple) + nodesNamedBy(QStringLiteral("COUPLE"))},
             {QStringLiteral("COUPLE_MATERIAL"), RowsOf(material, couple)},
-        });
+        },
+        create);
 }
 
 QStringList CreateCompositeOwnerViews(QSqlDatabase& connection) {

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The stored queries of the current structure and a new catalogue at that structure.
 
@@ -12,10 +13,14 @@
 // "_I" appended. Does nothing on other engines or when no index has the name.
 void MoveIndexAside(QSqlDatabase& connection, const QString& view);
 
+// Makes one view (name, query text); answers the error text, empty on success.
+using TViewCreator = std::function<QString(const QString& name, const QString& queryText)>;
+
 // The eighteen applicability views (which objects the user may apply, and which take part in
 // composites, gluings and couples). Each view that the database refuses is skipped; the answer lists
-// the refusals ("view: error").
-QStringList CreateAbilityViews(QSqlDatabase& connection);
+// the refusals ("view: error"). Each view is made by create when given (an upgrade patch makes them in
+// its own transaction), by CreateStoredQuery otherwise.
+QStringList CreateAbilityViews(QSqlDatabase& connection, const TViewCreator& create = {});
 // COMPOSITES_ENDMATERIALGROUP2 and COMPOSITES_MATERIAL2; refusals answered as above.
 QStringList CreateCompositeOwnerViews(QSqlDatabase& connection);
 // ABILITED_SORTAMENTMATERIAL; refusals answered as above.

@@ -3,6 +3,9 @@
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/qorDataBase.h"
 #include "Client/core/upgrade/SchemaProcedures.h"
+#include "Client/core/upgrade/qorPatches133.h"
+#include "Client/core/upgrade/qorPatches20.h"
+#include "Client/core/upgrade/qorPatches30.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -601,6 +604,9 @@ private:
 } // namespace
 
 void RegisterQorPatchClasses() {
+    RegisterQorPatches133();
+    RegisterQorPatches20();
+    RegisterQorPatches30();
     RegisterPatchClass(
         MakePatchClass<TDescriptionOwnerIDPatch>(QStringLiteral("TDescriptionOwnerIDPatch"), {}, 1));
     RegisterPatchClass(MakePatchClass<T40HashesTablePatch>(QStringLiteral("T40HashesTablePatch"), {}, 13));

@@ -5,6 +5,13 @@
 #include <QSqlDatabase>
 #include <QString>
 
+namespace osys {
+class ObjectSpace;
+namespace persist {
+class Persistence;
+}
+} // namespace osys
+
 // The catalogue's patcher: where a catalogue keeps its structure version and its progress (the table
 // VERSION), the tree of version nodes, and what happens once around a run and around each patch.
 
@@ -25,6 +32,10 @@ public:
     virtual void DiscardSystem() = 0;
     // Closes the object system (the hooks back on). Writes nothing: changes are saved or discarded before.
     virtual void CloseSystem() = 0;
+    // The open object system and its persistence, for the with-system patches; null while closed or
+    // where the object space offers none (such a patch then fails).
+    virtual osys::ObjectSpace* System() const { return nullptr; }
+    virtual osys::persist::Persistence* SystemPersistence() const { return nullptr; }
 };
 
 class TqorPatcher;
@@ -104,6 +115,6 @@ private:
 // The label a legacy VERSION row gives: 13/3 is "1.3.3", 20 or 21 is "2.0", anything else "Unknown".
 QString LegacyVersionLabel(int num, int subNum);
 
-// Registers the patch classes of this unit: TDescriptionOwnerIDPatch, T40HashesTablePatch and
-// T40AdminPatch.
+// Registers the patch classes of this unit (TDescriptionOwnerIDPatch, T40HashesTablePatch,
+// T40AdminPatch) and those of the 1.3.3, 2.0, 3.0 and 3.1 units.
 void RegisterQorPatchClasses();

@@ -3,6 +3,7 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
+#include "OsysPatcherSpace.h"
 #include "UpgradeTestSupport.h"
 #include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -88,49 +89,37 @@ bool SystemPlaceholder::Execute() {
 // the system placeholder stands in for T40TransientSettings.
 void RegisterPlaceholders() {
     RegisterQorPatchClasses();
-    const QStringList names{"T133UpdateStructurePatch",
-                            "T133MoveDescriptionsPatch1",
-                            "T133MoveDescriptionsPatch2",
-                            "T133MoveTablesPatch",
-                            "T133UpdatePropValuesPatch",
-                            "T133DocumsPatch",
-                            "T133DefinedSizesPatch",
-                            "T133RepairDesignationPatternsPatch",
-                            "T133WithoutSystemPatch",
-                            "T20UpdateStructurePatch",
-                            "T20LegacyPatch",
-                            "T20SortProfDef",
-                            "T20Codificator0Patch",
-                            "T20Codificator1Patch",
-                            "T20Codificator2Patch",
-                            "T20CodificatorPribambas1Patch",
-                            "T20CodificatorPribambas2Patch",
-                            "T20CodificatorPribambas3Patch",
-                            "T20UpdateGostTUPatch",
-                            "T20SortamentDesignationPatternPatch",
-                            "T20_12to13_Patch",
-                            "T30UpdateStructurePatch",
-                            "T31UpdateStructurePatch",
-                            "T31EnsureCoatingFromCustomTreeLeafPatch",
-                            "T31DiscardHiddenPropValuePatch",
-                            "T31GostGroupPatch",
-                            "T31GluingPatch",
-                            "T31CouplePatch",
-                            "T31CoatingExPatch",
-                            "T31CreateAbilityViewsPatch",
-                            "T40EnsureSortamentCompleteCreatePatch",
-                            "T40UpdateStructurePatch",
-                            "T40ReportsPatch",
-                            "T40ReportRangePatch",
-                            "T40MeasurementPatch",
-                            "T40FieldDefPatch",
-                            "T40SupplierPatch",
-                            "T40AdminWSPatch",
-                            "T40EnumSetPatch",
-                            "T40CreateAbilityViewsPatch",
-                            "T40CreateAbilityViewsPatch1",
-                            "T40ReservedWords_Linter",
-                            "T40Integrator1CPatch"};
+    QStringList names{"T133UpdateStructurePatch",
+                      "T133MoveDescriptionsPatch1",
+                      "T133MoveDescriptionsPatch2",
+                      "T133MoveTablesPatch",
+                      "T133UpdatePropValuesPatch",
+                      "T133DocumsPatch",
+                      "T133DefinedSizesPatch",
+                      "T133RepairDesignationPatternsPatch",
+                      "T133WithoutSystemPatch",
+                      "T20UpdateStructurePatch",
+                      "T20LegacyPatch",
+                      "T20SortProfDef",
+                      "T20Codificator0Patch",
+                      "T20Codificator1Patch",
+                      "T20Codificator2Patch",
+                      "T20CodificatorPribambas1Patch",
+                      "T20CodificatorPribambas2Patch",
+                      "T20CodificatorPribambas3Patch",
+                      "T20UpdateGostTUPatch",
+                      "T20SortamentDesignationPatternPatch",
+                      "T20_12to13_Patch",
+                      "T30UpdateStructurePatch",
+                      "T31UpdateStructurePatch",
+                      "T31EnsureCoatingFromCustomTreeLeafPatch",
+                      "T31DiscardHiddenPropValuePatch",
+                      "T31GostGroupPatch",
+                      "T31GluingPatch",
+                      "T31CouplePatch",
+                      "T31CoatingExPatch",
+                      "T31CreateAbilityViewsPatch"};
+    names += FourZeroPatchNames();
     const QStringList hidden{"T40UpdateStructurePatch",
                              "T40ReportsPatch",
                              "T40ReportRangePatch",
@@ -173,21 +162,6 @@ QStringList Names(const QList<TPatchProxy*>& list) {
     QStringList out;
     for (const TPatchProxy* p : list)
         out << p->GetName();
-    return out;
-}
-
-QStringList Rows(const QSqlDatabase& db, const QString& sql) {
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
-    QStringList out;
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i).toString().trimmed();
-        out << row.join(QLatin1Char('|'));
-    }
-    out.sort();
     return out;
 }
 
@@ -532,45 +506,13 @@ TEST_P(QorPatcherTest, NewCatalogueAtTheCurrentStructure) {
     testsupport::ExpectEveryStoredClassRoundTrip(c, model, osys::persist::Mapping::of(model));
 }
 
-// The object space over the object-system persistence, as the program's object space does it.
-class OsysSpace : public IPatcherObjectSpace {
-public:
-    explicit OsysSpace(FixtureDatabase& db)
-        : db_(db), mapping_(osys::persist::Mapping::of(LoadBusinessClassesModel())) {}
-    QSqlDatabase Connection() const override { return db_.connection(); }
-    void OpenSystem() override {
-        space = std::make_unique<osys::ObjectSpace>(LoadBusinessClassesModel(), BusinessClassesCodeClasses());
-        store = std::make_unique<osys::persist::Persistence>(*space, db_.connection(), mapping_);
-        // The run has not brought the catalogue to the current structure yet.
-        store->setPartialSchema(true);
-    }
-    void SaveSystem() override { store->saveInTransaction(); }
-    void DiscardSystem() override { CloseSystem(); }
-    void CloseSystem() override {
-        store.reset();
-        space.reset();
-    }
-    // The object space closes its system at the end of a connect, writing what is pending.
-    void CloseAtEnd() {
-        if (store)
-            store->save();
-        CloseSystem();
-    }
-    std::unique_ptr<osys::ObjectSpace> space;
-    std::unique_ptr<osys::persist::Persistence> store;
-
-private:
-    FixtureDatabase& db_;
-    std::shared_ptr<const osys::persist::Mapping> mapping_;
-};
-
 class MaterialPlaceholder : public TqorWithSystemADOConnectionPatch {
 public:
     using TqorWithSystemADOConnectionPatch::TqorWithSystemADOConnectionPatch;
     // The code the material gets (none when empty).
     static inline QString code;
     bool Execute() override {
-        auto* s = static_cast<OsysSpace*>(GetObjectSpace());
+        auto* s = static_cast<OsysPatcherSpace*>(GetObjectSpace());
         auto* m = static_cast<TMaterial*>(s->space->create(QString::fromUtf8(TMaterial::ClassName)));
         m->SetName(QStringLiteral("Сталь"));
         if (!code.isEmpty())
@@ -589,7 +531,7 @@ TEST_P(QorPatcherTest, WithSystemPatchOverTheObjectSystem) {
     RegisterPatchClass(
         MakePatchClass<MaterialPlaceholder>(QStringLiteral("T40TransientSettings"), {}, poHidden));
     const auto run = [&](IPatchFaultInjector* fault) {
-        OsysSpace osys(*db);
+        OsysPatcherSpace osys(*db);
         TqorPatcher p;
         p.SetObjectSpace(&osys);
         p.SetTracer(std::make_shared<TestTracer>());
@@ -637,7 +579,7 @@ TEST_P(QorPatcherTest, WithSystemPatchOnAPartlyUpgradedCatalogue) {
         MakePatchClass<MaterialPlaceholder>(QStringLiteral("T40TransientSettings"), {}, poHidden));
     const auto run = [&](const QString& code) {
         MaterialPlaceholder::code = code;
-        OsysSpace osys(*db);
+        OsysPatcherSpace osys(*db);
         TqorPatcher p;
         p.SetObjectSpace(&osys);
         tracer = std::make_shared<TestTracer>();

@@ -30,7 +30,7 @@ CREATE TABLE EXTAPP (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, STATUS INTEGER, VERSIO
 INSERT INTO EXTAPP VALUES (5, 9, 42, 1);
 CREATE TABLE CONTEXT (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, OPTIONS INTEGER, STATUS INTEGER, VERSIONID INTEGER);
 INSERT INTO CONTEXT VALUES (6, 10, 5, 1, 1);
-CREATE TABLE DESIGNATIONPATTERN (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, OWNER INTEGER, NAME TEXT(20));
+CREATE TABLE DESIGNATIONPATTERN (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, GOST_TU INTEGER, NAME TEXT(20));
 INSERT INTO DESIGNATIONPATTERN VALUES (7, 11, 77, 'p');
 )";
 
@@ -155,10 +155,10 @@ TEST_P(SchemaProceduresTest, CasesAsATable) {
              EXPECT_EQ(Scalar(db, QStringLiteral("SELECT OPTIONS FROM EXTAPP")), QStringLiteral("42"));
              EXPECT_EQ(Layout(db, QStringLiteral("EXTAPP")),
                        J({"BOLD_ID:3:0", "BOLD_TYPE:2:0", "OPTIONS:3:0"}));
-             EXPECT_EQ(Scalar(db, QStringLiteral("SELECT GOST_TU FROM DESIGNATIONPATTERN")),
+             EXPECT_EQ(Scalar(db, QStringLiteral("SELECT OWNER FROM DESIGNATIONPATTERN")),
                        QStringLiteral("77"));
              EXPECT_EQ(Layout(db, QStringLiteral("DESIGNATIONPATTERN")),
-                       J({"BOLD_ID:3:0", "BOLD_TYPE:2:0", "OPTIONS:3:0", "GOST_TU:3:0", "index GOST_TU"}));
+                       J({"BOLD_ID:3:0", "BOLD_TYPE:2:0", "OPTIONS:3:0", "OWNER:3:0", "index OWNER"}));
          }},
         {"new tables start with the platform's columns, then theirs, then the standard ones",
          {"EnsureAbsTreeNodeTable", "EnsureSortamentMemberTable", "DropCodificationCodeGroupingItem"},

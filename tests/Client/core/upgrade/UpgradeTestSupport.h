@@ -5,6 +5,8 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -14,6 +16,40 @@ inline QString VersionTableScript(const QString& label) {
     return QStringLiteral("CREATE TABLE VERSION (ID TEXT(255), DATA TEXT(255));\n"
                           "INSERT INTO VERSION (ID, DATA) VALUES ('VERSION', '%1');\n")
         .arg(label);
+}
+
+// The rows of a query, each row's columns trimmed and joined by "|", sorted.
+inline QStringList Rows(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw std::runtime_error((sql + ": " + q.lastError().text()).toStdString());
+    QStringList out;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i).toString().trimmed();
+        out << row.join(QLatin1Char('|'));
+    }
+    out.sort();
+    return out;
+}
+
+// The patch classes of the 4.0 node built elsewhere (the settings migration left out): the tests
+// stand placeholders in for them.
+inline QStringList FourZeroPatchNames() {
+    return {"T40EnsureSortamentCompleteCreatePatch",
+            "T40UpdateStructurePatch",
+            "T40ReportsPatch",
+            "T40ReportRangePatch",
+            "T40MeasurementPatch",
+            "T40FieldDefPatch",
+            "T40SupplierPatch",
+            "T40AdminWSPatch",
+            "T40EnumSetPatch",
+            "T40CreateAbilityViewsPatch",
+            "T40CreateAbilityViewsPatch1",
+            "T40ReservedWords_Linter",
+            "T40Integrator1CPatch"};
 }
 
 // Test names of the engines of a parameterised suite.
