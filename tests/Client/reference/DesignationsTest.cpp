@@ -9,11 +9,13 @@
 #include "Client/reference/Composites.h"
 #include "platform/objectsystem/core/Subscription.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/objectsystem/StaleCounter.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 
 using testsupport::Catalogue;
+using testsupport::StaleCounter;
 
 namespace {
 
@@ -136,29 +138,6 @@ public:
         f.rightDoc = field(pattern, 0, QStringLiteral("14"), f.right, 1, QStringLiteral(" "));
         return f;
     }
-};
-
-// Counts how often a derived member goes stale; it is read and subscribed again after each count.
-class StaleCounter : public osys::Subscriber {
-public:
-    StaleCounter(osys::Object* object, int member)
-        : Subscriber(object->space()), object_(object), member_(member) {
-        renew();
-    }
-    void receive(const osys::Event& event) override {
-        if (event.kind == osys::EventKind::Invalidated)
-            ++count;
-    }
-    void renew() {
-        (void)object_->value(member_);
-        unsubscribeAll();
-        subscribe(object_, member_);
-    }
-    int count = 0;
-
-private:
-    osys::Object* object_;
-    int member_;
 };
 
 std::vector<const osys::Object*> objects(const TDesignationPatternList& list) {
