@@ -94,24 +94,10 @@ public:
     }
     TMeasurementUnit* unit(const char* id) { return manager->GetMeasurementUnitByID(QString::fromUtf8(id)); }
 
-    // Takes every field off a pattern, the one it was made with included.
-    static void clear(TDesignationPattern* p) {
-        for (TFieldDefList fields = p->GetFieldDef(); !fields.IsEmpty();)
-            fields[0]->deleteObject();
-    }
-    // A field appended to a chain; nativeNumb and numb follow the order of adding unless given.
+    static void clear(TDesignationPattern* p) { Catalogue::clearFieldDefs(p); }
     TFieldDef* field(TDesignationPattern* p, int type, const QString& expression,
                      TFieldDef* basedOn = nullptr, int alignment = 1, const QString& prefix = {}) {
-        auto* f = catalogue.make<TFieldDef>();
-        f->SetDesignationPattern(p);
-        f->SetFieldType(type);
-        f->SetExpression(expression);
-        f->SetPrefix(prefix);
-        f->SetBasedOn(basedOn);
-        f->SetAlignment(basedOn ? alignment : 0);
-        f->SetNativeNumb(p->GetFieldDef().Count());
-        f->SetNumb(p->GetFieldDef().Count());
-        return f;
+        return catalogue.fieldDef(p, type, expression, basedOn, alignment, prefix);
     }
     TFieldDef* property(TDesignationPattern* p, TPropDef* def, TFieldDef* basedOn,
                         const QString& prefix = {}) {

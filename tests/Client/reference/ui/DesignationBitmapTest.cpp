@@ -24,18 +24,10 @@ protected:
         material = catalogue.named<TMaterial>(QStringLiteral("Сталь 20"));
         pattern = catalogue.make<TDesignationPattern>();
         material->SetDesignationPattern(pattern);
-        for (TFieldDefList fields = pattern->GetFieldDef(); !fields.IsEmpty();)
-            fields[0]->deleteObject();
+        Catalogue::clearFieldDefs(pattern);
     }
     TFieldDef* field(int type, const QString& expression, TFieldDef* basedOn = nullptr, int alignment = 1) {
-        auto* f = catalogue.make<TFieldDef>();
-        f->SetDesignationPattern(pattern);
-        f->SetFieldType(type);
-        f->SetExpression(expression);
-        f->SetBasedOn(basedOn);
-        f->SetAlignment(basedOn ? alignment : 0);
-        f->SetNativeNumb(pattern->GetFieldDef().Count());
-        return f;
+        return catalogue.fieldDef(pattern, type, expression, basedOn, alignment);
     }
     // Material name | "12" / "34" | "ТУ".
     void twoStoreys() {
