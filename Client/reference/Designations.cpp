@@ -32,6 +32,9 @@ const char* const attributeCaptions[TFDAItem::Count] = {
     "Экземпляр сортамента.Код",
 };
 
+// The largest side of a designation picture, in pixels.
+constexpr int MaxBitmapSide = 32767;
+
 const int attributeImages[TFDAItem::Count] = {-1, 72, 72, 72,  85,  72,  31, 31,
                                               85, 73, 26, 115, 115, 115, 85, 115};
 
@@ -480,7 +483,8 @@ QImage BuildDesignationBitmap(TPropHavingObject* object) {
             measuring.setFont(font);
             size = MeasureDesignation(object, pattern, measuring);
         }
-        if (size.isEmpty())
+        // A pattern of damaged data can measure far beyond any screen; such a picture is not made.
+        if (size.isEmpty() || size.width() > MaxBitmapSide || size.height() > MaxBitmapSide)
             return image;
         image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(background);

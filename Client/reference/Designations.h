@@ -88,7 +88,8 @@ QSize MeasureDesignation(TPropHavingObject* object, TDesignationPattern* pattern
 QSize DrawDesignation(TPropHavingObject* object, TDesignationPattern* pattern, QPainter& canvas,
                       int alignment, const QRect& rect);
 // A new picture of the designation in the object's Font (when set) on its BackGround; 0 x 0 without
-// a pattern. A failure while measuring or drawing leaves the picture as far as it got.
+// a pattern or when a side would exceed 32767 pixels. A failure while measuring or drawing leaves the
+// picture as far as it got.
 QImage BuildDesignationBitmap(TPropHavingObject* object);
 
 QString FieldDefCaption(TFieldDef* field);

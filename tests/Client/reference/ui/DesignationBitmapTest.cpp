@@ -124,6 +124,17 @@ TEST_F(DesignationBitmap, BadMarkupEnds) {
     EXPECT_GE(inked(image, Qt::white).first, 0);
 }
 
+// A picture wider than 32767 pixels is not made.
+TEST_F(DesignationBitmap, OversizedPictureIsNotMade) {
+    field(3, QString(1000, QLatin1Char('W')));
+    QFont font(QStringLiteral("Sans"), 72);
+    material->Font = &font;
+    ASSERT_GT(measured(material, pattern, font).width(), 32767);
+    EXPECT_TRUE(material->GetBitMap().isNull());
+    material->Font = nullptr;
+    EXPECT_FALSE(material->GetBitMap().isNull());
+}
+
 // A failure while building leaves the picture as it got and is not passed on.
 TEST_F(DesignationBitmap, FailureLeavesThePicture) {
     twoStoreys();
