@@ -515,6 +515,7 @@ TEST(DesignationPatterns, CreationFlagsAndNumbers) {
     EXPECT_TRUE(pattern->GetHideEmptySizes());
     EXPECT_EQ(pattern->GetOptions(), 0x18);
     EXPECT_EQ(pattern->GetHashA(), "0000000000000000");
+    EXPECT_FALSE(pattern->needRecalculateDesignations);
     EXPECT_EQ(pattern->GetBaseFieldDef(), first);
 
     auto* bare = s.catalogue.make<TFieldDef>();
