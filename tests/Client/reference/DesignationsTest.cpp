@@ -734,12 +734,23 @@ TEST(Documents, CreationAndTexts) {
     EXPECT_EQ(gost->GetDerivedDesignationPattern(), tu->GetDesignationPattern());
     EXPECT_EQ(gost->GetDesignation(), "Не настроен шаблон");
 
+    auto* single = s.named<TGOST>("ГОСТ 2");
+    s.catalogue.make<TGOST_TU>()->SetGost(single);
+    EXPECT_EQ(single->GetTypes(), "технические условия");
+
     // Deleting a TU proxy takes its pattern, the pairs that name it and their instances.
+    auto* other = s.named<TSortament>("Швеллер");
+    s.material->GetSortament().Add(other);
+    TSortamentMaterial* secondPair = s.material->GetSortamentMaterial()[1];
+    secondPair->SetGost_TU(s.tu);
+    auto* secondInstance = s.catalogue.make<TSortamentEx>();
+    secondInstance->SetSortamentMaterial(secondPair);
     TDesignationPattern* pattern = s.tu->GetDesignationPattern();
     s.tu->deleteObject();
     EXPECT_TRUE(pattern->isDeleted());
-    EXPECT_TRUE(s.pair->isDeleted());
-    EXPECT_TRUE(s.instance->isDeleted());
+    for (osys::Object* o :
+         std::initializer_list<osys::Object*>{s.pair, s.instance, secondPair, secondInstance})
+        EXPECT_TRUE(o->isDeleted());
 }
 
 // Composite links: two parts, their flags and texts, and the refusal of cycles.
@@ -775,6 +786,37 @@ TEST(Composites, PartsAndCycles) {
     part->SetIsUnknown(true);
     EXPECT_EQ(part->GetDerivedMUnitDesignation(), "");
     EXPECT_EQ(part->GetFormat(), "-");
+    part->SetIsUnknown(false);
+    part->SetIsRange(true);
+    part->SetVMin(2.5);
+    part->SetVMax(2.5);
+    EXPECT_FALSE(part->GetFormat().contains(QStringLiteral(" .. "))) << str(part->GetFormat());
+    part->SetVMax(3);
+    EXPECT_TRUE(part->GetFormat().contains(QStringLiteral(" .. "))) << str(part->GetFormat());
+
+    // The texts of a material.
+    const struct {
+        const char* name;
+        bool document;
+        qint32 ability;
+        const char* nameAndDocument;
+        const char* abilityText;
+    } materials[] = {
+        {"", true, 0, "", "Неприменяемый"},
+        {"Д", false, 1, "Д", "Применяемый"},
+        {"Д", true, 7, "Д ГОСТ 1050", "Применяемый"},
+    };
+    for (const auto& r : materials) {
+        auto* m = s.named<TMaterial>(r.name);
+        if (r.document)
+            m->SetGost_Mat(s.material->GetGost_Mat());
+        m->SetAbility(r.ability);
+        EXPECT_EQ(str(m->GetNameAndDocument()), r.nameAndDocument) << r.name << r.document;
+        EXPECT_EQ(str(m->GetAbilityAsString()), r.abilityText) << r.ability;
+    }
+    s.catalogue.userConfig()->SetCompositesAbilityChecked(false);
+    EXPECT_TRUE(a->GetVisibleAsComposite());
+    EXPECT_TRUE(s.named<TMaterialGroup>("Г")->GetVisibleAsComposite());
 
     const struct {
         const char* label;
