@@ -44,6 +44,9 @@ public:
 
     Scene() {
         SetUnitsProvider(std::make_shared<TFileUnitsProvider>(QStringLiteral(VD_UNITS_DIR "/units.xml")));
+        // Units resolve to the first manager of the space: the scene's own, not one of the configuration.
+        if (TMeasurementManager* configured = catalogue.userConfig()->GetMeasurementManager())
+            configured->deleteObject();
         manager = catalogue.make<TMeasurementManager>();
         manager->SetTracer(std::make_shared<TMemoTracer>(true));
         manager->Refresh(false, false);
