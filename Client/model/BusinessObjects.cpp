@@ -3,6 +3,7 @@
 #include "Client/core/HookManagers.h"
 #include "Client/core/ShellUtils.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/Localization.h"
 
 namespace {
 
@@ -94,6 +95,57 @@ void TAbsTreeElement::completeCreate() {
 void TDescription::completeCreate() {
     TBusinessClassesRoot::completeCreate();
     SetHashA(ZeroHash);
+}
+
+void TGOST::completeCreate() {
+    TNameAbleObject::completeCreate();
+    SetHashA(ZeroHash);
+    SetHashP(ZeroHash);
+    SetHashR(ZeroHash);
+}
+
+// A TU document comes with the pattern its instances' names are built from.
+void TGOST_TU::completeCreate() {
+    TGOST_Proxy::completeCreate();
+    auto* pattern =
+        static_cast<TDesignationPattern*>(space().create(QString::fromUtf8(TDesignationPattern::ClassName)));
+    pattern->SetOwner(this);
+}
+
+// Every composite link holds its content twice: as composition (kind 0) and as recipe (kind 1).
+void TComposite::completeCreate() {
+    TPropHavingObject::completeCreate();
+    SetHashA(ZeroHash);
+    TCompositePartList parts = GetParts();
+    parts.AddNew()->SetKind(0);
+    parts.AddNew()->SetKind(1);
+}
+
+void TCompositePart::completeCreate() {
+    TBusinessClassesRoot::completeCreate();
+    SetIsUnknown(true);
+}
+
+// A new pattern shows that it still has to be set up: one text field, the leading prefix dropped,
+// empty sizes hidden.
+void TDesignationPattern::completeCreate() {
+    TSelectedAbleObject::completeCreate();
+    SetDeleteLeadingPrefix(true);
+    SetHideEmptySizes(true);
+    auto* field = static_cast<TFieldDef*>(space().create(QString::fromUtf8(TFieldDef::ClassName)));
+    field->SetDesignationPattern(this);
+    field->SetAlignment(0);
+    field->SetBasedOn(nullptr);
+    field->SetNumb(0);
+    field->SetNativeNumb(0);
+    field->SetExpression(LocalizeString(QStringLiteral("Не настроен шаблон")));
+    SetHashA(ZeroHash);
+}
+
+void TFieldDef::completeCreate() {
+    TBusinessClassesRoot::completeCreate();
+    SetFieldType(3);
+    SetExpression(QString());
 }
 
 void TNameAbleObject::SetCode(const QString& code) {

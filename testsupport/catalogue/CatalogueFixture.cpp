@@ -199,4 +199,24 @@ void Catalogue::reopen() {
     open();
 }
 
+void Catalogue::clearFieldDefs(TDesignationPattern* pattern) {
+    for (TFieldDefList fields = pattern->GetFieldDef(); !fields.IsEmpty();)
+        fields[0]->deleteObject();
+}
+
+TFieldDef* Catalogue::fieldDef(TDesignationPattern* pattern, int type, const QString& expression,
+                               TFieldDef* basedOn, int alignment, const QString& prefix) {
+    auto* f = make<TFieldDef>();
+    const int position = pattern->GetFieldDef().Count();
+    f->SetDesignationPattern(pattern);
+    f->SetFieldType(type);
+    f->SetExpression(expression);
+    f->SetPrefix(prefix);
+    f->SetBasedOn(basedOn);
+    f->SetAlignment(basedOn ? alignment : 0);
+    f->SetNativeNumb(position);
+    f->SetNumb(position);
+    return f;
+}
+
 } // namespace testsupport

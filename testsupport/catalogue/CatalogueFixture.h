@@ -51,6 +51,12 @@ public:
         o->SetName(name);
         return o;
     }
+    // Designation patterns: takes every field off (the one a new pattern is made with included), and
+    // appends a field to a chain (alignment 0 without basedOn), numb and nativeNumb in the order of
+    // adding.
+    static void clearFieldDefs(TDesignationPattern* pattern);
+    TFieldDef* fieldDef(TDesignationPattern* pattern, int type, const QString& expression,
+                        TFieldDef* basedOn = nullptr, int alignment = 1, const QString& prefix = {});
 
 private:
     void open();

@@ -1,7 +1,11 @@
 // Types that the hand-written declarations of the business classes name.
 #pragma once
 
+#include <QColor>
 #include <QString>
+
+class QFont;
+class QImage;
 
 class TXMLElement;
 

@@ -9,5 +9,12 @@ void DeletePropValue(TPropDef* PropDef, TContext* Context);
 // Finds or creates the own value of the definition in the context and loads the record into it.
 TPropValue* EnsurePropValue(TPropDef* PropDef, TContext* Context, const TPropValueRec& PVR, bool APersistent);
 
+// The look of the designation picture: set by the caller before each request. The font stays the
+// caller's; none draws in the default font.
+QColor BackGround;
+const QFont* Font = nullptr;
+// A new picture of the object's designation, the caller's to keep; 0 x 0 without a pattern.
+QImage GetBitMap();
+
 protected:
 void completeCreate() override;

@@ -18,8 +18,8 @@ std::string str(const QString& s) {
 
 // A pending code-derived member gets no body declaration (its issue adds the body with the routing).
 template <class T>
-concept DerivesShortName = requires(T& t, DeriveContext& ctx) {
-    t.DeriveShortName(ctx);
+concept DerivesPage = requires(T& t, DeriveContext& ctx) {
+    t.DerivePage(ctx);
 };
 
 } // namespace
@@ -46,9 +46,9 @@ TEST(BusinessClassesCode, RegisteredUnderTheModelNameAndInAgreementWithIt) {
     EXPECT_EQ(TSortament::M_SortamentMaterial, 97);
     EXPECT_EQ(THavingCategory::M_havingObject, 22);
     EXPECT_EQ(THavingCategory::M_admCategory, 23);
-    static_assert(!DerivesShortName<TFieldDef>);
+    static_assert(!DerivesPage<TSelReference>);
     EXPECT_TRUE(BusinessClassesRoutedMembers().contains("SelectedAbleObject.abilited"));
-    EXPECT_FALSE(BusinessClassesRoutedMembers().contains("FieldDef.shortName"));
+    EXPECT_FALSE(BusinessClassesRoutedMembers().contains("SelReference.page"));
 }
 
 // Code made from another model: the checksum differs and no model class has code of its own.
@@ -82,12 +82,12 @@ TEST_F(CatalogueSession, RootAccessorsReadSubclassObjects) {
 }
 
 TEST_F(CatalogueSession, PendingCodeMemberNamesClassAndMember) {
-    auto* field = catalogue.make<TFieldDef>();
+    auto* reference = catalogue.make<TSelReference>();
     try {
-        field->GetShortName();
+        reference->GetPage();
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "FieldDef.shortName is derived by code not written yet");
+        EXPECT_EQ(e.message(), "SelReference.page is derived by code not written yet");
     }
 }
 

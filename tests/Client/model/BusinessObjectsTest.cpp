@@ -176,7 +176,7 @@ TEST_F(BusinessObjects, DerivedObjectIDs) {
     auto* half = make<TCouple>();
     half->SetRightMember(b);
     EXPECT_EQ(half->DerivedObjectID(), b->GetObjectID());
-    EXPECT_EQ(make<TFieldDef>()->DerivedObjectID(), "0");
+    EXPECT_EQ(make<TFieldDef>()->DerivedObjectID(), "3"); // a new field is a text field
     EXPECT_EQ(make<TCoatingEx>()->DerivedObjectID(), "");
 }
 
@@ -479,6 +479,7 @@ TEST_F(BusinessObjects, MoreIdentityTexts) {
     pattern->SetOwner(sortament);
     auto* field = make<TFieldDef>();
     field->SetDesignationPattern(pattern);
+    field->SetFieldType(0);
     field->SetExpression(QStringLiteral("name"));
     EXPECT_EQ(pattern->DerivedObjectID(), sortament->GetObjectID());
     EXPECT_EQ(field->DerivedObjectID(), sortament->GetObjectID() + "0name");

@@ -101,18 +101,6 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
         "CodificationObject.delimitedCode",
         "CodificationObject.hasNilMandatoryCode",
         "CodificationObject.inComplete",
-        "DesignationPattern.hasGostTUName",
-        "DesignationPattern.hasMaterial",
-        "DesignationPattern.hasMaterialDocument",
-        "DesignationPattern.hasShape",
-        "DesignationPattern.hasSortament",
-        "DesignationPattern.hasSortamentDocument",
-        "DesignationPattern.hasSortamentEx",
-        "DesignationPattern.hasTypoSizeValue",
-        "FieldDef.fullName",
-        "FieldDef.propHavingObjectPresentation",
-        "FieldDef.shortName",
-        "PropHavingObject.designation",
         "SelReference.page",
         "SortamentEx.derivedName",
         "SortamentEx.derivedOrder",
@@ -137,7 +125,7 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
             unexpected << u;
     EXPECT_TRUE(unexpected.isEmpty()) << "not bound:\n" << str(sorted(unexpected).join('\n'));
     EXPECT_TRUE(missing.isEmpty()) << "bound now, take off the table:\n" << str(sorted(missing).join('\n'));
-    EXPECT_EQ(std::size(pendingCode), 21u);
+    EXPECT_EQ(std::size(pendingCode), 9u);
 }
 
 // The expressions that the windows and tools evaluate carry no context of their own: each must bind

@@ -6,10 +6,12 @@
 #include "Client/model/UnitsProvider.h"
 #include "platform/objectsystem/core/Subscription.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/objectsystem/StaleCounter.h"
 
 #include <gtest/gtest.h>
 
 using testsupport::Catalogue;
+using testsupport::StaleCounter;
 
 namespace {
 
@@ -69,30 +71,6 @@ protected:
             out << s->GetFormat();
         return out;
     }
-};
-
-// Counts how often a derived member goes stale; it is subscribed again after each read.
-class StaleCounter : public osys::Subscriber {
-public:
-    StaleCounter(osys::Object* object, int member)
-        : Subscriber(object->space()), object_(object), member_(member) {
-        renew();
-    }
-    void receive(const osys::Event& event) override {
-        if (event.kind == osys::EventKind::Invalidated)
-            ++count;
-    }
-    // Reads the member (computing it again when stale) and listens anew.
-    void renew() {
-        (void)object_->value(member_);
-        unsubscribeAll();
-        subscribe(object_, member_);
-    }
-    int count = 0;
-
-private:
-    osys::Object* object_;
-    int member_;
 };
 
 } // namespace
