@@ -86,7 +86,7 @@ QString storeSecret(TCustomTransientSettings& section, const QString& name, cons
         return {};
     }
     if (!platform::secrets::write(SecretStoreService(), name, password, &error)) {
-        section.Manager().Trace(
+        section.Manager().Report(
             QStringLiteral("Пароль «%1» не сохранен в хранилище секретов: %2").arg(name, error));
         return {};
     }
@@ -289,7 +289,8 @@ private:
     void RefreshLibraries() {
         const QString folder = PluginFolder(QStringLiteral("Legacy_data"));
         const QString path = dispatcher_->GetPath();
-        if (path.isEmpty() || QFileInfo(path).canonicalFilePath() != QFileInfo(folder).canonicalFilePath()) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (path.isEmpty() || canonical.isEmpty() || QFileInfo(path).canonicalFilePath() != canonical) {
             Manager().Trace(QStringLiteral("Папка библиотек классификации «%1» не является папкой модулей "
                                            "программы; библиотеки не обновлены")
                                 .arg(path));
