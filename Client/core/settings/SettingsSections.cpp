@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QUrl>
 
 namespace {
 
@@ -685,9 +686,13 @@ void SetSortamentExStatusPictures(std::function<QImage(int)> pictures) {
 }
 
 QString SettingsSecretName(const QString& userId, const QString& section, const QString& item) {
-    QString name = QStringLiteral("settings/%1/%2").arg(userId, section);
+    // Percent-encoded, so that no name (a library's, with blanks or braces) changes the reference.
+    const auto encode = [](const QString& text) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    };
+    QString name = QStringLiteral("settings/%1/%2").arg(encode(userId), section);
     if (!item.isEmpty())
-        name += '/' + item;
+        name += '/' + encode(item);
     return name;
 }
 

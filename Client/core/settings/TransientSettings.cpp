@@ -119,12 +119,15 @@ QString TFolderTransientStorage::GetUserFileName(const QString& userId) {
         while (!ini.lines.isEmpty() && ini.lines.last().isEmpty())
             ini.lines.removeLast();
     }
-    int number = -1;
+    bool found = false;
+    int number = 0;
     ini.forEachPair([&](int, const QString& key, const QString& value) {
-        if (number < 0 && key.compare(userId, Qt::CaseInsensitive) == 0)
-            number = qMax(0, value.toInt());
+        if (!found && key.compare(userId, Qt::CaseInsensitive) == 0) {
+            found = true;
+            number = value.toInt(); // 0 when it is no number
+        }
     });
-    if (number < 0) {
+    if (!found) {
         int largest = -1;
         ini.forEachPair([&](int index, const QString& key, const QString& value) {
             bool ok = false;

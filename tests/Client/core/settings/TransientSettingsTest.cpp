@@ -168,7 +168,7 @@ TEST_F(Settings, SaveLoadSaveGivesTheSameFileInRegistrationOrder) {
     c->EnsureFormSettings("TfrmMain")->EnsureItem("grid.width")->SetValue("120");
     auto* group = catalogue->make<TPropDefGroup>();
     auto* library = catalogue->make<TLibrary1C>();
-    library->SetName("Склад 'главный'");
+    library->SetName("Склад 'главный' {1} ");
     library->SetUserName("Иванов");
     library->SetPassword("пароль1С");
     library->SetChecked(true);
@@ -207,6 +207,7 @@ TEST_F(Settings, SaveLoadSaveGivesTheSameFileInRegistrationOrder) {
         secrets::read(SecretStoreService(), SettingsSecretName(user, "lib1C", library->GetName()), stored),
         secrets::Status::Found);
     EXPECT_EQ(stored, "пароль1С");
+    EXPECT_EQ(QFileInfo(secrets::fallbackFilePath()).permissions() & 0x0077, 0);
     EXPECT_EQ(QFileInfo(file()).permissions() & 0x0077, 0);
 
     reopenAndLoad();
@@ -428,4 +429,24 @@ TEST_F(Settings, LegacyRefreshOutsideThePluginFolderLoadsNothing) {
     EXPECT_EQ(dispatcher->GetLibraries().Count(), 0);
     EXPECT_EQ(dispatcher->GetActiveRoutine(), nullptr);
     EXPECT_TRUE(tracer->Lines.join('\n').contains(outside));
+}
+
+// The configuration made at login carries the user and the read-only state and is filled from the
+// user's file.
+TEST_F(Settings, CreateUserConfigFillsANewConfigurationFromTheUsersFile) {
+    storage().Write(
+        user,
+        QStringLiteral("<settings><self sortProperties=\"CODE-\"/>"
+                       "<externalTools><element caption=\"a\" workdir=\"/w\"/></externalTools></settings>"));
+    TUserConfig* made =
+        manager->CreateUserConfig(catalogue->space(), &catalogue->persistence(), nullptr, true, user);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, catalogue->userConfig());
+    EXPECT_EQ(manager->UserConfig(), made);
+    EXPECT_EQ(made->GetId(), user);
+    EXPECT_TRUE(made->GetIsReadOnly());
+    EXPECT_EQ(made->GetSortProperties(), "CODE-");
+    ASSERT_EQ(made->GetExternalTools().Count(), 1);
+    EXPECT_EQ(made->GetExternalTools()[0]->GetWorkDir(), "/w");
+    EXPECT_EQ(made->GetDrawPages()->GetElement().Count(), 13);
 }
