@@ -101,6 +101,7 @@ EXPORT void FixtureThrowOnClose(int on) {
     throwOnClose = on != 0;
 }
 
+#ifndef FIXTURE_LACKS_LIBRARYINFO
 EXPORT void GetLibraryInfo(TClassificationRoutineRec* routine, TClassificationFilterRec* filter) {
     record("GetLibraryInfo");
     std::memcpy(routine->code, FIXTURE_ROUTINE, 3); // three bytes, no terminating zero
@@ -119,6 +120,7 @@ EXPORT void GetLibraryInfo(TClassificationRoutineRec* routine, TClassificationFi
         filter->callback();
     }
 }
+#endif
 
 EXPORT void GetKeyList(const char* className, TClassificationKeyRec* keys) {
     const std::string cls = text(className);

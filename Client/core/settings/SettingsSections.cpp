@@ -1,0 +1,715 @@
+// The sections of the per-user settings file, each over the user's configuration and its objects.
+// Everything read from the file is compared in code or looked up by typed identity; nothing read
+// becomes OCL text.
+#include "Client/core/settings/SettingsSections.h"
+
+#include "Client/core/ConfigFile.h"
+#include "Client/core/ConnectionStrings.h"
+#include "Client/core/DataStreams.h"
+#include "Client/core/PluginLoader.h"
+#include "Client/core/ShellUtils.h"
+#include "Client/core/XMLElement.h"
+#include "Client/core/settings/TransientSettings.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/Integrator1C.h"
+#include "Client/model/PersistenceAdapters.h"
+#include "Client/tools/ClassificationEngine.h"
+#include "platform/objectsystem/persist/Persistence.h"
+#include "platform/system/SecretStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QUrl>
+
+namespace {
+
+TFavoritesLocations& favoritesLocations() {
+    static TFavoritesLocations locations;
+    return locations;
+}
+
+std::function<QImage(int)>& statusPictures() {
+    static std::function<QImage(int)> pictures;
+    return pictures;
+}
+
+QString nodeName(const xmlNode* node) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(node->name));
+}
+
+// The element children of the node with that name, in document order.
+QList<xmlNodePtr> children(xmlNodePtr node, const QString& name) {
+    QList<xmlNodePtr> list;
+    for (xmlNodePtr n = node ? node->children : nullptr; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && nodeName(n) == name)
+            list << n;
+    return list;
+}
+
+xmlNodePtr child(xmlNodePtr node, const QString& name) {
+    const QList<xmlNodePtr> list = children(node, name);
+    return list.isEmpty() ? nullptr : list.first();
+}
+
+xmlNodePtr append(xmlNodePtr parent, const QString& name) {
+    xmlNodePtr element = nullptr;
+    AppendXMLElement(parent, name, nullptr, element);
+    return element;
+}
+
+QString attr(xmlNodePtr element, const char* name) {
+    return GetXMLAttribute(element, QString::fromLatin1(name));
+}
+
+int intAttr(xmlNodePtr element, const char* name, int defaultValue = 0) {
+    return GetXMLAttributeInt(element, QString::fromLatin1(name), defaultValue);
+}
+
+void setAttr(xmlNodePtr element, const char* name, const QString& value) {
+    SetXMLAttribute(element, QString::fromLatin1(name), value);
+}
+
+void setAttr(xmlNodePtr element, const char* name, qint64 value) {
+    SetXMLAttribute(element, QString::fromLatin1(name), QString::number(value));
+}
+
+template <class T> T* createIn(osys::ObjectSpace& space) {
+    return static_cast<T*>(space.create(QString::fromUtf8(T::ClassName)));
+}
+
+// Passwords go to the secret store; the file keeps the reference. An empty password removes the
+// secret and writes nothing. A store that fails keeps the password out of the file all the same.
+QString storeSecret(TCustomTransientSettings& section, const QString& name, const QString& password) {
+    QString error;
+    if (password.isEmpty()) {
+        platform::secrets::remove(SecretStoreService(), name, &error);
+        return {};
+    }
+    if (!platform::secrets::write(SecretStoreService(), name, password, &error)) {
+        section.Manager().Report(
+            QStringLiteral("Пароль «%1» не сохранен в хранилище секретов: %2").arg(name, error));
+        return {};
+    }
+    return QStringLiteral("{secret:%1}").arg(name);
+}
+
+// The password a stored text stands for: the secret of a reference, otherwise the older in-file form
+// as given (decoded by the caller where the object keeps it decoded).
+bool readSecret(TCustomTransientSettings& section, const QString& text, QString& value) {
+    const QString name = SecretReferenceName(text);
+    if (name.isEmpty())
+        return false;
+    QString error;
+    value.clear();
+    if (platform::secrets::read(SecretStoreService(), name, value, &error) ==
+        platform::secrets::Status::Failed)
+        section.Manager().Trace(
+            QStringLiteral("Пароль «%1» не прочитан из хранилища секретов: %2").arg(name, error));
+    return true;
+}
+
+// ---- "drawSortamentEx" ----
+
+class TSortamentExDrawingSettings : public TUserTransientSettings {
+public:
+    using TUserTransientSettings::TUserTransientSettings;
+    QString GetSectionName() const override { return QStringLiteral("drawSortamentEx"); }
+
+    void Save(xmlNodePtr element) override {
+        TDrawSortamentEx* holder = GetUserConfig()->GetDrawSortamentEx();
+        WriteBool(element, QStringLiteral("enabled"), holder->GetEnabled());
+        for (TSortamentExDrawing* drawing : holder->GetElement()) {
+            xmlNodePtr node = append(element, QStringLiteral("element"));
+            setAttr(node, "options", drawing->GetOptions());
+            setAttr(node, "color", drawing->GetColor());
+            if (const QImage* bitmap = drawing->GetBitmap()) {
+                xmlNodePtr picture = nullptr;
+                AppendXMLTextElement(node, QStringLiteral("bitmap"), BitmapToText(*bitmap), picture);
+            }
+        }
+    }
+
+    // Each load adds the drawings it reads.
+    void Load(xmlNodePtr element) override {
+        TDrawSortamentEx* holder = GetUserConfig()->GetDrawSortamentEx();
+        holder->SetEnabled(ReadBool(element, QStringLiteral("enabled")));
+        for (xmlNodePtr node : children(element, QStringLiteral("element"))) {
+            auto* drawing = createIn<TSortamentExDrawing>(holder->space());
+            drawing->SetOwner(holder);
+            drawing->SetOptions(intAttr(node, "options"));
+            drawing->SetColor(intAttr(node, "color"));
+            if (xmlNodePtr picture = child(node, QStringLiteral("bitmap"))) {
+                QImage bitmap;
+                if (TextToBitmap(bitmap, GetXMLNodeText(picture)))
+                    drawing->SetBitmap(&bitmap);
+            }
+        }
+    }
+
+    void SetDefaults(TUserConfig* config) override {
+        config->GetDrawSortamentEx()->SetEnabled(true);
+        for (int status = 0; status <= 2; ++status) {
+            TSortamentExDrawing* drawing = config->EnsureSortamentExDrawing(status);
+            if (statusPictures()) {
+                const QImage picture = statusPictures()(status);
+                drawing->SetBitmap(picture.isNull() ? nullptr : &picture);
+            }
+        }
+    }
+};
+
+// ---- "lib1C" ----
+
+class TLib1CSettings : public TUserTransientSettings {
+public:
+    using TUserTransientSettings::TUserTransientSettings;
+    QString GetSectionName() const override { return QStringLiteral("lib1C"); }
+
+    void Save(xmlNodePtr element) override {
+        for (TLibrary1C* library : GetUserConfig()->GetLibrary1C()) {
+            xmlNodePtr node = append(element, QStringLiteral("library"));
+            setAttr(node, "name", library->GetName());
+            const QString password = storeSecret(
+                *this, SettingsSecretName(GetUserConfig()->GetId(), GetSectionName(), library->GetName()),
+                library->GetPassword());
+            const std::pair<const char*, QString> params[] = {
+                {"userName", library->GetUserName()},
+                {"password", password},
+                {"checked", library->GetChecked() ? QStringLiteral("1") : QStringLiteral("0")}};
+            for (const auto& [name, value] : params) {
+                xmlNodePtr param = nullptr;
+                AppendXMLTextElement(node, QStringLiteral("param"), value, param);
+                setAttr(param, "name", QString::fromLatin1(name));
+            }
+            for (TReport1C* report : library->GetReports()) {
+                xmlNodePtr r = append(node, QStringLiteral("report"));
+                xmlNodePtr text = nullptr;
+                AppendXMLTextElement(r, QStringLiteral("name"), report->GetName(), text);
+                AppendXMLTextElement(r, QStringLiteral("path"), report->GetPath(), text);
+            }
+        }
+    }
+
+    void Load(xmlNodePtr element) override {
+        for (xmlNodePtr node : children(element, QStringLiteral("library"))) {
+            for (TLibrary1C* library : GetUserConfig()->GetLibrary1C()) {
+                library->SetInited(false);
+                library->SetEnabled(Is1CIntegrationEnabled());
+            }
+            const QString name = attr(node, "name");
+            TLibrary1C* library = nullptr;
+            for (TLibrary1C* candidate : GetUserConfig()->GetLibrary1C())
+                if (candidate->GetName() == name) {
+                    library = candidate;
+                    break;
+                }
+            if (!library)
+                continue;
+            library->SetChecked(param(node, QStringLiteral("checked")) == QLatin1String("1"));
+            const QString stored = param(node, QStringLiteral("password"));
+            QString password;
+            if (!readSecret(*this, stored, password))
+                password = DecodeStoredPassword(stored);
+            library->SetPassword(password);
+            library->SetUserName(param(node, QStringLiteral("userName")));
+            for (xmlNodePtr r : children(node, QStringLiteral("report"))) {
+                auto* report = createIn<TReport1C>(library->space());
+                report->SetLibrary1C(library);
+                report->SetName(text(child(r, QStringLiteral("name"))));
+                report->SetPath(text(child(r, QStringLiteral("path"))));
+            }
+        }
+    }
+
+private:
+    static QString text(xmlNodePtr node) { return node ? GetXMLNodeText(node) : QString(); }
+    static QString param(xmlNodePtr library, const QString& name) {
+        for (xmlNodePtr p : children(library, QStringLiteral("param")))
+            if (GetXMLAttribute(p, QStringLiteral("name")) == name)
+                return GetXMLNodeText(p);
+        return {};
+    }
+};
+
+// ---- "legacy" ----
+
+class TLegacySettings : public TUserTransientSettings {
+public:
+    // Start-up of the outside classification: the dispatcher reads its elements through the object
+    // space's outside storage, and gets its engine once.
+    explicit TLegacySettings(TTransientManager& manager) : TUserTransientSettings(manager) {
+        TUserConfig* config = GetUserConfig();
+        dispatcher_ = config ? config->GetClassificationDispatcher() : nullptr;
+        if (!dispatcher_)
+            return;
+        if (manager.GetExternalStorage())
+            dispatcher_->bephed = manager.GetExternalStorage();
+        if (!dispatcher_->engine) {
+            if (osys::ExternalStorage* storage = dispatcher_->bephed) {
+                RegisterBusinessClassesPersistenceAdapters(*storage);
+                if (manager.GetPersistence())
+                    manager.GetPersistence()->setExternalStorage(storage);
+            }
+            dispatcher_->engine = std::make_shared<TClassificationEngine>(dispatcher_);
+            SetupClassificationPersistence(dispatcher_);
+        }
+    }
+    QString GetSectionName() const override { return QStringLiteral("legacy"); }
+
+    void Save(xmlNodePtr element) override {
+        TClassificationRoutine* routine = dispatcher_ ? dispatcher_->GetActiveRoutine() : nullptr;
+        TClassificationLibrary* library = routine ? routine->GetClassificationLibrary() : nullptr;
+        setAttr(element, "currentLibrary", library ? library->GetFileName() : QString());
+        setAttr(element, "currentRoutine", routine ? routine->GetCode() : QString());
+    }
+
+    void Load(xmlNodePtr element) override {
+        if (!dispatcher_)
+            return;
+        RefreshLibraries();
+        const QString fileName = attr(element, "currentLibrary");
+        const QString code = attr(element, "currentRoutine");
+        if (fileName.isEmpty() || code.isEmpty())
+            return;
+        for (TClassificationLibrary* library : dispatcher_->GetLibraries())
+            if (library->GetFileName() == fileName) {
+                for (TClassificationRoutine* routine : library->GetRoutines())
+                    if (routine->GetCode() == code) {
+                        routine->SetActive(true); // opens the library
+                        return;
+                    }
+                return;
+            }
+    }
+
+private:
+    // The libraries of the program's plug-in folder, each loaded only to see whether it is a
+    // classification library and unloaded at once; one that does not open is forgotten. A dispatcher
+    // folder other than the plug-in folder loads nothing.
+    void RefreshLibraries() {
+        const QString folder = PluginFolder(QStringLiteral("Legacy_data"));
+        const QString path = dispatcher_->GetPath();
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (path.isEmpty() || canonical.isEmpty() || QFileInfo(path).canonicalFilePath() != canonical) {
+            Manager().Trace(QStringLiteral("Папка библиотек классификации «%1» не является папкой модулей "
+                                           "программы; библиотеки не обновлены")
+                                .arg(path));
+            return;
+        }
+        try {
+            const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+            for (const QString& file : files) {
+                if (!file.endsWith(QStringLiteral(".so"), Qt::CaseInsensitive))
+                    continue;
+                const int handle = LoadPlugin(folder, file);
+                if (!handle)
+                    continue;
+                const bool classification = PluginSymbol(handle, "GetLibraryInfo") != nullptr;
+                UnloadPlugin(handle);
+                if (!classification)
+                    continue;
+                TClassificationLibrary* library = dispatcher_->EnsureLibrary(file);
+                if (library->Open()) {
+                    library->Refresh();
+                    library->Close();
+                } else {
+                    library->deleteObject();
+                }
+            }
+        } catch (const std::exception& e) {
+            Manager().Trace(QStringLiteral("Обновление библиотек классификации прервано: %1").arg(e.what()));
+        }
+    }
+
+    TClassificationDispatcher* dispatcher_ = nullptr;
+};
+
+// ---- "favorites" ----
+
+class TFavoritesSettings : public TUserTransientSettings {
+public:
+    using TUserTransientSettings::TUserTransientSettings;
+    QString GetSectionName() const override { return QStringLiteral("favorites"); }
+
+    void Save(xmlNodePtr element) override { save(element, GetUserConfig()->GetFavorites()); }
+    void Load(xmlNodePtr element) override { load(element, GetUserConfig()->GetFavorites(), 0); }
+
+private:
+    static constexpr int MaxDepth = 64;
+
+    void save(xmlNodePtr node, TSelElement* parent) {
+        if (!parent)
+            return;
+        for (TSelElement* part : parent->GetParts()) {
+            xmlNodePtr e = nullptr;
+            if (dynamic_cast<TSelFolder*>(part)) {
+                e = append(node, QStringLiteral("element"));
+                setAttr(e, "folder", part->GetName());
+            } else if (dynamic_cast<TSelReference*>(part)) {
+                e = append(node, QStringLiteral("element"));
+                const TFavoritesLocations& locations = favoritesLocations();
+                setAttr(e, "location",
+                        locations.contextText ? locations.contextText(part->GetName()) : part->GetName());
+            }
+            if (e)
+                save(e, part);
+        }
+    }
+
+    void load(xmlNodePtr node, TSelElement* parent, int depth) {
+        if (!parent || depth > MaxDepth)
+            return;
+        for (xmlNodePtr e : children(node, QStringLiteral("element"))) {
+            TSelElement* made = nullptr;
+            if (HasXMLAttribute(e, QStringLiteral("folder"))) {
+                made = createIn<TSelFolder>(parent->space());
+                made->SetName(attr(e, "folder"));
+            } else if (HasXMLAttribute(e, QStringLiteral("location"))) {
+                const QString text = attr(e, "location");
+                const TFavoritesLocations& locations = favoritesLocations();
+                TFavoriteLocation location;
+                if (locations.parse) {
+                    location = locations.parse(text);
+                } else {
+                    location.parsed = true;
+                    location.plainText = text;
+                }
+                if (!location.parsed)
+                    continue;
+                auto* reference = createIn<TSelReference>(parent->space());
+                reference->SetName(location.plainText);
+                reference->SetRefObject(location.target);
+                made = reference;
+            } else {
+                continue;
+            }
+            made->SetPartOf(parent);
+            load(e, made, depth + 1);
+        }
+    }
+};
+
+// ---- "externalTools" ----
+
+class TExternalToolsSettings : public TUserTransientSettings {
+public:
+    using TUserTransientSettings::TUserTransientSettings;
+    QString GetSectionName() const override { return QStringLiteral("externalTools"); }
+
+    void Save(xmlNodePtr element) override {
+        for (TExternalTool* tool : GetUserConfig()->GetExternalTools()) {
+            xmlNodePtr e = append(element, QStringLiteral("element"));
+            setAttr(e, "caption", tool->GetCaption());
+            setAttr(e, "executable", tool->GetExecutable());
+            setAttr(e, "workdir", tool->GetWorkDir());
+            setAttr(e, "params", tool->GetParams());
+        }
+    }
+
+    void Load(xmlNodePtr element) override {
+        for (xmlNodePtr e : children(element, QStringLiteral("element"))) {
+            auto* tool = Manager().CreateTransientElement<TExternalTool>();
+            tool->SetCaption(attr(e, "caption"));
+            tool->SetExecutable(attr(e, "executable"));
+            tool->SetWorkDir(attr(e, "workdir"));
+            tool->SetParams(attr(e, "params"));
+        }
+    }
+};
+
+// ---- "formSettings" ----
+
+class TFormSettingsSettings : public TUserTransientSettings {
+public:
+    using TUserTransientSettings::TUserTransientSettings;
+    QString GetSectionName() const override { return QStringLiteral("formSettings"); }
+
+    void Save(xmlNodePtr element) override {
+        for (TFormSettings* settings : TFormSettingsList(GetUserConfig(), TUserConfig::M_formSettings)) {
+            xmlNodePtr e = append(element, QStringLiteral("element"));
+            setAttr(e, "name", settings->GetName());
+            setAttr(e, "left", settings->GetLeft());
+            setAttr(e, "top", settings->GetTop());
+            setAttr(e, "width", settings->GetWidth());
+            setAttr(e, "height", settings->GetHeight());
+            for (TFormSettingsItem* item : settings->GetItems()) {
+                xmlNodePtr i = append(e, QStringLiteral("item"));
+                setAttr(i, "name", item->GetName());
+                setAttr(i, "value", item->GetValue());
+            }
+        }
+    }
+
+    void Load(xmlNodePtr element) override {
+        for (xmlNodePtr e : children(element, QStringLiteral("element"))) {
+            auto* settings = Manager().CreateTransientElement<TFormSettings>();
+            settings->SetName(attr(e, "name"));
+            settings->SetLeft(intAttr(e, "left"));
+            settings->SetTop(intAttr(e, "top"));
+            settings->SetWidth(intAttr(e, "width"));
+            settings->SetHeight(intAttr(e, "height"));
+            for (xmlNodePtr i : children(e, QStringLiteral("item"))) {
+                auto* item = createIn<TFormSettingsItem>(settings->space());
+                item->SetFormSettings(settings);
+                item->SetName(attr(i, "name"));
+                item->SetValue(attr(i, "value"));
+            }
+        }
+    }
+};
+
+// ---- "filters" ----
+
+class TPropDefFiltersSettings : public TUserTransientSettings {
+public:
+    using TUserTransientSettings::TUserTransientSettings;
+    QString GetSectionName() const override { return QStringLiteral("filters"); }
+
+    void Save(xmlNodePtr element) override {
+        EnsureAll(GetUserConfig());
+        for (TPropDefFilter* filter : GetUserConfig()->GetPropDefFilter()) {
+            if (filter->GetIsAll())
+                continue;
+            xmlNodePtr f = append(element, QStringLiteral("filter"));
+            setAttr(f, "name", filter->GetName());
+            setAttr(f, "options", filter->GetOptions());
+            for (TPropDefFilterItem* item : filter->GetPropDefFilterItem()) {
+                xmlNodePtr i = append(f, QStringLiteral("item"));
+                setAttr(i, "propDefGroup", item->GetPropDefGroup() ? item->GetPropDefGroup()->id() : 0);
+                WriteBool(i, QStringLiteral("checked"), item->GetChecked());
+            }
+        }
+    }
+
+    void Load(xmlNodePtr element) override {
+        TUserConfig* config = GetUserConfig();
+        QList<TPropDefFilter*> old;
+        for (TPropDefFilter* filter : config->GetPropDefFilter())
+            old << filter;
+        for (TPropDefFilter* filter : old)
+            filter->deleteObject();
+        osys::persist::Persistence* persistence = Manager().GetPersistence();
+        for (xmlNodePtr f : children(element, QStringLiteral("filter"))) {
+            auto* filter = Manager().CreateTransientElement<TPropDefFilter>();
+            filter->SetName(attr(f, "name"));
+            filter->SetOptions(intAttr(f, "options"));
+            for (xmlNodePtr i : children(f, QStringLiteral("item"))) {
+                auto* group = dynamic_cast<TPropDefGroup*>(
+                    persistence ? GetObjectByID(*persistence, attr(i, "propDefGroup")) : nullptr);
+                if (!group)
+                    continue;
+                group->GetPropDefFilter().Add(filter);
+                TPropDefFilterItemList items = group->GetPropDefFilterItem();
+                const int index = group->GetPropDefFilter().IndexOf(filter);
+                if (index >= 0 && index < items.Count())
+                    items[index]->SetChecked(ReadBool(i, QStringLiteral("checked")));
+            }
+        }
+        EnsureAll(config);
+    }
+
+    void SetDefaults(TUserConfig* config) override { EnsureAll(config); }
+
+private:
+    // The filter of all properties: never written, always there.
+    void EnsureAll(TUserConfig* config) {
+        for (TPropDefFilter* filter : config->GetPropDefFilter())
+            if (filter->GetIsAll())
+                return;
+        auto* filter = createIn<TPropDefFilter>(config->space());
+        filter->SetName(QStringLiteral("Все свойства"));
+        filter->SetConfig(config);
+        filter->SetIsAll(true);
+    }
+};
+
+// ---- "drawPages" ----
+
+class TFontManagedPagesSettings : public TUserTransientSettings {
+public:
+    using TUserTransientSettings::TUserTransientSettings;
+    QString GetSectionName() const override { return QStringLiteral("drawPages"); }
+
+    void Save(xmlNodePtr element) override {
+        for (TFontManagedPage* page : GetUserConfig()->GetDrawPages()->GetElement()) {
+            const QFont& font = page->GetFont();
+            xmlNodePtr e = append(element, QStringLiteral("element"));
+            setAttr(e, "id", page->GetId());
+            setAttr(e, "display", page->GetDisplay());
+            WriteBool(e, QStringLiteral("strikeout"), font.strikeOut());
+            WriteBool(e, QStringLiteral("underline"), font.underline());
+            WriteBool(e, QStringLiteral("italic"), font.italic());
+            WriteBool(e, QStringLiteral("bold"), font.bold());
+            setAttr(e, "color", page->GetFontColor());
+            setAttr(e, "size", font.pointSize());
+            setAttr(e, "name", font.family());
+            setAttr(e, "colorAbilited", page->GetColorAbilited());
+            setAttr(e, "colorNotAbilited", page->GetColorNotAbilited());
+            WriteBool(e, QStringLiteral("checked"), page->GetChecked());
+        }
+    }
+
+    void Load(xmlNodePtr element) override {
+        TDrawPages* pages = GetUserConfig()->GetDrawPages();
+        for (xmlNodePtr e : children(element, QStringLiteral("element"))) {
+            auto* page = createIn<TFontManagedPage>(pages->space());
+            page->SetOwner(pages);
+            page->SetId(intAttr(e, "id"));
+            QFont& font = page->GetFont();
+            font.setFamily(attr(e, "name"));
+            const int size = intAttr(e, "size", 8);
+            if (size > 0)
+                font.setPointSize(size);
+            page->SetFontColor(intAttr(e, "color"));
+            page->SetColorAbilited(intAttr(e, "colorAbilited"));
+            page->SetColorNotAbilited(intAttr(e, "colorNotAbilited"));
+            page->SetChecked(ReadBool(e, QStringLiteral("checked")));
+            font.setStrikeOut(ReadBool(e, QStringLiteral("strikeout")));
+            font.setUnderline(ReadBool(e, QStringLiteral("underline")));
+            font.setItalic(ReadBool(e, QStringLiteral("italic")));
+            font.setBold(ReadBool(e, QStringLiteral("bold")));
+        }
+    }
+
+    void SetDefaults(TUserConfig* config) override {
+        for (int id = 1; id <= 13; ++id) {
+            TFontManagedPage* page = config->EnsureFontManagedPage(id);
+            page->SetChecked(true);
+            page->SetColorAbilited(0);
+            page->SetColorNotAbilited(8421504);
+        }
+    }
+};
+
+// ---- "measurement" ----
+
+class TMeasurementSettings : public TUserTransientSettings {
+public:
+    using TUserTransientSettings::TUserTransientSettings;
+    QString GetSectionName() const override { return QStringLiteral("measurement"); }
+
+    void Save(xmlNodePtr element) override {
+        for (TMeasurementEntity* entity : entities(GetUserConfig()->GetMeasurementManager())) {
+            xmlNodePtr e = append(element, QStringLiteral("entity"));
+            setAttr(e, "id", entity->GetId());
+            if (TMeasurementUnit* unit = entity->GetUserUnit())
+                setAttr(e, "userunit", unit->GetId());
+        }
+    }
+
+    void Load(xmlNodePtr element) override {
+        TMeasurementManager* manager = GetUserConfig()->GetMeasurementManager();
+        manager->SetTracer(Manager().Tracer());
+        if (Manager().ReadOnly) {
+            manager->Refresh(true, false);
+            if (!manager->GetSynchronized())
+                ErrorText = OutOfLine();
+        } else {
+            manager->Refresh(false, false);
+        }
+        for (xmlNodePtr e : children(element, QStringLiteral("entity"))) {
+            TMeasurementEntity* entity = manager->GetMeasurementEntityByID(attr(e, "id"));
+            TMeasurementUnit* unit = manager->GetMeasurementUnitByID(attr(e, "userunit"));
+            if (entity && unit)
+                entity->SetUserUnit(unit);
+        }
+        CompleteUserUnits(manager);
+    }
+
+    void SetDefaults(TUserConfig* config) override {
+        TMeasurementManager* manager = config->GetMeasurementManager();
+        manager->Refresh(config->GetIsReadOnly(), false);
+        if (!manager->GetSynchronized() && config->GetIsReadOnly())
+            ErrorText = OutOfLine();
+        manager->SetHash(manager->GetXml().isEmpty() ? QString()
+                                                     : Int64ToHex16(TextHash64(manager->GetXml())));
+        CompleteUserUnits(manager);
+    }
+
+private:
+    static QString OutOfLine() {
+        return QStringLiteral("Нарушена синхронизация со Справочником Единицы измерения.");
+    }
+
+    static QList<TMeasurementEntity*> entities(TMeasurementManager* manager) {
+        QList<TMeasurementEntity*> list;
+        for (TMeasurementElement* element : manager->GetMeasurementElement())
+            if (auto* entity = dynamic_cast<TMeasurementEntity*>(element))
+                list << entity;
+        return list;
+    }
+
+    // An entity without a unit of the user's gets the basic unit of its parent entity, or its own.
+    static void CompleteUserUnits(TMeasurementManager* manager) {
+        for (TMeasurementEntity* entity : entities(manager))
+            if (!entity->GetUserUnit()) {
+                TMeasurementEntity* parent = entity->GetPartOf();
+                entity->SetUserUnit(parent ? parent->GetBasicUnit() : entity->GetBasicUnit());
+            }
+    }
+};
+
+// ---- "perlaxIntegrator" ----
+
+// The object keeps the scrambled form; the secret store keeps it as the object holds it.
+class TPerlaxIntegratorSettings : public TUserTransientSettings {
+public:
+    using TUserTransientSettings::TUserTransientSettings;
+    QString GetSectionName() const override { return QStringLiteral("perlaxIntegrator"); }
+
+    void Save(xmlNodePtr element) override {
+        TPerlaxIntegrator* login = GetUserConfig()->GetPerlaxIntegrator();
+        setAttr(element, "login", login->GetLogin());
+        setAttr(element, "password",
+                storeSecret(*this, SettingsSecretName(GetUserConfig()->GetId(), GetSectionName()),
+                            login->GetPassword()));
+    }
+
+    void Load(xmlNodePtr element) override {
+        TPerlaxIntegrator* login = GetUserConfig()->GetPerlaxIntegrator();
+        login->SetLogin(attr(element, "login"));
+        const QString stored = attr(element, "password");
+        QString password;
+        login->SetPassword(readSecret(*this, stored, password) ? password : stored);
+    }
+};
+
+} // namespace
+
+void SetFavoritesLocations(TFavoritesLocations locations) {
+    favoritesLocations() = std::move(locations);
+}
+
+void SetSortamentExStatusPictures(std::function<QImage(int)> pictures) {
+    statusPictures() = std::move(pictures);
+}
+
+QString SettingsSecretName(const QString& userId, const QString& section, const QString& item) {
+    // Percent-encoded, so that no name (a library's, with blanks or braces) changes the reference.
+    const auto encode = [](const QString& text) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    };
+    QString name = QStringLiteral("settings/%1/%2").arg(encode(userId), section);
+    if (!item.isEmpty())
+        name += '/' + encode(item);
+    return name;
+}
+
+// In the order of the file; "self" is registered by the store itself.
+void RegisterSettingsSections() {
+    static const bool registered = [] {
+        RegisterTransientSettings<TSortamentExDrawingSettings>();
+        RegisterTransientSettings<TLib1CSettings>();
+        RegisterTransientSettings<TLegacySettings>();
+        RegisterTransientSettings<TFavoritesSettings>();
+        RegisterTransientSettings<TExternalToolsSettings>();
+        RegisterTransientSettings<TFormSettingsSettings>();
+        RegisterTransientSettings<TPropDefFiltersSettings>();
+        RegisterTransientSettings<TFontManagedPagesSettings>();
+        RegisterTransientSettings<TMeasurementSettings>();
+        RegisterTransientSettings<TPerlaxIntegratorSettings>();
+        return true;
+    }();
+    (void)registered;
+}

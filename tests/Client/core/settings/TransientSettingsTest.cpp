@@ -1,0 +1,452 @@
+// The per-user settings store over the catalogue fixture: the file and "users.ini", the sections'
+// loads, saves and defaults, passwords in the secret store, and the refresh of the classification
+// libraries from the plug-in folder.
+#include "Client/core/settings/TransientSettings.h"
+
+#include "Client/core/ConfigFile.h"
+#include "Client/core/ConnectionStrings.h"
+#include "Client/core/DataStreams.h"
+#include "Client/core/PluginLoader.h"
+#include "Client/core/Tracer.h"
+#include "Client/core/XMLElement.h"
+#include "Client/core/settings/SettingsSections.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/UnitsProvider.h"
+#include "Client/tools/ClassificationEngine.h"
+#include "platform/system/SecretStore.h"
+#include "testsupport/catalogue/CatalogueFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using testsupport::Catalogue;
+namespace secrets = platform::secrets;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class Settings : public ::testing::Test {
+protected:
+    Settings() {
+        secrets::setBackend(secrets::Backend::File);
+        SetUnitsProvider(std::make_shared<TFileUnitsProvider>(QStringLiteral(VD_UNITS_DIR "/units.xml")));
+        catalogue = std::make_unique<Catalogue>();
+        user = QStringLiteral("HOST\\user-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        manager = makeManager();
+    }
+    ~Settings() override {
+        SetFavoritesLocations({});
+        for (TClassificationLibrary* library : config()->GetClassificationDispatcher()->GetLibraries())
+            library->Close();
+        manager.reset();
+        catalogue.reset();
+        SetUnitsProvider(nullptr);
+        secrets::setBackend(secrets::Backend::Automatic);
+    }
+
+    std::unique_ptr<TTransientManager> makeManager() {
+        auto m = std::make_unique<TTransientManager>(std::make_unique<TFolderTransientStorage>(folder()));
+        m->SetReporter([this](const QString& text) { reported << text; });
+        m->SetTracer(tracer);
+        m->SetPersistence(&catalogue->persistence(), nullptr);
+        return m;
+    }
+    QString folder() const { return dir.filePath(QStringLiteral("store")); }
+    TUserConfig* config() const {
+        TUserConfig* c = catalogue->userConfig();
+        c->SetId(user);
+        return c;
+    }
+    TFolderTransientStorage& storage() const {
+        return static_cast<TFolderTransientStorage&>(manager->Storage());
+    }
+    QString file() const { return storage().GetUserFileName(user); }
+    // A settings file holding these sections, loaded into the configuration.
+    void load(const QString& sections) {
+        storage().Write(user, QStringLiteral("<settings user=\"x\">%1</settings>").arg(sections));
+        manager->LoadUserSettings(config());
+    }
+    QByteArray save() {
+        manager->SaveUserSettings(config());
+        return readAll(file());
+    }
+    // The configuration of a new space over the same database, filled from the file.
+    void reopenAndLoad() {
+        for (TClassificationLibrary* library : config()->GetClassificationDispatcher()->GetLibraries())
+            library->Close();
+        catalogue->reopen();
+        manager->SetPersistence(&catalogue->persistence(), nullptr);
+        manager->LoadUserSettings(config());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Catalogue> catalogue;
+    QString user;
+    std::shared_ptr<TMemoTracer> tracer = std::make_shared<TMemoTracer>(true);
+    QStringList reported;
+    std::unique_ptr<TTransientManager> manager;
+};
+
+QStringList sectionNames(const QByteArray& xml) {
+    QStringList names;
+    const TXMLElement doc = TXMLElement::CreateFromXML(QString::fromUtf8(xml));
+    for (xmlNodePtr n = doc.Node()->children; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(n->name));
+    return names;
+}
+
+TPropDefFilter* userFilter(TUserConfig* config) {
+    for (TPropDefFilter* filter : config->GetPropDefFilter())
+        if (!filter->GetIsAll())
+            return filter;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(UsersIni, NumbersUsersFromZeroIgnoringCaseAndSkipsNonNumbers) {
+    QTemporaryDir dir;
+    auto tracer = std::make_shared<TMemoTracer>(true);
+    TFolderTransientStorage storage(dir.filePath("s"));
+    storage.tracer = tracer;
+    EXPECT_EQ(QFileInfo(storage.GetUserFileName("HOST\\Anna")).fileName(), "0.xml");
+    EXPECT_EQ(QFileInfo(storage.GetUserFileName("HOST\\Boris")).fileName(), "1.xml");
+    EXPECT_EQ(QFileInfo(storage.GetUserFileName("host\\anna")).fileName(), "0.xml");
+    EXPECT_EQ(QFileInfo(storage.GetUserFileName("HOST\\Anna")).fileName(), "0.xml");
+    const QString ini = QString::fromUtf8(readAll(storage.Folder() + "users.ini"));
+    EXPECT_EQ(ini, "[files]\nHOST\\Anna=0\nHOST\\Boris=1\n");
+    EXPECT_EQ(QFileInfo(storage.Folder() + "users.ini").permissions() & 0x0077, 0);
+
+    // A value that is no number is skipped when the next number is sought, and traced.
+    writeAll(storage.Folder() + "users.ini", "[other]\nz=99\n[files]\nX=abc\nY=3\n[more]\n");
+    EXPECT_EQ(QFileInfo(storage.GetUserFileName("New")).fileName(), "4.xml");
+    EXPECT_EQ(QFileInfo(storage.GetUserFileName("x")).fileName(), "0.xml");
+    EXPECT_TRUE(tracer->Lines.join('\n').contains("abc"));
+    EXPECT_EQ(QString::fromUtf8(readAll(storage.Folder() + "users.ini")),
+              "[other]\nz=99\n[files]\nX=abc\nY=3\nNew=4\n[more]\n");
+}
+
+// Everything a user can set survives save, load into a new space and save again, byte for byte.
+TEST_F(Settings, SaveLoadSaveGivesTheSameFileInRegistrationOrder) {
+    SetFavoritesLocations({[](const QString& plain) { return "ctx:" + plain; },
+                           [](const QString& text) {
+                               TFavoriteLocation l;
+                               l.parsed = text.startsWith("ctx:");
+                               l.plainText = text.mid(4);
+                               return l;
+                           }});
+    manager->LoadUserSettings(config()); // no file: defaults
+    TUserConfig* c = config();
+    c->SetSortProperties("NAME+");
+    c->SetAbilityChecked(true);
+    auto* folder = catalogue->make<TSelFolder>();
+    folder->SetName("Папка \"1\"");
+    folder->SetPartOf(c->GetFavorites());
+    auto* reference = catalogue->make<TSelReference>();
+    reference->SetName("Материалы/Сталь");
+    reference->SetPartOf(folder);
+    auto* tool = manager->CreateTransientElement<TExternalTool>();
+    tool->SetCaption("Калькулятор");
+    tool->SetExecutable("/usr/bin/calc");
+    tool->SetParams("-x <&>");
+    c->EnsureFormSettings("TfrmMain")->EnsureItem("grid.width")->SetValue("120");
+    auto* group = catalogue->make<TPropDefGroup>();
+    auto* library = catalogue->make<TLibrary1C>();
+    library->SetName("Склад 'главный' {1} ");
+    library->SetUserName("Иванов");
+    library->SetPassword("пароль1С");
+    library->SetChecked(true);
+    auto* report = catalogue->make<TReport1C>();
+    report->SetLibrary1C(library);
+    report->SetName("Остатки");
+    report->SetPath("/r/остатки.ert");
+    catalogue->save();
+    auto* filter = manager->CreateTransientElement<TPropDefFilter>();
+    filter->SetName("Мой");
+    filter->SetOptions(6); // bit 1 would make it the all-properties filter
+    group->GetPropDefFilter().Add(filter);
+    filter->GetPropDefFilterItem()[0]->SetChecked(true);
+    c->EnsureFontManagedPage(4)->GetFont().setBold(true);
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    c->EnsureSortamentExDrawing(1)->SetBitmap(&picture);
+    c->EnsureSortamentExDrawing(1)->SetColor(255);
+    c->GetMeasurementManager()->GetMeasurementEntityByID("LENGTH")->SetUserUnit(
+        c->GetMeasurementManager()->GetMeasurementUnitByID("MM"));
+    c->GetPerlaxIntegrator()->SetLogin("doc");
+    c->GetPerlaxIntegrator()->SetPassword(ScramblePassword("докпароль"));
+    catalogue->save();
+
+    const QByteArray first = save();
+    EXPECT_EQ(sectionNames(first),
+              QStringList({"self", "drawSortamentEx", "lib1C", "legacy", "favorites", "externalTools",
+                           "formSettings", "filters", "drawPages", "measurement", "perlaxIntegrator"}));
+    // No password in any form: only references to the secret store.
+    for (const QString& secret : {QStringLiteral("пароль1С"), ScramblePassword("пароль1С"),
+                                  QStringLiteral("докпароль"), ScramblePassword("докпароль")})
+        EXPECT_FALSE(QString::fromUtf8(first).contains(secret)) << secret.toStdString();
+    EXPECT_TRUE(first.contains("{secret:settings/"));
+    QString stored;
+    EXPECT_EQ(
+        secrets::read(SecretStoreService(), SettingsSecretName(user, "lib1C", library->GetName()), stored),
+        secrets::Status::Found);
+    EXPECT_EQ(stored, "пароль1С");
+    EXPECT_EQ(QFileInfo(secrets::fallbackFilePath()).permissions() & 0x0077, 0);
+    EXPECT_EQ(QFileInfo(file()).permissions() & 0x0077, 0);
+
+    reopenAndLoad();
+    c = config();
+    EXPECT_EQ(c->GetSortProperties(), "NAME+");
+    EXPECT_EQ(c->GetLibrary1C()[0]->GetPassword(), "пароль1С");
+    EXPECT_EQ(c->GetLibrary1C()[0]->GetReports().Count(), 1);
+    EXPECT_EQ(c->GetPerlaxIntegrator()->GetPassword(), ScramblePassword("докпароль"));
+    ASSERT_EQ(c->GetFavorites()->GetParts().Count(), 1);
+    EXPECT_EQ(c->GetFavorites()->GetParts()[0]->GetParts()[0]->GetName(), "Материалы/Сталь");
+    ASSERT_NE(c->EnsureSortamentExDrawing(1)->GetBitmap(), nullptr);
+    EXPECT_EQ(*c->EnsureSortamentExDrawing(1)->GetBitmap(), picture);
+    ASSERT_NE(userFilter(c), nullptr);
+    EXPECT_TRUE(userFilter(c)->GetPropDefFilterItem()[0]->GetChecked());
+    EXPECT_EQ(c->GetMeasurementManager()->GetMeasurementEntityByID("LENGTH")->GetUserUnit()->GetId(), "MM");
+    EXPECT_EQ(save(), first);
+    EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
+}
+
+// An older file kept the passwords scrambled in the file: they are understood and move to the store.
+TEST_F(Settings, ScrambledPasswordsOfAnOlderFileMoveToTheSecretStore) {
+    auto* library = catalogue->make<TLibrary1C>();
+    library->SetName("L");
+    load(QStringLiteral("<lib1C><library name=\"L\"><param name=\"password\">%1</param></library></lib1C>"
+                        "<perlaxIntegrator login=\"u\" password=\"%2\"/>")
+             .arg(ScramblePassword("старый"), ScramblePassword("док")));
+    EXPECT_EQ(library->GetPassword(), "старый");
+    EXPECT_EQ(config()->GetPerlaxIntegrator()->GetPassword(), ScramblePassword("док"));
+    const QString saved = QString::fromUtf8(save());
+    EXPECT_FALSE(saved.contains(ScramblePassword("старый")));
+    EXPECT_FALSE(saved.contains(ScramblePassword("док")));
+    QString stored;
+    secrets::read(SecretStoreService(), SettingsSecretName(user, "perlaxIntegrator"), stored);
+    EXPECT_EQ(stored, ScramblePassword("док"));
+}
+
+TEST_F(Settings, ABrokenFileIsKeptAsideReportedOnceAndDefaultsTaken) {
+    const QByteArray broken = "<?xml version=\"1.0\"?><settings user=\"x\"><self sortProperties=\"N\"";
+    writeAll(file(), broken);
+    manager->LoadUserSettings(config());
+    EXPECT_EQ(readAll(file() + ".bad"), broken);
+    EXPECT_FALSE(QFile::exists(file()));
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].contains(".bad"));
+    EXPECT_EQ(config()->GetSortProperties(), "AIOD+");
+    EXPECT_EQ(config()->GetDrawPages()->GetElement().Count(), 13);
+
+    save();
+    reported.clear();
+    manager->LoadUserSettings(config());
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_EQ(readAll(file() + ".bad"), broken);
+}
+
+namespace {
+class RaisingSection : public TUserTransientSettings {
+public:
+    using TUserTransientSettings::TUserTransientSettings;
+    static inline int defaults = 0;
+    QString GetSectionName() const override { return "raising"; }
+    void Save(xmlNodePtr element) override { WriteBool(element, "x", true); }
+    void Load(xmlNodePtr) override { throw std::runtime_error("broken section"); }
+    void SetDefaults(TUserConfig*) override { ++defaults; }
+};
+} // namespace
+
+TEST_F(Settings, ASectionWhoseLoadRaisesGetsItsDefaultsAndTheOthersStillLoad) {
+    RegisterTransientSettings<RaisingSection>();
+    struct Unregister {
+        ~Unregister() { TransientSettingsClasses().pop_back(); }
+    } unregister;
+    config()->SetSortProperties("N+");
+    config()->GetPerlaxIntegrator()->SetLogin("u");
+    save();
+    RaisingSection::defaults = 0;
+    config()->SetSortProperties("");
+    config()->GetPerlaxIntegrator()->SetLogin("");
+    manager->LoadUserSettings(config());
+    EXPECT_EQ(RaisingSection::defaults, 1);
+    EXPECT_EQ(config()->GetSortProperties(), "N+");
+    EXPECT_EQ(config()->GetPerlaxIntegrator()->GetLogin(), "u");
+    EXPECT_TRUE(tracer->Lines.join('\n').contains("broken section"));
+}
+
+TEST_F(Settings, EdgeCasesOfTheSections) {
+    EXPECT_EQ(QFileInfo(folder()).permissions() & 0x0077, 0);
+    {
+        SCOPED_TRACE("empty sortProperties");
+        load("<self sortProperties=\"\" abilityChecked=\"1\"/>");
+        EXPECT_EQ(config()->GetSortProperties(), "AIOD+");
+        EXPECT_TRUE(config()->GetAbilityChecked());
+    }
+    {
+        SCOPED_TRACE("no drawPages, no drawSortamentEx");
+        QStringList ids;
+        for (TFontManagedPage* page : config()->GetDrawPages()->GetElement()) {
+            ids << QString::number(page->GetId());
+            EXPECT_TRUE(page->GetChecked());
+            EXPECT_EQ(page->GetColorAbilited(), 0);
+            EXPECT_EQ(page->GetColorNotAbilited(), 8421504);
+        }
+        EXPECT_EQ(ids.join(','), "1,2,3,4,5,6,7,8,9,10,11,12,13");
+        EXPECT_TRUE(config()->GetDrawSortamentEx()->GetEnabled());
+        QStringList statuses;
+        for (TSortamentExDrawing* drawing : config()->GetDrawSortamentEx()->GetElement())
+            statuses << QString::number(drawing->GetOptions());
+        EXPECT_EQ(statuses.join(','), "0,1,2");
+    }
+    {
+        SCOPED_TRACE("the all-properties filter");
+        load("<filters><filter name=\"F\" options=\"2\"/></filters>");
+        int all = 0;
+        for (TPropDefFilter* filter : config()->GetPropDefFilter())
+            all += filter->GetIsAll();
+        EXPECT_EQ(all, 1);
+        EXPECT_EQ(config()->GetPropDefFilter().Count(), 2);
+        const QByteArray saved = save();
+        EXPECT_FALSE(QString::fromUtf8(saved).contains("Все свойства"));
+        EXPECT_TRUE(saved.contains("<filter name=\"F\" options=\"2\"/>"));
+    }
+    {
+        SCOPED_TRACE("an unparsable favourites reference");
+        SetFavoritesLocations({[](const QString& plain) { return plain; },
+                               [](const QString& text) {
+                                   TFavoriteLocation l;
+                                   l.parsed = text != "bad";
+                                   l.plainText = text;
+                                   return l;
+                               }});
+        load("<favorites><element location=\"bad\"><element folder=\"inner\"/></element>"
+             "<element location=\"good\"/><element/></favorites>");
+        QStringList names;
+        for (TSelElement* e : config()->GetFavorites()->GetPartsAll())
+            names << e->GetName();
+        EXPECT_EQ(names, QStringList{"good"});
+        const QByteArray saved = save();
+        EXPECT_FALSE(saved.contains("bad"));
+        EXPECT_FALSE(saved.contains("inner"));
+        SetFavoritesLocations({});
+    }
+    auto* quoted = catalogue->make<TLibrary1C>();
+    quoted->SetName("Склад 'A' \"Б\"");
+    {
+        SCOPED_TRACE("a 1C library element naming no library");
+        quoted->SetUserName("kept");
+        load("<lib1C><library name=\"нет такой\"><param name=\"userName\">x</param>"
+             "<report><name>r</name><path>p</path></report></library></lib1C>");
+        EXPECT_EQ(quoted->GetUserName(), "kept");
+        EXPECT_EQ(quoted->GetReports().Count(), 0);
+        EXPECT_FALSE(quoted->GetEnabled()); // the integration switch is off
+    }
+    {
+        SCOPED_TRACE("a library name holding quotes");
+        load("<lib1C><library name=\"Склад 'A' &quot;Б&quot;\"><param name=\"userName\">Петров</param>"
+             "<param name=\"checked\">1</param></library></lib1C>");
+        EXPECT_EQ(quoted->GetUserName(), "Петров");
+        EXPECT_TRUE(quoted->GetChecked());
+    }
+    {
+        SCOPED_TRACE("a measurement entity naming a missing unit");
+        load("<measurement><entity id=\"LENGTH\" userunit=\"NONE\"/><entity id=\"TEMPERATURE\" "
+             "userunit=\"C\"/></measurement>");
+        TMeasurementManager* m = config()->GetMeasurementManager();
+        EXPECT_EQ(m->GetMeasurementEntityByID("LENGTH")->GetUserUnit()->GetId(), "M");
+        EXPECT_EQ(m->GetMeasurementEntityByID("LENGTH_SMALL")->GetUserUnit()->GetId(), "M");
+        EXPECT_EQ(m->GetMeasurementEntityByID("TEMPERATURE")->GetUserUnit()->GetId(), "C");
+    }
+    {
+        SCOPED_TRACE("drawSortamentEx: the bitmap comes back");
+        QImage picture(2, 2, QImage::Format_RGB32);
+        picture.fill(qRgb(1, 2, 3));
+        load(QStringLiteral(
+                 "<drawSortamentEx enabled=\"0\"><element options=\"2\" color=\"7\"><bitmap>%1</bitmap>"
+                 "</element></drawSortamentEx>")
+                 .arg(BitmapToText(picture)));
+        EXPECT_FALSE(config()->GetDrawSortamentEx()->GetEnabled());
+        TSortamentExDrawing* drawing = config()->GetDrawSortamentEx()->GetElement().Count()
+                                           ? config()->GetDrawSortamentEx()->GetElement()[3]
+                                           : nullptr;
+        ASSERT_NE(drawing, nullptr);
+        EXPECT_EQ(drawing->GetColor(), 7);
+        ASSERT_NE(drawing->GetBitmap(), nullptr);
+        EXPECT_EQ(*drawing->GetBitmap(), picture);
+    }
+    EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
+}
+
+// Read-only, a database whose units are not those of the units file is reported once.
+TEST_F(Settings, AReadOnlyStoreOutOfLineWithTheUnitsReports) {
+    manager->ReadOnly = true;
+    load("<measurement/>");
+    EXPECT_EQ(reported, QStringList{"Нарушена синхронизация со Справочником Единицы измерения."});
+}
+
+// The plug-in folder holds libtest, libtest2 (classification libraries), libnoexport, libnoopen (do
+// not open) and libnoinfo (no "GetLibraryInfo").
+TEST_F(Settings, LegacyRefreshKeepsTheClassificationLibrariesOfThePluginFolder) {
+    load("<legacy currentLibrary=\"libtest2.so\" currentRoutine=\"R02\"/>");
+    TClassificationDispatcher* dispatcher = config()->GetClassificationDispatcher();
+    ASSERT_TRUE(dispatcher->engine);
+    QStringList files;
+    for (TClassificationLibrary* library : dispatcher->GetLibraries())
+        files << library->GetFileName();
+    files.sort();
+    EXPECT_EQ(files, QStringList({"libtest.so", "libtest2.so"}));
+    ASSERT_NE(dispatcher->GetActiveRoutine(), nullptr);
+    EXPECT_EQ(dispatcher->GetActiveRoutine()->GetCode(), "R02");
+    EXPECT_TRUE(save().contains("<legacy currentLibrary=\"libtest2.so\" currentRoutine=\"R02\"/>"));
+}
+
+TEST_F(Settings, LegacyRefreshOutsideThePluginFolderLoadsNothing) {
+    TClassificationDispatcher* dispatcher = config()->GetClassificationDispatcher();
+    dispatcher->engine = std::make_shared<TClassificationEngine>(dispatcher);
+    const QString outside = dir.filePath("outside");
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::copy(PluginFolder("Legacy_data") + "libtest.so", outside + "/libtest.so"));
+    dispatcher->SetPath(outside + "/");
+    load("<legacy currentLibrary=\"libtest.so\" currentRoutine=\"R01\"/>");
+    EXPECT_EQ(dispatcher->GetLibraries().Count(), 0);
+    EXPECT_EQ(dispatcher->GetActiveRoutine(), nullptr);
+    EXPECT_TRUE(tracer->Lines.join('\n').contains(outside));
+}
+
+// The configuration made at login carries the user and the read-only state and is filled from the
+// user's file.
+TEST_F(Settings, CreateUserConfigFillsANewConfigurationFromTheUsersFile) {
+    storage().Write(
+        user,
+        QStringLiteral("<settings><self sortProperties=\"CODE-\"/>"
+                       "<externalTools><element caption=\"a\" workdir=\"/w\"/></externalTools></settings>"));
+    TUserConfig* made =
+        manager->CreateUserConfig(catalogue->space(), &catalogue->persistence(), nullptr, true, user);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, catalogue->userConfig());
+    EXPECT_EQ(manager->UserConfig(), made);
+    EXPECT_EQ(made->GetId(), user);
+    EXPECT_TRUE(made->GetIsReadOnly());
+    EXPECT_EQ(made->GetSortProperties(), "CODE-");
+    ASSERT_EQ(made->GetExternalTools().Count(), 1);
+    EXPECT_EQ(made->GetExternalTools()[0]->GetWorkDir(), "/w");
+    EXPECT_EQ(made->GetDrawPages()->GetElement().Count(), 13);
+}
