@@ -194,10 +194,15 @@ bool TAttributeSequenceManager::SetColAttrSequence(const QString& AOID, const QS
 }
 
 void TAttributeSequenceManager::SetAttrSequence(const QString& AOID, QTreeWidget* ATree) {
-    if (!ATree || !swaps())
+    if (ATree)
+        SetAttrSequence(AOID, ATree->invisibleRootItem());
+}
+
+void TAttributeSequenceManager::SetAttrSequence(const QString& AOID, QTreeWidgetItem* ARoot) {
+    if (!ARoot || !swaps())
         return;
-    for (int t = 0; t < ATree->topLevelItemCount(); ++t) {
-        QTreeWidgetItem* ort = ATree->topLevelItem(t);
+    for (int t = 0; t < ARoot->childCount(); ++t) {
+        QTreeWidgetItem* ort = ARoot->child(t);
         const QString ortName = ort->text(1);
         const TSwap* swap = find(AOID, ortName);
         if (!swap)

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 class TFilterGrid;
 class TParamTable;
 
@@ -48,6 +49,8 @@ public:
     // Reorders the rows of the selection window's parameter tree (a top row per size table, its name in
     // column 1) to the stored orders; a broken order is logged ("Can't swap params") and dropped.
     static void SetAttrSequence(const QString& AOID, QTreeWidget* ATree);
+    // The same below one node whose children stand for the Orts (an element of a fastener set).
+    static void SetAttrSequence(const QString& AOID, QTreeWidgetItem* ARoot);
 
     // Stored entries as written to the file, for checks.
     static QStringList Entries();

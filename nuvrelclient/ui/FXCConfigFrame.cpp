@@ -715,6 +715,7 @@ bool TfrFXCConfig::MakeTLParamNodes(TAbstractPartNode* ANodeD, QTreeWidgetItem* 
         else
             item->addChild(tableItem);
     }
+    TAttributeSequenceManager::SetAttrSequence(ANodeD->OID(), item);
     item->setExpanded(true);
     for (int i = 0; i < item->childCount(); ++i)
         item->child(i)->setExpanded(false);

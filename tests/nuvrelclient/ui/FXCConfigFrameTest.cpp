@@ -1,8 +1,10 @@
 #include "nuvrelclient/ui/FXCConfigFrame.h"
+#include "nuvrelclient/core/ClientFunctions.h"
 #include "nuvrelclient/core/Content.h"
 #include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "nuvrelclient/core/ServerConnect.h"
+#include "nuvrelclient/ui/AttrSequence.h"
 #include "nuvrelclient/ui/FilterGrid.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/OGLViewer.h"
@@ -21,11 +23,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStringEncoder>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -824,6 +828,31 @@ TEST_F(FXCConfigFrameTest, SizeWindowFromTheContentTree) {
     ASSERT_TRUE(forms->PTForm);
     start(jtScrew);
     EXPECT_FALSE(forms->PTForm);
+}
+
+// The column order the user stored for a part's size table orders its column rows in the content tree.
+TEST_F(FXCConfigFrameTest, StoredColumnOrderOrdersTheContentTreeRows) {
+    const QString file = GetLogFolder() + TAttributeSequenceManager::FileName();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringEncoder("windows-1251")
+                    .encode(QString(Bolt) + "%$#Размеры%$#Шаг резьбы$$&Длина$$&Диаметр резьбы$$&\r\n"));
+    }
+    TAttributeSequenceManager::GlobalInit();
+    start(jtBolt);
+    selectPart(Bolt);
+    frame->tlFXCElementsDblClick();
+    QTreeWidgetItem* bolt = frame->Manager()->TopElementsNode->child(0);
+    QStringList columns;
+    for (int i = 0; i < bolt->childCount(); ++i)
+        if (bolt->child(i)->text(1) == "Размеры")
+            for (int c = 0; c < bolt->child(i)->childCount(); ++c)
+                columns << bolt->child(i)->child(c)->text(0);
+    TAttributeSequenceManager::GlobalFree();
+    QFile::remove(file);
+    EXPECT_EQ(columns.mid(0, 3), QStringList({"Шаг резьбы", "Длина", "Диаметр резьбы"}));
+    EXPECT_EQ(columns.size(), 4);
 }
 
 TEST_F(FXCConfigFrameTest, AdviceBeforeAddingFromAFilteredFolder) {
