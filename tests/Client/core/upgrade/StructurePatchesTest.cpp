@@ -131,9 +131,9 @@ const Expect k133[] = {
     {"SELECT COUNT(*) FROM DESCRIPTION WHERE OWNER_ID=-123456", {"1"}},
     {"SELECT BOLD_ID, BOLD_TYPE, ID FROM USERCONFIG", {"-123456|116|{D1D0355E-FFD3-41C0-89AB-66C6E118D8A7}"}},
     // The repaired fields: the two line fields nothing is based on went, the document name reads
-    // through the document.
+    // through the document; each sortament's new pattern has its first field, an empty type-5 one.
     {"SELECT BOLD_ID, FIELDTYPE, EXPRESSION FROM FIELDDEF",
-     {"852|1|", "855|0|sortamentMaterial.gost_TU.gost.name"}},
+     {"1024|5|", "1026|5|", "852|1|", "855|0|sortamentMaterial.gost_TU.gost.name"}},
     {"SELECT OWNER, OPTIONS FROM DESIGNATIONPATTERN", {"103|8", "401|24", "402|24"}},
     {"SELECT ABSTREENODE.NAME, ABSTREENODE.BOLD_TYPE, PROPDEFDOMAIN.NAME FROM ABSTREENODE LEFT JOIN "
      "PROPDEFDOMAIN ON "
@@ -392,7 +392,7 @@ TEST_P(StructurePatchesTest, TheUpgradedCatalogueReadsBackThroughTheObjectSystem
     }
     patterns.sort();
     EXPECT_EQ(patterns,
-              (QStringList{"103 1 [0:sortamentMaterial.gost_TU.gost.name,1:]", "401 1 []", "402 1 []"}));
+              (QStringList{"103 1 [0:sortamentMaterial.gost_TU.gost.name,1:]", "401 1 [5:]", "402 1 [5:]"}));
     QStringList descriptions;
     for (TDescription* d : patchsystem::Extent<TDescription>(*osys.space)) {
         if (d->GetOwner_id() > 0)
