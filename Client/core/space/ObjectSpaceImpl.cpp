@@ -15,6 +15,7 @@
 #include "platform/objectsystem/core/ExternalStorage.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
+#include "platform/objectsystem/ocl/Variables.h"
 #include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/system/SecretMask.h"
@@ -279,6 +280,10 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
 
 void TObjectSpace::DropObjectSystem() {
     config_ = nullptr;
+    gluingLeft_ = gluingRight_ = coupleLeft_ = coupleRight_ = nullptr;
+    coupleFilter_ = nullptr;
+    couplePropValues_.clear();
+    coupleInheritedPropValues_.clear();
     std::fill(std::begin(domains_), std::end(domains_), nullptr);
     ocl_.reset();
     persistence_.reset();
@@ -405,6 +410,142 @@ void TObjectSpace::UndoNotification(int kind) {
         // The save pass's participants (applicability manager, typo-size designations, the rename
         // queue, enumeration-set texts) are called here as their subsystems land.
     }
+}
+
+namespace {
+
+const osys::ClassInfo* ClassOf(const osys::ObjectSpace& system, const char* name) {
+    return system.model().findClass(QString::fromUtf8(name));
+}
+
+// The gluings of both members, each member with its parents when inherited ones are shown.
+const QString kGluings = QStringLiteral(
+    "(if varGluingShowInherited then "
+    "varGluingLeftMember.selfAndParents.gluingMember->intersection(varGluingRightMember.selfAndParents."
+    "gluingMember) "
+    "else varGluingLeftMember.gluingMember->intersection(varGluingRightMember.gluingMember) endif)"
+    "->select(varGluingShowDenied or abilityArea)->select((not varGluingAbilityOnly) or isAbility)->asSet");
+const QString kGluingsNative =
+    QStringLiteral("varGluingLeftMember.gluingMember->intersection(varGluingRightMember.gluingMember)");
+const QString kCouple = QStringLiteral(
+    "Couple.allInstances->select(((leftMember=varCoupleLeftMember)and(rightMember=varCoupleRightMember))or"
+    "((leftMember=varCoupleRightMember)and(rightMember=varCoupleLeftMember)))->first");
+
+} // namespace
+
+void TObjectSpace::SetGluingLeftMember(TAbsTreeElement* element) {
+    gluingLeft_ = element;
+    UpdateGluingInheritance();
+}
+void TObjectSpace::SetGluingRightMember(TAbsTreeElement* element) {
+    gluingRight_ = element;
+    UpdateGluingInheritance();
+}
+void TObjectSpace::SetGluingShowInherited(bool value) {
+    gluingShowInherited_ = value;
+    UpdateGluingInheritance();
+}
+void TObjectSpace::SetGluingShowDenied(bool value) {
+    gluingShowDenied_ = value;
+    UpdateGluingInheritance();
+}
+void TObjectSpace::SetGluingAbilityOnly(bool value) {
+    gluingAbilityOnly_ = value;
+    UpdateGluingInheritance();
+}
+
+osys::ObjectList TObjectSpace::Gluings() const {
+    if (!system_ || !gluingLeft_ || !gluingRight_)
+        return osys::ObjectList();
+    osys::ocl::Variables vars;
+    const osys::ClassInfo* element = ClassOf(*system_, TAbsTreeElement::ClassName);
+    vars.setObject(QStringLiteral("varGluingLeftMember"), gluingLeft_, element);
+    vars.setObject(QStringLiteral("varGluingRightMember"), gluingRight_, element);
+    vars.set(QStringLiteral("varGluingShowInherited"), osys::Value::boolean(gluingShowInherited_));
+    vars.set(QStringLiteral("varGluingShowDenied"), osys::Value::boolean(gluingShowDenied_));
+    vars.set(QStringLiteral("varGluingAbilityOnly"), osys::Value::boolean(gluingAbilityOnly_));
+    return ocl_->evaluate(kGluings, nullptr, &vars).objects();
+}
+
+osys::ObjectList TObjectSpace::GluingsNative() const {
+    if (!system_ || !gluingLeft_ || !gluingRight_)
+        return osys::ObjectList();
+    osys::ocl::Variables vars;
+    const osys::ClassInfo* element = ClassOf(*system_, TAbsTreeElement::ClassName);
+    vars.setObject(QStringLiteral("varGluingLeftMember"), gluingLeft_, element);
+    vars.setObject(QStringLiteral("varGluingRightMember"), gluingRight_, element);
+    return ocl_->evaluate(kGluingsNative, nullptr, &vars).objects();
+}
+
+void TObjectSpace::UpdateGluingInheritance() {
+    if (!system_ || !gluingLeft_ || !gluingRight_)
+        return;
+    const osys::ObjectList native = GluingsNative();
+    const osys::ObjectList all = Gluings();
+    for (int i = 0; i < all.count(); ++i)
+        static_cast<TGluing*>(all.at(i))->SetIsInherited(!native.contains(all.at(i)));
+}
+
+TCouple* TObjectSpace::FindCouple(TAbsTreeElement* a, TAbsTreeElement* b, bool create) {
+    if (!system_ || !a || !b)
+        return nullptr;
+    SetCoupleLeftMember(a);
+    SetCoupleRightMember(b);
+    osys::ocl::Variables vars;
+    const osys::ClassInfo* element = ClassOf(*system_, TAbsTreeElement::ClassName);
+    vars.setObject(QStringLiteral("varCoupleLeftMember"), a, element);
+    vars.setObject(QStringLiteral("varCoupleRightMember"), b, element);
+    const osys::ObjectList found = ocl_->evaluate(kCouple, nullptr, &vars).objects();
+    auto* couple = found.isEmpty() ? nullptr : static_cast<TCouple*>(found.at(0));
+    if (!couple && create) {
+        couple = static_cast<TCouple*>(system_->create(QString::fromUtf8(TCouple::ClassName)));
+        couple->SetLeftMember(a);
+        couple->SetRightMember(b);
+    }
+    return couple;
+}
+
+void TObjectSpace::SetCoupleMembers(TAbsTreeElement* a, TAbsTreeElement* b) {
+    couplePropValues_.clear();
+    coupleInheritedPropValues_.clear();
+    if (!system_ || !a || !b)
+        return;
+    const auto chain = [this](TAbsTreeElement* e) {
+        std::vector<TAbsTreeElement*> list{e};
+        const osys::ObjectList parents = ocl_->evaluate(QStringLiteral("parents"), e).objects();
+        for (int i = 0; i < parents.count(); ++i)
+            list.push_back(static_cast<TAbsTreeElement*>(parents.at(i)));
+        return list;
+    };
+    const auto first = chain(a);
+    const auto second = chain(b);
+    for (size_t i = 0; i < first.size(); ++i)
+        for (size_t j = 0; j < second.size(); ++j) {
+            TCouple* couple = FindCouple(first[i], second[j], false);
+            if (!couple)
+                continue;
+            const TPropValueList values = couple->GetPropValue();
+            for (int k = 0; k < values.Count(); ++k) {
+                couplePropValues_.add(values[k]);
+                if (i != 0 || j != 0)
+                    coupleInheritedPropValues_.add(values[k]);
+            }
+        }
+    SetCoupleLeftMember(a);
+    SetCoupleRightMember(b);
+}
+
+bool TObjectSpace::IsCoupleFiltered(const TPropValue* value) const {
+    return !coupleInheritedPropValues_.contains(value);
+}
+
+void TObjectSpace::DeleteEmptyCouples() {
+    if (!system_)
+        return;
+    const osys::ObjectList empty =
+        ocl_->evaluate(QStringLiteral("Couple.allInstances->select(propValue->size=0)"), nullptr).objects();
+    for (int i = empty.count() - 1; i >= 0; --i)
+        system_->deleteObject(empty.at(i));
 }
 
 bool TObjectSpace::Reconnect() {

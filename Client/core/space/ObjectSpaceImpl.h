@@ -3,6 +3,7 @@
 #include "Client/core/IdleExecutor.h"
 #include "Client/core/TracerIntf.h"
 #include "Client/core/upgrade/qorADOPatches.h"
+#include "platform/objectsystem/core/ObjectList.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -12,7 +13,11 @@
 #include <memory>
 
 class QAction;
+class TAbsTreeElement;
+class TCouple;
+class TCoupleFilter;
 class TPropDefDomain;
+class TPropValue;
 class TTransientManager;
 class TUndoManager;
 class TUserConfig;
@@ -108,6 +113,35 @@ public:
     TIdleExecutor& IdleExecutor() { return idle_; }
     QAction* ActionAbilityOnly() const { return actionAbilityOnly_; }
 
+    // Gluing filter: each setter runs UpdateGluingInheritance.
+    void SetGluingLeftMember(TAbsTreeElement* element);
+    void SetGluingRightMember(TAbsTreeElement* element);
+    void SetGluingShowInherited(bool value);
+    void SetGluingShowDenied(bool value);
+    void SetGluingAbilityOnly(bool value);
+    // The gluings common to both members (with their parents when inherited ones are shown), within the
+    // applicability area unless denied ones are shown, applicable only when asked; empty unless both
+    // members are set.
+    osys::ObjectList Gluings() const;
+    // The gluings of the two members themselves.
+    osys::ObjectList GluingsNative() const;
+    void UpdateGluingInheritance();
+
+    // Material-pair filter.
+    void SetCoupleLeftMember(TAbsTreeElement* element) { coupleLeft_ = element; }
+    void SetCoupleRightMember(TAbsTreeElement* element) { coupleRight_ = element; }
+    void SetCoupleFilter(TCoupleFilter* filter) { coupleFilter_ = filter; }
+    // The pair of a and b in either order; made (left a, right b) when there is none and create holds.
+    TCouple* FindCouple(TAbsTreeElement* a, TAbsTreeElement* b, bool create);
+    // The property values of the pairs of a and its parents with b and its parents; the inherited
+    // list leaves out the pair of a and b themselves.
+    void SetCoupleMembers(TAbsTreeElement* a, TAbsTreeElement* b);
+    const osys::ObjectList& GetCouplePropValues() const { return couplePropValues_; }
+    const osys::ObjectList& GetCoupleInheritedPropValues() const { return coupleInheritedPropValues_; }
+    // The value is the pair's own.
+    bool IsCoupleFiltered(const TPropValue* value) const;
+    void DeleteEmptyCouples();
+
     // Lock and permission hooks: this system accepts every request at once.
     int LockObject(osys::Object* object, int mode, bool flag) { return 0; }
     int UnlockObject(osys::Object* object) { return 0; }
@@ -150,6 +184,16 @@ private:
     TIdleJob* idleJob_ = nullptr;
     TUserConfig* config_ = nullptr;
     TPropDefDomain* domains_[5] = {};
+    TAbsTreeElement* gluingLeft_ = nullptr;
+    TAbsTreeElement* gluingRight_ = nullptr;
+    bool gluingShowInherited_ = true;
+    bool gluingShowDenied_ = false;
+    bool gluingAbilityOnly_ = false;
+    TAbsTreeElement* coupleLeft_ = nullptr;
+    TAbsTreeElement* coupleRight_ = nullptr;
+    TCoupleFilter* coupleFilter_ = nullptr;
+    osys::ObjectList couplePropValues_;
+    osys::ObjectList coupleInheritedPropValues_;
     QAction* actionAbilityOnly_ = nullptr;
 };
 

@@ -250,3 +250,72 @@ TEST_F(ObjectSpaceTest, OpenFindsTheSession) {
     EXPECT_EQ(space.IdleExecutor().Count(), 1);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 }
+
+// The material-pair filter on two groups with a material each: pairs found in either order, made on
+// request, the property values of the pairs up both trees, and the empty pairs deleted.
+TEST_F(ObjectSpaceTest, MaterialPairs) {
+    CatalogueFile file;
+    TTestDialogService dialogs;
+    TObjectSpace space;
+    space.SetConnectionStringSource([&] { return file.connectionString(); });
+    ASSERT_TRUE(space.ConnectDatabase());
+    osys::ObjectSpace& system = *space.GetSystem();
+    const auto make = [&](const char* cls) { return system.create(QString::fromUtf8(cls)); };
+    auto* g1 = static_cast<TMaterialGroup*>(make(TMaterialGroup::ClassName));
+    auto* g2 = static_cast<TMaterialGroup*>(make(TMaterialGroup::ClassName));
+    auto* m1 = static_cast<TMaterial*>(make(TMaterial::ClassName));
+    auto* m2 = static_cast<TMaterial*>(make(TMaterial::ClassName));
+    m1->SetPartOf(g1);
+    m2->SetPartOf(g2);
+    const auto couple = [&](TAbsTreeElement* left, TAbsTreeElement* right, bool withValue) {
+        auto* c = static_cast<TCouple*>(make(TCouple::ClassName));
+        c->SetLeftMember(left);
+        c->SetRightMember(right);
+        TPropValue* v = nullptr;
+        if (withValue) {
+            v = static_cast<TPropValue*>(make(TPropValue::ClassName));
+            v->SetPropHavingObject(c);
+        }
+        return std::make_pair(c, v);
+    };
+    const auto [own, ownValue] = couple(m1, m2, true);
+    const auto [upLeft, upLeftValue] = couple(g1, m2, true);
+    TCouple* reversed = couple(g2, g1, true).first;
+    TCouple* empty = couple(m1, g2, false).first;
+
+    EXPECT_EQ(space.FindCouple(m1, m2, false), own);
+    EXPECT_EQ(space.FindCouple(m2, m1, false), own);
+    // Two pairs of one couple of members: the first is answered.
+    EXPECT_NE(space.FindCouple(g1, g2, false), nullptr);
+    EXPECT_EQ(space.FindCouple(m1, nullptr, true), nullptr);
+    EXPECT_EQ(space.FindCouple(m2, g1, false), upLeft);
+    auto* m3 = static_cast<TMaterial*>(make(TMaterial::ClassName));
+    EXPECT_EQ(space.FindCouple(m3, g1, false), nullptr);
+    TCouple* made = space.FindCouple(m3, g1, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetLeftMember(), m3);
+    EXPECT_EQ(made->GetRightMember(), g1);
+    EXPECT_EQ(space.FindCouple(g1, m3, false), made);
+
+    space.SetCoupleMembers(m1, m2);
+    EXPECT_TRUE(space.GetCouplePropValues().contains(ownValue));
+    EXPECT_TRUE(space.GetCouplePropValues().contains(upLeftValue));
+    EXPECT_FALSE(space.GetCoupleInheritedPropValues().contains(ownValue));
+    EXPECT_TRUE(space.GetCoupleInheritedPropValues().contains(upLeftValue));
+    EXPECT_TRUE(space.IsCoupleFiltered(ownValue));
+    EXPECT_FALSE(space.IsCoupleFiltered(upLeftValue));
+
+    // One member none: both lists empty.
+    space.SetCoupleMembers(m1, nullptr);
+    EXPECT_TRUE(space.GetCouplePropValues().isEmpty());
+    EXPECT_TRUE(space.GetCoupleInheritedPropValues().isEmpty());
+
+    space.DeleteEmptyCouples();
+    const osys::ObjectList left = system.extent(system.model().findClass(QStringLiteral("Couple")));
+    EXPECT_EQ(left.count(), 3);
+    EXPECT_TRUE(left.contains(own));
+    EXPECT_TRUE(left.contains(upLeft));
+    EXPECT_TRUE(left.contains(reversed));
+    EXPECT_FALSE(left.contains(empty));
+    EXPECT_FALSE(left.contains(made));
+}
