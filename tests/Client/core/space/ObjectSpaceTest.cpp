@@ -1,6 +1,7 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/IdleExecutor.h"
+#include "Client/core/Tracer.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -318,4 +319,34 @@ TEST_F(ObjectSpaceTest, MaterialPairs) {
     EXPECT_TRUE(left.contains(reversed));
     EXPECT_FALSE(left.contains(empty));
     EXPECT_FALSE(left.contains(made));
+}
+
+// A save that fails when the object space goes still leaves the user's settings saved, and the
+// objects it could not write are named in the trace.
+TEST_F(ObjectSpaceTest, FailingSaveAtDestructionKeepsTheSettings) {
+    CatalogueFile broken;
+    broken.exec(QStringLiteral(
+        "CREATE TRIGGER NO_MATERIAL BEFORE INSERT ON MATERIAL BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    CatalogueFile good;
+    TTestDialogService dialogs;
+    auto tracer = std::make_shared<TMemoTracer>(true);
+    {
+        TObjectSpace space;
+        space.SetTracer(tracer);
+        space.SetUserName(QStringLiteral("boris"));
+        space.SetConnectionStringSource([&] { return broken.connectionString(); });
+        ASSERT_TRUE(space.ConnectDatabase());
+        ASSERT_FALSE(space.GetCurrentConfig()->GetAbilityChecked());
+        space.GetCurrentConfig()->SetAbilityChecked(true);
+        space.GetSystem()->create(QString::fromUtf8(TMaterial::ClassName));
+    }
+    EXPECT_TRUE(tracer->Lines.filter(QStringLiteral("not saved: Material")).size() == 1)
+        << tracer->Lines.join('\n').toStdString();
+    EXPECT_EQ(broken.value(QStringLiteral("SELECT COUNT(*) FROM MATERIAL")), QStringLiteral("0"));
+
+    TObjectSpace space;
+    space.SetUserName(QStringLiteral("boris"));
+    space.SetConnectionStringSource([&] { return good.connectionString(); });
+    ASSERT_TRUE(space.ConnectDatabase());
+    EXPECT_TRUE(space.GetCurrentConfig()->GetAbilityChecked());
 }
