@@ -455,6 +455,14 @@ void TObjectSpace::SetGluingAbilityOnly(bool value) {
 }
 
 osys::ObjectList TObjectSpace::Gluings() const {
+    return EvaluateGluings(kGluings);
+}
+
+osys::ObjectList TObjectSpace::GluingsNative() const {
+    return EvaluateGluings(kGluingsNative);
+}
+
+osys::ObjectList TObjectSpace::EvaluateGluings(const QString& expression) const {
     if (!system_ || !gluingLeft_ || !gluingRight_)
         return osys::ObjectList();
     osys::ocl::Variables vars;
@@ -464,17 +472,7 @@ osys::ObjectList TObjectSpace::Gluings() const {
     vars.set(QStringLiteral("varGluingShowInherited"), osys::Value::boolean(gluingShowInherited_));
     vars.set(QStringLiteral("varGluingShowDenied"), osys::Value::boolean(gluingShowDenied_));
     vars.set(QStringLiteral("varGluingAbilityOnly"), osys::Value::boolean(gluingAbilityOnly_));
-    return ocl_->evaluate(kGluings, nullptr, &vars).objects();
-}
-
-osys::ObjectList TObjectSpace::GluingsNative() const {
-    if (!system_ || !gluingLeft_ || !gluingRight_)
-        return osys::ObjectList();
-    osys::ocl::Variables vars;
-    const osys::ClassInfo* element = ClassOf(*system_, TAbsTreeElement::ClassName);
-    vars.setObject(QStringLiteral("varGluingLeftMember"), gluingLeft_, element);
-    vars.setObject(QStringLiteral("varGluingRightMember"), gluingRight_, element);
-    return ocl_->evaluate(kGluingsNative, nullptr, &vars).objects();
+    return ocl_->evaluate(expression, nullptr, &vars).objects();
 }
 
 void TObjectSpace::UpdateGluingInheritance() {

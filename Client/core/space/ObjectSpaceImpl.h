@@ -157,6 +157,7 @@ private:
     void OpenObjectSystem(bool partialSchema);
     void DropObjectSystem();
     void UndoNotification(int kind);
+    osys::ObjectList EvaluateGluings(const QString& expression) const;
 
     ICustomTracerPtr tracer_;
     QString errorsFileName_;

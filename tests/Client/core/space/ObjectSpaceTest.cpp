@@ -9,6 +9,7 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/sql/SQLiteCollations.h"
+#include "tests/Client/core/upgrade/UpgradeTestSupport.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -71,29 +72,18 @@ public:
 // Every class the patch tree names gets a class: the catalogue's own, placeholders for the rest.
 void RegisterPatchClasses() {
     RegisterQorPatchClasses();
-    for (const char* name : {"T40EnsureSortamentCompleteCreatePatch",
-                             "T40UpdateStructurePatch",
-                             "T40ReportsPatch",
-                             "T40ReportRangePatch",
-                             "T40MeasurementPatch",
-                             "T40FieldDefPatch",
-                             "T40SupplierPatch",
-                             "T40AdminWSPatch",
-                             "T40EnumSetPatch",
-                             "T40CreateAbilityViewsPatch",
-                             "T40CreateAbilityViewsPatch1",
-                             "T40ReservedWords_Linter",
-                             "T40Integrator1CPatch",
-                             "T40TransientSettings0",
-                             "T40TransientSettings",
-                             "T20Codificator0Patch",
-                             "T20Codificator1Patch",
-                             "T20Codificator2Patch",
-                             "T20CodificatorPribambas1Patch",
-                             "T20CodificatorPribambas2Patch",
-                             "T20CodificatorPribambas3Patch"})
-        if (!FindPatchClass(QString::fromLatin1(name)))
-            RegisterPatchClass(MakePatchClass<Pending>(QString::fromLatin1(name)));
+    QStringList names = FourZeroPatchNames();
+    names << "T40TransientSettings0"
+          << "T40TransientSettings"
+          << "T20Codificator0Patch"
+          << "T20Codificator1Patch"
+          << "T20Codificator2Patch"
+          << "T20CodificatorPribambas1Patch"
+          << "T20CodificatorPribambas2Patch"
+          << "T20CodificatorPribambas3Patch";
+    for (const QString& name : names)
+        if (!FindPatchClass(name))
+            RegisterPatchClass(MakePatchClass<Pending>(name));
 }
 
 class ObjectSpaceTest : public ::testing::Test {
@@ -310,6 +300,28 @@ TEST_F(ObjectSpaceTest, MaterialPairs) {
     space.SetCoupleMembers(m1, nullptr);
     EXPECT_TRUE(space.GetCouplePropValues().isEmpty());
     EXPECT_TRUE(space.GetCoupleInheritedPropValues().isEmpty());
+
+    // The gluing lists: a gluing of the two materials is native to them, one of the first group is
+    // only inherited.
+    auto* gluing = static_cast<TGluing*>(make(TGluing::ClassName));
+    gluing->SetLeftMember(m1);
+    gluing->SetRightMember(m2);
+    auto* groupGluing = static_cast<TGluing*>(make(TGluing::ClassName));
+    groupGluing->SetLeftMember(g1);
+    groupGluing->SetRightMember(m2);
+    space.SetGluingLeftMember(m1);
+    EXPECT_TRUE(space.Gluings().isEmpty());
+    space.SetGluingRightMember(m2);
+    const osys::ObjectList native = space.GluingsNative();
+    EXPECT_TRUE(native.contains(gluing));
+    EXPECT_FALSE(native.contains(groupGluing));
+    space.SetGluingShowDenied(true);
+    EXPECT_TRUE(space.Gluings().contains(groupGluing));
+    EXPECT_TRUE(groupGluing->GetIsInherited());
+    EXPECT_FALSE(gluing->GetIsInherited());
+    space.SetGluingShowInherited(false);
+    EXPECT_FALSE(space.Gluings().contains(groupGluing));
+    EXPECT_TRUE(space.Gluings().contains(gluing));
 
     space.DeleteEmptyCouples();
     const osys::ObjectList left = system.extent(system.model().findClass(QStringLiteral("Couple")));
