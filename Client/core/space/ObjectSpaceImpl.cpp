@@ -188,6 +188,7 @@ bool TObjectSpace::ConnectDatabase() {
         CloseConnection();
         return false;
     }
+    // Call site: the designation-rename queue takes the connection; the owner-event hook goes on.
     CheckWriteAccess();
     result = comStarted_ || RunPatcher();
     if (result) {
@@ -262,6 +263,7 @@ void TObjectSpace::CheckWriteAccess() {
         db.rollback();
     }
     readOnly_ = !ok;
+    // Call site: a read-only session switches the prepare-update and owner-event hooks off here.
     settings_->ReadOnly = readOnly_;
 }
 
@@ -371,7 +373,7 @@ void TObjectSpace::AfterOpen() {
                                                   QString::fromUtf8(kDomains[kind].Name));
     if (!readOnly_)
         persistence_->save();
-    // The codification topics: called here once the codification model offers InitCodificationTopics.
+    // Call site: InitCodificationTopics of the codification model, then DeleteUngroupedVodudorud.
 }
 
 bool TObjectSpace::SetCurrentUser(const QString& userName) {
@@ -407,9 +409,11 @@ QStringList TObjectSpace::GetDesignationPatternMasks() const {
 void TObjectSpace::UndoNotification(int kind) {
     if (kind == 2) {
         TIdleSuspender suspended(&idle_);
-        // The save pass's participants (applicability manager, typo-size designations, the rename
-        // queue, enumeration-set texts) are called here as their subsystems land.
+        // Call site of the save pass, in this order: the applicability manager for the collected
+        // vodudorud, the typo-size designation builder, the designation-rename queue, the texts of the
+        // enumeration-set values.
     }
+    // Call site (kind 3): the applicability hook reloads its category lists.
 }
 
 namespace {
