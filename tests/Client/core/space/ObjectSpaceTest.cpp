@@ -6,10 +6,9 @@
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
-#include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/sql/SQLiteCollations.h"
-#include "tests/Client/core/upgrade/UpgradeTestSupport.h"
+#include "tests/Client/core/space/PatchPlaceholders.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -61,30 +60,6 @@ private:
     QTemporaryDir dir_;
     QString path_;
 };
-
-// Stands for a patch class of the current structure's node that other work provides.
-class Pending : public TqorADOConnectionPatch {
-public:
-    using TqorADOConnectionPatch::TqorADOConnectionPatch;
-    bool Execute() override { return true; }
-};
-
-// Every class the patch tree names gets a class: the catalogue's own, placeholders for the rest.
-void RegisterPatchClasses() {
-    RegisterQorPatchClasses();
-    QStringList names = FourZeroPatchNames();
-    names << "T40TransientSettings0"
-          << "T40TransientSettings"
-          << "T20Codificator0Patch"
-          << "T20Codificator1Patch"
-          << "T20Codificator2Patch"
-          << "T20CodificatorPribambas1Patch"
-          << "T20CodificatorPribambas2Patch"
-          << "T20CodificatorPribambas3Patch";
-    for (const QString& name : names)
-        if (!FindPatchClass(name))
-            RegisterPatchClass(MakePatchClass<Pending>(name));
-}
 
 class ObjectSpaceTest : public ::testing::Test {
 protected:
