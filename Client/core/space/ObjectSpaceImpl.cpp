@@ -1,0 +1,591 @@
+#include "Client/core/space/ObjectSpaceImpl.h"
+
+#include "Client/core/ConfigFile.h"
+#include "Client/core/ConnectionStrings.h"
+#include "Client/core/DialogService.h"
+#include "Client/core/DialogTools.h"
+#include "Client/core/UndoManager.h"
+#include "Client/core/settings/TransientSettings.h"
+#include "Client/core/upgrade/PatcherTreeListController.h"
+#include "Client/core/upgrade/StructureViews.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/BusinessClassesModel.h"
+#include "Client/reference/Designations.h"
+#include "Client/tools/Admin.h"
+#include "platform/objectsystem/core/ExternalStorage.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
+#include "platform/objectsystem/ocl/Variables.h"
+#include "platform/objectsystem/persist/Mapping.h"
+#include "platform/objectsystem/persist/Persistence.h"
+#include "platform/system/SecretMask.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <vector>
+
+namespace {
+
+// Every object space of the process, in the order of creation.
+std::vector<TObjectSpace*>& Registry() {
+    static std::vector<TObjectSpace*> list;
+    return list;
+}
+
+QString NextConnectionName() {
+    static std::atomic<int> serial{0};
+    return QStringLiteral("ObjectSpace_%1").arg(++serial);
+}
+
+// The five property domains: kind, object id, name.
+struct TDomainRow {
+    const char* ObjectId;
+    const char* Name;
+};
+constexpr TDomainRow kDomains[5] = {
+    {"V7780B0CAC7054642B9D9DFBC3163E88A", "Общие свойства"},
+    {"VAD24CFB1E78148D89A882554CD403D27", "Свойства сортаментов"},
+    {"V5BC78DC2703949E7A672CD1E9E908A2A", "Свойства для обозначений"},
+    {"V31CB3203BEE142E3895FF5A5B5A50396", "Свойства покрытий"},
+    {"V6B14AAD8DAD942A4BFF80B06E878CDD7", "Свойства производителей/поставщиков"},
+};
+
+// The right that guards the applicability filter.
+constexpr int kAbilityRight = 1;
+
+QString ErrorText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+TObjectSpace::TObjectSpace(QObject* parent) : QObject(parent), connectionName_(NextConnectionName()) {
+    settings_ = std::make_unique<TTransientManager>(
+        std::make_unique<TFolderTransientStorage>(DefaultTransientFolder()));
+    settings_->SetReporter([](const QString& text) { ShowError(text); });
+    connectionStringSource_ = [] { return ReadConnectionString(); };
+    Registry().push_back(this);
+    actionAbilityOnly_ = new QAction(QStringLiteral("Показать материалы с учетом применяемости"), this);
+    actionAbilityOnly_->setToolTip(actionAbilityOnly_->text());
+    actionAbilityOnly_->setCheckable(true);
+}
+
+TObjectSpace::~TObjectSpace() {
+    // Each step in its own guard: a failing save must not cost the user's settings.
+    const auto step = [this](const char* what, const std::function<void()>& body) {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            if (tracer_)
+                tracer_->Trace(QStringLiteral("TObjectSpace: %1: %2")
+                                   .arg(QString::fromLatin1(what), platform::maskSecrets(ErrorText(e))));
+        } catch (...) {
+            if (tracer_)
+                tracer_->Trace(QStringLiteral("TObjectSpace: %1 failed").arg(QString::fromLatin1(what)));
+        }
+    };
+    step("save", [this] {
+        if (!persistence_ || aborted_ || readOnly_)
+            return;
+        try {
+            persistence_->save();
+        } catch (...) {
+            // What the failed save leaves behind is lost with the session: name it in the trace.
+            if (tracer_)
+                for (osys::Object* o : system_->dirtyObjects())
+                    tracer_->Trace(QStringLiteral("TObjectSpace: not saved: %1 %2")
+                                       .arg(o->classInfo()->name)
+                                       .arg(o->id()));
+            throw;
+        }
+    });
+    step("settings", [this] {
+        if (config_)
+            settings_->SaveUserSettings(config_);
+    });
+    auto& list = Registry();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    step("close", [this] {
+        aborted_ = true; // what could be saved was saved above
+        Close();
+    });
+    DropObjectSystem();
+    QSqlDatabase::removeDatabase(connectionName_);
+}
+
+void TObjectSpace::SetTracer(ICustomTracerPtr tracer) {
+    tracer_ = tracer;
+    settings_->SetTracer(std::move(tracer));
+}
+
+void TObjectSpace::SetConnectionStringSource(std::function<QString()> source) {
+    connectionStringSource_ = std::move(source);
+}
+
+void TObjectSpace::ShowMessage(const QString& text, bool terminate) {
+    ShowError(text);
+    if (terminate)
+        terminate_ = true;
+}
+
+QSqlDatabase TObjectSpace::Connection() const {
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+void TObjectSpace::CreateErrorsFile() {
+    if (errorsFileName_.isEmpty() ||
+        errorsFileName_.compare(QStringLiteral("-Embedding"), Qt::CaseInsensitive) == 0)
+        return;
+    if (tracer_)
+        tracer_->Trace(QStringLiteral("      CreateErrorsFile \"%1\"").arg(errorsFileName_));
+    QFile::remove(errorsFileName_);
+    QFile file(errorsFileName_);
+    (void)file.open(QIODevice::WriteOnly);
+}
+
+bool TObjectSpace::ConnectDatabase() {
+    stateCode_ = 0;
+    aborted_ = false;
+    connectionString_ = connectionStringSource_ ? connectionStringSource_() : QString();
+    bool result = false;
+    if (connectionString_.trimmed().isEmpty()) {
+        stateCode_ = 1;
+        ShowMessage(QStringLiteral(
+                        "Не настроено соединение с базой данных.\nОбратитесь к администратору баз данных."),
+                    false);
+        CloseConnection();
+        return false;
+    }
+    CreateErrorsFile();
+    try {
+        OpenConnectionString(connectionString_, connectionName_);
+    } catch (const std::exception& e) {
+        stateCode_ = 1;
+        ShowMessage(QStringLiteral("Ошибка соединения с базой данных:") +
+                        QStringLiteral("\n%1\n%2")
+                            .arg(HidePasswordValue(connectionString_), platform::maskSecrets(ErrorText(e))),
+                    false);
+        if (!comStarted_) {
+            if (!configurationTool_.isEmpty() && QFileInfo::exists(configurationTool_)) {
+                try {
+                    DialogService().ExecuteFile(configurationTool_, {}, QStringLiteral("open"));
+                } catch (const std::exception& e2) {
+                    if (tracer_)
+                        tracer_->Trace(
+                            QStringLiteral("TObjectSpace: the configuration tool: %1").arg(ErrorText(e2)));
+                }
+            } else if (tracer_) {
+                tracer_->Trace(
+                    QStringLiteral("TObjectSpace: no configuration tool at \"%1\"").arg(configurationTool_));
+            }
+        }
+        CloseConnection();
+        return false;
+    }
+    // Call site: the designation-rename queue takes the connection; the owner-event hook goes on.
+    CheckWriteAccess();
+    result = comStarted_ || RunPatcher();
+    if (result) {
+        QSqlDatabase db = Connection();
+        // The stored queries of the current structure; their errors are not the session's.
+        try {
+            CreateCompositeOwnerViews(db);
+            CreateSortamentMaterialView(db);
+        } catch (const std::exception& e) {
+            if (tracer_)
+                tracer_->Trace(QStringLiteral("TObjectSpace: views: %1").arg(ErrorText(e)));
+        }
+        result = Open();
+        if (result)
+            AfterOpen();
+    }
+    if (!result)
+        CloseConnection();
+    return result;
+}
+
+bool TObjectSpace::RunPatcher() {
+    RegisterQorPatchClasses();
+    TqorPatcher patcher;
+    patcher.SetTracer(tracer_);
+    patcher.SetObjectSpace(this);
+    bool result = false;
+    try {
+        const bool prepared = patcher.Prepare();
+        if (patcher.VersionUnreadable() || !prepared) {
+            ShowMessage(QStringLiteral("Не удается определить версию базы данных"), true);
+            return false;
+        }
+        if (patcher.ExecuteList().isEmpty())
+            return true;
+        if (readOnly_)
+            return false; // patches pending on a catalogue this session cannot write: no message
+        const bool unattended = !errorsFileName_.isEmpty();
+        patcher.SetUnattended(unattended);
+        {
+            TfrmPatcherTreeListController dialog;
+            patcher.Run(&dialog);
+        }
+        result = patcher.Success();
+        if (unattended) {
+            if (result)
+                QFile::remove(errorsFileName_);
+            else if (tracer_)
+                tracer_->SaveToFile(errorsFileName_);
+            result = false; // an unattended upgrade ends the program
+        }
+    } catch (const std::exception& e) {
+        // A tree naming a class nobody registered, or a catalogue that cannot be read.
+        if (tracer_)
+            tracer_->Trace(
+                QStringLiteral("TObjectSpace: the upgrade: %1").arg(platform::maskSecrets(ErrorText(e))));
+        ShowMessage(ErrorText(e), true);
+        result = false;
+    }
+    CloseSystem();
+    return result;
+}
+
+void TObjectSpace::CheckWriteAccess() {
+    QSqlDatabase db = Connection();
+    bool ok = false;
+    if (db.transaction()) {
+        QSqlQuery q(db);
+        ok = q.exec(QStringLiteral("INSERT INTO BOLD_TYPE(BOLD_TYPE) VALUES(-1)")) &&
+             q.exec(QStringLiteral("DELETE FROM BOLD_TYPE WHERE BOLD_TYPE=-1"));
+        // The probe leaves nothing behind.
+        db.rollback();
+    }
+    readOnly_ = !ok;
+    // Call site: a read-only session switches the prepare-update and owner-event hooks off here.
+    settings_->ReadOnly = readOnly_;
+}
+
+void TObjectSpace::OpenObjectSystem(bool partialSchema) {
+    DropObjectSystem();
+    if (!mapping_)
+        mapping_ = osys::persist::Mapping::of(LoadBusinessClassesModel());
+    system_ = std::make_unique<osys::ObjectSpace>(LoadBusinessClassesModel(), BusinessClassesCodeClasses());
+    external_ = std::make_unique<osys::ExternalStorage>();
+    persistence_ = std::make_unique<osys::persist::Persistence>(*system_, Connection(), mapping_);
+    persistence_->setPartialSchema(partialSchema);
+    persistence_->setExternalStorage(external_.get());
+    ocl_ = std::make_unique<osys::ocl::Evaluator>(*system_);
+    ConnectBusinessClasses(*ocl_, persistence_.get());
+}
+
+void TObjectSpace::DropObjectSystem() {
+    config_ = nullptr;
+    gluingLeft_ = gluingRight_ = coupleLeft_ = coupleRight_ = nullptr;
+    coupleFilter_ = nullptr;
+    couplePropValues_.clear();
+    coupleInheritedPropValues_.clear();
+    std::fill(std::begin(domains_), std::end(domains_), nullptr);
+    ocl_.reset();
+    persistence_.reset();
+    external_.reset();
+    system_.reset();
+    patcherSystem_ = false;
+}
+
+void TObjectSpace::OpenSystem() {
+    // The patcher's system: no undo manager, no idle job, no hooks.
+    OpenObjectSystem(true);
+    patcherSystem_ = true;
+    aborted_ = false;
+}
+
+void TObjectSpace::SaveSystem() {
+    if (persistence_)
+        persistence_->saveInTransaction();
+}
+
+void TObjectSpace::DiscardSystem() {
+    aborted_ = true;
+}
+
+void TObjectSpace::CloseSystem() {
+    if (!system_)
+        return;
+    try {
+        if (!aborted_ && !readOnly_ && persistence_)
+            persistence_->save();
+    } catch (const std::exception& e) {
+        if (tracer_)
+            tracer_->Trace(
+                QStringLiteral("TObjectSpace: saving on close: %1").arg(platform::maskSecrets(ErrorText(e))));
+    }
+    if (idleJob_) {
+        idle_.RemoveJob(idleJob_);
+        idleJob_ = nullptr;
+    }
+    undo_.reset();
+    DropObjectSystem();
+}
+
+bool TObjectSpace::Open() {
+    try {
+        OpenObjectSystem(false);
+        undo_ = std::make_unique<TUndoManager>(QStringLiteral("CustomDummy"));
+        undo_->SetSystemHandle(system_.get(), [this] { persistence_->save(); });
+        undo_->SetCallback([this](void*, TUndoManager*, int kind) { UndoNotification(kind); }, this);
+        auto job = std::make_unique<TidleAutoUpdateDataBase>(undo_.get());
+        idleJob_ = job.get();
+        idle_.AddJob(0, std::move(job));
+        return true;
+    } catch (const std::exception& e) {
+        stateCode_ = 8;
+        // The connection string is masked here as in every other message.
+        ShowMessage(QStringLiteral("Ошибка соединения с базой данных:\n%1\n%2")
+                        .arg(HidePasswordValue(connectionString_), platform::maskSecrets(ErrorText(e))),
+                    !comStarted_);
+        if (idleJob_) {
+            idle_.RemoveJob(idleJob_);
+            idleJob_ = nullptr;
+        }
+        undo_.reset();
+        DropObjectSystem();
+        return false;
+    }
+}
+
+void TObjectSpace::AfterOpen() {
+    QString user = userName_;
+    if (user.isEmpty() && TdmAdmin::Instance())
+        user = TdmAdmin::Instance()->UserName();
+    SetCurrentUser(user);
+    if (config_) {
+        const bool admin =
+            TdmAdmin::Instance() && TdmAdmin::Instance()->HasRight(kAbilityRight, TdmAdmin::akView);
+        config_->SetAbilityDisabled(!admin);
+        actionAbilityOnly_->setVisible(!config_->GetAbilityDisabled());
+        actionAbilityOnly_->setEnabled(actionAbilityOnly_->isVisible());
+        actionAbilityOnly_->setChecked(config_->GetAbilityChecked());
+    }
+    for (int kind = 0; kind < 5; ++kind)
+        domains_[kind] = GetOrCreatePropDefDomain(QString::fromLatin1(kDomains[kind].ObjectId),
+                                                  QString::fromUtf8(kDomains[kind].Name));
+    if (!readOnly_)
+        persistence_->save();
+    // Call site: InitCodificationTopics of the codification model, then DeleteUngroupedVodudorud.
+}
+
+bool TObjectSpace::SetCurrentUser(const QString& userName) {
+    if (!system_)
+        return false;
+    config_ = settings_->CreateUserConfig(*system_, persistence_.get(), external_.get(), readOnly_, userName);
+    categoriesRestricted_ = config_ && config_->GetCategoriesDisabled().Count() > 0;
+    return categoriesRestricted_;
+}
+
+TPropDefDomain* TObjectSpace::GetPropDefDomain(int kind) const {
+    return kind >= 0 && kind < 5 ? domains_[kind] : nullptr;
+}
+
+TPropDefDomain* TObjectSpace::GetOrCreatePropDefDomain(const QString& objectId, const QString& name) {
+    const osys::ClassInfo* cls = system_->model().findClass(QString::fromUtf8(TPropDefDomain::ClassName));
+    const osys::ObjectList found =
+        persistence_->findByMember(cls, QStringLiteral("objectID"), osys::Value::string(objectId));
+    TPropDefDomain* domain = found.isEmpty() ? nullptr : static_cast<TPropDefDomain*>(found.at(0));
+    if (!domain) {
+        domain = static_cast<TPropDefDomain*>(system_->create(QString::fromUtf8(TPropDefDomain::ClassName)));
+        domain->SetObjectID(objectId);
+    }
+    if (domain->GetName() != name)
+        domain->SetName(name);
+    return domain;
+}
+
+QStringList TObjectSpace::GetDesignationPatternMasks() const {
+    return system_ ? ::GetDesignationPatternMasks(*system_) : QStringList();
+}
+
+void TObjectSpace::UndoNotification(int kind) {
+    if (kind == 2) {
+        TIdleSuspender suspended(&idle_);
+        // Call site of the save pass, in this order: the applicability manager for the collected
+        // vodudorud, the typo-size designation builder, the designation-rename queue, the texts of the
+        // enumeration-set values.
+    }
+    // Call site (kind 3): the applicability hook reloads its category lists.
+}
+
+namespace {
+
+const osys::ClassInfo* ClassOf(const osys::ObjectSpace& system, const char* name) {
+    return system.model().findClass(QString::fromUtf8(name));
+}
+
+// The gluings of both members, each member with its parents when inherited ones are shown.
+const QString kGluings = QStringLiteral(
+    "(if varGluingShowInherited then "
+    "varGluingLeftMember.selfAndParents.gluingMember->intersection(varGluingRightMember.selfAndParents."
+    "gluingMember) "
+    "else varGluingLeftMember.gluingMember->intersection(varGluingRightMember.gluingMember) endif)"
+    "->select(varGluingShowDenied or abilityArea)->select((not varGluingAbilityOnly) or isAbility)->asSet");
+const QString kGluingsNative =
+    QStringLiteral("varGluingLeftMember.gluingMember->intersection(varGluingRightMember.gluingMember)");
+const QString kCouple = QStringLiteral(
+    "Couple.allInstances->select(((leftMember=varCoupleLeftMember)and(rightMember=varCoupleRightMember))or"
+    "((leftMember=varCoupleRightMember)and(rightMember=varCoupleLeftMember)))->first");
+
+} // namespace
+
+void TObjectSpace::SetGluingLeftMember(TAbsTreeElement* element) {
+    gluingLeft_ = element;
+    UpdateGluingInheritance();
+}
+void TObjectSpace::SetGluingRightMember(TAbsTreeElement* element) {
+    gluingRight_ = element;
+    UpdateGluingInheritance();
+}
+void TObjectSpace::SetGluingShowInherited(bool value) {
+    gluingShowInherited_ = value;
+    UpdateGluingInheritance();
+}
+void TObjectSpace::SetGluingShowDenied(bool value) {
+    gluingShowDenied_ = value;
+    UpdateGluingInheritance();
+}
+void TObjectSpace::SetGluingAbilityOnly(bool value) {
+    gluingAbilityOnly_ = value;
+    UpdateGluingInheritance();
+}
+
+osys::ObjectList TObjectSpace::Gluings() const {
+    return EvaluateGluings(kGluings);
+}
+
+osys::ObjectList TObjectSpace::GluingsNative() const {
+    return EvaluateGluings(kGluingsNative);
+}
+
+osys::ObjectList TObjectSpace::EvaluateGluings(const QString& expression) const {
+    if (!system_ || !gluingLeft_ || !gluingRight_)
+        return osys::ObjectList();
+    osys::ocl::Variables vars;
+    const osys::ClassInfo* element = ClassOf(*system_, TAbsTreeElement::ClassName);
+    vars.setObject(QStringLiteral("varGluingLeftMember"), gluingLeft_, element);
+    vars.setObject(QStringLiteral("varGluingRightMember"), gluingRight_, element);
+    vars.set(QStringLiteral("varGluingShowInherited"), osys::Value::boolean(gluingShowInherited_));
+    vars.set(QStringLiteral("varGluingShowDenied"), osys::Value::boolean(gluingShowDenied_));
+    vars.set(QStringLiteral("varGluingAbilityOnly"), osys::Value::boolean(gluingAbilityOnly_));
+    return ocl_->evaluate(expression, nullptr, &vars).objects();
+}
+
+void TObjectSpace::UpdateGluingInheritance() {
+    if (!system_ || !gluingLeft_ || !gluingRight_)
+        return;
+    const osys::ObjectList native = GluingsNative();
+    const osys::ObjectList all = Gluings();
+    for (int i = 0; i < all.count(); ++i)
+        static_cast<TGluing*>(all.at(i))->SetIsInherited(!native.contains(all.at(i)));
+}
+
+TCouple* TObjectSpace::FindCouple(TAbsTreeElement* a, TAbsTreeElement* b, bool create) {
+    if (!system_ || !a || !b)
+        return nullptr;
+    SetCoupleLeftMember(a);
+    SetCoupleRightMember(b);
+    osys::ocl::Variables vars;
+    const osys::ClassInfo* element = ClassOf(*system_, TAbsTreeElement::ClassName);
+    vars.setObject(QStringLiteral("varCoupleLeftMember"), a, element);
+    vars.setObject(QStringLiteral("varCoupleRightMember"), b, element);
+    const osys::ObjectList found = ocl_->evaluate(kCouple, nullptr, &vars).objects();
+    auto* couple = found.isEmpty() ? nullptr : static_cast<TCouple*>(found.at(0));
+    if (!couple && create) {
+        couple = static_cast<TCouple*>(system_->create(QString::fromUtf8(TCouple::ClassName)));
+        couple->SetLeftMember(a);
+        couple->SetRightMember(b);
+    }
+    return couple;
+}
+
+void TObjectSpace::SetCoupleMembers(TAbsTreeElement* a, TAbsTreeElement* b) {
+    couplePropValues_.clear();
+    coupleInheritedPropValues_.clear();
+    if (!system_ || !a || !b)
+        return;
+    const auto chain = [this](TAbsTreeElement* e) {
+        std::vector<TAbsTreeElement*> list{e};
+        const osys::ObjectList parents = ocl_->evaluate(QStringLiteral("parents"), e).objects();
+        for (int i = 0; i < parents.count(); ++i)
+            list.push_back(static_cast<TAbsTreeElement*>(parents.at(i)));
+        return list;
+    };
+    const auto first = chain(a);
+    const auto second = chain(b);
+    for (size_t i = 0; i < first.size(); ++i)
+        for (size_t j = 0; j < second.size(); ++j) {
+            TCouple* couple = FindCouple(first[i], second[j], false);
+            if (!couple)
+                continue;
+            const TPropValueList values = couple->GetPropValue();
+            for (int k = 0; k < values.Count(); ++k) {
+                couplePropValues_.add(values[k]);
+                if (i != 0 || j != 0)
+                    coupleInheritedPropValues_.add(values[k]);
+            }
+        }
+    SetCoupleLeftMember(a);
+    SetCoupleRightMember(b);
+}
+
+bool TObjectSpace::IsCoupleFiltered(const TPropValue* value) const {
+    return !coupleInheritedPropValues_.contains(value);
+}
+
+void TObjectSpace::DeleteEmptyCouples() {
+    if (!system_)
+        return;
+    const osys::ObjectList empty =
+        ocl_->evaluate(QStringLiteral("Couple.allInstances->select(propValue->size=0)"), nullptr).objects();
+    for (int i = empty.count() - 1; i >= 0; --i)
+        system_->deleteObject(empty.at(i));
+}
+
+bool TObjectSpace::Reconnect() {
+    if (config_)
+        settings_->SaveUserSettings(config_);
+    Close();
+    return ConnectDatabase();
+}
+
+void TObjectSpace::Close() {
+    CloseSystem();
+    CloseConnection();
+}
+
+void TObjectSpace::CloseConnection() {
+    if (!QSqlDatabase::contains(connectionName_))
+        return;
+    QSqlDatabase::database(connectionName_, false).close();
+    // The next connect opens it again under the same name.
+    if (!system_)
+        QSqlDatabase::removeDatabase(connectionName_);
+}
+
+TObjectSpace* FindObjectSpace(const osys::ObjectSpace* system) {
+    const auto& list = Registry();
+    if (!system)
+        return list.empty() ? nullptr : list.front();
+    for (TObjectSpace* space : list)
+        if (space->GetSystem() == system)
+            return space;
+    return nullptr;
+}
+
+TObjectSpace* FindObjectSpace(const osys::Object* object) {
+    return object ? FindObjectSpace(&object->space()) : nullptr;
+}
+
+TUndoManager* UndoManagerOf(const osys::Object* object) {
+    TObjectSpace* space = FindObjectSpace(object);
+    return space ? space->UndoManager() : nullptr;
+}

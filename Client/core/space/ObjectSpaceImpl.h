@@ -1,0 +1,205 @@
+#pragma once
+
+#include "Client/core/IdleExecutor.h"
+#include "Client/core/TracerIntf.h"
+#include "Client/core/upgrade/qorADOPatches.h"
+#include "platform/objectsystem/core/ObjectList.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class TAbsTreeElement;
+class TCouple;
+class TCoupleFilter;
+class TPropDefDomain;
+class TPropValue;
+class TTransientManager;
+class TUndoManager;
+class TUserConfig;
+
+namespace osys {
+class ExternalStorage;
+class Object;
+class ClassInfo;
+class ObjectSpace;
+namespace ocl {
+class Evaluator;
+}
+namespace persist {
+class Mapping;
+class Persistence;
+} // namespace persist
+} // namespace osys
+
+// The program's session with the catalogue: the connection, the object system over it with its
+// persistence and outside-store registry, the user's configuration, the five property domains, the
+// undo manager and the per-user settings store. It connects, probes write access, hands an old
+// catalogue to the upgrade patcher, opens the object system, and closes and reopens it on demand.
+//
+//     TObjectSpace space;                 // registered; the settings store is made
+//     if (!space.ConnectDatabase())       // messages go through the dialog service
+//         return space.TerminateRequested() ? exitProgram() : ...;
+//     TPropDefDomain* common = space.GetPropDefDomain(0);
+class TObjectSpace : public QObject, public IPatcherObjectSpace {
+    Q_OBJECT
+public:
+    // DataModuleCreate: the settings store over its folder, the registration, the gluing defaults.
+    explicit TObjectSpace(QObject* parent = nullptr);
+    // DataModuleDestroy: every step of the clean-up runs in its own guard; failures are traced.
+    ~TObjectSpace() override;
+    TObjectSpace(const TObjectSpace&) = delete;
+    TObjectSpace& operator=(const TObjectSpace&) = delete;
+
+    // What the application gives before connecting.
+    void SetTracer(ICustomTracerPtr tracer);
+    ICustomTracerPtr Tracer() const { return tracer_; }
+    // Unattended upgrade: the errors file (empty: interactive).
+    void SetErrorsFileName(const QString& name) { errorsFileName_ = name; }
+    // Started by automation: no patcher, no configuration tool, the program is not ended.
+    void SetComStarted(bool comStarted) { comStarted_ = comStarted; }
+    // Where the connection string comes from; the configuration file's by default.
+    void SetConnectionStringSource(std::function<QString()> source);
+    // Where the configuration tool lies; a machine setting (empty: none configured).
+    void SetConfigurationToolPath(const QString& path) { configurationTool_ = path; }
+    // The login name of the session (the administration module's by default).
+    void SetUserName(const QString& name) { userName_ = name; }
+
+    // Lifecycle.
+    bool ConnectDatabase();
+    bool Reconnect();
+    void Close();
+    void CloseConnection();
+    bool Open();
+    void AfterOpen();
+    void CheckWriteAccess();
+    bool IsOpen() const { return system_ != nullptr && !patcherSystem_; }
+
+    // 1 no connection, 8 the object system could not be opened; 0 otherwise.
+    int StateCode() const { return stateCode_; }
+    // A message asked the program to end.
+    bool TerminateRequested() const { return terminate_; }
+    bool ReadOnly() const { return readOnly_; }
+
+    // IPatcherObjectSpace: the patcher's object system.
+    QSqlDatabase Connection() const override;
+    void OpenSystem() override;
+    void SaveSystem() override;
+    void DiscardSystem() override;
+    // Writes the pending changes of a session that was not aborted, then closes the object system.
+    void CloseSystem() override;
+    osys::ObjectSpace* System() const override { return system_.get(); }
+    osys::persist::Persistence* SystemPersistence() const override { return persistence_.get(); }
+
+    // Access.
+    osys::ObjectSpace* GetSystem() const { return system_.get(); }
+    osys::ocl::Evaluator* Evaluator() const { return ocl_.get(); }
+    osys::ExternalStorage* ExternalStorage() const { return external_.get(); }
+    TUserConfig* GetCurrentConfig() const { return config_; }
+    bool SetCurrentUser(const QString& userName);
+    bool CategoriesRestricted() const { return categoriesRestricted_; }
+    // The property domain of kind 0 to 4; none for any other kind.
+    TPropDefDomain* GetPropDefDomain(int kind) const;
+    // The domain with that object id, created with the name when the catalogue lacks it and renamed
+    // back when its name differs.
+    TPropDefDomain* GetOrCreatePropDefDomain(const QString& objectId, const QString& name);
+    QStringList GetDesignationPatternMasks() const;
+    TUndoManager* UndoManager() const { return undo_.get(); }
+    TTransientManager* SettingsManager() const { return settings_.get(); }
+    TIdleExecutor& IdleExecutor() { return idle_; }
+    QAction* ActionAbilityOnly() const { return actionAbilityOnly_; }
+
+    // Gluing filter: each setter runs UpdateGluingInheritance.
+    void SetGluingLeftMember(TAbsTreeElement* element);
+    void SetGluingRightMember(TAbsTreeElement* element);
+    void SetGluingShowInherited(bool value);
+    void SetGluingShowDenied(bool value);
+    void SetGluingAbilityOnly(bool value);
+    // The gluings common to both members (with their parents when inherited ones are shown), within the
+    // applicability area unless denied ones are shown, applicable only when asked; empty unless both
+    // members are set.
+    osys::ObjectList Gluings() const;
+    // The gluings of the two members themselves.
+    osys::ObjectList GluingsNative() const;
+    void UpdateGluingInheritance();
+
+    // Material-pair filter.
+    void SetCoupleLeftMember(TAbsTreeElement* element) { coupleLeft_ = element; }
+    void SetCoupleRightMember(TAbsTreeElement* element) { coupleRight_ = element; }
+    void SetCoupleFilter(TCoupleFilter* filter) { coupleFilter_ = filter; }
+    // The pair of a and b in either order; made (left a, right b) when there is none and create holds.
+    TCouple* FindCouple(TAbsTreeElement* a, TAbsTreeElement* b, bool create);
+    // The property values of the pairs of a and its parents with b and its parents; the inherited
+    // list leaves out the pair of a and b themselves.
+    void SetCoupleMembers(TAbsTreeElement* a, TAbsTreeElement* b);
+    const osys::ObjectList& GetCouplePropValues() const { return couplePropValues_; }
+    const osys::ObjectList& GetCoupleInheritedPropValues() const { return coupleInheritedPropValues_; }
+    // The value is the pair's own.
+    bool IsCoupleFiltered(const TPropValue* value) const;
+    void DeleteEmptyCouples();
+
+    // Lock and permission hooks: this system accepts every request at once.
+    int LockObject(osys::Object* object, int mode, bool flag) { return 0; }
+    int UnlockObject(osys::Object* object) { return 0; }
+    int LockResource(const QString& resource, int mode) { return 0; }
+    int UnlockResource(const QString& resource) { return 0; }
+    bool CanEditObject(osys::Object* object, bool flag) { return true; }
+    bool AlwaysTrue() const { return true; }
+
+private:
+    void ShowMessage(const QString& text, bool terminate);
+    void CreateErrorsFile();
+    bool RunPatcher();
+    void OpenObjectSystem(bool partialSchema);
+    void DropObjectSystem();
+    void UndoNotification(int kind);
+    osys::ObjectList EvaluateGluings(const QString& expression) const;
+
+    ICustomTracerPtr tracer_;
+    QString errorsFileName_;
+    bool comStarted_ = false;
+    std::function<QString()> connectionStringSource_;
+    QString configurationTool_;
+    QString userName_;
+    QString connectionName_;
+    QString connectionString_;
+    int stateCode_ = 0;
+    bool terminate_ = false;
+    bool readOnly_ = false;
+    bool aborted_ = false;
+    bool patcherSystem_ = false;
+    bool categoriesRestricted_ = false;
+
+    std::unique_ptr<TTransientManager> settings_;
+    std::shared_ptr<const osys::persist::Mapping> mapping_;
+    std::unique_ptr<osys::ObjectSpace> system_;
+    std::unique_ptr<osys::ExternalStorage> external_;
+    std::unique_ptr<osys::persist::Persistence> persistence_;
+    std::unique_ptr<osys::ocl::Evaluator> ocl_;
+    std::unique_ptr<TUndoManager> undo_;
+    TIdleExecutor idle_;
+    TIdleJob* idleJob_ = nullptr;
+    TUserConfig* config_ = nullptr;
+    TPropDefDomain* domains_[5] = {};
+    TAbsTreeElement* gluingLeft_ = nullptr;
+    TAbsTreeElement* gluingRight_ = nullptr;
+    bool gluingShowInherited_ = true;
+    bool gluingShowDenied_ = false;
+    bool gluingAbilityOnly_ = false;
+    TAbsTreeElement* coupleLeft_ = nullptr;
+    TAbsTreeElement* coupleRight_ = nullptr;
+    TCoupleFilter* coupleFilter_ = nullptr;
+    osys::ObjectList couplePropValues_;
+    osys::ObjectList coupleInheritedPropValues_;
+    QAction* actionAbilityOnly_ = nullptr;
+};
+
+// The first object space (x none), the one whose system it is, or the one holding the object's system.
+TObjectSpace* FindObjectSpace(const osys::ObjectSpace* system = nullptr);
+TObjectSpace* FindObjectSpace(const osys::Object* object);
+// The undo manager of the object's object space; none when there is none.
+TUndoManager* UndoManagerOf(const osys::Object* object);

@@ -1,0 +1,339 @@
+#include "platform/objectsystem/core/ObjectSpace.h"
+#include "Client/core/DialogService.h"
+#include "Client/core/IdleExecutor.h"
+#include "Client/core/Tracer.h"
+#include "Client/core/UndoManager.h"
+#include "Client/core/settings/TransientSettings.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/upgrade/StructureViews.h"
+#include "Client/model/BusinessClasses.h"
+#include "platform/sql/SQLiteCollations.h"
+#include "tests/Client/core/space/PatchPlaceholders.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A catalogue file at the current structure in a temporary folder, changed by plain SQL before the
+// object space connects to it.
+class CatalogueFile {
+public:
+    CatalogueFile() {
+        path_ = dir_.filePath(QStringLiteral("catalogue.db"));
+        run([](QSqlDatabase& db) { CreateCurrentStructure(db); });
+    }
+    QString connectionString() const { return QStringLiteral("Provider=SQLite;Data Source=") + path_; }
+    const QString& path() const { return path_; }
+    void exec(const QString& sql) {
+        run([&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+        });
+    }
+    QString value(const QString& sql) {
+        QString answer;
+        run([&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                answer = q.value(0).toString();
+        });
+        return answer;
+    }
+
+private:
+    template <class F> void run(F&& body) {
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("catalogue_file"));
+            db.setDatabaseName(path_);
+            ASSERT_TRUE(db.open());
+            ASSERT_TRUE(platform::sql::registerSQLiteCollations(db));
+            body(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("catalogue_file"));
+    }
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+class ObjectSpaceTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterPatchClasses(); }
+};
+
+const QString kNoConnection =
+    QStringLiteral("Не настроено соединение с базой данных.\nОбратитесь к администратору баз данных.");
+
+} // namespace
+
+// The ways a connect ends, each with its state, its message and what the session is left as.
+TEST_F(ObjectSpaceTest, ConnectOutcomes) {
+    QTemporaryDir dir;
+    const QString tool = dir.filePath(QStringLiteral("Orvessa.exe"));
+    {
+        QFile f(tool);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString missing = dir.filePath(QStringLiteral("absent/none.db"));
+    QFile plain(dir.filePath(QStringLiteral("plain.db")));
+    {
+        // A SQLite file without VERSION.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        db.setDatabaseName(plain.fileName());
+        ASSERT_TRUE(db.open());
+        QSqlQuery(QStringLiteral("CREATE TABLE T (A INTEGER)"), db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+
+    struct Case {
+        const char* name;
+        QString connectionString;
+        int state;
+        QString messageStart;
+        bool terminate;
+        bool toolStarted;
+    };
+    const std::vector<Case> cases = {
+        {"empty", QString(), 1, kNoConnection, false, false},
+        {"blank", QStringLiteral("  "), 1, kNoConnection, false, false},
+        {"refused", QStringLiteral("Provider=SQLite;Data Source=%1;Password=topsecret").arg(missing), 1,
+         QStringLiteral("Ошибка соединения с базой данных:\n"), false, true},
+        {"no version", QStringLiteral("Provider=SQLite;Data Source=") + plain.fileName(), 0,
+         QStringLiteral("Не удается определить версию базы данных"), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestDialogService dialogs;
+        TObjectSpace space;
+        space.SetConfigurationToolPath(tool);
+        space.SetConnectionStringSource([&] { return c.connectionString; });
+        EXPECT_FALSE(space.ConnectDatabase());
+        EXPECT_EQ(space.StateCode(), c.state);
+        EXPECT_EQ(space.TerminateRequested(), c.terminate);
+        EXPECT_FALSE(space.IsOpen());
+        EXPECT_FALSE(space.Connection().isOpen());
+        const QStringList texts = dialogs.MessageTexts();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].startsWith(c.messageStart)) << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains(QStringLiteral("topsecret")));
+        bool started = false;
+        for (const auto& r : dialogs.Asked())
+            if (r.Kind == TDialogRequest::Execute) {
+                started = true;
+                EXPECT_EQ(r.File, tool);
+                EXPECT_EQ(r.Verb, QStringLiteral("open"));
+            }
+        EXPECT_EQ(started, c.toolStarted);
+        if (c.toolStarted)
+            EXPECT_TRUE(texts[0].contains(QStringLiteral("Password=*********")));
+    }
+}
+
+// A catalogue whose probe row cannot be written opens read-only, with the settings store knowing it;
+// with patches pending it does not open at all and says nothing.
+TEST_F(ObjectSpaceTest, ReadOnlyCatalogue) {
+    CatalogueFile file;
+    file.exec(QStringLiteral(
+        "CREATE TRIGGER NO_WRITE BEFORE INSERT ON BOLD_TYPE BEGIN SELECT RAISE(ABORT, 'read only'); END"));
+    {
+        TTestDialogService dialogs;
+        TObjectSpace space;
+        space.SetUserName(QStringLiteral("anna"));
+        space.SetConnectionStringSource([&] { return file.connectionString(); });
+        ASSERT_TRUE(space.ConnectDatabase());
+        EXPECT_TRUE(space.ReadOnly());
+        EXPECT_TRUE(space.SettingsManager()->ReadOnly);
+        EXPECT_TRUE(space.IsOpen());
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    }
+    // The run of the current structure's last patch is undone: patches are pending.
+    file.exec(QStringLiteral("DELETE FROM VERSION WHERE ID='HASH'"));
+    file.exec(QStringLiteral("UPDATE VERSION SET DATA='3.1' WHERE ID='VERSION'"));
+    TTestDialogService dialogs;
+    TObjectSpace space;
+    space.SetConnectionStringSource([&] { return file.connectionString(); });
+    EXPECT_FALSE(space.ConnectDatabase());
+    EXPECT_FALSE(space.IsOpen());
+    EXPECT_FALSE(space.Connection().isOpen());
+    EXPECT_FALSE(space.TerminateRequested());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    EXPECT_EQ(file.value(QStringLiteral("SELECT DATA FROM VERSION WHERE ID='VERSION'")),
+              QStringLiteral("3.1"));
+}
+
+// A successful open: the five domains made once and found again (a renamed one renamed back), the
+// user's configuration, the undo manager with its idle job first, the registry.
+TEST_F(ObjectSpaceTest, OpenFindsTheSession) {
+    CatalogueFile file;
+    TTestDialogService dialogs;
+    EXPECT_EQ(FindObjectSpace(static_cast<const osys::ObjectSpace*>(nullptr)), nullptr);
+    TObjectSpace space;
+    TObjectSpace other;
+    EXPECT_EQ(FindObjectSpace(static_cast<const osys::ObjectSpace*>(nullptr)), &space);
+    space.SetUserName(QStringLiteral("anna"));
+    space.SetConnectionStringSource([&] { return file.connectionString(); });
+    ASSERT_TRUE(space.ConnectDatabase()) << dialogs.MessageTexts().join('\n').toStdString();
+    EXPECT_FALSE(space.ReadOnly());
+    EXPECT_EQ(space.StateCode(), 0);
+    // The probe left nothing behind.
+    EXPECT_EQ(file.value(QStringLiteral("SELECT COUNT(*) FROM BOLD_TYPE WHERE BOLD_TYPE=-1")),
+              QStringLiteral("0"));
+
+    const QStringList names = {QStringLiteral("Общие свойства"), QStringLiteral("Свойства сортаментов"),
+                               QStringLiteral("Свойства для обозначений"),
+                               QStringLiteral("Свойства покрытий"),
+                               QStringLiteral("Свойства производителей/поставщиков")};
+    for (int kind = 0; kind < 5; ++kind) {
+        ASSERT_NE(space.GetPropDefDomain(kind), nullptr);
+        EXPECT_EQ(space.GetPropDefDomain(kind)->GetName(), names[kind]);
+    }
+    EXPECT_EQ(space.GetPropDefDomain(5), nullptr);
+    EXPECT_EQ(space.GetPropDefDomain(-1), nullptr);
+    ASSERT_NE(space.GetCurrentConfig(), nullptr);
+    ASSERT_NE(space.UndoManager(), nullptr);
+    ASSERT_GE(space.IdleExecutor().Count(), 1);
+    EXPECT_NE(dynamic_cast<TidleAutoUpdateDataBase*>(space.IdleExecutor().GetJob(0)), nullptr);
+    EXPECT_EQ(FindObjectSpace(space.GetSystem()), &space);
+    EXPECT_EQ(FindObjectSpace(space.GetPropDefDomain(0)), &space);
+    EXPECT_EQ(UndoManagerOf(space.GetPropDefDomain(0)), space.UndoManager());
+    EXPECT_EQ(UndoManagerOf(nullptr), nullptr);
+
+    const qint32 sortaments = space.GetPropDefDomain(1)->id();
+    space.GetPropDefDomain(1)->SetName(QStringLiteral("Чужое имя"));
+    ASSERT_TRUE(space.Reconnect());
+    EXPECT_EQ(space.GetPropDefDomain(1)->GetName(), names[1]);
+    EXPECT_EQ(space.GetPropDefDomain(1)->id(), sortaments);
+    EXPECT_EQ(space.GetSystem()
+                  ->extent(space.GetSystem()->model().findClass(QStringLiteral("PropDefDomain")))
+                  .count(),
+              5);
+    EXPECT_EQ(space.IdleExecutor().Count(), 1);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+}
+
+// The material-pair filter on two groups with a material each: pairs found in either order, made on
+// request, the property values of the pairs up both trees, and the empty pairs deleted.
+TEST_F(ObjectSpaceTest, MaterialPairs) {
+    CatalogueFile file;
+    TTestDialogService dialogs;
+    TObjectSpace space;
+    space.SetConnectionStringSource([&] { return file.connectionString(); });
+    ASSERT_TRUE(space.ConnectDatabase());
+    osys::ObjectSpace& system = *space.GetSystem();
+    const auto make = [&](const char* cls) { return system.create(QString::fromUtf8(cls)); };
+    auto* g1 = static_cast<TMaterialGroup*>(make(TMaterialGroup::ClassName));
+    auto* g2 = static_cast<TMaterialGroup*>(make(TMaterialGroup::ClassName));
+    auto* m1 = static_cast<TMaterial*>(make(TMaterial::ClassName));
+    auto* m2 = static_cast<TMaterial*>(make(TMaterial::ClassName));
+    m1->SetPartOf(g1);
+    m2->SetPartOf(g2);
+    const auto couple = [&](TAbsTreeElement* left, TAbsTreeElement* right, bool withValue) {
+        auto* c = static_cast<TCouple*>(make(TCouple::ClassName));
+        c->SetLeftMember(left);
+        c->SetRightMember(right);
+        TPropValue* v = nullptr;
+        if (withValue) {
+            v = static_cast<TPropValue*>(make(TPropValue::ClassName));
+            v->SetPropHavingObject(c);
+        }
+        return std::make_pair(c, v);
+    };
+    const auto [own, ownValue] = couple(m1, m2, true);
+    const auto [upLeft, upLeftValue] = couple(g1, m2, true);
+    TCouple* reversed = couple(g2, g1, true).first;
+    TCouple* empty = couple(m1, g2, false).first;
+
+    EXPECT_EQ(space.FindCouple(m1, m2, false), own);
+    EXPECT_EQ(space.FindCouple(m2, m1, false), own);
+    // Two pairs of one couple of members: the first is answered.
+    EXPECT_NE(space.FindCouple(g1, g2, false), nullptr);
+    EXPECT_EQ(space.FindCouple(m1, nullptr, true), nullptr);
+    EXPECT_EQ(space.FindCouple(m2, g1, false), upLeft);
+    auto* m3 = static_cast<TMaterial*>(make(TMaterial::ClassName));
+    EXPECT_EQ(space.FindCouple(m3, g1, false), nullptr);
+    TCouple* made = space.FindCouple(m3, g1, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetLeftMember(), m3);
+    EXPECT_EQ(made->GetRightMember(), g1);
+    EXPECT_EQ(space.FindCouple(g1, m3, false), made);
+
+    space.SetCoupleMembers(m1, m2);
+    EXPECT_TRUE(space.GetCouplePropValues().contains(ownValue));
+    EXPECT_TRUE(space.GetCouplePropValues().contains(upLeftValue));
+    EXPECT_FALSE(space.GetCoupleInheritedPropValues().contains(ownValue));
+    EXPECT_TRUE(space.GetCoupleInheritedPropValues().contains(upLeftValue));
+    EXPECT_TRUE(space.IsCoupleFiltered(ownValue));
+    EXPECT_FALSE(space.IsCoupleFiltered(upLeftValue));
+
+    // One member none: both lists empty.
+    space.SetCoupleMembers(m1, nullptr);
+    EXPECT_TRUE(space.GetCouplePropValues().isEmpty());
+    EXPECT_TRUE(space.GetCoupleInheritedPropValues().isEmpty());
+
+    // The gluing lists: a gluing of the two materials is native to them, one of the first group is
+    // only inherited.
+    auto* gluing = static_cast<TGluing*>(make(TGluing::ClassName));
+    gluing->SetLeftMember(m1);
+    gluing->SetRightMember(m2);
+    auto* groupGluing = static_cast<TGluing*>(make(TGluing::ClassName));
+    groupGluing->SetLeftMember(g1);
+    groupGluing->SetRightMember(m2);
+    space.SetGluingLeftMember(m1);
+    EXPECT_TRUE(space.Gluings().isEmpty());
+    space.SetGluingRightMember(m2);
+    const osys::ObjectList native = space.GluingsNative();
+    EXPECT_TRUE(native.contains(gluing));
+    EXPECT_FALSE(native.contains(groupGluing));
+    space.SetGluingShowDenied(true);
+    EXPECT_TRUE(space.Gluings().contains(groupGluing));
+    EXPECT_TRUE(groupGluing->GetIsInherited());
+    EXPECT_FALSE(gluing->GetIsInherited());
+    space.SetGluingShowInherited(false);
+    EXPECT_FALSE(space.Gluings().contains(groupGluing));
+    EXPECT_TRUE(space.Gluings().contains(gluing));
+
+    space.DeleteEmptyCouples();
+    const osys::ObjectList left = system.extent(system.model().findClass(QStringLiteral("Couple")));
+    EXPECT_EQ(left.count(), 3);
+    EXPECT_TRUE(left.contains(own));
+    EXPECT_TRUE(left.contains(upLeft));
+    EXPECT_TRUE(left.contains(reversed));
+    EXPECT_FALSE(left.contains(empty));
+    EXPECT_FALSE(left.contains(made));
+}
+
+// A save that fails when the object space goes still leaves the user's settings saved, and the
+// objects it could not write are named in the trace.
+TEST_F(ObjectSpaceTest, FailingSaveAtDestructionKeepsTheSettings) {
+    CatalogueFile broken;
+    broken.exec(QStringLiteral(
+        "CREATE TRIGGER NO_MATERIAL BEFORE INSERT ON MATERIAL BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    CatalogueFile good;
+    TTestDialogService dialogs;
+    auto tracer = std::make_shared<TMemoTracer>(true);
+    {
+        TObjectSpace space;
+        space.SetTracer(tracer);
+        space.SetUserName(QStringLiteral("boris"));
+        space.SetConnectionStringSource([&] { return broken.connectionString(); });
+        ASSERT_TRUE(space.ConnectDatabase());
+        ASSERT_FALSE(space.GetCurrentConfig()->GetAbilityChecked());
+        space.GetCurrentConfig()->SetAbilityChecked(true);
+        space.GetSystem()->create(QString::fromUtf8(TMaterial::ClassName));
+    }
+    EXPECT_TRUE(tracer->Lines.filter(QStringLiteral("not saved: Material")).size() == 1)
+        << tracer->Lines.join('\n').toStdString();
+    EXPECT_EQ(broken.value(QStringLiteral("SELECT COUNT(*) FROM MATERIAL")), QStringLiteral("0"));
+
+    TObjectSpace space;
+    space.SetUserName(QStringLiteral("boris"));
+    space.SetConnectionStringSource([&] { return good.connectionString(); });
+    ASSERT_TRUE(space.ConnectDatabase());
+    EXPECT_TRUE(space.GetCurrentConfig()->GetAbilityChecked());
+}
