@@ -1,0 +1,608 @@
+#include "nuvrelclient/ui/MainForm.h"
+
+#include "nuvrelclient/core/ClientFunctions.h"
+#include "nuvrelclient/core/ClientUI.h"
+#include "nuvrelclient/core/Content.h"
+#include "nuvrelclient/core/ContentNodes.h"
+#include "nuvrelclient/core/ServerConnect.h"
+#include "nuvrelclient/core/SystemLog.h"
+#include "nuvrelclient/core/SystemState.h"
+#include "nuvrelclient/core/Translator.h"
+#include "nuvrelclient/ui/FXCConfigFrame.h"
+#include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/trees/TreesModule.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/system/Registry.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <stdexcept>
+
+namespace {
+
+const QString SettingsKey = QStringLiteral("Software\\Vornik\\Nuvrel\\RNVClient\\SETTINGS");
+const QString UserClassificationPack = QStringLiteral("UserClassificationPack");
+
+// Node-type masks of the five tabs, in tab order.
+constexpr std::array<quint16, mainform::TabCount> TabNodeTypes = {treemask::Parts, treemask::KTE,
+                                                                  treemask::FXC, 0, treemask::Favorites};
+
+QString tr_(const char* text) {
+    return TranslateInterfaceText(QString::fromUtf8(text));
+}
+
+} // namespace
+
+namespace mainform {
+
+QString TagText(const QString& parameters, const QString& tag) {
+    const QString open = '<' + tag + '>';
+    const QString close = "</" + tag + '>';
+    const qsizetype a = parameters.indexOf(open);
+    if (a < 0)
+        return {};
+    const qsizetype from = a + open.size();
+    const qsizetype b = parameters.indexOf(close, from);
+    if (b < 0)
+        return {};
+    return parameters.mid(from, b - from);
+}
+
+QString ForcedFolder(const QString& parameters) {
+    if (!parameters.contains(QStringLiteral("<FORCEFOLDER>")) ||
+        !parameters.contains(QStringLiteral("</FORCEFOLDER>")))
+        return QStringLiteral("rxFMPack");
+    return TagText(parameters, QStringLiteral("FORCEFOLDER"));
+}
+
+bool UnderUserClassification(const QString& code) {
+    TAbstractNode* node = TContent::GetNodeByOID(code);
+    QSet<QString> seen; // server data may hold a cycle of parents
+    while (node) {
+        const QString oid = node->OID().toLower();
+        if (seen.contains(oid))
+            return false;
+        seen.insert(oid);
+        if (node->OID().compare(UserClassificationPack, Qt::CaseInsensitive) == 0)
+            return true;
+        node = node->ParentOID().isEmpty() ? nullptr : TContent::GetNodeByOID(node->ParentOID());
+    }
+    return false;
+}
+
+std::array<bool, TabCount> VisibleTabs(const TabInputs& in) {
+    std::array<bool, TabCount> shown = {in.partClasses > 1, in.designElements > 0, in.sets > 0, false, true};
+    for (int i = 0; i < TabCount; ++i)
+        if (in.showParams & (0x400u << i))
+            shown[i] = false;
+    if ((in.showParams & 0x100u) && in.documentId == QLatin1String("3DSolid"))
+        shown[1] = shown[2] = false;
+    if (in.forcedUnderUserClassification)
+        shown[0] = false;
+    return shown;
+}
+
+} // namespace mainform
+
+TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent) {
+    buildWidgets();
+    FbtnPick->setEnabled(false);
+    FmInsert->setEnabled(false);
+    Localize();
+    QApplication::setApplicationDisplayName(windowTitle());
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::buildWidgets() {
+    setMinimumSize(800, 600);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+
+    auto* root = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    root->setMenuBar(menu);
+    MFile = menu->addMenu(QString());
+    MService = menu->addMenu(QString());
+    MView = menu->addMenu(QString());
+    MHelp = menu->addMenu(QString());
+    FmInsert = MFile->addAction(QString());
+    FmInsert->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+    mExport = MFile->addAction(QString());
+    mExport->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    mExit = MFile->addAction(QString());
+    mExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    mFind = MService->addAction(QString());
+    mFind->setShortcuts({QKeySequence(QStringLiteral("Ctrl+F")), QKeySequence(Qt::Key_F3)});
+    mHelpContent = MHelp->addAction(QString());
+    mHelpContent->setShortcut(QKeySequence(Qt::Key_F1));
+    mAbout = MHelp->addAction(QString());
+    connect(mExit, &QAction::triggered, this, &QDialog::reject);
+    connect(FmInsert, &QAction::triggered, this,
+            [this] { guarded(QStringLiteral("Pick"), [this] { Pick(); }); });
+
+    auto* tools = new QHBoxLayout;
+    FtbFind = new QToolButton(this);
+    FtbLastInserted = new QToolButton(this);
+    FtbLastInserted->setCheckable(true);
+    tools->addWidget(FtbFind);
+    tools->addWidget(FtbLastInserted);
+    ToolBarFXC = new QToolBar(this);
+    ToolBarUserParts = new QToolBar(this);
+    ToolBarFavorite = new QToolBar(this);
+    tools->addWidget(ToolBarFXC);
+    tools->addWidget(ToolBarUserParts);
+    tools->addWidget(ToolBarFavorite);
+    tools->addStretch();
+    root->addLayout(tools);
+
+    FTreeSplitter = new QSplitter(Qt::Horizontal, this);
+    FTreePanel = new QWidget(FTreeSplitter);
+    FTreePanel->setMinimumWidth(256);
+    auto* treeLayout = new QVBoxLayout(FTreePanel);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    FTabs = new QTabBar(FTreePanel);
+    FTabs->setStyleSheet(QStringLiteral("QTabBar::tab { width: 40px; }"));
+    for (int i = 0; i < mainform::TabCount; ++i)
+        FTabs->addTab(QString());
+    treeLayout->addWidget(FTabs);
+    FTree = new QTreeWidget(FTreePanel);
+    FTree->setHeaderHidden(true);
+    FTree->setColumnCount(2);
+    FTree->setColumnHidden(1, true);
+    FTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    treeLayout->addWidget(FTree);
+    FTreeSplitter->addWidget(FTreePanel);
+    connect(FTabs, &QTabBar::currentChanged, this, [this](int) {
+        if (fVXSystemState)
+            guarded(QStringLiteral("tcCurrentTreeChange"), [this] { tcCurrentTreeChange(); });
+    });
+
+    FRightStack = new QStackedWidget(FTreeSplitter);
+    FLowerSplitter = new QSplitter(Qt::Vertical, FRightStack);
+    FPages = new QTabWidget(FLowerSplitter);
+    FListPage = new QWidget;
+    auto* listLayout = new QVBoxLayout(FListPage);
+    FItems = new QListWidget(FListPage);
+    FItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    FItems->setDragEnabled(false);
+    listLayout->addWidget(FItems);
+    FWarningPanel = new QWidget(FListPage);
+    auto* warningLayout = new QHBoxLayout(FWarningPanel);
+    auto* warningPicture = new QLabel(FWarningPanel);
+    warningPicture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    FWarningText = new QPlainTextEdit(FWarningPanel);
+    FWarningText->setReadOnly(true);
+    warningLayout->addWidget(warningPicture);
+    warningLayout->addWidget(FWarningText);
+    FWarningPanel->hide();
+    listLayout->addWidget(FWarningPanel);
+    FPages->addTab(FListPage, QString());
+    FPages->addTab(new QWidget, QString()); // parameters
+    FPages->addTab(new QWidget, QString()); // testing
+    FPages->addTab(new QWidget, QString()); // checking
+    FPages->tabBar()->hide();
+    FPreviewSplitter = new QSplitter(Qt::Horizontal, FLowerSplitter);
+    auto* derived = new QTreeWidget(FPreviewSplitter);
+    derived->setColumnCount(2);
+    FPreviewPages = new QTabWidget(FPreviewSplitter);
+    FPicture = new QLabel;
+    FPicture->setAlignment(Qt::AlignCenter);
+    FPaintBox = new QWidget;
+    FPreviewPages->addTab(FPicture, QString());
+    FPreviewPages->addTab(FPaintBox, QString());
+    FRightStack->addWidget(FLowerSplitter);
+    FFXCConfigPage = new QWidget(FRightStack);
+    FRightStack->addWidget(FFXCConfigPage);
+    FSearchPage = new QWidget(FRightStack);
+    auto* searchLayout = new QVBoxLayout(FSearchPage);
+    FSearchResults = new QListWidget(FSearchPage);
+    searchLayout->addWidget(FSearchResults);
+    FRightStack->addWidget(FSearchPage);
+    FTreeSplitter->addWidget(FRightStack);
+    FTreeSplitter->setStretchFactor(1, 1);
+    root->addWidget(FTreeSplitter, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    FbtnPick = new QPushButton(this);
+    FbtnClose = new QPushButton(this);
+    FbtnHelp = new QPushButton(this);
+    bottom->addWidget(FbtnPick);
+    bottom->addWidget(FbtnClose);
+    bottom->addWidget(FbtnHelp);
+    root->addLayout(bottom);
+    connect(FbtnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FbtnPick, &QPushButton::clicked, this,
+            [this] { guarded(QStringLiteral("Pick"), [this] { Pick(); }); });
+}
+
+template <class F> void TfrmMain::guarded(const QString& operation, F&& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        LogErrorTo(QStringLiteral("ERROR IN ") + operation + QStringLiteral(": ") + ExceptionMessage(e));
+    } catch (...) {
+        LogErrorTo(QStringLiteral("ERROR IN ") + operation);
+    }
+}
+
+void TfrmMain::Localize() {
+    setWindowTitle(tr_("Библиотека Nuvrel"));
+    MFile->setTitle(tr_("Файл"));
+    MService->setTitle(tr_("Сервис"));
+    MView->setTitle(tr_("Вид"));
+    MHelp->setTitle(tr_("Справка"));
+    FmInsert->setText(tr_("Применить"));
+    mExport->setText(tr_("Экспорт"));
+    mExit->setText(tr_("Выход"));
+    mFind->setText(tr_("Найти"));
+    FtbFind->setToolTip(tr_("Найти"));
+    FtbLastInserted->setToolTip(tr_("Последние применённые"));
+    mHelpContent->setText(tr_("Содержание"));
+    mAbout->setText(tr_("О программе..."));
+    FbtnPick->setText(tr_("Применить"));
+    FbtnClose->setText(tr_("Отмена"));
+    FbtnHelp->setText(tr_("Справка"));
+    const char* pages[] = {"Список", "Параметры", "Тестирование", "Проверка"};
+    for (int i = 0; i < FPages->count(); ++i)
+        FPages->setTabText(i, tr_(pages[i]));
+    FPreviewPages->setTabText(0, tr_("Изображение"));
+    FPreviewPages->setTabText(1, tr_("Модель"));
+    const char* hints[] = {"Nuvrel", "Конструктивные элементы", "Крепежные соединения", "Изделия предприятия",
+                           "Избранное"};
+    for (int i = 0; i < mainform::TabCount; ++i)
+        FTabs->setTabToolTip(i, tr_(hints[i]));
+}
+
+void TfrmMain::SetRetResponse(const automation::Ptr<trelmo::IBOResponse>& response) {
+    if (!response) {
+        FRetResponse = {};
+        return;
+    }
+    const auto copy = automation::createObject<trelmo::IBOResponse>(trelmo::responseProgId());
+    CopyResponseThroughXML(automation::Dispatch(response), automation::Dispatch(copy));
+    FRetResponse = copy;
+}
+
+QTreeView* TfrmMain::Tree() {
+    return FTree;
+}
+int TfrmMain::tcCurrentTree() const {
+    return FTabs->currentIndex();
+}
+void TfrmMain::SetTcCurrentTree(int index) {
+    if (TabVisible(index))
+        FTabs->setCurrentIndex(index);
+}
+QAbstractItemView* TfrmMain::SRList() {
+    return FSearchResults;
+}
+QAbstractButton* TfrmMain::tbLastInserted() {
+    return FtbLastInserted;
+}
+QAbstractButton* TfrmMain::btnPick() {
+    return FbtnPick;
+}
+
+int TfrmMain::TreePanelWidth() const {
+    return FTreeSplitter->sizes().value(0);
+}
+void TfrmMain::SetTreePanelWidth(int width) {
+    const int total = qMax(FTreeSplitter->width(), width + 1);
+    FTreeSplitter->setSizes({width, total - width});
+}
+int TfrmMain::LowerPanelHeight() const {
+    return FLowerSplitter->sizes().value(1);
+}
+void TfrmMain::SetLowerPanelHeight(int height) {
+    const int total = qMax(FLowerSplitter->height(), height + 1);
+    FLowerSplitter->setSizes({total - height, height});
+}
+int TfrmMain::PreviewWidth() const {
+    return FPreviewSplitter->sizes().value(1);
+}
+void TfrmMain::SetPreviewWidth(int width) {
+    const int total = qMax(FPreviewSplitter->width(), width + 1);
+    FPreviewSplitter->setSizes({total - width, width});
+}
+
+bool TfrmMain::TabVisible(int index) const {
+    return index >= 0 && index < mainform::TabCount && FTabVisible[size_t(index)];
+}
+
+bool TfrmMain::WarningShown() const {
+    return !FWarningPanel->isHidden();
+}
+
+QString TfrmMain::WarningText() const {
+    return FWarningText->toPlainText();
+}
+
+void TfrmMain::SetWarningMessage(const QString& text) {
+    FWarningText->setPlainText(text);
+    FWarningPanel->show();
+}
+
+void TfrmMain::LoadRegSettings() {
+    try {
+        const platform::RegistryKey key(platform::RegistryRoot::CurrentUser, SettingsKey);
+        FUserCanChangeFXC = key.readInteger(QStringLiteral("No_FXC_Rights"), 0) == 0;
+        if (fVXSystemState)
+            fVXSystemState->SetTestMode(key.readInteger(QStringLiteral("test_mode"), 0) == 1);
+    } catch (const std::exception& e) {
+        LogWarningTo(QStringLiteral("ERROR IN LOADREGSETTINGS: ") + ExceptionMessage(e));
+    }
+}
+
+void TfrmMain::initForm(TVXSystemState& session) {
+    fVXSystemState = &session;
+    LoadRegSettings();
+    SetControlsVisibility();
+}
+
+bool TfrmMain::initContent() {
+    TContent::Clear();
+    const bool result = TContent::InitContent(*fVXSystemState);
+    if (TContent::IsEmpty())
+        SetWarningMessage(tr_("Нет объектов для отображения.\r\nВозможные причины:\r\n -Хранилище данных не "
+                              "содержит элементов, соответствующих текущему документу\r\n -Хранилище данных "
+                              "повреждено"));
+    return result;
+}
+
+void TfrmMain::InitControlsVisibility() {
+    const bool is3D = fVXSystemState->DocumentID() == QLatin1String("3DSolid");
+    const bool is2D = fVXSystemState->DocumentID() == QLatin1String("2D");
+    FTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    FPages->tabBar()->setVisible(fVXSystemState->TestMode());
+    if (fVXSystemState->TestMode())
+        FPages->setCurrentIndex(2);
+    const bool canInsert = fVXSystemState->CanInsert();
+    FbtnPick->setVisible(canInsert);
+    FmInsert->setVisible(canInsert);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, !canInsert);
+    QPalette pal = FPicture->palette();
+    pal.setColor(QPalette::Window, QColor(228, 233, 239));
+    FPicture->setAutoFillBackground(true);
+    FPicture->setPalette(pal);
+    FPicture->setVisible(is2D);
+    FPaintBox->setVisible(is3D);
+    mExport->setVisible(!fVXSystemState->SimpleSelect());
+    FPreviewPages->setTabText(1, is3D ? tr_("Модель") : tr_("Чертёж"));
+    FPreviewPages->setCurrentIndex(0);
+}
+
+void TfrmMain::SetControlsVisibility() {
+    FTreeSplitter->show();
+    FTreePanel->show();
+    if (FRightStack->currentWidget() == FFXCConfigPage)
+        FRightStack->setCurrentWidget(FLowerSplitter);
+    const int tab = tcCurrentTree();
+    ToolBarFXC->setVisible(tab == 2);
+    ToolBarUserParts->setVisible(tab == 3);
+    ToolBarFavorite->setVisible(tab == 4);
+    FTree->setDragEnabled(tab == 3 || tab == 4);
+    FItems->setDragEnabled(false);
+    FItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    FTree->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void TfrmMain::SetTabsVisibility() {
+    mainform::TabInputs in;
+    in.partClasses = TContent::PartInstances().Count();
+    in.designElements = TContent::KTEInstances().Count();
+    in.sets = TContent::FXCInstances().Count();
+    in.showParams = fVXSystemState->ShowParams();
+    in.documentId = fVXSystemState->DocumentID();
+    in.forcedUnderUserClassification = mainform::UnderUserClassification(fForcedDirCode);
+    FTabVisible = mainform::VisibleTabs(in);
+    const QSignalBlocker block(FTabs);
+    for (int i = 0; i < mainform::TabCount; ++i)
+        FTabs->setTabVisible(i, FTabVisible[size_t(i)]);
+    if (TabVisible(FTabs->currentIndex()))
+        return;
+    for (int i = 0; i < mainform::TabCount; ++i)
+        if (FTabVisible[size_t(i)]) {
+            FTabs->setCurrentIndex(i);
+            return;
+        }
+    throw std::runtime_error("Нет видимых вкладок каталога.");
+}
+
+void TfrmMain::UpdateCurrentTree() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    LogEventTo(QStringLiteral("UpdateCurrentTree..."));
+    try {
+        FOldTreeTabIndex = tcCurrentTree();
+        const int tab = qBound(0, FOldTreeTabIndex, mainform::TabCount - 1);
+        TPartTypesSet partTypes;
+        partTypes.set();
+        DMnvTrees().SetSSS(fVXSystemState);
+        DMnvTrees().FillTreeWithClasses(FTree, TabNodeTypes[size_t(tab)], partTypes, false, true,
+                                        fForcedDirCode, *fVXSystemState);
+        if (QTreeWidgetItem* first = FTree->topLevelItem(0))
+            TDMnvTrees::SelectTreeNode(first, FTree);
+        SetControlsVisibility();
+    } catch (...) {
+        LogEventTo(QStringLiteral("UpdateCurrentTree... DONE"));
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    LogEventTo(QStringLiteral("UpdateCurrentTree... DONE"));
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmMain::tcCurrentTreeChange() {
+    UpdateCurrentTree();
+    QCoreApplication::processEvents();
+}
+
+QTreeWidgetItem* TfrmMain::findTreeItem(const TAbstractNode* node) const {
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it)
+        if (TDMnvTrees::NodeOf(*it) == node)
+            return *it;
+    return nullptr;
+}
+
+bool TfrmMain::GoToLocation(const QString& location, bool) {
+    if (location.isEmpty())
+        return false;
+    TAbstractNode* node = TContent::GetNodeByLocation(location);
+    if (!node)
+        return false;
+    QTreeWidgetItem* item = findTreeItem(node);
+    if (!item) {
+        ShowMessageDialog(Caption(), tr_("Выбранный элемент сейчас недоступен."), TMsgDlgType::mtInformation,
+                          mb::OK, 0);
+        return true;
+    }
+    TDMnvTrees::SelectTreeNode(item, FTree);
+    return true;
+}
+
+bool TfrmMain::initEx() {
+    LogEventTo(QStringLiteral("INITEX (inLocation= ") + FLocation + QStringLiteral("        inCommand= ") +
+               QString::number(FCommand) + QStringLiteral("        curParametr= ") + FParametr + ')');
+    fForcedDirCode = mainform::ForcedFolder(FParametr);
+    if (mainform::IsMeasureCommand(FCommand))
+        return true;
+    bool result = true;
+    try {
+        QCoreApplication::processEvents();
+        FWarningPanel->hide();
+        TVXSystemState& session = *fVXSystemState;
+        const QString vault = session.GetVault();
+        if (!QDir(vault).exists())
+            SetWarningMessage(tr_("Хранилище данных недоступно:") + '\r' + vault);
+        const bool reload = session.ServerConnect && session.ServerConnect->NeedReload();
+        if (reload)
+            result = initContent();
+        if (session.GUIShowParamChanged()) {
+            InitControlsVisibility();
+            SetTabsVisibility();
+            session.SetGUIShowParamChanged(false);
+        }
+        if (session.DocContextChanged()) {
+            InitControlsVisibility();
+            FPreFilter.clear();
+            TContent::SetPreFilter(FPreFilter);
+            SetTabsVisibility();
+            UpdateCurrentTree();
+            session.SetDocContextChanged(false);
+        }
+        if (reload) {
+            session.ServerConnect->SetNeedReload(false);
+            if (auto* forms = dynamic_cast<TGUIForms*>(session.GUI.get());
+                forms && forms->MainForm.get() == this)
+                forms->LoadControlPositions();
+        }
+        if (!mainform::HasPlacementBits(FCommand)) {
+            if (!GoToLocation(FLocation, false) && FRightStack->currentWidget() == FFXCConfigPage) {
+                FRightStack->setCurrentWidget(FLowerSplitter);
+                FInstantizedNode = nullptr;
+            }
+        } else if (FLocation.contains(QStringLiteral("FXC:"))) {
+            if (auto* forms = dynamic_cast<TGUIForms*>(session.GUI.get()); forms && forms->frFXCConfig)
+                forms->frFXCConfig->ReturnFromFXCPositioning(FLocation);
+            const auto selected = FTree->selectedItems();
+            FInstantizedNode = selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
+        }
+    } catch (const std::exception& e) {
+        LogFatalTo(QStringLiteral("InitEx ERROR: ") + ExceptionMessage(e));
+        result = false;
+    }
+    LogEventTo(QStringLiteral("InitEx DONE"));
+    return result;
+}
+
+void TfrmMain::SetDocumentID(const QString& documentId) {
+    if (documentId == fVXSystemState->DocumentID())
+        return;
+    fVXSystemState->SetDocContext(documentId, fVXSystemState->ContextID());
+    ReloadContent();
+}
+
+void TfrmMain::ReloadContent() {
+    FSearchResults->clear();
+    FLocation.clear();
+    FPreFilter.clear();
+    FCommand = 0;
+    initEx();
+    UpdateCurrentTree();
+}
+
+void TfrmMain::CreatePT2(bool, TParamTable*) {}
+
+void TfrmMain::FillParamsAccordingToLastLocations() {}
+
+void TfrmMain::FilterFXCConfigTree() {}
+
+void TfrmMain::Pick() {}
+
+int TfrmMain::HelpContext() const {
+    if (FRightStack->currentWidget() == FFXCConfigPage)
+        return 100;
+    if (FRightStack->currentWidget() == FSearchPage)
+        return 15;
+    if (FRightStack->currentWidget() == FLowerSplitter && FPages->currentWidget() == FListPage)
+        return 95;
+    return 35;
+}
+
+void TfrmMain::FormActivate() {
+    const bool onTop = mainform::TagText(FParametr, QStringLiteral("FORMSTYLE")) == QLatin1String("ONTOP");
+    if (onTop) {
+        if (isMinimized())
+            showNormal();
+        FParametr.clear();
+    }
+    // Through the native window when there is one: changing the widget's flags would hide it.
+    if (QWindow* w = windowHandle())
+        w->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    else
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        guarded(QStringLiteral("FormActivate"), [this] { FormActivate(); });
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FPreviewPages->setCurrentIndex(0);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    guarded(QStringLiteral("FormCloseQuery"), [this] {
+        if (!fVXSystemState)
+            return;
+        auto* forms = dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get());
+        if (forms && tcCurrentTree() == 2 && !forms->PTForm && forms->frFXCConfig)
+            forms->frFXCConfig->MainFormClosed();
+        if (fVXSystemState->ServerConnect)
+            fVXSystemState->ServerConnect->SetNeedReload(false);
+    });
+    QDialog::closeEvent(event);
+}
