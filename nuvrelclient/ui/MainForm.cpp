@@ -4,12 +4,14 @@
 #include "nuvrelclient/core/ClientUI.h"
 #include "nuvrelclient/core/Content.h"
 #include "nuvrelclient/core/ContentNodes.h"
+#include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/core/ServerConnect.h"
 #include "nuvrelclient/core/SystemLog.h"
 #include "nuvrelclient/core/SystemState.h"
 #include "nuvrelclient/core/Translator.h"
 #include "nuvrelclient/ui/FXCConfigFrame.h"
 #include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/trees/History.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/system/Registry.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -464,20 +467,266 @@ QTreeWidgetItem* TfrmMain::findTreeItem(const TAbstractNode* node) const {
     return nullptr;
 }
 
+namespace {
+
+bool isFolderType(int type) {
+    return type == 2 || type == 4 || type == 6 || type == 8 || type == 12;
+}
+
+// The node identifier of a location: between the first ":" and the next "[" (to the end without "[").
+QString locationOID(const QString& location) {
+    const qsizetype colon = location.indexOf(':');
+    if (colon < 0)
+        return {};
+    const qsizetype bracket = location.indexOf('[', colon + 1);
+    return location.mid(colon + 1, bracket < 0 ? -1 : bracket - colon - 1);
+}
+
+QString bracketText(const QString& location) {
+    const qsizetype a = location.indexOf('[');
+    const qsizetype b = a < 0 ? -1 : location.indexOf(']', a + 1);
+    return b < 0 ? QString() : location.mid(a + 1, b - a - 1);
+}
+
+int crWords(const QString& text) {
+    return int(text.split('\r').size());
+}
+
+} // namespace
+
+bool TfrmMain::FillTreeAccordingToLocation(const QString& location) {
+    const QString oid = locationOID(location);
+    return !oid.isEmpty() && FillTreeAccordingToOID(oid);
+}
+
+bool TfrmMain::FillTreeAccordingToOID(const QString& oid) {
+    TAbstractNode* node = TContent::GetNodeByOID(oid);
+    if (!node)
+        return false;
+    int tab = -1;
+    switch (node->NodeType()) {
+    case 1:
+    case 2:
+        tab = 0;
+        break;
+    case 3:
+    case 4:
+        tab = 1;
+        break;
+    case 5:
+    case 6:
+    case 8:
+        tab = 2;
+        break;
+    default:
+        break;
+    }
+    if (tab >= 0 && TabVisible(tab) && tab != tcCurrentTree()) {
+        const QSignalBlocker block(FTabs);
+        FTabs->setCurrentIndex(tab);
+        UpdateCurrentTree();
+    }
+    QTreeWidgetItem* item = findTreeItem(node);
+    if (!item)
+        return false;
+    TDMnvTrees::SelectTreeNode(item, FTree);
+    if (isFolderType(node->NodeType()))
+        item->setExpanded(true);
+    return true;
+}
+
 bool TfrmMain::GoToLocation(const QString& location, bool) {
     if (location.isEmpty())
         return false;
-    TAbstractNode* node = TContent::GetNodeByLocation(location);
-    if (!node)
+    TAbstractNode* node = TContent::GetNodeByOID(locationOID(location));
+    if (!node) {
+        ShowMessageDialog(Caption(), tr_("Выбранный элемент недоступен."), TMsgDlgType::mtInformation, mb::OK,
+                          0);
         return false;
-    QTreeWidgetItem* item = findTreeItem(node);
-    if (!item) {
+    }
+    if (!FillTreeAccordingToLocation(location)) {
         ShowMessageDialog(Caption(), tr_("Выбранный элемент сейчас недоступен."), TMsgDlgType::mtInformation,
                           mb::OK, 0);
         return true;
     }
-    TDMnvTrees::SelectTreeNode(item, FTree);
+    if (node->NodeType() == 5 || node->NodeType() == 6) {
+        if (bracketText(location).isEmpty())
+            return true;
+        auto* forms = dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get());
+        if (forms && location.startsWith(QStringLiteral("PART:"))) {
+            forms->CreateFXCConfigFrame();
+            if (forms->frFXCConfig) {
+                forms->frFXCConfig->SetSSS(fVXSystemState);
+                forms->frFXCConfig->EditFXCConfig(node->OID());
+            }
+        }
+        return true;
+    }
+    if (!TryToInstantize(node)) {
+        if (!isFolderType(node->NodeType()) && !NeedPlacement(node))
+            ShowMessageDialog(Caption(), tr_("Не удалось получить таблицы параметров выбранного элемента."),
+                              TMsgDlgType::mtInformation, mb::OK, 0);
+        return true;
+    }
+    if (auto* part = dynamic_cast<TAbstractPartNode*>(node))
+        TContent::GetAttrTypes(part, *fVXSystemState);
     return true;
+}
+
+bool TfrmMain::NeedPlacement(const TAbstractNode* node) const {
+    return node && (node->NodeType() == 3 || node->NodeType() == 5) &&
+           fVXSystemState->DocumentID() == QLatin1String("3DSolid");
+}
+
+bool TfrmMain::TryToInstantize(TAbstractNode* node) {
+    if (!node) {
+        const auto selected = FTree->selectedItems();
+        node = selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
+    }
+    const bool ok = node && DoInstantationOrPositioning(node);
+    FInstantizedNode = ok ? node : nullptr;
+    FbtnPick->setEnabled(ok);
+    FmInsert->setEnabled(ok);
+    return ok;
+}
+
+bool TfrmMain::DoInstantationOrPositioning(TAbstractNode* node) {
+    auto* part = dynamic_cast<TAbstractPartNode*>(node);
+    if (!part || !node->Enabled() || isFolderType(node->NodeType()))
+        return false;
+    TVXSystemState& session = *fVXSystemState;
+    if (NeedPlacement(node)) {
+        auto* kte = dynamic_cast<TKTENode*>(node);
+        if (!kte)
+            return false;
+        const bool returning =
+            mainform::HasPlacementBits(FCommand) || FLocation.contains(QStringLiteral("KTE:"));
+        QString working;
+        if (!returning) {
+            TContent::GetPlacement(kte, session);
+            working = kte->PlacementName() + '\r' + kte->PlacementParams();
+        }
+        if (!session.CanInsert()) {
+            ShowMessageDialog(Caption(), tr_("Выбранный элемент нельзя отобразить в режиме 3D."),
+                              TMsgDlgType::mtInformation, mb::OK, 0);
+            return false;
+        }
+        if (FLocation.startsWith(QStringLiteral("KTE:"))) {
+            TContent::GetPlacement(kte, session);
+            PositioningCommand = '{' + kte->PlacementParams() + '}';
+            if (crWords(PositioningCommand) != crWords(FLocation)) {
+                ShowMessageDialog(Caption(),
+                                  tr_("Элемент может быть заменен только элементом аналогичного типа."),
+                                  TMsgDlgType::mtWarning, mb::OK, 0);
+                return false;
+            }
+            working.clear();
+        }
+        if (!working.isEmpty() && working.contains('\r')) {
+            // The CAD system places the element first and comes back with the placement.
+            PositioningCommand = '{' + kte->PlacementParams() + '}';
+            FLocation = QStringLiteral("KTE:") + node->OID() + PositioningCommand;
+            FCommand = kte->PlacementType() << 8;
+            accept();
+            return false;
+        }
+        TContent::ClearPrefilter();
+        FPreFilter.clear();
+        if (returning) {
+            FCommand &= ~0xFF;
+            FPreFilter = TContent::GetPrefilterFormKTELocation(FCommand, FLocation);
+        }
+        TContent::SetPreFilter(FPreFilter);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TContent::InstantizeNode(part, session, false);
+    QApplication::restoreOverrideCursor();
+    return part->InstanceHolder() != nullptr;
+}
+
+bool TfrmMain::GetMethodResponse(const QString& fileFormat, QString& errorText) {
+    auto* forms = dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get());
+    if (FRightStack->currentWidget() == FFXCConfigPage && forms && forms->frFXCConfig) {
+        FRetResponse = forms->frFXCConfig->GetFXCMethodResponse(fileFormat);
+        return true;
+    }
+    auto* part = dynamic_cast<TAbstractPartNode*>(FInstantizedNode);
+    const automation::Dispatch reply =
+        part && part->InstanceHolder()
+            ? TContent::GetMethod(part->InstanceHolder(), *fVXSystemState, fileFormat, errorText)
+            : automation::Dispatch();
+    if (reply.isNull()) {
+        FRetResponse = {};
+        return false;
+    }
+    try {
+        const auto copy = automation::createObject<trelmo::IBOResponse>(trelmo::responseProgId());
+        FRetResponse = copy;
+        CopyResponseThroughXML(reply, automation::Dispatch(copy));
+    } catch (const std::exception& e) {
+        LogFatalTo(QStringLiteral("ERROR IN CloneResponse: ") + ExceptionMessage(e));
+        return false;
+    }
+    const QString path = MethodFilePathFromResponse(FRetResponse);
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        LogWarningTo(QStringLiteral("GetMethodResponse. Can't find file: ") + path);
+        return false;
+    }
+    return true;
+}
+
+void TfrmMain::Pick() {
+    TVXSystemState& session = *fVXSystemState;
+    auto* forms = dynamic_cast<TGUIForms*>(session.GUI.get());
+    if (FRightStack->currentWidget() == FFXCConfigPage && forms && forms->frFXCConfig) {
+        QString location = forms->frFXCConfig->FXCLocation();
+        const qsizetype attachment = location.indexOf('<');
+        if (attachment >= 0)
+            location.truncate(attachment);
+        FLocation = location;
+        FRetResponse = forms->frFXCConfig->GetFXCMethodResponse(QString());
+        forms->frFXCConfig->SetDontCloseConfig(true);
+        FCommand = 0;
+        if (session.ServerConnect)
+            session.ServerConnect->SetNeedReload(false);
+        accept();
+        return;
+    }
+    auto* part = dynamic_cast<TAbstractPartNode*>(FInstantizedNode);
+    if (!part || !part->InstanceHolder())
+        return;
+    if (part->IsObsolete() &&
+        ShowMessageDialog(
+            Caption(),
+            tr_("Это изделие в настоящее время потеряло актуальность и используется лишь для "
+                "совместимости со старыми документами. Рекомендуется найти в Справочнике и применить "
+                "актуальную модификацию данного изделия. \r\nПродолжить?"),
+            TMsgDlgType::mtInformation, mb::Yes | mb::No | mb::Help, 189) != mrYes)
+        return;
+    TInstanceHolder* holder = part->InstanceHolder();
+    if (session.SimpleSelect()) {
+        FLocation = holder->SmallLocation();
+    } else {
+        FLocation = holder->BigLocation();
+        TLastAppliedParams::SetLastLocation(FLocation, session.DocumentID());
+    }
+    QString error;
+    const bool replied = GetMethodResponse(QString(), error);
+    LogEventTo(QStringLiteral("Inserting MethodFilePath= ") + MethodFilePathFromResponse(FRetResponse));
+    if (replied || session.SimpleSelect() || session.SPCMode()) {
+        TLastInsertedStorage::JustInserted(holder->FavLocation(), holder->Designation(), QString());
+        FCommand = 0;
+        if (session.ServerConnect)
+            session.ServerConnect->SetNeedReload(false);
+        accept();
+        return;
+    }
+    ShowMessageDialog(
+        QStringLiteral("Библиотека Nuvrel"),
+        session.DocumentID() == QLatin1String("3DSolid")
+            ? tr_("Изделие не может быть вставлено в документ, так как к нему не подключена 3D-модель.")
+            : tr_("Изделие не может быть вставлено в документ, так как к нему не подключен чертеж."),
+        TMsgDlgType::mtError, mb::OK, 0);
 }
 
 bool TfrmMain::initEx() {
@@ -526,6 +775,9 @@ bool TfrmMain::initEx() {
                 forms->frFXCConfig->ReturnFromFXCPositioning(FLocation);
             const auto selected = FTree->selectedItems();
             FInstantizedNode = selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
+        } else if (TryToInstantize(nullptr)) {
+            // back from positioning a design element: the placement is in Location and Command
+            FillParamsAccordingToLastLocations();
         }
     } catch (const std::exception& e) {
         LogFatalTo(QStringLiteral("InitEx ERROR: ") + ExceptionMessage(e));
@@ -556,8 +808,6 @@ void TfrmMain::CreatePT2(bool, TParamTable*) {}
 void TfrmMain::FillParamsAccordingToLastLocations() {}
 
 void TfrmMain::FilterFXCConfigTree() {}
-
-void TfrmMain::Pick() {}
 
 int TfrmMain::HelpContext() const {
     if (FRightStack->currentWidget() == FFXCConfigPage)

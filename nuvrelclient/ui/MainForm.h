@@ -116,6 +116,17 @@ public:
     void Localize();
     // The window came to the front: "ONTOP" once from the parameter text.
     void FormActivate();
+    // Navigation and loading of a node.
+    bool FillTreeAccordingToLocation(const QString& location);
+    bool FillTreeAccordingToOID(const QString& oid);
+    bool TryToInstantize(TAbstractNode* node);
+    bool DoInstantationOrPositioning(TAbstractNode* node);
+    bool NeedPlacement(const TAbstractNode* node) const;
+    // The reply of the chosen node's method for the file format (empty: the CAD system's own); true when
+    // its method file exists.
+    bool GetMethodResponse(const QString& fileFormat, QString& errorText);
+    TAbstractNode* InstantizedNode() const { return FInstantizedNode; }
+    const QString& PositioningCommandText() const { return PositioningCommand; }
     // The help context of the window's state.
     int HelpContext() const;
 

@@ -1,5 +1,7 @@
 #include "nuvrelclient/ui/MainForm.h"
 #include "nuvrelclient/core/Content.h"
+#include "nuvrelclient/core/ContentNodes.h"
+#include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
@@ -176,6 +178,109 @@ TEST_F(MainFormTest, OnTopOnceThenNormal) {
     window->FormActivate();
     EXPECT_FALSE(window->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     window->hide();
+}
+
+} // namespace
+
+namespace {
+
+class MainFormNavigationTest : public MainFormTest {
+protected:
+    void open(const char* documentId, quint32 showParams = 0) {
+        session.SetDocContext(documentId, "3");
+        session.SetGUIShowParams(showParams);
+        // Two part classes and a hole of the fixture's fasteners, without the server's whole catalogue.
+        TContent::AddNode("MF_PARTS", "Крепёж", 0, nodetype::PartFolder, nodeid::Root);
+        TContent::AddNode("MF_HOLES", "Отверстия", 0, nodetype::KTEFolder, nodeid::Root);
+        const struct {
+            const char* id;
+            int type;
+            int partType;
+        } parts[] = {{"C_FXBOLT7798", nodetype::PartClass, 1},
+                     {"C_FXNUT5915", nodetype::PartClass, 4},
+                     {"C_FXHOLE9", nodetype::KTEClass, 9}};
+        int index = 100;
+        for (const auto& p : parts) {
+            auto* n = static_cast<TAbstractPartNode*>(TContent::AddNode(
+                p.id, p.id, ++index, p.type, p.type == nodetype::KTEClass ? "MF_HOLES" : "MF_PARTS"));
+            n->SetPartType(TPartType(p.partType));
+            n->SetMethodCode2D("M2D");
+            n->SetMethodCode3D("M3D");
+        }
+        link.SetNeedReload(false);
+        window->initForm(session);
+        session.SetGUIShowParamChanged(true);
+        session.SetDocContextChanged(true);
+        ASSERT_TRUE(select("", 0, ""));
+        ui.messages.clear();
+    }
+    QStringList messages() const {
+        QStringList out;
+        for (const auto& m : ui.messages)
+            out << m.Message;
+        return out;
+    }
+};
+
+TEST_F(MainFormNavigationTest, LocationsThatCannotBeShown) {
+    open("3DSolid", 0x800); // design elements hidden
+    EXPECT_FALSE(window->GoToLocation("", false));
+    EXPECT_TRUE(ui.messages.empty());
+    ui.messageAnswers.push_back(mrOk);
+    EXPECT_FALSE(window->GoToLocation("PART:NO_SUCH_CLASS[]", false));
+    EXPECT_EQ(messages(), QStringList{"Выбранный элемент недоступен."});
+    ui.messages.clear();
+    ui.messageAnswers.push_back(mrOk);
+    EXPECT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
+    EXPECT_EQ(messages(), QStringList{"Выбранный элемент сейчас недоступен."});
+    EXPECT_EQ(window->InstantizedNode(), nullptr);
+}
+
+TEST_F(MainFormNavigationTest, ADesignElementInADrawingLoadsLikeAPart) {
+    open("2D");
+    EXPECT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
+    EXPECT_TRUE(ui.messages.empty()) << messages().join('\n').toStdString();
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXHOLE9");
+    EXPECT_EQ(window->tcCurrentTree(), 1);
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+}
+
+TEST_F(MainFormNavigationTest, ADesignElementInAModelIsHandedOverForPositioning) {
+    open("3DSolid");
+    EXPECT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_TRUE(window->Location().startsWith("KTE:C_FXHOLE9{")) << window->Location().toStdString();
+    EXPECT_TRUE(window->Location().endsWith("}"));
+    EXPECT_EQ(window->Command() & 0xFF, 0);
+    auto* kte = dynamic_cast<TKTENode*>(TContent::GetNodeByOID("C_FXHOLE9"));
+    ASSERT_NE(kte, nullptr);
+    EXPECT_EQ(window->Command(), kte->PlacementType() << 8);
+    EXPECT_EQ(window->InstantizedNode(), nullptr);
+}
+
+TEST_F(MainFormNavigationTest, AReplacedDesignElementMustHaveTheSamePlacementWords) {
+    open("3DSolid");
+    window->SetLocation("KTE:C_FXHOLE9{a\rb\rc\rd\re\rf\rg}");
+    ui.messageAnswers.push_back(mrOk);
+    EXPECT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
+    EXPECT_EQ(messages(), QStringList{"Элемент может быть заменен только элементом аналогичного типа."});
+    EXPECT_EQ(window->InstantizedNode(), nullptr);
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+    EXPECT_EQ(window->Location(), "KTE:C_FXHOLE9{a\rb\rc\rd\re\rf\rg}");
+}
+
+TEST_F(MainFormNavigationTest, ASimpleSelectionPicksTheSmallLocation) {
+    open("2D");
+    session.SetSimpleSelect(true);
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    auto* part = dynamic_cast<TAbstractPartNode*>(window->InstantizedNode());
+    const QString small = part->InstanceHolder()->SmallLocation();
+    window->Pick();
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_EQ(window->Location(), small);
+    EXPECT_EQ(window->Command(), 0);
 }
 
 } // namespace
