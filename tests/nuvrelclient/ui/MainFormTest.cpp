@@ -6,6 +6,7 @@
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
 
+#include <QAbstractButton>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QWindow>
@@ -281,6 +282,64 @@ TEST_F(MainFormNavigationTest, ASimpleSelectionPicksTheSmallLocation) {
     EXPECT_EQ(window->result(), QDialog::Accepted);
     EXPECT_EQ(window->Location(), small);
     EXPECT_EQ(window->Command(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormNavigationTest, APickWhoseMethodFileIsMissingNamesWhatIsMissingAndKeepsTheWindow) {
+    const struct {
+        const char* document;
+        const char* message;
+    } cases[] = {
+        {"2D", "Изделие не может быть вставлено в документ, так как к нему не подключен чертеж."},
+        {"3DSolid", "Изделие не может быть вставлено в документ, так как к нему не подключена 3D-модель."},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        if (first)
+            open(c.document);
+        else
+            window->SetDocumentID(c.document);
+        first = false;
+        auto* bolt = static_cast<TAbstractPartNode*>(TContent::GetNodeByOID("C_FXBOLT7798"));
+        bolt->SetMethodCode2D("NO_SUCH_METHOD");
+        bolt->SetMethodCode3D("NO_SUCH_METHOD");
+        ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false)) << c.document;
+        ASSERT_NE(window->InstantizedNode(), nullptr) << c.document;
+        ui.messages.clear();
+        ui.messageAnswers.push_back(mrOk);
+        window->btnPick()->setEnabled(true);
+        window->btnPick()->click();
+        EXPECT_EQ(messages(), QStringList{c.message}) << c.document;
+        EXPECT_EQ(ui.messages.value(0).Caption, "Библиотека Nuvrel");
+        EXPECT_EQ(window->result(), QDialog::Rejected) << c.document;
+        EXPECT_TRUE(LogSubjects().join('\n').contains("GetMethodResponse. Can't find file: ")) << c.document;
+    }
+}
+
+TEST_F(MainFormNavigationTest, AnObsoletePartAnsweredNoKeepsTheWindowAndTheLocation) {
+    open("2D");
+    TContent::AddNode("ObsoletePartsPack", "Устаревшие", 0, nodetype::PartFolder, nodeid::Root);
+    auto* old = static_cast<TAbstractPartNode*>(TContent::AddNode("C_FXWASHER11371", "C_FXWASHER11371", 200,
+                                                                  nodetype::PartClass, "ObsoletePartsPack"));
+    old->SetPartType(TPartType(5));
+    old->SetMethodCode2D("M2D");
+    old->SetMethodCode3D("M3D");
+    ASSERT_TRUE(old->IsObsolete());
+    window->UpdateCurrentTree();
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXWASHER11371[]", false));
+    ASSERT_EQ(window->InstantizedNode(), old);
+    window->SetLocation("PART:before[]");
+    ui.messages.clear();
+    ui.messageAnswers.push_back(mrNo);
+    window->Pick();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].Message.startsWith("Это изделие в настоящее время потеряло актуальность"));
+    EXPECT_EQ(ui.messages[0].HelpContext, 189);
+    EXPECT_EQ(window->Location(), "PART:before[]");
+    EXPECT_EQ(window->result(), QDialog::Rejected);
 }
 
 } // namespace
