@@ -165,8 +165,11 @@ void TfrmMain::buildWidgets() {
     treeLayout->setContentsMargins(0, 0, 0, 0);
     FTabs = new QTabBar(FTreePanel);
     FTabs->setStyleSheet(QStringLiteral("QTabBar::tab { width: 40px; }"));
-    for (int i = 0; i < mainform::TabCount; ++i)
-        FTabs->addTab(QString());
+    const QStyle::StandardPixmap tabPictures[] = {QStyle::SP_DirIcon, QStyle::SP_FileDialogDetailedView,
+                                                  QStyle::SP_DriveHDIcon, QStyle::SP_ComputerIcon,
+                                                  QStyle::SP_DialogYesButton};
+    for (QStyle::StandardPixmap picture : tabPictures)
+        FTabs->addTab(style()->standardIcon(picture), QString());
     treeLayout->addWidget(FTabs);
     FTree = new QTreeWidget(FTreePanel);
     FTree->setHeaderHidden(true);
@@ -205,8 +208,9 @@ void TfrmMain::buildWidgets() {
     FPages->addTab(new QWidget, QString()); // checking
     FPages->tabBar()->hide();
     FPreviewSplitter = new QSplitter(Qt::Horizontal, FLowerSplitter);
-    auto* derived = new QTreeWidget(FPreviewSplitter);
-    derived->setColumnCount(2);
+    FDerived = new QTreeWidget(FPreviewSplitter);
+    FDerived->setColumnCount(2);
+    FDerived->setRootIsDecorated(false);
     FPreviewPages = new QTabWidget(FPreviewSplitter);
     FPicture = new QLabel;
     FPicture->setAlignment(Qt::AlignCenter);
@@ -269,6 +273,7 @@ void TfrmMain::Localize() {
     const char* pages[] = {"Список", "Параметры", "Тестирование", "Проверка"};
     for (int i = 0; i < FPages->count(); ++i)
         FPages->setTabText(i, tr_(pages[i]));
+    FDerived->setHeaderLabels({tr_("Название"), tr_("Значение")});
     FPreviewPages->setTabText(0, tr_("Изображение"));
     FPreviewPages->setTabText(1, tr_("Модель"));
     const char* hints[] = {"Nuvrel", "Конструктивные элементы", "Крепежные соединения", "Изделия предприятия",

@@ -184,6 +184,7 @@ private:
     QPlainTextEdit* FWarningText = nullptr;
     QWidget* FFXCConfigPage = nullptr;
     QWidget* FSearchPage = nullptr;
+    QTreeWidget* FDerived = nullptr;
     QTabWidget* FPreviewPages = nullptr;
     QLabel* FPicture = nullptr;
     QWidget* FPaintBox = nullptr;

@@ -7,7 +7,9 @@
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -340,6 +342,27 @@ TEST_F(MainFormNavigationTest, AnObsoletePartAnsweredNoKeepsTheWindowAndTheLocat
     EXPECT_EQ(ui.messages[0].HelpContext, 189);
     EXPECT_EQ(window->Location(), "PART:before[]");
     EXPECT_EQ(window->result(), QDialog::Rejected);
+}
+
+} // namespace
+
+namespace {
+
+// A picture for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder (run under Xvfb):
+// the window on a chosen part of a drawing.
+TEST_F(MainFormNavigationTest, Screenshot) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(200);
+    EXPECT_TRUE(window->grab().save(dir + "/selection-window.png"));
+    window->hide();
 }
 
 } // namespace
