@@ -8,6 +8,7 @@
 #include "nuvrelclient/core/ServerConnect.h"
 #include "nuvrelclient/core/SystemLog.h"
 #include "nuvrelclient/core/SystemState.h"
+#include "nuvrelclient/core/TextUtils.h"
 #include "nuvrelclient/core/Translator.h"
 #include "nuvrelclient/ui/FXCConfigFrame.h"
 #include "nuvrelclient/ui/GUIForms.h"
@@ -57,23 +58,15 @@ QString tr_(const char* text) {
 namespace mainform {
 
 QString TagText(const QString& parameters, const QString& tag) {
-    const QString open = '<' + tag + '>';
-    const QString close = "</" + tag + '>';
-    const qsizetype a = parameters.indexOf(open);
-    if (a < 0)
-        return {};
-    const qsizetype from = a + open.size();
-    const qsizetype b = parameters.indexOf(close, from);
-    if (b < 0)
-        return {};
-    return parameters.mid(from, b - from);
+    QString text;
+    return ExtractBetween('<' + tag + '>', "</" + tag + '>', parameters, text) ? text : QString();
 }
 
 QString ForcedFolder(const QString& parameters) {
-    if (!parameters.contains(QStringLiteral("<FORCEFOLDER>")) ||
-        !parameters.contains(QStringLiteral("</FORCEFOLDER>")))
-        return QStringLiteral("rxFMPack");
-    return TagText(parameters, QStringLiteral("FORCEFOLDER"));
+    QString code;
+    return ExtractBetween(QStringLiteral("<FORCEFOLDER>"), QStringLiteral("</FORCEFOLDER>"), parameters, code)
+               ? code
+               : QStringLiteral("rxFMPack");
 }
 
 bool UnderUserClassification(const QString& code) {
