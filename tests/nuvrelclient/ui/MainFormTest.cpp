@@ -260,6 +260,14 @@ TEST_F(MainFormNavigationTest, ADesignElementInAModelIsHandedOverForPositioning)
     ASSERT_NE(kte, nullptr);
     EXPECT_EQ(window->Command(), kte->PlacementType() << 8);
     EXPECT_EQ(window->InstantizedNode(), nullptr);
+
+    // The CAD system placed it and comes back with the placement: the element loads.
+    window->setResult(QDialog::Rejected);
+    ASSERT_TRUE(select(window->Location(), window->Command(), ""));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(window->InstantizedNode(), kte);
+    EXPECT_NE(kte->InstanceHolder(), nullptr);
+    EXPECT_EQ(window->result(), QDialog::Rejected);
 }
 
 TEST_F(MainFormNavigationTest, AReplacedDesignElementMustHaveTheSamePlacementWords) {
