@@ -374,3 +374,25 @@ TEST_F(MainFormNavigationTest, Screenshot) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFormTest, AMissingVaultIsShownAndTheWindowStillOpens) {
+    const QString options = QStringLiteral("Software\\Vornik\\Nuvrel\\Server\\Options");
+    const QString missing = QDir::temp().filePath("no-such-vault-of-the-selection-window");
+    platform::RegistryKey key(platform::RegistryRoot::LocalMachine, options);
+    const QString before = key.readString("DATALINK");
+    ASSERT_TRUE(key.writeString("DATALINK", missing));
+    window->initForm(session);
+    const bool ok = select("", 0, "");
+    if (before.isEmpty())
+        key.deleteValue("DATALINK");
+    else
+        key.writeString("DATALINK", before);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(window->WarningShown());
+    EXPECT_TRUE(window->WarningText().startsWith("Хранилище данных недоступно:\n" + missing))
+        << window->WarningText().toStdString();
+}
+
+} // namespace
