@@ -362,6 +362,9 @@ void TfrmMain::initForm(TVXSystemState& session) {
 }
 
 bool TfrmMain::initContent() {
+    // The tree rows and the chosen node point into the content model that is cleared here.
+    FInstantizedNode = nullptr;
+    FTree->clear();
     TContent::Clear();
     const bool result = TContent::InitContent(*fVXSystemState);
     if (TContent::IsEmpty())
@@ -677,11 +680,7 @@ void TfrmMain::Pick() {
     TVXSystemState& session = *fVXSystemState;
     auto* forms = dynamic_cast<TGUIForms*>(session.GUI.get());
     if (FRightStack->currentWidget() == FFXCConfigPage && forms && forms->frFXCConfig) {
-        QString location = forms->frFXCConfig->FXCLocation();
-        const qsizetype attachment = location.indexOf('<');
-        if (attachment >= 0)
-            location.truncate(attachment);
-        FLocation = location;
+        FLocation = TfrFXCConfig::UnAttachLocation(forms->frFXCConfig->FXCLocation());
         FRetResponse = forms->frFXCConfig->GetFXCMethodResponse(QString());
         forms->frFXCConfig->SetDontCloseConfig(true);
         FCommand = 0;
@@ -749,6 +748,7 @@ bool TfrmMain::initEx() {
             SetTabsVisibility();
             session.SetGUIShowParamChanged(false);
         }
+        const bool treeRefilled = session.DocContextChanged();
         if (session.DocContextChanged()) {
             InitControlsVisibility();
             FPreFilter.clear();
@@ -758,13 +758,16 @@ bool TfrmMain::initEx() {
             session.SetDocContextChanged(false);
         }
         if (reload) {
+            if (!treeRefilled)
+                UpdateCurrentTree();
             session.ServerConnect->SetNeedReload(false);
             if (auto* forms = dynamic_cast<TGUIForms*>(session.GUI.get());
                 forms && forms->MainForm.get() == this)
                 forms->LoadControlPositions();
         }
         if (!mainform::HasPlacementBits(FCommand)) {
-            if (!GoToLocation(FLocation, false) && FRightStack->currentWidget() == FFXCConfigPage) {
+            if (!GoToLocation(FLocation, false) &&
+                (NeedPlacement(FInstantizedNode) || FRightStack->currentWidget() == FFXCConfigPage)) {
                 FRightStack->setCurrentWidget(FLowerSplitter);
                 FInstantizedNode = nullptr;
             }

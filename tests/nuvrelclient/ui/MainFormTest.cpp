@@ -3,6 +3,7 @@
 #include "nuvrelclient/core/ContentNodes.h"
 #include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
 
@@ -393,6 +394,22 @@ TEST_F(MainFormTest, AMissingVaultIsShownAndTheWindowStillOpens) {
     EXPECT_TRUE(window->WarningShown());
     EXPECT_TRUE(window->WarningText().startsWith("Хранилище данных недоступно:\n" + missing))
         << window->WarningText().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormNavigationTest, AReloadOfTheContentForgetsTheChosenNodeAndRefillsTheTree) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    link.SetNeedReload(true);
+    ASSERT_TRUE(select("", 0, ""));
+    EXPECT_EQ(window->InstantizedNode(), nullptr);
+    EXPECT_GT(window->TreeWidget()->topLevelItemCount(), 0);
+    for (QTreeWidgetItemIterator it(window->TreeWidget()); *it; ++it)
+        EXPECT_EQ(TContent::GetNodeByOID(TDMnvTrees::NodeOf(*it)->OID()), TDMnvTrees::NodeOf(*it));
 }
 
 } // namespace
