@@ -3,6 +3,7 @@
 #include "nuvrelclient/core/SystemLog.h"
 #include "nuvrelclient/ui/ExtraPropsDialogs.h"
 #include "nuvrelclient/ui/FXCConfigFrame.h"
+#include "nuvrelclient/ui/MainForm.h"
 #include "nuvrelclient/ui/MainFormIntf.h"
 #include "nuvrelclient/ui/MultiUsageAdd.h"
 #include "nuvrelclient/ui/ParamTableForm.h"
@@ -60,8 +61,12 @@ void TGUIForms::SetMainFormFactory(MainFormFactory factory) {
 }
 
 void TGUIForms::CreateMainForm() {
-    if (!MainForm && mainFormFactory())
+    if (MainForm)
+        return;
+    if (mainFormFactory())
         MainForm = mainFormFactory()();
+    else
+        MainForm = std::make_unique<TfrmMain>();
 }
 
 QWidget* TGUIForms::owner() const {

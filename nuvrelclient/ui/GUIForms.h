@@ -41,7 +41,7 @@ public:
     // The selection window comes from the factory its window registers (tests register their own).
     using MainFormFactory = std::function<std::unique_ptr<IMainForm>()>;
     static void SetMainFormFactory(MainFormFactory factory);
-    // Creates the selection window once (nothing without a factory).
+    // Creates the selection window once: the factory's window when one is set, else the selection window.
     void CreateMainForm();
 
     void CreateAboutForm();

@@ -1,0 +1,859 @@
+#include "nuvrelclient/ui/MainForm.h"
+
+#include "nuvrelclient/core/ClientFunctions.h"
+#include "nuvrelclient/core/ClientUI.h"
+#include "nuvrelclient/core/Content.h"
+#include "nuvrelclient/core/ContentNodes.h"
+#include "nuvrelclient/core/InstanceHolder.h"
+#include "nuvrelclient/core/ServerConnect.h"
+#include "nuvrelclient/core/SystemLog.h"
+#include "nuvrelclient/core/SystemState.h"
+#include "nuvrelclient/core/TextUtils.h"
+#include "nuvrelclient/core/Translator.h"
+#include "nuvrelclient/ui/FXCConfigFrame.h"
+#include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/trees/History.h"
+#include "nuvrelclient/ui/trees/TreesModule.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/system/Registry.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <stdexcept>
+
+namespace {
+
+const QString SettingsKey = QStringLiteral("Software\\Vornik\\Nuvrel\\RNVClient\\SETTINGS");
+const QString UserClassificationPack = QStringLiteral("UserClassificationPack");
+
+// Node-type masks of the five tabs, in tab order.
+constexpr std::array<quint16, mainform::TabCount> TabNodeTypes = {treemask::Parts, treemask::KTE,
+                                                                  treemask::FXC, 0, treemask::Favorites};
+
+QString tr_(const char* text) {
+    return TranslateInterfaceText(QString::fromUtf8(text));
+}
+
+} // namespace
+
+namespace mainform {
+
+QString TagText(const QString& parameters, const QString& tag) {
+    QString text;
+    return ExtractBetween('<' + tag + '>', "</" + tag + '>', parameters, text) ? text : QString();
+}
+
+QString ForcedFolder(const QString& parameters) {
+    QString code;
+    return ExtractBetween(QStringLiteral("<FORCEFOLDER>"), QStringLiteral("</FORCEFOLDER>"), parameters, code)
+               ? code
+               : QStringLiteral("rxFMPack");
+}
+
+bool UnderUserClassification(const QString& code) {
+    TAbstractNode* node = TContent::GetNodeByOID(code);
+    QSet<QString> seen; // server data may hold a cycle of parents
+    while (node) {
+        const QString oid = node->OID().toLower();
+        if (seen.contains(oid))
+            return false;
+        seen.insert(oid);
+        if (node->OID().compare(UserClassificationPack, Qt::CaseInsensitive) == 0)
+            return true;
+        node = node->ParentOID().isEmpty() ? nullptr : TContent::GetNodeByOID(node->ParentOID());
+    }
+    return false;
+}
+
+std::array<bool, TabCount> VisibleTabs(const TabInputs& in) {
+    std::array<bool, TabCount> shown = {in.partClasses > 1, in.designElements > 0, in.sets > 0, false, true};
+    for (int i = 0; i < TabCount; ++i)
+        if (in.showParams & (0x400u << i))
+            shown[i] = false;
+    if ((in.showParams & 0x100u) && in.documentId == QLatin1String("3DSolid"))
+        shown[1] = shown[2] = false;
+    if (in.forcedUnderUserClassification)
+        shown[0] = false;
+    return shown;
+}
+
+} // namespace mainform
+
+TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent) {
+    buildWidgets();
+    FbtnPick->setEnabled(false);
+    FmInsert->setEnabled(false);
+    Localize();
+    QApplication::setApplicationDisplayName(windowTitle());
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::buildWidgets() {
+    setMinimumSize(800, 600);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+
+    auto* root = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    root->setMenuBar(menu);
+    MFile = menu->addMenu(QString());
+    MService = menu->addMenu(QString());
+    MView = menu->addMenu(QString());
+    MHelp = menu->addMenu(QString());
+    FmInsert = MFile->addAction(QString());
+    FmInsert->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+    mExport = MFile->addAction(QString());
+    mExport->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    mExit = MFile->addAction(QString());
+    mExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    mFind = MService->addAction(QString());
+    mFind->setShortcuts({QKeySequence(QStringLiteral("Ctrl+F")), QKeySequence(Qt::Key_F3)});
+    mHelpContent = MHelp->addAction(QString());
+    mHelpContent->setShortcut(QKeySequence(Qt::Key_F1));
+    mAbout = MHelp->addAction(QString());
+    connect(mExit, &QAction::triggered, this, &QDialog::reject);
+    connect(FmInsert, &QAction::triggered, this,
+            [this] { guarded(QStringLiteral("Pick"), [this] { Pick(); }); });
+
+    auto* tools = new QHBoxLayout;
+    FtbFind = new QToolButton(this);
+    FtbLastInserted = new QToolButton(this);
+    FtbLastInserted->setCheckable(true);
+    tools->addWidget(FtbFind);
+    tools->addWidget(FtbLastInserted);
+    ToolBarFXC = new QToolBar(this);
+    ToolBarUserParts = new QToolBar(this);
+    ToolBarFavorite = new QToolBar(this);
+    tools->addWidget(ToolBarFXC);
+    tools->addWidget(ToolBarUserParts);
+    tools->addWidget(ToolBarFavorite);
+    tools->addStretch();
+    root->addLayout(tools);
+
+    FTreeSplitter = new QSplitter(Qt::Horizontal, this);
+    FTreePanel = new QWidget(FTreeSplitter);
+    FTreePanel->setMinimumWidth(256);
+    auto* treeLayout = new QVBoxLayout(FTreePanel);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    FTabs = new QTabBar(FTreePanel);
+    FTabs->setStyleSheet(QStringLiteral("QTabBar::tab { width: 40px; }"));
+    const QStyle::StandardPixmap tabPictures[] = {QStyle::SP_DirIcon, QStyle::SP_FileDialogDetailedView,
+                                                  QStyle::SP_DriveHDIcon, QStyle::SP_ComputerIcon,
+                                                  QStyle::SP_DialogYesButton};
+    for (QStyle::StandardPixmap picture : tabPictures)
+        FTabs->addTab(style()->standardIcon(picture), QString());
+    treeLayout->addWidget(FTabs);
+    FTree = new QTreeWidget(FTreePanel);
+    FTree->setHeaderHidden(true);
+    FTree->setColumnCount(2);
+    FTree->setColumnHidden(1, true);
+    FTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    treeLayout->addWidget(FTree);
+    FTreeSplitter->addWidget(FTreePanel);
+    connect(FTabs, &QTabBar::currentChanged, this, [this](int) {
+        if (fVXSystemState)
+            guarded(QStringLiteral("tcCurrentTreeChange"), [this] { tcCurrentTreeChange(); });
+    });
+
+    FRightStack = new QStackedWidget(FTreeSplitter);
+    FLowerSplitter = new QSplitter(Qt::Vertical, FRightStack);
+    FPages = new QTabWidget(FLowerSplitter);
+    FListPage = new QWidget;
+    auto* listLayout = new QVBoxLayout(FListPage);
+    FItems = new QListWidget(FListPage);
+    FItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    FItems->setDragEnabled(false);
+    listLayout->addWidget(FItems);
+    FWarningPanel = new QWidget(FListPage);
+    auto* warningLayout = new QHBoxLayout(FWarningPanel);
+    auto* warningPicture = new QLabel(FWarningPanel);
+    warningPicture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    FWarningText = new QPlainTextEdit(FWarningPanel);
+    FWarningText->setReadOnly(true);
+    warningLayout->addWidget(warningPicture);
+    warningLayout->addWidget(FWarningText);
+    FWarningPanel->hide();
+    listLayout->addWidget(FWarningPanel);
+    FPages->addTab(FListPage, QString());
+    FPages->addTab(new QWidget, QString()); // parameters
+    FPages->addTab(new QWidget, QString()); // testing
+    FPages->addTab(new QWidget, QString()); // checking
+    FPages->tabBar()->hide();
+    FPreviewSplitter = new QSplitter(Qt::Horizontal, FLowerSplitter);
+    FDerived = new QTreeWidget(FPreviewSplitter);
+    FDerived->setColumnCount(2);
+    FDerived->setRootIsDecorated(false);
+    FPreviewPages = new QTabWidget(FPreviewSplitter);
+    FPicture = new QLabel;
+    FPicture->setAlignment(Qt::AlignCenter);
+    FPaintBox = new QWidget;
+    FPreviewPages->addTab(FPicture, QString());
+    FPreviewPages->addTab(FPaintBox, QString());
+    FRightStack->addWidget(FLowerSplitter);
+    FFXCConfigPage = new QWidget(FRightStack);
+    FRightStack->addWidget(FFXCConfigPage);
+    FSearchPage = new QWidget(FRightStack);
+    auto* searchLayout = new QVBoxLayout(FSearchPage);
+    FSearchResults = new QListWidget(FSearchPage);
+    searchLayout->addWidget(FSearchResults);
+    FRightStack->addWidget(FSearchPage);
+    FTreeSplitter->addWidget(FRightStack);
+    FTreeSplitter->setStretchFactor(1, 1);
+    root->addWidget(FTreeSplitter, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    FbtnPick = new QPushButton(this);
+    FbtnClose = new QPushButton(this);
+    FbtnHelp = new QPushButton(this);
+    bottom->addWidget(FbtnPick);
+    bottom->addWidget(FbtnClose);
+    bottom->addWidget(FbtnHelp);
+    root->addLayout(bottom);
+    connect(FbtnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FbtnPick, &QPushButton::clicked, this,
+            [this] { guarded(QStringLiteral("Pick"), [this] { Pick(); }); });
+}
+
+template <class F> void TfrmMain::guarded(const QString& operation, F&& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        LogErrorTo(QStringLiteral("ERROR IN ") + operation + QStringLiteral(": ") + ExceptionMessage(e));
+    } catch (...) {
+        LogErrorTo(QStringLiteral("ERROR IN ") + operation);
+    }
+}
+
+void TfrmMain::Localize() {
+    setWindowTitle(tr_("Библиотека Nuvrel"));
+    MFile->setTitle(tr_("Файл"));
+    MService->setTitle(tr_("Сервис"));
+    MView->setTitle(tr_("Вид"));
+    MHelp->setTitle(tr_("Справка"));
+    FmInsert->setText(tr_("Применить"));
+    mExport->setText(tr_("Экспорт"));
+    mExit->setText(tr_("Выход"));
+    mFind->setText(tr_("Найти"));
+    FtbFind->setToolTip(tr_("Найти"));
+    FtbLastInserted->setToolTip(tr_("Последние применённые"));
+    mHelpContent->setText(tr_("Содержание"));
+    mAbout->setText(tr_("О программе..."));
+    FbtnPick->setText(tr_("Применить"));
+    FbtnClose->setText(tr_("Отмена"));
+    FbtnHelp->setText(tr_("Справка"));
+    const char* pages[] = {"Список", "Параметры", "Тестирование", "Проверка"};
+    for (int i = 0; i < FPages->count(); ++i)
+        FPages->setTabText(i, tr_(pages[i]));
+    FDerived->setHeaderLabels({tr_("Название"), tr_("Значение")});
+    FPreviewPages->setTabText(0, tr_("Изображение"));
+    FPreviewPages->setTabText(1, tr_("Модель"));
+    const char* hints[] = {"Nuvrel", "Конструктивные элементы", "Крепежные соединения", "Изделия предприятия",
+                           "Избранное"};
+    for (int i = 0; i < mainform::TabCount; ++i)
+        FTabs->setTabToolTip(i, tr_(hints[i]));
+}
+
+void TfrmMain::SetRetResponse(const automation::Ptr<trelmo::IBOResponse>& response) {
+    if (!response) {
+        FRetResponse = {};
+        return;
+    }
+    const auto copy = automation::createObject<trelmo::IBOResponse>(trelmo::responseProgId());
+    CopyResponseThroughXML(automation::Dispatch(response), automation::Dispatch(copy));
+    FRetResponse = copy;
+}
+
+QTreeView* TfrmMain::Tree() {
+    return FTree;
+}
+int TfrmMain::tcCurrentTree() const {
+    return FTabs->currentIndex();
+}
+void TfrmMain::SetTcCurrentTree(int index) {
+    if (TabVisible(index))
+        FTabs->setCurrentIndex(index);
+}
+QAbstractItemView* TfrmMain::SRList() {
+    return FSearchResults;
+}
+QAbstractButton* TfrmMain::tbLastInserted() {
+    return FtbLastInserted;
+}
+QAbstractButton* TfrmMain::btnPick() {
+    return FbtnPick;
+}
+
+int TfrmMain::TreePanelWidth() const {
+    return FTreeSplitter->sizes().value(0);
+}
+void TfrmMain::SetTreePanelWidth(int width) {
+    const int total = qMax(FTreeSplitter->width(), width + 1);
+    FTreeSplitter->setSizes({width, total - width});
+}
+int TfrmMain::LowerPanelHeight() const {
+    return FLowerSplitter->sizes().value(1);
+}
+void TfrmMain::SetLowerPanelHeight(int height) {
+    const int total = qMax(FLowerSplitter->height(), height + 1);
+    FLowerSplitter->setSizes({total - height, height});
+}
+int TfrmMain::PreviewWidth() const {
+    return FPreviewSplitter->sizes().value(1);
+}
+void TfrmMain::SetPreviewWidth(int width) {
+    const int total = qMax(FPreviewSplitter->width(), width + 1);
+    FPreviewSplitter->setSizes({total - width, width});
+}
+
+bool TfrmMain::TabVisible(int index) const {
+    return index >= 0 && index < mainform::TabCount && FTabVisible[size_t(index)];
+}
+
+bool TfrmMain::WarningShown() const {
+    return !FWarningPanel->isHidden();
+}
+
+QString TfrmMain::WarningText() const {
+    return FWarningText->toPlainText();
+}
+
+void TfrmMain::SetWarningMessage(const QString& text) {
+    FWarningText->setPlainText(text);
+    FWarningPanel->show();
+}
+
+void TfrmMain::LoadRegSettings() {
+    try {
+        const platform::RegistryKey key(platform::RegistryRoot::CurrentUser, SettingsKey);
+        FUserCanChangeFXC = key.readInteger(QStringLiteral("No_FXC_Rights"), 0) == 0;
+        if (fVXSystemState)
+            fVXSystemState->SetTestMode(key.readInteger(QStringLiteral("test_mode"), 0) == 1);
+    } catch (const std::exception& e) {
+        LogWarningTo(QStringLiteral("ERROR IN LOADREGSETTINGS: ") + ExceptionMessage(e));
+    }
+}
+
+void TfrmMain::initForm(TVXSystemState& session) {
+    fVXSystemState = &session;
+    LoadRegSettings();
+    SetControlsVisibility();
+}
+
+bool TfrmMain::initContent() {
+    // The tree rows and the chosen node point into the content model that is cleared here.
+    FInstantizedNode = nullptr;
+    FTree->clear();
+    TContent::Clear();
+    const bool result = TContent::InitContent(*fVXSystemState);
+    if (TContent::IsEmpty())
+        SetWarningMessage(tr_("Нет объектов для отображения.\r\nВозможные причины:\r\n -Хранилище данных не "
+                              "содержит элементов, соответствующих текущему документу\r\n -Хранилище данных "
+                              "повреждено"));
+    return result;
+}
+
+void TfrmMain::InitControlsVisibility() {
+    const bool is3D = fVXSystemState->DocumentID() == QLatin1String("3DSolid");
+    const bool is2D = fVXSystemState->DocumentID() == QLatin1String("2D");
+    FTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    FPages->tabBar()->setVisible(fVXSystemState->TestMode());
+    if (fVXSystemState->TestMode())
+        FPages->setCurrentIndex(2);
+    const bool canInsert = fVXSystemState->CanInsert();
+    FbtnPick->setVisible(canInsert);
+    FmInsert->setVisible(canInsert);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, !canInsert);
+    QPalette pal = FPicture->palette();
+    pal.setColor(QPalette::Window, QColor(228, 233, 239));
+    FPicture->setAutoFillBackground(true);
+    FPicture->setPalette(pal);
+    FPicture->setVisible(is2D);
+    FPaintBox->setVisible(is3D);
+    mExport->setVisible(!fVXSystemState->SimpleSelect());
+    FPreviewPages->setTabText(1, is3D ? tr_("Модель") : tr_("Чертёж"));
+    FPreviewPages->setCurrentIndex(0);
+}
+
+void TfrmMain::SetControlsVisibility() {
+    FTreeSplitter->show();
+    FTreePanel->show();
+    if (FRightStack->currentWidget() == FFXCConfigPage)
+        FRightStack->setCurrentWidget(FLowerSplitter);
+    const int tab = tcCurrentTree();
+    ToolBarFXC->setVisible(tab == 2);
+    ToolBarUserParts->setVisible(tab == 3);
+    ToolBarFavorite->setVisible(tab == 4);
+    FTree->setDragEnabled(tab == 3 || tab == 4);
+    FItems->setDragEnabled(false);
+    FItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    FTree->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void TfrmMain::SetTabsVisibility() {
+    mainform::TabInputs in;
+    in.partClasses = TContent::PartInstances().Count();
+    in.designElements = TContent::KTEInstances().Count();
+    in.sets = TContent::FXCInstances().Count();
+    in.showParams = fVXSystemState->ShowParams();
+    in.documentId = fVXSystemState->DocumentID();
+    in.forcedUnderUserClassification = mainform::UnderUserClassification(fForcedDirCode);
+    FTabVisible = mainform::VisibleTabs(in);
+    const QSignalBlocker block(FTabs);
+    for (int i = 0; i < mainform::TabCount; ++i)
+        FTabs->setTabVisible(i, FTabVisible[size_t(i)]);
+    if (TabVisible(FTabs->currentIndex()))
+        return;
+    for (int i = 0; i < mainform::TabCount; ++i)
+        if (FTabVisible[size_t(i)]) {
+            FTabs->setCurrentIndex(i);
+            return;
+        }
+    throw std::runtime_error("Нет видимых вкладок каталога.");
+}
+
+void TfrmMain::UpdateCurrentTree() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    LogEventTo(QStringLiteral("UpdateCurrentTree..."));
+    try {
+        FOldTreeTabIndex = tcCurrentTree();
+        const int tab = qBound(0, FOldTreeTabIndex, mainform::TabCount - 1);
+        TPartTypesSet partTypes;
+        partTypes.set();
+        DMnvTrees().SetSSS(fVXSystemState);
+        DMnvTrees().FillTreeWithClasses(FTree, TabNodeTypes[size_t(tab)], partTypes, false, true,
+                                        fForcedDirCode, *fVXSystemState);
+        if (QTreeWidgetItem* first = FTree->topLevelItem(0))
+            TDMnvTrees::SelectTreeNode(first, FTree);
+        SetControlsVisibility();
+    } catch (...) {
+        LogEventTo(QStringLiteral("UpdateCurrentTree... DONE"));
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    LogEventTo(QStringLiteral("UpdateCurrentTree... DONE"));
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmMain::tcCurrentTreeChange() {
+    UpdateCurrentTree();
+    QCoreApplication::processEvents();
+}
+
+QTreeWidgetItem* TfrmMain::findTreeItem(const TAbstractNode* node) const {
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it)
+        if (TDMnvTrees::NodeOf(*it) == node)
+            return *it;
+    return nullptr;
+}
+
+namespace {
+
+bool isFolderType(int type) {
+    return type == 2 || type == 4 || type == 6 || type == 8 || type == 12;
+}
+
+// The node identifier of a location: between the first ":" and the next "[" (to the end without "[").
+QString locationOID(const QString& location) {
+    const qsizetype colon = location.indexOf(':');
+    if (colon < 0)
+        return {};
+    const qsizetype bracket = location.indexOf('[', colon + 1);
+    return location.mid(colon + 1, bracket < 0 ? -1 : bracket - colon - 1);
+}
+
+QString bracketText(const QString& location) {
+    const qsizetype a = location.indexOf('[');
+    const qsizetype b = a < 0 ? -1 : location.indexOf(']', a + 1);
+    return b < 0 ? QString() : location.mid(a + 1, b - a - 1);
+}
+
+int crWords(const QString& text) {
+    return int(text.split('\r').size());
+}
+
+} // namespace
+
+bool TfrmMain::FillTreeAccordingToLocation(const QString& location) {
+    const QString oid = locationOID(location);
+    return !oid.isEmpty() && FillTreeAccordingToOID(oid);
+}
+
+bool TfrmMain::FillTreeAccordingToOID(const QString& oid) {
+    TAbstractNode* node = TContent::GetNodeByOID(oid);
+    if (!node)
+        return false;
+    int tab = -1;
+    switch (node->NodeType()) {
+    case 1:
+    case 2:
+        tab = 0;
+        break;
+    case 3:
+    case 4:
+        tab = 1;
+        break;
+    case 5:
+    case 6:
+    case 8:
+        tab = 2;
+        break;
+    default:
+        break;
+    }
+    if (tab >= 0 && TabVisible(tab) && tab != tcCurrentTree()) {
+        const QSignalBlocker block(FTabs);
+        FTabs->setCurrentIndex(tab);
+        UpdateCurrentTree();
+    }
+    QTreeWidgetItem* item = findTreeItem(node);
+    if (!item)
+        return false;
+    TDMnvTrees::SelectTreeNode(item, FTree);
+    if (isFolderType(node->NodeType()))
+        item->setExpanded(true);
+    return true;
+}
+
+bool TfrmMain::GoToLocation(const QString& location, bool) {
+    if (location.isEmpty())
+        return false;
+    TAbstractNode* node = TContent::GetNodeByOID(locationOID(location));
+    if (!node) {
+        ShowMessageDialog(Caption(), tr_("Выбранный элемент недоступен."), TMsgDlgType::mtInformation, mb::OK,
+                          0);
+        return false;
+    }
+    if (!FillTreeAccordingToLocation(location)) {
+        ShowMessageDialog(Caption(), tr_("Выбранный элемент сейчас недоступен."), TMsgDlgType::mtInformation,
+                          mb::OK, 0);
+        return true;
+    }
+    if (node->NodeType() == 5 || node->NodeType() == 6) {
+        if (bracketText(location).isEmpty())
+            return true;
+        auto* forms = dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get());
+        if (forms && location.startsWith(QStringLiteral("PART:"))) {
+            forms->CreateFXCConfigFrame();
+            if (forms->frFXCConfig) {
+                forms->frFXCConfig->SetSSS(fVXSystemState);
+                forms->frFXCConfig->EditFXCConfig(node->OID());
+            }
+        }
+        return true;
+    }
+    if (!TryToInstantize(node)) {
+        if (!isFolderType(node->NodeType()) && !NeedPlacement(node))
+            ShowMessageDialog(Caption(), tr_("Не удалось получить таблицы параметров выбранного элемента."),
+                              TMsgDlgType::mtInformation, mb::OK, 0);
+        return true;
+    }
+    if (auto* part = dynamic_cast<TAbstractPartNode*>(node))
+        TContent::GetAttrTypes(part, *fVXSystemState);
+    return true;
+}
+
+bool TfrmMain::NeedPlacement(const TAbstractNode* node) const {
+    return node && (node->NodeType() == 3 || node->NodeType() == 5) &&
+           fVXSystemState->DocumentID() == QLatin1String("3DSolid");
+}
+
+bool TfrmMain::TryToInstantize(TAbstractNode* node) {
+    if (!node) {
+        const auto selected = FTree->selectedItems();
+        node = selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
+    }
+    const bool ok = node && DoInstantationOrPositioning(node);
+    FInstantizedNode = ok ? node : nullptr;
+    FbtnPick->setEnabled(ok);
+    FmInsert->setEnabled(ok);
+    return ok;
+}
+
+bool TfrmMain::DoInstantationOrPositioning(TAbstractNode* node) {
+    auto* part = dynamic_cast<TAbstractPartNode*>(node);
+    if (!part || !node->Enabled() || isFolderType(node->NodeType()))
+        return false;
+    TVXSystemState& session = *fVXSystemState;
+    if (NeedPlacement(node)) {
+        auto* kte = dynamic_cast<TKTENode*>(node);
+        if (!kte)
+            return false;
+        const bool returning =
+            mainform::HasPlacementBits(FCommand) || FLocation.contains(QStringLiteral("KTE:"));
+        QString working;
+        if (!returning) {
+            TContent::GetPlacement(kte, session);
+            working = kte->PlacementName() + '\r' + kte->PlacementParams();
+        }
+        if (!session.CanInsert()) {
+            ShowMessageDialog(Caption(), tr_("Выбранный элемент нельзя отобразить в режиме 3D."),
+                              TMsgDlgType::mtInformation, mb::OK, 0);
+            return false;
+        }
+        if (FLocation.startsWith(QStringLiteral("KTE:"))) {
+            TContent::GetPlacement(kte, session);
+            PositioningCommand = '{' + kte->PlacementParams() + '}';
+            if (crWords(PositioningCommand) != crWords(FLocation)) {
+                ShowMessageDialog(Caption(),
+                                  tr_("Элемент может быть заменен только элементом аналогичного типа."),
+                                  TMsgDlgType::mtWarning, mb::OK, 0);
+                return false;
+            }
+            working.clear();
+        }
+        if (!working.isEmpty() && working.contains('\r')) {
+            // The CAD system places the element first and comes back with the placement.
+            PositioningCommand = '{' + kte->PlacementParams() + '}';
+            FLocation = QStringLiteral("KTE:") + node->OID() + PositioningCommand;
+            FCommand = kte->PlacementType() << 8;
+            accept();
+            return false;
+        }
+        TContent::ClearPrefilter();
+        FPreFilter.clear();
+        if (returning) {
+            FCommand &= ~0xFF;
+            FPreFilter = TContent::GetPrefilterFormKTELocation(FCommand, FLocation);
+        }
+        TContent::SetPreFilter(FPreFilter);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TContent::InstantizeNode(part, session, false);
+    QApplication::restoreOverrideCursor();
+    return part->InstanceHolder() != nullptr;
+}
+
+bool TfrmMain::GetMethodResponse(const QString& fileFormat, QString& errorText) {
+    auto* forms = dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get());
+    if (FRightStack->currentWidget() == FFXCConfigPage && forms && forms->frFXCConfig) {
+        FRetResponse = forms->frFXCConfig->GetFXCMethodResponse(fileFormat);
+        return true;
+    }
+    auto* part = dynamic_cast<TAbstractPartNode*>(FInstantizedNode);
+    const automation::Dispatch reply =
+        part && part->InstanceHolder()
+            ? TContent::GetMethod(part->InstanceHolder(), *fVXSystemState, fileFormat, errorText)
+            : automation::Dispatch();
+    if (reply.isNull()) {
+        FRetResponse = {};
+        return false;
+    }
+    try {
+        const auto copy = automation::createObject<trelmo::IBOResponse>(trelmo::responseProgId());
+        FRetResponse = copy;
+        CopyResponseThroughXML(reply, automation::Dispatch(copy));
+    } catch (const std::exception& e) {
+        LogFatalTo(QStringLiteral("ERROR IN CloneResponse: ") + ExceptionMessage(e));
+        return false;
+    }
+    const QString path = MethodFilePathFromResponse(FRetResponse);
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        LogWarningTo(QStringLiteral("GetMethodResponse. Can't find file: ") + path);
+        return false;
+    }
+    return true;
+}
+
+void TfrmMain::Pick() {
+    TVXSystemState& session = *fVXSystemState;
+    auto* forms = dynamic_cast<TGUIForms*>(session.GUI.get());
+    if (FRightStack->currentWidget() == FFXCConfigPage && forms && forms->frFXCConfig) {
+        FLocation = TfrFXCConfig::UnAttachLocation(forms->frFXCConfig->FXCLocation());
+        FRetResponse = forms->frFXCConfig->GetFXCMethodResponse(QString());
+        forms->frFXCConfig->SetDontCloseConfig(true);
+        FCommand = 0;
+        if (session.ServerConnect)
+            session.ServerConnect->SetNeedReload(false);
+        accept();
+        return;
+    }
+    auto* part = dynamic_cast<TAbstractPartNode*>(FInstantizedNode);
+    if (!part || !part->InstanceHolder())
+        return;
+    if (part->IsObsolete() &&
+        ShowMessageDialog(
+            Caption(),
+            tr_("Это изделие в настоящее время потеряло актуальность и используется лишь для "
+                "совместимости со старыми документами. Рекомендуется найти в Справочнике и применить "
+                "актуальную модификацию данного изделия. \r\nПродолжить?"),
+            TMsgDlgType::mtInformation, mb::Yes | mb::No | mb::Help, 189) != mrYes)
+        return;
+    TInstanceHolder* holder = part->InstanceHolder();
+    if (session.SimpleSelect()) {
+        FLocation = holder->SmallLocation();
+    } else {
+        FLocation = holder->BigLocation();
+        TLastAppliedParams::SetLastLocation(FLocation, session.DocumentID());
+    }
+    QString error;
+    const bool replied = GetMethodResponse(QString(), error);
+    LogEventTo(QStringLiteral("Inserting MethodFilePath= ") + MethodFilePathFromResponse(FRetResponse));
+    if (replied || session.SimpleSelect() || session.SPCMode()) {
+        TLastInsertedStorage::JustInserted(holder->FavLocation(), holder->Designation(), QString());
+        FCommand = 0;
+        if (session.ServerConnect)
+            session.ServerConnect->SetNeedReload(false);
+        accept();
+        return;
+    }
+    ShowMessageDialog(
+        QStringLiteral("Библиотека Nuvrel"),
+        session.DocumentID() == QLatin1String("3DSolid")
+            ? tr_("Изделие не может быть вставлено в документ, так как к нему не подключена 3D-модель.")
+            : tr_("Изделие не может быть вставлено в документ, так как к нему не подключен чертеж."),
+        TMsgDlgType::mtError, mb::OK, 0);
+}
+
+bool TfrmMain::initEx() {
+    LogEventTo(QStringLiteral("INITEX (inLocation= ") + FLocation + QStringLiteral("        inCommand= ") +
+               QString::number(FCommand) + QStringLiteral("        curParametr= ") + FParametr + ')');
+    fForcedDirCode = mainform::ForcedFolder(FParametr);
+    if (mainform::IsMeasureCommand(FCommand))
+        return true;
+    bool result = true;
+    try {
+        QCoreApplication::processEvents();
+        FWarningPanel->hide();
+        TVXSystemState& session = *fVXSystemState;
+        const QString vault = session.GetVault();
+        if (!QDir(vault).exists())
+            SetWarningMessage(tr_("Хранилище данных недоступно:") + '\r' + vault);
+        const bool reload = session.ServerConnect && session.ServerConnect->NeedReload();
+        if (reload)
+            result = initContent();
+        if (session.GUIShowParamChanged()) {
+            InitControlsVisibility();
+            SetTabsVisibility();
+            session.SetGUIShowParamChanged(false);
+        }
+        const bool treeRefilled = session.DocContextChanged();
+        if (session.DocContextChanged()) {
+            InitControlsVisibility();
+            FPreFilter.clear();
+            TContent::SetPreFilter(FPreFilter);
+            SetTabsVisibility();
+            UpdateCurrentTree();
+            session.SetDocContextChanged(false);
+        }
+        if (reload) {
+            if (!treeRefilled)
+                UpdateCurrentTree();
+            session.ServerConnect->SetNeedReload(false);
+            if (auto* forms = dynamic_cast<TGUIForms*>(session.GUI.get());
+                forms && forms->MainForm.get() == this)
+                forms->LoadControlPositions();
+        }
+        if (!mainform::HasPlacementBits(FCommand)) {
+            if (!GoToLocation(FLocation, false) &&
+                (NeedPlacement(FInstantizedNode) || FRightStack->currentWidget() == FFXCConfigPage)) {
+                FRightStack->setCurrentWidget(FLowerSplitter);
+                FInstantizedNode = nullptr;
+            }
+        } else if (FLocation.contains(QStringLiteral("FXC:"))) {
+            if (auto* forms = dynamic_cast<TGUIForms*>(session.GUI.get()); forms && forms->frFXCConfig)
+                forms->frFXCConfig->ReturnFromFXCPositioning(FLocation);
+            const auto selected = FTree->selectedItems();
+            FInstantizedNode = selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
+        } else if (TryToInstantize(nullptr)) {
+            // back from positioning a design element: the placement is in Location and Command
+            FillParamsAccordingToLastLocations();
+        }
+    } catch (const std::exception& e) {
+        LogFatalTo(QStringLiteral("InitEx ERROR: ") + ExceptionMessage(e));
+        result = false;
+    }
+    LogEventTo(QStringLiteral("InitEx DONE"));
+    return result;
+}
+
+void TfrmMain::SetDocumentID(const QString& documentId) {
+    if (documentId == fVXSystemState->DocumentID())
+        return;
+    fVXSystemState->SetDocContext(documentId, fVXSystemState->ContextID());
+    ReloadContent();
+}
+
+void TfrmMain::ReloadContent() {
+    FSearchResults->clear();
+    FLocation.clear();
+    FPreFilter.clear();
+    FCommand = 0;
+    initEx();
+    UpdateCurrentTree();
+}
+
+void TfrmMain::CreatePT2(bool, TParamTable*) {}
+
+void TfrmMain::FillParamsAccordingToLastLocations() {}
+
+void TfrmMain::FilterFXCConfigTree() {}
+
+int TfrmMain::HelpContext() const {
+    if (FRightStack->currentWidget() == FFXCConfigPage)
+        return 100;
+    if (FRightStack->currentWidget() == FSearchPage)
+        return 15;
+    if (FRightStack->currentWidget() == FLowerSplitter && FPages->currentWidget() == FListPage)
+        return 95;
+    return 35;
+}
+
+void TfrmMain::FormActivate() {
+    const bool onTop = mainform::TagText(FParametr, QStringLiteral("FORMSTYLE")) == QLatin1String("ONTOP");
+    if (onTop) {
+        if (isMinimized())
+            showNormal();
+        FParametr.clear();
+    }
+    // Through the native window when there is one: changing the widget's flags would hide it.
+    if (QWindow* w = windowHandle())
+        w->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    else
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        guarded(QStringLiteral("FormActivate"), [this] { FormActivate(); });
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FPreviewPages->setCurrentIndex(0);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    guarded(QStringLiteral("FormCloseQuery"), [this] {
+        if (!fVXSystemState)
+            return;
+        auto* forms = dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get());
+        if (forms && tcCurrentTree() == 2 && !forms->PTForm && forms->frFXCConfig)
+            forms->frFXCConfig->MainFormClosed();
+        if (fVXSystemState->ServerConnect)
+            fVXSystemState->ServerConnect->SetNeedReload(false);
+    });
+    QDialog::closeEvent(event);
+}

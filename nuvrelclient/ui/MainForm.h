@@ -1,0 +1,209 @@
+#pragma once
+
+#include "nuvrelclient/ui/MainFormIntf.h"
+
+#include <QDialog>
+#include <array>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TAbstractNode;
+
+// What the selection window reads of its caller's command and parameter texts.
+namespace mainform {
+// The low byte names a measurement the CAD system comes back from.
+inline bool IsMeasureCommand(int command) {
+    return (command & 0xFF) != 0;
+}
+// Any bit above the low byte (every value outside 0..255, negative ones too): the placement type of a
+// design element being positioned.
+inline bool HasPlacementBits(int command) {
+    return (quint32(command) & ~quint32(0xFF)) != 0;
+}
+// The text between "<tag>" and "</tag>"; empty when either is missing.
+QString TagText(const QString& parameters, const QString& tag);
+// The folder code the tree starts at: the "FORCEFOLDER" text, or "rxFMPack" without the tags.
+QString ForcedFolder(const QString& parameters);
+// Whether the content node with that identifier is "UserClassificationPack" or lies under it; an
+// identifier the content model does not hold answers false.
+bool UnderUserClassification(const QString& code);
+
+constexpr int TabCount = 5;
+struct TabInputs {
+    int partClasses = 0;
+    int designElements = 0;
+    int sets = 0;
+    quint32 showParams = 0;
+    QString documentId;
+    bool forcedUnderUserClassification = false;
+};
+// Which of the five catalogue tabs are shown.
+std::array<bool, TabCount> VisibleTabs(const TabInputs& in);
+} // namespace mainform
+
+// The modal selection window: the catalogue tabs and tree, the item list and the pages beside it.
+class TfrmMain : public QDialog, public IMainForm {
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // IMainForm
+    QWidget* Widget() override { return this; }
+    QString Location() const override { return FLocation; }
+    void SetLocation(const QString& v) override { FLocation = v; }
+    int Command() const override { return FCommand; }
+    void SetCommand(int v) override { FCommand = v; }
+    QString Parametr() const override { return FParametr; }
+    void SetParametr(const QString& v) override { FParametr = v; }
+    bool IsAfterMeasure() const override { return FIsAfterMeasure; }
+    void SetIsAfterMeasure(bool v) override { FIsAfterMeasure = v; }
+    automation::Ptr<trelmo::IBOResponse> RetResponse() const override { return FRetResponse; }
+    // Keeps a fresh copy of the response (its own object, read through XML); empty clears it.
+    void SetRetResponse(const automation::Ptr<trelmo::IBOResponse>& response) override;
+    bool User_Can_Change_FXC() const override { return FUserCanChangeFXC; }
+
+    QString Caption() const override { return windowTitle(); }
+    QIcon Icon() const override { return windowIcon(); }
+    QList<QIcon> ILToolbar() const override { return FToolbarIcons; }
+    QTreeView* Tree() override;
+    int tcCurrentTree() const override;
+    void SetTcCurrentTree(int index) override;
+    QAbstractItemView* SRList() override;
+    QAbstractButton* tbLastInserted() override;
+    QAbstractButton* btnPick() override;
+    QWidget* pnTree() override { return FTreePanel; }
+    QWidget* FXCConfigPage() override { return FFXCConfigPage; }
+
+    int TreePanelWidth() const override;
+    void SetTreePanelWidth(int width) override;
+    int LowerPanelHeight() const override;
+    void SetLowerPanelHeight(int height) override;
+    int PreviewWidth() const override;
+    void SetPreviewWidth(int width) override;
+
+    void CreatePT2(bool afterMeasure, TParamTable* table) override;
+    void FillParamsAccordingToLastLocations() override;
+    void FilterFXCConfigTree() override;
+    bool GoToLocation(const QString& location, bool clearFilters) override;
+    bool initEx() override;
+    void initForm(TVXSystemState& session) override;
+    void Pick() override;
+    void SetControlsVisibility() override;
+    void tcCurrentTreeChange() override;
+
+    // Initialisation pieces.
+    bool initContent();
+    void InitControlsVisibility();
+    // Raises when no tab is left visible.
+    void SetTabsVisibility();
+    void UpdateCurrentTree();
+    void LoadRegSettings();
+    void SetDocumentID(const QString& documentId);
+    void ReloadContent();
+    void SetWarningMessage(const QString& text);
+    void Localize();
+    // The window came to the front: "ONTOP" once from the parameter text.
+    void FormActivate();
+    // Navigation and loading of a node.
+    bool FillTreeAccordingToLocation(const QString& location);
+    bool FillTreeAccordingToOID(const QString& oid);
+    bool TryToInstantize(TAbstractNode* node);
+    bool DoInstantationOrPositioning(TAbstractNode* node);
+    bool NeedPlacement(const TAbstractNode* node) const;
+    // The reply of the chosen node's method for the file format (empty: the CAD system's own); true when
+    // its method file exists.
+    bool GetMethodResponse(const QString& fileFormat, QString& errorText);
+    TAbstractNode* InstantizedNode() const { return FInstantizedNode; }
+    const QString& PositioningCommandText() const { return PositioningCommand; }
+    // The help context of the window's state.
+    int HelpContext() const;
+
+    bool TabVisible(int index) const;
+    const QString& ForcedDirCode() const { return fForcedDirCode; }
+    const QString& PreFilter() const { return FPreFilter; }
+    bool WarningShown() const;
+    QString WarningText() const;
+    QTabBar* Tabs() const { return FTabs; }
+    QTreeWidget* TreeWidget() const { return FTree; }
+    QTabWidget* Pages() const { return FPages; }
+    QAction* mInsert() const { return FmInsert; }
+    TVXSystemState* Session() const { return fVXSystemState; }
+    int OldTreeTabIndex() const { return FOldTreeTabIndex; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildWidgets();
+    QTreeWidgetItem* findTreeItem(const TAbstractNode* node) const;
+    // Runs a slot's work; what the core raises is logged "ERROR IN " + the operation.
+    template <class F> void guarded(const QString& operation, F&& work);
+
+    TVXSystemState* fVXSystemState = nullptr;
+    QString FLocation;
+    int FCommand = 0;
+    QString FParametr;
+    QString FPreFilter;
+    QString PositioningCommand;
+    QString fForcedDirCode = QStringLiteral("rxFMPack");
+    bool FIsAfterMeasure = true;
+    bool FUserCanChangeFXC = true;
+    bool HidePictures = false;
+    int FOldTreeTabIndex = 0;
+    TAbstractNode* FInstantizedNode = nullptr;
+    automation::Ptr<trelmo::IBOResponse> FRetResponse;
+    QList<QIcon> FToolbarIcons;
+    std::array<bool, mainform::TabCount> FTabVisible{};
+
+    QTabBar* FTabs = nullptr;
+    QWidget* FTreePanel = nullptr;
+    QTreeWidget* FTree = nullptr;
+    QSplitter* FTreeSplitter = nullptr;
+    QSplitter* FLowerSplitter = nullptr;
+    QSplitter* FPreviewSplitter = nullptr;
+    QStackedWidget* FRightStack = nullptr;
+    QTabWidget* FPages = nullptr;
+    QWidget* FListPage = nullptr;
+    QListWidget* FItems = nullptr;
+    QListWidget* FSearchResults = nullptr;
+    QWidget* FWarningPanel = nullptr;
+    QPlainTextEdit* FWarningText = nullptr;
+    QWidget* FFXCConfigPage = nullptr;
+    QWidget* FSearchPage = nullptr;
+    QTreeWidget* FDerived = nullptr;
+    QTabWidget* FPreviewPages = nullptr;
+    QLabel* FPicture = nullptr;
+    QWidget* FPaintBox = nullptr;
+    QToolButton* FtbLastInserted = nullptr;
+    QToolButton* FtbFind = nullptr;
+    QToolBar* ToolBarFXC = nullptr;
+    QToolBar* ToolBarUserParts = nullptr;
+    QToolBar* ToolBarFavorite = nullptr;
+    QPushButton* FbtnPick = nullptr;
+    QPushButton* FbtnClose = nullptr;
+    QPushButton* FbtnHelp = nullptr;
+    QMenu* MFile = nullptr;
+    QMenu* MService = nullptr;
+    QMenu* MView = nullptr;
+    QMenu* MHelp = nullptr;
+    QAction* FmInsert = nullptr;
+    QAction* mExport = nullptr;
+    QAction* mExit = nullptr;
+    QAction* mFind = nullptr;
+    QAction* mHelpContent = nullptr;
+    QAction* mAbout = nullptr;
+};

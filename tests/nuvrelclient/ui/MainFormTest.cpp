@@ -1,0 +1,415 @@
+#include "nuvrelclient/ui/MainForm.h"
+#include "nuvrelclient/core/Content.h"
+#include "nuvrelclient/core/ContentNodes.h"
+#include "nuvrelclient/core/InstanceHolder.h"
+#include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/trees/TreesModule.h"
+#include "platform/system/Registry.h"
+#include "tests/nuvrelclient/core/ContentTestSupport.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString SettingsKey = QStringLiteral("Software\\Vornik\\Nuvrel\\RNVClient\\SETTINGS");
+
+TEST(MainFormCommand, LowByteIsAMeasurementAndHigherBitsAPlacement) {
+    struct Case {
+        int command;
+        bool measure;
+        bool placement;
+    };
+    const Case cases[] = {{0, false, false}, {3, true, false}, {255, true, false},  {256, false, true},
+                          {259, true, true}, {-1, true, true}, {-256, false, true}, {0x300, false, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(mainform::IsMeasureCommand(c.command), c.measure) << c.command;
+        EXPECT_EQ(mainform::HasPlacementBits(c.command), c.placement) << c.command;
+    }
+}
+
+TEST(MainFormCommand, ForcedFolderAndTags) {
+    struct Case {
+        const char* parameters;
+        const char* folder;
+    };
+    const Case cases[] = {{"", "rxFMPack"},
+                          {"<MEASURE>5</MEASURE>", "rxFMPack"},
+                          {"<FORCEFOLDER>F12</FORCEFOLDER>", "F12"},
+                          {"x<FORCEFOLDER>F12", "rxFMPack"},
+                          {"<FORMSTYLE>ONTOP</FORMSTYLE><FORCEFOLDER>UserClassificationPack</FORCEFOLDER>",
+                           "UserClassificationPack"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mainform::ForcedFolder(QString::fromUtf8(c.parameters)), QString::fromUtf8(c.folder))
+            << c.parameters;
+    EXPECT_EQ(mainform::TagText("<MEASURE>12.5</MEASURE>", "MEASURE"), "12.5");
+    EXPECT_EQ(mainform::TagText("<MEASURE>12.5", "MEASURE"), "");
+}
+
+TEST(MainFormTabs, VisibilityByContentShowParametersAndDocument) {
+    using Tabs = std::array<bool, mainform::TabCount>;
+    struct Case {
+        const char* what;
+        mainform::TabInputs in;
+        Tabs shown;
+    };
+    const Case cases[] = {
+        {"all content", {2, 1, 1, 0, "3DSolid", false}, {true, true, true, false, true}},
+        {"one part class hides tab 0", {1, 1, 1, 0, "3DSolid", false}, {false, true, true, false, true}},
+        {"nothing but favourites", {0, 0, 0, 0, "2D", false}, {false, false, false, false, true}},
+        {"0x100 in a model", {2, 1, 1, 0x100, "3DSolid", false}, {true, false, false, false, true}},
+        {"0x100 in a drawing", {2, 1, 1, 0x100, "2D", false}, {true, true, true, false, true}},
+        {"tab bits", {2, 1, 1, 0x400 | 0x1000, "2D", false}, {false, true, false, false, true}},
+        {"all tab bits",
+         {2, 1, 1, 0x400 | 0x800 | 0x1000 | 0x4000, "2D", false},
+         {false, false, false, false, false}},
+        {"user classification root", {2, 1, 1, 0, "2D", true}, {false, true, true, false, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mainform::VisibleTabs(c.in), c.shown) << c.what;
+}
+
+class MainFormTest : public ContentTest {
+protected:
+    void SetUp() override {
+        ContentTest::SetUp();
+        platform::Registry::root(platform::RegistryRoot::CurrentUser).deleteKey(SettingsKey);
+        forms = TGUIForms::Of(session);
+        forms->CreateMainForm();
+        window = dynamic_cast<TfrmMain*>(forms->MainForm.get());
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        forms = nullptr;
+        session.GUI.reset();
+        platform::Registry::root(platform::RegistryRoot::CurrentUser).deleteKey(SettingsKey);
+        ContentTest::TearDown();
+    }
+    // What the CAD system does before showing the window.
+    bool select(const QString& location, int command, const QString& parameters) {
+        window->SetLocation(location);
+        window->SetCommand(command);
+        window->SetParametr(parameters);
+        return window->initEx();
+    }
+    void storeSetting(const char* name, int value) {
+        platform::RegistryKey key(platform::RegistryRoot::CurrentUser, SettingsKey);
+        ASSERT_TRUE(key.writeInteger(name, value));
+    }
+
+    QueuedClientUI ui;
+    TGUIForms* forms = nullptr;
+    TfrmMain* window = nullptr;
+};
+
+TEST_F(MainFormTest, FirstSelectionLoadsTheContentShowsTheTabsAndFillsTheTree) {
+    window->initForm(session);
+    session.SetGUIShowParamChanged(true);
+    session.SetDocContextChanged(true);
+    ASSERT_TRUE(select("", 0, ""));
+    EXPECT_FALSE(TContent::IsEmpty());
+    EXPECT_FALSE(link.NeedReload());
+    EXPECT_FALSE(session.GUIShowParamChanged());
+    EXPECT_FALSE(session.DocContextChanged());
+    EXPECT_TRUE(window->TabVisible(4));
+    EXPECT_FALSE(window->TabVisible(3));
+    EXPECT_TRUE(window->TabVisible(window->tcCurrentTree()));
+    EXPECT_GT(window->TreeWidget()->topLevelItemCount(), 0);
+    const QStringList events = LogSubjects("EVENT");
+    EXPECT_TRUE(events.contains("INITEX (inLocation=         inCommand= 0        curParametr= )"))
+        << events.join('\n').toStdString();
+    EXPECT_TRUE(events.contains("UpdateCurrentTree... DONE"));
+    EXPECT_EQ(events.last(), "InitEx DONE");
+    EXPECT_EQ(window->ForcedDirCode(), "rxFMPack");
+}
+
+TEST_F(MainFormTest, AMeasurementCommandReturnsAtOnce) {
+    window->initForm(session);
+    session.SetGUIShowParamChanged(true);
+    ASSERT_TRUE(select("", 3, "<FORCEFOLDER>F1</FORCEFOLDER>"));
+    EXPECT_TRUE(link.NeedReload()); // nothing loaded
+    EXPECT_EQ(window->ForcedDirCode(), "F1");
+    EXPECT_FALSE(LogSubjects("EVENT").contains("InitEx DONE"));
+}
+
+TEST_F(MainFormTest, NoVisibleTabFailsEveryCallWhileTheParametersStay) {
+    window->initForm(session);
+    session.SetGUIShowParams(0x400 | 0x800 | 0x1000 | 0x4000);
+    session.SetGUIShowParamChanged(true);
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_FALSE(select("", 0, "")) << call;
+        EXPECT_TRUE(session.GUIShowParamChanged());
+    }
+    const QStringList fatal = LogSubjects("FATAL");
+    ASSERT_EQ(fatal.size(), 2) << fatal.join('\n').toStdString();
+    EXPECT_TRUE(fatal[0].startsWith("InitEx ERROR: ")) << fatal[0].toStdString();
+}
+
+TEST_F(MainFormTest, RegistrySettings) {
+    struct Case {
+        int noRights;
+        int testMode;
+        bool canChange;
+        bool test;
+    };
+    const Case cases[] = {{0, 1, true, true}, {5, 2, false, false}, {-1, 0, false, false}};
+    for (const Case& c : cases) {
+        storeSetting("No_FXC_Rights", c.noRights);
+        storeSetting("test_mode", c.testMode);
+        window->initForm(session);
+        EXPECT_EQ(window->User_Can_Change_FXC(), c.canChange) << c.noRights;
+        EXPECT_EQ(session.TestMode(), c.test) << c.testMode;
+    }
+    platform::Registry::root(platform::RegistryRoot::CurrentUser).deleteKey(SettingsKey);
+    window->initForm(session);
+    EXPECT_TRUE(window->User_Can_Change_FXC());
+    EXPECT_FALSE(session.TestMode());
+}
+
+TEST_F(MainFormTest, OnTopOnceThenNormal) {
+    window->initForm(session);
+    window->show();
+    window->SetParametr("<FORMSTYLE>ONTOP</FORMSTYLE>");
+    window->FormActivate();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_TRUE(window->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window->Parametr(), "");
+    window->FormActivate();
+    EXPECT_FALSE(window->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    window->hide();
+}
+
+} // namespace
+
+namespace {
+
+class MainFormNavigationTest : public MainFormTest {
+protected:
+    void open(const char* documentId, quint32 showParams = 0) {
+        session.SetDocContext(documentId, "3");
+        session.SetGUIShowParams(showParams);
+        // Two part classes and a hole of the fixture's fasteners, without the server's whole catalogue.
+        TContent::AddNode("MF_PARTS", "Крепёж", 0, nodetype::PartFolder, nodeid::Root);
+        TContent::AddNode("MF_HOLES", "Отверстия", 0, nodetype::KTEFolder, nodeid::Root);
+        const struct {
+            const char* id;
+            int type;
+            int partType;
+        } parts[] = {{"C_FXBOLT7798", nodetype::PartClass, 1},
+                     {"C_FXNUT5915", nodetype::PartClass, 4},
+                     {"C_FXHOLE9", nodetype::KTEClass, 9}};
+        int index = 100;
+        for (const auto& p : parts) {
+            auto* n = static_cast<TAbstractPartNode*>(TContent::AddNode(
+                p.id, p.id, ++index, p.type, p.type == nodetype::KTEClass ? "MF_HOLES" : "MF_PARTS"));
+            n->SetPartType(TPartType(p.partType));
+            n->SetMethodCode2D("M2D");
+            n->SetMethodCode3D("M3D");
+        }
+        link.SetNeedReload(false);
+        window->initForm(session);
+        session.SetGUIShowParamChanged(true);
+        session.SetDocContextChanged(true);
+        ASSERT_TRUE(select("", 0, ""));
+        ui.messages.clear();
+    }
+    QStringList messages() const {
+        QStringList out;
+        for (const auto& m : ui.messages)
+            out << m.Message;
+        return out;
+    }
+};
+
+TEST_F(MainFormNavigationTest, LocationsThatCannotBeShown) {
+    open("3DSolid", 0x800); // design elements hidden
+    EXPECT_FALSE(window->GoToLocation("", false));
+    EXPECT_TRUE(ui.messages.empty());
+    ui.messageAnswers.push_back(mrOk);
+    EXPECT_FALSE(window->GoToLocation("PART:NO_SUCH_CLASS[]", false));
+    EXPECT_EQ(messages(), QStringList{"Выбранный элемент недоступен."});
+    ui.messages.clear();
+    ui.messageAnswers.push_back(mrOk);
+    EXPECT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
+    EXPECT_EQ(messages(), QStringList{"Выбранный элемент сейчас недоступен."});
+    EXPECT_EQ(window->InstantizedNode(), nullptr);
+}
+
+TEST_F(MainFormNavigationTest, ADesignElementInADrawingLoadsLikeAPart) {
+    open("2D");
+    EXPECT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
+    EXPECT_TRUE(ui.messages.empty()) << messages().join('\n').toStdString();
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXHOLE9");
+    EXPECT_EQ(window->tcCurrentTree(), 1);
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+}
+
+TEST_F(MainFormNavigationTest, ADesignElementInAModelIsHandedOverForPositioning) {
+    open("3DSolid");
+    EXPECT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_TRUE(window->Location().startsWith("KTE:C_FXHOLE9{")) << window->Location().toStdString();
+    EXPECT_TRUE(window->Location().endsWith("}"));
+    EXPECT_EQ(window->Command() & 0xFF, 0);
+    auto* kte = dynamic_cast<TKTENode*>(TContent::GetNodeByOID("C_FXHOLE9"));
+    ASSERT_NE(kte, nullptr);
+    EXPECT_EQ(window->Command(), kte->PlacementType() << 8);
+    EXPECT_EQ(window->InstantizedNode(), nullptr);
+
+    // The CAD system placed it and comes back with the placement: the element loads.
+    window->setResult(QDialog::Rejected);
+    ASSERT_TRUE(select(window->Location(), window->Command(), ""));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(window->InstantizedNode(), kte);
+    EXPECT_NE(kte->InstanceHolder(), nullptr);
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+}
+
+TEST_F(MainFormNavigationTest, AReplacedDesignElementMustHaveTheSamePlacementWords) {
+    open("3DSolid");
+    window->SetLocation("KTE:C_FXHOLE9{a\rb\rc\rd\re\rf\rg}");
+    ui.messageAnswers.push_back(mrOk);
+    EXPECT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
+    EXPECT_EQ(messages(), QStringList{"Элемент может быть заменен только элементом аналогичного типа."});
+    EXPECT_EQ(window->InstantizedNode(), nullptr);
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+    EXPECT_EQ(window->Location(), "KTE:C_FXHOLE9{a\rb\rc\rd\re\rf\rg}");
+}
+
+TEST_F(MainFormNavigationTest, ASimpleSelectionPicksTheSmallLocation) {
+    open("2D");
+    session.SetSimpleSelect(true);
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    auto* part = dynamic_cast<TAbstractPartNode*>(window->InstantizedNode());
+    const QString small = part->InstanceHolder()->SmallLocation();
+    window->Pick();
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_EQ(window->Location(), small);
+    EXPECT_EQ(window->Command(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormNavigationTest, APickWhoseMethodFileIsMissingNamesWhatIsMissingAndKeepsTheWindow) {
+    const struct {
+        const char* document;
+        const char* message;
+    } cases[] = {
+        {"2D", "Изделие не может быть вставлено в документ, так как к нему не подключен чертеж."},
+        {"3DSolid", "Изделие не может быть вставлено в документ, так как к нему не подключена 3D-модель."},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        if (first)
+            open(c.document);
+        else
+            window->SetDocumentID(c.document);
+        first = false;
+        auto* bolt = static_cast<TAbstractPartNode*>(TContent::GetNodeByOID("C_FXBOLT7798"));
+        bolt->SetMethodCode2D("NO_SUCH_METHOD");
+        bolt->SetMethodCode3D("NO_SUCH_METHOD");
+        ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false)) << c.document;
+        ASSERT_NE(window->InstantizedNode(), nullptr) << c.document;
+        ui.messages.clear();
+        ui.messageAnswers.push_back(mrOk);
+        window->btnPick()->setEnabled(true);
+        window->btnPick()->click();
+        EXPECT_EQ(messages(), QStringList{c.message}) << c.document;
+        EXPECT_EQ(ui.messages.value(0).Caption, "Библиотека Nuvrel");
+        EXPECT_EQ(window->result(), QDialog::Rejected) << c.document;
+        EXPECT_TRUE(LogSubjects().join('\n').contains("GetMethodResponse. Can't find file: ")) << c.document;
+    }
+}
+
+TEST_F(MainFormNavigationTest, AnObsoletePartAnsweredNoKeepsTheWindowAndTheLocation) {
+    open("2D");
+    TContent::AddNode("ObsoletePartsPack", "Устаревшие", 0, nodetype::PartFolder, nodeid::Root);
+    auto* old = static_cast<TAbstractPartNode*>(TContent::AddNode("C_FXWASHER11371", "C_FXWASHER11371", 200,
+                                                                  nodetype::PartClass, "ObsoletePartsPack"));
+    old->SetPartType(TPartType(5));
+    old->SetMethodCode2D("M2D");
+    old->SetMethodCode3D("M3D");
+    ASSERT_TRUE(old->IsObsolete());
+    window->UpdateCurrentTree();
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXWASHER11371[]", false));
+    ASSERT_EQ(window->InstantizedNode(), old);
+    window->SetLocation("PART:before[]");
+    ui.messages.clear();
+    ui.messageAnswers.push_back(mrNo);
+    window->Pick();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].Message.startsWith("Это изделие в настоящее время потеряло актуальность"));
+    EXPECT_EQ(ui.messages[0].HelpContext, 189);
+    EXPECT_EQ(window->Location(), "PART:before[]");
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+}
+
+} // namespace
+
+namespace {
+
+// A picture for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder (run under Xvfb):
+// the window on a chosen part of a drawing.
+TEST_F(MainFormNavigationTest, Screenshot) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(200);
+    EXPECT_TRUE(window->grab().save(dir + "/selection-window.png"));
+    window->hide();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, AMissingVaultIsShownAndTheWindowStillOpens) {
+    const QString options = QStringLiteral("Software\\Vornik\\Nuvrel\\Server\\Options");
+    const QString missing = QDir::temp().filePath("no-such-vault-of-the-selection-window");
+    platform::RegistryKey key(platform::RegistryRoot::LocalMachine, options);
+    const QString before = key.readString("DATALINK");
+    ASSERT_TRUE(key.writeString("DATALINK", missing));
+    window->initForm(session);
+    const bool ok = select("", 0, "");
+    if (before.isEmpty())
+        key.deleteValue("DATALINK");
+    else
+        key.writeString("DATALINK", before);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(window->WarningShown());
+    EXPECT_TRUE(window->WarningText().startsWith("Хранилище данных недоступно:\n" + missing))
+        << window->WarningText().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormNavigationTest, AReloadOfTheContentForgetsTheChosenNodeAndRefillsTheTree) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    link.SetNeedReload(true);
+    ASSERT_TRUE(select("", 0, ""));
+    EXPECT_EQ(window->InstantizedNode(), nullptr);
+    EXPECT_GT(window->TreeWidget()->topLevelItemCount(), 0);
+    for (QTreeWidgetItemIterator it(window->TreeWidget()); *it; ++it)
+        EXPECT_EQ(TContent::GetNodeByOID(TDMnvTrees::NodeOf(*it)->OID()), TDMnvTrees::NodeOf(*it));
+}
+
+} // namespace
