@@ -72,10 +72,8 @@ void TSortament::completeCreate() {
         auto* table = Create<TCodificationTable>(space());
         table->SetTableOwner(this);
         table->SetStatus(1);
-        for (osys::Object* o :
-             space().extent(space().model().findClass(QString::fromUtf8(TCodificationTopic::ClassName)))) {
-            auto* topic = static_cast<TCodificationTopic*>(o);
-            if (!topic->isDeleted() && topic->GetTopic() == 2) {
+        for (TCodificationTopic* topic : extentOf<TCodificationTopic>(space())) {
+            if (topic->GetTopic() == 2) {
                 if (topic->GetAttributes().Count())
                     table->SetAttribute(topic->GetAttributes()[0]);
                 break;
@@ -176,13 +174,10 @@ void TTypoSizeValue::DeriveItemOrder(osys::DeriveContext& ctx) {
 }
 
 void TSortamentEx::DeriveDerivedName(osys::DeriveContext& ctx) {
+    // The designation's sources, then what the instance's attribute fields show.
+    SubscribeDesignation(ctx);
     for (const char* path :
-         {"derivedDesignationPattern.fieldDef.nativeNumb", "derivedDesignationPattern.fieldDef.expression",
-          "derivedDesignationPattern.fieldDef.alignment", "derivedDesignationPattern.fieldDef.prefix",
-          "derivedDesignationPattern.deleteLeadingPrefix",
-          "derivedDesignationPattern.fieldDef.decimalSeparatorPoint",
-          "derivedDesignationPattern.fieldDef.measurementUnit", "propValue.textValue", "propValue.format",
-          "propValue.options", "typoSizeValue.itemValue", "sortamentMaterial.sortament.name",
+         {"typoSizeValue.itemValue", "sortamentMaterial.sortament.name",
           "sortamentMaterial.sortament.gost_Sort.gost.name", "sortamentMaterial.gost_TU.gost.name",
           "sortamentMaterial.sortament.shape.name", "sortamentMaterial.material.name",
           "sortamentMaterial.material.gost_Mat.gost.name", "code"})

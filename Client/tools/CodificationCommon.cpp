@@ -9,14 +9,6 @@
 
 namespace {
 
-template <class T> std::vector<T*> extentOf(osys::ObjectSpace& space) {
-    std::vector<T*> out;
-    for (osys::Object* o : space.extent(space.model().findClass(QString::fromUtf8(T::ClassName))))
-        if (!o->isDeleted())
-            out.push_back(static_cast<T*>(o));
-    return out;
-}
-
 // The object's link to its choice for the item, found by identity.
 TCodificationObjectCode* ChoiceLink(TCodificationObject* object, TCodificationTemplateItem* item) {
     for (TCodificationObjectCode* link : object->GetCodificationObjectCode())

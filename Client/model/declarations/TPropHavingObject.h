@@ -21,4 +21,6 @@ QImage GetBitMap();
 bool EnsureValidDesignation();
 
 protected:
+// What the designation follows: the pattern's fields and flags, the object's own values.
+static void SubscribeDesignation(osys::DeriveContext& ctx);
 void completeCreate() override;
