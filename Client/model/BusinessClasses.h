@@ -37,3 +37,13 @@ std::vector<UnboundDerivation> CheckBusinessClassesBinding(const osys::Model& mo
 // localizer (section "OCLadds") and `boldObjectByID` through GetObjectByID (without persistence only
 // objects in memory are found).
 void ConnectBusinessClasses(osys::ocl::Evaluator& evaluator, osys::persist::Persistence* persistence);
+
+// The objects of a business class (T::ClassName) and its subclasses in the space, the stored ones
+// fetched, deleted ones left out.
+template <class T> std::vector<T*> extentOf(osys::ObjectSpace& space) {
+    std::vector<T*> out;
+    for (osys::Object* o : space.extent(space.model().findClass(QString::fromUtf8(T::ClassName))))
+        if (!o->isDeleted())
+            out.push_back(static_cast<T*>(o));
+    return out;
+}

@@ -112,7 +112,7 @@ TFieldDef* TFieldDef::CreateFrom(TFieldDef* Source) {
     return field;
 }
 
-void TPropHavingObject::DeriveDesignation(osys::DeriveContext& ctx) {
+void TPropHavingObject::SubscribeDesignation(osys::DeriveContext& ctx) {
     for (const char* path :
          {"derivedDesignationPattern.fieldDef.nativeNumb", "derivedDesignationPattern.fieldDef.expression",
           "derivedDesignationPattern.fieldDef.alignment", "derivedDesignationPattern.fieldDef.prefix",
@@ -121,6 +121,10 @@ void TPropHavingObject::DeriveDesignation(osys::DeriveContext& ctx) {
           "derivedDesignationPattern.fieldDef.measurementUnit", "propValue.textValue", "propValue.format",
           "propValue.options"})
         ctx.subscribePath(QString::fromUtf8(path));
+}
+
+void TPropHavingObject::DeriveDesignation(osys::DeriveContext& ctx) {
+    SubscribeDesignation(ctx);
     ctx.setValue(osys::Value::string(BuildDesignation(this, DesignationMode)));
 }
 

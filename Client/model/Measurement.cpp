@@ -77,14 +77,6 @@ bool entityDeletable(TMeasurementEntity* e, int depth = 0) {
     return true;
 }
 
-template <class T> std::vector<T*> extentOf(osys::ObjectSpace& space) {
-    std::vector<T*> out;
-    for (osys::Object* o : space.extent(space.model().findClass(QString::fromUtf8(T::ClassName))))
-        if (!o->isDeleted())
-            out.push_back(static_cast<T*>(o));
-    return out;
-}
-
 // One run of Refresh.
 class UnitsSync {
 public:

@@ -1,5 +1,7 @@
 #include "testsupport/catalogue/CatalogueFixture.h"
 
+#include "Client/tools/CodificationCommon.h"
+
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/reference/AbilityViews.h"
@@ -181,6 +183,7 @@ void Catalogue::open() {
     ocl_ = std::make_unique<osys::ocl::Evaluator>(*space_);
     ConnectBusinessClasses(*ocl_, persistence_.get());
     config_ = make<TUserConfig>();
+    InitCodificationTopics(*space_);
 }
 
 void Catalogue::close() {

@@ -15,7 +15,8 @@ namespace testsupport {
 // A catalogue for the domain tests: an empty catalogue database with the model's schema (a SQLite
 // file in a temporary folder, or a Firebird database of the test server), and a session on it: an
 // object space with the business classes, its persistence, an OCL evaluator wired as the program
-// wires it, and the user's configuration. Everything goes when the fixture goes.
+// wires it, the user's configuration and the three codification topics. Everything goes when the fixture
+// goes.
 class Catalogue {
 public:
     enum class Engine { SQLite, Firebird };

@@ -489,6 +489,10 @@ void RepairDesignationPatterns(osys::ObjectSpace& space, osys::persist::Persiste
                 space.deleteObject(*it);
         }
     }
+    // Every pattern's fields numbered again, part by part.
+    for (TDesignationPattern* p : Extent<TDesignationPattern>(space))
+        if (!p->isDeleted())
+            p->OrderDefault();
     if (patch)
         patch->ProgressEnd();
 }

@@ -4,7 +4,9 @@
 #include "Client/core/upgrade/SchemaProcedures.h"
 #include "Client/core/upgrade/qorPatches133.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/tools/CodificationCommon.h"
 
+#include <QHash>
 #include <algorithm>
 
 using patchsql::Exec;
@@ -14,6 +16,10 @@ using patchsystem::ForEach;
 using patchsystem::SystemOf;
 
 namespace {
+
+template <class T> T* Create(osys::ObjectSpace& space) {
+    return static_cast<T*>(space.create(QString::fromUtf8(T::ClassName)));
+}
 
 class T20UpdateStructurePatch : public TqorADOConnectionPatch {
 public:
@@ -79,16 +85,210 @@ public:
     }
 };
 
-// The codifier patches work through the codification model's operations (codification tables of
-// sortaments, sub-objects in a table, object codes), which the model does not offer yet: until it
-// does they stop the run rather than count as done without their work.
-class TCodificationModelPatch : public TqorWithSystemADOConnectionPatch {
+// The codifier: obsolete records removed, a typo-size code table per sortament, the typo-size codes
+// of the old table, the instances' objects tied to them, an empty item per attribute.
+class T20Codificator0Patch : public TqorWithSystemADOConnectionPatch {
 public:
     using TqorWithSystemADOConnectionPatch::TqorWithSystemADOConnectionPatch;
     bool Execute() override {
-        SystemOf(*this);
-        throw EPatchError(QStringLiteral("%1: операции модели кодификации недоступны в этой версии программы")
-                              .arg(ClassName()));
+        osys::ObjectSpace& space = SystemOf(*this);
+        std::vector<osys::Object*> doomed;
+        for (TCodificationGroup* g : patchsystem::Extent<TCodificationGroup>(space))
+            if (g->GetStatus() != 0 || g->GetName().isEmpty())
+                doomed.push_back(g);
+        for (TCodificationAttribute* a : patchsystem::Extent<TCodificationAttribute>(space))
+            if (a->GetStatus() != 0)
+                doomed.push_back(a);
+        ProgressStart(int(doomed.size()));
+        int n = 0;
+        for (osys::Object* o : doomed) {
+            if (!o->isDeleted()) // a subgroup goes with its group
+                space.deleteObject(o);
+            ProgressStep(++n);
+        }
+        ProgressEnd();
+        const QList<QVariantList> rows = Rows(
+            *this,
+            QStringLiteral(
+                "SELECT CODIFICATIONOBJECTCODE.BOLD_ID FROM CODIFICATIONOBJECTCODE, "
+                "CODIFICATIONTEMPLATEITEM WHERE (CODIFICATIONOBJECTCODE.TEMPLATEITEM = "
+                "CODIFICATIONTEMPLATEITEM.BOLD_ID) AND (CODIFICATIONTEMPLATEITEM.CODIFICATIONTABLE=-1)"));
+        ProgressStart(int(rows.size()));
+        n = 0;
+        for (const QVariantList& row : rows) {
+            Exec(*this, QStringLiteral("DELETE FROM BOLD_OBJECT WHERE BOLD_ID=:BOLD_ID"),
+                 {{"BOLD_ID", Int(row.at(0))}});
+            Exec(*this, QStringLiteral("DELETE FROM CODIFICATIONOBJECTCODE WHERE BOLD_ID=:BOLD_ID"),
+                 {{"BOLD_ID", Int(row.at(0))}});
+            ProgressStep(++n);
+        }
+        ProgressEnd();
+        return true;
+    }
+};
+
+TCodificationTopic* TypoSizeTopic(osys::ObjectSpace& space) {
+    for (TCodificationTopic* t : patchsystem::Extent<TCodificationTopic>(space))
+        if (t->GetTopic() == 2)
+            return t;
+    return nullptr;
+}
+
+class T20Codificator1Patch : public TqorWithSystemADOConnectionPatch {
+public:
+    using TqorWithSystemADOConnectionPatch::TqorWithSystemADOConnectionPatch;
+    bool Execute() override {
+        osys::ObjectSpace& space = SystemOf(*this);
+        if (!TypoSizeTopic(space))
+            InitCodificationTopics(space);
+        auto* attribute = Create<TCodificationAttribute>(space);
+        attribute->SetStatus(1);
+        attribute->SetName(QStringLiteral("Типоразмер"));
+        attribute->SetCodificationTopic(TypoSizeTopic(space));
+        auto* item = Create<TCodificationAttributeItem>(space);
+        item->SetStatus(1);
+        item->SetItemValue(QStringLiteral("Типоразмер"));
+        item->SetAttribute(attribute);
+        ForEach<TSortament>(*this, space, [&](TSortament* s) {
+            auto* table = Create<TCodificationTable>(space);
+            table->SetTableOwner(s);
+            table->SetCodeSize(2);
+            table->SetAttribute(attribute);
+            table->SetStatus(1);
+        });
+        return true;
+    }
+};
+
+// The row of a sub-object in a table, none when it has none.
+TSubObjectInTable* RowOf(TCodificationTable* table, TPropHavingObject* sub) {
+    const TPropHavingObjectList subs = table->GetSubObject();
+    const int i = subs.IndexOf(sub);
+    return i < 0 ? nullptr : table->GetSubObjectInTable()[i];
+}
+
+class T20Codificator2Patch : public TqorWithSystemADOConnectionPatch {
+public:
+    using TqorWithSystemADOConnectionPatch::TqorWithSystemADOConnectionPatch;
+    bool Execute() override {
+        osys::ObjectSpace& space = SystemOf(*this);
+        const QList<QVariantList> rows =
+            Rows(*this, QStringLiteral("SELECT TYPOSIZEVALUE,CODE FROM CODIFICATIONTSV"));
+        QHash<qint32, TTypoSizeValue*> sizes;
+        for (TTypoSizeValue* size : patchsystem::Extent<TTypoSizeValue>(space))
+            sizes.insert(size->id(), size);
+        ProgressStart(int(rows.size()));
+        int n = 0;
+        for (const QVariantList& row : rows) {
+            TTypoSizeValue* size = sizes.value(Int(row.at(0)));
+            TSortament* sortament = size ? size->GetSortament() : nullptr;
+            TCodificationTable* table = sortament ? sortament->GetBaseCodificationTable() : nullptr;
+            TCodificationAttribute* attribute = table ? table->GetAttribute() : nullptr;
+            if (!attribute || attribute->GetItems().Count() == 0)
+                throw EPatchError(QStringLiteral("%1: у типоразмера %2 нет таблицы кодификации")
+                                      .arg(ClassName(), row.at(0).toString()));
+            table->GetSubObject().Add(size);
+            TSubObjectInTable* sub = RowOf(table, size);
+            sub->GetAttributeItem().Add(attribute->GetItems()[0]);
+            const TCodificationCodeList codes = sub->GetCodificationCode();
+            codes[codes.Count() - 1]->SetCode(row.at(1).toString().left(50));
+            ProgressStep(++n);
+        }
+        ProgressEnd();
+        return true;
+    }
+};
+
+class T20CodificatorPribambas1Patch : public TqorWithSystemADOConnectionPatch {
+public:
+    using TqorWithSystemADOConnectionPatch::TqorWithSystemADOConnectionPatch;
+    bool Execute() override {
+        osys::ObjectSpace& space = SystemOf(*this);
+        std::vector<TCodificationObject*> objects;
+        for (TCodificationObject* o : patchsystem::Extent<TCodificationObject>(space)) {
+            TCodificationTemplate* t = o->GetTemplate();
+            if (!t)
+                continue;
+            for (TCodificationTemplateItem* item : t->GetItems())
+                if (item->GetTopic() == 2) {
+                    objects.push_back(o);
+                    break;
+                }
+        }
+        ProgressStart(int(objects.size()));
+        int n = 0, errors = 0;
+        for (TCodificationObject* o : objects) {
+            if (auto* instance = osys::codeCast<TSortamentEx>(o->GetNativeObject())) {
+                TTypoSizeValue* size = instance->GetTypoSizeValue();
+                if (!size)
+                    ++errors;
+                else if (TCodificationCode* code = CodeOf(size))
+                    AddTypoSizeCodeToObject(o, code);
+            }
+            ProgressStep(++n);
+        }
+        ProgressEnd();
+        if (errors)
+            Trace(QStringLiteral("T20CodificatorPribambas1Patch.Ошибок: %1").arg(errors));
+        return true;
+    }
+
+private:
+    // The code of the typo-size in its sortament's table for the table's first attribute item.
+    static TCodificationCode* CodeOf(TTypoSizeValue* size) {
+        TSortament* sortament = size->GetSortament();
+        TCodificationTable* table = sortament ? sortament->GetBaseCodificationTable() : nullptr;
+        TSubObjectInTable* sub = table ? RowOf(table, size) : nullptr;
+        TCodificationAttribute* attribute = table ? table->GetAttribute() : nullptr;
+        if (!sub || !attribute || attribute->GetItems().Count() == 0)
+            return nullptr;
+        const int i = sub->GetAttributeItem().IndexOf(attribute->GetItems()[0]);
+        return i < 0 ? nullptr : sub->GetCodificationCode()[i];
+    }
+    void Trace(const QString& text) {
+        if (TCustomPatcher* patcher = GetPatcher())
+            patcher->Trace(text);
+    }
+};
+
+TCodificationAttributeItem* ItemWithValue(TCodificationAttribute* a, const QString& value) {
+    for (TCodificationAttributeItem* item : a->GetItems())
+        if (item->GetItemValue() == value)
+            return item;
+    return nullptr;
+}
+
+class T20CodificatorPribambas2Patch : public TqorWithSystemADOConnectionPatch {
+public:
+    using TqorWithSystemADOConnectionPatch::TqorWithSystemADOConnectionPatch;
+    bool Execute() override {
+        for (TCodificationAttribute* a : patchsystem::Extent<TCodificationAttribute>(SystemOf(*this)))
+            if (!ItemWithValue(a, QString())) {
+                TCodificationAttributeItem* item = a->GetItems().AddNew();
+                item->SetItemValue(QString());
+                item->SetStatus(0);
+            }
+        return true;
+    }
+};
+
+class T20CodificatorPribambas3Patch : public TqorWithSystemADOConnectionPatch {
+public:
+    using TqorWithSystemADOConnectionPatch::TqorWithSystemADOConnectionPatch;
+    bool Execute() override {
+        for (TCodificationAttribute* a : patchsystem::Extent<TCodificationAttribute>(SystemOf(*this))) {
+            TCodificationAttributeItem* privateItem = ItemWithValue(a, QStringLiteral(" PRIVATE"));
+            TCodificationAttributeItem* empty = ItemWithValue(a, QString());
+            if (!privateItem || !empty)
+                continue;
+            Exec(*this,
+                 QStringLiteral(
+                     "UPDATE CODIFICATIONCODE SET ATTRIBUTEITEM=:EMPTY WHERE ATTRIBUTEITEM=:PRIVATE"),
+                 {{"EMPTY", empty->id()}, {"PRIVATE", privateItem->id()}});
+            Exec(*this, QStringLiteral("DELETE FROM CODIFICATIONATTRIBUTEITEM WHERE BOLD_ID=:BOLD_ID"),
+                 {{"BOLD_ID", privateItem->id()}});
+        }
+        return true;
     }
 };
 
@@ -146,16 +346,20 @@ void RegisterQorPatches20() {
         QStringLiteral("T20LegacyPatch"), QStringLiteral("Изменения во внешнем классификаторе"), 3));
     RegisterPatchClass(MakePatchClass<T20SortProfDef>(QStringLiteral("T20SortProfDef"),
                                                       QStringLiteral("Сортировка определяемых размеров"), 0));
-    static const std::tuple<const char*, const char*, int> codifier[] = {
-        {"T20Codificator0Patch", "Удаление устаревших записей", 2},
-        {"T20Codificator1Patch", "Создание таблиц кодификации типоразмеров", 2},
-        {"T20Codificator2Patch", "Добавление кодов типоразмеров", 2},
-        {"T20CodificatorPribambas1Patch", "Связывание экземпляров сортаментов с кодификатором", 2},
-        {"T20CodificatorPribambas2Patch", "Pribambas2", 1},
-        {"T20CodificatorPribambas3Patch", "Pribambas3", 1}};
-    for (const auto& [name, caption, options] : codifier)
-        RegisterPatchClass(MakePatchClass<TCodificationModelPatch>(QString::fromLatin1(name),
-                                                                   QString::fromUtf8(caption), options));
+    RegisterPatchClass(MakePatchClass<T20Codificator0Patch>(
+        QStringLiteral("T20Codificator0Patch"), QStringLiteral("Удаление устаревших записей"), 2));
+    RegisterPatchClass(
+        MakePatchClass<T20Codificator1Patch>(QStringLiteral("T20Codificator1Patch"),
+                                             QStringLiteral("Создание таблиц кодификации типоразмеров"), 2));
+    RegisterPatchClass(MakePatchClass<T20Codificator2Patch>(
+        QStringLiteral("T20Codificator2Patch"), QStringLiteral("Добавление кодов типоразмеров"), 2));
+    RegisterPatchClass(MakePatchClass<T20CodificatorPribambas1Patch>(
+        QStringLiteral("T20CodificatorPribambas1Patch"),
+        QStringLiteral("Связывание экземпляров сортаментов с кодификатором"), 2));
+    RegisterPatchClass(MakePatchClass<T20CodificatorPribambas2Patch>(
+        QStringLiteral("T20CodificatorPribambas2Patch"), QStringLiteral("Pribambas2"), 1));
+    RegisterPatchClass(MakePatchClass<T20CodificatorPribambas3Patch>(
+        QStringLiteral("T20CodificatorPribambas3Patch"), QStringLiteral("Pribambas3"), 1));
     RegisterPatchClass(MakePatchClass<T20UpdateGostTUPatch>(
         QStringLiteral("T20UpdateGostTUPatch"),
         QStringLiteral("Обновление документов на технические условия"), 2));

@@ -32,3 +32,7 @@ class TClassificationEngine;
 namespace osys {
 class ExternalStorage;
 }
+
+// A set of small numbers (codification topics): 0..255.
+#include <bitset>
+using TByteSet = std::bitset<256>;

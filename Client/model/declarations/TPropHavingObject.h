@@ -16,5 +16,11 @@ const QFont* Font = nullptr;
 // A new picture of the object's designation, the caller's to keep; 0 x 0 without a pattern.
 QImage GetBitMap();
 
+// Writes the designation of a typo-size (its values made first, then itemValue and itemKey) or an
+// instance (its name); false when the designation cannot be formed. Other objects: true.
+bool EnsureValidDesignation();
+
 protected:
+// What the designation follows: the pattern's fields and flags, the object's own values.
+static void SubscribeDesignation(osys::DeriveContext& ctx);
 void completeCreate() override;

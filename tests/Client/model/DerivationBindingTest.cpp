@@ -97,14 +97,7 @@ QStringList corpus() {
 TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
     const char* const pendingCode[] = {
         "BusinessClassesRoot.imageIndex",
-        "CodificationObject.code",
-        "CodificationObject.delimitedCode",
-        "CodificationObject.hasNilMandatoryCode",
-        "CodificationObject.inComplete",
         "SelReference.page",
-        "SortamentEx.derivedName",
-        "SortamentEx.derivedOrder",
-        "TypoSizeValue.itemOrder",
     };
     QStringList expected;
     for (const char* m : pendingCode)
@@ -125,7 +118,7 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
             unexpected << u;
     EXPECT_TRUE(unexpected.isEmpty()) << "not bound:\n" << str(sorted(unexpected).join('\n'));
     EXPECT_TRUE(missing.isEmpty()) << "bound now, take off the table:\n" << str(sorted(missing).join('\n'));
-    EXPECT_EQ(std::size(pendingCode), 9u);
+    EXPECT_EQ(std::size(pendingCode), 2u);
 }
 
 // The expressions that the windows and tools evaluate carry no context of their own: each must bind

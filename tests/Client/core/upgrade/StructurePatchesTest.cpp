@@ -14,16 +14,17 @@ using testsupport::FixtureEngine;
 
 namespace {
 
-// Stands for a patch of another piece of work (the 4.0 node, the codifier's model operations).
+const char* const kCodifier[] = {"T20Codificator0Patch",          "T20Codificator1Patch",
+                                 "T20Codificator2Patch",          "T20CodificatorPribambas1Patch",
+                                 "T20CodificatorPribambas2Patch", "T20CodificatorPribambas3Patch"};
+
+// Stands for a patch of another piece of work (the 4.0 node), or for the codifier's patches where a
+// fixture lacks the codifier's tables.
 class Pending : public TqorADOConnectionPatch {
 public:
     using TqorADOConnectionPatch::TqorADOConnectionPatch;
     bool Execute() override { return true; }
 };
-
-const char* const kCodifier[] = {"T20Codificator0Patch",          "T20Codificator1Patch",
-                                 "T20Codificator2Patch",          "T20CodificatorPribambas1Patch",
-                                 "T20CodificatorPribambas2Patch", "T20CodificatorPribambas3Patch"};
 
 void RegisterClasses() {
     RegisterQorPatchClasses();
@@ -404,14 +405,47 @@ TEST_P(StructurePatchesTest, TheUpgradedCatalogueReadsBackThroughTheObjectSystem
     osys.CloseSystem();
 }
 
-// The codifier's patches need the codification model's operations: until they exist a run stops at
-// the first of them with its error, and the database stays as before it.
-TEST_P(StructurePatchesTest, CodifierPatchesStopTheRunUntilTheModelOperationsExist) {
+// The codifier: a typo-size table per sortament with the attribute "Типоразмер", the old typo-size
+// code in it, an empty item for every attribute and the item " PRIVATE" merged into it.
+TEST_P(StructurePatchesTest, CodifierPatchesMakeTypoSizeTablesAndCodes) {
     RegisterQorPatchClasses();
     Make(QStringLiteral("2.0"));
-    EXPECT_FALSE(Run());
-    EXPECT_TRUE(tracer->Has(QStringLiteral("операции модели кодификации")));
-    EXPECT_EQ(Q("SELECT DATA FROM VERSION WHERE ID='HASH'"), QStringList{"T20SortProfDef"});
+    // The codifier's tables as a catalogue of structure 2.0 has them, with the typo-size topic.
+    db->runScript(QStringLiteral(
+        "CREATE TABLE CODIFICATIONTOPIC (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, NAME VARCHAR(255), STATUS "
+        "INTEGER, "
+        "NEEDATTRIBUTE INTEGER, TOPIC INTEGER);\n"
+        "INSERT INTO CODIFICATIONTOPIC VALUES (971, 77, 'Типоразмер', 0, 0, 2);\n"
+        "INSERT INTO BOLD_OBJECT VALUES (971, 77);\n"
+        "ALTER TABLE CODIFICATIONATTRIBUTE ADD CODIFICATIONTOPIC INTEGER;\n"
+        "ALTER TABLE CODIFICATIONTABLE ADD NAME VARCHAR(255);\n"
+        "ALTER TABLE CODIFICATIONTABLE ADD STATUS INTEGER;\n"
+        "ALTER TABLE CODIFICATIONTABLE ADD CODESIZE INTEGER;\n"
+        "ALTER TABLE CODIFICATIONTABLE ADD OPTIONS INTEGER;\n"
+        "ALTER TABLE CODIFICATIONTABLE ADD ATTRIBUTE INTEGER;\n"
+        "CREATE TABLE CODIFICATIONCODE (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, CODE VARCHAR(50), INTABLE "
+        "INTEGER, "
+        "ATTRIBUTEITEM INTEGER);\n"
+        "CREATE TABLE CODIFICATIONOBJECTINTABLE (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, NAMEABLEOBJECT "
+        "INTEGER, "
+        "CODIFICATIONTABLE INTEGER);\n"
+        "CREATE TABLE CODIFICATIONOBJECT (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, CODIFICATIONGROUP INTEGER, "
+        "OBJECTS "
+        "INTEGER);\n"
+        "CREATE TABLE CODIFICATIONOBJECTCODE (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, TEMPLATEITEM INTEGER, "
+        "CODIFICATIONOBJECT INTEGER, CODIFICATIONCODE INTEGER);\n"
+        "CREATE TABLE CODIFICATIONTEMPLATEITEM (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, NUM INTEGER, "
+        "CODIFICATIONTABLE "
+        "INTEGER, TEMPLATE INTEGER);\n"));
+    ASSERT_TRUE(Run()) << tracer->Lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Q("SELECT TABLEOWNER, CODESIZE, STATUS FROM CODIFICATIONTABLE WHERE TABLEOWNER > 0 ORDER BY "
+                "TABLEOWNER"),
+              QStringList{"401|2|1"});
+    EXPECT_EQ(Q("SELECT CODE FROM CODIFICATIONCODE"), QStringList{"07"});
+    EXPECT_EQ(Q("SELECT BOLD_ID FROM CODIFICATIONATTRIBUTEITEM WHERE ITEMVALUE=' PRIVATE'"), QStringList{});
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM CODIFICATIONATTRIBUTEITEM WHERE ATTRIBUTE=951 AND (ITEMVALUE='' OR "
+                "ITEMVALUE IS NULL)"),
+              QStringList{"1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StructurePatchesTest,

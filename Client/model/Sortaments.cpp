@@ -1,0 +1,231 @@
+// Sortaments, their typo-sizes and instances: creation, keys, designations.
+#include "Client/catalogue/PropDefCommon.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/reference/Designations.h"
+#include "Client/ui/CatalogueObjectUtils.h"
+#include "Client/ui/Localization.h"
+#include "platform/system/AnsiCodec.h"
+
+#include <vector>
+
+namespace {
+
+const QString ZeroHash = QStringLiteral("0000000000000000");
+constexpr qsizetype ItemKeyLength = 80;
+constexpr qsizetype NameLength = 255;
+
+QString Unformed() {
+    return LocalizeString(QStringLiteral("Обозначение не сформировано"));
+}
+
+// The normalised number text, or empty when the text holds a run that is no number.
+QString NormalizedOrEmpty(const QString& text) {
+    try {
+        return NormalizeNumberText(text);
+    } catch (const EConvertError&) {
+        return {};
+    }
+}
+
+template <class T> T* Create(osys::ObjectSpace& space) {
+    return static_cast<T*>(space.create(QString::fromUtf8(T::ClassName)));
+}
+
+// Windows-1251 bytes, except that the filler of an empty field (code 255) stays byte 255 so that it
+// sorts after every letter.
+QByteArray OrderBytes(const QString& text) {
+    QByteArray out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != QChar(0xFF))
+            continue;
+        out += platform::toAnsi(text.mid(start, i - start));
+        if (i < text.size())
+            out += char(0xFF);
+        start = i + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- creation ----
+
+void TSortament::completeCreate() {
+    TAbsTreeLeaf::completeCreate();
+    if (GetTypoSizeValue().Count() == 0) {
+        auto* size = Create<TTypoSizeValue>(space());
+        size->SetSortament(this);
+        size->SetHidden(LocalizeString(QStringLiteral("Не настроен шаблон")));
+    }
+    if (!GetDesignationPattern()) {
+        auto* pattern = Create<TDesignationPattern>(space());
+        pattern->SetOwner(this);
+        if (TFieldDef* first = pattern->GetFieldDef().Count() ? pattern->GetFieldDef()[0] : nullptr) {
+            first->SetFieldType(5);
+            first->SetPropDef(nullptr);
+            first->SetAlignment(0);
+            first->SetExpression(QString());
+        }
+    }
+    if (!GetBaseCodificationTable()) {
+        auto* table = Create<TCodificationTable>(space());
+        table->SetTableOwner(this);
+        table->SetStatus(1);
+        for (TCodificationTopic* topic : extentOf<TCodificationTopic>(space())) {
+            if (topic->GetTopic() == 2) {
+                if (topic->GetAttributes().Count())
+                    table->SetAttribute(topic->GetAttributes()[0]);
+                break;
+            }
+        }
+        table->SetCodeSize(defaultCodeSize());
+    }
+}
+
+void TSortamentEx::completeCreate() {
+    TNameAbleObject::completeCreate();
+    SetHashA(ZeroHash);
+    SetHashP(ZeroHash);
+}
+
+void TSortamentMaterial::completeCreate() {
+    TPropHavingObject::completeCreate();
+    SetHashR(ZeroHash);
+}
+
+void TSortamentPropDef::completeCreate() {
+    TBusinessClassesRoot::completeCreate();
+    SetHashA(ZeroHash);
+}
+
+void TTypoSizeValue::completeCreate() {
+    TPropHavingObject::completeCreate();
+    SetHashP(ZeroHash);
+}
+
+// ---- look-ups ----
+
+TTypoSizeValue* TSortament::GetTypoSizeValueByItemValue(const QString& itemValue) {
+    const TTypoSizeValueList sizes = GetTypoSizeValue();
+    for (TTypoSizeValue* size : sizes)
+        if (size->GetItemValue().compare(itemValue, Qt::CaseInsensitive) == 0)
+            return size;
+    return nullptr;
+}
+
+TPropValue* TSortamentEx::AddEnumPropValue(TPropDefEnumItem* Value) {
+    TPropDef* def = Value->GetPropDef();
+    TPropValue* value = GetOwnPropValueAnyContext(def);
+    if (!value) {
+        value = Create<TPropValue>(space());
+        value->SetPropDef(def);
+    }
+    value->SetEnumItem(Value);
+    value->SetFormatType(5);
+    value->SetTextValue(Value->GetItemValue());
+    value->SetPropHavingObject(this);
+    return value;
+}
+
+TPropDefEnumItem* TSortamentEx::GetEnumPropValue(TPropDef* PropDef) {
+    TPropValue* value = GetOwnPropValueAnyContext(PropDef);
+    return value ? value->GetEnumItem() : nullptr;
+}
+
+void TSortamentEx::DeleteEnumPropValue(TPropDef* PropDef) {
+    if (TPropValue* value = GetOwnPropValueAnyContext(PropDef))
+        space().deleteObject(value);
+}
+
+// ---- keys and designations ----
+
+QString TTypoSizeValue::GetItemKey() {
+    QString key;
+    TSortament* sortament = GetSortament();
+    const QString& itemValue = getString(M_itemValue);
+    if (sortament && sortament->GetIsNumeric()) {
+        TDesignationPattern* pattern = sortament->GetDesignationPattern();
+        const TFieldDefList fields = pattern ? pattern->GetFieldDefNativeOrdered() : TFieldDefList(space());
+        for (TFieldDef* field : fields) {
+            TPropDef* def = field->GetPropDef();
+            if (!def || def->GetPropType() != 0)
+                continue;
+            double x = 0;
+            if (TPropValue* value = GetOwnPropValueAnyContext(def)) {
+                x = value->GetBu_Origin();
+                if (TMeasurementUnit* unit = field->GetMeasurementUnit())
+                    x = unit->fromBasic(x);
+            }
+            key += FormatSizeValue(x);
+        }
+        key = (key + itemValue).left(255);
+    } else
+        key = NormalizedOrEmpty(itemValue);
+    return key.left(ItemKeyLength);
+}
+
+void TTypoSizeValue::DeriveItemOrder(osys::DeriveContext& ctx) {
+    for (const char* path : {"sortament.isNumeric", "itemValue", "itemKey"})
+        ctx.subscribePath(QString::fromUtf8(path));
+    TSortament* sortament = GetSortament();
+    ctx.setValue(osys::Value::string(
+        sortament && sortament->GetIsNumeric() ? getString(M_itemKey) : NormalizedOrEmpty(GetItemValue())));
+}
+
+void TSortamentEx::DeriveDerivedName(osys::DeriveContext& ctx) {
+    // The designation's sources, then what the instance's attribute fields show.
+    SubscribeDesignation(ctx);
+    for (const char* path :
+         {"typoSizeValue.itemValue", "sortamentMaterial.sortament.name",
+          "sortamentMaterial.sortament.gost_Sort.gost.name", "sortamentMaterial.gost_TU.gost.name",
+          "sortamentMaterial.sortament.shape.name", "sortamentMaterial.material.name",
+          "sortamentMaterial.material.gost_Mat.gost.name", "code"})
+        ctx.subscribePath(QString::fromUtf8(path));
+    ctx.setValue(osys::Value::string(BuildDesignation(this, DesignationMode)));
+}
+
+void TSortamentEx::DeriveDerivedOrder(osys::DeriveContext& ctx) {
+    for (const char* path :
+         {"derivedDesignationPattern.fieldDef.numb", "derivedDesignationPattern.orderingCustom",
+          "derivedDesignationPattern.orderingUseStatus", "propValue.enumItem", "name", "options"})
+        ctx.subscribePath(QString::fromUtf8(path));
+    QString s = GetName();
+    if (TDesignationPattern* p = GetDerivedDesignationPattern()) {
+        if (p->GetOrderingCustom()) {
+            const TFieldDefList ordered = p->GetFieldDefOrdered();
+            const std::vector<TFieldDef*> fields(ordered.begin(), ordered.end());
+            s = BuildDesignationPart(this, fields, dmSort);
+        }
+        if (p->GetOrderingUseStatus())
+            s = QString::number(GetOptions()) + s;
+    }
+    ctx.setValue(osys::Value::blob(OrderBytes(s)));
+}
+
+bool TPropHavingObject::EnsureValidDesignation() {
+    if (auto* size = osys::codeCast<TTypoSizeValue>(this)) {
+        if (TSortament* sortament = size->GetSortament()) {
+            const TPropDefList defs = sortament->GetPropDef();
+            for (TPropDef* def : defs) {
+                if (HasPropValue(def, nullptr))
+                    continue;
+                TPropValueRec record;
+                def->PrepareDefaultRecord(record);
+                EnsurePropValue(def, nullptr, record, true);
+            }
+        }
+        const QString designation = BuildDesignation(this, DesignationMode);
+        size->SetItemValue(designation);
+        size->SetItemKey(size->GetItemKey());
+        return designation != Unformed();
+    }
+    if (auto* instance = osys::codeCast<TSortamentEx>(this)) {
+        // The unformed mark is stored too, as the name; the caller learns from the answer that the
+        // designation could not be formed.
+        const QString designation = BuildDesignation(this, DesignationMode);
+        instance->SetName(designation.left(NameLength));
+        return designation != Unformed();
+    }
+    return true;
+}

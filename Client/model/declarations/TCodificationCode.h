@@ -1,0 +1,4 @@
+// The character of a code position that is not chosen.
+static QChar defaultNilChar() {
+    return QLatin1Char('?');
+}

@@ -1,0 +1,2 @@
+// False when NewMember is this group or one of its ancestors.
+bool CanPaste(TCodificationGroup* NewMember);
