@@ -12,6 +12,7 @@
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/reference/Designations.h"
 #include "Client/tools/Admin.h"
+#include "Client/tools/CodificationCommon.h"
 #include "platform/objectsystem/core/ExternalStorage.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -371,9 +372,10 @@ void TObjectSpace::AfterOpen() {
     for (int kind = 0; kind < 5; ++kind)
         domains_[kind] = GetOrCreatePropDefDomain(QString::fromLatin1(kDomains[kind].ObjectId),
                                                   QString::fromUtf8(kDomains[kind].Name));
+    InitCodificationTopics(*system_);
     if (!readOnly_)
         persistence_->save();
-    // Call site: InitCodificationTopics of the codification model, then DeleteUngroupedVodudorud.
+    // Call site: DeleteUngroupedVodudorud.
 }
 
 bool TObjectSpace::SetCurrentUser(const QString& userName) {

@@ -214,6 +214,8 @@ TEST_F(ObjectSpaceTest, OpenFindsTheSession) {
                   .count(),
               5);
     EXPECT_EQ(space.IdleExecutor().Count(), 1);
+    // The three codification topics were made at the first open and found again at the second.
+    EXPECT_EQ(file.value(QStringLiteral("SELECT COUNT(*) FROM CODIFICATIONTOPIC")), QStringLiteral("3"));
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 }
 

@@ -15,13 +15,7 @@ inline void RegisterPatchClasses() {
     RegisterQorPatchClasses();
     QStringList names = FourZeroPatchNames();
     names << "T40TransientSettings0"
-          << "T40TransientSettings"
-          << "T20Codificator0Patch"
-          << "T20Codificator1Patch"
-          << "T20Codificator2Patch"
-          << "T20CodificatorPribambas1Patch"
-          << "T20CodificatorPribambas2Patch"
-          << "T20CodificatorPribambas3Patch";
+          << "T40TransientSettings";
     for (const QString& name : names)
         if (!FindPatchClass(name))
             RegisterPatchClass(MakePatchClass<Pending>(name));
