@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -31,7 +32,8 @@ osys::Value valueOf(const osys::MemberInfo& member, const QJsonValue& v, const Q
             return osys::Value::boolean(v.toBool());
         break;
     case AttributeType::Integer:
-        if (v.isDouble() && v.toDouble() == double(qint32(v.toDouble())))
+        if (v.isDouble() && std::abs(v.toDouble()) <= 2147483647.0 &&
+            v.toDouble() == std::trunc(v.toDouble()))
             return osys::Value::integer(qint32(v.toDouble()));
         break;
     case AttributeType::Double:

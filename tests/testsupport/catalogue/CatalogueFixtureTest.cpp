@@ -88,6 +88,8 @@ TEST(CatalogueSeed, RefusesASeedThatDoesNotFitTheModel) {
         {"value of the wrong kind",
          R"({"objects":[{"key":"a","class":"MeasurementUnit","values":{"fromBasicFactor":"one"}}]})",
          "fromBasicFactor"},
+        {"integer out of range",
+         R"({"objects":[{"key":"a","class":"PropValue","values":{"formatType":1e12}}]})", "formatType"},
         {"link to an unknown key",
          R"({"objects":[{"key":"a","class":"MaterialGroup","links":{"partOf":"nowhere"}}]})", "nowhere"},
         {"link to an object of another class",
