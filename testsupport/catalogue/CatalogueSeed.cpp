@@ -1,0 +1,143 @@
+#include "testsupport/catalogue/CatalogueSeed.h"
+
+#include "platform/objectsystem/core/Object.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace testsupport {
+
+namespace {
+// The seed is small; anything far larger is not a seed.
+constexpr qsizetype MaxSeedBytes = 4 * 1024 * 1024;
+constexpr qsizetype MaxSeedObjects = 20000;
+
+[[noreturn]] void refuse(const QString& text) {
+    throw std::runtime_error(QStringLiteral("Файл начальных данных отклонён: %1").arg(text).toStdString());
+}
+
+osys::Value valueOf(const osys::MemberInfo& member, const QJsonValue& v, const QString& where) {
+    using osys::AttributeType;
+    if (v.isNull())
+        return osys::Value();
+    switch (member.type) {
+    case AttributeType::Boolean:
+        if (v.isBool())
+            return osys::Value::boolean(v.toBool());
+        break;
+    case AttributeType::Integer:
+        if (v.isDouble() && std::abs(v.toDouble()) <= 2147483647.0 &&
+            v.toDouble() == std::trunc(v.toDouble()))
+            return osys::Value::integer(qint32(v.toDouble()));
+        break;
+    case AttributeType::Double:
+        if (v.isDouble())
+            return osys::Value::real(v.toDouble());
+        break;
+    case AttributeType::String:
+        if (v.isString())
+            return osys::Value::string(v.toString());
+        break;
+    case AttributeType::DateTime:
+        if (v.isString())
+            return osys::Value::fromText(AttributeType::DateTime, v.toString());
+        break;
+    case AttributeType::Blob:
+        break;
+    }
+    refuse(QStringLiteral("%1: значение члена «%2» неподходящего вида").arg(where, member.name));
+}
+
+struct Planned {
+    QString key;
+    const osys::ClassInfo* cls = nullptr;
+    std::vector<std::pair<const osys::MemberInfo*, osys::Value>> values;
+    std::vector<std::pair<const osys::MemberInfo*, QString>> links;
+};
+} // namespace
+
+QHash<QString, osys::Object*> LoadCatalogueSeed(osys::ObjectSpace& space, const QByteArray& json) {
+    if (json.size() > MaxSeedBytes)
+        refuse(QStringLiteral("файл слишком велик"));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject() ||
+        !doc.object().value(u"objects").isArray())
+        refuse(QStringLiteral("ожидается объект JSON со списком «objects» (%1)").arg(error.errorString()));
+    const QJsonArray objects = doc.object().value(u"objects").toArray();
+    if (objects.size() > MaxSeedObjects)
+        refuse(QStringLiteral("слишком много объектов"));
+
+    // Everything is checked before the first object is made.
+    const osys::Model& model = space.model();
+    std::vector<Planned> plan;
+    QHash<QString, const osys::ClassInfo*> classOfKey;
+    for (const QJsonValue& item : objects) {
+        const QJsonObject o = item.toObject();
+        Planned p;
+        p.key = o.value(u"key").toString();
+        const QString className = o.value(u"class").toString();
+        const QString where = QStringLiteral("объект «%1»").arg(p.key);
+        if (p.key.isEmpty() || classOfKey.contains(p.key))
+            refuse(QStringLiteral("%1: ключ пуст или повторяется").arg(where));
+        p.cls = model.findClass(className);
+        if (!p.cls || p.cls->name != className)
+            refuse(QStringLiteral("%1: неизвестный класс «%2»").arg(where, className));
+        if (p.cls->abstract)
+            refuse(QStringLiteral("%1: класс «%2» абстрактный").arg(where, className));
+        const QJsonObject values = o.value(u"values").toObject();
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const osys::MemberInfo* m = p.cls->findMember(it.key());
+            if (!m || m->name != it.key())
+                refuse(QStringLiteral("%1: у класса «%2» нет члена «%3»").arg(where, className, it.key()));
+            if (!m->isAttribute() || m->isDerived())
+                refuse(QStringLiteral("%1: член «%2» не задаётся значением").arg(where, it.key()));
+            p.values.emplace_back(m, valueOf(*m, it.value(), where));
+        }
+        const QJsonObject links = o.value(u"links").toObject();
+        for (auto it = links.begin(); it != links.end(); ++it) {
+            const osys::MemberInfo* m = p.cls->findMember(it.key());
+            if (!m || m->name != it.key())
+                refuse(QStringLiteral("%1: у класса «%2» нет члена «%3»").arg(where, className, it.key()));
+            if (m->kind != osys::MemberKind::SingleLink || m->isDerived())
+                refuse(QStringLiteral("%1: член «%2» не одиночная хранимая связь").arg(where, it.key()));
+            const QString target = it.value().toString();
+            const osys::ClassInfo* targetClass = classOfKey.value(target);
+            if (!targetClass)
+                refuse(QStringLiteral("%1: связь «%2» ведёт к неизвестному или ещё не описанному ключу «%3»")
+                           .arg(where, it.key(), target));
+            if (!targetClass->isA(m->target))
+                refuse(QStringLiteral("%1: связь «%2» ведёт к объекту неподходящего класса")
+                           .arg(where, it.key()));
+            p.links.emplace_back(m, target);
+        }
+        classOfKey.insert(p.key, p.cls);
+        plan.push_back(std::move(p));
+    }
+
+    QHash<QString, osys::Object*> made;
+    for (const Planned& p : plan) {
+        osys::Object* o = space.create(p.cls);
+        for (const auto& [member, value] : p.values)
+            o->setValue(member->index, value);
+        for (const auto& [member, key] : p.links)
+            o->setLink(member->index, made.value(key));
+        made.insert(p.key, o);
+    }
+    return made;
+}
+
+QByteArray CatalogueSeedFile() {
+    QFile file(QStringLiteral(VD_SEED_FILE));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the catalogue seed file cannot be read");
+    return file.read(MaxSeedBytes + 1);
+}
+
+} // namespace testsupport

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/objectsystem/core/ObjectSpace.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+namespace testsupport {
+
+// The seed of the catalogue fixture: a small set of real-looking catalogue content kept in one JSON
+// file, {"objects": [{"key", "class", "values": {attribute: value}, "links": {single link: key}}]}.
+// The whole file is checked against the model before anything is made: an unknown class, an abstract
+// one, an unknown member, a derived one, a multi-link, a value of the wrong kind or a link to a key of
+// another class refuses the seed (std::runtime_error with a Russian message naming the object and
+// the member). Then the objects are made in the space in the file's order and linked; saving is the
+// caller's. Returns the objects by key.
+QHash<QString, osys::Object*> LoadCatalogueSeed(osys::ObjectSpace& space, const QByteArray& json);
+
+// The checked-in seed file.
+QByteArray CatalogueSeedFile();
+
+} // namespace testsupport
