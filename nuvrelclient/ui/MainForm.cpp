@@ -96,6 +96,35 @@ std::array<bool, TabCount> VisibleTabs(const TabInputs& in) {
     return shown;
 }
 
+bool KeepsLocationWithoutInstances(const QString& location) {
+    if (!location.startsWith(QStringLiteral("KTE:")))
+        return false;
+    const int open = location.indexOf('{');
+    const int close = location.indexOf('}', open + 1);
+    return open >= 0 && close > open + 1;
+}
+
+namespace {
+bool IsZeroMass(const DerivedValue& v) {
+    if (v.internalName != QStringLiteral("[МЦХ][Масса]"))
+        return false;
+    bool ok = false;
+    const double number = QString(v.value).replace(',', '.').trimmed().toDouble(&ok);
+    return ok && number == 0.0;
+}
+} // namespace
+
+QList<DerivedRow> DerivedRows(const QList<DerivedValue>& values, bool partClass, const QString& partCode) {
+    QList<DerivedRow> rows;
+    for (int i = 0; i < values.size(); ++i) {
+        const bool skipped = IsZeroMass(values[i]) || values[i].value == QStringLiteral("NULL_VALUE");
+        if (!skipped)
+            rows.append({i, values[i].value});
+        if (i == 0 && partClass && !IsZeroMass(values[i]))
+            rows.append({-1, partCode.isEmpty() ? QStringLiteral("<Код не задан>") : partCode});
+    }
+    return rows;
+}
 } // namespace mainform
 
 TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent) {

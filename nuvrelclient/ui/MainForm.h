@@ -51,6 +51,30 @@ struct TabInputs {
 };
 // Which of the five catalogue tabs are shown.
 std::array<bool, TabCount> VisibleTabs(const TabInputs& in);
+
+// Whether a location survives a part whose key tables have no rows: only a design element's location
+// that carries placement text ("KTE:" + id + "{...}" with something between the braces).
+bool KeepsLocationWithoutInstances(const QString& location);
+
+// One derived value as the server gave it.
+struct DerivedValue {
+    QString internalName;
+    QString value;
+};
+// One row of the derived-data list: the index of its value, or -1 for the part-code row.
+struct DerivedRow {
+    int valueIndex = -1;
+    QString value;
+};
+// The rows of the derived-data list. A zero "[МЦХ][Масса]" and "NULL_VALUE" values are left out; for a
+// part class the part-code row (the code, or "<Код не задан>") follows the first value, and is left out
+// with it when that first value is a skipped zero mass.
+QList<DerivedRow> DerivedRows(const QList<DerivedValue>& values, bool partClass, const QString& partCode);
+
+// The preview's zoom factor for a position of the zoom bar (1..100, 25 is one to one).
+inline double ZoomFactor(int position) {
+    return (position + 1) / 25.0;
+}
 } // namespace mainform
 
 // The modal selection window: the catalogue tabs and tree, the item list and the pages beside it.

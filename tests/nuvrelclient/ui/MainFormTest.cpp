@@ -74,6 +74,58 @@ TEST(MainFormTabs, VisibilityByContentShowParametersAndDocument) {
         EXPECT_EQ(mainform::VisibleTabs(c.in), c.shown) << c.what;
 }
 
+TEST(MainFormParams, ALocationSurvivesAPartWithoutInstancesOnlyWithPlacementText) {
+    struct Case {
+        const char* location;
+        bool kept;
+    };
+    const Case cases[] = {{"", false},      {"PART:12[]", false},     {"KTE:7{}", false},
+                          {"KTE:7", false}, {"KTE:7{Plane 1}", true}, {"XKTE:7{Plane 1}", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mainform::KeepsLocationWithoutInstances(c.location), c.kept) << c.location;
+}
+
+TEST(MainFormParams, DerivedRowsLeaveOutZeroMassAndNullValues) {
+    using V = mainform::DerivedValue;
+    const QString mass = QStringLiteral("[МЦХ][Масса]");
+    struct Case {
+        const char* what;
+        QList<V> values;
+        bool partClass;
+        QString code;
+        QList<int> indexes; // -1: the part-code row
+    };
+    const Case cases[] = {
+        {"code after the first value", {{"[A]", "1"}, {mass, "2,5"}}, true, "123", {0, -1, 1}},
+        {"zero mass first hides the code", {{mass, "0,000"}, {"[B]", "x"}}, true, "123", {1}},
+        {"zero mass later", {{"[A]", "1"}, {mass, "0"}}, true, "", {0, -1}},
+        {"null value first keeps the code", {{"[A]", "NULL_VALUE"}, {"[B]", "2"}}, true, "1", {-1, 1}},
+        {"a mass that is not a number stays", {{mass, "нет"}}, true, "1", {0, -1}},
+        {"no code row outside part classes", {{"[A]", "1"}, {"[B]", "2"}}, false, "1", {0, 1}},
+        {"nothing", {}, true, "1", {}},
+    };
+    for (const Case& c : cases) {
+        const auto rows = mainform::DerivedRows(c.values, c.partClass, c.code);
+        QList<int> indexes;
+        for (const auto& row : rows) {
+            indexes.append(row.valueIndex);
+            const QString expected = row.valueIndex >= 0 ? c.values[row.valueIndex].value : c.code;
+            if (row.valueIndex >= 0 || !c.code.isEmpty())
+                EXPECT_EQ(row.value, expected) << c.what;
+        }
+        EXPECT_EQ(indexes, c.indexes) << c.what;
+    }
+    const auto noCode = mainform::DerivedRows({{"[A]", "1"}}, true, QString());
+    ASSERT_EQ(noCode.size(), 2);
+    EXPECT_EQ(noCode[1].value, QStringLiteral("<Код не задан>"));
+}
+
+TEST(MainFormParams, ZoomBarRunsFromOneTwentyFifthToFourTimesAndMore) {
+    EXPECT_DOUBLE_EQ(mainform::ZoomFactor(24), 1.0);
+    EXPECT_DOUBLE_EQ(mainform::ZoomFactor(100), 101.0 / 25.0);
+    EXPECT_DOUBLE_EQ(mainform::ZoomFactor(1), 2.0 / 25.0);
+}
+
 class MainFormTest : public ContentTest {
 protected:
     void SetUp() override {
