@@ -600,6 +600,42 @@ bool TfrmMain::GoToLocation(const QString& location, bool) {
     }
     if (auto* part = dynamic_cast<TAbstractPartNode*>(node))
         TContent::GetAttrTypes(part, *fVXSystemState);
+    DoGetDerived(node);
+    return true;
+}
+
+bool TfrmMain::DoGetDerived(TAbstractNode* node) {
+    if (fVXSystemState->AutoTestMode())
+        return true;
+    auto* part = dynamic_cast<TAbstractPartNode*>(node);
+    if (!part || !TContent::GetDerived(part, *fVXSystemState))
+        return false;
+    TContent::GetExtraValuedParams(part, *fVXSystemState);
+    FDerived->setUpdatesEnabled(false);
+    FDerived->clear();
+    try {
+        const TDerivedData* derived = part->DerivedData();
+        QList<mainform::DerivedValue> values;
+        for (int i = 0; derived && i < derived->AttrCount(); ++i)
+            values.append({derived->GetAttribute(i)->InternalName(), derived->GetAttribute(i)->Value()});
+        const bool partClass = node->NodeType() == 1;
+        const QString code = partClass ? part->GetPartCode(*fVXSystemState) : QString();
+        for (const mainform::DerivedRow& row : mainform::DerivedRows(values, partClass, code)) {
+            auto* item = new QTreeWidgetItem(FDerived);
+            if (row.valueIndex >= 0) {
+                TAttribute* attribute = derived->GetAttribute(row.valueIndex);
+                item->setText(0, attribute->DisplayName());
+                item->setText(1, TranslateDataText(row.value));
+                item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(attribute));
+            } else {
+                item->setText(0, tr_("Код изделия"));
+                item->setText(1, code.isEmpty() ? tr_("<Код не задан>") : code);
+            }
+        }
+    } catch (const std::exception& e) {
+        LogFatalTo(QStringLiteral("ERROR IN DoGetDerived: ") + ExceptionMessage(e));
+    }
+    FDerived->setUpdatesEnabled(true);
     return true;
 }
 

@@ -146,6 +146,9 @@ public:
     bool TryToInstantize(TAbstractNode* node);
     bool DoInstantationOrPositioning(TAbstractNode* node);
     bool NeedPlacement(const TAbstractNode* node) const;
+    // Fetches the node's derived data and rebuilds the derived-data list; false when the server gives none.
+    bool DoGetDerived(TAbstractNode* node);
+    QTreeWidget* DerivedList() const { return FDerived; }
     // The reply of the chosen node's method for the file format (empty: the CAD system's own); true when
     // its method file exists.
     bool GetMethodResponse(const QString& fileFormat, QString& errorText);

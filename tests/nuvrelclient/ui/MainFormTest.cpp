@@ -302,6 +302,29 @@ TEST_F(MainFormNavigationTest, ADesignElementInADrawingLoadsLikeAPart) {
     EXPECT_EQ(window->result(), QDialog::Rejected);
 }
 
+TEST_F(MainFormNavigationTest, ALoadedPartShowsItsDerivedDataWithThePartCodeSecond) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    QTreeWidget* derived = window->DerivedList();
+    ASSERT_GE(derived->topLevelItemCount(), 2);
+    EXPECT_NE(derived->topLevelItem(0)->data(0, Qt::UserRole).value<void*>(), nullptr);
+    EXPECT_EQ(derived->topLevelItem(1)->text(0), QStringLiteral("Код изделия"));
+    EXPECT_EQ(derived->topLevelItem(1)->data(0, Qt::UserRole).value<void*>(), nullptr);
+    QStringList values;
+    for (int i = 0; i < derived->topLevelItemCount(); ++i)
+        values << derived->topLevelItem(i)->text(1);
+    EXPECT_TRUE(values.first().contains("7798")) << values.join('|').toStdString();
+    EXPECT_EQ(values[1], QStringLiteral("<Код не задан>"));
+
+    // A nut is a part class of its own: its list is rebuilt, not added to.
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXNUT5915[]", false));
+    int codeRows = 0;
+    for (int i = 0; i < derived->topLevelItemCount(); ++i)
+        codeRows += derived->topLevelItem(i)->text(0) == QStringLiteral("Код изделия");
+    EXPECT_EQ(codeRows, 1);
+}
+
 TEST_F(MainFormNavigationTest, ADesignElementInAModelIsHandedOverForPositioning) {
     open("3DSolid");
     EXPECT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
