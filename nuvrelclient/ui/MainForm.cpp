@@ -604,6 +604,30 @@ bool TfrmMain::GoToLocation(const QString& location, bool) {
     return true;
 }
 
+bool TfrmMain::FilltlParamsFromPart(TAbstractNode* node) {
+    auto* part = dynamic_cast<TAbstractPartNode*>(node);
+    const TKeyArguments* keys = part ? part->KeyArguments() : nullptr;
+    if (!keys)
+        return false;
+    for (int i = 0; i < keys->Ortcount(); ++i) {
+        if (keys->GetOrt(i)->RowCount() > 0)
+            continue;
+        if (!fVXSystemState->TestMode())
+            ShowMessageDialog(Caption(), tr_("Нет экземпляров, соответствующих выбранным параметрам."),
+                              TMsgDlgType::mtInformation, mb::OK, 0);
+        if (!mainform::KeepsLocationWithoutInstances(FLocation))
+            FLocation.clear();
+        FPreFilter.clear();
+        TContent::SetPreFilter(FPreFilter);
+        // The caller does not show the window for this answer.
+        FParametr = QStringLiteral("NoInstances");
+        FCommand = 0;
+        FPages->setCurrentWidget(FListPage);
+        return false;
+    }
+    return true;
+}
+
 bool TfrmMain::DoGetDerived(TAbstractNode* node) {
     if (fVXSystemState->AutoTestMode())
         return true;
@@ -707,7 +731,7 @@ bool TfrmMain::DoInstantationOrPositioning(TAbstractNode* node) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TContent::InstantizeNode(part, session, false);
     QApplication::restoreOverrideCursor();
-    return part->InstanceHolder() != nullptr;
+    return part->InstanceHolder() != nullptr && FilltlParamsFromPart(node);
 }
 
 bool TfrmMain::GetMethodResponse(const QString& fileFormat, QString& errorText) {

@@ -148,6 +148,10 @@ public:
     bool NeedPlacement(const TAbstractNode* node) const;
     // Fetches the node's derived data and rebuilds the derived-data list; false when the server gives none.
     bool DoGetDerived(TAbstractNode* node);
+    // Whether the loaded part has instances: when a key table has no rows the user is told (outside test
+    // mode), the selection ends as "NoInstances" and the location is cleared unless it carries a
+    // placement; false then, and without key tables.
+    bool FilltlParamsFromPart(TAbstractNode* node);
     QTreeWidget* DerivedList() const { return FDerived; }
     // The reply of the chosen node's method for the file format (empty: the CAD system's own); true when
     // its method file exists.

@@ -2,6 +2,7 @@
 #include "nuvrelclient/core/Content.h"
 #include "nuvrelclient/core/ContentNodes.h"
 #include "nuvrelclient/core/InstanceHolder.h"
+#include "nuvrelclient/core/ParamTables.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
@@ -323,6 +324,44 @@ TEST_F(MainFormNavigationTest, ALoadedPartShowsItsDerivedDataWithThePartCodeSeco
     for (int i = 0; i < derived->topLevelItemCount(); ++i)
         codeRows += derived->topLevelItem(i)->text(0) == QStringLiteral("Код изделия");
     EXPECT_EQ(codeRows, 1);
+}
+
+TEST_F(MainFormNavigationTest, APartWithoutInstancesEndsTheSelectionAsNoInstances) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    auto* part = dynamic_cast<TAbstractPartNode*>(window->InstantizedNode());
+    ASSERT_NE(part, nullptr);
+    const struct {
+        const char* location;
+        const char* kept;
+    } cases[] = {{"PART:C_FXBOLT7798[]", ""},
+                 {"KTE:C_FXHOLE9{}", ""},
+                 {"KTE:C_FXHOLE9{Грань 1}", "KTE:C_FXHOLE9{Грань 1}"}};
+    for (const auto& c : cases) {
+        auto keys = std::make_unique<TKeyArguments>();
+        keys->AddOrt("Размеры", "0\r0\r");
+        part->SetKeyArguments(std::move(keys));
+        ui.messages.clear();
+        ui.messageAnswers.push_back(mrOk);
+        window->SetLocation(QString::fromUtf8(c.location));
+        window->SetCommand(0x300);
+        window->SetParametr("<MEASURE>1</MEASURE>");
+        EXPECT_FALSE(window->FilltlParamsFromPart(part)) << c.location;
+        EXPECT_EQ(window->Location(), QString::fromUtf8(c.kept)) << c.location;
+        EXPECT_EQ(window->Parametr(), "NoInstances");
+        EXPECT_EQ(window->Command(), 0);
+        EXPECT_TRUE(window->PreFilter().isEmpty());
+        EXPECT_EQ(messages(),
+                  QStringList{QStringLiteral("Нет экземпляров, соответствующих выбранным параметрам.")});
+    }
+    // In test mode the answer is the same, without the message.
+    session.SetTestMode(true);
+    ui.messages.clear();
+    EXPECT_FALSE(window->FilltlParamsFromPart(part));
+    EXPECT_TRUE(ui.messages.empty());
+    // Without key tables there is nothing to show either.
+    part->SetKeyArguments(nullptr);
+    EXPECT_FALSE(window->FilltlParamsFromPart(part));
 }
 
 TEST_F(MainFormNavigationTest, ADesignElementInAModelIsHandedOverForPositioning) {
