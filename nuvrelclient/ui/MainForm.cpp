@@ -96,6 +96,35 @@ std::array<bool, TabCount> VisibleTabs(const TabInputs& in) {
     return shown;
 }
 
+bool KeepsLocationWithoutInstances(const QString& location) {
+    if (!location.startsWith(QStringLiteral("KTE:")))
+        return false;
+    const int open = location.indexOf('{');
+    const int close = location.indexOf('}', open + 1);
+    return open >= 0 && close > open + 1;
+}
+
+namespace {
+bool IsZeroMass(const DerivedValue& v) {
+    if (v.internalName != QStringLiteral("[МЦХ][Масса]"))
+        return false;
+    bool ok = false;
+    const double number = QString(v.value).replace(',', '.').trimmed().toDouble(&ok);
+    return ok && number == 0.0;
+}
+} // namespace
+
+QList<DerivedRow> DerivedRows(const QList<DerivedValue>& values, bool partClass, const QString& partCode) {
+    QList<DerivedRow> rows;
+    for (int i = 0; i < values.size(); ++i) {
+        const bool skipped = IsZeroMass(values[i]) || values[i].value == QStringLiteral("NULL_VALUE");
+        if (!skipped)
+            rows.append({i, values[i].value});
+        if (i == 0 && partClass && !IsZeroMass(values[i]))
+            rows.append({-1, partCode.isEmpty() ? QStringLiteral("<Код не задан>") : partCode});
+    }
+    return rows;
+}
 } // namespace mainform
 
 TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent) {
@@ -571,6 +600,66 @@ bool TfrmMain::GoToLocation(const QString& location, bool) {
     }
     if (auto* part = dynamic_cast<TAbstractPartNode*>(node))
         TContent::GetAttrTypes(part, *fVXSystemState);
+    DoGetDerived(node);
+    return true;
+}
+
+bool TfrmMain::FilltlParamsFromPart(TAbstractNode* node) {
+    auto* part = dynamic_cast<TAbstractPartNode*>(node);
+    const TKeyArguments* keys = part ? part->KeyArguments() : nullptr;
+    if (!keys)
+        return false;
+    for (int i = 0; i < keys->Ortcount(); ++i) {
+        if (keys->GetOrt(i)->RowCount() > 0)
+            continue;
+        if (!fVXSystemState->TestMode())
+            ShowMessageDialog(Caption(), tr_("Нет экземпляров, соответствующих выбранным параметрам."),
+                              TMsgDlgType::mtInformation, mb::OK, 0);
+        if (!mainform::KeepsLocationWithoutInstances(FLocation))
+            FLocation.clear();
+        FPreFilter.clear();
+        TContent::SetPreFilter(FPreFilter);
+        // The caller does not show the window for this answer.
+        FParametr = QStringLiteral("NoInstances");
+        FCommand = 0;
+        FPages->setCurrentWidget(FListPage);
+        return false;
+    }
+    return true;
+}
+
+bool TfrmMain::DoGetDerived(TAbstractNode* node) {
+    if (fVXSystemState->AutoTestMode())
+        return true;
+    auto* part = dynamic_cast<TAbstractPartNode*>(node);
+    if (!part || !TContent::GetDerived(part, *fVXSystemState))
+        return false;
+    TContent::GetExtraValuedParams(part, *fVXSystemState);
+    FDerived->setUpdatesEnabled(false);
+    FDerived->clear();
+    try {
+        const TDerivedData* derived = part->DerivedData();
+        QList<mainform::DerivedValue> values;
+        for (int i = 0; derived && i < derived->AttrCount(); ++i)
+            values.append({derived->GetAttribute(i)->InternalName(), derived->GetAttribute(i)->Value()});
+        const bool partClass = node->NodeType() == 1;
+        const QString code = partClass ? part->GetPartCode(*fVXSystemState) : QString();
+        for (const mainform::DerivedRow& row : mainform::DerivedRows(values, partClass, code)) {
+            auto* item = new QTreeWidgetItem(FDerived);
+            if (row.valueIndex >= 0) {
+                TAttribute* attribute = derived->GetAttribute(row.valueIndex);
+                item->setText(0, attribute->DisplayName());
+                item->setText(1, TranslateDataText(row.value));
+                item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(attribute));
+            } else {
+                item->setText(0, tr_("Код изделия"));
+                item->setText(1, code.isEmpty() ? tr_("<Код не задан>") : code);
+            }
+        }
+    } catch (const std::exception& e) {
+        LogFatalTo(QStringLiteral("ERROR IN DoGetDerived: ") + ExceptionMessage(e));
+    }
+    FDerived->setUpdatesEnabled(true);
     return true;
 }
 
@@ -642,7 +731,7 @@ bool TfrmMain::DoInstantationOrPositioning(TAbstractNode* node) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TContent::InstantizeNode(part, session, false);
     QApplication::restoreOverrideCursor();
-    return part->InstanceHolder() != nullptr;
+    return part->InstanceHolder() != nullptr && FilltlParamsFromPart(node);
 }
 
 bool TfrmMain::GetMethodResponse(const QString& fileFormat, QString& errorText) {

@@ -51,6 +51,30 @@ struct TabInputs {
 };
 // Which of the five catalogue tabs are shown.
 std::array<bool, TabCount> VisibleTabs(const TabInputs& in);
+
+// Whether a location survives a part whose key tables have no rows: only a design element's location
+// that carries placement text ("KTE:" + id + "{...}" with something between the braces).
+bool KeepsLocationWithoutInstances(const QString& location);
+
+// One derived value as the server gave it.
+struct DerivedValue {
+    QString internalName;
+    QString value;
+};
+// One row of the derived-data list: the index of its value, or -1 for the part-code row.
+struct DerivedRow {
+    int valueIndex = -1;
+    QString value;
+};
+// The rows of the derived-data list. A zero "[МЦХ][Масса]" and "NULL_VALUE" values are left out; for a
+// part class the part-code row (the code, or "<Код не задан>") follows the first value, and is left out
+// with it when that first value is a skipped zero mass.
+QList<DerivedRow> DerivedRows(const QList<DerivedValue>& values, bool partClass, const QString& partCode);
+
+// The preview's zoom factor for a position of the zoom bar (1..100, 25 is one to one).
+inline double ZoomFactor(int position) {
+    return (position + 1) / 25.0;
+}
 } // namespace mainform
 
 // The modal selection window: the catalogue tabs and tree, the item list and the pages beside it.
@@ -122,6 +146,13 @@ public:
     bool TryToInstantize(TAbstractNode* node);
     bool DoInstantationOrPositioning(TAbstractNode* node);
     bool NeedPlacement(const TAbstractNode* node) const;
+    // Fetches the node's derived data and rebuilds the derived-data list; false when the server gives none.
+    bool DoGetDerived(TAbstractNode* node);
+    // Whether the loaded part has instances: when a key table has no rows the user is told (outside test
+    // mode), the selection ends as "NoInstances" and the location is cleared unless it carries a
+    // placement; false then, and without key tables.
+    bool FilltlParamsFromPart(TAbstractNode* node);
+    QTreeWidget* DerivedList() const { return FDerived; }
     // The reply of the chosen node's method for the file format (empty: the CAD system's own); true when
     // its method file exists.
     bool GetMethodResponse(const QString& fileFormat, QString& errorText);

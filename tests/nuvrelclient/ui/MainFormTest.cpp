@@ -2,6 +2,7 @@
 #include "nuvrelclient/core/Content.h"
 #include "nuvrelclient/core/ContentNodes.h"
 #include "nuvrelclient/core/InstanceHolder.h"
+#include "nuvrelclient/core/ParamTables.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
@@ -72,6 +73,58 @@ TEST(MainFormTabs, VisibilityByContentShowParametersAndDocument) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(mainform::VisibleTabs(c.in), c.shown) << c.what;
+}
+
+TEST(MainFormParams, ALocationSurvivesAPartWithoutInstancesOnlyWithPlacementText) {
+    struct Case {
+        const char* location;
+        bool kept;
+    };
+    const Case cases[] = {{"", false},      {"PART:12[]", false},     {"KTE:7{}", false},
+                          {"KTE:7", false}, {"KTE:7{Plane 1}", true}, {"XKTE:7{Plane 1}", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mainform::KeepsLocationWithoutInstances(c.location), c.kept) << c.location;
+}
+
+TEST(MainFormParams, DerivedRowsLeaveOutZeroMassAndNullValues) {
+    using V = mainform::DerivedValue;
+    const QString mass = QStringLiteral("[МЦХ][Масса]");
+    struct Case {
+        const char* what;
+        QList<V> values;
+        bool partClass;
+        QString code;
+        QList<int> indexes; // -1: the part-code row
+    };
+    const Case cases[] = {
+        {"code after the first value", {{"[A]", "1"}, {mass, "2,5"}}, true, "123", {0, -1, 1}},
+        {"zero mass first hides the code", {{mass, "0,000"}, {"[B]", "x"}}, true, "123", {1}},
+        {"zero mass later", {{"[A]", "1"}, {mass, "0"}}, true, "", {0, -1}},
+        {"null value first keeps the code", {{"[A]", "NULL_VALUE"}, {"[B]", "2"}}, true, "1", {-1, 1}},
+        {"a mass that is not a number stays", {{mass, "нет"}}, true, "1", {0, -1}},
+        {"no code row outside part classes", {{"[A]", "1"}, {"[B]", "2"}}, false, "1", {0, 1}},
+        {"nothing", {}, true, "1", {}},
+    };
+    for (const Case& c : cases) {
+        const auto rows = mainform::DerivedRows(c.values, c.partClass, c.code);
+        QList<int> indexes;
+        for (const auto& row : rows) {
+            indexes.append(row.valueIndex);
+            const QString expected = row.valueIndex >= 0 ? c.values[row.valueIndex].value : c.code;
+            if (row.valueIndex >= 0 || !c.code.isEmpty())
+                EXPECT_EQ(row.value, expected) << c.what;
+        }
+        EXPECT_EQ(indexes, c.indexes) << c.what;
+    }
+    const auto noCode = mainform::DerivedRows({{"[A]", "1"}}, true, QString());
+    ASSERT_EQ(noCode.size(), 2);
+    EXPECT_EQ(noCode[1].value, QStringLiteral("<Код не задан>"));
+}
+
+TEST(MainFormParams, ZoomBarRunsFromOneTwentyFifthToFourTimesAndMore) {
+    EXPECT_DOUBLE_EQ(mainform::ZoomFactor(24), 1.0);
+    EXPECT_DOUBLE_EQ(mainform::ZoomFactor(100), 101.0 / 25.0);
+    EXPECT_DOUBLE_EQ(mainform::ZoomFactor(1), 2.0 / 25.0);
 }
 
 class MainFormTest : public ContentTest {
@@ -248,6 +301,67 @@ TEST_F(MainFormNavigationTest, ADesignElementInADrawingLoadsLikeAPart) {
     EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXHOLE9");
     EXPECT_EQ(window->tcCurrentTree(), 1);
     EXPECT_EQ(window->result(), QDialog::Rejected);
+}
+
+TEST_F(MainFormNavigationTest, ALoadedPartShowsItsDerivedDataWithThePartCodeSecond) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    QTreeWidget* derived = window->DerivedList();
+    ASSERT_GE(derived->topLevelItemCount(), 2);
+    EXPECT_NE(derived->topLevelItem(0)->data(0, Qt::UserRole).value<void*>(), nullptr);
+    EXPECT_EQ(derived->topLevelItem(1)->text(0), QStringLiteral("Код изделия"));
+    EXPECT_EQ(derived->topLevelItem(1)->data(0, Qt::UserRole).value<void*>(), nullptr);
+    QStringList values;
+    for (int i = 0; i < derived->topLevelItemCount(); ++i)
+        values << derived->topLevelItem(i)->text(1);
+    EXPECT_TRUE(values.first().contains("7798")) << values.join('|').toStdString();
+    EXPECT_EQ(values[1], QStringLiteral("<Код не задан>"));
+
+    // A nut is a part class of its own: its list is rebuilt, not added to.
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXNUT5915[]", false));
+    int codeRows = 0;
+    for (int i = 0; i < derived->topLevelItemCount(); ++i)
+        codeRows += derived->topLevelItem(i)->text(0) == QStringLiteral("Код изделия");
+    EXPECT_EQ(codeRows, 1);
+}
+
+TEST_F(MainFormNavigationTest, APartWithoutInstancesEndsTheSelectionAsNoInstances) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    auto* part = dynamic_cast<TAbstractPartNode*>(window->InstantizedNode());
+    ASSERT_NE(part, nullptr);
+    const struct {
+        const char* location;
+        const char* kept;
+    } cases[] = {{"PART:C_FXBOLT7798[]", ""},
+                 {"KTE:C_FXHOLE9{}", ""},
+                 {"KTE:C_FXHOLE9{Грань 1}", "KTE:C_FXHOLE9{Грань 1}"}};
+    for (const auto& c : cases) {
+        auto keys = std::make_unique<TKeyArguments>();
+        keys->AddOrt("Размеры", "0\r0\r");
+        part->SetKeyArguments(std::move(keys));
+        ui.messages.clear();
+        ui.messageAnswers.push_back(mrOk);
+        window->SetLocation(QString::fromUtf8(c.location));
+        window->SetCommand(0x300);
+        window->SetParametr("<MEASURE>1</MEASURE>");
+        EXPECT_FALSE(window->FilltlParamsFromPart(part)) << c.location;
+        EXPECT_EQ(window->Location(), QString::fromUtf8(c.kept)) << c.location;
+        EXPECT_EQ(window->Parametr(), "NoInstances");
+        EXPECT_EQ(window->Command(), 0);
+        EXPECT_TRUE(window->PreFilter().isEmpty());
+        EXPECT_EQ(messages(),
+                  QStringList{QStringLiteral("Нет экземпляров, соответствующих выбранным параметрам.")});
+    }
+    // In test mode the answer is the same, without the message.
+    session.SetTestMode(true);
+    ui.messages.clear();
+    EXPECT_FALSE(window->FilltlParamsFromPart(part));
+    EXPECT_TRUE(ui.messages.empty());
+    // Without key tables there is nothing to show either.
+    part->SetKeyArguments(nullptr);
+    EXPECT_FALSE(window->FilltlParamsFromPart(part));
 }
 
 TEST_F(MainFormNavigationTest, ADesignElementInAModelIsHandedOverForPositioning) {
