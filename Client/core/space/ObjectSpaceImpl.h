@@ -147,6 +147,23 @@ public:
     int UnlockObject(osys::Object* object) { return 0; }
     int LockResource(const QString& resource, int mode) { return 0; }
     int UnlockResource(const QString& resource) { return 0; }
+    bool LockObjects(osys::Object* owner, const std::vector<osys::Object*>& objects) { return true; }
+    bool LockObjectList(osys::Object* owner, const osys::ObjectList& list) {
+        return LockObjects(owner, list.items());
+    }
+    int UnlockObjects(osys::Object* owner, const std::vector<osys::Object*>& objects) { return 0; }
+    int UnlockObjectList(osys::Object* owner, const osys::ObjectList& list) {
+        return UnlockObjects(owner, list.items());
+    }
+    bool LockObjectArray(const std::vector<osys::Object*>& objects) { return true; }
+    // Appends every object of source to target (a class-limited target refuses an object of
+    // another class with WrongClass rather than dropping it silently).
+    bool AddObjectToList(const osys::ObjectList& source, osys::ObjectList& target) {
+        target.addAll(source.items());
+        return true;
+    }
+    // Kind 1 after a refused lock or on a legacy object, 2 after bulk changes; nothing to do here.
+    void Notify(int kind) {}
     bool CanEditObject(osys::Object* object, bool flag) { return true; }
     bool AlwaysTrue() const { return true; }
 

@@ -339,3 +339,35 @@ TEST_F(ObjectSpaceTest, FailingSaveAtDestructionKeepsTheSettings) {
     ASSERT_TRUE(space.ConnectDatabase());
     EXPECT_TRUE(space.GetCurrentConfig()->GetAbilityChecked());
 }
+
+// The object-list hooks accept at once; adding to a selectable list keeps its order and its class.
+TEST_F(ObjectSpaceTest, ObjectListHooks) {
+    CatalogueFile file;
+    TTestDialogService dialogs;
+    TObjectSpace space;
+    space.SetConnectionStringSource([&] { return file.connectionString(); });
+    ASSERT_TRUE(space.ConnectDatabase());
+    osys::ObjectSpace& system = *space.GetSystem();
+    osys::Object* g = system.create(QString::fromUtf8(TMaterialGroup::ClassName));
+    osys::Object* m = system.create(QString::fromUtf8(TMaterial::ClassName));
+    osys::Object* c = system.create(QString::fromUtf8(TCouple::ClassName));
+    osys::ObjectList source;
+    source.add(m);
+    source.add(g);
+
+    EXPECT_TRUE(space.LockObjectList(g, source));
+    EXPECT_EQ(space.UnlockObjectList(g, source), 0);
+    EXPECT_TRUE(space.LockObjectArray(source.items()));
+
+    osys::ObjectList target;
+    target.add(g);
+    EXPECT_TRUE(space.AddObjectToList(source, target));
+    EXPECT_EQ(target.items(), (std::vector<osys::Object*>{g, m}));
+
+    // A list limited to tree elements refuses a pair instead of losing it quietly.
+    osys::ObjectList elements(system.model().findClass(QString::fromUtf8(TAbsTreeElement::ClassName)));
+    osys::ObjectList withPair;
+    withPair.add(c);
+    EXPECT_THROW(space.AddObjectToList(withPair, elements), osys::Error);
+    EXPECT_TRUE(elements.isEmpty());
+}
