@@ -112,6 +112,12 @@ public:
     TTransientManager* SettingsManager() const { return settings_.get(); }
     TIdleExecutor& IdleExecutor() { return idle_; }
     QAction* ActionAbilityOnly() const { return actionAbilityOnly_; }
+    // The administration module's answer for the right that guards the applicability filter.
+    bool HasAdminRight() const;
+    // The action follows the user's configuration; without the right it is hidden and kept on.
+    void UpdateAbilityAction();
+    // The check mark goes into the user's configuration.
+    void ActionAbilityOnlyExecute();
 
     // Gluing filter: each setter runs UpdateGluingInheritance.
     void SetGluingLeftMember(TAbsTreeElement* element);

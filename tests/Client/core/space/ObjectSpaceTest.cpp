@@ -7,9 +7,11 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/tools/Admin.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
 
+#include <QAction>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -63,7 +65,11 @@ private:
 
 class ObjectSpaceTest : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterPatchClasses(); }
+    // The program always has its administration module; it grants the applicability right.
+    void SetUp() override {
+        RegisterPatchClasses();
+        TdmAdmin::Create();
+    }
 };
 
 const QString kNoConnection =
@@ -370,4 +376,28 @@ TEST_F(ObjectSpaceTest, ObjectListHooks) {
     withPair.add(c);
     EXPECT_THROW(space.AddObjectToList(withPair, elements), osys::Error);
     EXPECT_TRUE(elements.isEmpty());
+}
+
+// With the right the action is offered and mirrors the user's choice, both ways.
+TEST_F(ObjectSpaceTest, AbilityAction) {
+    CatalogueFile file;
+    TTestDialogService dialogs;
+    TObjectSpace space;
+    space.SetConnectionStringSource([&] { return file.connectionString(); });
+    ASSERT_TRUE(space.ConnectDatabase());
+    QAction* action = space.ActionAbilityOnly();
+    TUserConfig* config = space.GetCurrentConfig();
+    EXPECT_TRUE(action->isVisible());
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_FALSE(config->GetAbilityDisabled());
+    EXPECT_FALSE(action->isChecked());
+
+    action->trigger();
+    EXPECT_TRUE(config->GetAbilityChecked());
+    action->trigger();
+    EXPECT_FALSE(config->GetAbilityChecked());
+
+    config->SetAbilityChecked(true);
+    space.UpdateAbilityAction();
+    EXPECT_TRUE(action->isChecked());
 }
