@@ -72,6 +72,20 @@ protected:
     }
 };
 
+// An object space connected to a fresh catalogue file.
+class ConnectedSpaceTest : public ObjectSpaceTest {
+protected:
+    void SetUp() override {
+        ObjectSpaceTest::SetUp();
+        space.SetConnectionStringSource([this] { return file.connectionString(); });
+        ASSERT_TRUE(space.ConnectDatabase());
+    }
+
+    CatalogueFile file;
+    TTestDialogService dialogs;
+    TObjectSpace space;
+};
+
 const QString kNoConnection =
     QStringLiteral("Не настроено соединение с базой данных.\nОбратитесь к администратору баз данных.");
 
@@ -227,12 +241,7 @@ TEST_F(ObjectSpaceTest, OpenFindsTheSession) {
 
 // The material-pair filter on two groups with a material each: pairs found in either order, made on
 // request, the property values of the pairs up both trees, and the empty pairs deleted.
-TEST_F(ObjectSpaceTest, MaterialPairs) {
-    CatalogueFile file;
-    TTestDialogService dialogs;
-    TObjectSpace space;
-    space.SetConnectionStringSource([&] { return file.connectionString(); });
-    ASSERT_TRUE(space.ConnectDatabase());
+TEST_F(ConnectedSpaceTest, MaterialPairs) {
     osys::ObjectSpace& system = *space.GetSystem();
     const auto make = [&](const char* cls) { return system.create(QString::fromUtf8(cls)); };
     auto* g1 = static_cast<TMaterialGroup*>(make(TMaterialGroup::ClassName));
@@ -347,12 +356,7 @@ TEST_F(ObjectSpaceTest, FailingSaveAtDestructionKeepsTheSettings) {
 }
 
 // The object-list hooks accept at once; adding to a selectable list keeps its order and its class.
-TEST_F(ObjectSpaceTest, ObjectListHooks) {
-    CatalogueFile file;
-    TTestDialogService dialogs;
-    TObjectSpace space;
-    space.SetConnectionStringSource([&] { return file.connectionString(); });
-    ASSERT_TRUE(space.ConnectDatabase());
+TEST_F(ConnectedSpaceTest, ObjectListHooks) {
     osys::ObjectSpace& system = *space.GetSystem();
     osys::Object* g = system.create(QString::fromUtf8(TMaterialGroup::ClassName));
     osys::Object* m = system.create(QString::fromUtf8(TMaterial::ClassName));
@@ -379,12 +383,7 @@ TEST_F(ObjectSpaceTest, ObjectListHooks) {
 }
 
 // With the right the action is offered and mirrors the user's choice, both ways.
-TEST_F(ObjectSpaceTest, AbilityAction) {
-    CatalogueFile file;
-    TTestDialogService dialogs;
-    TObjectSpace space;
-    space.SetConnectionStringSource([&] { return file.connectionString(); });
-    ASSERT_TRUE(space.ConnectDatabase());
+TEST_F(ConnectedSpaceTest, AbilityAction) {
     QAction* action = space.ActionAbilityOnly();
     TUserConfig* config = space.GetCurrentConfig();
     EXPECT_TRUE(action->isVisible());
