@@ -75,6 +75,7 @@ TObjectSpace::TObjectSpace(QObject* parent) : QObject(parent), connectionName_(N
     actionAbilityOnly_ = new QAction(QStringLiteral("Показать материалы с учетом применяемости"), this);
     actionAbilityOnly_->setToolTip(actionAbilityOnly_->text());
     actionAbilityOnly_->setCheckable(true);
+    connect(actionAbilityOnly_, &QAction::triggered, this, [this] { ActionAbilityOnlyExecute(); });
 }
 
 TObjectSpace::~TObjectSpace() {
@@ -361,14 +362,7 @@ void TObjectSpace::AfterOpen() {
     if (user.isEmpty() && TdmAdmin::Instance())
         user = TdmAdmin::Instance()->UserName();
     SetCurrentUser(user);
-    if (config_) {
-        const bool admin =
-            TdmAdmin::Instance() && TdmAdmin::Instance()->HasRight(kAbilityRight, TdmAdmin::akView);
-        config_->SetAbilityDisabled(!admin);
-        actionAbilityOnly_->setVisible(!config_->GetAbilityDisabled());
-        actionAbilityOnly_->setEnabled(actionAbilityOnly_->isVisible());
-        actionAbilityOnly_->setChecked(config_->GetAbilityChecked());
-    }
+    UpdateAbilityAction();
     for (int kind = 0; kind < 5; ++kind)
         domains_[kind] = GetOrCreatePropDefDomain(QString::fromLatin1(kDomains[kind].ObjectId),
                                                   QString::fromUtf8(kDomains[kind].Name));
@@ -406,6 +400,31 @@ TPropDefDomain* TObjectSpace::GetOrCreatePropDefDomain(const QString& objectId, 
 
 QStringList TObjectSpace::GetDesignationPatternMasks() const {
     return system_ ? ::GetDesignationPatternMasks(*system_) : QStringList();
+}
+
+bool TObjectSpace::HasAdminRight() const {
+    return TdmAdmin::Instance() && TdmAdmin::Instance()->HasRight(kAbilityRight, TdmAdmin::akView);
+}
+
+void TObjectSpace::UpdateAbilityAction() {
+    if (!config_)
+        return;
+    config_->SetAbilityDisabled(!HasAdminRight());
+    actionAbilityOnly_->setVisible(!config_->GetAbilityDisabled());
+    if (actionAbilityOnly_->isVisible() || actionAbilityOnly_->isChecked()) {
+        actionAbilityOnly_->setChecked(config_->GetAbilityChecked());
+    } else {
+        // A user who may not switch the filter works with it on.
+        actionAbilityOnly_->setChecked(true);
+        ActionAbilityOnlyExecute();
+    }
+    actionAbilityOnly_->setEnabled(actionAbilityOnly_->isVisible());
+}
+
+void TObjectSpace::ActionAbilityOnlyExecute() {
+    if (config_)
+        config_->SetAbilityChecked(actionAbilityOnly_->isChecked());
+    // Call site: the application passes the action to every form that takes broadcast actions.
 }
 
 void TObjectSpace::UndoNotification(int kind) {

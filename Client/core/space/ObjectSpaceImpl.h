@@ -112,6 +112,12 @@ public:
     TTransientManager* SettingsManager() const { return settings_.get(); }
     TIdleExecutor& IdleExecutor() { return idle_; }
     QAction* ActionAbilityOnly() const { return actionAbilityOnly_; }
+    // The administration module's answer for the right that guards the applicability filter.
+    bool HasAdminRight() const;
+    // The action follows the user's configuration; without the right it is hidden and kept on.
+    void UpdateAbilityAction();
+    // The check mark goes into the user's configuration.
+    void ActionAbilityOnlyExecute();
 
     // Gluing filter: each setter runs UpdateGluingInheritance.
     void SetGluingLeftMember(TAbsTreeElement* element);
@@ -147,6 +153,23 @@ public:
     int UnlockObject(osys::Object* object) { return 0; }
     int LockResource(const QString& resource, int mode) { return 0; }
     int UnlockResource(const QString& resource) { return 0; }
+    bool LockObjects(osys::Object* owner, const std::vector<osys::Object*>& objects) { return true; }
+    bool LockObjectList(osys::Object* owner, const osys::ObjectList& list) {
+        return LockObjects(owner, list.items());
+    }
+    int UnlockObjects(osys::Object* owner, const std::vector<osys::Object*>& objects) { return 0; }
+    int UnlockObjectList(osys::Object* owner, const osys::ObjectList& list) {
+        return UnlockObjects(owner, list.items());
+    }
+    bool LockObjectArray(const std::vector<osys::Object*>& objects) { return true; }
+    // Appends every object of source to target (a class-limited target refuses an object of
+    // another class with WrongClass rather than dropping it silently).
+    bool AddObjectToList(const osys::ObjectList& source, osys::ObjectList& target) {
+        target.addAll(source.items());
+        return true;
+    }
+    // Kind 1 after a refused lock or on a legacy object, 2 after bulk changes; nothing to do here.
+    void Notify(int kind) {}
     bool CanEditObject(osys::Object* object, bool flag) { return true; }
     bool AlwaysTrue() const { return true; }
 

@@ -7,9 +7,11 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/tools/Admin.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
 
+#include <QAction>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -63,7 +65,25 @@ private:
 
 class ObjectSpaceTest : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterPatchClasses(); }
+    // The program always has its administration module; it grants the applicability right.
+    void SetUp() override {
+        RegisterPatchClasses();
+        TdmAdmin::Create();
+    }
+};
+
+// An object space connected to a fresh catalogue file.
+class ConnectedSpaceTest : public ObjectSpaceTest {
+protected:
+    void SetUp() override {
+        ObjectSpaceTest::SetUp();
+        space.SetConnectionStringSource([this] { return file.connectionString(); });
+        ASSERT_TRUE(space.ConnectDatabase());
+    }
+
+    CatalogueFile file;
+    TTestDialogService dialogs;
+    TObjectSpace space;
 };
 
 const QString kNoConnection =
@@ -221,12 +241,7 @@ TEST_F(ObjectSpaceTest, OpenFindsTheSession) {
 
 // The material-pair filter on two groups with a material each: pairs found in either order, made on
 // request, the property values of the pairs up both trees, and the empty pairs deleted.
-TEST_F(ObjectSpaceTest, MaterialPairs) {
-    CatalogueFile file;
-    TTestDialogService dialogs;
-    TObjectSpace space;
-    space.SetConnectionStringSource([&] { return file.connectionString(); });
-    ASSERT_TRUE(space.ConnectDatabase());
+TEST_F(ConnectedSpaceTest, MaterialPairs) {
     osys::ObjectSpace& system = *space.GetSystem();
     const auto make = [&](const char* cls) { return system.create(QString::fromUtf8(cls)); };
     auto* g1 = static_cast<TMaterialGroup*>(make(TMaterialGroup::ClassName));
@@ -338,4 +353,50 @@ TEST_F(ObjectSpaceTest, FailingSaveAtDestructionKeepsTheSettings) {
     space.SetConnectionStringSource([&] { return good.connectionString(); });
     ASSERT_TRUE(space.ConnectDatabase());
     EXPECT_TRUE(space.GetCurrentConfig()->GetAbilityChecked());
+}
+
+// The object-list hooks accept at once; adding to a selectable list keeps its order and its class.
+TEST_F(ConnectedSpaceTest, ObjectListHooks) {
+    osys::ObjectSpace& system = *space.GetSystem();
+    osys::Object* g = system.create(QString::fromUtf8(TMaterialGroup::ClassName));
+    osys::Object* m = system.create(QString::fromUtf8(TMaterial::ClassName));
+    osys::Object* c = system.create(QString::fromUtf8(TCouple::ClassName));
+    osys::ObjectList source;
+    source.add(m);
+    source.add(g);
+
+    EXPECT_TRUE(space.LockObjectList(g, source));
+    EXPECT_EQ(space.UnlockObjectList(g, source), 0);
+    EXPECT_TRUE(space.LockObjectArray(source.items()));
+
+    osys::ObjectList target;
+    target.add(g);
+    EXPECT_TRUE(space.AddObjectToList(source, target));
+    EXPECT_EQ(target.items(), (std::vector<osys::Object*>{g, m}));
+
+    // A list limited to tree elements refuses a pair instead of losing it quietly.
+    osys::ObjectList elements(system.model().findClass(QString::fromUtf8(TAbsTreeElement::ClassName)));
+    osys::ObjectList withPair;
+    withPair.add(c);
+    EXPECT_THROW(space.AddObjectToList(withPair, elements), osys::Error);
+    EXPECT_TRUE(elements.isEmpty());
+}
+
+// With the right the action is offered and mirrors the user's choice, both ways.
+TEST_F(ConnectedSpaceTest, AbilityAction) {
+    QAction* action = space.ActionAbilityOnly();
+    TUserConfig* config = space.GetCurrentConfig();
+    EXPECT_TRUE(action->isVisible());
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_FALSE(config->GetAbilityDisabled());
+    EXPECT_FALSE(action->isChecked());
+
+    action->trigger();
+    EXPECT_TRUE(config->GetAbilityChecked());
+    action->trigger();
+    EXPECT_FALSE(config->GetAbilityChecked());
+
+    config->SetAbilityChecked(true);
+    space.UpdateAbilityAction();
+    EXPECT_TRUE(action->isChecked());
 }
