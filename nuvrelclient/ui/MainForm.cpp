@@ -536,6 +536,11 @@ void TfrmMain::tcCurrentTreeChange() {
     QCoreApplication::processEvents();
 }
 
+TAbstractNode* TfrmMain::firstSelectedNode() const {
+    const auto selected = FTree->selectedItems();
+    return selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
+}
+
 QTreeWidgetItem* TfrmMain::findTreeItem(const TAbstractNode* node) const {
     for (QTreeWidgetItemIterator it(FTree); *it; ++it)
         if (TDMnvTrees::NodeOf(*it) == node)
@@ -715,10 +720,8 @@ bool TfrmMain::NeedPlacement(const TAbstractNode* node) const {
 }
 
 bool TfrmMain::TryToInstantize(TAbstractNode* node) {
-    if (!node) {
-        const auto selected = FTree->selectedItems();
-        node = selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
-    }
+    if (!node)
+        node = firstSelectedNode();
     const bool ok = node && DoInstantationOrPositioning(node);
     FInstantizedNode = ok ? node : nullptr;
     FbtnPick->setEnabled(ok);
@@ -912,8 +915,7 @@ bool TfrmMain::initEx() {
         } else if (FLocation.contains(QStringLiteral("FXC:"))) {
             if (auto* forms = dynamic_cast<TGUIForms*>(session.GUI.get()); forms && forms->frFXCConfig)
                 forms->frFXCConfig->ReturnFromFXCPositioning(FLocation);
-            const auto selected = FTree->selectedItems();
-            FInstantizedNode = selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
+            FInstantizedNode = firstSelectedNode();
         } else if (TryToInstantize(nullptr)) {
             // back from positioning a design element: the placement is in Location and Command
             FillParamsAccordingToLastLocations();
@@ -1028,10 +1030,8 @@ bool loadPicture(QLabel* target, const QString& fileName, QString& error) {
 } // namespace
 
 bool TfrmMain::ReGetDerivedAndPreview(TAbstractNode* node) {
-    if (!node) {
-        const auto selected = FTree->selectedItems();
-        node = selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
-    }
+    if (!node)
+        node = firstSelectedNode();
     const bool result = DoGetDerived(node);
     RefreshPreview();
     return result;

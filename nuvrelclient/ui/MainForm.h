@@ -210,6 +210,7 @@ protected:
 private:
     void buildWidgets();
     QTreeWidgetItem* findTreeItem(const TAbstractNode* node) const;
+    TAbstractNode* firstSelectedNode() const;
     // Runs a slot's work; what the core raises is logged "ERROR IN " + the operation.
     template <class F> void guarded(const QString& operation, F&& work);
 
