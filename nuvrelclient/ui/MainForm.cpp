@@ -12,6 +12,9 @@
 #include "nuvrelclient/core/Translator.h"
 #include "nuvrelclient/ui/FXCConfigFrame.h"
 #include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/NodeImages.h"
+#include "nuvrelclient/ui/OGLViewer.h"
+#include "nuvrelclient/ui/PreviewGetter.h"
 #include "nuvrelclient/ui/trees/History.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/automation/ClassRegistry.h"
@@ -23,12 +26,15 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -234,11 +240,48 @@ void TfrmMain::buildWidgets() {
     FDerived->setColumnCount(2);
     FDerived->setRootIsDecorated(false);
     FPreviewPages = new QTabWidget(FPreviewSplitter);
-    FPicture = new QLabel;
+    FPartPicture = new QLabel;
+    FPartPicture->setAlignment(Qt::AlignCenter);
+    FPreviewPages->addTab(FPartPicture, QString());
+    // The second page: a picture for drawings, the 3D paint box for models, the zoom bar under them.
+    auto* previewPage = new QWidget;
+    auto* previewLayout = new QVBoxLayout(previewPage);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    FPicture = new QLabel(previewPage);
     FPicture->setAlignment(Qt::AlignCenter);
-    FPaintBox = new QWidget;
-    FPreviewPages->addTab(FPicture, QString());
-    FPreviewPages->addTab(FPaintBox, QString());
+    FPaintBox = new QWidget(previewPage);
+    FPaintBox->setMouseTracking(true);
+    FPaintBox->installEventFilter(this);
+    previewLayout->addWidget(FPicture, 1);
+    previewLayout->addWidget(FPaintBox, 1);
+    auto* zoomLayout = new QHBoxLayout;
+    FZoomBar = new QSlider(Qt::Horizontal, previewPage);
+    FZoomBar->setRange(1, 100);
+    FZoomBar->setValue(25);
+    FbtnZoomToFit = new QPushButton(previewPage);
+    zoomLayout->addWidget(FZoomBar, 1);
+    zoomLayout->addWidget(FbtnZoomToFit);
+    previewLayout->addLayout(zoomLayout);
+    FPreviewPages->addTab(previewPage, QString());
+    connect(FZoomBar, &QSlider::valueChanged, this, [this](int position) {
+        if (FViewer)
+            FViewer->Zoom(float(mainform::ZoomFactor(position)));
+    });
+    connect(FbtnZoomToFit, &QPushButton::clicked, this, [this] {
+        guarded(QStringLiteral("ZoomToFit"), [this] {
+            if (!FViewer)
+                return;
+            FViewer->ZoomToFit();
+            const QSignalBlocker block(FZoomBar); // the fit is the scale, not the bar's
+            FZoomBar->setValue(25);
+        });
+    });
+    connect(FPreviewPages, &QTabWidget::currentChanged, this, [this] {
+        guarded(QStringLiteral("PreviewPageChange"), [this] {
+            QApplication::processEvents();
+            RefreshPreview();
+        });
+    });
     FRightStack->addWidget(FLowerSplitter);
     FFXCConfigPage = new QWidget(FRightStack);
     FRightStack->addWidget(FFXCConfigPage);
@@ -298,6 +341,7 @@ void TfrmMain::Localize() {
     FDerived->setHeaderLabels({tr_("Название"), tr_("Значение")});
     FPreviewPages->setTabText(0, tr_("Изображение"));
     FPreviewPages->setTabText(1, tr_("Модель"));
+    FbtnZoomToFit->setText(tr_("Показать все"));
     const char* hints[] = {"Nuvrel", "Конструктивные элементы", "Крепежные соединения", "Изделия предприятия",
                            "Избранное"};
     for (int i = 0; i < mainform::TabCount; ++i)
@@ -486,8 +530,15 @@ void TfrmMain::UpdateCurrentTree() {
 }
 
 void TfrmMain::tcCurrentTreeChange() {
+    if (tcCurrentTree() == 2)
+        DoneViewer();
     UpdateCurrentTree();
     QCoreApplication::processEvents();
+}
+
+TAbstractNode* TfrmMain::firstSelectedNode() const {
+    const auto selected = FTree->selectedItems();
+    return selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
 }
 
 QTreeWidgetItem* TfrmMain::findTreeItem(const TAbstractNode* node) const {
@@ -600,7 +651,7 @@ bool TfrmMain::GoToLocation(const QString& location, bool) {
     }
     if (auto* part = dynamic_cast<TAbstractPartNode*>(node))
         TContent::GetAttrTypes(part, *fVXSystemState);
-    DoGetDerived(node);
+    ReGetDerivedAndPreview(node);
     return true;
 }
 
@@ -669,10 +720,8 @@ bool TfrmMain::NeedPlacement(const TAbstractNode* node) const {
 }
 
 bool TfrmMain::TryToInstantize(TAbstractNode* node) {
-    if (!node) {
-        const auto selected = FTree->selectedItems();
-        node = selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
-    }
+    if (!node)
+        node = firstSelectedNode();
     const bool ok = node && DoInstantationOrPositioning(node);
     FInstantizedNode = ok ? node : nullptr;
     FbtnPick->setEnabled(ok);
@@ -731,7 +780,10 @@ bool TfrmMain::DoInstantationOrPositioning(TAbstractNode* node) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TContent::InstantizeNode(part, session, false);
     QApplication::restoreOverrideCursor();
-    return part->InstanceHolder() != nullptr && FilltlParamsFromPart(node);
+    if (!part->InstanceHolder() || !FilltlParamsFromPart(node))
+        return false;
+    GetPic(FindNodePictureFile(node->ImageFile()));
+    return true;
 }
 
 bool TfrmMain::GetMethodResponse(const QString& fileFormat, QString& errorText) {
@@ -863,11 +915,11 @@ bool TfrmMain::initEx() {
         } else if (FLocation.contains(QStringLiteral("FXC:"))) {
             if (auto* forms = dynamic_cast<TGUIForms*>(session.GUI.get()); forms && forms->frFXCConfig)
                 forms->frFXCConfig->ReturnFromFXCPositioning(FLocation);
-            const auto selected = FTree->selectedItems();
-            FInstantizedNode = selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
+            FInstantizedNode = firstSelectedNode();
         } else if (TryToInstantize(nullptr)) {
             // back from positioning a design element: the placement is in Location and Command
             FillParamsAccordingToLastLocations();
+            ReGetDerivedAndPreview(nullptr);
         }
     } catch (const std::exception& e) {
         LogFatalTo(QStringLiteral("InitEx ERROR: ") + ExceptionMessage(e));
@@ -944,5 +996,166 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         if (fVXSystemState->ServerConnect)
             fVXSystemState->ServerConnect->SetNeedReload(false);
     });
+    DoneViewer();
     QDialog::closeEvent(event);
+}
+
+namespace {
+
+// Pictures come from the server's files: refused before decoding when larger than these.
+constexpr qint64 MaxPictureBytes = 32 * 1024 * 1024;
+constexpr int MaxPictureSide = 8192;
+
+// Loads the picture file into the label; the error text when it does not read.
+bool loadPicture(QLabel* target, const QString& fileName, QString& error) {
+    if (QFileInfo(fileName).size() > MaxPictureBytes) {
+        error = QStringLiteral("файл изображения больше %1 байт").arg(MaxPictureBytes);
+        return false;
+    }
+    QImageReader reader(fileName);
+    const QSize size = reader.size();
+    if (size.width() > MaxPictureSide || size.height() > MaxPictureSide) {
+        error = QStringLiteral("изображение больше %1 точек по стороне").arg(MaxPictureSide);
+        return false;
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        error = reader.errorString();
+        return false;
+    }
+    target->setPixmap(QPixmap::fromImage(image));
+    return true;
+}
+
+} // namespace
+
+bool TfrmMain::ReGetDerivedAndPreview(TAbstractNode* node) {
+    if (!node)
+        node = firstSelectedNode();
+    const bool result = DoGetDerived(node);
+    RefreshPreview();
+    return result;
+}
+
+void TfrmMain::RefreshPreview() {
+    if (FPreviewPages->currentIndex() == 1)
+        LoadPreview();
+    else
+        DoneViewer();
+}
+
+void TfrmMain::LoadPreview() {
+    if (!fVXSystemState || !FInstantizedNode)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    if (!FPreviewGetter)
+        FPreviewGetter = std::make_unique<TPreviewGetter>();
+    while (FPreviewGetter->StillWorks())
+        QApplication::processEvents();
+    if (fVXSystemState->DocumentID() == QLatin1String("3DSolid"))
+        FPreviewGetter->GetFilePath(FInstantizedNode->OID(), QStringLiteral("WRL"), *fVXSystemState,
+                                    [this](const QString& file) { Set3DPreview(file); });
+    else
+        FPreviewGetter->GetFilePath(FInstantizedNode->OID(), QStringLiteral("PREVPNG"), *fVXSystemState,
+                                    [this](const QString& file) { Set2DPreview(file); });
+}
+
+void TfrmMain::Set2DPreview(const QString& fileName) {
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName)) {
+        LogErrorTo(QStringLiteral("Set2dPreview(") + fileName + QStringLiteral("). File does not exists."));
+        return;
+    }
+    QString error;
+    if (!loadPicture(FPicture, fileName, error))
+        LogFatalTo(QStringLiteral("ERROR IN Set2Preview(") + fileName + QStringLiteral("): ") + error);
+}
+
+void TfrmMain::InitViewer() {
+    if (FViewer)
+        return;
+    FViewer = std::make_unique<TOGLViewer>();
+    FViewer->Init(FPaintBox, FPaintBox->width(), FPaintBox->height());
+    // The paint box handles the mouse; the drawing widget only shows the scene.
+    if (QWidget* surface = FViewer->Surface())
+        surface->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TfrmMain::DoneViewer() {
+    FViewer.reset();
+    FDragging = false;
+}
+
+void TfrmMain::Set3DPreview(const QString& fileName) {
+    InitViewer();
+    FViewer->Clear();
+    FViewer->DrawScene();
+    FViewer->Resize(FPaintBox->width(), FPaintBox->height());
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return;
+    try {
+        FViewer->LoadVRMLFromFile(fileName);
+    } catch (const std::exception& e) {
+        LogFatalTo(QStringLiteral("ERROR IN Set3DPreview(") + fileName + QStringLiteral("): ") +
+                   ExceptionMessage(e));
+    }
+    {
+        const QSignalBlocker block(FZoomBar);
+        FZoomBar->setValue(25);
+    }
+    FViewer->DrawScene();
+}
+
+bool TfrmMain::GetPic(const QString& fileName) {
+    if (HidePictures || (fVXSystemState && fVXSystemState->TestMode()))
+        return false;
+    FPartPicture->clear();
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return false;
+    QString error;
+    if (loadPicture(FPartPicture, fileName, error))
+        return true;
+    LogFatalTo(QStringLiteral("ERROR IN GetPic[") + fileName + QStringLiteral("]: ") + error);
+    return false;
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != FPaintBox)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        if (mouse->button() == Qt::LeftButton && FViewer)
+            FViewer->BeginRotate(at.x(), at.y());
+        FLastMouse = at;
+        FDragging = true;
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        if (FDragging && FViewer) {
+            if (mouse->buttons() & Qt::LeftButton)
+                FViewer->Rotate(at.x(), at.y());
+            else if (mouse->buttons() & Qt::RightButton)
+                FViewer->Move(FLastMouse.x(), FLastMouse.y(), at.x(), at.y());
+        }
+        FLastMouse = at;
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::Leave:
+        FDragging = false;
+        break;
+    case QEvent::Resize:
+        if (FViewer)
+            FViewer->Resize(FPaintBox->width(), FPaintBox->height());
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }

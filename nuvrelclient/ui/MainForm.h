@@ -3,7 +3,9 @@
 #include "nuvrelclient/ui/MainFormIntf.h"
 
 #include <QDialog>
+#include <QPoint>
 #include <array>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -11,6 +13,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSlider;
 class QSplitter;
 class QStackedWidget;
 class QTabBar;
@@ -20,6 +23,8 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TAbstractNode;
+class TOGLViewer;
+class TPreviewGetter;
 
 // What the selection window reads of its caller's command and parameter texts.
 namespace mainform {
@@ -153,6 +158,28 @@ public:
     // placement; false then, and without key tables.
     bool FilltlParamsFromPart(TAbstractNode* node);
     QTreeWidget* DerivedList() const { return FDerived; }
+    // DoGetDerived, then the preview refresh, for the node (none: the tree's first selected node).
+    bool ReGetDerivedAndPreview(TAbstractNode* node = nullptr);
+    // Preview: on its second page the chosen node's preview is loaded ("PREVPNG" pictures for drawings,
+    // "WRL" models for 3D documents); on the picture page the 3D viewer is released.
+    void RefreshPreview();
+    void LoadPreview();
+    void Set2DPreview(const QString& fileName);
+    void Set3DPreview(const QString& fileName);
+    // The 3D viewer is made on the first 3D preview and lives until the picture page is shown, the
+    // fastener-connection tab is chosen or the window closes.
+    void InitViewer();
+    void DoneViewer();
+    // Shows the part's picture; false when pictures are hidden, in test mode or when the file is missing or
+    // does not read.
+    bool GetPic(const QString& fileName);
+    TOGLViewer* Viewer() const { return FViewer.get(); }
+    QTabWidget* PreviewPages() const { return FPreviewPages; }
+    QLabel* PartPicture() const { return FPartPicture; }
+    QLabel* Preview2D() const { return FPicture; }
+    QWidget* PaintBox() const { return FPaintBox; }
+    QSlider* ZoomBar() const { return FZoomBar; }
+    QPushButton* ZoomToFitButton() const { return FbtnZoomToFit; }
     // The reply of the chosen node's method for the file format (empty: the CAD system's own); true when
     // its method file exists.
     bool GetMethodResponse(const QString& fileFormat, QString& errorText);
@@ -177,10 +204,13 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The 3D paint box's mouse, paint and resize.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWidgets();
     QTreeWidgetItem* findTreeItem(const TAbstractNode* node) const;
+    TAbstractNode* firstSelectedNode() const;
     // Runs a slot's work; what the core raises is logged "ERROR IN " + the operation.
     template <class F> void guarded(const QString& operation, F&& work);
 
@@ -217,8 +247,16 @@ private:
     QWidget* FSearchPage = nullptr;
     QTreeWidget* FDerived = nullptr;
     QTabWidget* FPreviewPages = nullptr;
+    QLabel* FPartPicture = nullptr;
     QLabel* FPicture = nullptr;
     QWidget* FPaintBox = nullptr;
+    QSlider* FZoomBar = nullptr;
+    QPushButton* FbtnZoomToFit = nullptr;
+    std::unique_ptr<TOGLViewer> FViewer;
+    std::unique_ptr<TPreviewGetter> FPreviewGetter;
+    // The 3D paint box's drag: the last point and whether a button is down.
+    QPoint FLastMouse;
+    bool FDragging = false;
     QToolButton* FtbLastInserted = nullptr;
     QToolButton* FtbFind = nullptr;
     QToolBar* ToolBarFXC = nullptr;

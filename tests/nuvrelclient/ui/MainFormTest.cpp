@@ -3,17 +3,28 @@
 #include "nuvrelclient/core/ContentNodes.h"
 #include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/core/ParamTables.h"
+#include "nuvrelclient/core/PartsServerProtocol.h"
 #include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/OGLViewer.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -264,6 +275,11 @@ protected:
             n->SetMethodCode2D("M2D");
             n->SetMethodCode3D("M3D");
         }
+        // A nut whose method file is a 3D model, for the preview.
+        auto* nut = static_cast<TAbstractPartNode*>(TContent::AddNode(
+            "C_PREVIEWNUT5915", "Гайка ГОСТ 5915-70", ++index, nodetype::PartClass, "MF_PARTS"));
+        nut->SetPartType(TPartType(4));
+        nut->SetMethodCode3D("M3D_PREVIEWNUT5915");
         link.SetNeedReload(false);
         window->initForm(session);
         session.SetGUIShowParamChanged(true);
@@ -527,3 +543,109 @@ TEST_F(MainFormNavigationTest, AReloadOfTheContentForgetsTheChosenNodeAndRefills
 }
 
 } // namespace
+
+namespace {
+
+void sendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+TEST_F(MainFormNavigationTest, AModelPreviewIsFetchedZoomedTurnedAndReleased) {
+    open("3DSolid");
+    window->resize(900, 700);
+    window->PreviewPages()->setCurrentIndex(1); // nothing chosen yet: no preview, no viewer
+    EXPECT_EQ(window->Viewer(), nullptr);
+    ASSERT_TRUE(window->GoToLocation("PART:C_PREVIEWNUT5915[]", false));
+    const automation::Ptr<trelmo::IBORequest> request = server.lastRequest(nvserver::topic::GetMethod);
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(request->attributes()->find(nvserver::ComplexAttrName)->value().contains("FORMAT$#$1WRL"));
+    TOGLViewer* viewer = window->Viewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->PointIndexes().Count(), 24);
+    EXPECT_EQ(window->ZoomBar()->value(), 25);
+
+    // The bar's top zooms by 101/25; showing all fits the model and puts the bar back.
+    window->ZoomBar()->setValue(100);
+    EXPECT_FLOAT_EQ(viewer->GetScale(), 101.0f / 25);
+    window->ZoomToFitButton()->click();
+    EXPECT_FLOAT_EQ(viewer->GetScale(), 1.0f);
+    EXPECT_EQ(window->ZoomBar()->value(), 25);
+
+    // Left drag turns the model, right drag moves it, and nothing moves once the button is up.
+    QWidget* box = window->PaintBox();
+    const TMatrix4f before = viewer->ModelRotation();
+    sendMouse(box, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(box, QEvent::MouseMove, {60, 30}, Qt::NoButton, Qt::LeftButton);
+    sendMouse(box, QEvent::MouseButtonRelease, {60, 30}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_NE(std::memcmp(&before, &viewer->ModelRotation(), sizeof before), 0);
+    sendMouse(box, QEvent::MouseButtonPress, {60, 30}, Qt::RightButton, Qt::RightButton);
+    sendMouse(box, QEvent::MouseMove, {80, 50}, Qt::NoButton, Qt::RightButton);
+    const float panX = viewer->PanX();
+    EXPECT_NE(panX, 0.0f);
+    sendMouse(box, QEvent::MouseButtonRelease, {80, 50}, Qt::RightButton, Qt::NoButton);
+    sendMouse(box, QEvent::MouseMove, {10, 10}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(viewer->PanX(), panX);
+
+    // The picture page releases the viewer; the model page makes it again.
+    window->PreviewPages()->setCurrentIndex(0);
+    EXPECT_EQ(window->Viewer(), nullptr);
+    window->PreviewPages()->setCurrentIndex(1);
+    ASSERT_NE(window->Viewer(), nullptr);
+    EXPECT_EQ(window->Viewer()->PointIndexes().Count(), 24);
+    window->close();
+    EXPECT_EQ(window->Viewer(), nullptr);
+}
+
+TEST_F(MainFormNavigationTest, DrawingPreviewsAndPartPictures) {
+    open("2D");
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.png");
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(good));
+    const QString bad = dir.filePath("bad.png");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    const QString missing = dir.filePath("missing.png");
+
+    // A drawing asks for the picture preview.
+    window->PreviewPages()->setCurrentIndex(1);
+    ASSERT_TRUE(window->GoToLocation("PART:C_PREVIEWNUT5915[]", false));
+    const automation::Ptr<trelmo::IBORequest> request = server.lastRequest(nvserver::topic::GetMethod);
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(request->attributes()->find(nvserver::ComplexAttrName)->value().contains("PREVPNG"));
+    EXPECT_EQ(window->Viewer(), nullptr);
+    // The fixture answers with its model file whatever the format: not a picture, which is logged.
+    EXPECT_EQ(LogSubjects("FATAL")
+                  .filter(QRegularExpression("^ERROR IN Set2Preview\\(.*Nut_5915\\.wrl\\): "))
+                  .size(),
+              1)
+        << LogSubjects().join('\n').toStdString();
+
+    window->Set2DPreview(good);
+    EXPECT_EQ(window->Preview2D()->pixmap().size(), QSize(8, 6));
+    window->Set2DPreview(bad); // logged, the previous picture stays
+    EXPECT_EQ(window->Preview2D()->pixmap().size(), QSize(8, 6));
+    window->Set2DPreview(missing);
+    const QStringList fatal = LogSubjects("FATAL");
+    EXPECT_TRUE(fatal.filter("ERROR IN Set2Preview(" + bad + "): ").size() == 1)
+        << fatal.join('\n').toStdString();
+    EXPECT_TRUE(LogSubjects().contains("Set2dPreview(" + missing + "). File does not exists."));
+
+    // The part picture: shown when it reads, cleared otherwise.
+    EXPECT_TRUE(window->GetPic(good));
+    EXPECT_EQ(window->PartPicture()->pixmap().size(), QSize(8, 6));
+    EXPECT_FALSE(window->GetPic(missing));
+    EXPECT_TRUE(window->PartPicture()->pixmap().isNull());
+    EXPECT_FALSE(window->GetPic(bad));
+    EXPECT_TRUE(LogSubjects("FATAL").filter("ERROR IN GetPic[" + bad + "]: ").size() == 1);
+    session.SetTestMode(true);
+    EXPECT_FALSE(window->GetPic(good));
+    EXPECT_TRUE(window->PartPicture()->pixmap().isNull());
+}
