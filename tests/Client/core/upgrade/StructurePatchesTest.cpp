@@ -18,14 +18,6 @@ const char* const kCodifier[] = {"T20Codificator0Patch",          "T20Codificato
                                  "T20Codificator2Patch",          "T20CodificatorPribambas1Patch",
                                  "T20CodificatorPribambas2Patch", "T20CodificatorPribambas3Patch"};
 
-// Stands for a patch of another piece of work (the 4.0 node), or for the codifier's patches where a
-// fixture lacks the codifier's tables.
-class Pending : public TqorADOConnectionPatch {
-public:
-    using TqorADOConnectionPatch::TqorADOConnectionPatch;
-    bool Execute() override { return true; }
-};
-
 void RegisterClasses() {
     RegisterQorPatchClasses();
     for (const char* name : kCodifier)

@@ -2,6 +2,7 @@
 
 #include "Client/core/Tracer.h"
 #include "Client/core/upgrade/Patches.h"
+#include "Client/core/upgrade/qorADOPatches.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,6 +11,14 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+
+// Stands for a patch class that other work provides (or, in a fixture lacking its tables, one that
+// cannot run there): it does nothing and succeeds.
+class Pending : public TqorADOConnectionPatch {
+public:
+    using TqorADOConnectionPatch::TqorADOConnectionPatch;
+    bool Execute() override { return true; }
+};
 
 // The fixture script of the VERSION table the test patcher reads, at a version label.
 inline QString VersionTableScript(const QString& label) {
