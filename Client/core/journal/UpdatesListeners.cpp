@@ -129,9 +129,25 @@ void TEventJournalUpdatesListener::Forget() {
 // ---- member ----
 
 TEventJournalUpdatesMember::TEventJournalUpdatesMember(TEventJournalUpdatesListener& listener,
-                                                       QString valueExpression, QString keyExpression)
+                                                       QString valueExpression, QString keyExpression,
+                                                       TUpdatesMemberTexts texts)
     : Listener(listener), ValueExpression(std::move(valueExpression)),
-      KeyExpression(std::move(keyExpression)) {}
+      KeyExpression(std::move(keyExpression)), Texts(std::move(texts)) {}
+
+void TEventJournalUpdatesMember::DescribeElement(osys::Object*, const QString&, TEventRecord& record,
+                                                 const QString& newText, const QString& oldText) {
+    switch (record.Code) {
+    case 2:
+        record.Details = Texts.Added.arg(newText);
+        break;
+    case 3:
+        record.Details = Texts.Removed.arg(oldText);
+        break;
+    case 4:
+        record.Details = Texts.Changed.isEmpty() ? QString() : Texts.Changed.arg(oldText, newText);
+        break;
+    }
+}
 
 osys::ObjectList TEventJournalUpdatesMember::GetElements() {
     return {};
@@ -548,60 +564,37 @@ void TPropValueUpdatesMember::DescribeElement(osys::Object*, const QString& keyN
 }
 
 TSubstitutionUpdatesMember::TSubstitutionUpdatesMember(TEventJournalUpdatesListener& listener)
-    : TEventJournalUpdatesMember(listener, QStringLiteral("displayValue"), QStringLiteral("self")) {}
+    : TEventJournalUpdatesMember(
+          listener, QStringLiteral("displayValue"), QStringLiteral("self"),
+          {QStringLiteral("Добавлен заменитель \"%1\""), QStringLiteral("Удален заменитель \"%1\""), {}}) {}
 
 osys::ObjectList TSubstitutionUpdatesMember::GetElements() {
     auto* m = dynamic_cast<TMaterial*>(Listener.Object());
     return m ? m->GetSubstitutes().items() : osys::ObjectList();
 }
 
-void TSubstitutionUpdatesMember::DescribeElement(osys::Object*, const QString&, TEventRecord& record,
-                                                 const QString& newText, const QString& oldText) {
-    if (record.Code == 2)
-        record.Details = QStringLiteral("Добавлен заменитель \"%1\"").arg(newText);
-    else if (record.Code == 3)
-        record.Details = QStringLiteral("Удален заменитель \"%1\"").arg(oldText);
-}
-
 TSupplierUpdatesMember::TSupplierUpdatesMember(TEventJournalUpdatesListener& listener)
-    : TEventJournalUpdatesMember(listener, QStringLiteral("displayValue"), QStringLiteral("self")) {}
+    : TEventJournalUpdatesMember(listener, QStringLiteral("displayValue"), QStringLiteral("self"),
+                                 {QStringLiteral("Добавлен производитель/поставщик \"%1\""),
+                                  QStringLiteral("Удален производитель/поставщик \"%1\""),
+                                  {}}) {}
 
 osys::ObjectList TSupplierUpdatesMember::GetElements() {
     auto* named = dynamic_cast<TNameAbleObject*>(Listener.Object());
     return named ? named->GetSupplier().items() : osys::ObjectList();
 }
 
-void TSupplierUpdatesMember::DescribeElement(osys::Object*, const QString&, TEventRecord& record,
-                                             const QString& newText, const QString& oldText) {
-    if (record.Code == 2)
-        record.Details = QStringLiteral("Добавлен производитель/поставщик \"%1\"").arg(newText);
-    else if (record.Code == 3)
-        record.Details = QStringLiteral("Удален производитель/поставщик \"%1\"").arg(oldText);
-}
-
 TTypoSizeValueUpdatesMember::TTypoSizeValueUpdatesMember(TEventJournalUpdatesListener& listener)
-    : TEventJournalUpdatesMember(listener, QStringLiteral("itemValue"), {}) {
+    : TEventJournalUpdatesMember(listener, QStringLiteral("itemValue"), {},
+                                 {QStringLiteral("Добавлен типоразмер \"%1\""),
+                                  QStringLiteral("Удален типоразмер \"%1\""),
+                                  QStringLiteral("Изменен типоразмер \"%2\" (было \"%1\")")}) {
     CountOnly = true;
 }
 
 osys::ObjectList TTypoSizeValueUpdatesMember::GetElements() {
     auto* s = dynamic_cast<TSortament*>(Listener.Object());
     return s ? s->GetTypoSizeValue().items() : osys::ObjectList();
-}
-
-void TTypoSizeValueUpdatesMember::DescribeElement(osys::Object*, const QString&, TEventRecord& record,
-                                                  const QString& newText, const QString& oldText) {
-    switch (record.Code) {
-    case 2:
-        record.Details = QStringLiteral("Добавлен типоразмер \"%1\"").arg(newText);
-        break;
-    case 3:
-        record.Details = QStringLiteral("Удален типоразмер \"%1\"").arg(oldText);
-        break;
-    case 4:
-        record.Details = QStringLiteral("Изменен типоразмер \"%1\" (было \"%2\")").arg(newText, oldText);
-        break;
-    }
 }
 
 void TTypoSizeValueUpdatesMember::DescribeCount(int count, TEventRecord& record) {
@@ -619,23 +612,21 @@ void TTypoSizeValueUpdatesMember::DescribeCount(int count, TEventRecord& record)
 }
 
 TSortamentPropDefUpdatesMember::TSortamentPropDefUpdatesMember(TEventJournalUpdatesListener& listener)
-    : TEventJournalUpdatesMember(listener, QStringLiteral("propDef.displayValue"), {}) {}
+    : TEventJournalUpdatesMember(listener, QStringLiteral("propDef.displayValue"), {},
+                                 {QStringLiteral("Добавлен определяемый размер \"%1\""),
+                                  QStringLiteral("Удален определяемый размер \"%1\""),
+                                  {}}) {}
 
 osys::ObjectList TSortamentPropDefUpdatesMember::GetElements() {
     auto* s = dynamic_cast<TSortament*>(Listener.Object());
     return s ? s->GetSortamentPropDef().items() : osys::ObjectList();
 }
 
-void TSortamentPropDefUpdatesMember::DescribeElement(osys::Object*, const QString&, TEventRecord& record,
-                                                     const QString& newText, const QString& oldText) {
-    if (record.Code == 2)
-        record.Details = QStringLiteral("Добавлен определяемый размер \"%1\"").arg(newText);
-    else if (record.Code == 3)
-        record.Details = QStringLiteral("Удален определяемый размер \"%1\"").arg(oldText);
-}
-
 TSortamentMaterialUpdatesMember::TSortamentMaterialUpdatesMember(TEventJournalUpdatesListener& listener)
-    : TEventJournalUpdatesMember(listener, QStringLiteral("material.displayValue"), {}) {}
+    : TEventJournalUpdatesMember(listener, QStringLiteral("material.displayValue"), {},
+                                 {QStringLiteral("Изготавливается.Добавлено \"%1\""),
+                                  QStringLiteral("Изготавливается.Удалено \"%1\""),
+                                  QStringLiteral("Изготавливается.Было \"%1\" стало \"%2\"")}) {}
 
 osys::ObjectList TSortamentMaterialUpdatesMember::GetElements() {
     auto* s = dynamic_cast<TSortament*>(Listener.Object());
@@ -654,42 +645,15 @@ QString TSortamentMaterialUpdatesMember::ElementText(osys::Object* element) {
     return QStringLiteral("%1 (%2)").arg(material, document);
 }
 
-void TSortamentMaterialUpdatesMember::DescribeElement(osys::Object*, const QString&, TEventRecord& record,
-                                                      const QString& newText, const QString& oldText) {
-    switch (record.Code) {
-    case 2:
-        record.Details = QStringLiteral("Изготавливается.Добавлено \"%1\"").arg(newText);
-        break;
-    case 3:
-        record.Details = QStringLiteral("Изготавливается.Удалено \"%1\"").arg(oldText);
-        break;
-    case 4:
-        record.Details = QStringLiteral("Изготавливается.Было \"%1\" стало \"%2\"").arg(oldText, newText);
-        break;
-    }
-}
-
 TPropDefEnumItemUpdatesMember::TPropDefEnumItemUpdatesMember(TEventJournalUpdatesListener& listener)
-    : TEventJournalUpdatesMember(listener, QStringLiteral("itemValue"), {}) {}
+    : TEventJournalUpdatesMember(listener, QStringLiteral("itemValue"), {},
+                                 {QStringLiteral("Добавлено значение \"%1\""),
+                                  QStringLiteral("Удалено значение \"%1\""),
+                                  QStringLiteral("Изменено значение. Было \"%1\" стало \"%2\"")}) {}
 
 osys::ObjectList TPropDefEnumItemUpdatesMember::GetElements() {
     auto* def = dynamic_cast<TPropDef*>(Listener.Object());
     return def ? def->GetItems().items() : osys::ObjectList();
-}
-
-void TPropDefEnumItemUpdatesMember::DescribeElement(osys::Object*, const QString&, TEventRecord& record,
-                                                    const QString& newText, const QString& oldText) {
-    switch (record.Code) {
-    case 2:
-        record.Details = QStringLiteral("Добавлено значение \"%1\"").arg(newText);
-        break;
-    case 3:
-        record.Details = QStringLiteral("Удалено значение \"%1\"").arg(oldText);
-        break;
-    case 4:
-        record.Details = QStringLiteral("Изменено значение. Было \"%1\" стало \"%2\"").arg(oldText, newText);
-        break;
-    }
 }
 
 // ---- listener classes ----

@@ -83,19 +83,27 @@ struct TUpdatesMemberEntry {
     QString KeyName;
 };
 
+// What a member writes about one element: "%1" is its text; in Changed the old text, "%2" the new.
+// An empty Changed text gives a record with empty details.
+struct TUpdatesMemberTexts {
+    QString Added;
+    QString Removed;
+    QString Changed;
+};
+
 // Watches one list of elements of the listener's object (property values, typo-sizes, ...).
 class TEventJournalUpdatesMember {
 public:
     TEventJournalUpdatesMember(TEventJournalUpdatesListener& listener, QString valueExpression,
-                               QString keyExpression);
+                               QString keyExpression, TUpdatesMemberTexts texts = {});
     virtual ~TEventJournalUpdatesMember() = default;
 
     // The elements to watch; the base has none.
     virtual osys::ObjectList GetElements();
     // Fills record.Details for one element whose code (2 added, 3 removed, 4 changed) is record.Code.
-    // element is none for a removed one; keyName is the name of its key object.
+    // element is none for a removed one; keyName is the name of its key object. The base writes Texts.
     virtual void DescribeElement(osys::Object* element, const QString& keyName, TEventRecord& record,
-                                 const QString& newText, const QString& oldText) {}
+                                 const QString& newText, const QString& oldText);
     // Fills record.Details for a number of elements with the code record.Code.
     virtual void DescribeCount(int count, TEventRecord& record) {}
     // ValueExpression evaluated on the element, as text; empty without an expression.
@@ -114,6 +122,7 @@ public:
     QList<TUpdatesMemberEntry> Before;
     QList<TUpdatesMemberEntry> After;
     bool CountOnly = false;
+    TUpdatesMemberTexts Texts;
 
 protected:
     QString KeyName(osys::Object* element);
@@ -213,24 +222,18 @@ class TSubstitutionUpdatesMember : public TEventJournalUpdatesMember {
 public:
     explicit TSubstitutionUpdatesMember(TEventJournalUpdatesListener& listener);
     osys::ObjectList GetElements() override;
-    void DescribeElement(osys::Object* element, const QString& keyName, TEventRecord& record,
-                         const QString& newText, const QString& oldText) override;
 };
 
 class TSupplierUpdatesMember : public TEventJournalUpdatesMember {
 public:
     explicit TSupplierUpdatesMember(TEventJournalUpdatesListener& listener);
     osys::ObjectList GetElements() override;
-    void DescribeElement(osys::Object* element, const QString& keyName, TEventRecord& record,
-                         const QString& newText, const QString& oldText) override;
 };
 
 class TTypoSizeValueUpdatesMember : public TEventJournalUpdatesMember {
 public:
     explicit TTypoSizeValueUpdatesMember(TEventJournalUpdatesListener& listener);
     osys::ObjectList GetElements() override;
-    void DescribeElement(osys::Object* element, const QString& keyName, TEventRecord& record,
-                         const QString& newText, const QString& oldText) override;
     void DescribeCount(int count, TEventRecord& record) override;
 };
 
@@ -238,16 +241,12 @@ class TSortamentPropDefUpdatesMember : public TEventJournalUpdatesMember {
 public:
     explicit TSortamentPropDefUpdatesMember(TEventJournalUpdatesListener& listener);
     osys::ObjectList GetElements() override;
-    void DescribeElement(osys::Object* element, const QString& keyName, TEventRecord& record,
-                         const QString& newText, const QString& oldText) override;
 };
 
 class TSortamentMaterialUpdatesMember : public TEventJournalUpdatesMember {
 public:
     explicit TSortamentMaterialUpdatesMember(TEventJournalUpdatesListener& listener);
     osys::ObjectList GetElements() override;
-    void DescribeElement(osys::Object* element, const QString& keyName, TEventRecord& record,
-                         const QString& newText, const QString& oldText) override;
     // "material (document)", or the material's name when the pair names no document.
     QString ElementText(osys::Object* element) override;
 };
@@ -256,8 +255,6 @@ class TPropDefEnumItemUpdatesMember : public TEventJournalUpdatesMember {
 public:
     explicit TPropDefEnumItemUpdatesMember(TEventJournalUpdatesListener& listener);
     osys::ObjectList GetElements() override;
-    void DescribeElement(osys::Object* element, const QString& keyName, TEventRecord& record,
-                         const QString& newText, const QString& oldText) override;
 };
 
 // The listener class for objects of a class; none when the class has none (push a plain level then).

@@ -1,6 +1,7 @@
 // The event journal's levels with a writer that records what reaches it.
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/IndicatorFormImpl.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/tools/Admin.h"
 #include "tests/Client/core/ui/UiTestHelpers.h"
 
@@ -25,6 +26,14 @@ struct RecordingWriter : TCustomEventJournalWriter {
 
 TEventRecord Record(const QString& object) {
     return {20, 4, object, QStringLiteral("Изменено описание.\n")};
+}
+
+// An outer level with one record and an inner one with another.
+void PushNested(TEventJournalManager& journal, const QString& outer, const QString& inner) {
+    journal.PushLevel();
+    journal.Write(Record(outer));
+    journal.PushLevel();
+    journal.Write(Record(inner));
 }
 
 } // namespace
@@ -54,10 +63,7 @@ TEST(EventJournal, DisabledDropsRecordsAndWritesNothing) {
 TEST(EventJournal, NestedLevelsReachTheWriterWhenTheOuterOneEnds) {
     RecordingWriter writer;
     TEventJournalManager journal(&writer);
-    journal.PushLevel();
-    journal.Write(Record("внешний"));
-    journal.PushLevel();
-    journal.Write(Record("внутренний"));
+    PushNested(journal, "внешний", "внутренний");
     journal.EndLevel(false);
     EXPECT_TRUE(writer.calls.isEmpty());
     ASSERT_EQ(journal.Levels().Count(), 1);
@@ -72,10 +78,7 @@ TEST(EventJournal, NestedLevelsReachTheWriterWhenTheOuterOneEnds) {
 TEST(EventJournal, InnerLevelWrittenNowWhileTheOuterIsOpen) {
     RecordingWriter writer;
     TEventJournalManager journal(&writer);
-    journal.PushLevel();
-    journal.Write(Record("внешний"));
-    journal.PushLevel();
-    journal.Write(Record("внутренний"));
+    PushNested(journal, "внешний", "внутренний");
     journal.EndLevel(true);
     EXPECT_EQ(writer.calls, (QStringList{"begin", "внутренний", "end"}));
     ASSERT_EQ(journal.Levels().Count(), 1);
@@ -86,10 +89,7 @@ TEST(EventJournal, InnerLevelWrittenNowWhileTheOuterIsOpen) {
 TEST(EventJournal, PoppedLevelLosesItsRecords) {
     RecordingWriter writer;
     TEventJournalManager journal(&writer);
-    journal.PushLevel();
-    journal.Write(Record("оставлен"));
-    journal.PushLevel();
-    journal.Write(Record("отменен"));
+    PushNested(journal, "оставлен", "отменен");
     journal.PopLevel();
     journal.EndLevel(false);
     EXPECT_EQ(writer.calls, (QStringList{"begin", "оставлен", "end"}));
@@ -151,4 +151,19 @@ TEST(EventJournal, AdministrationModuleTakesABatchAndKeepsNothing) {
     EXPECT_NO_THROW(journal.WriteJournal());
     EXPECT_TRUE(journal.Base().Records.isEmpty());
     EXPECT_EQ(admin.UserName(), user);
+}
+
+TEST(EventJournal, ObjectSpaceKeepsItsJournalOff) {
+    TdmAdmin& admin = TdmAdmin::Create();
+    TObjectSpace space;
+    TEventJournalManager* journal = space.JournalManager();
+    ASSERT_TRUE(journal);
+    EXPECT_FALSE(journal->Enabled());
+    EXPECT_EQ(journal->Writer(), &admin);
+    // Levels work as ever; nothing is kept.
+    journal->PushLevel();
+    journal->Write(Record("объект"));
+    EXPECT_TRUE(journal->Levels().Top()->Records.isEmpty());
+    journal->EndLevel(true);
+    EXPECT_EQ(journal->Levels().Count(), 0);
 }
