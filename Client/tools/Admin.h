@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Client/core/TracerIntf.h"
+#include "Client/core/journal/EventJournal.h"
 
 #include <QString>
 
@@ -10,8 +11,9 @@ class Object;
 } // namespace osys
 
 // The administration module: who is logged in, and the rights checks that windows, tools and
-// requests consult before they offer an action. One per process, published by Create.
-class TdmAdmin {
+// requests consult before they offer an action. One per process, published by Create. It is also the
+// event journal's writer.
+class TdmAdmin : public TCustomEventJournalWriter {
 public:
     // Access kinds of HasRight.
     enum TAccessKind { akView = 1, akCreate = 2, akDelete = 3, akChange = 4, akExecute = 5 };
@@ -31,6 +33,11 @@ public:
     // The one rights decision: every user holds every right, whatever the id (also -1) and access
     // kind. Callers go through here so that a real check has one place to live.
     bool HasRight(int rightId, int accessKind) const;
+
+    // The journal's records are taken and kept nowhere: this system stores no event journal.
+    void WriteEvent(const TEventRecord& record) override {}
+    void BeginWriteEvents() override {}
+    void EndWriteEvents() override {}
 
 private:
     explicit TdmAdmin(ICustomTracerPtr tracer) : tracer_(std::move(tracer)) {}

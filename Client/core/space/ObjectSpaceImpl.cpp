@@ -5,6 +5,7 @@
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/UndoManager.h"
+#include "Client/core/journal/EventJournal.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/core/upgrade/PatcherTreeListController.h"
 #include "Client/core/upgrade/StructureViews.h"
@@ -72,6 +73,10 @@ TObjectSpace::TObjectSpace(QObject* parent) : QObject(parent), connectionName_(N
     settings_->SetReporter([](const QString& text) { ShowError(text); });
     connectionStringSource_ = [] { return ReadConnectionString(); };
     Registry().push_back(this);
+    // This system keeps no event journal: the manager is there for the editors' levels and
+    // listeners, and drops every record.
+    journal_ = std::make_unique<TEventJournalManager>(TdmAdmin::Instance());
+    journal_->SetEnabled(false);
     actionAbilityOnly_ = new QAction(QStringLiteral("Показать материалы с учетом применяемости"), this);
     actionAbilityOnly_->setToolTip(actionAbilityOnly_->text());
     actionAbilityOnly_->setCheckable(true);

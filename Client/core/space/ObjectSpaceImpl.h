@@ -16,6 +16,7 @@ class QAction;
 class TAbsTreeElement;
 class TCouple;
 class TCoupleFilter;
+class TEventJournalManager;
 class TPropDefDomain;
 class TPropValue;
 class TTransientManager;
@@ -109,6 +110,8 @@ public:
     TPropDefDomain* GetOrCreatePropDefDomain(const QString& objectId, const QString& name);
     QStringList GetDesignationPatternMasks() const;
     TUndoManager* UndoManager() const { return undo_.get(); }
+    // The program's event journal; made with the administration module as writer, recording off.
+    TEventJournalManager* JournalManager() const { return journal_.get(); }
     TTransientManager* SettingsManager() const { return settings_.get(); }
     TIdleExecutor& IdleExecutor() { return idle_; }
     QAction* ActionAbilityOnly() const { return actionAbilityOnly_; }
@@ -198,6 +201,7 @@ private:
     bool categoriesRestricted_ = false;
 
     std::unique_ptr<TTransientManager> settings_;
+    std::unique_ptr<TEventJournalManager> journal_;
     std::shared_ptr<const osys::persist::Mapping> mapping_;
     std::unique_ptr<osys::ObjectSpace> system_;
     std::unique_ptr<osys::ExternalStorage> external_;
