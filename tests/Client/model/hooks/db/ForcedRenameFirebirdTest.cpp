@@ -1,0 +1,8 @@
+#include "testsupport/FirebirdTestDb.h"
+#include "tests/Client/model/hooks/ForcedRename.h"
+
+TEST(DesignationRebuild, ForcedRenameOnFirebird) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    CheckForcedRename(testsupport::Catalogue::Engine::Firebird);
+}
