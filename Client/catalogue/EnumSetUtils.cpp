@@ -60,9 +60,9 @@ bool CompareEnumSetTexts(int operation, const QString& a, const QString& b) {
     case 1:
     case 2: {
         const QStringList groupsA = groupsOf(a);
-        const bool same = groupsA.count() == groupsOf(b).count() &&
-                          std::all_of(groupsA.begin(), groupsA.end(),
-                                      [&](const QString& g) { return b.contains(g); });
+        const bool same =
+            groupsA.count() == groupsOf(b).count() &&
+            std::all_of(groupsA.begin(), groupsA.end(), [&](const QString& g) { return b.contains(g); });
         return operation == 1 ? same : !same;
     }
     case 10:

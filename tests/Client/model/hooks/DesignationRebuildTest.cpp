@@ -55,8 +55,8 @@ TEST(DesignationRebuild, ItemRebuildsTheRowsUsingIt) {
     auto* item = s.c.make<TPropDefEnumItem>();
     item->SetPropDef(def);
     auto* other = s.c.named<TSortament>(QStringLiteral("Лента"));
-    for (TPropHavingObject* owner : {static_cast<TPropHavingObject*>(s.size),
-                                     static_cast<TPropHavingObject*>(s.material)}) {
+    for (TPropHavingObject* owner :
+         {static_cast<TPropHavingObject*>(s.size), static_cast<TPropHavingObject*>(s.material)}) {
         auto* v = s.c.make<TPropValue>();
         v->SetPropDef(def);
         v->SetPropHavingObject(owner);
@@ -132,7 +132,7 @@ TEST(DesignationRebuild, SetTextsFollowItemCodes) {
     EXPECT_EQ(EnumSetManager().Count(), 0);
     d->GetItems()[0]->SetCode(QStringLiteral("z"));
     otherDef->GetItems()[0]->deleteObject(); // taken off the set: its value is rewritten too
-    EnumSetManager().Add(s.material);         // not a value: ignored
+    EnumSetManager().Add(s.material);        // not a value: ignored
     EnumSetManager().UpdateValues();
     EXPECT_EQ(v1->GetTextValue(), QStringLiteral("[b,z]"));
     EXPECT_EQ(v2->GetTextValue(), QStringLiteral("[b,z]"));

@@ -96,46 +96,78 @@ TEST(QorBoldHooks, ChangesQueueWhatTheyMakeStale) {
     const auto both = [](HookScene& s) { return Objects{s.first, s.second}; };
     const std::vector<Case> cases = {
         {"material renamed", [](HookScene& s) { s.material->SetName(QStringLiteral("Сталь 45")); },
-         [&](HookScene& s) { return Queues{both(s), {}, 0, 0}; }},
+         [&](HookScene& s) {
+             return Queues{both(s), {}, 0, 0};
+         }},
         {"material's applicability set, twice",
          [](HookScene& s) {
              s.material->SetAbility(1);
              s.material->SetAbility(0);
          },
-         [](HookScene& s) { return Queues{{}, {s.material}, 0, 0}; }},
+         [](HookScene& s) {
+             return Queues{{}, {s.material}, 0, 0};
+         }},
         {"material document replaced", [](HookScene& s) { s.material->SetGost_Mat(s.c.make<TGOST_Mat>()); },
-         [&](HookScene& s) { return Queues{both(s), {}, 0, 0}; }},
+         [&](HookScene& s) {
+             return Queues{both(s), {}, 0, 0};
+         }},
         {"instance status", [](HookScene& s) { s.second->SetOptions(2); },
-         [](HookScene& s) { return Queues{{}, {s.material}, 0, 0}; }},
+         [](HookScene& s) {
+             return Queues{{}, {s.material}, 0, 0};
+         }},
         {"instance code", [](HookScene& s) { s.second->SetCode(QStringLiteral("7")); },
-         [](HookScene& s) { return Queues{{s.second}, {}, 0, 0}; }},
+         [](HookScene& s) {
+             return Queues{{s.second}, {}, 0, 0};
+         }},
         {"sortament renamed", [](HookScene& s) { s.sortament->SetName(QStringLiteral("Лента")); },
-         [&](HookScene& s) { return Queues{both(s), {}, 0, 0}; }},
+         [&](HookScene& s) {
+             return Queues{both(s), {}, 0, 0};
+         }},
         {"sortament document replaced",
          [](HookScene& s) { s.sortament->SetGost_SORT(s.c.make<TGOST_SORT>()); },
-         [&](HookScene& s) { return Queues{both(s), {}, 0, 0}; }},
+         [&](HookScene& s) {
+             return Queues{both(s), {}, 0, 0};
+         }},
         {"shape renamed", [](HookScene& s) { s.shape->SetName(QStringLiteral("Квадрат")); },
-         [&](HookScene& s) { return Queues{both(s), {}, 0, 0}; }},
+         [&](HookScene& s) {
+             return Queues{both(s), {}, 0, 0};
+         }},
         {"typo-size designation", [](HookScene& s) { s.size->SetItemValue(QStringLiteral("10")); },
-         [&](HookScene& s) { return Queues{both(s), {}, 0, 0}; }},
+         [&](HookScene& s) {
+             return Queues{both(s), {}, 0, 0};
+         }},
         {"material document's name",
          [](HookScene& s) { s.materialDoc->GetGost()->SetName(QStringLiteral("ГОСТ 1050-88")); },
-         [&](HookScene& s) { return Queues{both(s), {}, 0, 0}; }},
+         [&](HookScene& s) {
+             return Queues{both(s), {}, 0, 0};
+         }},
         {"technical conditions' name", [](HookScene& s) { s.tu->GetGost()->SetName(QStringLiteral("ТУ 2")); },
-         [&](HookScene& s) { return Queues{both(s), {}, 0, 0}; }},
+         [&](HookScene& s) {
+             return Queues{both(s), {}, 0, 0};
+         }},
         {"stored attribute of an instance's value",
          [](HookScene& s) { makeSetValues(s).onInstance->SetTextValue(QStringLiteral("[a]")); },
-         [](HookScene& s) { return Queues{{s.first}, {}, 0, 0}; }},
+         [](HookScene& s) {
+             return Queues{{s.first}, {}, 0, 0};
+         }},
         {"item code of a set definition: the definition's values",
          [](HookScene& s) { makeSetValues(s).a->SetCode(QStringLiteral("z")); },
-         [](HookScene& s) { return Queues{{}, {}, 0, 2}; }},
+         [](HookScene& s) {
+             return Queues{{}, {}, 0, 2};
+         }},
         {"item value", [](HookScene& s) { makeSetValues(s).a->SetItemValue(QStringLiteral("Первое")); },
-         [](HookScene& s) { return Queues{{}, {}, 1, 0}; }},
+         [](HookScene& s) {
+             return Queues{{}, {}, 1, 0};
+         }},
         {"pattern of the technical conditions saved with a new hash",
          [](HookScene& s) { s.tu->GetDesignationPattern()->SetHashA(QStringLiteral("1")); },
-         [&](HookScene& s) { return Queues{both(s), {}, 0, 0}; }},
+         [&](HookScene& s) {
+             return Queues{both(s), {}, 0, 0};
+         }},
         {"material group: nothing", [](HookScene& s) { s.material->SetPartOf(s.c.make<TMaterialGroup>()); },
-         [](HookScene&) { return Queues{{}, {}, 0, 0}; }},
+         [](HookScene&) {
+             return Queues{{}, {}, 0, 0};
+         }},
     };
     for (const Case& k : cases) {
         HookScene s;
@@ -163,7 +195,9 @@ TEST(QorBoldHooks, DeletionsQueueWhatTheyMakeStale) {
              HookScene::Drain();
              s.materialDoc->deleteObject();
          },
-         [](HookScene&) { return Queues{{}, {}, 0, 0}; }},
+         [](HookScene&) {
+             return Queues{{}, {}, 0, 0};
+         }},
         {"material document listing two vodudorud",
          [](HookScene& s) {
              auto* other = s.c.named<TMaterial>(QStringLiteral("Сталь 45"));
@@ -179,9 +213,13 @@ TEST(QorBoldHooks, DeletionsQueueWhatTheyMakeStale) {
              return Queues{{s.first, s.second, third}, {}, 0, 0};
          }},
         {"sortament document", [](HookScene& s) { s.sortamentDoc->deleteObject(); },
-         [](HookScene& s) { return Queues{{s.first, s.second}, {}, 0, 0}; }},
+         [](HookScene& s) {
+             return Queues{{s.first, s.second}, {}, 0, 0};
+         }},
         {"shape", [](HookScene& s) { s.shape->deleteObject(); },
-         [](HookScene& s) { return Queues{{s.first, s.second}, {}, 0, 0}; }},
+         [](HookScene& s) {
+             return Queues{{s.first, s.second}, {}, 0, 0};
+         }},
         {"pair without instances",
          [](HookScene& s) {
              s.first->deleteObject();
@@ -189,13 +227,21 @@ TEST(QorBoldHooks, DeletionsQueueWhatTheyMakeStale) {
              HookScene::Drain();
              s.pair->deleteObject();
          },
-         [](HookScene&) { return Queues{{}, {}, 0, 0}; }},
+         [](HookScene&) {
+             return Queues{{}, {}, 0, 0};
+         }},
         {"pair with instances: its material once", [](HookScene& s) { s.pair->deleteObject(); },
-         [](HookScene& s) { return Queues{{}, {s.material}, 0, 0}; }},
+         [](HookScene& s) {
+             return Queues{{}, {s.material}, 0, 0};
+         }},
         {"instance", [](HookScene& s) { s.first->deleteObject(); },
-         [](HookScene& s) { return Queues{{}, {s.material}, 0, 0}; }},
+         [](HookScene& s) {
+             return Queues{{}, {s.material}, 0, 0};
+         }},
         {"value of an instance", [](HookScene& s) { makeSetValues(s).onInstance->deleteObject(); },
-         [](HookScene& s) { return Queues{{s.first}, {}, 0, 0}; }},
+         [](HookScene& s) {
+             return Queues{{s.first}, {}, 0, 0};
+         }},
         {"item of a set definition used by a typo-size",
          [](HookScene& s) {
              SetValues v = makeSetValues(s);
@@ -206,7 +252,9 @@ TEST(QorBoldHooks, DeletionsQueueWhatTheyMakeStale) {
              HookScene::Drain();
              v.a->deleteObject();
          },
-         [](HookScene&) { return Queues{{}, {}, 1, 2}; }},
+         [](HookScene&) {
+             return Queues{{}, {}, 1, 2};
+         }},
     };
     for (const Case& k : cases) {
         HookScene s;
@@ -230,7 +278,8 @@ TEST(QorBoldHooks, DerivedAttributeOfAnInstanceValueQueuesNothing) {
     hook.Execute(v.onInstance, format, osys::EventKind::Invalidated);
     hook.Execute(v.onInstance, format, osys::EventKind::Completed);
     EXPECT_EQ(RenameSortamentExQueue().Count(), 0);
-    hook.Execute(v.onInstance, v.onInstance->memberInfo(TPropValue::M_bu_Origin), osys::EventKind::ValueChanged);
+    hook.Execute(v.onInstance, v.onInstance->memberInfo(TPropValue::M_bu_Origin),
+                 osys::EventKind::ValueChanged);
     EXPECT_EQ(HookScene::Renamed(), std::vector<TSortamentEx*>{s.first});
 }
 

@@ -21,8 +21,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Hide)
             if (auto* form = qobject_cast<TfrmIndicator*>(watched))
-                shown.push_back({form->lblCaption->text(),
-                                 form->lblSubcaption->isVisibleTo(form) ? form->lblSubcaption->text() : QString()});
+                shown.push_back({form->lblCaption->text(), form->lblSubcaption->isVisibleTo(form)
+                                                               ? form->lblSubcaption->text()
+                                                               : QString()});
         return false;
     }
     std::vector<std::pair<QString, QString>> shown;
@@ -75,6 +76,7 @@ TEST(DesignationRebuildWindows, RenamingWindowFromTwoInstances) {
             EXPECT_EQ(instance->GetName(), QStringLiteral("Лист")) << count;
         ASSERT_EQ(watch.shown.size(), count == 1 ? 0u : 1u) << count;
         if (count == 2)
-            EXPECT_EQ(watch.shown[0].first, QStringLiteral("Синхронизация обозначений экземпляров сортаментов..."));
+            EXPECT_EQ(watch.shown[0].first,
+                      QStringLiteral("Синхронизация обозначений экземпляров сортаментов..."));
     }
 }

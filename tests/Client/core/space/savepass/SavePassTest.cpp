@@ -30,7 +30,8 @@ protected:
         TdmAdmin::Create();
         path_ = dir_.filePath(QStringLiteral("catalogue.db"));
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("savepass"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("savepass"));
             db.setDatabaseName(path_);
             ASSERT_TRUE(db.open());
             ASSERT_TRUE(platform::sql::registerSQLiteCollations(db));
@@ -38,7 +39,8 @@ protected:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("savepass"));
-        space.SetConnectionStringSource([this] { return QStringLiteral("Provider=SQLite;Data Source=") + path_; });
+        space.SetConnectionStringSource(
+            [this] { return QStringLiteral("Provider=SQLite;Data Source=") + path_; });
         ASSERT_TRUE(space.ConnectDatabase());
 
         material = make<TMaterial>();
@@ -72,7 +74,8 @@ protected:
         value->SetEnumItem(item);
         value->SetVisibleAtDesignation(true);
         pattern(sortament->GetDesignationPattern(), {{1, QString(), grade}});
-        pattern(tu->GetDesignationPattern(), {{0, QStringLiteral("1"), nullptr}, {0, QStringLiteral("13"), nullptr}});
+        pattern(tu->GetDesignationPattern(),
+                {{0, QStringLiteral("1"), nullptr}, {0, QStringLiteral("13"), nullptr}});
 
         auto* kinds = make<TPropDef>();
         kinds->SetName(QStringLiteral("Исполнение"));

@@ -1,5 +1,5 @@
-#include "testsupport/FirebirdTestDb.h"
 #include "tests/Client/model/hooks/ForcedRename.h"
+#include "testsupport/FirebirdTestDb.h"
 
 TEST(DesignationRebuild, ForcedRenameOnFirebird) {
     if (!testsupport::FirebirdServer::available())
