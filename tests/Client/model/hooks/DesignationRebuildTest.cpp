@@ -102,31 +102,12 @@ TEST(DesignationRebuild, ForcedRenameOnSQLite) {
 // changed item value rewrites none.
 TEST(DesignationRebuild, SetTextsFollowItemCodes) {
     HookScene s;
-    const auto def = [&](const char* name) {
-        auto* d = s.c.named<TPropDef>(QString::fromUtf8(name));
-        d->SetPropType(4);
-        for (const char* code : {"a", "b"}) {
-            auto* item = s.c.make<TPropDefEnumItem>();
-            item->SetPropDef(d);
-            item->SetCode(QString::fromUtf8(code));
-        }
-        return d;
-    };
-    const auto value = [&](TPropDef* d, TPropHavingObject* owner) {
-        auto* v = s.c.make<TPropValue>();
-        v->SetPropDef(d);
-        v->SetPropHavingObject(owner);
-        v->SetFormatType(7);
-        v->AssignFromString(QStringLiteral("[a,b]"), nullptr, true);
-        v->SetTextValue(v->GetFormat());
-        return v;
-    };
-    TPropDef* d = def("Исполнение");
-    TPropDef* otherDef = def("Покрытие");
-    TPropValue* v1 = value(d, s.material);
-    TPropValue* v2 = value(d, s.first);
-    TPropValue* other = value(otherDef, s.sortament);
-    HookScene::Drain();
+    SetValues set = makeSetValues(s);
+    TPropDef* d = set.def;
+    TPropDef* otherDef = set.other->GetPropDef();
+    TPropValue* v1 = set.onMaterial;
+    TPropValue* v2 = set.onInstance;
+    TPropValue* other = set.other;
 
     d->GetItems()[0]->SetItemValue(QStringLiteral("Первое"));
     EXPECT_EQ(EnumSetManager().Count(), 0);

@@ -76,3 +76,43 @@ struct HookScene {
         c.fieldDef(p, 0, QStringLiteral("15"), name, 1, QStringLiteral(" "));
     }
 };
+
+// A set definition with the items a and b, one value of it on the material and one on the first
+// instance, and a value of a second set definition on the sortament.
+struct SetValues {
+    TPropDef* def;
+    TPropDefEnumItem* a;
+    TPropValue* onMaterial;
+    TPropValue* onInstance;
+    TPropValue* other;
+};
+
+inline SetValues makeSetValues(HookScene& s) {
+    const auto def = [&](const char* name) {
+        auto* d = s.c.named<TPropDef>(QString::fromUtf8(name));
+        d->SetPropType(4);
+        for (const char* code : {"a", "b"}) {
+            auto* item = s.c.make<TPropDefEnumItem>();
+            item->SetPropDef(d);
+            item->SetCode(QString::fromUtf8(code));
+        }
+        return d;
+    };
+    const auto value = [&](TPropDef* d, TPropHavingObject* owner) {
+        auto* v = s.c.make<TPropValue>();
+        v->SetPropDef(d);
+        v->SetPropHavingObject(owner);
+        v->SetFormatType(7);
+        v->AssignFromString(QStringLiteral("[a,b]"), nullptr, true);
+        v->SetTextValue(v->GetFormat());
+        return v;
+    };
+    SetValues v;
+    v.def = def("Исполнение");
+    v.a = v.def->GetItems()[0];
+    v.onMaterial = value(v.def, s.material);
+    v.onInstance = value(v.def, s.first);
+    v.other = value(def("Покрытие"), s.sortament);
+    HookScene::Drain();
+    return v;
+}

@@ -27,44 +27,24 @@ Queues queues() {
             EnumSetManager().Count()};
 }
 
-// A set definition with the items a and b, one value of it on the material and one on the first
-// instance, and a value of a second set definition on the sortament.
-struct SetValues {
-    TPropDef* def;
-    TPropDefEnumItem* a;
-    TPropValue* onMaterial;
-    TPropValue* onInstance;
-    TPropValue* other;
+// One scripted step on a fresh scene and what it must leave in the queues.
+struct Case {
+    const char* label;
+    std::function<void(HookScene&)> step;
+    std::function<Queues(HookScene&)> expected;
 };
 
-SetValues makeSetValues(HookScene& s) {
-    const auto def = [&](const char* name) {
-        auto* d = s.c.named<TPropDef>(QString::fromUtf8(name));
-        d->SetPropType(4);
-        for (const char* code : {"a", "b"}) {
-            auto* item = s.c.make<TPropDefEnumItem>();
-            item->SetPropDef(d);
-            item->SetCode(QString::fromUtf8(code));
-        }
-        return d;
-    };
-    const auto value = [&](TPropDef* d, TPropHavingObject* owner) {
-        auto* v = s.c.make<TPropValue>();
-        v->SetPropDef(d);
-        v->SetPropHavingObject(owner);
-        v->SetFormatType(7);
-        v->AssignFromString(QStringLiteral("[a,b]"), nullptr, true);
-        v->SetTextValue(v->GetFormat());
-        return v;
-    };
-    SetValues v;
-    v.def = def("Исполнение");
-    v.a = v.def->GetItems()[0];
-    v.onMaterial = value(v.def, s.material);
-    v.onInstance = value(v.def, s.first);
-    v.other = value(def("Покрытие"), s.sortament);
-    HookScene::Drain();
-    return v;
+void check(const std::vector<Case>& cases) {
+    for (const Case& k : cases) {
+        HookScene s;
+        k.step(s);
+        const Queues got = queues();
+        const Queues want = k.expected(s);
+        EXPECT_EQ(got.renamed, want.renamed) << k.label;
+        EXPECT_EQ(got.validated, want.validated) << k.label;
+        EXPECT_EQ(got.typoSizes, want.typoSizes) << k.label;
+        EXPECT_EQ(got.enumSets, want.enumSets) << k.label;
+    }
 }
 
 } // namespace
@@ -88,11 +68,6 @@ TEST(QorBoldHooks, RegisteredOnceWithPrepareUpdateOff) {
 
 // Each change on a fresh scene, and what it leaves in the queues.
 TEST(QorBoldHooks, ChangesQueueWhatTheyMakeStale) {
-    struct Case {
-        const char* label;
-        std::function<void(HookScene&)> change;
-        std::function<Queues(HookScene&)> expected;
-    };
     const auto both = [](HookScene& s) { return Objects{s.first, s.second}; };
     const std::vector<Case> cases = {
         {"material renamed", [](HookScene& s) { s.material->SetName(QStringLiteral("Сталь 45")); },
@@ -169,25 +144,11 @@ TEST(QorBoldHooks, ChangesQueueWhatTheyMakeStale) {
              return Queues{{}, {}, 0, 0};
          }},
     };
-    for (const Case& k : cases) {
-        HookScene s;
-        k.change(s);
-        const Queues got = queues();
-        const Queues want = k.expected(s);
-        EXPECT_EQ(got.renamed, want.renamed) << k.label;
-        EXPECT_EQ(got.validated, want.validated) << k.label;
-        EXPECT_EQ(got.typoSizes, want.typoSizes) << k.label;
-        EXPECT_EQ(got.enumSets, want.enumSets) << k.label;
-    }
+    check(cases);
 }
 
 // Each deletion on a fresh scene, and what it leaves in the queues.
 TEST(QorBoldHooks, DeletionsQueueWhatTheyMakeStale) {
-    struct Case {
-        const char* label;
-        std::function<void(HookScene&)> remove;
-        std::function<Queues(HookScene&)> expected;
-    };
     const std::vector<Case> cases = {
         {"material document listing no vodudorud",
          [](HookScene& s) {
@@ -256,16 +217,7 @@ TEST(QorBoldHooks, DeletionsQueueWhatTheyMakeStale) {
              return Queues{{}, {}, 1, 2};
          }},
     };
-    for (const Case& k : cases) {
-        HookScene s;
-        k.remove(s);
-        const Queues got = queues();
-        const Queues want = k.expected(s);
-        EXPECT_EQ(got.renamed, want.renamed) << k.label;
-        EXPECT_EQ(got.validated, want.validated) << k.label;
-        EXPECT_EQ(got.typoSizes, want.typoSizes) << k.label;
-        EXPECT_EQ(got.enumSets, want.enumSets) << k.label;
-    }
+    check(cases);
 }
 
 // The rule for property values reacts to stored attributes only: a derived one going stale queues
