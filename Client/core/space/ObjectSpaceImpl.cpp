@@ -42,10 +42,6 @@ template <class H> void SetQorHookEnabled(const TCustomBoldHookManager& manager,
         hook->SetEnabled(enabled);
 }
 
-} // namespace
-
-namespace {
-
 // Every object space of the process, in the order of creation.
 std::vector<TObjectSpace*>& Registry() {
     static std::vector<TObjectSpace*> list;
