@@ -1,5 +1,6 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 
+#include "Client/catalogue/EnumSetUtils.h"
 #include "Client/core/ConfigFile.h"
 #include "Client/core/ConnectionStrings.h"
 #include "Client/core/DialogService.h"
@@ -11,6 +12,8 @@
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
+#include "Client/model/QorBoldHooks.h"
+#include "Client/reference/DesignationRebuild.h"
 #include "Client/reference/Designations.h"
 #include "Client/tools/Admin.h"
 #include "Client/tools/CodificationCommon.h"
@@ -33,6 +36,12 @@
 #include <vector>
 
 namespace {
+
+// Switches one of the model's hooks (registered when the first object space is made).
+template <class H> void SetQorHookEnabled(const TCustomBoldHookManager& manager, bool enabled) {
+    if (H* hook = manager.FindHook<H>())
+        hook->SetEnabled(enabled);
+}
 
 // Every object space of the process, in the order of creation.
 std::vector<TObjectSpace*>& Registry() {
@@ -72,6 +81,7 @@ TObjectSpace::TObjectSpace(QObject* parent) : QObject(parent), connectionName_(N
         std::make_unique<TFolderTransientStorage>(DefaultTransientFolder()));
     settings_->SetReporter([](const QString& text) { ShowError(text); });
     connectionStringSource_ = [] { return ReadConnectionString(); };
+    RegisterQorBoldHooks();
     Registry().push_back(this);
     // This system keeps no event journal: the manager is there for the editors' levels and
     // listeners, and drops every record.
@@ -195,7 +205,8 @@ bool TObjectSpace::ConnectDatabase() {
         CloseConnection();
         return false;
     }
-    // Call site: the designation-rename queue takes the connection; the owner-event hook goes on.
+    RenameSortamentExQueue().PrepareQuery(Connection());
+    SetQorHookEnabled<TqorReceiveEventFromOwnerHook>(ReceiveEventFromOwnerHooks(), true);
     CheckWriteAccess();
     result = comStarted_ || RunPatcher();
     if (result) {
@@ -270,7 +281,11 @@ void TObjectSpace::CheckWriteAccess() {
         db.rollback();
     }
     readOnly_ = !ok;
-    // Call site: a read-only session switches the prepare-update and owner-event hooks off here.
+    if (readOnly_) {
+        // Edits of a session that cannot write must not fill the queues of the save pass.
+        SetQorHookEnabled<TqorPrepareUpdateHook>(PrepareUpdateHooks(), false);
+        SetQorHookEnabled<TqorReceiveEventFromOwnerHook>(ReceiveEventFromOwnerHooks(), false);
+    }
     settings_->ReadOnly = readOnly_;
 }
 
@@ -339,6 +354,7 @@ void TObjectSpace::CloseSystem() {
 bool TObjectSpace::Open() {
     try {
         OpenObjectSystem(false);
+        RenameSortamentExQueue().Clear();
         undo_ = std::make_unique<TUndoManager>(QStringLiteral("CustomDummy"));
         undo_->SetSystemHandle(system_.get(), [this] { persistence_->save(); });
         undo_->SetCallback([this](void*, TUndoManager*, int kind) { UndoNotification(kind); }, this);
@@ -435,9 +451,12 @@ void TObjectSpace::ActionAbilityOnlyExecute() {
 void TObjectSpace::UndoNotification(int kind) {
     if (kind == 2) {
         TIdleSuspender suspended(&idle_);
-        // Call site of the save pass, in this order: the applicability manager for the collected
-        // vodudorud, the typo-size designation builder, the designation-rename queue, the texts of the
-        // enumeration-set values.
+        // Call site: the applicability manager for the collected vodudorud (it reads and clears the
+        // validation list) comes first.
+        // Typo-size designations before the instance names, which are built from them.
+        TypoSizesDesignationBuilder().Execute();
+        RenameSortamentExQueue().Execute(persistence_.get());
+        EnumSetManager().UpdateValues();
     }
     // Call site (kind 3): the applicability hook reloads its category lists.
 }
@@ -584,6 +603,7 @@ bool TObjectSpace::Reconnect() {
 }
 
 void TObjectSpace::Close() {
+    SetQorHookEnabled<TqorReceiveEventFromOwnerHook>(ReceiveEventFromOwnerHooks(), false);
     CloseSystem();
     CloseConnection();
 }
