@@ -14,6 +14,11 @@
 
 class QAction;
 class TAbsTreeElement;
+class TBoldADOFetcher;
+class TCoating;
+class TGluing;
+class TObjectIdList;
+class TPropDefEnumItem;
 class TCouple;
 class TCoupleFilter;
 class TPropDefDomain;
@@ -29,7 +34,8 @@ class ClassInfo;
 class ObjectSpace;
 namespace ocl {
 class Evaluator;
-}
+class Variables;
+} // namespace ocl
 namespace persist {
 class Mapping;
 class Persistence;
@@ -108,6 +114,19 @@ public:
     // back when its name differs.
     TPropDefDomain* GetOrCreatePropDefDomain(const QString& objectId, const QString& name);
     QStringList GetDesignationPatternMasks() const;
+    // The fetcher over the system and the connection; made when the catalogue opens.
+    TBoldADOFetcher* Fetcher() const { return fetcher_.get(); }
+    // Appends the identity of column 0 of every row of the program's own statement, duplicates kept.
+    // Raises ESQLDirectError; false without an open catalogue.
+    bool FetchIds(TObjectIdList& ids, const QString& statement);
+    // Every object of the document-proxy class, loaded, then their documents in one pass.
+    void PreloadDocuments(const osys::ClassInfo* documentClass);
+    // Reads the vodudorud without a group again from the catalogue (other sessions may have made or
+    // changed them); answers them.
+    osys::ObjectList RefreshRootVodudorud();
+    // The analog search's prototypes left without a group by an earlier session are deleted (last
+    // first); any other material without a group is a user's and is kept, with a trace line.
+    void DeleteUngroupedVodudorud();
     TUndoManager* UndoManager() const { return undo_.get(); }
     TTransientManager* SettingsManager() const { return settings_.get(); }
     TIdleExecutor& IdleExecutor() { return idle_; }
@@ -132,6 +151,9 @@ public:
     // The gluings of the two members themselves.
     osys::ObjectList GluingsNative() const;
     void UpdateGluingInheritance();
+    // Another gluing of the two members themselves that joins the same members with the same material
+    // (the same derived object id); none when there is none.
+    TGluing* FindEqualGluing(TGluing* gluing) const;
 
     // Material-pair filter.
     void SetCoupleLeftMember(TAbsTreeElement* element) { coupleLeft_ = element; }
@@ -148,6 +170,16 @@ public:
     bool IsCoupleFiltered(const TPropValue* value) const;
     void DeleteEmptyCouples();
 
+    // Coating variables of the coating tools: "varCoating", "varCoatingLeftMember",
+    // "varCoatingEnumItem".
+    void SetCoating(TCoating* coating) { coating_ = coating; }
+    void SetCoatingLeftMember(TAbsTreeElement* element) { coatingLeft_ = element; }
+    void SetCoatingEnumItem(TPropDefEnumItem* item) { coatingEnumItem_ = item; }
+    TCoating* GetCoating() const { return coating_; }
+    TAbsTreeElement* GetCoatingLeftMember() const { return coatingLeft_; }
+    TPropDefEnumItem* GetCoatingEnumItem() const { return coatingEnumItem_; }
+    osys::ocl::Variables CoatingVariables() const;
+
     // Lock and permission hooks: this system accepts every request at once.
     int LockObject(osys::Object* object, int mode, bool flag) { return 0; }
     int UnlockObject(osys::Object* object) { return 0; }
@@ -162,6 +194,19 @@ public:
         return UnlockObjects(owner, list.items());
     }
     bool LockObjectArray(const std::vector<osys::Object*>& objects) { return true; }
+    // LockObjects over what the caller's expression gives on the object; values go in as variables.
+    // The expression is outside input: a text over MaxLockOclLength, an evaluation past its step,
+    // item, text or depth bounds, a result of more than MaxLockOclObjects objects or an expression
+    // that fails is refused (false, with a trace line).
+    static constexpr int MaxLockOclLength = 4000;
+    static constexpr int MaxLockOclObjects = 10000;
+    bool LockObjectsByOCL(osys::Object* object, const QString& expression,
+                          const osys::ocl::Variables* variables = nullptr);
+    // Sorts the objects by id, then AddMissingToSelection with them.
+    void PrepareSelection(const osys::ObjectList& selection, osys::Object* owner, osys::ObjectList& objects);
+    // The objects the selection lacks go to UnlockObjectList.
+    void AddMissingToSelection(const osys::ObjectList& selection, osys::Object* owner,
+                               const std::vector<osys::Object*>& objects);
     // Appends every object of source to target (a class-limited target refuses an object of
     // another class with WrongClass rather than dropping it silently).
     bool AddObjectToList(const osys::ObjectList& source, osys::ObjectList& target) {
@@ -203,6 +248,7 @@ private:
     std::unique_ptr<osys::ExternalStorage> external_;
     std::unique_ptr<osys::persist::Persistence> persistence_;
     std::unique_ptr<osys::ocl::Evaluator> ocl_;
+    std::unique_ptr<TBoldADOFetcher> fetcher_;
     std::unique_ptr<TUndoManager> undo_;
     TIdleExecutor idle_;
     TIdleJob* idleJob_ = nullptr;
@@ -218,6 +264,9 @@ private:
     TCoupleFilter* coupleFilter_ = nullptr;
     osys::ObjectList couplePropValues_;
     osys::ObjectList coupleInheritedPropValues_;
+    TCoating* coating_ = nullptr;
+    TAbsTreeElement* coatingLeft_ = nullptr;
+    TPropDefEnumItem* coatingEnumItem_ = nullptr;
     QAction* actionAbilityOnly_ = nullptr;
 };
 

@@ -4,10 +4,13 @@
 #include "Client/core/Tracer.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/settings/TransientSettings.h"
+#include "Client/core/space/ObjectLists.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/Admin.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
+#include "platform/objectsystem/ocl/Variables.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
 
@@ -315,6 +318,26 @@ TEST_F(ConnectedSpaceTest, MaterialPairs) {
     EXPECT_FALSE(space.Gluings().contains(groupGluing));
     EXPECT_TRUE(space.Gluings().contains(gluing));
 
+    // An equal gluing joins the same members with the same glue; another glue makes another gluing.
+    auto* glue = static_cast<TMaterial*>(make(TMaterial::ClassName));
+    auto* otherGlue = static_cast<TMaterial*>(make(TMaterial::ClassName));
+    gluing->SetMaterial(glue);
+    const auto gluingOf = [&](TAbsTreeElement* left, TAbsTreeElement* right, TMaterial* material) {
+        auto* g = static_cast<TGluing*>(make(TGluing::ClassName));
+        g->SetLeftMember(left);
+        g->SetRightMember(right);
+        g->SetMaterial(material);
+        return g;
+    };
+    EXPECT_EQ(space.FindEqualGluing(gluing), nullptr);
+    TGluing* differentGlue = gluingOf(m1, m2, otherGlue);
+    EXPECT_EQ(space.FindEqualGluing(gluing), nullptr);
+    TGluing* sameReversed = gluingOf(m2, m1, glue);
+    EXPECT_EQ(space.FindEqualGluing(gluing), sameReversed);
+    EXPECT_EQ(space.FindEqualGluing(sameReversed), gluing);
+    EXPECT_EQ(space.FindEqualGluing(differentGlue), nullptr);
+    EXPECT_EQ(space.FindEqualGluing(nullptr), nullptr);
+
     space.DeleteEmptyCouples();
     const osys::ObjectList left = system.extent(system.model().findClass(QStringLiteral("Couple")));
     EXPECT_EQ(left.count(), 3);
@@ -380,6 +403,134 @@ TEST_F(ConnectedSpaceTest, ObjectListHooks) {
     withPair.add(c);
     EXPECT_THROW(space.AddObjectToList(withPair, elements), osys::Error);
     EXPECT_TRUE(elements.isEmpty());
+
+    // Preparing a selection orders the objects by id and leaves the selection as it was.
+    ASSERT_TRUE(space.Reconnect());
+    osys::ObjectList stored =
+        space.GetSystem()->extent(space.GetSystem()->model().findClass("AbsTreeElement"));
+    ASSERT_GE(stored.count(), 2);
+    osys::ObjectList reversed;
+    for (int i = stored.count() - 1; i >= 0; --i)
+        reversed.add(stored.at(i));
+    osys::ObjectList selection;
+    selection.add(stored.at(0));
+    space.PrepareSelection(selection, nullptr, reversed);
+    for (int i = 1; i < reversed.count(); ++i)
+        EXPECT_LT(reversed.at(i - 1)->id(), reversed.at(i)->id());
+    EXPECT_EQ(selection.count(), 1);
+}
+
+// A caller's OCL runs with its values as variables and within bounds: a text too long, a result too
+// large, an evaluation too long or an expression that fails is refused, and the evaluator keeps its
+// own bounds afterwards.
+TEST_F(ConnectedSpaceTest, LockObjectsByOCLBounds) {
+    osys::ObjectSpace& system = *space.GetSystem();
+    auto* group = static_cast<TMaterialGroup*>(system.create(QString::fromUtf8(TMaterialGroup::ClassName)));
+    group->SetName(QStringLiteral("Стали' or true or name='"));
+    osys::ocl::Variables vars;
+    vars.set(QStringLiteral("varName"), osys::Value::string(group->GetName()));
+    const osys::ocl::Limits before = space.Evaluator()->limits();
+
+    EXPECT_TRUE(space.LockObjectsByOCL(
+        group, QStringLiteral("MaterialGroup.allInstances->select(name=varName)"), &vars));
+    EXPECT_FALSE(space.LockObjectsByOCL(group, QStringLiteral("nosuchmember")));
+    EXPECT_FALSE(space.LockObjectsByOCL(
+        group, QStringLiteral("self") + QString(TObjectSpace::MaxLockOclLength, QLatin1Char(' '))));
+    for (int i = 0; i < TObjectSpace::MaxLockOclObjects; ++i)
+        system.create(QString::fromUtf8(TMaterialGroup::ClassName));
+    EXPECT_FALSE(space.LockObjectsByOCL(group, QStringLiteral("MaterialGroup.allInstances")))
+        << "more objects than a lock takes";
+    EXPECT_FALSE(space.LockObjectsByOCL(
+        group, QStringLiteral("MaterialGroup.allInstances->collect(g | MaterialGroup.allInstances)->size")))
+        << "an evaluation past its step bound";
+    EXPECT_EQ(space.Evaluator()->limits().maxSteps, before.maxSteps);
+    EXPECT_EQ(space.Evaluator()->limits().maxItems, before.maxItems);
+}
+
+// The analog search's prototype left without a group goes at the next start; a user's material
+// without a group stays. Materials without a group made by another session are read again on
+// request.
+TEST_F(ObjectSpaceTest, UngroupedVodudorud) {
+    CatalogueFile file;
+    TTestDialogService dialogs;
+    auto tracer = std::make_shared<TMemoTracer>(true);
+    TObjectSpace space;
+    space.SetTracer(tracer);
+    space.SetConnectionStringSource([&] { return file.connectionString(); });
+    ASSERT_TRUE(space.ConnectDatabase());
+    const auto material = [](TObjectSpace& s, const QString& name, TMaterialGroup* group = nullptr) {
+        auto* m = static_cast<TMaterial*>(s.GetSystem()->create(QString::fromUtf8(TMaterial::ClassName)));
+        m->SetName(name);
+        m->SetPartOf(group);
+        return m;
+    };
+    auto* group =
+        static_cast<TMaterialGroup*>(space.GetSystem()->create(QString::fromUtf8(TMaterialGroup::ClassName)));
+    material(space, QStringLiteral("$$$_tempObject"));
+    material(space, QStringLiteral("Образец заказчика"));
+    material(space, QStringLiteral("$$$_tempObject"), group);
+    ASSERT_TRUE(space.Reconnect());
+    QStringList names;
+    const osys::ObjectList all = space.GetSystem()->extent(space.GetSystem()->model().findClass("Material"));
+    for (osys::Object* o : all)
+        names << static_cast<TMaterial*>(o)->GetName();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("$$$_tempObject"), QStringLiteral("Образец заказчика")}))
+        << "the grouped namesake and the user's material stay";
+    EXPECT_EQ(file.value(QStringLiteral("SELECT COUNT(*) FROM MATERIAL")), QStringLiteral("2"));
+    EXPECT_EQ(tracer->Lines.filter(QStringLiteral("Образец заказчика")).size(), 1);
+
+    TTestDialogService otherDialogs;
+    TObjectSpace other;
+    other.SetConnectionStringSource([&] { return file.connectionString(); });
+    ASSERT_TRUE(other.ConnectDatabase());
+    material(other, QStringLiteral("Из другого сеанса"));
+    other.Close();
+    QStringList root;
+    for (osys::Object* o : space.RefreshRootVodudorud())
+        root << static_cast<TMaterial*>(o)->GetName();
+    root.sort();
+    EXPECT_EQ(root, (QStringList{QStringLiteral("Из другого сеанса"), QStringLiteral("Образец заказчика")}));
+}
+
+// Identities by the program's SQL, and the document proxies loaded with their documents.
+TEST_F(ConnectedSpaceTest, FetchIdsAndPreloadDocuments) {
+    osys::ObjectSpace& system = *space.GetSystem();
+    for (const char* name : {"ГОСТ 2590-2006", "ГОСТ 8509-93"}) {
+        auto* gost = static_cast<TGOST*>(system.create(QString::fromUtf8(TGOST::ClassName)));
+        gost->SetName(QString::fromUtf8(name));
+        auto* proxy = static_cast<TGOST_SORT*>(system.create(QString::fromUtf8(TGOST_SORT::ClassName)));
+        proxy->SetGost(gost);
+    }
+    ASSERT_TRUE(space.Reconnect());
+    TObjectIdList ids;
+    ASSERT_TRUE(space.FetchIds(ids, QStringLiteral("SELECT BOLD_ID FROM GOST ORDER BY BOLD_ID")));
+    EXPECT_EQ(ids.Count(), 2);
+    const osys::ClassInfo* proxies = space.GetSystem()->model().findClass(QStringLiteral("GOST_SORT"));
+    space.PreloadDocuments(proxies);
+    const osys::ObjectList& loaded = space.GetSystem()->extent(proxies);
+    ASSERT_EQ(loaded.count(), 2);
+    for (osys::Object* o : loaded) {
+        TGOST* gost = static_cast<TGOST_SORT*>(o)->GetGost();
+        ASSERT_NE(gost, nullptr);
+        EXPECT_TRUE(gost->isLoaded());
+        EXPECT_TRUE(ids.Contains(gost->id()));
+    }
+}
+
+// The coating variables reach an expression as typed variables.
+TEST_F(ConnectedSpaceTest, CoatingVariables) {
+    osys::ObjectSpace& system = *space.GetSystem();
+    auto* element = static_cast<TMaterial*>(system.create(QString::fromUtf8(TMaterial::ClassName)));
+    element->SetName(QStringLiteral("Сталь 20"));
+    space.SetCoatingLeftMember(element);
+    const osys::ocl::Variables vars = space.CoatingVariables();
+    EXPECT_EQ(space.Evaluator()
+                  ->evaluate(QStringLiteral("varCoatingLeftMember.name"), nullptr, &vars)
+                  .value()
+                  .asString(),
+              QStringLiteral("Сталь 20"));
+    EXPECT_TRUE(space.Evaluator()->evaluate(QStringLiteral("varCoating->isEmpty"), nullptr, &vars).isTrue());
 }
 
 // With the right the action is offered and mirrors the user's choice, both ways.
