@@ -4,6 +4,7 @@
 #include "Client/core/ConnectionStrings.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
+#include "Client/core/PMUpdateHook.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/db/BoldADOFetch.h"
 #include "Client/core/settings/TransientSettings.h"
@@ -286,6 +287,7 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
     persistence_ = std::make_unique<osys::persist::Persistence>(*system_, Connection(), mapping_);
     persistence_->setPartialSchema(partialSchema);
     persistence_->setExternalStorage(external_.get());
+    AttachPMUpdateHooks(*persistence_);
     ocl_ = std::make_unique<osys::ocl::Evaluator>(*system_);
     ConnectBusinessClasses(*ocl_, persistence_.get());
 }

@@ -1,6 +1,7 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/IdleExecutor.h"
+#include "Client/core/PMUpdateHook.h"
 #include "Client/core/Tracer.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/settings/TransientSettings.h"
@@ -11,6 +12,7 @@
 #include "Client/tools/Admin.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/ocl/Variables.h"
+#include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
 
@@ -20,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -531,6 +534,36 @@ TEST_F(ConnectedSpaceTest, CoatingVariables) {
                   .asString(),
               QStringLiteral("Сталь 20"));
     EXPECT_TRUE(space.Evaluator()->evaluate(QStringLiteral("varCoating->isEmpty"), nullptr, &vars).isTrue());
+}
+
+// The update hooks hear kind 7 before each group of a save, new objects first, then changed, then
+// deleted, with the ids the rows get; an inactive hook hears nothing.
+TEST_F(ConnectedSpaceTest, UpdateHooksHearEachGroup) {
+    struct Recorder : TCustomPMUpdateHook {
+        std::vector<std::tuple<int, int, std::vector<qint32>>> heard;
+        void UpdateNotification(int kind, const std::vector<qint32>& ids, int type) override {
+            heard.emplace_back(kind, type, ids);
+        }
+    };
+    osys::ObjectSpace& system = *space.GetSystem();
+    const auto material = [&] { return system.create(QString::fromUtf8(TMaterial::ClassName)); };
+    osys::Object* changed = material();
+    osys::Object* deleted = material();
+    space.SystemPersistence()->save();
+
+    Recorder hook;
+    Recorder inactive;
+    inactive.SetActive(false);
+    static_cast<TMaterial*>(changed)->SetName(QStringLiteral("Сталь 45"));
+    const qint32 deletedId = deleted->id();
+    deleted->deleteObject();
+    osys::Object* made = material();
+    space.SystemPersistence()->save();
+    ASSERT_EQ(hook.heard.size(), 3u);
+    EXPECT_EQ(hook.heard[0], std::make_tuple(7, 2, std::vector<qint32>{made->id()}));
+    EXPECT_EQ(hook.heard[1], std::make_tuple(7, 1, std::vector<qint32>{changed->id()}));
+    EXPECT_EQ(hook.heard[2], std::make_tuple(7, 3, std::vector<qint32>{deletedId}));
+    EXPECT_TRUE(inactive.heard.empty());
 }
 
 // With the right the action is offered and mirrors the user's choice, both ways.
