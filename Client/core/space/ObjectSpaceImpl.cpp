@@ -213,8 +213,16 @@ bool TObjectSpace::ConnectDatabase() {
                 tracer_->Trace(QStringLiteral("TObjectSpace: views: %1").arg(ErrorText(e)));
         }
         result = Open();
-        if (result)
-            AfterOpen();
+        // The catalogue is first read here: a structure that does not fit the model fails like an
+        // object system that cannot be opened.
+        if (result) {
+            try {
+                AfterOpen();
+            } catch (const std::exception& e) {
+                StructureError(e);
+                result = false;
+            }
+        }
     }
     if (!result)
         CloseConnection();
@@ -355,19 +363,24 @@ bool TObjectSpace::Open() {
         idle_.AddJob(0, std::move(job));
         return true;
     } catch (const std::exception& e) {
-        stateCode_ = 8;
-        // The connection string is masked here as in every other message.
-        ShowMessage(QStringLiteral("Ошибка соединения с базой данных:\n%1\n%2")
-                        .arg(HidePasswordValue(connectionString_), platform::maskSecrets(ErrorText(e))),
-                    !comStarted_);
-        if (idleJob_) {
-            idle_.RemoveJob(idleJob_);
-            idleJob_ = nullptr;
-        }
-        undo_.reset();
-        DropObjectSystem();
+        StructureError(e);
         return false;
     }
+}
+
+void TObjectSpace::StructureError(const std::exception& e) {
+    stateCode_ = 8;
+    // The connection string is masked here as in every other message.
+    ShowMessage(QStringLiteral("Ошибка соединения с базой данных:\n%1\n%2")
+                    .arg(HidePasswordValue(connectionString_), platform::maskSecrets(ErrorText(e))),
+                !comStarted_);
+    if (idleJob_) {
+        idle_.RemoveJob(idleJob_);
+        idleJob_ = nullptr;
+    }
+    undo_.reset();
+    aborted_ = true; // nothing of a session that failed to open is written
+    DropObjectSystem();
 }
 
 void TObjectSpace::AfterOpen() {

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -225,6 +226,8 @@ private:
     void OpenObjectSystem(bool partialSchema);
     void DropObjectSystem();
     void UndoNotification(int kind);
+    // State 8: the message with the connection string masked; the object system goes unsaved.
+    void StructureError(const std::exception& e);
     osys::ObjectList EvaluateGluings(const QString& expression) const;
 
     ICustomTracerPtr tracer_;

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -116,6 +117,9 @@ TEST_F(ObjectSpaceTest, ConnectOutcomes) {
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+    // A catalogue whose structure lacks a table of the model.
+    CatalogueFile broken;
+    broken.exec(QStringLiteral("DROP TABLE PROPDEFDOMAIN"));
 
     struct Case {
         const char* name;
@@ -132,6 +136,8 @@ TEST_F(ObjectSpaceTest, ConnectOutcomes) {
          QStringLiteral("Ошибка соединения с базой данных:\n"), false, true},
         {"no version", QStringLiteral("Provider=SQLite;Data Source=") + plain.fileName(), 0,
          QStringLiteral("Не удается определить версию базы данных"), true, false},
+        {"structure", broken.connectionString() + QStringLiteral(";Password=topsecret"), 8,
+         QStringLiteral("Ошибка соединения с базой данных:\n"), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,8 +162,8 @@ TEST_F(ObjectSpaceTest, ConnectOutcomes) {
                 EXPECT_EQ(r.Verb, QStringLiteral("open"));
             }
         EXPECT_EQ(started, c.toolStarted);
-        if (c.toolStarted)
-            EXPECT_TRUE(texts[0].contains(QStringLiteral("Password=*********")));
+        if ((c.state == 1 && c.toolStarted) || c.state == 8)
+            EXPECT_TRUE(texts[0].contains(QStringLiteral("Password=*********"))) << texts[0].toStdString();
     }
 }
 
@@ -191,6 +197,49 @@ TEST_F(ObjectSpaceTest, ReadOnlyCatalogue) {
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
     EXPECT_EQ(file.value(QStringLiteral("SELECT DATA FROM VERSION WHERE ID='VERSION'")),
               QStringLiteral("3.1"));
+}
+
+// An unattended start: the errors file is made empty at connect; a catalogue already current opens;
+// an unattended upgrade that succeeds deletes the file and still ends the program's start.
+TEST_F(ObjectSpaceTest, UnattendedErrorsFile) {
+    QTemporaryDir dir;
+    const QString errors = dir.filePath(QStringLiteral("errors.txt"));
+    const auto writeOld = [&] {
+        QFile f(errors);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an earlier run's errors");
+    };
+    CatalogueFile file;
+    TTestDialogService dialogs;
+    {
+        writeOld();
+        TObjectSpace space;
+        space.SetErrorsFileName(errors);
+        space.SetConnectionStringSource([&] { return file.connectionString(); });
+        ASSERT_TRUE(space.ConnectDatabase());
+        ASSERT_TRUE(QFile::exists(errors));
+        EXPECT_EQ(QFileInfo(errors).size(), 0);
+    }
+    {
+        // Started by automation: the name is no file.
+        TObjectSpace space;
+        space.SetErrorsFileName(QStringLiteral("-EMBEDDING"));
+        space.SetConnectionStringSource([&] { return file.connectionString(); });
+        ASSERT_TRUE(space.ConnectDatabase());
+        EXPECT_FALSE(QFile::exists(QStringLiteral("-EMBEDDING")));
+    }
+    // The last patch of the current structure is pending again.
+    file.exec(QStringLiteral("DELETE FROM VERSION WHERE ID='HASH'"));
+    writeOld();
+    TObjectSpace space;
+    space.SetErrorsFileName(errors);
+    space.SetConnectionStringSource([&] { return file.connectionString(); });
+    EXPECT_FALSE(space.ConnectDatabase());
+    EXPECT_FALSE(space.IsOpen());
+    EXPECT_FALSE(QFile::exists(errors)) << "a successful unattended upgrade leaves no errors file";
+    EXPECT_EQ(file.value(QStringLiteral("SELECT DATA FROM VERSION WHERE ID='HASH'")),
+              QStringLiteral("T40TransientSettings"));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('\n').toStdString();
 }
 
 // A successful open: the five domains made once and found again (a renamed one renamed back), the
