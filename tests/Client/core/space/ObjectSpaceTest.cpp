@@ -479,6 +479,8 @@ TEST_F(ConnectedSpaceTest, LockObjectsByOCLBounds) {
     osys::ObjectSpace& system = *space.GetSystem();
     auto* group = static_cast<TMaterialGroup*>(system.create(QString::fromUtf8(TMaterialGroup::ClassName)));
     group->SetName(QStringLiteral("Стали' or true or name='"));
+    auto tracer = std::make_shared<TMemoTracer>(true);
+    space.SetTracer(tracer);
     osys::ocl::Variables vars;
     vars.set(QStringLiteral("varName"), osys::Value::string(group->GetName()));
     const osys::ocl::Limits before = space.Evaluator()->limits();
@@ -493,8 +495,13 @@ TEST_F(ConnectedSpaceTest, LockObjectsByOCLBounds) {
     EXPECT_FALSE(space.LockObjectsByOCL(group, QStringLiteral("MaterialGroup.allInstances")))
         << "more objects than a lock takes";
     EXPECT_FALSE(space.LockObjectsByOCL(
-        group, QStringLiteral("MaterialGroup.allInstances->collect(g | MaterialGroup.allInstances)->size")))
+        group,
+        QStringLiteral("MaterialGroup.allInstances->select(MaterialGroup.allInstances->size > 0)->size")))
         << "an evaluation past its step bound";
+    EXPECT_EQ(tracer->Lines.filter(QStringLiteral("LockObjectsByOCL refused")).size(), 4);
+    EXPECT_EQ(tracer->Lines.filter(QStringLiteral("more than 10000 objects")).size(), 1);
+    EXPECT_EQ(tracer->Lines.filter(QStringLiteral("steps")).size(), 1)
+        << tracer->Lines.join('\n').toStdString();
     EXPECT_EQ(space.Evaluator()->limits().maxSteps, before.maxSteps);
     EXPECT_EQ(space.Evaluator()->limits().maxItems, before.maxItems);
 }
