@@ -1,6 +1,11 @@
 #include "testsupport/catalogue/CatalogueSeed.h"
 
+#include "Client/core/upgrade/StructureViews.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/BusinessClassesModel.h"
 #include "platform/objectsystem/core/Object.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
+#include "platform/objectsystem/persist/Persistence.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -57,9 +62,42 @@ osys::Value valueOf(const osys::MemberInfo& member, const QJsonValue& v, const Q
 struct Planned {
     QString key;
     const osys::ClassInfo* cls = nullptr;
+    // The attribute an object that the catalogue may have already is found by; null: always made.
+    const osys::MemberInfo* findBy = nullptr;
     std::vector<std::pair<const osys::MemberInfo*, osys::Value>> values;
     std::vector<std::pair<const osys::MemberInfo*, QString>> links;
 };
+
+// The object of the class whose attribute holds the value; none when there is none.
+osys::Object* findExisting(osys::ObjectSpace& space, const Planned& p) {
+    osys::Value wanted;
+    for (const auto& [member, value] : p.values)
+        if (member == p.findBy)
+            wanted = value;
+    const osys::ObjectList& all = space.extent(p.cls);
+    for (int i = 0; i < all.count(); ++i)
+        if (all.at(i)->value(p.findBy->index) == wanted)
+            return all.at(i);
+    return nullptr;
+}
+
+// A link object is made by linking the two objects it joins; the pair's object is then found beside
+// the role.
+osys::Object* makeLinkObject(const Planned& p, const QHash<QString, osys::Object*>& made) {
+    const osys::AssociationInfo* assoc = p.cls->linkOf;
+    osys::Object* at[2] = {};
+    for (const auto& [member, key] : p.links)
+        for (int k = 0; k < 2; ++k)
+            if (member == assoc->linkEndMember[k])
+                at[k] = made.value(key);
+    const int from = assoc->ends[0].member ? 0 : 1;
+    const osys::MemberInfo* role = assoc->ends[from].member;
+    osys::Object* x = at[from];
+    osys::Object* y = at[1 - from];
+    if (!x->list(role->index).contains(y))
+        x->links(role->index).add(y);
+    return x->list(role->linkObjects->index).at(x->list(role->index).indexOf(y));
+}
 } // namespace
 
 QHash<QString, osys::Object*> LoadCatalogueSeed(osys::ObjectSpace& space, const QByteArray& json) {
@@ -91,6 +129,14 @@ QHash<QString, osys::Object*> LoadCatalogueSeed(osys::ObjectSpace& space, const 
             refuse(QStringLiteral("%1: неизвестный класс «%2»").arg(where, className));
         if (p.cls->abstract)
             refuse(QStringLiteral("%1: класс «%2» абстрактный").arg(where, className));
+        if (o.contains(u"find")) {
+            const QString findBy = o.value(u"find").toString();
+            p.findBy = p.cls->findMember(findBy);
+            if (!p.findBy || p.findBy->name != findBy || !p.findBy->isAttribute() || p.findBy->isDerived() ||
+                !o.value(u"values").toObject().contains(findBy))
+                refuse(QStringLiteral("%1: объект ищется по члену «%2», которого нет среди значений")
+                           .arg(where, findBy));
+        }
         const QJsonObject values = o.value(u"values").toObject();
         for (auto it = values.begin(); it != values.end(); ++it) {
             const osys::MemberInfo* m = p.cls->findMember(it.key());
@@ -117,17 +163,29 @@ QHash<QString, osys::Object*> LoadCatalogueSeed(osys::ObjectSpace& space, const 
                            .arg(where, it.key()));
             p.links.emplace_back(m, target);
         }
+        if (const osys::AssociationInfo* assoc = p.cls->linkOf) {
+            for (const osys::MemberInfo* end : assoc->linkEndMember)
+                if (!links.contains(end->name))
+                    refuse(QStringLiteral("%1: у объекта связи нет конца «%2»").arg(where, end->name));
+            if (p.findBy)
+                refuse(QStringLiteral("%1: объект связи не ищется").arg(where));
+        }
         classOfKey.insert(p.key, p.cls);
         plan.push_back(std::move(p));
     }
 
+    // Each object is made by its class's own creation (space.create runs its completeCreate: the
+    // sortament's first typo-size and pattern, the hashes, the object ids), then takes the seed's values.
     QHash<QString, osys::Object*> made;
     for (const Planned& p : plan) {
-        osys::Object* o = space.create(p.cls);
+        osys::Object* o = p.findBy ? findExisting(space, p) : nullptr;
+        if (!o)
+            o = p.cls->linkOf ? makeLinkObject(p, made) : space.create(p.cls);
         for (const auto& [member, value] : p.values)
             o->setValue(member->index, value);
         for (const auto& [member, key] : p.links)
-            o->setLink(member->index, made.value(key));
+            if (member->linkPart != osys::LinkPart::LinkEnd)
+                o->setLink(member->index, made.value(key));
         made.insert(p.key, o);
     }
     return made;
@@ -138,6 +196,16 @@ QByteArray CatalogueSeedFile() {
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("the catalogue seed file cannot be read");
     return file.read(MaxSeedBytes + 1);
+}
+
+void CreateSeededCatalogue(QSqlDatabase& connection) {
+    CreateCurrentStructure(connection);
+    osys::ObjectSpace space(LoadBusinessClassesModel(), BusinessClassesCodeClasses());
+    osys::persist::Persistence persistence(space, connection);
+    osys::ocl::Evaluator ocl(space);
+    ConnectBusinessClasses(ocl, &persistence);
+    LoadCatalogueSeed(space, CatalogueSeedFile());
+    persistence.save();
 }
 
 } // namespace testsupport

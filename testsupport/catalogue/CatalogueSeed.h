@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSqlDatabase>
 #include <QString>
 
 namespace testsupport {
@@ -19,5 +20,10 @@ QHash<QString, osys::Object*> LoadCatalogueSeed(osys::ObjectSpace& space, const 
 
 // The checked-in seed file.
 QByteArray CatalogueSeedFile();
+
+// A new catalogue at the current structure (CreateCurrentStructure) on the empty database of the
+// connection, with the checked-in seed loaded through the object system and saved: the start of a demo
+// catalogue. Throws std::runtime_error when a step fails.
+void CreateSeededCatalogue(QSqlDatabase& connection);
 
 } // namespace testsupport

@@ -5,8 +5,10 @@
 #include "Client/core/ConnectionStrings.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
+#include "Client/core/PMUpdateHook.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
+#include "Client/core/db/BoldADOFetch.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/core/upgrade/PatcherTreeListController.h"
 #include "Client/core/upgrade/StructureViews.h"
@@ -67,11 +69,18 @@ constexpr TDomainRow kDomains[5] = {
     {"V6B14AAD8DAD942A4BFF80B06E878CDD7", "Свойства производителей/поставщиков"},
 };
 
+// The name the analog search gives its prototype material.
+const QString kAnalogPrototypeName = QStringLiteral("$$$_tempObject");
+
 // The right that guards the applicability filter.
 constexpr int kAbilityRight = 1;
 
 QString ErrorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
+}
+
+const osys::ClassInfo* ClassOf(const osys::ObjectSpace& system, const char* name) {
+    return system.model().findClass(QString::fromUtf8(name));
 }
 
 } // namespace
@@ -220,8 +229,16 @@ bool TObjectSpace::ConnectDatabase() {
                 tracer_->Trace(QStringLiteral("TObjectSpace: views: %1").arg(ErrorText(e)));
         }
         result = Open();
-        if (result)
-            AfterOpen();
+        // The catalogue is first read here: a structure that does not fit the model fails like an
+        // object system that cannot be opened.
+        if (result) {
+            try {
+                AfterOpen();
+            } catch (const std::exception& e) {
+                StructureError(e);
+                result = false;
+            }
+        }
     }
     if (!result)
         CloseConnection();
@@ -298,13 +315,17 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
     persistence_ = std::make_unique<osys::persist::Persistence>(*system_, Connection(), mapping_);
     persistence_->setPartialSchema(partialSchema);
     persistence_->setExternalStorage(external_.get());
+    AttachPMUpdateHooks(*persistence_);
     ocl_ = std::make_unique<osys::ocl::Evaluator>(*system_);
     ConnectBusinessClasses(*ocl_, persistence_.get());
 }
 
 void TObjectSpace::DropObjectSystem() {
     config_ = nullptr;
-    gluingLeft_ = gluingRight_ = coupleLeft_ = coupleRight_ = nullptr;
+    gluingLeft_ = gluingRight_ = coupleLeft_ = coupleRight_ = coatingLeft_ = nullptr;
+    coating_ = nullptr;
+    coatingEnumItem_ = nullptr;
+    fetcher_.reset();
     coupleFilter_ = nullptr;
     couplePropValues_.clear();
     coupleInheritedPropValues_.clear();
@@ -363,22 +384,28 @@ bool TObjectSpace::Open() {
         idle_.AddJob(0, std::move(job));
         return true;
     } catch (const std::exception& e) {
-        stateCode_ = 8;
-        // The connection string is masked here as in every other message.
-        ShowMessage(QStringLiteral("Ошибка соединения с базой данных:\n%1\n%2")
-                        .arg(HidePasswordValue(connectionString_), platform::maskSecrets(ErrorText(e))),
-                    !comStarted_);
-        if (idleJob_) {
-            idle_.RemoveJob(idleJob_);
-            idleJob_ = nullptr;
-        }
-        undo_.reset();
-        DropObjectSystem();
+        StructureError(e);
         return false;
     }
 }
 
+void TObjectSpace::StructureError(const std::exception& e) {
+    stateCode_ = 8;
+    // The connection string is masked here as in every other message.
+    ShowMessage(QStringLiteral("Ошибка соединения с базой данных:\n%1\n%2")
+                    .arg(HidePasswordValue(connectionString_), platform::maskSecrets(ErrorText(e))),
+                !comStarted_);
+    if (idleJob_) {
+        idle_.RemoveJob(idleJob_);
+        idleJob_ = nullptr;
+    }
+    undo_.reset();
+    aborted_ = true; // nothing of a session that failed to open is written
+    DropObjectSystem();
+}
+
 void TObjectSpace::AfterOpen() {
+    fetcher_ = std::make_unique<TBoldADOFetcher>(*persistence_, Connection());
     QString user = userName_;
     if (user.isEmpty() && TdmAdmin::Instance())
         user = TdmAdmin::Instance()->UserName();
@@ -388,9 +415,55 @@ void TObjectSpace::AfterOpen() {
         domains_[kind] = GetOrCreatePropDefDomain(QString::fromLatin1(kDomains[kind].ObjectId),
                                                   QString::fromUtf8(kDomains[kind].Name));
     InitCodificationTopics(*system_);
+    DeleteUngroupedVodudorud();
     if (!readOnly_)
         persistence_->save();
-    // Call site: DeleteUngroupedVodudorud.
+}
+
+bool TObjectSpace::FetchIds(TObjectIdList& ids, const QString& statement) {
+    return fetcher_ && fetcher_->FetchIds(ids, statement);
+}
+
+void TObjectSpace::PreloadDocuments(const osys::ClassInfo* documentClass) {
+    if (!persistence_ || !documentClass)
+        return;
+    const osys::ObjectList& documents = persistence_->loadExtent(documentClass);
+    const osys::MemberInfo* gost = documentClass->findMember(QStringLiteral("gost"));
+    if (gost && !documents.isEmpty())
+        persistence_->fetchLink(documents.items(), gost->index);
+}
+
+osys::ObjectList TObjectSpace::RefreshRootVodudorud() {
+    if (!persistence_)
+        return osys::ObjectList();
+    const osys::ObjectList found =
+        persistence_->fetchWhere(ClassOf(*system_, TMaterial::ClassName), QStringLiteral("PARTOF = -1"));
+    std::vector<qint32> ids;
+    for (osys::Object* o : found)
+        ids.push_back(o->id());
+    // Those in memory are read again; one with changes of this session keeps them.
+    persistence_->directWrite(mapping_->objectTable(), ids);
+    osys::ObjectList result;
+    for (osys::Object* o : found)
+        if (!o->isDeleted() && !static_cast<TMaterial*>(o)->GetPartOf())
+            result.add(o);
+    return result;
+}
+
+void TObjectSpace::DeleteUngroupedVodudorud() {
+    if (!persistence_ || readOnly_)
+        return;
+    const osys::ObjectList ungrouped =
+        persistence_->fetchWhere(ClassOf(*system_, TMaterial::ClassName), QStringLiteral("PARTOF = -1"));
+    for (int i = ungrouped.count() - 1; i >= 0; --i) {
+        auto* material = static_cast<TMaterial*>(ungrouped.at(i));
+        if (material->GetName() == kAnalogPrototypeName)
+            material->deleteObject();
+        else if (tracer_)
+            tracer_->Trace(QStringLiteral("TObjectSpace: a material without a group is kept: %1 \"%2\"")
+                               .arg(material->id())
+                               .arg(material->GetName()));
+    }
 }
 
 bool TObjectSpace::SetCurrentUser(const QString& userName) {
@@ -463,10 +536,6 @@ void TObjectSpace::UndoNotification(int kind) {
 
 namespace {
 
-const osys::ClassInfo* ClassOf(const osys::ObjectSpace& system, const char* name) {
-    return system.model().findClass(QString::fromUtf8(name));
-}
-
 // The gluings of both members, each member with its parents when inherited ones are shown.
 const QString kGluings = QStringLiteral(
     "(if varGluingShowInherited then "
@@ -531,6 +600,80 @@ void TObjectSpace::UpdateGluingInheritance() {
     const osys::ObjectList all = Gluings();
     for (int i = 0; i < all.count(); ++i)
         static_cast<TGluing*>(all.at(i))->SetIsInherited(!native.contains(all.at(i)));
+}
+
+TGluing* TObjectSpace::FindEqualGluing(TGluing* gluing) const {
+    if (!gluing)
+        return nullptr;
+    const QString id = gluing->DerivedObjectID();
+    const osys::ObjectList native = GluingsNative();
+    for (osys::Object* o : native)
+        if (o != gluing && static_cast<TGluing*>(o)->DerivedObjectID() == id)
+            return static_cast<TGluing*>(o);
+    return nullptr;
+}
+
+osys::ocl::Variables TObjectSpace::CoatingVariables() const {
+    osys::ocl::Variables vars;
+    if (!system_)
+        return vars;
+    vars.setObject(QStringLiteral("varCoating"), coating_, ClassOf(*system_, TCoating::ClassName));
+    vars.setObject(QStringLiteral("varCoatingLeftMember"), coatingLeft_,
+                   ClassOf(*system_, TAbsTreeElement::ClassName));
+    vars.setObject(QStringLiteral("varCoatingEnumItem"), coatingEnumItem_,
+                   ClassOf(*system_, TPropDefEnumItem::ClassName));
+    return vars;
+}
+
+bool TObjectSpace::LockObjectsByOCL(osys::Object* object, const QString& expression,
+                                    const osys::ocl::Variables* variables) {
+    if (!ocl_)
+        return false;
+    const auto refuse = [this](const QString& why) {
+        if (tracer_)
+            tracer_->Trace(QStringLiteral("TObjectSpace: LockObjectsByOCL refused: %1").arg(why));
+        return false;
+    };
+    if (expression.size() > MaxLockOclLength)
+        return refuse(QStringLiteral("the expression is longer than %1 characters").arg(MaxLockOclLength));
+    // The caller's expression runs within bounds of its own; the evaluator's are restored afterwards.
+    const osys::ocl::Limits saved = ocl_->limits();
+    osys::ocl::Limits bounded;
+    bounded.maxSteps = std::min(saved.maxSteps, 1'000'000);
+    bounded.maxItems = std::min(saved.maxItems, 100'000);
+    bounded.maxTextLength = std::min(saved.maxTextLength, 1'000'000);
+    bounded.maxDepth = std::min(saved.maxDepth, 200);
+    ocl_->setLimits(bounded);
+    osys::ObjectList objects;
+    try {
+        objects = ocl_->evaluate(expression, object, variables).objects();
+    } catch (const std::exception& e) {
+        ocl_->setLimits(saved);
+        return refuse(ErrorText(e));
+    }
+    ocl_->setLimits(saved);
+    if (objects.count() > MaxLockOclObjects)
+        return refuse(QStringLiteral("more than %1 objects").arg(MaxLockOclObjects));
+    return LockObjects(object, objects.items());
+}
+
+void TObjectSpace::PrepareSelection(const osys::ObjectList& selection, osys::Object* owner,
+                                    osys::ObjectList& objects) {
+    std::vector<osys::Object*> sorted = objects.items();
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const osys::Object* a, const osys::Object* b) { return a->id() < b->id(); });
+    objects.clear();
+    objects.addAll(sorted);
+    AddMissingToSelection(selection, owner, sorted);
+}
+
+void TObjectSpace::AddMissingToSelection(const osys::ObjectList& selection, osys::Object* owner,
+                                         const std::vector<osys::Object*>& objects) {
+    osys::ObjectList missing;
+    for (osys::Object* o : objects)
+        if (!selection.contains(o))
+            missing.add(o);
+    UnlockObjectList(owner, missing);
 }
 
 TCouple* TObjectSpace::FindCouple(TAbsTreeElement* a, TAbsTreeElement* b, bool create) {

@@ -9,11 +9,17 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
 
 class QAction;
 class TAbsTreeElement;
+class TBoldADOFetcher;
+class TCoating;
+class TGluing;
+class TObjectIdList;
+class TPropDefEnumItem;
 class TCouple;
 class TCoupleFilter;
 class TEventJournalManager;
@@ -30,7 +36,8 @@ class ClassInfo;
 class ObjectSpace;
 namespace ocl {
 class Evaluator;
-}
+class Variables;
+} // namespace ocl
 namespace persist {
 class Mapping;
 class Persistence;
@@ -109,6 +116,19 @@ public:
     // back when its name differs.
     TPropDefDomain* GetOrCreatePropDefDomain(const QString& objectId, const QString& name);
     QStringList GetDesignationPatternMasks() const;
+    // The fetcher over the system and the connection; made when the catalogue opens.
+    TBoldADOFetcher* Fetcher() const { return fetcher_.get(); }
+    // Appends the identity of column 0 of every row of the program's own statement, duplicates kept.
+    // Raises ESQLDirectError; false without an open catalogue.
+    bool FetchIds(TObjectIdList& ids, const QString& statement);
+    // Every object of the document-proxy class, loaded, then their documents in one pass.
+    void PreloadDocuments(const osys::ClassInfo* documentClass);
+    // Reads the vodudorud without a group again from the catalogue (other sessions may have made or
+    // changed them); answers them.
+    osys::ObjectList RefreshRootVodudorud();
+    // The analog search's prototypes left without a group by an earlier session are deleted (last
+    // first); any other material without a group is a user's and is kept, with a trace line.
+    void DeleteUngroupedVodudorud();
     TUndoManager* UndoManager() const { return undo_.get(); }
     // The program's event journal; made with the administration module as writer, recording off.
     TEventJournalManager* JournalManager() const { return journal_.get(); }
@@ -135,6 +155,9 @@ public:
     // The gluings of the two members themselves.
     osys::ObjectList GluingsNative() const;
     void UpdateGluingInheritance();
+    // Another gluing of the two members themselves that joins the same members with the same material
+    // (the same derived object id); none when there is none.
+    TGluing* FindEqualGluing(TGluing* gluing) const;
 
     // Material-pair filter.
     void SetCoupleLeftMember(TAbsTreeElement* element) { coupleLeft_ = element; }
@@ -151,6 +174,16 @@ public:
     bool IsCoupleFiltered(const TPropValue* value) const;
     void DeleteEmptyCouples();
 
+    // Coating variables of the coating tools: "varCoating", "varCoatingLeftMember",
+    // "varCoatingEnumItem".
+    void SetCoating(TCoating* coating) { coating_ = coating; }
+    void SetCoatingLeftMember(TAbsTreeElement* element) { coatingLeft_ = element; }
+    void SetCoatingEnumItem(TPropDefEnumItem* item) { coatingEnumItem_ = item; }
+    TCoating* GetCoating() const { return coating_; }
+    TAbsTreeElement* GetCoatingLeftMember() const { return coatingLeft_; }
+    TPropDefEnumItem* GetCoatingEnumItem() const { return coatingEnumItem_; }
+    osys::ocl::Variables CoatingVariables() const;
+
     // Lock and permission hooks: this system accepts every request at once.
     int LockObject(osys::Object* object, int mode, bool flag) { return 0; }
     int UnlockObject(osys::Object* object) { return 0; }
@@ -165,6 +198,19 @@ public:
         return UnlockObjects(owner, list.items());
     }
     bool LockObjectArray(const std::vector<osys::Object*>& objects) { return true; }
+    // LockObjects over what the caller's expression gives on the object; values go in as variables.
+    // The expression is outside input: a text over MaxLockOclLength, an evaluation past its step,
+    // item, text or depth bounds, a result of more than MaxLockOclObjects objects or an expression
+    // that fails is refused (false, with a trace line).
+    static constexpr int MaxLockOclLength = 4000;
+    static constexpr int MaxLockOclObjects = 10000;
+    bool LockObjectsByOCL(osys::Object* object, const QString& expression,
+                          const osys::ocl::Variables* variables = nullptr);
+    // Sorts the objects by id, then AddMissingToSelection with them.
+    void PrepareSelection(const osys::ObjectList& selection, osys::Object* owner, osys::ObjectList& objects);
+    // The objects the selection lacks go to UnlockObjectList.
+    void AddMissingToSelection(const osys::ObjectList& selection, osys::Object* owner,
+                               const std::vector<osys::Object*>& objects);
     // Appends every object of source to target (a class-limited target refuses an object of
     // another class with WrongClass rather than dropping it silently).
     bool AddObjectToList(const osys::ObjectList& source, osys::ObjectList& target) {
@@ -183,6 +229,8 @@ private:
     void OpenObjectSystem(bool partialSchema);
     void DropObjectSystem();
     void UndoNotification(int kind);
+    // State 8: the message with the connection string masked; the object system goes unsaved.
+    void StructureError(const std::exception& e);
     osys::ObjectList EvaluateGluings(const QString& expression) const;
 
     ICustomTracerPtr tracer_;
@@ -207,6 +255,7 @@ private:
     std::unique_ptr<osys::ExternalStorage> external_;
     std::unique_ptr<osys::persist::Persistence> persistence_;
     std::unique_ptr<osys::ocl::Evaluator> ocl_;
+    std::unique_ptr<TBoldADOFetcher> fetcher_;
     std::unique_ptr<TUndoManager> undo_;
     TIdleExecutor idle_;
     TIdleJob* idleJob_ = nullptr;
@@ -222,6 +271,9 @@ private:
     TCoupleFilter* coupleFilter_ = nullptr;
     osys::ObjectList couplePropValues_;
     osys::ObjectList coupleInheritedPropValues_;
+    TCoating* coating_ = nullptr;
+    TAbsTreeElement* coatingLeft_ = nullptr;
+    TPropDefEnumItem* coatingEnumItem_ = nullptr;
     QAction* actionAbilityOnly_ = nullptr;
 };
 

@@ -130,6 +130,12 @@ public:
     void setTrace(std::function<void(const QString&)> trace);
     // Told of every statement before it runs.
     void setStatementObserver(std::function<void(const QString&)> observer);
+    // The groups of rows a save writes, in this order.
+    enum class WriteGroup { Inserts, Updates, Deletes };
+    // Told once before each group that has objects is written, inside the save's transaction, with the
+    // ids the group's rows get (new objects' ids already reserved). An observer that raises rolls the
+    // save back as a failed statement would.
+    void setWriteGroupObserver(std::function<void(WriteGroup, const std::vector<qint32>& ids)> observer);
 
     // PersistenceHandler
     void fetchObject(Object* object) override;

@@ -24,6 +24,7 @@ struct Persistence::Impl {
     const ExternalStorage* external = nullptr;
     std::function<void(const QString&)> trace;
     std::function<void(const QString&)> observer;
+    std::function<void(Persistence::WriteGroup, const std::vector<qint32>&)> writeGroupObserver;
     std::vector<QString> selects; // by table: "SELECT <every column> FROM <table>"
 
     // ---- a partly upgraded database ----

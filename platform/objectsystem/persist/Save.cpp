@@ -219,6 +219,16 @@ void Persistence::saveWith(bool own) {
     std::vector<const Object*> conflicts;
     try {
         Statements st(x);
+        const auto tellGroup = [&](WriteGroup group, const std::vector<Object*>& objects) {
+            if (!x.writeGroupObserver || objects.empty())
+                return;
+            std::vector<qint32> ids;
+            ids.reserve(objects.size());
+            for (const Object* o : objects)
+                ids.push_back(idOf(o));
+            x.writeGroupObserver(group, ids);
+        };
+        tellGroup(WriteGroup::Inserts, inserts);
         const QString objectRow =
             QString("INSERT INTO %1 (BOLD_ID,BOLD_TYPE) VALUES (?,?)").arg(x.map->objectTable());
         for (Object* o : inserts) {
@@ -246,6 +256,7 @@ void Persistence::saveWith(bool own) {
             }
             st.exec(insertStatement(t, present), binds);
         }
+        tellGroup(WriteGroup::Updates, updates);
         for (Object* o : updates) {
             external(o, [o](const ExternalHandlers& h, auto adapter) {
                 std::vector<const MemberInfo*> changed;
@@ -275,6 +286,7 @@ void Persistence::saveWith(bool own) {
             if (q.numRowsAffected() == 0)
                 conflicts.push_back(o);
         }
+        tellGroup(WriteGroup::Deletes, deletes);
         for (Object* o : deletes) {
             external(o, [](const ExternalHandlers& h, auto adapter) {
                 if (h.deleteObject)

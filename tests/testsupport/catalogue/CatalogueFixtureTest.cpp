@@ -5,11 +5,71 @@
 #include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/UpgradeBench.h"
 
+#include "Client/model/BusinessClassesModel.h"
+#include "platform/sql/SQLiteCollations.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using testsupport::Catalogue;
 
 class CatalogueFixture : public ::testing::TestWithParam<Catalogue::Engine> {};
+
+namespace {
+template <class T> T* seedObject(osys::ObjectSpace& space, const QString& name) {
+    const osys::ObjectList& all = space.extent(space.model().findClass(QString::fromUtf8(T::ClassName)));
+    for (int i = 0; i < all.count(); ++i)
+        if (auto* o = dynamic_cast<T*>(all.at(i)); o && o->GetName() == name)
+            return o;
+    return nullptr;
+}
+
+// What the seed stands for, read back from a saved catalogue: a sortament with its shape, processing,
+// document proxy, defining size and typo-size rows with their values; a sortament-material pair with
+// its instances; the definitions in their domains.
+void ExpectSeedContent(osys::ObjectSpace& space) {
+    auto* sortament = seedObject<TSortament>(space, QStringLiteral("Круг горячекатаный"));
+    ASSERT_NE(sortament, nullptr);
+    ASSERT_NE(sortament->GetShape(), nullptr);
+    EXPECT_EQ(sortament->GetShape()->GetName(), "Круг");
+    ASSERT_NE(sortament->GetProcessing(), nullptr);
+    ASSERT_NE(sortament->GetGost_SORT(), nullptr);
+    ASSERT_NE(sortament->GetGost_SORT()->GetGost(), nullptr);
+    EXPECT_EQ(sortament->GetGost_SORT()->GetGost()->GetName(), "ГОСТ 2590-2006");
+    ASSERT_EQ(sortament->GetPropDef().Count(), 1);
+    EXPECT_EQ(sortament->GetPropDef()[0]->GetName(), "Диаметр");
+    EXPECT_EQ(sortament->GetSortamentPropDef()[0]->GetOptions(), 1);
+    EXPECT_NE(sortament->GetDesignationPattern(), nullptr) << "made by the sortament's own creation";
+    TTypoSizeValue* size25 = sortament->GetTypoSizeValueByItemValue(QStringLiteral("25"));
+    ASSERT_NE(size25, nullptr);
+    ASSERT_EQ(size25->GetPropValue().Count(), 1);
+    EXPECT_EQ(size25->GetPropValue()[0]->GetPropDef(), sortament->GetPropDef()[0]);
+    ASSERT_EQ(sortament->GetSortamentMaterial().Count(), 1);
+    TSortamentMaterial* pair = sortament->GetSortamentMaterial()[0];
+    EXPECT_EQ(pair->GetMaterial()->GetName(), "Сталь 20");
+    ASSERT_NE(pair->GetMaterial()->GetGost_Mat(), nullptr);
+    ASSERT_EQ(pair->GetSortamentEx().Count(), 2);
+    EXPECT_EQ(pair->GetHashR().toStdString(), "0000000000000000") << "the pair's own creation ran";
+    bool instanceOf25 = false;
+    for (TSortamentEx* instance : pair->GetSortamentEx())
+        instanceOf25 = instanceOf25 || instance->GetTypoSizeValue() == size25;
+    EXPECT_TRUE(instanceOf25);
+    TPropDefDomain* domain = sortament->GetPropDef()[0]->GetPropDefDomain();
+    ASSERT_NE(domain, nullptr);
+    EXPECT_TRUE(domain->GetIsSortament());
+    auto* mass = seedObject<TPropDef>(space, QStringLiteral("Масса погонного метра"));
+    ASSERT_NE(mass, nullptr);
+    ASSERT_NE(mass->GetPropDefDomain(), nullptr);
+    EXPECT_TRUE(mass->GetPropDefDomain()->GetIsCommon());
+    const osys::ObjectList& domains = space.extent(space.model().findClass("PropDefDomain"));
+    int sortamentDomains = 0;
+    for (int i = 0; i < domains.count(); ++i)
+        sortamentDomains += static_cast<TPropDefDomain*>(domains.at(i))->GetIsSortament() ? 1 : 0;
+    EXPECT_EQ(sortamentDomains, 1) << "a domain the catalogue has is taken, not made again";
+}
+} // namespace
 
 TEST_P(CatalogueFixture, SavesAndReadsBackThroughTheBusinessClasses) {
     if (GetParam() == Catalogue::Engine::Firebird && !testsupport::FirebirdServer::available())
@@ -56,6 +116,7 @@ TEST_P(CatalogueFixture, SeedLoadsAndASecondLoadGivesTheSameDigest) {
                 nested = group->GetPartOf() && group->GetPartOf()->GetName() == QStringLiteral("Металлы");
         }
         EXPECT_TRUE(nested) << "the link of the seed is stored";
+        ExpectSeedContent(catalogue.space());
         digest = testsupport::databaseDigest(catalogue.connect());
     }
     EXPECT_FALSE(digests[0].isEmpty());
@@ -67,6 +128,46 @@ INSTANTIATE_TEST_SUITE_P(Engines, CatalogueFixture,
                          [](const auto& info) {
                              return info.param == Catalogue::Engine::SQLite ? "SQLite" : "Firebird";
                          });
+
+// The seed on a new catalogue at the current structure, as the demo catalogue is made: it loads,
+// reads back, and a second catalogue made the same way has the same digest.
+TEST_P(CatalogueFixture, SeededCatalogueAtTheCurrentStructure) {
+    if (GetParam() == Catalogue::Engine::Firebird && !testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    QTemporaryDir dir;
+    QString digests[2];
+    for (int n = 0; n < 2; ++n) {
+        const QString name = QStringLiteral("seeded_%1").arg(n);
+        QString file;
+        {
+            QSqlDatabase db;
+            if (GetParam() == Catalogue::Engine::Firebird) {
+                file = testsupport::createFirebirdDatabase(
+                    QStringLiteral("seeded_%1_%2").arg(QCoreApplication::applicationPid()).arg(n));
+                testsupport::openFirebirdConnection(name, file);
+                db = QSqlDatabase::database(name);
+            } else {
+                db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(dir.filePath(name + QStringLiteral(".db")));
+                ASSERT_TRUE(db.open());
+                ASSERT_TRUE(platform::sql::registerSQLiteCollations(db));
+            }
+            testsupport::CreateSeededCatalogue(db);
+            osys::ObjectSpace space(LoadBusinessClassesModel(), BusinessClassesCodeClasses());
+            osys::persist::Persistence persistence(space, db);
+            osys::ocl::Evaluator ocl(space);
+            ConnectBusinessClasses(ocl, &persistence);
+            ExpectSeedContent(space);
+            digests[n] = testsupport::databaseDigest(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (!file.isEmpty())
+            QFile::remove(file);
+    }
+    EXPECT_FALSE(digests[0].isEmpty());
+    EXPECT_EQ(digests[0].toStdString(), digests[1].toStdString());
+}
 
 // A seed that does not fit the model is refused before anything is made, with the object and the
 // member named.
@@ -96,6 +197,12 @@ TEST(CatalogueSeed, RefusesASeedThatDoesNotFitTheModel) {
          R"({"objects":[{"key":"e","class":"MeasurementEntity"},{"key":"a","class":"MaterialGroup","links":{"partOf":"e"}}]})",
          "partOf"},
         {"not a seed", R"([1,2])", "objects"},
+        {"link object without one of its ends",
+         R"({"objects":[{"key":"s","class":"Sortament"},{"key":"p","class":"SortamentMaterial","links":{"sortament":"s"}}]})",
+         "material"},
+        {"found by a member without a value",
+         R"({"objects":[{"key":"d","class":"PropDefDomain","find":"objectID","values":{"name":"x"}}]})",
+         "objectID"},
     };
     Catalogue catalogue;
     const osys::ClassInfo* groups = catalogue.model().findClass("MaterialGroup");

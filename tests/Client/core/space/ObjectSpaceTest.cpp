@@ -1,22 +1,29 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/IdleExecutor.h"
+#include "Client/core/PMUpdateHook.h"
 #include "Client/core/Tracer.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/settings/TransientSettings.h"
+#include "Client/core/space/ObjectLists.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/Admin.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
+#include "platform/objectsystem/ocl/Variables.h"
+#include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -110,6 +117,9 @@ TEST_F(ObjectSpaceTest, ConnectOutcomes) {
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+    // A catalogue whose structure lacks a table of the model.
+    CatalogueFile broken;
+    broken.exec(QStringLiteral("DROP TABLE PROPDEFDOMAIN"));
 
     struct Case {
         const char* name;
@@ -126,6 +136,8 @@ TEST_F(ObjectSpaceTest, ConnectOutcomes) {
          QStringLiteral("Ошибка соединения с базой данных:\n"), false, true},
         {"no version", QStringLiteral("Provider=SQLite;Data Source=") + plain.fileName(), 0,
          QStringLiteral("Не удается определить версию базы данных"), true, false},
+        {"structure", broken.connectionString() + QStringLiteral(";Password=topsecret"), 8,
+         QStringLiteral("Ошибка соединения с базой данных:\n"), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,8 +162,8 @@ TEST_F(ObjectSpaceTest, ConnectOutcomes) {
                 EXPECT_EQ(r.Verb, QStringLiteral("open"));
             }
         EXPECT_EQ(started, c.toolStarted);
-        if (c.toolStarted)
-            EXPECT_TRUE(texts[0].contains(QStringLiteral("Password=*********")));
+        if ((c.state == 1 && c.toolStarted) || c.state == 8)
+            EXPECT_TRUE(texts[0].contains(QStringLiteral("Password=*********"))) << texts[0].toStdString();
     }
 }
 
@@ -185,6 +197,49 @@ TEST_F(ObjectSpaceTest, ReadOnlyCatalogue) {
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
     EXPECT_EQ(file.value(QStringLiteral("SELECT DATA FROM VERSION WHERE ID='VERSION'")),
               QStringLiteral("3.1"));
+}
+
+// An unattended start: the errors file is made empty at connect; a catalogue already current opens;
+// an unattended upgrade that succeeds deletes the file and still ends the program's start.
+TEST_F(ObjectSpaceTest, UnattendedErrorsFile) {
+    QTemporaryDir dir;
+    const QString errors = dir.filePath(QStringLiteral("errors.txt"));
+    const auto writeOld = [&] {
+        QFile f(errors);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an earlier run's errors");
+    };
+    CatalogueFile file;
+    TTestDialogService dialogs;
+    {
+        writeOld();
+        TObjectSpace space;
+        space.SetErrorsFileName(errors);
+        space.SetConnectionStringSource([&] { return file.connectionString(); });
+        ASSERT_TRUE(space.ConnectDatabase());
+        ASSERT_TRUE(QFile::exists(errors));
+        EXPECT_EQ(QFileInfo(errors).size(), 0);
+    }
+    {
+        // Started by automation: the name is no file.
+        TObjectSpace space;
+        space.SetErrorsFileName(QStringLiteral("-EMBEDDING"));
+        space.SetConnectionStringSource([&] { return file.connectionString(); });
+        ASSERT_TRUE(space.ConnectDatabase());
+        EXPECT_FALSE(QFile::exists(QStringLiteral("-EMBEDDING")));
+    }
+    // The last patch of the current structure is pending again.
+    file.exec(QStringLiteral("DELETE FROM VERSION WHERE ID='HASH'"));
+    writeOld();
+    TObjectSpace space;
+    space.SetErrorsFileName(errors);
+    space.SetConnectionStringSource([&] { return file.connectionString(); });
+    EXPECT_FALSE(space.ConnectDatabase());
+    EXPECT_FALSE(space.IsOpen());
+    EXPECT_FALSE(QFile::exists(errors)) << "a successful unattended upgrade leaves no errors file";
+    EXPECT_EQ(file.value(QStringLiteral("SELECT DATA FROM VERSION WHERE ID='HASH'")),
+              QStringLiteral("T40TransientSettings"));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('\n').toStdString();
 }
 
 // A successful open: the five domains made once and found again (a renamed one renamed back), the
@@ -315,6 +370,26 @@ TEST_F(ConnectedSpaceTest, MaterialPairs) {
     EXPECT_FALSE(space.Gluings().contains(groupGluing));
     EXPECT_TRUE(space.Gluings().contains(gluing));
 
+    // An equal gluing joins the same members with the same glue; another glue makes another gluing.
+    auto* glue = static_cast<TMaterial*>(make(TMaterial::ClassName));
+    auto* otherGlue = static_cast<TMaterial*>(make(TMaterial::ClassName));
+    gluing->SetMaterial(glue);
+    const auto gluingOf = [&](TAbsTreeElement* left, TAbsTreeElement* right, TMaterial* material) {
+        auto* g = static_cast<TGluing*>(make(TGluing::ClassName));
+        g->SetLeftMember(left);
+        g->SetRightMember(right);
+        g->SetMaterial(material);
+        return g;
+    };
+    EXPECT_EQ(space.FindEqualGluing(gluing), nullptr);
+    TGluing* differentGlue = gluingOf(m1, m2, otherGlue);
+    EXPECT_EQ(space.FindEqualGluing(gluing), nullptr);
+    TGluing* sameReversed = gluingOf(m2, m1, glue);
+    EXPECT_EQ(space.FindEqualGluing(gluing), sameReversed);
+    EXPECT_EQ(space.FindEqualGluing(sameReversed), gluing);
+    EXPECT_EQ(space.FindEqualGluing(differentGlue), nullptr);
+    EXPECT_EQ(space.FindEqualGluing(nullptr), nullptr);
+
     space.DeleteEmptyCouples();
     const osys::ObjectList left = system.extent(system.model().findClass(QStringLiteral("Couple")));
     EXPECT_EQ(left.count(), 3);
@@ -380,6 +455,171 @@ TEST_F(ConnectedSpaceTest, ObjectListHooks) {
     withPair.add(c);
     EXPECT_THROW(space.AddObjectToList(withPair, elements), osys::Error);
     EXPECT_TRUE(elements.isEmpty());
+
+    // Preparing a selection orders the objects by id and leaves the selection as it was.
+    ASSERT_TRUE(space.Reconnect());
+    osys::ObjectList stored =
+        space.GetSystem()->extent(space.GetSystem()->model().findClass("AbsTreeElement"));
+    ASSERT_GE(stored.count(), 2);
+    osys::ObjectList reversed;
+    for (int i = stored.count() - 1; i >= 0; --i)
+        reversed.add(stored.at(i));
+    osys::ObjectList selection;
+    selection.add(stored.at(0));
+    space.PrepareSelection(selection, nullptr, reversed);
+    for (int i = 1; i < reversed.count(); ++i)
+        EXPECT_LT(reversed.at(i - 1)->id(), reversed.at(i)->id());
+    EXPECT_EQ(selection.count(), 1);
+}
+
+// A caller's OCL runs with its values as variables and within bounds: a text too long, a result too
+// large, an evaluation too long or an expression that fails is refused, and the evaluator keeps its
+// own bounds afterwards.
+TEST_F(ConnectedSpaceTest, LockObjectsByOCLBounds) {
+    osys::ObjectSpace& system = *space.GetSystem();
+    auto* group = static_cast<TMaterialGroup*>(system.create(QString::fromUtf8(TMaterialGroup::ClassName)));
+    group->SetName(QStringLiteral("Стали' or true or name='"));
+    auto tracer = std::make_shared<TMemoTracer>(true);
+    space.SetTracer(tracer);
+    osys::ocl::Variables vars;
+    vars.set(QStringLiteral("varName"), osys::Value::string(group->GetName()));
+    const osys::ocl::Limits before = space.Evaluator()->limits();
+
+    EXPECT_TRUE(space.LockObjectsByOCL(
+        group, QStringLiteral("MaterialGroup.allInstances->select(name=varName)"), &vars));
+    EXPECT_FALSE(space.LockObjectsByOCL(group, QStringLiteral("nosuchmember")));
+    EXPECT_FALSE(space.LockObjectsByOCL(
+        group, QStringLiteral("self") + QString(TObjectSpace::MaxLockOclLength, QLatin1Char(' '))));
+    for (int i = 0; i < TObjectSpace::MaxLockOclObjects; ++i)
+        system.create(QString::fromUtf8(TMaterialGroup::ClassName));
+    EXPECT_FALSE(space.LockObjectsByOCL(group, QStringLiteral("MaterialGroup.allInstances")))
+        << "more objects than a lock takes";
+    EXPECT_FALSE(space.LockObjectsByOCL(
+        group,
+        QStringLiteral("MaterialGroup.allInstances->select(MaterialGroup.allInstances->size > 0)->size")))
+        << "an evaluation past its step bound";
+    EXPECT_EQ(tracer->Lines.filter(QStringLiteral("LockObjectsByOCL refused")).size(), 4);
+    EXPECT_EQ(tracer->Lines.filter(QStringLiteral("more than 10000 objects")).size(), 1);
+    EXPECT_EQ(tracer->Lines.filter(QStringLiteral("steps")).size(), 1)
+        << tracer->Lines.join('\n').toStdString();
+    EXPECT_EQ(space.Evaluator()->limits().maxSteps, before.maxSteps);
+    EXPECT_EQ(space.Evaluator()->limits().maxItems, before.maxItems);
+}
+
+// The analog search's prototype left without a group goes at the next start; a user's material
+// without a group stays. Materials without a group made by another session are read again on
+// request.
+TEST_F(ObjectSpaceTest, UngroupedVodudorud) {
+    CatalogueFile file;
+    TTestDialogService dialogs;
+    auto tracer = std::make_shared<TMemoTracer>(true);
+    TObjectSpace space;
+    space.SetTracer(tracer);
+    space.SetConnectionStringSource([&] { return file.connectionString(); });
+    ASSERT_TRUE(space.ConnectDatabase());
+    const auto material = [](TObjectSpace& s, const QString& name, TMaterialGroup* group = nullptr) {
+        auto* m = static_cast<TMaterial*>(s.GetSystem()->create(QString::fromUtf8(TMaterial::ClassName)));
+        m->SetName(name);
+        m->SetPartOf(group);
+        return m;
+    };
+    auto* group =
+        static_cast<TMaterialGroup*>(space.GetSystem()->create(QString::fromUtf8(TMaterialGroup::ClassName)));
+    material(space, QStringLiteral("$$$_tempObject"));
+    material(space, QStringLiteral("Образец заказчика"));
+    material(space, QStringLiteral("$$$_tempObject"), group);
+    ASSERT_TRUE(space.Reconnect());
+    QStringList names;
+    const osys::ObjectList all = space.GetSystem()->extent(space.GetSystem()->model().findClass("Material"));
+    for (osys::Object* o : all)
+        names << static_cast<TMaterial*>(o)->GetName();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("$$$_tempObject"), QStringLiteral("Образец заказчика")}))
+        << "the grouped namesake and the user's material stay";
+    EXPECT_EQ(file.value(QStringLiteral("SELECT COUNT(*) FROM MATERIAL")), QStringLiteral("2"));
+    EXPECT_EQ(tracer->Lines.filter(QStringLiteral("Образец заказчика")).size(), 1);
+
+    TTestDialogService otherDialogs;
+    TObjectSpace other;
+    other.SetConnectionStringSource([&] { return file.connectionString(); });
+    ASSERT_TRUE(other.ConnectDatabase());
+    material(other, QStringLiteral("Из другого сеанса"));
+    other.Close();
+    QStringList root;
+    for (osys::Object* o : space.RefreshRootVodudorud())
+        root << static_cast<TMaterial*>(o)->GetName();
+    root.sort();
+    EXPECT_EQ(root, (QStringList{QStringLiteral("Из другого сеанса"), QStringLiteral("Образец заказчика")}));
+}
+
+// Identities by the program's SQL, and the document proxies loaded with their documents.
+TEST_F(ConnectedSpaceTest, FetchIdsAndPreloadDocuments) {
+    osys::ObjectSpace& system = *space.GetSystem();
+    for (const char* name : {"ГОСТ 2590-2006", "ГОСТ 8509-93"}) {
+        auto* gost = static_cast<TGOST*>(system.create(QString::fromUtf8(TGOST::ClassName)));
+        gost->SetName(QString::fromUtf8(name));
+        auto* proxy = static_cast<TGOST_SORT*>(system.create(QString::fromUtf8(TGOST_SORT::ClassName)));
+        proxy->SetGost(gost);
+    }
+    ASSERT_TRUE(space.Reconnect());
+    TObjectIdList ids;
+    ASSERT_TRUE(space.FetchIds(ids, QStringLiteral("SELECT BOLD_ID FROM GOST ORDER BY BOLD_ID")));
+    EXPECT_EQ(ids.Count(), 2);
+    const osys::ClassInfo* proxies = space.GetSystem()->model().findClass(QStringLiteral("GOST_SORT"));
+    space.PreloadDocuments(proxies);
+    const osys::ObjectList& loaded = space.GetSystem()->extent(proxies);
+    ASSERT_EQ(loaded.count(), 2);
+    for (osys::Object* o : loaded) {
+        TGOST* gost = static_cast<TGOST_SORT*>(o)->GetGost();
+        ASSERT_NE(gost, nullptr);
+        EXPECT_TRUE(gost->isLoaded());
+        EXPECT_TRUE(ids.Contains(gost->id()));
+    }
+}
+
+// The coating variables reach an expression as typed variables.
+TEST_F(ConnectedSpaceTest, CoatingVariables) {
+    osys::ObjectSpace& system = *space.GetSystem();
+    auto* element = static_cast<TMaterial*>(system.create(QString::fromUtf8(TMaterial::ClassName)));
+    element->SetName(QStringLiteral("Сталь 20"));
+    space.SetCoatingLeftMember(element);
+    const osys::ocl::Variables vars = space.CoatingVariables();
+    EXPECT_EQ(space.Evaluator()
+                  ->evaluate(QStringLiteral("varCoatingLeftMember.name"), nullptr, &vars)
+                  .value()
+                  .asString(),
+              QStringLiteral("Сталь 20"));
+    EXPECT_TRUE(space.Evaluator()->evaluate(QStringLiteral("varCoating->isEmpty"), nullptr, &vars).isTrue());
+}
+
+// The update hooks hear kind 7 before each group of a save, new objects first, then changed, then
+// deleted, with the ids the rows get; an inactive hook hears nothing.
+TEST_F(ConnectedSpaceTest, UpdateHooksHearEachGroup) {
+    struct Recorder : TCustomPMUpdateHook {
+        std::vector<std::tuple<int, int, std::vector<qint32>>> heard;
+        void UpdateNotification(int kind, const std::vector<qint32>& ids, int type) override {
+            heard.emplace_back(kind, type, ids);
+        }
+    };
+    osys::ObjectSpace& system = *space.GetSystem();
+    const auto material = [&] { return system.create(QString::fromUtf8(TMaterial::ClassName)); };
+    osys::Object* changed = material();
+    osys::Object* deleted = material();
+    space.SystemPersistence()->save();
+
+    Recorder hook;
+    Recorder inactive;
+    inactive.SetActive(false);
+    static_cast<TMaterial*>(changed)->SetName(QStringLiteral("Сталь 45"));
+    const qint32 deletedId = deleted->id();
+    deleted->deleteObject();
+    osys::Object* made = material();
+    space.SystemPersistence()->save();
+    ASSERT_EQ(hook.heard.size(), 3u);
+    EXPECT_EQ(hook.heard[0], std::make_tuple(7, 2, std::vector<qint32>{made->id()}));
+    EXPECT_EQ(hook.heard[1], std::make_tuple(7, 1, std::vector<qint32>{changed->id()}));
+    EXPECT_EQ(hook.heard[2], std::make_tuple(7, 3, std::vector<qint32>{deletedId}));
+    EXPECT_TRUE(inactive.heard.empty());
 }
 
 // With the right the action is offered and mirrors the user's choice, both ways.
