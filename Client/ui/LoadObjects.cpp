@@ -77,9 +77,9 @@ void LoadObjects(QWidget* owner, const osys::ObjectList& source, const QString& 
     if (mine) {
         holder = std::make_unique<TfrmLoadObjects>(owner);
         theForm = holder.get();
-        const QRect area = owner ? owner->frameGeometry()
-                                 : (QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry()
-                                                                  : QRect());
+        const QRect area =
+            owner ? owner->frameGeometry()
+                  : (QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect());
         if (area.isValid())
             theForm->move(area.center() - theForm->rect().center());
     }

@@ -1,6 +1,8 @@
 #include "Client/ui/LocationObjects.h"
 
+#include "Client/automation/LocationTail.h"
 #include "Client/core/ShellUtils.h"
+#include "Client/core/settings/SettingsSections.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Integrator1C.h"
@@ -313,7 +315,8 @@ osys::Object* FindObjectByKey(osys::ObjectSpace* system, const QString& classNam
             return nullptr;
         const QString name = cls->name;
         if (name.compare(QLatin1String("TypoSizeValue"), Qt::CaseInsensitive) == 0) {
-            auto* sortament = As<TSortament>(FindObjectByKey(system, QStringLiteral("Sortament"), key.left(kKeyPart)));
+            auto* sortament =
+                As<TSortament>(FindObjectByKey(system, QStringLiteral("Sortament"), key.left(kKeyPart)));
             if (!sortament)
                 return nullptr;
             const QString value = key.mid(kKeyPart, kMaxValueKey);
@@ -325,7 +328,8 @@ osys::Object* FindObjectByKey(osys::ObjectSpace* system, const QString& classNam
         if (name.compare(QLatin1String("Gluing"), Qt::CaseInsensitive) == 0) {
             TAbsTreeElement* first = MemberOfKey(system, key.left(kKeyPart));
             TAbsTreeElement* second = MemberOfKey(system, key.mid(kKeyPart, kKeyPart));
-            auto* material = As<TMaterial>(FindObjectByKey(system, QStringLiteral("Material"), key.mid(2 * kKeyPart, kKeyPart)));
+            auto* material = As<TMaterial>(
+                FindObjectByKey(system, QStringLiteral("Material"), key.mid(2 * kKeyPart, kKeyPart)));
             return FindGluing(system, first, second, material);
         }
         if (name.compare(QLatin1String("Couple"), Qt::CaseInsensitive) == 0) {
@@ -336,8 +340,10 @@ osys::Object* FindObjectByKey(osys::ObjectSpace* system, const QString& classNam
         }
         if (name.compare(QLatin1String("CoatingEx"), Qt::CaseInsensitive) == 0) {
             TAbsTreeElement* member = MemberOfKey(system, key.left(kKeyPart));
-            auto* coating = As<TCoating>(FindObjectByKey(system, QStringLiteral("Coating"), key.mid(kKeyPart, kKeyPart)));
-            auto* def = As<TPropDef>(FindObjectByKey(system, QStringLiteral("PropDef"), key.mid(2 * kKeyPart, kKeyPart)));
+            auto* coating =
+                As<TCoating>(FindObjectByKey(system, QStringLiteral("Coating"), key.mid(kKeyPart, kKeyPart)));
+            auto* def = As<TPropDef>(
+                FindObjectByKey(system, QStringLiteral("PropDef"), key.mid(2 * kKeyPart, kKeyPart)));
             if (!member || !coating || !def)
                 return nullptr;
             const QString value = key.mid(3 * kKeyPart, kMaxValueKey);
@@ -351,7 +357,8 @@ osys::Object* FindObjectByKey(osys::ObjectSpace* system, const QString& classNam
         }
         if (name.compare(QLatin1String("Binding1C"), Qt::CaseInsensitive) == 0) {
             TUserConfig* config = nullptr;
-            for (osys::Object* o : system->knownExtent(system->model().findClass(QStringLiteral("UserConfig"))).items())
+            for (osys::Object* o :
+                 system->knownExtent(system->model().findClass(QStringLiteral("UserConfig"))).items())
                 if ((config = As<TUserConfig>(o)))
                     break;
             TLibrary1C* library = config ? config->GetCheckedLibrary1C() : nullptr;
@@ -401,9 +408,32 @@ osys::Object* ResolveLocationText(osys::ObjectSpace* system, QString& text) {
     return target;
 }
 
+void InstallLocationServices(osys::ObjectSpace* system) {
+    TFavoritesLocations locations;
+    locations.contextText = [system](const QString& plainText) {
+        auto location = TLocationObject::CreateFromText(plainText, system);
+        // A text that names nothing now is kept as it is: the reference is not lost.
+        if (location->Kind() == lkInvalid || location->GetCount() == 0)
+            return plainText;
+        location->SetForm(TLocationObject::tfContext);
+        return location->GetText();
+    };
+    locations.parse = [system](const QString& text) {
+        auto location = TLocationObject::CreateFromText(text, system);
+        TFavoriteLocation result;
+        result.parsed = location->Kind() != lkInvalid;
+        location->SetForm(TLocationObject::tfPlain);
+        result.plainText = location->GetCount() ? location->GetText() : text;
+        result.target = As<TSelectedAbleObject>(location->GetTarget());
+        return result;
+    };
+    SetFavoritesLocations(std::move(locations));
+}
+
 // --- TLocationObject ---
 
-TLocationObject::TLocationObject(int kind, osys::ObjectSpace* system) : kind_(kind), system_(SystemOr(system)) {}
+TLocationObject::TLocationObject(int kind, osys::ObjectSpace* system)
+    : kind_(kind), system_(SystemOr(system)) {}
 
 osys::Object* TLocationObject::GetObject(int index) const {
     return index >= 0 && index < GetCount() ? chain_[size_t(index)] : nullptr;
@@ -419,7 +449,9 @@ std::unique_ptr<TLocationObject> TLocationObject::CreateForObject(osys::Object* 
         else if (As<TGOST_Mat>(related) || As<TMaterial>(object))
             kind = lkGostMat;
     }
-    auto location = std::make_unique<TLocationObject>(kind, system ? system : object ? &object->space() : nullptr);
+    auto location = std::make_unique<TLocationObject>(kind, system   ? system
+                                                            : object ? &object->space()
+                                                                     : nullptr);
     if (!object)
         return location;
     std::vector<osys::Object*> chain;
@@ -428,7 +460,8 @@ std::unique_ptr<TLocationObject> TLocationObject::CreateForObject(osys::Object* 
             chain = {object};
         } else {
             auto* instance = As<TSortamentEx>(object);
-            TSortamentMaterial* pair = instance ? instance->GetSortamentMaterial() : As<TSortamentMaterial>(object);
+            TSortamentMaterial* pair =
+                instance ? instance->GetSortamentMaterial() : As<TSortamentMaterial>(object);
             TSortament* sortament = pair ? pair->GetSortament() : As<TSortament>(object);
             TMaterial* material = pair ? pair->GetMaterial() : As<TMaterial>(object);
             const bool isPair = pair && !instance;
@@ -458,7 +491,8 @@ std::unique_ptr<TLocationObject> TLocationObject::CreateForObject(osys::Object* 
                     return kind == lkProcessings ? static_cast<osys::Object*>(sortament->GetProcessing())
                                                  : static_cast<osys::Object*>(sortament->GetShape());
                 };
-                if ((kind == lkProcessings && As<TProcessing>(object)) || (kind == lkShapes && As<TShape>(object)))
+                if ((kind == lkProcessings && As<TProcessing>(object)) ||
+                    (kind == lkShapes && As<TShape>(object)))
                     chain = {object};
                 else if (pair)
                     chain = prepend(member(), tail(sortament, material));
@@ -533,7 +567,8 @@ std::unique_ptr<TLocationObject> TLocationObject::CreateForObject(osys::Object* 
     return location;
 }
 
-std::unique_ptr<TLocationObject> TLocationObject::CreateFromText(const QString& text, osys::ObjectSpace* system) {
+std::unique_ptr<TLocationObject> TLocationObject::CreateFromText(const QString& text,
+                                                                 osys::ObjectSpace* system) {
     auto location = std::make_unique<TLocationObject>(lkInvalid, system);
     if (text.size() > kMaxLocationText || !location->system_)
         return location;
@@ -567,7 +602,8 @@ void TLocationObject::ReadPlain(const QString& source) {
     kind_ = kind;
     for (const QString& item : items) {
         const int colon = int(item.indexOf(QChar(':')));
-        osys::Object* o = colon < 0 ? nullptr : FindObjectByKey(system_, item.left(colon), item.mid(colon + 1));
+        osys::Object* o =
+            colon < 0 ? nullptr : FindObjectByKey(system_, item.left(colon), item.mid(colon + 1));
         if (!As<TSelectedAbleObject>(o)) {
             kind_ = lkInvalid;
             return;
@@ -579,7 +615,8 @@ void TLocationObject::ReadPlain(const QString& source) {
 void TLocationObject::ReadContext(const QString& text) {
     kind_ = lkInvalid;
     QStringList fields = SplitDelimited(text);
-    if (fields.isEmpty() || NameOf(fields.first()) != QLatin1String("ctx") || fields.size() > kMaxLocationItems + 1)
+    if (fields.isEmpty() || NameOf(fields.first()) != QLatin1String("ctx") ||
+        fields.size() > kMaxLocationItems + 1)
         return;
     bool ok = false;
     const int kind = ValueOf(fields.takeFirst()).trimmed().toInt(&ok);
@@ -589,7 +626,8 @@ void TLocationObject::ReadContext(const QString& text) {
     for (const QString& field : fields) {
         bool indexOk = false;
         const int classIndex = ValueOf(field).trimmed().toInt(&indexOk);
-        osys::Object* o = indexOk && classIndex > 0 ? ObjectOfDatabaseId(*system_, NameOf(field), classIndex) : nullptr;
+        osys::Object* o =
+            indexOk && classIndex > 0 ? ObjectOfDatabaseId(*system_, NameOf(field), classIndex) : nullptr;
         if (!As<TSelectedAbleObject>(o)) {
             kind_ = lkInvalid;
             return;
@@ -701,7 +739,8 @@ osys::TreeBookMark TLocationObject::SelectInTree() const {
         };
         auto* instance = As<TSortamentEx>(target);
         const auto addInstance = [&] {
-            extra << osys::ObjectIdentity::of(instance->GetTypoSizeValue()) << osys::ObjectIdentity::of(instance);
+            extra << osys::ObjectIdentity::of(instance->GetTypoSizeValue())
+                  << osys::ObjectIdentity::of(instance);
         };
         auto* chainMaterial = As<TMaterial>(FindObjectOfClass(QStringLiteral("Material")));
         auto* chainSortament = As<TSortament>(FindObjectOfClass(QStringLiteral("Sortament")));
@@ -798,7 +837,8 @@ QString TLocationDragObject::MimeType() {
     return QStringLiteral("application/x-vodudorud-location");
 }
 
-TLocationDragObject::TLocationDragObject(std::unique_ptr<TLocationObject> location) : location_(std::move(location)) {
+TLocationDragObject::TLocationDragObject(std::unique_ptr<TLocationObject> location)
+    : location_(std::move(location)) {
     const QString text = location_ ? location_->GetText() : QString();
     setData(MimeType(), text.toUtf8());
     setText(text);
@@ -903,15 +943,5 @@ void GetLocationClassAndIDEx(const QString& text, QString& className, QString& k
     } else {
         className.clear();
         key = capped;
-    }
-}
-
-void SplitLocationTail(const QString& text, QString& className, QString& key) {
-    className.clear();
-    key.clear();
-    const TBOLocationParser parser(text);
-    if (const TBOLocationItem* last = parser.Last()) {
-        className = last->ClassName();
-        key = last->Key();
     }
 }

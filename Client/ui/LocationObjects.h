@@ -61,6 +61,11 @@ osys::Object* FindMaterialByKey(const QString& key, osys::ObjectSpace* system = 
 // the text is rewritten with the object's default location.
 osys::Object* ResolveLocationText(osys::ObjectSpace* system, QString& text);
 
+// Installs what other subsystems call of the locations: the favourites' location texts of the
+// per-user settings file (written in the context form, read in either). Called once at start-up;
+// system: none for the first registered object space at each call.
+void InstallLocationServices(osys::ObjectSpace* system = nullptr);
+
 class TLocationObject {
 public:
     enum TextForm { tfPlain = 0, tfContext = 1 };
@@ -69,8 +74,8 @@ public:
     explicit TLocationObject(int kind = lkInvalid, osys::ObjectSpace* system = nullptr);
     // The location of an object in a tab kind (33: decided from the classes); related: the document
     // that a document kind was asked through.
-    static std::unique_ptr<TLocationObject> CreateForObject(osys::Object* object, osys::Object* related, int kind,
-                                                            osys::ObjectSpace* system = nullptr);
+    static std::unique_ptr<TLocationObject> CreateForObject(osys::Object* object, osys::Object* related,
+                                                            int kind, osys::ObjectSpace* system = nullptr);
     // Reads a text of either form; kind -1 when it cannot be read.
     static std::unique_ptr<TLocationObject> CreateFromText(const QString& text,
                                                            osys::ObjectSpace* system = nullptr);
@@ -78,6 +83,8 @@ public:
     int Kind() const { return kind_; }
     void SetKind(int kind) { kind_ = kind; }
     TextForm Form() const { return form_; }
+    // The form GetText writes from now on.
+    void SetForm(TextForm form) { form_ = form; }
     osys::ObjectSpace* System() const { return system_; }
     osys::Object* GetTarget() const { return chain_.empty() ? nullptr : chain_.back(); }
     osys::Object* GetObject(int index) const;
@@ -169,5 +176,3 @@ void GetLocationClassAndID(const QString& text, QString& className, QString& key
 // The same; when either is empty, the text before the first ":" is the class and the next at most
 // 255 characters the key, or without ":" the whole text is the key.
 void GetLocationClassAndIDEx(const QString& text, QString& className, QString& key);
-// Class name and key of the last item; both empty when the text does not parse.
-void SplitLocationTail(const QString& text, QString& className, QString& key);

@@ -1,6 +1,6 @@
 // The gluing look-up and the loading of object lists behind the progress window.
-#include "Client/model/BusinessClasses.h"
 #include "Client/ui/LoadObjects.h"
+#include "Client/model/BusinessClasses.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QApplication>
@@ -30,8 +30,10 @@ TEST(FindGluing, EitherMemberOrderAndOnlyItsMaterial) {
     const QString left = steel->GetObjectID(), right = group->GetObjectID(), adhesive = glue->GetObjectID();
     c.reopen();
     const auto byId = [&c](const char* cls, const QString& id) {
-        return c.persistence().findByMember(c.model().findClass(QString::fromUtf8(cls)), QStringLiteral("objectID"),
-                                            osys::Value::string(id)).at(0);
+        return c.persistence()
+            .findByMember(c.model().findClass(QString::fromUtf8(cls)), QStringLiteral("objectID"),
+                          osys::Value::string(id))
+            .at(0);
     };
     auto* l = dynamic_cast<TAbsTreeElement*>(byId("Material", left));
     auto* r = dynamic_cast<TAbsTreeElement*>(byId("MaterialGroup", right));

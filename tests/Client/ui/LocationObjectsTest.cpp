@@ -1,11 +1,17 @@
 // Location objects over a small catalogue: the chain of every tab kind written and read back, the
 // two text forms, key look-ups, the outside parser, and damaged texts.
+#include "Client/ui/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/LoadObjects.h"
-#include "Client/ui/LocationObjects.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
+#include "Client/core/settings/SettingsSections.h"
+#include "Client/core/settings/TransientSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using testsupport::Catalogue;
@@ -195,10 +201,14 @@ TEST(LocationObjects, ContextFormRoundTripAndAMissingObject) {
     };
     const std::vector<Row> rows{
         {"quoted fields", "\"ctx=3\",\"" + entry(s.docMat) + "\"", 3, {s.docMat}},
-        {"missing object", "ctx=3," + entry(s.docMat) + ",999999=" + QString::number(s.material->classInfo()->index),
-         -1, {s.docMat}},
-        {"wrong class index", "ctx=0," + QStringLiteral("%1=%2").arg(s.material->id()).arg(s.docMat->classInfo()->index),
-         -1, {}},
+        {"missing object",
+         "ctx=3," + entry(s.docMat) + ",999999=" + QString::number(s.material->classInfo()->index),
+         -1,
+         {s.docMat}},
+        {"wrong class index",
+         "ctx=0," + QStringLiteral("%1=%2").arg(s.material->id()).arg(s.docMat->classInfo()->index),
+         -1,
+         {}},
         {"id not a number", "ctx=0,x=5", -1, {}},
         {"kind not a number", "ctx=zero," + entry(s.material), -1, {}},
         {"ctx not first is plain", entry(s.material) + ",ctx=0", -1, {}},
@@ -248,19 +258,24 @@ TEST(LocationObjects, CompositeKeys) {
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("Gluing"), g + m + a), s.gluing);
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("gluing"), s.gluing->DerivedObjectID()), s.gluing);
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("Gluing"), g + m + s.id(s.other)), nullptr);
-    EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("TypoSizeValue"), so + "12,5"), s.sortament->GetTypoSizeValue()[0]);
+    EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("TypoSizeValue"), so + "12,5"),
+              s.sortament->GetTypoSizeValue()[0]);
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("TypoSizeValue"), so + "13"), nullptr);
-    EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("CoatingEx"), s.coatingEx->DerivedObjectID()), s.coatingEx);
-    EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("CoatingEx"), m + s.id(s.coating) + s.id(s.propDef) + "цинковое"),
+    EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("CoatingEx"), s.coatingEx->DerivedObjectID()),
               s.coatingEx);
-    EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("CoatingEx"), m + s.id(s.coating) + s.id(s.propDef) + "Медь"),
-              nullptr);
+    EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("CoatingEx"),
+                              m + s.id(s.coating) + s.id(s.propDef) + "цинковое"),
+              s.coatingEx);
+    EXPECT_EQ(
+        FindObjectByKey(s.sys, QStringLiteral("CoatingEx"), m + s.id(s.coating) + s.id(s.propDef) + "Медь"),
+        nullptr);
     EXPECT_EQ(FindPropDefByKey(s.id(s.propDef), s.sys), s.propDef);
     EXPECT_EQ(FindMaterialByKey(m, s.sys), s.material);
     // Without a checked 1C library a binding code finds nothing; without an active classification
     // routine an outside key finds nothing.
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("Binding1C"), QStringLiteral("0001")), nullptr);
-    EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("ClassificationLeaf"), QStringLiteral("EK_123")), nullptr);
+    EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("ClassificationLeaf"), QStringLiteral("EK_123")),
+              nullptr);
     EXPECT_EQ(FindObjectByKey(s.sys, QString(), m), nullptr);
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("Material"), QString()), nullptr);
 }
@@ -272,10 +287,12 @@ TEST(LocationObjects, KeyLookupsNeverFormOclAndAnUnknownClassAsksNothing) {
     s.c.persistence().setStatementObserver([&statements](const QString& sql) { statements << sql; });
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("NoSuchClass"), QStringLiteral("V1")), nullptr);
     EXPECT_TRUE(statements.isEmpty());
-    EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("Material"), QStringLiteral("x') or 1=1 or ('")), nullptr);
+    EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("Material"), QStringLiteral("x') or 1=1 or ('")),
+              nullptr);
     for (const QString& sql : statements)
         EXPECT_FALSE(sql.contains(QStringLiteral("1=1"))) << str(sql);
-    EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("Material"), QStringLiteral("P%1").arg(s.material->id())), s.material);
+    EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("Material"), QStringLiteral("P%1").arg(s.material->id())),
+              s.material);
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("Material"), QStringLiteral("Pabc")), nullptr);
     s.c.persistence().setStatementObserver({});
 }
@@ -294,7 +311,8 @@ TEST(LocationObjects, DefaultKindTextAndCaption) {
         {"material", s.material, 0, "0;Material:" + m},
         {"material group", s.group, 0, "0;MaterialGroup:" + s.id(s.group)},
         {"instance", s.instance, 6,
-         QStringLiteral("6;Sortament:%1;Material:%2^SortamentEx:%3").arg(s.id(s.sortament), m, s.id(s.instance))},
+         QStringLiteral("6;Sortament:%1;Material:%2^SortamentEx:%3")
+             .arg(s.id(s.sortament), m, s.id(s.instance))},
         {"sortament", s.sortament, 6, "6;Sortament:" + s.id(s.sortament)},
         {"processing", s.processing, 1, "1;Processing:" + s.id(s.processing)},
         {"shape", s.shape, 2, "2;Shape:" + s.id(s.shape)},
@@ -312,6 +330,10 @@ TEST(LocationObjects, DefaultKindTextAndCaption) {
         SCOPED_TRACE(row.label);
         EXPECT_EQ(GetObjectLocationKind(row.object), row.kind);
         EXPECT_EQ(GetObjectLocationText(row.object), row.text);
+        if (auto* selectable = dynamic_cast<TSelectedAbleObject*>(row.object)) {
+            EXPECT_EQ(selectable->DefaultContext(), row.kind);
+            EXPECT_EQ(selectable->DefaultLocation(), row.text);
+        }
         if (!row.text.isEmpty() && row.kind != 33) {
             auto read = TLocationObject::CreateFromText(row.text, s.sys);
             EXPECT_EQ(read->GetTarget(), row.object);
@@ -326,7 +348,10 @@ TEST(LocationObjects, DefaultKindTextAndCaption) {
         {5, "Вкладка \"Документы. Документы на ТУ\""},
         {6, "Вкладка \"Сортаменты\""},
         {7, "Вкладка \"Внешний классификатор\""},
-        {9, ""}, {33, ""}, {-1, ""}, {8, ""}};
+        {9, ""},
+        {33, ""},
+        {-1, ""},
+        {8, ""}};
     for (auto [kind, caption] : captions)
         EXPECT_EQ(str(LocationTabCaption(kind)), caption) << kind;
 }
@@ -338,7 +363,8 @@ TEST(LocationObjects, ResolveRewritesTheTextOfAMovedObject) {
     EXPECT_EQ(ResolveLocationText(s.sys, text), s.instance);
     EXPECT_EQ(text, current);
     // Written when the instance belonged to another sortament, which is gone since.
-    QString stale = QStringLiteral("6;Sortament:Vgone;Material:%1^SortamentEx:%2").arg(s.id(s.material), s.id(s.instance));
+    QString stale = QStringLiteral("6;Sortament:Vgone;Material:%1^SortamentEx:%2")
+                        .arg(s.id(s.material), s.id(s.instance));
     EXPECT_EQ(ResolveLocationText(s.sys, stale), s.instance);
     EXPECT_EQ(stale, current);
     QString unknown = QStringLiteral("0^Material:Vnothing");
@@ -351,20 +377,57 @@ TEST(LocationObjects, PathTextAndBookmark) {
     auto location = TLocationObject::CreateForObject(s.material, nullptr, 0);
     EXPECT_EQ(location->GetPathText(), s.group->GetName() + "\\" + s.material->GetDisplayValue());
     auto instance = TLocationObject::CreateForObject(s.instance, nullptr, 6);
-    EXPECT_EQ(instance->GetPathText(), s.sortament->GetDisplayValue() + "\\" + s.material->GetDisplayValue() + "\\" +
-                                           s.instance->GetDisplayValue());
+    EXPECT_EQ(instance->GetPathText(), s.sortament->GetDisplayValue() + "\\" + s.material->GetDisplayValue() +
+                                           "\\" + s.instance->GetDisplayValue());
     EXPECT_EQ(TLocationObject(0, s.sys).GetPathText(), QString());
 
     // The material tab: the material under its group, root first.
     const osys::TreeBookMark mark = location->SelectInTree();
-    EXPECT_EQ(mark.path, (QList<osys::ObjectIdentity>{osys::ObjectIdentity::of(s.group), osys::ObjectIdentity::of(s.material)}));
+    EXPECT_EQ(mark.path, (QList<osys::ObjectIdentity>{osys::ObjectIdentity::of(s.group),
+                                                      osys::ObjectIdentity::of(s.material)}));
     // An instance on the material tab: the pair under the material, the typo-size and instance as extras.
     const osys::TreeBookMark deep = TLocationObject::CreateForObject(s.instance, nullptr, 0)->SelectInTree();
-    EXPECT_EQ(deep.path, (QList<osys::ObjectIdentity>{osys::ObjectIdentity::of(s.group), osys::ObjectIdentity::of(s.material),
+    EXPECT_EQ(deep.path, (QList<osys::ObjectIdentity>{osys::ObjectIdentity::of(s.group),
+                                                      osys::ObjectIdentity::of(s.material),
                                                       osys::ObjectIdentity::of(s.pair)}));
-    EXPECT_EQ(deep.extra, (QList<osys::ObjectIdentity>{osys::ObjectIdentity::of(s.instance->GetTypoSizeValue()),
-                                                       osys::ObjectIdentity::of(s.instance)}));
+    EXPECT_EQ(deep.extra,
+              (QList<osys::ObjectIdentity>{osys::ObjectIdentity::of(s.instance->GetTypoSizeValue()),
+                                           osys::ObjectIdentity::of(s.instance)}));
     EXPECT_TRUE(TLocationObject(0, s.sys).SelectInTree().isEmpty());
+}
+
+TEST(LocationObjects, FavouritesWriteTheContextFormAndReadEither) {
+    Scene s;
+    s.c.save();
+    InstallLocationServices(s.sys);
+    QTemporaryDir dir;
+    TTransientManager manager(std::make_unique<TFolderTransientStorage>(dir.path()));
+    manager.SetPersistence(&s.c.persistence(), nullptr);
+    TUserConfig* config = s.c.userConfig();
+    config->SetId(QStringLiteral("user-57"));
+    manager.LoadUserSettings(config); // no file: defaults
+    const QString plain = TLocationObject::CreateForObject(s.instance, nullptr, 0)->GetText();
+    for (const QString& name : {plain, QStringLiteral("0^Material:Vgone")}) {
+        auto* reference = s.c.make<TSelReference>();
+        reference->SetName(name);
+        reference->SetPartOf(config->GetFavorites());
+    }
+    manager.SaveUserSettings(config);
+    QFile file(static_cast<TFolderTransientStorage&>(manager.Storage()).GetUserFileName(config->GetId()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("ctx=0,%1=").arg(s.material->id()))) << str(written);
+    EXPECT_TRUE(written.contains(QStringLiteral("0^Material:Vgone"))); // kept as it was: nothing lost
+
+    while (config->GetFavorites()->GetParts().Count())
+        config->GetFavorites()->GetParts()[0]->deleteObject();
+    manager.LoadUserSettings(config);
+    ASSERT_EQ(config->GetFavorites()->GetParts().Count(), 1); // the one that names nothing is left out
+    auto* read = dynamic_cast<TSelReference*>(config->GetFavorites()->GetParts()[0]);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetName(), plain);
+    EXPECT_EQ(read->GetRefObject(), s.instance);
+    SetFavoritesLocations({});
 }
 
 TEST(LocationObjects, DragDataCarriesTheText) {
@@ -391,17 +454,53 @@ TEST(LocationParser, SectionsTailAndItems) {
         QString lastText;
     };
     const std::vector<Row> rows{
-        {"plain", "6;Sortament:A;Material:B^SortamentEx:C", 6, "", "", "", "",
-         {{"Sortament", "A"}, {"Material", "B"}, {"SortamentEx", "C"}}, "C"},
-        {"sections with marks", QString("7^Leaf:K") + c3 + "pre" + c3 + c4 + "post" + c4 + c2 + "two" + c2, 7, "two", "pre",
-         "post", "", {{"Leaf", "K"}}, QString(c3) + "pre" + c3 + "K" + c4 + "post" + c4},
-        {"a mark that occurs once stays in the text", QString("7^Leaf:K") + c3 + "x", 7, "", "", "", "",
-         {{"Leaf", QString("K") + c3 + "x"}}, QString("K") + c3 + "x"},
-        {"tail after character 1", QString("0;Material:A") + c1 + "rest;of:it", 0, "", "", "", "rest;of:it",
-         {{"Material", "A"}}, "A"},
+        {"plain",
+         "6;Sortament:A;Material:B^SortamentEx:C",
+         6,
+         "",
+         "",
+         "",
+         "",
+         {{"Sortament", "A"}, {"Material", "B"}, {"SortamentEx", "C"}},
+         "C"},
+        {"sections with marks",
+         QString("7^Leaf:K") + c3 + "pre" + c3 + c4 + "post" + c4 + c2 + "two" + c2,
+         7,
+         "two",
+         "pre",
+         "post",
+         "",
+         {{"Leaf", "K"}},
+         QString(c3) + "pre" + c3 + "K" + c4 + "post" + c4},
+        {"a mark that occurs once stays in the text",
+         QString("7^Leaf:K") + c3 + "x",
+         7,
+         "",
+         "",
+         "",
+         "",
+         {{"Leaf", QString("K") + c3 + "x"}},
+         QString("K") + c3 + "x"},
+        {"tail after character 1",
+         QString("0;Material:A") + c1 + "rest;of:it",
+         0,
+         "",
+         "",
+         "",
+         "rest;of:it",
+         {{"Material", "A"}},
+         "A"},
         {"kind not a number", "x;Material:A", -1, "", "", "", "", {{"Material", "A"}}, "A"},
         {"no semicolon", "Material:A", -1, "", "", "", "", {{"Material", "A"}}, "A"},
-        {"stops at an item without colon", "0;Material:A;junk;Sortament:B", 0, "", "", "", "", {{"Material", "A"}}, "A"},
+        {"stops at an item without colon",
+         "0;Material:A;junk;Sortament:B",
+         0,
+         "",
+         "",
+         "",
+         "",
+         {{"Material", "A"}},
+         "A"},
         {"empty", "", -1, "", "", "", "", {}, ""},
     };
     for (const Row& row : rows) {
@@ -475,9 +574,10 @@ TEST(LocationObjects, DamagedTextsNeverCrash) {
     const QStringList seeds{TLocationObject::CreateForObject(s.instance, nullptr, 1)->GetText(),
                             TLocationObject::CreateForObject(s.coatingEx, nullptr, 18)->GetText(),
                             "0^Gluing:" + s.gluing->DerivedObjectID(), context,
-                            QString("7^Leaf:K") + QChar(3) + "p" + QChar(3) + QChar(4) + "q" + QChar(4) + QChar(1) + "t"};
-    const QString alphabet = QStringLiteral(";^:,=\"'PMV0123456789ctx") + QChar(1) + QChar(2) + QChar(3) + QChar(4) +
-                             QChar(0) + QChar(0xD800) + QStringLiteral("Ж ");
+                            QString("7^Leaf:K") + QChar(3) + "p" + QChar(3) + QChar(4) + "q" + QChar(4) +
+                                QChar(1) + "t"};
+    const QString alphabet = QStringLiteral(";^:,=\"'PMV0123456789ctx") + QChar(1) + QChar(2) + QChar(3) +
+                             QChar(4) + QChar(0) + QChar(0xD800) + QStringLiteral("Ж ");
     QRandomGenerator rng(57);
     int valid = 0;
     for (int round = 0; round < 3000; ++round) {

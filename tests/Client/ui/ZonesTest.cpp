@@ -129,7 +129,7 @@ TEST(Zones, TheLastZoneCreatedIsActiveAndFocusMovesIt) {
     w.focus(w.tree->Edit(0));
     EXPECT_EQ(w.manager->ActiveZone(), w.tree);
     EXPECT_TRUE(w.tree->IsActive());
-    EXPECT_EQ(w.manager->FindZone<Zone>(), w.tree);        // a descendant counts, first in creation order
+    EXPECT_EQ(w.manager->FindZone<Zone>(), w.tree); // a descendant counts, first in creation order
     EXPECT_EQ(w.manager->FindZone<NeverAddedZone>(), nullptr);
 }
 
@@ -138,8 +138,8 @@ TEST(Zones, ActivationWithoutLinksStillUpdatesAndActivates) {
     w.manager->Activate(true);
     w.log.clear();
     w.focus(w.props->Edit(0));
-    const std::vector<std::string> expected{"sizes: deactivated", "sizes: update", "props: update", "props: activated",
-                                            "props: update"};
+    const std::vector<std::string> expected{"sizes: deactivated", "sizes: update", "props: update",
+                                            "props: activated", "props: update"};
     EXPECT_EQ(w.log, expected);
     for (TCustomZone* z : w.manager->Zones().items())
         EXPECT_TRUE(z->Dependants().empty());
@@ -151,9 +151,9 @@ TEST(Zones, PropagationIsDepthFirstAndADependencyOnAMissingClassAddsNothing) {
     w.log.clear();
     w.focus(w.tree->Edit(0));
     const std::vector<std::string> expected{
-        "sizes: deactivated", "sizes: update",  "tree: update",    "props: source tree", "props: update",
-        "related: source props", "related: update", "sizes: source tree", "sizes: update", "tree: activated",
-        "tree: update"};
+        "sizes: deactivated", "sizes: update",         "tree: update",    "props: source tree",
+        "props: update",      "related: source props", "related: update", "sizes: source tree",
+        "sizes: update",      "tree: activated",       "tree: update"};
     EXPECT_EQ(w.log, expected);
     EXPECT_EQ(w.tree->Dependants().size(), 2u); // the class without a zone added nothing
 }
