@@ -464,7 +464,6 @@ std::unique_ptr<TLocationObject> TLocationObject::CreateForObject(osys::Object* 
                 instance ? instance->GetSortamentMaterial() : As<TSortamentMaterial>(object);
             TSortament* sortament = pair ? pair->GetSortament() : As<TSortament>(object);
             TMaterial* material = pair ? pair->GetMaterial() : As<TMaterial>(object);
-            const bool isPair = pair && !instance;
             // The objects of a pair or an instance behind its tab's top object.
             const auto tail = [&](osys::Object* first, osys::Object* second) {
                 std::vector<osys::Object*> list{first, second};
@@ -552,7 +551,6 @@ std::unique_ptr<TLocationObject> TLocationObject::CreateForObject(osys::Object* 
             default:
                 break;
             }
-            (void)isPair;
         }
     } catch (...) {
         chain.clear();
@@ -744,6 +742,24 @@ osys::TreeBookMark TLocationObject::SelectInTree() const {
         };
         auto* chainMaterial = As<TMaterial>(FindObjectOfClass(QStringLiteral("Material")));
         auto* chainSortament = As<TSortament>(FindObjectOfClass(QStringLiteral("Sortament")));
+        // A tab whose tree shows sortaments (else materials) with their pairs below them: the target
+        // itself, the pair of the chain's upper object with the target and that object, or an
+        // instance's pair and upper object with its extras.
+        const auto pairLevels = [&](bool sortamentAbove) {
+            osys::Object* upper = sortamentAbove ? static_cast<osys::Object*>(chainSortament) : chainMaterial;
+            if (sortamentAbove ? bool(As<TSortament>(target)) : bool(As<TMaterial>(target))) {
+                add(target);
+            } else if (sortamentAbove ? bool(As<TMaterial>(target)) : bool(As<TSortament>(target))) {
+                add(sortamentAbove ? PairOf(chainSortament, As<TMaterial>(target))
+                                   : PairOf(As<TSortament>(target), chainMaterial));
+                add(upper);
+            } else if (instance) {
+                add(instance->GetSortamentMaterial());
+                add(sortamentAbove ? static_cast<osys::Object*>(instance->GetSortament())
+                                   : instance->GetMaterial());
+                addInstance();
+            }
+        };
         if (As<TAbsTreeNode>(target)) {
             addParents(target);
         } else {
@@ -761,16 +777,7 @@ osys::TreeBookMark TLocationObject::SelectInTree() const {
             case lkShapes:
             case lkGostSort:
             case lkGostTU:
-                if (As<TSortament>(target))
-                    add(target);
-                else if (auto* m = As<TMaterial>(target)) {
-                    add(PairOf(chainSortament, m));
-                    add(chainSortament);
-                } else if (instance) {
-                    add(instance->GetSortamentMaterial());
-                    add(instance->GetSortament());
-                    addInstance();
-                }
+                pairLevels(true);
                 if (kind_ == lkProcessings)
                     addParents(FindObjectOfClass(QStringLiteral("Processing")));
                 else if (kind_ == lkShapes)
@@ -780,16 +787,7 @@ osys::TreeBookMark TLocationObject::SelectInTree() const {
                                                                      : QStringLiteral("GOST_TU")));
                 break;
             case lkGostMat:
-                if (As<TMaterial>(target))
-                    add(target);
-                else if (auto* s = As<TSortament>(target)) {
-                    add(PairOf(s, chainMaterial));
-                    add(chainMaterial);
-                } else if (instance) {
-                    add(instance->GetSortamentMaterial());
-                    add(instance->GetMaterial());
-                    addInstance();
-                }
+                pairLevels(false);
                 addParents(FindObjectOfClass(QStringLiteral("GOST_Mat")));
                 break;
             case lkSortaments:

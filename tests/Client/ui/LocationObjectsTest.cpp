@@ -393,6 +393,23 @@ TEST(LocationObjects, PathTextAndBookmark) {
     EXPECT_EQ(deep.extra,
               (QList<osys::ObjectIdentity>{osys::ObjectIdentity::of(s.instance->GetTypoSizeValue()),
                                            osys::ObjectIdentity::of(s.instance)}));
+    const auto ids = [](std::initializer_list<osys::Object*> objects) {
+        QList<osys::ObjectIdentity> list;
+        for (osys::Object* o : objects)
+            list << osys::ObjectIdentity::of(o);
+        return list;
+    };
+    // Processings: the instance's pair under its sortament under the processing.
+    const osys::TreeBookMark processing =
+        TLocationObject::CreateForObject(s.instance, nullptr, 1)->SelectInTree();
+    EXPECT_EQ(processing.path, ids({s.processing, s.sortament, s.pair}));
+    EXPECT_EQ(processing.extra, ids({s.instance->GetTypoSizeValue(), s.instance}));
+    // Documents on materials: a pair's sortament found under the material under its document.
+    EXPECT_EQ(TLocationObject::CreateForObject(s.pair, nullptr, 3)->SelectInTree().path,
+              ids({s.docMat, s.material, s.pair}));
+    // Sortaments: a pair's material found as the pair under the sortament.
+    EXPECT_EQ(TLocationObject::CreateForObject(s.pair, nullptr, 6)->SelectInTree().path,
+              ids({s.sortament, s.pair}));
     EXPECT_TRUE(TLocationObject(0, s.sys).SelectInTree().isEmpty());
 }
 
