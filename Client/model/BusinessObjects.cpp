@@ -4,6 +4,7 @@
 #include "Client/core/ShellUtils.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/Localization.h"
+#include "Client/ui/LocationObjects.h"
 
 namespace {
 
@@ -273,4 +274,14 @@ QString TCoatingEx::DerivedObjectID() const {
     return derivedIdOf(GetLeftMember()) + objectIdOf(GetCoating()) +
            objectIdOf(item ? item->GetPropDef() : nullptr) +
            (item ? item->GetItemValue().toUpper() : QString());
+}
+
+// --- TSelectedAbleObject ---
+
+qint32 TSelectedAbleObject::DefaultContext() {
+    return GetObjectLocationKind(this);
+}
+
+QString TSelectedAbleObject::DefaultLocation() {
+    return GetObjectLocationText(this);
 }

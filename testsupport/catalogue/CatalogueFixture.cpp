@@ -207,6 +207,32 @@ void Catalogue::clearFieldDefs(TDesignationPattern* pattern) {
         fields[0]->deleteObject();
 }
 
+TSortamentMaterial* Catalogue::pair(TSortament* sortament, TMaterial* material) {
+    for (TSortamentMaterial* p : material->GetSortamentMaterial())
+        if (p->GetSortament() == sortament)
+            return p;
+    material->GetSortament().Add(sortament);
+    for (TSortamentMaterial* p : material->GetSortamentMaterial())
+        if (p->GetSortament() == sortament)
+            return p;
+    return nullptr;
+}
+
+TSortamentEx* Catalogue::instance(TSortamentMaterial* pair) {
+    auto* e = make<TSortamentEx>();
+    e->SetSortamentMaterial(pair);
+    e->SetTypoSizeValue(pair->GetSortament()->GetTypoSizeValue()[0]);
+    return e;
+}
+
+TGluing* Catalogue::gluing(TAbsTreeElement* left, TAbsTreeElement* right, TMaterial* adhesive) {
+    auto* g = make<TGluing>();
+    g->SetLeftMember(left);
+    g->SetRightMember(right);
+    g->SetMaterial(adhesive);
+    return g;
+}
+
 TFieldDef* Catalogue::fieldDef(TDesignationPattern* pattern, int type, const QString& expression,
                                TFieldDef* basedOn, int alignment, const QString& prefix) {
     auto* f = make<TFieldDef>();

@@ -56,6 +56,17 @@ public:
     // appends a field to a chain (alignment 0 without basedOn), numb and nativeNumb in the order of
     // adding.
     static void clearFieldDefs(TDesignationPattern* pattern);
+    // Sortaments and documents: the pair of a sortament and a material (linked when they are not yet),
+    // an instance of a pair with the sortament's first typo-size, a document proxy of class P under a
+    // new GOST of the name, and a gluing of two members with an adhesive.
+    static TSortamentMaterial* pair(TSortament* sortament, TMaterial* material);
+    TSortamentEx* instance(TSortamentMaterial* pair);
+    template <class P> P* document(const QString& name) {
+        P* proxy = make<P>();
+        proxy->SetGost(named<TGOST>(name));
+        return proxy;
+    }
+    TGluing* gluing(TAbsTreeElement* left, TAbsTreeElement* right, TMaterial* adhesive);
     TFieldDef* fieldDef(TDesignationPattern* pattern, int type, const QString& expression,
                         TFieldDef* basedOn = nullptr, int alignment = 1, const QString& prefix = {});
 

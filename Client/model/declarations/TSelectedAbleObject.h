@@ -1,0 +1,3 @@
+// The tab that shows the object by default and its default location text (Client/ui/LocationObjects.h).
+qint32 DefaultContext();
+QString DefaultLocation();
