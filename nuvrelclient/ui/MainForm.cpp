@@ -20,6 +20,7 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/system/Registry.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -41,6 +42,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -133,6 +135,48 @@ QList<DerivedRow> DerivedRows(const QList<DerivedValue>& values, bool partClass,
 }
 } // namespace mainform
 
+// The virtual item list: rows come from the window's fListItems through mainListData when shown.
+class TMainListModel : public QAbstractTableModel {
+public:
+    explicit TMainListModel(TfrmMain* owner) : QAbstractTableModel(owner), FOwner(owner) {}
+
+    void SetCount(int count) {
+        beginResetModel();
+        FCount = count;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : FCount; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        TListItemData item;
+        if (!FOwner->mainListData(index.row(), item))
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+            return index.column() == 0 ? item.Caption : item.Description;
+        case Qt::DecorationRole:
+            if (index.column() == 0)
+                return QIcon(QPixmap::fromImage(DMnvTrees().ImList_Big().Image(item.ImageIndex)));
+            return {};
+        case treerole::Node:
+            return QVariant::fromValue<void*>(item.Node);
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return tr_(section == 0 ? "Название" : "Описание");
+    }
+
+private:
+    TfrmMain* FOwner;
+    int FCount = 0;
+};
+
 TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent) {
     buildWidgets();
     FbtnPick->setEnabled(false);
@@ -173,6 +217,7 @@ void TfrmMain::buildWidgets() {
 
     auto* tools = new QHBoxLayout;
     FtbFind = new QToolButton(this);
+    FtbFind->setCheckable(true);
     FtbLastInserted = new QToolButton(this);
     FtbLastInserted->setCheckable(true);
     tools->addWidget(FtbFind);
@@ -216,10 +261,16 @@ void TfrmMain::buildWidgets() {
     FPages = new QTabWidget(FLowerSplitter);
     FListPage = new QWidget;
     auto* listLayout = new QVBoxLayout(FListPage);
-    FItems = new QListWidget(FListPage);
-    FItems->setSelectionMode(QAbstractItemView::SingleSelection);
-    FItems->setDragEnabled(false);
-    listLayout->addWidget(FItems);
+    FmainList = new QTreeView(FListPage);
+    FListModel = new TMainListModel(this);
+    FmainList->setModel(FListModel);
+    FmainList->setRootIsDecorated(false);
+    FmainList->setUniformRowHeights(true);
+    FmainList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FmainList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FmainList->setDragEnabled(false);
+    FmainList->setIconSize(QSize(32, 32));
+    listLayout->addWidget(FmainList);
     FWarningPanel = new QWidget(FListPage);
     auto* warningLayout = new QHBoxLayout(FWarningPanel);
     auto* warningPicture = new QLabel(FWarningPanel);
@@ -437,6 +488,7 @@ void TfrmMain::initForm(TVXSystemState& session) {
 bool TfrmMain::initContent() {
     // The tree rows and the chosen node point into the content model that is cleared here.
     FInstantizedNode = nullptr;
+    forgetList();
     FTree->clear();
     TContent::Clear();
     const bool result = TContent::InitContent(*fVXSystemState);
@@ -479,8 +531,8 @@ void TfrmMain::SetControlsVisibility() {
     ToolBarUserParts->setVisible(tab == 3);
     ToolBarFavorite->setVisible(tab == 4);
     FTree->setDragEnabled(tab == 3 || tab == 4);
-    FItems->setDragEnabled(false);
-    FItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    FmainList->setDragEnabled(false);
+    FmainList->setSelectionMode(QAbstractItemView::SingleSelection);
     FTree->setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
@@ -515,6 +567,7 @@ void TfrmMain::UpdateCurrentTree() {
         TPartTypesSet partTypes;
         partTypes.set();
         DMnvTrees().SetSSS(fVXSystemState);
+        forgetList();
         DMnvTrees().FillTreeWithClasses(FTree, TabNodeTypes[size_t(tab)], partTypes, false, true,
                                         fForcedDirCode, *fVXSystemState);
         if (QTreeWidgetItem* first = FTree->topLevelItem(0))
@@ -533,12 +586,98 @@ void TfrmMain::tcCurrentTreeChange() {
     if (tcCurrentTree() == 2)
         DoneViewer();
     UpdateCurrentTree();
+    SetList(true, ListPageWanted());
     QCoreApplication::processEvents();
 }
 
 TAbstractNode* TfrmMain::firstSelectedNode() const {
     const auto selected = FTree->selectedItems();
     return selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
+}
+
+void TfrmMain::forgetList() {
+    CurrListParentNode = nullptr;
+    fListItems.clear();
+    FListModel->SetCount(0);
+}
+
+bool TfrmMain::ListPageWanted() const {
+    return !FtbFind->isChecked() && !FtbLastInserted->isChecked();
+}
+
+void TfrmMain::ShowList() {
+    if (!fVXSystemState || !fVXSystemState->TestMode()) {
+        FRightStack->setCurrentWidget(FLowerSplitter);
+        FPages->setCurrentWidget(FListPage);
+    }
+    FtbFind->setChecked(false);
+    FtbLastInserted->setChecked(false);
+    mExport->setEnabled(false);
+    FmInsert->setEnabled(false);
+    FbtnPick->setEnabled(false);
+}
+
+bool TfrmMain::SetList(bool forceFill, bool showListPage) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    FmainList->setUpdatesEnabled(false);
+    struct Updates {
+        QWidget* list;
+        ~Updates() { list->setUpdatesEnabled(true); }
+    } updates{FmainList};
+    if (FTree->topLevelItemCount() == 0) {
+        if (showListPage)
+            ShowList();
+        return FillList(nullptr, false, forceFill);
+    }
+    const auto selected = FTree->selectedItems();
+    if (selected.isEmpty()) {
+        ShowList();
+        QTreeWidgetItem* first = FTree->topLevelItem(0);
+        return FillList(first, first->isExpanded(), forceFill);
+    }
+    QTreeWidgetItem* node = selected.first();
+    if (FInstantizedNode && TDMnvTrees::NodeOf(node) == FInstantizedNode)
+        return false;
+    if (showListPage)
+        ShowList();
+    return FillList(node, node->isExpanded(), forceFill);
+}
+
+bool TfrmMain::FillList(QTreeWidgetItem* node, bool showChildren, bool forceFill) {
+    if (!node) {
+        forgetList();
+        return false;
+    }
+    QTreeWidgetItem* parent = showChildren ? node : node->parent();
+    if (!parent)
+        parent = FTree->invisibleRootItem();
+    if (!forceFill && CurrListParentNode == parent)
+        return true;
+    CurrListParentNode = parent;
+    fListItems.clear();
+    for (int i = 0; i < parent->childCount(); ++i) {
+        TAbstractNode* child = TDMnvTrees::NodeOf(parent->child(i));
+        fListItems.append({child ? child->OID() : QString(), child});
+    }
+    FListModel->SetCount(int(fListItems.size()));
+    return true;
+}
+
+bool TfrmMain::mainListData(int index, TListItemData& item) const {
+    if (index < 0 || index >= fListItems.size()) {
+        LogErrorTo(QStringLiteral("Error in mainListData, incoming ItemIndex: ") + QString::number(index) +
+                   QStringLiteral(" TotalItems in virtualList: ") + QString::number(fListItems.size()));
+        return false;
+    }
+    TAbstractNode* node = fListItems[index].Node;
+    item.Node = node;
+    item.Caption = node ? TranslateDataText(node->InternalName()) : QString();
+    item.Description = node ? TranslateDataText(node->Description()) : QString();
+    item.ImageIndex = node ? node->BImage() : -1;
+    return true;
 }
 
 QTreeWidgetItem* TfrmMain::findTreeItem(const TAbstractNode* node) const {
@@ -673,7 +812,7 @@ bool TfrmMain::FilltlParamsFromPart(TAbstractNode* node) {
         // The caller does not show the window for this answer.
         FParametr = QStringLiteral("NoInstances");
         FCommand = 0;
-        FPages->setCurrentWidget(FListPage);
+        SetList(false, true);
         return false;
     }
     return true;
@@ -896,6 +1035,7 @@ bool TfrmMain::initEx() {
             TContent::SetPreFilter(FPreFilter);
             SetTabsVisibility();
             UpdateCurrentTree();
+            ShowList();
             session.SetDocContextChanged(false);
         }
         if (reload) {
@@ -943,6 +1083,7 @@ void TfrmMain::ReloadContent() {
     FCommand = 0;
     initEx();
     UpdateCurrentTree();
+    SetList(true, ListPageWanted());
 }
 
 void TfrmMain::CreatePT2(bool, TParamTable*) {}

@@ -21,8 +21,10 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class QTreeView;
 class QTreeWidgetItem;
 class TAbstractNode;
+class TMainListModel;
 class TOGLViewer;
 class TPreviewGetter;
 
@@ -81,6 +83,20 @@ inline double ZoomFactor(int position) {
     return (position + 1) / 25.0;
 }
 } // namespace mainform
+
+// One entry of the item list: the node identifier and the content node, in the order of the tree.
+struct TListItem {
+    QString OID;
+    TAbstractNode* Node = nullptr;
+};
+
+// What the item list shows of one entry.
+struct TListItemData {
+    QString Caption;
+    QString Description;
+    TAbstractNode* Node = nullptr;
+    int ImageIndex = -1; // in the large picture list
+};
 
 // The modal selection window: the catalogue tabs and tree, the item list and the pages beside it.
 class TfrmMain : public QDialog, public IMainForm {
@@ -188,6 +204,23 @@ public:
     // The help context of the window's state.
     int HelpContext() const;
 
+    // The item list. SetList refills it for the tree's first selected node (its children when it is
+    // expanded, else its level); the list page is shown when asked. False when nothing was filled.
+    bool SetList(bool forceFill, bool showListPage);
+    // Points the list at the node's children (or, without showChildren, at its parent's); without
+    // forceFill a list that already shows that parent stays. No node empties the list.
+    bool FillList(QTreeWidgetItem* node, bool showChildren, bool forceFill);
+    // Shows the list page and disables what needs a chosen size (Pick, "Применить", export).
+    void ShowList();
+    // The list page is wanted unless the search or the last-inserted page is down.
+    bool ListPageWanted() const;
+    // The virtual list's supply: false (logged) for an index past the list.
+    bool mainListData(int index, TListItemData& item) const;
+    QTreeView* mainList() const { return FmainList; }
+    const QList<TListItem>& ListItems() const { return fListItems; }
+    QTreeWidgetItem* ListParentNode() const { return CurrListParentNode; }
+    QWidget* ListPage() const { return FListPage; }
+
     bool TabVisible(int index) const;
     const QString& ForcedDirCode() const { return fForcedDirCode; }
     const QString& PreFilter() const { return FPreFilter; }
@@ -211,6 +244,8 @@ private:
     void buildWidgets();
     QTreeWidgetItem* findTreeItem(const TAbstractNode* node) const;
     TAbstractNode* firstSelectedNode() const;
+    // The tree is refilled or the content cleared: the list must not point into the old rows.
+    void forgetList();
     // Runs a slot's work; what the core raises is logged "ERROR IN " + the operation.
     template <class F> void guarded(const QString& operation, F&& work);
 
@@ -239,7 +274,11 @@ private:
     QStackedWidget* FRightStack = nullptr;
     QTabWidget* FPages = nullptr;
     QWidget* FListPage = nullptr;
-    QListWidget* FItems = nullptr;
+    QTreeView* FmainList = nullptr;
+    TMainListModel* FListModel = nullptr;
+    QList<TListItem> fListItems;
+    // The tree row whose children the list shows (the tree's invisible root for the top level).
+    QTreeWidgetItem* CurrListParentNode = nullptr;
     QListWidget* FSearchResults = nullptr;
     QWidget* FWarningPanel = nullptr;
     QPlainTextEdit* FWarningText = nullptr;
