@@ -35,8 +35,8 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -475,22 +475,36 @@ QAbstractButton* TfrmMain::btnPick() {
 int TfrmMain::TreePanelWidth() const {
     return FTreeSplitter->sizes().value(0);
 }
+namespace {
+// The room the splitter's two panes share (without its handle), at least enough for the asked size.
+int splitterRoom(const QSplitter* splitter, int asked) {
+    const QList<int> sizes = splitter->sizes();
+    int room = 0;
+    for (int size : sizes)
+        room += size;
+    if (room <= 0)
+        room = (splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height()) -
+               splitter->handleWidth();
+    return qMax(room, asked + 1);
+}
+} // namespace
+
 void TfrmMain::SetTreePanelWidth(int width) {
-    const int total = qMax(FTreeSplitter->width(), width + 1);
+    const int total = splitterRoom(FTreeSplitter, width);
     FTreeSplitter->setSizes({width, total - width});
 }
 int TfrmMain::LowerPanelHeight() const {
     return FLowerSplitter->sizes().value(1);
 }
 void TfrmMain::SetLowerPanelHeight(int height) {
-    const int total = qMax(FLowerSplitter->height(), height + 1);
+    const int total = splitterRoom(FLowerSplitter, height);
     FLowerSplitter->setSizes({total - height, height});
 }
 int TfrmMain::PreviewWidth() const {
     return FPreviewSplitter->sizes().value(1);
 }
 void TfrmMain::SetPreviewWidth(int width) {
-    const int total = qMax(FPreviewSplitter->width(), width + 1);
+    const int total = splitterRoom(FPreviewSplitter, width);
     FPreviewSplitter->setSizes({total - width, width});
 }
 
@@ -1388,8 +1402,9 @@ void TfrmMain::ShowParamsPanel(const QString& location) {
         count = TContent::GetUsageListCount(part, *fVXSystemState);
         frFTUsedList = TfrFilteredTable::CreateFrame(FUsedHost, fVXSystemState);
         FUsedHost->layout()->addWidget(frFTUsedList);
-        connect(frFTUsedList, &TfrFilteredTable::SelectionChange, this,
-                [this] { guarded(QStringLiteral("frFTUsedListSelectionChange"), [this] { TakeUsedRow(); }); });
+        connect(frFTUsedList, &TfrFilteredTable::SelectionChange, this, [this] {
+            guarded(QStringLiteral("frFTUsedListSelectionChange"), [this] { TakeUsedRow(); });
+        });
         connect(frFTUsedList, &TfrFilteredTable::RowDblClick, this, [this] {
             guarded(QStringLiteral("frFTUsedListRowDblClick"), [this] {
                 TakeUsedRow();
@@ -1447,7 +1462,8 @@ void TfrmMain::TakeUsedRow() {
     holder->SetZvezdecToFilters();
 }
 
-bool TfrmMain::FillParamsAccordingToLocation(const QString& location, TAbstractNode* node, bool clearFilters) {
+bool TfrmMain::FillParamsAccordingToLocation(const QString& location, TAbstractNode* node,
+                                             bool clearFilters) {
     auto* part = dynamic_cast<TAbstractPartNode*>(node);
     if (!part || !TContent::FillParamsFromLocation(part, *fVXSystemState, location)) {
         TryToInstantize(nullptr);
@@ -1575,7 +1591,8 @@ void TfrmMain::CreatePT2(bool afterMeasure, TParamTable* table) {
         if (QTreeWidgetItem* item = findTreeItem(part))
             DMnvTrees().SetItemNode(item, part);
         if (TfrParamTable* frame = FPTForm ? FPTForm->Frame() : nullptr)
-            TAttributeSequenceManager::ChangeAttrSequence(table->OrtName(), part->OID(), *frame->Grid(), *table);
+            TAttributeSequenceManager::ChangeAttrSequence(table->OrtName(), part->OID(), *frame->Grid(),
+                                                          *table);
         TAttributeSequenceManager::SetAttrSequence(part->OID(), FTLPartParam);
         if (holder->GetNewLocation() != noted) {
             TContent::FillParamsFromLocation(part, *fVXSystemState, holder->GetNewLocation());
@@ -1644,7 +1661,8 @@ void TfrmMain::derivedSelectionChanged() {
     FlbInternalName->hide();
     const auto selected = FDerived->selectedItems();
     QTreeWidgetItem* item = selected.isEmpty() ? nullptr : selected.first();
-    const auto* attribute = item ? static_cast<TAttribute*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+    const auto* attribute =
+        item ? static_cast<TAttribute*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
     FbtnPartCode->setVisible(item && !attribute);
     FlbInternalName->setText(attribute ? attribute->InternalName() : item ? item->text(0) : QString());
 }
@@ -1665,12 +1683,13 @@ void TfrmMain::EditPartCode() {
             .arg(holder->Designation());
     const QString caption = hasCode ? tr_("Редактирование кода изделия") : tr_("Ввод кода изделия");
     if (!InputTextDialog(caption, prompt,
-                         tr_("Код изделия может состоять из букв, цифр и знаков «-», «,», «.», «/», «\\»"), code))
+                         tr_("Код изделия может состоять из букв, цифр и знаков «-», «,», «.», «/», «\\»"),
+                         code))
         return;
     const QString error = part->SetPartCode(code, *fVXSystemState);
     if (!error.isEmpty()) {
-        ShowMessageDialog(QStringLiteral("Библиотека Nuvrel"), TranslateInterfaceText(error), TMsgDlgType::mtError,
-                          mb::OK, 0);
+        ShowMessageDialog(QStringLiteral("Библиотека Nuvrel"), TranslateInterfaceText(error),
+                          TMsgDlgType::mtError, mb::OK, 0);
         return;
     }
     const QString stored = part->GetPartCode(*fVXSystemState);
