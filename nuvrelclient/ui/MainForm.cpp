@@ -189,6 +189,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent) {
     buildWidgets();
     FbtnPick->setEnabled(false);
     FmInsert->setEnabled(false);
+    // The tool-bar pictures other windows take by position: 0 add, 1 edit, 2 delete.
+    FToolbarIcons = {style()->standardIcon(QStyle::SP_FileDialogNewFolder),
+                     style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                     style()->standardIcon(QStyle::SP_TrashIcon)};
     Localize();
     QApplication::setApplicationDisplayName(windowTitle());
 }
@@ -372,6 +376,8 @@ void TfrmMain::buildWidgets() {
     });
     FRightStack->addWidget(FLowerSplitter);
     FFXCConfigPage = new QWidget(FRightStack);
+    // The configurator shows and hides its page itself; the stack follows.
+    FFXCConfigPage->installEventFilter(this);
     FRightStack->addWidget(FFXCConfigPage);
     FSearchPage = new QWidget(FRightStack);
     auto* searchLayout = new QVBoxLayout(FSearchPage);
@@ -823,14 +829,10 @@ bool TfrmMain::GoToLocation(const QString& location, bool clearFilters) {
     if (node->NodeType() == 5 || node->NodeType() == 6) {
         if (!HasBracketedPart(location))
             return true;
-        auto* forms = dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get());
-        if (forms && location.startsWith(QStringLiteral("PART:"))) {
-            forms->CreateFXCConfigFrame();
-            if (forms->frFXCConfig) {
-                forms->frFXCConfig->SetSSS(fVXSystemState);
-                forms->frFXCConfig->EditFXCConfig(node->OID());
-            }
-        }
+        if (location.startsWith(QStringLiteral("PART:")))
+            EditFXCConfig(node);
+        else
+            GoToFXCConfig(location);
         return true;
     }
     if (!TryToInstantize(node)) {
@@ -1169,7 +1171,92 @@ void TfrmMain::ReloadContent() {
     SetList(true, ListPageWanted());
 }
 
-void TfrmMain::FilterFXCConfigTree() {}
+void TfrmMain::FilterFXCConfigTree() {
+    auto* forms = dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get());
+    if (!forms || !forms->frFXCConfig)
+        return;
+    const QString editing = forms->frFXCConfig->EditingFXCOID();
+    bool removed = false;
+    for (int i = FTree->topLevelItemCount() - 1; i >= 0; --i) {
+        const TAbstractNode* node = TDMnvTrees::NodeOf(FTree->topLevelItem(i));
+        if (node && node->OID() == editing)
+            continue;
+        if (FTree->topLevelItem(i) == CurrListParentNode)
+            forgetList();
+        delete FTree->takeTopLevelItem(i);
+        removed = true;
+    }
+    if (removed)
+        SetList(true, true);
+}
+
+namespace {
+// The configurator frame of the window's session, made (with the session) when missing.
+TfrFXCConfig* configurator(TVXSystemState* session) {
+    auto* forms = dynamic_cast<TGUIForms*>(session->GUI.get());
+    if (!forms)
+        return nullptr;
+    forms->CreateFXCConfigFrame();
+    if (forms->frFXCConfig)
+        forms->frFXCConfig->SetSSS(session);
+    return forms->frFXCConfig;
+}
+} // namespace
+
+void TfrmMain::EditFXCConfig(TAbstractNode* node) {
+    if (!node)
+        return;
+    if (TfrFXCConfig* frame = configurator(fVXSystemState)) {
+        frame->EditFXCConfig(node->OID());
+        frame->FXCConfigShow();
+    }
+}
+
+void TfrmMain::GoToFXCConfig(const QString& location) {
+    if (TfrFXCConfig* frame = configurator(fVXSystemState)) {
+        frame->GoToFXCLocation(location, fVXSystemState->DocumentID());
+        frame->FXCConfigShow();
+    }
+}
+
+void TfrmMain::InstantizeNode(TAbstractNode* node) {
+    if (!node)
+        return;
+    switch (node->NodeType()) {
+    case nodetype::PartClass:
+    case nodetype::KTEClass:
+        GoToPartElement(node);
+        break;
+    case nodetype::FXCSet:
+        EditFXCConfig(node);
+        break;
+    case nodetype::Favorite:
+        GoToFavElement(node);
+        break;
+    default:
+        break;
+    }
+    FDerived->clearSelection();
+}
+
+bool TfrmMain::GoToPartElement(TAbstractNode* node) {
+    if (!TryToInstantize(node))
+        return false;
+    FillParamsAccordingToLastLocations();
+    ShowParamsPanel(QString());
+    const bool derived = ReGetDerivedAndPreview(node);
+    if (auto* part = dynamic_cast<TAbstractPartNode*>(node))
+        TContent::GetAttrTypes(part, *fVXSystemState);
+    return derived;
+}
+
+bool TfrmMain::GoToFavElement(TAbstractNode* node) {
+    auto* favourite = dynamic_cast<TFavoriteNode*>(node);
+    if (!favourite || node->NodeType() == nodetype::FavoriteFolder)
+        return false;
+    FCommand = 0;
+    return GoToLocation(favourite->Location(), true);
+}
 
 int TfrmMain::HelpContext() const {
     if (FRightStack->currentWidget() == FFXCConfigPage)
@@ -1793,6 +1880,13 @@ bool TfrmMain::GetPic(const QString& fileName) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FFXCConfigPage) {
+        if (event->type() == QEvent::ShowToParent && FRightStack->currentWidget() != FFXCConfigPage)
+            FRightStack->setCurrentWidget(FFXCConfigPage);
+        else if (event->type() == QEvent::HideToParent && FRightStack->currentWidget() == FFXCConfigPage)
+            FRightStack->setCurrentWidget(FLowerSplitter);
+        return QDialog::eventFilter(watched, event);
+    }
     if (watched == FTLPartParam && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         QTreeWidgetItem* item = FTLPartParam->currentItem();

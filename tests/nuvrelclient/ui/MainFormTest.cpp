@@ -5,6 +5,7 @@
 #include "nuvrelclient/core/ParamTables.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "nuvrelclient/core/Translator.h"
+#include "nuvrelclient/ui/FXCConfigFrame.h"
 #include "nuvrelclient/ui/FilteredTableFrame.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/NodeImages.h"
@@ -1084,6 +1085,46 @@ TEST_F(MainFormParamsTest, TheFrontViewOfADrawing) {
     EXPECT_EQ(childTexts(sizeTable("Отображение"), 1).value(0), "Сверху");
     EXPECT_TRUE(window->SetFrontView(window->InstantizedNode()));
     EXPECT_EQ(childTexts(sizeTable("Отображение"), 1).value(0), "Спереди");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormParamsTest, ASetLocationWithSizesOpensTheConfiguratorPage) {
+    open("3DSolid");
+    ASSERT_TRUE(window->GoToLocation("PART:MF_SET1[1;2]", false));
+    ASSERT_NE(forms->frFXCConfig, nullptr);
+    EXPECT_EQ(window->HelpContext(), 100);
+    EXPECT_TRUE(window->pnTree()->isHidden());
+    // Only the set being edited stays at the top of the tree.
+    window->FilterFXCConfigTree();
+    const QString editing = forms->frFXCConfig->EditingFXCOID();
+    for (int i = 0; i < window->TreeWidget()->topLevelItemCount(); ++i)
+        EXPECT_EQ(TDMnvTrees::NodeOf(window->TreeWidget()->topLevelItem(i))->OID(), editing);
+    // Leaving the configurator shows the lists again.
+    window->SetControlsVisibility();
+    EXPECT_NE(window->HelpContext(), 100);
+    EXPECT_FALSE(window->pnTree()->isHidden());
+}
+
+TEST_F(MainFormParamsTest, AFavouriteOpensAtItsLocation) {
+    open("2D");
+    auto* favourite = dynamic_cast<TFavoriteNode*>(
+        TContent::AddNode("MF_FAV1", "Мой болт", 0, nodetype::Favorite, nodeid::FavoriteRoot));
+    ASSERT_NE(favourite, nullptr);
+    favourite->SetLocation("PART:C_FXBOLT7798[]");
+    window->SetCommand(0x300);
+    window->InstantizeNode(favourite);
+    EXPECT_EQ(window->Command(), 0);
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXBOLT7798");
+    EXPECT_EQ(window->Pages()->currentIndex(), 1);
+    // A class opens with its sizes, a folder does nothing.
+    window->InstantizeNode(TContent::GetNodeByOID("C_FXNUT5915"));
+    EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXNUT5915");
+    window->InstantizeNode(TContent::GetNodeByOID("MF_PARTS"));
+    EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXNUT5915");
 }
 
 } // namespace
