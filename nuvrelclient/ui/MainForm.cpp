@@ -230,8 +230,10 @@ void TfrmMain::buildWidgets() {
     auto* tools = new QHBoxLayout;
     FtbFind = new QToolButton(this);
     FtbFind->setCheckable(true);
+    FtbFind->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     FtbLastInserted = new QToolButton(this);
     FtbLastInserted->setCheckable(true);
+    FtbLastInserted->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     tools->addWidget(FtbFind);
     tools->addWidget(FtbLastInserted);
     ToolBarFXC = new QToolBar(this);
@@ -891,6 +893,7 @@ bool TfrmMain::FilltlParamsFromPart(TAbstractNode* node) {
         FTLPartParam->addTopLevelItem(sizelist::MakeTableRow(table, Qt::UserRole));
     TAttributeSequenceManager::SetAttrSequence(node->OID(), FTLPartParam);
     FTLPartParam->expandAll();
+    FTLPartParam->resizeColumnToContents(0);
     styleSizeList();
     FTLPartParam->setUpdatesEnabled(true);
     return true;
