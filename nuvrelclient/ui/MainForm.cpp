@@ -12,6 +12,7 @@
 #include "nuvrelclient/core/Translator.h"
 #include "nuvrelclient/ui/AttrSequence.h"
 #include "nuvrelclient/ui/FXCConfigFrame.h"
+#include "nuvrelclient/ui/FilterGrid.h"
 #include "nuvrelclient/ui/FilteredTableFrame.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/NodeImages.h"
@@ -683,10 +684,7 @@ void TfrmMain::ShowList() {
 }
 
 bool TfrmMain::SetList(bool forceFill, bool showListPage) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TWaitCursor wait;
     FmainList->setUpdatesEnabled(false);
     struct Updates {
         QWidget* list;
@@ -1479,10 +1477,7 @@ void TfrmMain::ShowParamsPanel(const QString& location) {
         FParamPages->setCurrentWidget(FAllPage);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TWaitCursor wait;
     delete frPTPresentationParams;
     frPTPresentationParams = nullptr;
     delete frFTUsedList;
@@ -1808,10 +1803,7 @@ void TfrmMain::RefreshPreview() {
 void TfrmMain::LoadPreview() {
     if (!fVXSystemState || !FInstantizedNode)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TWaitCursor wait;
     if (!FPreviewGetter)
         FPreviewGetter = std::make_unique<TPreviewGetter>();
     while (FPreviewGetter->StillWorks())

@@ -1128,3 +1128,27 @@ TEST_F(MainFormParamsTest, AFavouriteOpensAtItsLocation) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainFormTest, AContentWithoutClassesIsShownInTheWarningPanel) {
+    window->initForm(session);
+    session.SetGUIShowParamChanged(true);
+    session.SetDocContextChanged(true);
+    // The server answers no folders and no classes: tab 4 (favourites) is still there, the window still
+    // opens.
+    const QString none =
+        QStringLiteral("<DATAPACKET Version=\"2.0\"><METADATA/><ROWDATA></ROWDATA></DATAPACKET>");
+    server.setResult(nvserver::dispid::GetIndexFolders, none);
+    server.setResult(nvserver::dispid::GetIndexNVClasses, none);
+    server.setResult(nvserver::dispid::GetIndexUserClasses, none);
+    select("", 0, "");
+    EXPECT_TRUE(TContent::IsEmpty());
+    EXPECT_TRUE(window->WarningShown());
+    EXPECT_EQ(
+        window->WarningText(),
+        QStringLiteral("Нет объектов для отображения.\nВозможные причины:\n -Хранилище данных не содержит "
+                       "элементов, соответствующих текущему документу\n -Хранилище данных повреждено"));
+}
+
+} // namespace
