@@ -555,6 +555,8 @@ bool TfrmMain::initContent() {
     // The tree rows and the chosen node point into the content model that is cleared here.
     FInstantizedNode = nullptr;
     forgetList();
+    freeParamFrames();
+    FTLPartParam->clear();
     FTree->clear();
     TContent::Clear();
     const bool result = TContent::InitContent(*fVXSystemState);
@@ -1473,15 +1475,13 @@ void TfrmMain::ShowParamsPanel(const QString& location) {
     const bool partClass = part && part->NodeType() == nodetype::PartClass;
     const QSignalBlocker block(FParamPages);
     FParamPages->setTabEnabled(0, partClass);
+    // The frames describe the chosen node only.
+    freeParamFrames();
     if (!partClass || !part->InstanceHolder()) {
         FParamPages->setCurrentWidget(FAllPage);
         return;
     }
     const TWaitCursor wait;
-    delete frPTPresentationParams;
-    frPTPresentationParams = nullptr;
-    delete frFTUsedList;
-    frFTUsedList = nullptr;
     int count = 0;
     try {
         count = TContent::GetUsageListCount(part, *fVXSystemState);
@@ -1531,6 +1531,14 @@ void TfrmMain::ShowParamsPanel(const QString& location) {
         else
             frFTUsedList->DisableDesignationUpdate();
     }
+}
+
+void TfrmMain::freeParamFrames() {
+    delete frPTPresentationParams;
+    frPTPresentationParams = nullptr;
+    delete frFTUsedList;
+    frFTUsedList = nullptr;
+    FPresentationPanel->hide();
 }
 
 void TfrmMain::TakeUsedRow() {

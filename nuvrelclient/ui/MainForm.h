@@ -303,6 +303,7 @@ private:
     void sizeListActivated(QTreeWidgetItem* item);
     void derivedSelectionChanged();
     void freeKeptSizeWindow();
+    void freeParamFrames();
     TAbstractPartNode* chosenPart() const;
     QTreeWidgetItem* findTreeItem(const TAbstractNode* node) const;
     TAbstractNode* firstSelectedNode() const;

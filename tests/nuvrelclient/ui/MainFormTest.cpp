@@ -856,8 +856,11 @@ TEST_F(MainFormParamsTest, AChosenPartShowsItsTablesWithTheChosenRowOnTheParamet
     EXPECT_FALSE(holder->Designation().isEmpty());
     EXPECT_EQ(window->DesignationLabel()->text(), holder->Designation());
 
-    // A design element has no used sizes.
+    EXPECT_NE(window->UsedSizesFrame(), nullptr);
+
+    // A design element has no used sizes; the bolt's frame goes with the bolt.
     ASSERT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
+    EXPECT_EQ(window->UsedSizesFrame(), nullptr);
     EXPECT_FALSE(window->ParamPages()->isTabEnabled(0));
     EXPECT_EQ(window->ParamPages()->currentWidget(), window->AllSizesPage());
 
