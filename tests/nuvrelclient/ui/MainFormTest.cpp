@@ -1,4 +1,5 @@
 #include "nuvrelclient/ui/MainForm.h"
+#include "nuvrelclient/core/ClientFunctions.h"
 #include "nuvrelclient/core/Content.h"
 #include "nuvrelclient/core/ContentNodes.h"
 #include "nuvrelclient/core/InstanceHolder.h"
@@ -12,6 +13,7 @@
 #include "nuvrelclient/ui/OGLViewer.h"
 #include "nuvrelclient/ui/ParamTableForm.h"
 #include "nuvrelclient/ui/ParamTableFrame.h"
+#include "nuvrelclient/ui/trees/History.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -1152,6 +1155,41 @@ TEST_F(MainFormTest, AContentWithoutClassesIsShownInTheWarningPanel) {
         window->WarningText(),
         QStringLiteral("Нет объектов для отображения.\nВозможные причины:\n -Хранилище данных не содержит "
                        "элементов, соответствующих текущему документу\n -Хранилище данных повреждено"));
+}
+
+} // namespace
+
+namespace {
+
+// What SelectEx does with the window: the caller's texts, initEx, a modal run, the outputs.
+TEST_F(MainFormParamsTest, ASelectionRunPicksTheBigLocationWithItsMethodReply) {
+    QFile::remove(TLastAppliedParams::FileName());
+    TLastAppliedParams::GlobalInit();
+    QFile::remove(TLastInsertedStorage::FileName());
+    TLastInsertedStorage::Load();
+    open("3DSolid");
+    window->SetIsAfterMeasure(true);
+    ASSERT_TRUE(select("PART:C_PREVIEWNUT5915[]", 0, ""));
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    const int insertedBefore = TLastInsertedStorage::Count();
+    window->StartAfterMeasureRecovery();
+    QTimer::singleShot(0, window, [this] { window->btnPick()->click(); });
+    const int result = window->exec();
+    TInstanceHolder* holder = holderOf(window->InstantizedNode());
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(window->Command(), 0);
+    EXPECT_EQ(window->Location(), holder->BigLocation());
+    EXPECT_TRUE(window->Location().startsWith("PART:C_PREVIEWNUT5915[")) << window->Location().toStdString();
+    ASSERT_TRUE(window->RetResponse());
+    const QString method = MethodFilePathFromResponse(window->RetResponse());
+    EXPECT_TRUE(QFileInfo::exists(method)) << method.toStdString();
+    EXPECT_EQ(TLastAppliedParams::GetLastLocation("3DSolid", "C_PREVIEWNUT5915"), window->Location());
+    EXPECT_EQ(TLastInsertedStorage::Count(), insertedBefore + 1);
+    EXPECT_FALSE(link.NeedReload());
+    TLastInsertedStorage::Save();
+    QFile::remove(TLastInsertedStorage::FileName());
+    TLastAppliedParams::GlobalFree();
+    QFile::remove(TLastAppliedParams::FileName());
 }
 
 } // namespace
