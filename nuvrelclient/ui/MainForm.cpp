@@ -22,6 +22,7 @@
 #include "nuvrelclient/ui/PreviewGetter.h"
 #include "nuvrelclient/ui/SizeListRows.h"
 #include "nuvrelclient/ui/trees/History.h"
+#include "nuvrelclient/ui/trees/ItemSelector.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/system/Registry.h"
@@ -186,7 +187,7 @@ private:
     int FCount = 0;
 };
 
-TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent) {
+TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent), Selector(std::make_unique<TItemSelector>()) {
     buildWidgets();
     FbtnPick->setEnabled(false);
     FmInsert->setEnabled(false);
@@ -636,6 +637,11 @@ void TfrmMain::UpdateCurrentTree() {
         partTypes.set();
         DMnvTrees().SetSSS(fVXSystemState);
         forgetList();
+        Selector->BeginUpdate();
+        struct EndUpdate {
+            TItemSelector* selector;
+            ~EndUpdate() { selector->EndUpdate(); }
+        } endUpdate{Selector.get()};
         DMnvTrees().FillTreeWithClasses(FTree, TabNodeTypes[size_t(tab)], partTypes, false, true,
                                         fForcedDirCode, *fVXSystemState);
         if (QTreeWidgetItem* first = FTree->topLevelItem(0))
@@ -651,11 +657,36 @@ void TfrmMain::UpdateCurrentTree() {
 }
 
 void TfrmMain::tcCurrentTreeChange() {
+    // Where the user was on the tab that is left.
+    {
+        const QTreeWidgetItem* top = FTree->itemAt(0, 0);
+        const TAbstractNode* topNode = top ? TDMnvTrees::NodeOf(top) : nullptr;
+        TAbstractNode* selected = firstSelectedNode();
+        const bool chosen = selected && selected == FInstantizedNode;
+        auto* part = dynamic_cast<TAbstractPartNode*>(selected);
+        Selector->SetTabSelections(
+            FOldTreeTabIndex, topNode ? topNode->OID() : QString(), selected ? selected->OID() : QString(),
+            chosen,
+            chosen && part && part->InstanceHolder() ? part->InstanceHolder()->BigLocation() : QString());
+    }
     if (tcCurrentTree() == 2)
         DoneViewer();
     UpdateCurrentTree();
     SetList(true, ListPageWanted());
     QCoreApplication::processEvents();
+    if (!firstSelectedNode() || !Selector->RestoreOnLastTabLoc())
+        return;
+    const TSelection memory = Selector->GetTabSelections(tcCurrentTree());
+    if (TAbstractNode* top = TContent::GetNodeByOID(memory.TopNodeOID))
+        if (QTreeWidgetItem* item = findTreeItem(top))
+            FTree->scrollToItem(item, QAbstractItemView::PositionAtTop);
+    TAbstractNode* stored = TContent::GetNodeByOID(memory.SelectedNodeOID);
+    QTreeWidgetItem* item = stored ? findTreeItem(stored) : nullptr;
+    if (!item)
+        return;
+    TDMnvTrees::SelectTreeNode(item, FTree);
+    if (memory.isInstantized && !NeedPlacement(stored))
+        GoToLocation(memory.InstantizedNodeLoc, true);
 }
 
 TAbstractNode* TfrmMain::firstSelectedNode() const {
@@ -823,7 +854,17 @@ bool TfrmMain::GoToLocation(const QString& location, bool clearFilters) {
                           0);
         return false;
     }
-    if (!FillTreeAccordingToLocation(location)) {
+    // The tab that the location switches to must not go back to where the user last was on it.
+    bool found = false;
+    {
+        Selector->SetRestoreOnLastTabLoc(false);
+        struct Restore {
+            TItemSelector* selector;
+            ~Restore() { selector->SetRestoreOnLastTabLoc(true); }
+        } restore{Selector.get()};
+        found = FillTreeAccordingToLocation(location);
+    }
+    if (!found) {
         ShowMessageDialog(Caption(), tr_("Выбранный элемент сейчас недоступен."), TMsgDlgType::mtInformation,
                           mb::OK, 0);
         return true;

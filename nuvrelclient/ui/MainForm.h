@@ -30,6 +30,7 @@ class TAbstractPartNode;
 class TMainListModel;
 class TOGLViewer;
 class TPreviewGetter;
+class TItemSelector;
 class TParamTable;
 class TfrFilteredTable;
 class TfrParamTable;
@@ -286,6 +287,7 @@ public:
     QAction* mInsert() const { return FmInsert; }
     TVXSystemState* Session() const { return fVXSystemState; }
     int OldTreeTabIndex() const { return FOldTreeTabIndex; }
+    TItemSelector* ItemSelector() const { return Selector.get(); }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -313,6 +315,8 @@ private:
     template <class F> void guarded(const QString& operation, F&& work);
 
     TVXSystemState* fVXSystemState = nullptr;
+    // The selection and each tab's memory; its call-backs belong to the tree-and-list behaviour.
+    std::unique_ptr<TItemSelector> Selector;
     QString FLocation;
     int FCommand = 0;
     QString FParametr;

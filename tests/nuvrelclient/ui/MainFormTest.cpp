@@ -14,6 +14,7 @@
 #include "nuvrelclient/ui/ParamTableForm.h"
 #include "nuvrelclient/ui/ParamTableFrame.h"
 #include "nuvrelclient/ui/trees/History.h"
+#include "nuvrelclient/ui/trees/ItemSelector.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
@@ -1190,6 +1191,37 @@ TEST_F(MainFormParamsTest, ASelectionRunPicksTheBigLocationWithItsMethodReply) {
     QFile::remove(TLastInsertedStorage::FileName());
     TLastAppliedParams::GlobalFree();
     QFile::remove(TLastAppliedParams::FileName());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormParamsTest, ATabRemembersWhereTheUserWasAndTheChosenSizes) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    auto* bolt = window->InstantizedNode();
+    TParamTable* dimensions = holderOf(bolt)->GetPT("Размеры");
+    dimensions->SetSelectedRow(dimensions->GetRow(3));
+    dimensions->SetParamsToIH();
+    const QString chosen = holderOf(bolt)->BigLocation();
+    ASSERT_EQ(window->tcCurrentTree(), 0);
+
+    window->Tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
+    ASSERT_EQ(window->InstantizedNode()->OID(), "C_FXHOLE9");
+    ui.messages.clear();
+
+    // Back on the parts tab the bolt is selected and chosen again with its sizes.
+    window->Tabs()->setCurrentIndex(0);
+    EXPECT_TRUE(ui.messages.empty()) << messages().join('\n').toStdString();
+    ASSERT_EQ(window->InstantizedNode(), bolt);
+    const auto selected = window->TreeWidget()->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(TDMnvTrees::NodeOf(selected.first()), bolt);
+    EXPECT_EQ(holderOf(bolt)->BigLocation(), chosen);
+    EXPECT_EQ(childTexts(sizeTable("Размеры"), 1), rowValues(dimensions, 3));
+    EXPECT_TRUE(window->ItemSelector()->RestoreOnLastTabLoc());
 }
 
 } // namespace
