@@ -135,6 +135,7 @@ QList<DerivedRow> DerivedRows(const QList<DerivedValue>& values, bool partClass,
 
 TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent) {
     buildWidgets();
+    buildCommands();
     FbtnPick->setEnabled(false);
     FmInsert->setEnabled(false);
     Localize();
@@ -308,7 +309,7 @@ void TfrmMain::buildWidgets() {
             [this] { guarded(QStringLiteral("Pick"), [this] { Pick(); }); });
 }
 
-template <class F> void TfrmMain::guarded(const QString& operation, F&& work) {
+void TfrmMain::guarded(const QString& operation, const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& e) {
@@ -948,8 +949,6 @@ void TfrmMain::ReloadContent() {
 void TfrmMain::CreatePT2(bool, TParamTable*) {}
 
 void TfrmMain::FillParamsAccordingToLastLocations() {}
-
-void TfrmMain::FilterFXCConfigTree() {}
 
 int TfrmMain::HelpContext() const {
     if (FRightStack->currentWidget() == FFXCConfigPage)

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPoint>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -80,6 +81,35 @@ QList<DerivedRow> DerivedRows(const QList<DerivedValue>& values, bool partClass,
 inline double ZoomFactor(int position) {
     return (position + 1) / 25.0;
 }
+
+// Which node-bound commands the tree's selection enables: the number of selected nodes and the first
+// one's type, whether it is the favourites root, the user's right to change sets and whether the
+// outside document system is there.
+struct CommandStates {
+    bool addToFavPopup = false, addToFavMenu = false, addToFavButton = false;
+    bool createFXC = false, refreshFXC = false, editFXC = false, renameFXC = false, deleteFXC = false;
+    bool favGoto = false, favAddFolder = false, favRename = false, favDelete = false;
+    bool perlax = false, limits = false, nodeBound = false;
+    bool operator==(const CommandStates&) const = default;
+};
+CommandStates EnabledCommands(int selectedCount, int nodeType, bool favoritesRoot, bool userCanChangeFXC,
+                              bool perlaxAvailable);
+
+// The export's filter list, "name|pattern|name|pattern..." (the last entry translated).
+QString ExportFilterText(bool solid, bool assembly);
+// The filter list as the file chooser spells it ("name;;name").
+QString FileChooserFilter(const QString& filterText);
+// The chosen file with the extension of the chosen filter (1-based) appended when its own differs
+// (letter case counts).
+QString ExportTargetFile(const QString& chosen, const QString& filterText, int filterIndex);
+// The format name of the first file format with exactly that extension (".step"); empty: the CAD
+// system's own.
+QString FileFormatOfExtension(const QString& extension);
+// Copies an exported method file (or, for an assembly, its whole folder) to the target. Only files under
+// the vault are copied. askNonEmpty is asked before an assembly goes into a folder that holds files; its
+// No gives cancelled. Returns the error text, empty on success.
+QString CopyExportedMethod(const QString& methodFile, const QString& target, const QString& vault,
+                           const std::function<bool()>& askNonEmpty, bool& cancelled);
 } // namespace mainform
 
 // The modal selection window: the catalogue tabs and tree, the item list and the pages beside it.
@@ -188,6 +218,31 @@ public:
     // The help context of the window's state.
     int HelpContext() const;
 
+    // Window commands: favourites, sets, usage, the outside documents, export, and the enabling of the
+    // node-bound commands by the tree's selection.
+    void SetControlsEnability();
+    void AddToFavorite();
+    void AddFavFolder();
+    void RenameFavNode(TAbstractNode* node);
+    void DeleteFavNode();
+    void CreateFXCConfigFrame();
+    void createFXCConfig();
+    void RenameFXCNode(QTreeWidgetItem* item);
+    void refreshFXC();
+    void DeleteFXCConfig();
+    void CreateLimitsListEditForm();
+    void StartClassificationEdit();
+    void ClearUsageSettings();
+    // The show-banned item was clicked (its check already changed).
+    void ShowBannedClick();
+    void FillTreeAccordingToUsage();
+    void SetUsageEditing();
+    void ShowInPerlax();
+    void CreateAbout();
+    void ExportToAnyFormat();
+    // A command by its name ("tbFavRename", "PM_CutNode", "mShowBanned"...); none for an unknown name.
+    QAction* CommandAction(const QString& name) const;
+
     bool TabVisible(int index) const;
     const QString& ForcedDirCode() const { return fForcedDirCode; }
     const QString& PreFilter() const { return FPreFilter; }
@@ -209,10 +264,13 @@ protected:
 
 private:
     void buildWidgets();
+    void buildCommands();
+    // The list shows the tree's selection anew after a change of the tree's nodes.
+    void refreshListForced();
     QTreeWidgetItem* findTreeItem(const TAbstractNode* node) const;
     TAbstractNode* firstSelectedNode() const;
     // Runs a slot's work; what the core raises is logged "ERROR IN " + the operation.
-    template <class F> void guarded(const QString& operation, F&& work);
+    void guarded(const QString& operation, const std::function<void()>& work);
 
     TVXSystemState* fVXSystemState = nullptr;
     QString FLocation;
