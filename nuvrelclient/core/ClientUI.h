@@ -80,8 +80,8 @@ public:
     virtual QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter) = 0;
     // The same with the filter the user chose (one of filter's ";;"-separated names; empty when the
     // chooser cannot tell, which this default does).
-    virtual QString SaveFileNameFiltered(const QString& caption, const QString& fileName, const QString& filter,
-                                         QString& chosenFilter) {
+    virtual QString SaveFileNameFiltered(const QString& caption, const QString& fileName,
+                                         const QString& filter, QString& chosenFilter) {
         chosenFilter.clear();
         return SaveFileName(caption, fileName, filter);
     }

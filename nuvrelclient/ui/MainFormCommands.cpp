@@ -25,20 +25,20 @@
 #include "nuvrelclient/ui/trees/TreesModule.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QBoxLayout>
 #include <QHash>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -142,14 +142,16 @@ QString CopyExportedMethod(const QString& methodFile, const QString& target, con
         return {};
     }
     const QDir targetDir = targetInfo.absoluteDir();
-    if (!targetDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty() &&
+    if (!targetDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+             .isEmpty() &&
         !askNonEmpty()) {
         cancelled = true;
         return {};
     }
     const QString sourceDir = QFileInfo(methodFile).absolutePath();
     if (!CopyFolderFiles(sourceDir, targetDir.absolutePath(), true, true))
-        return tr_("Не удалось скопировать папку сборки ") + sourceDir + tr_(" в ") + targetDir.absolutePath();
+        return tr_("Не удалось скопировать папку сборки ") + sourceDir + tr_(" в ") +
+               targetDir.absolutePath();
     const QString copied = targetDir.absoluteFilePath(QFileInfo(methodFile).fileName());
     QFile::remove(copied + QStringLiteral(".dat"));
     if (QFileInfo(copied).absoluteFilePath() == targetInfo.absoluteFilePath())
@@ -189,9 +191,8 @@ void TfrmMain::buildCommands() {
     run(mExport, "ExportToAnyFormat", [this] { ExportToAnyFormat(); });
     run(mAbout, "CreateAbout", [this] { CreateAbout(); });
     run(mHelpContent, "Help", [] { HelpRouter().DisplayHelpByContext(7); });
-    connect(FbtnHelp, &QPushButton::clicked, this, [this] {
-        guarded(QStringLiteral("Help"), [] { HelpRouter().DisplayHelpByContext(7); });
-    });
+    connect(FbtnHelp, &QPushButton::clicked, this,
+            [this] { guarded(QStringLiteral("Help"), [] { HelpRouter().DisplayHelpByContext(7); }); });
 
     // Menu items.
     QAction* mPerlax = make("mPerlax", "Найти в системе нормативных документов", QStringLiteral("Ctrl+T"));
@@ -235,7 +236,8 @@ void TfrmMain::buildCommands() {
         mainTools->addAction(a);
     // Before the search buttons, in the tool row.
     for (int i = 0; layout() && i < layout()->count(); ++i)
-        if (auto* row = qobject_cast<QBoxLayout*>(layout()->itemAt(i)->layout()); row && row->indexOf(FtbFind) >= 0)
+        if (auto* row = qobject_cast<QBoxLayout*>(layout()->itemAt(i)->layout());
+            row && row->indexOf(FtbFind) >= 0)
             row->insertWidget(0, mainTools);
     QAction* tbFavGoto = make("tbFavGoto", "Перейти");
     QAction* tbFavAddFolder = make("tbFavAddFolder", "Создать папку");
@@ -251,12 +253,10 @@ void TfrmMain::buildCommands() {
     for (QAction* a : {tbCreateFXC, tbEditFXC, tbRenameFXC, tbRefreshFXC, tbDeleteFXC})
         ToolBarFXC->addAction(a);
     // The user-part commands are there without effect.
-    const char* userParts[][2] = {{"tbAddUserModel", "Добавить модель"},
-                                  {"tbCreateUserFolder", "Создать папку"},
-                                  {"tbRenameUserFolder", "Переименовать"},
-                                  {"tbEditUserNode", "Редактировать"},
-                                  {"tbRefreshUser", "Обновить"},
-                                  {"tbDeleteUser", "Удалить"}};
+    const char* userParts[][2] = {
+        {"tbAddUserModel", "Добавить модель"},   {"tbCreateUserFolder", "Создать папку"},
+        {"tbRenameUserFolder", "Переименовать"}, {"tbEditUserNode", "Редактировать"},
+        {"tbRefreshUser", "Обновить"},           {"tbDeleteUser", "Удалить"}};
     for (const auto& u : userParts)
         ToolBarUserParts->addAction(make(u[0], u[1]));
 
@@ -381,9 +381,10 @@ void TfrmMain::SetControlsEnability() {
     auto* forms = fVXSystemState ? dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get()) : nullptr;
     if (node && forms && forms->frFind)
         forms->frFind->ResetDesPartTypes();
-    const bool perlax = node && (node->NodeType() == nodetype::PartClass || node->NodeType() == nodetype::KTEClass)
-                            ? IsPerlaxAvailable()
-                            : false;
+    const bool perlax =
+        node && (node->NodeType() == nodetype::PartClass || node->NodeType() == nodetype::KTEClass)
+            ? IsPerlaxAvailable()
+            : false;
     const mainform::CommandStates s =
         mainform::EnabledCommands(node ? int(selected.size()) : 0, node ? node->NodeType() : 0,
                                   node && node->OID() == nodeid::FavoriteRoot, FUserCanChangeFXC, perlax);
@@ -418,7 +419,8 @@ void TfrmMain::AddToFavorite() {
     TAbstractNode* item = FInstantizedNode;
     QString itemText;
     if (!item && FRightStack->currentWidget() == FSearchPage && FSearchResults->currentItem())
-        item = static_cast<TAbstractNode*>(FSearchResults->currentItem()->data(treerole::Node).value<void*>());
+        item =
+            static_cast<TAbstractNode*>(FSearchResults->currentItem()->data(treerole::Node).value<void*>());
     if (!item && FItems->currentItem())
         item = static_cast<TAbstractNode*>(FItems->currentItem()->data(treerole::Node).value<void*>());
     if (!item)
@@ -463,14 +465,14 @@ void TfrmMain::AddToFavorite() {
         root->setExpanded(true);
     }
     auto* part = dynamic_cast<TAbstractPartNode*>(item);
-    const bool chosenSizes = item == FInstantizedNode && !mainform::HasPlacementBits(FCommand) && part &&
-                             part->InstanceHolder();
+    const bool chosenSizes =
+        item == FInstantizedNode && !mainform::HasPlacementBits(FCommand) && part && part->InstanceHolder();
     dialog->EditName->setText(chosenSizes ? part->InstanceHolder()->Designation() : itemText);
     if (dialog->exec() == QDialog::Accepted) {
         const TAbstractNode* folder = TDMnvTrees::NodeOf(folders->currentItem());
-        auto* fav = dynamic_cast<TFavoriteNode*>(TContent::AddNode(NewGUIDName(), dialog->EditName->text(), -1,
-                                                                   nodetype::Favorite,
-                                                                   folder ? folder->OID() : nodeid::FavoriteRoot));
+        auto* fav = dynamic_cast<TFavoriteNode*>(
+            TContent::AddNode(NewGUIDName(), dialog->EditName->text(), -1, nodetype::Favorite,
+                              folder ? folder->OID() : nodeid::FavoriteRoot));
         if (fav) {
             fav->SetFavNodeType(item->NodeType());
             fav->SetImageFile(item->ImageFile());
@@ -517,8 +519,8 @@ void TfrmMain::DeleteFavNode() {
     TAbstractNode* node = TDMnvTrees::NodeOf(row);
     if (!node || node->OID() == nodeid::FavoriteRoot)
         return;
-    if (ShowMessageDialogEx(MainCaption, tr_("Удалить") + ' ' + row->text(0) + '?', TMsgDlgType::mtConfirmation,
-                            mb::Yes | mb::No) == mrYes) {
+    if (ShowMessageDialogEx(MainCaption, tr_("Удалить") + ' ' + row->text(0) + '?',
+                            TMsgDlgType::mtConfirmation, mb::Yes | mb::No) == mrYes) {
         TContent::DelNode(node, *fVXSystemState);
         delete row;
     }
@@ -742,10 +744,11 @@ void TfrmMain::ExportToAnyFormat() {
         const QString copyError = mainform::CopyExportedMethod(
             methodFile, target, session.GetVault(),
             [this] {
-                return ShowMessageDialogEx(Caption(),
-                                           tr_("Указанная папка не пуста.\n\rВы действительно хотите поместить в "
-                                               "нее файл сборки и файлы деталей, входящих в сборку?"),
-                                           TMsgDlgType::mtConfirmation, mb::Yes | mb::No) == mrYes;
+                return ShowMessageDialogEx(
+                           Caption(),
+                           tr_("Указанная папка не пуста.\n\rВы действительно хотите поместить в "
+                               "нее файл сборки и файлы деталей, входящих в сборку?"),
+                           TMsgDlgType::mtConfirmation, mb::Yes | mb::No) == mrYes;
             },
             cancelled);
         if (!copyError.isEmpty()) {

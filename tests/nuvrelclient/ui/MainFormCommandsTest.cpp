@@ -1,0 +1,463 @@
+#include "nuvrelclient/core/Content.h"
+#include "nuvrelclient/core/ContentNodes.h"
+#include "nuvrelclient/core/InstanceHolder.h"
+#include "nuvrelclient/core/PartsServerProtocol.h"
+#include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/MainForm.h"
+#include "nuvrelclient/ui/trees/ItemSelector.h"
+#include "nuvrelclient/ui/trees/TreesModule.h"
+#include "platform/system/Registry.h"
+#include "tests/nuvrelclient/core/ContentTestSupport.h"
+#include "tests/nuvrelclient/ui/UiTestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MainFormCommands, EnablingBySelection) {
+    using S = mainform::CommandStates;
+    auto states = [](std::initializer_list<bool S::*> on) {
+        S s;
+        s.nodeBound = true;
+        for (bool S::*m : on)
+            s.*m = true;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        int count;
+        int type;
+        bool root;
+        bool canChangeFXC;
+        bool perlax;
+        S expected;
+    };
+    const Case cases[] = {
+        {"nothing selected", 0, 1, false, true, true, S{}},
+        {"a part class", 1, 1, false, true, true,
+         states({&S::addToFavPopup, &S::addToFavMenu, &S::addToFavButton, &S::perlax, &S::limits})},
+        {"a part class without the outside system", 1, 1, false, true, false,
+         states({&S::addToFavPopup, &S::addToFavMenu, &S::addToFavButton, &S::limits})},
+        {"two design elements", 2, 3, false, true, true, states({&S::addToFavMenu, &S::perlax})},
+        {"a set folder", 1, 6, false, true, true,
+         states({&S::addToFavPopup, &S::addToFavMenu, &S::addToFavButton, &S::createFXC, &S::refreshFXC})},
+        {"a set", 1, 5, false, true, true,
+         states({&S::addToFavPopup, &S::addToFavMenu, &S::addToFavButton, &S::editFXC, &S::renameFXC,
+                 &S::deleteFXC})},
+        {"a set without the right to change sets", 1, 5, false, false, true,
+         states({&S::addToFavPopup, &S::addToFavMenu, &S::addToFavButton, &S::editFXC})},
+        {"a further set folder", 1, 8, false, true, true,
+         states({&S::addToFavPopup, &S::addToFavMenu, &S::addToFavButton})},
+        {"a favourite", 1, 11, false, true, true,
+         states({&S::addToFavPopup, &S::favGoto, &S::favRename, &S::favDelete})},
+        {"a favourites folder", 1, 12, false, true, true,
+         states({&S::addToFavPopup, &S::favAddFolder, &S::favRename, &S::favDelete})},
+        {"the favourites root", 1, 12, true, true, true, states({&S::addToFavPopup, &S::favAddFolder})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mainform::EnabledCommands(c.count, c.type, c.root, c.canChangeFXC, c.perlax), c.expected)
+            << c.what;
+}
+
+TEST(MainFormExport, TargetNameAndFormat) {
+    const QString solid = mainform::ExportFilterText(true, false);
+    const QString drawing = mainform::ExportFilterText(false, false);
+    EXPECT_TRUE(mainform::ExportFilterText(true, true).endsWith("|*.a3d"));
+    EXPECT_TRUE(solid.endsWith("|*.m3d"));
+    EXPECT_EQ(mainform::FileChooserFilter(drawing),
+              QStringLiteral("AutoCAD DXF (*.dxf);;BMP (*.bmp);;JPEG (*.jpg);;Teskar-Фрагменты (*.frw)"));
+    struct Case {
+        const char* chosen;
+        const QString& filters;
+        int index;
+        const char* target;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"/d/part.STEP", solid, 1, "/d/part.STEP.step", "STEP"}, // the comparison counts letter case
+        {"/d/part.step", solid, 1, "/d/part.step", "STEP"},
+        {"/d/part", solid, 2, "/d/part.wrl", "WRL"},
+        {"/d/part.wrl", solid, 1, "/d/part.wrl.step", "STEP"},
+        {"/d/part.x_t", solid, 4, "/d/part.x_t", "XT"},
+        {"/d/part", solid, 7, "/d/part.m3d", "M3D"},
+        {"/d/part", drawing, 3, "/d/part.jpg", "JPG"}, // the first row with the extension
+        {"/d/part", drawing, 4, "/d/part.frw", "FRW"},
+    };
+    for (const Case& c : cases) {
+        const QString target = mainform::ExportTargetFile(c.chosen, c.filters, c.index);
+        EXPECT_EQ(target, QString::fromUtf8(c.target)) << c.chosen << ' ' << c.index;
+        EXPECT_EQ(mainform::FileFormatOfExtension('.' + QFileInfo(target).suffix()), c.format) << c.target;
+    }
+    EXPECT_EQ(mainform::FileFormatOfExtension(".STEP"), "");
+    EXPECT_EQ(mainform::FileFormatOfExtension(""), "");
+}
+
+class MainFormExportCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        vault = dir.filePath("vault");
+        write("vault/methods/part.step", "step");
+        write("vault/methods/asm/Frame.a3d", "assembly");
+        write("vault/methods/asm/Frame.a3d.dat", "companion");
+        write("vault/methods/asm/sub/Leg.m3d", "leg");
+        write("outside/stolen.step", "secret");
+        QDir().mkpath(dir.filePath("out"));
+    }
+    void write(const QString& relative, const QByteArray& text) {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QString copy(const QString& method, const QString& target, bool answer, bool& cancelled) {
+        asked = 0;
+        return mainform::CopyExportedMethod(
+            dir.filePath(method), dir.filePath(target), vault,
+            [&] {
+                ++asked;
+                return answer;
+            },
+            cancelled);
+    }
+    QTemporaryDir dir;
+    QString vault;
+    int asked = 0;
+};
+
+TEST_F(MainFormExportCopy, APartIsCopiedOverTheTarget) {
+    write("out/part.step", "old");
+    bool cancelled = true;
+    EXPECT_EQ(copy("vault/methods/part.step", "out/part.step", true, cancelled), "");
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(asked, 0);
+    QFile f(dir.filePath("out/part.step"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "step");
+}
+
+TEST_F(MainFormExportCopy, AnAssemblyIntoAnEmptyFolderAsksNothing) {
+    bool cancelled = true;
+    EXPECT_EQ(copy("vault/methods/asm/Frame.a3d", "out/Рама.A3D", false, cancelled), "");
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/Рама.A3D")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/Frame.a3d")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/Frame.a3d.dat")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/sub/Leg.m3d")));
+}
+
+TEST_F(MainFormExportCopy, AnAssemblyIntoAFullFolderAsks) {
+    write("out/other.txt", "x");
+    bool cancelled = false;
+    EXPECT_EQ(copy("vault/methods/asm/Frame.a3d", "out/frame.a3d", false, cancelled), "");
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/frame.a3d")));
+    EXPECT_EQ(copy("vault/methods/asm/Frame.a3d", "out/frame.a3d", true, cancelled), "");
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(cancelled);
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/frame.a3d")));
+}
+
+TEST_F(MainFormExportCopy, WhatLiesOutsideTheVaultOrDoesNotCopyIsReported) {
+    bool cancelled = false;
+    const QString outside = copy("outside/stolen.step", "out/x.step", true, cancelled);
+    EXPECT_TRUE(outside.contains("вне хранилища")) << outside.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("out/x.step")));
+    // A climbing path is resolved before the check.
+    EXPECT_FALSE(copy("vault/../outside/stolen.step", "out/x.step", true, cancelled).isEmpty());
+    EXPECT_FALSE(copy("vault/methods/missing.step", "out/x.step", true, cancelled).isEmpty());
+    // The target's folder does not exist: the copy fails and says so.
+    const QString failed = copy("vault/methods/part.step", "out/none/x.step", true, cancelled);
+    EXPECT_FALSE(failed.isEmpty());
+    EXPECT_FALSE(cancelled);
+}
+
+const QString SettingsKey = QStringLiteral("Software\\Vornik\\Nuvrel\\RNVClient\\SETTINGS");
+
+// The selection window on the fixture server with a few classes of its catalogue.
+class MainFormCommandsTest : public ContentTest {
+protected:
+    void SetUp() override {
+        ContentTest::SetUp();
+        platform::Registry::root(platform::RegistryRoot::CurrentUser).deleteKey(SettingsKey);
+        forms = TGUIForms::Of(session);
+        forms->CreateMainForm();
+        window = dynamic_cast<TfrmMain*>(forms->MainForm.get());
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        forms = nullptr;
+        session.GUI.reset();
+        platform::Registry::root(platform::RegistryRoot::CurrentUser).deleteKey(SettingsKey);
+        ContentTest::TearDown();
+    }
+    void open(const char* documentId) {
+        session.SetDocContext(documentId, "3");
+        TContent::AddNode("MF_PARTS", "Крепёж", 0, nodetype::PartFolder, nodeid::Root);
+        int index = 100;
+        for (const char* id : {"C_FXBOLT7798", "C_EXPORTPART", "C_EXPORTASM"}) {
+            auto* n = static_cast<TAbstractPartNode*>(
+                TContent::AddNode(id, id, ++index, nodetype::PartClass, "MF_PARTS"));
+            n->SetPartType(TPartType(1));
+            n->SetMethodCode2D("M2D");
+            n->SetMethodCode3D(QStringLiteral("M3D_") + QString::fromLatin1(id).mid(2));
+        }
+        TContent::LoadFavorite();
+        link.SetNeedReload(false);
+        window->initForm(session);
+        session.SetGUIShowParamChanged(true);
+        session.SetDocContextChanged(true);
+        window->SetLocation("");
+        window->SetCommand(0);
+        window->SetParametr("");
+        ASSERT_TRUE(window->initEx());
+        ui.messages.clear();
+    }
+    QTreeWidgetItem* row(const QString& oid) const {
+        for (QTreeWidgetItemIterator it(window->TreeWidget()); *it; ++it)
+            if (const TAbstractNode* n = TDMnvTrees::NodeOf(*it); n && n->OID() == oid)
+                return *it;
+        return nullptr;
+    }
+    void selectRow(const QString& oid) {
+        QTreeWidgetItem* item = row(oid);
+        ASSERT_NE(item, nullptr) << oid.toStdString();
+        TDMnvTrees::SelectTreeNode(item, window->TreeWidget());
+    }
+    bool enabled(const char* command) const {
+        QAction* a = window->CommandAction(QString::fromLatin1(command));
+        EXPECT_NE(a, nullptr) << command;
+        return a && a->isEnabled();
+    }
+    QStringList messages() const {
+        QStringList out;
+        for (const auto& m : ui.messages)
+            out << m.Message;
+        return out;
+    }
+    QList<TFavoriteNode*> favorites(int type) const {
+        QList<TFavoriteNode*> out;
+        for (int i = 0; i < TContent::FavInstances().Count(); ++i)
+            if (TFavoriteNode* f = TContent::FavInstances().GetNode(i);
+                f->NodeType() == type && !f->Deleted())
+                out << f;
+        return out;
+    }
+
+    QueuedClientUI ui;
+    TGUIForms* forms = nullptr;
+    TfrmMain* window = nullptr;
+};
+
+TEST_F(MainFormCommandsTest, EveryCommandHasItsShortcut) {
+    const struct {
+        const char* name;
+        const char* keys;
+    } cases[] = {{"mExport", "Ctrl+E"},
+                 {"mPerlax", "Ctrl+T"},
+                 {"mAddToFav", "Ctrl+D"},
+                 {"mExtraProp", "Ctrl+P"},
+                 {"mShowClassificationEditForm", "Ctrl+Alt+C"},
+                 {"mShowLimitsListEditForm", "Ctrl+Alt+R"},
+                 {"mHelpContent", "F1"}};
+    for (const auto& c : cases) {
+        QAction* a = window->CommandAction(c.name);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->shortcut(), QKeySequence(c.keys)) << c.name;
+    }
+    EXPECT_FALSE(window->CommandAction("mDocID2D")->isVisible());
+    EXPECT_TRUE(window->CommandAction("mShowBanned")->isCheckable());
+}
+
+TEST_F(MainFormCommandsTest, FavouritesFolderRenameAndDeleteButNeverTheRoot) {
+    open("2D");
+    window->SetTcCurrentTree(4);
+    selectRow(nodeid::FavoriteRoot);
+    EXPECT_FALSE(enabled("tbFavRename"));
+    EXPECT_FALSE(enabled("PM_FavDelete"));
+    EXPECT_TRUE(enabled("tbFavAddFolder"));
+    EXPECT_FALSE(enabled("tbAddToFav"));
+    TAbstractNode* root = TContent::GetNodeByOID(nodeid::FavoriteRoot);
+    window->RenameFavNode(root); // refused without asking
+    window->DeleteFavNode();
+    EXPECT_TRUE(ui.inputs.isEmpty());
+    EXPECT_TRUE(ui.messages.isEmpty());
+
+    ui.inputAnswers.push_back({true, "Болты"});
+    window->AddFavFolder();
+    ASSERT_EQ(ui.inputs.size(), 1);
+    EXPECT_TRUE(ui.inputs[0].contains(QStringLiteral("Cоздать папку в папке \"")));
+    EXPECT_TRUE(ui.inputs[0].endsWith(QStringLiteral("|Создание папки|Новая папка")))
+        << ui.inputs[0].toStdString();
+    const QList<TFavoriteNode*> folders = favorites(nodetype::FavoriteFolder);
+    ASSERT_EQ(folders.size(), 2);
+    TFavoriteNode* folder = folders[1];
+    EXPECT_EQ(folder->InternalName(), "Болты");
+    EXPECT_EQ(folder->ParentOID(), nodeid::FavoriteRoot);
+    EXPECT_EQ(folder->Location(), "folder");
+    EXPECT_EQ(folder->IndexID(), -1);
+    ASSERT_NE(row(folder->OID()), nullptr);
+
+    selectRow(folder->OID());
+    EXPECT_TRUE(enabled("tbFavRename"));
+    EXPECT_TRUE(enabled("tbFavDelete"));
+    ui.inputAnswers.push_back({true, "Винты"});
+    window->RenameFavNode(folder);
+    EXPECT_EQ(folder->InternalName(), "Винты");
+    EXPECT_EQ(row(folder->OID())->text(0), "Винты");
+
+    ui.messageAnswers.push_back(mrNo);
+    window->DeleteFavNode();
+    EXPECT_EQ(messages(), QStringList{"Удалить Винты?"});
+    EXPECT_FALSE(folder->Deleted());
+    ui.messageAnswers.push_back(mrYes);
+    window->DeleteFavNode();
+    EXPECT_TRUE(folder->Deleted());
+    EXPECT_EQ(row(folder->OID()), nullptr);
+}
+
+TEST_F(MainFormCommandsTest, AFavouriteOfTheChosenSizesOrOfATreeNode) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    auto* part = dynamic_cast<TAbstractPartNode*>(window->InstantizedNode());
+    ASSERT_TRUE(part && part->InstanceHolder());
+    const QString favLocation = part->InstanceHolder()->FavLocation();
+    ASSERT_TRUE(favLocation.startsWith("FAVLOC:C_FXBOLT7798[")) << favLocation.toStdString();
+    QString proposed;
+    whenModal([&](QDialog* d) {
+        auto* dialog = static_cast<TfrmAddToFav*>(d);
+        proposed = dialog->EditName->text();
+        EXPECT_EQ(dialog->TreeComboBox->currentItem()->text(0), "Избранное");
+        dialog->EditName->setText("Мой болт");
+        dialog->done(QDialog::Accepted);
+    });
+    window->AddToFavorite();
+    EXPECT_EQ(proposed, part->InstanceHolder()->Designation());
+    QList<TFavoriteNode*> added = favorites(nodetype::Favorite);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0]->InternalName(), "Мой болт");
+    EXPECT_EQ(added[0]->ParentOID(), nodeid::FavoriteRoot);
+    EXPECT_EQ(added[0]->FavNodeType(), nodetype::PartClass);
+    EXPECT_EQ(added[0]->Location(), QString(favLocation).replace(QChar(1), QChar(2)));
+
+    // A placement command: the tree's node, not its sizes.
+    window->SetCommand(0x300);
+    whenModal([](QDialog* d) { d->done(QDialog::Accepted); });
+    window->AddToFavorite();
+    added = favorites(nodetype::Favorite);
+    ASSERT_EQ(added.size(), 2);
+    EXPECT_EQ(added[1]->Location(), "PART:C_FXBOLT7798[]");
+
+    // Cancelled: nothing added.
+    whenModal([](QDialog* d) { d->done(QDialog::Rejected); });
+    window->AddToFavorite();
+    EXPECT_EQ(favorites(nodetype::Favorite).size(), 2);
+    EXPECT_EQ(forms->AddToFavForm, nullptr);
+}
+
+TEST_F(MainFormCommandsTest, UsageSettingsAskFirst) {
+    open("2D");
+    ui.messageAnswers.push_back(mrNo);
+    window->ClearUsageSettings();
+    EXPECT_EQ(messages(), QStringList{"Удалить настройки применяемости и ограничительные перечни?"});
+    EXPECT_TRUE(callsOf(nvserver::dispid::ClearUsage).isEmpty());
+    ui.messageAnswers.push_back(mrYes);
+    window->ClearUsageSettings();
+    EXPECT_EQ(callsOf(nvserver::dispid::ClearUsage).size(), 1);
+
+    QAction* banned = window->CommandAction("mShowBanned");
+    ui.messages.clear();
+    ui.messageAnswers.push_back(mrNo);
+    banned->trigger();
+    EXPECT_FALSE(banned->isChecked());
+    EXPECT_FALSE(session.bShowBanned());
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].Message,
+              QStringLiteral("Будут показаны изделия, которые не разрешены к применению.\n\rПродолжить?"));
+    ui.messageAnswers.push_back(mrYes);
+    banned->trigger();
+    EXPECT_TRUE(banned->isChecked());
+    EXPECT_TRUE(session.bShowBanned());
+    banned->trigger(); // unchecking asks nothing
+    EXPECT_FALSE(session.bShowBanned());
+    EXPECT_EQ(ui.messages.size(), 2);
+}
+
+TEST_F(MainFormCommandsTest, AnUnknownDocumentDesignationIsSaid) {
+    open("2D");
+    // Without a document designation from the server the class name stands for it; a class without
+    // either has none.
+    TContent::AddNode("C_NONAME", "", 200, nodetype::PartClass, "MF_PARTS");
+    window->UpdateCurrentTree();
+    selectRow("C_NONAME");
+    ui.messageAnswers.push_back(mrOk);
+    window->ShowInPerlax();
+    EXPECT_EQ(messages(), QStringList{"Обозначение документа не известно."});
+}
+
+class MainFormExportTest : public MainFormCommandsTest {
+protected:
+    void choose(const char* location) {
+        open("3DSolid");
+        ASSERT_TRUE(window->GoToLocation(location, false));
+        ASSERT_NE(window->InstantizedNode(), nullptr);
+        ui.files.clear();
+    }
+    QTemporaryDir out;
+};
+
+TEST_F(MainFormExportTest, ThePartGoesOutInTheChosenFiltersExtension) {
+    choose("PART:C_EXPORTPART[]");
+    ui.fileAnswers.push_back(out.filePath("part.STEP") + "|STEP AP203 (*.step)");
+    window->ExportToAnyFormat();
+    ASSERT_EQ(ui.files.size(), 1);
+    EXPECT_TRUE(ui.files[0].contains("|Шайба 10_ГОСТ 11371-78|STEP AP203 (*.step);;"))
+        << ui.files[0].toStdString();
+    EXPECT_TRUE(ui.files[0].endsWith("(*.m3d)"));
+    EXPECT_TRUE(ui.messages.isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(out.filePath("part.STEP.step")));
+    EXPECT_FALSE(QFile::exists(out.filePath("part.STEP")));
+}
+
+TEST_F(MainFormExportTest, AnAssemblyGoesOutWithItsFolder) {
+    choose("PART:C_EXPORTASM[]");
+    ui.fileAnswers.push_back(out.filePath("Рама.a3d") + "|Teskar-Сборки (*.a3d)");
+    window->ExportToAnyFormat();
+    EXPECT_TRUE(ui.messages.isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(out.filePath("Рама.a3d")));
+    EXPECT_TRUE(QFile::exists(out.filePath("Leg.m3d")));
+    EXPECT_FALSE(QFile::exists(out.filePath("Frame.a3d.dat")));
+    // Again into the folder that now holds files: the question, answered No.
+    ui.messageAnswers.push_back(mrNo);
+    ui.fileAnswers.push_back(out.filePath("Рама2.a3d") + "|Teskar-Сборки (*.a3d)");
+    window->ExportToAnyFormat();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].Message.startsWith(QStringLiteral("Указанная папка не пуста.")));
+    EXPECT_FALSE(QFile::exists(out.filePath("Рама2.a3d")));
+}
+
+TEST_F(MainFormExportTest, AMethodOutsideTheVaultIsRefused) {
+    choose("PART:C_EXPORTPART[]");
+    QTemporaryDir otherVault;
+    server.setResult(nvserver::dispid::VaultPath, otherVault.path());
+    ui.fileAnswers.push_back(out.filePath("part.step") + "|STEP AP203 (*.step)");
+    ui.messageAnswers.push_back(mrOk);
+    window->ExportToAnyFormat();
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].Message.startsWith(
+        QStringLiteral("Произошла ошибка при экспорте модели.\n\rЭкспорт отменен.\n\r")));
+    EXPECT_EQ(ui.messages[0].Type, TMsgDlgType::mtWarning);
+    EXPECT_FALSE(QFile::exists(out.filePath("part.step")));
+    EXPECT_TRUE(LogSubjects("FATAL").last().startsWith("ERROR IN EXPORT2:"));
+}
+
+} // namespace
