@@ -17,6 +17,7 @@
 #include "nuvrelclient/ui/MainFormIntf.h"
 #include "nuvrelclient/ui/OGLViewer.h"
 #include "nuvrelclient/ui/ParamTableForm.h"
+#include "nuvrelclient/ui/SizeListRows.h"
 #include "nuvrelclient/ui/SmallDialogs.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/automation/ClassRegistry.h"
@@ -695,17 +696,8 @@ bool TfrFXCConfig::MakeTLParamNodes(TAbstractPartNode* ANodeD, QTreeWidgetItem* 
                                                    : QIcon());
     for (int t = 0; t < IH->PTCount(); ++t) {
         TParamTable* table = IH->GetPTI(t);
-        auto* tableItem = new QTreeWidgetItem({TranslateDataText(table->OrtName()), table->OrtName()});
+        QTreeWidgetItem* tableItem = sizelist::MakeTableRow(table, fxcrole::Table);
         styleContentRow(tableItem, 3);
-        tableItem->setData(0, fxcrole::Table, QVariant::fromValue<void*>(table));
-        TPTRow* row =
-            table->SelectedRow() ? table->SelectedRow() : (table->RowCount() ? table->GetRow(0) : nullptr);
-        for (int c = 0; c < table->ColCount(); ++c) {
-            const QString raw = row ? row->GetValue(c) : QString();
-            auto* col = new QTreeWidgetItem(
-                tableItem, {TranslateDataText(table->GetColName(c)), raw, TranslateDataText(raw)});
-            col->setData(0, fxcrole::Table, QVariant::fromValue<void*>(table));
-        }
         if (tableItem->childCount() == 0) {
             delete tableItem;
             continue;
@@ -758,16 +750,7 @@ void TfrFXCConfig::FillFXCtlParamsFromPT() {
                 tableItem = *it;
         if (!tableItem)
             continue;
-        TPTRow* row =
-            table->SelectedRow() ? table->SelectedRow() : (table->RowCount() ? table->GetRow(0) : nullptr);
-        for (int i = 0; i < tableItem->childCount(); ++i) {
-            QTreeWidgetItem* col = tableItem->child(i);
-            for (int c = 0; row && c < table->ColCount(); ++c)
-                if (col->text(0) == TranslateDataText(table->GetColName(c))) {
-                    col->setText(1, row->GetValue(c));
-                    col->setText(2, TranslateDataText(row->GetValue(c)));
-                }
-        }
+        sizelist::RefreshTableRow(tableItem, table);
         list->removeAll(table);
     }
 }

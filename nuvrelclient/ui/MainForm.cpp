@@ -10,24 +10,33 @@
 #include "nuvrelclient/core/SystemState.h"
 #include "nuvrelclient/core/TextUtils.h"
 #include "nuvrelclient/core/Translator.h"
+#include "nuvrelclient/ui/AttrSequence.h"
 #include "nuvrelclient/ui/FXCConfigFrame.h"
+#include "nuvrelclient/ui/FilteredTableFrame.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/NodeImages.h"
 #include "nuvrelclient/ui/OGLViewer.h"
+#include "nuvrelclient/ui/ParamTableForm.h"
+#include "nuvrelclient/ui/ParamTableFrame.h"
 #include "nuvrelclient/ui/PreviewGetter.h"
+#include "nuvrelclient/ui/SizeListRows.h"
 #include "nuvrelclient/ui/trees/History.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/system/Registry.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -41,6 +50,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -133,6 +143,48 @@ QList<DerivedRow> DerivedRows(const QList<DerivedValue>& values, bool partClass,
 }
 } // namespace mainform
 
+// The virtual item list: rows come from the window's fListItems through mainListData when shown.
+class TMainListModel : public QAbstractTableModel {
+public:
+    explicit TMainListModel(TfrmMain* owner) : QAbstractTableModel(owner), FOwner(owner) {}
+
+    void SetCount(int count) {
+        beginResetModel();
+        FCount = count;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : FCount; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        TListItemData item;
+        if (!FOwner->mainListData(index.row(), item))
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+            return index.column() == 0 ? item.Caption : item.Description;
+        case Qt::DecorationRole:
+            if (index.column() == 0)
+                return QIcon(QPixmap::fromImage(DMnvTrees().ImList_Big().Image(item.ImageIndex)));
+            return {};
+        case treerole::Node:
+            return QVariant::fromValue<void*>(item.Node);
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return tr_(section == 0 ? "Название" : "Описание");
+    }
+
+private:
+    TfrmMain* FOwner;
+    int FCount = 0;
+};
+
 TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent) {
     buildWidgets();
     buildCommands();
@@ -174,6 +226,7 @@ void TfrmMain::buildWidgets() {
 
     auto* tools = new QHBoxLayout;
     FtbFind = new QToolButton(this);
+    FtbFind->setCheckable(true);
     FtbLastInserted = new QToolButton(this);
     FtbLastInserted->setCheckable(true);
     tools->addWidget(FtbFind);
@@ -217,10 +270,16 @@ void TfrmMain::buildWidgets() {
     FPages = new QTabWidget(FLowerSplitter);
     FListPage = new QWidget;
     auto* listLayout = new QVBoxLayout(FListPage);
-    FItems = new QListWidget(FListPage);
-    FItems->setSelectionMode(QAbstractItemView::SingleSelection);
-    FItems->setDragEnabled(false);
-    listLayout->addWidget(FItems);
+    FmainList = new QTreeView(FListPage);
+    FListModel = new TMainListModel(this);
+    FmainList->setModel(FListModel);
+    FmainList->setRootIsDecorated(false);
+    FmainList->setUniformRowHeights(true);
+    FmainList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FmainList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FmainList->setDragEnabled(false);
+    FmainList->setIconSize(QSize(32, 32));
+    listLayout->addWidget(FmainList);
     FWarningPanel = new QWidget(FListPage);
     auto* warningLayout = new QHBoxLayout(FWarningPanel);
     auto* warningPicture = new QLabel(FWarningPanel);
@@ -232,7 +291,9 @@ void TfrmMain::buildWidgets() {
     FWarningPanel->hide();
     listLayout->addWidget(FWarningPanel);
     FPages->addTab(FListPage, QString());
-    FPages->addTab(new QWidget, QString()); // parameters
+    auto* paramsPage = new QWidget;
+    buildParamsPage(paramsPage);
+    FPages->addTab(paramsPage, QString());
     FPages->addTab(new QWidget, QString()); // testing
     FPages->addTab(new QWidget, QString()); // checking
     FPages->tabBar()->hide();
@@ -264,6 +325,33 @@ void TfrmMain::buildWidgets() {
     zoomLayout->addWidget(FbtnZoomToFit);
     previewLayout->addLayout(zoomLayout);
     FPreviewPages->addTab(previewPage, QString());
+    FtbBigPreview = new QToolButton(FPreviewPages);
+    FtbBigPreview->setCheckable(true);
+    FtbBigPreview->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+    FPreviewPages->setCornerWidget(FtbBigPreview);
+    connect(FtbBigPreview, &QToolButton::toggled, this, [this](bool down) { SetBigPreview(down); });
+    auto* derivedPanel = new QWidget(FPreviewSplitter);
+    auto* derivedLayout = new QVBoxLayout(derivedPanel);
+    derivedLayout->setContentsMargins(0, 0, 0, 0);
+    derivedLayout->addWidget(FDerived, 1);
+    auto* codeBar = new QHBoxLayout;
+    FlbInternalName = new QLabel(derivedPanel);
+    FlbInternalName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FlbInternalName->hide();
+    FbtnPartCode = new QToolButton(derivedPanel);
+    FbtnPartCode->setText(QStringLiteral("..."));
+    FbtnPartCode->hide();
+    codeBar->addWidget(FlbInternalName, 1);
+    codeBar->addWidget(FbtnPartCode);
+    derivedLayout->addLayout(codeBar);
+    FPreviewSplitter->insertWidget(0, derivedPanel);
+    connect(FDerived, &QTreeWidget::itemSelectionChanged, this, [this] { derivedSelectionChanged(); });
+    connect(FDerived, &QTreeWidget::itemDoubleClicked, this, [this] { FlbInternalName->show(); });
+    connect(FbtnPartCode, &QToolButton::clicked, this,
+            [this] { guarded(QStringLiteral("EditPartCode"), [this] { EditPartCode(); }); });
+    FAfterMeasureRecoveryTimer.setInterval(200);
+    connect(&FAfterMeasureRecoveryTimer, &QTimer::timeout, this,
+            [this] { guarded(QStringLiteral("MeasureCheck"), [this] { MeasureCheck(); }); });
     connect(FZoomBar, &QSlider::valueChanged, this, [this](int position) {
         if (FViewer)
             FViewer->Zoom(float(mainform::ZoomFactor(position)));
@@ -343,6 +431,12 @@ void TfrmMain::Localize() {
     FPreviewPages->setTabText(0, tr_("Изображение"));
     FPreviewPages->setTabText(1, tr_("Модель"));
     FbtnZoomToFit->setText(tr_("Показать все"));
+    FbtnZoomToFit->setToolTip(tr_("Показать все"));
+    FZoomBar->setToolTip(tr_("Масштаб"));
+    FtbBigPreview->setToolTip(tr_("Увеличить/Уменьшить"));
+    FParamPages->setTabText(0, tr_("Ограничительный перечень"));
+    FParamPages->setTabText(1, tr_("Все размеры"));
+    FSizesHint->setToolTip(tr_("Для выбора значения параметра дважды щелкните по нему мышью"));
     const char* hints[] = {"Nuvrel", "Конструктивные элементы", "Крепежные соединения", "Изделия предприятия",
                            "Избранное"};
     for (int i = 0; i < mainform::TabCount; ++i)
@@ -438,6 +532,7 @@ void TfrmMain::initForm(TVXSystemState& session) {
 bool TfrmMain::initContent() {
     // The tree rows and the chosen node point into the content model that is cleared here.
     FInstantizedNode = nullptr;
+    forgetList();
     FTree->clear();
     TContent::Clear();
     const bool result = TContent::InitContent(*fVXSystemState);
@@ -480,8 +575,8 @@ void TfrmMain::SetControlsVisibility() {
     ToolBarUserParts->setVisible(tab == 3);
     ToolBarFavorite->setVisible(tab == 4);
     FTree->setDragEnabled(tab == 3 || tab == 4);
-    FItems->setDragEnabled(false);
-    FItems->setSelectionMode(QAbstractItemView::SingleSelection);
+    FmainList->setDragEnabled(false);
+    FmainList->setSelectionMode(QAbstractItemView::SingleSelection);
     FTree->setSelectionMode(QAbstractItemView::SingleSelection);
 }
 
@@ -516,6 +611,7 @@ void TfrmMain::UpdateCurrentTree() {
         TPartTypesSet partTypes;
         partTypes.set();
         DMnvTrees().SetSSS(fVXSystemState);
+        forgetList();
         DMnvTrees().FillTreeWithClasses(FTree, TabNodeTypes[size_t(tab)], partTypes, false, true,
                                         fForcedDirCode, *fVXSystemState);
         if (QTreeWidgetItem* first = FTree->topLevelItem(0))
@@ -534,12 +630,98 @@ void TfrmMain::tcCurrentTreeChange() {
     if (tcCurrentTree() == 2)
         DoneViewer();
     UpdateCurrentTree();
+    SetList(true, ListPageWanted());
     QCoreApplication::processEvents();
 }
 
 TAbstractNode* TfrmMain::firstSelectedNode() const {
     const auto selected = FTree->selectedItems();
     return selected.isEmpty() ? nullptr : TDMnvTrees::NodeOf(selected.first());
+}
+
+void TfrmMain::forgetList() {
+    CurrListParentNode = nullptr;
+    fListItems.clear();
+    FListModel->SetCount(0);
+}
+
+bool TfrmMain::ListPageWanted() const {
+    return !FtbFind->isChecked() && !FtbLastInserted->isChecked();
+}
+
+void TfrmMain::ShowList() {
+    if (!fVXSystemState || !fVXSystemState->TestMode()) {
+        FRightStack->setCurrentWidget(FLowerSplitter);
+        FPages->setCurrentWidget(FListPage);
+    }
+    FtbFind->setChecked(false);
+    FtbLastInserted->setChecked(false);
+    mExport->setEnabled(false);
+    FmInsert->setEnabled(false);
+    FbtnPick->setEnabled(false);
+}
+
+bool TfrmMain::SetList(bool forceFill, bool showListPage) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    FmainList->setUpdatesEnabled(false);
+    struct Updates {
+        QWidget* list;
+        ~Updates() { list->setUpdatesEnabled(true); }
+    } updates{FmainList};
+    if (FTree->topLevelItemCount() == 0) {
+        if (showListPage)
+            ShowList();
+        return FillList(nullptr, false, forceFill);
+    }
+    const auto selected = FTree->selectedItems();
+    if (selected.isEmpty()) {
+        ShowList();
+        QTreeWidgetItem* first = FTree->topLevelItem(0);
+        return FillList(first, first->isExpanded(), forceFill);
+    }
+    QTreeWidgetItem* node = selected.first();
+    if (FInstantizedNode && TDMnvTrees::NodeOf(node) == FInstantizedNode)
+        return false;
+    if (showListPage)
+        ShowList();
+    return FillList(node, node->isExpanded(), forceFill);
+}
+
+bool TfrmMain::FillList(QTreeWidgetItem* node, bool showChildren, bool forceFill) {
+    if (!node) {
+        forgetList();
+        return false;
+    }
+    QTreeWidgetItem* parent = showChildren ? node : node->parent();
+    if (!parent)
+        parent = FTree->invisibleRootItem();
+    if (!forceFill && CurrListParentNode == parent)
+        return true;
+    CurrListParentNode = parent;
+    fListItems.clear();
+    for (int i = 0; i < parent->childCount(); ++i) {
+        TAbstractNode* child = TDMnvTrees::NodeOf(parent->child(i));
+        fListItems.append({child ? child->OID() : QString(), child});
+    }
+    FListModel->SetCount(int(fListItems.size()));
+    return true;
+}
+
+bool TfrmMain::mainListData(int index, TListItemData& item) const {
+    if (index < 0 || index >= fListItems.size()) {
+        LogErrorTo(QStringLiteral("Error in mainListData, incoming ItemIndex: ") + QString::number(index) +
+                   QStringLiteral(" TotalItems in virtualList: ") + QString::number(fListItems.size()));
+        return false;
+    }
+    TAbstractNode* node = fListItems[index].Node;
+    item.Node = node;
+    item.Caption = node ? TranslateDataText(node->InternalName()) : QString();
+    item.Description = node ? TranslateDataText(node->Description()) : QString();
+    item.ImageIndex = node ? node->BImage() : -1;
+    return true;
 }
 
 QTreeWidgetItem* TfrmMain::findTreeItem(const TAbstractNode* node) const {
@@ -562,12 +744,6 @@ QString locationOID(const QString& location) {
         return {};
     const qsizetype bracket = location.indexOf('[', colon + 1);
     return location.mid(colon + 1, bracket < 0 ? -1 : bracket - colon - 1);
-}
-
-QString bracketText(const QString& location) {
-    const qsizetype a = location.indexOf('[');
-    const qsizetype b = a < 0 ? -1 : location.indexOf(']', a + 1);
-    return b < 0 ? QString() : location.mid(a + 1, b - a - 1);
 }
 
 int crWords(const QString& text) {
@@ -617,7 +793,7 @@ bool TfrmMain::FillTreeAccordingToOID(const QString& oid) {
     return true;
 }
 
-bool TfrmMain::GoToLocation(const QString& location, bool) {
+bool TfrmMain::GoToLocation(const QString& location, bool clearFilters) {
     if (location.isEmpty())
         return false;
     TAbstractNode* node = TContent::GetNodeByOID(locationOID(location));
@@ -632,7 +808,7 @@ bool TfrmMain::GoToLocation(const QString& location, bool) {
         return true;
     }
     if (node->NodeType() == 5 || node->NodeType() == 6) {
-        if (bracketText(location).isEmpty())
+        if (!HasBracketedPart(location))
             return true;
         auto* forms = dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get());
         if (forms && location.startsWith(QStringLiteral("PART:"))) {
@@ -650,9 +826,14 @@ bool TfrmMain::GoToLocation(const QString& location, bool) {
                               TMsgDlgType::mtInformation, mb::OK, 0);
         return true;
     }
+    const bool withSizes = HasBracketedPart(location);
+    if (withSizes && !FillParamsAccordingToLocation(location, node, clearFilters))
+        ShowMessageDialog(Caption(), tr_("Не удалось восстановить параметры выбранного элемента."),
+                          TMsgDlgType::mtInformation, mb::OK, 0);
+    ShowParamsPanel(withSizes ? location : QString());
+    ReGetDerivedAndPreview(node);
     if (auto* part = dynamic_cast<TAbstractPartNode*>(node))
         TContent::GetAttrTypes(part, *fVXSystemState);
-    ReGetDerivedAndPreview(node);
     return true;
 }
 
@@ -674,9 +855,29 @@ bool TfrmMain::FilltlParamsFromPart(TAbstractNode* node) {
         // The caller does not show the window for this answer.
         FParametr = QStringLiteral("NoInstances");
         FCommand = 0;
-        FPages->setCurrentWidget(FListPage);
+        SetList(false, true);
         return false;
     }
+    TInstanceHolder* holder = part->InstanceHolder();
+    if (!holder)
+        return false;
+    // The table whose first column is a presentation column leads.
+    QList<TParamTable*> tables;
+    for (int i = 0; i < holder->PTCount(); ++i) {
+        TParamTable* table = holder->GetPTI(i);
+        if (table->ColCount() > 0 && (table->GetColKind(0) & colkind::Presentation))
+            tables.prepend(table);
+        else
+            tables.append(table);
+    }
+    FTLPartParam->setUpdatesEnabled(false);
+    FTLPartParam->clear();
+    for (TParamTable* table : tables)
+        FTLPartParam->addTopLevelItem(sizelist::MakeTableRow(table, Qt::UserRole));
+    TAttributeSequenceManager::SetAttrSequence(node->OID(), FTLPartParam);
+    FTLPartParam->expandAll();
+    styleSizeList();
+    FTLPartParam->setUpdatesEnabled(true);
     return true;
 }
 
@@ -687,6 +888,11 @@ bool TfrmMain::DoGetDerived(TAbstractNode* node) {
     if (!part || !TContent::GetDerived(part, *fVXSystemState))
         return false;
     TContent::GetExtraValuedParams(part, *fVXSystemState);
+    if (TInstanceHolder* holder = part->InstanceHolder()) {
+        FlbDesignation->setText(holder->Designation());
+        FlbDesignation->setToolTip(holder->Designation());
+        FDesignationPanel->setFixedHeight(qMax(18, FlbDesignation->sizeHint().height() + 5));
+    }
     FDerived->setUpdatesEnabled(false);
     FDerived->clear();
     try {
@@ -849,6 +1055,7 @@ void TfrmMain::Pick() {
         FLocation = holder->BigLocation();
         TLastAppliedParams::SetLastLocation(FLocation, session.DocumentID());
     }
+    FillPartParamsFromTL();
     QString error;
     const bool replied = GetMethodResponse(QString(), error);
     LogEventTo(QStringLiteral("Inserting MethodFilePath= ") + MethodFilePathFromResponse(FRetResponse));
@@ -897,6 +1104,7 @@ bool TfrmMain::initEx() {
             TContent::SetPreFilter(FPreFilter);
             SetTabsVisibility();
             UpdateCurrentTree();
+            ShowList();
             session.SetDocContextChanged(false);
         }
         if (reload) {
@@ -920,6 +1128,7 @@ bool TfrmMain::initEx() {
         } else if (TryToInstantize(nullptr)) {
             // back from positioning a design element: the placement is in Location and Command
             FillParamsAccordingToLastLocations();
+            ShowParamsPanel(QString());
             ReGetDerivedAndPreview(nullptr);
         }
     } catch (const std::exception& e) {
@@ -944,11 +1153,8 @@ void TfrmMain::ReloadContent() {
     FCommand = 0;
     initEx();
     UpdateCurrentTree();
+    SetList(true, ListPageWanted());
 }
-
-void TfrmMain::CreatePT2(bool, TParamTable*) {}
-
-void TfrmMain::FillParamsAccordingToLastLocations() {}
 
 int TfrmMain::HelpContext() const {
     if (FRightStack->currentWidget() == FFXCConfigPage)
@@ -1027,6 +1233,457 @@ bool loadPicture(QLabel* target, const QString& fileName, QString& error) {
 }
 
 } // namespace
+
+void TfrmMain::buildParamsPage(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FDesignationPanel = new QWidget(page);
+    auto* designationLayout = new QHBoxLayout(FDesignationPanel);
+    designationLayout->setContentsMargins(2, 0, 2, 0);
+    FSizesHint = new QLabel(FDesignationPanel);
+    FSizesHint->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
+    FlbDesignation = new QLabel(FDesignationPanel);
+    FlbDesignation->setWordWrap(true);
+    QFont bold = FlbDesignation->font();
+    bold.setBold(true);
+    FlbDesignation->setFont(bold);
+    designationLayout->addWidget(FSizesHint);
+    designationLayout->addWidget(FlbDesignation, 1);
+    layout->addWidget(FDesignationPanel);
+
+    FParamPages = new QTabWidget(page);
+    FUsedPage = new QWidget;
+    auto* usedLayout = new QVBoxLayout(FUsedPage);
+    usedLayout->setContentsMargins(0, 0, 0, 0);
+    FUsedSplitter = new QSplitter(Qt::Horizontal, FUsedPage);
+    FUsedHost = new QWidget(FUsedSplitter);
+    auto* hostLayout = new QVBoxLayout(FUsedHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    FPresentationPanel = new QWidget(FUsedSplitter);
+    auto* presentationLayout = new QVBoxLayout(FPresentationPanel);
+    presentationLayout->setContentsMargins(0, 0, 0, 0);
+    FPresentationPanel->hide();
+    FUsedSplitter->addWidget(FUsedHost);
+    FUsedSplitter->addWidget(FPresentationPanel);
+    FUsedSplitter->setStretchFactor(0, 1);
+    usedLayout->addWidget(FUsedSplitter);
+    FParamPages->addTab(FUsedPage, QString());
+
+    FAllPage = new QWidget;
+    auto* allLayout = new QVBoxLayout(FAllPage);
+    allLayout->setContentsMargins(0, 0, 0, 0);
+    FTLPartParam = new QTreeWidget(FAllPage);
+    FTLPartParam->setColumnCount(3);
+    FTLPartParam->setHeaderHidden(true);
+    FTLPartParam->setColumnHidden(1, true);
+    FTLPartParam->setSelectionMode(QAbstractItemView::SingleSelection);
+    FTLPartParam->installEventFilter(this);
+    FSizeListViewport = FTLPartParam->viewport();
+    FSizeListViewport->installEventFilter(this);
+    allLayout->addWidget(FTLPartParam);
+    FParamPages->addTab(FAllPage, QString());
+    layout->addWidget(FParamPages, 1);
+
+    connect(FTLPartParam, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        guarded(QStringLiteral("TLPartParamDblClick"), [this, item] { sizeListActivated(item); });
+    });
+    connect(FParamPages, &QTabWidget::currentChanged, this, [this] {
+        guarded(QStringLiteral("pcParamsChange"), [this] {
+            if (!frFTUsedList)
+                return;
+            if (FParamPages->currentWidget() == FUsedPage) {
+                TakeUsedRow();
+                frFTUsedList->EnableDesignationUpdate();
+            } else {
+                frFTUsedList->DisableDesignationUpdate();
+            }
+        });
+    });
+}
+
+TfrmParamTable* TfrmMain::KeptSizeWindow() const {
+    return FPTForm;
+}
+
+QAbstractButton* TfrmMain::PartCodeButton() const {
+    return FbtnPartCode;
+}
+
+QAbstractButton* TfrmMain::BigPreviewButton() const {
+    return FtbBigPreview;
+}
+
+TAbstractPartNode* TfrmMain::chosenPart() const {
+    return dynamic_cast<TAbstractPartNode*>(FInstantizedNode);
+}
+
+void TfrmMain::styleSizeList() {
+    const QColor silver(192, 192, 192);
+    for (QTreeWidgetItemIterator it(FTLPartParam); *it; ++it) {
+        QTreeWidgetItem* item = *it;
+        int depth = 0;
+        for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+            ++depth;
+        bool grandchildren = false;
+        for (int i = 0; i < item->childCount() && !grandchildren; ++i)
+            grandchildren = item->child(i)->childCount() > 0;
+        QFont font = FTLPartParam->font();
+        font.setBold(grandchildren || depth == 2);
+        font.setItalic(depth == 2);
+        item->setFont(0, font);
+        if (depth == 0)
+            item->setBackground(0, silver);
+        else if (depth == 2)
+            item->setBackground(0, QColor(128, 128, 128));
+        const auto* table = static_cast<const TParamTable*>(item->data(0, Qt::UserRole).value<void*>());
+        if (depth == 1 && table && table->RowCount() == 1 && !table->HasFreeValues())
+            for (int c = 0; c < FTLPartParam->columnCount(); ++c)
+                item->setForeground(c, silver);
+    }
+}
+
+void TfrmMain::FilltlParamsFromPT(TParamTable* table) {
+    for (int i = 0; i < FTLPartParam->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = FTLPartParam->topLevelItem(i);
+        if (group->data(0, Qt::UserRole).value<void*>() == table)
+            sizelist::RefreshTableRow(group, table);
+    }
+}
+
+void TfrmMain::sizeListActivated(QTreeWidgetItem* item) {
+    auto* table = item ? static_cast<TParamTable*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+    if (table)
+        CreatePT2(false, table);
+}
+
+void TfrmMain::ShowParamsPanel(const QString& location) {
+    if (!fVXSystemState->TestMode()) {
+        FRightStack->setCurrentWidget(FLowerSplitter);
+        FPages->setCurrentIndex(1);
+    }
+    FtbFind->setChecked(false);
+    FtbLastInserted->setChecked(false);
+    FbtnPick->setEnabled(true);
+    mExport->setEnabled(true);
+    FmInsert->setEnabled(true);
+    TAbstractPartNode* part = chosenPart();
+    const bool partClass = part && part->NodeType() == nodetype::PartClass;
+    const QSignalBlocker block(FParamPages);
+    FParamPages->setTabEnabled(0, partClass);
+    if (!partClass || !part->InstanceHolder()) {
+        FParamPages->setCurrentWidget(FAllPage);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    delete frPTPresentationParams;
+    frPTPresentationParams = nullptr;
+    delete frFTUsedList;
+    frFTUsedList = nullptr;
+    int count = 0;
+    try {
+        count = TContent::GetUsageListCount(part, *fVXSystemState);
+        frFTUsedList = TfrFilteredTable::CreateFrame(FUsedHost, fVXSystemState);
+        FUsedHost->layout()->addWidget(frFTUsedList);
+        connect(frFTUsedList, &TfrFilteredTable::SelectionChange, this, [this] {
+            guarded(QStringLiteral("frFTUsedListSelectionChange"), [this] { TakeUsedRow(); });
+        });
+        connect(frFTUsedList, &TfrFilteredTable::RowDblClick, this, [this] {
+            guarded(QStringLiteral("frFTUsedListRowDblClick"), [this] {
+                TakeUsedRow();
+                if (fVXSystemState->CanInsert())
+                    Pick();
+            });
+        });
+        frFTUsedList->Init(part, part->FT(), count);
+    } catch (const std::exception& e) {
+        LogErrorTo(QStringLiteral("ERROR IN ShowParamsPanel: ") + ExceptionMessage(e));
+        count = 0;
+    }
+    TParamTable* presentation = part->InstanceHolder()->GetPresentationPT();
+    const bool showPresentation = count > 0 && presentation && presentation->RowCount() > 1;
+    if (showPresentation) {
+        frPTPresentationParams = TfrParamTable::CreateFrame(FPresentationPanel, fVXSystemState);
+        FPresentationPanel->layout()->addWidget(frPTPresentationParams);
+        frPTPresentationParams->Init(presentation, false, {});
+        frPTPresentationParams->lbTotal->hide();
+        connect(frPTPresentationParams, &TfrParamTable::SelectionChanged, this, [this] {
+            guarded(QStringLiteral("frPTPresentationParamsSelectionChange"), [this] {
+                if (!frPTPresentationParams->SetPartParamsFromSelectedRow())
+                    return;
+                FilltlParamsFromPT(frPTPresentationParams->GetPT());
+                RefreshPreview();
+            });
+        });
+    }
+    FPresentationPanel->setVisible(showPresentation);
+    bool usedShown = count > 0;
+    if (count > 0 && !location.isEmpty() && frFTUsedList) {
+        FillParamsAccordingToLocation(location, part, true);
+        usedShown = frFTUsedList->SelectNodeWithLocation(part->InstanceHolder()->ShortLocation());
+    }
+    FParamPages->setCurrentWidget(usedShown ? FUsedPage : FAllPage);
+    if (frFTUsedList) {
+        if (usedShown)
+            frFTUsedList->EnableDesignationUpdate();
+        else
+            frFTUsedList->DisableDesignationUpdate();
+    }
+}
+
+void TfrmMain::TakeUsedRow() {
+    TAbstractPartNode* part = chosenPart();
+    if (FParamPages->currentWidget() != FUsedPage || !part || !part->InstanceHolder() || !frFTUsedList)
+        return;
+    if (!frFTUsedList->SetPartParamsFromSelectedRow())
+        return;
+    ReGetDerivedAndPreview(part);
+    TInstanceHolder* holder = part->InstanceHolder();
+    holder->SetPTSelectedRowFromAttrs();
+    for (int i = 0; i < holder->PTCount(); ++i)
+        FilltlParamsFromPT(holder->GetPTI(i));
+    holder->SetZvezdecToFilters();
+}
+
+bool TfrmMain::FillParamsAccordingToLocation(const QString& location, TAbstractNode* node,
+                                             bool clearFilters) {
+    auto* part = dynamic_cast<TAbstractPartNode*>(node);
+    if (!part || !TContent::FillParamsFromLocation(part, *fVXSystemState, location)) {
+        TryToInstantize(nullptr);
+        return false;
+    }
+    TInstanceHolder* holder = part->InstanceHolder();
+    if (!holder)
+        return false;
+    for (int i = 0; i < holder->PTCount(); ++i)
+        FilltlParamsFromPT(holder->GetPTI(i));
+    if (clearFilters)
+        holder->SetZvezdecToFilters();
+    return true;
+}
+
+void TfrmMain::FillParamsAccordingToLastLocations() {
+    TAbstractNode* node = firstSelectedNode();
+    if (!node)
+        return;
+    QString location;
+    try {
+        location = TLastAppliedParams::GetLastLocation(fVXSystemState->DocumentID(), node->OID());
+        if (!location.isEmpty())
+            FillParamsAccordingToLocation(location, node, true);
+        else if (fVXSystemState->DocumentID() == QLatin1String("2D"))
+            SetFrontView(node);
+    } catch (const std::exception& e) {
+        LogFatalTo(QStringLiteral("ERROR IN FillParamsAccordingToLastLocations(") + location +
+                   QStringLiteral("): ") + ExceptionMessage(e));
+    }
+}
+
+bool TfrmMain::SetFrontView(TAbstractNode* node) {
+    auto* part = dynamic_cast<TAbstractPartNode*>(node);
+    TInstanceHolder* holder = part ? part->InstanceHolder() : nullptr;
+    TParamTable* view = holder ? holder->GetPT(QStringLiteral("Отображение")) : nullptr;
+    if (!view)
+        return false;
+    for (int i = 0; i < holder->AttrCount(); ++i) {
+        TAttribute* attribute = holder->GetAttribute(i);
+        if (attribute->OwnerPT() == view && attribute->InternalName() == QStringLiteral("Вид")) {
+            attribute->SetValue(QStringLiteral("Спереди"));
+            break;
+        }
+    }
+    holder->SetPTSelectedRowFromAttrs();
+    FilltlParamsFromPT(view);
+    holder->SetZvezdecToFilters();
+    return true;
+}
+
+bool TfrmMain::SelectNodeInPT(TParamTable* table) {
+    QTreeWidgetItem* group = nullptr;
+    for (int i = 0; i < FTLPartParam->topLevelItemCount() && !group; ++i)
+        if (FTLPartParam->topLevelItem(i)->text(1) == table->OrtName())
+            group = FTLPartParam->topLevelItem(i);
+    if (!group)
+        return false;
+    TPTRow built(group->childCount());
+    for (int c = 0; c < table->ColCount(); ++c) {
+        const QString shown = TranslateDataText(table->GetColName(c));
+        for (int i = 0; i < group->childCount(); ++i)
+            if (group->child(i)->text(0) == shown && c < built.ColCount())
+                built.SetValue(c, group->child(i)->text(1));
+    }
+    for (int r = 0; r < table->RowCount(); ++r)
+        if (table->GetRow(r)->Hash() == built.Hash()) {
+            table->SetSelectedRow(table->GetRow(r));
+            return true;
+        }
+    return false;
+}
+
+bool TfrmMain::FillPartParamsFromTL() {
+    TAbstractPartNode* part = chosenPart();
+    if (!part || !part->KeyArguments() || !part->InstanceHolder())
+        return false;
+    TInstanceHolder* holder = part->InstanceHolder();
+    for (int i = 0; i < holder->PTCount(); ++i)
+        SelectNodeInPT(holder->GetPTI(i));
+    holder->SetAttrsFromPT();
+    return true;
+}
+
+void TfrmMain::CreatePT2(bool afterMeasure, TParamTable* table) {
+    TAbstractPartNode* part = chosenPart();
+    auto* forms = dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get());
+    if (!part || !part->InstanceHolder() || !forms)
+        return;
+    TfrmParamTable* dialog = nullptr;
+    if (afterMeasure) {
+        dialog = FPTForm;
+        if (!dialog)
+            return;
+        table = dialog->GetPT();
+        const QString measured = mainform::TagText(FParametr, QStringLiteral("MEASURE"));
+        dialog->edMeasureValue->setText(measured);
+        dialog->edMeasureValueAction->setVisible(!measured.isEmpty());
+    } else {
+        if (!table)
+            return;
+        freeKeptSizeWindow();
+        table->GenerateTable();
+        forms->CreatePTForm(*fVXSystemState);
+        dialog = forms->PTForm;
+        FPTForm = dialog;
+        dialog->AssignPT(table, fVXSystemState, {});
+        SelectNodeInPT(table);
+        dialog->FillTableFromPT();
+        dialog->Frame()->ApplyStoredOrder();
+    }
+    if (!table)
+        return;
+    TInstanceHolder* holder = part->InstanceHolder();
+    const QString noted = holder->GetNewLocation();
+    const int result = dialog->exec();
+    table->SetParamsToIH();
+    switch (result) {
+    case TfrmParamTable::mrMeasure:
+        FIsAfterMeasure = false; // the window closes for the measurement at the timer's next tick
+        break;
+    case TfrmParamTable::mrDoubleClick:
+    case TfrmParamTable::mrApply:
+    case 44:
+        if (QTreeWidgetItem* item = findTreeItem(part))
+            DMnvTrees().SetItemNode(item, part);
+        if (TfrParamTable* frame = FPTForm ? FPTForm->Frame() : nullptr)
+            TAttributeSequenceManager::ChangeAttrSequence(table->OrtName(), part->OID(), *frame->Grid(),
+                                                          *table);
+        TAttributeSequenceManager::SetAttrSequence(part->OID(), FTLPartParam);
+        if (holder->GetNewLocation() != noted) {
+            TContent::FillParamsFromLocation(part, *fVXSystemState, holder->GetNewLocation());
+            holder->SetZvezdecToFilters();
+        }
+        freeKeptSizeWindow();
+        break;
+    default:
+        if (holder->GetNewLocation() != noted) {
+            TContent::FillParamsFromLocation(part, *fVXSystemState, noted);
+            holder->SetZvezdecToFilters();
+        }
+        freeKeptSizeWindow();
+        break;
+    }
+    if (holder->GetNewLocation() != noted) {
+        ReGetDerivedAndPreview(part);
+        FilltlParamsFromPT(table);
+    }
+}
+
+void TfrmMain::freeKeptSizeWindow() {
+    if (!FPTForm)
+        return;
+    auto* forms = fVXSystemState ? dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get()) : nullptr;
+    if (forms && forms->PTForm == FPTForm.data())
+        forms->FreePTForm();
+    else
+        delete FPTForm.data();
+    FPTForm.clear();
+}
+
+void TfrmMain::MeasureCheck() {
+    if (!mainform::IsMeasureCommand(FCommand))
+        return;
+    if (!FIsAfterMeasure) {
+        FAfterMeasureRecoveryTimer.stop();
+        accept();
+        return;
+    }
+    FCommand = 0;
+    setResult(0);
+    auto* forms = dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get());
+    if (FRightStack->currentWidget() == FFXCConfigPage && forms && forms->frFXCConfig) {
+        forms->frFXCConfig->ShowPT(FPTForm ? FPTForm->GetPT() : nullptr, true);
+        return;
+    }
+    CreatePT2(true, nullptr);
+}
+
+void TfrmMain::done(int result) {
+    // Closing for a measurement keeps the size window for the way back.
+    if (result != QDialog::Accepted || !mainform::IsMeasureCommand(FCommand))
+        freeKeptSizeWindow();
+    QDialog::done(result);
+}
+
+void TfrmMain::SetBigPreview(bool big) {
+    SetLowerPanelHeight(big ? 413 : 285);
+    SetPreviewWidth(big ? 393 : 265);
+    const QSignalBlocker block(FtbBigPreview);
+    FtbBigPreview->setChecked(big);
+}
+
+void TfrmMain::derivedSelectionChanged() {
+    FlbInternalName->hide();
+    const auto selected = FDerived->selectedItems();
+    QTreeWidgetItem* item = selected.isEmpty() ? nullptr : selected.first();
+    const auto* attribute =
+        item ? static_cast<TAttribute*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+    FbtnPartCode->setVisible(item && !attribute);
+    FlbInternalName->setText(attribute ? attribute->InternalName() : item ? item->text(0) : QString());
+}
+
+void TfrmMain::EditPartCode() {
+    TAbstractPartNode* part = chosenPart();
+    if (!part || !part->InstanceHolder())
+        return;
+    if (FParamPages->currentWidget() == FUsedPage)
+        TakeUsedRow();
+    TInstanceHolder* holder = part->InstanceHolder();
+    QString code = part->GetPartCode(*fVXSystemState);
+    const bool hasCode = !code.isEmpty();
+    if (!hasCode)
+        code = part->GetPartCodeDefault();
+    const QString prompt =
+        (hasCode ? tr_("Отредактируйте код изделия\r\n[%1]:") : tr_("Введите код для изделия\r\n[%1]:"))
+            .arg(holder->Designation());
+    const QString caption = hasCode ? tr_("Редактирование кода изделия") : tr_("Ввод кода изделия");
+    if (!InputTextDialog(caption, prompt,
+                         tr_("Код изделия может состоять из букв, цифр и знаков «-», «,», «.», «/», «\\»"),
+                         code))
+        return;
+    const QString error = part->SetPartCode(code, *fVXSystemState);
+    if (!error.isEmpty()) {
+        ShowMessageDialog(QStringLiteral("Библиотека Nuvrel"), TranslateInterfaceText(error),
+                          TMsgDlgType::mtError, mb::OK, 0);
+        return;
+    }
+    const QString stored = part->GetPartCode(*fVXSystemState);
+    for (QTreeWidgetItemIterator it(FDerived); *it; ++it)
+        if (!(*it)->data(0, Qt::UserRole).value<void*>())
+            (*it)->setText(1, stored.isEmpty() ? tr_("<Код не задан>") : stored);
+    if (frFTUsedList)
+        frFTUsedList->UpdatePartCode(holder->GetShortLocation(), stored);
+}
 
 bool TfrmMain::ReGetDerivedAndPreview(TAbstractNode* node) {
     if (!node)
@@ -1121,6 +1778,26 @@ bool TfrmMain::GetPic(const QString& fileName) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FTLPartParam && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        QTreeWidgetItem* item = FTLPartParam->currentItem();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && item) {
+            guarded(QStringLiteral("TLPartParamKeyDown"), [this, item] { sizeListActivated(item); });
+            return true;
+        }
+        if (key->matches(QKeySequence::Copy) && item) {
+            QApplication::clipboard()->setText(item->text(0) + '\r' + item->text(2));
+            return true;
+        }
+    }
+    if (watched == FSizeListViewport && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        QTreeWidgetItem* item = FTLPartParam->itemAt(mouse->position().toPoint());
+        if ((mouse->modifiers() & Qt::ControlModifier) && item && item->isSelected()) {
+            guarded(QStringLiteral("TLPartParamClick"), [this, item] { sizeListActivated(item); });
+            return true;
+        }
+    }
     if (watched != FPaintBox)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {

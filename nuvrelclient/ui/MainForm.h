@@ -4,6 +4,8 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -22,10 +24,17 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class QTreeView;
 class QTreeWidgetItem;
 class TAbstractNode;
+class TAbstractPartNode;
+class TMainListModel;
 class TOGLViewer;
 class TPreviewGetter;
+class TParamTable;
+class TfrFilteredTable;
+class TfrParamTable;
+class TfrmParamTable;
 
 // What the selection window reads of its caller's command and parameter texts.
 namespace mainform {
@@ -112,6 +121,20 @@ QString CopyExportedMethod(const QString& methodFile, const QString& target, con
                            const std::function<bool()>& askNonEmpty, bool& cancelled);
 } // namespace mainform
 
+// One entry of the item list: the node identifier and the content node, in the order of the tree.
+struct TListItem {
+    QString OID;
+    TAbstractNode* Node = nullptr;
+};
+
+// What the item list shows of one entry.
+struct TListItemData {
+    QString Caption;
+    QString Description;
+    TAbstractNode* Node = nullptr;
+    int ImageIndex = -1; // in the large picture list
+};
+
 // The modal selection window: the catalogue tabs and tree, the item list and the pages beside it.
 class TfrmMain : public QDialog, public IMainForm {
 public:
@@ -152,6 +175,8 @@ public:
     int PreviewWidth() const override;
     void SetPreviewWidth(int width) override;
 
+    // Opens the size window on the table (after a measurement: the window kept from before, with the
+    // measured value) and takes the sizes chosen there; a cancel restores the sizes.
     void CreatePT2(bool afterMeasure, TParamTable* table) override;
     void FillParamsAccordingToLastLocations() override;
     void FilterFXCConfigTree() override;
@@ -188,6 +213,42 @@ public:
     // placement; false then, and without key tables.
     bool FilltlParamsFromPart(TAbstractNode* node);
     QTreeWidget* DerivedList() const { return FDerived; }
+    // The size list row of each column takes the value of the table's chosen row.
+    void FilltlParamsFromPT(TParamTable* table);
+    // Shows the parameter page for the chosen node and rebuilds the used-sizes and presentation frames;
+    // a location selects its row among the used sizes.
+    void ShowParamsPanel(const QString& location);
+    // The sizes of the location; false (and the node loaded afresh) when they cannot be restored.
+    bool FillParamsAccordingToLocation(const QString& location, TAbstractNode* node, bool clearFilters);
+    // A drawing without a last location shows the front view; false without the table "Отображение".
+    bool SetFrontView(TAbstractNode* node);
+    // The tables' chosen rows follow the size list, the attributes the rows; false without a chosen node.
+    bool FillPartParamsFromTL();
+    bool SelectNodeInPT(TParamTable* table);
+    // The chosen row of the used-sizes frame becomes the sizes (only on the used-sizes page).
+    void TakeUsedRow();
+    // The part-code editor of the derived-data list.
+    void EditPartCode();
+    // One tick of the measurement recovery timer.
+    void MeasureCheck();
+    // SelectEx starts it before each modal run.
+    void StartAfterMeasureRecovery() override { FAfterMeasureRecoveryTimer.start(); }
+    QTimer& AfterMeasureRecoveryTimer() { return FAfterMeasureRecoveryTimer; }
+    // The "Увеличить/Уменьшить" toggle of the preview.
+    void SetBigPreview(bool big);
+    QTreeWidget* TLPartParam() const { return FTLPartParam; }
+    QTabWidget* ParamPages() const { return FParamPages; }
+    QWidget* UsedSizesPage() const { return FUsedPage; }
+    QWidget* AllSizesPage() const { return FAllPage; }
+    TfrFilteredTable* UsedSizesFrame() const { return frFTUsedList; }
+    TfrParamTable* PresentationFrame() const { return frPTPresentationParams; }
+    QWidget* PresentationPanel() const { return FPresentationPanel; }
+    QLabel* DesignationLabel() const { return FlbDesignation; }
+    QLabel* InternalNameLabel() const { return FlbInternalName; }
+    QAbstractButton* PartCodeButton() const;
+    QAbstractButton* BigPreviewButton() const;
+    // The size window kept alive for a measurement.
+    TfrmParamTable* KeptSizeWindow() const;
     // DoGetDerived, then the preview refresh, for the node (none: the tree's first selected node).
     bool ReGetDerivedAndPreview(TAbstractNode* node = nullptr);
     // Preview: on its second page the chosen node's preview is loaded ("PREVPNG" pictures for drawings,
@@ -242,6 +303,22 @@ public:
     void ExportToAnyFormat();
     // A command by its name ("tbFavRename", "PM_CutNode", "mShowBanned"...); none for an unknown name.
     QAction* CommandAction(const QString& name) const;
+    // The item list. SetList refills it for the tree's first selected node (its children when it is
+    // expanded, else its level); the list page is shown when asked. False when nothing was filled.
+    bool SetList(bool forceFill, bool showListPage);
+    // Points the list at the node's children (or, without showChildren, at its parent's); without
+    // forceFill a list that already shows that parent stays. No node empties the list.
+    bool FillList(QTreeWidgetItem* node, bool showChildren, bool forceFill);
+    // Shows the list page and disables what needs a chosen size (Pick, "Применить", export).
+    void ShowList();
+    // The list page is wanted unless the search or the last-inserted page is down.
+    bool ListPageWanted() const;
+    // The virtual list's supply: false (logged) for an index past the list.
+    bool mainListData(int index, TListItemData& item) const;
+    QTreeView* mainList() const { return FmainList; }
+    const QList<TListItem>& ListItems() const { return fListItems; }
+    QTreeWidgetItem* ListParentNode() const { return CurrListParentNode; }
+    QWidget* ListPage() const { return FListPage; }
 
     bool TabVisible(int index) const;
     const QString& ForcedDirCode() const { return fForcedDirCode; }
@@ -259,6 +336,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A run that ends other than for a measurement frees the size window kept for it.
+    void done(int result) override;
     // The 3D paint box's mouse, paint and resize.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -267,8 +346,16 @@ private:
     void buildCommands();
     // The list shows the tree's selection anew after a change of the tree's nodes.
     void refreshListForced();
+    void buildParamsPage(QWidget* page);
+    void styleSizeList();
+    void sizeListActivated(QTreeWidgetItem* item);
+    void derivedSelectionChanged();
+    void freeKeptSizeWindow();
+    TAbstractPartNode* chosenPart() const;
     QTreeWidgetItem* findTreeItem(const TAbstractNode* node) const;
     TAbstractNode* firstSelectedNode() const;
+    // The tree is refilled or the content cleared: the list must not point into the old rows.
+    void forgetList();
     // Runs a slot's work; what the core raises is logged "ERROR IN " + the operation.
     void guarded(const QString& operation, const std::function<void()>& work);
 
@@ -297,13 +384,35 @@ private:
     QStackedWidget* FRightStack = nullptr;
     QTabWidget* FPages = nullptr;
     QWidget* FListPage = nullptr;
-    QListWidget* FItems = nullptr;
+    QTreeView* FmainList = nullptr;
+    TMainListModel* FListModel = nullptr;
+    QList<TListItem> fListItems;
+    // The tree row whose children the list shows (the tree's invisible root for the top level).
+    QTreeWidgetItem* CurrListParentNode = nullptr;
     QListWidget* FSearchResults = nullptr;
     QWidget* FWarningPanel = nullptr;
     QPlainTextEdit* FWarningText = nullptr;
     QWidget* FFXCConfigPage = nullptr;
     QWidget* FSearchPage = nullptr;
     QTreeWidget* FDerived = nullptr;
+    QLabel* FlbInternalName = nullptr;
+    QToolButton* FbtnPartCode = nullptr;
+    QWidget* FDesignationPanel = nullptr;
+    QLabel* FlbDesignation = nullptr;
+    QLabel* FSizesHint = nullptr;
+    QTabWidget* FParamPages = nullptr;
+    QWidget* FUsedPage = nullptr;
+    QWidget* FAllPage = nullptr;
+    QSplitter* FUsedSplitter = nullptr;
+    QWidget* FUsedHost = nullptr;
+    QWidget* FPresentationPanel = nullptr;
+    QTreeWidget* FTLPartParam = nullptr;
+    QWidget* FSizeListViewport = nullptr;
+    TfrFilteredTable* frFTUsedList = nullptr;
+    TfrParamTable* frPTPresentationParams = nullptr;
+    QPointer<TfrmParamTable> FPTForm;
+    QTimer FAfterMeasureRecoveryTimer;
+    QToolButton* FtbBigPreview = nullptr;
     QTabWidget* FPreviewPages = nullptr;
     QLabel* FPartPicture = nullptr;
     QLabel* FPicture = nullptr;

@@ -289,9 +289,9 @@ void TfrmMain::buildCommands() {
         a->setObjectName(QString::fromLatin1(p[0]));
         popup->addAction(a);
     }
-    FItems->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FItems, &QWidget::customContextMenuRequested, this,
-            [this, popup](const QPoint& at) { popup->popup(FItems->viewport()->mapToGlobal(at)); });
+    FmainList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FmainList, &QWidget::customContextMenuRequested, this,
+            [this, popup](const QPoint& at) { popup->popup(FmainList->viewport()->mapToGlobal(at)); });
     auto popupAction = [this](const char* name) { return CommandAction(QString::fromLatin1(name)); };
 
     for (QAction* a : {mPerlax, tbPerlax, popupAction("PM_Perlax")})
@@ -371,7 +371,7 @@ void TfrmMain::buildCommands() {
 }
 
 void TfrmMain::refreshListForced() {
-    // The item list follows the tree's selection; it is refilled by the list's own code once it is there.
+    SetList(true, ListPageWanted());
     SetControlsEnability();
 }
 
@@ -421,8 +421,8 @@ void TfrmMain::AddToFavorite() {
     if (!item && FRightStack->currentWidget() == FSearchPage && FSearchResults->currentItem())
         item =
             static_cast<TAbstractNode*>(FSearchResults->currentItem()->data(treerole::Node).value<void*>());
-    if (!item && FItems->currentItem())
-        item = static_cast<TAbstractNode*>(FItems->currentItem()->data(treerole::Node).value<void*>());
+    if (const int at = FmainList->currentIndex().row(); !item && at >= 0 && at < fListItems.size())
+        item = fListItems[at].Node;
     if (!item)
         item = firstSelectedNode();
     if (!item)

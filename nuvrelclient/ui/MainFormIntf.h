@@ -75,4 +75,6 @@ public:
     virtual void Pick() = 0;
     virtual void SetControlsVisibility() = 0;
     virtual void tcCurrentTreeChange() = 0;
+    // Switches on the measurement recovery timer before a modal run.
+    virtual void StartAfterMeasureRecovery() {}
 };

@@ -4,7 +4,9 @@
 #include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/core/ParamTables.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
+#include "nuvrelclient/core/Translator.h"
 #include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/NodeImages.h"
 #include "nuvrelclient/ui/OGLViewer.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
@@ -22,6 +24,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QWindow>
 #include <cstring>
@@ -649,3 +652,103 @@ TEST_F(MainFormNavigationTest, DrawingPreviewsAndPartPictures) {
     EXPECT_FALSE(window->GetPic(good));
     EXPECT_TRUE(window->PartPicture()->pixmap().isNull());
 }
+
+namespace {
+
+QStringList listOIDs(const TfrmMain* window) {
+    QStringList out;
+    for (const TListItem& item : window->ListItems())
+        out << item.OID;
+    return out;
+}
+
+QStringList childOIDs(const QTreeWidgetItem* parent) {
+    QStringList out;
+    for (int i = 0; i < parent->childCount(); ++i)
+        out << TDMnvTrees::NodeOf(parent->child(i))->OID();
+    return out;
+}
+
+TEST_F(MainFormNavigationTest, TheItemListShowsAFoldersLevelOrItsChildren) {
+    open("2D");
+    QTreeWidget* tree = window->TreeWidget();
+    QTreeWidgetItem* folder = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (TDMnvTrees::NodeOf(*it)->OID() == "MF_PARTS")
+            folder = *it;
+    ASSERT_NE(folder, nullptr);
+    ASSERT_GE(folder->childCount(), 3);
+    QTreeWidgetItem* level = folder->parent() ? folder->parent() : tree->invisibleRootItem();
+
+    // A collapsed folder shows its level; expanded, its children.
+    folder->setExpanded(false);
+    TDMnvTrees::SelectTreeNode(folder, tree);
+    folder->setExpanded(false);
+    ASSERT_TRUE(window->SetList(false, true));
+    EXPECT_EQ(window->ListParentNode(), level);
+    EXPECT_EQ(listOIDs(window), childOIDs(level));
+    EXPECT_EQ(window->Pages()->currentWidget(), window->ListPage());
+    EXPECT_FALSE(window->btnPick()->isEnabled());
+    EXPECT_FALSE(window->mInsert()->isEnabled());
+    folder->setExpanded(true);
+    ASSERT_TRUE(window->SetList(false, true));
+    EXPECT_EQ(window->ListParentNode(), folder);
+    EXPECT_EQ(listOIDs(window), childOIDs(folder));
+    EXPECT_EQ(window->mainList()->model()->rowCount(), folder->childCount());
+
+    // The virtual supply: translated name, description, the node and its large picture.
+    const QAbstractItemModel* model = window->mainList()->model();
+    EXPECT_EQ(model->columnCount(), 2);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Название");
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Описание");
+    for (const TListItem& entry : window->ListItems())
+        LoadNodeImages(entry.Node); // what the picture timer does for the items on screen
+    for (int i = 0; i < model->rowCount(); ++i) {
+        TListItemData item;
+        ASSERT_TRUE(window->mainListData(i, item));
+        EXPECT_EQ(item.Node, window->ListItems()[i].Node);
+        EXPECT_EQ(item.Caption, TranslateDataText(item.Node->InternalName()));
+        EXPECT_EQ(model->index(i, 0).data().toString(), item.Caption);
+        EXPECT_EQ(model->index(i, 1).data().toString(), item.Description);
+        EXPECT_EQ(model->index(i, 0).data(treerole::Node).value<void*>(), item.Node);
+        EXPECT_FALSE(model->index(i, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    }
+    TListItemData past;
+    EXPECT_FALSE(window->mainListData(model->rowCount(), past));
+    EXPECT_TRUE(
+        LogSubjects("ERROR").contains(QString("Error in mainListData, incoming ItemIndex: %1 TotalItems "
+                                              "in virtualList: %1")
+                                          .arg(model->rowCount())))
+        << LogSubjects().join('\n').toStdString();
+
+    // Without a forced refill a list that already shows the parent stays as it is.
+    auto* extra = new QTreeWidgetItem(folder);
+    DMnvTrees().SetItemNode(extra, TContent::GetNodeByOID("C_FXHOLE9"));
+    ASSERT_TRUE(window->FillList(folder, true, false));
+    EXPECT_NE(listOIDs(window), childOIDs(folder));
+    ASSERT_TRUE(window->FillList(folder, true, true));
+    EXPECT_EQ(listOIDs(window), childOIDs(folder));
+    delete extra;
+
+    // No node: nothing in the list.
+    EXPECT_FALSE(window->FillList(nullptr, true, true));
+    EXPECT_TRUE(window->ListItems().isEmpty());
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+TEST_F(MainFormNavigationTest, SelectingTheChosenNodeAgainDoesNotRefillTheList) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    window->FillList(nullptr, false, true);
+    EXPECT_FALSE(window->SetList(true, true));
+    EXPECT_TRUE(window->ListItems().isEmpty());
+
+    // A refilled tree leaves no list pointing into its old rows.
+    ASSERT_TRUE(window->FillList(window->TreeWidget()->topLevelItem(0), true, true));
+    window->UpdateCurrentTree();
+    EXPECT_EQ(window->ListParentNode(), nullptr);
+    EXPECT_TRUE(window->ListItems().isEmpty());
+}
+
+} // namespace
