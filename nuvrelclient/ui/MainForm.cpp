@@ -14,6 +14,7 @@
 #include "nuvrelclient/ui/FXCConfigFrame.h"
 #include "nuvrelclient/ui/FilteredTableFrame.h"
 #include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/MainFormSelfTest.h"
 #include "nuvrelclient/ui/NodeImages.h"
 #include "nuvrelclient/ui/OGLViewer.h"
 #include "nuvrelclient/ui/ParamTableForm.h"
@@ -188,6 +189,7 @@ private:
 TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent) {
     buildWidgets();
     buildCommands();
+    buildSelfTest();
     FbtnPick->setEnabled(false);
     FmInsert->setEnabled(false);
     Localize();
@@ -1192,6 +1194,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    StopSelfTest();
     guarded(QStringLiteral("FormCloseQuery"), [this] {
         if (!fVXSystemState)
             return;
@@ -1629,6 +1632,7 @@ void TfrmMain::MeasureCheck() {
 }
 
 void TfrmMain::done(int result) {
+    StopSelfTest(); // a running self-test ends first
     // Closing for a measurement keeps the size window for the way back.
     if (result != QDialog::Accepted || !mainform::IsMeasureCommand(FCommand))
         freeKeptSizeWindow();

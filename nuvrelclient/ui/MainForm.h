@@ -27,6 +27,8 @@ class QTreeWidget;
 class QTreeView;
 class QTreeWidgetItem;
 class TAbstractNode;
+struct NvTester;
+struct TSelfTestControls;
 class TAbstractPartNode;
 class TMainListModel;
 class TOGLViewer;
@@ -303,6 +305,26 @@ public:
     void ExportToAnyFormat();
     // A command by its name ("tbFavRename", "PM_CutNode", "mShowBanned"...); none for an unknown name.
     QAction* CommandAction(const QString& name) const;
+
+    // Test mode: the batch test, the diagnostics page, the hidden commands and the tree's check column.
+    TSelfTestControls& SelfTest() const;
+    // One line into the test memo and the test log.
+    void TestLog(const QString& line);
+    void btnTestClick();
+    void btnStopClick();
+    // Stops a running batch test or designation dump (the window closes).
+    void StopSelfTest();
+    // The tested table: the first of the chosen node's tables with the most real-valued columns; with
+    // fillList the test-parameter list takes its columns, all checked.
+    bool GetTestOrt(bool fillList);
+    const QString& TestedOrtName() const { return FTestedOrtName; }
+    void ToggleTestCheck();
+    void FindClassByID(const QString& id);
+    void CheckLocations();
+    void GenerateLocation();
+    void ShowLocation();
+    void ShowIndexParams();
+    void GenerateAllDesignations();
     // The item list. SetList refills it for the tree's first selected node (its children when it is
     // expanded, else its level); the list page is shown when asked. False when nothing was filled.
     bool SetList(bool forceFill, bool showListPage);
@@ -344,6 +366,10 @@ protected:
 private:
     void buildWidgets();
     void buildCommands();
+    void buildSelfTest();
+    void setRunning(bool running);
+    void testNode(TAbstractPartNode* part, int startRow, NvTester* tester, int& successes, int& withoutMethod,
+                  int& notInsertable, qint64& accumulatedRows, int& lastRowCount);
     // The list shows the tree's selection anew after a change of the tree's nodes.
     void refreshListForced();
     void buildParamsPage(QWidget* page);
@@ -360,6 +386,8 @@ private:
     void guarded(const QString& operation, const std::function<void()>& work);
 
     TVXSystemState* fVXSystemState = nullptr;
+    std::unique_ptr<TSelfTestControls> FSelfTest;
+    QString FTestedOrtName;
     QString FLocation;
     int FCommand = 0;
     QString FParametr;
