@@ -13,7 +13,8 @@ struct NvTesterResult {
 
 struct NvTester {
     // Inserts the method reply (its XML, UTF-8) whose model file is methodFile (UTF-8).
-    void (*InsertReply)(NvTester* self, const char* responseXml, const char* methodFile, NvTesterResult* result);
+    void (*InsertReply)(NvTester* self, const char* responseXml, const char* methodFile,
+                        NvTesterResult* result);
     // Frees the tester; it is not used afterwards.
     void (*Release)(NvTester* self);
 };

@@ -125,9 +125,9 @@ void SetTestCheck(QTreeWidgetItem* item, bool checked) {
             allTrue = allTrue && v == QLatin1String("True");
             allFalse = allFalse && v == QLatin1String("False");
         }
-        parent->setText(1, allFalse ? QStringLiteral("False")
-                                    : allTrue ? QStringLiteral("True")
-                                              : QStringLiteral("Gray"));
+        parent->setText(1, allFalse  ? QStringLiteral("False")
+                           : allTrue ? QStringLiteral("True")
+                                     : QStringLiteral("Gray"));
     }
 }
 
@@ -146,9 +146,8 @@ void TfrmMain::buildSelfTest() {
     QWidget* testPage = FPages->widget(2);
     auto* layout = new QVBoxLayout(testPage);
     c.lbElement = new QLabel(tr_("Элемент не выбран"), testPage);
-    c.lbElement->installEventFilter(new TClickCopier(c.lbElement, [this] {
-        FSelfTest->Memo->appendPlainText(FSelfTest->lbElement->text());
-    }));
+    c.lbElement->installEventFilter(new TClickCopier(
+        c.lbElement, [this] { FSelfTest->Memo->appendPlainText(FSelfTest->lbElement->text()); }));
     layout->addWidget(c.lbElement);
     auto* what = new QGroupBox(tr_("Тестировать"), testPage);
     auto* whatLayout = new QVBoxLayout(what);
@@ -229,7 +228,8 @@ void TfrmMain::buildSelfTest() {
     follow(c.CBCheckMass, c.MassFrom);
     follow(c.CBCheckMass, c.MassTo);
 
-    connect(c.btnTest, &QPushButton::clicked, this, [this] { guarded(QStringLiteral("btnTest"), [this] { btnTestClick(); }); });
+    connect(c.btnTest, &QPushButton::clicked, this,
+            [this] { guarded(QStringLiteral("btnTest"), [this] { btnTestClick(); }); });
     connect(c.btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
     // The library runs inside the CAD system: the halt ends the test and closes the page, never the process.
     connect(c.btnHalt, &QPushButton::clicked, this, [this] {
@@ -259,7 +259,8 @@ void TfrmMain::buildSelfTest() {
         guarded(QStringLiteral("FindClassByID"), [this] { FindClassByID(FSelfTest->edClassID->text()); });
     });
     connect(c.btnFindLocation, &QPushButton::clicked, this, [this] {
-        guarded(QStringLiteral("GoToLocation"), [this] { GoToLocation(FSelfTest->edLocation->text(), true); });
+        guarded(QStringLiteral("GoToLocation"),
+                [this] { GoToLocation(FSelfTest->edLocation->text(), true); });
     });
     connect(c.btnCheckLocations, &QPushButton::clicked, this,
             [this] { guarded(QStringLiteral("CheckLocations"), [this] { CheckLocations(); }); });
@@ -276,7 +277,8 @@ void TfrmMain::buildSelfTest() {
         a->setShortcut(keys);
         addAction(a);
         hidden->addAction(a);
-        connect(a, &QAction::triggered, this, [this, name, work] { guarded(QString::fromLatin1(name), work); });
+        connect(a, &QAction::triggered, this,
+                [this, name, work] { guarded(QString::fromLatin1(name), work); });
     };
     command("ShowLocation", QKeySequence(QStringLiteral("Ctrl+Shift+F10")), [this] { ShowLocation(); });
     command("ShowIndexParams", QKeySequence(QStringLiteral("Ctrl+Shift+F12")), [this] { ShowIndexParams(); });
@@ -422,6 +424,14 @@ public:
 void TfrmMain::btnTestClick() {
     TSelfTestControls& c = *FSelfTest;
     TVXSystemState& session = *fVXSystemState;
+    // The settings the document kind allows; a disabled check box is unchecked.
+    const bool solid = session.DocumentID() == QLatin1String("3DSolid");
+    for (QCheckBox* b : {c.CBCheckMIP, c.CBAddStandart, c.CBCheckBuild, c.CBCheckGeometry})
+        b->setEnabled(solid);
+    c.CBChangeViews->setEnabled(session.DocumentID() == QLatin1String("2D"));
+    for (QCheckBox* b : c.Memo->parentWidget()->findChildren<QCheckBox*>())
+        if (!b->isEnabled())
+            b->setChecked(false);
     TestLog(QStringLiteral(" --- "));
     int successes = 0, withoutMethod = 0, notInsertable = 0;
     qint64 accumulatedRows = 0;
@@ -470,8 +480,8 @@ void TfrmMain::btnTestClick() {
         if (library.FLibrary.load()) {
             auto get = reinterpret_cast<GetITesterProc>(library.FLibrary.resolve("GetITester"));
             if (!get) {
-                TestLog(tr_("Ошибка при попытке получить указатель на функцию ") + QStringLiteral("\"GetITester\"") +
-                        tr_(" из ") + path);
+                TestLog(tr_("Ошибка при попытке получить указатель на функцию ") +
+                        QStringLiteral("\"GetITester\"") + tr_(" из ") + path);
                 restore();
                 return;
             }
@@ -484,7 +494,8 @@ void TfrmMain::btnTestClick() {
     while (!c.StOOOOp) {
         if (!current || current->childCount() > 0 || tested) {
             // The next testable node in display order after the previous one.
-            QTreeWidgetItemIterator it = current ? QTreeWidgetItemIterator(current) : QTreeWidgetItemIterator(FTree);
+            QTreeWidgetItemIterator it =
+                current ? QTreeWidgetItemIterator(current) : QTreeWidgetItemIterator(FTree);
             if (current)
                 ++it;
             QTreeWidgetItem* found = nullptr;
@@ -505,12 +516,13 @@ void TfrmMain::btnTestClick() {
             break; // a leaf start node that is no part
         if (NeedPlacement(part)) {
             TestLog(tr_("Пропущен") + QStringLiteral(": ") + current->text(0));
-        } else if (!TContent::GetPartClass(part, session) || !TContent::InstantizeNode(part, session, false)) {
+        } else if (!TContent::GetPartClass(part, session) ||
+                   !TContent::InstantizeNode(part, session, false)) {
             TestLog(tr_("Ошибка при получении парткласса : ") + current->text(0));
         } else {
             FInstantizedNode = part;
-            testNode(part, startRow, library.FTester, successes, withoutMethod, notInsertable, accumulatedRows,
-                     lastRowCount);
+            testNode(part, startRow, library.FTester, successes, withoutMethod, notInsertable,
+                     accumulatedRows, lastRowCount);
         }
         // A leaf start node is tested once.
         if (start && start->childCount() == 0)
@@ -561,9 +573,9 @@ void TfrmMain::testNode(TAbstractPartNode* part, int startRow, NvTester* tester,
     table->CalcVisibility();
 
     const bool anyCheck = c.CBInsertToCad->isChecked() || c.CBCheckBuild->isChecked() ||
-                          c.CBAddStandart->isChecked() || c.CBCheckMass->isChecked() || c.CBCheckMIP->isChecked() ||
-                          c.CBCheckGeometry->isChecked() || c.cbSaveToOtherFormats->isChecked() ||
-                          c.cbCheckFileNames->isChecked();
+                          c.CBAddStandart->isChecked() || c.CBCheckMass->isChecked() ||
+                          c.CBCheckMIP->isChecked() || c.CBCheckGeometry->isChecked() ||
+                          c.cbSaveToOtherFormats->isChecked() || c.cbCheckFileNames->isChecked();
     int view = views->RowCount() > 0 ? 0 : -1;
     while (!c.StOOOOp) {
         if (view >= 0) {
@@ -585,15 +597,14 @@ void TfrmMain::testNode(TAbstractPartNode* part, int startRow, NvTester* tester,
                 valuesText += ' ' + row->GetValue(col);
             }
             valuesText += ')';
-            const QString rowText = '[' + QString::number(r + 1) + QStringLiteral("] Parameters(") +
-                                    values.join(';') + ')';
+            const QString rowText =
+                '[' + QString::number(r + 1) + QStringLiteral("] Parameters(") + values.join(';') + ')';
             bool counted = false;
             if (anyCheck) {
                 if (c.cbSaveToOtherFormats->isChecked()) {
-                    const QStringList formats =
-                        session.DocumentID() == QLatin1String("3DSolid")
-                            ? QStringList{"STEP", "IGES", "VRML", "STL", "XT", "SAT"}
-                            : QStringList{"BMP", "JPG", "DXF", "PREVGIF"};
+                    const QStringList formats = session.DocumentID() == QLatin1String("3DSolid")
+                                                    ? QStringList{"STEP", "IGES", "VRML", "STL", "XT", "SAT"}
+                                                    : QStringList{"BMP", "JPG", "DXF", "PREVGIF"};
                     for (const QString& format : formats) {
                         QString error;
                         const QString file = MethodFilePathFromResponseDisp(
@@ -608,7 +619,8 @@ void TfrmMain::testNode(TAbstractPartNode* part, int startRow, NvTester* tester,
                 }
                 QString error;
                 if (!GetMethodResponse(QString(), error)) {
-                    TestLog(QStringLiteral("    ") + tr_("Нет метода") + QStringLiteral(":  ") + rowText + valuesText);
+                    TestLog(QStringLiteral("    ") + tr_("Нет метода") + QStringLiteral(":  ") + rowText +
+                            valuesText);
                     ++withoutMethod;
                     counted = true;
                 } else if (tester) {
@@ -624,8 +636,8 @@ void TfrmMain::testNode(TAbstractPartNode* part, int startRow, NvTester* tester,
                                     QStringLiteral("): ") + QString::fromUtf8(result.errorText) +
                                     QStringLiteral("   ") + rowText + valuesText);
                         if (result.status != 0) {
-                            TestLog(QStringLiteral("    ") + tr_("Невозможно вставить") + QStringLiteral(":  ") +
-                                    rowText + valuesText);
+                            TestLog(QStringLiteral("    ") + tr_("Невозможно вставить") +
+                                    QStringLiteral(":  ") + rowText + valuesText);
                             ++notInsertable;
                             counted = true;
                         }
@@ -638,14 +650,14 @@ void TfrmMain::testNode(TAbstractPartNode* part, int startRow, NvTester* tester,
                     TestLog(QStringLiteral("     ") + rowText + valuesText);
             }
             c.lbTested->setText(QStringLiteral("   ") + tr_("Всего") + ':' + QString::number(successes) +
-                                QStringLiteral("   ") + tr_("Нет метода") + ':' + QString::number(withoutMethod) +
-                                QStringLiteral("   ") + tr_("Невозможно вставить") + ':' +
-                                QString::number(notInsertable));
+                                QStringLiteral("   ") + tr_("Нет метода") + ':' +
+                                QString::number(withoutMethod) + QStringLiteral("   ") +
+                                tr_("Невозможно вставить") + ':' + QString::number(notInsertable));
             QApplication::processEvents();
         }
         // Further presentation rows for drawings.
-        if (c.CBChangeViews->isChecked() && c.CBChangeViews->isEnabled() && view >= 0 && view + 1 < views->RowCount() &&
-            session.DocumentID() == QLatin1String("2D")) {
+        if (c.CBChangeViews->isChecked() && c.CBChangeViews->isEnabled() && view >= 0 &&
+            view + 1 < views->RowCount() && session.DocumentID() == QLatin1String("2D")) {
             ++view;
             continue;
         }
@@ -664,7 +676,8 @@ void TfrmMain::CheckLocations() {
     const QString favorite = QStringLiteral(
         "FAVLOC:A86A9_EDBD84EA232B4653[Конструкция и размеры{[Исполнение]##@1##@}\rКонструкция и "
         "размеры{[d]##@10##@}\rКонструкция и размеры{[l]##@50##@}\rКонструкция и размеры{[Класс "
-        "прочности]##@5.8##@}\rПокрытия{[Покрытие]##@Без покрытия##@}\rПокрытия{[Толщина]##@0##@}\rVodudorud{["
+        "прочности]##@5.8##@}\rПокрытия{[Покрытие]##@Без "
+        "покрытия##@}\rПокрытия{[Толщина]##@0##@}\rVodudorud{["
         "Материал]##@Сталь##@}\r]");
     const struct {
         QString location;
@@ -688,8 +701,8 @@ void TfrmMain::CheckLocations() {
 void TfrmMain::GenerateLocation() {
     auto* part = dynamic_cast<TAbstractPartNode*>(FInstantizedNode);
     if (!part || !part->InstanceHolder()) {
-        ShowMessageDialogEx(Caption(), tr_("Выберите элемент, дважды щелкнув по нему."), TMsgDlgType::mtInformation,
-                            mb::OK);
+        ShowMessageDialogEx(Caption(), tr_("Выберите элемент, дважды щелкнув по нему."),
+                            TMsgDlgType::mtInformation, mb::OK);
         return;
     }
     FSelfTest->Memo->appendPlainText(part->InstanceHolder()->BigLocation());
@@ -745,7 +758,8 @@ void TfrmMain::GenerateAllDesignations() {
         return;
     const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                  .filePath(QStringLiteral("Designation_Location.txt"));
-    const QString fileName = ClientUI().SaveFileName(tr_("Сохранить"), proposed, QStringLiteral("Text (*.txt)"));
+    const QString fileName =
+        ClientUI().SaveFileName(tr_("Сохранить"), proposed, QStringLiteral("Text (*.txt)"));
     if (fileName.isEmpty())
         return;
     QList<TParamTable*> tables;
@@ -772,7 +786,8 @@ void TfrmMain::GenerateAllDesignations() {
         DoGetDerived(part);
         designations << holder->Designation();
         QString progress = QString::number(counter) + '\\' + QString::number(total) + QStringLiteral(" (") +
-                           QString::number(qRound(100.0 * double(counter) / double(total))) + QStringLiteral("%)");
+                           QString::number(qRound(100.0 * double(counter) / double(total))) +
+                           QStringLiteral("%)");
         for (int r : rows)
             progress += QString::number(r) + QStringLiteral("  ");
         header->setText(0, progress);

@@ -4,6 +4,7 @@
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/MainForm.h"
+#include "nuvrelclient/ui/MainFormSelfTest.h"
 #include "nuvrelclient/ui/trees/ItemSelector.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
@@ -11,9 +12,16 @@
 #include "tests/nuvrelclient/ui/UiTestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -204,7 +212,7 @@ protected:
         session.SetDocContext(documentId, "3");
         TContent::AddNode("MF_PARTS", "Крепёж", 0, nodetype::PartFolder, nodeid::Root);
         int index = 100;
-        for (const char* id : {"C_FXBOLT7798", "C_EXPORTPART", "C_EXPORTASM"}) {
+        for (const char* id : {"C_FXBOLT7798", "C_EXPORTPART", "C_EXPORTASM", "C_SELFTEST"}) {
             auto* n = static_cast<TAbstractPartNode*>(
                 TContent::AddNode(id, id, ++index, nodetype::PartClass, "MF_PARTS"));
             n->SetPartType(TPartType(1));
@@ -458,6 +466,181 @@ TEST_F(MainFormExportTest, AMethodOutsideTheVaultIsRefused) {
     EXPECT_EQ(ui.messages[0].Type, TMsgDlgType::mtWarning);
     EXPECT_FALSE(QFile::exists(out.filePath("part.step")));
     EXPECT_TRUE(LogSubjects("FATAL").last().startsWith("ERROR IN EXPORT2:"));
+}
+
+TEST(MainFormSelfTest, RowsCombinationsAndLocationLines) {
+    struct Case {
+        int rows, start, step;
+        QList<int> hidden, tested;
+    };
+    const Case cases[] = {
+        {10, 4, 2, {}, {4, 6, 8}}, // start row 5, step 2: rows 5, 7, 9
+        {10, 4, 2, {6}, {4, 8}},   // a hidden row is passed over in the same step
+        {3, 0, 0, {}, {0, 1, 2}},  // no step is step 1
+        {3, 5, 1, {}, {}},         // a start past the end tests nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(selftest::TestedRows(c.rows, c.start, c.step, [&](int r) { return c.hidden.contains(r); }),
+                  c.tested)
+            << c.rows << ' ' << c.start << ' ' << c.step;
+
+    QList<int> rows = {0, 0};
+    QList<QList<int>> seen = {rows};
+    while (selftest::NextCombination(rows, {2, 3}))
+        seen << rows;
+    EXPECT_EQ(seen, (QList<QList<int>>{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}}));
+    EXPECT_EQ(selftest::CombinationCount({2, 3}, 100), 6);
+    EXPECT_EQ(selftest::CombinationCount({2, 0}, 100), 0);
+    EXPECT_EQ(selftest::CombinationCount({1000, 1000, 1000}, 5000), 5000);
+
+    const QString ok = QStringLiteral("Восстановление на деталь ...ОК");
+    EXPECT_EQ(selftest::LocationCheckLine(ok, true), ok);
+    EXPECT_EQ(selftest::LocationCheckLine(ok, false), QStringLiteral("Восстановление на деталь ...FAILED"));
+}
+
+TEST(MainFormSelfTest, TheCheckColumnGoesDownAndUp) {
+    QTreeWidget tree;
+    tree.setColumnCount(2);
+    auto* root = new QTreeWidgetItem(&tree, {"root", "False"});
+    auto* a = new QTreeWidgetItem(root, {"a", "False"});
+    auto* b = new QTreeWidgetItem(root, {"b", "False"});
+    auto* b1 = new QTreeWidgetItem(b, {"b1", "False"});
+    auto* b2 = new QTreeWidgetItem(b, {"b2", "False"});
+    auto* unread = new QTreeWidgetItem(root, {"c", "False"});
+    auto* placeholder = new QTreeWidgetItem(unread, {"_Данные_не_доступны_", "False"});
+    selftest::SetTestCheck(b1, true);
+    EXPECT_EQ(b->text(1), "Gray");
+    EXPECT_EQ(root->text(1), "Gray");
+    selftest::SetTestCheck(b2, true);
+    EXPECT_EQ(b->text(1), "True");
+    EXPECT_EQ(root->text(1), "Gray");
+    selftest::SetTestCheck(root, true);
+    for (QTreeWidgetItem* i : {root, a, b, b1, b2, unread})
+        EXPECT_EQ(i->text(1), "True") << i->text(0).toStdString();
+    EXPECT_EQ(placeholder->text(1), "False"); // a folder not yet read keeps its placeholder
+    selftest::SetTestCheck(b, false);
+    EXPECT_EQ(b1->text(1), "False");
+    EXPECT_EQ(root->text(1), "Gray");
+    selftest::SetTestCheck(a, false);
+    selftest::SetTestCheck(unread, false);
+    EXPECT_EQ(root->text(1), "False");
+}
+
+class MainFormBatchTest : public MainFormCommandsTest {
+protected:
+    void SetUp() override {
+        MainFormCommandsTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        qputenv("NV_FAKE_TESTER_LOG", dir.filePath("tester.log").toUtf8());
+    }
+    void TearDown() override {
+        qunsetenv("NV_FAKE_TESTER_LOG");
+        qunsetenv("NV_FAKE_TESTER_ANSWERS");
+        MainFormCommandsTest::TearDown();
+    }
+    // The test page set for the start from one class in a model, from size 5 in steps of 2.
+    TSelfTestControls& prepare(const char* library) {
+        open("3DSolid");
+        session.SetTestMode(true);
+        session.SetInstrumentDllPath(QString::fromUtf8(library));
+        TSelfTestControls& c = window->SelfTest();
+        c.rbSelected->setChecked(true);
+        c.SEBeginFrom->setValue(5);
+        c.SEStep->setValue(2);
+        c.CBShowSucc->setChecked(true);
+        selectRow("C_SELFTEST");
+        return c;
+    }
+    QStringList memo() const { return window->SelfTest().Memo->toPlainText().split('\n'); }
+    QStringList testerCalls() const {
+        QFile f(dir.filePath("tester.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                           : QStringList();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(MainFormBatchTest, ALeafFromRowFiveInStepsOfTwoWithoutTheLibrary) {
+    TSelfTestControls& c = prepare("");
+    c.CBShowPTRowCount->setChecked(true);
+    window->btnTestClick();
+    const QStringList lines = memo();
+    EXPECT_EQ(lines.filter("Parameters(").size(), 3) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("     [5] Parameters(5)( 5)")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("     [7] Parameters(7)( 7)"));
+    EXPECT_TRUE(lines.contains("     [9] Parameters(9)( 9)"));
+    EXPECT_TRUE(lines.contains("Конструктивных размеров[Размеры]: 10"));
+    EXPECT_EQ(lines.filter("Тестирование окончено").size(), 1);
+    EXPECT_TRUE(lines.last().endsWith("] Конструктивно различных элементов:0")) << lines.last().toStdString();
+    EXPECT_EQ(c.lbTested->text(), "   Всего:3   Нет метода:0   Невозможно вставить:0");
+    EXPECT_TRUE(c.btnTest->isEnabled());
+    EXPECT_FALSE(c.btnStop->isEnabled());
+    EXPECT_TRUE(window->TreeWidget()->parentWidget()->isEnabled());
+}
+
+TEST_F(MainFormBatchTest, TheTesterInsertsEachRowAndReportsItsAnswers) {
+    qputenv("NV_FAKE_TESTER_ANSWERS", "ok,error:7,refuse");
+    TSelfTestControls& c = prepare(VD_FAKE_INSTRUMENT);
+    c.CBInsertToCad->setChecked(true);
+    window->btnTestClick();
+    const QStringList lines = memo();
+    EXPECT_EQ(testerCalls().size(), 3);
+    EXPECT_TRUE(lines.contains("Проверка [5] Parameters(5)( 5)")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Error(7): fault 7   [7] Parameters(7)( 7)"));
+    EXPECT_TRUE(lines.contains("    Невозможно вставить:  [9] Parameters(9)( 9)"));
+    EXPECT_EQ(c.lbTested->text(), "   Всего:2   Нет метода:0   Невозможно вставить:1");
+    // Not in "all" mode and without the row counts: no final count line.
+    EXPECT_TRUE(lines.last().endsWith("Тестирование окончено"));
+}
+
+TEST_F(MainFormBatchTest, ALibraryWithoutTheTesterEndsTheTest) {
+    TSelfTestControls& c = prepare(VD_PLAIN_LIBRARY);
+    window->btnTestClick();
+    const QStringList lines = memo();
+    EXPECT_EQ(lines.last(),
+              QStringLiteral("Ошибка при попытке получить указатель на функцию \"GetITester\" из ") +
+                  VD_PLAIN_LIBRARY);
+    EXPECT_TRUE(lines.filter("Parameters(").isEmpty());
+    EXPECT_TRUE(c.btnTest->isEnabled());
+    EXPECT_FALSE(c.btnStop->isEnabled());
+}
+
+TEST_F(MainFormBatchTest, DiagnosticsAndTheDesignationDump) {
+    TSelfTestControls& c = prepare("");
+    c.btnCheckLocations->click();
+    const QStringList lines = memo();
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "Восстановление на деталь ...FAILED"); // none of them is in this catalogue
+    EXPECT_EQ(lines[3], "Восстановление на отверстие ...FAILED");
+
+    ui.messageAnswers.push_back(mrOk);
+    c.btnGenerateLocation->click();
+    EXPECT_EQ(messages(), QStringList{"Выберите элемент, дважды щелкнув по нему."});
+
+    ASSERT_TRUE(window->GoToLocation("PART:C_SELFTEST[]", false));
+    c.Memo->clear();
+    c.btnGenerateLocation->click();
+    EXPECT_TRUE(c.Memo->toPlainText().startsWith("PART:C_SELFTEST[")) << c.Memo->toPlainText().toStdString();
+    window->CommandAction("ShowLocation")->trigger();
+    ASSERT_EQ(window->DerivedList()->topLevelItemCount(), 4);
+    EXPECT_EQ(window->DerivedList()->topLevelItem(2)->text(0), "FavLocation");
+
+    const QString file = dir.filePath("designations.txt");
+    ui.fileAnswers.push_back(file);
+    window->CommandAction("GenerateAllDesignations")->trigger();
+    EXPECT_TRUE(ui.files.last().contains("Designation_Location.txt"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList designations = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(designations.size(), 20);
+    // The holder keeps the views first: the sizes, its last table, vary fastest.
+    const TInstanceHolder* holder =
+        dynamic_cast<TAbstractPartNode*>(window->InstantizedNode())->InstanceHolder();
+    ASSERT_EQ(holder->GetPTI(holder->PTCount() - 1)->OrtName(), "Размеры");
+    EXPECT_EQ(designations.mid(0, 3),
+              (QStringList{"Втулка 1 Спереди", "Втулка 2 Спереди", "Втулка 3 Спереди"}));
+    EXPECT_EQ(designations[10], "Втулка 1 Сверху");
+    EXPECT_EQ(window->TLPartParam()->headerItem()->text(0), "Done!");
 }
 
 } // namespace

@@ -25,7 +25,8 @@ void insertReply(NvTester* self, const char*, const char* methodFile, NvTesterRe
             std::fclose(f);
         }
     }
-    const std::string answer = t->answers.empty() ? "ok" : t->answers[std::min(t->next, t->answers.size() - 1)];
+    const std::string answer =
+        t->answers.empty() ? "ok" : t->answers[std::min(t->next, t->answers.size() - 1)];
     ++t->next;
     result->status = 0;
     result->errorNumber = 0;
@@ -53,7 +54,8 @@ extern "C" __attribute__((visibility("default"))) NvTester* GetITester() {
         size_t start = 0;
         while (start <= all.size()) {
             const size_t comma = all.find(',', start);
-            t->answers.push_back(all.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            t->answers.push_back(
+                all.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
             if (comma == std::string::npos)
                 break;
             start = comma + 1;
