@@ -192,6 +192,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent) {
     buildSelfTest();
     FbtnPick->setEnabled(false);
     FmInsert->setEnabled(false);
+    // The tool-bar pictures other windows take by position: 0 add, 1 edit, 2 delete.
+    FToolbarIcons = {style()->standardIcon(QStyle::SP_FileDialogNewFolder),
+                     style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                     style()->standardIcon(QStyle::SP_TrashIcon)};
     Localize();
     QApplication::setApplicationDisplayName(windowTitle());
 }
@@ -229,8 +233,10 @@ void TfrmMain::buildWidgets() {
     auto* tools = new QHBoxLayout;
     FtbFind = new QToolButton(this);
     FtbFind->setCheckable(true);
+    FtbFind->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     FtbLastInserted = new QToolButton(this);
     FtbLastInserted->setCheckable(true);
+    FtbLastInserted->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     tools->addWidget(FtbFind);
     tools->addWidget(FtbLastInserted);
     ToolBarFXC = new QToolBar(this);
@@ -375,6 +381,8 @@ void TfrmMain::buildWidgets() {
     });
     FRightStack->addWidget(FLowerSplitter);
     FFXCConfigPage = new QWidget(FRightStack);
+    // The configurator shows and hides its page itself; the stack follows.
+    FFXCConfigPage->installEventFilter(this);
     FRightStack->addWidget(FFXCConfigPage);
     FSearchPage = new QWidget(FRightStack);
     auto* searchLayout = new QVBoxLayout(FSearchPage);
@@ -478,22 +486,36 @@ QAbstractButton* TfrmMain::btnPick() {
 int TfrmMain::TreePanelWidth() const {
     return FTreeSplitter->sizes().value(0);
 }
+namespace {
+// The room the splitter's two panes share (without its handle), at least enough for the asked size.
+int splitterRoom(const QSplitter* splitter, int asked) {
+    const QList<int> sizes = splitter->sizes();
+    int room = 0;
+    for (int size : sizes)
+        room += size;
+    if (room <= 0)
+        room = (splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height()) -
+               splitter->handleWidth();
+    return qMax(room, asked + 1);
+}
+} // namespace
+
 void TfrmMain::SetTreePanelWidth(int width) {
-    const int total = qMax(FTreeSplitter->width(), width + 1);
+    const int total = splitterRoom(FTreeSplitter, width);
     FTreeSplitter->setSizes({width, total - width});
 }
 int TfrmMain::LowerPanelHeight() const {
     return FLowerSplitter->sizes().value(1);
 }
 void TfrmMain::SetLowerPanelHeight(int height) {
-    const int total = qMax(FLowerSplitter->height(), height + 1);
+    const int total = splitterRoom(FLowerSplitter, height);
     FLowerSplitter->setSizes({total - height, height});
 }
 int TfrmMain::PreviewWidth() const {
     return FPreviewSplitter->sizes().value(1);
 }
 void TfrmMain::SetPreviewWidth(int width) {
-    const int total = qMax(FPreviewSplitter->width(), width + 1);
+    const int total = splitterRoom(FPreviewSplitter, width);
     FPreviewSplitter->setSizes({total - width, width});
 }
 
@@ -812,14 +834,10 @@ bool TfrmMain::GoToLocation(const QString& location, bool clearFilters) {
     if (node->NodeType() == 5 || node->NodeType() == 6) {
         if (!HasBracketedPart(location))
             return true;
-        auto* forms = dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get());
-        if (forms && location.startsWith(QStringLiteral("PART:"))) {
-            forms->CreateFXCConfigFrame();
-            if (forms->frFXCConfig) {
-                forms->frFXCConfig->SetSSS(fVXSystemState);
-                forms->frFXCConfig->EditFXCConfig(node->OID());
-            }
-        }
+        if (location.startsWith(QStringLiteral("PART:")))
+            EditFXCConfig(node);
+        else
+            GoToFXCConfig(location);
         return true;
     }
     if (!TryToInstantize(node)) {
@@ -878,6 +896,7 @@ bool TfrmMain::FilltlParamsFromPart(TAbstractNode* node) {
         FTLPartParam->addTopLevelItem(sizelist::MakeTableRow(table, Qt::UserRole));
     TAttributeSequenceManager::SetAttrSequence(node->OID(), FTLPartParam);
     FTLPartParam->expandAll();
+    FTLPartParam->resizeColumnToContents(0);
     styleSizeList();
     FTLPartParam->setUpdatesEnabled(true);
     return true;
@@ -1156,6 +1175,93 @@ void TfrmMain::ReloadContent() {
     initEx();
     UpdateCurrentTree();
     SetList(true, ListPageWanted());
+}
+
+void TfrmMain::FilterFXCConfigTree() {
+    auto* forms = dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get());
+    if (!forms || !forms->frFXCConfig)
+        return;
+    const QString editing = forms->frFXCConfig->EditingFXCOID();
+    bool removed = false;
+    for (int i = FTree->topLevelItemCount() - 1; i >= 0; --i) {
+        const TAbstractNode* node = TDMnvTrees::NodeOf(FTree->topLevelItem(i));
+        if (node && node->OID() == editing)
+            continue;
+        if (FTree->topLevelItem(i) == CurrListParentNode)
+            forgetList();
+        delete FTree->takeTopLevelItem(i);
+        removed = true;
+    }
+    if (removed)
+        SetList(true, true);
+}
+
+namespace {
+// The configurator frame of the window's session, made (with the session) when missing.
+TfrFXCConfig* configurator(TVXSystemState* session) {
+    auto* forms = dynamic_cast<TGUIForms*>(session->GUI.get());
+    if (!forms)
+        return nullptr;
+    forms->CreateFXCConfigFrame();
+    if (forms->frFXCConfig)
+        forms->frFXCConfig->SetSSS(session);
+    return forms->frFXCConfig;
+}
+} // namespace
+
+void TfrmMain::EditFXCConfig(TAbstractNode* node) {
+    if (!node)
+        return;
+    if (TfrFXCConfig* frame = configurator(fVXSystemState)) {
+        frame->EditFXCConfig(node->OID());
+        frame->FXCConfigShow();
+    }
+}
+
+void TfrmMain::GoToFXCConfig(const QString& location) {
+    if (TfrFXCConfig* frame = configurator(fVXSystemState)) {
+        frame->GoToFXCLocation(location, fVXSystemState->DocumentID());
+        frame->FXCConfigShow();
+    }
+}
+
+void TfrmMain::InstantizeNode(TAbstractNode* node) {
+    if (!node)
+        return;
+    switch (node->NodeType()) {
+    case nodetype::PartClass:
+    case nodetype::KTEClass:
+        GoToPartElement(node);
+        break;
+    case nodetype::FXCSet:
+        EditFXCConfig(node);
+        break;
+    case nodetype::Favorite:
+        GoToFavElement(node);
+        break;
+    default:
+        break;
+    }
+    FDerived->clearSelection();
+}
+
+bool TfrmMain::GoToPartElement(TAbstractNode* node) {
+    if (!TryToInstantize(node))
+        return false;
+    FillParamsAccordingToLastLocations();
+    ShowParamsPanel(QString());
+    const bool derived = ReGetDerivedAndPreview(node);
+    if (auto* part = dynamic_cast<TAbstractPartNode*>(node))
+        TContent::GetAttrTypes(part, *fVXSystemState);
+    return derived;
+}
+
+bool TfrmMain::GoToFavElement(TAbstractNode* node) {
+    auto* favourite = dynamic_cast<TFavoriteNode*>(node);
+    if (!favourite || node->NodeType() == nodetype::FavoriteFolder)
+        return false;
+    FCommand = 0;
+    return GoToLocation(favourite->Location(), true);
 }
 
 int TfrmMain::HelpContext() const {
@@ -1782,6 +1888,13 @@ bool TfrmMain::GetPic(const QString& fileName) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FFXCConfigPage) {
+        if (event->type() == QEvent::ShowToParent && FRightStack->currentWidget() != FFXCConfigPage)
+            FRightStack->setCurrentWidget(FFXCConfigPage);
+        else if (event->type() == QEvent::HideToParent && FRightStack->currentWidget() == FFXCConfigPage)
+            FRightStack->setCurrentWidget(FLowerSplitter);
+        return QDialog::eventFilter(watched, event);
+    }
     if (watched == FTLPartParam && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         QTreeWidgetItem* item = FTLPartParam->currentItem();

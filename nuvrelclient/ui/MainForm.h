@@ -207,6 +207,15 @@ public:
     bool FillTreeAccordingToOID(const QString& oid);
     bool TryToInstantize(TAbstractNode* node);
     bool DoInstantationOrPositioning(TAbstractNode* node);
+    // Opens a node as a double click does: a class shows its sizes, a set opens in the configurator, a
+    // favourite goes to its location.
+    void InstantizeNode(TAbstractNode* node);
+    bool GoToPartElement(TAbstractNode* node);
+    bool GoToFavElement(TAbstractNode* node);
+    // Shows the configurator on the set the location names.
+    void GoToFXCConfig(const QString& location);
+    // Opens the set in the configurator for editing.
+    void EditFXCConfig(TAbstractNode* node);
     bool NeedPlacement(const TAbstractNode* node) const;
     // Fetches the node's derived data and rebuilds the derived-data list; false when the server gives none.
     bool DoGetDerived(TAbstractNode* node);

@@ -319,10 +319,7 @@ void TfrmMain::buildCommands() {
     run(tbAbout, "CreateAbout", [this] { CreateAbout(); });
     run(tbHelp, "Help", [] { HelpRouter().DisplayHelpByContext(7); });
     for (QAction* a : {tbFavGoto, popupAction("PM_FavGoTo")})
-        run(a, "GoToFavElement", [this] {
-            if (auto* fav = dynamic_cast<TFavoriteNode*>(firstSelectedNode()))
-                GoToLocation(fav->Location(), true);
-        });
+        run(a, "GoToFavElement", [this] { GoToFavElement(firstSelectedNode()); });
     for (QAction* a : {tbFavAddFolder, popupAction("PM_FavAddFolder")})
         run(a, "AddFavFolder", [this] { AddFavFolder(); });
     for (QAction* a : {tbFavRename, popupAction("PM_FavRename")})
@@ -332,14 +329,7 @@ void TfrmMain::buildCommands() {
     for (QAction* a : {tbCreateFXC, popupAction("PM_CreatConf")})
         run(a, "createFXCConfig", [this] { createFXCConfig(); });
     for (QAction* a : {tbEditFXC, popupAction("PM_EditConf")})
-        run(a, "EditFXCConfig", [this] {
-            CreateFXCConfigFrame();
-            auto* forms = TGUIForms::Of(*fVXSystemState);
-            if (TAbstractNode* node = firstSelectedNode(); node && forms->frFXCConfig) {
-                forms->frFXCConfig->EditFXCConfig(node->OID());
-                forms->frFXCConfig->FXCConfigShow();
-            }
-        });
+        run(a, "EditFXCConfig", [this] { EditFXCConfig(firstSelectedNode()); });
     for (QAction* a : {tbRenameFXC, popupAction("PM_RenameConf")})
         run(a, "RenameFXCNode", [this] { RenameFXCNode(FTree->selectedItems().value(0)); });
     for (QAction* a : {tbRefreshFXC, popupAction("PM_RefreshFXC")})
@@ -563,26 +553,6 @@ void TfrmMain::refreshFXC() {
     auto* forms = TGUIForms::Of(*fVXSystemState);
     if (forms->frFXCConfig && forms->frFXCConfig->inEditMode())
         FilterFXCConfigTree();
-}
-
-void TfrmMain::FilterFXCConfigTree() {
-    auto* forms = fVXSystemState ? TGUIForms::Of(*fVXSystemState) : nullptr;
-    if (!forms || !forms->frFXCConfig)
-        return;
-    const QString editing = forms->frFXCConfig->EditingFXCOID();
-    bool removed = false;
-    for (int i = FTree->topLevelItemCount() - 1; i >= 0; --i) {
-        const TAbstractNode* node = TDMnvTrees::NodeOf(FTree->topLevelItem(i));
-        if (!node || node->OID() != editing) {
-            delete FTree->takeTopLevelItem(i);
-            removed = true;
-        }
-    }
-    if (removed) {
-        refreshListForced();
-        FRightStack->setCurrentWidget(FLowerSplitter);
-        FPages->setCurrentWidget(FListPage);
-    }
 }
 
 void TfrmMain::DeleteFXCConfig() {

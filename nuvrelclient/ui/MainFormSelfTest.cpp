@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -143,7 +144,14 @@ QString LocationCheckLine(const QString& successText, bool ok) {
 void TfrmMain::buildSelfTest() {
     FSelfTest = std::make_unique<TSelfTestControls>();
     TSelfTestControls& c = *FSelfTest;
-    QWidget* testPage = FPages->widget(2);
+    // The many settings scroll, so that the page does not make the window's panels taller.
+    auto* pageLayout = new QVBoxLayout(FPages->widget(2));
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(FPages->widget(2));
+    scroll->setWidgetResizable(true);
+    pageLayout->addWidget(scroll);
+    auto* testPage = new QWidget;
+    scroll->setWidget(testPage);
     auto* layout = new QVBoxLayout(testPage);
     c.lbElement = new QLabel(tr_("Элемент не выбран"), testPage);
     c.lbElement->installEventFilter(new TClickCopier(

@@ -19,8 +19,8 @@ QTreeWidgetItem* MakeTableRow(TParamTable* table, int dataRole) {
     const TPTRow* row = ShownRow(table);
     for (int c = 0; c < table->ColCount(); ++c) {
         const QString raw = row ? row->GetValue(c) : QString();
-        auto* col =
-            new QTreeWidgetItem(tableItem, {TranslateDataText(table->GetColName(c)), raw, TranslateDataText(raw)});
+        auto* col = new QTreeWidgetItem(
+            tableItem, {TranslateDataText(table->GetColName(c)), raw, TranslateDataText(raw)});
         col->setData(0, dataRole, QVariant::fromValue<void*>(table));
     }
     return tableItem;

@@ -5,25 +5,34 @@
 #include "nuvrelclient/core/ParamTables.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "nuvrelclient/core/Translator.h"
+#include "nuvrelclient/ui/FXCConfigFrame.h"
+#include "nuvrelclient/ui/FilteredTableFrame.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/NodeImages.h"
 #include "nuvrelclient/ui/OGLViewer.h"
+#include "nuvrelclient/ui/ParamTableForm.h"
+#include "nuvrelclient/ui/ParamTableFrame.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QSplitter>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWindow>
@@ -267,9 +276,9 @@ protected:
             const char* id;
             int type;
             int partType;
-        } parts[] = {{"C_FXBOLT7798", nodetype::PartClass, 1},
-                     {"C_FXNUT5915", nodetype::PartClass, 4},
-                     {"C_FXHOLE9", nodetype::KTEClass, 9}};
+        } parts[] = {{"C_FXBOLT7798", nodetype::PartClass, 1}, {"C_FXNUT5915", nodetype::PartClass, 4},
+                     {"C_FXHOLE9", nodetype::KTEClass, 9},     {"C_MFONEVIEW", nodetype::PartClass, 1},
+                     {"C_MFMASS", nodetype::PartClass, 5},     {"C_MFNOROWS", nodetype::PartClass, 2}};
         int index = 100;
         for (const auto& p : parts) {
             auto* n = static_cast<TAbstractPartNode*>(TContent::AddNode(
@@ -283,6 +292,9 @@ protected:
             "C_PREVIEWNUT5915", "Гайка ГОСТ 5915-70", ++index, nodetype::PartClass, "MF_PARTS"));
         nut->SetPartType(TPartType(4));
         nut->SetMethodCode3D("M3D_PREVIEWNUT5915");
+        // A fastener-connection set in its folder.
+        TContent::AddNode("MF_SETS", "Наборы", 0, nodetype::FXCFolder, nodeid::Root);
+        TContent::AddNode("MF_SET1", "Набор болтовой", ++index, nodetype::FXCSet, "MF_SETS");
         link.SetNeedReload(false);
         window->initForm(session);
         session.SetGUIShowParamChanged(true);
@@ -749,6 +761,370 @@ TEST_F(MainFormNavigationTest, SelectingTheChosenNodeAgainDoesNotRefillTheList) 
     window->UpdateCurrentTree();
     EXPECT_EQ(window->ListParentNode(), nullptr);
     EXPECT_TRUE(window->ListItems().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+QStringList rowValues(const TParamTable* table, int row) {
+    QStringList out;
+    for (int c = 0; c < table->ColCount(); ++c)
+        out << table->GetRow(row)->GetValue(c);
+    return out;
+}
+
+QStringList childTexts(const QTreeWidgetItem* parent, int column) {
+    QStringList out;
+    for (int i = 0; i < parent->childCount(); ++i)
+        out << parent->child(i)->text(column);
+    return out;
+}
+
+TInstanceHolder* holderOf(TAbstractNode* node) {
+    auto* part = dynamic_cast<TAbstractPartNode*>(node);
+    return part ? part->InstanceHolder() : nullptr;
+}
+
+namespace ids = nvserver::dispid;
+
+QString usedPartsPacket(const QString& classId, const QStringList& locations) {
+    QString rows;
+    for (qsizetype i = 0; i < locations.size(); ++i)
+        rows += QStringLiteral("<ROW c0=\"%1\" c1=\"%2\" c2=\"%3\" c3=\"\" c4=\"0\"/>")
+                    .arg(i + 1)
+                    .arg(locations[i], classId);
+    return QStringLiteral("<DATAPACKET Version=\"2.0\"><METADATA/><ROWDATA>") + rows +
+           QStringLiteral("</ROWDATA></DATAPACKET>");
+}
+
+class MainFormParamsTest : public MainFormNavigationTest {
+protected:
+    void serveUsage(const QString& classId, const QStringList& locations) {
+        server.setResult(ids::GetUsedPartsCount, int(locations.size()));
+        server.setResult(ids::GetUsedParts, QStringLiteral("1,2,3").left(int(locations.size()) * 2 - 1));
+        server.setResult(ids::GetPartsByIDs, usedPartsPacket(classId, locations));
+    }
+    QTreeWidgetItem* sizeTable(const QString& name) const {
+        for (int i = 0; i < window->TLPartParam()->topLevelItemCount(); ++i)
+            if (window->TLPartParam()->topLevelItem(i)->text(1) == name)
+                return window->TLPartParam()->topLevelItem(i);
+        return nullptr;
+    }
+    // The size window's modal run, answered by the callback once it shows.
+    void whenSizeWindowShows(std::function<void(TfrmParamTable*)> answer) {
+        auto* poll = new QTimer(window);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, window, [this, poll, answer] {
+            TfrmParamTable* dialog = forms->PTForm;
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            answer(dialog);
+        });
+        poll->start();
+    }
+};
+
+TEST_F(MainFormParamsTest, AChosenPartShowsItsTablesWithTheChosenRowOnTheParameterPage) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    TInstanceHolder* holder = holderOf(window->InstantizedNode());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(window->Pages()->currentIndex(), 1);
+    EXPECT_TRUE(window->btnPick()->isEnabled());
+    EXPECT_TRUE(window->mInsert()->isEnabled());
+
+    // The presentation table leads; each table shows its columns with the chosen row's values.
+    QTreeWidget* sizes = window->TLPartParam();
+    ASSERT_EQ(sizes->topLevelItemCount(), 2);
+    EXPECT_EQ(sizes->topLevelItem(0)->text(1), "Отображение");
+    EXPECT_EQ(sizes->topLevelItem(1)->text(1), "Размеры");
+    const QTreeWidgetItem* dimensions = sizes->topLevelItem(1);
+    EXPECT_TRUE(dimensions->isExpanded());
+    EXPECT_EQ(childTexts(dimensions, 0),
+              (QStringList{"Диаметр резьбы", "Длина", "Длина резьбы", "Шаг резьбы"}));
+    EXPECT_EQ(childTexts(dimensions, 1), (QStringList{"10", "40", "26", "1,25"}));
+    EXPECT_EQ(childTexts(sizes->topLevelItem(0), 1), (QStringList{"Спереди", "Стандартный"}));
+    EXPECT_EQ(dimensions->data(0, Qt::UserRole).value<void*>(), holder->GetPT("Размеры"));
+
+    // Without used sizes the all-sizes page shows; the designation is over the pages.
+    EXPECT_TRUE(window->ParamPages()->isTabEnabled(0));
+    EXPECT_EQ(window->ParamPages()->currentWidget(), window->AllSizesPage());
+    EXPECT_TRUE(window->PresentationPanel()->isHidden());
+    EXPECT_FALSE(holder->Designation().isEmpty());
+    EXPECT_EQ(window->DesignationLabel()->text(), holder->Designation());
+
+    // A design element has no used sizes.
+    ASSERT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
+    EXPECT_FALSE(window->ParamPages()->isTabEnabled(0));
+    EXPECT_EQ(window->ParamPages()->currentWidget(), window->AllSizesPage());
+
+    // Choosing the list again shows the list page and disables the pick.
+    window->ShowList();
+    EXPECT_EQ(window->Pages()->currentWidget(), window->ListPage());
+    EXPECT_FALSE(window->btnPick()->isEnabled());
+}
+
+TEST_F(MainFormParamsTest, ALocationWithSizesRestoresThemAndSelectsItsUsedRow) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    TInstanceHolder* holder = holderOf(window->InstantizedNode());
+    TParamTable* dimensions = holder->GetPT("Размеры");
+    dimensions->SetSelectedRow(dimensions->GetRow(3));
+    dimensions->SetParamsToIH();
+    const QString big = holder->BigLocation();
+    const QString shortLocation = holder->ShortLocation();
+    dimensions->SetSelectedRow(dimensions->GetRow(0));
+    dimensions->SetParamsToIH();
+    serveUsage("C_FXBOLT7798", {shortLocation});
+
+    ASSERT_TRUE(window->GoToLocation(big, true));
+    EXPECT_EQ(childTexts(sizeTable("Размеры"), 1), rowValues(dimensions, 3));
+    EXPECT_EQ(window->ParamPages()->currentWidget(), window->UsedSizesPage());
+    ASSERT_NE(window->UsedSizesFrame(), nullptr);
+    EXPECT_EQ(window->UsedSizesFrame()->GetItemsCount(), 1);
+    // The nine views make a presentation table beside the used sizes.
+    EXPECT_FALSE(window->PresentationPanel()->isHidden());
+    ASSERT_NE(window->PresentationFrame(), nullptr);
+    EXPECT_TRUE(window->PresentationFrame()->lbTotal->isHidden());
+
+    // One view is no choice: no presentation table.
+    ASSERT_TRUE(window->GoToLocation("PART:C_MFONEVIEW[]", false));
+    TInstanceHolder* one = holderOf(window->InstantizedNode());
+    ASSERT_NE(one, nullptr);
+    serveUsage("C_MFONEVIEW", {one->ShortLocation()});
+    ASSERT_TRUE(window->GoToLocation("PART:C_MFONEVIEW[]", false));
+    EXPECT_EQ(window->ParamPages()->currentWidget(), window->UsedSizesPage());
+    EXPECT_TRUE(window->PresentationPanel()->isHidden());
+    EXPECT_EQ(window->PresentationFrame(), nullptr);
+}
+
+TEST_F(MainFormParamsTest, AZeroMassFirstHidesItselfAndThePartCode) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_MFMASS[]", false));
+    QTreeWidget* derived = window->DerivedList();
+    QStringList names;
+    for (int i = 0; i < derived->topLevelItemCount(); ++i)
+        names << derived->topLevelItem(i)->text(0);
+    EXPECT_FALSE(names.contains("Код изделия")) << names.join('|').toStdString();
+    EXPECT_FALSE(names.join('|').contains("Масса")) << names.join('|').toStdString();
+    EXPECT_EQ(derived->topLevelItemCount(), 1);
+}
+
+TEST_F(MainFormParamsTest, APartWithoutRowsEndsTheCallWithNoInstances) {
+    open("2D");
+    ui.messageAnswers.push_back(mrOk);
+    ui.messageAnswers.push_back(mrOk);
+    ASSERT_TRUE(select("PART:C_MFNOROWS[]", 0, ""));
+    EXPECT_EQ(window->Parametr(), "NoInstances");
+    EXPECT_EQ(window->Location(), "");
+    // The navigation then reports the node it could not load, as it does for any such node.
+    EXPECT_EQ(messages(), (QStringList{"Нет экземпляров, соответствующих выбранным параметрам.",
+                                       "Не удалось получить таблицы параметров выбранного элемента."}));
+    EXPECT_EQ(window->Pages()->currentWidget(), window->ListPage());
+}
+
+TEST_F(MainFormParamsTest, TheSizeWindowTakesAcceptedSizesAndCancelRestoresThem) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    TInstanceHolder* holder = holderOf(window->InstantizedNode());
+    TParamTable* dimensions = holder->GetPT("Размеры");
+    const QString before = holder->GetNewLocation();
+
+    // The user picks the fifth size and cancels: the sizes stay.
+    whenSizeWindowShows([dimensions](TfrmParamTable* dialog) {
+        dimensions->SetSelectedRow(dimensions->GetRow(4));
+        dialog->reject();
+    });
+    window->CreatePT2(false, dimensions);
+    EXPECT_EQ(holder->GetNewLocation(), before);
+    EXPECT_EQ(childTexts(sizeTable("Размеры"), 1), rowValues(dimensions, 0));
+    EXPECT_EQ(forms->PTForm, nullptr);
+    EXPECT_EQ(window->KeptSizeWindow(), nullptr);
+
+    // Picked and applied: the size list, the designation and the derived data follow.
+    whenSizeWindowShows([dimensions](TfrmParamTable* dialog) {
+        dimensions->SetSelectedRow(dimensions->GetRow(4));
+        dialog->done(TfrmParamTable::mrApply);
+    });
+    window->CreatePT2(false, dimensions);
+    EXPECT_NE(holder->GetNewLocation(), before);
+    EXPECT_EQ(childTexts(sizeTable("Размеры"), 1), rowValues(dimensions, 4));
+    EXPECT_TRUE(window->DesignationLabel()->text().contains("12"))
+        << window->DesignationLabel()->text().toStdString();
+    EXPECT_EQ(forms->PTForm, nullptr);
+}
+
+TEST_F(MainFormParamsTest, AMeasurementClosesTheWindowAndReopensTheSizeWindowWithTheValue) {
+    open("2D");
+    session.SetGUIShowParams(0x1F); // every measuring button
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    TParamTable* dimensions = holderOf(window->InstantizedNode())->GetPT("Размеры");
+
+    // First modal run: the user opens the size window and asks for a length.
+    window->StartAfterMeasureRecovery();
+    QTimer::singleShot(0, window, [this, dimensions] {
+        whenSizeWindowShows([](TfrmParamTable* dialog) { dialog->tbMeasureLength->trigger(); });
+        window->CreatePT2(false, dimensions);
+    });
+    ASSERT_EQ(window->exec(), QDialog::Accepted);
+    EXPECT_NE(window->Command() & 0xFF, 0);
+    EXPECT_FALSE(window->IsAfterMeasure());
+    EXPECT_FALSE(window->AfterMeasureRecoveryTimer().isActive());
+    ASSERT_NE(window->KeptSizeWindow(), nullptr);
+
+    // The CAD system measured and calls again: the same size window shows the value.
+    window->SetIsAfterMeasure(true);
+    ASSERT_TRUE(select(window->Location(), window->Command(), "<MEASURE>42,5</MEASURE>"));
+    QString shown;
+    bool fieldVisible = false;
+    TfrmParamTable* kept = window->KeptSizeWindow();
+    whenSizeWindowShows([&](TfrmParamTable* dialog) {
+        EXPECT_EQ(dialog, kept);
+        shown = dialog->edMeasureValue->text();
+        fieldVisible = dialog->edMeasureValueAction->isVisible();
+        dialog->reject();
+        QTimer::singleShot(0, window, [this] { window->reject(); });
+    });
+    window->StartAfterMeasureRecovery();
+    EXPECT_EQ(window->exec(), QDialog::Rejected);
+    EXPECT_EQ(shown, "42,5");
+    EXPECT_TRUE(fieldVisible);
+    EXPECT_EQ(window->Command(), 0);
+    EXPECT_EQ(window->KeptSizeWindow(), nullptr);
+}
+
+TEST_F(MainFormParamsTest, TheSizeWindowKeptForAMeasurementGoesWhenTheWindowIsCancelled) {
+    open("2D");
+    session.SetGUIShowParams(0x1F);
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    TParamTable* dimensions = holderOf(window->InstantizedNode())->GetPT("Размеры");
+    whenSizeWindowShows([](TfrmParamTable* dialog) { dialog->tbMeasureLength->trigger(); });
+    window->CreatePT2(false, dimensions);
+    ASSERT_NE(window->KeptSizeWindow(), nullptr);
+    window->reject();
+    EXPECT_EQ(window->KeptSizeWindow(), nullptr);
+    EXPECT_EQ(forms->PTForm, nullptr);
+}
+
+TEST_F(MainFormParamsTest, ThePartCodeEditorAsksStoresAndReportsErrors) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    TInstanceHolder* holder = holderOf(window->InstantizedNode());
+    QTreeWidget* derived = window->DerivedList();
+    QTreeWidgetItem* codeRow = nullptr;
+    for (int i = 0; i < derived->topLevelItemCount(); ++i)
+        if (derived->topLevelItem(i)->text(0) == "Код изделия")
+            codeRow = derived->topLevelItem(i);
+    ASSERT_NE(codeRow, nullptr);
+    derived->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(window->PartCodeButton()->isHidden());
+    codeRow->setSelected(true);
+    derived->topLevelItem(0)->setSelected(false);
+    EXPECT_FALSE(window->PartCodeButton()->isHidden());
+
+    ui.inputAnswers.push_back({true, "12-34/5"});
+    window->PartCodeButton()->click();
+    ASSERT_EQ(ui.inputs.size(), 1);
+    const QStringList asked = ui.inputs[0].split('|');
+    EXPECT_EQ(asked.value(0), "Ввод кода изделия");
+    EXPECT_EQ(asked.value(1), "Введите код для изделия\r\n[" + holder->Designation() + "]:");
+    EXPECT_EQ(asked.value(2), "Код изделия может состоять из букв, цифр и знаков «-», «,», «.», «/», «\\»");
+    EXPECT_EQ(codeRow->text(1), "12-34/5");
+
+    server.injectFault(partsfixture::Fault::Fail, ids::SetPartCode, {}, "Код занят");
+    ui.inputAnswers.push_back({true, "99"});
+    ui.messageAnswers.push_back(mrOk);
+    window->PartCodeButton()->click();
+    ASSERT_EQ(ui.inputs.size(), 2);
+    EXPECT_TRUE(ui.inputs[1].startsWith("Редактирование кода изделия|Отредактируйте код изделия\r\n["));
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].Caption, "Библиотека Nuvrel");
+    EXPECT_TRUE(ui.messages[0].Message.contains("Код занят")) << ui.messages[0].Message.toStdString();
+    EXPECT_EQ(codeRow->text(1), "12-34/5");
+}
+
+TEST_F(MainFormParamsTest, TheBigPreviewToggle) {
+    open("2D");
+    window->resize(1000, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->BigPreviewButton()->click();
+    EXPECT_EQ(window->LowerPanelHeight(), 413);
+    EXPECT_EQ(window->PreviewWidth(), 393);
+    window->BigPreviewButton()->click();
+    EXPECT_EQ(window->LowerPanelHeight(), 285);
+    EXPECT_EQ(window->PreviewWidth(), 265);
+    window->hide();
+}
+
+TEST_F(MainFormParamsTest, ASetLocationWithoutSizesOnlySelectsTheSet) {
+    open("3DSolid");
+    ASSERT_TRUE(window->GoToLocation("PART:MF_SET1[]", false));
+    EXPECT_TRUE(ui.messages.empty()) << messages().join('\n').toStdString();
+    EXPECT_EQ(window->tcCurrentTree(), 2);
+    const auto selected = window->TreeWidget()->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(TDMnvTrees::NodeOf(selected.first())->OID(), "MF_SET1");
+    EXPECT_EQ(window->InstantizedNode(), nullptr);
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+}
+
+TEST_F(MainFormParamsTest, TheFrontViewOfADrawing) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_PREVIEWNUT5915[]", false));
+    EXPECT_FALSE(window->SetFrontView(window->InstantizedNode())); // no views
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    TInstanceHolder* holder = holderOf(window->InstantizedNode());
+    TParamTable* views = holder->GetPT("Отображение");
+    views->SetSelectedRow(views->GetRow(4)); // "Сверху"
+    views->SetParamsToIH();
+    window->FilltlParamsFromPT(views);
+    EXPECT_EQ(childTexts(sizeTable("Отображение"), 1).value(0), "Сверху");
+    EXPECT_TRUE(window->SetFrontView(window->InstantizedNode()));
+    EXPECT_EQ(childTexts(sizeTable("Отображение"), 1).value(0), "Спереди");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormParamsTest, ASetLocationWithSizesOpensTheConfiguratorPage) {
+    open("3DSolid");
+    ASSERT_TRUE(window->GoToLocation("PART:MF_SET1[1;2]", false));
+    ASSERT_NE(forms->frFXCConfig, nullptr);
+    EXPECT_EQ(window->HelpContext(), 100);
+    EXPECT_TRUE(window->pnTree()->isHidden());
+    // Only the set being edited stays at the top of the tree.
+    window->FilterFXCConfigTree();
+    const QString editing = forms->frFXCConfig->EditingFXCOID();
+    for (int i = 0; i < window->TreeWidget()->topLevelItemCount(); ++i)
+        EXPECT_EQ(TDMnvTrees::NodeOf(window->TreeWidget()->topLevelItem(i))->OID(), editing);
+    // Leaving the configurator shows the lists again.
+    window->SetControlsVisibility();
+    EXPECT_NE(window->HelpContext(), 100);
+    EXPECT_FALSE(window->pnTree()->isHidden());
+}
+
+TEST_F(MainFormParamsTest, AFavouriteOpensAtItsLocation) {
+    open("2D");
+    auto* favourite = dynamic_cast<TFavoriteNode*>(
+        TContent::AddNode("MF_FAV1", "Мой болт", 0, nodetype::Favorite, nodeid::FavoriteRoot));
+    ASSERT_NE(favourite, nullptr);
+    favourite->SetLocation("PART:C_FXBOLT7798[]");
+    window->SetCommand(0x300);
+    window->InstantizeNode(favourite);
+    EXPECT_EQ(window->Command(), 0);
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXBOLT7798");
+    EXPECT_EQ(window->Pages()->currentIndex(), 1);
+    // A class opens with its sizes, a folder does nothing.
+    window->InstantizeNode(TContent::GetNodeByOID("C_FXNUT5915"));
+    EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXNUT5915");
+    window->InstantizeNode(TContent::GetNodeByOID("MF_PARTS"));
+    EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXNUT5915");
 }
 
 } // namespace
