@@ -1888,6 +1888,8 @@ bool TfrmMain::GetPic(const QString& fileName) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FTree->viewport() && treeDragEvent(event))
+        return true;
     if (watched == FFXCConfigPage) {
         if (event->type() == QEvent::ShowToParent && FRightStack->currentWidget() != FFXCConfigPage)
             FRightStack->setCurrentWidget(FFXCConfigPage);

@@ -88,6 +88,9 @@ struct DerivedRow {
 // with it when that first value is a skipped zero mass.
 QList<DerivedRow> DerivedRows(const QList<DerivedValue>& values, bool partClass, const QString& partCode);
 
+// The move question over a target (a text longer than 20 characters is cut to 17 and "...").
+QString MoveQuestion(const QString& targetText);
+
 // The preview's zoom factor for a position of the zoom bar (1..100, 25 is one to one).
 inline double ZoomFactor(int position) {
     return (position + 1) / 25.0;
@@ -315,6 +318,16 @@ public:
     // A command by its name ("tbFavRename", "PM_CutNode", "mShowBanned"...); none for an unknown name.
     QAction* CommandAction(const QString& name) const;
 
+    // Moving favourites: the cut list takes the selected tree nodes (not on tab 3, never the roots); a
+    // paste moves its first node under the selected favourites folder once the move is confirmed.
+    void CutNode();
+    bool PasteNode();
+    // Paste, free the cut list, rebuild the tree.
+    void PasteAndRebuild();
+    // Asks through the advice window unless "DoShowAnnoyingUserDragNDropWarning" is 0.
+    bool ConfirmMove(const QString& targetText);
+    const QList<TAbstractNode*>& CuttedNodes() const { return fCuttedNode; }
+
     // Test mode: the batch test, the diagnostics page, the hidden commands and the tree's check column.
     TSelfTestControls& SelfTest() const;
     // One line into the test memo and the test log.
@@ -377,6 +390,8 @@ private:
     void buildCommands();
     void buildSelfTest();
     void setRunning(bool running);
+    // Drag and drop over the tree's rows; true when handled.
+    bool treeDragEvent(QEvent* event);
     void testNode(TAbstractPartNode* part, int startRow, NvTester* tester, int& successes, int& withoutMethod,
                   int& notInsertable, qint64& accumulatedRows, int& lastRowCount);
     // The list shows the tree's selection anew after a change of the tree's nodes.
@@ -397,6 +412,7 @@ private:
     TVXSystemState* fVXSystemState = nullptr;
     std::unique_ptr<TSelfTestControls> FSelfTest;
     QString FTestedOrtName;
+    QList<TAbstractNode*> fCuttedNode;
     QString FLocation;
     int FCommand = 0;
     QString FParametr;

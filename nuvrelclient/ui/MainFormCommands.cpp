@@ -355,6 +355,13 @@ void TfrmMain::buildCommands() {
             RenameFXCNode(FTree->selectedItems().value(0));
     });
 
+    run(popupAction("PM_CutNode"), "CutNode", [this] { CutNode(); });
+    run(popupAction("PM_PasteNode"), "PasteNode", [this] { PasteAndRebuild(); });
+    // Favourites move by dragging them in the tree.
+    FTree->setAcceptDrops(true);
+    FTree->setDragDropMode(QAbstractItemView::DragDrop);
+    FTree->viewport()->installEventFilter(this);
+
     connect(FTree, &QTreeWidget::itemSelectionChanged, this,
             [this] { guarded(QStringLiteral("SetControlsEnability"), [this] { SetControlsEnability(); }); });
     SetControlsEnability();

@@ -5,10 +5,12 @@
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/MainForm.h"
 #include "nuvrelclient/ui/MainFormSelfTest.h"
+#include "nuvrelclient/ui/SmallDialogs.h"
 #include "nuvrelclient/ui/trees/ItemSelector.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
+#include "tests/nuvrelclient/ui/MainFormTestSupport.h"
 #include "tests/nuvrelclient/ui/UiTestSupport.h"
 
 #include <QAction>
@@ -189,25 +191,9 @@ TEST_F(MainFormExportCopy, WhatLiesOutsideTheVaultOrDoesNotCopyIsReported) {
     EXPECT_FALSE(cancelled);
 }
 
-const QString SettingsKey = QStringLiteral("Software\\Vornik\\Nuvrel\\RNVClient\\SETTINGS");
-
 // The selection window on the fixture server with a few classes of its catalogue.
-class MainFormCommandsTest : public ContentTest {
+class MainFormCommandsTest : public MainFormTest {
 protected:
-    void SetUp() override {
-        ContentTest::SetUp();
-        platform::Registry::root(platform::RegistryRoot::CurrentUser).deleteKey(SettingsKey);
-        forms = TGUIForms::Of(session);
-        forms->CreateMainForm();
-        window = dynamic_cast<TfrmMain*>(forms->MainForm.get());
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override {
-        forms = nullptr;
-        session.GUI.reset();
-        platform::Registry::root(platform::RegistryRoot::CurrentUser).deleteKey(SettingsKey);
-        ContentTest::TearDown();
-    }
     void open(const char* documentId) {
         session.SetDocContext(documentId, "3");
         TContent::AddNode("MF_PARTS", "Крепёж", 0, nodetype::PartFolder, nodeid::Root);
@@ -224,10 +210,7 @@ protected:
         window->initForm(session);
         session.SetGUIShowParamChanged(true);
         session.SetDocContextChanged(true);
-        window->SetLocation("");
-        window->SetCommand(0);
-        window->SetParametr("");
-        ASSERT_TRUE(window->initEx());
+        ASSERT_TRUE(select("", 0, ""));
         ui.messages.clear();
     }
     QTreeWidgetItem* row(const QString& oid) const {
@@ -260,10 +243,6 @@ protected:
                 out << f;
         return out;
     }
-
-    QueuedClientUI ui;
-    TGUIForms* forms = nullptr;
-    TfrmMain* window = nullptr;
 };
 
 TEST_F(MainFormCommandsTest, EveryCommandHasItsShortcut) {
@@ -641,6 +620,69 @@ TEST_F(MainFormBatchTest, DiagnosticsAndTheDesignationDump) {
               (QStringList{"Втулка 1 Спереди", "Втулка 2 Спереди", "Втулка 3 Спереди"}));
     EXPECT_EQ(designations[10], "Втулка 1 Сверху");
     EXPECT_EQ(window->TLPartParam()->headerItem()->text(0), "Done!");
+}
+
+TEST_F(MainFormCommandsTest, MovingFavouritesByCutAndPaste) {
+    open("2D");
+    EXPECT_EQ(mainform::MoveQuestion("Крепёж для панелей кровли"), // 25 characters
+              QStringLiteral("Перенести выбраные элементы в \"Крепёж для панеле...\"?\r\n\r\n\r\n"));
+    EXPECT_EQ(mainform::MoveQuestion("Болты"),
+              QStringLiteral("Перенести выбраные элементы в \"Болты\"?\r\n\r\n\r\n"));
+
+    TFavoriteNode* target = AddFavoriteFolderNode("Болты", nodeid::FavoriteRoot);
+    TFavoriteNode* other = AddFavoriteFolderNode("Гайки", nodeid::FavoriteRoot);
+    TFavoriteNode* inner = AddFavoriteFolderNode("Внутри", target->OID());
+    window->SetTcCurrentTree(4);
+    window->UpdateCurrentTree();
+
+    // The roots are never cut; on tab 3 nothing is.
+    selectRow(nodeid::FavoriteRoot);
+    window->CutNode();
+    EXPECT_TRUE(window->CuttedNodes().isEmpty());
+    selectRow(other->OID());
+    window->CutNode();
+    ASSERT_EQ(window->CuttedNodes().size(), 1);
+
+    // Asked through the advice window; the check box decides the next time.
+    selectRow(target->OID());
+    QString asked;
+    whenModal([&](QDialog* d) {
+        auto* advice = static_cast<TfrmAdvice*>(d);
+        asked = advice->lbMessage->text();
+        advice->cbNeverShowAgain->setChecked(true);
+        advice->btnYes->click();
+    });
+    window->PasteAndRebuild();
+    EXPECT_EQ(asked, QStringLiteral("Перенести выбраные элементы в \"Болты\"?\r\n\r\n\r\n"));
+    EXPECT_EQ(other->ParentOID(), target->OID());
+    EXPECT_TRUE(window->CuttedNodes().isEmpty());
+    platform::RegistryKey key(platform::RegistryRoot::CurrentUser, MainFormSettingsKey);
+    EXPECT_EQ(key.readInteger("DoShowAnnoyingUserDragNDropWarning", 1), 0);
+
+    // With 0 the move goes at once; a folder cannot go under itself: "Операция некорректна.".
+    selectRow(target->OID());
+    window->CutNode();
+    selectRow(inner->OID());
+    ui.messageAnswers.push_back(mrOk);
+    window->PasteAndRebuild();
+    EXPECT_EQ(messages(), QStringList{"Операция некорректна."});
+    EXPECT_EQ(target->ParentOID(), nodeid::FavoriteRoot);
+
+    // Only the first of several cut favourites moves.
+    window->TreeWidget()->setSelectionMode(QAbstractItemView::MultiSelection);
+    window->TreeWidget()->clearSelection();
+    row(inner->OID())->setSelected(true);
+    row(other->OID())->setSelected(true);
+    window->CutNode();
+    ASSERT_EQ(window->CuttedNodes().size(), 2);
+    TAbstractNode* first = window->CuttedNodes().first();
+    TAbstractNode* second = window->CuttedNodes().last();
+    const QString secondParent = second->ParentOID();
+    window->TreeWidget()->clearSelection();
+    row(nodeid::FavoriteRoot)->setSelected(true);
+    window->PasteAndRebuild();
+    EXPECT_EQ(first->ParentOID(), nodeid::FavoriteRoot);
+    EXPECT_EQ(second->ParentOID(), secondParent);
 }
 
 } // namespace
