@@ -206,12 +206,7 @@ protected:
             n->SetMethodCode3D(QStringLiteral("M3D_") + QString::fromLatin1(id).mid(2));
         }
         TContent::LoadFavorite();
-        link.SetNeedReload(false);
-        window->initForm(session);
-        session.SetGUIShowParamChanged(true);
-        session.SetDocContextChanged(true);
-        ASSERT_TRUE(select("", 0, ""));
-        ui.messages.clear();
+        firstSelection();
     }
     QTreeWidgetItem* row(const QString& oid) const {
         for (QTreeWidgetItemIterator it(window->TreeWidget()); *it; ++it)

@@ -261,12 +261,7 @@ protected:
         // A fastener-connection set in its folder.
         TContent::AddNode("MF_SETS", "Наборы", 0, nodetype::FXCFolder, nodeid::Root);
         TContent::AddNode("MF_SET1", "Набор болтовой", ++index, nodetype::FXCSet, "MF_SETS");
-        link.SetNeedReload(false);
-        window->initForm(session);
-        session.SetGUIShowParamChanged(true);
-        session.SetDocContextChanged(true);
-        ASSERT_TRUE(select("", 0, ""));
-        ui.messages.clear();
+        firstSelection();
     }
     QStringList messages() const {
         QStringList out;

@@ -32,6 +32,15 @@ protected:
         window->SetParametr(parameters);
         return window->initEx();
     }
+    // The first selection on the content the test made: nothing is reloaded, the tree is filled.
+    void firstSelection() {
+        link.SetNeedReload(false);
+        window->initForm(session);
+        session.SetGUIShowParamChanged(true);
+        session.SetDocContextChanged(true);
+        ASSERT_TRUE(select("", 0, ""));
+        ui.messages.clear();
+    }
     void storeSetting(const char* name, int value) {
         platform::RegistryKey key(platform::RegistryRoot::CurrentUser, MainFormSettingsKey);
         ASSERT_TRUE(key.writeInteger(name, value));
