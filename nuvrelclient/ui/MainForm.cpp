@@ -551,6 +551,7 @@ void TfrmMain::initForm(TVXSystemState& session) {
     fVXSystemState = &session;
     LoadRegSettings();
     SetControlsVisibility();
+    SetUsageEditing();
 }
 
 bool TfrmMain::initContent() {

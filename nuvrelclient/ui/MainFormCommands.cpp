@@ -362,6 +362,9 @@ void TfrmMain::buildCommands() {
     FTree->setDragDropMode(QAbstractItemView::DragDrop);
     FTree->viewport()->installEventFilter(this);
 
+    // The configurator page has no "add to favourites".
+    connect(FRightStack, &QStackedWidget::currentChanged, this,
+            [this] { guarded(QStringLiteral("SetControlsEnability"), [this] { SetControlsEnability(); }); });
     connect(FTree, &QTreeWidget::itemSelectionChanged, this,
             [this] { guarded(QStringLiteral("SetControlsEnability"), [this] { SetControlsEnability(); }); });
     SetControlsEnability();

@@ -257,6 +257,10 @@ TEST_F(MainFormCommandsTest, EveryCommandHasItsShortcut) {
         EXPECT_EQ(a->shortcut(), QKeySequence(c.keys)) << c.name;
     }
     EXPECT_FALSE(window->CommandAction("mDocID2D")->isVisible());
+    // The show-banned check follows the session from the start.
+    session.SetbShowBanned(true);
+    window->initForm(session);
+    EXPECT_TRUE(window->CommandAction("mShowBanned")->isChecked());
     EXPECT_TRUE(window->CommandAction("mShowBanned")->isCheckable());
 }
 
@@ -372,6 +376,32 @@ TEST_F(MainFormCommandsTest, UsageSettingsAskFirst) {
     banned->trigger(); // unchecking asks nothing
     EXPECT_FALSE(session.bShowBanned());
     EXPECT_EQ(ui.messages.size(), 2);
+}
+
+TEST_F(MainFormCommandsTest, TheUsageDialogsRunModallyAndGoAway) {
+    open("2D");
+    selectRow("C_FXBOLT7798");
+    for (int answer : {QDialog::Rejected, QDialog::Accepted}) {
+        bool shown = false;
+        whenModal([&](QDialog* d) {
+            shown = true;
+            d->done(answer);
+        });
+        window->StartClassificationEdit();
+        EXPECT_TRUE(shown) << answer;
+        // The tree is there after a refresh too.
+        EXPECT_NE(row("C_FXBOLT7798"), nullptr) << answer;
+    }
+    selectRow("C_FXBOLT7798");
+    bool shown = false;
+    whenModal([&](QDialog* d) {
+        shown = true;
+        d->done(QDialog::Rejected);
+    });
+    window->CreateLimitsListEditForm();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(forms->MultiUsageAddForm, nullptr);
+    EXPECT_NE(window->InstantizedNode(), nullptr); // loaded for the dialog
 }
 
 TEST_F(MainFormCommandsTest, AnUnknownDocumentDesignationIsSaid) {
