@@ -12,6 +12,7 @@
 #include "nuvrelclient/core/Translator.h"
 #include "nuvrelclient/ui/AttrSequence.h"
 #include "nuvrelclient/ui/FXCConfigFrame.h"
+#include "nuvrelclient/ui/FilterGrid.h"
 #include "nuvrelclient/ui/FilteredTableFrame.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/MainFormSelfTest.h"
@@ -22,6 +23,7 @@
 #include "nuvrelclient/ui/PreviewGetter.h"
 #include "nuvrelclient/ui/SizeListRows.h"
 #include "nuvrelclient/ui/trees/History.h"
+#include "nuvrelclient/ui/trees/ItemSelector.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/system/Registry.h"
@@ -186,7 +188,7 @@ private:
     int FCount = 0;
 };
 
-TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent) {
+TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent), Selector(std::make_unique<TItemSelector>()) {
     buildWidgets();
     buildCommands();
     buildSelfTest();
@@ -558,6 +560,8 @@ bool TfrmMain::initContent() {
     // The tree rows and the chosen node point into the content model that is cleared here.
     FInstantizedNode = nullptr;
     forgetList();
+    freeParamFrames();
+    FTLPartParam->clear();
     FTree->clear();
     TContent::Clear();
     const bool result = TContent::InitContent(*fVXSystemState);
@@ -637,6 +641,11 @@ void TfrmMain::UpdateCurrentTree() {
         partTypes.set();
         DMnvTrees().SetSSS(fVXSystemState);
         forgetList();
+        Selector->BeginUpdate();
+        struct EndUpdate {
+            TItemSelector* selector;
+            ~EndUpdate() { selector->EndUpdate(); }
+        } endUpdate{Selector.get()};
         DMnvTrees().FillTreeWithClasses(FTree, TabNodeTypes[size_t(tab)], partTypes, false, true,
                                         fForcedDirCode, *fVXSystemState);
         if (QTreeWidgetItem* first = FTree->topLevelItem(0))
@@ -652,11 +661,36 @@ void TfrmMain::UpdateCurrentTree() {
 }
 
 void TfrmMain::tcCurrentTreeChange() {
+    // Where the user was on the tab that is left.
+    {
+        const QTreeWidgetItem* top = FTree->itemAt(0, 0);
+        const TAbstractNode* topNode = top ? TDMnvTrees::NodeOf(top) : nullptr;
+        TAbstractNode* selected = firstSelectedNode();
+        const bool chosen = selected && selected == FInstantizedNode;
+        auto* part = dynamic_cast<TAbstractPartNode*>(selected);
+        Selector->SetTabSelections(
+            FOldTreeTabIndex, topNode ? topNode->OID() : QString(), selected ? selected->OID() : QString(),
+            chosen,
+            chosen && part && part->InstanceHolder() ? part->InstanceHolder()->BigLocation() : QString());
+    }
     if (tcCurrentTree() == 2)
         DoneViewer();
     UpdateCurrentTree();
     SetList(true, ListPageWanted());
     QCoreApplication::processEvents();
+    if (!firstSelectedNode() || !Selector->RestoreOnLastTabLoc())
+        return;
+    const TSelection memory = Selector->GetTabSelections(tcCurrentTree());
+    if (TAbstractNode* top = TContent::GetNodeByOID(memory.TopNodeOID))
+        if (QTreeWidgetItem* item = findTreeItem(top))
+            FTree->scrollToItem(item, QAbstractItemView::PositionAtTop);
+    TAbstractNode* stored = TContent::GetNodeByOID(memory.SelectedNodeOID);
+    QTreeWidgetItem* item = stored ? findTreeItem(stored) : nullptr;
+    if (!item)
+        return;
+    TDMnvTrees::SelectTreeNode(item, FTree);
+    if (memory.isInstantized && !NeedPlacement(stored))
+        GoToLocation(memory.InstantizedNodeLoc, true);
 }
 
 TAbstractNode* TfrmMain::firstSelectedNode() const {
@@ -687,10 +721,7 @@ void TfrmMain::ShowList() {
 }
 
 bool TfrmMain::SetList(bool forceFill, bool showListPage) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TWaitCursor wait;
     FmainList->setUpdatesEnabled(false);
     struct Updates {
         QWidget* list;
@@ -827,7 +858,17 @@ bool TfrmMain::GoToLocation(const QString& location, bool clearFilters) {
                           0);
         return false;
     }
-    if (!FillTreeAccordingToLocation(location)) {
+    // The tab that the location switches to must not go back to where the user last was on it.
+    bool found = false;
+    {
+        Selector->SetRestoreOnLastTabLoc(false);
+        struct Restore {
+            TItemSelector* selector;
+            ~Restore() { selector->SetRestoreOnLastTabLoc(true); }
+        } restore{Selector.get()};
+        found = FillTreeAccordingToLocation(location);
+    }
+    if (!found) {
         ShowMessageDialog(Caption(), tr_("Выбранный элемент сейчас недоступен."), TMsgDlgType::mtInformation,
                           mb::OK, 0);
         return true;
@@ -1480,18 +1521,13 @@ void TfrmMain::ShowParamsPanel(const QString& location) {
     const bool partClass = part && part->NodeType() == nodetype::PartClass;
     const QSignalBlocker block(FParamPages);
     FParamPages->setTabEnabled(0, partClass);
+    // The frames describe the chosen node only.
+    freeParamFrames();
     if (!partClass || !part->InstanceHolder()) {
         FParamPages->setCurrentWidget(FAllPage);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    delete frPTPresentationParams;
-    frPTPresentationParams = nullptr;
-    delete frFTUsedList;
-    frFTUsedList = nullptr;
+    const TWaitCursor wait;
     int count = 0;
     try {
         count = TContent::GetUsageListCount(part, *fVXSystemState);
@@ -1541,6 +1577,14 @@ void TfrmMain::ShowParamsPanel(const QString& location) {
         else
             frFTUsedList->DisableDesignationUpdate();
     }
+}
+
+void TfrmMain::freeParamFrames() {
+    delete frPTPresentationParams;
+    frPTPresentationParams = nullptr;
+    delete frFTUsedList;
+    frFTUsedList = nullptr;
+    FPresentationPanel->hide();
 }
 
 void TfrmMain::TakeUsedRow() {
@@ -1814,10 +1858,7 @@ void TfrmMain::RefreshPreview() {
 void TfrmMain::LoadPreview() {
     if (!fVXSystemState || !FInstantizedNode)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TWaitCursor wait;
     if (!FPreviewGetter)
         FPreviewGetter = std::make_unique<TPreviewGetter>();
     while (FPreviewGetter->StillWorks())

@@ -33,6 +33,7 @@ class TAbstractPartNode;
 class TMainListModel;
 class TOGLViewer;
 class TPreviewGetter;
+class TItemSelector;
 class TParamTable;
 class TfrFilteredTable;
 class TfrParamTable;
@@ -375,6 +376,7 @@ public:
     QAction* mInsert() const { return FmInsert; }
     TVXSystemState* Session() const { return fVXSystemState; }
     int OldTreeTabIndex() const { return FOldTreeTabIndex; }
+    TItemSelector* ItemSelector() const { return Selector.get(); }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -401,6 +403,7 @@ private:
     void sizeListActivated(QTreeWidgetItem* item);
     void derivedSelectionChanged();
     void freeKeptSizeWindow();
+    void freeParamFrames();
     TAbstractPartNode* chosenPart() const;
     QTreeWidgetItem* findTreeItem(const TAbstractNode* node) const;
     TAbstractNode* firstSelectedNode() const;
@@ -413,6 +416,8 @@ private:
     std::unique_ptr<TSelfTestControls> FSelfTest;
     QString FTestedOrtName;
     QList<TAbstractNode*> fCuttedNode;
+    // The selection and each tab's memory; its call-backs belong to the tree-and-list behaviour.
+    std::unique_ptr<TItemSelector> Selector;
     QString FLocation;
     int FCommand = 0;
     QString FParametr;

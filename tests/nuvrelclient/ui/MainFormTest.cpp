@@ -1,4 +1,5 @@
 #include "nuvrelclient/ui/MainForm.h"
+#include "nuvrelclient/core/ClientFunctions.h"
 #include "nuvrelclient/core/Content.h"
 #include "nuvrelclient/core/ContentNodes.h"
 #include "nuvrelclient/core/InstanceHolder.h"
@@ -12,6 +13,8 @@
 #include "nuvrelclient/ui/OGLViewer.h"
 #include "nuvrelclient/ui/ParamTableForm.h"
 #include "nuvrelclient/ui/ParamTableFrame.h"
+#include "nuvrelclient/ui/trees/History.h"
+#include "nuvrelclient/ui/trees/ItemSelector.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
@@ -21,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -817,8 +821,11 @@ TEST_F(MainFormParamsTest, AChosenPartShowsItsTablesWithTheChosenRowOnTheParamet
     EXPECT_FALSE(holder->Designation().isEmpty());
     EXPECT_EQ(window->DesignationLabel()->text(), holder->Designation());
 
-    // A design element has no used sizes.
+    EXPECT_NE(window->UsedSizesFrame(), nullptr);
+
+    // A design element has no used sizes; the bolt's frame goes with the bolt.
     ASSERT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
+    EXPECT_EQ(window->UsedSizesFrame(), nullptr);
     EXPECT_FALSE(window->ParamPages()->isTabEnabled(0));
     EXPECT_EQ(window->ParamPages()->currentWidget(), window->AllSizesPage());
 
@@ -1086,6 +1093,96 @@ TEST_F(MainFormParamsTest, AFavouriteOpensAtItsLocation) {
     EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXNUT5915");
     window->InstantizeNode(TContent::GetNodeByOID("MF_PARTS"));
     EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXNUT5915");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormTest, AContentWithoutClassesIsShownInTheWarningPanel) {
+    window->initForm(session);
+    session.SetGUIShowParamChanged(true);
+    session.SetDocContextChanged(true);
+    // The server answers no folders and no classes: tab 4 (favourites) is still there, the window still
+    // opens.
+    const QString none =
+        QStringLiteral("<DATAPACKET Version=\"2.0\"><METADATA/><ROWDATA></ROWDATA></DATAPACKET>");
+    server.setResult(nvserver::dispid::GetIndexFolders, none);
+    server.setResult(nvserver::dispid::GetIndexNVClasses, none);
+    server.setResult(nvserver::dispid::GetIndexUserClasses, none);
+    select("", 0, "");
+    EXPECT_TRUE(TContent::IsEmpty());
+    EXPECT_TRUE(window->WarningShown());
+    EXPECT_EQ(
+        window->WarningText(),
+        QStringLiteral("Нет объектов для отображения.\nВозможные причины:\n -Хранилище данных не содержит "
+                       "элементов, соответствующих текущему документу\n -Хранилище данных повреждено"));
+}
+
+} // namespace
+
+namespace {
+
+// What SelectEx does with the window: the caller's texts, initEx, a modal run, the outputs.
+TEST_F(MainFormParamsTest, ASelectionRunPicksTheBigLocationWithItsMethodReply) {
+    QFile::remove(TLastAppliedParams::FileName());
+    TLastAppliedParams::GlobalInit();
+    QFile::remove(TLastInsertedStorage::FileName());
+    TLastInsertedStorage::Load();
+    open("3DSolid");
+    window->SetIsAfterMeasure(true);
+    ASSERT_TRUE(select("PART:C_PREVIEWNUT5915[]", 0, ""));
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    const int insertedBefore = TLastInsertedStorage::Count();
+    window->StartAfterMeasureRecovery();
+    QTimer::singleShot(0, window, [this] { window->btnPick()->click(); });
+    const int result = window->exec();
+    TInstanceHolder* holder = holderOf(window->InstantizedNode());
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(window->Command(), 0);
+    EXPECT_EQ(window->Location(), holder->BigLocation());
+    EXPECT_TRUE(window->Location().startsWith("PART:C_PREVIEWNUT5915[")) << window->Location().toStdString();
+    ASSERT_TRUE(window->RetResponse());
+    const QString method = MethodFilePathFromResponse(window->RetResponse());
+    EXPECT_TRUE(QFileInfo::exists(method)) << method.toStdString();
+    EXPECT_EQ(TLastAppliedParams::GetLastLocation("3DSolid", "C_PREVIEWNUT5915"), window->Location());
+    EXPECT_EQ(TLastInsertedStorage::Count(), insertedBefore + 1);
+    EXPECT_FALSE(link.NeedReload());
+    TLastInsertedStorage::Save();
+    QFile::remove(TLastInsertedStorage::FileName());
+    TLastAppliedParams::GlobalFree();
+    QFile::remove(TLastAppliedParams::FileName());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFormParamsTest, ATabRemembersWhereTheUserWasAndTheChosenSizes) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    auto* bolt = window->InstantizedNode();
+    TParamTable* dimensions = holderOf(bolt)->GetPT("Размеры");
+    dimensions->SetSelectedRow(dimensions->GetRow(3));
+    dimensions->SetParamsToIH();
+    const QString chosen = holderOf(bolt)->BigLocation();
+    ASSERT_EQ(window->tcCurrentTree(), 0);
+
+    window->Tabs()->setCurrentIndex(1);
+    ASSERT_TRUE(window->GoToLocation("KTE:C_FXHOLE9[]", false));
+    ASSERT_EQ(window->InstantizedNode()->OID(), "C_FXHOLE9");
+    ui.messages.clear();
+
+    // Back on the parts tab the bolt is selected and chosen again with its sizes.
+    window->Tabs()->setCurrentIndex(0);
+    EXPECT_TRUE(ui.messages.empty()) << messages().join('\n').toStdString();
+    ASSERT_EQ(window->InstantizedNode(), bolt);
+    const auto selected = window->TreeWidget()->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(TDMnvTrees::NodeOf(selected.first()), bolt);
+    EXPECT_EQ(holderOf(bolt)->BigLocation(), chosen);
+    EXPECT_EQ(childTexts(sizeTable("Размеры"), 1), rowValues(dimensions, 3));
+    EXPECT_TRUE(window->ItemSelector()->RestoreOnLastTabLoc());
 }
 
 } // namespace
