@@ -78,6 +78,13 @@ public:
     virtual void ShowHelpTopic(const QString& topic) = 0;
     // File choosers: the chosen file, empty when cancelled. filter as Qt spells it ("Текст (*.txt)").
     virtual QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter) = 0;
+    // The same with the filter the user chose (one of filter's ";;"-separated names; empty when the
+    // chooser cannot tell, which this default does).
+    virtual QString SaveFileNameFiltered(const QString& caption, const QString& fileName,
+                                         const QString& filter, QString& chosenFilter) {
+        chosenFilter.clear();
+        return SaveFileName(caption, fileName, filter);
+    }
     virtual QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     // Opens an address (URL or document) with the desktop's handler; true once it was handed on.
     virtual bool OpenAddress(const QString& address) = 0;

@@ -52,6 +52,12 @@ QString TClientDialogs::SaveFileName(const QString& caption, const QString& file
     return QFileDialog::getSaveFileName(nullptr, caption, fileName, filter);
 }
 
+QString TClientDialogs::SaveFileNameFiltered(const QString& caption, const QString& fileName,
+                                             const QString& filter, QString& chosenFilter) {
+    chosenFilter.clear();
+    return QFileDialog::getSaveFileName(nullptr, caption, fileName, filter, &chosenFilter);
+}
+
 QString TClientDialogs::OpenFileName(const QString& caption, const QString& folder, const QString& filter) {
     return QFileDialog::getOpenFileName(nullptr, caption, folder, filter);
 }

@@ -14,6 +14,8 @@ public:
     bool EditConnection(QString& connectionString) override;
     void ShowHelpTopic(const QString& topic) override;
     QString SaveFileName(const QString& caption, const QString& fileName, const QString& filter) override;
+    QString SaveFileNameFiltered(const QString& caption, const QString& fileName, const QString& filter,
+                                 QString& chosenFilter) override;
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
     bool OpenAddress(const QString& address) override;
 };

@@ -15,6 +15,7 @@
 #include "nuvrelclient/ui/FilterGrid.h"
 #include "nuvrelclient/ui/FilteredTableFrame.h"
 #include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/MainFormSelfTest.h"
 #include "nuvrelclient/ui/NodeImages.h"
 #include "nuvrelclient/ui/OGLViewer.h"
 #include "nuvrelclient/ui/ParamTableForm.h"
@@ -189,6 +190,8 @@ private:
 
 TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent), Selector(std::make_unique<TItemSelector>()) {
     buildWidgets();
+    buildCommands();
+    buildSelfTest();
     FbtnPick->setEnabled(false);
     FmInsert->setEnabled(false);
     // The tool-bar pictures other windows take by position: 0 add, 1 edit, 2 delete.
@@ -406,7 +409,7 @@ void TfrmMain::buildWidgets() {
             [this] { guarded(QStringLiteral("Pick"), [this] { Pick(); }); });
 }
 
-template <class F> void TfrmMain::guarded(const QString& operation, F&& work) {
+void TfrmMain::guarded(const QString& operation, const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& e) {
@@ -550,6 +553,7 @@ void TfrmMain::initForm(TVXSystemState& session) {
     fVXSystemState = &session;
     LoadRegSettings();
     SetControlsVisibility();
+    SetUsageEditing();
 }
 
 bool TfrmMain::initContent() {
@@ -1338,6 +1342,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    StopSelfTest();
     guarded(QStringLiteral("FormCloseQuery"), [this] {
         if (!fVXSystemState)
             return;
@@ -1778,6 +1783,7 @@ void TfrmMain::MeasureCheck() {
 }
 
 void TfrmMain::done(int result) {
+    StopSelfTest(); // a running self-test ends first
     // Closing for a measurement keeps the size window for the way back.
     if (result != QDialog::Accepted || !mainform::IsMeasureCommand(FCommand))
         freeKeptSizeWindow();
@@ -1924,6 +1930,8 @@ bool TfrmMain::GetPic(const QString& fileName) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FTree->viewport() && treeDragEvent(event))
+        return true;
     if (watched == FFXCConfigPage) {
         if (event->type() == QEvent::ShowToParent && FRightStack->currentWidget() != FFXCConfigPage)
             FRightStack->setCurrentWidget(FFXCConfigPage);

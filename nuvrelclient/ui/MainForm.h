@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -26,6 +27,8 @@ class QTreeWidget;
 class QTreeView;
 class QTreeWidgetItem;
 class TAbstractNode;
+struct NvTester;
+struct TSelfTestControls;
 class TAbstractPartNode;
 class TMainListModel;
 class TOGLViewer;
@@ -86,10 +89,42 @@ struct DerivedRow {
 // with it when that first value is a skipped zero mass.
 QList<DerivedRow> DerivedRows(const QList<DerivedValue>& values, bool partClass, const QString& partCode);
 
+// The move question over a target (a text longer than 20 characters is cut to 17 and "...").
+QString MoveQuestion(const QString& targetText);
+
 // The preview's zoom factor for a position of the zoom bar (1..100, 25 is one to one).
 inline double ZoomFactor(int position) {
     return (position + 1) / 25.0;
 }
+
+// Which node-bound commands the tree's selection enables: the number of selected nodes and the first
+// one's type, whether it is the favourites root, the user's right to change sets and whether the
+// outside document system is there.
+struct CommandStates {
+    bool addToFavPopup = false, addToFavMenu = false, addToFavButton = false;
+    bool createFXC = false, refreshFXC = false, editFXC = false, renameFXC = false, deleteFXC = false;
+    bool favGoto = false, favAddFolder = false, favRename = false, favDelete = false;
+    bool perlax = false, limits = false, nodeBound = false;
+    bool operator==(const CommandStates&) const = default;
+};
+CommandStates EnabledCommands(int selectedCount, int nodeType, bool favoritesRoot, bool userCanChangeFXC,
+                              bool perlaxAvailable);
+
+// The export's filter list, "name|pattern|name|pattern..." (the last entry translated).
+QString ExportFilterText(bool solid, bool assembly);
+// The filter list as the file chooser spells it ("name;;name").
+QString FileChooserFilter(const QString& filterText);
+// The chosen file with the extension of the chosen filter (1-based) appended when its own differs
+// (letter case counts).
+QString ExportTargetFile(const QString& chosen, const QString& filterText, int filterIndex);
+// The format name of the first file format with exactly that extension (".step"); empty: the CAD
+// system's own.
+QString FileFormatOfExtension(const QString& extension);
+// Copies an exported method file (or, for an assembly, its whole folder) to the target. Only files under
+// the vault are copied. askNonEmpty is asked before an assembly goes into a folder that holds files; its
+// No gives cancelled. Returns the error text, empty on success.
+QString CopyExportedMethod(const QString& methodFile, const QString& target, const QString& vault,
+                           const std::function<bool()>& askNonEmpty, bool& cancelled);
 } // namespace mainform
 
 // One entry of the item list: the node identifier and the content node, in the order of the tree.
@@ -259,6 +294,60 @@ public:
     // The help context of the window's state.
     int HelpContext() const;
 
+    // Window commands: favourites, sets, usage, the outside documents, export, and the enabling of the
+    // node-bound commands by the tree's selection.
+    void SetControlsEnability();
+    void AddToFavorite();
+    void AddFavFolder();
+    void RenameFavNode(TAbstractNode* node);
+    void DeleteFavNode();
+    void CreateFXCConfigFrame();
+    void createFXCConfig();
+    void RenameFXCNode(QTreeWidgetItem* item);
+    void refreshFXC();
+    void DeleteFXCConfig();
+    void CreateLimitsListEditForm();
+    void StartClassificationEdit();
+    void ClearUsageSettings();
+    // The show-banned item was clicked (its check already changed).
+    void ShowBannedClick();
+    void FillTreeAccordingToUsage();
+    void SetUsageEditing();
+    void ShowInPerlax();
+    void CreateAbout();
+    void ExportToAnyFormat();
+    // A command by its name ("tbFavRename", "PM_CutNode", "mShowBanned"...); none for an unknown name.
+    QAction* CommandAction(const QString& name) const;
+
+    // Moving favourites: the cut list takes the selected tree nodes (not on tab 3, never the roots); a
+    // paste moves its first node under the selected favourites folder once the move is confirmed.
+    void CutNode();
+    bool PasteNode();
+    // Paste, free the cut list, rebuild the tree.
+    void PasteAndRebuild();
+    // Asks through the advice window unless "DoShowAnnoyingUserDragNDropWarning" is 0.
+    bool ConfirmMove(const QString& targetText);
+    const QList<TAbstractNode*>& CuttedNodes() const { return fCuttedNode; }
+
+    // Test mode: the batch test, the diagnostics page, the hidden commands and the tree's check column.
+    TSelfTestControls& SelfTest() const;
+    // One line into the test memo and the test log.
+    void TestLog(const QString& line);
+    void btnTestClick();
+    void btnStopClick();
+    // Stops a running batch test or designation dump (the window closes).
+    void StopSelfTest();
+    // The tested table: the first of the chosen node's tables with the most real-valued columns; with
+    // fillList the test-parameter list takes its columns, all checked.
+    bool GetTestOrt(bool fillList);
+    const QString& TestedOrtName() const { return FTestedOrtName; }
+    void ToggleTestCheck();
+    void FindClassByID(const QString& id);
+    void CheckLocations();
+    void GenerateLocation();
+    void ShowLocation();
+    void ShowIndexParams();
+    void GenerateAllDesignations();
     // The item list. SetList refills it for the tree's first selected node (its children when it is
     // expanded, else its level); the list page is shown when asked. False when nothing was filled.
     bool SetList(bool forceFill, bool showListPage);
@@ -300,6 +389,15 @@ protected:
 
 private:
     void buildWidgets();
+    void buildCommands();
+    void buildSelfTest();
+    void setRunning(bool running);
+    // Drag and drop over the tree's rows; true when handled.
+    bool treeDragEvent(QEvent* event);
+    void testNode(TAbstractPartNode* part, int startRow, NvTester* tester, int& successes, int& withoutMethod,
+                  int& notInsertable, qint64& accumulatedRows, int& lastRowCount);
+    // The list shows the tree's selection anew after a change of the tree's nodes.
+    void refreshListForced();
     void buildParamsPage(QWidget* page);
     void styleSizeList();
     void sizeListActivated(QTreeWidgetItem* item);
@@ -312,9 +410,12 @@ private:
     // The tree is refilled or the content cleared: the list must not point into the old rows.
     void forgetList();
     // Runs a slot's work; what the core raises is logged "ERROR IN " + the operation.
-    template <class F> void guarded(const QString& operation, F&& work);
+    void guarded(const QString& operation, const std::function<void()>& work);
 
     TVXSystemState* fVXSystemState = nullptr;
+    std::unique_ptr<TSelfTestControls> FSelfTest;
+    QString FTestedOrtName;
+    QList<TAbstractNode*> fCuttedNode;
     // The selection and each tab's memory; its call-backs belong to the tree-and-list behaviour.
     std::unique_ptr<TItemSelector> Selector;
     QString FLocation;

@@ -63,6 +63,13 @@ public:
         files.append(QStringList{QStringLiteral("save"), caption, fileName, filter}.join('|'));
         return next(fileAnswers, QString(), "save file: " + caption);
     }
+    // The filter chosen with a saved file: the answer's text after "|" when it has one ("a.step|STEP...").
+    QString SaveFileNameFiltered(const QString& caption, const QString& fileName, const QString& filter,
+                                 QString& chosenFilter) override {
+        const QString answer = SaveFileName(caption, fileName, filter);
+        chosenFilter = answer.section('|', 1);
+        return answer.section('|', 0, 0);
+    }
     QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override {
         files.append(QStringList{QStringLiteral("open"), caption, folder, filter}.join('|'));
         return next(fileAnswers, QString(), "open file: " + caption);

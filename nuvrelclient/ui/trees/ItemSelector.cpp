@@ -163,6 +163,17 @@ QTreeWidgetItem* TfrmAddToFav::FindNodeByOID(const QString& AOID) const {
     return nullptr;
 }
 
+TFavoriteNode* AddFavoriteFolderNode(const QString& name, const QString& parentOID) {
+    auto* node = dynamic_cast<TFavoriteNode*>(
+        TContent::AddNode(NewGUIDName(), name, -1, nodetype::FavoriteFolder, parentOID));
+    if (!node)
+        return nullptr;
+    node->SetSImage(nodeimage::Folder);
+    node->SetBImage(nodeimage::Folder);
+    node->SetLocation(QStringLiteral("folder"));
+    return node;
+}
+
 void TfrmAddToFav::btnAddFolderClick() {
     QTreeWidgetItem* parentItem = TreeComboBox->currentItem();
     const TAbstractNode* parentNode = TDMnvTrees::NodeOf(parentItem);
@@ -174,14 +185,9 @@ void TfrmAddToFav::btnAddFolderClick() {
                                .replace(QStringLiteral("%s"), parentItem->text(0));
     if (!InputText(prompt, *fVXSystemState, name, TranslateInterfaceText(QStringLiteral("Создание папки"))))
         return;
-    const QString id = NewGUIDName();
-    auto* node = dynamic_cast<TFavoriteNode*>(
-        TContent::AddNode(id, name, -1, nodetype::FavoriteFolder, parentNode->OID()));
+    TFavoriteNode* node = AddFavoriteFolderNode(name, parentNode->OID());
     if (!node)
         return;
-    node->SetSImage(nodeimage::Folder);
-    node->SetBImage(nodeimage::Folder);
-    node->SetLocation(QStringLiteral("folder"));
     auto* item = new QTreeWidgetItem(parentItem, QStringList{name});
     item->setData(0, treerole::Node, QVariant::fromValue<void*>(node));
     item->setIcon(0, DMnvTrees().SmallIcon(nodeimage::Folder));

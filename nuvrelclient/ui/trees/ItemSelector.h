@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TFavoriteNode;
 class TVXSystemState;
 
 // What one catalogue tab of the selection window remembers.
@@ -87,6 +88,10 @@ public:
     // The icon with the grey form of each of its pictures as its disabled mode.
     static QIcon WithGreyDisabled(const QIcon& icon, const QSize& size);
 };
+
+// Makes a favourites folder node (new identifier, folder pictures, location "folder") under the parent in
+// the content model; none when it cannot be made.
+TFavoriteNode* AddFavoriteFolderNode(const QString& name, const QString& parentOID);
 
 // The dialog in which the user names a new favourite and chooses (or creates) its favourites folder.
 // The selection window fills the tree with the favourites folders (each item carrying its node).

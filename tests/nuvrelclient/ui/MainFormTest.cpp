@@ -18,6 +18,7 @@
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
+#include "tests/nuvrelclient/ui/MainFormTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -44,8 +45,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QString SettingsKey = QStringLiteral("Software\\Vornik\\Nuvrel\\RNVClient\\SETTINGS");
 
 TEST(MainFormCommand, LowByteIsAMeasurementAndHigherBitsAPlacement) {
     struct Case {
@@ -154,39 +153,6 @@ TEST(MainFormParams, ZoomBarRunsFromOneTwentyFifthToFourTimesAndMore) {
     EXPECT_DOUBLE_EQ(mainform::ZoomFactor(1), 2.0 / 25.0);
 }
 
-class MainFormTest : public ContentTest {
-protected:
-    void SetUp() override {
-        ContentTest::SetUp();
-        platform::Registry::root(platform::RegistryRoot::CurrentUser).deleteKey(SettingsKey);
-        forms = TGUIForms::Of(session);
-        forms->CreateMainForm();
-        window = dynamic_cast<TfrmMain*>(forms->MainForm.get());
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override {
-        forms = nullptr;
-        session.GUI.reset();
-        platform::Registry::root(platform::RegistryRoot::CurrentUser).deleteKey(SettingsKey);
-        ContentTest::TearDown();
-    }
-    // What the CAD system does before showing the window.
-    bool select(const QString& location, int command, const QString& parameters) {
-        window->SetLocation(location);
-        window->SetCommand(command);
-        window->SetParametr(parameters);
-        return window->initEx();
-    }
-    void storeSetting(const char* name, int value) {
-        platform::RegistryKey key(platform::RegistryRoot::CurrentUser, SettingsKey);
-        ASSERT_TRUE(key.writeInteger(name, value));
-    }
-
-    QueuedClientUI ui;
-    TGUIForms* forms = nullptr;
-    TfrmMain* window = nullptr;
-};
-
 TEST_F(MainFormTest, FirstSelectionLoadsTheContentShowsTheTabsAndFillsTheTree) {
     window->initForm(session);
     session.SetGUIShowParamChanged(true);
@@ -245,7 +211,7 @@ TEST_F(MainFormTest, RegistrySettings) {
         EXPECT_EQ(window->User_Can_Change_FXC(), c.canChange) << c.noRights;
         EXPECT_EQ(session.TestMode(), c.test) << c.testMode;
     }
-    platform::Registry::root(platform::RegistryRoot::CurrentUser).deleteKey(SettingsKey);
+    platform::Registry::root(platform::RegistryRoot::CurrentUser).deleteKey(MainFormSettingsKey);
     window->initForm(session);
     EXPECT_TRUE(window->User_Can_Change_FXC());
     EXPECT_FALSE(session.TestMode());
@@ -299,12 +265,7 @@ protected:
         // A fastener-connection set in its folder.
         TContent::AddNode("MF_SETS", "Наборы", 0, nodetype::FXCFolder, nodeid::Root);
         TContent::AddNode("MF_SET1", "Набор болтовой", ++index, nodetype::FXCSet, "MF_SETS");
-        link.SetNeedReload(false);
-        window->initForm(session);
-        session.SetGUIShowParamChanged(true);
-        session.SetDocContextChanged(true);
-        ASSERT_TRUE(select("", 0, ""));
-        ui.messages.clear();
+        firstSelection();
     }
     QStringList messages() const {
         QStringList out;
