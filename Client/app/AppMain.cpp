@@ -17,7 +17,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
         line.Mode = TCommandLine::Register;
     else if (first == QLatin1String("--unregister"))
         line.Mode = TCommandLine::Unregister;
-    else if (first == QLatin1String("--automation") || first.compare(QLatin1String("-Embedding"), Qt::CaseInsensitive) == 0)
+    else if (first == QLatin1String("--automation") ||
+             first.compare(QLatin1String("-Embedding"), Qt::CaseInsensitive) == 0)
         line.Mode = TCommandLine::Automation;
     else
         line.ErrorsFileName = first;
@@ -37,9 +38,9 @@ int ExecuteMainBlock(const QStringList& arguments) {
     case TCommandLine::Register:
         // The automation classes of the program register here when they come; the bus service file
         // starts the program for automation.
-        if (!automation::registerBusService(kVodudorudBusService,
-                                            {QCoreApplication::applicationFilePath(), QStringLiteral("--automation")},
-                                            &error)) {
+        if (!automation::registerBusService(
+                kVodudorudBusService,
+                {QCoreApplication::applicationFilePath(), QStringLiteral("--automation")}, &error)) {
             PrintError(error);
             return 1;
         }
@@ -69,14 +70,15 @@ int ExecuteMainBlock(const QStringList& arguments) {
             FreeApplicationInstance();
             return 1;
         }
-        QObject::connect(server.get(), &automation::BusServer::objectReleased, [app, &server](const QString&) {
-            if (server->objectCount() != 0)
-                return;
-            bool shutDown = false;
-            app->ComLastRelease(shutDown);
-            if (shutDown)
-                QCoreApplication::exit(0);
-        });
+        QObject::connect(server.get(), &automation::BusServer::objectReleased,
+                         [app, &server](const QString&) {
+                             if (server->objectCount() != 0)
+                                 return;
+                             bool shutDown = false;
+                             app->ComLastRelease(shutDown);
+                             if (shutDown)
+                                 QCoreApplication::exit(0);
+                         });
     }
     const int result = app->Run();
     server.reset();

@@ -55,7 +55,8 @@ QString HelpFolder() {
 }
 
 void ShowHelpTopic(int context) {
-    const QString page = context == -1 ? QStringLiteral("index.html") : QStringLiteral("%1.html").arg(context);
+    const QString page =
+        context == -1 ? QStringLiteral("index.html") : QStringLiteral("%1.html").arg(context);
     const QString path = QDir(HelpFolder()).filePath(page);
     if (!QFileInfo(path).isFile()) {
         TraceLine(QStringLiteral("Help page not shipped: %1").arg(path));
@@ -159,7 +160,8 @@ ICustomTracerPtr TManagedForm::GetTracer() const {
 
 int TManagedForm::ShowModal() {
     if (isVisible()) {
-        ShowError(LocalizeString(QStringLiteral("\"%s\" уже используется!")).replace(QStringLiteral("%s"), windowTitle()));
+        ShowError(LocalizeString(QStringLiteral("\"%s\" уже используется!"))
+                      .replace(QStringLiteral("%s"), windowTitle()));
         return mrCancel;
     }
     const int result = exec();
@@ -526,7 +528,8 @@ void TCustomApplication::Initialize() {
     }
     StateCode = 0;
     idle_.AttachToEventLoop();
-    SetApplicationExceptionEvent([this](QObject* sender, const std::exception& e) { ExceptionFilter(sender, e); });
+    SetApplicationExceptionEvent(
+        [this](QObject* sender, const std::exception& e) { ExceptionFilter(sender, e); });
     formManager_ = MakeFormManager();
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         activation_ = std::make_unique<QObject>();
@@ -579,7 +582,8 @@ void TCustomApplication::SetTerminated(bool value) {
         terminateNotified_ = true;
         if (OnTerminate)
             OnTerminate(this);
-        SetApplicationExceptionEvent([this](QObject* sender, const std::exception& e) { ExceptionFilter(sender, e); });
+        SetApplicationExceptionEvent(
+            [this](QObject* sender, const std::exception& e) { ExceptionFilter(sender, e); });
         tracer_.reset();
     }
 }

@@ -37,7 +37,8 @@ template <class I, class F> void ForEachForm(TFormManager* manager, F&& body) {
 
 // ---- TqorApplication ---------------------------------------------------------------------------------
 
-TqorApplication::TqorApplication(quint8 flags) : TCustomApplication(flags | afComLastRelease | afSingleInstance) {
+TqorApplication::TqorApplication(quint8 flags)
+    : TCustomApplication(flags | afComLastRelease | afSingleInstance) {
     // Russian texts and dates; numbers keep being read and written by the program's own rules.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     OnTerminate = [this](TCustomApplication*) { DoTerminate(); };
@@ -133,7 +134,8 @@ void TqorApplication::HandleException(QObject* sender, const std::exception& e) 
         QSqlQuery probe(objectSpace_->Connection());
         lost = !probe.exec(QStringLiteral("SELECT * FROM VERSION"));
     }
-    const QString message = lost ? LocalizeString(QString::fromUtf8(kConnectionLost)) : QString::fromUtf8(e.what());
+    const QString message =
+        lost ? LocalizeString(QString::fromUtf8(kConnectionLost)) : QString::fromUtf8(e.what());
     const bool terminate = lost && !ComStarted();
     TerminateWithMessage(message, terminate);
     if (terminate)
@@ -164,7 +166,8 @@ void TqorApplication::BroadcastAction(QAction* action) {
 }
 
 void TqorApplication::NotifyClipboardChanged() {
-    ForEachForm<IClipboardListener>(FormManager(), [](IClipboardListener* form) { form->ClipboardChanged(); });
+    ForEachForm<IClipboardListener>(FormManager(),
+                                    [](IClipboardListener* form) { form->ClipboardChanged(); });
 }
 
 // ---- TqorFormManager ---------------------------------------------------------------------------------
@@ -278,7 +281,8 @@ void RegisterQorApplication() {
     SetResStringGroup(QStringLiteral("qorApplication"));
     RegisterResString(QStringLiteral("Qorvald"));
     RegisterResString(QString::fromUtf8(kConnectionLost));
-    RegisterComponentProcessor(QStringLiteral("TcxComponentStyleManager"),
-                               {&TcxComponentStyleManager::ApplyStyle, &TcxComponentStyleManager::ApplyEditable});
+    RegisterComponentProcessor(
+        QStringLiteral("TcxComponentStyleManager"),
+        {&TcxComponentStyleManager::ApplyStyle, &TcxComponentStyleManager::ApplyEditable});
     RegisterApplicationClass([](quint8 flags) { return std::make_unique<TqorApplication>(flags); });
 }

@@ -61,7 +61,8 @@ TDemoCatalogueResult CreateDemoCatalogue(const QByteArray& seedJson) {
     result.CataloguePath = DemoCataloguePath();
     // The path goes into a connection string: its separators would change its meaning.
     if (result.CataloguePath.contains(';') || result.CataloguePath.contains('"')) {
-        result.Message = QStringLiteral("Путь каталога содержит недопустимые символы: %1").arg(result.CataloguePath);
+        result.Message =
+            QStringLiteral("Путь каталога содержит недопустимые символы: %1").arg(result.CataloguePath);
         return result;
     }
     if (!QFileInfo::exists(result.CataloguePath)) {
@@ -72,12 +73,14 @@ TDemoCatalogueResult CreateDemoCatalogue(const QByteArray& seedJson) {
             FillFromSeed(partial, seedJson);
         } catch (const std::exception& e) {
             QFile::remove(partial);
-            result.Message = QStringLiteral("Не удалось создать демонстрационный каталог: %1").arg(QString::fromUtf8(e.what()));
+            result.Message = QStringLiteral("Не удалось создать демонстрационный каталог: %1")
+                                 .arg(QString::fromUtf8(e.what()));
             return result;
         }
         if (!QFile::rename(partial, result.CataloguePath)) {
             QFile::remove(partial);
-            result.Message = QStringLiteral("Не удалось записать файл каталога: %1").arg(result.CataloguePath);
+            result.Message =
+                QStringLiteral("Не удалось записать файл каталога: %1").arg(result.CataloguePath);
             return result;
         }
         result.Created = true;

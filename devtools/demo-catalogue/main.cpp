@@ -8,21 +8,11 @@
 #include <QApplication>
 #include <cstdio>
 
-namespace {
-// Messages of the session go to the terminal; questions take their default.
-class TConsoleDialogService : public TDialogService {
-public:
-    int ExecuteDialog(const TDialogRec& rec) override {
-        std::fprintf(stderr, "%s\n", rec.Text.toLocal8Bit().constData());
-        return mrNone;
-    }
-};
-} // namespace
-
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Messages of the session go to the terminal; questions take their default.
     TConsoleDialogService dialogs;
     SetDialogService(&dialogs);
     RegisterQorPatchClasses();
@@ -37,7 +27,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", result.Message.toLocal8Bit().constData());
         return 1;
     }
-    std::printf("%s: %s\n", result.Created ? "Демонстрационный каталог создан" : "Демонстрационный каталог уже есть",
+    std::printf("%s: %s\n",
+                result.Created ? "Демонстрационный каталог создан" : "Демонстрационный каталог уже есть",
                 result.CataloguePath.toLocal8Bit().constData());
     std::printf("%s\n", result.ConfigWritten ? "config.xml записан" : "config.xml оставлен без изменений");
     return 0;

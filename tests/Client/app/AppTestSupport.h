@@ -4,8 +4,8 @@
 #include "Client/core/qorApplicationImpl.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "devtools/demo-catalogue/DemoCatalogue.h"
-#include "testsupport/catalogue/CatalogueSeed.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
+#include "testsupport/catalogue/CatalogueSeed.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -33,6 +33,8 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterPatchClasses();
+        // First, as scripts/run does: a program started earlier leaves a config.xml without a catalogue.
+        DemoCatalogue();
         RegisterQorApplication();
         TCustomApplication::SetCommandLineComStarted(false);
         RegisterClientFormClass(nullptr);
@@ -56,7 +58,8 @@ protected:
     TObjectSpace* ConnectDemo(TqorApplication* app) {
         const QString path = DemoCatalogue();
         auto space = std::make_unique<TObjectSpace>();
-        space->SetConnectionStringSource([path] { return QStringLiteral("Provider=SQLite;Data Source=") + path; });
+        space->SetConnectionStringSource(
+            [path] { return QStringLiteral("Provider=SQLite;Data Source=") + path; });
         EXPECT_TRUE(space->ConnectDatabase());
         TObjectSpace* raw = space.get();
         app->SetObjectSpace(std::move(space));

@@ -39,7 +39,8 @@ TEST(MainBlock, CommandLine) {
 TEST_F(AppTest, RegisterAndUnregisterEndWithoutLogin) {
     int logins = 0;
     TqorApplication::SetAdminLogin([&](TdmAdmin&) { return ++logins > 0; });
-    const QString file = automation::busServiceFilePath(kVodudorudBusService, platform::RegistryRoot::CurrentUser);
+    const QString file =
+        automation::busServiceFilePath(kVodudorudBusService, platform::RegistryRoot::CurrentUser);
     QFile::remove(file);
     EXPECT_EQ(ExecuteMainBlock({"--register"}), 0);
     ASSERT_TRUE(QFile::exists(file));
