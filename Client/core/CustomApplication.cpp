@@ -4,6 +4,7 @@
 #include "Client/core/DialogTools.h"
 #include "Client/core/Dummy.h"
 #include "Client/core/Tracer.h"
+#include "Client/ui/ComponentStyles.h"
 #include "Client/ui/Localization.h"
 #include "platform/system/SingleInstance.h"
 
@@ -72,8 +73,12 @@ void ShowHelpTopic(int context) {
 // ---- Component styles ------------------------------------------------------------------------------
 
 namespace {
+// The control library's look-and-feel manager is the program's one processor; it is registered with
+// the list itself so that no start-up order decides whether windows get their look.
 std::vector<std::pair<QString, TComponentProcessorClass>>& Processors() {
-    static std::vector<std::pair<QString, TComponentProcessorClass>> list;
+    static std::vector<std::pair<QString, TComponentProcessorClass>> list{
+        {QStringLiteral("TcxComponentStyleManager"),
+         {&TcxComponentStyleManager::ApplyStyle, &TcxComponentStyleManager::ApplyEditable}}};
     return list;
 }
 
@@ -251,6 +256,12 @@ void TManagedForm::FormClosed() {
 // ---- Form manager ----------------------------------------------------------------------------------
 
 TFormManager::TFormManager(TCustomApplication* application) : application_(application) {}
+
+TFormManager::~TFormManager() {
+    // Forms that outlive the manager no longer report to it.
+    for (TManagedForm* form : Forms)
+        form->Manager = nullptr;
+}
 
 void TFormManager::BeforeShow(TManagedForm* form) {
     if (!dynamic_cast<INoFormPlacement*>(form))
@@ -483,11 +494,12 @@ std::unique_ptr<TCustomApplication>& ApplicationObject() {
 }
 bool g_commandLineComStarted = false;
 bool g_creating = false;
+bool g_freeing = false; // nothing is created anew while the object goes
 } // namespace
 
 TCustomApplication* ApplicationInstance() {
     auto& object = ApplicationObject();
-    if (!object && !g_creating && ApplicationFactory()) {
+    if (!object && !g_creating && !g_freeing && ApplicationFactory()) {
         g_creating = true;
         object = ApplicationFactory()(0);
         if (object)
@@ -502,7 +514,9 @@ void RegisterApplicationClass(TApplicationFactory factory) {
 }
 
 void FreeApplicationInstance() {
+    g_freeing = true;
     ApplicationObject().reset();
+    g_freeing = false;
 }
 
 bool TCustomApplication::CommandLineComStarted() {

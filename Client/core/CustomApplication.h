@@ -169,7 +169,7 @@ void ApplyComponentProcessors(QObject* component, bool editable);
 class TFormManager {
 public:
     explicit TFormManager(TCustomApplication* application);
-    virtual ~TFormManager() = default;
+    virtual ~TFormManager();
     TFormManager(const TFormManager&) = delete;
     TFormManager& operator=(const TFormManager&) = delete;
 

@@ -6,7 +6,6 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/Admin.h"
-#include "Client/ui/ComponentStyles.h"
 #include "Client/ui/Localization.h"
 
 #include <QAction>
@@ -104,6 +103,9 @@ bool TqorApplication::CreateDataModules() {
     objectSpace_->SetErrorsFileName(ErrorsFileName);
     objectSpace_->SetComStarted(ComStarted());
     QorSocketClient()->SetTracer(Tracer());
+    // The space keeps its idle jobs (the saving of changes) in an executor of its own; it runs when
+    // the loop turns idle, beside the application's.
+    objectSpace_->IdleExecutor().AttachToEventLoop();
     const bool connected = objectSpace_->ConnectDatabase();
     if (connected) {
         // Call site: TCodificationDM is created here once the codification tools have landed.
@@ -281,8 +283,5 @@ void RegisterQorApplication() {
     SetResStringGroup(QStringLiteral("qorApplication"));
     RegisterResString(QStringLiteral("Qorvald"));
     RegisterResString(QString::fromUtf8(kConnectionLost));
-    RegisterComponentProcessor(
-        QStringLiteral("TcxComponentStyleManager"),
-        {&TcxComponentStyleManager::ApplyStyle, &TcxComponentStyleManager::ApplyEditable});
     RegisterApplicationClass([](quint8 flags) { return std::make_unique<TqorApplication>(flags); });
 }
