@@ -1,5 +1,7 @@
 #include "Client/core/DialogService.h"
 
+#include <cstdio>
+
 #include "Client/core/ShellUtils.h"
 
 #include "platform/system/ShellOpen.h"
@@ -36,6 +38,12 @@ IDialogService* SetDialogService(IDialogService* service) {
 
 int TDialogService::ExecuteDialog(const TDialogRec& rec) {
     return RunCustomDialog(rec);
+}
+
+int TConsoleDialogService::ExecuteDialog(const TDialogRec& rec) {
+    std::fprintf(stderr, "%s: %s\n", rec.Caption.toLocal8Bit().constData(),
+                 rec.Text.toLocal8Bit().constData());
+    return TfrmCustomDialog::EscapeResult(rec.Buttons);
 }
 
 QString TDialogService::GetOpenFileName(QWidget* parent, const QString& caption, const QString& directory,

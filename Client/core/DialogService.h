@@ -70,6 +70,13 @@ public:
     void ExecuteFile(const QString& file, const QString& parameters, const QString& verb) override;
 };
 
+// Where no one can see a window (the offscreen platform): message boxes are written to the standard
+// error and answered as Escape would answer them; the rest is the real service's.
+class TConsoleDialogService : public TDialogService {
+public:
+    int ExecuteDialog(const TDialogRec& rec) override;
+};
+
 // One request the test service received, with the answer it gave.
 struct TDialogRequest {
     enum TKind { Message, OpenFile, SaveFile, ChooseDirectory, Execute };

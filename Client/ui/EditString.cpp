@@ -10,7 +10,7 @@
 #include <array>
 
 TOneLineDialog::TOneLineDialog(QWidget* parent)
-    : QDialog(parent), Field(new QLineEdit(this)), btnOk(new QPushButton(this)),
+    : TManagedForm(parent), Field(new QLineEdit(this)), btnOk(new QPushButton(this)),
       btnCancel(new QPushButton(this)), btnHelp(new QPushButton(this)) {
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setText(LocalizeString(QStringLiteral("O&K")));
@@ -44,7 +44,7 @@ TfrmEditString::TfrmEditString(QWidget* parent)
     setWindowTitle(LocalizeString(QStringLiteral("Изменение")));
     edtName->setObjectName(QStringLiteral("edtName"));
     ComboBox->setObjectName(QStringLiteral("ComboBox"));
-    HelpContext = 706;
+    SetHelpContext(706);
     // The history first, the text under it: picking an entry fills the field.
     Arrange({ComboBox});
     setMinimumSize(350, 118);

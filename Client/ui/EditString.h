@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "Client/core/CustomApplication.h"
+
 #include <QStringList>
 
 class QComboBox;
@@ -10,12 +11,8 @@ class QPushButton;
 
 // The frame of the program's one-line text dialogs: a text field above the buttons OK, Cancel and Help
 // (OK the default, Cancel the escape button). The dialogs are modal and made per call.
-class TOneLineDialog : public QDialog {
+class TOneLineDialog : public TManagedForm {
     Q_OBJECT
-public:
-    // The form's help topic; the help viewer is not part of the program yet, so Help shows nothing.
-    int HelpContext = 0;
-
 protected:
     explicit TOneLineDialog(QWidget* parent);
     // Puts the given rows above the field and the button row; call once from the constructor.

@@ -16,7 +16,7 @@ TfrmStringEditor::TfrmStringEditor(quint8 tag, bool allowEmpty, TStringEditorVal
     LabelParam->setObjectName(QStringLiteral("LabelParam"));
     edValue->setObjectName(QStringLiteral("edValue"));
     edValue->setMaxLength(255);
-    HelpContext = 301;
+    SetHelpContext(301);
     Arrange({LabelParam});
     LabelParam->setBuddy(edValue);
     setFixedHeight(sizeHint().height());

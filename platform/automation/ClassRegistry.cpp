@@ -168,29 +168,45 @@ bool registerInprocServer(const QUuid& clsid, const QString& progId, const QStri
                        error);
 }
 
-bool registerLocalServer(const QUuid& clsid, const QString& progId, const QString& description,
-                         const QString& busService, const QStringList& command, QString* error,
-                         RegistryRoot root) {
+namespace {
+// The bus name checked and the command as the service file's Exec line; empty with *error when bad.
+QString serverExec(const QString& busService, const QStringList& command, QString* error) {
     if (!isValidBusName(busService)) {
         if (error)
             *error = QStringLiteral("Недопустимое имя службы шины «%1».").arg(busService);
-        return false;
+        return {};
     }
     if (command.isEmpty() || !QFileInfo(command.first()).isAbsolute()) {
         if (error)
             *error = QStringLiteral("Команда запуска сервера должна начинаться с полного пути программы.");
-        return false;
+        return {};
     }
     QStringList quoted;
     for (const QString& a : command)
         quoted << quoteExecArgument(a);
-    const QString exec = quoted.join(' ');
+    return quoted.join(' ');
+}
+} // namespace
+
+bool registerLocalServer(const QUuid& clsid, const QString& progId, const QString& description,
+                         const QString& busService, const QStringList& command, QString* error,
+                         RegistryRoot root) {
+    const QString exec = serverExec(busService, command, error);
+    if (exec.isEmpty())
+        return false;
     if (!writeClassKeys(clsid, progId, description, error, root))
         return false;
     if (!writeValues(Registry::root(root), clsidKey(clsid) + "\\LocalServer",
                      {{"Service", busService}, {"Command", exec}}, error))
         return false;
+    return registerBusService(busService, command, error, root);
+}
 
+bool registerBusService(const QString& busService, const QStringList& command, QString* error,
+                        RegistryRoot root) {
+    const QString exec = serverExec(busService, command, error);
+    if (exec.isEmpty())
+        return false;
     const QString file = busServiceFilePath(busService, root);
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
@@ -199,6 +215,18 @@ bool registerLocalServer(const QUuid& clsid, const QString& progId, const QStrin
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
         if (error)
             *error = QStringLiteral("Не удалось записать файл службы «%1»: %2").arg(file, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool unregisterBusService(const QString& busService, QString* error, RegistryRoot root) {
+    if (!isValidBusName(busService))
+        return false;
+    const QString file = busServiceFilePath(busService, root);
+    if (QFile::exists(file) && !QFile::remove(file)) {
+        if (error)
+            *error = QStringLiteral("Не удалось удалить файл службы «%1».").arg(file);
         return false;
     }
     return true;

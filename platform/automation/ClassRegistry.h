@@ -102,6 +102,12 @@ QUuid classIdFromProgId(const QString& progId);
 // A ProgID may hold letters, digits, '.', '_' and '-' and must not start with a digit; no separators,
 // so it can never name another registry key or a path.
 bool isValidProgId(const QString& progId);
+// The D-Bus service file alone, for a server whose classes come later: written (the command starts
+// with the program's full path) or removed.
+bool registerBusService(const QString& busService, const QStringList& command, QString* error = nullptr,
+                        platform::RegistryRoot root = platform::RegistryRoot::CurrentUser);
+bool unregisterBusService(const QString& busService, QString* error = nullptr,
+                          platform::RegistryRoot root = platform::RegistryRoot::CurrentUser);
 // The D-Bus service file of a bus name under a root.
 QString busServiceFilePath(const QString& busService, platform::RegistryRoot root);
 

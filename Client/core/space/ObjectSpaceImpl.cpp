@@ -9,6 +9,7 @@
 #include "Client/core/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/db/BoldADOFetch.h"
+#include "Client/core/qorApplicationImpl.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/core/upgrade/PatcherTreeListController.h"
 #include "Client/core/upgrade/StructureViews.h"
@@ -518,7 +519,8 @@ void TObjectSpace::UpdateAbilityAction() {
 void TObjectSpace::ActionAbilityOnlyExecute() {
     if (config_)
         config_->SetAbilityChecked(actionAbilityOnly_->isChecked());
-    // Call site: the application passes the action to every form that takes broadcast actions.
+    if (auto* app = dynamic_cast<TqorApplication*>(ApplicationInstance()))
+        app->BroadcastAction(actionAbilityOnly_);
 }
 
 void TObjectSpace::UndoNotification(int kind) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Client/core/CustomApplication.h"
 #include "Client/core/IdleExecutor.h"
 #include "Client/core/TracerIntf.h"
 #include "Client/core/upgrade/qorADOPatches.h"
@@ -282,3 +283,15 @@ TObjectSpace* FindObjectSpace(const osys::ObjectSpace* system = nullptr);
 TObjectSpace* FindObjectSpace(const osys::Object* object);
 // The undo manager of the object's object space; none when there is none.
 TUndoManager* UndoManagerOf(const osys::Object* object);
+
+// An editor or tool window that works on the catalogue: it knows its object space.
+class TObjectSpaceForm : public TManagedForm {
+    Q_OBJECT
+public:
+    explicit TObjectSpaceForm(QWidget* parent = nullptr) : TManagedForm(parent) {}
+
+    TObjectSpace* ObjectSpace = nullptr;
+    // Forms override it to bind their handles.
+    virtual void SetObjectSpace(TObjectSpace* space) { ObjectSpace = space; }
+    TUndoManager* GetUndoManager() const { return ObjectSpace ? ObjectSpace->UndoManager() : nullptr; }
+};

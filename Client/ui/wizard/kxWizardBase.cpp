@@ -1,6 +1,6 @@
 #include "Client/ui/wizard/kxWizardBase.h"
+#include "Client/core/CustomApplication.h"
 
-#include "Client/ui/ComponentStyles.h"
 #include "Client/ui/Localization.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 
@@ -162,7 +162,7 @@ void TkxWizardManagedControls::UpdateReadOnly() {
     const bool editable = wizard_->Mode() != wmInform;
     for (const QPointer<QWidget>& control : controls_)
         if (control)
-            TcxComponentStyleManager::ApplyEditable(control, editable);
+            ApplyComponentProcessors(control, editable);
 }
 
 void TkxWizardElement::SetVisible(bool visible) {

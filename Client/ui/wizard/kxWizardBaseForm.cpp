@@ -2,7 +2,6 @@
 
 #include "Client/core/DialogTools.h"
 #include "Client/core/kxIndicator.h"
-#include "Client/ui/ComponentStyles.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -34,7 +33,7 @@ void SetActionCaption(QAction* action, int index) {
 }
 } // namespace
 
-TkxWizardForm::TkxWizardForm(QWidget* parent) : QDialog(parent) {
+TkxWizardForm::TkxWizardForm(QWidget* parent) : TManagedForm(parent) {
     setObjectName(QStringLiteral("kxWizardForm"));
     resize(340, 181);
     auto* layout = new QVBoxLayout(this);
@@ -296,7 +295,7 @@ bool TkxWizardForm::eventFilter(QObject* watched, QEvent* event) {
     // The placed buttons keep to the right edge of the panel.
     if (watched == pnButtons && event->type() == QEvent::Resize && wizard_)
         ArrangeButtons();
-    return QDialog::eventFilter(watched, event);
+    return TManagedForm::eventFilter(watched, event);
 }
 
 void TkxWizardForm::UpdateView() {
@@ -328,7 +327,7 @@ void TkxWizardForm::UpdateView() {
     LabTopCaption->setText(current ? current->Caption() : QString());
     if (steps.CurrentIndex() >= 0)
         Indicator->SetStep(steps.CurrentIndex());
-    TcxComponentStyleManager::ApplyStyle(this);
+    ApplyComponentStyles(this);
 }
 
 void TkxWizardForm::UpdateStep(bool noFocus) {
@@ -391,7 +390,7 @@ void TkxWizardForm::UpdateButtons(bool noFocus) {
 }
 
 void TkxWizardForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    TManagedForm::showEvent(event);
     if (!wizard_ || event->spontaneous())
         return;
     SetActionCaption(ActionOK, 0);

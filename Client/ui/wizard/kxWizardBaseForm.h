@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Client/core/CustomApplication.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 
 #include <QAction>
@@ -23,7 +24,7 @@ const QStringList& WizardButtonCaptions();
 //
 // It derives from QDialog and applies the read-only and style processors directly until the managed
 // forms of the form manager exist.
-class TkxWizardForm : public QDialog {
+class TkxWizardForm : public TManagedForm {
     Q_OBJECT
 public:
     explicit TkxWizardForm(QWidget* parent = nullptr);

@@ -1,0 +1,87 @@
+#include "Client/app/AppMain.h"
+
+#include "Client/core/qorApplicationImpl.h"
+#include "Client/core/upgrade/qorADOPatches.h"
+#include "platform/automation/BusServer.h"
+#include "platform/automation/ClassRegistry.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+TCommandLine ParseCommandLine(const QStringList& arguments) {
+    TCommandLine line;
+    if (arguments.isEmpty())
+        return line;
+    const QString first = arguments.first();
+    if (first == QLatin1String("--register"))
+        line.Mode = TCommandLine::Register;
+    else if (first == QLatin1String("--unregister"))
+        line.Mode = TCommandLine::Unregister;
+    else if (first == QLatin1String("--automation") ||
+             first.compare(QLatin1String("-Embedding"), Qt::CaseInsensitive) == 0)
+        line.Mode = TCommandLine::Automation;
+    else
+        line.ErrorsFileName = first;
+    return line;
+}
+
+namespace {
+void PrintError(const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+} // namespace
+
+int ExecuteMainBlock(const QStringList& arguments) {
+    const TCommandLine line = ParseCommandLine(arguments);
+    QString error;
+    switch (line.Mode) {
+    case TCommandLine::Register:
+        // The automation classes of the program register here when they come; the bus service file
+        // starts the program for automation.
+        if (!automation::registerBusService(
+                kVodudorudBusService,
+                {QCoreApplication::applicationFilePath(), QStringLiteral("--automation")}, &error)) {
+            PrintError(error);
+            return 1;
+        }
+        return 0;
+    case TCommandLine::Unregister:
+        if (!automation::unregisterBusService(kVodudorudBusService, &error)) {
+            PrintError(error);
+            return 1;
+        }
+        return 0;
+    case TCommandLine::Automation:
+    case TCommandLine::Start:
+        break;
+    }
+
+    RegisterQorPatchClasses();
+    RegisterQorApplication();
+    TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
+    TCustomApplication* app = ApplicationInstance();
+    app->ErrorsFileName = line.ErrorsFileName;
+
+    std::unique_ptr<automation::BusServer> server;
+    if (line.Mode == TCommandLine::Automation) {
+        server = std::make_unique<automation::BusServer>(kVodudorudBusService);
+        if (!server->start(&error)) {
+            PrintError(error);
+            FreeApplicationInstance();
+            return 1;
+        }
+        QObject::connect(server.get(), &automation::BusServer::objectReleased,
+                         [app, &server](const QString&) {
+                             if (server->objectCount() != 0)
+                                 return;
+                             bool shutDown = false;
+                             app->ComLastRelease(shutDown);
+                             if (shutDown)
+                                 QCoreApplication::exit(0);
+                         });
+    }
+    const int result = app->Run();
+    server.reset();
+    FreeApplicationInstance();
+    return result;
+}

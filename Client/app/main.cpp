@@ -1,0 +1,16 @@
+#include "Client/app/AppMain.h"
+#include "Client/core/CustomApplication.h"
+#include "Client/core/DialogService.h"
+
+int main(int argc, char** argv) {
+    TPlatformApplication application(argc, argv);
+    // Offscreen nobody could answer a message box: messages go to the terminal instead.
+    TConsoleDialogService console;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        SetDialogService(&console);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const int result = ExecuteMainBlock(arguments);
+    SetDialogService(nullptr);
+    return result;
+}

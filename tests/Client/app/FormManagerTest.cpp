@@ -1,0 +1,178 @@
+#include "Client/model/BusinessClasses.h"
+#include "tests/Client/app/AppTestSupport.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Forms named as the catalogue's windows are, so the settings keys read as the program's.
+class TfrmClient : public TManagedForm {
+    Q_OBJECT
+};
+class TfrmFavorites : public TManagedForm {
+    Q_OBJECT
+};
+class TfrmClosedOnRefresh : public TManagedForm, public IClosedOnNotify {
+    Q_OBJECT
+public:
+    int* told = nullptr;
+    void Notify(int) override { ++*told; }
+};
+class TfrmListener : public TManagedForm, public IActionListener {
+    Q_OBJECT
+public:
+    bool fail = false;
+    int told = 0;
+    void ActionChanged(QAction*) override {
+        ++told;
+        if (fail)
+            throw std::runtime_error("listener failed");
+    }
+};
+
+namespace {
+
+class FormManagerTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        app = App();
+        space = ConnectDemo(app);
+    }
+    TUserConfig* config() const { return space->GetCurrentConfig(); }
+    TqorApplication* app = nullptr;
+    TObjectSpace* space = nullptr;
+};
+
+TEST_F(FormManagerTest, PlacementIsCentredAndStoredWhenNothingUsableIsStored) {
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    struct Case {
+        const char* label;
+        bool stored;
+        int width, height;
+    } cases[] = {{"nothing stored", false, 0, 0}, {"width 0", true, 0, 90}, {"height 0", true, 120, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_NE(config(), nullptr);
+        if (TFormSettings* old = config()->GetFormSettings("TfrmClient"))
+            old->deleteObject();
+        if (c.stored) {
+            TFormSettings* settings = config()->EnsureFormSettings("TfrmClient");
+            settings->SetLeft(7);
+            settings->SetTop(9);
+            settings->SetWidth(c.width);
+            settings->SetHeight(c.height);
+        }
+        TfrmClient form;
+        form.resize(301, 151);
+        form.show();
+        TFormSettings* settings = config()->GetFormSettings("TfrmClient");
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->GetLeft(), (desktop.width() - 301) / 2);
+        EXPECT_EQ(settings->GetTop(), (desktop.height() - 151) / 2);
+        EXPECT_EQ(settings->GetWidth(), 301);
+        EXPECT_EQ(settings->GetHeight(), 151);
+        EXPECT_EQ(form.width(), 301);
+    }
+    // A stored placement is restored, and what the form had is stored when it hides.
+    TFormSettings* settings = config()->GetFormSettings("TfrmClient");
+    settings->SetLeft(10);
+    settings->SetTop(20);
+    settings->SetWidth(400);
+    settings->SetHeight(300);
+    TfrmClient form;
+    form.show();
+    EXPECT_EQ(form.size(), QSize(400, 300));
+    form.resize(410, 310);
+    form.hide();
+    EXPECT_EQ(settings->GetWidth(), 410);
+    EXPECT_EQ(settings->GetHeight(), 310);
+}
+
+TEST_F(FormManagerTest, OwnerFormPrefixesTheSettingsKey) {
+    TfrmClient client;
+    TfrmFavorites favorites;
+    EXPECT_EQ(favorites.GetSettingsKey(), "TfrmFavorites");
+    favorites.OwnerForm = &client;
+    EXPECT_EQ(favorites.GetSettingsKey(), "TfrmClient.TfrmFavorites");
+    favorites.show();
+    EXPECT_NE(config()->GetFormSettings("TfrmClient.TfrmFavorites"), nullptr);
+    EXPECT_EQ(app->FormManager()->ShownForms.value(0), &favorites);
+    EXPECT_EQ(app->FormManager()->Forms.value(0), &favorites) << "most recently created first";
+}
+
+TEST_F(FormManagerTest, ShowModalOfAVisibleFormIsRefused) {
+    TfrmClient form;
+    form.setWindowTitle("Каталог");
+    form.show();
+    EXPECT_EQ(form.ShowModal(), 2);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{"\"Каталог\" уже используется!"});
+}
+
+TEST_F(FormManagerTest, NotificationsAndBroadcasts) {
+    TFormManager* manager = app->FormManager();
+    TfrmClient plain;
+    EXPECT_TRUE(manager->BroadcastCommand("refresh")) << "no form takes commands";
+
+    int told = 0;
+    QPointer<TfrmClosedOnRefresh> closed = new TfrmClosedOnRefresh;
+    closed->told = &told;
+    manager->Notify(0);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(closed.isNull()) << "freed by the refresh";
+    EXPECT_TRUE(space->IsOpen()) << "the object space reconnected";
+
+    TfrmListener first, failing, last;
+    failing.fail = true;
+    QAction action(nullptr);
+    app->BroadcastAction(&action);
+    EXPECT_EQ(first.told, 1);
+    EXPECT_EQ(failing.told, 1);
+    EXPECT_EQ(last.told, 1) << "a failing form does not stop the broadcast";
+}
+
+TEST_F(FormManagerTest, MinimisedSessionWindowHidesAndComesBackOnActivation) {
+    RegisterClientFormClass([] { return new TTestClientForm; });
+    auto* session = new TqorClient(app, space, nullptr);
+    TApplicationClientForm* form = session->CreateForm();
+    ASSERT_NE(form, nullptr);
+    form->show();
+    form->setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(form->isVisible()) << "not minimised, and not at once hidden";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 2000));
+    EXPECT_EQ(form->StateFlags & 12, 12);
+    app->DoActivate();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->StateFlags & 4, 0);
+}
+
+TEST_F(FormManagerTest, HelpButtonFoundByNameIgnoringCase) {
+    QTemporaryDir help;
+    SetHelpFolder(help.path());
+    QFile page(help.filePath("77.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    TfrmClient form;
+    form.SetHelpContext(77);
+    auto* button = new QPushButton("Справка", &form);
+    button->setObjectName("BTNHELP");
+    form.show();
+    button->click();
+    ASSERT_EQ(dialogs.Asked().size(), 1u);
+    EXPECT_EQ(dialogs.Asked()[0].Kind, TDialogRequest::Execute);
+    EXPECT_EQ(dialogs.Asked()[0].File, help.filePath("77.html"));
+    // Without a page nothing is opened.
+    form.SetHelpContext(78);
+    form.hide();
+    form.show();
+    button->click();
+    EXPECT_EQ(dialogs.Asked().size(), 1u);
+    SetHelpFolder({});
+}
+
+} // namespace
+
+#include "FormManagerTest.moc"

@@ -1,0 +1,295 @@
+#include "Client/app/AppMain.h"
+#include "Client/core/Dummy.h"
+#include "Client/core/ShellUtils.h"
+#include "Client/core/multiuser/ExchangeObjects.h"
+#include "Client/core/settings/TransientSettings.h"
+#include "Client/tools/Admin.h"
+#include "platform/automation/ClassRegistry.h"
+#include "tests/Client/app/AppTestSupport.h"
+
+#include <QProcess>
+#include <QSqlDatabase>
+
+namespace {
+
+TEST(MainBlock, CommandLine) {
+    struct Case {
+        const char* label;
+        QStringList arguments;
+        TCommandLine::TMode mode;
+        QString errorsFile;
+    } cases[] = {
+        {"no argument", {}, TCommandLine::Start, {}},
+        {"-Embedding", {"-Embedding"}, TCommandLine::Automation, {}},
+        {"-EMBEDDING", {"-EMBEDDING"}, TCommandLine::Automation, {}},
+        {"the service file's command", {"--automation"}, TCommandLine::Automation, {}},
+        {"a path", {"/tmp/upgrade-errors.txt"}, TCommandLine::Start, "/tmp/upgrade-errors.txt"},
+        {"an unknown option", {"--unknown"}, TCommandLine::Start, "--unknown"},
+        {"register", {"--register"}, TCommandLine::Register, {}},
+        {"unregister", {"--unregister", "x"}, TCommandLine::Unregister, {}},
+    };
+    for (const Case& c : cases) {
+        const TCommandLine line = ParseCommandLine(c.arguments);
+        EXPECT_EQ(line.Mode, c.mode) << c.label;
+        EXPECT_EQ(line.ErrorsFileName, c.errorsFile) << c.label;
+    }
+}
+
+// Registering writes the bus service file and ends; no login, no application object.
+TEST_F(AppTest, RegisterAndUnregisterEndWithoutLogin) {
+    int logins = 0;
+    TqorApplication::SetAdminLogin([&](TdmAdmin&) { return ++logins > 0; });
+    const QString file =
+        automation::busServiceFilePath(kVodudorudBusService, platform::RegistryRoot::CurrentUser);
+    QFile::remove(file);
+    EXPECT_EQ(ExecuteMainBlock({"--register"}), 0);
+    ASSERT_TRUE(QFile::exists(file));
+    QFile text(file);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QString content = QString::fromUtf8(text.readAll());
+    EXPECT_TRUE(content.contains("Name=org.vornik.Vodudorud")) << content.toStdString();
+    EXPECT_TRUE(content.contains("--automation")) << content.toStdString();
+    EXPECT_EQ(ExecuteMainBlock({"--unregister"}), 0);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(logins, 0);
+    EXPECT_TRUE(dialogs.Asked().empty());
+}
+
+// Another process holds the guard.
+class GuardHolder {
+public:
+    GuardHolder() {
+        process_.start(QStringLiteral(VD_GUARD_HOLDER), {QStringLiteral("VodudorudMutexName")});
+        EXPECT_TRUE(process_.waitForReadyRead(10000));
+        EXPECT_EQ(process_.readLine().trimmed(), "held");
+    }
+    ~GuardHolder() {
+        process_.closeWriteChannel();
+        process_.waitForFinished(10000);
+    }
+
+private:
+    QProcess process_;
+};
+
+TEST_F(AppTest, SecondInstanceEndsWithoutLoginOrLoop) {
+    GuardHolder other;
+    int logins = 0;
+    TqorApplication::SetAdminLogin([&](TdmAdmin&) { return ++logins > 0; });
+    TqorApplication* app = App();
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Приложение уже запущено."});
+    EXPECT_EQ(logins, 0);
+    EXPECT_FALSE(app->MessageLoopRan());
+    EXPECT_TRUE(app->Terminated());
+}
+
+// Started for automation beside a user's instance: traced, and the start goes on.
+TEST_F(AppTest, SecondInstanceStartedForAutomationGoesOn) {
+    GuardHolder other;
+    TCustomApplication::SetCommandLineComStarted(true);
+    int logins = 0;
+    TqorApplication::SetAdminLogin([&](TdmAdmin&) { return ++logins > 0; });
+    TqorApplication* app = App();
+    ICustomTracerPtr tracer = app->Tracer();
+    ASSERT_TRUE(tracer);
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_TRUE(tracer->GetText().contains("Приложение уже запущено.")) << tracer->GetText().toStdString();
+    EXPECT_FALSE(dialogs.MessageTexts().contains("Приложение уже запущено."));
+    EXPECT_EQ(logins, 1);
+    EXPECT_TRUE(app->MessageLoopRan());
+    EXPECT_TRUE(app->ComStarted());
+}
+
+TEST_F(AppTest, FailedLoginEndsTheStart) {
+    DemoCatalogue();
+    TqorApplication::SetAdminLogin([](TdmAdmin&) { return false; });
+    TqorApplication* app = App();
+    ICustomTracerPtr tracer = app->Tracer();
+    ASSERT_TRUE(tracer);
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(app->StateCode, 32u);
+    EXPECT_TRUE(app->Terminated());
+    EXPECT_FALSE(app->MessageLoopRan());
+    EXPECT_EQ(app->ObjectSpace(), nullptr) << "no data modules after a failed login";
+    EXPECT_TRUE(tracer->GetText().contains("Terminate")) << tracer->GetText().toStdString();
+}
+
+// The catalogue cannot be opened: the object space's message, state 1, the start ends.
+TEST_F(AppTest, UnopenableCatalogueEndsTheStart) {
+    DemoCatalogue();
+    TqorApplication* app = App();
+    QFile::rename(DemoCataloguePath(), DemoCataloguePath() + ".moved");
+    QDir().mkpath(DemoCataloguePath()); // a folder where the file was: SQLite cannot open it
+    EXPECT_EQ(app->Run(), 0);
+    QDir().rmdir(DemoCataloguePath());
+    QFile::rename(DemoCataloguePath() + ".moved", DemoCataloguePath());
+    EXPECT_EQ(app->StateCode, 1u);
+    EXPECT_FALSE(app->MessageLoopRan());
+    EXPECT_EQ(app->ObjectSpace(), nullptr);
+    EXPECT_FALSE(dialogs.MessageTexts().isEmpty()) << "the failure is shown";
+}
+
+TEST_F(AppTest, ExceptionFilter) {
+    TqorApplication* app = App();
+    TObjectSpace* space = ConnectDemo(app);
+    // The database answers: the exception's message, the program goes on.
+    HandleApplicationException(nullptr, std::runtime_error("Сбой обработчика"));
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Сбой обработчика"});
+    EXPECT_TRUE(app->IsRunning());
+    // The filter unbound itself: the next exception takes the default path (no probe: the lost
+    // database is not noticed).
+    EXPECT_FALSE(ApplicationExceptionEventBound());
+    space->CloseConnection();
+    HandleApplicationException(nullptr, std::runtime_error("Вторая ошибка"));
+    EXPECT_EQ(dialogs.MessageTexts().last(), "Вторая ошибка");
+    EXPECT_TRUE(app->IsRunning());
+}
+
+TEST_F(AppTest, ExceptionFilterWithTheDatabaseLost) {
+    for (const bool comStarted : {false, true}) {
+        SCOPED_TRACE(comStarted ? "started for automation" : "user's start");
+        dialogs.Clear();
+        TqorApplication* app = App();
+        app->SetComStarted(comStarted);
+        TObjectSpace* space = ConnectDemo(app);
+        space->CloseConnection();
+        HandleApplicationException(nullptr, std::runtime_error("Сбой"));
+        const QString lost = "Потеряно соединение с базой данных!\nПриложение будет закрыто.";
+        if (comStarted) {
+            EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << "no window: traced";
+            EXPECT_EQ(app->LastMessage(), lost);
+            EXPECT_TRUE(app->IsRunning());
+        } else {
+            EXPECT_EQ(dialogs.MessageTexts(), QStringList{lost});
+            EXPECT_TRUE(app->Terminated());
+            EXPECT_TRUE(ApplicationExceptionEventBound()) << "bound again by the termination";
+        }
+        FreeApplicationInstance();
+    }
+}
+
+TEST_F(AppTest, IgnoredExceptionDoesNothing) {
+    TqorApplication* app = App();
+    ConnectDemo(app);
+    HandleApplicationException(nullptr, EExchangeFormatError("обрыв"));
+    EXPECT_TRUE(dialogs.Asked().empty());
+    EXPECT_TRUE(app->IsRunning());
+    EXPECT_TRUE(app->LastMessage().isEmpty());
+}
+
+TEST_F(AppTest, CloseRules) {
+    TqorApplication* app = App();
+    RegisterClientFormClass([] { return new TTestClientForm; });
+    TfrmDummy placeholder;
+    bool canClose = true;
+    // No main session (no session at all).
+    app->CloseQuery(&placeholder, canClose);
+    EXPECT_FALSE(canClose);
+
+    auto* user = new TqorClient(app, nullptr, nullptr);
+    TApplicationClientForm* userForm = user->CreateForm();
+    ASSERT_NE(userForm, nullptr);
+    userForm->show();
+    canClose = false;
+    app->CloseQuery(&placeholder, canClose);
+    EXPECT_TRUE(canClose) << "the only session is the main one";
+    canClose = false;
+    app->CloseQuery(userForm, canClose);
+    EXPECT_TRUE(canClose) << "the only session ends the program";
+
+    // With an automation session beside it the user's window is hidden and flagged.
+    QObject comClient;
+    auto* com = new TqorClient(app, nullptr, &comClient);
+    canClose = true;
+    app->CloseQuery(&placeholder, canClose);
+    EXPECT_FALSE(canClose) << "several sessions";
+    canClose = true;
+    app->CloseQuery(userForm, canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_FALSE(userForm->isVisible());
+    EXPECT_TRUE(userForm->StateFlags & TApplicationClientForm::sfClosedByUser);
+    // The automation session's window keeps the answer it had.
+    TApplicationClientForm* comForm = com->CreateForm();
+    canClose = true;
+    app->CloseQuery(comForm, canClose);
+    EXPECT_TRUE(canClose);
+    // The last release then ends it.
+    bool shutDown = false;
+    app->ComLastRelease(shutDown);
+    EXPECT_TRUE(shutDown);
+    userForm->StateFlags = 0;
+    app->ComLastRelease(shutDown);
+    EXPECT_FALSE(shutDown) << "the user's window is still in use";
+}
+
+// A start on the demo catalogue to the end: the session window closes itself, the loop ends.
+TEST_F(AppTest, StartOnTheDemoCatalogueToTheEnd) {
+    DemoCatalogue();
+    const QString settingsFolder = DefaultTransientFolder();
+    QDir(settingsFolder).removeRecursively();
+    RegisterClientFormClass([] { return new TTestClientForm; });
+    TTestClientForm::CloseWhenShown = true;
+    TqorApplication* app = App();
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(app->StateCode, 0u);
+    EXPECT_TRUE(app->MessageLoopRan());
+    ASSERT_NE(app->ObjectSpace(), nullptr);
+    EXPECT_NE(app->ObjectSpace()->GetCurrentConfig(), nullptr) << "the user's settings are loaded";
+    EXPECT_TRUE(dialogs.Asked().empty()) << dialogs.MessageTexts().join('|').toStdString();
+    FreeApplicationInstance();
+    EXPECT_FALSE(QDir(settingsFolder).entryList({"*.xml"}, QDir::Files).isEmpty()) << "saved at the end";
+}
+
+TEST_F(AppTest, StartWithoutSessionWindowEndsAfterOpening) {
+    DemoCatalogue();
+    TqorApplication* app = App();
+    ICustomTracerPtr tracer = app->Tracer();
+    ASSERT_TRUE(tracer);
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(app->StateCode, 0u);
+    EXPECT_FALSE(app->MessageLoopRan());
+    EXPECT_NE(app->ObjectSpace(), nullptr) << "the catalogue was opened";
+    EXPECT_TRUE(tracer->GetText().contains("No session window")) << tracer->GetText().toStdString();
+}
+
+// The demo tool: the catalogue in the data folder, config.xml only when there is none.
+TEST_F(AppTest, DemoCatalogueKeepsAnExistingConfig) {
+    const QString path = DemoCatalogue();
+    QString folder;
+    GetAppDataFolder(QStringLiteral("Vornik\\VODUDORUD\\"), folder);
+    const QString config = QDir(folder).filePath("config.xml");
+    ASSERT_TRUE(QFile::exists(config));
+    QFile in(config);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray written = in.readAll();
+    in.close();
+    EXPECT_TRUE(written.contains(path.toUtf8())) << written.toStdString();
+
+    // A user's own config.xml is kept byte for byte; the catalogue stays.
+    const QByteArray own = "<config/>\n";
+    QFile out(config);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(own);
+    out.close();
+    const TDemoCatalogueResult again = CreateDemoCatalogue(testsupport::CatalogueSeedFile());
+    EXPECT_TRUE(again.Ok);
+    EXPECT_FALSE(again.Created);
+    EXPECT_FALSE(again.ConfigWritten);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), own);
+    in.close();
+    // Put back what the other tests start from.
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(written);
+    out.close();
+
+    // The object space opens the catalogue and finds the seed in it.
+    TqorApplication* app = App();
+    TObjectSpace* space = ConnectDemo(app);
+    ASSERT_TRUE(space->IsOpen());
+    EXPECT_GT(space->GetSystem()->extent(space->GetSystem()->model().findClass("MaterialGroup")).count(), 0);
+}
+
+} // namespace
