@@ -2,6 +2,7 @@
 
 #include "Client/core/qorApplicationImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/ui/LocationObjects.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 
@@ -58,6 +59,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
 
     RegisterQorPatchClasses();
     RegisterQorApplication();
+    // Favourites read their location texts through the catalogue's own resolver.
+    InstallLocationServices();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;
