@@ -161,27 +161,36 @@ osys::Object* TqorLockFactory::FindActionProxy(osys::ObjectSpace& system, const 
     return found.isEmpty() ? nullptr : found.at(0);
 }
 
+namespace {
+
+// A factory built on the action proxy that the id names (none when nothing has that id).
+template <class Build>
+std::unique_ptr<TqorLockFactory> onProxy(osys::ObjectSpace& system, const QString& objectId, Build build) {
+    auto f = std::make_unique<TqorLockFactory>();
+    build(*f, TqorLockFactory::FindActionProxy(system, objectId));
+    return f;
+}
+
+} // namespace
+
 std::unique_ptr<TqorLockFactory> TqorLockFactory::DeleteLock(osys::ObjectSpace& system,
                                                              const QString& objectId) {
-    auto f = std::make_unique<TqorLockFactory>();
-    f->CreateDeleteLock(FindActionProxy(system, objectId));
-    return f;
+    return onProxy(system, objectId,
+                   [](TqorLockFactory& f, osys::Object* proxy) { f.CreateDeleteLock(proxy); });
 }
 
 std::unique_ptr<TqorLockFactory> TqorLockFactory::DeleteSubLock(osys::ObjectSpace& system,
                                                                 const QString& objectId,
                                                                 const QList<osys::Object*>& objects) {
-    auto f = std::make_unique<TqorLockFactory>();
-    f->CreateDeleteSubLock(FindActionProxy(system, objectId), objects);
-    return f;
+    return onProxy(system, objectId,
+                   [&](TqorLockFactory& f, osys::Object* proxy) { f.CreateDeleteSubLock(proxy, objects); });
 }
 
 std::unique_ptr<TqorLockFactory> TqorLockFactory::AddSubLock(osys::ObjectSpace& system,
                                                              const QString& objectId,
                                                              const QList<osys::Object*>& objects) {
-    auto f = std::make_unique<TqorLockFactory>();
-    f->CreateAddSubLock(FindActionProxy(system, objectId), objects);
-    return f;
+    return onProxy(system, objectId,
+                   [&](TqorLockFactory& f, osys::Object* proxy) { f.CreateAddSubLock(proxy, objects); });
 }
 
 // ---- The registry -----------------------------------------------------------------------------------

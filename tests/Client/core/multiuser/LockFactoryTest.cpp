@@ -1,8 +1,7 @@
 // Lock messages for the remote-data service, built on action proxies of the catalogue model.
 #include "Client/core/multiuser/LockFactory.h"
-#include "Client/model/BusinessClasses.h"
 #include "Client/tools/Admin.h"
-#include "testsupport/catalogue/CatalogueFixture.h"
+#include "tests/Client/core/multiuser/CompetitionTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +11,14 @@ namespace {
 
 struct LockFactoryTest : ::testing::Test {
     Catalogue c;
-    TMaterialGroup* top = nullptr;
-    TMaterialGroup* group = nullptr;
+    MaterialTree tree{c};
+    TMaterialGroup* top = tree.top;
+    TMaterialGroup* group = tree.group;
     TActionProxy* proxy = nullptr;
     TMaterial* a = nullptr;
     TMaterial* b = nullptr;
 
     void SetUp() override {
-        top = c.named<TMaterialGroup>(QStringLiteral("Металлы"));
-        group = c.named<TMaterialGroup>(QStringLiteral("Стали"));
-        group->SetPartOf(top);
         proxy = c.named<TActionProxy>(QStringLiteral("Правка материалов"));
         proxy->SetObjectID(QStringLiteral("act:edit"));
         proxy->SetPartOf(group);

@@ -1,10 +1,9 @@
 // The lock windows, offscreen: the viewer's tree, its actions, the fail-start window and the
 // lost-server window.
 #include "Client/core/multiuser/LockWindows.h"
-#include "Client/model/BusinessClasses.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
-#include "testsupport/catalogue/CatalogueFixture.h"
+#include "tests/Client/core/multiuser/CompetitionTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,12 +30,7 @@ struct ViewerTest : ::testing::Test {
         c.save();
         manager.System = &c.space();
     }
-    TCustomRCManager* other(const QString& publicId) {
-        auto* m = manager.Managers.Add(std::make_unique<TCustomRCManager>(true));
-        m->SetValue(QStringLiteral("publicID"), publicId);
-        m->System = &c.space();
-        return m;
-    }
+    TCustomRCManager* other(const QString& publicId) { return AddOtherManager(manager, publicId, c.space()); }
     TqorRCModule* module(TCustomRCManager* owner, int kind, const QString& caption) {
         auto* m = new TqorRCModuleDefault(*owner);
         m->SetKind(kind);

@@ -1,8 +1,6 @@
 // Resource competition over the catalogue model with a client connected to the fixture service:
 // the switched-off manager, the announcements on the wire, conflicts and committed modules.
-#include "Client/core/multiuser/ResourceCompetition.h"
-#include "Client/model/BusinessClasses.h"
-#include "testsupport/catalogue/CatalogueFixture.h"
+#include "tests/Client/core/multiuser/CompetitionTestSupport.h"
 #include "testsupport/multiuser/RemoteDataFixture.h"
 
 #include <QTest>
@@ -20,15 +18,13 @@ struct CompetitionTest : ::testing::Test {
     TCustomRCManager* manager = nullptr;
     std::vector<TRCConflicts> failures;
 
-    TMaterialGroup* top = nullptr;
-    TMaterialGroup* group = nullptr;
+    MaterialTree tree{c};
+    TMaterialGroup* top = tree.top;
+    TMaterialGroup* group = tree.group;
     TMaterial* material = nullptr;
     TGOST_Mat* document = nullptr;
 
     void SetUp() override {
-        top = c.named<TMaterialGroup>(QStringLiteral("Металлы"));
-        group = c.named<TMaterialGroup>(QStringLiteral("Стали"));
-        group->SetPartOf(top);
         material = c.named<TMaterial>(QStringLiteral("Сталь 20"));
         material->SetPartOf(group);
         document = c.make<TGOST_Mat>();
@@ -47,10 +43,7 @@ struct CompetitionTest : ::testing::Test {
 
     // Another client's manager, as the service would list it.
     TCustomRCManager* other(const QString& publicId) {
-        auto* m = manager->Managers.Add(std::make_unique<TCustomRCManager>(true));
-        m->SetValue(QStringLiteral("publicID"), publicId);
-        m->System = &c.space();
-        return m;
+        return AddOtherManager(*manager, publicId, c.space());
     }
 
     // The messages other than pings, after waiting for n of them.
