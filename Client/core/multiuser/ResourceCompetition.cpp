@@ -76,9 +76,12 @@ TCustomRCManager::TCustomRCManager(bool otherClient) : Modules(otherClient) {
 }
 
 TCustomRCManager::~TCustomRCManager() {
-    // Modules that windows still keep must not point here any more.
-    for (int i = 0; i < Modules.Count(); ++i)
-        Modules.Items(i)->Started = false;
+    // Started modules that windows still keep must not point here any more.
+    if (!Modules.OwnsObjects())
+        for (int i = 0; i < Modules.Count(); ++i) {
+            Modules.Items(i)->Started = false;
+            Modules.Items(i)->manager_ = nullptr;
+        }
     Committed.Clear();
     Modules.Clear();
     Managers.Clear();

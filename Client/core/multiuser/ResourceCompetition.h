@@ -42,6 +42,7 @@ public:
     // The module whose "module.id" equals the text exactly.
     TCustomRCModule* FindById(const QString& id) const;
     bool Contains(const TCustomRCModule* module) const;
+    bool OwnsObjects() const { return owns_; }
     // Frees the modules when the list owns them, else forgets them.
     void Clear();
 

@@ -410,6 +410,10 @@ TqorSocketClient::TqorSocketClient(ICustomTracerPtr tracer, int options)
 TqorSocketClient::~TqorSocketClient() {
     if (auto* competition = GetResourceCompetition())
         competition->Viewer = nullptr;
+    // The program's client is freed at exit, possibly after the application: a window can no
+    // longer be deleted then, and the process is ending anyway.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        (void)viewer_.release();
 }
 
 void TqorSocketClient::SetObjectSpace(TObjectSpace* space) {

@@ -348,4 +348,12 @@ TEST(ResourceCompetitionModules, FreedModuleLeavesTheManager) {
         EXPECT_EQ(manager.Modules.Count(), 1);
     }
     EXPECT_EQ(manager.Modules.Count(), 0);
+
+    // And a manager freed first leaves its started modules without a manager.
+    auto gone = std::make_unique<TCustomRCManager>();
+    TqorRCModuleDefault kept(*gone);
+    ASSERT_TRUE(kept.Start());
+    gone.reset();
+    EXPECT_EQ(kept.Manager(), nullptr);
+    EXPECT_FALSE(kept.Started);
 }
