@@ -1,8 +1,12 @@
 #include "Client/core/multiuser/SocketClient.h"
 
+#include "Client/core/multiuser/LockWindows.h"
+#include "Client/core/multiuser/ResourceCompetition.h"
+
 #include "Client/core/ShellUtils.h"
 #include "Client/core/multiuser/RDAdminServer.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <QTcpSocket>
@@ -389,9 +393,48 @@ TqorSocketClient::TqorSocketClient(ICustomTracerPtr tracer, int options)
     ConnectTimeout = TRDClientServiceSettings::ConnectTimeoutSetting();
     OnLostServer = [this](TClientRemindThread&) { SetActive(false); };
     auto* identity = Features.EnsureFeature<TAppConnectionClientFeature>();
+    auto* competition = Features.EnsureFeature<rc::TqorResourceCompetitionClientFeature>();
     identity->ApplicationName = QStringLiteral("Vodudorud");
     identity->DisplayName = QStringLiteral("Справочник Qorvald");
+    // Windows need a widget application; a console tool gets the link without them.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        viewer_ = std::make_unique<TfrmRCManagerViewer>();
+        competition->Viewer = viewer_.get();
+        competition->Manager().OnStartFail = [competition](const rc::TRCConflicts&) {
+            ShowRCFailStart(QStringLiteral("Qorvald"), competition);
+        };
+    }
     Sender = identity->SenderText();
+}
+
+TqorSocketClient::~TqorSocketClient() {
+    if (auto* competition = GetResourceCompetition())
+        competition->Viewer = nullptr;
+    // The program's client is freed at exit, possibly after the application: a window can no
+    // longer be deleted then, and the process is ending anyway.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        (void)viewer_.release();
+}
+
+void TqorSocketClient::SetObjectSpace(TObjectSpace* space) {
+    space_ = space;
+    if (auto* competition = GetResourceCompetition()) {
+        competition->Manager().ObjectSpace = space;
+        competition->Manager().Data = space;
+    }
+}
+
+rc::TqorResourceCompetitionClientFeature* TqorSocketClient::GetResourceCompetition() const {
+    return Features.FindFeature<rc::TqorResourceCompetitionClientFeature>();
+}
+
+void TqorSocketClient::RefreshLockView() {
+    auto* competition = GetResourceCompetition();
+    if (!competition)
+        return;
+    competition->Manager().ClearCommitted();
+    if (competition->Viewer)
+        competition->Viewer->LoadManager(&competition->Manager());
 }
 
 void TqorSocketClient::GetServerParams(int& port, QString& host) {

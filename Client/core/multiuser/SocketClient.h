@@ -13,6 +13,11 @@
 
 class QTcpSocket;
 class TCustomSocketClient;
+class TObjectSpace;
+class TfrmRCManagerViewer;
+namespace rc {
+class TqorResourceCompetitionClientFeature;
+}
 
 // What every link to the remote-data service has: options sent with each ping, a tracer and the
 // sender text put into every object sent.
@@ -241,12 +246,26 @@ public:
     QString ComputerName;
 };
 
-// The program's single client.
+// The program's single client. With a widget application it makes the lock viewer and shows the
+// start-fail window when a module cannot start.
 class TqorSocketClient : public TCustomSocketClient {
     Q_OBJECT
 public:
     explicit TqorSocketClient(ICustomTracerPtr tracer, int options = 0);
+    ~TqorSocketClient() override;
     void GetServerParams(int& port, QString& host) override;
+
+    // Binds the client to the object space, which the competition manager keeps as its data.
+    void SetObjectSpace(TObjectSpace* space);
+    TObjectSpace* ObjectSpace() const { return space_; }
+    rc::TqorResourceCompetitionClientFeature* GetResourceCompetition() const;
+    // Frees the modules other clients committed and loads the manager into the lock viewer.
+    void RefreshLockView();
+    TfrmRCManagerViewer* LockViewer() const { return viewer_.get(); }
+
+private:
+    TObjectSpace* space_ = nullptr;
+    std::unique_ptr<TfrmRCManagerViewer> viewer_;
 };
 
 // Created on the first call; freed by FreeQorSocketClient at the program's end.
