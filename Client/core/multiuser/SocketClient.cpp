@@ -457,6 +457,10 @@ TqorSocketClient* QorSocketClient() {
     return client.get();
 }
 
+TqorSocketClient* ExistingQorSocketClient() {
+    return programClient().get();
+}
+
 void FreeQorSocketClient() {
     programClient().reset();
 }

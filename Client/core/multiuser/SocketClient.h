@@ -271,3 +271,5 @@ private:
 // Created on the first call; freed by FreeQorSocketClient at the program's end.
 TqorSocketClient* QorSocketClient();
 void FreeQorSocketClient();
+// The program's client when one was made, else null (never creates one).
+TqorSocketClient* ExistingQorSocketClient();

@@ -7,8 +7,10 @@
 #include "Client/core/DialogTools.h"
 #include "Client/core/PMUpdateHook.h"
 #include "Client/core/UndoManager.h"
-#include "Client/core/journal/EventJournal.h"
 #include "Client/core/db/BoldADOFetch.h"
+#include "Client/core/journal/EventJournal.h"
+#include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/qorApplicationImpl.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/core/upgrade/PatcherTreeListController.h"
@@ -93,6 +95,11 @@ TObjectSpace::TObjectSpace(QObject* parent) : QObject(parent), connectionName_(N
     connectionStringSource_ = [] { return ReadConnectionString(); };
     RegisterQorBoldHooks();
     Registry().push_back(this);
+    // The program's multi-user link works on this space; its resource competition stays off here:
+    // every edit starts at once and nothing is announced.
+    QorSocketClient()->SetObjectSpace(this);
+    if (auto* competition = QorSocketClient()->GetResourceCompetition())
+        competition->Manager().Active = false;
     // This system keeps no event journal: the manager is there for the editors' levels and
     // listeners, and drops every record.
     journal_ = std::make_unique<TEventJournalManager>(TdmAdmin::Instance());
@@ -138,6 +145,12 @@ TObjectSpace::~TObjectSpace() {
     });
     auto& list = Registry();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    step("multi-user link", [this] {
+        // The link must not keep a space that is gone.
+        TqorSocketClient* client = ExistingQorSocketClient();
+        if (client && client->ObjectSpace() == this)
+            client->SetObjectSpace(nullptr);
+    });
     step("close", [this] {
         aborted_ = true; // what could be saved was saved above
         Close();
@@ -419,6 +432,7 @@ void TObjectSpace::AfterOpen() {
     DeleteUngroupedVodudorud();
     if (!readOnly_)
         persistence_->save();
+    QorSocketClient()->RefreshLockView();
 }
 
 bool TObjectSpace::FetchIds(TObjectIdList& ids, const QString& statement) {

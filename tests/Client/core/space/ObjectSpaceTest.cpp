@@ -4,6 +4,8 @@
 #include "Client/core/PMUpdateHook.h"
 #include "Client/core/Tracer.h"
 #include "Client/core/UndoManager.h"
+#include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/core/space/ObjectLists.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -639,4 +641,26 @@ TEST_F(ConnectedSpaceTest, AbilityAction) {
     config->SetAbilityChecked(true);
     space.UpdateAbilityAction();
     EXPECT_TRUE(action->isChecked());
+}
+
+// The program's multi-user link works on the live space with its competition switched off, and lets
+// go of a space that is destroyed.
+TEST_F(ObjectSpaceTest, MultiUserLinkFollowsTheSpace) {
+    TqorSocketClient* client = QorSocketClient();
+    auto* competition = client->GetResourceCompetition();
+    ASSERT_NE(competition, nullptr);
+    competition->Manager().Active = true;
+    {
+        CatalogueFile file;
+        TTestDialogService dialogs;
+        TObjectSpace space;
+        EXPECT_EQ(client->ObjectSpace(), &space);
+        EXPECT_EQ(competition->Manager().ObjectSpace, &space);
+        EXPECT_FALSE(competition->Manager().Active);
+        space.SetConnectionStringSource([&] { return file.connectionString(); });
+        ASSERT_TRUE(space.ConnectDatabase());
+        EXPECT_EQ(competition->Manager().Committed.Count(), 0);
+    }
+    EXPECT_EQ(client->ObjectSpace(), nullptr);
+    EXPECT_EQ(competition->Manager().ObjectSpace, nullptr);
 }
