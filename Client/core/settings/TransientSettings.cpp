@@ -189,6 +189,18 @@ void TFolderTransientStorage::Write(const QString& userId, const QString& xml) {
     writePrivateFile(GetUserFileName(userId), XMLDocumentText(doc.Document()).toUtf8());
 }
 
+void TFolderTransientStorage::KeepBackup(const QString& userId) {
+    const QString path = GetUserFileName(userId);
+    const QString backup = path + QStringLiteral(".bak");
+    if (!QFileInfo::exists(path) || QFileInfo::exists(backup))
+        return;
+    QFile source(path);
+    if (source.size() > MaxFileSize || !source.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Не удается прочитать файл настроек «%1»").arg(path).toStdString());
+    writePrivateFile(backup, source.readAll());
+}
+
 // ---- sections ----
 
 TUserConfig* TCustomTransientSettings::GetUserConfig() const {

@@ -22,9 +22,6 @@ void RegisterClasses() {
     RegisterQorPatchClasses();
     for (const char* name : kCodifier)
         RegisterPatchClass(MakePatchClass<Pending>(QString::fromLatin1(name)));
-    for (const QString& name :
-         FourZeroPatchNames() + QStringList{"T40TransientSettings0", "T40TransientSettings"})
-        RegisterPatchClass(MakePatchClass<Pending>(name));
 }
 
 const QString kLast31 = QStringLiteral("T31CreateAbilityViewsPatch");
