@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,30 @@ TEST(FourZeroPatches, ComplianceMappingGetsItsMarks) {
 const char* const kCodifier[] = {"T20Codificator0Patch",          "T20Codificator1Patch",
                                  "T20Codificator2Patch",          "T20CodificatorPribambas1Patch",
                                  "T20CodificatorPribambas2Patch", "T20CodificatorPribambas3Patch"};
+
+// A settings text with each element's attributes in name order: the order of the old rows, and so of
+// the attributes written from them, is the engine's.
+std::string Canonical(const QString& xml) {
+    static const QRegularExpression tag(
+        QStringLiteral("<([A-Za-z0-9_]+)((?:\\s+[A-Za-z0-9_]+=\"[^\"]*\")*)(\\s*/?)>"));
+    static const QRegularExpression attribute(QStringLiteral("[A-Za-z0-9_]+=\"[^\"]*\""));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = tag.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += xml.mid(at, m.capturedStart() - at);
+        QStringList attributes;
+        for (auto a = attribute.globalMatch(m.captured(2)); a.hasNext();)
+            attributes << a.next().captured();
+        attributes.sort();
+        out += QLatin1Char('<') + m.captured(1) +
+               (attributes.isEmpty() ? QString() : QLatin1Char(' ') + attributes.join(QLatin1Char(' '))) +
+               m.captured(3) + QLatin1Char('>');
+        at = m.capturedEnd();
+    }
+    out += xml.mid(at);
+    return out.trimmed().toStdString();
+}
 
 // The passwords of the fixture, in every form a file or a trace line could hold them.
 QStringList Passwords() {
@@ -205,8 +230,7 @@ TEST_P(FourZeroTest, TheLastNodeMovesTheSettingsIntoTheUsersFiles) {
     EXPECT_EQ(files.size(), 2) << files.join(',').toStdString();
     for (const auto& [user, golden] : {std::pair{"HOST\\anna", "anna"}, std::pair{"HOST\\boris", "boris"}}) {
         const QString text = File(QString::fromLatin1(user));
-        EXPECT_EQ(text.trimmed().toStdString(),
-                  testsupport::goldenSettings(QString::fromLatin1(golden)).trimmed().toStdString())
+        EXPECT_EQ(Canonical(text), Canonical(testsupport::goldenSettings(QString::fromLatin1(golden))))
             << user;
         for (const QString& password : Passwords())
             EXPECT_FALSE(text.contains(password)) << password.toStdString();
@@ -254,8 +278,8 @@ TEST_P(FourZeroTest, AFailedCommitKeepsTheOldRowsAndTheEarlierFile) {
     EXPECT_EQ(read(backup), before);
     ASSERT_TRUE(Run()) << Trace().toStdString();
     EXPECT_EQ(read(backup), before);
-    EXPECT_EQ(File(QStringLiteral("HOST\\anna")).trimmed().toStdString(),
-              testsupport::goldenSettings(QStringLiteral("anna")).trimmed().toStdString());
+    EXPECT_EQ(Canonical(File(QStringLiteral("HOST\\anna"))),
+              Canonical(testsupport::goldenSettings(QStringLiteral("anna"))));
     EXPECT_EQ(Q("SELECT PVALUE FROM DESIGNATIONPATTERNMASK"), (QStringList{"A-#", "B-##"}));
 }
 
