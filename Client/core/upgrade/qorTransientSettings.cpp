@@ -671,8 +671,10 @@ private:
                 auto* mask = New<TDesignationPatternMask>();
                 mask->SetValue(QString(line).remove(QLatin1Char('\r')));
             }
-            // After the objects, in the patch's transaction: a failed commit keeps the row.
+            // After the objects, in the patch's transaction: a failed commit keeps the row. Its identity
+            // row goes with it, or the catalogue would keep an object without data.
             Exec(*this, QStringLiteral("DELETE FROM DESCRIPTION WHERE OWNER_ID=-123456"));
+            Exec(*this, QStringLiteral("DELETE FROM BOLD_OBJECT WHERE BOLD_ID=:ID"), {{"ID", description}});
             return;
         }
         for (const QVariantList& row : UserRows(

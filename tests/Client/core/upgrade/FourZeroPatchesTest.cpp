@@ -5,6 +5,7 @@
 #include "Client/core/DataStreams.h"
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/core/settings/TransientSettings.h"
+#include "Client/core/upgrade/StructureViews.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/core/upgrade/qorPatches40.h"
 #include "Client/core/upgrade/qorTransientSettings.h"
@@ -17,7 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -100,12 +104,17 @@ protected:
         platform::secrets::setBackend(platform::secrets::Backend::Automatic);
     }
 
-    void Make(const QString& extra = {}) {
+    void Make(const QString& extra = {}, const QString& version = QStringLiteral("version-3.1")) {
         db = std::make_unique<FixtureDatabase>(GetParam());
         db->runScript(testsupport::structureScript(QStringLiteral("platform")) +
-                      testsupport::structureScript(QStringLiteral("version-3.1")) +
-                      testsupport::structureScript(QStringLiteral("catalogue-3.1")) +
-                      testsupport::structureScript(QStringLiteral("migration-3.1")) + extra);
+                      testsupport::structureScript(version) +
+                      testsupport::structureScript(QStringLiteral("catalogue-3.1")) + extra +
+                      testsupport::structureScript(QStringLiteral("codifier-columns")));
+        // The settings rows are those of the 3.1 layout (2.0 and 3.0 keep them alike); the 1.3.3
+        // fixture has its own.
+        if (version == QLatin1String("version-1.3.3"))
+            return;
+        db->runScript(testsupport::structureScript(QStringLiteral("migration-3.1")));
         QImage bitmap(2, 2, QImage::Format_RGB32);
         bitmap.fill(Qt::red);
         Description(3001, 2065, 0, BitmapToText(bitmap));
@@ -116,6 +125,19 @@ protected:
                                    "IBType=abc\nCmsType=1\nImpCodes=1</ConnectionString>"
                                    "<TableOfComplianceProps>a=b;c=d</TableOfComplianceProps></Properties>"));
         Description(3005, -1, -123456, QStringLiteral("A-#\nB-##"));
+    }
+    // The fixture of an older structure: the 3.1 catalogue with the later nodes undone, newest first,
+    // with the settings rows of 3.1 (the tables they read are those of every structure).
+    void MakeAt(const QString& version) {
+        QString undo;
+        for (const char* older : {"3.0", "2.0", "1.3.3"}) {
+            if (version == QLatin1String("3.1"))
+                break;
+            undo += testsupport::structureScript(QStringLiteral("undo-") + QLatin1String(older));
+            if (version == QLatin1String(older))
+                break;
+        }
+        Make(undo, QStringLiteral("version-") + version);
     }
     void Description(int id, int owner, int ownerId, const QString& text) {
         QSqlQuery q(db->connection());
@@ -288,7 +310,8 @@ TEST_P(FourZeroTest, AFailedCommitKeepsTheOldRowsAndTheEarlierFile) {
 TEST_P(FourZeroTest, WithoutUsersNothingMovesAndNothingIsDropped) {
     if (GetParam() == FixtureEngine::Firebird)
         GTEST_SKIP() << "the engine makes no difference here";
-    Make(QStringLiteral("DROP TABLE USERCONFIG;\n"));
+    Make();
+    db->runScript(QStringLiteral("DROP TABLE USERCONFIG;\n"));
     ASSERT_TRUE(Run()) << Trace().toStdString();
     TADOConnectionEditor editor(db->connection());
     EXPECT_TRUE(editor.TableExists(QStringLiteral("LIBRARY1C")));
@@ -301,5 +324,106 @@ TEST_P(FourZeroTest, WithoutUsersNothingMovesAndNothingIsDropped) {
 INSTANTIATE_TEST_SUITE_P(Engines, FourZeroTest,
                          ::testing::Values(FixtureEngine::SQLite, FixtureEngine::Firebird),
                          EngineTestName<FixtureEngine>);
+
+} // namespace
+
+namespace {
+
+struct Column {
+    int type = 0;
+};
+// Per table (upper case) its columns (upper case) with their field types; the views under "view ".
+QMap<QString, QMap<QString, int>> Schema(const QSqlDatabase& db) {
+    QMap<QString, QMap<QString, int>> out;
+    TADOConnectionEditor editor(db);
+    for (const QString& table : db.tables(QSql::Tables)) {
+        if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
+            table.compare(TADOConnectionPatcher::PendingTable(), Qt::CaseInsensitive) == 0)
+            continue;
+        QMap<QString, int>& columns = out[table.toUpper()];
+        const QSqlRecord record = db.record(table);
+        for (int i = 0; i < record.count(); ++i)
+            columns.insert(record.fieldName(i).toUpper(), editor.GetColumnType(table, record.fieldName(i)));
+    }
+    for (const QString& view : db.tables(QSql::Views))
+        out[QStringLiteral("view ") + view.toUpper()];
+    return out;
+}
+
+// How an upgraded fixture differs from a new catalogue, and why.
+// - Tables the small fixtures may lack (they hold only what the patches read): the new catalogue has
+//   them, and no patch of the chain from the fixture makes them.
+const char* const kFixtureLacks[] = {
+    "ADMELEMENT", "CODIFICATIONATTRIBUTE", "CODIFICATIONATTRIBUTEITEM", "CODIFICATIONCODE",
+    "CODIFICATIONGROUP", "CODIFICATIONOBJECT", "CODIFICATIONOBJECTCODE", "CODIFICATIONOBJECTINTABLE",
+    "CODIFICATIONTEMPLATE", "CODIFICATIONTEMPLATEITEM", "CODIFICATIONTOPIC", "COMPOSITEPART", "CONTEXT",
+    "PROPSUBVALUE", "PROPSUBVALUEITEM", "SUBSTITUTION",
+    // made by the object space at every connect, not by a patch
+    "view ABILITED_SORTAMENTMATERIAL", "view COMPOSITES_ENDMATERIALGROUP2", "view COMPOSITES_MATERIAL2"};
+// - What an upgrade keeps that a new catalogue does not have: the old 1C proxies (the migration reads
+//   them and no step drops the table), the hash column the hash patch gives the property values, and
+//   the topic column the 2.0 structure gives the codifier's attributes.
+const char* const kUpgradeKeeps[] = {"EXTOBJECTPROXY", "PROPVALUE.HASHA", "CODIFICATIONATTRIBUTE.TOPIC"};
+// - Identity rows the 1.3.3 chain leaves without a readable object: the old defined-size definitions
+//   merged into new ones keep their identity rows, and a value whose identity row got the new value
+//   type keeps the old type in its own row.
+const QStringList kUnreadAfter133 = {"201|38", "202|38", "203|38", "771|13"};
+// - Left out of the comparison: NOT NULL (columns an upgrade adds are nullable), the lengths of text
+//   columns (the fixtures declare their own) and the indexes (the fixtures declare none).
+
+// Every fixture's chain runs to the end: the version rows, the tables and their columns and types as a
+// new catalogue has them (but the listed differences), the same type rows, and every object reads.
+TEST_P(FourZeroTest, EveryFixtureReachesTheCurrentStructure) {
+    const QStringList versions = GetParam() == FixtureEngine::SQLite
+                                     ? QStringList{"3.1", "3.0", "2.0", "1.3.3"}
+                                     : QStringList{"1.3.3"};
+    FixtureDatabase fresh(GetParam());
+    QSqlDatabase freshConnection = fresh.connection();
+    CreateCurrentStructure(freshConnection);
+    const auto expected = Schema(freshConnection);
+    const QStringList types =
+        Rows(freshConnection, QStringLiteral("SELECT BOLD_TYPE, CLASSNAME FROM BOLD_TYPE"));
+    QSet<QString> lacks, keeps;
+    for (const char* t : kFixtureLacks)
+        lacks.insert(QString::fromLatin1(t));
+    for (const char* t : kUpgradeKeeps)
+        keeps.insert(QString::fromLatin1(t));
+    for (const QString& version : versions) {
+        SCOPED_TRACE(version.toStdString());
+        MakeAt(version);
+        ASSERT_TRUE(Run()) << Trace().toStdString();
+        EXPECT_EQ(Q("SELECT ID, DATA FROM VERSION"),
+                  (QStringList{"HASH|T40TransientSettings", "VERSION|4.0"}));
+        const auto upgraded = Schema(db->connection());
+        for (auto t = expected.begin(); t != expected.end(); ++t) {
+            if (!upgraded.contains(t.key())) {
+                EXPECT_TRUE(lacks.contains(t.key())) << "missing " << t.key().toStdString();
+                continue;
+            }
+            const QMap<QString, int>& have = upgraded[t.key()];
+            for (auto c = have.begin(); c != have.end(); ++c) {
+                const QString name = t.key() + QLatin1Char('.') + c.key();
+                if (!t->contains(c.key()))
+                    EXPECT_TRUE(keeps.contains(name)) << "extra column " << name.toStdString();
+                else
+                    EXPECT_EQ(c.value(), t->value(c.key())) << "type of " << name.toStdString();
+            }
+        }
+        for (auto t = upgraded.begin(); t != upgraded.end(); ++t)
+            if (!expected.contains(t.key()))
+                EXPECT_TRUE(keeps.contains(t.key())) << "extra table " << t.key().toStdString();
+        EXPECT_EQ(Q("SELECT BOLD_TYPE, CLASSNAME FROM BOLD_TYPE"), types);
+        // Every object of the result reads through the object system.
+        OsysPatcherSpace osys(*db);
+        osys.OpenSystem();
+        QStringList unread;
+        for (const QString& row : Q("SELECT BOLD_ID, BOLD_TYPE FROM BOLD_OBJECT")) {
+            if (!osys.store->fetchId(row.section(QLatin1Char('|'), 0, 0).toLongLong()))
+                unread << row;
+        }
+        EXPECT_EQ(unread, version == QLatin1String("1.3.3") ? kUnreadAfter133 : QStringList{});
+        osys.CloseSystem();
+    }
+}
 
 } // namespace
