@@ -200,7 +200,7 @@ private:
                     .arg(userId_)
                     .arg(TFolderTransientStorage::MaxFileSize));
         try {
-            Storage().KeepBackup(userId_);
+            Storage().KeepBackup(userId_, text);
             Storage().Write(userId_, text);
         } catch (const std::runtime_error& e) {
             throw EPatchError(QStringLiteral("Настройки пользователя «%1» не записаны: %2")

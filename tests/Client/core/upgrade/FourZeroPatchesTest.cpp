@@ -235,9 +235,33 @@ const char* const kOldTables[] = {"USERCONFIG",
                                   "SUPPLIERMATERIAL",
                                   "SUPPLIERSORTAMENTEX"};
 
+// A commit of the migration that fails keeps the old rows and the user's earlier file beside the new
+// one; the next run writes the files again, keeps that first copy, and ends the node.
 TEST_P(FourZeroTest, TheLastNodeMovesTheSettingsIntoTheUsersFiles) {
     Make();
+    const QString anna = QStringLiteral("HOST\\anna");
+    TFolderTransientStorage(folder.path())
+        .Write(anna,
+               QStringLiteral("<?xml version=\"1.0\"?><settings user=\"HOST\\anna\"><self/></settings>"));
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString earlier = read(FileName(anna));
+    testsupport::PatchFaultInjector fault;
+    fault.breakAt(QStringLiteral("T40TransientSettings"), TPatchFaultPoint::BeforeCommit);
+    EXPECT_FALSE(Run(&fault));
+    db->reopen();
+    EXPECT_EQ(Q("SELECT DATA FROM VERSION WHERE ID='HASH'"), QStringList{"T40TransientSettings0"});
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM USERCONFIG"), QStringList{"4"});
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM CONFIGKEY WHERE USERCONFIG=1001"), QStringList{"9"});
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM DESCRIPTION WHERE OWNER_ID=-123456"), QStringList{"1"});
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM LIBRARY1C"), QStringList{"0"});
+    const QString backup = FileName(anna) + QStringLiteral(".bak");
+    EXPECT_EQ(read(backup), earlier);
+
     ASSERT_TRUE(Run()) << Trace().toStdString();
+    EXPECT_EQ(read(backup), earlier);
     for (const Expect& x : kAfter40)
         EXPECT_EQ(Q(QString::fromUtf8(x.sql)), x.rows) << x.sql;
     TADOConnectionEditor editor(db->connection());
@@ -271,40 +295,6 @@ TEST_P(FourZeroTest, TheLastNodeMovesTheSettingsIntoTheUsersFiles) {
     EXPECT_EQ(stored, QStringLiteral("pw-1c-secret"));
 }
 
-// A commit that fails keeps the old rows and the user's earlier file beside the new one; the next run
-// writes the files again and keeps that first copy.
-TEST_P(FourZeroTest, AFailedCommitKeepsTheOldRowsAndTheEarlierFile) {
-    Make();
-    const QString earlier =
-        QStringLiteral("<?xml version=\"1.0\"?><settings user=\"HOST\\anna\"><self/></settings>");
-    TFolderTransientStorage(folder.path()).Write(QStringLiteral("HOST\\anna"), earlier);
-    const QString before = QString::fromUtf8([&] {
-        QFile f(FileName(QStringLiteral("HOST\\anna")));
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }());
-    testsupport::PatchFaultInjector fault;
-    fault.breakAt(QStringLiteral("T40TransientSettings"), TPatchFaultPoint::BeforeCommit);
-    EXPECT_FALSE(Run(&fault));
-    db->reopen();
-    EXPECT_EQ(Q("SELECT DATA FROM VERSION WHERE ID='HASH'"), QStringList{"T40TransientSettings0"});
-    EXPECT_EQ(Q("SELECT COUNT(*) FROM USERCONFIG"), QStringList{"4"});
-    EXPECT_EQ(Q("SELECT COUNT(*) FROM CONFIGKEY WHERE USERCONFIG=1001"), QStringList{"9"});
-    EXPECT_EQ(Q("SELECT COUNT(*) FROM DESCRIPTION WHERE OWNER_ID=-123456"), QStringList{"1"});
-    EXPECT_EQ(Q("SELECT COUNT(*) FROM LIBRARY1C"), QStringList{"0"});
-    const QString backup = FileName(QStringLiteral("HOST\\anna")) + QStringLiteral(".bak");
-    auto read = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    };
-    EXPECT_EQ(read(backup), before);
-    ASSERT_TRUE(Run()) << Trace().toStdString();
-    EXPECT_EQ(read(backup), before);
-    EXPECT_EQ(Canonical(File(QStringLiteral("HOST\\anna"))),
-              Canonical(testsupport::goldenSettings(QStringLiteral("anna"))));
-    EXPECT_EQ(Q("SELECT PVALUE FROM DESIGNATIONPATTERNMASK"), (QStringList{"A-#", "B-##"}));
-}
-
 // Without the users' table there is nothing to move: the 1C tables are made, no file is written and
 // no old table goes.
 TEST_P(FourZeroTest, WithoutUsersNothingMovesAndNothingIsDropped) {
@@ -319,6 +309,57 @@ TEST_P(FourZeroTest, WithoutUsersNothingMovesAndNothingIsDropped) {
     EXPECT_TRUE(editor.TableExists(QStringLiteral("CONFIGKEY")));
     EXPECT_TRUE(editor.TableExists(QStringLiteral("SELELEMENT")));
     EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.xml")}, QDir::Files), QStringList{});
+}
+
+// The users' files: each name with its text.
+QString FilesDigest(const QString& folder) {
+    QStringList out;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        out << name + QLatin1Char('\n') +
+                   QString::fromUtf8(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+// The 4.0 node cut off at every patch before its commit (the catalogue as before the patch; the files
+// too, or already those of the whole run: they are written before the migration commits) and after it
+// (as after), resumes to the state of the uninterrupted run, the users' files included.
+TEST_P(FourZeroTest, InterruptedAtEveryPatchOfTheNodeResumesToTheSameState) {
+    Make();
+    ASSERT_TRUE(Run()) << Trace().toStdString();
+    const QString uninterrupted = Digest(db->connection());
+    const QString uninterruptedFiles = FilesDigest(folder.path());
+    for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+        QFile::remove(QDir(folder.path()).filePath(name));
+    Make();
+    FirstPatch settle(FirstPatch::BreakBefore);
+    EXPECT_FALSE(Run(&settle));
+    db->reopen();
+    QStringList cut;
+    for (int step = 0; step < 40; ++step) {
+        // The last patch done: what is left is the end of the run.
+        if (Q("SELECT DATA FROM VERSION WHERE ID='HASH'") == QStringList{"T40TransientSettings"})
+            break;
+        const QString before = Digest(db->connection());
+        const QString filesBefore = FilesDigest(folder.path());
+        FirstPatch breakBefore(FirstPatch::BreakBefore);
+        EXPECT_FALSE(Run(&breakBefore));
+        db->reopen();
+        ASSERT_EQ(Digest(db->connection()), before) << breakBefore.name.toStdString();
+        const QString files = FilesDigest(folder.path());
+        EXPECT_TRUE(files == filesBefore || files == uninterruptedFiles) << breakBefore.name.toStdString();
+        FirstPatch breakAfter(FirstPatch::BreakAfter);
+        EXPECT_FALSE(Run(&breakAfter));
+        db->reopen();
+        cut << breakAfter.name;
+        ASSERT_NE(breakAfter.name, QString());
+    }
+    ASSERT_TRUE(Run()) << Trace().toStdString();
+    EXPECT_EQ(Digest(db->connection()), uninterrupted) << cut.join(',').toStdString();
+    EXPECT_EQ(FilesDigest(folder.path()), uninterruptedFiles);
+    EXPECT_GT(cut.size(), 15) << cut.join(',').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FourZeroTest,
