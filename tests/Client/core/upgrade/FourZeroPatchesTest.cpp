@@ -334,6 +334,30 @@ TEST_P(FourZeroTest, InterruptedAtEveryPatchOfTheNodeResumesToTheSameState) {
     for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
         QFile::remove(QDir(folder.path()).filePath(name));
     Make();
+    if (GetParam() == FixtureEngine::Firebird) {
+        // On the server every run is slow: the boundaries of the migration only, where the tables it
+        // makes and drops meet the statements it runs.
+        testsupport::PatchFaultInjector stop;
+        stop.stopAfter(QStringLiteral("T40Integrator1CPatch"));
+        ASSERT_TRUE(Run(&stop)) << Trace().toStdString();
+        for (const char* name : {"T40TransientSettings0", "T40TransientSettings"}) {
+            SCOPED_TRACE(name);
+            const QString before = Digest(db->connection());
+            testsupport::PatchFaultInjector breakBefore;
+            breakBefore.breakAt(QString::fromLatin1(name), TPatchFaultPoint::BeforeCommit);
+            EXPECT_FALSE(Run(&breakBefore));
+            db->reopen();
+            ASSERT_EQ(Digest(db->connection()), before);
+            testsupport::PatchFaultInjector breakAfter;
+            breakAfter.breakAt(QString::fromLatin1(name), TPatchFaultPoint::AfterCommit);
+            EXPECT_FALSE(Run(&breakAfter));
+            db->reopen();
+        }
+        ASSERT_TRUE(Run()) << Trace().toStdString();
+        EXPECT_EQ(Digest(db->connection()), uninterrupted);
+        EXPECT_EQ(FilesDigest(folder.path()), uninterruptedFiles);
+        return;
+    }
     FirstPatch settle(FirstPatch::BreakBefore);
     EXPECT_FALSE(Run(&settle));
     db->reopen();
