@@ -10,6 +10,7 @@
 #include "Client/core/upgrade/qorPatches40.h"
 #include "Client/core/upgrade/qorTransientSettings.h"
 #include "OsysPatcherSpace.h"
+#include "UpgradeFixtures.h"
 #include "UpgradeTestSupport.h"
 #include "platform/system/SecretStore.h"
 #include "testsupport/FirebirdTestDb.h"
@@ -45,10 +46,6 @@ TEST(FourZeroPatches, ComplianceMappingGetsItsMarks) {
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(ConvertComplianceMapping(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
 }
-
-const char* const kCodifier[] = {"T20Codificator0Patch",          "T20Codificator1Patch",
-                                 "T20Codificator2Patch",          "T20CodificatorPribambas1Patch",
-                                 "T20CodificatorPribambas2Patch", "T20CodificatorPribambas3Patch"};
 
 // A settings text with each element's attributes in name order: the order of the old rows, and so of
 // the attributes written from them, is the engine's.
@@ -88,9 +85,7 @@ protected:
         if (GetParam() == FixtureEngine::Firebird && !testsupport::FirebirdServer::available())
             GTEST_SKIP() << "no Firebird test server";
         platform::secrets::setBackend(platform::secrets::Backend::File);
-        RegisterQorPatchClasses();
-        for (const char* name : kCodifier)
-            RegisterPatchClass(MakePatchClass<Pending>(QString::fromLatin1(name)));
+        RegisterClasses();
         // The description services are not wired yet: the plain text of the fixture's descriptions is
         // their stored text.
         SetMigrationPlainText([](TBusinessClassesRoot* o) {
@@ -104,15 +99,13 @@ protected:
         platform::secrets::setBackend(platform::secrets::Backend::Automatic);
     }
 
-    void Make(const QString& extra = {}, const QString& version = QStringLiteral("version-3.1")) {
+    // The 3.1 fixture (or an older one) with the settings rows of 3.1 (2.0 and 3.0 keep them alike; the
+    // 1.3.3 fixture has its own), then the descriptions the migration reads.
+    void Make(const QString& version = QStringLiteral("3.1")) {
         db = std::make_unique<FixtureDatabase>(GetParam());
-        db->runScript(testsupport::structureScript(QStringLiteral("platform")) +
-                      testsupport::structureScript(version) +
-                      testsupport::structureScript(QStringLiteral("catalogue-3.1")) + extra +
+        db->runScript(FixtureScript(version) +
                       testsupport::structureScript(QStringLiteral("codifier-columns")));
-        // The settings rows are those of the 3.1 layout (2.0 and 3.0 keep them alike); the 1.3.3
-        // fixture has its own.
-        if (version == QLatin1String("version-1.3.3"))
+        if (version == QLatin1String("1.3.3"))
             return;
         db->runScript(testsupport::structureScript(QStringLiteral("migration-3.1")));
         QImage bitmap(2, 2, QImage::Format_RGB32);
@@ -125,19 +118,6 @@ protected:
                                    "IBType=abc\nCmsType=1\nImpCodes=1</ConnectionString>"
                                    "<TableOfComplianceProps>a=b;c=d</TableOfComplianceProps></Properties>"));
         Description(3005, -1, -123456, QStringLiteral("A-#\nB-##"));
-    }
-    // The fixture of an older structure: the 3.1 catalogue with the later nodes undone, newest first,
-    // with the settings rows of 3.1 (the tables they read are those of every structure).
-    void MakeAt(const QString& version) {
-        QString undo;
-        for (const char* older : {"3.0", "2.0", "1.3.3"}) {
-            if (version == QLatin1String("3.1"))
-                break;
-            undo += testsupport::structureScript(QStringLiteral("undo-") + QLatin1String(older));
-            if (version == QLatin1String(older))
-                break;
-        }
-        Make(undo, QStringLiteral("version-") + version);
     }
     void Description(int id, int owner, int ownerId, const QString& text) {
         QSqlQuery q(db->connection());
@@ -202,6 +182,8 @@ const Expect kAfter40[] = {
      "PROPDEF.MEASUREMENTENTITY=ME.BOLD_ID",
      {"VLEN|110"}},
     {"SELECT COUNT(*) FROM MEASUREMENTENTITY", {"1"}},
+    // The text of an enumeration-set value is its text form (no item chosen: empty), not the old text.
+    {"SELECT TEXTVALUE FROM PROPVALUE WHERE BOLD_ID=8501", {""}},
     // The libraries: the first with its description's properties (file base, single binding, import
     // codes; an IBType that is no number gives 0), the second without any.
     {"SELECT NAME, FOLDERNAME, CONFIGURATION, OPTIONS FROM LIBRARY1C", {"Офис||0|0", "Склад|/srv/base|0|14"}},
@@ -455,7 +437,7 @@ TEST_P(FourZeroTest, EveryFixtureReachesTheCurrentStructure) {
         keeps.insert(QString::fromLatin1(t));
     for (const QString& version : versions) {
         SCOPED_TRACE(version.toStdString());
-        MakeAt(version);
+        Make(version);
         ASSERT_TRUE(Run()) << Trace().toStdString();
         EXPECT_EQ(Q("SELECT ID, DATA FROM VERSION"),
                   (QStringList{"HASH|T40TransientSettings", "VERSION|4.0"}));

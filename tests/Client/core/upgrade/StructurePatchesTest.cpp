@@ -1,6 +1,7 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/core/upgrade/qorPatches133.h"
 #include "OsysPatcherSpace.h"
+#include "UpgradeFixtures.h"
 #include "UpgradeTestSupport.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/UpgradeBench.h"
@@ -14,32 +15,7 @@ using testsupport::FixtureEngine;
 
 namespace {
 
-const char* const kCodifier[] = {"T20Codificator0Patch",          "T20Codificator1Patch",
-                                 "T20Codificator2Patch",          "T20CodificatorPribambas1Patch",
-                                 "T20CodificatorPribambas2Patch", "T20CodificatorPribambas3Patch"};
-
-void RegisterClasses() {
-    RegisterQorPatchClasses();
-    for (const char* name : kCodifier)
-        RegisterPatchClass(MakePatchClass<Pending>(QString::fromLatin1(name)));
-}
-
 const QString kLast31 = QStringLiteral("T31CreateAbilityViewsPatch");
-
-// The fixture of a structure: the 3.1 catalogue with the later nodes' patches undone, newest first.
-QString FixtureScript(const QString& version) {
-    QString s = testsupport::structureScript(QStringLiteral("platform")) +
-                testsupport::structureScript(QStringLiteral("version-") + version) +
-                testsupport::structureScript(QStringLiteral("catalogue-3.1"));
-    for (const char* older : {"3.0", "2.0", "1.3.3"}) {
-        if (version == QLatin1String("3.1"))
-            break;
-        s += testsupport::structureScript(QStringLiteral("undo-") + QLatin1String(older));
-        if (version == QLatin1String(older))
-            break;
-    }
-    return s;
-}
 
 class StructurePatchesTest : public ::testing::TestWithParam<FixtureEngine> {
 protected:

@@ -3,7 +3,6 @@
 #include "Client/core/Tracer.h"
 #include "Client/core/upgrade/Patches.h"
 #include "Client/core/upgrade/qorADOPatches.h"
-#include "testsupport/catalogue/UpgradeBench.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -177,37 +176,3 @@ private:
 
     Builder build_;
 };
-
-// Breaks the first patch of a run before or after its commit; never lets a run go past the patch
-// named last (none: to the end).
-class FirstPatch : public IPatchFaultInjector {
-public:
-    enum Mode { BreakBefore, BreakAfter };
-    FirstPatch(Mode mode, QString last = {}) : mode_(mode), last_(std::move(last)) {}
-    void At(TPatchFaultPoint point, const TCustomPatch& patch) override {
-        name = patch.ClassName();
-        if ((mode_ == BreakBefore) == (point == TPatchFaultPoint::BeforeCommit))
-            throw EPatchError(QStringLiteral("cut off"));
-    }
-    bool StopAfter(const TCustomPatch& patch) override {
-        return !last_.isEmpty() && patch.ClassName() == last_;
-    }
-    QString name;
-
-private:
-    Mode mode_;
-    QString last_;
-};
-
-// Digests of two databases compare without the new object identifiers (random GUIDs). On Firebird a
-// patch cut off keeps the columns it widened (the framework does not undo a column's new type), so
-// there the sizes of columns are left out.
-inline QString Digest(const QSqlDatabase& db) {
-    static const QRegularExpression guid(QStringLiteral("V[0-9A-F]{32}"));
-    static const QRegularExpression size(QStringLiteral("^(\\s+column \\S+ type \\d+) size \\d+"),
-                                         QRegularExpression::MultilineOption);
-    QString digest = testsupport::databaseDigest(db).replace(guid, QStringLiteral("V#"));
-    if (db.driverName() != QLatin1String("QSQLITE"))
-        digest.replace(size, QStringLiteral("\\1"));
-    return digest;
-}
