@@ -293,6 +293,28 @@ TEST_P(FourZeroTest, WithoutUsersNothingMovesAndNothingIsDropped) {
     EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.xml")}, QDir::Files), QStringList{});
 }
 
+// Measurement entities and units from the older single table, and a property definition that names
+// its entity by identifier text.
+TEST_P(FourZeroTest, MeasurementEntitiesFromTheOlderTableAndByIdentifierText) {
+    if (GetParam() == FixtureEngine::Firebird)
+        GTEST_SKIP() << "the engine makes no difference here";
+    Make();
+    db->runScript(QStringLiteral(
+        "CREATE TABLE MEASUREMENTELEMENT (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, ID TEXT(255));\n"
+        "INSERT INTO MEASUREMENTELEMENT VALUES (8601, 110, 'VMASS');\n"
+        "INSERT INTO MEASUREMENTELEMENT VALUES (8602, 111, 'KG');\n"
+        "INSERT INTO MEASUREMENTELEMENT VALUES (8603, 112, 'OTHER');\n"
+        "DROP TABLE MENTITYREFERENCE;\n"
+        "ALTER TABLE PROPDEF DROP COLUMN MENTITYREFERENCE;\n"
+        "ALTER TABLE PROPDEF ADD MENTITYREFERENCE TEXT(255);\n"
+        "UPDATE PROPDEF SET MENTITYREFERENCE='VMASS' WHERE BOLD_ID=752;\n"));
+    ASSERT_TRUE(Run()) << Trace().toStdString();
+    EXPECT_EQ(Q("SELECT BOLD_ID, BOLD_TYPE, ID FROM MEASUREMENTENTITY"), QStringList{"8601|110|VMASS"});
+    EXPECT_EQ(Q("SELECT BOLD_ID, BOLD_TYPE, ID FROM MEASUREMENTUNIT"), QStringList{"8602|111|KG"});
+    EXPECT_EQ(Q("SELECT MEASUREMENTENTITY FROM PROPDEF WHERE BOLD_ID=752"), QStringList{"8601"});
+    EXPECT_FALSE(TADOConnectionEditor(db->connection()).TableExists(QStringLiteral("MEASUREMENTELEMENT")));
+}
+
 // The users' files: each name with its text.
 QString FilesDigest(const QString& folder) {
     QStringList out;
