@@ -135,16 +135,7 @@ protected:
     bool Run(IPatchFaultInjector* injector = nullptr) {
         OsysPatcherSpace osys(*db);
         osys.settings = std::make_unique<TFolderTransientStorage>(folder.path());
-        TqorPatcher p;
-        p.SetObjectSpace(&osys);
-        tracer = std::make_shared<TestTracer>();
-        p.SetTracer(tracer);
-        p.SetFaultInjector(injector);
-        if (!p.Prepare())
-            return false;
-        p.Execute(nullptr);
-        osys.CloseSystem();
-        return p.Success();
+        return RunPatcher(osys, tracer, injector);
     }
     QStringList Q(const QString& sql) { return Rows(db->connection(), sql); }
     QString File(const QString& user) {

@@ -33,16 +33,7 @@ protected:
         testsupport::PatchFaultInjector stop;
         stop.stopAfter(kLast31);
         OsysPatcherSpace osys(*db);
-        TqorPatcher p;
-        p.SetObjectSpace(&osys);
-        tracer = std::make_shared<TestTracer>();
-        p.SetTracer(tracer);
-        p.SetFaultInjector(injector ? injector : &stop);
-        if (!p.Prepare())
-            return false;
-        p.Execute(nullptr);
-        osys.CloseSystem();
-        return p.Success();
+        return RunPatcher(osys, tracer, injector ? injector : &stop);
     }
     QStringList Q(const QString& sql) { return Rows(db->connection(), sql); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OsysPatcherSpace.h"
 #include "UpgradeTestSupport.h"
 #include "testsupport/catalogue/UpgradeBench.h"
 
@@ -65,4 +66,20 @@ inline QString FixtureScript(const QString& version) {
             break;
     }
     return s;
+}
+
+// One run of the catalogue's patcher over the space, its trace kept in a new tracer; whether it
+// succeeded.
+inline bool RunPatcher(OsysPatcherSpace& osys, std::shared_ptr<TestTracer>& tracer,
+                       IPatchFaultInjector* injector) {
+    TqorPatcher p;
+    p.SetObjectSpace(&osys);
+    tracer = std::make_shared<TestTracer>();
+    p.SetTracer(tracer);
+    p.SetFaultInjector(injector);
+    if (!p.Prepare())
+        return false;
+    p.Execute(nullptr);
+    osys.CloseSystem();
+    return p.Success();
 }
