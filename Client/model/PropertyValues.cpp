@@ -40,13 +40,13 @@ void deleteAll(const osys::ObjectList& list) {
             o->deleteObject();
 }
 
+} // namespace
+
 // The description services give a description's plain text. Until they are wired here, a
 // description reads as empty.
 QString descriptionPlainText(TBusinessClassesRoot* /*object*/) {
     return QString();
 }
-
-} // namespace
 
 // ---- derived members ----
 

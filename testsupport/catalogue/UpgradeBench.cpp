@@ -142,6 +142,13 @@ QString structureScript(const QString& name) {
     return QString::fromUtf8(file.readAll());
 }
 
+QString goldenSettings(const QString& name) {
+    QFile file(QStringLiteral(VD_GOLDEN_DIR "/settings-%1.xml").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("no golden settings %1: %2").arg(name, file.errorString()));
+    return QString::fromUtf8(file.readAll());
+}
+
 void FixtureDatabase::runScript(const QString& scriptText) {
     QSqlDatabase db = connection();
     for (const QString& statement : renderFixtureScript(engine_, scriptText)) {

@@ -56,6 +56,8 @@ QStringList renderFixtureScript(FixtureEngine engine, const QString& scriptText)
 // The fixture script of testsupport/catalogue/structures named (without ".sql"): the small structures
 // of older catalogues and the tables the upgrade tests read. Throws std::runtime_error when missing.
 QString structureScript(const QString& name);
+// The settings file a fixture user's migration must write: golden/settings-<name>.xml of this folder.
+QString goldenSettings(const QString& name);
 
 // A text that describes a database's state: every table with its columns (type, size, NOT NULL) and
 // its indexes (by their columns), then every row in key order (all columns, in order); then the rows

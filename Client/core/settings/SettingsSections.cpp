@@ -82,16 +82,10 @@ template <class T> T* createIn(osys::ObjectSpace& space) {
 // secret and writes nothing. A store that fails keeps the password out of the file all the same.
 QString storeSecret(TCustomTransientSettings& section, const QString& name, const QString& password) {
     QString error;
-    if (password.isEmpty()) {
-        platform::secrets::remove(SecretStoreService(), name, &error);
-        return {};
-    }
-    if (!platform::secrets::write(SecretStoreService(), name, password, &error)) {
-        section.Manager().Report(
-            QStringLiteral("Пароль «%1» не сохранен в хранилище секретов: %2").arg(name, error));
-        return {};
-    }
-    return QStringLiteral("{secret:%1}").arg(name);
+    const QString reference = StoreSettingsSecret(name, password, error);
+    if (!error.isEmpty())
+        section.Manager().Report(error);
+    return reference;
 }
 
 // The password a stored text stands for: the secret of a reference, otherwise the older in-file form
@@ -683,6 +677,20 @@ void SetFavoritesLocations(TFavoritesLocations locations) {
 
 void SetSortamentExStatusPictures(std::function<QImage(int)> pictures) {
     statusPictures() = std::move(pictures);
+}
+
+QString StoreSettingsSecret(const QString& name, const QString& password, QString& error) {
+    error.clear();
+    QString reason;
+    if (password.isEmpty()) {
+        platform::secrets::remove(SecretStoreService(), name, &reason);
+        return {};
+    }
+    if (!platform::secrets::write(SecretStoreService(), name, password, &reason)) {
+        error = QStringLiteral("Пароль «%1» не сохранен в хранилище секретов: %2").arg(name, reason);
+        return {};
+    }
+    return QStringLiteral("{secret:%1}").arg(name);
 }
 
 QString SettingsSecretName(const QString& userId, const QString& section, const QString& item) {

@@ -30,3 +30,8 @@ void SetSortamentExStatusPictures(std::function<QImage(int status)> pictures);
 
 // Where the passwords of the settings file are kept: the file holds "{secret:NAME}" with this name.
 QString SettingsSecretName(const QString& userId, const QString& section, const QString& item = {});
+
+// Puts a password into the secret store under the name and answers the text the file holds in its
+// place ("{secret:NAME}"). An empty password removes the secret and answers an empty text; a store
+// that fails answers an empty text and the reason in error (empty on success).
+QString StoreSettingsSecret(const QString& name, const QString& password, QString& error);

@@ -184,9 +184,29 @@ QString TFolderTransientStorage::Read(const QString& userId) {
     return {};
 }
 
-void TFolderTransientStorage::Write(const QString& userId, const QString& xml) {
+QByteArray TFolderTransientStorage::FileBytes(const QString& xml) {
     const TXMLElement doc = TXMLElement::CreateFromXML(xml);
-    writePrivateFile(GetUserFileName(userId), XMLDocumentText(doc.Document()).toUtf8());
+    return XMLDocumentText(doc.Document()).toUtf8();
+}
+
+void TFolderTransientStorage::Write(const QString& userId, const QString& xml) {
+    writePrivateFile(GetUserFileName(userId), FileBytes(xml));
+}
+
+void TFolderTransientStorage::KeepBackup(const QString& userId, const QString& xml) {
+    const QString path = GetUserFileName(userId);
+    const QString backup = path + QStringLiteral(".bak");
+    if (!QFileInfo::exists(path) || QFileInfo::exists(backup))
+        return;
+    QFile source(path);
+    if (source.size() > MaxFileSize || !source.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Не удается прочитать файл настроек «%1»").arg(path).toStdString());
+    const QByteArray present = source.readAll();
+    // A file that already holds the text (a run that wrote it and was cut off) is no earlier file.
+    if (present == FileBytes(xml))
+        return;
+    writePrivateFile(backup, present);
 }
 
 // ---- sections ----

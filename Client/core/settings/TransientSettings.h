@@ -39,6 +39,13 @@ public:
     // The user's XML text; empty when there is none.
     virtual QString Read(const QString& userId) = 0;
     virtual void Write(const QString& userId, const QString& xml) = 0;
+    // Keeps the user's present file once beside it (an earlier copy is not overwritten) before a
+    // writer replaces it wholesale with xml; a file that already holds xml needs no copy. None here.
+    // Raises std::runtime_error when the copy fails.
+    virtual void KeepBackup(const QString& userId, const QString& xml) {
+        (void)userId;
+        (void)xml;
+    }
 
     // Where the store tells what went wrong with a file (a file kept aside, a write that failed).
     std::function<void(const QString&)> report;
@@ -63,11 +70,17 @@ public:
     QString Read(const QString& userId) override;
     // Raises std::runtime_error with the reason when the text or the file cannot be written.
     void Write(const QString& userId, const QString& xml) override;
+    // "<name>.bak" beside the user's file, when the file exists, differs from what Write(xml) writes
+    // and that copy does not exist.
+    void KeepBackup(const QString& userId, const QString& xml) override;
 
     // Caps on what is read from the folder.
     static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
 
 private:
+    // What Write puts into a file for the text. Raises EXMLError for text that is not XML.
+    static QByteArray FileBytes(const QString& xml);
+
     QString folder_;
 };
 

@@ -6,6 +6,8 @@
 #include "Client/core/upgrade/qorPatches133.h"
 #include "Client/core/upgrade/qorPatches20.h"
 #include "Client/core/upgrade/qorPatches30.h"
+#include "Client/core/upgrade/qorPatches40.h"
+#include "Client/core/upgrade/qorTransientSettings.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -607,6 +609,8 @@ void RegisterQorPatchClasses() {
     RegisterQorPatches133();
     RegisterQorPatches20();
     RegisterQorPatches30();
+    RegisterQorPatches40();
+    RegisterQorTransientSettings();
     RegisterPatchClass(
         MakePatchClass<TDescriptionOwnerIDPatch>(QStringLiteral("TDescriptionOwnerIDPatch"), {}, 1));
     RegisterPatchClass(MakePatchClass<T40HashesTablePatch>(QStringLiteral("T40HashesTablePatch"), {}, 13));

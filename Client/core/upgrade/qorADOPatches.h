@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class TCustomTransientStorage;
+
 namespace osys {
 class ObjectSpace;
 namespace persist {
@@ -36,6 +38,9 @@ public:
     // where the object space offers none (such a patch then fails).
     virtual osys::ObjectSpace* System() const { return nullptr; }
     virtual osys::persist::Persistence* SystemPersistence() const { return nullptr; }
+    // The store of the per-user settings files the settings migration writes; null: the store of
+    // the default folder (DefaultTransientFolder).
+    virtual TCustomTransientStorage* SettingsStorage() const { return nullptr; }
 };
 
 class TqorPatcher;
@@ -116,5 +121,5 @@ private:
 QString LegacyVersionLabel(int num, int subNum);
 
 // Registers the patch classes of this unit (TDescriptionOwnerIDPatch, T40HashesTablePatch,
-// T40AdminPatch) and those of the 1.3.3, 2.0, 3.0 and 3.1 units.
+// T40AdminPatch) and those of the 1.3.3, 2.0, 3.0, 3.1 and 4.0 units and of the settings migration.
 void RegisterQorPatchClasses();

@@ -15,6 +15,7 @@
 #include "Client/tools/ClassificationEngine.h"
 #include "platform/system/SecretStore.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/UpgradeBench.h"
 
 #include <QDir>
 #include <QFile>
@@ -450,3 +451,18 @@ TEST_F(Settings, CreateUserConfigFillsANewConfigurationFromTheUsersFile) {
     EXPECT_EQ(made->GetExternalTools()[0]->GetWorkDir(), "/w");
     EXPECT_EQ(made->GetDrawPages()->GetElement().Count(), 13);
 }
+
+namespace {
+
+// The files the upgrade writes from the old settings rows load as if the program had written them:
+// no message, and the sections take what they hold.
+TEST_F(Settings, TheFilesOfTheSettingsMigrationLoadWithoutAMessage) {
+    for (const char* name : {"anna", "boris"}) {
+        SCOPED_TRACE(name);
+        storage().Write(user, testsupport::goldenSettings(QString::fromLatin1(name)));
+        manager->LoadUserSettings(config());
+        EXPECT_EQ(reported, QStringList{});
+    }
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Client/core/settings/TransientSettings.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
@@ -34,6 +35,7 @@ public:
     }
     osys::ObjectSpace* System() const override { return space.get(); }
     osys::persist::Persistence* SystemPersistence() const override { return store.get(); }
+    TCustomTransientStorage* SettingsStorage() const override { return settings.get(); }
     // The object space closes its system at the end of a connect, writing what is pending.
     void CloseAtEnd() {
         if (store)
@@ -43,6 +45,8 @@ public:
     std::unique_ptr<osys::ObjectSpace> space;
     std::unique_ptr<osys::persist::Persistence> store;
     std::unique_ptr<osys::ocl::Evaluator> ocl;
+    // The users' settings files the migration writes; none: the default folder.
+    std::unique_ptr<TCustomTransientStorage> settings;
 
 private:
     testsupport::FixtureDatabase& db_;

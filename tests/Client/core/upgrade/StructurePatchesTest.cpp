@@ -1,6 +1,7 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/core/upgrade/qorPatches133.h"
 #include "OsysPatcherSpace.h"
+#include "UpgradeFixtures.h"
 #include "UpgradeTestSupport.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/UpgradeBench.h"
@@ -14,35 +15,7 @@ using testsupport::FixtureEngine;
 
 namespace {
 
-const char* const kCodifier[] = {"T20Codificator0Patch",          "T20Codificator1Patch",
-                                 "T20Codificator2Patch",          "T20CodificatorPribambas1Patch",
-                                 "T20CodificatorPribambas2Patch", "T20CodificatorPribambas3Patch"};
-
-void RegisterClasses() {
-    RegisterQorPatchClasses();
-    for (const char* name : kCodifier)
-        RegisterPatchClass(MakePatchClass<Pending>(QString::fromLatin1(name)));
-    for (const QString& name :
-         FourZeroPatchNames() + QStringList{"T40TransientSettings0", "T40TransientSettings"})
-        RegisterPatchClass(MakePatchClass<Pending>(name));
-}
-
 const QString kLast31 = QStringLiteral("T31CreateAbilityViewsPatch");
-
-// The fixture of a structure: the 3.1 catalogue with the later nodes' patches undone, newest first.
-QString FixtureScript(const QString& version) {
-    QString s = testsupport::structureScript(QStringLiteral("platform")) +
-                testsupport::structureScript(QStringLiteral("version-") + version) +
-                testsupport::structureScript(QStringLiteral("catalogue-3.1"));
-    for (const char* older : {"3.0", "2.0", "1.3.3"}) {
-        if (version == QLatin1String("3.1"))
-            break;
-        s += testsupport::structureScript(QStringLiteral("undo-") + QLatin1String(older));
-        if (version == QLatin1String(older))
-            break;
-    }
-    return s;
-}
 
 class StructurePatchesTest : public ::testing::TestWithParam<FixtureEngine> {
 protected:
@@ -60,16 +33,7 @@ protected:
         testsupport::PatchFaultInjector stop;
         stop.stopAfter(kLast31);
         OsysPatcherSpace osys(*db);
-        TqorPatcher p;
-        p.SetObjectSpace(&osys);
-        tracer = std::make_shared<TestTracer>();
-        p.SetTracer(tracer);
-        p.SetFaultInjector(injector ? injector : &stop);
-        if (!p.Prepare())
-            return false;
-        p.Execute(nullptr);
-        osys.CloseSystem();
-        return p.Success();
+        return RunPatcher(osys, tracer, injector ? injector : &stop);
     }
     QStringList Q(const QString& sql) { return Rows(db->connection(), sql); }
 
@@ -214,37 +178,6 @@ TEST_P(StructurePatchesTest, EachFixtureUpgradesToTheEndOf31) {
     }
 }
 
-// Breaks the first patch of a run before or after its commit, or ends the run after it; never lets a
-// run go past the end of the 3.1 node.
-class FirstPatch : public IPatchFaultInjector {
-public:
-    enum Mode { BreakBefore, BreakAfter };
-    explicit FirstPatch(Mode mode) : mode_(mode) {}
-    void At(TPatchFaultPoint point, const TCustomPatch& patch) override {
-        name = patch.ClassName();
-        if ((mode_ == BreakBefore) == (point == TPatchFaultPoint::BeforeCommit))
-            throw EPatchError(QStringLiteral("cut off"));
-    }
-    bool StopAfter(const TCustomPatch& patch) override { return patch.ClassName() == kLast31; }
-    QString name;
-
-private:
-    Mode mode_;
-};
-
-// Digests of two databases compare without the new object identifiers (random GUIDs). On Firebird a
-// patch cut off keeps the columns it widened (the framework does not undo a column's new type), so
-// there the sizes of columns are left out.
-QString Digest(const QSqlDatabase& db) {
-    static const QRegularExpression guid(QStringLiteral("V[0-9A-F]{32}"));
-    static const QRegularExpression size(QStringLiteral("^(\\s+column \\S+ type \\d+) size \\d+"),
-                                         QRegularExpression::MultilineOption);
-    QString digest = testsupport::databaseDigest(db).replace(guid, QStringLiteral("V#"));
-    if (db.driverName() != QLatin1String("QSQLITE"))
-        digest.replace(size, QStringLiteral("\\1"));
-    return digest;
-}
-
 // Every fixture's chain, cut off at each patch before its commit (the database stays as before the
 // patch) and after it (as after), resumes to the state of the uninterrupted run.
 TEST_P(StructurePatchesTest, InterruptedAtEveryPatchBoundaryResumesToTheSameState) {
@@ -260,7 +193,7 @@ TEST_P(StructurePatchesTest, InterruptedAtEveryPatchBoundaryResumesToTheSameStat
         Make(version);
         // The first run's own preparation (the version table's layout, the type rows) stays whatever
         // its first patch does.
-        FirstPatch settle(FirstPatch::BreakBefore);
+        FirstPatch settle(FirstPatch::BreakBefore, kLast31);
         EXPECT_FALSE(Run(&settle));
         db->reopen();
         QStringList cut;
@@ -268,11 +201,11 @@ TEST_P(StructurePatchesTest, InterruptedAtEveryPatchBoundaryResumesToTheSameStat
             if (Q("SELECT DATA FROM VERSION WHERE ID='HASH'") == QStringList{kLast31})
                 break;
             const QString before = Digest(db->connection());
-            FirstPatch breakBefore(FirstPatch::BreakBefore);
+            FirstPatch breakBefore(FirstPatch::BreakBefore, kLast31);
             EXPECT_FALSE(Run(&breakBefore));
             db->reopen();
             ASSERT_EQ(Digest(db->connection()), before) << breakBefore.name.toStdString();
-            FirstPatch breakAfter(FirstPatch::BreakAfter);
+            FirstPatch breakAfter(FirstPatch::BreakAfter, kLast31);
             EXPECT_FALSE(Run(&breakAfter));
             db->reopen();
             cut << breakAfter.name;

@@ -4,6 +4,7 @@
 #include "Client/core/upgrade/Patches.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -43,8 +44,8 @@ inline QStringList Rows(const QSqlDatabase& db, const QString& sql) {
     return out;
 }
 
-// The patch classes of the 4.0 node built elsewhere (the settings migration left out): the tests
-// stand placeholders in for them.
+// The patch classes of the 4.0 node but the settings migration and those of the patcher's own unit:
+// the framework tests stand counting placeholders in for them.
 inline QStringList FourZeroPatchNames() {
     return {"T40EnsureSortamentCompleteCreatePatch",
             "T40UpdateStructurePatch",
