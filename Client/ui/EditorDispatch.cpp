@@ -58,7 +58,7 @@ bool NameEquals(osys::Object* object, const QString& name) {
 
 // What one row of a dispatch table does with an object.
 struct Call {
-    TEditorKind kind;
+    TEditorKind kind = TEditorKind::SortamentExWizard;
     osys::Object* object = nullptr;
     std::optional<quint8> mode; // a fixed mode, else the caller's
     bool withPartOf = false;
@@ -66,6 +66,20 @@ struct Call {
     bool groupClass = false;
     bool resultCounts = true; // false: the row answers false whatever the editor did
 };
+
+Call MakeCall(TEditorKind kind, osys::Object* object, std::optional<quint8> mode = std::nullopt,
+              bool withPartOf = false, osys::Object* parent = nullptr, bool groupClass = false,
+              bool resultCounts = true) {
+    Call call;
+    call.kind = kind;
+    call.object = object;
+    call.mode = mode;
+    call.withPartOf = withPartOf;
+    call.parent = parent;
+    call.groupClass = groupClass;
+    call.resultCounts = resultCounts;
+    return call;
+}
 
 osys::Object* Open(const Call& call, const TDialogSettings& settings) {
     TNewObjectParams params;
@@ -93,39 +107,39 @@ std::optional<Call> EditCall(osys::Object* o) {
     auto is = [o](const char* cls) { return o->isA(QString::fromLatin1(cls)); };
     using K = TEditorKind;
     if (is("SortamentEx"))
-        return Call{K::SortamentExWizard, o};
+        return MakeCall(K::SortamentExWizard, o);
     if (is("Material"))
-        return Call{K::MaterialWizard, o, {}, true};
+        return MakeCall(K::MaterialWizard, o, std::nullopt, true);
     if (is("GOST_Proxy"))
-        return Call{K::DocumentWizard, o, {}, true};
+        return MakeCall(K::DocumentWizard, o, std::nullopt, true);
     if (is("Sortament"))
-        return Call{K::SortamentWizard, o, {}, true};
+        return MakeCall(K::SortamentWizard, o, std::nullopt, true);
     if (is("SortamentMember"))
-        return Call{K::SortamentMemberWizard, o, {}, true};
+        return MakeCall(K::SortamentMemberWizard, o, std::nullopt, true);
     if (is("Context"))
-        return Call{K::ContextWizard, o, {}, true};
+        return MakeCall(K::ContextWizard, o, std::nullopt, true);
     if (is("PropDef"))
-        return Call{K::PropDefWizard, o, {}, true};
+        return MakeCall(K::PropDefWizard, o, std::nullopt, true);
     if (is("AbsTreeNode"))
-        return Call{K::GroupWizard, o, {}, true, nullptr, true};
+        return MakeCall(K::GroupWizard, o, std::nullopt, true, nullptr, true);
     if (is("ClassificationLeaf"))
-        return Call{K::ClassificationLeafEditor, o};
+        return MakeCall(K::ClassificationLeafEditor, o);
     if (is("ClassificationNode"))
-        return Call{K::ClassificationNodeEditor, o};
+        return MakeCall(K::ClassificationNodeEditor, o);
     if (is("Coating"))
-        return Call{K::CoatingWizard, o, {}, true};
+        return MakeCall(K::CoatingWizard, o, std::nullopt, true);
     if (is("TypoSizeValue"))
-        return Call{K::TypoSizesEditor, o, dmEdit, false, nullptr, false, false};
+        return MakeCall(K::TypoSizesEditor, o, dmEdit, false, nullptr, false, false);
     if (is("CodificationObject")) {
         osys::Object* native = LinkOf(o, "nativeObject");
         if (!native)
             return std::nullopt;
-        return Call{K::CodifierWindow, native, dmEdit, false, nullptr, false, false};
+        return MakeCall(K::CodifierWindow, native, dmEdit, false, nullptr, false, false);
     }
     if (is("CompositePart"))
-        return Call{K::CompositePartEditor, o, dmEdit, false, nullptr, false, false};
+        return MakeCall(K::CompositePartEditor, o, dmEdit, false, nullptr, false, false);
     if (is("Supplier"))
-        return Call{K::SupplierWizard, o, {}, true};
+        return MakeCall(K::SupplierWizard, o, std::nullopt, true);
     return std::nullopt;
 }
 
@@ -135,49 +149,49 @@ std::optional<Call> InfoCall(osys::Object*& o, int hops) {
     auto is = [&o](const char* cls) { return o->isA(QString::fromLatin1(cls)); };
     using K = TEditorKind;
     if (is("SortamentEx"))
-        return Call{K::SortamentExWizard, o};
+        return MakeCall(K::SortamentExWizard, o);
     if (is("Material"))
-        return Call{K::MaterialWizard, o, {}, true};
+        return MakeCall(K::MaterialWizard, o, std::nullopt, true);
     if (is("GOST_Proxy"))
-        return Call{K::DocumentWizard, o, {}, true};
+        return MakeCall(K::DocumentWizard, o, std::nullopt, true);
     if (is("GOST")) {
         const osys::ObjectList* proxies = ListOf(o, "gost_Proxy");
         if (!proxies || proxies->count() == 0)
             return std::nullopt;
-        return Call{K::DocumentWizard, proxies->at(0), {}, true};
+        return MakeCall(K::DocumentWizard, proxies->at(0), std::nullopt, true);
     }
     if (is("Sortament"))
-        return Call{K::SortamentWizard, o};
+        return MakeCall(K::SortamentWizard, o);
     if (is("SortamentMember"))
-        return Call{K::SortamentMemberWizard, o};
+        return MakeCall(K::SortamentMemberWizard, o);
     if (is("Context"))
-        return Call{K::ContextWizard, o};
+        return MakeCall(K::ContextWizard, o);
     if (is("PropDef"))
-        return Call{K::PropDefWizard, o};
+        return MakeCall(K::PropDefWizard, o);
     if (is("AbsTreeNode"))
-        return Call{K::GroupWizard, o, {}, false, nullptr, true};
+        return MakeCall(K::GroupWizard, o, std::nullopt, false, nullptr, true);
     if (is("PropValue"))
-        return Call{K::PropValueDialog, o, dmInform};
+        return MakeCall(K::PropValueDialog, o, dmInform);
     if (is("ClassificationLeaf"))
-        return Call{K::ClassificationLeafEditor, o};
+        return MakeCall(K::ClassificationLeafEditor, o);
     if (is("ClassificationNode"))
-        return Call{K::ClassificationNodeEditor, o};
+        return MakeCall(K::ClassificationNodeEditor, o);
     if (is("DesignationPattern"))
-        return Call{K::DesignationPatternEditor, o, dmInform};
+        return MakeCall(K::DesignationPatternEditor, o, dmInform);
     if (is("Coating"))
-        return Call{K::CoatingWizard, o};
+        return MakeCall(K::CoatingWizard, o);
     if (is("CodificationObject"))
-        return Call{K::CodifiedObjectInfo, o};
+        return MakeCall(K::CodifiedObjectInfo, o);
     if (is("CodificationGroup"))
-        return Call{K::CodificationGroupWizard, o, {}, true};
+        return MakeCall(K::CodificationGroupWizard, o, std::nullopt, true);
     if (is("CodificationAttribute"))
-        return Call{K::CodificationAttributeWizard, o};
+        return MakeCall(K::CodificationAttributeWizard, o);
     if (is("CodificationTable"))
-        return Call{K::CodificationTableWizard, o};
+        return MakeCall(K::CodificationTableWizard, o);
     if (is("CodificationTemplate"))
-        return Call{K::CodificationTemplateWizard, o};
+        return MakeCall(K::CodificationTemplateWizard, o);
     if (is("CodificationTemplateItem"))
-        return Call{K::CodificationTemplateItemWizard, o, {}, false, LinkOf(o, "template")};
+        return MakeCall(K::CodificationTemplateItemWizard, o, std::nullopt, false, LinkOf(o, "template"));
     if (is("SubObjectInTable")) {
         osys::Object* sub = LinkOf(o, "subObject");
         if (!sub || hops >= kMaxInfoHops)
@@ -186,13 +200,13 @@ std::optional<Call> InfoCall(osys::Object*& o, int hops) {
         return InfoCall(o, hops + 1);
     }
     if (is("CompositePart"))
-        return Call{K::CompositePartEditor, o, dmInform};
+        return MakeCall(K::CompositePartEditor, o, dmInform);
     if (is("Supplier"))
-        return Call{K::SupplierWizard, o};
+        return MakeCall(K::SupplierWizard, o);
     if (is("CoatingEx"))
-        return Call{K::CoatingAssignment, o, dmInform};
+        return MakeCall(K::CoatingAssignment, o, dmInform);
     if (is("AdmElement"))
-        return Call{K::AdmElementEditor, o, dmInform};
+        return MakeCall(K::AdmElementEditor, o, dmInform);
     return std::nullopt;
 }
 

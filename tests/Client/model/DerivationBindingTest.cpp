@@ -96,7 +96,6 @@ QStringList corpus() {
 // they are empty.
 TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
     const char* const pendingCode[] = {
-        "BusinessClassesRoot.imageIndex",
         "SelReference.page",
     };
     QStringList expected;
