@@ -7,7 +7,6 @@
 
 #include <QHash>
 #include <exception>
-#include <optional>
 
 const TDialogSettings DialogSettingsInform{dmInform, nullptr};
 const TDialogSettings DialogSettingsNew{dmAdd, nullptr};
@@ -56,158 +55,147 @@ bool NameEquals(osys::Object* object, const QString& name) {
            object->getString(info->index).compare(name, Qt::CaseInsensitive) == 0;
 }
 
-// What one row of a dispatch table does with an object.
-struct Call {
-    TEditorKind kind = TEditorKind::SortamentExWizard;
-    osys::Object* object = nullptr;
-    std::optional<quint8> mode; // a fixed mode, else the caller's
-    bool withPartOf = false;
-    osys::Object* parent = nullptr;
-    bool groupClass = false;
-    bool resultCounts = true; // false: the row answers false whatever the editor did
+// How a row finds the object it opens the window for and the parent it passes.
+enum class Target {
+    Self,         // the object; no parent
+    SelfInGroup,  // the object; its partOf as parent
+    Group,        // the object; its partOf, its class (and a property group's domain)
+    GroupInfo,    // the object; its class (and a property group's domain)
+    NativeObject, // the codification object's native object
+    FirstProxy,   // the document's first proxy; its partOf
+    Template,     // the object; its template as parent
+    SubObject,    // the dispatch starts again with the sub-object
 };
 
-Call MakeCall(TEditorKind kind, osys::Object* object, std::optional<quint8> mode = std::nullopt,
-              bool withPartOf = false, osys::Object* parent = nullptr, bool groupClass = false,
-              bool resultCounts = true) {
-    Call call;
-    call.kind = kind;
-    call.object = object;
-    call.mode = mode;
-    call.withPartOf = withPartOf;
-    call.parent = parent;
-    call.groupClass = groupClass;
-    call.resultCounts = resultCounts;
-    return call;
-}
+constexpr int kCallersMode = -1;
 
-osys::Object* Open(const Call& call, const TDialogSettings& settings) {
-    TNewObjectParams params;
-    InitNewObjectParams(params);
-    params.Settings = settings;
-    if (call.mode)
-        params.Settings.Mode = *call.mode;
-    params.Parent = call.withPartOf ? LinkOf(call.object, "partOf") : call.parent;
-    if (call.groupClass) {
-        params.ObjectClass = call.object->classInfo();
-        if (call.object->isA(QStringLiteral("PropDefGroup")))
-            params.PropDefDomain = LinkOf(call.object, "propDefDomain");
-    }
-    const auto it = registry().openers.constFind(int(call.kind));
-    if (it == registry().openers.constEnd() || !*it) {
-        trace(QStringLiteral("No editor registered for %1 (row %2)")
-                  .arg(call.object->classInfo()->name)
-                  .arg(int(call.kind)));
-        return nullptr;
-    }
-    return (*it)(call.object, params);
-}
+struct Row {
+    const char* className;
+    TEditorKind kind;
+    Target target;
+    int mode;          // a fixed mode, or the caller's
+    bool resultCounts; // false: the row answers false whatever the editor did
+};
 
-std::optional<Call> EditCall(osys::Object* o) {
-    auto is = [o](const char* cls) { return o->isA(QString::fromLatin1(cls)); };
-    using K = TEditorKind;
-    if (is("SortamentEx"))
-        return MakeCall(K::SortamentExWizard, o);
-    if (is("Material"))
-        return MakeCall(K::MaterialWizard, o, std::nullopt, true);
-    if (is("GOST_Proxy"))
-        return MakeCall(K::DocumentWizard, o, std::nullopt, true);
-    if (is("Sortament"))
-        return MakeCall(K::SortamentWizard, o, std::nullopt, true);
-    if (is("SortamentMember"))
-        return MakeCall(K::SortamentMemberWizard, o, std::nullopt, true);
-    if (is("Context"))
-        return MakeCall(K::ContextWizard, o, std::nullopt, true);
-    if (is("PropDef"))
-        return MakeCall(K::PropDefWizard, o, std::nullopt, true);
-    if (is("AbsTreeNode"))
-        return MakeCall(K::GroupWizard, o, std::nullopt, true, nullptr, true);
-    if (is("ClassificationLeaf"))
-        return MakeCall(K::ClassificationLeafEditor, o);
-    if (is("ClassificationNode"))
-        return MakeCall(K::ClassificationNodeEditor, o);
-    if (is("Coating"))
-        return MakeCall(K::CoatingWizard, o, std::nullopt, true);
-    if (is("TypoSizeValue"))
-        return MakeCall(K::TypoSizesEditor, o, dmEdit, false, nullptr, false, false);
-    if (is("CodificationObject")) {
-        osys::Object* native = LinkOf(o, "nativeObject");
-        if (!native)
-            return std::nullopt;
-        return MakeCall(K::CodifierWindow, native, dmEdit, false, nullptr, false, false);
-    }
-    if (is("CompositePart"))
-        return MakeCall(K::CompositePartEditor, o, dmEdit, false, nullptr, false, false);
-    if (is("Supplier"))
-        return MakeCall(K::SupplierWizard, o, std::nullopt, true);
-    return std::nullopt;
-}
+using K = TEditorKind;
+using T = Target;
 
-constexpr int kMaxInfoHops = 4; // a sub-object in a table hands on to its sub-object
+// First matching class wins.
+const Row kEditRows[] = {
+    {"SortamentEx", K::SortamentExWizard, T::Self, kCallersMode, true},
+    {"Material", K::MaterialWizard, T::SelfInGroup, kCallersMode, true},
+    {"GOST_Proxy", K::DocumentWizard, T::SelfInGroup, kCallersMode, true},
+    {"Sortament", K::SortamentWizard, T::SelfInGroup, kCallersMode, true},
+    {"SortamentMember", K::SortamentMemberWizard, T::SelfInGroup, kCallersMode, true},
+    {"Context", K::ContextWizard, T::SelfInGroup, kCallersMode, true},
+    {"PropDef", K::PropDefWizard, T::SelfInGroup, kCallersMode, true},
+    {"AbsTreeNode", K::GroupWizard, T::Group, kCallersMode, true},
+    {"ClassificationLeaf", K::ClassificationLeafEditor, T::Self, kCallersMode, true},
+    {"ClassificationNode", K::ClassificationNodeEditor, T::Self, kCallersMode, true},
+    {"Coating", K::CoatingWizard, T::SelfInGroup, kCallersMode, true},
+    {"TypoSizeValue", K::TypoSizesEditor, T::Self, dmEdit, false},
+    {"CodificationObject", K::CodifierWindow, T::NativeObject, dmEdit, false},
+    {"CompositePart", K::CompositePartEditor, T::Self, dmEdit, false},
+    {"Supplier", K::SupplierWizard, T::SelfInGroup, kCallersMode, true},
+};
 
-std::optional<Call> InfoCall(osys::Object*& o, int hops) {
-    auto is = [&o](const char* cls) { return o->isA(QString::fromLatin1(cls)); };
-    using K = TEditorKind;
-    if (is("SortamentEx"))
-        return MakeCall(K::SortamentExWizard, o);
-    if (is("Material"))
-        return MakeCall(K::MaterialWizard, o, std::nullopt, true);
-    if (is("GOST_Proxy"))
-        return MakeCall(K::DocumentWizard, o, std::nullopt, true);
-    if (is("GOST")) {
-        const osys::ObjectList* proxies = ListOf(o, "gost_Proxy");
-        if (!proxies || proxies->count() == 0)
-            return std::nullopt;
-        return MakeCall(K::DocumentWizard, proxies->at(0), std::nullopt, true);
+const Row kInfoRows[] = {
+    {"SortamentEx", K::SortamentExWizard, T::Self, kCallersMode, true},
+    {"Material", K::MaterialWizard, T::SelfInGroup, kCallersMode, true},
+    {"GOST_Proxy", K::DocumentWizard, T::SelfInGroup, kCallersMode, true},
+    {"GOST", K::DocumentWizard, T::FirstProxy, kCallersMode, true},
+    {"Sortament", K::SortamentWizard, T::Self, kCallersMode, true},
+    {"SortamentMember", K::SortamentMemberWizard, T::Self, kCallersMode, true},
+    {"Context", K::ContextWizard, T::Self, kCallersMode, true},
+    {"PropDef", K::PropDefWizard, T::Self, kCallersMode, true},
+    {"AbsTreeNode", K::GroupWizard, T::GroupInfo, kCallersMode, true},
+    {"PropValue", K::PropValueDialog, T::Self, dmInform, true},
+    {"ClassificationLeaf", K::ClassificationLeafEditor, T::Self, kCallersMode, true},
+    {"ClassificationNode", K::ClassificationNodeEditor, T::Self, kCallersMode, true},
+    {"DesignationPattern", K::DesignationPatternEditor, T::Self, dmInform, true},
+    {"Coating", K::CoatingWizard, T::Self, kCallersMode, true},
+    {"CodificationObject", K::CodifiedObjectInfo, T::Self, kCallersMode, true},
+    {"CodificationGroup", K::CodificationGroupWizard, T::SelfInGroup, kCallersMode, true},
+    {"CodificationAttribute", K::CodificationAttributeWizard, T::Self, kCallersMode, true},
+    {"CodificationTable", K::CodificationTableWizard, T::Self, kCallersMode, true},
+    {"CodificationTemplate", K::CodificationTemplateWizard, T::Self, kCallersMode, true},
+    {"CodificationTemplateItem", K::CodificationTemplateItemWizard, T::Template, kCallersMode, true},
+    {"SubObjectInTable", K::SortamentExWizard, T::SubObject, kCallersMode, true},
+    {"CompositePart", K::CompositePartEditor, T::Self, dmInform, true},
+    {"Supplier", K::SupplierWizard, T::Self, kCallersMode, true},
+    {"CoatingEx", K::CoatingAssignment, T::Self, dmInform, true},
+    {"AdmElement", K::AdmElementEditor, T::Self, dmInform, true},
+};
+
+// A sub-object in a table hands on to its sub-object; the cap guards against a damaged catalogue.
+constexpr int kMaxHops = 4;
+
+// Opens the window of the first matching row. Answers whether a row matched and what the window
+// gave back.
+template <size_t N>
+bool Dispatch(const Row (&rows)[N], osys::Object* object, const TDialogSettings& settings,
+              osys::Object*& result, const Row*& matched) {
+    for (int hop = 0; object && hop <= kMaxHops; ++hop) {
+        const Row* row = nullptr;
+        for (const Row& r : rows) {
+            if (object->isA(QString::fromLatin1(r.className))) {
+                row = &r;
+                break;
+            }
+        }
+        if (!row)
+            return false;
+        if (row->target == T::SubObject) {
+            object = LinkOf(object, "subObject");
+            continue;
+        }
+        TNewObjectParams params;
+        InitNewObjectParams(params);
+        params.Settings = settings;
+        if (row->mode != kCallersMode)
+            params.Settings.Mode = quint8(row->mode);
+        osys::Object* target = object;
+        switch (row->target) {
+        case T::SelfInGroup:
+            params.Parent = LinkOf(object, "partOf");
+            break;
+        case T::Group:
+        case T::GroupInfo:
+            if (row->target == T::Group)
+                params.Parent = LinkOf(object, "partOf");
+            params.ObjectClass = object->classInfo();
+            if (object->isA(QStringLiteral("PropDefGroup")))
+                params.PropDefDomain = LinkOf(object, "propDefDomain");
+            break;
+        case T::NativeObject:
+            target = LinkOf(object, "nativeObject");
+            break;
+        case T::FirstProxy: {
+            const osys::ObjectList* proxies = ListOf(object, "gost_Proxy");
+            target = proxies && proxies->count() > 0 ? proxies->at(0) : nullptr;
+            params.Parent = LinkOf(target, "partOf");
+            break;
+        }
+        case T::Template:
+            params.Parent = LinkOf(object, "template");
+            break;
+        default:
+            break;
+        }
+        if (!target)
+            return false;
+        matched = row;
+        const auto it = registry().openers.constFind(int(row->kind));
+        if (it == registry().openers.constEnd() || !*it) {
+            trace(QStringLiteral("No editor registered for %1 (row %2)")
+                      .arg(object->classInfo()->name)
+                      .arg(int(row->kind)));
+            return true;
+        }
+        result = (*it)(target, params);
+        return true;
     }
-    if (is("Sortament"))
-        return MakeCall(K::SortamentWizard, o);
-    if (is("SortamentMember"))
-        return MakeCall(K::SortamentMemberWizard, o);
-    if (is("Context"))
-        return MakeCall(K::ContextWizard, o);
-    if (is("PropDef"))
-        return MakeCall(K::PropDefWizard, o);
-    if (is("AbsTreeNode"))
-        return MakeCall(K::GroupWizard, o, std::nullopt, false, nullptr, true);
-    if (is("PropValue"))
-        return MakeCall(K::PropValueDialog, o, dmInform);
-    if (is("ClassificationLeaf"))
-        return MakeCall(K::ClassificationLeafEditor, o);
-    if (is("ClassificationNode"))
-        return MakeCall(K::ClassificationNodeEditor, o);
-    if (is("DesignationPattern"))
-        return MakeCall(K::DesignationPatternEditor, o, dmInform);
-    if (is("Coating"))
-        return MakeCall(K::CoatingWizard, o);
-    if (is("CodificationObject"))
-        return MakeCall(K::CodifiedObjectInfo, o);
-    if (is("CodificationGroup"))
-        return MakeCall(K::CodificationGroupWizard, o, std::nullopt, true);
-    if (is("CodificationAttribute"))
-        return MakeCall(K::CodificationAttributeWizard, o);
-    if (is("CodificationTable"))
-        return MakeCall(K::CodificationTableWizard, o);
-    if (is("CodificationTemplate"))
-        return MakeCall(K::CodificationTemplateWizard, o);
-    if (is("CodificationTemplateItem"))
-        return MakeCall(K::CodificationTemplateItemWizard, o, std::nullopt, false, LinkOf(o, "template"));
-    if (is("SubObjectInTable")) {
-        osys::Object* sub = LinkOf(o, "subObject");
-        if (!sub || hops >= kMaxInfoHops)
-            return std::nullopt;
-        o = sub;
-        return InfoCall(o, hops + 1);
-    }
-    if (is("CompositePart"))
-        return MakeCall(K::CompositePartEditor, o, dmInform);
-    if (is("Supplier"))
-        return MakeCall(K::SupplierWizard, o);
-    if (is("CoatingEx"))
-        return MakeCall(K::CoatingAssignment, o, dmInform);
-    if (is("AdmElement"))
-        return MakeCall(K::AdmElementEditor, o, dmInform);
-    return std::nullopt;
+    return false;
 }
 
 } // namespace
@@ -227,13 +215,11 @@ bool EditObject(osys::Object* object, const TDialogSettings* settings) {
     if (!object || object->isDeleted())
         return false;
     try {
-        const std::optional<Call> call = EditCall(object);
-        if (!call)
-            return false;
         TDialogSettings s;
         CopyDialogRec(settings, DialogSettingsEdit, s);
-        osys::Object* result = Open(*call, s);
-        return call->resultCounts && result != nullptr;
+        osys::Object* result = nullptr;
+        const Row* row = nullptr;
+        return Dispatch(kEditRows, object, s, result, row) && row->resultCounts && result != nullptr;
     } catch (const std::exception& e) {
         trace(QStringLiteral("EditObject: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
@@ -246,13 +232,11 @@ void ShowObjectInfo(osys::Object* object, const TDialogSettings* settings) {
     if (!object || object->isDeleted())
         return;
     try {
-        osys::Object* target = object;
-        const std::optional<Call> call = InfoCall(target, 0);
-        if (!call)
-            return;
         TDialogSettings s;
         CopyDialogRec(settings, DialogSettingsInform, s);
-        Open(*call, s);
+        osys::Object* result = nullptr;
+        const Row* row = nullptr;
+        Dispatch(kInfoRows, object, s, result, row);
     } catch (const std::exception& e) {
         trace(QStringLiteral("ShowObjectInfo: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
