@@ -67,8 +67,8 @@ TEST(ObjectImages, ModelIndexFollowsItsSources) {
     auto* pattern = c.make<TDesignationPattern>();
     pattern->setLink(TDesignationPattern::M_owner, c.make<TSortament>());
     EXPECT_EQ(pattern->GetImageIndex(), 14);
-    pattern->setLink(TDesignationPattern::M_owner, codification);
-    EXPECT_EQ(pattern->GetImageIndex(), 8);
+    pattern->setLink(TDesignationPattern::M_owner, c.make<TMaterial>());
+    EXPECT_EQ(pattern->GetImageIndex(), 12);
 
     auto* deleted = c.make<TMaterial>();
     deleted->deleteObject();

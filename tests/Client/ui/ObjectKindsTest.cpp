@@ -92,8 +92,8 @@ TEST(ObjectKinds, LookUps) {
     TAPIElements table(Model());
     const osys::Model& model = *Model();
     EXPECT_EQ(table.FindByClass(model.findClass(QStringLiteral("GOST_Mat"))), table.GetItem(9));
-    // exact class: a subclass of a listed class has no entry of its own
-    EXPECT_EQ(table.FindByClass(model.findClass(QStringLiteral("GOST_Proxy_Mat"))), nullptr);
+    // exact class: the base of listed classes has no entry
+    EXPECT_EQ(table.FindByClass(model.findClass(QStringLiteral("GOST_Proxy"))), nullptr);
     EXPECT_EQ(table.FindByClass(QStringLiteral("material")), nullptr);
     EXPECT_EQ(table.FindByClass(static_cast<const osys::ClassInfo*>(nullptr)), nullptr);
 
@@ -129,8 +129,8 @@ TEST(ObjectKinds, Captions) {
         {"CoatingEx", "Экземпляры покрытий"},
         {"SupplierGroup", "Группа производителей/поставщиков"},
         {"Couple", "Пары материалов"},
-        {"PropValue", "TPropValue"},           // not in the caption table: its code class name
-        {"GOST_Proxy_Mat", "TGOST_Proxy_Mat"}, // a subclass gets its own name
+        {"PropValue", "TPropValue"},          // not in the caption table: its code class name
+        {"GOST_Mat", "Документ на материал"}, // its own row, not its base's
     };
     for (const auto& row : rows) {
         const osys::ClassInfo* cls = model.findClass(QString::fromLatin1(row.className));
@@ -139,6 +139,9 @@ TEST(ObjectKinds, Captions) {
         EXPECT_EQ(APIClassCaption(QString::fromLatin1(row.className)), QString::fromUtf8(row.caption));
     }
     EXPECT_EQ(APIClassCaption(static_cast<const osys::ClassInfo*>(nullptr)), QString());
+    // a class the table does not know, even one named like a listed one, gets its code class name
+    EXPECT_EQ(APIClassCaption(QStringLiteral("materialSpecial")), QStringLiteral("TMaterialSpecial"));
+    EXPECT_EQ(APIClassCaption(QStringLiteral("material")), QStringLiteral("TMaterial"));
 }
 
 TEST(ObjectKinds, PropertiesRightsElementOfAnObject) {
