@@ -3,6 +3,7 @@
 #include "Client/core/HookManagers.h"
 #include "Client/core/ShellUtils.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/Localization.h"
 #include "Client/ui/LocationObjects.h"
 
@@ -42,6 +43,14 @@ qint32 TBusinessClassesRoot::SetTmpFlag(qint32 flag, bool on) {
 
 qint32 TBusinessClassesRoot::InvertTmpFlag(qint32 value) {
     return SetTmpFlag(value, !GetTmpFlag(value));
+}
+
+bool TBusinessClassesRoot::RunUpdate(const TDialogSettings* settings) {
+    return EditObject(this, settings);
+}
+
+void TBusinessClassesRoot::RunInform(const TDialogSettings* settings) {
+    ShowObjectInfo(this, settings);
 }
 
 bool TBusinessClassesRoot::CanRunInform() const {

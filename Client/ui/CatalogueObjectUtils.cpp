@@ -1,5 +1,9 @@
 #include "Client/ui/CatalogueObjectUtils.h"
 
+#include "Client/model/BusinessClasses.h"
+
+#include <QSet>
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -88,4 +92,58 @@ QString NormalizeNumberText(const QString& text) {
         key.truncate(cut);
     }
     return key;
+}
+
+namespace {
+
+QSet<QString>& ReservedPropDefIDs() {
+    static QSet<QString> ids;
+    return ids;
+}
+
+} // namespace
+
+bool IsReservedPropDefID(const QString& objectID) {
+    return ReservedPropDefIDs().contains(objectID);
+}
+
+void RegisterReservedPropDefID(const QString& objectID) {
+    if (!objectID.isEmpty())
+        ReservedPropDefIDs().insert(objectID);
+}
+
+QString GetPairDisplayName(osys::Object* pair, TAbsTreeLeaf* leaf) {
+    auto* root = dynamic_cast<TBusinessClassesRoot*>(pair);
+    if (!root)
+        return {};
+    if (auto* sm = dynamic_cast<TSortamentMaterial*>(pair); sm && leaf) {
+        TBusinessClassesRoot* other = nullptr;
+        if (dynamic_cast<TMaterial*>(leaf))
+            other = sm->GetSortament();
+        else if (dynamic_cast<TSortament*>(leaf))
+            other = sm->GetMaterial();
+        if (other)
+            return other->GetDisplayValue();
+    }
+    return root->GetDisplayValue();
+}
+
+bool HasAdmCategory(TSelectedAbleObject* object, TAdmCategory* category) {
+    return object && category && object->GetAdmCategory().IndexOf(category) >= 0;
+}
+
+void AddAdmCategory(TSelectedAbleObject* object, TAdmCategory* category) {
+    if (object && category)
+        object->GetAdmCategory().Add(category);
+}
+
+void RemoveAdmCategory(TSelectedAbleObject* object, TAdmCategory* category) {
+    if (!object || !category)
+        return;
+    const int index = object->GetAdmCategory().IndexOf(category);
+    if (index < 0)
+        return;
+    THavingCategoryList links = object->GetHavingCategory();
+    if (index < links.Count())
+        links[index]->deleteObject();
 }

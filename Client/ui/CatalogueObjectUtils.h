@@ -3,6 +3,15 @@
 #include <QString>
 #include <stdexcept>
 
+class TAdmCategory;
+class TAbsTreeLeaf;
+class TBusinessClassesRootList;
+class TDataStream;
+class TSelectedAbleObject;
+namespace osys {
+class Object;
+}
+
 // A text that should hold a number does not; the message is the user's.
 class EConvertError : public std::runtime_error {
 public:
@@ -21,3 +30,20 @@ QString FormatSizeValue(double value);
 // decimal separator. Raises EConvertError for a run that is no number ("1.2.3") or that a double
 // cannot hold; the callers catch it and use an empty key.
 QString NormalizeNumberText(const QString& text);
+
+// The objectIDs of the property definitions the program makes and protects itself. Compared
+// exactly, as objectIDs are.
+bool IsReservedPropDefID(const QString& objectID);
+void RegisterReservedPropDefID(const QString& objectID);
+
+// The display value of an object; for a material-sortament pair shown under a leaf, the other side
+// of the pair: its sortament under a material, its material under a sortament. Empty for none.
+QString GetPairDisplayName(osys::Object* pair, TAbsTreeLeaf* leaf = nullptr);
+
+// The administration categories of an object. Removing deletes the link object of the category.
+bool HasAdmCategory(TSelectedAbleObject* object, TAdmCategory* category);
+void AddAdmCategory(TSelectedAbleObject* object, TAdmCategory* category);
+void RemoveAdmCategory(TSelectedAbleObject* object, TAdmCategory* category);
+
+// Lists take no part in the checksums wizards keep of their pages: writes nothing.
+inline void AddListToCheckSum(const TBusinessClassesRootList&, TDataStream&) {}

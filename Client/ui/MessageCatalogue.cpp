@@ -1,6 +1,8 @@
 #include "Client/ui/MessageCatalogue.h"
 
+#include "Client/tools/Admin.h"
 #include "Client/ui/Localization.h"
+#include "platform/objectsystem/core/Object.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -127,4 +129,8 @@ QString SearchButtonCaption(TkxButtonType button) {
     if (index < 0 || index >= captions.size())
         return {};
     return LocalizeString(captions.at(index));
+}
+
+int GetPropertiesRightsElementID(const osys::Object* object) {
+    return object ? GetPropertiesRightsElementIDByClass(object->classInfo()) : -1;
 }

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace osys {
+class Object;
+}
+
 // The program's message vocabulary and its fixed caption tables are data, compiled into the program
 // from resources/messages.json.
 
@@ -25,3 +29,7 @@ QString SearchKindText(int kind);
 
 // The localized caption of a search button; empty for a value outside the button type.
 QString SearchButtonCaption(TkxButtonType button);
+
+// The rights element that guards the property values of the object: its class's row of the
+// administration tools' rights table; -1 for none and for a class without a row.
+int GetPropertiesRightsElementID(const osys::Object* object);

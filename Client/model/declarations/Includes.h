@@ -8,6 +8,7 @@ class QFont;
 class QImage;
 
 class TXMLElement;
+struct TDialogSettings;
 
 #include <memory>
 

@@ -7,6 +7,10 @@ qint32 SetTmpFlag(qint32 flag, bool on);
 qint32 InvertTmpFlag(qint32 value);
 // Whether the object has an information dialog.
 bool CanRunInform() const;
+// Opens the object's editor (settings: none for edit); true when the change was accepted.
+bool RunUpdate(const TDialogSettings* settings = nullptr);
+// Opens the object's information window (settings: none for information).
+void RunInform(const TDialogSettings* settings = nullptr);
 // The object's identity text, independent of the store; empty for a class without a key and for
 // a part whose link is empty.
 virtual QString DerivedObjectID() const;

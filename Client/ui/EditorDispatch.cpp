@@ -1,0 +1,287 @@
+#include "Client/ui/EditorDispatch.h"
+
+#include "platform/objectsystem/core/Object.h"
+#include "platform/objectsystem/core/ObjectList.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/model/Model.h"
+
+#include <QHash>
+#include <exception>
+
+const TDialogSettings DialogSettingsInform{dmInform, nullptr};
+const TDialogSettings DialogSettingsNew{dmAdd, nullptr};
+const TDialogSettings DialogSettingsEdit{dmEdit, nullptr};
+
+void InitNewObjectParams(TNewObjectParams& params) {
+    params = TNewObjectParams{};
+    params.Settings = DialogSettingsInform;
+}
+
+namespace {
+
+struct Registry {
+    QHash<int, TEditorOpener> openers;
+    ICustomTracerPtr tracer;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+void trace(const QString& text) {
+    if (registry().tracer)
+        registry().tracer->Trace(text);
+}
+
+// The single link of that name; none when the class has no such link or it is empty.
+osys::Object* LinkOf(osys::Object* object, const char* member) {
+    const osys::MemberInfo* info = object ? object->findMember(QString::fromLatin1(member)) : nullptr;
+    if (!info || !info->isLink() || info->isMulti())
+        return nullptr;
+    return object->link(info->index);
+}
+
+const osys::ObjectList* ListOf(osys::Object* object, const char* member) {
+    const osys::MemberInfo* info = object ? object->findMember(QString::fromLatin1(member)) : nullptr;
+    if (!info || !info->isMulti())
+        return nullptr;
+    return &object->list(info->index);
+}
+
+bool NameEquals(osys::Object* object, const QString& name) {
+    const osys::MemberInfo* info = object->findMember(QStringLiteral("name"));
+    return info && info->isAttribute() &&
+           object->getString(info->index).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// How a row finds the object it opens the window for and the parent it passes.
+enum class Target {
+    Self,         // the object; no parent
+    SelfInGroup,  // the object; its partOf as parent
+    Group,        // the object; its partOf, its class (and a property group's domain)
+    GroupInfo,    // the object; its class (and a property group's domain)
+    NativeObject, // the codification object's native object
+    FirstProxy,   // the document's first proxy; its partOf
+    Template,     // the object; its template as parent
+    SubObject,    // the dispatch starts again with the sub-object
+};
+
+constexpr int kCallersMode = -1;
+
+struct Row {
+    const char* className;
+    TEditorKind kind;
+    Target target;
+    int mode;          // a fixed mode, or the caller's
+    bool resultCounts; // false: the row answers false whatever the editor did
+};
+
+using K = TEditorKind;
+using T = Target;
+
+// First matching class wins.
+const Row kEditRows[] = {
+    {"SortamentEx", K::SortamentExWizard, T::Self, kCallersMode, true},
+    {"Material", K::MaterialWizard, T::SelfInGroup, kCallersMode, true},
+    {"GOST_Proxy", K::DocumentWizard, T::SelfInGroup, kCallersMode, true},
+    {"Sortament", K::SortamentWizard, T::SelfInGroup, kCallersMode, true},
+    {"SortamentMember", K::SortamentMemberWizard, T::SelfInGroup, kCallersMode, true},
+    {"Context", K::ContextWizard, T::SelfInGroup, kCallersMode, true},
+    {"PropDef", K::PropDefWizard, T::SelfInGroup, kCallersMode, true},
+    {"AbsTreeNode", K::GroupWizard, T::Group, kCallersMode, true},
+    {"ClassificationLeaf", K::ClassificationLeafEditor, T::Self, kCallersMode, true},
+    {"ClassificationNode", K::ClassificationNodeEditor, T::Self, kCallersMode, true},
+    {"Coating", K::CoatingWizard, T::SelfInGroup, kCallersMode, true},
+    {"TypoSizeValue", K::TypoSizesEditor, T::Self, dmEdit, false},
+    {"CodificationObject", K::CodifierWindow, T::NativeObject, dmEdit, false},
+    {"CompositePart", K::CompositePartEditor, T::Self, dmEdit, false},
+    {"Supplier", K::SupplierWizard, T::SelfInGroup, kCallersMode, true},
+};
+
+const Row kInfoRows[] = {
+    {"SortamentEx", K::SortamentExWizard, T::Self, kCallersMode, true},
+    {"Material", K::MaterialWizard, T::SelfInGroup, kCallersMode, true},
+    {"GOST_Proxy", K::DocumentWizard, T::SelfInGroup, kCallersMode, true},
+    {"GOST", K::DocumentWizard, T::FirstProxy, kCallersMode, true},
+    {"Sortament", K::SortamentWizard, T::Self, kCallersMode, true},
+    {"SortamentMember", K::SortamentMemberWizard, T::Self, kCallersMode, true},
+    {"Context", K::ContextWizard, T::Self, kCallersMode, true},
+    {"PropDef", K::PropDefWizard, T::Self, kCallersMode, true},
+    {"AbsTreeNode", K::GroupWizard, T::GroupInfo, kCallersMode, true},
+    {"PropValue", K::PropValueDialog, T::Self, dmInform, true},
+    {"ClassificationLeaf", K::ClassificationLeafEditor, T::Self, kCallersMode, true},
+    {"ClassificationNode", K::ClassificationNodeEditor, T::Self, kCallersMode, true},
+    {"DesignationPattern", K::DesignationPatternEditor, T::Self, dmInform, true},
+    {"Coating", K::CoatingWizard, T::Self, kCallersMode, true},
+    {"CodificationObject", K::CodifiedObjectInfo, T::Self, kCallersMode, true},
+    {"CodificationGroup", K::CodificationGroupWizard, T::SelfInGroup, kCallersMode, true},
+    {"CodificationAttribute", K::CodificationAttributeWizard, T::Self, kCallersMode, true},
+    {"CodificationTable", K::CodificationTableWizard, T::Self, kCallersMode, true},
+    {"CodificationTemplate", K::CodificationTemplateWizard, T::Self, kCallersMode, true},
+    {"CodificationTemplateItem", K::CodificationTemplateItemWizard, T::Template, kCallersMode, true},
+    {"SubObjectInTable", K::SortamentExWizard, T::SubObject, kCallersMode, true},
+    {"CompositePart", K::CompositePartEditor, T::Self, dmInform, true},
+    {"Supplier", K::SupplierWizard, T::Self, kCallersMode, true},
+    {"CoatingEx", K::CoatingAssignment, T::Self, dmInform, true},
+    {"AdmElement", K::AdmElementEditor, T::Self, dmInform, true},
+};
+
+// A sub-object in a table hands on to its sub-object; the cap guards against a damaged catalogue.
+constexpr int kMaxHops = 4;
+
+// Opens the window of the first matching row. Answers whether a row matched and what the window
+// gave back.
+template <size_t N>
+bool Dispatch(const Row (&rows)[N], osys::Object* object, const TDialogSettings& settings,
+              osys::Object*& result, const Row*& matched) {
+    for (int hop = 0; object && hop <= kMaxHops; ++hop) {
+        const Row* row = nullptr;
+        for (const Row& r : rows) {
+            if (object->isA(QString::fromLatin1(r.className))) {
+                row = &r;
+                break;
+            }
+        }
+        if (!row)
+            return false;
+        if (row->target == T::SubObject) {
+            object = LinkOf(object, "subObject");
+            continue;
+        }
+        TNewObjectParams params;
+        InitNewObjectParams(params);
+        params.Settings = settings;
+        if (row->mode != kCallersMode)
+            params.Settings.Mode = quint8(row->mode);
+        osys::Object* target = object;
+        switch (row->target) {
+        case T::SelfInGroup:
+            params.Parent = LinkOf(object, "partOf");
+            break;
+        case T::Group:
+        case T::GroupInfo:
+            if (row->target == T::Group)
+                params.Parent = LinkOf(object, "partOf");
+            params.ObjectClass = object->classInfo();
+            if (object->isA(QStringLiteral("PropDefGroup")))
+                params.PropDefDomain = LinkOf(object, "propDefDomain");
+            break;
+        case T::NativeObject:
+            target = LinkOf(object, "nativeObject");
+            break;
+        case T::FirstProxy: {
+            const osys::ObjectList* proxies = ListOf(object, "gost_Proxy");
+            target = proxies && proxies->count() > 0 ? proxies->at(0) : nullptr;
+            params.Parent = LinkOf(target, "partOf");
+            break;
+        }
+        case T::Template:
+            params.Parent = LinkOf(object, "template");
+            break;
+        default:
+            break;
+        }
+        if (!target)
+            return false;
+        matched = row;
+        const auto it = registry().openers.constFind(int(row->kind));
+        if (it == registry().openers.constEnd() || !*it) {
+            trace(QStringLiteral("No editor registered for %1 (row %2)")
+                      .arg(object->classInfo()->name)
+                      .arg(int(row->kind)));
+            return true;
+        }
+        result = (*it)(target, params);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void RegisterEditor(TEditorKind kind, TEditorOpener opener) {
+    if (opener)
+        registry().openers.insert(int(kind), std::move(opener));
+    else
+        registry().openers.remove(int(kind));
+}
+
+void SetEditorDispatchTracer(ICustomTracerPtr tracer) {
+    registry().tracer = std::move(tracer);
+}
+
+bool EditObject(osys::Object* object, const TDialogSettings* settings) {
+    if (!object || object->isDeleted())
+        return false;
+    try {
+        TDialogSettings s;
+        CopyDialogRec(settings, DialogSettingsEdit, s);
+        osys::Object* result = nullptr;
+        const Row* row = nullptr;
+        return Dispatch(kEditRows, object, s, result, row) && row->resultCounts && result != nullptr;
+    } catch (const std::exception& e) {
+        trace(QStringLiteral("EditObject: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        trace(QStringLiteral("EditObject: unknown error"));
+    }
+    return false;
+}
+
+void ShowObjectInfo(osys::Object* object, const TDialogSettings* settings) {
+    if (!object || object->isDeleted())
+        return;
+    try {
+        TDialogSettings s;
+        CopyDialogRec(settings, DialogSettingsInform, s);
+        osys::Object* result = nullptr;
+        const Row* row = nullptr;
+        Dispatch(kInfoRows, object, s, result, row);
+    } catch (const std::exception& e) {
+        trace(QStringLiteral("ShowObjectInfo: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        trace(QStringLiteral("ShowObjectInfo: unknown error"));
+    }
+}
+
+osys::Object* FindLeafByName(const QString& name, osys::Object* group, osys::Object* excluded) {
+    if (name.isEmpty() || !group)
+        return nullptr;
+    try {
+        const osys::ObjectList* leafs = ListOf(group, "leafs");
+        for (int i = 0; leafs && i < leafs->count(); ++i) {
+            osys::Object* leaf = leafs->at(i);
+            if (leaf && leaf != excluded && !leaf->isDeleted() && NameEquals(leaf, name))
+                return leaf;
+        }
+    } catch (const std::exception& e) {
+        trace(QStringLiteral("FindLeafByName: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return nullptr;
+}
+
+osys::Object* FindGroupByName(osys::Object* parent, osys::ObjectSpace* space, const osys::ClassInfo* cls,
+                              osys::Object* propDefDomain, const QString& name, osys::Object* excluded) {
+    try {
+        auto match = [&](osys::Object* o, bool topOnly) {
+            return o && o != excluded && !o->isDeleted() && o->isA(QStringLiteral("AbsTreeNode")) &&
+                   (!topOnly || !LinkOf(o, "partOf")) && NameEquals(o, name);
+        };
+        auto firstIn = [&](const osys::ObjectList* list, bool topOnly) -> osys::Object* {
+            for (int i = 0; list && i < list->count(); ++i) {
+                if (match(list->at(i), topOnly))
+                    return list->at(i);
+            }
+            return nullptr;
+        };
+        if (parent)
+            return firstIn(ListOf(parent, "parts"), false);
+        if (propDefDomain)
+            return firstIn(ListOf(propDefDomain, "propDefGroup"), true);
+        if (space && cls)
+            return firstIn(&space->extent(cls), true);
+    } catch (const std::exception& e) {
+        trace(QStringLiteral("FindGroupByName: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return nullptr;
+}

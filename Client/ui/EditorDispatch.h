@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Client/core/DialogTools.h"
+#include "Client/core/TracerIntf.h"
+
+#include <QString>
+#include <functional>
+
+namespace osys {
+class Object;
+class ObjectSpace;
+struct ClassInfo;
+} // namespace osys
+class QWidget;
+
+// The wizard parameter record, shared by the editor dispatch and the wizard driver.
+struct TNewObjectParams {
+    TDialogSettings Settings{dmInform, nullptr};  // the mode and the caller's data
+    const osys::ClassInfo* ObjectClass = nullptr; // the class of the object to create
+    osys::Object* Parent = nullptr;               // the parent group
+    osys::Object* PropDefDomain = nullptr;        // for property-definition groups
+    bool Flag = false;
+    QWidget* Tree = nullptr; // the tree view that selects the result
+    bool Flag2 = false;
+};
+
+extern const TDialogSettings DialogSettingsInform; // mode information, no pointer
+extern const TDialogSettings DialogSettingsNew;
+extern const TDialogSettings DialogSettingsEdit;
+
+// The information settings, everything else empty.
+void InitNewObjectParams(TNewObjectParams& params);
+
+// The windows the dispatch opens. Each window registers its opener for its row when its unit is
+// linked in; the dispatch opens nothing for a row without an opener.
+enum class TEditorKind {
+    SortamentExWizard,
+    MaterialWizard,
+    DocumentWizard,
+    SortamentWizard,
+    SortamentMemberWizard, // shape or processing
+    ContextWizard,
+    PropDefWizard,
+    GroupWizard,
+    ClassificationLeafEditor,
+    ClassificationNodeEditor,
+    CoatingWizard,
+    TypoSizesEditor, // the object is the typo-size row; its sortament's editor, on the row
+    CodifierWindow,  // the object is the codification object's native object
+    CompositePartEditor,
+    SupplierWizard,
+    PropValueDialog, // information mode; the object is the property value
+    DesignationPatternEditor,
+    CodifiedObjectInfo,
+    CodificationGroupWizard,
+    CodificationAttributeWizard,
+    CodificationTableWizard,
+    CodificationTemplateWizard,
+    CodificationTemplateItemWizard, // the parent is the item's template
+    CoatingAssignment,
+    AdmElementEditor,
+};
+
+// Opens the window of a row for an object with the record the dispatch made. Answers the object
+// that came back (a wizard's result; the object itself for an editor whose change was accepted), or
+// none when the user cancelled.
+using TEditorOpener = std::function<osys::Object*(osys::Object* object, const TNewObjectParams& params)>;
+
+// An empty opener removes the row's opener.
+void RegisterEditor(TEditorKind kind, TEditorOpener opener);
+// Rows asked for while no opener was registered are traced here (none: not traced).
+void SetEditorDispatchTracer(ICustomTracerPtr tracer);
+
+// Opens the object's editor; true when the editor reports an accepted change. The settings default
+// to edit. Never raises.
+bool EditObject(osys::Object* object, const TDialogSettings* settings = nullptr);
+// Opens the object's information window. The settings default to information. Never raises.
+void ShowObjectInfo(osys::Object* object, const TDialogSettings* settings = nullptr);
+
+// The first leaf ("leafs") of the group whose name equals the name ignoring case, other than the
+// excluded object; none for an empty name. Never raises.
+osys::Object* FindLeafByName(const QString& name, osys::Object* group, osys::Object* excluded = nullptr);
+// The top group of that name ignoring case: among the parent's child groups when a parent is given;
+// else among the property domain's top groups when a domain is given; else among the top groups of
+// the class in the space. Never raises.
+osys::Object* FindGroupByName(osys::Object* parent, osys::ObjectSpace* space, const osys::ClassInfo* cls,
+                              osys::Object* propDefDomain, const QString& name,
+                              osys::Object* excluded = nullptr);
