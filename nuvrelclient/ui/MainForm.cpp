@@ -156,6 +156,11 @@ public:
         FCount = count;
         endResetModel();
     }
+    // The pictures changed.
+    void Repaint() {
+        if (FCount > 0)
+            emit dataChanged(index(0, 0), index(FCount - 1, 0), {Qt::DecorationRole});
+    }
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : FCount; }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
     QVariant data(const QModelIndex& index, int role) const override {
@@ -192,6 +197,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent), Selector(std::make_unique
     buildWidgets();
     buildCommands();
     buildSelfTest();
+    buildTreeList();
     FbtnPick->setEnabled(false);
     FmInsert->setEnabled(false);
     // The tool-bar pictures other windows take by position: 0 add, 1 edit, 2 delete.
@@ -702,6 +708,10 @@ void TfrmMain::forgetList() {
     CurrListParentNode = nullptr;
     fListItems.clear();
     FListModel->SetCount(0);
+}
+
+void TfrmMain::repaintList() {
+    FListModel->Repaint();
 }
 
 bool TfrmMain::ListPageWanted() const {
@@ -1238,30 +1248,23 @@ void TfrmMain::FilterFXCConfigTree() {
         SetList(true, true);
 }
 
-namespace {
 // The configurator frame of the window's session, made (with the session) when missing.
-TfrFXCConfig* configurator(TVXSystemState* session) {
-    auto* forms = dynamic_cast<TGUIForms*>(session->GUI.get());
-    if (!forms)
-        return nullptr;
-    forms->CreateFXCConfigFrame();
-    if (forms->frFXCConfig)
-        forms->frFXCConfig->SetSSS(session);
-    return forms->frFXCConfig;
+TfrFXCConfig* TfrmMain::configurator() {
+    CreateFXCConfigFrame();
+    return TGUIForms::Of(*fVXSystemState)->frFXCConfig;
 }
-} // namespace
 
 void TfrmMain::EditFXCConfig(TAbstractNode* node) {
     if (!node)
         return;
-    if (TfrFXCConfig* frame = configurator(fVXSystemState)) {
+    if (TfrFXCConfig* frame = configurator()) {
         frame->EditFXCConfig(node->OID());
         frame->FXCConfigShow();
     }
 }
 
 void TfrmMain::GoToFXCConfig(const QString& location) {
-    if (TfrFXCConfig* frame = configurator(fVXSystemState)) {
+    if (TfrFXCConfig* frame = configurator()) {
         frame->GoToFXCLocation(location, fVXSystemState->DocumentID());
         frame->FXCConfigShow();
     }
@@ -1548,7 +1551,27 @@ void TfrmMain::ShowParamsPanel(const QString& location) {
         LogErrorTo(QStringLiteral("ERROR IN ShowParamsPanel: ") + ExceptionMessage(e));
         count = 0;
     }
-    TParamTable* presentation = part->InstanceHolder()->GetPresentationPT();
+    BuildPresentationTable(count);
+    bool usedShown = count > 0;
+    if (count > 0 && !location.isEmpty() && frFTUsedList) {
+        FillParamsAccordingToLocation(location, part, true);
+        usedShown = frFTUsedList->SelectNodeWithLocation(part->InstanceHolder()->ShortLocation());
+    }
+    FParamPages->setCurrentWidget(usedShown ? FUsedPage : FAllPage);
+    if (frFTUsedList) {
+        if (usedShown)
+            frFTUsedList->EnableDesignationUpdate();
+        else
+            frFTUsedList->DisableDesignationUpdate();
+    }
+}
+
+void TfrmMain::BuildPresentationTable(int count) {
+    delete frPTPresentationParams;
+    frPTPresentationParams = nullptr;
+    TAbstractPartNode* part = chosenPart();
+    TParamTable* presentation =
+        part && part->InstanceHolder() ? part->InstanceHolder()->GetPresentationPT() : nullptr;
     const bool showPresentation = count > 0 && presentation && presentation->RowCount() > 1;
     if (showPresentation) {
         frPTPresentationParams = TfrParamTable::CreateFrame(FPresentationPanel, fVXSystemState);
@@ -1565,18 +1588,6 @@ void TfrmMain::ShowParamsPanel(const QString& location) {
         });
     }
     FPresentationPanel->setVisible(showPresentation);
-    bool usedShown = count > 0;
-    if (count > 0 && !location.isEmpty() && frFTUsedList) {
-        FillParamsAccordingToLocation(location, part, true);
-        usedShown = frFTUsedList->SelectNodeWithLocation(part->InstanceHolder()->ShortLocation());
-    }
-    FParamPages->setCurrentWidget(usedShown ? FUsedPage : FAllPage);
-    if (frFTUsedList) {
-        if (usedShown)
-            frFTUsedList->EnableDesignationUpdate();
-        else
-            frFTUsedList->DisableDesignationUpdate();
-    }
 }
 
 void TfrmMain::freeParamFrames() {
@@ -1931,6 +1942,8 @@ bool TfrmMain::GetPic(const QString& fileName) {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FTree->viewport() && treeDragEvent(event))
+        return true;
+    if (treeListKeyEvent(watched, event))
         return true;
     if (watched == FFXCConfigPage) {
         if (event->type() == QEvent::ShowToParent && FRightStack->currentWidget() != FFXCConfigPage)

@@ -37,6 +37,7 @@ class TItemSelector;
 class TParamTable;
 class TfrFilteredTable;
 class TfrParamTable;
+class TfrFXCConfig;
 class TfrmParamTable;
 
 // What the selection window reads of its caller's command and parameter texts.
@@ -251,6 +252,8 @@ public:
     QTimer& AfterMeasureRecoveryTimer() { return FAfterMeasureRecoveryTimer; }
     // The "Увеличить/Уменьшить" toggle of the preview.
     void SetBigPreview(bool big);
+    // The presentation table beside the used sizes, made afresh (only with used sizes and more than one row).
+    void BuildPresentationTable(int usedCount);
     QTreeWidget* TLPartParam() const { return FTLPartParam; }
     QTabWidget* ParamPages() const { return FParamPages; }
     QWidget* UsedSizesPage() const { return FUsedPage; }
@@ -361,6 +364,23 @@ public:
     // The virtual list's supply: false (logged) for an index past the list.
     bool mainListData(int index, TListItemData& item) const;
     QTreeView* mainList() const { return FmainList; }
+    // Tree and list behaviour: the selector's call-back (which side changed), the tree's and the
+    // list's selection handed to the selector, opening, collapsing and the key table (true: the key is
+    // taken; inTree: pressed in the tree, not in the list).
+    void SelectionChanged(QObject* sender);
+    void TreeSelectionChanged();
+    void mainListSelectItem();
+    void TreeDblClick();
+    void mainListDblClick(int row);
+    void TreeCollapsed(QTreeWidgetItem* item);
+    bool TreeKeyDown(int key, Qt::KeyboardModifiers modifiers, bool inTree);
+    QTreeWidgetItem* FindNodeByOID(const QString& oid) const;
+    // The row of the list item with that id, -1 when none.
+    int FindListItemByOID(const QString& oid) const;
+    // One tick of the picture loader: pictures of the tree's and the list's visible nodes.
+    void ImageUpdateTimer();
+    QTimer& PictureTimer() { return FImageUpdateTimer; }
+    QTimer& IncSearchClearTimer() { return FIncSearchClearTimer; }
     const QList<TListItem>& ListItems() const { return fListItems; }
     QTreeWidgetItem* ListParentNode() const { return CurrListParentNode; }
     QWidget* ListPage() const { return FListPage; }
@@ -391,6 +411,11 @@ private:
     void buildWidgets();
     void buildCommands();
     void buildSelfTest();
+    void buildTreeList();
+    bool treeListKeyEvent(QObject* watched, QEvent* event);
+    // Loads the node's pictures when not loaded yet; true when they are loaded now.
+    bool loadNodePicture(TAbstractNode* node);
+    void repaintList();
     void setRunning(bool running);
     // Drag and drop over the tree's rows; true when handled.
     bool treeDragEvent(QEvent* event);
@@ -399,6 +424,8 @@ private:
     // The list shows the tree's selection anew after a change of the tree's nodes.
     void refreshListForced();
     void buildParamsPage(QWidget* page);
+    // The session's configurator frame, made when missing.
+    TfrFXCConfig* configurator();
     void styleSizeList();
     void sizeListActivated(QTreeWidgetItem* item);
     void derivedSelectionChanged();
@@ -470,6 +497,8 @@ private:
     TfrParamTable* frPTPresentationParams = nullptr;
     QPointer<TfrmParamTable> FPTForm;
     QTimer FAfterMeasureRecoveryTimer;
+    QTimer FImageUpdateTimer;
+    QTimer FIncSearchClearTimer;
     QToolButton* FtbBigPreview = nullptr;
     QTabWidget* FPreviewPages = nullptr;
     QLabel* FPartPicture = nullptr;
