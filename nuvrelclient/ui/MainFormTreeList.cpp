@@ -169,6 +169,7 @@ void TfrmMain::mainListDblClick(int row) {
         return;
     }
     // The tree follows the list (through the selector), then the list shows the folder's children.
+    FmainList->setCurrentIndex(FmainList->model()->index(row, 0));
     mainListSelectItem();
     if (QTreeWidgetItem* item = FindNodeByOID(node->OID())) {
         item->setExpanded(true);
