@@ -23,7 +23,9 @@
 #include "nuvrelclient/ui/PreviewGetter.h"
 #include "nuvrelclient/ui/SizeListRows.h"
 #include "nuvrelclient/ui/trees/History.h"
+#include "nuvrelclient/ui/trees/HistoryFrame.h"
 #include "nuvrelclient/ui/trees/ItemSelector.h"
+#include "nuvrelclient/ui/trees/SearchFrame.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/system/Registry.h"
@@ -144,6 +146,18 @@ QList<DerivedRow> DerivedRows(const QList<DerivedValue>& values, bool partClass,
     }
     return rows;
 }
+TListItemData ListItemData(TAbstractNode* node) {
+    TListItemData item;
+    item.Node = node;
+    item.Caption = node ? TranslateDataText(node->InternalName()) : QString();
+    // Favourites have no description of their own.
+    if (node && (node->NodeType() == nodetype::Favorite || node->NodeType() == nodetype::FavoriteFolder))
+        item.Description = QStringLiteral("-");
+    else
+        item.Description = node ? TranslateDataText(node->Description()) : QString();
+    item.ImageIndex = node ? node->BImage() : -1;
+    return item;
+}
 } // namespace mainform
 
 // The virtual item list: rows come from the window's fListItems through mainListData when shown.
@@ -208,7 +222,15 @@ TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent), Selector(std::make_unique
     QApplication::setApplicationDisplayName(windowTitle());
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    // The search and last-inserted frames are the window's children: the form manager must not keep them.
+    if (auto* forms = fVXSystemState ? dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get()) : nullptr) {
+        if (forms->frFind && FSearchPage->isAncestorOf(forms->frFind))
+            forms->frFind = nullptr;
+        if (forms->frHistory && FHistoryPage && FHistoryPage->isAncestorOf(forms->frHistory))
+            forms->frHistory = nullptr;
+    }
+}
 
 void TfrmMain::buildWidgets() {
     setMinimumSize(800, 600);
@@ -231,6 +253,8 @@ void TfrmMain::buildWidgets() {
     mExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     mFind = MService->addAction(QString());
     mFind->setShortcuts({QKeySequence(QStringLiteral("Ctrl+F")), QKeySequence(Qt::Key_F3)});
+    mInsertHistroy = MService->addAction(QString());
+    mInsertHistroy->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
     mHelpContent = MHelp->addAction(QString());
     mHelpContent->setShortcut(QKeySequence(Qt::Key_F1));
     mAbout = MHelp->addAction(QString());
@@ -435,6 +459,7 @@ void TfrmMain::Localize() {
     mExport->setText(tr_("Экспорт"));
     mExit->setText(tr_("Выход"));
     mFind->setText(tr_("Найти"));
+    mInsertHistroy->setText(tr_("Последние применённые"));
     FtbFind->setToolTip(tr_("Найти"));
     FtbLastInserted->setToolTip(tr_("Последние применённые"));
     mHelpContent->setText(tr_("Содержание"));
@@ -782,11 +807,7 @@ bool TfrmMain::mainListData(int index, TListItemData& item) const {
                    QStringLiteral(" TotalItems in virtualList: ") + QString::number(fListItems.size()));
         return false;
     }
-    TAbstractNode* node = fListItems[index].Node;
-    item.Node = node;
-    item.Caption = node ? TranslateDataText(node->InternalName()) : QString();
-    item.Description = node ? TranslateDataText(node->Description()) : QString();
-    item.ImageIndex = node ? node->BImage() : -1;
+    item = mainform::ListItemData(fListItems[index].Node);
     return true;
 }
 

@@ -142,6 +142,11 @@ struct TListItemData {
     int ImageIndex = -1; // in the large picture list
 };
 
+namespace mainform {
+// What a list shows of a content node: translated name and description, the node, its large picture.
+TListItemData ListItemData(TAbstractNode* node);
+} // namespace mainform
+
 // The modal selection window: the catalogue tabs and tree, the item list and the pages beside it.
 class TfrmMain : public QDialog, public IMainForm {
 public:
@@ -380,6 +385,18 @@ public:
     // One tick of the picture loader: pictures of the tree's and the list's visible nodes.
     void ImageUpdateTimer();
     QTimer& PictureTimer() { return FImageUpdateTimer; }
+    // The search and last-inserted pages: their frames are made on first use; the page shows while
+    // its tool button is down, else the list page.
+    void CreateFind();
+    void CreateHistory();
+    // The search list takes the search frame's results anew.
+    void FillSRList();
+    // The search list's supply, as mainListData over the search frame's results.
+    bool SRListData(int index, TListItemData& item) const;
+    void SRListDblClick(int row);
+    QWidget* SearchPage() const { return FSearchPage; }
+    QWidget* HistoryPage() const { return FHistoryPage; }
+    QAbstractButton* tbFind() const;
     QTimer& IncSearchClearTimer() { return FIncSearchClearTimer; }
     const QList<TListItem>& ListItems() const { return fListItems; }
     QTreeWidgetItem* ListParentNode() const { return CurrListParentNode; }
@@ -479,6 +496,7 @@ private:
     QPlainTextEdit* FWarningText = nullptr;
     QWidget* FFXCConfigPage = nullptr;
     QWidget* FSearchPage = nullptr;
+    QWidget* FHistoryPage = nullptr;
     QTreeWidget* FDerived = nullptr;
     QLabel* FlbInternalName = nullptr;
     QToolButton* FbtnPartCode = nullptr;
@@ -527,6 +545,7 @@ private:
     QAction* mExport = nullptr;
     QAction* mExit = nullptr;
     QAction* mFind = nullptr;
+    QAction* mInsertHistroy = nullptr;
     QAction* mHelpContent = nullptr;
     QAction* mAbout = nullptr;
 };

@@ -4,17 +4,27 @@
 #include "nuvrelclient/core/ContentNodes.h"
 #include "nuvrelclient/core/SystemLog.h"
 #include "nuvrelclient/core/SystemState.h"
+#include "nuvrelclient/core/Translator.h"
+#include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/MainForm.h"
 #include "nuvrelclient/ui/NodeImages.h"
+#include "nuvrelclient/ui/trees/HistoryFrame.h"
 #include "nuvrelclient/ui/trees/ItemSelector.h"
+#include "nuvrelclient/ui/trees/SearchFrame.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -65,6 +75,16 @@ void TfrmMain::buildTreeList() {
     });
     FTree->installEventFilter(this);
     FmainList->installEventFilter(this);
+    connect(FtbFind, &QToolButton::clicked, this,
+            [this] { guarded(QStringLiteral("CreateFind"), [this] { CreateFind(); }); });
+    connect(FtbLastInserted, &QToolButton::clicked, this,
+            [this] { guarded(QStringLiteral("CreateHistory"), [this] { CreateHistory(); }); });
+    connect(mFind, &QAction::triggered, FtbFind, &QToolButton::click);
+    connect(mInsertHistroy, &QAction::triggered, FtbLastInserted, &QToolButton::click);
+    connect(FSearchResults, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        guarded(QStringLiteral("SRListDblClick"),
+                [this, item] { SRListDblClick(FSearchResults->row(item)); });
+    });
 
     FIncSearchClearTimer.setInterval(2000);
     connect(&FIncSearchClearTimer, &QTimer::timeout, this, [this] {
@@ -341,4 +361,92 @@ void TfrmMain::ImageUpdateTimer() {
     if (listChanged)
         repaintList();
     FImageUpdateTimer.start();
+}
+
+QAbstractButton* TfrmMain::tbFind() const {
+    return FtbFind;
+}
+
+void TfrmMain::CreateFind() {
+    auto* forms = TGUIForms::Of(*fVXSystemState);
+    if (!forms->frFind) {
+        forms->frFind = TfrFind::CreateFrame(FSearchPage, *fVXSystemState);
+        static_cast<QVBoxLayout*>(FSearchPage->layout())->insertWidget(0, forms->frFind);
+        forms->frFind->ResetDesPartTypes();
+        forms->frFind->OnSearchEnded = [this] { FillSRList(); };
+    }
+    if (!FtbFind->isChecked()) {
+        ShowList();
+        return;
+    }
+    FtbLastInserted->setChecked(false);
+    FbtnPick->setEnabled(false);
+    FmInsert->setEnabled(false);
+    FRightStack->setCurrentWidget(FSearchPage);
+    TfrFind* find = forms->frFind;
+    (find->teDesMask->isVisibleTo(find) ? find->teDesMask : find->teSimpleSearch)->setFocus();
+}
+
+void TfrmMain::CreateHistory() {
+    auto* forms = TGUIForms::Of(*fVXSystemState);
+    if (!forms->frHistory) {
+        FHistoryPage = new QWidget(FRightStack);
+        auto* layout = new QVBoxLayout(FHistoryPage);
+        layout->setContentsMargins(0, 0, 0, 0);
+        FRightStack->addWidget(FHistoryPage);
+        forms->frHistory = TfrHistory::CreateFrame(FHistoryPage, *fVXSystemState);
+        layout->addWidget(forms->frHistory);
+        forms->frHistory->ReFillHistory();
+    }
+    if (!FtbLastInserted->isChecked()) {
+        ShowList();
+        return;
+    }
+    FtbFind->setChecked(false);
+    FbtnPick->setEnabled(false);
+    FmInsert->setEnabled(false);
+    FRightStack->setCurrentWidget(FHistoryPage);
+}
+
+bool TfrmMain::SRListData(int index, TListItemData& item) const {
+    auto* forms = fVXSystemState ? dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get()) : nullptr;
+    const qsizetype count = forms && forms->frFind ? forms->frFind->SR().size() : 0;
+    if (index < 0 || index >= count) {
+        LogErrorTo(QStringLiteral("Error in SRListData, incoming ItemIndex: ") + QString::number(index) +
+                   QStringLiteral(" TotalItems in virtualList: ") + QString::number(count));
+        return false;
+    }
+    item = mainform::ListItemData(forms->frFind->SR()[index].Node);
+    return true;
+}
+
+void TfrmMain::FillSRList() {
+    FSearchResults->clear();
+    auto* forms = TGUIForms::Of(*fVXSystemState);
+    const qsizetype count = forms->frFind ? forms->frFind->SR().size() : 0;
+    for (int i = 0; i < count; ++i) {
+        TListItemData data;
+        if (!SRListData(i, data))
+            continue;
+        auto* row = new QListWidgetItem(data.Caption, FSearchResults);
+        row->setToolTip(data.Description);
+        row->setData(treerole::Node, QVariant::fromValue<void*>(data.Node));
+        row->setIcon(DMnvTrees().SmallIcon(data.Node ? data.Node->SImage() : -1));
+    }
+}
+
+void TfrmMain::SRListDblClick(int row) {
+    QListWidgetItem* item = FSearchResults->item(row);
+    auto* node = item ? static_cast<TAbstractNode*>(item->data(treerole::Node).value<void*>()) : nullptr;
+    if (!node)
+        return;
+    FtbFind->setChecked(false);
+    CreateFind(); // the button up: the list page
+    const auto* part = dynamic_cast<const TAbstractPartNode*>(node);
+    if (part && !part->FindLocation().isEmpty()) {
+        GoToLocation(part->FindLocation(), true);
+        return;
+    }
+    FillTreeAccordingToOID(node->OID());
+    InstantizeNode(node);
 }

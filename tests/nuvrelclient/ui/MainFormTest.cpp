@@ -15,6 +15,7 @@
 #include "nuvrelclient/ui/ParamTableFrame.h"
 #include "nuvrelclient/ui/trees/History.h"
 #include "nuvrelclient/ui/trees/ItemSelector.h"
+#include "nuvrelclient/ui/trees/SearchFrame.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
@@ -913,6 +914,52 @@ TEST_F(MainFormTreeListTest, AKeyInTheTreeStartsTheIncrementalSearchReset) {
     // A key in the list does not start it.
     QTest::keyClick(window->mainList(), Qt::Key_K);
     EXPECT_FALSE(window->IncSearchClearTimer().isActive());
+}
+
+TEST_F(MainFormTreeListTest, TheSearchAndLastInsertedPagesToggleAndTheSearchListOpensWhatItFound) {
+    QAbstractButton* find = window->tbFind();
+    QAbstractButton* history = window->tbLastInserted();
+    find->click();
+    ASSERT_NE(forms->frFind, nullptr);
+    EXPECT_TRUE(window->SearchPage()->isVisibleTo(window));
+    EXPECT_FALSE(window->ListPageWanted());
+    EXPECT_FALSE(window->btnPick()->isEnabled());
+    TfrFind* frame = forms->frFind;
+
+    // The last-inserted page raises the search button; the frames are made once.
+    history->click();
+    ASSERT_NE(forms->frHistory, nullptr);
+    EXPECT_TRUE(window->HistoryPage()->isVisibleTo(window));
+    EXPECT_FALSE(find->isChecked());
+    history->click();
+    EXPECT_TRUE(window->ListPageWanted());
+    EXPECT_FALSE(window->HistoryPage()->isVisibleTo(window));
+    find->click();
+    EXPECT_EQ(forms->frFind, frame);
+    EXPECT_FALSE(history->isChecked());
+
+    // The list follows the end of a search; a double click opens the found part on the list page.
+    frame->SetFindType(0);
+    frame->teSimpleSearch->setText("BOLT");
+    frame->StartSearch();
+    ASSERT_FALSE(frame->SR().isEmpty());
+    ASSERT_EQ(window->SRList()->model()->rowCount(), frame->SR().size());
+    int bolt = -1;
+    for (int i = 0; i < frame->SR().size(); ++i) {
+        TListItemData item;
+        ASSERT_TRUE(window->SRListData(i, item));
+        EXPECT_EQ(window->SRList()->model()->index(i, 0).data().toString(), item.Caption);
+        if (item.Node && item.Node->OID() == "C_FXBOLT7798")
+            bolt = i;
+    }
+    TListItemData past;
+    EXPECT_FALSE(window->SRListData(int(frame->SR().size()), past));
+    ASSERT_GE(bolt, 0);
+    window->SRListDblClick(bolt);
+    EXPECT_FALSE(find->isChecked());
+    EXPECT_FALSE(window->SearchPage()->isVisibleTo(window));
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXBOLT7798");
 }
 
 TEST_F(MainFormTreeListTest, ThePictureTimerLoadsTheVisibleNodes) {
