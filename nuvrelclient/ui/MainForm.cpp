@@ -1964,6 +1964,8 @@ bool TfrmMain::GetPic(const QString& fileName) {
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FTree->viewport() && treeDragEvent(event))
         return true;
+    if (watched == FmainList->viewport() && listDragEvent(event))
+        return true;
     if (treeListKeyEvent(watched, event))
         return true;
     if (watched == FFXCConfigPage) {

@@ -11,7 +11,9 @@
 #include <memory>
 
 class QAction;
+class QDropEvent;
 class QLabel;
+class QListView;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
@@ -397,6 +399,12 @@ public:
     QWidget* SearchPage() const { return FSearchPage; }
     QWidget* HistoryPage() const { return FHistoryPage; }
     QAbstractButton* tbFind() const;
+    // The item list as large icons or as the two-column table; the search list follows.
+    enum class TListViewStyle { Icon, Report };
+    void SetListViewStyle(TListViewStyle style);
+    TListViewStyle ListViewStyle() const { return FListViewStyle; }
+    // The view the item list shows in now (the table or the icons).
+    QAbstractItemView* ShownList() const;
     QTimer& IncSearchClearTimer() { return FIncSearchClearTimer; }
     const QList<TListItem>& ListItems() const { return fListItems; }
     QTreeWidgetItem* ListParentNode() const { return CurrListParentNode; }
@@ -436,6 +444,13 @@ private:
     void setRunning(bool running);
     // Drag and drop over the tree's rows; true when handled.
     bool treeDragEvent(QEvent* event);
+    // Drops of cut favourites on the item list's favourites folders; true when handled.
+    bool listDragEvent(QEvent* event);
+    // Cuts what a drag from the tree carries when it enters; accepts over a favourites folder only.
+    void acceptCutDrag(QDropEvent* event, bool entering, const TAbstractNode* over, bool tabAllows);
+    // The search or last-inserted page while its button is down (the other raised, Pick and "Применить"
+    // off); else the list page. False when the list page was shown.
+    bool showButtonPage(QToolButton* own, QToolButton* other, QWidget* page);
     void testNode(TAbstractPartNode* part, int startRow, NvTester* tester, int& successes, int& withoutMethod,
                   int& notInsertable, qint64& accumulatedRows, int& lastRowCount);
     // The list shows the tree's selection anew after a change of the tree's nodes.
@@ -487,6 +502,9 @@ private:
     QTabWidget* FPages = nullptr;
     QWidget* FListPage = nullptr;
     QTreeView* FmainList = nullptr;
+    // The icon view of the same model and selection.
+    QListView* FListIcons = nullptr;
+    TListViewStyle FListViewStyle = TListViewStyle::Report;
     TMainListModel* FListModel = nullptr;
     QList<TListItem> fListItems;
     // The tree row whose children the list shows (the tree's invisible root for the top level).

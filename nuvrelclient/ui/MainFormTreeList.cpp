@@ -18,9 +18,12 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -73,8 +76,47 @@ void TfrmMain::buildTreeList() {
     connect(FTree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
         guarded(QStringLiteral("TreeCollapsed"), [this, item] { TreeCollapsed(item); });
     });
+    FListIcons = new QListView(FListPage);
+    FListIcons->setViewMode(QListView::IconMode);
+    FListIcons->setResizeMode(QListView::Adjust);
+    FListIcons->setIconSize(QSize(32, 32));
+    FListIcons->setModel(FmainList->model());
+    FListIcons->setSelectionModel(FmainList->selectionModel());
+    FListIcons->hide();
+    FListPage->layout()->addWidget(FListIcons);
+    connect(FListIcons, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        guarded(QStringLiteral("mainListDblClick"), [this, index] { mainListDblClick(index.row()); });
+    });
     FTree->installEventFilter(this);
     FmainList->installEventFilter(this);
+    FListIcons->installEventFilter(this);
+    // Cut favourites dragged from the tree drop on the list's favourites folders.
+    FmainList->viewport()->setAcceptDrops(true);
+    FmainList->viewport()->installEventFilter(this);
+    const struct {
+        const char* menuItem;
+        const char* button;
+        const char* text;
+        TListViewStyle style;
+    } styles[] = {{"mViewStyleIcons", "tbListViewStyleIcon", "Крупные значки", TListViewStyle::Icon},
+                  {"mViewStyleReport", "tbListViewStyleReport", "Таблица", TListViewStyle::Report}};
+    auto* mainTools = findChild<QToolBar*>(QStringLiteral("ToolBarMain"));
+    QMenu* viewStyle = MView->addMenu(TranslateInterfaceText(QStringLiteral("Вид отображения")));
+    viewStyle->menuAction()->setObjectName(QStringLiteral("mViewStyle"));
+    for (const auto& s : styles)
+        for (const char* name : {s.menuItem, s.button}) {
+            auto* a = new QAction(TranslateInterfaceText(QString::fromUtf8(s.text)), this);
+            a->setObjectName(QString::fromLatin1(name));
+            a->setCheckable(true);
+            (name == s.menuItem ? static_cast<QWidget*>(viewStyle) : static_cast<QWidget*>(mainTools))
+                ->addAction(a);
+            const TListViewStyle style = s.style;
+            connect(a, &QAction::triggered, this, [this, style] {
+                guarded(QStringLiteral("SetListViewStyle"), [this, style] { SetListViewStyle(style); });
+            });
+        }
+    CommandAction(QStringLiteral("mViewStyleReport"))->setChecked(true);
+    CommandAction(QStringLiteral("tbListViewStyleReport"))->setChecked(true);
     connect(FtbFind, &QToolButton::clicked, this,
             [this] { guarded(QStringLiteral("CreateFind"), [this] { CreateFind(); }); });
     connect(FtbLastInserted, &QToolButton::clicked, this,
@@ -304,7 +346,8 @@ bool TfrmMain::TreeKeyDown(int key, Qt::KeyboardModifiers modifiers, bool inTree
 }
 
 bool TfrmMain::treeListKeyEvent(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || (watched != FTree && watched != FmainList))
+    if (event->type() != QEvent::KeyPress ||
+        (watched != FTree && watched != FmainList && watched != FListIcons))
         return false;
     auto* e = static_cast<QKeyEvent*>(event);
     bool consumed = false;
@@ -344,9 +387,10 @@ void TfrmMain::ImageUpdateTimer() {
             }
         }
         // The item list's rows on screen.
+        QAbstractItemView* list = ShownList();
         for (int i = 0; i < fListItems.size(); ++i) {
-            const QRect rect = FmainList->visualRect(FmainList->model()->index(i, 0));
-            if (!rect.isValid() || !FmainList->viewport()->rect().intersects(rect))
+            const QRect rect = list->visualRect(list->model()->index(i, 0));
+            if (!rect.isValid() || !list->viewport()->rect().intersects(rect))
                 continue;
             TAbstractNode* node = fListItems[i].Node;
             if (loadNodePicture(node)) {
@@ -375,14 +419,8 @@ void TfrmMain::CreateFind() {
         forms->frFind->ResetDesPartTypes();
         forms->frFind->OnSearchEnded = [this] { FillSRList(); };
     }
-    if (!FtbFind->isChecked()) {
-        ShowList();
+    if (!showButtonPage(FtbFind, FtbLastInserted, FSearchPage))
         return;
-    }
-    FtbLastInserted->setChecked(false);
-    FbtnPick->setEnabled(false);
-    FmInsert->setEnabled(false);
-    FRightStack->setCurrentWidget(FSearchPage);
     TfrFind* find = forms->frFind;
     (find->teDesMask->isVisibleTo(find) ? find->teDesMask : find->teSimpleSearch)->setFocus();
 }
@@ -398,14 +436,19 @@ void TfrmMain::CreateHistory() {
         layout->addWidget(forms->frHistory);
         forms->frHistory->ReFillHistory();
     }
-    if (!FtbLastInserted->isChecked()) {
+    showButtonPage(FtbLastInserted, FtbFind, FHistoryPage);
+}
+
+bool TfrmMain::showButtonPage(QToolButton* own, QToolButton* other, QWidget* page) {
+    if (!own->isChecked()) {
         ShowList();
-        return;
+        return false;
     }
-    FtbFind->setChecked(false);
+    other->setChecked(false);
     FbtnPick->setEnabled(false);
     FmInsert->setEnabled(false);
-    FRightStack->setCurrentWidget(FHistoryPage);
+    FRightStack->setCurrentWidget(page);
+    return true;
 }
 
 bool TfrmMain::SRListData(int index, TListItemData& item) const {
@@ -449,4 +492,25 @@ void TfrmMain::SRListDblClick(int row) {
     }
     FillTreeAccordingToOID(node->OID());
     InstantizeNode(node);
+}
+
+QAbstractItemView* TfrmMain::ShownList() const {
+    return FListViewStyle == TListViewStyle::Icon ? static_cast<QAbstractItemView*>(FListIcons) : FmainList;
+}
+
+void TfrmMain::SetListViewStyle(TListViewStyle style) {
+    FListViewStyle = style;
+    const bool icons = style == TListViewStyle::Icon;
+    for (const char* name : {"mViewStyleIcons", "tbListViewStyleIcon"})
+        CommandAction(QString::fromLatin1(name))->setChecked(icons);
+    for (const char* name : {"mViewStyleReport", "tbListViewStyleReport"})
+        CommandAction(QString::fromLatin1(name))->setChecked(!icons);
+    FListIcons->setVisible(icons);
+    FmainList->setVisible(!icons);
+    const int half = (FmainList->width() - 20) / 2;
+    FmainList->setColumnWidth(0, half);
+    FmainList->setColumnWidth(1, half);
+    SetList(true, false);
+    FSearchResults->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
+    FillSRList();
 }

@@ -962,6 +962,41 @@ TEST_F(MainFormTreeListTest, TheSearchAndLastInsertedPagesToggleAndTheSearchList
     EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXBOLT7798");
 }
 
+TEST_F(MainFormTreeListTest, ViewStylesSwitchTheList) {
+    window->resize(900, 700);
+    window->show();
+    folder->setExpanded(true);
+    select("MF_PARTS");
+    const int nut = window->FindListItemByOID("C_FXNUT5915");
+    ASSERT_GE(nut, 0);
+    window->mainList()->setCurrentIndex(window->mainList()->model()->index(nut, 0));
+    const struct {
+        const char* command;
+        TfrmMain::TListViewStyle style;
+    } cases[] = {{"tbListViewStyleIcon", TfrmMain::TListViewStyle::Icon},
+                 {"mViewStyleReport", TfrmMain::TListViewStyle::Report},
+                 {"mViewStyleIcons", TfrmMain::TListViewStyle::Icon},
+                 {"tbListViewStyleReport", TfrmMain::TListViewStyle::Report}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        window->CommandAction(c.command)->trigger();
+        const bool icons = c.style == TfrmMain::TListViewStyle::Icon;
+        EXPECT_EQ(window->ListViewStyle(), c.style);
+        EXPECT_EQ(window->CommandAction("mViewStyleIcons")->isChecked(), icons);
+        EXPECT_EQ(window->CommandAction("tbListViewStyleIcon")->isChecked(), icons);
+        EXPECT_EQ(window->CommandAction("mViewStyleReport")->isChecked(), !icons);
+        EXPECT_EQ(window->CommandAction("tbListViewStyleReport")->isChecked(), !icons);
+        EXPECT_EQ(window->mainList()->isVisibleTo(window), !icons);
+        EXPECT_TRUE(window->ShownList()->isVisibleTo(window));
+        EXPECT_EQ(window->ListParentNode(), folder);
+        // The description column also takes what is left of the row.
+        const int half = (window->mainList()->width() - 20) / 2;
+        EXPECT_EQ(window->mainList()->columnWidth(0), half);
+        EXPECT_GE(window->mainList()->columnWidth(1), half);
+    }
+    window->hide();
+}
+
 TEST_F(MainFormTreeListTest, ThePictureTimerLoadsTheVisibleNodes) {
     window->resize(900, 700);
     window->show();
