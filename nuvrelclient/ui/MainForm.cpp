@@ -23,7 +23,9 @@
 #include "nuvrelclient/ui/PreviewGetter.h"
 #include "nuvrelclient/ui/SizeListRows.h"
 #include "nuvrelclient/ui/trees/History.h"
+#include "nuvrelclient/ui/trees/HistoryFrame.h"
 #include "nuvrelclient/ui/trees/ItemSelector.h"
+#include "nuvrelclient/ui/trees/SearchFrame.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/system/Registry.h"
@@ -144,6 +146,18 @@ QList<DerivedRow> DerivedRows(const QList<DerivedValue>& values, bool partClass,
     }
     return rows;
 }
+TListItemData ListItemData(TAbstractNode* node) {
+    TListItemData item;
+    item.Node = node;
+    item.Caption = node ? TranslateDataText(node->InternalName()) : QString();
+    // Favourites have no description of their own.
+    if (node && (node->NodeType() == nodetype::Favorite || node->NodeType() == nodetype::FavoriteFolder))
+        item.Description = QStringLiteral("-");
+    else
+        item.Description = node ? TranslateDataText(node->Description()) : QString();
+    item.ImageIndex = node ? node->BImage() : -1;
+    return item;
+}
 } // namespace mainform
 
 // The virtual item list: rows come from the window's fListItems through mainListData when shown.
@@ -155,6 +169,11 @@ public:
         beginResetModel();
         FCount = count;
         endResetModel();
+    }
+    // The pictures changed.
+    void Repaint() {
+        if (FCount > 0)
+            emit dataChanged(index(0, 0), index(FCount - 1, 0), {Qt::DecorationRole});
     }
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : FCount; }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
@@ -192,6 +211,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent), Selector(std::make_unique
     buildWidgets();
     buildCommands();
     buildSelfTest();
+    buildTreeList();
     FbtnPick->setEnabled(false);
     FmInsert->setEnabled(false);
     // The tool-bar pictures other windows take by position: 0 add, 1 edit, 2 delete.
@@ -202,7 +222,15 @@ TfrmMain::TfrmMain(QWidget* parent) : QDialog(parent), Selector(std::make_unique
     QApplication::setApplicationDisplayName(windowTitle());
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    // The search and last-inserted frames are the window's children: the form manager must not keep them.
+    if (auto* forms = fVXSystemState ? dynamic_cast<TGUIForms*>(fVXSystemState->GUI.get()) : nullptr) {
+        if (forms->frFind && FSearchPage->isAncestorOf(forms->frFind))
+            forms->frFind = nullptr;
+        if (forms->frHistory && FHistoryPage && FHistoryPage->isAncestorOf(forms->frHistory))
+            forms->frHistory = nullptr;
+    }
+}
 
 void TfrmMain::buildWidgets() {
     setMinimumSize(800, 600);
@@ -225,6 +253,8 @@ void TfrmMain::buildWidgets() {
     mExit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     mFind = MService->addAction(QString());
     mFind->setShortcuts({QKeySequence(QStringLiteral("Ctrl+F")), QKeySequence(Qt::Key_F3)});
+    mInsertHistroy = MService->addAction(QString());
+    mInsertHistroy->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
     mHelpContent = MHelp->addAction(QString());
     mHelpContent->setShortcut(QKeySequence(Qt::Key_F1));
     mAbout = MHelp->addAction(QString());
@@ -429,6 +459,7 @@ void TfrmMain::Localize() {
     mExport->setText(tr_("Экспорт"));
     mExit->setText(tr_("Выход"));
     mFind->setText(tr_("Найти"));
+    mInsertHistroy->setText(tr_("Последние применённые"));
     FtbFind->setToolTip(tr_("Найти"));
     FtbLastInserted->setToolTip(tr_("Последние применённые"));
     mHelpContent->setText(tr_("Содержание"));
@@ -704,6 +735,10 @@ void TfrmMain::forgetList() {
     FListModel->SetCount(0);
 }
 
+void TfrmMain::repaintList() {
+    FListModel->Repaint();
+}
+
 bool TfrmMain::ListPageWanted() const {
     return !FtbFind->isChecked() && !FtbLastInserted->isChecked();
 }
@@ -772,11 +807,7 @@ bool TfrmMain::mainListData(int index, TListItemData& item) const {
                    QStringLiteral(" TotalItems in virtualList: ") + QString::number(fListItems.size()));
         return false;
     }
-    TAbstractNode* node = fListItems[index].Node;
-    item.Node = node;
-    item.Caption = node ? TranslateDataText(node->InternalName()) : QString();
-    item.Description = node ? TranslateDataText(node->Description()) : QString();
-    item.ImageIndex = node ? node->BImage() : -1;
+    item = mainform::ListItemData(fListItems[index].Node);
     return true;
 }
 
@@ -1238,30 +1269,23 @@ void TfrmMain::FilterFXCConfigTree() {
         SetList(true, true);
 }
 
-namespace {
 // The configurator frame of the window's session, made (with the session) when missing.
-TfrFXCConfig* configurator(TVXSystemState* session) {
-    auto* forms = dynamic_cast<TGUIForms*>(session->GUI.get());
-    if (!forms)
-        return nullptr;
-    forms->CreateFXCConfigFrame();
-    if (forms->frFXCConfig)
-        forms->frFXCConfig->SetSSS(session);
-    return forms->frFXCConfig;
+TfrFXCConfig* TfrmMain::configurator() {
+    CreateFXCConfigFrame();
+    return TGUIForms::Of(*fVXSystemState)->frFXCConfig;
 }
-} // namespace
 
 void TfrmMain::EditFXCConfig(TAbstractNode* node) {
     if (!node)
         return;
-    if (TfrFXCConfig* frame = configurator(fVXSystemState)) {
+    if (TfrFXCConfig* frame = configurator()) {
         frame->EditFXCConfig(node->OID());
         frame->FXCConfigShow();
     }
 }
 
 void TfrmMain::GoToFXCConfig(const QString& location) {
-    if (TfrFXCConfig* frame = configurator(fVXSystemState)) {
+    if (TfrFXCConfig* frame = configurator()) {
         frame->GoToFXCLocation(location, fVXSystemState->DocumentID());
         frame->FXCConfigShow();
     }
@@ -1548,7 +1572,27 @@ void TfrmMain::ShowParamsPanel(const QString& location) {
         LogErrorTo(QStringLiteral("ERROR IN ShowParamsPanel: ") + ExceptionMessage(e));
         count = 0;
     }
-    TParamTable* presentation = part->InstanceHolder()->GetPresentationPT();
+    BuildPresentationTable(count);
+    bool usedShown = count > 0;
+    if (count > 0 && !location.isEmpty() && frFTUsedList) {
+        FillParamsAccordingToLocation(location, part, true);
+        usedShown = frFTUsedList->SelectNodeWithLocation(part->InstanceHolder()->ShortLocation());
+    }
+    FParamPages->setCurrentWidget(usedShown ? FUsedPage : FAllPage);
+    if (frFTUsedList) {
+        if (usedShown)
+            frFTUsedList->EnableDesignationUpdate();
+        else
+            frFTUsedList->DisableDesignationUpdate();
+    }
+}
+
+void TfrmMain::BuildPresentationTable(int count) {
+    delete frPTPresentationParams;
+    frPTPresentationParams = nullptr;
+    TAbstractPartNode* part = chosenPart();
+    TParamTable* presentation =
+        part && part->InstanceHolder() ? part->InstanceHolder()->GetPresentationPT() : nullptr;
     const bool showPresentation = count > 0 && presentation && presentation->RowCount() > 1;
     if (showPresentation) {
         frPTPresentationParams = TfrParamTable::CreateFrame(FPresentationPanel, fVXSystemState);
@@ -1565,18 +1609,6 @@ void TfrmMain::ShowParamsPanel(const QString& location) {
         });
     }
     FPresentationPanel->setVisible(showPresentation);
-    bool usedShown = count > 0;
-    if (count > 0 && !location.isEmpty() && frFTUsedList) {
-        FillParamsAccordingToLocation(location, part, true);
-        usedShown = frFTUsedList->SelectNodeWithLocation(part->InstanceHolder()->ShortLocation());
-    }
-    FParamPages->setCurrentWidget(usedShown ? FUsedPage : FAllPage);
-    if (frFTUsedList) {
-        if (usedShown)
-            frFTUsedList->EnableDesignationUpdate();
-        else
-            frFTUsedList->DisableDesignationUpdate();
-    }
 }
 
 void TfrmMain::freeParamFrames() {
@@ -1931,6 +1963,10 @@ bool TfrmMain::GetPic(const QString& fileName) {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FTree->viewport() && treeDragEvent(event))
+        return true;
+    if (watched == FmainList->viewport() && listDragEvent(event))
+        return true;
+    if (treeListKeyEvent(watched, event))
         return true;
     if (watched == FFXCConfigPage) {
         if (event->type() == QEvent::ShowToParent && FRightStack->currentWidget() != FFXCConfigPage)

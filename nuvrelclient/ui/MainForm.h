@@ -11,7 +11,9 @@
 #include <memory>
 
 class QAction;
+class QDropEvent;
 class QLabel;
+class QListView;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
@@ -37,6 +39,7 @@ class TItemSelector;
 class TParamTable;
 class TfrFilteredTable;
 class TfrParamTable;
+class TfrFXCConfig;
 class TfrmParamTable;
 
 // What the selection window reads of its caller's command and parameter texts.
@@ -140,6 +143,11 @@ struct TListItemData {
     TAbstractNode* Node = nullptr;
     int ImageIndex = -1; // in the large picture list
 };
+
+namespace mainform {
+// What a list shows of a content node: translated name and description, the node, its large picture.
+TListItemData ListItemData(TAbstractNode* node);
+} // namespace mainform
 
 // The modal selection window: the catalogue tabs and tree, the item list and the pages beside it.
 class TfrmMain : public QDialog, public IMainForm {
@@ -251,6 +259,8 @@ public:
     QTimer& AfterMeasureRecoveryTimer() { return FAfterMeasureRecoveryTimer; }
     // The "Увеличить/Уменьшить" toggle of the preview.
     void SetBigPreview(bool big);
+    // The presentation table beside the used sizes, made afresh (only with used sizes and more than one row).
+    void BuildPresentationTable(int usedCount);
     QTreeWidget* TLPartParam() const { return FTLPartParam; }
     QTabWidget* ParamPages() const { return FParamPages; }
     QWidget* UsedSizesPage() const { return FUsedPage; }
@@ -361,6 +371,41 @@ public:
     // The virtual list's supply: false (logged) for an index past the list.
     bool mainListData(int index, TListItemData& item) const;
     QTreeView* mainList() const { return FmainList; }
+    // Tree and list behaviour: the selector's call-back (which side changed), the tree's and the
+    // list's selection handed to the selector, opening, collapsing and the key table (true: the key is
+    // taken; inTree: pressed in the tree, not in the list).
+    void SelectionChanged(QObject* sender);
+    void TreeSelectionChanged();
+    void mainListSelectItem();
+    void TreeDblClick();
+    void mainListDblClick(int row);
+    void TreeCollapsed(QTreeWidgetItem* item);
+    bool TreeKeyDown(int key, Qt::KeyboardModifiers modifiers, bool inTree);
+    QTreeWidgetItem* FindNodeByOID(const QString& oid) const;
+    // The row of the list item with that id, -1 when none.
+    int FindListItemByOID(const QString& oid) const;
+    // One tick of the picture loader: pictures of the tree's and the list's visible nodes.
+    void ImageUpdateTimer();
+    QTimer& PictureTimer() { return FImageUpdateTimer; }
+    // The search and last-inserted pages: their frames are made on first use; the page shows while
+    // its tool button is down, else the list page.
+    void CreateFind();
+    void CreateHistory();
+    // The search list takes the search frame's results anew.
+    void FillSRList();
+    // The search list's supply, as mainListData over the search frame's results.
+    bool SRListData(int index, TListItemData& item) const;
+    void SRListDblClick(int row);
+    QWidget* SearchPage() const { return FSearchPage; }
+    QWidget* HistoryPage() const { return FHistoryPage; }
+    QAbstractButton* tbFind() const;
+    // The item list as large icons or as the two-column table; the search list follows.
+    enum class TListViewStyle { Icon, Report };
+    void SetListViewStyle(TListViewStyle style);
+    TListViewStyle ListViewStyle() const { return FListViewStyle; }
+    // The view the item list shows in now (the table or the icons).
+    QAbstractItemView* ShownList() const;
+    QTimer& IncSearchClearTimer() { return FIncSearchClearTimer; }
     const QList<TListItem>& ListItems() const { return fListItems; }
     QTreeWidgetItem* ListParentNode() const { return CurrListParentNode; }
     QWidget* ListPage() const { return FListPage; }
@@ -391,14 +436,28 @@ private:
     void buildWidgets();
     void buildCommands();
     void buildSelfTest();
+    void buildTreeList();
+    bool treeListKeyEvent(QObject* watched, QEvent* event);
+    // Loads the node's pictures when not loaded yet; true when they are loaded now.
+    bool loadNodePicture(TAbstractNode* node);
+    void repaintList();
     void setRunning(bool running);
     // Drag and drop over the tree's rows; true when handled.
     bool treeDragEvent(QEvent* event);
+    // Drops of cut favourites on the item list's favourites folders; true when handled.
+    bool listDragEvent(QEvent* event);
+    // Cuts what a drag from the tree carries when it enters; accepts over a favourites folder only.
+    void acceptCutDrag(QDropEvent* event, bool entering, const TAbstractNode* over, bool tabAllows);
+    // The search or last-inserted page while its button is down (the other raised, Pick and "Применить"
+    // off); else the list page. False when the list page was shown.
+    bool showButtonPage(QToolButton* own, QToolButton* other, QWidget* page);
     void testNode(TAbstractPartNode* part, int startRow, NvTester* tester, int& successes, int& withoutMethod,
                   int& notInsertable, qint64& accumulatedRows, int& lastRowCount);
     // The list shows the tree's selection anew after a change of the tree's nodes.
     void refreshListForced();
     void buildParamsPage(QWidget* page);
+    // The session's configurator frame, made when missing.
+    TfrFXCConfig* configurator();
     void styleSizeList();
     void sizeListActivated(QTreeWidgetItem* item);
     void derivedSelectionChanged();
@@ -443,6 +502,9 @@ private:
     QTabWidget* FPages = nullptr;
     QWidget* FListPage = nullptr;
     QTreeView* FmainList = nullptr;
+    // The icon view of the same model and selection.
+    QListView* FListIcons = nullptr;
+    TListViewStyle FListViewStyle = TListViewStyle::Report;
     TMainListModel* FListModel = nullptr;
     QList<TListItem> fListItems;
     // The tree row whose children the list shows (the tree's invisible root for the top level).
@@ -452,6 +514,7 @@ private:
     QPlainTextEdit* FWarningText = nullptr;
     QWidget* FFXCConfigPage = nullptr;
     QWidget* FSearchPage = nullptr;
+    QWidget* FHistoryPage = nullptr;
     QTreeWidget* FDerived = nullptr;
     QLabel* FlbInternalName = nullptr;
     QToolButton* FbtnPartCode = nullptr;
@@ -470,6 +533,8 @@ private:
     TfrParamTable* frPTPresentationParams = nullptr;
     QPointer<TfrmParamTable> FPTForm;
     QTimer FAfterMeasureRecoveryTimer;
+    QTimer FImageUpdateTimer;
+    QTimer FIncSearchClearTimer;
     QToolButton* FtbBigPreview = nullptr;
     QTabWidget* FPreviewPages = nullptr;
     QLabel* FPartPicture = nullptr;
@@ -498,6 +563,7 @@ private:
     QAction* mExport = nullptr;
     QAction* mExit = nullptr;
     QAction* mFind = nullptr;
+    QAction* mInsertHistroy = nullptr;
     QAction* mHelpContent = nullptr;
     QAction* mAbout = nullptr;
 };

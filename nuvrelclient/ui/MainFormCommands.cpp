@@ -13,6 +13,7 @@
 #include "nuvrelclient/core/Translator.h"
 #include "nuvrelclient/ui/ExtraPropsDialogs.h"
 #include "nuvrelclient/ui/FXCConfigFrame.h"
+#include "nuvrelclient/ui/FilteredTableFrame.h"
 #include "nuvrelclient/ui/GUIForms.h"
 #include "nuvrelclient/ui/HelpRouter.h"
 #include "nuvrelclient/ui/MainForm.h"
@@ -337,24 +338,6 @@ void TfrmMain::buildCommands() {
     for (QAction* a : {tbDeleteFXC, popupAction("PM_DeleteConf")})
         run(a, "DeleteFXCConfig", [this] { DeleteFXCConfig(); });
 
-    // Delete on the favourites tab, F2 on a set.
-    auto* deleteKey = new QAction(this);
-    deleteKey->setShortcut(QKeySequence(Qt::Key_Delete));
-    deleteKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    FTree->addAction(deleteKey);
-    run(deleteKey, "DeleteFavNode", [this] {
-        if (tcCurrentTree() == 4 && CommandAction(QStringLiteral("tbFavDelete"))->isEnabled())
-            DeleteFavNode();
-    });
-    auto* renameKey = new QAction(this);
-    renameKey->setShortcut(QKeySequence(Qt::Key_F2));
-    renameKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    FTree->addAction(renameKey);
-    run(renameKey, "RenameFXCNode", [this] {
-        if (CommandAction(QStringLiteral("tbRenameFXC"))->isEnabled())
-            RenameFXCNode(FTree->selectedItems().value(0));
-    });
-
     run(popupAction("PM_CutNode"), "CutNode", [this] { CutNode(); });
     run(popupAction("PM_PasteNode"), "PasteNode", [this] { PasteAndRebuild(); });
     // Favourites move by dragging them in the tree.
@@ -596,9 +579,10 @@ void TfrmMain::CreateLimitsListEditForm() {
         throw;
     }
     forms->FreeMultiUsageAddForm();
-    // The used-sizes frame and the presentation table belong to the parameter panel; it refills them.
-    if (result == QDialog::Accepted)
-        ReGetDerivedAndPreview(FInstantizedNode);
+    if (result == QDialog::Accepted && frFTUsedList) {
+        frFTUsedList->Refill();
+        BuildPresentationTable(frFTUsedList->GetItemsCount());
+    }
 }
 
 void TfrmMain::StartClassificationEdit() {

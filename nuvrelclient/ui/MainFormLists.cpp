@@ -84,19 +84,22 @@ void TfrmMain::PasteAndRebuild() {
     SetList(true, ListPageWanted());
 }
 
+void TfrmMain::acceptCutDrag(QDropEvent* event, bool entering, const TAbstractNode* over, bool tabAllows) {
+    // A drag from the tree cuts what it carries (a drag that ended elsewhere left nothing behind).
+    if (entering && event->source() == FTree)
+        CutNode();
+    event->setDropAction(Qt::MoveAction);
+    event->setAccepted(tabAllows && over && over->NodeType() == nodetype::FavoriteFolder &&
+                       !fCuttedNode.isEmpty());
+}
+
 bool TfrmMain::treeDragEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* e = static_cast<QDropEvent*>(event);
-        // A drag from the tree cuts what it carries (a drag that ended elsewhere left nothing behind).
-        if (event->type() == QEvent::DragEnter && e->source() == FTree)
-            CutNode();
-        const TAbstractNode* over = TDMnvTrees::NodeOf(FTree->itemAt(e->position().toPoint()));
-        const bool accepted = tcCurrentTree() == 4 && over && over->NodeType() == nodetype::FavoriteFolder &&
-                              !fCuttedNode.isEmpty();
-        e->setDropAction(Qt::MoveAction);
-        e->setAccepted(accepted);
+        acceptCutDrag(e, event->type() == QEvent::DragEnter,
+                      TDMnvTrees::NodeOf(FTree->itemAt(e->position().toPoint())), tcCurrentTree() == 4);
         return true;
     }
     case QEvent::DragLeave:
@@ -108,6 +111,37 @@ bool TfrmMain::treeDragEvent(QEvent* event) {
         e->setDropAction(Qt::IgnoreAction); // the tree's own move of rows is not wanted: the tree is rebuilt
         e->accept();
         guarded(QStringLiteral("TreeDragDrop"), [this] { PasteAndRebuild(); });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TfrmMain::listDragEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDropEvent*>(event);
+        const int row = FmainList->indexAt(e->position().toPoint()).row();
+        acceptCutDrag(e, event->type() == QEvent::DragEnter,
+                      row >= 0 && row < fListItems.size() ? fListItems[row].Node : nullptr, true);
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        const QModelIndex over = FmainList->indexAt(e->position().toPoint());
+        e->setDropAction(Qt::IgnoreAction);
+        e->accept();
+        guarded(QStringLiteral("mainListDragDrop"), [this, over] {
+            // The folder under the mouse becomes the selection (the tree follows through the selector).
+            if (over.isValid())
+                FmainList->setCurrentIndex(over.siblingAtColumn(0));
+            PasteNode();
+            fCuttedNode.clear();
+            UpdateCurrentTree();
+            SetList(true, ListPageWanted());
+        });
         return true;
     }
     default:

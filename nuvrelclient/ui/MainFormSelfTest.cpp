@@ -300,24 +300,7 @@ void TfrmMain::buildSelfTest() {
                 SetTcCurrentTree(i);
         });
 
-    // A double click on a part, a design element or a favourite in test mode chooses the tested table.
-    connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        const TAbstractNode* node = TDMnvTrees::NodeOf(item);
-        if (node && fVXSystemState && fVXSystemState->TestMode() &&
-            (node->NodeType() == nodetype::PartClass || node->NodeType() == nodetype::KTEClass ||
-             node->NodeType() == nodetype::Favorite))
-            guarded(QStringLiteral("GetTestOrt"), [this] { GetTestOrt(true); });
-    });
-
-    // The check column in test mode: Space or a click in the column toggles the selected row.
-    auto* space = new QAction(this);
-    space->setShortcut(QKeySequence(Qt::Key_Space));
-    space->setShortcutContext(Qt::WidgetShortcut);
-    FTree->addAction(space);
-    connect(space, &QAction::triggered, this, [this] {
-        if (fVXSystemState && fVXSystemState->TestMode())
-            ToggleTestCheck();
-    });
+    // The check column in test mode: a click in the column toggles the row (Space is in the key table).
     connect(FTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem*, int column) {
         if (column == 1 && fVXSystemState && fVXSystemState->TestMode())
             ToggleTestCheck();

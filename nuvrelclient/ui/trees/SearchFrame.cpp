@@ -510,6 +510,8 @@ void TfrFind::StartSearch() {
         QApplication::restoreOverrideCursor();
         setBusy(false);
         warn(QString::fromStdString(e.what()));
+        if (OnSearchEnded)
+            OnSearchEnded();
         return;
     } catch (const std::exception& e) {
         LogErrorTo(QStringLiteral("Error in search: ") + ExceptionMessage(e));
@@ -520,6 +522,8 @@ void TfrFind::StartSearch() {
     refreshTotal();
     QApplication::restoreOverrideCursor();
     setBusy(false);
+    if (OnSearchEnded)
+        OnSearchEnded();
 }
 
 void TfrFind::SearchProgress(int MaxClasses, int Scanned, bool& Stop) {

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -106,6 +107,8 @@ public:
     QWidget* pnSearchByAttrs;
 
     bool CancelSearch = false;
+    // Called when a search ends (SR holds its results then), also when its input was refused.
+    std::function<void()> OnSearchEnded;
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -16,10 +16,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -708,6 +710,46 @@ TEST_F(MainFormCommandsTest, MovingFavouritesByCutAndPaste) {
     window->PasteAndRebuild();
     EXPECT_EQ(first->ParentOID(), nodeid::FavoriteRoot);
     EXPECT_EQ(second->ParentOID(), secondParent);
+}
+
+TEST_F(MainFormCommandsTest, CutFavouritesDropOnTheListsFavouritesFolders) {
+    open("2D");
+    storeSetting("DoShowAnnoyingUserDragNDropWarning", 0);
+    TFavoriteNode* target = AddFavoriteFolderNode("Болты", nodeid::FavoriteRoot);
+    TFavoriteNode* other = AddFavoriteFolderNode("Гайки", nodeid::FavoriteRoot);
+    window->SetTcCurrentTree(4);
+    window->UpdateCurrentTree();
+    window->resize(900, 700);
+    window->show();
+    row(nodeid::FavoriteRoot)->setExpanded(true);
+    selectRow(nodeid::FavoriteRoot);
+    QApplication::processEvents();
+    const int targetRow = window->FindListItemByOID(target->OID());
+    ASSERT_GE(targetRow, 0);
+    QWidget* viewport = window->mainList()->viewport();
+    const QPoint over =
+        window->mainList()->visualRect(window->mainList()->model()->index(targetRow, 0)).center();
+    QMimeData mime;
+    // Offscreen, a drag event reaches the window's filter only from a real drag: handed to it here.
+    QObject* filter = window;
+    auto accepts = [&] {
+        QDragMoveEvent move(over, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        filter->eventFilter(viewport, &move);
+        return move.isAccepted();
+    };
+
+    EXPECT_FALSE(accepts()); // nothing cut
+    selectRow(other->OID());
+    window->CutNode();
+    ASSERT_EQ(window->CuttedNodes().size(), 1);
+    EXPECT_TRUE(accepts());
+
+    QDropEvent drop(over, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(filter->eventFilter(viewport, &drop));
+    EXPECT_EQ(other->ParentOID(), target->OID());
+    EXPECT_TRUE(window->CuttedNodes().isEmpty());
+    EXPECT_NE(row(other->OID()), nullptr); // the tree was rebuilt with the moved folder
+    window->hide();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "nuvrelclient/ui/ParamTableFrame.h"
 #include "nuvrelclient/ui/trees/History.h"
 #include "nuvrelclient/ui/trees/ItemSelector.h"
+#include "nuvrelclient/ui/trees/SearchFrame.h"
 #include "nuvrelclient/ui/trees/TreesModule.h"
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
@@ -23,6 +24,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -42,6 +44,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -728,6 +731,292 @@ TEST_F(MainFormNavigationTest, SelectingTheChosenNodeAgainDoesNotRefillTheList) 
     EXPECT_TRUE(window->ListItems().isEmpty());
 }
 
+class MainFormTreeListTest : public MainFormNavigationTest {
+public:
+    using MainFormTest::window;
+    void SetUp() override {
+        MainFormNavigationTest::SetUp();
+        open("2D");
+        tree = window->TreeWidget();
+        folder = window->FindNodeByOID("MF_PARTS");
+        ASSERT_NE(folder, nullptr);
+        ASSERT_GE(folder->childCount(), 3);
+        level = folder->parent() ? folder->parent() : tree->invisibleRootItem();
+    }
+    void select(const char* oid) {
+        QTreeWidgetItem* row = window->FindNodeByOID(oid);
+        ASSERT_NE(row, nullptr) << oid;
+        TDMnvTrees::SelectTreeNode(row, tree);
+    }
+    QString selectedOID() const {
+        const auto rows = tree->selectedItems();
+        return rows.size() == 1 ? TDMnvTrees::NodeOf(rows.first())->OID() : QString::number(rows.size());
+    }
+    QList<int> listRows() const {
+        QList<int> out;
+        for (const QModelIndex& i : window->mainList()->selectionModel()->selectedRows())
+            out << i.row();
+        return out;
+    }
+    QTreeWidget* tree = nullptr;
+    QTreeWidgetItem* folder = nullptr;
+    QTreeWidgetItem* level = nullptr;
+};
+
+TEST_F(MainFormTreeListTest, TreeAndListSelectionsFollowEachOtherThroughTheSelector) {
+    TItemSelector* selector = window->ItemSelector();
+    folder->setExpanded(true);
+    select("MF_PARTS");
+    EXPECT_EQ(selector->SelectionCount(), 1);
+    EXPECT_EQ(selector->GetSelections(0), "MF_PARTS");
+    EXPECT_EQ(selector->ActiveFolderOID(), TDMnvTrees::NodeOf(folder)->ParentOID());
+    EXPECT_EQ(window->ListParentNode(), folder);
+
+    // The list's selection goes to the tree; the list stays as it is.
+    const int nut = window->FindListItemByOID("C_FXNUT5915");
+    ASSERT_GE(nut, 0);
+    window->mainList()->setCurrentIndex(window->mainList()->model()->index(nut, 0));
+    EXPECT_EQ(selector->GetSelections(0), "C_FXNUT5915");
+    EXPECT_EQ(selectedOID(), "C_FXNUT5915");
+    EXPECT_EQ(window->ListParentNode(), folder);
+
+    // The tree's selection goes to the list and forgets the chosen node.
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    select("C_FXNUT5915");
+    EXPECT_EQ(window->InstantizedNode(), nullptr);
+    EXPECT_EQ(listRows(), QList<int>{window->FindListItemByOID("C_FXNUT5915")});
+
+    // Selecting the chosen node again changes nothing: the list is not refilled, the node stays chosen.
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    TAbstractNode* chosen = window->InstantizedNode();
+    ASSERT_NE(chosen, nullptr);
+    window->FillList(nullptr, false, true);
+    tree->setCurrentItem(window->FindNodeByOID("C_FXBOLT7798"));
+    EXPECT_EQ(window->InstantizedNode(), chosen);
+    EXPECT_TRUE(window->ListItems().isEmpty());
+}
+
+TEST_F(MainFormTreeListTest, ACollapsedFolderListsItsLevelAndExpandingSwitchesToItsChildren) {
+    select("C_FXBOLT7798");
+    folder->setExpanded(false); // the collapsing folder becomes the selected one
+    EXPECT_EQ(selectedOID(), "MF_PARTS");
+    EXPECT_EQ(window->ListParentNode(), level);
+    EXPECT_EQ(listOIDs(window), childOIDs(level));
+    EXPECT_FALSE(TDMnvTrees::NodeOf(folder)->Expanded());
+
+    QTest::keyClick(tree, Qt::Key_Return); // expands and opens the folder
+    EXPECT_TRUE(folder->isExpanded());
+    EXPECT_TRUE(TDMnvTrees::NodeOf(folder)->Expanded());
+    EXPECT_EQ(window->ListParentNode(), folder);
+    EXPECT_EQ(listOIDs(window), childOIDs(folder));
+    EXPECT_EQ(window->Pages()->currentWidget(), window->ListPage());
+
+    // A double click on a folder in the list opens it in the tree; on a part it chooses the part.
+    folder->setExpanded(false);
+    const int row = window->FindListItemByOID("MF_PARTS");
+    ASSERT_GE(row, 0);
+    window->mainListDblClick(row);
+    EXPECT_TRUE(folder->isExpanded());
+    EXPECT_EQ(selectedOID(), "MF_PARTS");
+    EXPECT_EQ(window->ListParentNode(), folder);
+    window->mainListDblClick(window->FindListItemByOID("C_FXBOLT7798"));
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXBOLT7798");
+}
+
+TEST_F(MainFormTreeListTest, TheKeyTable) {
+    const struct {
+        const char* what;
+        const char* selected;
+        bool folderExpanded;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void(MainFormTreeListTest&)> check;
+    } cases[] = {
+        {"Right selects the first child",
+         "MF_PARTS",
+         true,
+         Qt::Key_Right,
+         {},
+         [](MainFormTreeListTest& t) {
+             EXPECT_EQ(t.selectedOID(), TDMnvTrees::NodeOf(t.folder->child(0))->OID());
+         }},
+        {"Right on a collapsed folder stays",
+         "MF_PARTS",
+         false,
+         Qt::Key_Right,
+         {},
+         [](MainFormTreeListTest& t) { EXPECT_EQ(t.selectedOID(), "MF_PARTS"); }},
+        {"Left selects the parent",
+         "C_FXNUT5915",
+         true,
+         Qt::Key_Left,
+         {},
+         [](MainFormTreeListTest& t) {
+             EXPECT_EQ(t.selectedOID(), "MF_PARTS");
+             EXPECT_TRUE(t.folder->isExpanded());
+         }},
+        {"Backspace selects and collapses the parent",
+         "C_FXNUT5915",
+         true,
+         Qt::Key_Backspace,
+         {},
+         [](MainFormTreeListTest& t) {
+             EXPECT_EQ(t.selectedOID(), "MF_PARTS");
+             EXPECT_FALSE(t.folder->isExpanded());
+             EXPECT_EQ(t.window->ListParentNode(), t.level);
+         }},
+        {"Ctrl+C copies the text", "C_FXNUT5915", true, Qt::Key_C, Qt::ControlModifier,
+         [](MainFormTreeListTest& t) {
+             EXPECT_EQ(QApplication::clipboard()->text(), t.window->FindNodeByOID("C_FXNUT5915")->text(0));
+         }},
+        {"Ctrl+Alt+keypad minus collapses the tree", "C_FXNUT5915", true, Qt::Key_Minus,
+         Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier,
+         [](MainFormTreeListTest& t) { EXPECT_FALSE(t.folder->isExpanded()); }},
+        {"Enter on a part chooses it",
+         "C_FXBOLT7798",
+         true,
+         Qt::Key_Return,
+         {},
+         [](MainFormTreeListTest& t) {
+             ASSERT_NE(t.window->InstantizedNode(), nullptr);
+             EXPECT_EQ(t.window->InstantizedNode()->OID(), "C_FXBOLT7798");
+         }},
+        {"F5 fills the tree anew",
+         "C_FXNUT5915",
+         true,
+         Qt::Key_F5,
+         {},
+         [](MainFormTreeListTest& t) {
+             EXPECT_EQ(t.window->ListParentNode(), nullptr);
+             EXPECT_NE(t.window->FindNodeByOID("MF_PARTS"), nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder = window->FindNodeByOID("MF_PARTS");
+        level = folder->parent() ? folder->parent() : tree->invisibleRootItem();
+        folder->setExpanded(c.folderExpanded);
+        select(c.selected);
+        folder->setExpanded(c.folderExpanded);
+        QTest::keyClick(tree, c.key, c.modifiers);
+        c.check(*this);
+    }
+}
+
+TEST_F(MainFormTreeListTest, AKeyInTheTreeStartsTheIncrementalSearchReset) {
+    window->IncSearchClearTimer().setInterval(1);
+    EXPECT_FALSE(window->IncSearchClearTimer().isActive());
+    QTest::keyClick(tree, Qt::Key_K);
+    EXPECT_TRUE(window->IncSearchClearTimer().isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->IncSearchClearTimer().isActive(); }));
+    // A key in the list does not start it.
+    QTest::keyClick(window->mainList(), Qt::Key_K);
+    EXPECT_FALSE(window->IncSearchClearTimer().isActive());
+}
+
+TEST_F(MainFormTreeListTest, TheSearchAndLastInsertedPagesToggleAndTheSearchListOpensWhatItFound) {
+    QAbstractButton* find = window->tbFind();
+    QAbstractButton* history = window->tbLastInserted();
+    find->click();
+    ASSERT_NE(forms->frFind, nullptr);
+    EXPECT_TRUE(window->SearchPage()->isVisibleTo(window));
+    EXPECT_FALSE(window->ListPageWanted());
+    EXPECT_FALSE(window->btnPick()->isEnabled());
+    TfrFind* frame = forms->frFind;
+
+    // The last-inserted page raises the search button; the frames are made once.
+    history->click();
+    ASSERT_NE(forms->frHistory, nullptr);
+    EXPECT_TRUE(window->HistoryPage()->isVisibleTo(window));
+    EXPECT_FALSE(find->isChecked());
+    history->click();
+    EXPECT_TRUE(window->ListPageWanted());
+    EXPECT_FALSE(window->HistoryPage()->isVisibleTo(window));
+    find->click();
+    EXPECT_EQ(forms->frFind, frame);
+    EXPECT_FALSE(history->isChecked());
+
+    // The list follows the end of a search; a double click opens the found part on the list page.
+    frame->SetFindType(0);
+    frame->teSimpleSearch->setText("BOLT");
+    frame->StartSearch();
+    ASSERT_FALSE(frame->SR().isEmpty());
+    ASSERT_EQ(window->SRList()->model()->rowCount(), frame->SR().size());
+    int bolt = -1;
+    for (int i = 0; i < frame->SR().size(); ++i) {
+        TListItemData item;
+        ASSERT_TRUE(window->SRListData(i, item));
+        EXPECT_EQ(window->SRList()->model()->index(i, 0).data().toString(), item.Caption);
+        if (item.Node && item.Node->OID() == "C_FXBOLT7798")
+            bolt = i;
+    }
+    TListItemData past;
+    EXPECT_FALSE(window->SRListData(int(frame->SR().size()), past));
+    ASSERT_GE(bolt, 0);
+    window->SRListDblClick(bolt);
+    EXPECT_FALSE(find->isChecked());
+    EXPECT_FALSE(window->SearchPage()->isVisibleTo(window));
+    ASSERT_NE(window->InstantizedNode(), nullptr);
+    EXPECT_EQ(window->InstantizedNode()->OID(), "C_FXBOLT7798");
+}
+
+TEST_F(MainFormTreeListTest, ViewStylesSwitchTheList) {
+    window->resize(900, 700);
+    window->show();
+    folder->setExpanded(true);
+    select("MF_PARTS");
+    const int nut = window->FindListItemByOID("C_FXNUT5915");
+    ASSERT_GE(nut, 0);
+    window->mainList()->setCurrentIndex(window->mainList()->model()->index(nut, 0));
+    const struct {
+        const char* command;
+        TfrmMain::TListViewStyle style;
+    } cases[] = {{"tbListViewStyleIcon", TfrmMain::TListViewStyle::Icon},
+                 {"mViewStyleReport", TfrmMain::TListViewStyle::Report},
+                 {"mViewStyleIcons", TfrmMain::TListViewStyle::Icon},
+                 {"tbListViewStyleReport", TfrmMain::TListViewStyle::Report}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        window->CommandAction(c.command)->trigger();
+        const bool icons = c.style == TfrmMain::TListViewStyle::Icon;
+        EXPECT_EQ(window->ListViewStyle(), c.style);
+        EXPECT_EQ(window->CommandAction("mViewStyleIcons")->isChecked(), icons);
+        EXPECT_EQ(window->CommandAction("tbListViewStyleIcon")->isChecked(), icons);
+        EXPECT_EQ(window->CommandAction("mViewStyleReport")->isChecked(), !icons);
+        EXPECT_EQ(window->CommandAction("tbListViewStyleReport")->isChecked(), !icons);
+        EXPECT_EQ(window->mainList()->isVisibleTo(window), !icons);
+        EXPECT_TRUE(window->ShownList()->isVisibleTo(window));
+        EXPECT_EQ(window->ListParentNode(), folder);
+        // The description column also takes what is left of the row.
+        const int half = (window->mainList()->width() - 20) / 2;
+        EXPECT_EQ(window->mainList()->columnWidth(0), half);
+        EXPECT_GE(window->mainList()->columnWidth(1), half);
+    }
+    window->hide();
+}
+
+TEST_F(MainFormTreeListTest, ThePictureTimerLoadsTheVisibleNodes) {
+    window->resize(900, 700);
+    window->show();
+    folder->setExpanded(true);
+    select("MF_PARTS");
+    ASSERT_EQ(window->ListParentNode(), folder);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        TDMnvTrees::NodeOf(*it)->SetHasLoadedImage(false);
+        (*it)->setIcon(0, QIcon());
+    }
+    ASSERT_TRUE(window->PictureTimer().isActive());
+    window->ImageUpdateTimer();
+    EXPECT_TRUE(window->PictureTimer().isActive()); // restarted after the tick
+    for (const TListItem& item : window->ListItems())
+        EXPECT_TRUE(item.Node->HasLoadedImage()) << item.OID.toStdString();
+    EXPECT_FALSE(folder->child(0)->icon(0).isNull());
+    EXPECT_EQ(folder->child(0)->data(0, treerole::ImageIndex).toInt(),
+              TDMnvTrees::NodeOf(folder->child(0))->SImage());
+    window->hide();
+}
 } // namespace
 
 namespace {
