@@ -4,7 +4,13 @@
 #include "nuvrelclient/core/TextUtils.h"
 #include "tests/nuvrelclient/core/PartsClientTestSupport.h"
 
+#include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/MainFormIntf.h"
 #include "platform/automation/ClassRegistry.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <QWindow>
 
 using automation::Dispatch;
 using automation::Ptr;
@@ -204,4 +210,167 @@ TEST_F(NuvrelTest, BigLocationRepairIsLogged) {
     Impl(p).Session().SetDocContext("2D", "");
     EXPECT_EQ(Impl(p).RepairBigLocation("PART:A259_0A5760A840314CB4[1]"), "PART:A259_0A5760A840314CB4[1]")
         << "class rules repair 3D documents only";
+}
+
+namespace {
+
+// What the stand-in selection window does in one selection.
+struct WindowScript {
+    bool initEx = true;
+    bool noInstances = false;
+    bool accept = false;
+    QString outLocation, outParam;
+    int outCommand = 0;
+    // Seen by the window.
+    int seenCommand = 99;
+    QString seenParam, seenLocation;
+    int shown = 0;
+    bool hadTransientParent = false;
+};
+
+// A modal stand-in for the selection window: initEx records what it got and schedules the end of the
+// modal run the script asks for.
+class ModalTestForm : public QDialog, public IMainForm {
+public:
+    explicit ModalTestForm(WindowScript& s) : script(s) {}
+
+    QWidget* Widget() override { return this; }
+    QString Location() const override { return location; }
+    void SetLocation(const QString& v) override { location = v; }
+    int Command() const override { return command; }
+    void SetCommand(int v) override { command = v; }
+    QString Parametr() const override { return param; }
+    void SetParametr(const QString& v) override { param = v; }
+    bool IsAfterMeasure() const override { return afterMeasure; }
+    void SetIsAfterMeasure(bool v) override { afterMeasure = v; }
+    Ptr<trelmo::IBOResponse> RetResponse() const override { return response; }
+    void SetRetResponse(const Ptr<trelmo::IBOResponse>& v) override { response = v; }
+    bool User_Can_Change_FXC() const override { return true; }
+    QString Caption() const override { return {}; }
+    QIcon Icon() const override { return {}; }
+    QList<QIcon> ILToolbar() const override { return {}; }
+    QTreeView* Tree() override { return nullptr; }
+    int tcCurrentTree() const override { return 0; }
+    void SetTcCurrentTree(int) override {}
+    QAbstractItemView* SRList() override { return nullptr; }
+    QAbstractButton* tbLastInserted() override { return nullptr; }
+    QAbstractButton* btnPick() override { return nullptr; }
+    QWidget* pnTree() override { return nullptr; }
+    QWidget* FXCConfigPage() override { return nullptr; }
+    int TreePanelWidth() const override { return 0; }
+    void SetTreePanelWidth(int) override {}
+    int LowerPanelHeight() const override { return 0; }
+    void SetLowerPanelHeight(int) override {}
+    int PreviewWidth() const override { return 0; }
+    void SetPreviewWidth(int) override {}
+    void CreatePT2(bool, TParamTable*) override {}
+    void FillParamsAccordingToLastLocations() override {}
+    void FilterFXCConfigTree() override {}
+    bool GoToLocation(const QString&, bool) override { return true; }
+    void initForm(TVXSystemState&) override {}
+    void Pick() override {}
+    void SetControlsVisibility() override {}
+    void tcCurrentTreeChange() override {}
+
+    bool initEx() override {
+        script.seenCommand = command;
+        script.seenParam = param;
+        script.seenLocation = location;
+        if (script.noInstances)
+            param = "NoInstances";
+        QTimer::singleShot(0, this, [this] {
+            ++script.shown;
+            script.hadTransientParent = windowHandle() && windowHandle()->transientParent();
+            param = script.outParam;
+            if (script.accept) {
+                location = script.outLocation;
+                command = script.outCommand;
+                response = trelmo::newResponse();
+                accept();
+            } else {
+                reject();
+            }
+        });
+        return script.initEx;
+    }
+
+    WindowScript& script;
+    QString location, param;
+    int command = 0;
+    bool afterMeasure = false;
+    Ptr<trelmo::IBOResponse> response;
+};
+
+} // namespace
+
+TEST_F(NuvrelTest, SelectExRunsTheWindow) {
+    struct Row {
+        const char* what;
+        qint32 command;
+        const char* param;
+        qint64 owner;
+        WindowScript script;
+        // expected
+        qint32 command2;
+        const char* location2;
+        const char* param2;
+        bool response;
+        bool pure, spc;
+        int shown;
+    };
+    const auto ok = [](const char* loc, int cmd) {
+        WindowScript s;
+        s.accept = true;
+        s.outLocation = loc;
+        s.outCommand = cmd;
+        return s;
+    };
+    const auto cancel = [](const char* param) {
+        WindowScript s;
+        s.outParam = param;
+        return s;
+    };
+    WindowScript none;
+    none.noInstances = true;
+    WindowScript failing;
+    failing.initEx = false;
+    const Row rows[] = {
+        {"negative command reaches the window as 0", -5, "", 0, ok("PART:A[1]", 3), 3, "PART:A[1]", "", true, false,
+         false, 1},
+        {"PURE between the tags", 1, "<CADTYPE>PURE</CADTYPE>", 4242, ok("L", 1), 1, "L", "<CADTYPE>PURE</CADTYPE>",
+         true, true, false, 1},
+        {"slave text", 1, "<SLAVESPC>1</SLAVESPC>", 0, ok("L", 1), 1, "L", "<SLAVESPC>1</SLAVESPC>", true, false, true,
+         1},
+        {"cancel", 2, "P", 0, cancel("window text"), -1, "", "window text", false, false, false, 1},
+        {"no instances", 2, "P", 0, none, 2, "PART:IN[1]", "P", false, false, false, 0},
+        {"initEx fails", 2, "P", 0, failing, -1, "PART:IN[1]", "P", false, false, false, 0},
+        {"owner that names no window", 2, "P", 987654321, ok("L", 1), 1, "L", "P", true, false, false, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        WindowScript script = r.script;
+        TGUIForms::SetMainFormFactory([&script] { return std::unique_ptr<IMainForm>(new ModalTestForm(script)); });
+        const Ptr<nvtlb::INuvrelProvider> p = Make();
+        qint32 command = r.command;
+        QString param = r.param, location = "PART:IN[1]";
+        const Ptr<trelmo::IBOResponse> response = Impl(p).SelectEx(command, param, location, r.owner);
+        EXPECT_EQ(script.seenCommand, r.command < 0 ? 0 : r.command);
+        EXPECT_EQ(script.shown, r.shown);
+        EXPECT_EQ(command, r.command2);
+        EXPECT_EQ(location, r.location2);
+        EXPECT_EQ(param, r.param2);
+        EXPECT_EQ(bool(response), r.response);
+        EXPECT_EQ(Impl(p).Session().PureClient(), r.pure);
+        EXPECT_EQ(Impl(p).Session().SPCMode(), r.spc);
+        if (r.owner == 0 || r.pure)
+            EXPECT_FALSE(script.hadTransientParent) << "a main window has no owner";
+        if (r.response)
+            EXPECT_TRUE(LogSubjects("EVENT").contains(QStringLiteral("SelectEx Out_Location = ") + r.location2));
+        if (!r.script.initEx)
+            EXPECT_TRUE(LogSubjects("FATAL").contains("initEx  error (SelectEx)"));
+        auto* forms = TGUIForms::Of(Impl(p).Session());
+        ASSERT_TRUE(forms && forms->MainForm);
+        EXPECT_TRUE(forms->MainForm->IsAfterMeasure() || !r.script.initEx);
+    }
+    TGUIForms::SetMainFormFactory({});
 }
