@@ -335,12 +335,12 @@ TEST_F(NuvrelTest, SelectExRunsTheWindow) {
     WindowScript failing;
     failing.initEx = false;
     const Row rows[] = {
-        {"negative command reaches the window as 0", -5, "", 0, ok("PART:A[1]", 3), 3, "PART:A[1]", "", true, false,
-         false, 1},
-        {"PURE between the tags", 1, "<CADTYPE>PURE</CADTYPE>", 4242, ok("L", 1), 1, "L", "<CADTYPE>PURE</CADTYPE>",
-         true, true, false, 1},
-        {"slave text", 1, "<SLAVESPC>1</SLAVESPC>", 0, ok("L", 1), 1, "L", "<SLAVESPC>1</SLAVESPC>", true, false, true,
-         1},
+        {"negative command reaches the window as 0", -5, "", 0, ok("PART:A[1]", 3), 3, "PART:A[1]", "", true,
+         false, false, 1},
+        {"PURE between the tags", 1, "<CADTYPE>PURE</CADTYPE>", 4242, ok("L", 1), 1, "L",
+         "<CADTYPE>PURE</CADTYPE>", true, true, false, 1},
+        {"slave text", 1, "<SLAVESPC>1</SLAVESPC>", 0, ok("L", 1), 1, "L", "<SLAVESPC>1</SLAVESPC>", true,
+         false, true, 1},
         {"cancel", 2, "P", 0, cancel("window text"), -1, "", "window text", false, false, false, 1},
         {"no instances", 2, "P", 0, none, 2, "PART:IN[1]", "P", false, false, false, 0},
         {"initEx fails", 2, "P", 0, failing, -1, "PART:IN[1]", "P", false, false, false, 0},
@@ -349,7 +349,8 @@ TEST_F(NuvrelTest, SelectExRunsTheWindow) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         WindowScript script = r.script;
-        TGUIForms::SetMainFormFactory([&script] { return std::unique_ptr<IMainForm>(new ModalTestForm(script)); });
+        TGUIForms::SetMainFormFactory(
+            [&script] { return std::unique_ptr<IMainForm>(new ModalTestForm(script)); });
         const Ptr<nvtlb::INuvrelProvider> p = Make();
         qint32 command = r.command;
         QString param = r.param, location = "PART:IN[1]";
@@ -362,12 +363,16 @@ TEST_F(NuvrelTest, SelectExRunsTheWindow) {
         EXPECT_EQ(bool(response), r.response);
         EXPECT_EQ(Impl(p).Session().PureClient(), r.pure);
         EXPECT_EQ(Impl(p).Session().SPCMode(), r.spc);
-        if (r.owner == 0 || r.pure)
+        if (r.owner == 0 || r.pure) {
             EXPECT_FALSE(script.hadTransientParent) << "a main window has no owner";
-        if (r.response)
-            EXPECT_TRUE(LogSubjects("EVENT").contains(QStringLiteral("SelectEx Out_Location = ") + r.location2));
-        if (!r.script.initEx)
+        }
+        if (r.response) {
+            EXPECT_TRUE(
+                LogSubjects("EVENT").contains(QStringLiteral("SelectEx Out_Location = ") + r.location2));
+        }
+        if (!r.script.initEx) {
             EXPECT_TRUE(LogSubjects("FATAL").contains("initEx  error (SelectEx)"));
+        }
         auto* forms = TGUIForms::Of(Impl(p).Session());
         ASSERT_TRUE(forms && forms->MainForm);
         EXPECT_TRUE(forms->MainForm->IsAfterMeasure() || !r.script.initEx);
