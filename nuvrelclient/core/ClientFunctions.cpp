@@ -437,16 +437,14 @@ automation::Ptr<trelmo::IBOResponse> binaryCopy(const Dispatch& source) {
     return copy;
 }
 
-// The response's XML text read into a local copy.
-automation::Ptr<trelmo::IBOResponse> xmlCopy(const Dispatch& source) {
-    const QByteArray xml = automation::variantToString(source.get(tr::response::XML)).toUtf8();
-    XmlDocument d;
+// Parses a reply's XML text into d: no network, no entities, no document type, and libxml2's own
+// limits on size and depth: a reply is data only.
+void parseReplyXml(const QByteArray& xml, XmlDocument& d) {
     if (!d.context)
         badXml(QStringLiteral("нет памяти."));
     d.context->_private = &d;
     d.context->sax->internalSubset = refuseDtd;
     d.context->sax->externalSubset = refuseDtd;
-    // No network, no entities, and libxml2's own limits on size and depth: a reply is data only.
     d.doc = xmlCtxtReadMemory(d.context, xml.constData(), int(xml.size()), nullptr, "UTF-8",
                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (d.hadDtd || (d.doc && (d.doc->intSubset || d.doc->extSubset)))
@@ -455,6 +453,13 @@ automation::Ptr<trelmo::IBOResponse> xmlCopy(const Dispatch& source) {
         const xmlError* e = xmlCtxtGetLastError(d.context);
         badXml(e && e->message ? QString::fromUtf8(e->message).trimmed() : QStringLiteral("ошибка разбора."));
     }
+}
+
+// The response's XML text read into a local copy.
+automation::Ptr<trelmo::IBOResponse> xmlCopy(const Dispatch& source) {
+    const QByteArray xml = automation::variantToString(source.get(tr::response::XML)).toUtf8();
+    XmlDocument d;
+    parseReplyXml(xml, d);
     const automation::Ptr<trelmo::IBOResponse> copy = trelmo::newResponse();
     const Dispatch target(copy);
     const Dispatch attributes = target.getObject(tr::response::Attributes);
@@ -484,5 +489,40 @@ void CopyResponseThroughXML(const Dispatch& source, const Dispatch& destination)
     addAttributes(copy->attributes(), destination.getObject(tr::response::Attributes), true);
     addObjects(copy->objects(), [&destination](const QString& cls, const QString& id, const QString& name) {
         return destination.callObject(tr::response::AddObject, {cls, id, name});
+    });
+}
+
+void CopyObjectThroughXML(const QString& xml, const automation::Ptr<trelmo::IBOObject>& item) {
+    XmlDocument d;
+    parseReplyXml(xml.toUtf8(), d);
+    // Read into a local object first: a text that cannot be read changes nothing of the item.
+    const automation::Ptr<trelmo::IBOObject> copy = trelmo::newObject();
+    const Dispatch target(copy);
+    const Dispatch children = target.getObject(tr::object::Objects);
+    for (const xmlNode* n = d.doc->children; n; n = n->next) {
+        for (const xmlNode* c = n->children; c; c = c->next) {
+            if (named(c, "classid"))
+                copy->setClassId(textOf(c));
+            else if (named(c, "objectid"))
+                copy->setObjectId(textOf(c));
+            else if (named(c, "attributecollection"))
+                readAttributes(c, target.getObject(tr::object::Attributes), 1);
+            else if (named(c, "objectcollection"))
+                readObjects(
+                    c,
+                    [&children](const QString& cls, const QString& id, const QString& name) {
+                        return addChildObject(children, cls, id, name);
+                    },
+                    1);
+        }
+    }
+    if (!copy->classId().isEmpty())
+        item->setClassId(copy->classId());
+    if (!copy->objectId().isEmpty())
+        item->setObjectId(copy->objectId());
+    addAttributes(copy->attributes(), Dispatch(item).getObject(tr::object::Attributes), true);
+    const Dispatch itemChildren = Dispatch(item).getObject(tr::object::Objects);
+    addObjects(copy->objects(), [&itemChildren](const QString& cls, const QString& id, const QString& name) {
+        return addChildObject(itemChildren, cls, id, name);
     });
 }

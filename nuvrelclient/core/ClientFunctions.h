@@ -88,3 +88,7 @@ void CopyRequestAttributes(const automation::Ptr<trelmo::IBOAttributeCollection>
 // value translated as data text. Raises automation::Error on a reply that cannot be read; then nothing
 // is added.
 void CopyResponseThroughXML(const automation::Dispatch& source, const automation::Dispatch& destination);
+// Fills the item from an object's XML text: the class and object identifiers of its top-level element
+// (when given), its attribute and object collections read as CopyResponseThroughXML reads them. Raises
+// automation::Error on a text that cannot be read; then the item is unchanged.
+void CopyObjectThroughXML(const QString& xml, const automation::Ptr<trelmo::IBOObject>& item);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/automation/Dispatch.h"
+#include "platform/trelmo/Provider.h"
 
 // The type library "NuvrelClient" of the parts client's object model: interface and class identifiers,
 // the dispatch ids of every member and the enumerations automation clients pass as numbers.
@@ -25,9 +26,11 @@ constexpr QUuid nvParamGrid = uuid("{00FA61F0-5450-4731-B3D3-EB6921EA662A}");
 constexpr QUuid nvUserData = uuid("{74E1458F-3E01-49DE-A30A-D7695E4F4BED}");
 constexpr QUuid nvPartCollection = uuid("{0F043426-378C-4D4A-ABFE-E4B3C7B3857A}");
 constexpr QUuid nvPart = uuid("{1DAEC3B0-0FAB-4D7F-85E8-02B99C1DB3AC}");
+constexpr QUuid TrelmoProvider = uuid("{02538BE1-9E57-4BB8-B9FC-B6D4DF83120C}");
 } // namespace clsid
 
 inline const QString CommonDataProgId = QStringLiteral("NuvrelClient.CommonData");
+inline const QString TrelmoProviderProgId = QStringLiteral("NuvrelClient.TrelmoProvider");
 
 // ---- Interfaces (dual: late-bound by the dispatch ids below) ------------------------------------------
 #define NVTLB_INTERFACE(Name, Id)                                                                            \
@@ -54,8 +57,22 @@ NVTLB_INTERFACE(IUserData, "{525A9865-FBCE-4245-8C37-7431AC178513}");
 
 #undef NVTLB_INTERFACE
 
+// The main object's interface: the request provider's methods, then its own (late-bound by
+// dispid::NuvrelProvider, resolved before the provider's).
+class INuvrelProvider : public trelmo::ITrelmoProvider {
+public:
+    using Base = trelmo::ITrelmoProvider;
+    static constexpr QUuid iid = uuid("{88A0BF34-9F81-4BAA-87A4-E3E378333658}");
+};
+
 // ---- Dispatch ids -------------------------------------------------------------------------------------
 namespace dispid {
+namespace NuvrelProvider {
+constexpr qint32 SetConnectionParams = 14, Connect = 15, Disconnect = 16, SetInstrumentOptions = 17,
+                 SelectEx = 18, GetMethod = 19, SetTool = 20, PutFile = 21, GetExportAttrs = 316,
+                 CreateCommonDataObj = 318, nvUtils = 301, GetMethodEx = 302, GetHSValues = 303,
+                 SplitFXCLocation = 304;
+}
 namespace CommonData {
 constexpr qint32 FindByName = 201, FindByDesignation = 202, FindByConstraint = 203, FindByAttrs = 204,
                  InitUserData = 205, SetFindOptions = 206, ClassByLocation = 207, ClassByID = 208,

@@ -1,4 +1,5 @@
 #include "nuvrelclient/core/ObjectModel.h"
+#include "nuvrelclient/core/Nuvrel.h"
 
 #include "nuvrelclient/core/ClientFunctions.h"
 #include "nuvrelclient/core/Content.h"
@@ -910,10 +911,11 @@ const ClassTableEntries classTableEntries;
 
 } // namespace
 
-const std::array<automation::inproc::ServerClass, 14>& NvServerClasses() {
+const std::array<automation::inproc::ServerClass, 15>& NvServerClasses() {
     using automation::inproc::ServerClass;
     using S = TVXSystemState*;
-    static const std::array<ServerClass, 14> classes = {{
+    static const std::array<ServerClass, 15> classes = {{
+        {clsid::TrelmoProvider, TrelmoProviderProgId, "Nuvrel Object", &TNuvrel::Create},
         {clsid::CommonData, CommonDataProgId, "CommonData Object", &newCommonData},
         {clsid::ClassCollection, "NuvrelClient.ClassCollection", "ClassCollection Object",
          &emptyObject<TClassCollection, IClassCollection, S>},

@@ -69,6 +69,7 @@ private:
     TVXSystemState* fVXSystemState;
 };
 
-// The 14 co-classes the library serves (ProgIDs "NuvrelClient.<co-class>"). They enter the process's
+// The 15 co-classes the library serves (ProgIDs "NuvrelClient.<co-class>"; the main object is
+// "NuvrelClient.TrelmoProvider"). They enter the process's
 // class table when the library loads and leave it when it unloads.
-const std::array<automation::inproc::ServerClass, 14>& NvServerClasses();
+const std::array<automation::inproc::ServerClass, 15>& NvServerClasses();

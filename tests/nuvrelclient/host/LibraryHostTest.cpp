@@ -25,7 +25,7 @@ const QUuid coClasses[] = {
     nvtlb::clsid::nvClass,           nvtlb::clsid::nvFolder,        nvtlb::clsid::nvFolderCollection,
     nvtlb::clsid::nvSystem,          nvtlb::clsid::nvAttribute,     nvtlb::clsid::nvClassInstances,
     nvtlb::clsid::DerivedAttributes, nvtlb::clsid::nvParamGrid,     nvtlb::clsid::nvUserData,
-    nvtlb::clsid::nvPartCollection,  nvtlb::clsid::nvPart,
+    nvtlb::clsid::nvPartCollection,  nvtlb::clsid::nvPart,          nvtlb::clsid::TrelmoProvider,
 };
 
 // The names the library's dynamic symbol table defines.
@@ -84,6 +84,36 @@ TEST(LibraryHostTest, RegistrationCreationAndUnloading) {
     ASSERT_EQ(library->unregisterServer(), hr::Ok);
     for (const QUuid& clsid : coClasses)
         EXPECT_FALSE(findRegistration(clsid)) << clsid.toString().toStdString();
+    library.reset();
+    freeUnusedLibraries();
+    EXPECT_FALSE(loadedServerLibraries().contains(libraryPath));
+}
+
+// The main object as a CAD host drives it: created by ProgID from the loaded library, late-bound only.
+TEST(LibraryHostTest, MainObjectLateBound) {
+    partsfixture::FixturePartsServer server;
+    server.makeLocalServer();
+    ErrorInfo error;
+    std::shared_ptr<ServerLibrary> library = ServerLibrary::load(libraryPath, &error);
+    ASSERT_TRUE(library) << error.message.toStdString();
+    ASSERT_EQ(library->registerServer(), hr::Ok);
+    EXPECT_EQ(findRegistration(nvtlb::clsid::TrelmoProvider)->description, "Nuvrel Object");
+    {
+        Dispatch nuvrel(createObject(nvtlb::TrelmoProviderProgId));
+        QVariantList args{QString()};
+        EXPECT_EQ(nuvrel.callRef("Connect", args).toInt(), 0);
+        EXPECT_EQ(nuvrel.call("GetSourceID").toString(), "Nuvrel");
+        EXPECT_TRUE(Dispatch(nuvrel.call("GetMethod", {"NOT A LOCATION", "M"})).isNull());
+        try {
+            nuvrel.call("nvUtils", {QString()});
+            ADD_FAILURE() << "an empty key is refused";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), "UnKnown Key");
+        }
+        EXPECT_EQ(library->canUnloadNow(), hr::False);
+    }
+    EXPECT_EQ(library->canUnloadNow(), hr::Ok);
+    ASSERT_EQ(library->unregisterServer(), hr::Ok);
     library.reset();
     freeUnusedLibraries();
     EXPECT_FALSE(loadedServerLibraries().contains(libraryPath));

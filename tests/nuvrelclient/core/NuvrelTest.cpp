@@ -1,0 +1,381 @@
+#include "nuvrelclient/core/Nuvrel.h"
+#include "nuvrelclient/core/ActiveConnections.h"
+#include "nuvrelclient/core/PartsServerProtocol.h"
+#include "nuvrelclient/core/TextUtils.h"
+#include "tests/nuvrelclient/core/PartsClientTestSupport.h"
+
+#include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/MainFormIntf.h"
+#include "platform/automation/ClassRegistry.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <QWindow>
+
+using automation::Dispatch;
+using automation::Ptr;
+namespace ids = nvserver::dispid;
+
+namespace {
+
+// Main objects made by ProgID, as the CAD system makes them, over the fixture server as local server.
+class NuvrelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TSystemLog::Done();
+        QFile::remove(LibraryLogPath());
+        server.makeLocalServer();
+    }
+    void TearDown() override { TSystemLog::Done(); }
+
+    static Ptr<nvtlb::INuvrelProvider> Make() {
+        return automation::createObject<nvtlb::INuvrelProvider>(nvtlb::TrelmoProviderProgId);
+    }
+    static TNuvrel& Impl(const Ptr<nvtlb::INuvrelProvider>& p) { return static_cast<TNuvrel&>(*p.get()); }
+    int CallsOf(qint32 id) const {
+        int n = 0;
+        for (const auto& c : server.calls())
+            n += c.dispId == id;
+        return n;
+    }
+
+    partsfixture::FixturePartsServer server;
+};
+
+} // namespace
+
+TEST_F(NuvrelTest, ConnectStatusAndReconnect) {
+    const Ptr<nvtlb::INuvrelProvider> p = Make();
+    const Dispatch d(p);
+    QVariantList args{QString()};
+    EXPECT_EQ(d.callRef("Connect", args).toInt(), 0);
+    EXPECT_TRUE(LogSubjects("EVENT").contains("Entering Connect..."));
+    EXPECT_TRUE(LogSubjects("EVENT").contains("Connect done. Result= 0"));
+
+    server.setStatus(3);
+    server.setLastError("Сервер занят");
+    args = {QString()};
+    EXPECT_EQ(d.callRef("Connect", args).toInt(), 3);
+    EXPECT_EQ(args[0].toString(), "Сервер занят");
+    EXPECT_TRUE(LogSubjects("EVENT").contains("Connect done. Result= 3"));
+
+    server.setStatus(0);
+    server.injectFault(partsfixture::Fault::Fail, ids::Status);
+    QString error;
+    EXPECT_EQ(Impl(p).Connect(error), 0) << error.toStdString();
+    EXPECT_TRUE(Impl(p).Session().ServerConnect->NeedReload() || error.isEmpty());
+}
+
+TEST_F(NuvrelTest, CreationWithoutServerFailsWithTheConnectionText) {
+    server.stop();
+    void* out = nullptr;
+    automation::ErrorInfo error;
+    const auto r =
+        automation::createInstance(nvtlb::TrelmoProviderProgId, nvtlb::INuvrelProvider::iid, &out, &error);
+    EXPECT_TRUE(automation::failed(r));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_FALSE(error.message.isEmpty());
+    EXPECT_TRUE(LogSubjects("FATAL").join('\n').contains("(INITIALIZE)"));
+    EXPECT_EQ(TActiveNVConnections::getConnectionCount(), 0);
+}
+
+TEST_F(NuvrelTest, ClassServicesLiveFromFirstToLastObject) {
+    Ptr<nvtlb::INuvrelProvider> first = Make();
+    const int bans = CallsOf(ids::GetBanClasses);
+    Ptr<nvtlb::INuvrelProvider> second = Make();
+    EXPECT_EQ(CallsOf(ids::GetBanClasses), bans) << "the second object loads no bans";
+    qint32 id1 = 0, id2 = 0;
+    first->GetClientID(id1);
+    second->GetClientID(id2);
+    EXPECT_EQ(id2, id1 + 1);
+    EXPECT_EQ(TActiveNVConnections::getConnectionCount(), 2);
+
+    first = {};
+    EXPECT_FALSE(LogSubjects("EVENT").contains("--- No Clients. GlobalFree ---"));
+    second = {};
+    EXPECT_TRUE(LogSubjects("EVENT").contains("--- No Clients. GlobalFree ---"));
+    EXPECT_EQ(TActiveNVConnections::getConnectionCount(), 0);
+
+    const Ptr<nvtlb::INuvrelProvider> third = Make();
+    EXPECT_GT(CallsOf(ids::GetBanClasses), bans) << "a later first object starts the services again";
+    qint32 id3 = 0;
+    third->GetClientID(id3);
+    EXPECT_EQ(id3, id2 + 1) << "client numbers never go down";
+}
+
+TEST_F(NuvrelTest, ProviderOperations) {
+    const Ptr<nvtlb::INuvrelProvider> p = Make();
+    QString source;
+    p->GetSourceID(source);
+    EXPECT_EQ(source, "Nuvrel");
+
+    // The old selection call is refused with its text.
+    QString location = "PART:X[1]";
+    bool selected = true;
+    automation::takeErrorInfo();
+    EXPECT_TRUE(automation::failed(p->Select(true, location, 0, selected)));
+    EXPECT_EQ(automation::takeErrorInfo().message, "Не установлен Справочник Nuvrel.");
+    EXPECT_FALSE(selected);
+
+    // Requests of the two topics the library answers itself are left alone; others go to the server.
+    Ptr<trelmo::IBORequest> request;
+    p->GetRequest(request);
+    Ptr<trelmo::IBOResponse> response;
+    p->GetResponse(response);
+    for (const char* topic : {"GetMethod", "GetPartClass"}) {
+        request->setTopic(topic);
+        request->attributes()->add("A", "1");
+        ASSERT_EQ(p->Execute(), automation::hr::Ok);
+        EXPECT_EQ(response->count(), 0);
+        EXPECT_EQ(response->attributes()->count(), 0);
+    }
+    const Ptr<trelmo::IBOResponse> reply = trelmo::newResponse();
+    reply->attributes()->add("Echo", "yes");
+    reply->addObject("C", "O", "Имя");
+    server.setTopicReply("Forwarded", reply);
+    request->setTopic("Forwarded");
+    request->attributes()->add("Key", "V")->attributes()->add("Child", "2");
+    ASSERT_EQ(p->Execute(), automation::hr::Ok);
+    EXPECT_EQ(response->attributes()->find("Echo")->value(), "yes");
+    EXPECT_EQ(response->count(), 1);
+    const Ptr<trelmo::IBORequest> sent = server.lastRequest("Forwarded");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->attributes()->find("Key")->attributes()->find("Child")->value(), "2");
+    EXPECT_EQ(request->attributes()->count(), 0) << "Execute empties the request";
+
+    // An object lookup fills the item from the server object's XML.
+    Ptr<trelmo::IBOObject> object;
+    ASSERT_EQ(p->GetObject("PART", "C_EXPORTPART", 0, object), automation::hr::Ok);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->objectId(), "C_EXPORTPART");
+    EXPECT_TRUE(object->attributes()->exists("Folder"));
+    EXPECT_TRUE(LogSubjects("EVENT").contains("CBOO End"));
+
+    QString cls, oid;
+    ASSERT_EQ(p->GetObjectInfo("PART:C_EXPORTPART[1]", cls, oid), automation::hr::Ok);
+    EXPECT_EQ(oid, "C_EXPORTPART");
+    qint32 status = -5;
+    p->GetStatus(status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(NuvrelTest, MethodsAnswerTheirDocumentedValuesOnFailure) {
+    const Ptr<nvtlb::INuvrelProvider> p = Make();
+    const Dispatch d(p);
+
+    EXPECT_TRUE(Dispatch(d.call("GetMethod", {"NOT A LOCATION", "M"})).isNull());
+    // Multi-line FATAL blocks: read as the log's text.
+    const auto logText = [] { return logLines(LibraryLogPath()).join('\n'); };
+    EXPECT_TRUE(logText().contains("|FATAL|"));
+    EXPECT_TRUE(logText().contains("\n Location(NOT A LOCATION) GetMethod|"));
+
+    server.injectFault(partsfixture::Fault::Fail, ids::PutFile, {}, "Диск полон");
+    EXPECT_EQ(d.call("PutFile", {"PART:X[1]", "a.sat", QVariant(), false, false, 1}).toInt(), 1);
+    EXPECT_TRUE(logText().contains(
+        "|FATAL|PutFile Error(FileName = a.sat )\nLocation= PART:X[1]\nSourceFormat= 1\nErrMessage= "))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains("Диск полон"));
+
+    EXPECT_EQ(d.call("GetHSValues", {"NO_SUCH_OID"}).toInt(), 1);
+    EXPECT_EQ(d.call("GetExportAttrs").toString(), "");
+
+    try {
+        d.call("nvUtils", {""});
+        ADD_FAILURE() << "an empty key is refused";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.message(), "UnKnown Key");
+    }
+    EXPECT_FALSE(Dispatch(d.call("nvUtils", {NvUtilsAccessKey()})).isNull());
+    EXPECT_FALSE(IsNvUtilsKey(NvUtilsAccessKey() + "x"));
+    EXPECT_FALSE(IsNvUtilsKey(NvUtilsAccessKey().left(12)));
+
+    const Dispatch common(d.call("CreateCommonDataObj"));
+    ASSERT_FALSE(common.isNull());
+    EXPECT_TRUE(Impl(p).Session().bShowBanned());
+    EXPECT_TRUE(LogSubjects("EVENT").contains("Initializing common API..."));
+
+    EXPECT_EQ(d.call("Disconnect").toInt(), 0);
+    d.call("SetInstrumentOptions", {"Tool", "7", "2D", "Ctx", "", 0});
+    EXPECT_TRUE(Impl(p).OptionsWasSet());
+    EXPECT_EQ(Impl(p).Session().DocumentID(), "2D");
+}
+
+TEST_F(NuvrelTest, BigLocationRepairIsLogged) {
+    const Ptr<nvtlb::INuvrelProvider> p = Make();
+    const QString repaired = Impl(p).RepairBigLocation("PART:A259_0A5760A840314CB4[1;2;3;4;5;6]");
+    EXPECT_EQ(repaired, "PART:A259_0A5760A840314CB4[H;1;2;3;4;5;6]");
+    EXPECT_TRUE(
+        LogSubjects("EVENT").contains("LocationBig Repaired. Old: PART:A259_0A5760A840314CB4[1;2;3;4;5;6]   "
+                                      "New: PART:A259_0A5760A840314CB4[H;1;2;3;4;5;6]"));
+    Impl(p).Session().SetDocContext("2D", "");
+    EXPECT_EQ(Impl(p).RepairBigLocation("PART:A259_0A5760A840314CB4[1]"), "PART:A259_0A5760A840314CB4[1]")
+        << "class rules repair 3D documents only";
+}
+
+namespace {
+
+// What the stand-in selection window does in one selection.
+struct WindowScript {
+    bool initEx = true;
+    bool noInstances = false;
+    bool accept = false;
+    QString outLocation, outParam;
+    int outCommand = 0;
+    // Seen by the window.
+    int seenCommand = 99;
+    QString seenParam, seenLocation;
+    int shown = 0;
+    bool hadTransientParent = false;
+};
+
+// A modal stand-in for the selection window: initEx records what it got and schedules the end of the
+// modal run the script asks for.
+class ModalTestForm : public QDialog, public IMainForm {
+public:
+    explicit ModalTestForm(WindowScript& s) : script(s) {}
+
+    QWidget* Widget() override { return this; }
+    QString Location() const override { return location; }
+    void SetLocation(const QString& v) override { location = v; }
+    int Command() const override { return command; }
+    void SetCommand(int v) override { command = v; }
+    QString Parametr() const override { return param; }
+    void SetParametr(const QString& v) override { param = v; }
+    bool IsAfterMeasure() const override { return afterMeasure; }
+    void SetIsAfterMeasure(bool v) override { afterMeasure = v; }
+    Ptr<trelmo::IBOResponse> RetResponse() const override { return response; }
+    void SetRetResponse(const Ptr<trelmo::IBOResponse>& v) override { response = v; }
+    bool User_Can_Change_FXC() const override { return true; }
+    QString Caption() const override { return {}; }
+    QIcon Icon() const override { return {}; }
+    QList<QIcon> ILToolbar() const override { return {}; }
+    QTreeView* Tree() override { return nullptr; }
+    int tcCurrentTree() const override { return 0; }
+    void SetTcCurrentTree(int) override {}
+    QAbstractItemView* SRList() override { return nullptr; }
+    QAbstractButton* tbLastInserted() override { return nullptr; }
+    QAbstractButton* btnPick() override { return nullptr; }
+    QWidget* pnTree() override { return nullptr; }
+    QWidget* FXCConfigPage() override { return nullptr; }
+    int TreePanelWidth() const override { return 0; }
+    void SetTreePanelWidth(int) override {}
+    int LowerPanelHeight() const override { return 0; }
+    void SetLowerPanelHeight(int) override {}
+    int PreviewWidth() const override { return 0; }
+    void SetPreviewWidth(int) override {}
+    void CreatePT2(bool, TParamTable*) override {}
+    void FillParamsAccordingToLastLocations() override {}
+    void FilterFXCConfigTree() override {}
+    bool GoToLocation(const QString&, bool) override { return true; }
+    void initForm(TVXSystemState&) override {}
+    void Pick() override {}
+    void SetControlsVisibility() override {}
+    void tcCurrentTreeChange() override {}
+
+    bool initEx() override {
+        script.seenCommand = command;
+        script.seenParam = param;
+        script.seenLocation = location;
+        if (script.noInstances)
+            param = "NoInstances";
+        QTimer::singleShot(0, this, [this] {
+            ++script.shown;
+            script.hadTransientParent = windowHandle() && windowHandle()->transientParent();
+            param = script.outParam;
+            if (script.accept) {
+                location = script.outLocation;
+                command = script.outCommand;
+                response = trelmo::newResponse();
+                accept();
+            } else {
+                reject();
+            }
+        });
+        return script.initEx;
+    }
+
+    WindowScript& script;
+    QString location, param;
+    int command = 0;
+    bool afterMeasure = false;
+    Ptr<trelmo::IBOResponse> response;
+};
+
+} // namespace
+
+TEST_F(NuvrelTest, SelectExRunsTheWindow) {
+    struct Row {
+        const char* what;
+        qint32 command;
+        const char* param;
+        qint64 owner;
+        WindowScript script;
+        // expected
+        qint32 command2;
+        const char* location2;
+        const char* param2;
+        bool response;
+        bool pure, spc;
+        int shown;
+    };
+    const auto ok = [](const char* loc, int cmd) {
+        WindowScript s;
+        s.accept = true;
+        s.outLocation = loc;
+        s.outCommand = cmd;
+        return s;
+    };
+    const auto cancel = [](const char* param) {
+        WindowScript s;
+        s.outParam = param;
+        return s;
+    };
+    WindowScript none;
+    none.noInstances = true;
+    WindowScript failing;
+    failing.initEx = false;
+    const Row rows[] = {
+        {"negative command reaches the window as 0", -5, "", 0, ok("PART:A[1]", 3), 3, "PART:A[1]", "", true,
+         false, false, 1},
+        {"PURE between the tags", 1, "<CADTYPE>PURE</CADTYPE>", 4242, ok("L", 1), 1, "L",
+         "<CADTYPE>PURE</CADTYPE>", true, true, false, 1},
+        {"slave text", 1, "<SLAVESPC>1</SLAVESPC>", 0, ok("L", 1), 1, "L", "<SLAVESPC>1</SLAVESPC>", true,
+         false, true, 1},
+        {"cancel", 2, "P", 0, cancel("window text"), -1, "", "window text", false, false, false, 1},
+        {"no instances", 2, "P", 0, none, 2, "PART:IN[1]", "P", false, false, false, 0},
+        {"initEx fails", 2, "P", 0, failing, -1, "PART:IN[1]", "P", false, false, false, 0},
+        {"owner that names no window", 2, "P", 987654321, ok("L", 1), 1, "L", "P", true, false, false, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        WindowScript script = r.script;
+        TGUIForms::SetMainFormFactory(
+            [&script] { return std::unique_ptr<IMainForm>(new ModalTestForm(script)); });
+        const Ptr<nvtlb::INuvrelProvider> p = Make();
+        qint32 command = r.command;
+        QString param = r.param, location = "PART:IN[1]";
+        const Ptr<trelmo::IBOResponse> response = Impl(p).SelectEx(command, param, location, r.owner);
+        EXPECT_EQ(script.seenCommand, r.command < 0 ? 0 : r.command);
+        EXPECT_EQ(script.shown, r.shown);
+        EXPECT_EQ(command, r.command2);
+        EXPECT_EQ(location, r.location2);
+        EXPECT_EQ(param, r.param2);
+        EXPECT_EQ(bool(response), r.response);
+        EXPECT_EQ(Impl(p).Session().PureClient(), r.pure);
+        EXPECT_EQ(Impl(p).Session().SPCMode(), r.spc);
+        if (r.owner == 0 || r.pure) {
+            EXPECT_FALSE(script.hadTransientParent) << "a main window has no owner";
+        }
+        if (r.response) {
+            EXPECT_TRUE(
+                LogSubjects("EVENT").contains(QStringLiteral("SelectEx Out_Location = ") + r.location2));
+        }
+        if (!r.script.initEx) {
+            EXPECT_TRUE(LogSubjects("FATAL").contains("initEx  error (SelectEx)"));
+        }
+        auto* forms = TGUIForms::Of(Impl(p).Session());
+        ASSERT_TRUE(forms && forms->MainForm);
+        EXPECT_TRUE(forms->MainForm->IsAfterMeasure() || !r.script.initEx);
+    }
+    TGUIForms::SetMainFormFactory({});
+}
