@@ -100,6 +100,7 @@ TObjectSpace::TObjectSpace(QObject* parent) : QObject(parent), connectionName_(N
     actionAbilityOnly_->setToolTip(actionAbilityOnly_->text());
     actionAbilityOnly_->setCheckable(true);
     connect(actionAbilityOnly_, &QAction::triggered, this, [this] { ActionAbilityOnlyExecute(); });
+    explorer_ = std::make_unique<TTreeExplorer>(*this);
 }
 
 TObjectSpace::~TObjectSpace() {
@@ -329,6 +330,9 @@ void TObjectSpace::DropObjectSystem() {
     coupleFilter_ = nullptr;
     couplePropValues_.clear();
     coupleInheritedPropValues_.clear();
+    // The hits point into the system that goes.
+    if (explorer_)
+        explorer_->ClearResults();
     std::fill(std::begin(domains_), std::end(domains_), nullptr);
     ocl_.reset();
     persistence_.reset();

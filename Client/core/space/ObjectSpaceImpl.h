@@ -2,6 +2,7 @@
 
 #include "Client/core/IdleExecutor.h"
 #include "Client/core/TracerIntf.h"
+#include "Client/core/space/TreeExplorer.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "platform/objectsystem/core/ObjectList.h"
 
@@ -222,6 +223,10 @@ public:
     bool CanEditObject(osys::Object* object, bool flag) { return true; }
     bool AlwaysTrue() const { return true; }
 
+    // The quick search of the catalogue trees and the variables its candidate lists read.
+    TTreeExplorer* TreeExplorer() const { return explorer_.get(); }
+    TTreeExplorerComponents& ExplorerComponents() { return explorerComponents_; }
+
 private:
     void ShowMessage(const QString& text, bool terminate);
     void CreateErrorsFile();
@@ -275,6 +280,8 @@ private:
     TAbsTreeElement* coatingLeft_ = nullptr;
     TPropDefEnumItem* coatingEnumItem_ = nullptr;
     QAction* actionAbilityOnly_ = nullptr;
+    TTreeExplorerComponents explorerComponents_;
+    std::unique_ptr<TTreeExplorer> explorer_;
 };
 
 // The first object space (x none), the one whose system it is, or the one holding the object's system.
