@@ -17,8 +17,8 @@
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -161,16 +161,213 @@ TEST_F(TreeExplorerTest, HitsOfEveryKindAndMethod) {
         int method;
         const char* text;
         Texts hits;
+        unsigned char flags = 0;
     };
     const std::vector<Case> cases = {
-        {0, 1, "сталь", {}},
+        {0, 0, "сталь", {" A|Металлы A|Стали Z|Сталь 20 ГОСТ 1050-2013", " A|Металлы A|Стали Z|Сталь 45 ГОСТ 1050-2013", " A|Металлы A|Сталь+(спец)", " A|Металлы A|Сталь+(спец) Z|Сталь 'А' (особая)", " A|Металлы A|Цветные сплавы Z|Сталь 45"}},
+        {0, 1, "45", {" A|Металлы A|Стали Z|Сталь 45 ГОСТ 1050-2013", " A|Металлы A|Цветные сплавы Z|Сталь 45"}},
+        {0, 2, "сталь 45", {" A|Металлы A|Цветные сплавы Z|Сталь 45"}},
+        {0, 3, "*45*", {" A|Металлы A|Стали Z|Сталь 45 ГОСТ 1050-2013", " A|Металлы A|Цветные сплавы Z|Сталь 45"}},
+        {1, 1, "сталь", {" A|Виды обработки Z|Горячекатаный Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 20 ГОСТ 1050-2013", " A|Виды обработки Z|Горячекатаный Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 45 ГОСТ 1050-2013"}},
+        {1, 0, "гор", {" A|Виды обработки Z|Горячекатаный"}},
+        {2, 0, "кр", {" A|Профили Z|Круг", " A|Профили Z|Круг Z|Круг горячекатаный ГОСТ 2590-2006"}},
+        {2, 2, "круг", {" A|Профили Z|Круг"}},
+        {3, 1, "1050", {" A|Документы на материал Z|ГОСТ 1050-2013", " A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 20 ГОСТ 1050-2013", " A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 45 ГОСТ 1050-2013"}},
+        {3, 0, "сталь", {" A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 20 ГОСТ 1050-2013", " A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 45 ГОСТ 1050-2013"}},
+        {4, 1, "2590", {" A|Документы на сортамент Z|ГОСТ 2590-2006", " A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006"}},
+        {4, 3, "%сталь%", {" A|Документы на сортамент Z|ГОСТ 2590-2006", " A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 20 ГОСТ 1050-2013", " A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 45 ГОСТ 1050-2013"}},
+        {5, 1, "сталь", {" A|Технические условия Z|ТУ 14-1-5432 Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 45 ГОСТ 1050-2013"}},
+        {5, 1, "круг", {}},
+        {5, 0, "ту", {" A|Технические условия Z|ТУ 14-1-5432"}},
+        {6, 1, "сталь", {" A|Прокат Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 20 ГОСТ 1050-2013", " A|Прокат Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 45 ГОСТ 1050-2013"}},
+        {6, 0, "круг", {" A|Прокат Z|Круг горячекатаный ГОСТ 2590-2006"}},
+        {9, 1, "сталь", {" A|Контексты Z|Сталь в строительстве"}},
+        {11, 1, "стал", {" A|Физические свойства Z|Марка стали"}},
+        {11, 2, "диаметр", {" A|Размеры Z|Диаметр"}},
+        {19, 1, "стал", {" A|Покрытия Z|Цинк по стали"}},
+        {28, 0, "сталь", {" A|Поставщики Z|Сталь-Трейд"}},
+        // Only groups; groups and elements without the pairs.
+        {0, 0, "сталь", {" A|Металлы A|Сталь+(спец)"}, TTreeExplorer::efOnlyNodes},
+        {6, 1, "сталь", {}, TTreeExplorer::efNoLinks},
+        {6, 1, "круг", {" A|Прокат Z|Круг горячекатаный ГОСТ 2590-2006"}, TTreeExplorer::efNoLinks},
+        // A kind without a tree.
+        {7, 1, "сталь", {}},
+        {30, 1, "кр", {" A|Прокат Z|Круг горячекатаный ГОСТ 2590-2006"}},
+        {30, 3, "*сталь*", {" A|Прокат Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 20 ГОСТ 1050-2013"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", method " << c.method << ", " << c.text);
-        Find(c.kind, c.method, QString::fromUtf8(c.text));
+        Find(c.kind, c.method, QString::fromUtf8(c.text), TTreeExplorer::smFirst, nullptr, c.flags);
         const Texts hits = Hits();
-        for (const auto& h : hits)
-            std::cout << "  \"" << h << "\",\n";
         EXPECT_EQ(hits, c.hits);
     }
+}
+
+// The moves from a selected object, and the buttons they leave.
+TEST_F(TreeExplorerTest, MovesFromTheSelectedObject) {
+    auto* steels = find<TMaterialGroup>(QStringLiteral("Стали"));
+    TMaterial* steel45 = nullptr;
+    for (osys::Object* o : space.SystemPersistence()->loadExtent(
+             space.GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName))))
+        if (static_cast<TMaterial*>(o)->GetName() == QStringLiteral("Сталь 45") &&
+            static_cast<TMaterial*>(o)->GetPartOf() == steels)
+            steel45 = static_cast<TMaterial*>(o);
+    auto* special = find<TMaterialGroup>(QStringLiteral("Сталь+(спец)"));
+    auto* plastics = find<TMaterialGroup>(QStringLiteral("Пластмассы"));
+    ASSERT_TRUE(steel45 && special && plastics);
+    // Hits: 0 Стали/Сталь 20, 1 Стали/Сталь 45, 2 Сталь+(спец), 3 its material, 4 Цветные сплавы/Сталь 45.
+    const auto buttons = [this] { return std::vector<bool>(box.enabled, box.enabled + 4); };
+
+    // Next from an object whose text equals a hit goes to the hit after it.
+    EXPECT_TRUE(Find(0, 0, QStringLiteral("сталь"), TTreeExplorer::smNext, steel45));
+    EXPECT_EQ(explorer->Current(), 2);
+    ASSERT_EQ(view.located.size(), 1u);
+    EXPECT_EQ(view.located.back(), special);
+    EXPECT_EQ(view.cleared, 1);
+    EXPECT_EQ(view.focused, 1);
+    EXPECT_EQ(buttons(), (std::vector<bool>{true, true, true, true}));
+    // Previous from the same object goes to the hit before it.
+    EXPECT_TRUE(Find(0, 0, QStringLiteral("сталь"), TTreeExplorer::smPrior, steel45));
+    EXPECT_EQ(explorer->Current(), 0);
+    EXPECT_EQ(buttons(), (std::vector<bool>{false, false, true, true}));
+    // From past the last hit ("Пластмассы" sorts after "Металлы") next finds nothing.
+    EXPECT_FALSE(Find(0, 0, QStringLiteral("сталь"), TTreeExplorer::smNext, plastics));
+    EXPECT_EQ(explorer->Current(), explorer->Count());
+    EXPECT_EQ(buttons(), (std::vector<bool>{true, true, false, true}));
+    // ... and previous finds the last.
+    EXPECT_TRUE(Find(0, 0, QStringLiteral("сталь"), TTreeExplorer::smPrior, plastics));
+    EXPECT_EQ(explorer->Current(), 4);
+    // Without a start object next finds the first hit and previous none.
+    EXPECT_TRUE(Find(0, 0, QStringLiteral("сталь"), TTreeExplorer::smNext));
+    EXPECT_EQ(explorer->Current(), 0);
+    EXPECT_FALSE(Find(0, 0, QStringLiteral("сталь"), TTreeExplorer::smPrior));
+    EXPECT_EQ(explorer->Current(), -1);
+    EXPECT_TRUE(Find(0, 0, QStringLiteral("сталь"), TTreeExplorer::smLast));
+    EXPECT_EQ(explorer->Current(), 4);
+    EXPECT_EQ(buttons(), (std::vector<bool>{true, true, false, false}));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    // Two materials of one sort text count once.
+    EXPECT_EQ(explorer->Count(), 5);
+}
+
+// Method 3 reads "*" and "?" as the wildcards of LIKE; the pattern is searched upper-cased.
+TEST_F(TreeExplorerTest, WildcardsOfMethodThree) {
+    EXPECT_TRUE(Find(0, 3, QStringLiteral("ст*4?")));
+    EXPECT_EQ(explorer->GetPattern(), QStringLiteral("СТ%4_"));
+    EXPECT_EQ(Hits(), (Texts{" A|Металлы A|Цветные сплавы Z|Сталь 45"}));
+    EXPECT_TRUE(Find(0, 3, QStringLiteral("ст*4?*")));
+    EXPECT_EQ(explorer->Count(), 2);
+}
+
+// Kind 33 searches the three standards trees and ends in kind 5; a sortament found under technical
+// conditions keeps the document, and its location names it.
+TEST_F(TreeExplorerTest, StandardsTreesTogether) {
+    auto* tu = find<TGOST_TU>(QStringLiteral("ТУ 14-1-5432"));
+    auto* roundBar = find<TSortament>(QStringLiteral("Круг горячекатаный"));
+    ASSERT_TRUE(tu && roundBar);
+    EXPECT_TRUE(Find(33, 1, QStringLiteral("круг")));
+    EXPECT_EQ(explorer->GetContext(), 5);
+    EXPECT_EQ(Hits(), (Texts{" A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006",
+                             " A|Технические условия Z|ТУ 14-1-5432 Z|Круг горячекатаный ГОСТ 2590-2006"}));
+    auto* sortament4 = dynamic_cast<TContextObjectContainer*>(explorer->GetContainer(0));
+    ASSERT_TRUE(sortament4);
+    EXPECT_EQ(sortament4->Context, 4);
+    EXPECT_EQ(sortament4->Object, roundBar);
+    auto* underTU = dynamic_cast<TExtraContextObjectContainer*>(explorer->GetContainer(1));
+    ASSERT_TRUE(underTU);
+    EXPECT_EQ(underTU->Object, roundBar);
+    EXPECT_EQ(underTU->Extra, tu);
+    EXPECT_EQ(underTU->Context, 5);
+    const QString location = explorer->GetLocationText(1);
+    const auto read = TLocationObject::CreateFromText(location, space.GetSystem());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Kind(), 5) << location.toStdString();
+    EXPECT_EQ(read->GetTarget(), roundBar) << location.toStdString();
+    EXPECT_NE(std::find(read->Chain().begin(), read->Chain().end(), tu), read->Chain().end())
+        << location.toStdString();
+    // The other hit's location is in the sortament standards' tree, without the document.
+    EXPECT_NE(explorer->GetLocationText(0), location);
+}
+
+// No hit: the message, the four buttons off, the edit focused; a bad index gives none.
+TEST_F(TreeExplorerTest, NothingFoundAndBadIndexes) {
+    for (const QString& text : {QStringLiteral("нет такого"), QString()}) {
+        SCOPED_TRACE(text.toStdString());
+        dialogs.Clear();
+        box.focused = 0;
+        std::fill(std::begin(box.enabled), std::end(box.enabled), true);
+        EXPECT_FALSE(Find(0, 1, text));
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{kNotFound});
+        EXPECT_EQ(std::count(std::begin(box.enabled), std::end(box.enabled), true), 0);
+        EXPECT_EQ(box.focused, 1);
+        EXPECT_TRUE(view.located.empty());
+    }
+    for (int index : {-1, 0, 5})
+        EXPECT_EQ(explorer->GetFoundObject(index), nullptr);
+    EXPECT_TRUE(Find(0, 1, QStringLiteral("45")));
+    EXPECT_EQ(explorer->GetContainer(2), nullptr);
+    EXPECT_EQ(explorer->GetLocationText(-1), QString());
+    EXPECT_NE(explorer->GetFoundObject(1), nullptr);
+}
+
+// Patterns from the search box are text: brackets, a quote and a plus match themselves; an overlong
+// one is refused with a message.
+TEST_F(TreeExplorerTest, OutsidePatternsAreText) {
+    EXPECT_TRUE(Find(0, 1, QStringLiteral("'а' (")));
+    EXPECT_EQ(Hits(), (Texts{" A|Металлы A|Сталь+(спец) Z|Сталь 'А' (особая)"}));
+    EXPECT_TRUE(Find(0, 1, QStringLiteral("+(")));
+    EXPECT_EQ(explorer->Count(), 2);
+    EXPECT_FALSE(Find(0, 1, QStringLiteral("') or true or ('")));
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{kNotFound});
+    dialogs.Clear();
+    EXPECT_FALSE(Find(0, 1, QString(TTreeExplorer::MaxPatternLength + 1, QLatin1Char('a'))));
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.MessageTexts().front().contains(QStringLiteral("длиннее")));
+    EXPECT_EQ(explorer->Count(), 0);
+}
+
+// With the category filter on only the objects of the user's checked categories are hits; the user
+// has none here.
+TEST_F(TreeExplorerTest, CategoryFilter) {
+    TUserConfig* config = space.GetCurrentConfig();
+    ASSERT_TRUE(config);
+    const int filterOn = config->findMember(QStringLiteral("categoriesFilterOn"))->index;
+    config->setBoolean(filterOn, true);
+    EXPECT_FALSE(Find(0, 1, QStringLiteral("сталь")));
+    // The filter's own accept step alone, with visibility checks off, lets everything pass.
+    EXPECT_TRUE(Find(0, 1, QStringLiteral("сталь"), TTreeExplorer::smFirst, nullptr, TTreeExplorer::efNoVisibility));
+    EXPECT_EQ(explorer->Count(), 5);
+    config->setBoolean(filterOn, false);
+    EXPECT_TRUE(Find(0, 1, QStringLiteral("сталь")));
+}
+
+// The number of statements of a search does not grow with the number of hits.
+TEST_F(TreeExplorerTest, StatementsDoNotGrowWithHits) {
+    const auto statements = [this] {
+        int count = 0;
+        space.SystemPersistence()->setStatementObserver([&count](const QString&) { ++count; });
+        Find(0, 1, QStringLiteral("сталь"), TTreeExplorer::smNext);
+        space.SystemPersistence()->setStatementObserver(nullptr);
+        return count;
+    };
+    const int small = statements();
+    const int smallHits = explorer->Count();
+    auto* metals = find<TMaterialGroup>(QStringLiteral("Металлы"));
+    auto* gostMat = find<TGOST_Mat>(QStringLiteral("ГОСТ 1050-2013"));
+    for (int g = 0; g < 20; ++g) {
+        auto* group = named<TMaterialGroup>(QStringLiteral("Группа %1").arg(g));
+        group->SetPartOf(metals);
+        for (int m = 0; m < 150; ++m) {
+            auto* material = named<TMaterial>(QStringLiteral("Сталь %1-%2").arg(g).arg(m));
+            material->SetPartOf(group);
+            if (m % 2)
+                material->SetGost_Mat(gostMat);
+        }
+    }
+    space.SystemPersistence()->save();
+    ASSERT_TRUE(space.Reconnect());
+    explorer = space.TreeExplorer();
+    const int large = statements();
+    EXPECT_GT(explorer->Count(), smallHits + 2000);
+    EXPECT_LE(large, small + 20) << "small " << small << ", large " << large;
 }
