@@ -267,18 +267,26 @@ TEST_F(TreeExplorerTest, StandardsTreesTogether) {
     ASSERT_TRUE(tu && roundBar);
     EXPECT_TRUE(Find(33, 1, QStringLiteral("круг")));
     EXPECT_EQ(explorer->GetContext(), 5);
-    EXPECT_EQ(Hits(), (Texts{" A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006",
-                             " A|Технические условия Z|ТУ 14-1-5432 Z|Круг горячекатаный ГОСТ 2590-2006"}));
-    auto* sortament4 = dynamic_cast<TContextObjectContainer*>(explorer->GetContainer(0));
+    // The pairs of a material with a standard (kind 3), the sortament standard and its sortament
+    // (kind 4), the sortament under the technical conditions (kind 5).
+    EXPECT_EQ(Hits(),
+              (Texts{" A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 20 ГОСТ 1050-2013 Z|Круг горячекатаный ГОСТ 2590-2006",
+                     " A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 45 ГОСТ 1050-2013 Z|Круг горячекатаный ГОСТ 2590-2006",
+                     " A|Документы на сортамент Z|ГОСТ 2590-2006",
+                     " A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006",
+                     " A|Технические условия Z|ТУ 14-1-5432 Z|Круг горячекатаный ГОСТ 2590-2006"}));
+    ASSERT_EQ(explorer->Count(), 5);
+    EXPECT_EQ(dynamic_cast<TContextObjectContainer*>(explorer->GetContainer(0))->Context, 3);
+    auto* sortament4 = dynamic_cast<TContextObjectContainer*>(explorer->GetContainer(3));
     ASSERT_TRUE(sortament4);
     EXPECT_EQ(sortament4->Context, 4);
     EXPECT_EQ(sortament4->Object, roundBar);
-    auto* underTU = dynamic_cast<TExtraContextObjectContainer*>(explorer->GetContainer(1));
+    auto* underTU = dynamic_cast<TExtraContextObjectContainer*>(explorer->GetContainer(4));
     ASSERT_TRUE(underTU);
     EXPECT_EQ(underTU->Object, roundBar);
     EXPECT_EQ(underTU->Extra, tu);
     EXPECT_EQ(underTU->Context, 5);
-    const QString location = explorer->GetLocationText(1);
+    const QString location = explorer->GetLocationText(4);
     const auto read = TLocationObject::CreateFromText(location, space.GetSystem());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->Kind(), 5) << location.toStdString();
@@ -286,7 +294,7 @@ TEST_F(TreeExplorerTest, StandardsTreesTogether) {
     EXPECT_NE(std::find(read->Chain().begin(), read->Chain().end(), tu), read->Chain().end())
         << location.toStdString();
     // The other hit's location is in the sortament standards' tree, without the document.
-    EXPECT_NE(explorer->GetLocationText(0), location);
+    EXPECT_NE(explorer->GetLocationText(3), location);
 }
 
 // No hit: the message, the four buttons off, the edit focused; a bad index gives none.
@@ -316,7 +324,7 @@ TEST_F(TreeExplorerTest, OutsidePatternsAreText) {
     EXPECT_TRUE(Find(0, 1, QStringLiteral("'а' (")));
     EXPECT_EQ(Hits(), (Texts{" A|Металлы A|Сталь+(спец) Z|Сталь 'А' (особая)"}));
     EXPECT_TRUE(Find(0, 1, QStringLiteral("+(")));
-    EXPECT_EQ(explorer->Count(), 2);
+    EXPECT_EQ(Hits(), (Texts{" A|Металлы A|Сталь+(спец)"}));
     EXPECT_FALSE(Find(0, 1, QStringLiteral("') or true or ('")));
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{kNotFound});
     dialogs.Clear();
@@ -326,19 +334,24 @@ TEST_F(TreeExplorerTest, OutsidePatternsAreText) {
     EXPECT_EQ(explorer->Count(), 0);
 }
 
-// With the category filter on only the objects of the user's checked categories are hits; the user
-// has none here.
+// With the category filter on (a checked category) only the objects of the user's checked categories
+// are hits.
 TEST_F(TreeExplorerTest, CategoryFilter) {
-    TUserConfig* config = space.GetCurrentConfig();
-    ASSERT_TRUE(config);
-    const int filterOn = config->findMember(QStringLiteral("categoriesFilterOn"))->index;
-    config->setBoolean(filterOn, true);
-    EXPECT_FALSE(Find(0, 1, QStringLiteral("сталь")));
-    // The filter's own accept step alone, with visibility checks off, lets everything pass.
+    auto* steels = find<TMaterialGroup>(QStringLiteral("Стали"));
+    auto* category = named<TAdmCategory>(QStringLiteral("Выбранные"));
+    for (osys::Object* o : space.SystemPersistence()->loadExtent(
+             space.GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName))))
+        if (static_cast<TMaterial*>(o)->GetName() == QStringLiteral("Сталь 45") &&
+            static_cast<TMaterial*>(o)->GetPartOf() == steels)
+            category->GetHavingObject().Add(static_cast<TMaterial*>(o));
+    EXPECT_TRUE(Find(0, 1, QStringLiteral("сталь")));
+    EXPECT_EQ(explorer->Count(), 5) << "no category checked: the filter is off";
+    category->SetChecked(true);
+    EXPECT_TRUE(Find(0, 1, QStringLiteral("сталь")));
+    EXPECT_EQ(Hits(), (Texts{" A|Металлы A|Стали Z|Сталь 45 ГОСТ 1050-2013"}));
+    // With visibility checks off the filter does not apply.
     EXPECT_TRUE(Find(0, 1, QStringLiteral("сталь"), TTreeExplorer::smFirst, nullptr, TTreeExplorer::efNoVisibility));
     EXPECT_EQ(explorer->Count(), 5);
-    config->setBoolean(filterOn, false);
-    EXPECT_TRUE(Find(0, 1, QStringLiteral("сталь")));
 }
 
 // The number of statements of a search does not grow with the number of hits.
