@@ -20,8 +20,7 @@
 
 namespace {
 
-const QString kNotFound =
-    QStringLiteral("Не найдено ни одного объекта, удовлетворяющего условию поиска.");
+const QString kNotFound = QStringLiteral("Не найдено ни одного объекта, удовлетворяющего условию поиска.");
 
 // The match of a candidate's text against the pattern, in the catalogue's own text operation.
 QString Match(const char* text) {
@@ -57,34 +56,35 @@ const std::vector<TKindLists>& KindLists() {
                      {Select("ProcessingGroup", name)},
                      {Select("Processing", name)},
                      {Select("Sortament", QStringLiteral("processing->notEmpty and ") + search),
-                      Select("SortamentMaterial",
-                             QStringLiteral("sortament.processing->notEmpty and ") + Match("material.searchValue"))},
+                      Select("SortamentMaterial", QStringLiteral("sortament.processing->notEmpty and ") +
+                                                      Match("material.searchValue"))},
                      false});
         l.push_back({2,
                      {Select("ShapeGroup", name)},
                      {Select("Shape", name)},
                      {Select("Sortament", QStringLiteral("shape->notEmpty and ") + search),
-                      Select("SortamentMaterial",
-                             QStringLiteral("sortament.shape->notEmpty and ") + Match("material.searchValue"))},
+                      Select("SortamentMaterial", QStringLiteral("sortament.shape->notEmpty and ") +
+                                                      Match("material.searchValue"))},
                      false});
         l.push_back({3,
                      {Select("GostMatGroup", name)},
                      {Select("GOST_Mat", document)},
                      {Select("Material", QStringLiteral("gost_Mat->notEmpty and ") + search),
-                      Select("SortamentMaterial",
-                             QStringLiteral("material.gost_Mat->notEmpty and ") + Match("sortament.searchValue"))},
+                      Select("SortamentMaterial", QStringLiteral("material.gost_Mat->notEmpty and ") +
+                                                      Match("sortament.searchValue"))},
                      false});
         l.push_back({4,
                      {Select("GostSortGroup", name)},
                      {Select("GOST_SORT", document)},
                      {Select("Sortament", QStringLiteral("gost_SORT->notEmpty and ") + search),
-                      Select("SortamentMaterial",
-                             QStringLiteral("sortament.gost_SORT->notEmpty and ") + Match("material.searchValue"))},
+                      Select("SortamentMaterial", QStringLiteral("sortament.gost_SORT->notEmpty and ") +
+                                                      Match("material.searchValue"))},
                      false});
         l.push_back({5,
                      {Select("GostTUGroup", name)},
                      {Select("GOST_TU", document)},
-                     {Select("SortamentMaterial", QStringLiteral("gost_TU->notEmpty and ") + Match("material.searchValue"))},
+                     {Select("SortamentMaterial",
+                             QStringLiteral("gost_TU->notEmpty and ") + Match("material.searchValue"))},
                      false});
         l.push_back({6,
                      {Select("SortamentGroup", name)},
@@ -95,13 +95,14 @@ const std::vector<TKindLists>& KindLists() {
         l.push_back({11, {Select("PropDefGroup", name)}, {Select("PropDef", name)}, {}, false});
         l.push_back({19, {Select("CoatingGroup", name), Select("Coating", name)}, {}, {}, true});
         l.push_back({28, {Select("SupplierGroup", name), Select("Supplier", name)}, {}, {}, true});
-        l.push_back({30,
-                     {Select("SortamentGroup", QStringLiteral("abilited and ") + name),
-                      Select("Sortament", QStringLiteral("abilited and ") + search),
-                      Select("SortamentMaterial", QStringLiteral("abilited and ") + Match("material.searchValue"))},
-                     {},
-                     {},
-                     true});
+        l.push_back(
+            {30,
+             {Select("SortamentGroup", QStringLiteral("abilited and ") + name),
+              Select("Sortament", QStringLiteral("abilited and ") + search),
+              Select("SortamentMaterial", QStringLiteral("abilited and ") + Match("material.searchValue"))},
+             {},
+             {},
+             true});
         return l;
     }();
     return lists;
@@ -181,9 +182,9 @@ void TBoldTreeViewExplorerAdapter::Focus() {
 
 // ---- the object space's components ----
 
-const QString TTreeExplorerComponents::teCategoriesVisible =
-    QStringLiteral("categoriesEnabled->select(checked).accessObjects->union(categoriesEnabled->select(checked)."
-                   "havingObject)");
+const QString TTreeExplorerComponents::teCategoriesVisible = QStringLiteral(
+    "categoriesEnabled->select(checked).accessObjects->union(categoriesEnabled->select(checked)."
+    "havingObject)");
 
 osys::ocl::Variables TTreeExplorerComponents::teOclVariables() const {
     osys::ocl::Variables vars;
@@ -262,8 +263,8 @@ bool TTreeExplorer::FindForForm(int kind, unsigned char flags, TFilterEvent filt
     return SearchFrom(mode, box, view ? view->CurrentObject() : nullptr);
 }
 
-bool TTreeExplorer::FindWithCallback(int kind, unsigned char flags, TFoundEvent found, ITreeExplorerView* view,
-                                     int mode, ITreeExplorerSearchBox* box) {
+bool TTreeExplorer::FindWithCallback(int kind, unsigned char flags, TFoundEvent found,
+                                     ITreeExplorerView* view, int mode, ITreeExplorerSearchBox* box) {
     SetContext(kind);
     view_ = view;
     OnFound = found ? std::move(found) : TFoundEvent([](TTreeExplorer& e) { e.LocateFound(); });
@@ -423,7 +424,8 @@ void TTreeExplorer::Prefetch(bool filterOn) {
     if (filterOn) {
         if (TUserConfig* config = space_.GetCurrentConfig()) {
             TBoundedEvaluation bounds(*space_.Evaluator());
-            categoriesVisible_ = space_.Evaluator()->evaluate(TTreeExplorerComponents::teCategoriesVisible, config).objects();
+            categoriesVisible_ =
+                space_.Evaluator()->evaluate(TTreeExplorerComponents::teCategoriesVisible, config).objects();
             FetchInBlocks(*persistence, categoriesVisible_, PrefetchBlock);
         }
     }
@@ -498,7 +500,8 @@ bool TTreeExplorer::Accept(osys::Object* object, int kind, bool filterOn) {
                 const osys::MemberInfo* m = Member(object, "sortamentEx");
                 if (m && space_.SystemPersistence())
                     FetchInBlocks(*space_.SystemPersistence(), object->list(m->index), PrefetchBlock);
-                accept = space_.Evaluator()->evaluate(QStringLiteral("sortamentEx->select(visible)->notEmpty"), object)
+                accept = space_.Evaluator()
+                             ->evaluate(QStringLiteral("sortamentEx->select(visible)->notEmpty"), object)
                              .isTrue();
             }
         } else {
@@ -526,9 +529,10 @@ bool TTreeExplorer::VisibleInView(osys::Object* object) const {
 }
 
 void TTreeExplorer::AddResult(const QString& text, std::unique_ptr<TObjectContainer> container) {
-    const auto at = std::lower_bound(results_.begin(), results_.end(), text, [this](const Hit& hit, const QString& t) {
-        return collator_.compare(hit.text, t) < 0;
-    });
+    const auto at =
+        std::lower_bound(results_.begin(), results_.end(), text, [this](const Hit& hit, const QString& t) {
+            return collator_.compare(hit.text, t) < 0;
+        });
     if (at != results_.end() && collator_.compare(at->text, text) == 0)
         return;
     results_.insert(at, Hit{text, std::move(container)});
@@ -618,7 +622,8 @@ QString TTreeExplorer::GetLocationText(int index) const {
         kind = context->Context;
     if (auto* withExtra = dynamic_cast<TExtraContextObjectContainer*>(container))
         extra = withExtra->Extra;
-    const auto location = TLocationObject::CreateForObject(container->Object, extra, kind, space_.GetSystem());
+    const auto location =
+        TLocationObject::CreateForObject(container->Object, extra, kind, space_.GetSystem());
     return location ? location->GetText() : QString();
 }
 

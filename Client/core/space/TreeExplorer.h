@@ -144,8 +144,8 @@ public:
     TTreeExplorer(const TTreeExplorer&) = delete;
     TTreeExplorer& operator=(const TTreeExplorer&) = delete;
 
-    bool Start(int kind, unsigned char flags, TFilterEvent filter, TFoundEvent found, const QString& startText,
-               int mode, ITreeExplorerSearchBox* box);
+    bool Start(int kind, unsigned char flags, TFilterEvent filter, TFoundEvent found,
+               const QString& startText, int mode, ITreeExplorerSearchBox* box);
     // The hit is shown in the view (LocateFound).
     bool FindForForm(int kind, unsigned char flags, TFilterEvent filter, ITreeExplorerView* view, int mode,
                      ITreeExplorerSearchBox* box);

@@ -11,9 +11,9 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/SQLiteCollations.h"
+#include "tests/Client/core/space/PatchPlaceholders.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
-#include "tests/Client/core/space/PatchPlaceholders.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -59,7 +59,8 @@ protected:
         TdmAdmin::Create();
         path_ = dir_.filePath(QStringLiteral("catalogue.db"));
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("explorer_seed"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("explorer_seed"));
             db.setDatabaseName(path_);
             ASSERT_TRUE(db.open());
             ASSERT_TRUE(platform::sql::registerSQLiteCollations(db));
@@ -67,7 +68,8 @@ protected:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("explorer_seed"));
-        space.SetConnectionStringSource([this] { return QStringLiteral("Provider=SQLite;Data Source=") + path_; });
+        space.SetConnectionStringSource(
+            [this] { return QStringLiteral("Provider=SQLite;Data Source=") + path_; });
         ASSERT_TRUE(space.ConnectDatabase());
         Extend();
         space.SystemPersistence()->save();
@@ -126,7 +128,8 @@ protected:
         named<TCoating>(QStringLiteral("Цинк по стали"))->SetPartOf(coatings);
         auto* suppliers = named<TSupplierGroup>(QStringLiteral("Поставщики"));
         named<TSupplier>(QStringLiteral("Сталь-Трейд"))->SetPartOf(suppliers);
-        named<TPropDef>(QStringLiteral("Марка стали"))->SetPartOf(find<TPropDefGroup>(QStringLiteral("Физические свойства")));
+        named<TPropDef>(QStringLiteral("Марка стали"))
+            ->SetPartOf(find<TPropDefGroup>(QStringLiteral("Физические свойства")));
     }
 
     Texts Hits() const {
@@ -164,22 +167,65 @@ TEST_F(TreeExplorerTest, HitsOfEveryKindAndMethod) {
         unsigned char flags = 0;
     };
     const std::vector<Case> cases = {
-        {0, 0, "сталь", {" A|Металлы A|Стали Z|Сталь 20 ГОСТ 1050-2013", " A|Металлы A|Стали Z|Сталь 45 ГОСТ 1050-2013", " A|Металлы A|Сталь+(спец)", " A|Металлы A|Сталь+(спец) Z|Сталь 'А' (особая)", " A|Металлы A|Цветные сплавы Z|Сталь 45"}},
-        {0, 1, "45", {" A|Металлы A|Стали Z|Сталь 45 ГОСТ 1050-2013", " A|Металлы A|Цветные сплавы Z|Сталь 45"}},
+        {0,
+         0,
+         "сталь",
+         {" A|Металлы A|Стали Z|Сталь 20 ГОСТ 1050-2013", " A|Металлы A|Стали Z|Сталь 45 ГОСТ 1050-2013",
+          " A|Металлы A|Сталь+(спец)", " A|Металлы A|Сталь+(спец) Z|Сталь 'А' (особая)",
+          " A|Металлы A|Цветные сплавы Z|Сталь 45"}},
+        {0,
+         1,
+         "45",
+         {" A|Металлы A|Стали Z|Сталь 45 ГОСТ 1050-2013", " A|Металлы A|Цветные сплавы Z|Сталь 45"}},
         {0, 2, "сталь 45", {" A|Металлы A|Цветные сплавы Z|Сталь 45"}},
-        {0, 3, "*45*", {" A|Металлы A|Стали Z|Сталь 45 ГОСТ 1050-2013", " A|Металлы A|Цветные сплавы Z|Сталь 45"}},
-        {1, 1, "сталь", {" A|Виды обработки Z|Горячекатаный Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 20 ГОСТ 1050-2013", " A|Виды обработки Z|Горячекатаный Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 45 ГОСТ 1050-2013"}},
+        {0,
+         3,
+         "*45*",
+         {" A|Металлы A|Стали Z|Сталь 45 ГОСТ 1050-2013", " A|Металлы A|Цветные сплавы Z|Сталь 45"}},
+        {1,
+         1,
+         "сталь",
+         {" A|Виды обработки Z|Горячекатаный Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 20 ГОСТ 1050-2013",
+          " A|Виды обработки Z|Горячекатаный Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 45 ГОСТ 1050-2013"}},
         {1, 0, "гор", {" A|Виды обработки Z|Горячекатаный"}},
         {2, 0, "кр", {" A|Профили Z|Круг", " A|Профили Z|Круг Z|Круг горячекатаный ГОСТ 2590-2006"}},
         {2, 2, "круг", {" A|Профили Z|Круг"}},
-        {3, 1, "1050", {" A|Документы на материал Z|ГОСТ 1050-2013", " A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 20 ГОСТ 1050-2013", " A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 45 ГОСТ 1050-2013"}},
-        {3, 0, "сталь", {" A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 20 ГОСТ 1050-2013", " A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 45 ГОСТ 1050-2013"}},
-        {4, 1, "2590", {" A|Документы на сортамент Z|ГОСТ 2590-2006", " A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006"}},
-        {4, 3, "%сталь%", {" A|Документы на сортамент Z|ГОСТ 2590-2006", " A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 20 ГОСТ 1050-2013", " A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 45 ГОСТ 1050-2013"}},
-        {5, 1, "сталь", {" A|Технические условия Z|ТУ 14-1-5432 Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 45 ГОСТ 1050-2013"}},
+        {3,
+         1,
+         "1050",
+         {" A|Документы на материал Z|ГОСТ 1050-2013",
+          " A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 20 ГОСТ 1050-2013",
+          " A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 45 ГОСТ 1050-2013"}},
+        {3,
+         0,
+         "сталь",
+         {" A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 20 ГОСТ 1050-2013",
+          " A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 45 ГОСТ 1050-2013"}},
+        {4,
+         1,
+         "2590",
+         {" A|Документы на сортамент Z|ГОСТ 2590-2006",
+          " A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006"}},
+        {4,
+         3,
+         "%сталь%",
+         {" A|Документы на сортамент Z|ГОСТ 2590-2006",
+          " A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 20 ГОСТ "
+          "1050-2013",
+          " A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 45 ГОСТ "
+          "1050-2013"}},
+        {5,
+         1,
+         "сталь",
+         {" A|Технические условия Z|ТУ 14-1-5432 Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 45 ГОСТ "
+          "1050-2013"}},
         {5, 1, "круг", {}},
         {5, 0, "ту", {" A|Технические условия Z|ТУ 14-1-5432"}},
-        {6, 1, "сталь", {" A|Прокат Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 20 ГОСТ 1050-2013", " A|Прокат Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 45 ГОСТ 1050-2013"}},
+        {6,
+         1,
+         "сталь",
+         {" A|Прокат Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 20 ГОСТ 1050-2013",
+          " A|Прокат Z|Круг горячекатаный ГОСТ 2590-2006 Z|Сталь 45 ГОСТ 1050-2013"}},
         {6, 0, "круг", {" A|Прокат Z|Круг горячекатаный ГОСТ 2590-2006"}},
         {9, 1, "сталь", {" A|Контексты Z|Сталь в строительстве"}},
         {11, 1, "стал", {" A|Физические свойства Z|Марка стали"}},
@@ -269,12 +315,13 @@ TEST_F(TreeExplorerTest, StandardsTreesTogether) {
     EXPECT_EQ(explorer->GetContext(), 5);
     // The pairs of a material with a standard (kind 3), the sortament standard and its sortament
     // (kind 4), the sortament under the technical conditions (kind 5).
-    EXPECT_EQ(Hits(),
-              (Texts{" A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 20 ГОСТ 1050-2013 Z|Круг горячекатаный ГОСТ 2590-2006",
-                     " A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 45 ГОСТ 1050-2013 Z|Круг горячекатаный ГОСТ 2590-2006",
-                     " A|Документы на сортамент Z|ГОСТ 2590-2006",
-                     " A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006",
-                     " A|Технические условия Z|ТУ 14-1-5432 Z|Круг горячекатаный ГОСТ 2590-2006"}));
+    EXPECT_EQ(Hits(), (Texts{" A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 20 ГОСТ 1050-2013 Z|Круг "
+                             "горячекатаный ГОСТ 2590-2006",
+                             " A|Документы на материал Z|ГОСТ 1050-2013 Z|Сталь 45 ГОСТ 1050-2013 Z|Круг "
+                             "горячекатаный ГОСТ 2590-2006",
+                             " A|Документы на сортамент Z|ГОСТ 2590-2006",
+                             " A|Документы на сортамент Z|ГОСТ 2590-2006 Z|Круг горячекатаный ГОСТ 2590-2006",
+                             " A|Технические условия Z|ТУ 14-1-5432 Z|Круг горячекатаный ГОСТ 2590-2006"}));
     ASSERT_EQ(explorer->Count(), 5);
     EXPECT_EQ(dynamic_cast<TContextObjectContainer*>(explorer->GetContainer(0))->Context, 3);
     auto* sortament4 = dynamic_cast<TContextObjectContainer*>(explorer->GetContainer(3));
@@ -350,7 +397,8 @@ TEST_F(TreeExplorerTest, CategoryFilter) {
     EXPECT_TRUE(Find(0, 1, QStringLiteral("сталь")));
     EXPECT_EQ(Hits(), (Texts{" A|Металлы A|Стали Z|Сталь 45 ГОСТ 1050-2013"}));
     // With visibility checks off the filter does not apply.
-    EXPECT_TRUE(Find(0, 1, QStringLiteral("сталь"), TTreeExplorer::smFirst, nullptr, TTreeExplorer::efNoVisibility));
+    EXPECT_TRUE(
+        Find(0, 1, QStringLiteral("сталь"), TTreeExplorer::smFirst, nullptr, TTreeExplorer::efNoVisibility));
     EXPECT_EQ(explorer->Count(), 5);
 }
 
