@@ -10,6 +10,7 @@
 #include "Client/core/db/BoldADOFetch.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/settings/TransientSettings.h"
+#include "Client/core/space/TreeExplorer.h"
 #include "Client/core/upgrade/PatcherTreeListController.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"
@@ -100,6 +101,7 @@ TObjectSpace::TObjectSpace(QObject* parent) : QObject(parent), connectionName_(N
     actionAbilityOnly_->setToolTip(actionAbilityOnly_->text());
     actionAbilityOnly_->setCheckable(true);
     connect(actionAbilityOnly_, &QAction::triggered, this, [this] { ActionAbilityOnlyExecute(); });
+    explorerComponents_ = std::make_unique<TTreeExplorerComponents>();
     explorer_ = std::make_unique<TTreeExplorer>(*this);
 }
 

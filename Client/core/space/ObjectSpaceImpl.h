@@ -2,7 +2,6 @@
 
 #include "Client/core/IdleExecutor.h"
 #include "Client/core/TracerIntf.h"
-#include "Client/core/space/TreeExplorer.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "platform/objectsystem/core/ObjectList.h"
 
@@ -27,6 +26,8 @@ class TEventJournalManager;
 class TPropDefDomain;
 class TPropValue;
 class TTransientManager;
+class TTreeExplorer;
+struct TTreeExplorerComponents;
 class TUndoManager;
 class TUserConfig;
 
@@ -225,7 +226,7 @@ public:
 
     // The quick search of the catalogue trees and the variables its candidate lists read.
     TTreeExplorer* TreeExplorer() const { return explorer_.get(); }
-    TTreeExplorerComponents& ExplorerComponents() { return explorerComponents_; }
+    TTreeExplorerComponents& ExplorerComponents() { return *explorerComponents_; }
 
 private:
     void ShowMessage(const QString& text, bool terminate);
@@ -280,7 +281,7 @@ private:
     TAbsTreeElement* coatingLeft_ = nullptr;
     TPropDefEnumItem* coatingEnumItem_ = nullptr;
     QAction* actionAbilityOnly_ = nullptr;
-    TTreeExplorerComponents explorerComponents_;
+    std::unique_ptr<TTreeExplorerComponents> explorerComponents_;
     std::unique_ptr<TTreeExplorer> explorer_;
 };
 

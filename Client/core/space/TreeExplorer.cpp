@@ -135,10 +135,11 @@ bool IsA(const osys::Object* object, const char* className) {
 // Bounds of their own for the candidate lists; the evaluator's are restored afterwards.
 class TBoundedEvaluation {
 public:
-    explicit TBoundedEvaluation(osys::ocl::Evaluator& ocl) : ocl_(ocl), saved_(ocl.limits()) {
+    TBoundedEvaluation(osys::ocl::Evaluator& ocl, int maxItems, int maxSteps)
+        : ocl_(ocl), saved_(ocl.limits()) {
         osys::ocl::Limits bounded = saved_;
-        bounded.maxSteps = std::min(saved_.maxSteps, TTreeExplorer::MaxSteps);
-        bounded.maxItems = std::min(saved_.maxItems, TTreeExplorer::MaxCandidates);
+        bounded.maxSteps = std::min(saved_.maxSteps, maxSteps);
+        bounded.maxItems = std::min(saved_.maxItems, maxItems);
         ocl_.setLimits(bounded);
     }
     ~TBoundedEvaluation() { ocl_.setLimits(saved_); }
@@ -237,6 +238,11 @@ QString TTreeExplorer::GetPattern() const {
 void TTreeExplorer::SetPattern(const QString& pattern) {
     space_.ExplorerComponents().tePattern = pattern;
 }
+void TTreeExplorer::SetBounds(int maxCandidates, int maxSteps) {
+    maxCandidates_ = std::clamp(maxCandidates, 1, MaxCandidates);
+    maxSteps_ = std::clamp(maxSteps, 1, MaxSteps);
+}
+
 void TTreeExplorer::SetFlags(unsigned char flags) {
     flags_ = flags;
     space_.ExplorerComponents().teOnlyNodes = (flags & efOnlyNodes) != 0;
@@ -423,7 +429,7 @@ void TTreeExplorer::Prefetch(bool filterOn) {
     }
     if (filterOn) {
         if (TUserConfig* config = space_.GetCurrentConfig()) {
-            TBoundedEvaluation bounds(*space_.Evaluator());
+            TBoundedEvaluation bounds(*space_.Evaluator(), maxCandidates_, maxSteps_);
             categoriesVisible_ =
                 space_.Evaluator()->evaluate(TTreeExplorerComponents::teCategoriesVisible, config).objects();
             FetchInBlocks(*persistence, categoriesVisible_, PrefetchBlock);
@@ -437,10 +443,10 @@ osys::ObjectList TTreeExplorer::Candidates(int kind) {
     if (!ocl)
         return candidates;
     const osys::ocl::Variables vars = space_.ExplorerComponents().teOclVariables();
-    TBoundedEvaluation bounds(*ocl);
+    TBoundedEvaluation bounds(*ocl, maxCandidates_, maxSteps_);
     for (const QString& expression : space_.ExplorerComponents().CandidateList(kind)) {
         const osys::ObjectList part = ocl->evaluate(expression, nullptr, &vars).objects();
-        if (candidates.count() + part.count() > MaxCandidates)
+        if (candidates.count() + part.count() > maxCandidates_)
             throw std::runtime_error("too many candidates");
         candidates.addAll(part.items());
     }
@@ -469,12 +475,12 @@ void TTreeExplorer::CollectTechnicalConditionsSortaments() {
     const osys::ocl::Variables vars = space_.ExplorerComponents().teOclVariables();
     const QString expression =
         QStringLiteral("sortamentMaterial.sortament->asSet->select(%1)").arg(Match("searchValue"));
-    TBoundedEvaluation bounds(*ocl);
+    TBoundedEvaluation bounds(*ocl, maxCandidates_, maxSteps_);
     const osys::ObjectList documents =
         ocl->evaluate(QStringLiteral("GOST_TU.allInstances"), nullptr, &vars).objects();
     for (osys::Object* document : documents) {
         for (osys::Object* sortament : ocl->evaluate(expression, document, &vars).objects()) {
-            if (Count() >= MaxCandidates)
+            if (Count() >= maxCandidates_)
                 throw std::runtime_error("too many hits");
             if (Accept(sortament, 5, filterOn_))
                 AddResult(ObjectTextByKind(sortament, 5, document),

@@ -135,8 +135,8 @@ public:
     // The pattern comes from a search box: longer texts are refused with a message, and the candidate
     // lists are evaluated within bounds of their own.
     static constexpr int MaxPatternLength = 255;
-    static constexpr int MaxCandidates = 200'000;
-    static constexpr int MaxSteps = 20'000'000;
+    static constexpr int MaxCandidates = 1'000'000;
+    static constexpr int MaxSteps = 50'000'000;
     static constexpr int PrefetchBlock = 250;
 
     explicit TTreeExplorer(TObjectSpace& space);
@@ -180,6 +180,8 @@ public:
     void SetMethod(int method);
     QString GetPattern() const;
     void SetPattern(const QString& pattern);
+    // Lower bounds for a search (at most the ones above): candidates and hits, evaluation steps.
+    void SetBounds(int maxCandidates, int maxSteps);
     // Also teOnlyNodes := bit 0 and teOnlyElements := bit 1.
     void SetFlags(unsigned char flags);
 
@@ -202,6 +204,8 @@ private:
     int current_ = -1;
     unsigned char flags_ = 0;
     bool filterOn_ = false;
+    int maxCandidates_ = MaxCandidates;
+    int maxSteps_ = MaxSteps;
     ITreeExplorerView* view_ = nullptr;
     osys::ObjectList categoriesVisible_;
     QCollator collator_;

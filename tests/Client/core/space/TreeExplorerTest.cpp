@@ -381,6 +381,28 @@ TEST_F(TreeExplorerTest, OutsidePatternsAreText) {
     EXPECT_EQ(explorer->Count(), 0);
 }
 
+// A search past its bounds (candidates, evaluation steps) stops with a message and keeps what it found.
+TEST_F(TreeExplorerTest, SearchWithinBounds) {
+    const QString stopped = QStringLiteral("Поиск прерван: слишком много объектов для поиска.");
+    struct Case {
+        int candidates;
+        int steps;
+    };
+    for (const Case& c : {Case{2, TTreeExplorer::MaxSteps}, Case{TTreeExplorer::MaxCandidates, 40}}) {
+        SCOPED_TRACE(testing::Message() << c.candidates << " candidates, " << c.steps << " steps");
+        dialogs.Clear();
+        explorer->SetBounds(c.candidates, c.steps);
+        Find(0, 1, QStringLiteral("сталь"));
+        EXPECT_TRUE(dialogs.MessageTexts().contains(stopped));
+        EXPECT_LT(explorer->Count(), 5);
+    }
+    dialogs.Clear();
+    explorer->SetBounds(TTreeExplorer::MaxCandidates, TTreeExplorer::MaxSteps);
+    EXPECT_TRUE(Find(0, 1, QStringLiteral("сталь")));
+    EXPECT_EQ(explorer->Count(), 5);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+}
+
 // With the category filter on (a checked category) only the objects of the user's checked categories
 // are hits.
 TEST_F(TreeExplorerTest, CategoryFilter) {
