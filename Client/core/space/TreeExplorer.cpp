@@ -430,9 +430,10 @@ void TTreeExplorer::Prefetch(bool filterOn) {
     if (filterOn) {
         if (TUserConfig* config = space_.GetCurrentConfig()) {
             TBoundedEvaluation bounds(*space_.Evaluator(), maxCandidates_, maxSteps_);
-            categoriesVisible_ =
+            const osys::ObjectList visible =
                 space_.Evaluator()->evaluate(TTreeExplorerComponents::teCategoriesVisible, config).objects();
-            FetchInBlocks(*persistence, categoriesVisible_, PrefetchBlock);
+            FetchInBlocks(*persistence, visible, PrefetchBlock);
+            categoriesVisible_ = QSet<const osys::Object*>(visible.begin(), visible.end());
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/objectsystem/ocl/Variables.h"
 
 #include <QCollator>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -207,6 +208,6 @@ private:
     int maxCandidates_ = MaxCandidates;
     int maxSteps_ = MaxSteps;
     ITreeExplorerView* view_ = nullptr;
-    osys::ObjectList categoriesVisible_;
+    QSet<const osys::Object*> categoriesVisible_;
     QCollator collator_;
 };
