@@ -22,17 +22,8 @@ namespace {
 
 const QString kNotFound = QStringLiteral("Не найдено ни одного объекта, удовлетворяющего условию поиска.");
 
-// The match of a candidate's text against the pattern, in the catalogue's own text operation.
-QString Match(const char* text) {
-    return QString::fromUtf8(text) + QStringLiteral(".textConform(teMethod,tePattern)");
-}
-
-QString Select(const char* cls, const QString& condition) {
-    return QString::fromUtf8(cls) + QStringLiteral(".allInstances->select(") + condition + QLatin1Char(')');
-}
-
 // The candidate lists of the trees: only groups, then what groups and elements add, then what the
-// full view adds.
+// full view adds. Every match is the catalogue's own text operation with the explorer's variables.
 struct TKindLists {
     int kind;
     QStringList nodes;
@@ -42,69 +33,92 @@ struct TKindLists {
 };
 
 const std::vector<TKindLists>& KindLists() {
-    static const std::vector<TKindLists> lists = [] {
-        const QString name = Match("name");
-        const QString search = Match("searchValue");
-        const QString document = Match("gost.nameAndTitle");
-        std::vector<TKindLists> l;
-        l.push_back({0,
-                     {Select("MaterialGroup", name)},
-                     {Select("Material", search)},
-                     {Select("SortamentMaterial", Match("sortament.searchValue"))},
-                     false});
-        l.push_back({1,
-                     {Select("ProcessingGroup", name)},
-                     {Select("Processing", name)},
-                     {Select("Sortament", QStringLiteral("processing->notEmpty and ") + search),
-                      Select("SortamentMaterial", QStringLiteral("sortament.processing->notEmpty and ") +
-                                                      Match("material.searchValue"))},
-                     false});
-        l.push_back({2,
-                     {Select("ShapeGroup", name)},
-                     {Select("Shape", name)},
-                     {Select("Sortament", QStringLiteral("shape->notEmpty and ") + search),
-                      Select("SortamentMaterial", QStringLiteral("sortament.shape->notEmpty and ") +
-                                                      Match("material.searchValue"))},
-                     false});
-        l.push_back({3,
-                     {Select("GostMatGroup", name)},
-                     {Select("GOST_Mat", document)},
-                     {Select("Material", QStringLiteral("gost_Mat->notEmpty and ") + search),
-                      Select("SortamentMaterial", QStringLiteral("material.gost_Mat->notEmpty and ") +
-                                                      Match("sortament.searchValue"))},
-                     false});
-        l.push_back({4,
-                     {Select("GostSortGroup", name)},
-                     {Select("GOST_SORT", document)},
-                     {Select("Sortament", QStringLiteral("gost_SORT->notEmpty and ") + search),
-                      Select("SortamentMaterial", QStringLiteral("sortament.gost_SORT->notEmpty and ") +
-                                                      Match("material.searchValue"))},
-                     false});
-        l.push_back({5,
-                     {Select("GostTUGroup", name)},
-                     {Select("GOST_TU", document)},
-                     {Select("SortamentMaterial",
-                             QStringLiteral("gost_TU->notEmpty and ") + Match("material.searchValue"))},
-                     false});
-        l.push_back({6,
-                     {Select("SortamentGroup", name)},
-                     {Select("Sortament", search)},
-                     {Select("SortamentMaterial", Match("material.searchValue"))},
-                     false});
-        l.push_back({9, {Select("ContextGroup", name), Select("Context", name)}, {}, {}, true});
-        l.push_back({11, {Select("PropDefGroup", name)}, {Select("PropDef", name)}, {}, false});
-        l.push_back({19, {Select("CoatingGroup", name), Select("Coating", name)}, {}, {}, true});
-        l.push_back({28, {Select("SupplierGroup", name), Select("Supplier", name)}, {}, {}, true});
-        l.push_back(
-            {30,
-             {Select("SortamentGroup", QStringLiteral("abilited and ") + name),
-              Select("Sortament", QStringLiteral("abilited and ") + search),
-              Select("SortamentMaterial", QStringLiteral("abilited and ") + Match("material.searchValue"))},
-             {},
-             {},
-             true});
-        return l;
-    }();
+    static const std::vector<TKindLists> lists = {
+        {0,
+         {QStringLiteral("MaterialGroup.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {QStringLiteral("Material.allInstances->select(searchValue.textConform(teMethod,tePattern))")},
+         {QStringLiteral("SortamentMaterial.allInstances->select(sortament.searchValue.textConform(teMethod,"
+                         "tePattern))")},
+         false},
+        {1,
+         {QStringLiteral("ProcessingGroup.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {QStringLiteral("Processing.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {QStringLiteral("Sortament.allInstances->select(processing->notEmpty and "
+                         "searchValue.textConform(teMethod,tePattern))"),
+          QStringLiteral("SortamentMaterial.allInstances->select(sortament.processing->notEmpty and "
+                         "material.searchValue.textConform(teMethod,tePattern))")},
+         false},
+        {2,
+         {QStringLiteral("ShapeGroup.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {QStringLiteral("Shape.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {QStringLiteral("Sortament.allInstances->select(shape->notEmpty and "
+                         "searchValue.textConform(teMethod,tePattern))"),
+          QStringLiteral("SortamentMaterial.allInstances->select(sortament.shape->notEmpty and "
+                         "material.searchValue.textConform(teMethod,tePattern))")},
+         false},
+        {3,
+         {QStringLiteral("GostMatGroup.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {QStringLiteral("GOST_Mat.allInstances->select(gost.nameAndTitle.textConform(teMethod,tePattern))")},
+         {QStringLiteral("Material.allInstances->select(gost_Mat->notEmpty and "
+                         "searchValue.textConform(teMethod,tePattern))"),
+          QStringLiteral("SortamentMaterial.allInstances->select(material.gost_Mat->notEmpty and "
+                         "sortament.searchValue.textConform(teMethod,tePattern))")},
+         false},
+        {4,
+         {QStringLiteral("GostSortGroup.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {QStringLiteral(
+             "GOST_SORT.allInstances->select(gost.nameAndTitle.textConform(teMethod,tePattern))")},
+         {QStringLiteral("Sortament.allInstances->select(gost_SORT->notEmpty and "
+                         "searchValue.textConform(teMethod,tePattern))"),
+          QStringLiteral("SortamentMaterial.allInstances->select(sortament.gost_SORT->notEmpty and "
+                         "material.searchValue.textConform(teMethod,tePattern))")},
+         false},
+        {5,
+         {QStringLiteral("GostTUGroup.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {QStringLiteral("GOST_TU.allInstances->select(gost.nameAndTitle.textConform(teMethod,tePattern))")},
+         {QStringLiteral("SortamentMaterial.allInstances->select(gost_TU->notEmpty and "
+                         "material.searchValue.textConform(teMethod,tePattern))")},
+         false},
+        {6,
+         {QStringLiteral("SortamentGroup.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {QStringLiteral("Sortament.allInstances->select(searchValue.textConform(teMethod,tePattern))")},
+         {QStringLiteral(
+             "SortamentMaterial.allInstances->select(material.searchValue.textConform(teMethod,tePattern))")},
+         false},
+        {9,
+         {QStringLiteral("ContextGroup.allInstances->select(name.textConform(teMethod,tePattern))"),
+          QStringLiteral("Context.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {},
+         {},
+         true},
+        {11,
+         {QStringLiteral("PropDefGroup.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {QStringLiteral("PropDef.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {},
+         false},
+        {19,
+         {QStringLiteral("CoatingGroup.allInstances->select(name.textConform(teMethod,tePattern))"),
+          QStringLiteral("Coating.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {},
+         {},
+         true},
+        {28,
+         {QStringLiteral("SupplierGroup.allInstances->select(name.textConform(teMethod,tePattern))"),
+          QStringLiteral("Supplier.allInstances->select(name.textConform(teMethod,tePattern))")},
+         {},
+         {},
+         true},
+        {30,
+         {QStringLiteral(
+              "SortamentGroup.allInstances->select(abilited and name.textConform(teMethod,tePattern))"),
+          QStringLiteral(
+              "Sortament.allInstances->select(abilited and searchValue.textConform(teMethod,tePattern))"),
+          QStringLiteral("SortamentMaterial.allInstances->select(abilited and "
+                         "material.searchValue.textConform(teMethod,tePattern))")},
+         {},
+         {},
+         true},
+    };
     return lists;
 }
 
@@ -474,8 +488,8 @@ void TTreeExplorer::CollectTechnicalConditionsSortaments() {
     if (!system || !ocl)
         return;
     const osys::ocl::Variables vars = space_.ExplorerComponents().teOclVariables();
-    const QString expression =
-        QStringLiteral("sortamentMaterial.sortament->asSet->select(%1)").arg(Match("searchValue"));
+    const QString expression = QStringLiteral(
+        "sortamentMaterial.sortament->asSet->select(searchValue.textConform(teMethod,tePattern))");
     TBoundedEvaluation bounds(*ocl, maxCandidates_, maxSteps_);
     const osys::ObjectList documents =
         ocl->evaluate(QStringLiteral("GOST_TU.allInstances"), nullptr, &vars).objects();
