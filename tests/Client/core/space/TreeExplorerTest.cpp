@@ -86,12 +86,14 @@ protected:
         o->SetName(name);
         return o;
     }
-    // A stored object of the class by its name.
-    template <class T> T* find(const QString& name) {
+    // A stored object of the class by its name (and its group, when given).
+    template <class T> T* find(const QString& name, osys::Object* group = nullptr) {
         const osys::ClassInfo* cls = space.GetSystem()->model().findClass(QString::fromUtf8(T::ClassName));
-        for (osys::Object* o : space.SystemPersistence()->loadExtent(cls))
-            if (static_cast<T*>(o)->GetName() == name)
-                return static_cast<T*>(o);
+        for (osys::Object* o : space.SystemPersistence()->loadExtent(cls)) {
+            auto* t = static_cast<T*>(o);
+            if (t->GetName() == name && (!group || t->GetPartOf() == group))
+                return t;
+        }
         return nullptr;
     }
 
@@ -251,13 +253,8 @@ TEST_F(TreeExplorerTest, HitsOfEveryKindAndMethod) {
 
 // The moves from a selected object, and the buttons they leave.
 TEST_F(TreeExplorerTest, MovesFromTheSelectedObject) {
-    auto* steels = find<TMaterialGroup>(QStringLiteral("Стали"));
-    TMaterial* steel45 = nullptr;
-    for (osys::Object* o : space.SystemPersistence()->loadExtent(
-             space.GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName))))
-        if (static_cast<TMaterial*>(o)->GetName() == QStringLiteral("Сталь 45") &&
-            static_cast<TMaterial*>(o)->GetPartOf() == steels)
-            steel45 = static_cast<TMaterial*>(o);
+    TMaterial* steel45 =
+        find<TMaterial>(QStringLiteral("Сталь 45"), find<TMaterialGroup>(QStringLiteral("Стали")));
     auto* special = find<TMaterialGroup>(QStringLiteral("Сталь+(спец)"));
     auto* plastics = find<TMaterialGroup>(QStringLiteral("Пластмассы"));
     ASSERT_TRUE(steel45 && special && plastics);
@@ -406,13 +403,9 @@ TEST_F(TreeExplorerTest, SearchWithinBounds) {
 // With the category filter on (a checked category) only the objects of the user's checked categories
 // are hits.
 TEST_F(TreeExplorerTest, CategoryFilter) {
-    auto* steels = find<TMaterialGroup>(QStringLiteral("Стали"));
     auto* category = named<TAdmCategory>(QStringLiteral("Выбранные"));
-    for (osys::Object* o : space.SystemPersistence()->loadExtent(
-             space.GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName))))
-        if (static_cast<TMaterial*>(o)->GetName() == QStringLiteral("Сталь 45") &&
-            static_cast<TMaterial*>(o)->GetPartOf() == steels)
-            category->GetHavingObject().Add(static_cast<TMaterial*>(o));
+    category->GetHavingObject().Add(
+        find<TMaterial>(QStringLiteral("Сталь 45"), find<TMaterialGroup>(QStringLiteral("Стали"))));
     EXPECT_TRUE(Find(0, 1, QStringLiteral("сталь")));
     EXPECT_EQ(explorer->Count(), 5) << "no category checked: the filter is off";
     category->SetChecked(true);
