@@ -13,6 +13,7 @@
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/qorApplicationImpl.h"
 #include "Client/core/settings/TransientSettings.h"
+#include "Client/core/space/TreeExplorer.h"
 #include "Client/core/upgrade/PatcherTreeListController.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"
@@ -108,6 +109,8 @@ TObjectSpace::TObjectSpace(QObject* parent) : QObject(parent), connectionName_(N
     actionAbilityOnly_->setToolTip(actionAbilityOnly_->text());
     actionAbilityOnly_->setCheckable(true);
     connect(actionAbilityOnly_, &QAction::triggered, this, [this] { ActionAbilityOnlyExecute(); });
+    explorerComponents_ = std::make_unique<TTreeExplorerComponents>();
+    explorer_ = std::make_unique<TTreeExplorer>(*this);
 }
 
 TObjectSpace::~TObjectSpace() {
@@ -343,6 +346,9 @@ void TObjectSpace::DropObjectSystem() {
     coupleFilter_ = nullptr;
     couplePropValues_.clear();
     coupleInheritedPropValues_.clear();
+    // The hits point into the system that goes.
+    if (explorer_)
+        explorer_->ClearResults();
     std::fill(std::begin(domains_), std::end(domains_), nullptr);
     ocl_.reset();
     persistence_.reset();

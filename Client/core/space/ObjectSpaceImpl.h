@@ -27,6 +27,8 @@ class TEventJournalManager;
 class TPropDefDomain;
 class TPropValue;
 class TTransientManager;
+class TTreeExplorer;
+struct TTreeExplorerComponents;
 class TUndoManager;
 class TUserConfig;
 
@@ -223,6 +225,10 @@ public:
     bool CanEditObject(osys::Object* object, bool flag) { return true; }
     bool AlwaysTrue() const { return true; }
 
+    // The quick search of the catalogue trees and the variables its candidate lists read.
+    TTreeExplorer* TreeExplorer() const { return explorer_.get(); }
+    TTreeExplorerComponents& ExplorerComponents() { return *explorerComponents_; }
+
 private:
     void ShowMessage(const QString& text, bool terminate);
     void CreateErrorsFile();
@@ -276,6 +282,8 @@ private:
     TAbsTreeElement* coatingLeft_ = nullptr;
     TPropDefEnumItem* coatingEnumItem_ = nullptr;
     QAction* actionAbilityOnly_ = nullptr;
+    std::unique_ptr<TTreeExplorerComponents> explorerComponents_;
+    std::unique_ptr<TTreeExplorer> explorer_;
 };
 
 // The first object space (x none), the one whose system it is, or the one holding the object's system.
