@@ -1,5 +1,6 @@
 #include "Client/app/AppMain.h"
 
+#include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/qorApplicationImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "platform/automation/BusServer.h"
@@ -58,6 +59,7 @@ int ExecuteMainBlock(const QStringList& arguments) {
 
     RegisterQorPatchClasses();
     RegisterQorApplication();
+    RegisterCatalogueWindow();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;
