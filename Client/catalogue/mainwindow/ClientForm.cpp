@@ -4,6 +4,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ColorUtils.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/kxPageControlOutLook.h"
@@ -609,11 +610,74 @@ void TfrmClient::BindTrees() {
             continue;
         if (!declaration.variable.isEmpty())
             tree->SetVariables(variables_.get());
+        QList<osys::NodeDescription> nodes = declaration.nodes;
+        for (osys::NodeDescription& node : nodes)
+            for (int i = 0; i < node.parts.size(); ++i)
+                if (declaration.filteredParts.contains(QStringLiteral("%1/%2").arg(node.name).arg(i)))
+                    node.parts[i].onGetElement = VisibleElementFilter(node.parts[i].elementExpression);
+        const int page = RendererPage(declaration.renderer);
+        if (page > 0) {
+            if (TUserConfig* config = space->GetCurrentConfig())
+                config->EnsureFontManagedPage(page);
+            for (osys::NodeDescription& node : nodes)
+                node.renderer = [this, page](osys::Object* object, osys::Subscriber& subscriber) {
+                    return RenderNode(page, object, subscriber);
+                };
+        }
+        tree->GetBoldProperties()->setNodeDescriptions(nodes);
         tree->SetBoldHandle(systemHandle_.get());
         disconnect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, nullptr);
         connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this] { SelectionChanged(); });
     }
+}
+
+std::function<osys::ocl::Result(osys::Object*, osys::Subscriber&)>
+TfrmClient::VisibleElementFilter(const QString& expression) {
+    // An element that is not visible gives no children; a visible one is evaluated with the window's
+    // variables.
+    return [this, expression](osys::Object* element, osys::Subscriber& subscriber) {
+        osys::ocl::Evaluator& ocl = systemHandle_->evaluator();
+        if (!element || !ocl.evaluate(QStringLiteral("visible"), element, nullptr, &subscriber).isTrue())
+            return osys::ocl::Result();
+        const osys::ocl::Variables* variables = variables_ ? &variables_->variables() : nullptr;
+        return ocl.evaluate(
+            *ocl.prepare(expression, osys::ocl::Type::object(element->classInfo()), variables),
+            osys::ocl::Result::ofObject(element), variables, &subscriber);
+    };
+}
+
+int TfrmClient::RendererPage(const QString& renderer) {
+    static const QHash<QString, int> pages = {{QStringLiteral("bsrMaterial"), 1},
+                                              {QStringLiteral("bsrSortament"), 2},
+                                              {QStringLiteral("bsrGost"), 3},
+                                              {QStringLiteral("bsrProcessing"), 4},
+                                              {QStringLiteral("bsrShape"), 5}};
+    return pages.value(renderer, 0);
+}
+
+osys::NodeStyle TfrmClient::RenderNode(int page, osys::Object* object, osys::Subscriber& subscriber) {
+    osys::NodeStyle style;
+    TObjectSpace* space = Space();
+    TUserConfig* config = space ? space->GetCurrentConfig() : nullptr;
+    if (!object || !config || !systemHandle_)
+        return style;
+    osys::ocl::Evaluator& ocl = systemHandle_->evaluator();
+    try {
+        // What repaints the node: its applicability, options and the configuration's trigger.
+        ocl.evaluate(QStringLiteral("options"), object, nullptr, &subscriber);
+        ocl.evaluate(QStringLiteral("currentConfig.abilityTriggered"), object, nullptr, &subscriber);
+        TFontManagedPage* fontPage = config->EnsureFontManagedPage(page);
+        if (!ocl.evaluate(QStringLiteral("checked"), fontPage, nullptr, &subscriber).isTrue())
+            return style;
+        const bool abilited = ocl.evaluate(QStringLiteral("abilited"), object, nullptr, &subscriber).isTrue();
+        const QString color = abilited ? QStringLiteral("colorAbilited") : QStringLiteral("colorNotAbilited");
+        style.color =
+            ColorToQColor(TColor(ocl.evaluate(color, fontPage, nullptr, &subscriber).value().asInteger()));
+    } catch (const std::exception&) {
+        // An object without applicability keeps the tree's colours.
+    }
+    return style;
 }
 
 void TfrmClient::SessionChanged() {

@@ -2,9 +2,11 @@
 
 #include "Client/core/CustomApplication.h"
 #include "Client/core/qorApplicationImpl.h"
+#include "platform/objectsystem/qtmodels/TreeModel.h"
 
 #include <QHash>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -23,7 +25,11 @@ namespace osys {
 class Object;
 class OclVariables;
 class ReferenceHandle;
+class Subscriber;
 class SystemHandle;
+namespace ocl {
+class Result;
+}
 } // namespace osys
 
 // The catalogue's main window: six tabs of catalogue trees, the panes that follow the selected
@@ -89,6 +95,10 @@ private:
     void CreateLayout();
     void CreateTrees();
     void BindTrees();
+    static int RendererPage(const QString& renderer);
+    osys::NodeStyle RenderNode(int page, osys::Object* object, osys::Subscriber& subscriber);
+    std::function<osys::ocl::Result(osys::Object*, osys::Subscriber&)>
+    VisibleElementFilter(const QString& expression);
     void ApplyViewSwitches();
     void pcTreeViewChange();
     void SelectionChanged();

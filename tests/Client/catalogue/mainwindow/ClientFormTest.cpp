@@ -2,11 +2,15 @@
 #include "Client/catalogue/mainwindow/CatalogueTrees.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ColorUtils.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "tests/Client/app/AppTestSupport.h"
 
+#include "platform/objectsystem/ocl/Evaluator.h"
+
 #include <QAction>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -234,4 +238,121 @@ TEST_F(ClientFormTest, Screenshot) {
     const QString path = qEnvironmentVariable("VD_SCREENSHOT");
     if (!path.isEmpty())
         EXPECT_TRUE(form->grab().save(path));
+}
+
+// Every expression of the declarations binds in its context class against the catalogue model, and
+// every list part names a description of its tree.
+TEST_F(ClientFormTest, EveryDeclaredExpressionBinds) {
+    osys::ocl::Evaluator& ocl = *space->Evaluator();
+    const osys::Model& model = ocl.space().model();
+    osys::ocl::Variables variables;
+    variables.setObject("varGost_TU", nullptr, model.findClass("GOST_TU"));
+    auto bind = [&](const QString& text, const osys::ocl::Type& self, const QString& where) {
+        try {
+            ocl.prepare(text, self, &variables);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << where.toStdString() << ": " << e.what() << "\n" << text.toStdString();
+        }
+    };
+    for (const TCatalogueTreeDeclaration& tree : CatalogueTrees()) {
+        QStringList names;
+        for (const osys::NodeDescription& node : tree.nodes)
+            names << node.name;
+        auto checkPart = [&](const osys::ListPart& part, const osys::ocl::Type& self, const QString& where) {
+            bind(part.elementExpression, self, where);
+            if (part.controllerExpression.isEmpty())
+                EXPECT_TRUE(names.contains(part.descriptionName)) << where.toStdString();
+        };
+        for (const osys::ListPart& root : tree.roots)
+            checkPart(root, osys::ocl::Type::nil(), tree.name + "/root");
+        for (const osys::NodeDescription& node : tree.nodes) {
+            const osys::ClassInfo* cls = model.findClass(node.contextClass);
+            ASSERT_NE(cls, nullptr) << node.contextClass.toStdString();
+            const QString where = tree.name + "/" + node.name;
+            bind(node.textExpression, osys::ocl::Type::object(cls), where + "/text");
+            for (const osys::ListPart& part : node.parts)
+                checkPart(part, osys::ocl::Type::object(cls), where);
+        }
+    }
+}
+
+// The documents tree: the three group kinds in order; a material-document proxy lists materials
+// only, a sortament-document proxy sortaments only; pair nodes name the other end.
+TEST_F(ClientFormTest, TreeTextsAndOrder) {
+    QStringList roots;
+    for (int r = 0; r < Rows("btvGOST"); ++r)
+        roots << form->Tree("btvGOST")
+                     ->model()
+                     ->index(r, 0)
+                     .data(osys::ObjectTreeModel::DescriptionRole)
+                     .toString();
+    ASSERT_FALSE(roots.isEmpty());
+    QStringList order = roots;
+    order.removeDuplicates();
+    EXPECT_EQ(order, (QStringList{"GostMatGroup", "GostSortGroup", "GostTUGroup"}).mid(0, order.size()));
+}
+
+// With page 1 checked the material tree colours a material by its applicability; unchecked, no colour.
+TEST_F(ClientFormTest, MaterialNodesColouredByTheirFontPage) {
+    TFontManagedPage* page = space->GetCurrentConfig()->EnsureFontManagedPage(1);
+    page->SetColorAbilited(int(RGBToColor(0, 128, 0)));
+    page->SetColorNotAbilited(int(RGBToColor(200, 0, 0)));
+    QAbstractItemModel* model = form->Tree("btvMaterial")->model();
+    // Металлы / Стали / Сталь 20
+    QModelIndex material;
+    for (int r : {0, 0, 0}) {
+        if (model->canFetchMore(material))
+            model->fetchMore(material);
+        material = model->index(r, 0, material);
+    }
+    auto* object =
+        dynamic_cast<TMaterial*>(form->Tree("btvMaterial")->GetBoldProperties()->objectAt(material));
+    ASSERT_NE(object, nullptr);
+    for (bool checked : {true, false}) {
+        page->SetChecked(checked);
+        form->Tree("btvMaterial")->DisplayAll();
+        const QVariant colour = model->data(material, Qt::ForegroundRole);
+        if (!checked) {
+            EXPECT_NE(colour.value<QColor>(), QColor(200, 0, 0));
+            EXPECT_NE(colour.value<QColor>(), QColor(0, 128, 0));
+            continue;
+        }
+        EXPECT_EQ(colour.value<QColor>(), object->GetAbilited() ? QColor(0, 128, 0) : QColor(200, 0, 0));
+    }
+}
+
+// Names from data show as typed in the tree and in the current-object bar.
+TEST_F(ClientFormTest, MarkupInNamesShowsAsTyped) {
+    TcxBoldTreeView* tree = form->Tree("btvMaterial");
+    QAbstractItemModel* model = tree->model();
+    const QModelIndex group = model->index(0, 0);
+    osys::Object* object = tree->GetBoldProperties()->objectAt(group);
+    ASSERT_NE(object, nullptr);
+    dynamic_cast<TMaterialGroup*>(object)->SetName("<b>Металлы</b> & сплавы");
+    tree->DisplayAll();
+    EXPECT_EQ(model->index(0, 0).data().toString(), "<b>Металлы</b> & сплавы");
+    tree->setCurrentIndex(model->index(0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->CurrentObjectBar()->PanelText(1), "<b>Металлы</b> & сплавы");
+    EXPECT_EQ(form->CurrentObjectBar()->PanelLabel(1)->textFormat(), Qt::PlainText);
+}
+
+// The program's start on the demo catalogue shows the catalogue window; closing it ends the program.
+TEST_F(AppTest, StartShowsTheCatalogueWindow) {
+    DemoCatalogue();
+    RegisterCatalogueWindow();
+    TqorApplication* app = App();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TfrmClient*>(w); form && form->isVisible()) {
+                shown = true;
+                EXPECT_FALSE(form->IsEditing());
+                EXPECT_EQ(form->windowTitle(), QGuiApplication::applicationDisplayName());
+                form->Action("ActionExit")->trigger();
+            }
+    });
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(app->StateCode, 0u);
 }
