@@ -1,6 +1,7 @@
 #include "Client/catalogue/mainwindow/ClientForm.h"
 
 #include "Client/catalogue/mainwindow/CatalogueTrees.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
@@ -186,13 +187,25 @@ TfrmClient::TfrmClient(QWidget* parent) : TqorClientForm(parent) {
     CreateLayout();
     CreateMenus();
     CreateTrees();
+    // Step 3: the zones, docked into their panes.
+    zonesManager_ = std::make_unique<mainwindow::TqorZonesManager>(this, GetTracer());
     // Step 10: the clipboard panels wait for the program clipboard; reports are never shown.
     statusBar_->SetPanelVisible(spClipboardCaption, false);
     statusBar_->SetPanelVisible(spClipboardCount, false);
     resize(1000, 700);
 }
 
-TfrmClient::~TfrmClient() = default;
+TfrmClient::~TfrmClient() {
+    zonesManager_.reset();
+}
+
+mainwindow::TTreeViewZone* TfrmClient::TreeZone() const {
+    return zonesManager_ ? zonesManager_->TreeZone : nullptr;
+}
+
+void TfrmClient::ShowSheet(QWidget* page) {
+    pageControlOutLook_->ShowSheet(page);
+}
 
 QAction* TfrmClient::AddAction(const QString& name, const QString& caption, const QKeySequence& key) {
     auto* action = new QAction(caption, this);
@@ -790,10 +803,19 @@ void TfrmClient::pcTreeViewChange() {
     searchBox_->setEnabled(!legacy);
     pnProtoType_->setVisible(legacy);
     pcProperties_->setTabVisible(1, !legacy);
+    if (TreeZone()) {
+        TreeZone()->Activate();
+        pcProperties_->setTabVisible(1, !legacy);
+    }
     UpdateStatus();
 }
 
 void TfrmClient::SelectionChanged() {
+    if (TreeZone()) {
+        if (!TreeZone()->IsActive())
+            TreeZone()->Activate();
+        TreeZone()->NotifyDependants();
+    }
     UpdateStatus();
 }
 
@@ -869,6 +891,8 @@ void TfrmClient::showEvent(QShowEvent* event) {
     TqorClientForm::showEvent(event);
     if (event->spontaneous())
         return;
+    if (zonesManager_)
+        zonesManager_->Activate(true);
     UpdateToolsMenu();
     HideLegacyTab();
     Action("ActionEditMode")->setVisible(true);
@@ -881,6 +905,8 @@ void TfrmClient::showEvent(QShowEvent* event) {
 }
 
 void TfrmClient::closeEvent(QCloseEvent* event) {
+    if (zonesManager_)
+        zonesManager_->Activate(false);
     closed_ = true;
     TqorClientForm::closeEvent(event);
 }

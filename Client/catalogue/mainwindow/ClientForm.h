@@ -21,6 +21,10 @@ class QToolBar;
 class TcxBoldTreeView;
 class TkxPageControlOutLook;
 class TStatusPanelBar;
+namespace mainwindow {
+class TqorZonesManager;
+class TTreeViewZone;
+} // namespace mainwindow
 namespace osys {
 class Object;
 class OclVariables;
@@ -82,6 +86,9 @@ public:
     TStatusPanelBar* CurrentObjectBar() const { return currentObjectBar_; }
     QMainWindow* MainWindow() const { return mainWindow_; }
     TObjectSpace* Space() const;
+    mainwindow::TqorZonesManager* ZonesManager() const { return zonesManager_.get(); }
+    mainwindow::TTreeViewZone* TreeZone() const;
+    void ShowSheet(QWidget* page);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -141,6 +148,8 @@ private:
     std::unique_ptr<osys::SystemHandle> systemHandle_;
     std::unique_ptr<osys::ReferenceHandle> brhGost_TU_;
     std::unique_ptr<osys::OclVariables> variables_;
+
+    std::unique_ptr<mainwindow::TqorZonesManager> zonesManager_;
 
     // Selection loop state.
     bool closed_ = false;

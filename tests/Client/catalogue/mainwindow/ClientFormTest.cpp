@@ -1,5 +1,7 @@
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/CatalogueTrees.h"
+#include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ColorUtils.h"
@@ -7,6 +9,7 @@
 #include "Client/ui/StatusPanelBar.h"
 #include "tests/Client/app/AppTestSupport.h"
 
+#include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 
 #include <QAction>
@@ -355,4 +358,114 @@ TEST_F(AppTest, StartShowsTheCatalogueWindow) {
     EXPECT_EQ(app->Run(), 0);
     EXPECT_TRUE(shown);
     EXPECT_EQ(app->StateCode, 0u);
+}
+
+namespace {
+
+// A pane zone that records what it is told.
+class TRecordingZone : public TCustomZone {
+public:
+    explicit TRecordingZone(QString name, QStringList* log) : name_(std::move(name)), log_(log) {}
+    void SourceChanged(TCustomZone*) override { log_->append(name_); }
+    QString name_;
+    QStringList* log_;
+};
+
+QStringList Links(TZonesManager& manager) {
+    QStringList links;
+    for (TCustomZone* zone : manager.Zones().items())
+        for (TCustomZone* dependant : zone->Dependants())
+            links << QStringLiteral("%1>%2").arg(zone->Tag()).arg(dependant->Tag());
+    links.sort();
+    return links;
+}
+
+} // namespace
+
+TEST_F(ClientFormTest, ZonesFromTheServiceSlots) {
+    QStringList log;
+    auto factory = [&log](const char* name, int tag) {
+        return [&log, name, tag](TZonesManager& manager) -> TCustomZone* {
+            auto* zone = manager.AddZone<TRecordingZone>(QString::fromLatin1(name), &log);
+            zone->SetTag(tag);
+            return zone;
+        };
+    };
+    ClientServices().PropertiesZone = factory("properties", 1);
+    ClientServices().PartnersZone = factory("partners", 2);
+    ClientServices().TypoSizesZone = factory("typosizes", 3);
+    ClientServices().SortamentExZone = factory("sortamentex", 4);
+    auto* second = new TqorClient(app, nullptr, nullptr);
+    auto* window = dynamic_cast<TfrmClient*>(second->CreateForm());
+    ClientServices() = {};
+    ASSERT_NE(window, nullptr);
+    window->show();
+    QCoreApplication::processEvents();
+    mainwindow::TqorZonesManager* zones = window->ZonesManager();
+    struct Case {
+        TCustomZone* active;
+        QStringList links;
+    } cases[] = {
+        {zones->TreeZone, {"0>1", "0>2", "0>3", "0>4", "3>4"}},
+        {zones->TypoSizesZone, {"3>4", "4>1", "4>2"}},
+        {zones->SortamentExZone, {"4>1", "4>2"}},
+        {zones->PropertiesZone, {}},
+    };
+    for (const Case& c : cases) {
+        zones->SetActiveZone(c.active);
+        EXPECT_EQ(Links(*zones), c.links) << c.active->Tag();
+    }
+    // One notification of the tree: the sortament-instance zone is told twice, by the typo-size zone first.
+    zones->SetActiveZone(zones->TreeZone);
+    log.clear();
+    zones->TreeZone->NotifyDependants();
+    EXPECT_EQ(log.count("sortamentex"), 2) << log.join(',').toStdString();
+    EXPECT_LT(log.indexOf("typosizes"), log.indexOf("sortamentex"));
+    window->close();
+}
+
+TEST_F(ClientFormTest, TreeZoneReadsTheCurrentTree) {
+    mainwindow::TTreeViewZone* zone = form->TreeZone();
+    ASSERT_NE(zone, nullptr);
+    auto select = [&](const char* treeName, const QList<int>& rows) {
+        TcxBoldTreeView* tree = form->Tree(treeName);
+        form->ShowSheet(tree->parentWidget());
+        QAbstractItemModel* model = tree->model();
+        QModelIndex index;
+        for (int r : rows) {
+            if (model->canFetchMore(index))
+                model->fetchMore(index);
+            index = model->index(r, 0, index);
+        }
+        tree->setCurrentIndex(index);
+        return tree->GetBoldProperties()->objectAt(index);
+    };
+    // The material tree's pair node stands for its sortament; the sortament tree's for its material.
+    osys::Object* pair = select("btvMaterial", {0, 0, 0, 0});
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(zone->GetCurrentObject(), pair);
+    EXPECT_TRUE(zone->GetCurrentElement()->classInfo()->isA(pair->space().model().findClass("Sortament")));
+    EXPECT_EQ(zone->GetLocationKind(), 0);
+    osys::Object* sortPair = select("btvSortament", {0, 0, 0});
+    ASSERT_NE(sortPair, nullptr);
+    EXPECT_TRUE(zone->GetCurrentElement()->classInfo()->isA(pair->space().model().findClass("Material")));
+    EXPECT_EQ(zone->GetLocationKind(), 6);
+    EXPECT_EQ(form->Action("ActionNewTreeLeaf")->text(), "Новый сортамент...");
+    // The documents tree reports the kind of the root group.
+    select("btvGOST", {0});
+    EXPECT_EQ(zone->GetLocationKind(), 3);
+    select("btvGOST", {1});
+    EXPECT_EQ(zone->GetLocationKind(), 4);
+    // ShowTab by kind; 33 changes nothing.
+    struct Case {
+        int kind;
+        const char* tab;
+    } cases[] = {{0, "tsMaterial"}, {1, "tsProcessing"}, {2, "tsShape"},
+                 {5, "tsGOST"},     {6, "tsSortament"},  {33, "tsSortament"}};
+    for (const Case& c : cases) {
+        zone->ShowTab(c.kind);
+        EXPECT_EQ(form->PageControl()->currentWidget()->objectName(), c.tab) << c.kind;
+    }
+    EXPECT_TRUE(zone->OwnsControl(form->Tree("btvShape")->viewport()));
+    EXPECT_FALSE(zone->OwnsControl(form->findChild<QWidget*>("tvSubs")));
 }
