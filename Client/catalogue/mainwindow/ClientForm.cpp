@@ -129,28 +129,13 @@ const char* const kNeverShown[] = {
     "ActionSelectSortamentEx",
 };
 
-// Commands whose effect is built in this window; every other command waits for its subsystem.
+// Commands whose effect is built in this window; every other command waits for its subsystem (the
+// about box, the tool windows, the typo-size pane's applicability command among them).
 const char* const kWorking[] = {
-    "ActionExit",
-    "ActionEditMode",
-    "ActionViewToolBar",
-    "ActionViewStatusBar",
-    "ActionViewSelected",
-    "ActionViewProperties",
-    "ActionViewPartners",
-    "ActionViewFind",
-    "ActionWithPrototype",
-    "ActionWithoutPrototype",
-    "ActionCopyToClipBoard",
-    "ActionClipBoard",
+    "ActionExit",          "ActionEditMode",         "ActionViewToolBar",     "ActionViewStatusBar",
+    "ActionViewSelected",  "ActionViewProperties",   "ActionViewPartners",    "ActionViewFind",
+    "ActionWithPrototype", "ActionWithoutPrototype", "ActionCopyToClipBoard", "ActionClipBoard",
     "ActionHelp",
-    "ActionAbout",
-    "ActionShowTypoSizesAbility",
-    "ActionGlue",
-    "ActionPairProperties",
-    "ActionCoating",
-    "ActionComposites",
-    "ActionSuppliers",
 };
 
 const char* const kViewSwitches[] = {"ActionViewToolBar",    "ActionViewStatusBar", "ActionViewSelected",
