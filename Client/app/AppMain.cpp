@@ -1,5 +1,6 @@
 #include "Client/app/AppMain.h"
 
+#include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/qorApplicationImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/ui/LocationObjects.h"
@@ -61,6 +62,7 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterQorApplication();
     // Favourites read their location texts through the catalogue's own resolver.
     InstallLocationServices();
+    RegisterCatalogueWindow();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

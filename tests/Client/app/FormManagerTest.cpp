@@ -9,8 +9,11 @@
 #include <QTest>
 
 // Forms named as the catalogue's windows are, so the settings keys read as the program's.
-class TfrmClient : public TManagedForm {
+// The catalogue window itself is in the library: this stand-in only takes its settings key.
+class TfrmClientStandIn : public TManagedForm {
     Q_OBJECT
+public:
+    QString FormClassName() const override { return QStringLiteral("TfrmClient"); }
 };
 class TfrmFavorites : public TManagedForm {
     Q_OBJECT
@@ -66,7 +69,7 @@ TEST_F(FormManagerTest, PlacementIsCentredAndStoredWhenNothingUsableIsStored) {
             settings->SetWidth(c.width);
             settings->SetHeight(c.height);
         }
-        TfrmClient form;
+        TfrmClientStandIn form;
         form.resize(301, 151);
         form.show();
         TFormSettings* settings = config()->GetFormSettings("TfrmClient");
@@ -83,7 +86,7 @@ TEST_F(FormManagerTest, PlacementIsCentredAndStoredWhenNothingUsableIsStored) {
     settings->SetTop(20);
     settings->SetWidth(400);
     settings->SetHeight(300);
-    TfrmClient form;
+    TfrmClientStandIn form;
     form.show();
     EXPECT_EQ(form.size(), QSize(400, 300));
     form.resize(410, 310);
@@ -93,7 +96,7 @@ TEST_F(FormManagerTest, PlacementIsCentredAndStoredWhenNothingUsableIsStored) {
 }
 
 TEST_F(FormManagerTest, OwnerFormPrefixesTheSettingsKey) {
-    TfrmClient client;
+    TfrmClientStandIn client;
     TfrmFavorites favorites;
     EXPECT_EQ(favorites.GetSettingsKey(), "TfrmFavorites");
     favorites.OwnerForm = &client;
@@ -105,7 +108,7 @@ TEST_F(FormManagerTest, OwnerFormPrefixesTheSettingsKey) {
 }
 
 TEST_F(FormManagerTest, ShowModalOfAVisibleFormIsRefused) {
-    TfrmClient form;
+    TfrmClientStandIn form;
     form.setWindowTitle("Каталог");
     form.show();
     EXPECT_EQ(form.ShowModal(), 2);
@@ -114,7 +117,7 @@ TEST_F(FormManagerTest, ShowModalOfAVisibleFormIsRefused) {
 
 TEST_F(FormManagerTest, NotificationsAndBroadcasts) {
     TFormManager* manager = app->FormManager();
-    TfrmClient plain;
+    TfrmClientStandIn plain;
     EXPECT_TRUE(manager->BroadcastCommand("refresh")) << "no form takes commands";
 
     int told = 0;
@@ -155,7 +158,7 @@ TEST_F(FormManagerTest, HelpButtonFoundByNameIgnoringCase) {
     QFile page(help.filePath("77.html"));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.close();
-    TfrmClient form;
+    TfrmClientStandIn form;
     form.SetHelpContext(77);
     auto* button = new QPushButton("Справка", &form);
     button->setObjectName("BTNHELP");

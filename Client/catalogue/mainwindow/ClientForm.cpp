@@ -1,0 +1,914 @@
+#include "Client/catalogue/mainwindow/ClientForm.h"
+
+#include "Client/catalogue/mainwindow/CatalogueTrees.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ColorUtils.h"
+#include "Client/ui/ImageList.h"
+#include "Client/ui/StatusPanelBar.h"
+#include "Client/ui/kxPageControlOutLook.h"
+#include "platform/objectsystem/handles/Handles.h"
+#include "platform/objectsystem/handles/OclVariables.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The commands of the window: object name, caption, key. Those whose effect comes with the tree
+// commands and tool windows stay disabled until wired.
+struct TCommand {
+    const char* name;
+    const char* caption;
+    const char* key;
+};
+
+const TCommand kCommands[] = {
+    {"ActionExit", "Выход", "Alt+X"},
+    {"ActionSetup", "Настройка...", ""},
+    {"ActionEditMode", "Режим редактирования", ""},
+    {"ActionContextManager", "Контексты...", ""},
+    {"ActionSearch", "Поиск...", "Ctrl+F"},
+    {"ActionFavorites", "Избранное...", "F6"},
+    {"ActionAddToFavorites", "Включить в избранное", "Shift+Ins"},
+    {"ActionSortamentExAll", "Экземпляры сортаментов...", ""},
+    {"ActionSelectExt", "Выбрать", "Ctrl+Return"},
+    {"ActionCodification2", "Классификатор материалов по коду...", ""},
+    {"ActionCodificator", "Кодификатор...", ""},
+    {"ActionPropDefManager", "Свойства...", ""},
+    {"ActionRefreshSystem", "Обновить", ""},
+    {"ActionAdminCategoryAll", "Категории объектов...", ""},
+    {"ActionCategoriesManager", "Назначение категорий объектам...", ""},
+    {"ActionWithPrototype", "Показать только сопоставленные объекты", ""},
+    {"ActionWithoutPrototype", "Показать только несопоставленные объекты", ""},
+    {"ActionApplyLegacyFilters", "Фильтры...", ""},
+    {"ActionDataDoctor", "Проверка данных", ""},
+    {"ActionHelp", "Содержание", "F1"},
+    {"ActionClipBoard", "Буфер обмена...", ""},
+    {"ActionFilterCategories", "Фильтр по категориям...", ""},
+    {"ActionGlue", "Склеиваемые материалы", ""},
+    {"ActionPairProperties", "Свойства пар материалов", ""},
+    {"ActionCoating", "Покрытия", ""},
+    {"ActionComposites", "Композиционные материалы", ""},
+    {"ActionSuppliers", "Производители/поставщики", ""},
+    {"ActionShowAtToolGlue", "Склеиваемые материалы", ""},
+    {"ActionShowAtToolPair", "Свойства пар материалов", ""},
+    {"ActionShowAtToolCoating", "Покрытия", ""},
+    {"ActionShowAtToolComposite", "Композиционные материалы", ""},
+    {"ActionPerlax", "Открыть в системе Перлакс/Сантрел", ""},
+    {"ActionCopyToClipBoard", "Копировать в буфер обмена", ""},
+    {"ActionAnalogs", "Поиск аналога...", ""},
+    {"ActionAbilityEditor", "Изменение применяемости материалов", ""},
+    {"ActionAbout", "О программе...", ""},
+    {"ActionSelectSortamentEx", "", ""},
+    {"ActionNewTreeNode", "Новая группа материалов...", "Ctrl+Ins"},
+    {"ActionNewTreeLeaf", "Новый объект...", "Ins"},
+    {"ActionUpdate", "Изменить объект...", "F4"},
+    {"ActionInform", "Подробнее...", "F3"},
+    {"ActionDelete", "Удалить объект", "Del"},
+    {"ActionCloneObject", "Создать &копию...", ""},
+    {"ActionCut", "Вырезать", "Ctrl+X"},
+    {"ActionPaste", "Вставить", "Ctrl+V"},
+    {"ActionCollapse", "Свернуть дерево", "F5"},
+    {"ActionViewToolBar", "Панель инструментов", ""},
+    {"ActionViewStatusBar", "Строка состояния", ""},
+    {"ActionViewSelected", "Строка выбранного объекта", ""},
+    {"ActionViewProperties", "Панель свойств", ""},
+    {"ActionViewPartners", "Панель параметров объекта", ""},
+    {"ActionViewFind", "Панель  быстрого поиска", ""},
+    {"ActionShowTypoSizesAbility", "Показать типоразмеры с экземплярами сортамента", ""},
+    {"ActionSubsInform", "Подробнее...", ""},
+    {"ActionSubsFind", "Показать объект в справочнике", ""},
+    {"ActionSubsAddToFavorites", "Включить в избранное", ""},
+    // Commands that do nothing: hidden and disabled.
+    {"ActionReports", "", ""},
+    {"ActionLockInfoOld", "", "Ctrl+B"},
+    {"ActionShowPrototypeMaterial", "", ""},
+    {"Action1cReports", "", ""},
+    {"Action1CInsert", "", ""},
+    {"Action1CDelete", "", ""},
+    {"ActionSortamentExamples", "", ""},
+    {"ActionMELockInfo", "", ""},
+    {"ActionSerializationManager", "", ""},
+    {"ActionTools", "", ""},
+    {"ActionOrderPropDefSizes", "", "Alt+S"},
+};
+
+const char* const kNeverShown[] = {
+    "ActionReports",
+    "ActionLockInfoOld",
+    "ActionShowPrototypeMaterial",
+    "Action1cReports",
+    "Action1CInsert",
+    "Action1CDelete",
+    "ActionSortamentExamples",
+    "ActionMELockInfo",
+    "ActionSerializationManager",
+    "ActionTools",
+    "ActionOrderPropDefSizes",
+    "ActionSelectSortamentEx",
+};
+
+// Commands whose effect is built in this window; every other command waits for its subsystem (the
+// about box, the tool windows, the typo-size pane's applicability command among them).
+const char* const kWorking[] = {
+    "ActionExit",          "ActionEditMode",         "ActionViewToolBar",     "ActionViewStatusBar",
+    "ActionViewSelected",  "ActionViewProperties",   "ActionViewPartners",    "ActionViewFind",
+    "ActionWithPrototype", "ActionWithoutPrototype", "ActionCopyToClipBoard", "ActionClipBoard",
+    "ActionHelp",
+};
+
+const char* const kViewSwitches[] = {"ActionViewToolBar",    "ActionViewStatusBar", "ActionViewSelected",
+                                     "ActionViewProperties", "ActionViewPartners",  "ActionViewFind"};
+
+struct TTab {
+    const char* tab;
+    const char* caption;
+    const char* tree;
+};
+const TTab kTabs[] = {
+    {"tsMaterial", "Материалы", "btvMaterial"},
+    {"tsSortament", "Сортаменты", "btvSortament"},
+    {"tsProcessing", "Обработки", "btvProcessing"},
+    {"tsShape", "Формы", "btvShape"},
+    {"tsGOST", "Документы", "btvGOST"},
+    {"tsLegacy", "Внешний классификатор", "btvLegacy"},
+};
+
+QWidget* NamedPanel(const QString& name, QWidget* parent = nullptr) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(name);
+    return panel;
+}
+
+} // namespace
+
+TfrmClient::TfrmClient(QWidget* parent) : TqorClientForm(parent) {
+    setObjectName(QStringLiteral("frmClient"));
+    // Step 2: the caption is the application title.
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowFlags(Qt::Window);
+    CreateActions();
+    CreateLayout();
+    CreateMenus();
+    CreateTrees();
+    // Step 3: the zones, docked into their panes.
+    zonesManager_ = std::make_unique<mainwindow::TqorZonesManager>(this, GetTracer());
+    // Step 10: the clipboard panels wait for the program clipboard; reports are never shown.
+    statusBar_->SetPanelVisible(spClipboardCaption, false);
+    statusBar_->SetPanelVisible(spClipboardCount, false);
+    resize(1000, 700);
+}
+
+TfrmClient::~TfrmClient() {
+    zonesManager_.reset();
+}
+
+mainwindow::TTreeViewZone* TfrmClient::TreeZone() const {
+    return zonesManager_ ? zonesManager_->TreeZone : nullptr;
+}
+
+void TfrmClient::ShowSheet(QWidget* page) {
+    pageControlOutLook_->ShowSheet(page);
+}
+
+QAction* TfrmClient::AddAction(const QString& name, const QString& caption, const QKeySequence& key) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    if (!key.isEmpty())
+        action->setShortcut(key);
+    actions_.insert(name, action);
+    return action;
+}
+
+void TfrmClient::CreateActions() {
+    for (const TCommand& c : kCommands)
+        AddAction(QString::fromUtf8(c.name), QString::fromUtf8(c.caption),
+                  QKeySequence(QString::fromLatin1(c.key)));
+    for (QAction* action : std::as_const(actions_))
+        action->setEnabled(false);
+    for (const char* name : kWorking)
+        Action(QString::fromLatin1(name))->setEnabled(true);
+    for (const char* name : kNeverShown) {
+        Action(QString::fromLatin1(name))->setVisible(false);
+        Action(QString::fromLatin1(name))->setEnabled(false);
+    }
+    Action("ActionSelectExt")->setVisible(false);
+    for (const char* name : kViewSwitches) {
+        QAction* view = Action(QString::fromLatin1(name));
+        view->setCheckable(true);
+        view->setChecked(qstrcmp(name, "ActionViewFind") != 0);
+        connect(view, &QAction::toggled, this, [this] { ApplyViewSwitches(); });
+    }
+    Action("ActionEditMode")->setCheckable(true);
+    Action("ActionWithPrototype")->setCheckable(true);
+    Action("ActionWithoutPrototype")->setCheckable(true);
+    connect(Action("ActionExit"), &QAction::triggered, this, &QWidget::close);
+    connect(Action("ActionEditMode"), &QAction::triggered, this, [this](bool) { SetEditMode(!IsEditing()); });
+    connect(Action("ActionHelp"), &QAction::triggered, this, [] { ShowHelpTopic(-1); });
+    connect(Action("ActionCopyToClipBoard"), &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setText(currentObjectBar_->PanelText(1)); });
+    connect(Action("ActionWithPrototype"), &QAction::triggered, this, [this](bool checked) {
+        if (checked)
+            Action("ActionWithoutPrototype")->setChecked(false);
+    });
+    connect(Action("ActionWithoutPrototype"), &QAction::triggered, this, [this](bool checked) {
+        if (checked)
+            Action("ActionWithPrototype")->setChecked(false);
+    });
+}
+
+void TfrmClient::FillMenu(QWidget* menu, const QStringList& items) {
+    for (const QString& item : items) {
+        if (item == QLatin1String("|")) {
+            if (auto* m = qobject_cast<QMenu*>(menu))
+                m->addSeparator();
+            else if (auto* bar = qobject_cast<QToolBar*>(menu))
+                bar->addSeparator();
+        } else if (QAction* action = Action(item)) {
+            menu->addAction(action);
+        }
+    }
+}
+
+void TfrmClient::CreateMenus() {
+    QMenuBar* bar = mainWindow_->menuBar();
+    bar->setObjectName(QStringLiteral("Main Menu"));
+    auto addMenu = [&](const QString& name, const QString& caption, const QStringList& items) {
+        QMenu* menu = bar->addMenu(caption);
+        menu->setObjectName(name);
+        FillMenu(menu, items);
+        return menu;
+    };
+    addMenu("miFile", "&Файл", {"ActionSelectExt", "|", "ActionExit"});
+    QMenu* editor =
+        addMenu("miEditor", "&Редактор",
+                {"ActionAddToFavorites", "|", "ActionInform", "ActionPerlax", "|", "ActionNewTreeNode",
+                 "ActionNewTreeLeaf", "ActionUpdate", "ActionDelete", "|", "ActionCloneObject", "|",
+                 "Action1CInsert", "Action1CDelete", "|", "ActionCut", "ActionPaste", "|"});
+    QMenu* showAt = editor->addMenu(QStringLiteral("Показать в"));
+    showAt->setObjectName(QStringLiteral("miShowAt"));
+    FillMenu(showAt, {"ActionShowAtToolGlue", "ActionShowAtToolPair", "ActionShowAtToolCoating",
+                      "ActionShowAtToolComposite"});
+    QMenu* view = addMenu("miView", "&Вид",
+                          {"ActionViewToolBar", "ActionViewStatusBar", "ActionViewSelected",
+                           "ActionViewProperties", "ActionViewPartners", "ActionViewFind", "|"});
+    // The object space's applicability-only command joins when the session is bound.
+    view->addAction(Action("ActionShowTypoSizesAbility"));
+    view->addSeparator();
+    view->addAction(Action("ActionCollapse"));
+    toolsMenu_ = addMenu("miTools", "&Инструменты", {});
+    addMenu("miService", "С&ервис",
+            {"ActionFavorites",
+             "ActionSearch",
+             "ActionCodification2",
+             "|",
+             "ActionReports",
+             "Action1cReports",
+             "|",
+             "ActionPropDefManager",
+             "ActionContextManager",
+             "ActionAdminCategoryAll",
+             "ActionAnalogs",
+             "|",
+             "ActionSetup",
+             "ActionEditMode",
+             "|",
+             "ActionFilterCategories",
+             "ActionCategoriesManager",
+             "|",
+             "ActionAbilityEditor",
+             "|",
+             "ActionClipBoard",
+             "|",
+             "ActionCodificator",
+             "ActionSortamentExAll",
+             "ActionSortamentExamples",
+             "|",
+             "ActionDataDoctor",
+             "|",
+             "ActionLockInfoOld",
+             "ActionMELockInfo",
+             "|",
+             "ActionSerializationManager",
+             "|",
+             "ActionRefreshSystem"});
+    addMenu("miHelp", "&Справка", {"ActionHelp", "ActionAbout"});
+    UpdateToolsMenu();
+
+    toolBar_ = new QToolBar(QStringLiteral("ToolBar"), mainWindow_);
+    toolBar_->setObjectName(QStringLiteral("ToolBar"));
+    mainWindow_->addToolBar(Qt::TopToolBarArea, toolBar_);
+    FillMenu(toolBar_, {"ActionSelectExt", "|", "ActionSearch", "|"});
+    // The view submenu of the tool bar is hidden; the "DEBUG" submenu is never reachable and not built.
+    FillMenu(toolBar_, {"ActionAddToFavorites", "ActionFavorites", "|", "ActionInform", "ActionAnalogs", "|",
+                        "ActionNewTreeNode", "ActionNewTreeLeaf", "ActionUpdate", "ActionDelete", "|",
+                        "ActionCloneObject", "|", "ActionShowPrototypeMaterial", "|", "ActionCut",
+                        "ActionPaste", "|", "ActionExit"});
+
+    popupTree_ = new QMenu(this);
+    popupTree_->setObjectName(QStringLiteral("PopupMenuTree"));
+    FillMenu(popupTree_, {"ActionSelectExt",
+                          "|",
+                          "ActionCollapse",
+                          "ActionAddToFavorites",
+                          "|",
+                          "ActionInform",
+                          "ActionAnalogs",
+                          "ActionPerlax",
+                          "|",
+                          "ActionNewTreeNode",
+                          "ActionNewTreeLeaf",
+                          "ActionUpdate",
+                          "ActionDelete",
+                          "|",
+                          "ActionCut",
+                          "ActionPaste",
+                          "|",
+                          "ActionCloneObject",
+                          "|",
+                          "Action1CInsert",
+                          "|",
+                          "ActionShowPrototypeMaterial",
+                          "|",
+                          "ActionCategoriesManager",
+                          "|",
+                          "ActionAbilityEditor",
+                          "|",
+                          "ActionWithPrototype",
+                          "ActionWithoutPrototype",
+                          "|",
+                          "ActionApplyLegacyFilters",
+                          "|"});
+    popupTree_->addMenu(showAt);
+    FillMenu(popupTree_, {"|", "ActionSortamentExamples"});
+    pcTreeView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pcTreeView_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popupTree_->popup(pcTreeView_->mapToGlobal(at)); });
+
+    auto* popupSelected = new QMenu(this);
+    popupSelected->setObjectName(QStringLiteral("PopupMenuSelected"));
+    popupSelected->addAction(Action("ActionCopyToClipBoard"));
+    currentObjectBar_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(currentObjectBar_, &QWidget::customContextMenuRequested, this,
+            [this, popupSelected](const QPoint& at) {
+                popupSelected->popup(currentObjectBar_->mapToGlobal(at));
+            });
+}
+
+void TfrmClient::UpdateToolsMenu() {
+    // The external tools of the user's settings come first when the settings dialog provides them.
+    toolsMenu_->clear();
+    FillMenu(toolsMenu_,
+             {"ActionGlue", "ActionPairProperties", "ActionCoating", "ActionComposites", "ActionSuppliers"});
+}
+
+void TfrmClient::CreateLayout() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    mainWindow_ = new QMainWindow(nullptr);
+    mainWindow_->setObjectName(QStringLiteral("dxBarManager"));
+    mainWindow_->setWindowFlags(Qt::Widget);
+    outer->addWidget(mainWindow_);
+
+    auto* central = NamedPanel(QStringLiteral("pnCentral"));
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+
+    pnSelected_ = NamedPanel(QStringLiteral("pnSelected"));
+    pnSelected_->setFixedHeight(24);
+    auto* selectedLayout = new QHBoxLayout(pnSelected_);
+    selectedLayout->setContentsMargins(0, 0, 0, 0);
+    currentObjectBar_ = new TStatusPanelBar(pnSelected_);
+    currentObjectBar_->setObjectName(QStringLiteral("StatusBarCurrentObject"));
+    currentObjectBar_->AddPanel(130, QStringLiteral("Выбранный объект"));
+    currentObjectBar_->AddPanel(0);
+    currentObjectBar_->PanelLabel(1)->setTextInteractionFlags(Qt::NoTextInteraction);
+    selectedLayout->addWidget(currentObjectBar_);
+    centralLayout->addWidget(pnSelected_);
+
+    splitterRight_ = new QSplitter(Qt::Horizontal);
+    splitterRight_->setObjectName(QStringLiteral("SplitterRight"));
+    splitterRight_->setChildrenCollapsible(false);
+    auto* pnMain = splitterRight_; // pnMain: the tree pane and the right pane
+    centralLayout->addWidget(pnMain, 1);
+
+    pnTree_ = NamedPanel(QStringLiteral("pnTree"));
+    pnTree_->setMinimumWidth(150);
+    auto* treeLayout = new QVBoxLayout(pnTree_);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->setSpacing(0);
+    pcTreeView_ = new QTabWidget(pnTree_);
+    pcTreeView_->setObjectName(QStringLiteral("pcTreeView"));
+    treeLayout->addWidget(pcTreeView_, 1);
+    barSearch_ = new QToolBar(QStringLiteral("Поиск"), pnTree_);
+    barSearch_->setObjectName(QStringLiteral("barSearch"));
+    searchBox_ = new QLineEdit(barSearch_);
+    searchBox_->setObjectName(QStringLiteral("SearchBox"));
+    barSearch_->addWidget(searchBox_);
+    treeLayout->addWidget(barSearch_);
+    splitterRight_->addWidget(pnTree_);
+
+    pnRight_ = NamedPanel(QStringLiteral("pnRight"));
+    auto* rightLayout = new QVBoxLayout(pnRight_);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    spProperties_ = new QSplitter(Qt::Vertical, pnRight_);
+    spProperties_->setObjectName(QStringLiteral("spProperties"));
+    spProperties_->setChildrenCollapsible(false);
+    rightLayout->addWidget(spProperties_);
+    pcProperties_ = new QTabWidget;
+    pcProperties_->setObjectName(QStringLiteral("pcProperties"));
+    pcProperties_->setMinimumHeight(100);
+    auto* tsProperties = NamedPanel(QStringLiteral("tsProperties"));
+    new QVBoxLayout(tsProperties);
+    pcProperties_->addTab(tsProperties, QStringLiteral("Свойства"));
+    auto* tsAdditional = NamedPanel(QStringLiteral("tsAdditional"));
+    auto* additionalLayout = new QVBoxLayout(tsAdditional);
+    auto* gbSubstitutions = new QGroupBox(QStringLiteral("Заменители и условия замены"));
+    gbSubstitutions->setObjectName(QStringLiteral("gbSubstitutions"));
+    auto* subsLayout = new QVBoxLayout(gbSubstitutions);
+    auto* spSubstitutions = new QSplitter(Qt::Horizontal);
+    spSubstitutions->setObjectName(QStringLiteral("spSubstitutions"));
+    auto* tvSubs = new QTableView;
+    tvSubs->setObjectName(QStringLiteral("tvSubs"));
+    spSubstitutions->addWidget(tvSubs);
+    auto* subDescription = new QTextEdit;
+    subDescription->setObjectName(QStringLiteral("SubDescription"));
+    subDescription->setReadOnly(true);
+    spSubstitutions->addWidget(subDescription);
+    subsLayout->addWidget(spSubstitutions);
+    additionalLayout->addWidget(gbSubstitutions);
+    auto* gbDescription = new QGroupBox(QStringLiteral("Описание"));
+    gbDescription->setObjectName(QStringLiteral("gbDescription"));
+    auto* descriptionLayout = new QVBoxLayout(gbDescription);
+    auto* additionalDescription = new QTextEdit;
+    additionalDescription->setObjectName(QStringLiteral("frameAdditionalDescription"));
+    additionalDescription->setReadOnly(true);
+    descriptionLayout->addWidget(additionalDescription);
+    additionalLayout->addWidget(gbDescription);
+    pcProperties_->addTab(tsAdditional, QStringLiteral("Дополнительная информация"));
+    spProperties_->addWidget(pcProperties_);
+
+    auto* lower = NamedPanel(QStringLiteral("pnLower"));
+    auto* lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    pnProtoType_ = NamedPanel(QStringLiteral("pnProtoType"));
+    pnProtoType_->setFixedHeight(26);
+    auto* protoLayout = new QHBoxLayout(pnProtoType_);
+    protoLayout->setContentsMargins(2, 0, 2, 0);
+    protoLayout->addWidget(new QLabel(QStringLiteral("Сопоставленный объект")));
+    edProtoType_ = new QLineEdit;
+    edProtoType_->setObjectName(QStringLiteral("edProtoType"));
+    edProtoType_->setReadOnly(true);
+    protoLayout->addWidget(edProtoType_);
+    lowerLayout->addWidget(pnProtoType_);
+    pcDock_ = new QTabWidget;
+    pcDock_->setObjectName(QStringLiteral("pcDock"));
+    pcDock_->tabBar()->hide();
+    auto* tsDefaultDock = NamedPanel(QStringLiteral("tsDefaultDock"));
+    auto* defaultLayout = new QVBoxLayout(tsDefaultDock);
+    defaultLayout->setContentsMargins(0, 0, 0, 0);
+    spPartners_ = new QSplitter(Qt::Vertical);
+    spPartners_->setObjectName(QStringLiteral("spPartners"));
+    spPartners_->setChildrenCollapsible(false);
+    spTyposizes_ = new QSplitter(Qt::Horizontal);
+    spTyposizes_->setObjectName(QStringLiteral("spTyposizes"));
+    spTyposizes_->setChildrenCollapsible(false);
+    pnTyposizes_ = NamedPanel(QStringLiteral("pnTyposizes"));
+    pnTyposizes_->setMinimumWidth(100);
+    new QVBoxLayout(pnTyposizes_);
+    pnSortamentEx_ = NamedPanel(QStringLiteral("pnSortamentEx"));
+    new QVBoxLayout(pnSortamentEx_);
+    spTyposizes_->addWidget(pnTyposizes_);
+    spTyposizes_->addWidget(pnSortamentEx_);
+    spPartners_->addWidget(spTyposizes_);
+    pnPartners_ = NamedPanel(QStringLiteral("pnPartners"));
+    pnPartners_->setMinimumHeight(100);
+    new QVBoxLayout(pnPartners_);
+    spPartners_->addWidget(pnPartners_);
+    defaultLayout->addWidget(spPartners_);
+    pcDock_->addTab(tsDefaultDock, QString());
+    auto* tsLegacyDock = NamedPanel(QStringLiteral("tsLegacyDock"));
+    auto* legacyLayout = new QVBoxLayout(tsLegacyDock);
+    auto* gbLegacy = new QGroupBox(QStringLiteral("Объект внешнего классификатора"));
+    auto* gbLegacyLayout = new QVBoxLayout(gbLegacy);
+    gbLegacyLayout->addWidget(NamedPanel(QStringLiteral("pnLegacyProperties")));
+    legacyLayout->addWidget(gbLegacy);
+    pcDock_->addTab(tsLegacyDock, QString());
+    lowerLayout->addWidget(pcDock_, 1);
+    spProperties_->addWidget(lower);
+    spProperties_->setSizes({193, 400});
+    spPartners_->setSizes({300, 140});
+    spTyposizes_->setSizes({235, 365});
+    splitterRight_->addWidget(pnRight_);
+    splitterRight_->setStretchFactor(0, 1);
+    splitterRight_->setStretchFactor(1, 0);
+    splitterRight_->setSizes({400, 600});
+
+    mainWindow_->setCentralWidget(central);
+
+    statusBar_ = new TStatusPanelBar;
+    statusBar_->setObjectName(QStringLiteral("StatusBar"));
+    statusBar_->AddPanel(60, QStringLiteral("Режим"));
+    statusBar_->AddPanel(135, QStringLiteral("Чтение"), 77);
+    statusBar_->AddPanel(240, QStringLiteral("Включен фильтр по категориям"), 6);
+    statusBar_->SetPanelVisible(spCategoryFilter, false);
+    statusBar_->AddPanel(100, QStringLiteral("Буфер обмена"));
+    statusBar_->AddPanel(70, QStringLiteral("0"), 124);
+    statusBar_->AddPanel(0);
+    mainWindow_->setStatusBar(statusBar_);
+    connect(statusBar_, &TStatusPanelBar::panelClicked, this, &TfrmClient::StatusBarClick);
+}
+
+void TfrmClient::CreateTrees() {
+    for (const TTab& t : kTabs) {
+        auto* tab = NamedPanel(QString::fromLatin1(t.tab));
+        auto* layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (qstrcmp(t.tab, "tsLegacy") == 0) {
+            barLegacy_ = new QToolBar(QStringLiteral("Legacy"), tab);
+            barLegacy_->setObjectName(QStringLiteral("Legacy"));
+            FillMenu(barLegacy_,
+                     {"ActionWithPrototype", "ActionWithoutPrototype", "|", "ActionApplyLegacyFilters"});
+            layout->addWidget(barLegacy_);
+        }
+        auto* tree = new TcxBoldTreeView(tab);
+        tree->setObjectName(QString::fromLatin1(t.tree));
+        tree->setHeaderHidden(true);
+        tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        tree->setDragEnabled(true);
+        tree->SetNodeExpansion(osys::NodeExpansion::neDemand);
+        tree->SetPopupMenu(popupTree_);
+        layout->addWidget(tree);
+        trees_.insert(tree->objectName(), tree);
+        pcTreeView_->addTab(tab, QString::fromUtf8(t.caption));
+        for (const TCatalogueTreeDeclaration& declaration : CatalogueTrees())
+            if (declaration.name == tree->objectName()) {
+                tree->setProperty("kind", declaration.kind);
+                tree->GetBoldProperties()->setNodeDescriptions(declaration.nodes);
+                tree->GetBoldProperties()->setRootParts(declaration.roots);
+            }
+    }
+    pageControlOutLook_ = new TkxPageControlOutLook(this);
+    pageControlOutLook_->setObjectName(QStringLiteral("PageControlOutLook"));
+    pageControlOutLook_->SetPageControl(pcTreeView_);
+    connect(pcTreeView_, &QTabWidget::currentChanged, this, [this] { pcTreeViewChange(); });
+}
+
+TObjectSpace* TfrmClient::Space() const {
+    return GetObjectSpace();
+}
+
+void TfrmClient::SetClient(TApplicationClient* session) {
+    TqorClientForm::SetClient(session);
+    BindTrees();
+    if (TObjectSpace* space = Space()) {
+        if (QAction* ability = space->ActionAbilityOnly()) {
+            if (QMenu* view = mainWindow_->menuBar()->findChild<QMenu*>(QStringLiteral("miView"))) {
+                view->insertAction(Action("ActionShowTypoSizesAbility"), ability);
+            }
+        }
+        space->UpdateAbilityAction();
+    }
+}
+
+void TfrmClient::BindTrees() {
+    TObjectSpace* space = Space();
+    if (!space || !space->Evaluator())
+        return;
+    systemHandle_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
+    brhGost_TU_ = std::make_unique<osys::ReferenceHandle>(systemHandle_.get(), QStringLiteral("GOST_TU"));
+    variables_ = std::make_unique<osys::OclVariables>(systemHandle_.get());
+    variables_->setHandle(QStringLiteral("varGost_TU"), brhGost_TU_.get());
+    for (const TCatalogueTreeDeclaration& declaration : CatalogueTrees()) {
+        TcxBoldTreeView* tree = Tree(declaration.name);
+        // The external-classifier tree has no list source: it shows nothing.
+        if (!tree || declaration.roots.isEmpty())
+            continue;
+        if (!declaration.variable.isEmpty())
+            tree->SetVariables(variables_.get());
+        QList<osys::NodeDescription> nodes = declaration.nodes;
+        for (osys::NodeDescription& node : nodes)
+            for (int i = 0; i < node.parts.size(); ++i)
+                if (declaration.filteredParts.contains(QStringLiteral("%1/%2").arg(node.name).arg(i)))
+                    node.parts[i].onGetElement = VisibleElementFilter(node.parts[i].elementExpression);
+        const int page = RendererPage(declaration.renderer);
+        if (page > 0) {
+            if (TUserConfig* config = space->GetCurrentConfig())
+                config->EnsureFontManagedPage(page);
+            for (osys::NodeDescription& node : nodes)
+                node.renderer = [this, page](osys::Object* object, osys::Subscriber& subscriber) {
+                    return RenderNode(page, object, subscriber);
+                };
+        }
+        tree->GetBoldProperties()->setNodeDescriptions(nodes);
+        tree->SetBoldHandle(systemHandle_.get());
+        disconnect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, nullptr);
+        connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this] { SelectionChanged(); });
+    }
+}
+
+std::function<osys::ocl::Result(osys::Object*, osys::Subscriber&)>
+TfrmClient::VisibleElementFilter(const QString& expression) {
+    // An element that is not visible gives no children; a visible one is evaluated with the window's
+    // variables.
+    return [this, expression](osys::Object* element, osys::Subscriber& subscriber) {
+        osys::ocl::Evaluator& ocl = systemHandle_->evaluator();
+        if (!element || !ocl.evaluate(QStringLiteral("visible"), element, nullptr, &subscriber).isTrue())
+            return osys::ocl::Result();
+        const osys::ocl::Variables* variables = variables_ ? &variables_->variables() : nullptr;
+        return ocl.evaluate(
+            *ocl.prepare(expression, osys::ocl::Type::object(element->classInfo()), variables),
+            osys::ocl::Result::ofObject(element), variables, &subscriber);
+    };
+}
+
+int TfrmClient::RendererPage(const QString& renderer) {
+    static const QHash<QString, int> pages = {{QStringLiteral("bsrMaterial"), 1},
+                                              {QStringLiteral("bsrSortament"), 2},
+                                              {QStringLiteral("bsrGost"), 3},
+                                              {QStringLiteral("bsrProcessing"), 4},
+                                              {QStringLiteral("bsrShape"), 5}};
+    return pages.value(renderer, 0);
+}
+
+osys::NodeStyle TfrmClient::RenderNode(int page, osys::Object* object, osys::Subscriber& subscriber) {
+    osys::NodeStyle style;
+    TObjectSpace* space = Space();
+    TUserConfig* config = space ? space->GetCurrentConfig() : nullptr;
+    if (!object || !config || !systemHandle_)
+        return style;
+    osys::ocl::Evaluator& ocl = systemHandle_->evaluator();
+    try {
+        // What repaints the node: its applicability, options and the configuration's trigger.
+        ocl.evaluate(QStringLiteral("options"), object, nullptr, &subscriber);
+        ocl.evaluate(QStringLiteral("currentConfig.abilityTriggered"), object, nullptr, &subscriber);
+        TFontManagedPage* fontPage = config->EnsureFontManagedPage(page);
+        if (!ocl.evaluate(QStringLiteral("checked"), fontPage, nullptr, &subscriber).isTrue())
+            return style;
+        const bool abilited = ocl.evaluate(QStringLiteral("abilited"), object, nullptr, &subscriber).isTrue();
+        const QString color = abilited ? QStringLiteral("colorAbilited") : QStringLiteral("colorNotAbilited");
+        style.color =
+            ColorToQColor(TColor(ocl.evaluate(color, fontPage, nullptr, &subscriber).value().asInteger()));
+    } catch (const std::exception&) {
+        // An object without applicability keeps the tree's colours.
+    }
+    return style;
+}
+
+void TfrmClient::SessionChanged() {
+    ShowAccessMode(statusBar_, spAccess, Space() && Space()->ReadOnly(), false);
+    Action("ActionEditMode")->setChecked(false);
+    UpdateCommands();
+}
+
+QString TfrmClient::ExecuteSelect() {
+    // The selection loop for automation clients comes with the locating of the tree zone.
+    return {};
+}
+
+void TfrmClient::TrackedFormNotify(quint8 code) {
+    if (code == 1) {
+        SetEditMode(false);
+        UpdateLinkStatus();
+    }
+}
+
+void TfrmClient::ActionChanged(QAction*) {
+    // The tree position is restored with the bookmark routine of the tree zone.
+}
+
+void TfrmClient::SetFont(const QFont&) {}
+
+bool TfrmClient::IsEditing() const {
+    return Action("ActionEditMode")->isChecked() && !(Space() && Space()->ReadOnly());
+}
+
+void TfrmClient::SetEditMode(bool value) {
+    const bool readOnly = Space() && Space()->ReadOnly();
+    if (readOnly) {
+        ShowAccessMode(statusBar_, spAccess, true, false);
+        Action("ActionEditMode")->setChecked(false);
+        return;
+    }
+    if (value == IsEditing()) {
+        ShowAccessMode(statusBar_, spAccess, false, value);
+        return;
+    }
+    Action("ActionEditMode")->setChecked(value);
+    ShowAccessMode(statusBar_, spAccess, false, value);
+    UpdateCommands();
+    UpdateLinkStatus();
+}
+
+void TfrmClient::UpdateCommands() {
+    const bool readOnly = Space() && Space()->ReadOnly();
+    Action("ActionEditMode")->setVisible(!readOnly);
+    UpdateClipboardStatus();
+}
+
+void TfrmClient::UpdateClipboardStatus() {
+    // The program clipboard's count comes with the clipboard window; until then it is empty.
+    const int count = 0;
+    statusBar_->SetPanelText(spClipboardCount, QString::number(count));
+    statusBar_->SetPanelImageIndex(spClipboardCount, count ? 34 : 124);
+    Action("ActionClipBoard")->setVisible(IsEditing());
+    Action("ActionClipBoard")->setEnabled(count > 0);
+}
+
+void TfrmClient::UpdateCategoryFilterPanel() {
+    // The category filter of the current configuration: the panel is 240 wide when on, else 0.
+    statusBar_->SetPanelVisible(spCategoryFilter, false);
+}
+
+void TfrmClient::UpdateLinkStatus() {
+    // The multi-user link fills panel 5 when its socket client is active.
+    statusBar_->SetPanelText(spLink, QString());
+    statusBar_->SetPanelImageIndex(spLink, -1);
+}
+
+void TfrmClient::StatusBarClick(int panel) {
+    if (panel == spAccess) {
+        if (Space() && Space()->ReadOnly())
+            SetEditMode(false);
+        else if (Action("ActionEditMode")->isEnabled())
+            SetEditMode(!IsEditing());
+    }
+}
+
+void TfrmClient::HideLegacyTab() {
+    QWidget* legacy = findChild<QWidget*>(QStringLiteral("tsLegacy"));
+    const int index = pcTreeView_->indexOf(legacy);
+    if (index < 0)
+        return;
+    legacyCaption_ = pcTreeView_->tabText(index);
+    pcTreeView_->setTabVisible(index, false);
+    pageControlOutLook_->UpdateButtons();
+}
+
+TcxBoldTreeView* TfrmClient::CurrentTree() const {
+    QWidget* page = pcTreeView_->currentWidget();
+    return page ? page->findChild<TcxBoldTreeView*>() : nullptr;
+}
+
+int TfrmClient::CurrentKind() const {
+    TcxBoldTreeView* tree = CurrentTree();
+    return tree ? tree->property("kind").toInt() : -1;
+}
+
+void TfrmClient::pcTreeViewChange() {
+    const bool legacy = CurrentKind() == 7;
+    spTyposizes_->setVisible(!legacy);
+    pnTyposizes_->setVisible(!legacy);
+    pnSortamentEx_->setVisible(!legacy);
+    pnPartners_->setVisible(!legacy && Action("ActionViewPartners")->isChecked());
+    pcDock_->setCurrentIndex(legacy ? 1 : 0);
+    searchBox_->setEnabled(!legacy);
+    pnProtoType_->setVisible(legacy);
+    pcProperties_->setTabVisible(1, !legacy);
+    if (TreeZone()) {
+        TreeZone()->Activate();
+        pcProperties_->setTabVisible(1, !legacy);
+    }
+    UpdateStatus();
+}
+
+void TfrmClient::SelectionChanged() {
+    if (TreeZone()) {
+        if (!TreeZone()->IsActive())
+            TreeZone()->Activate();
+        TreeZone()->NotifyDependants();
+    }
+    UpdateStatus();
+}
+
+void TfrmClient::UpdateStatus() {
+    TcxBoldTreeView* tree = CurrentTree();
+    QStringList path;
+    if (tree) {
+        for (TBoldTreeNode node = tree->GetSelected(); node; node = node.Parent())
+            path.prepend(node.Text());
+    }
+    currentObjectBar_->SetPanelText(1, path.join(QStringLiteral(" / ")));
+}
+
+void TfrmClient::ApplyViewSwitches() {
+    toolBar_->setVisible(Action("ActionViewToolBar")->isChecked());
+    statusBar_->setVisible(Action("ActionViewStatusBar")->isChecked());
+    pnSelected_->setVisible(Action("ActionViewSelected")->isChecked());
+    pcProperties_->setVisible(Action("ActionViewProperties")->isChecked());
+    pnPartners_->setVisible(Action("ActionViewPartners")->isChecked() && CurrentKind() != 7);
+    barSearch_->setVisible(Action("ActionViewFind")->isChecked());
+}
+
+namespace {
+const char* const kSizeKeys[] = {"pnRight.width", "pcProperties.height", "pnPartners.height",
+                                 "pnTyposizes.width"};
+}
+
+void TfrmClient::LoadSettings(TFormSettings* settings) {
+    if (!settings)
+        return;
+    for (const char* name : kViewSwitches)
+        settings->ReadBooleanProperty(Action(QString::fromLatin1(name)), QStringLiteral("checked"));
+    const int current[] = {pnRight_->width(), pcProperties_->height(), pnPartners_->height(),
+                           pnTyposizes_->width()};
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        const QString key = QString::fromLatin1(kSizeKeys[i]);
+        bool ok = false;
+        const int stored = settings->ReadValue(key).toInt(&ok);
+        if (ok && stored > 0) {
+            values[i] = stored;
+        } else {
+            // Never stored, or not a number: the design value stays and is stored.
+            values[i] = current[i];
+            settings->WriteIntegerValue(key, current[i]);
+        }
+    }
+    // Through the splitters, which keep every pane at its minimum.
+    const int total = splitterRight_->width() > 0 ? splitterRight_->width() : width();
+    const int right = qBound(0, values[0], qMax(0, total - pnTree_->minimumWidth()));
+    splitterRight_->setSizes({total - right, right});
+    const int totalV = spProperties_->height() > 0 ? spProperties_->height() : height();
+    spProperties_->setSizes({values[1], qMax(0, totalV - values[1])});
+    const int totalP = spPartners_->height() > 0 ? spPartners_->height() : 400;
+    spPartners_->setSizes({qMax(0, totalP - values[2]), values[2]});
+    const int totalT = spTyposizes_->width() > 0 ? spTyposizes_->width() : 600;
+    spTyposizes_->setSizes({values[3], qMax(0, totalT - values[3])});
+    ApplyViewSwitches();
+}
+
+void TfrmClient::SaveSettings(TFormSettings* settings) {
+    if (!settings)
+        return;
+    for (const char* name : kViewSwitches)
+        settings->WriteBooleanProperty(Action(QString::fromLatin1(name)), QStringLiteral("checked"));
+    settings->WriteIntegerValue(QString::fromLatin1(kSizeKeys[0]), pnRight_->width());
+    settings->WriteIntegerValue(QString::fromLatin1(kSizeKeys[1]), pcProperties_->height());
+    settings->WriteIntegerValue(QString::fromLatin1(kSizeKeys[2]), pnPartners_->height());
+    settings->WriteIntegerValue(QString::fromLatin1(kSizeKeys[3]), pnTyposizes_->width());
+}
+
+void TfrmClient::showEvent(QShowEvent* event) {
+    TqorClientForm::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (zonesManager_)
+        zonesManager_->Activate(true);
+    UpdateToolsMenu();
+    HideLegacyTab();
+    Action("ActionEditMode")->setVisible(true);
+    Action("ActionEditMode")->setEnabled(true);
+    pcTreeViewChange();
+    ApplyViewSwitches();
+    SetEditMode(GetClientData() && GetClientData()->GetEditModeDefault());
+    UpdateCommands();
+    UpdateClipboardStatus();
+}
+
+void TfrmClient::closeEvent(QCloseEvent* event) {
+    if (zonesManager_)
+        zonesManager_->Activate(false);
+    closed_ = true;
+    TqorClientForm::closeEvent(event);
+}
+
+void TfrmClient::keyPressEvent(QKeyEvent* event) {
+    // A dialog closes on Escape; this window closes only through its commands and close button.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    TqorClientForm::keyPressEvent(event);
+}
+
+void TfrmClient::reject() {
+    // Escape reaches a dialog's reject(); the main window stays open.
+}
+
+void RegisterCatalogueWindow() {
+    RegisterClientFormClass([]() -> TApplicationClientForm* { return new TfrmClient; });
+}

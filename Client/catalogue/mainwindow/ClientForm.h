@@ -1,0 +1,163 @@
+#pragma once
+
+#include "Client/core/CustomApplication.h"
+#include "Client/core/qorApplicationImpl.h"
+#include "platform/objectsystem/qtmodels/TreeModel.h"
+
+#include <QHash>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class TcxBoldTreeView;
+class TkxPageControlOutLook;
+class TStatusPanelBar;
+namespace mainwindow {
+class TqorZonesManager;
+class TTreeViewZone;
+} // namespace mainwindow
+namespace osys {
+class Object;
+class OclVariables;
+class ReferenceHandle;
+class Subscriber;
+class SystemHandle;
+namespace ocl {
+class Result;
+}
+} // namespace osys
+
+// The catalogue's main window: six tabs of catalogue trees, the panes that follow the selected
+// object, menus, bars and two status bars. One per UI session.
+class TfrmClient : public TqorClientForm,
+                   public ITrackedForm,
+                   public IClipboardListener,
+                   public IActionListener,
+                   public IFontListener,
+                   public IFormSettingsClient {
+    Q_OBJECT
+public:
+    // Status bar panels.
+    enum { spMode = 0, spAccess, spCategoryFilter, spClipboardCaption, spClipboardCount, spLink };
+
+    explicit TfrmClient(QWidget* parent = nullptr);
+    ~TfrmClient() override;
+
+    QString FormClassName() const override { return QStringLiteral("TfrmClient"); }
+
+    // TApplicationClientForm
+    void SetClient(TApplicationClient* session) override;
+    void SessionChanged() override;
+    QString ExecuteSelect() override;
+
+    // ITrackedForm: 1 switches to read mode.
+    void TrackedFormNotify(quint8 code) override;
+    void ClipboardChanged() override { UpdateClipboardStatus(); }
+    void ActionChanged(QAction* action) override;
+    void SetFont(const QFont& font) override;
+    void LoadSettings(TFormSettings* settings) override;
+    void SaveSettings(TFormSettings* settings) override;
+
+    bool IsEditing() const;
+    void SetEditMode(bool value);
+    void UpdateCommands();
+    void UpdateClipboardStatus();
+    void UpdateCategoryFilterPanel();
+    void UpdateLinkStatus();
+    void HideLegacyTab();
+    void UpdateToolsMenu();
+
+    // Finders for the window's parts.
+    QAction* Action(const QString& name) const { return actions_.value(name); }
+    TcxBoldTreeView* Tree(const QString& name) const { return trees_.value(name); }
+    TcxBoldTreeView* CurrentTree() const;
+    int CurrentKind() const;
+    QTabWidget* PageControl() const { return pcTreeView_; }
+    TStatusPanelBar* StatusBar() const { return statusBar_; }
+    TStatusPanelBar* CurrentObjectBar() const { return currentObjectBar_; }
+    QMainWindow* MainWindow() const { return mainWindow_; }
+    TObjectSpace* Space() const;
+    mainwindow::TqorZonesManager* ZonesManager() const { return zonesManager_.get(); }
+    mainwindow::TTreeViewZone* TreeZone() const;
+    void ShowSheet(QWidget* page);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateLayout();
+    void CreateTrees();
+    void BindTrees();
+    static int RendererPage(const QString& renderer);
+    osys::NodeStyle RenderNode(int page, osys::Object* object, osys::Subscriber& subscriber);
+    std::function<osys::ocl::Result(osys::Object*, osys::Subscriber&)>
+    VisibleElementFilter(const QString& expression);
+    void ApplyViewSwitches();
+    void pcTreeViewChange();
+    void SelectionChanged();
+    void UpdateStatus();
+    void StatusBarClick(int panel);
+    QAction* AddAction(const QString& name, const QString& caption, const QKeySequence& key = {});
+    void FillMenu(QWidget* menu, const QStringList& items);
+
+    // Widgets named as the form's components.
+    QMainWindow* mainWindow_ = nullptr;
+    QTabWidget* pcTreeView_ = nullptr;
+    TkxPageControlOutLook* pageControlOutLook_ = nullptr;
+    QWidget* pnTree_ = nullptr;
+    QWidget* pnRight_ = nullptr;
+    QSplitter* splitterRight_ = nullptr;
+    QSplitter* spProperties_ = nullptr;
+    QTabWidget* pcProperties_ = nullptr;
+    QWidget* pnProtoType_ = nullptr;
+    QLineEdit* edProtoType_ = nullptr;
+    QTabWidget* pcDock_ = nullptr;
+    QSplitter* spPartners_ = nullptr;
+    QSplitter* spTyposizes_ = nullptr;
+    QWidget* pnTyposizes_ = nullptr;
+    QWidget* pnSortamentEx_ = nullptr;
+    QWidget* pnPartners_ = nullptr;
+    QWidget* pnSelected_ = nullptr;
+    TStatusPanelBar* currentObjectBar_ = nullptr;
+    TStatusPanelBar* statusBar_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QToolBar* barSearch_ = nullptr;
+    QToolBar* barLegacy_ = nullptr;
+    QLineEdit* searchBox_ = nullptr;
+    QMenu* toolsMenu_ = nullptr;
+    QMenu* popupTree_ = nullptr;
+    QHash<QString, QAction*> actions_;
+    QHash<QString, TcxBoldTreeView*> trees_;
+    QString legacyCaption_;
+
+    // Bindings over the session's object space.
+    std::unique_ptr<osys::SystemHandle> systemHandle_;
+    std::unique_ptr<osys::ReferenceHandle> brhGost_TU_;
+    std::unique_ptr<osys::OclVariables> variables_;
+
+    std::unique_ptr<mainwindow::TqorZonesManager> zonesManager_;
+
+    // Selection loop state.
+    bool closed_ = false;
+    bool selected_ = false;
+    bool chosen_ = false;
+    QString chosenLocation_;
+    bool savedEditMode_ = false;
+};
+
+// Enters the catalogue window as the session window class (the program's start-up calls it).
+void RegisterCatalogueWindow();

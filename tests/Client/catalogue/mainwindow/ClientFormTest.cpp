@@ -1,0 +1,471 @@
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/CatalogueTrees.h"
+#include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ColorUtils.h"
+#include "Client/ui/ImageList.h"
+#include "Client/ui/StatusPanelBar.h"
+#include "tests/Client/app/AppTestSupport.h"
+
+#include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+// The window of a session on the demo catalogue, shown.
+class ClientFormTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        RegisterCatalogueWindow();
+        app = App();
+        space = ConnectDemo(app);
+        // Each test starts from the window's design values.
+        if (TFormSettings* old = space->GetCurrentConfig()->GetFormSettings("TfrmClient"))
+            old->deleteObject();
+        session = new TqorClient(app, nullptr, nullptr);
+        form = dynamic_cast<TfrmClient*>(session->CreateForm());
+        ASSERT_NE(form, nullptr);
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    int Rows(const QString& tree, const QModelIndex& parent = {}) {
+        QAbstractItemModel* model = form->Tree(tree)->model();
+        if (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        return model->rowCount(parent);
+    }
+    QString Text(const QString& tree, const QList<int>& rows) {
+        QAbstractItemModel* model = form->Tree(tree)->model();
+        QModelIndex index;
+        for (int r : rows) {
+            if (model->canFetchMore(index))
+                model->fetchMore(index);
+            index = model->index(r, 0, index);
+        }
+        return index.data().toString();
+    }
+    TqorApplication* app = nullptr;
+    TObjectSpace* space = nullptr;
+    TqorClient* session = nullptr;
+    TfrmClient* form = nullptr;
+};
+
+QStringList Items(const QList<QAction*>& actions) {
+    QStringList names;
+    for (QAction* a : actions)
+        names << (a->isSeparator() ? QStringLiteral("|")
+                  : a->menu()      ? a->menu()->objectName()
+                                   : a->objectName());
+    return names;
+}
+
+} // namespace
+
+TEST_F(ClientFormTest, ShowsTheSixTabsWithTheirTreesAndTheLegacyTabHidden) {
+    QTabWidget* tabs = form->PageControl();
+    ASSERT_EQ(tabs->count(), 6);
+    const QStringList captions = {"Материалы", "Сортаменты", "Обработки",
+                                  "Формы",     "Документы",  "Внешний классификатор"};
+    const QStringList trees = {"btvMaterial", "btvSortament", "btvProcessing",
+                               "btvShape",    "btvGOST",      "btvLegacy"};
+    const int kinds[] = {0, 6, 1, 2, 33, 7};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(trees[i].toStdString());
+        EXPECT_EQ(tabs->tabText(i), captions[i]);
+        TcxBoldTreeView* tree = form->Tree(trees[i]);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tabs->widget(i)->findChild<TcxBoldTreeView*>(), tree);
+        EXPECT_EQ(tree->property("kind").toInt(), kinds[i]);
+    }
+    EXPECT_FALSE(tabs->isTabVisible(5));
+    EXPECT_EQ(form->windowTitle(), QGuiApplication::applicationDisplayName());
+    // The seed's content shows in the visible trees; the external-classifier tree has no source.
+    for (const char* tree : {"btvMaterial", "btvSortament", "btvProcessing", "btvShape", "btvGOST"})
+        EXPECT_GT(Rows(tree), 0) << tree;
+    EXPECT_EQ(Rows("btvLegacy"), 0);
+}
+
+TEST_F(ClientFormTest, EscapeLeavesTheWindowOpen) {
+    form->activateWindow();
+    for (QWidget* target : {static_cast<QWidget*>(form), static_cast<QWidget*>(form->Tree("btvMaterial"))}) {
+        QTest::keyClick(target, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->isVisible()) << target->objectName().toStdString();
+    }
+}
+
+TEST_F(ClientFormTest, MenusAndBarsInOrder) {
+    QMenuBar* bar = form->MainWindow()->menuBar();
+    auto menu = [&](const char* name) { return bar->findChild<QMenu*>(QString::fromLatin1(name)); };
+    struct Case {
+        const char* menu;
+        QStringList items;
+    } cases[] = {
+        {"miFile", {"ActionSelectExt", "|", "ActionExit"}},
+        {"miEditor",
+         {"ActionAddToFavorites", "|", "ActionInform", "ActionPerlax", "|", "ActionNewTreeNode",
+          "ActionNewTreeLeaf", "ActionUpdate", "ActionDelete", "|", "ActionCloneObject", "|",
+          "Action1CInsert", "Action1CDelete", "|", "ActionCut", "ActionPaste", "|", "miShowAt"}},
+        {"miShowAt",
+         {"ActionShowAtToolGlue", "ActionShowAtToolPair", "ActionShowAtToolCoating",
+          "ActionShowAtToolComposite"}},
+        {"miTools",
+         {"ActionGlue", "ActionPairProperties", "ActionCoating", "ActionComposites", "ActionSuppliers"}},
+        {"miHelp", {"ActionHelp", "ActionAbout"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        ASSERT_NE(menu(c.menu), nullptr);
+        EXPECT_EQ(Items(menu(c.menu)->actions()), c.items);
+    }
+    struct Command {
+        const char* name;
+        const char* caption;
+        const char* key;
+        bool enabled;
+    } commands[] = {
+        {"ActionExit", "Выход", "Alt+X", true},
+        {"ActionSearch", "Поиск...", "Ctrl+F", false},
+        {"ActionFavorites", "Избранное...", "F6", false},
+        {"ActionAddToFavorites", "Включить в избранное", "Shift+Ins", false},
+        {"ActionNewTreeNode", "Новая группа материалов...", "Ctrl+Ins", false},
+        {"ActionDelete", "Удалить объект", "Del", false},
+        {"ActionCollapse", "Свернуть дерево", "F5", false},
+        {"ActionHelp", "Содержание", "F1", true},
+        {"ActionEditMode", "Режим редактирования", "", true},
+    };
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        QAction* action = form->Action(QString::fromLatin1(c.name));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(c.key)));
+        EXPECT_EQ(action->isEnabled(), c.enabled);
+    }
+    for (const char* hidden : {"ActionReports", "ActionLockInfoOld", "Action1CInsert", "ActionMELockInfo"}) {
+        EXPECT_FALSE(form->Action(QString::fromLatin1(hidden))->isVisible()) << hidden;
+        EXPECT_FALSE(form->Action(QString::fromLatin1(hidden))->isEnabled()) << hidden;
+    }
+}
+
+TEST_F(ClientFormTest, EditModeAndStatusPanels) {
+    TStatusPanelBar* status = form->StatusBar();
+    ASSERT_EQ(status->PanelCount(), 6);
+    EXPECT_FALSE(form->IsEditing()) << "read mode at start";
+    EXPECT_EQ(status->PanelText(TfrmClient::spAccess), "Чтение");
+    EXPECT_EQ(status->PanelImageIndex(TfrmClient::spAccess), 77);
+    form->SetEditMode(true);
+    EXPECT_TRUE(form->IsEditing());
+    EXPECT_EQ(status->PanelText(TfrmClient::spAccess), "Редактирование");
+    EXPECT_EQ(status->PanelImageIndex(TfrmClient::spAccess), 78);
+    form->TrackedFormNotify(1);
+    EXPECT_FALSE(form->IsEditing());
+    emit status->panelClicked(TfrmClient::spAccess);
+    EXPECT_TRUE(form->IsEditing()) << "a click on the access panel toggles the mode";
+    // The empty clipboard.
+    EXPECT_EQ(status->PanelText(TfrmClient::spClipboardCount), "0");
+    EXPECT_EQ(status->PanelImageIndex(TfrmClient::spClipboardCount), 124);
+    EXPECT_FALSE(form->Action("ActionClipBoard")->isEnabled());
+}
+
+TEST_F(ClientFormTest, ExternalClassifierTabHidesTheLowerPanes) {
+    QTabWidget* tabs = form->PageControl();
+    auto visible = [&](const char* name) {
+        QWidget* w = form->findChild<QWidget*>(QString::fromLatin1(name));
+        return w && w->isVisibleTo(form);
+    };
+    tabs->setCurrentIndex(5);
+    EXPECT_FALSE(visible("pnTyposizes"));
+    EXPECT_FALSE(visible("pnSortamentEx"));
+    EXPECT_FALSE(visible("pnPartners"));
+    EXPECT_TRUE(visible("pnProtoType"));
+    EXPECT_FALSE(form->findChild<QWidget*>("SearchBox")->isEnabled());
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(visible("pnTyposizes"));
+    EXPECT_TRUE(visible("pnSortamentEx"));
+    EXPECT_TRUE(visible("pnPartners"));
+    EXPECT_FALSE(visible("pnProtoType"));
+    form->Action("ActionViewPartners")->setChecked(false);
+    tabs->setCurrentIndex(5);
+    tabs->setCurrentIndex(0);
+    EXPECT_FALSE(visible("pnPartners")) << "only with its view switch";
+}
+
+TEST_F(ClientFormTest, SettingsSurviveReopeningAndBrokenValuesKeepTheDesign) {
+    TUserConfig* config = space->GetCurrentConfig();
+    ASSERT_NE(config, nullptr);
+    TFormSettings* settings = config->EnsureFormSettings("TfrmClient");
+    form->Action("ActionViewToolBar")->setChecked(false);
+    form->SaveSettings(settings);
+    EXPECT_EQ(settings->ReadValue("ActionViewToolBar.checked"), "0");
+    form->Action("ActionViewToolBar")->setChecked(true);
+    form->LoadSettings(settings);
+    EXPECT_FALSE(form->Action("ActionViewToolBar")->isChecked());
+    // A broken value keeps the design value and is stored from it; an oversized width leaves the tree.
+    settings->WriteValue("pnRight.width", "abc");
+    settings->WriteValue("pcProperties.height", "100000");
+    form->LoadSettings(settings);
+    EXPECT_GT(settings->ReadInteger("pnRight.width", -1), 0);
+    settings->WriteValue("pnRight.width", "100000");
+    form->LoadSettings(settings);
+    QCoreApplication::processEvents();
+    EXPECT_GE(form->findChild<QWidget*>("pnTree")->width(),
+              form->findChild<QWidget*>("pnTree")->minimumWidth());
+}
+
+TEST_F(ClientFormTest, Screenshot) {
+    form->resize(1100, 700);
+    TcxBoldTreeView* tree = form->Tree("btvMaterial");
+    QAbstractItemModel* model = tree->model();
+    for (QModelIndex i = model->index(0, 0); i.isValid(); i = model->index(0, 0, i)) {
+        if (model->canFetchMore(i))
+            model->fetchMore(i);
+        tree->expand(i);
+        if (!model->hasChildren(i))
+            break;
+    }
+    form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    const QString path = qEnvironmentVariable("VD_SCREENSHOT");
+    if (!path.isEmpty())
+        EXPECT_TRUE(form->grab().save(path));
+}
+
+// Every expression of the declarations binds in its context class against the catalogue model, and
+// every list part names a description of its tree.
+TEST_F(ClientFormTest, EveryDeclaredExpressionBinds) {
+    osys::ocl::Evaluator& ocl = *space->Evaluator();
+    const osys::Model& model = ocl.space().model();
+    osys::ocl::Variables variables;
+    variables.setObject("varGost_TU", nullptr, model.findClass("GOST_TU"));
+    auto bind = [&](const QString& text, const osys::ocl::Type& self, const QString& where) {
+        try {
+            ocl.prepare(text, self, &variables);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << where.toStdString() << ": " << e.what() << "\n" << text.toStdString();
+        }
+    };
+    for (const TCatalogueTreeDeclaration& tree : CatalogueTrees()) {
+        QStringList names;
+        for (const osys::NodeDescription& node : tree.nodes)
+            names << node.name;
+        auto checkPart = [&](const osys::ListPart& part, const osys::ocl::Type& self, const QString& where) {
+            bind(part.elementExpression, self, where);
+            if (part.controllerExpression.isEmpty())
+                EXPECT_TRUE(names.contains(part.descriptionName)) << where.toStdString();
+        };
+        for (const osys::ListPart& root : tree.roots)
+            checkPart(root, osys::ocl::Type::nil(), tree.name + "/root");
+        for (const osys::NodeDescription& node : tree.nodes) {
+            const osys::ClassInfo* cls = model.findClass(node.contextClass);
+            ASSERT_NE(cls, nullptr) << node.contextClass.toStdString();
+            const QString where = tree.name + "/" + node.name;
+            bind(node.textExpression, osys::ocl::Type::object(cls), where + "/text");
+            for (const osys::ListPart& part : node.parts)
+                checkPart(part, osys::ocl::Type::object(cls), where);
+        }
+    }
+}
+
+// The documents tree: the three group kinds in order; a material-document proxy lists materials
+// only, a sortament-document proxy sortaments only; pair nodes name the other end.
+TEST_F(ClientFormTest, TreeTextsAndOrder) {
+    QStringList roots;
+    for (int r = 0; r < Rows("btvGOST"); ++r)
+        roots << form->Tree("btvGOST")
+                     ->model()
+                     ->index(r, 0)
+                     .data(osys::ObjectTreeModel::DescriptionRole)
+                     .toString();
+    ASSERT_FALSE(roots.isEmpty());
+    QStringList order = roots;
+    order.removeDuplicates();
+    EXPECT_EQ(order, (QStringList{"GostMatGroup", "GostSortGroup", "GostTUGroup"}).mid(0, order.size()));
+}
+
+// With page 1 checked the material tree colours a material by its applicability; unchecked, no colour.
+TEST_F(ClientFormTest, MaterialNodesColouredByTheirFontPage) {
+    TFontManagedPage* page = space->GetCurrentConfig()->EnsureFontManagedPage(1);
+    page->SetColorAbilited(int(RGBToColor(0, 128, 0)));
+    page->SetColorNotAbilited(int(RGBToColor(200, 0, 0)));
+    QAbstractItemModel* model = form->Tree("btvMaterial")->model();
+    // Металлы / Стали / Сталь 20
+    QModelIndex material;
+    for (int r : {0, 0, 0}) {
+        if (model->canFetchMore(material))
+            model->fetchMore(material);
+        material = model->index(r, 0, material);
+    }
+    auto* object =
+        dynamic_cast<TMaterial*>(form->Tree("btvMaterial")->GetBoldProperties()->objectAt(material));
+    ASSERT_NE(object, nullptr);
+    for (bool checked : {true, false}) {
+        page->SetChecked(checked);
+        form->Tree("btvMaterial")->DisplayAll();
+        const QVariant colour = model->data(material, Qt::ForegroundRole);
+        if (!checked) {
+            EXPECT_NE(colour.value<QColor>(), QColor(200, 0, 0));
+            EXPECT_NE(colour.value<QColor>(), QColor(0, 128, 0));
+            continue;
+        }
+        EXPECT_EQ(colour.value<QColor>(), object->GetAbilited() ? QColor(0, 128, 0) : QColor(200, 0, 0));
+    }
+}
+
+// Names from data show as typed in the tree and in the current-object bar.
+TEST_F(ClientFormTest, MarkupInNamesShowsAsTyped) {
+    TcxBoldTreeView* tree = form->Tree("btvMaterial");
+    QAbstractItemModel* model = tree->model();
+    const QModelIndex group = model->index(0, 0);
+    osys::Object* object = tree->GetBoldProperties()->objectAt(group);
+    ASSERT_NE(object, nullptr);
+    dynamic_cast<TMaterialGroup*>(object)->SetName("<b>Металлы</b> & сплавы");
+    tree->DisplayAll();
+    EXPECT_EQ(model->index(0, 0).data().toString(), "<b>Металлы</b> & сплавы");
+    tree->setCurrentIndex(model->index(0, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->CurrentObjectBar()->PanelText(1), "<b>Металлы</b> & сплавы");
+    EXPECT_EQ(form->CurrentObjectBar()->PanelLabel(1)->textFormat(), Qt::PlainText);
+}
+
+// The program's start on the demo catalogue shows the catalogue window; closing it ends the program.
+TEST_F(AppTest, StartShowsTheCatalogueWindow) {
+    DemoCatalogue();
+    RegisterCatalogueWindow();
+    TqorApplication* app = App();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TfrmClient*>(w); form && form->isVisible()) {
+                shown = true;
+                EXPECT_FALSE(form->IsEditing());
+                EXPECT_EQ(form->windowTitle(), QGuiApplication::applicationDisplayName());
+                form->Action("ActionExit")->trigger();
+            }
+    });
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(app->StateCode, 0u);
+}
+
+namespace {
+
+// A pane zone that records what it is told.
+class TRecordingZone : public TCustomZone {
+public:
+    explicit TRecordingZone(QString name, QStringList* log) : name_(std::move(name)), log_(log) {}
+    void SourceChanged(TCustomZone*) override { log_->append(name_); }
+    QString name_;
+    QStringList* log_;
+};
+
+QStringList Links(TZonesManager& manager) {
+    QStringList links;
+    for (TCustomZone* zone : manager.Zones().items())
+        for (TCustomZone* dependant : zone->Dependants())
+            links << QStringLiteral("%1>%2").arg(zone->Tag()).arg(dependant->Tag());
+    links.sort();
+    return links;
+}
+
+} // namespace
+
+TEST_F(ClientFormTest, ZonesFromTheServiceSlots) {
+    QStringList log;
+    auto factory = [&log](const char* name, int tag) {
+        return [&log, name, tag](TZonesManager& manager) -> TCustomZone* {
+            auto* zone = manager.AddZone<TRecordingZone>(QString::fromLatin1(name), &log);
+            zone->SetTag(tag);
+            return zone;
+        };
+    };
+    ClientServices().PropertiesZone = factory("properties", 1);
+    ClientServices().PartnersZone = factory("partners", 2);
+    ClientServices().TypoSizesZone = factory("typosizes", 3);
+    ClientServices().SortamentExZone = factory("sortamentex", 4);
+    auto* second = new TqorClient(app, nullptr, nullptr);
+    auto* window = dynamic_cast<TfrmClient*>(second->CreateForm());
+    ClientServices() = {};
+    ASSERT_NE(window, nullptr);
+    window->show();
+    QCoreApplication::processEvents();
+    mainwindow::TqorZonesManager* zones = window->ZonesManager();
+    struct Case {
+        TCustomZone* active;
+        QStringList links;
+    } cases[] = {
+        {zones->TreeZone, {"0>1", "0>2", "0>3", "0>4", "3>4"}},
+        {zones->TypoSizesZone, {"3>4", "4>1", "4>2"}},
+        {zones->SortamentExZone, {"4>1", "4>2"}},
+        {zones->PropertiesZone, {}},
+    };
+    for (const Case& c : cases) {
+        zones->SetActiveZone(c.active);
+        EXPECT_EQ(Links(*zones), c.links) << c.active->Tag();
+    }
+    // One notification of the tree: the sortament-instance zone is told twice, by the typo-size zone first.
+    zones->SetActiveZone(zones->TreeZone);
+    log.clear();
+    zones->TreeZone->NotifyDependants();
+    EXPECT_EQ(log.count("sortamentex"), 2) << log.join(',').toStdString();
+    EXPECT_LT(log.indexOf("typosizes"), log.indexOf("sortamentex"));
+    window->close();
+}
+
+TEST_F(ClientFormTest, TreeZoneReadsTheCurrentTree) {
+    mainwindow::TTreeViewZone* zone = form->TreeZone();
+    ASSERT_NE(zone, nullptr);
+    auto select = [&](const char* treeName, const QList<int>& rows) {
+        TcxBoldTreeView* tree = form->Tree(treeName);
+        form->ShowSheet(tree->parentWidget());
+        QAbstractItemModel* model = tree->model();
+        QModelIndex index;
+        for (int r : rows) {
+            if (model->canFetchMore(index))
+                model->fetchMore(index);
+            index = model->index(r, 0, index);
+        }
+        tree->setCurrentIndex(index);
+        return tree->GetBoldProperties()->objectAt(index);
+    };
+    // The material tree's pair node stands for its sortament; the sortament tree's for its material.
+    osys::Object* pair = select("btvMaterial", {0, 0, 0, 0});
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(zone->GetCurrentObject(), pair);
+    EXPECT_TRUE(zone->GetCurrentElement()->classInfo()->isA(pair->space().model().findClass("Sortament")));
+    EXPECT_EQ(zone->GetLocationKind(), 0);
+    osys::Object* sortPair = select("btvSortament", {0, 0, 0});
+    ASSERT_NE(sortPair, nullptr);
+    EXPECT_TRUE(zone->GetCurrentElement()->classInfo()->isA(pair->space().model().findClass("Material")));
+    EXPECT_EQ(zone->GetLocationKind(), 6);
+    EXPECT_EQ(form->Action("ActionNewTreeLeaf")->text(), "Новый сортамент...");
+    // The documents tree reports the kind of the root group.
+    select("btvGOST", {0});
+    EXPECT_EQ(zone->GetLocationKind(), 3);
+    select("btvGOST", {1});
+    EXPECT_EQ(zone->GetLocationKind(), 4);
+    // ShowTab by kind; 33 changes nothing.
+    struct Case {
+        int kind;
+        const char* tab;
+    } cases[] = {{0, "tsMaterial"}, {1, "tsProcessing"}, {2, "tsShape"},
+                 {5, "tsGOST"},     {6, "tsSortament"},  {33, "tsSortament"}};
+    for (const Case& c : cases) {
+        zone->ShowTab(c.kind);
+        EXPECT_EQ(form->PageControl()->currentWidget()->objectName(), c.tab) << c.kind;
+    }
+    EXPECT_TRUE(zone->OwnsControl(form->Tree("btvShape")->viewport()));
+    EXPECT_FALSE(zone->OwnsControl(form->findChild<QWidget*>("tvSubs")));
+}
