@@ -97,7 +97,6 @@ QStringList corpus() {
 TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
     const char* const pendingCode[] = {
         "BusinessClassesRoot.imageIndex",
-        "SelReference.page",
     };
     QStringList expected;
     for (const char* m : pendingCode)
@@ -118,7 +117,7 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
             unexpected << u;
     EXPECT_TRUE(unexpected.isEmpty()) << "not bound:\n" << str(sorted(unexpected).join('\n'));
     EXPECT_TRUE(missing.isEmpty()) << "bound now, take off the table:\n" << str(sorted(missing).join('\n'));
-    EXPECT_EQ(std::size(pendingCode), 2u);
+    EXPECT_EQ(std::size(pendingCode), 1u);
 }
 
 // The expressions that the windows and tools evaluate carry no context of their own: each must bind
