@@ -21,6 +21,13 @@ QString derivedIdOf(const TBusinessClassesRoot* o) {
     return o ? o->DerivedObjectID() : QString();
 }
 
+// A new pattern in the owner's space, linked as the owner's own.
+void makeOwnPattern(TPropHavingObject* owner) {
+    auto* pattern = static_cast<TDesignationPattern*>(
+        owner->space().create(QString::fromUtf8(TDesignationPattern::ClassName)));
+    pattern->SetOwner(owner);
+}
+
 } // namespace
 
 qint32 TBusinessClassesRoot::TmpFlagOn(qint32 value) {
@@ -117,9 +124,50 @@ void TGOST::completeCreate() {
 // A TU document comes with the pattern its instances' names are built from.
 void TGOST_TU::completeCreate() {
     TGOST_Proxy::completeCreate();
-    auto* pattern =
-        static_cast<TDesignationPattern*>(space().create(QString::fromUtf8(TDesignationPattern::ClassName)));
-    pattern->SetOwner(this);
+    makeOwnPattern(this);
+}
+
+void TCouple::completeCreate() {
+    TAbsCouple::completeCreate();
+    SetHashP(ZeroHash);
+}
+
+void TCoatingEx::completeCreate() {
+    TAbsCouple::completeCreate();
+    SetHashP(ZeroHash);
+}
+
+// A new gluing allows: abilityArea true keeps options 0.
+void TGluing::completeCreate() {
+    TAbsCouple::completeCreate();
+    SetAbilityArea(true);
+    SetHashA(ZeroHash);
+    SetHashP(ZeroHash);
+}
+
+void TCoating::completeCreate() {
+    TAbsTreeLeaf::completeCreate();
+    makeOwnPattern(this);
+}
+
+// isNew is held only in memory: an element read from the database is not new.
+void TAdmElement::completeCreate() {
+    TSelectedAbleObject::completeCreate();
+    SetObjectID(CreateGUIDName());
+    SetIsNew(true);
+}
+
+void TAdmCategory::completeCreate() {
+    TAdmElement::completeCreate();
+    SetChecked(false);
+}
+
+// A new template: range type 1, view type 16, only applicable objects, vodudorud included.
+void TReportTemplate::completeCreate() {
+    TIDAbleObject::completeCreate();
+    makeOwnPattern(this);
+    SetOptions(785);
+    SetHashA(ZeroHash);
 }
 
 // Every composite link holds its content twice: as composition (kind 0) and as recipe (kind 1).

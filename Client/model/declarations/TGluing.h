@@ -1,1 +1,4 @@
 QString DerivedObjectID() const override;
+
+protected:
+void completeCreate() override;

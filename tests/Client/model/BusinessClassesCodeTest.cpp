@@ -18,8 +18,8 @@ std::string str(const QString& s) {
 
 // A pending code-derived member gets no body declaration (its issue adds the body with the routing).
 template <class T>
-concept DerivesPage = requires(T& t, DeriveContext& ctx) {
-    t.DerivePage(ctx);
+concept DerivesImageIndex = requires(T& t, DeriveContext& ctx) {
+    t.DeriveImageIndex(ctx);
 };
 
 } // namespace
@@ -46,9 +46,10 @@ TEST(BusinessClassesCode, RegisteredUnderTheModelNameAndInAgreementWithIt) {
     EXPECT_EQ(TSortament::M_SortamentMaterial, 97);
     EXPECT_EQ(THavingCategory::M_havingObject, 22);
     EXPECT_EQ(THavingCategory::M_admCategory, 23);
-    static_assert(!DerivesPage<TSelReference>);
+    static_assert(!DerivesImageIndex<TBusinessClassesRoot>);
     EXPECT_TRUE(BusinessClassesRoutedMembers().contains("SelectedAbleObject.abilited"));
-    EXPECT_FALSE(BusinessClassesRoutedMembers().contains("SelReference.page"));
+    EXPECT_TRUE(BusinessClassesRoutedMembers().contains("SelReference.page"));
+    EXPECT_FALSE(BusinessClassesRoutedMembers().contains("BusinessClassesRoot.imageIndex"));
 }
 
 // Code made from another model: the checksum differs and no model class has code of its own.
@@ -82,12 +83,12 @@ TEST_F(CatalogueSession, RootAccessorsReadSubclassObjects) {
 }
 
 TEST_F(CatalogueSession, PendingCodeMemberNamesClassAndMember) {
-    auto* reference = catalogue.make<TSelReference>();
+    auto* material = catalogue.make<TMaterial>();
     try {
-        reference->GetPage();
+        material->getInteger(TBusinessClassesRoot::M_imageIndex);
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "SelReference.page is derived by code not written yet");
+        EXPECT_EQ(e.message(), "Material.imageIndex is derived by code not written yet");
     }
 }
 

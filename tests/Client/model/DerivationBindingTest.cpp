@@ -92,15 +92,10 @@ QStringList corpus() {
 
 // Every derivation of the catalogue is bound (its OCL binds in the class that declares it and gives
 // what the member holds, its code has a body the generated class calls) except the ones still to be
-// written. Each issue that writes derivations takes its rows off these tables; once all have landed
-// they are empty.
+// written (none now).
 TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
-    const char* const pendingCode[] = {
-        "SelReference.page",
-    };
-    QStringList expected;
-    for (const char* m : pendingCode)
-        expected << QString::fromUtf8(m) + QStringLiteral(": code pending");
+    // Rows "Class.member: code pending" go here while a derivation waits for its code.
+    const QStringList expected;
     QStringList unbound;
     for (const UnboundDerivation& u : CheckBusinessClassesBinding(*LoadBusinessClassesModel()))
         unbound << u.member + QStringLiteral(": ") + u.reason;
@@ -117,7 +112,6 @@ TEST(CatalogueDerivations, OnlyThePendingOnesAreUnbound) {
             unexpected << u;
     EXPECT_TRUE(unexpected.isEmpty()) << "not bound:\n" << str(sorted(unexpected).join('\n'));
     EXPECT_TRUE(missing.isEmpty()) << "bound now, take off the table:\n" << str(sorted(missing).join('\n'));
-    EXPECT_EQ(std::size(pendingCode), 1u);
 }
 
 // The expressions that the windows and tools evaluate carry no context of their own: each must bind

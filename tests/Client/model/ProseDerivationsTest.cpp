@@ -211,9 +211,9 @@ TEST_F(ProseDerivations, SmallTexts) {
         EXPECT_EQ(field->GetFieldTypeAsString(), QString::fromUtf8(kinds[t])) << t;
     }
     auto* report = make<TReportTemplate>();
-    EXPECT_EQ(report->GetTypeStr(), "Отчет по сортаментам");
-    report->SetIncludeVodudorud(true);
     EXPECT_EQ(report->GetTypeStr(), "Отчет по материалам и их сортаментам");
+    report->SetIncludeVodudorud(false);
+    EXPECT_EQ(report->GetTypeStr(), "Отчет по сортаментам");
 }
 
 TEST_F(ProseDerivations, DesignationPatternByClass) {

@@ -1,0 +1,2 @@
+protected:
+void completeCreate() override;
