@@ -16,12 +16,6 @@ std::string str(const QString& s) {
     return s.toStdString();
 }
 
-// A pending code-derived member gets no body declaration (its issue adds the body with the routing).
-template <class T>
-concept DerivesImageIndex = requires(T& t, DeriveContext& ctx) {
-    t.DeriveImageIndex(ctx);
-};
-
 } // namespace
 
 TEST(BusinessClassesCode, RegisteredUnderTheModelNameAndInAgreementWithIt) {
@@ -46,10 +40,9 @@ TEST(BusinessClassesCode, RegisteredUnderTheModelNameAndInAgreementWithIt) {
     EXPECT_EQ(TSortament::M_SortamentMaterial, 97);
     EXPECT_EQ(THavingCategory::M_havingObject, 22);
     EXPECT_EQ(THavingCategory::M_admCategory, 23);
-    static_assert(!DerivesImageIndex<TBusinessClassesRoot>);
     EXPECT_TRUE(BusinessClassesRoutedMembers().contains("SelectedAbleObject.abilited"));
     EXPECT_TRUE(BusinessClassesRoutedMembers().contains("SelReference.page"));
-    EXPECT_FALSE(BusinessClassesRoutedMembers().contains("BusinessClassesRoot.imageIndex"));
+    EXPECT_TRUE(BusinessClassesRoutedMembers().contains("BusinessClassesRoot.imageIndex"));
 }
 
 // Code made from another model: the checksum differs and no model class has code of its own.
@@ -80,16 +73,6 @@ TEST_F(CatalogueSession, RootAccessorsReadSubclassObjects) {
     EXPECT_EQ(root->GetBoldID(), material->id());
     EXPECT_EQ(material->GetName(), "Сталь 20");
     EXPECT_EQ(material->GetCurrentConfig(), catalogue.userConfig());
-}
-
-TEST_F(CatalogueSession, PendingCodeMemberNamesClassAndMember) {
-    auto* material = catalogue.make<TMaterial>();
-    try {
-        material->getInteger(TBusinessClassesRoot::M_imageIndex);
-        ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "Material.imageIndex is derived by code not written yet");
-    }
 }
 
 // The evaluator finds stored objects not yet in memory by id, and passes texts through the localizer
