@@ -1,8 +1,13 @@
 #include "Client/ui/CatalogueObjectUtils.h"
 
+#include "Client/core/ShellUtils.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
+#include "platform/objectsystem/core/Object.h"
 
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <charconv>
 #include <cmath>
@@ -92,6 +97,46 @@ QString NormalizeNumberText(const QString& text) {
         key.truncate(cut);
     }
     return key;
+}
+
+namespace {
+
+// The size the code is bound with, as the column holds it.
+constexpr int kMaxCodeSize = 255;
+
+// The first stored id of the table with this code; 0 for none. Table names are fixed here.
+qint64 StoredIdOfCode(QSqlDatabase& db, const QString& table, const QString& code) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT BOLD_ID FROM %1 WHERE CODE=:CODE").arg(table)))
+        throw std::runtime_error(query.lastError().text().toStdString());
+    query.bindValue(QStringLiteral(":CODE"), code);
+    if (!query.exec())
+        throw std::runtime_error(query.lastError().text().toStdString());
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+} // namespace
+
+osys::Object* FindObjectByCode(QSqlDatabase db, osys::persist::Persistence& persistence, bool preferMaterial,
+                               const QString& code) {
+    if (code.trimmed().isEmpty() || code.size() > kMaxCodeSize)
+        return nullptr;
+    const qint64 materialId = StoredIdOfCode(db, QStringLiteral("MATERIAL"), code);
+    const qint64 instanceId = StoredIdOfCode(db, QStringLiteral("SORTAMENTEX"), code);
+    osys::Object* material =
+        materialId > 0 ? dynamic_cast<TMaterial*>(GetObjectByIntID(persistence, materialId)) : nullptr;
+    osys::Object* instance =
+        instanceId > 0 ? dynamic_cast<TSortamentEx*>(GetObjectByIntID(persistence, instanceId)) : nullptr;
+    if (material && instance)
+        return preferMaterial ? material : instance;
+    return material ? material : instance;
+}
+
+osys::Object* FindObjectByCode(TObjectSpace* space, bool preferMaterial, const QString& code) {
+    if (!space || !space->SystemPersistence())
+        return nullptr;
+    return FindObjectByCode(space->Connection(), *space->SystemPersistence(), preferMaterial, code);
 }
 
 namespace {

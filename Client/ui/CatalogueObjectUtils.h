@@ -7,10 +7,15 @@ class TAdmCategory;
 class TAbsTreeLeaf;
 class TBusinessClassesRootList;
 class TDataStream;
+class TObjectSpace;
 class TSelectedAbleObject;
+class QSqlDatabase;
 namespace osys {
 class Object;
+namespace persist {
+class Persistence;
 }
+} // namespace osys
 
 // A text that should hold a number does not; the message is the user's.
 class EConvertError : public std::runtime_error {
@@ -30,6 +35,14 @@ QString FormatSizeValue(double value);
 // decimal separator. Raises EConvertError for a run that is no number ("1.2.3") or that a double
 // cannot hold; the callers catch it and use an empty key.
 QString NormalizeNumberText(const QString& text);
+
+// The material or sortament instance stored with this code (compared as the database compares it);
+// when both exist, the material if preferMaterial, else the instance. None for a code that is empty
+// after trimming or longer than 255 characters, or for an id that gives no live object. The code is
+// bound as a parameter; database errors reach the caller.
+osys::Object* FindObjectByCode(TObjectSpace* space, bool preferMaterial, const QString& code);
+osys::Object* FindObjectByCode(QSqlDatabase db, osys::persist::Persistence& persistence, bool preferMaterial,
+                               const QString& code);
 
 // The objectIDs of the property definitions the program makes and protects itself. Compared
 // exactly, as objectIDs are.
