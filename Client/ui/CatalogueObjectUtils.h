@@ -8,10 +8,18 @@ class TAbsTreeLeaf;
 class TBusinessClassesRootList;
 class TDataStream;
 class TObjectSpace;
+class TPropDef;
+class TPropDefDomain;
+class TPropDefFilter;
 class TSelectedAbleObject;
 class QSqlDatabase;
 namespace osys {
 class Object;
+class ObjectList;
+class ObjectSpace;
+namespace ocl {
+class Evaluator;
+}
 namespace persist {
 class Persistence;
 }
@@ -48,6 +56,24 @@ osys::Object* FindObjectByCode(QSqlDatabase db, osys::persist::Persistence& pers
 // exactly, as objectIDs are.
 bool IsReservedPropDefID(const QString& objectID);
 void RegisterReservedPropDefID(const QString& objectID);
+
+// The objectID of the built-in definition of coating operating conditions.
+inline constexpr const char* kCoatingConditionsPropDefID = "V469B8020C5FD42FB89A5D619A301930C";
+
+// The definition of coating operating conditions, registered as reserved; made when missing, in a
+// group of the coatings domain, with its eight enumeration items and its coating filter.
+TPropDef* EnsureCoatingPropDefs(TObjectSpace* space);
+TPropDef* EnsureCoatingPropDefs(osys::ObjectSpace& system, TPropDefDomain* coatings);
+
+// Loads the documents and document proxies of the listed objects in seven fetches instead of one per
+// object. Evaluation and database errors reach the caller.
+void CollectRelatedDocuments(TObjectSpace* space, const osys::ObjectList& list);
+void CollectRelatedDocuments(osys::ocl::Evaluator& ocl, osys::persist::Persistence& persistence,
+                             const osys::ObjectList& list);
+
+// Every property-definition group of the domain gets the filter (unchecked) unless it lists it
+// already; a filter that shows all groups is attached nowhere.
+void AttachPropDefFilter(TPropDefDomain* domain, TPropDefFilter* filter);
 
 // The display value of an object; for a material-sortament pair shown under a leaf, the other side
 // of the pair: its sortament under a material, its material under a sortament. Empty for none.
