@@ -199,4 +199,20 @@ TEST(CatalogueObjectUtils, RelatedDocumentsAreLoaded) {
     CollectRelatedDocuments(c.ocl(), c.persistence(), osys::ObjectList());
 }
 
+TEST(DrawingHelpers, CenterOffsets) {
+    const struct {
+        QSize rect, graphic;
+        QPoint offsets;
+    } rows[] = {
+        {{20, 18}, {16, 16}, {2, 1}}, // even free space
+        {{21, 19}, {16, 16}, {2, 1}}, // odd free space rounds toward zero
+        {{16, 16}, {16, 16}, {0, 0}}, // exact fit
+        {{10, 30}, {16, 16}, {0, 7}}, // wider than the rectangle: left edge
+        {{8, 8}, {16, 16}, {0, 0}},   // larger both ways: top-left corner
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(CenterOffsets(QRect(QPoint(5, 7), r.rect), r.graphic), r.offsets)
+            << r.rect.width() << "x" << r.rect.height();
+}
+
 } // namespace
