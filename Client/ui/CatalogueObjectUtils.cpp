@@ -1,8 +1,18 @@
 #include "Client/ui/CatalogueObjectUtils.h"
 
+#include "Client/core/ShellUtils.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/Localization.h"
+#include "Client/ui/LocationObjects.h"
+#include "platform/objectsystem/core/Object.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
+#include "platform/objectsystem/persist/Persistence.h"
 
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <charconv>
 #include <cmath>
@@ -96,6 +106,46 @@ QString NormalizeNumberText(const QString& text) {
 
 namespace {
 
+// The size the code is bound with, as the column holds it.
+constexpr int kMaxCodeSize = 255;
+
+// The first stored id of the table with this code; 0 for none. Table names are fixed here.
+qint64 StoredIdOfCode(QSqlDatabase& db, const QString& table, const QString& code) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT BOLD_ID FROM %1 WHERE CODE=:CODE").arg(table)))
+        throw std::runtime_error(query.lastError().text().toStdString());
+    query.bindValue(QStringLiteral(":CODE"), code);
+    if (!query.exec())
+        throw std::runtime_error(query.lastError().text().toStdString());
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+} // namespace
+
+osys::Object* FindObjectByCode(QSqlDatabase db, osys::persist::Persistence& persistence, bool preferMaterial,
+                               const QString& code) {
+    if (code.trimmed().isEmpty() || code.size() > kMaxCodeSize)
+        return nullptr;
+    const qint64 materialId = StoredIdOfCode(db, QStringLiteral("MATERIAL"), code);
+    const qint64 instanceId = StoredIdOfCode(db, QStringLiteral("SORTAMENTEX"), code);
+    osys::Object* material =
+        materialId > 0 ? dynamic_cast<TMaterial*>(GetObjectByIntID(persistence, materialId)) : nullptr;
+    osys::Object* instance =
+        instanceId > 0 ? dynamic_cast<TSortamentEx*>(GetObjectByIntID(persistence, instanceId)) : nullptr;
+    if (material && instance)
+        return preferMaterial ? material : instance;
+    return material ? material : instance;
+}
+
+osys::Object* FindObjectByCode(TObjectSpace* space, bool preferMaterial, const QString& code) {
+    if (!space || !space->SystemPersistence())
+        return nullptr;
+    return FindObjectByCode(space->Connection(), *space->SystemPersistence(), preferMaterial, code);
+}
+
+namespace {
+
 QSet<QString>& ReservedPropDefIDs() {
     static QSet<QString> ids;
     return ids;
@@ -146,4 +196,82 @@ void RemoveAdmCategory(TSelectedAbleObject* object, TAdmCategory* category) {
     THavingCategoryList links = object->GetHavingCategory();
     if (index < links.Count())
         links[index]->deleteObject();
+}
+
+TPropDef* EnsureCoatingPropDefs(osys::ObjectSpace& system, TPropDefDomain* coatings) {
+    const QString objectID = QString::fromLatin1(kCoatingConditionsPropDefID);
+    RegisterReservedPropDefID(objectID);
+    if (auto* found = dynamic_cast<TPropDef*>(FindPropDefByKey(objectID, &system)))
+        return found;
+    auto* group = static_cast<TPropDefGroup*>(system.create(QString::fromUtf8(TPropDefGroup::ClassName)));
+    group->SetPropDefDomainNative(coatings);
+    group->SetName(LocalizeString(QStringLiteral("Свойства покрытий")));
+    auto* def = static_cast<TPropDef*>(system.create(QString::fromUtf8(TPropDef::ClassName)));
+    def->SetPartOf(group);
+    const QString name = LocalizeString(QStringLiteral("Условия эксплуатации"));
+    def->SetName(name);
+    def->setString(TPropDef::M_code, name);
+    def->SetOptions(0);
+    def->SetPropType(1);
+    def->SetObjectID(objectID);
+    for (int i = 1; i <= 8; ++i) {
+        auto* item =
+            static_cast<TPropDefEnumItem*>(system.create(QString::fromUtf8(TPropDefEnumItem::ClassName)));
+        item->SetPropDef(def);
+        const QString text = QStringLiteral("УЭ%1").arg(i);
+        item->SetCode(text);
+        item->SetItemValue(text);
+    }
+    auto* filter = static_cast<TCoatingFilter*>(system.create(QString::fromUtf8(TCoatingFilter::ClassName)));
+    filter->SetPropDef(def);
+    return def;
+}
+
+TPropDef* EnsureCoatingPropDefs(TObjectSpace* space) {
+    if (!space || !space->GetSystem())
+        return nullptr;
+    return EnsureCoatingPropDefs(*space->GetSystem(), space->GetPropDefDomain(3));
+}
+
+void CollectRelatedDocuments(osys::ocl::Evaluator& ocl, osys::persist::Persistence& persistence,
+                             const osys::ObjectList& list) {
+    static const char* const kExpressions[] = {
+        "self->filterOnType(Gost_Proxy).gost->asSet",
+        "self->filterOnType(Material).gost_Mat.gost->asSet",
+        "self->filterOnType(Material).gost_Mat",
+        "self->filterOnType(Sortament).gost_Sort",
+        "self->filterOnType(Sortament).gost_Sort.gost->asSet",
+        "self->filterOnType(SortamentMaterial).material.gost_Mat",
+        "self->filterOnType(SortamentMaterial).sortament.gost_Sort",
+    };
+    if (list.isEmpty())
+        return;
+    for (const char* expression : kExpressions) {
+        const osys::ObjectList found = ocl.evaluate(QString::fromLatin1(expression), list).objects();
+        if (!found.isEmpty())
+            persistence.fetchObjects(found.items());
+    }
+}
+
+void CollectRelatedDocuments(TObjectSpace* space, const osys::ObjectList& list) {
+    if (space && space->Evaluator() && space->SystemPersistence())
+        CollectRelatedDocuments(*space->Evaluator(), *space->SystemPersistence(), list);
+}
+
+void AttachPropDefFilter(TPropDefDomain* domain, TPropDefFilter* filter) {
+    if (!domain || !filter || filter->GetIsAll())
+        return;
+    const TPropDefGroupList groups = domain->GetPropDefGroup();
+    if (auto* persistence = dynamic_cast<osys::persist::Persistence*>(domain->space().persistenceHandler()))
+        persistence->fetchObjects(groups.items().items());
+    for (TPropDefGroup* group : groups) {
+        TPropDefFilterList filters = group->GetPropDefFilter();
+        if (filters.Includes(filter))
+            continue;
+        filters.Add(filter);
+        const int index = filters.IndexOf(filter);
+        const TPropDefFilterItemList links = group->GetPropDefFilterItem();
+        if (index >= 0 && index < links.Count())
+            links[index]->SetChecked(false);
+    }
 }

@@ -7,10 +7,23 @@ class TAdmCategory;
 class TAbsTreeLeaf;
 class TBusinessClassesRootList;
 class TDataStream;
+class TObjectSpace;
+class TPropDef;
+class TPropDefDomain;
+class TPropDefFilter;
 class TSelectedAbleObject;
+class QSqlDatabase;
 namespace osys {
 class Object;
+class ObjectList;
+class ObjectSpace;
+namespace ocl {
+class Evaluator;
 }
+namespace persist {
+class Persistence;
+}
+} // namespace osys
 
 // A text that should hold a number does not; the message is the user's.
 class EConvertError : public std::runtime_error {
@@ -31,10 +44,36 @@ QString FormatSizeValue(double value);
 // cannot hold; the callers catch it and use an empty key.
 QString NormalizeNumberText(const QString& text);
 
+// The material or sortament instance stored with this code (compared as the database compares it);
+// when both exist, the material if preferMaterial, else the instance. None for a code that is empty
+// after trimming or longer than 255 characters, or for an id that gives no live object. The code is
+// bound as a parameter; database errors reach the caller.
+osys::Object* FindObjectByCode(TObjectSpace* space, bool preferMaterial, const QString& code);
+osys::Object* FindObjectByCode(QSqlDatabase db, osys::persist::Persistence& persistence, bool preferMaterial,
+                               const QString& code);
+
 // The objectIDs of the property definitions the program makes and protects itself. Compared
 // exactly, as objectIDs are.
 bool IsReservedPropDefID(const QString& objectID);
 void RegisterReservedPropDefID(const QString& objectID);
+
+// The objectID of the built-in definition of coating operating conditions.
+inline constexpr const char* kCoatingConditionsPropDefID = "V469B8020C5FD42FB89A5D619A301930C";
+
+// The definition of coating operating conditions, registered as reserved; made when missing, in a
+// group of the coatings domain, with its eight enumeration items and its coating filter.
+TPropDef* EnsureCoatingPropDefs(TObjectSpace* space);
+TPropDef* EnsureCoatingPropDefs(osys::ObjectSpace& system, TPropDefDomain* coatings);
+
+// Loads the documents and document proxies of the listed objects in seven fetches instead of one per
+// object. Evaluation and database errors reach the caller.
+void CollectRelatedDocuments(TObjectSpace* space, const osys::ObjectList& list);
+void CollectRelatedDocuments(osys::ocl::Evaluator& ocl, osys::persist::Persistence& persistence,
+                             const osys::ObjectList& list);
+
+// Every property-definition group of the domain gets the filter (unchecked) unless it lists it
+// already; a filter that shows all groups is attached nowhere.
+void AttachPropDefFilter(TPropDefDomain* domain, TPropDefFilter* filter);
 
 // The display value of an object; for a material-sortament pair shown under a leaf, the other side
 // of the pair: its sortament under a material, its material under a sortament. Empty for none.

@@ -103,3 +103,8 @@ int GetObjectImageIndex(osys::Object* object) {
         return -1;
     }
 }
+
+QPoint CenterOffsets(const QRect& rect, const QSize& graphic) {
+    const auto half = [](int free) { return free > 0 ? free / 2 : 0; };
+    return QPoint(half(rect.width() - graphic.width()), half(rect.height() - graphic.height()));
+}

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 namespace osys {
 class Object;
 }
@@ -11,3 +15,7 @@ class Object;
 // The picture of an object; -1 for none and for a class without a picture. An object hidden by the
 // user's categories gets 20. Never raises.
 int GetObjectImageIndex(osys::Object* object);
+
+// Where a graphic goes inside a rectangle to be centred: half of the free space each way, rounded
+// toward zero; a graphic larger than the rectangle goes to its top-left corner (offset 0).
+QPoint CenterOffsets(const QRect& rect, const QSize& graphic);

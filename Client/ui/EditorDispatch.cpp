@@ -1,9 +1,14 @@
 #include "Client/ui/EditorDispatch.h"
 
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ImageList.h"
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/model/Model.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
+#include "platform/objectsystem/persist/Persistence.h"
 
 #include <QHash>
 #include <exception>
@@ -284,4 +289,97 @@ osys::Object* FindGroupByName(osys::Object* parent, osys::ObjectSpace* space, co
         trace(QStringLiteral("FindGroupByName: %1").arg(QString::fromUtf8(e.what())));
     }
     return nullptr;
+}
+
+osys::Object* FindChildByName(osys::ocl::Evaluator& ocl, const QString& attribute, const QString& value,
+                              osys::Object* owner, osys::Object* excluded, const QString& memberExpression) {
+    if (!owner || value.isEmpty())
+        return nullptr;
+    try {
+        const osys::ObjectList found = ocl.evaluate(memberExpression, owner).objects();
+        if (auto* persistence =
+                dynamic_cast<osys::persist::Persistence*>(owner->space().persistenceHandler()))
+            persistence->fetchObjects(found.items());
+        for (osys::Object* element : found) {
+            if (!element || element == excluded || element->isDeleted())
+                continue;
+            const osys::ocl::Result text = ocl.evaluate(attribute, element);
+            if (text.value().asString().compare(value, Qt::CaseInsensitive) == 0)
+                return element;
+        }
+    } catch (const std::exception& e) {
+        trace(QStringLiteral("FindChildByName: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The record in new mode with the parent (and its class) from the tree's selection when none is
+// given; none when the parent is locked against deletion.
+bool PrepareFromTree(TObjectSpace* space, const TNewObjectParams& record, TNewObjectParams& params) {
+    params = record;
+    params.Settings.Mode = dmAdd;
+    auto* tree = qobject_cast<TcxBoldTreeView*>(record.Tree);
+    if (tree && !params.Parent) {
+        try {
+            osys::Object* selected = tree->GetSelected().Object();
+            osys::Object* parent = selected && selected->isA(QStringLiteral("AbsTreeNode"))
+                                       ? selected
+                                       : LinkOf(selected, "partOf");
+            if (parent) {
+                params.Parent = parent;
+                params.ObjectClass = parent->classInfo();
+            }
+        } catch (const std::exception& e) {
+            trace(QStringLiteral("NewObjectFromTree: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    if (params.Parent) {
+        const osys::MemberInfo* locked = params.Parent->findMember(QStringLiteral("lockedDelete"));
+        if (locked && locked->isAttribute() && params.Parent->value(locked->index).asBoolean()) {
+            if (space)
+                space->Notify(1);
+            return false;
+        }
+    }
+    return true;
+}
+
+osys::Object* RunFromTree(const TEditorOpener& wizard, const TNewObjectParams& params) {
+    osys::Object* result = nullptr;
+    try {
+        result = wizard(nullptr, params);
+    } catch (const std::exception& e) {
+        trace(QStringLiteral("NewObjectFromTree: %1").arg(QString::fromUtf8(e.what())));
+        return nullptr;
+    }
+    if (auto* tree = qobject_cast<TcxBoldTreeView*>(params.Tree); tree && result) {
+        const TBoldTreeNode node = tree->LocateObject(result, true);
+        if (node)
+            tree->ShowNode(node, true);
+    }
+    return result;
+}
+
+} // namespace
+
+osys::Object* NewGroupFromTree(TObjectSpace* space, const TNewObjectParams& record) {
+    TNewObjectParams params;
+    if (!PrepareFromTree(space, record, params))
+        return nullptr;
+    const auto it = registry().openers.constFind(int(TEditorKind::GroupWizard));
+    if (it == registry().openers.constEnd() || !*it) {
+        trace(QStringLiteral("No editor registered for a new group"));
+        return nullptr;
+    }
+    return RunFromTree(*it, params);
+}
+
+osys::Object* NewObjectFromTree(TObjectSpace* space, const TEditorOpener& wizard,
+                                const TNewObjectParams& record) {
+    TNewObjectParams params;
+    if (!PrepareFromTree(space, record, params) || !params.Parent || !wizard)
+        return nullptr;
+    return RunFromTree(wizard, params);
 }

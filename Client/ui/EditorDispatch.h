@@ -10,8 +10,12 @@ namespace osys {
 class Object;
 class ObjectSpace;
 struct ClassInfo;
+namespace ocl {
+class Evaluator;
+}
 } // namespace osys
 class QWidget;
+class TObjectSpace;
 
 // The wizard parameter record, shared by the editor dispatch and the wizard driver.
 struct TNewObjectParams {
@@ -86,3 +90,16 @@ osys::Object* FindLeafByName(const QString& name, osys::Object* group, osys::Obj
 osys::Object* FindGroupByName(osys::Object* parent, osys::ObjectSpace* space, const osys::ClassInfo* cls,
                               osys::Object* propDefDomain, const QString& name,
                               osys::Object* excluded = nullptr);
+// The first object the member expression gives on the owner whose attribute expression gives the
+// value's text ignoring case, other than the excluded object; none for an empty value. The
+// expressions are the caller's code, never user text; errors end the search with the hits so far.
+osys::Object* FindChildByName(osys::ocl::Evaluator& ocl, const QString& attribute, const QString& value,
+                              osys::Object* owner, osys::Object* excluded, const QString& memberExpression);
+
+// A new group or object started from a tree: the record is copied in new mode; without a parent,
+// the tree's selected group (or the group of its selected leaf) is the parent and its class the
+// class. A parent locked against deletion opens nothing and tells the space (notification 1). The
+// group wizard's (or the given wizard's) result is selected in the tree. None when nothing was made.
+osys::Object* NewGroupFromTree(TObjectSpace* space, const TNewObjectParams& record);
+osys::Object* NewObjectFromTree(TObjectSpace* space, const TEditorOpener& wizard,
+                                const TNewObjectParams& record);

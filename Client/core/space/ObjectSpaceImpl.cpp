@@ -23,6 +23,7 @@
 #include "Client/reference/Designations.h"
 #include "Client/tools/Admin.h"
 #include "Client/tools/CodificationCommon.h"
+#include "Client/ui/ObjectKinds.h"
 #include "platform/objectsystem/core/ExternalStorage.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -402,6 +403,7 @@ bool TObjectSpace::Open() {
         auto job = std::make_unique<TidleAutoUpdateDataBase>(undo_.get());
         idleJob_ = job.get();
         idle_.AddJob(0, std::move(job));
+        DefaultObjectKinds().SetTypeInfo(system_->sharedModel());
         return true;
     } catch (const std::exception& e) {
         StructureError(e);

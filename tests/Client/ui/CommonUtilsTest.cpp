@@ -114,4 +114,105 @@ TEST(CatalogueObjectUtils, PairNamesAndCategories) {
     EXPECT_EQ(material->GetHavingCategory().Count(), 1);
 }
 
+TEST(CatalogueObjectUtils, CoatingConditionsAreMadeOnceAndFoundAfterReopen) {
+    Catalogue c;
+    auto* coatings = c.make<TPropDefDomain>();
+    TPropDef* def = EnsureCoatingPropDefs(c.space(), coatings);
+    ASSERT_NE(def, nullptr);
+    EXPECT_TRUE(IsReservedPropDefID(QString::fromLatin1(kCoatingConditionsPropDefID)));
+    EXPECT_EQ(def->GetObjectID(), QString::fromLatin1(kCoatingConditionsPropDefID));
+    EXPECT_EQ(def->GetName(), QStringLiteral("Условия эксплуатации"));
+    EXPECT_EQ(def->GetCode(), def->GetName());
+    EXPECT_EQ(def->GetPropType(), 1);
+    auto* group = dynamic_cast<TPropDefGroup*>(def->GetPartOf());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetName(), QStringLiteral("Свойства покрытий"));
+    EXPECT_EQ(group->GetPropDefDomainNative(), coatings);
+    ASSERT_EQ(def->GetItems().Count(), 8);
+    EXPECT_EQ(def->GetItems()[7]->GetCode(), QStringLiteral("УЭ8"));
+    EXPECT_EQ(def->GetItems()[7]->GetItemValue(), QStringLiteral("УЭ8"));
+    ASSERT_NE(def->GetCoatingFilter(), nullptr);
+
+    const auto count = [&](const char* cls) {
+        return c.space().knownExtent(c.model().findClass(cls)).count();
+    };
+    EXPECT_EQ(EnsureCoatingPropDefs(c.space(), coatings), def);
+    EXPECT_EQ(count("PropDef"), 1);
+    EXPECT_EQ(count("PropDefGroup"), 1);
+
+    // Stored and not loaded yet: found in the database, not made again.
+    c.save();
+    c.reopen();
+    TPropDef* again = EnsureCoatingPropDefs(c.space(), nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetObjectID(), QString::fromLatin1(kCoatingConditionsPropDefID));
+    const auto stored = [&](const char* cls) {
+        return c.persistence().loadExtent(c.model().findClass(cls)).count();
+    };
+    EXPECT_EQ(stored("PropDef"), 1);
+    EXPECT_EQ(stored("PropDefGroup"), 1);
+    EXPECT_EQ(stored("CoatingFilter"), 1);
+}
+
+TEST(CatalogueObjectUtils, PropDefFilterIsAttachedOnceUnchecked) {
+    Catalogue c;
+    auto* domain = c.make<TPropDefDomain>();
+    auto* first = c.named<TPropDefGroup>(QStringLiteral("Механические"));
+    auto* second = c.named<TPropDefGroup>(QStringLiteral("Химические"));
+    first->SetPropDefDomainNative(domain);
+    second->SetPropDefDomainNative(domain);
+    auto* other = c.make<TPropDefFilter>();
+    first->GetPropDefFilter().Add(other);
+
+    auto* all = c.make<TPropDefFilter>();
+    all->SetIsAll(true);
+    AttachPropDefFilter(domain, all);
+    EXPECT_FALSE(first->GetPropDefFilter().Includes(all));
+
+    auto* filter = c.make<TPropDefFilter>();
+    AttachPropDefFilter(domain, filter);
+    AttachPropDefFilter(domain, filter);
+    for (TPropDefGroup* group : {first, second}) {
+        const int index = group->GetPropDefFilter().IndexOf(filter);
+        ASSERT_GE(index, 0) << group->GetName().toStdString();
+        EXPECT_EQ(group->GetPropDefFilter().Count(), group == first ? 2 : 1);
+        EXPECT_FALSE(group->GetPropDefFilterItem()[index]->GetChecked());
+    }
+    AttachPropDefFilter(nullptr, filter);
+    AttachPropDefFilter(domain, nullptr);
+}
+
+TEST(CatalogueObjectUtils, RelatedDocumentsAreLoaded) {
+    Catalogue c;
+    auto* material = c.named<TMaterial>(QStringLiteral("Сталь 20"));
+    material->SetGost_Mat(c.document<TGOST_Mat>(QStringLiteral("ГОСТ 1050")));
+    c.save();
+    c.reopen();
+    const osys::ClassInfo* gost = c.model().findClass(QStringLiteral("GOST"));
+    const osys::ObjectList list = c.persistence().loadExtent(c.model().findClass(QStringLiteral("Material")));
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(c.space().knownExtent(gost).count(), 0);
+    CollectRelatedDocuments(c.ocl(), c.persistence(), list);
+    ASSERT_EQ(c.space().knownExtent(gost).count(), 1);
+    EXPECT_EQ(dynamic_cast<TGOST*>(c.space().knownExtent(gost).at(0))->GetName(),
+              QStringLiteral("ГОСТ 1050"));
+    CollectRelatedDocuments(c.ocl(), c.persistence(), osys::ObjectList());
+}
+
+TEST(DrawingHelpers, CenterOffsets) {
+    const struct {
+        QSize rect, graphic;
+        QPoint offsets;
+    } rows[] = {
+        {{20, 18}, {16, 16}, {2, 1}}, // even free space
+        {{21, 19}, {16, 16}, {2, 1}}, // odd free space rounds toward zero
+        {{16, 16}, {16, 16}, {0, 0}}, // exact fit
+        {{10, 30}, {16, 16}, {0, 7}}, // wider than the rectangle: left edge
+        {{8, 8}, {16, 16}, {0, 0}},   // larger both ways: top-left corner
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(CenterOffsets(QRect(QPoint(5, 7), r.rect), r.graphic), r.offsets)
+            << r.rect.width() << "x" << r.rect.height();
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/core/Tracer.h"
 #include "Client/model/BusinessClasses.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,70 @@ TEST(EditorDispatchNames, LeafAndGroupLookUps) {
     EXPECT_EQ(
         FindGroupByName(nullptr, &s.c.space(), groupClass, nullptr, QStringLiteral("Стали"), s.materials),
         nullptr);
+}
+
+TEST(EditorDispatchNames, ChildByMemberExpression) {
+    Scene s;
+    osys::ocl::Evaluator& ocl = s.c.ocl();
+    const QString parts = QStringLiteral("parts");
+    const QString name = QStringLiteral("name");
+    EXPECT_EQ(FindChildByName(ocl, name, QStringLiteral("СТАЛЬ 45"), s.materials, nullptr, parts), s.other);
+    EXPECT_EQ(FindChildByName(ocl, name, QStringLiteral("конструкционные"), s.materials, nullptr, parts),
+              s.subgroup);
+    EXPECT_EQ(FindChildByName(ocl, name, QStringLiteral("Сталь 45"), s.materials, s.other, parts), nullptr);
+    EXPECT_EQ(FindChildByName(ocl, name, QString(), s.materials, nullptr, parts), nullptr);
+    EXPECT_EQ(FindChildByName(ocl, name, QStringLiteral("Сталь 45"), nullptr, nullptr, parts), nullptr);
+    // a broken expression ends the search without raising
+    EXPECT_EQ(FindChildByName(ocl, name, QStringLiteral("Сталь 45"), s.materials, nullptr, "noSuchRole"),
+              nullptr);
+}
+
+TEST(EditorDispatchTree, NewObjectsNeedAnUnlockedParent) {
+    Scene s;
+    std::vector<TNewObjectParams> calls;
+    const TEditorOpener wizard = [&](osys::Object*, const TNewObjectParams& p) -> osys::Object* {
+        calls.push_back(p);
+        return s.material;
+    };
+    TNewObjectParams record;
+    InitNewObjectParams(record);
+
+    // no parent and no tree: nothing is opened
+    EXPECT_EQ(NewObjectFromTree(nullptr, wizard, record), nullptr);
+    EXPECT_TRUE(calls.empty());
+
+    record.Parent = s.materials;
+    EXPECT_EQ(NewObjectFromTree(nullptr, wizard, record), s.material);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Settings.Mode, dmAdd); // the caller's record stays as it was
+    EXPECT_EQ(record.Settings.Mode, dmInform);
+    EXPECT_EQ(calls[0].Parent, s.materials);
+    EXPECT_EQ(NewObjectFromTree(nullptr, TEditorOpener(), record), nullptr);
+
+    // the group wizard runs through its registered opener, none without one
+    RegisterEditor(TEditorKind::GroupWizard, wizard);
+    EXPECT_EQ(NewGroupFromTree(nullptr, record), s.material);
+    EXPECT_EQ(calls.size(), 2u);
+    RegisterEditor(TEditorKind::GroupWizard, {});
+    EXPECT_EQ(NewGroupFromTree(nullptr, record), nullptr);
+    EXPECT_EQ(calls.size(), 2u);
+
+    // a delete lock of another connection on the parent refuses both
+    s.c.save();
+    auto* root = s.c.make<TRDRoot>();
+    root->SetPublicID(QStringLiteral("мы"));
+    auto* theirs = s.c.make<TConnection>();
+    theirs->SetPublicID(QStringLiteral("они"));
+    auto* lock = s.c.make<TLock>();
+    lock->SetConnection(theirs);
+    lock->SetLockType(8);
+    lock->SetId(QString::number(s.materials->id()));
+    ASSERT_TRUE(s.materials->GetLockedDelete());
+    RegisterEditor(TEditorKind::GroupWizard, wizard);
+    EXPECT_EQ(NewObjectFromTree(nullptr, wizard, record), nullptr);
+    EXPECT_EQ(NewGroupFromTree(nullptr, record), nullptr);
+    RegisterEditor(TEditorKind::GroupWizard, {});
+    EXPECT_EQ(calls.size(), 2u);
 }
 
 } // namespace
