@@ -147,6 +147,12 @@ struct TListItemData {
 namespace mainform {
 // What a list shows of a content node: translated name and description, the node, its large picture.
 TListItemData ListItemData(TAbstractNode* node);
+// Tree order: the content model's node order, then the texts ignoring case, then the node ids.
+int TreeCompare(const QTreeWidgetItem* a, const QTreeWidgetItem* b);
+// Item list order: the content model's node order, then the captions ignoring case.
+int ListCompare(const TListItemData& a, const TListItemData& b);
+// Sorts every level of the tree by TreeCompare and draws obsolete nodes in the grey-text colour.
+void ArrangeTree(QTreeWidget* tree);
 } // namespace mainform
 
 // The modal selection window: the catalogue tabs and tree, the item list and the pages beside it.
@@ -426,6 +432,8 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Resizing the window repaints the search list.
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // A run that ends other than for a measurement frees the size window kept for it.
     void done(int result) override;

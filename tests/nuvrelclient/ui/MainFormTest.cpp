@@ -733,6 +733,7 @@ TEST_F(MainFormNavigationTest, SelectingTheChosenNodeAgainDoesNotRefillTheList) 
 
 class MainFormTreeListTest : public MainFormNavigationTest {
 public:
+    using MainFormTest::ui;
     using MainFormTest::window;
     void SetUp() override {
         MainFormNavigationTest::SetUp();
@@ -903,6 +904,152 @@ TEST_F(MainFormTreeListTest, TheKeyTable) {
         QTest::keyClick(tree, c.key, c.modifiers);
         c.check(*this);
     }
+}
+
+TEST_F(MainFormTreeListTest, TheKeyTableInTestModeAndOnTheFavouritesAndSetsTabs) {
+    const int partsTab = window->tcCurrentTree();
+    TContent::LoadFavorite();
+    ui.inputAnswers.push_back({true, "Болты"});
+    window->SetTcCurrentTree(4);
+    window->UpdateCurrentTree();
+    select(nodeid::FavoriteRoot.toUtf8().constData());
+    window->AddFavFolder();
+    QString favFolder;
+    for (int i = 0; i < TContent::GetNodesCount(); ++i)
+        if (TAbstractNode* n = TContent::GetNode(i); n && n->NodeType() == nodetype::FavoriteFolder &&
+                                                     n->OID() != nodeid::FavoriteRoot && !n->Deleted())
+            favFolder = n->OID();
+    ASSERT_FALSE(favFolder.isEmpty());
+    window->SetTcCurrentTree(partsTab);
+    const QString part = "C_FXNUT5915";
+    const struct {
+        const char* what;
+        int tab;
+        bool testMode;
+        QString selected;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void(MainFormTreeListTest&)> check;
+    } cases[] = {
+        {"Space outside test mode leaves the check",
+         partsTab,
+         false,
+         part,
+         Qt::Key_Space,
+         {},
+         [&](MainFormTreeListTest& t) { EXPECT_EQ(t.window->FindNodeByOID(part)->text(1), "False"); }},
+        {"Space in test mode checks the node",
+         partsTab,
+         true,
+         part,
+         Qt::Key_Space,
+         {},
+         [&](MainFormTreeListTest& t) { EXPECT_EQ(t.window->FindNodeByOID(part)->text(1), "True"); }},
+        {"F2 renames a favourites folder",
+         4,
+         false,
+         favFolder,
+         Qt::Key_F2,
+         {},
+         [&](MainFormTreeListTest& t) {
+             EXPECT_EQ(TContent::GetNodeByOID(favFolder)->InternalName(), "Винты");
+             EXPECT_TRUE(t.ui.inputAnswers.empty());
+         }},
+        {"F2 never renames the favourites root",
+         4,
+         false,
+         nodeid::FavoriteRoot,
+         Qt::Key_F2,
+         {},
+         [](MainFormTreeListTest& t) { EXPECT_TRUE(t.ui.inputs.isEmpty()); }},
+        {"Ctrl+X on tab 3 leaves the cut list", 3, false, QString(), Qt::Key_X, Qt::ControlModifier,
+         [](MainFormTreeListTest& t) { EXPECT_TRUE(t.window->CuttedNodes().isEmpty()); }},
+        {"Ctrl+V on tab 3 with nothing cut asks nothing", 3, false, QString(), Qt::Key_V, Qt::ControlModifier,
+         [](MainFormTreeListTest& t) {
+             EXPECT_TRUE(t.ui.messages.isEmpty());
+             EXPECT_TRUE(t.window->CuttedNodes().isEmpty());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.inputs.clear();
+        ui.messages.clear();
+        ui.inputAnswers.clear();
+        if (c.key == Qt::Key_F2)
+            ui.inputAnswers.push_back({true, "Винты"});
+        window->SetTcCurrentTree(c.tab);
+        session.SetTestMode(c.testMode);
+        if (!c.selected.isEmpty())
+            select(c.selected.toUtf8().constData());
+        else if (tree->topLevelItemCount() > 0)
+            TDMnvTrees::SelectTreeNode(tree->topLevelItem(0), tree);
+        QTest::keyClick(tree, c.key, c.modifiers);
+        c.check(*this);
+    }
+    session.SetTestMode(false);
+}
+
+TEST_F(MainFormTreeListTest, TreeAndListOrderAndObsoleteNodesInGrey) {
+    {
+        QTreeWidgetItem a, b, B;
+        a.setText(0, "a part");
+        b.setText(0, "b part");
+        B.setText(0, "B part");
+        const struct {
+            const QTreeWidgetItem* left;
+            const QTreeWidgetItem* right;
+            int sign;
+        } cases[] = {{&a, &a, 0}, {&a, &b, -1}, {&B, &a, 1}, {&a, &B, -1}};
+        for (const auto& c : cases)
+            EXPECT_EQ((mainform::TreeCompare(c.left, c.right) > 0) -
+                          (mainform::TreeCompare(c.left, c.right) < 0),
+                      c.sign)
+                << c.left->text(0).toStdString() << " / " << c.right->text(0).toStdString();
+        TListItemData la, lB;
+        la.Caption = "a part";
+        lB.Caption = "B part";
+        EXPECT_LT(mainform::ListCompare(la, lB), 0);
+        EXPECT_GT(mainform::ListCompare(lB, la), 0);
+    }
+    // Equal texts fall back to the ids; folders come first whatever their names.
+    TContent::AddNode("F_SORT_Z", "zzz folder", 0, nodetype::PartFolder, "MF_PARTS");
+    TContent::AddNode("ObsoletePartsPack", "Устаревшие", 0, nodetype::PartFolder, nodeid::Root);
+    const struct {
+        const char* id;
+        const char* name;
+        const char* parent;
+    } parts[] = {{"C_SORT_2", "Same", "MF_PARTS"},
+                 {"C_SORT_1", "same", "MF_PARTS"},
+                 {"C_SORT_IN", "in folder", "F_SORT_Z"},
+                 {"C_SORT_OLD", "old", "ObsoletePartsPack"}};
+    int index = 200;
+    for (const auto& p : parts) {
+        auto* n = static_cast<TAbstractPartNode*>(
+            TContent::AddNode(p.id, p.name, ++index, nodetype::PartClass, p.parent));
+        n->SetPartType(TPartType(1));
+        n->SetMethodCode2D("M2D");
+        n->SetMethodCode3D("M3D");
+    }
+    window->UpdateCurrentTree();
+    folder = window->FindNodeByOID("MF_PARTS");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(TDMnvTrees::NodeOf(folder->child(0))->OID(), QString("F_SORT_Z"));
+    const int at1 = folder->indexOfChild(window->FindNodeByOID("C_SORT_1"));
+    const int at2 = folder->indexOfChild(window->FindNodeByOID("C_SORT_2"));
+    EXPECT_EQ(at2, at1 + 1);
+    for (int i = 1; i < folder->childCount(); ++i)
+        EXPECT_LT(mainform::TreeCompare(folder->child(i - 1), folder->child(i)), 0) << i;
+    folder->setExpanded(true);
+    select("MF_PARTS");
+    ASSERT_EQ(window->ListParentNode(), folder);
+    // The list follows the tree's order.
+    ASSERT_FALSE(window->ListItems().isEmpty());
+    EXPECT_EQ(window->ListItems().first().OID, QString("F_SORT_Z"));
+
+    QTreeWidgetItem* old = window->FindNodeByOID("C_SORT_OLD");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->foreground(0).color(), tree->palette().color(QPalette::Disabled, QPalette::Text));
+    EXPECT_EQ(folder->foreground(0).style(), Qt::NoBrush);
 }
 
 TEST_F(MainFormTreeListTest, AKeyInTheTreeStartsTheIncrementalSearchReset) {
