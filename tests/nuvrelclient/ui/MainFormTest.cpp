@@ -2,6 +2,7 @@
 #include "nuvrelclient/core/ClientFunctions.h"
 #include "nuvrelclient/core/Content.h"
 #include "nuvrelclient/core/ContentNodes.h"
+#include "nuvrelclient/core/FilteredTable.h"
 #include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/core/ParamTables.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
@@ -20,6 +21,7 @@
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
 #include "tests/nuvrelclient/ui/MainFormTestSupport.h"
+#include "tests/nuvrelclient/ui/UiTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -1269,6 +1271,46 @@ TEST_F(MainFormParamsTest, AChosenPartShowsItsTablesWithTheChosenRowOnTheParamet
     window->ShowList();
     EXPECT_EQ(window->Pages()->currentWidget(), window->ListPage());
     EXPECT_FALSE(window->btnPick()->isEnabled());
+}
+
+TEST_F(MainFormParamsTest, AnAcceptedLimitListRefillsTheUsedSizesAndRebuildsThePresentation) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    TInstanceHolder* holder = holderOf(window->InstantizedNode());
+    TParamTable* dimensions = holder->GetPT("Размеры");
+    QStringList shortLocations;
+    QString big;
+    for (int row : {3, 0}) {
+        dimensions->SetSelectedRow(dimensions->GetRow(row));
+        dimensions->SetParamsToIH();
+        shortLocations << holder->ShortLocation();
+        if (big.isEmpty())
+            big = holder->BigLocation();
+    }
+    serveUsage("C_FXBOLT7798", shortLocations.mid(0, 1));
+    ASSERT_TRUE(window->GoToLocation(big, true));
+    ASSERT_NE(window->UsedSizesFrame(), nullptr);
+    ASSERT_EQ(window->UsedSizesFrame()->GetItemsCount(), 1);
+
+    // A used size the dialog added to the part's table: only an accepted dialog shows it.
+    auto* part = dynamic_cast<TAbstractPartNode*>(window->InstantizedNode());
+    ASSERT_NE(part, nullptr);
+    ASSERT_GT(part->FT()->AddRow(shortLocations[1]), 0);
+    ASSERT_EQ(window->UsedSizesFrame()->GetItemsCount(), 1);
+    for (int answer : {QDialog::Rejected, QDialog::Accepted}) {
+        SCOPED_TRACE(answer);
+        bool shown = false;
+        whenModal([&](QDialog* d) {
+            shown = true;
+            d->done(answer);
+        });
+        window->CreateLimitsListEditForm();
+        EXPECT_TRUE(shown);
+        ASSERT_NE(window->UsedSizesFrame(), nullptr);
+        EXPECT_EQ(window->UsedSizesFrame()->GetItemsCount(), answer == QDialog::Accepted ? 2 : 1);
+        EXPECT_FALSE(window->PresentationPanel()->isHidden());
+        ASSERT_NE(window->PresentationFrame(), nullptr);
+    }
 }
 
 TEST_F(MainFormParamsTest, ALocationWithSizesRestoresThemAndSelectsItsUsedRow) {
