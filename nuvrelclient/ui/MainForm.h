@@ -393,6 +393,11 @@ public:
     // One tick of the picture loader: pictures of the tree's and the list's visible nodes.
     void ImageUpdateTimer();
     QTimer& PictureTimer() { return FImageUpdateTimer; }
+    // What loads a node's pictures in the timer's ticks (the picture files by default; a test puts a
+    // loader that fails).
+    void SetNodePictureLoader(std::function<void(TAbstractNode*)> loader) {
+        FNodePictureLoader = std::move(loader);
+    }
     // The search and last-inserted pages: their frames are made on first use; the page shows while
     // its tool button is down, else the list page.
     void CreateFind();
@@ -483,6 +488,7 @@ private:
     std::unique_ptr<TSelfTestControls> FSelfTest;
     QString FTestedOrtName;
     QList<TAbstractNode*> fCuttedNode;
+    std::function<void(TAbstractNode*)> FNodePictureLoader; // none: LoadNodeImages
     // The selection and each tab's memory; its call-backs belong to the tree-and-list behaviour.
     std::unique_ptr<TItemSelector> Selector;
     QString FLocation;

@@ -1166,6 +1166,33 @@ TEST_F(MainFormTreeListTest, ThePictureTimerLoadsTheVisibleNodes) {
               TDMnvTrees::NodeOf(folder->child(0))->SImage());
     window->hide();
 }
+
+TEST_F(MainFormTreeListTest, ThePictureTimerRetriesAFailedLoadInTheNextTick) {
+    window->resize(900, 700);
+    window->show();
+    folder->setExpanded(true);
+    select("MF_PARTS");
+    TAbstractNode* failing = TDMnvTrees::NodeOf(folder->child(0));
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        TDMnvTrees::NodeOf(*it)->SetHasLoadedImage(false);
+    // The picture is unreadable during the first tick only.
+    int tick = 1;
+    window->SetNodePictureLoader([&](TAbstractNode* node) {
+        if (node == failing && tick == 1)
+            throw std::runtime_error("picture unreadable");
+        LoadNodeImages(node);
+    });
+    window->ImageUpdateTimer();
+    EXPECT_FALSE(failing->HasLoadedImage());
+    EXPECT_TRUE(TDMnvTrees::NodeOf(folder->child(1))->HasLoadedImage()); // the others did not wait
+    EXPECT_TRUE(window->PictureTimer().isActive());
+    EXPECT_TRUE(LogSubjects("ERROR").join('\n').contains("picture unreadable"));
+    tick = 2;
+    window->ImageUpdateTimer();
+    EXPECT_TRUE(failing->HasLoadedImage());
+    window->SetNodePictureLoader({});
+    window->hide();
+}
 } // namespace
 
 namespace {
