@@ -229,11 +229,11 @@ public:
             return index.column() == 0 ? item.Caption : item.Description;
         case Qt::DecorationRole:
             if (index.column() == 0) {
-                const QIcon icon(QPixmap::fromImage(DMnvTrees().ImList_Big().Image(item.ImageIndex)));
+                const QPixmap picture = QPixmap::fromImage(DMnvTrees().ImList_Big().Image(item.ImageIndex));
                 // Cut items are drawn dimmed until the paste or the end of the drag.
-                if (item.Node && FOwner->CuttedNodes().contains(item.Node))
-                    return QIcon(icon.pixmap(QSize(32, 32), QIcon::Disabled));
-                return icon;
+                if (item.Node && FOwner->CuttedNodes().contains(item.Node) && !picture.isNull())
+                    return QIcon(QIcon(picture).pixmap(picture.size(), QIcon::Disabled));
+                return QIcon(picture);
             }
             return {};
         case treerole::Node:

@@ -991,6 +991,38 @@ TEST_F(MainFormTreeListTest, TheKeyTableInTestModeAndOnTheFavouritesAndSetsTabs)
     session.SetTestMode(false);
 }
 
+TEST_F(MainFormTreeListTest, CutFavouritesAreDrawnDimmedInTheList) {
+    TContent::LoadFavorite();
+    ui.inputAnswers.push_back({true, "Болты"});
+    window->SetTcCurrentTree(4);
+    window->UpdateCurrentTree();
+    select(nodeid::FavoriteRoot.toUtf8().constData());
+    window->AddFavFolder();
+    QTreeWidgetItem* root = window->FindNodeByOID(nodeid::FavoriteRoot);
+    ASSERT_NE(root, nullptr);
+    ASSERT_GT(root->childCount(), 0);
+    QTreeWidgetItem* fav = root->child(0);
+    root->setExpanded(true);
+    TDMnvTrees::SelectTreeNode(fav, tree);
+    const auto picture = [&] {
+        for (int i = 0; i < window->ListItems().size(); ++i)
+            if (window->ListItems()[i].Node == TDMnvTrees::NodeOf(fav))
+                return window->mainList()
+                    ->model()
+                    ->index(i, 0)
+                    .data(Qt::DecorationRole)
+                    .value<QIcon>()
+                    .pixmap(96, 96)
+                    .toImage();
+        return QImage();
+    };
+    const QImage plain = picture();
+    ASSERT_FALSE(plain.isNull());
+    window->CutNode();
+    ASSERT_EQ(window->CuttedNodes().size(), 1);
+    EXPECT_NE(picture(), plain);
+}
+
 TEST_F(MainFormTreeListTest, TreeAndListOrderAndObsoleteNodesInGrey) {
     {
         QTreeWidgetItem a, b, B;
