@@ -47,6 +47,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSet>
 #include <QSlider>
 #include <QSplitter>
@@ -59,6 +60,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -158,6 +161,44 @@ TListItemData ListItemData(TAbstractNode* node) {
     item.ImageIndex = node ? node->BImage() : -1;
     return item;
 }
+
+int TreeCompare(const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+    if (a == b)
+        return 0;
+    const TAbstractNode* na = TDMnvTrees::NodeOf(a);
+    const TAbstractNode* nb = TDMnvTrees::NodeOf(b);
+    if (na && nb)
+        if (const int order = CompareNodes(na, nb))
+            return order;
+    if (const int byText = QString::compare(a->text(0), b->text(0), Qt::CaseInsensitive))
+        return byText;
+    return QString::compare(na ? na->OID() : QString(), nb ? nb->OID() : QString());
+}
+
+int ListCompare(const TListItemData& a, const TListItemData& b) {
+    if (a.Node && b.Node)
+        if (const int order = CompareNodes(a.Node, b.Node))
+            return order;
+    return QString::compare(a.Caption, b.Caption, Qt::CaseInsensitive);
+}
+
+void ArrangeTree(QTreeWidget* tree) {
+    const QBrush grey = tree->palette().brush(QPalette::Disabled, QPalette::Text);
+    std::function<void(QTreeWidgetItem*)> sortLevel = [&](QTreeWidgetItem* parent) {
+        QList<QTreeWidgetItem*> children = parent->takeChildren();
+        std::stable_sort(
+            children.begin(), children.end(),
+            [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return TreeCompare(a, b) < 0; });
+        parent->addChildren(children);
+        for (QTreeWidgetItem* child : children) {
+            // A selected cell keeps the style's highlight-text colour.
+            if (const TAbstractNode* node = TDMnvTrees::NodeOf(child); node && node->IsObsolete())
+                child->setForeground(0, grey);
+            sortLevel(child);
+        }
+    };
+    sortLevel(tree->invisibleRootItem());
+}
 } // namespace mainform
 
 // The virtual item list: rows come from the window's fListItems through mainListData when shown.
@@ -187,8 +228,13 @@ public:
         case Qt::DisplayRole:
             return index.column() == 0 ? item.Caption : item.Description;
         case Qt::DecorationRole:
-            if (index.column() == 0)
-                return QIcon(QPixmap::fromImage(DMnvTrees().ImList_Big().Image(item.ImageIndex)));
+            if (index.column() == 0) {
+                const QPixmap picture = QPixmap::fromImage(DMnvTrees().ImList_Big().Image(item.ImageIndex));
+                // Cut items are drawn dimmed until the paste or the end of the drag.
+                if (item.Node && FOwner->CuttedNodes().contains(item.Node) && !picture.isNull())
+                    return QIcon(QIcon(picture).pixmap(picture.size(), QIcon::Disabled));
+                return QIcon(picture);
+            }
             return {};
         case treerole::Node:
             return QVariant::fromValue<void*>(item.Node);
@@ -679,6 +725,7 @@ void TfrmMain::UpdateCurrentTree() {
         } endUpdate{Selector.get()};
         DMnvTrees().FillTreeWithClasses(FTree, TabNodeTypes[size_t(tab)], partTypes, false, true,
                                         fForcedDirCode, *fVXSystemState);
+        mainform::ArrangeTree(FTree);
         if (QTreeWidgetItem* first = FTree->topLevelItem(0))
             TDMnvTrees::SelectTreeNode(first, FTree);
         SetControlsVisibility();
@@ -1363,6 +1410,11 @@ void TfrmMain::changeEvent(QEvent* event) {
 void TfrmMain::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FPreviewPages->setCurrentIndex(0);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FSearchResults->viewport()->update();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

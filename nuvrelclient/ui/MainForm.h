@@ -147,6 +147,12 @@ struct TListItemData {
 namespace mainform {
 // What a list shows of a content node: translated name and description, the node, its large picture.
 TListItemData ListItemData(TAbstractNode* node);
+// Tree order: the content model's node order, then the texts ignoring case, then the node ids.
+int TreeCompare(const QTreeWidgetItem* a, const QTreeWidgetItem* b);
+// Item list order: the content model's node order, then the captions ignoring case.
+int ListCompare(const TListItemData& a, const TListItemData& b);
+// Sorts every level of the tree by TreeCompare and draws obsolete nodes in the grey-text colour.
+void ArrangeTree(QTreeWidget* tree);
 } // namespace mainform
 
 // The modal selection window: the catalogue tabs and tree, the item list and the pages beside it.
@@ -387,6 +393,11 @@ public:
     // One tick of the picture loader: pictures of the tree's and the list's visible nodes.
     void ImageUpdateTimer();
     QTimer& PictureTimer() { return FImageUpdateTimer; }
+    // What loads a node's pictures in the timer's ticks (the picture files by default; a test puts a
+    // loader that fails).
+    void SetNodePictureLoader(std::function<void(TAbstractNode*)> loader) {
+        FNodePictureLoader = std::move(loader);
+    }
     // The search and last-inserted pages: their frames are made on first use; the page shows while
     // its tool button is down, else the list page.
     void CreateFind();
@@ -426,6 +437,8 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Resizing the window repaints the search list.
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // A run that ends other than for a measurement frees the size window kept for it.
     void done(int result) override;
@@ -475,6 +488,7 @@ private:
     std::unique_ptr<TSelfTestControls> FSelfTest;
     QString FTestedOrtName;
     QList<TAbstractNode*> fCuttedNode;
+    std::function<void(TAbstractNode*)> FNodePictureLoader; // none: LoadNodeImages
     // The selection and each tab's memory; its call-backs belong to the tree-and-list behaviour.
     std::unique_ptr<TItemSelector> Selector;
     QString FLocation;

@@ -41,6 +41,7 @@ void TfrmMain::CutNode() {
         if (TAbstractNode* node = TDMnvTrees::NodeOf(row);
             node && node->OID() != nodeid::UserClassification && node->OID() != nodeid::FavoriteRoot)
             fCuttedNode.append(node);
+    repaintList();
 }
 
 bool TfrmMain::ConfirmMove(const QString& targetText) {

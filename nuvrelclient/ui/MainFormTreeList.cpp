@@ -360,7 +360,10 @@ bool TfrmMain::loadNodePicture(TAbstractNode* node) {
     if (!node || node->HasLoadedImage())
         return false;
     try {
-        LoadNodeImages(node);
+        if (FNodePictureLoader)
+            FNodePictureLoader(node);
+        else
+            LoadNodeImages(node);
         node->SetHasLoadedImage(true);
     } catch (const std::exception& e) {
         node->SetHasLoadedImage(false);

@@ -2,6 +2,7 @@
 #include "nuvrelclient/core/ClientFunctions.h"
 #include "nuvrelclient/core/Content.h"
 #include "nuvrelclient/core/ContentNodes.h"
+#include "nuvrelclient/core/FilteredTable.h"
 #include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/core/ParamTables.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
@@ -20,6 +21,7 @@
 #include "platform/system/Registry.h"
 #include "tests/nuvrelclient/core/ContentTestSupport.h"
 #include "tests/nuvrelclient/ui/MainFormTestSupport.h"
+#include "tests/nuvrelclient/ui/UiTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -733,6 +735,7 @@ TEST_F(MainFormNavigationTest, SelectingTheChosenNodeAgainDoesNotRefillTheList) 
 
 class MainFormTreeListTest : public MainFormNavigationTest {
 public:
+    using MainFormTest::ui;
     using MainFormTest::window;
     void SetUp() override {
         MainFormNavigationTest::SetUp();
@@ -905,6 +908,184 @@ TEST_F(MainFormTreeListTest, TheKeyTable) {
     }
 }
 
+TEST_F(MainFormTreeListTest, TheKeyTableInTestModeAndOnTheFavouritesAndSetsTabs) {
+    const int partsTab = window->tcCurrentTree();
+    TContent::LoadFavorite();
+    ui.inputAnswers.push_back({true, "Болты"});
+    window->SetTcCurrentTree(4);
+    window->UpdateCurrentTree();
+    select(nodeid::FavoriteRoot.toUtf8().constData());
+    window->AddFavFolder();
+    QString favFolder;
+    for (int i = 0; i < TContent::GetNodesCount(); ++i)
+        if (TAbstractNode* n = TContent::GetNode(i); n && n->NodeType() == nodetype::FavoriteFolder &&
+                                                     n->OID() != nodeid::FavoriteRoot && !n->Deleted())
+            favFolder = n->OID();
+    ASSERT_FALSE(favFolder.isEmpty());
+    window->SetTcCurrentTree(partsTab);
+    const QString part = "C_FXNUT5915";
+    const struct {
+        const char* what;
+        int tab;
+        bool testMode;
+        QString selected;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void(MainFormTreeListTest&)> check;
+    } cases[] = {
+        {"Space outside test mode leaves the check",
+         partsTab,
+         false,
+         part,
+         Qt::Key_Space,
+         {},
+         [&](MainFormTreeListTest& t) { EXPECT_EQ(t.window->FindNodeByOID(part)->text(1), "False"); }},
+        {"Space in test mode checks the node",
+         partsTab,
+         true,
+         part,
+         Qt::Key_Space,
+         {},
+         [&](MainFormTreeListTest& t) { EXPECT_EQ(t.window->FindNodeByOID(part)->text(1), "True"); }},
+        {"F2 renames a favourites folder",
+         4,
+         false,
+         favFolder,
+         Qt::Key_F2,
+         {},
+         [&](MainFormTreeListTest& t) {
+             EXPECT_EQ(TContent::GetNodeByOID(favFolder)->InternalName(), "Винты");
+             EXPECT_TRUE(t.ui.inputAnswers.empty());
+         }},
+        {"F2 never renames the favourites root",
+         4,
+         false,
+         nodeid::FavoriteRoot,
+         Qt::Key_F2,
+         {},
+         [](MainFormTreeListTest& t) { EXPECT_TRUE(t.ui.inputs.isEmpty()); }},
+        {"Ctrl+X on tab 3 leaves the cut list", 3, false, QString(), Qt::Key_X, Qt::ControlModifier,
+         [](MainFormTreeListTest& t) { EXPECT_TRUE(t.window->CuttedNodes().isEmpty()); }},
+        {"Ctrl+V on tab 3 with nothing cut asks nothing", 3, false, QString(), Qt::Key_V, Qt::ControlModifier,
+         [](MainFormTreeListTest& t) {
+             EXPECT_TRUE(t.ui.messages.isEmpty());
+             EXPECT_TRUE(t.window->CuttedNodes().isEmpty());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.inputs.clear();
+        ui.messages.clear();
+        ui.inputAnswers.clear();
+        if (c.key == Qt::Key_F2)
+            ui.inputAnswers.push_back({true, "Винты"});
+        window->SetTcCurrentTree(c.tab);
+        session.SetTestMode(c.testMode);
+        if (!c.selected.isEmpty())
+            select(c.selected.toUtf8().constData());
+        else if (tree->topLevelItemCount() > 0)
+            TDMnvTrees::SelectTreeNode(tree->topLevelItem(0), tree);
+        QTest::keyClick(tree, c.key, c.modifiers);
+        c.check(*this);
+    }
+    session.SetTestMode(false);
+}
+
+TEST_F(MainFormTreeListTest, CutFavouritesAreDrawnDimmedInTheList) {
+    TContent::LoadFavorite();
+    ui.inputAnswers.push_back({true, "Болты"});
+    window->SetTcCurrentTree(4);
+    window->UpdateCurrentTree();
+    select(nodeid::FavoriteRoot.toUtf8().constData());
+    window->AddFavFolder();
+    QTreeWidgetItem* root = window->FindNodeByOID(nodeid::FavoriteRoot);
+    ASSERT_NE(root, nullptr);
+    ASSERT_GT(root->childCount(), 0);
+    QTreeWidgetItem* fav = root->child(0);
+    root->setExpanded(true);
+    TDMnvTrees::SelectTreeNode(fav, tree);
+    const auto picture = [&] {
+        for (int i = 0; i < window->ListItems().size(); ++i)
+            if (window->ListItems()[i].Node == TDMnvTrees::NodeOf(fav))
+                return window->mainList()
+                    ->model()
+                    ->index(i, 0)
+                    .data(Qt::DecorationRole)
+                    .value<QIcon>()
+                    .pixmap(96, 96)
+                    .toImage();
+        return QImage();
+    };
+    const QImage plain = picture();
+    ASSERT_FALSE(plain.isNull());
+    window->CutNode();
+    ASSERT_EQ(window->CuttedNodes().size(), 1);
+    EXPECT_NE(picture(), plain);
+}
+
+TEST_F(MainFormTreeListTest, TreeAndListOrderAndObsoleteNodesInGrey) {
+    {
+        QTreeWidgetItem a, b, B;
+        a.setText(0, "a part");
+        b.setText(0, "b part");
+        B.setText(0, "B part");
+        const struct {
+            const QTreeWidgetItem* left;
+            const QTreeWidgetItem* right;
+            int sign;
+        } cases[] = {{&a, &a, 0}, {&a, &b, -1}, {&B, &a, 1}, {&a, &B, -1}};
+        for (const auto& c : cases)
+            EXPECT_EQ((mainform::TreeCompare(c.left, c.right) > 0) -
+                          (mainform::TreeCompare(c.left, c.right) < 0),
+                      c.sign)
+                << c.left->text(0).toStdString() << " / " << c.right->text(0).toStdString();
+        TListItemData la, lB;
+        la.Caption = "a part";
+        lB.Caption = "B part";
+        EXPECT_LT(mainform::ListCompare(la, lB), 0);
+        EXPECT_GT(mainform::ListCompare(lB, la), 0);
+    }
+    // Equal texts fall back to the ids; folders come first whatever their names.
+    TContent::AddNode("F_SORT_Z", "zzz folder", 0, nodetype::PartFolder, "MF_PARTS");
+    TContent::AddNode("ObsoletePartsPack", "Устаревшие", 0, nodetype::PartFolder, nodeid::Root);
+    const struct {
+        const char* id;
+        const char* name;
+        const char* parent;
+    } parts[] = {{"C_SORT_2", "Same", "MF_PARTS"},
+                 {"C_SORT_1", "same", "MF_PARTS"},
+                 {"C_SORT_IN", "in folder", "F_SORT_Z"},
+                 {"C_SORT_OLD", "old", "ObsoletePartsPack"}};
+    int index = 200;
+    for (const auto& p : parts) {
+        auto* n = static_cast<TAbstractPartNode*>(
+            TContent::AddNode(p.id, p.name, ++index, nodetype::PartClass, p.parent));
+        n->SetPartType(TPartType(1));
+        n->SetMethodCode2D("M2D");
+        n->SetMethodCode3D("M3D");
+    }
+    window->UpdateCurrentTree();
+    folder = window->FindNodeByOID("MF_PARTS");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(TDMnvTrees::NodeOf(folder->child(0))->OID(), QString("F_SORT_Z"));
+    const int at1 = folder->indexOfChild(window->FindNodeByOID("C_SORT_1"));
+    const int at2 = folder->indexOfChild(window->FindNodeByOID("C_SORT_2"));
+    EXPECT_EQ(at2, at1 + 1);
+    for (int i = 1; i < folder->childCount(); ++i)
+        EXPECT_LT(mainform::TreeCompare(folder->child(i - 1), folder->child(i)), 0) << i;
+    folder->setExpanded(true);
+    select("MF_PARTS");
+    ASSERT_EQ(window->ListParentNode(), folder);
+    // The list follows the tree's order.
+    ASSERT_FALSE(window->ListItems().isEmpty());
+    EXPECT_EQ(window->ListItems().first().OID, QString("F_SORT_Z"));
+
+    QTreeWidgetItem* old = window->FindNodeByOID("C_SORT_OLD");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->foreground(0).color(), tree->palette().color(QPalette::Disabled, QPalette::Text));
+    EXPECT_EQ(folder->foreground(0).style(), Qt::NoBrush);
+}
+
 TEST_F(MainFormTreeListTest, AKeyInTheTreeStartsTheIncrementalSearchReset) {
     window->IncSearchClearTimer().setInterval(1);
     EXPECT_FALSE(window->IncSearchClearTimer().isActive());
@@ -1017,6 +1198,33 @@ TEST_F(MainFormTreeListTest, ThePictureTimerLoadsTheVisibleNodes) {
               TDMnvTrees::NodeOf(folder->child(0))->SImage());
     window->hide();
 }
+
+TEST_F(MainFormTreeListTest, ThePictureTimerRetriesAFailedLoadInTheNextTick) {
+    window->resize(900, 700);
+    window->show();
+    folder->setExpanded(true);
+    select("MF_PARTS");
+    TAbstractNode* failing = TDMnvTrees::NodeOf(folder->child(0));
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        TDMnvTrees::NodeOf(*it)->SetHasLoadedImage(false);
+    // The picture is unreadable during the first tick only.
+    int tick = 1;
+    window->SetNodePictureLoader([&](TAbstractNode* node) {
+        if (node == failing && tick == 1)
+            throw std::runtime_error("picture unreadable");
+        LoadNodeImages(node);
+    });
+    window->ImageUpdateTimer();
+    EXPECT_FALSE(failing->HasLoadedImage());
+    EXPECT_TRUE(TDMnvTrees::NodeOf(folder->child(1))->HasLoadedImage()); // the others did not wait
+    EXPECT_TRUE(window->PictureTimer().isActive());
+    EXPECT_TRUE(LogSubjects("ERROR").join('\n').contains("picture unreadable"));
+    tick = 2;
+    window->ImageUpdateTimer();
+    EXPECT_TRUE(failing->HasLoadedImage());
+    window->SetNodePictureLoader({});
+    window->hide();
+}
 } // namespace
 
 namespace {
@@ -1122,6 +1330,46 @@ TEST_F(MainFormParamsTest, AChosenPartShowsItsTablesWithTheChosenRowOnTheParamet
     window->ShowList();
     EXPECT_EQ(window->Pages()->currentWidget(), window->ListPage());
     EXPECT_FALSE(window->btnPick()->isEnabled());
+}
+
+TEST_F(MainFormParamsTest, AnAcceptedLimitListRefillsTheUsedSizesAndRebuildsThePresentation) {
+    open("2D");
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    TInstanceHolder* holder = holderOf(window->InstantizedNode());
+    TParamTable* dimensions = holder->GetPT("Размеры");
+    QStringList shortLocations;
+    QString big;
+    for (int row : {3, 0}) {
+        dimensions->SetSelectedRow(dimensions->GetRow(row));
+        dimensions->SetParamsToIH();
+        shortLocations << holder->ShortLocation();
+        if (big.isEmpty())
+            big = holder->BigLocation();
+    }
+    serveUsage("C_FXBOLT7798", shortLocations.mid(0, 1));
+    ASSERT_TRUE(window->GoToLocation(big, true));
+    ASSERT_NE(window->UsedSizesFrame(), nullptr);
+    ASSERT_EQ(window->UsedSizesFrame()->GetItemsCount(), 1);
+
+    // A used size the dialog added to the part's table: only an accepted dialog shows it.
+    auto* part = dynamic_cast<TAbstractPartNode*>(window->InstantizedNode());
+    ASSERT_NE(part, nullptr);
+    ASSERT_GT(part->FT()->AddRow(shortLocations[1]), 0);
+    ASSERT_EQ(window->UsedSizesFrame()->GetItemsCount(), 1);
+    for (int answer : {QDialog::Rejected, QDialog::Accepted}) {
+        SCOPED_TRACE(answer);
+        bool shown = false;
+        whenModal([&](QDialog* d) {
+            shown = true;
+            d->done(answer);
+        });
+        window->CreateLimitsListEditForm();
+        EXPECT_TRUE(shown);
+        ASSERT_NE(window->UsedSizesFrame(), nullptr);
+        EXPECT_EQ(window->UsedSizesFrame()->GetItemsCount(), answer == QDialog::Accepted ? 2 : 1);
+        EXPECT_FALSE(window->PresentationPanel()->isHidden());
+        ASSERT_NE(window->PresentationFrame(), nullptr);
+    }
 }
 
 TEST_F(MainFormParamsTest, ALocationWithSizesRestoresThemAndSelectsItsUsedRow) {
