@@ -8,9 +8,11 @@
 #include "tests/nuvrelclient/core/PartsClientTestSupport.h"
 
 #include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/MainForm.h"
 #include "nuvrelclient/ui/MainFormIntf.h"
 #include "platform/automation/ClassRegistry.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QTimer>
 #include <QWindow>
@@ -438,4 +440,53 @@ TEST_F(NuvrelTest, SelectExRunsTheWindow) {
         EXPECT_TRUE(forms->MainForm->IsAfterMeasure() || !r.script.initEx);
     }
     TGUIForms::SetMainFormFactory({});
+}
+
+// SelectEx on the library's own selection window over the fixture catalogue: once the modal run shows the
+// window, the user picks the part the caller named, or closes the window.
+TEST_F(NuvrelTest, SelectExOnTheSelectionWindow) {
+    TGUIForms::SetMainFormFactory({});
+    for (const bool pick : {true, false}) {
+        SCOPED_TRACE(pick ? "pick" : "cancel");
+        const Ptr<nvtlb::INuvrelProvider> p = Make();
+        Impl(p).Session().SetDocContext("3DSolid", "");
+        QTimer poll;
+        int shown = 0;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* forms = TGUIForms::Of(Impl(p).Session());
+            auto* window = forms ? dynamic_cast<TfrmMain*>(forms->MainForm.get()) : nullptr;
+            if (!window || !window->isVisible())
+                return;
+            ++shown;
+            poll.stop();
+            if (pick) {
+                ASSERT_TRUE(window->btnPick()->isEnabled());
+                window->btnPick()->click();
+            } else {
+                window->reject();
+            }
+            if (window->isVisible())
+                window->reject(); // never leave the modal run waiting for a user
+        });
+        poll.start(10);
+        qint32 command = 0;
+        QString param, location = "PART:C_BOLT7798[]";
+        const Ptr<trelmo::IBOResponse> response = Impl(p).SelectEx(command, param, location, 0);
+        EXPECT_EQ(shown, 1);
+        auto* window = dynamic_cast<TfrmMain*>(TGUIForms::Of(Impl(p).Session())->MainForm.get());
+        ASSERT_NE(window, nullptr) << "the library's own window";
+        if (pick) {
+            EXPECT_TRUE(location.startsWith("PART:C_BOLT7798[")) << location.toStdString();
+            EXPECT_NE(location, "PART:C_BOLT7798[]");
+            EXPECT_EQ(command, 0);
+            ASSERT_TRUE(response);
+            EXPECT_GT(response->count(), 0) << "the method's reply";
+            EXPECT_TRUE(LogSubjects("EVENT").contains("SelectEx Out_Location = " + location));
+        } else {
+            EXPECT_EQ(command, -1);
+            EXPECT_EQ(location, "");
+            EXPECT_FALSE(response);
+        }
+        EXPECT_TRUE(window->IsAfterMeasure());
+    }
 }
