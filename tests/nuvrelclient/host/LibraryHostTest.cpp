@@ -134,6 +134,16 @@ TEST(LibraryHostTest, CadHostProgramLoadsDrivesAndUnloadsTheLibrary) {
     EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(out.contains("ok GetMethodEx")) << out.toStdString();
     EXPECT_TRUE(out.contains("ok unloaded")) << out.toStdString();
+
+    // An exported index function in a host without an application object: the library makes one and
+    // then stays loaded.
+    QTemporaryDir dir;
+    host.start(QStringLiteral(NUVREL_CADHOST), {"--index", libraryPath, dir.path() + "/"});
+    ASSERT_TRUE(host.waitForFinished(120000)) << "the host program hangs";
+    const QString indexOut = QString::fromLocal8Bit(host.readAllStandardOutput());
+    EXPECT_EQ(host.exitCode(), 0) << QString::fromLocal8Bit(host.readAllStandardError()).toStdString();
+    EXPECT_TRUE(indexOut.contains("ok DllCanUnloadNow refuses while its application object lives"))
+        << indexOut.toStdString();
 }
 
 // The index functions as an installer calls them: looked up by name in the loaded library.

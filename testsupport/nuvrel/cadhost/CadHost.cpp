@@ -9,7 +9,11 @@
 #include "platform/automation/InprocServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 
 using namespace automation;
 
@@ -22,11 +26,46 @@ void check(bool ok, const char* what) {
     failures += ok ? 0 : 1;
 }
 
+// An installer's call of an exported index function: the library makes the application object it needs,
+// and from then on it refuses to be unloaded.
+int indexRun(const QString& path, const char* folder) {
+    ErrorInfo error;
+    std::shared_ptr<ServerLibrary> library = ServerLibrary::load(path, &error);
+    if (!library) {
+        std::fprintf(stderr, "FAILED load: %s\n", qPrintable(error.message));
+        return 101;
+    }
+    check(library->canUnloadNow() == hr::Ok, "DllCanUnloadNow before any call");
+    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+    const auto create =
+        handle ? reinterpret_cast<void (*)(const char*, int*, char**)>(dlsym(handle, "CreateNVRL")) : nullptr;
+    check(create != nullptr, "CreateNVRL exported");
+    if (create) {
+        int code = -1;
+        char* text = nullptr;
+        create(folder, &code, &text);
+        check(code == 0, "CreateNVRL");
+        std::free(text);
+    }
+    if (handle)
+        dlclose(handle);
+    check(QCoreApplication::instance() != nullptr, "the library made the application object");
+    check(library->canUnloadNow() == hr::False, "DllCanUnloadNow refuses while its application object lives");
+    library.reset();
+    freeUnusedLibraries();
+    check(loadedServerLibraries().contains(path), "kept loaded");
+    // The library stays loaded with the application object it made until the process ends.
+    std::fflush(stdout);
+    std::_Exit(failures);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--index") == 0)
+        return indexRun(QString::fromLocal8Bit(argv[2]), argv[3]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <library path>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <library path> | --index <library path> <folder>\n", argv[0]);
         return 100;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
