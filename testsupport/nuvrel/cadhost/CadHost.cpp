@@ -26,15 +26,20 @@ void check(bool ok, const char* what) {
     failures += ok ? 0 : 1;
 }
 
+std::shared_ptr<ServerLibrary> load(const QString& path) {
+    ErrorInfo error;
+    std::shared_ptr<ServerLibrary> library = ServerLibrary::load(path, &error);
+    if (!library)
+        std::fprintf(stderr, "FAILED load: %s\n", qPrintable(error.message));
+    return library;
+}
+
 // An installer's call of an exported index function: the library makes the application object it needs,
 // and from then on it refuses to be unloaded.
 int indexRun(const QString& path, const char* folder) {
-    ErrorInfo error;
-    std::shared_ptr<ServerLibrary> library = ServerLibrary::load(path, &error);
-    if (!library) {
-        std::fprintf(stderr, "FAILED load: %s\n", qPrintable(error.message));
+    std::shared_ptr<ServerLibrary> library = load(path);
+    if (!library)
         return 101;
-    }
     check(library->canUnloadNow() == hr::Ok, "DllCanUnloadNow before any call");
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
     const auto create =
@@ -69,12 +74,9 @@ int main(int argc, char** argv) {
         return 100;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
-    ErrorInfo error;
-    std::shared_ptr<ServerLibrary> library = ServerLibrary::load(path, &error);
-    if (!library) {
-        std::fprintf(stderr, "FAILED load: %s\n", qPrintable(error.message));
+    std::shared_ptr<ServerLibrary> library = load(path);
+    if (!library)
         return 101;
-    }
     check(library->registerServer() == hr::Ok, "register");
     try {
         Dispatch nuvrel(createObject(QStringLiteral("NuvrelClient.TrelmoProvider")));
