@@ -7,6 +7,7 @@
 #include "nuvrelclient/core/ServerConnect.h"
 #include "nuvrelclient/core/SystemLog.h"
 #include "nuvrelclient/core/SystemState.h"
+#include "platform/automation/Unknown.h"
 #include "platform/system/Registry.h"
 
 #include <QApplication>
@@ -21,6 +22,9 @@ void EnsureApplication() {
     static char name[] = "nuvrelclient";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    // The application object lives on in the host and runs this library's code (its event filters,
+    // timers, windows): the library stays loaded from now on (DllCanUnloadNow answers no).
+    automation::detail::moduleLocks().fetch_add(1);
 }
 
 bool StartServerApplication() {

@@ -1,13 +1,18 @@
 #include "nuvrelclient/core/Nuvrel.h"
 #include "nuvrelclient/core/ActiveConnections.h"
+#include "nuvrelclient/core/Content.h"
+#include "nuvrelclient/core/InstanceHolder.h"
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "nuvrelclient/core/TextUtils.h"
+#include "nuvrelclient/ui/ExtraProps.h"
 #include "tests/nuvrelclient/core/PartsClientTestSupport.h"
 
 #include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/MainForm.h"
 #include "nuvrelclient/ui/MainFormIntf.h"
 #include "platform/automation/ClassRegistry.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QTimer>
 #include <QWindow>
@@ -200,6 +205,63 @@ TEST_F(NuvrelTest, MethodsAnswerTheirDocumentedValuesOnFailure) {
     EXPECT_EQ(Impl(p).Session().DocumentID(), "2D");
 }
 
+// The methods that answer for a known part of the fixture catalogue: its hot-spot table, the method reply's
+// XML, the big locations of a connection's parts and the ticked export attributes of the last method's part.
+TEST_F(NuvrelTest, KnownPartsAnswerTheirTablesAndLocations) {
+    const Ptr<nvtlb::INuvrelProvider> p = Make();
+    const Dispatch d(p);
+
+    const QString table = d.call("GetHSValues", {"C_BOLT7798"}).toString();
+    EXPECT_EQ(table, "|d|l||10|40||10|50||12|50||\r\n");
+    EXPECT_TRUE(LogSubjects("EVENT").contains("GetHSValues length=" + QString::number(table.size())));
+
+    // Hot-spot values choose the sizes the method is asked for.
+    const QString xml = d.call("GetMethodEx", {"PART:C_BOLT7798[]", "Teskar 3D", "d=12|l=50"}).toString();
+    EXPECT_TRUE(xml.contains("M3D_BOLT7798")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("MethodBody")) << xml.toStdString();
+    const Ptr<trelmo::IBORequest> sent = server.lastRequest(nvserver::topic::GetMethod);
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(sent->objects()->count(), 1);
+    const Ptr<trelmo::IBOObject> keys = sent->objects()->item(0);
+    ASSERT_EQ(keys->classId(), nvserver::KeyArgumentsID);
+    QStringList values;
+    for (int i = 0; i < keys->attributes()->count(); ++i)
+        values << keys->attributes()->item(i)->value();
+    EXPECT_EQ(values.mid(0, 2), QStringList({"12", "50"})) << values.join(';').toStdString();
+    EXPECT_EQ(d.call("GetMethodEx", {"PART:NO_SUCH_PART[]", "Teskar 3D", ""}).toString(), "");
+
+    // A connection of two parts: one big location per part, each line ended.
+    const QString split =
+        d.call("SplitFXCLocation", {"FXC:C_BOLT7798[2;1;20;10;1.5;1.5;;Сверху|5;[C_BOLT7798[[1=12][2=50]]];"
+                                    "True;False;[C_PIN3128[]];False;False;]{<<|[H]|[SL]|[D]|[P]|><|>>}"})
+            .toString();
+    const QStringList lines = split.split("\r\n");
+    ASSERT_EQ(lines.size(), 3) << split.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("PART:C_BOLT7798[")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("PART:C_PIN3128[")) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "");
+
+    // Ticked pairs the part has, in the list's order; unticked pairs and names the part lacks are left out.
+    auto* bolt = dynamic_cast<TAbstractPartNode*>(TContent::GetNodeByOID("C_BOLT7798"));
+    ASSERT_TRUE(bolt && bolt->InstanceHolder());
+    TContent::SetPartOfLastMethod(bolt);
+    QByteArray list("\xFF\xFE", 2);
+    for (const char* line : {"Масса", "Масса, кг", "1", "", "Нет такого", "none", "1", "", "Обозначение",
+                             "Обозначение", "0", "", "Код", "Код ОКП", "1", ""}) {
+        const QString text = QString::fromUtf8(line) + "\r\n";
+        list.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    QFile file(TExtraProps::GetActualFileName());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(list);
+    file.close();
+    EXPECT_EQ(d.call("GetExportAttrs").toString(), QString("Масса") + QChar(1) + "Масса, кг" + QChar(7) +
+                                                       "0.05" + QChar(13) + "Код" + QChar(1) + "Код ОКП" +
+                                                       QChar(7) + "128000" + QChar(13));
+    QFile::remove(TExtraProps::GetActualFileName());
+    TContent::SetPartOfLastMethod(nullptr);
+}
+
 TEST_F(NuvrelTest, BigLocationRepairIsLogged) {
     const Ptr<nvtlb::INuvrelProvider> p = Make();
     const QString repaired = Impl(p).RepairBigLocation("PART:A259_0A5760A840314CB4[1;2;3;4;5;6]");
@@ -378,4 +440,53 @@ TEST_F(NuvrelTest, SelectExRunsTheWindow) {
         EXPECT_TRUE(forms->MainForm->IsAfterMeasure() || !r.script.initEx);
     }
     TGUIForms::SetMainFormFactory({});
+}
+
+// SelectEx on the library's own selection window over the fixture catalogue: once the modal run shows the
+// window, the user picks the part the caller named, or closes the window.
+TEST_F(NuvrelTest, SelectExOnTheSelectionWindow) {
+    TGUIForms::SetMainFormFactory({});
+    for (const bool pick : {true, false}) {
+        SCOPED_TRACE(pick ? "pick" : "cancel");
+        const Ptr<nvtlb::INuvrelProvider> p = Make();
+        Impl(p).Session().SetDocContext("3DSolid", "");
+        QTimer poll;
+        int shown = 0;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* forms = TGUIForms::Of(Impl(p).Session());
+            auto* window = forms ? dynamic_cast<TfrmMain*>(forms->MainForm.get()) : nullptr;
+            if (!window || !window->isVisible())
+                return;
+            ++shown;
+            poll.stop();
+            if (pick) {
+                ASSERT_TRUE(window->btnPick()->isEnabled());
+                window->btnPick()->click();
+            } else {
+                window->reject();
+            }
+            if (window->isVisible())
+                window->reject(); // never leave the modal run waiting for a user
+        });
+        poll.start(10);
+        qint32 command = 0;
+        QString param, location = "PART:C_BOLT7798[]";
+        const Ptr<trelmo::IBOResponse> response = Impl(p).SelectEx(command, param, location, 0);
+        EXPECT_EQ(shown, 1);
+        auto* window = dynamic_cast<TfrmMain*>(TGUIForms::Of(Impl(p).Session())->MainForm.get());
+        ASSERT_NE(window, nullptr) << "the library's own window";
+        if (pick) {
+            EXPECT_TRUE(location.startsWith("PART:C_BOLT7798[")) << location.toStdString();
+            EXPECT_NE(location, "PART:C_BOLT7798[]");
+            EXPECT_EQ(command, 0);
+            ASSERT_TRUE(response);
+            EXPECT_GT(response->count(), 0) << "the method's reply";
+            EXPECT_TRUE(LogSubjects("EVENT").contains("SelectEx Out_Location = " + location));
+        } else {
+            EXPECT_EQ(command, -1);
+            EXPECT_EQ(location, "");
+            EXPECT_FALSE(response);
+        }
+        EXPECT_TRUE(window->IsAfterMeasure());
+    }
 }

@@ -119,6 +119,33 @@ TEST(LibraryHostTest, MainObjectLateBound) {
     EXPECT_FALSE(loadedServerLibraries().contains(libraryPath));
 }
 
+// A plain program without any Qt application object loads the library, drives the main object over the
+// fixture server and unloads the library: run as a child process, so nothing of this process helps it.
+TEST(LibraryHostTest, CadHostProgramLoadsDrivesAndUnloadsTheLibrary) {
+    partsfixture::FixturePartsServer server;
+    server.makeLocalServer();
+    QProcess host;
+    host.start(QStringLiteral(NUVREL_CADHOST), {libraryPath});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    ASSERT_TRUE(host.waitForFinished(120000)) << "the host program hangs";
+    const QString out = QString::fromLocal8Bit(host.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(host.readAllStandardError());
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains("ok GetMethodEx")) << out.toStdString();
+    EXPECT_TRUE(out.contains("ok unloaded")) << out.toStdString();
+
+    // An exported index function in a host without an application object: the library makes one and
+    // then stays loaded.
+    QTemporaryDir dir;
+    host.start(QStringLiteral(NUVREL_CADHOST), {"--index", libraryPath, dir.path() + "/"});
+    ASSERT_TRUE(host.waitForFinished(120000)) << "the host program hangs";
+    const QString indexOut = QString::fromLocal8Bit(host.readAllStandardOutput());
+    EXPECT_EQ(host.exitCode(), 0) << QString::fromLocal8Bit(host.readAllStandardError()).toStdString();
+    EXPECT_TRUE(indexOut.contains("ok DllCanUnloadNow refuses while its application object lives"))
+        << indexOut.toStdString();
+}
+
 // The index functions as an installer calls them: looked up by name in the loaded library.
 TEST(LibraryHostTest, CreateNVRLThroughTheExportedSymbol) {
     void* handle = dlopen(NUVRELCLIENT_LIBRARY, RTLD_NOW);
