@@ -17,6 +17,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
+#include "testsupport/catalogue/CatalogueFile.h"
 
 #include <QAction>
 #include <QFile>
@@ -29,48 +30,7 @@
 
 namespace {
 
-// A catalogue file at the current structure in a temporary folder, changed by plain SQL before the
-// object space connects to it.
-class CatalogueFile {
-public:
-    CatalogueFile() {
-        path_ = dir_.filePath(QStringLiteral("catalogue.db"));
-        run([](QSqlDatabase& db) { CreateCurrentStructure(db); });
-    }
-    QString connectionString() const { return QStringLiteral("Provider=SQLite;Data Source=") + path_; }
-    const QString& path() const { return path_; }
-    void exec(const QString& sql) {
-        run([&](QSqlDatabase& db) {
-            QSqlQuery q(db);
-            ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
-        });
-    }
-    QString value(const QString& sql) {
-        QString answer;
-        run([&](QSqlDatabase& db) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                answer = q.value(0).toString();
-        });
-        return answer;
-    }
-
-private:
-    template <class F> void run(F&& body) {
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("catalogue_file"));
-            db.setDatabaseName(path_);
-            ASSERT_TRUE(db.open());
-            ASSERT_TRUE(platform::sql::registerSQLiteCollations(db));
-            body(db);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("catalogue_file"));
-    }
-    QTemporaryDir dir_;
-    QString path_;
-};
+using testsupport::CatalogueFile;
 
 class ObjectSpaceTest : public ::testing::Test {
 protected:

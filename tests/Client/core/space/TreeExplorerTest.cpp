@@ -10,13 +10,12 @@
 #include "Client/ui/LocationObjects.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
-#include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
+#include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 
 #include <QSqlDatabase>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
@@ -57,19 +56,7 @@ protected:
     void SetUp() override {
         RegisterPatchClasses();
         TdmAdmin::Create();
-        path_ = dir_.filePath(QStringLiteral("catalogue.db"));
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("explorer_seed"));
-            db.setDatabaseName(path_);
-            ASSERT_TRUE(db.open());
-            ASSERT_TRUE(platform::sql::registerSQLiteCollations(db));
-            testsupport::CreateSeededCatalogue(db);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("explorer_seed"));
-        space.SetConnectionStringSource(
-            [this] { return QStringLiteral("Provider=SQLite;Data Source=") + path_; });
+        space.SetConnectionStringSource([this] { return file.connectionString(); });
         ASSERT_TRUE(space.ConnectDatabase());
         Extend();
         space.SystemPersistence()->save();
@@ -149,8 +136,7 @@ protected:
         return explorer->FindWithCallback(kind, flags, nullptr, &view, mode, &box);
     }
 
-    QTemporaryDir dir_;
-    QString path_;
+    testsupport::CatalogueFile file{testsupport::CatalogueFile::Seeded};
     TTestDialogService dialogs;
     TObjectSpace space;
     TTreeExplorer* explorer = nullptr;

@@ -8,11 +8,10 @@
 #include "Client/tools/Admin.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/core/UndoLog.h"
-#include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
+#include "testsupport/catalogue/CatalogueFile.h"
 
 #include <QSqlDatabase>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,26 +21,14 @@ protected:
     void SetUp() override {
         RegisterPatchClasses();
         TdmAdmin::Create();
-        const QString path = dir_.filePath(QStringLiteral("catalogue.db"));
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("favorites"));
-            db.setDatabaseName(path);
-            ASSERT_TRUE(db.open());
-            ASSERT_TRUE(platform::sql::registerSQLiteCollations(db));
-            CreateCurrentStructure(db);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("favorites"));
-        space.SetConnectionStringSource(
-            [path] { return QStringLiteral("Provider=SQLite;Data Source=") + path; });
+        space.SetConnectionStringSource([this] { return file.connectionString(); });
         ASSERT_TRUE(space.ConnectDatabase());
         root = static_cast<TFavorites*>(space.GetSystem()->create(QString::fromUtf8(TFavorites::ClassName)));
         undo = UndoManagerOf(root);
         ASSERT_NE(undo, nullptr);
     }
 
-    QTemporaryDir dir_;
+    testsupport::CatalogueFile file;
     TTestDialogService dialogs;
     TObjectSpace space;
     TUndoManager* undo = nullptr;

@@ -10,12 +10,11 @@
 #include "Client/reference/DesignationRebuild.h"
 #include "Client/tools/Admin.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
-#include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
+#include "testsupport/catalogue/CatalogueFile.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,19 +27,7 @@ protected:
     void SetUp() override {
         RegisterPatchClasses();
         TdmAdmin::Create();
-        path_ = dir_.filePath(QStringLiteral("catalogue.db"));
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("savepass"));
-            db.setDatabaseName(path_);
-            ASSERT_TRUE(db.open());
-            ASSERT_TRUE(platform::sql::registerSQLiteCollations(db));
-            CreateCurrentStructure(db);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("savepass"));
-        space.SetConnectionStringSource(
-            [this] { return QStringLiteral("Provider=SQLite;Data Source=") + path_; });
+        space.SetConnectionStringSource([this] { return file.connectionString(); });
         ASSERT_TRUE(space.ConnectDatabase());
 
         material = make<TMaterial>();
@@ -133,8 +120,7 @@ protected:
         return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
     }
 
-    QTemporaryDir dir_;
-    QString path_;
+    testsupport::CatalogueFile file;
     TTestDialogService dialogs;
     TObjectSpace space;
     TMaterial* material = nullptr;
