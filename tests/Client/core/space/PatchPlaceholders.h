@@ -1,15 +1,9 @@
 #pragma once
 
 #include "Client/core/upgrade/qorADOPatches.h"
-#include "tests/Client/core/upgrade/UpgradeTestSupport.h"
 
-// Every class the patch tree names gets a class: the catalogue's own, placeholders for the rest.
+// Every class the patch tree names is the catalogue's own now; the object-space tests register them
+// as the program does at start.
 inline void RegisterPatchClasses() {
     RegisterQorPatchClasses();
-    QStringList names = FourZeroPatchNames();
-    names << "T40TransientSettings0"
-          << "T40TransientSettings";
-    for (const QString& name : names)
-        if (!FindPatchClass(name))
-            RegisterPatchClass(MakePatchClass<Pending>(name));
 }
