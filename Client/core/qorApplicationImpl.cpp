@@ -6,6 +6,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/Admin.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/Localization.h"
 
 #include <QAction>
@@ -96,8 +97,10 @@ bool TqorApplication::Login() {
 }
 
 bool TqorApplication::CreateDataModules() {
-    // Call site: the model's data module is the object space's (its business classes are wired by
-    // Open); TdmCommonUtils is created here once the object kinds and pictures have landed.
+    // The model's data module is the object space's (its business classes are wired by Open); the
+    // shared pictures come before the space, whose settings store takes its default status pictures.
+    if (!commonUtils_)
+        commonUtils_ = std::make_unique<TdmCommonUtils>();
     objectSpace_ = std::make_unique<TObjectSpace>();
     objectSpace_->SetTracer(Tracer());
     objectSpace_->SetErrorsFileName(ErrorsFileName);

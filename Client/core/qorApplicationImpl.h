@@ -9,6 +9,7 @@
 class QAction;
 class TdmAdmin;
 class TObjectSpace;
+class TdmCommonUtils;
 
 // The catalogue's application object: the single-instance guard, the login through the administration
 // module, the object space as the data module, the user's session with its window, the database probe
@@ -54,6 +55,8 @@ protected:
 private:
     void DoTerminate();
 
+    // Goes after the object space: windows of the space draw with its pictures to the end.
+    std::unique_ptr<TdmCommonUtils> commonUtils_;
     std::unique_ptr<TObjectSpace> objectSpace_;
 };
 
