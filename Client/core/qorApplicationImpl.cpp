@@ -8,6 +8,7 @@
 #include "Client/tools/Admin.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/Localization.h"
+#include "Client/ui/ObjectKinds.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -262,8 +263,13 @@ QList<TManagedForm*> TqorFormManager::TrackedForms() const {
 
 TqorClient::TqorClient(TqorApplication* application, TObjectSpace* space, QObject* comClient)
     : TApplicationClient(application, comClient) {
-    // Call site: APIElements, the session's object kinds table over the space's type information.
+    // Over the space's type information once it is open, else the program's table's.
+    osys::ObjectSpace* system = space ? space->System() : nullptr;
+    apiElements_ = std::make_unique<TAPIElements>(system ? system->sharedModel()
+                                                         : DefaultObjectKinds().SharedTypeInfo());
 }
+
+TqorClient::~TqorClient() = default;
 
 TApplicationClientForm* TqorClient::CreateForm() {
     TApplicationClientForm* form = TApplicationClient::CreateForm();
@@ -280,6 +286,11 @@ TObjectSpace* TqorClient::GetObjectSpace() const {
 TObjectSpace* TqorClientForm::GetObjectSpace() const {
     auto* client = dynamic_cast<TqorClient*>(ClientSession());
     return client ? client->GetObjectSpace() : nullptr;
+}
+
+TAPIElements* TqorClientForm::GetAPIElements() const {
+    auto* client = dynamic_cast<TqorClient*>(ClientSession());
+    return client ? client->GetAPIElements() : nullptr;
 }
 
 void RegisterQorApplication() {

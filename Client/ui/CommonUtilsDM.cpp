@@ -42,6 +42,12 @@ void Pen(QPainter& p, const QColor& color, qreal width = 1) {
     p.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
+// An outline a shade darker than the fill.
+void Paint(QPainter& p, const QColor& fill, int darker) {
+    Pen(p, fill.darker(darker));
+    p.setBrush(fill);
+}
+
 // ---- motifs ----
 
 Draw Folder(bool open, bool selected) {
@@ -80,8 +86,7 @@ Draw Page(const QColor& mark, bool selected) {
 
 Draw Cube(const QColor& color) {
     return [=](QPainter& p) {
-        Pen(p, color.darker(170));
-        p.setBrush(color);
+        Paint(p, color, 170);
         p.drawPolygon(QPolygonF({{2.5, 5}, {8, 2.5}, {13.5, 5}, {8, 7.5}}));
         p.setBrush(color.darker(120));
         p.drawPolygon(QPolygonF({{2.5, 5}, {8, 7.5}, {8, 14}, {2.5, 11.5}}));
@@ -92,8 +97,7 @@ Draw Cube(const QColor& color) {
 
 Draw Shape(const QColor& color) {
     return [=](QPainter& p) {
-        Pen(p, color.darker(170));
-        p.setBrush(color);
+        Paint(p, color, 170);
         p.drawEllipse(QRectF(1.5, 6.5, 8, 8));
         p.setBrush(color.lighter(130));
         p.drawPolygon(QPolygonF({{9.5, 1.5}, {14.5, 10.5}, {4.5, 10.5}}));
@@ -102,8 +106,7 @@ Draw Shape(const QColor& color) {
 
 Draw Gear(const QColor& color) {
     return [=](QPainter& p) {
-        Pen(p, color.darker(170));
-        p.setBrush(color);
+        Paint(p, color, 170);
         QPolygonF teeth;
         for (int i = 0; i < 16; ++i) {
             const qreal angle = i * M_PI / 8;
@@ -118,8 +121,7 @@ Draw Gear(const QColor& color) {
 
 Draw Beam(const QColor& color) { // an I-profile
     return [=](QPainter& p) {
-        Pen(p, color.darker(170));
-        p.setBrush(color);
+        Paint(p, color, 170);
         p.drawPolygon(QPolygonF({{2.5, 2.5},
                                  {13.5, 2.5},
                                  {13.5, 5},
@@ -161,19 +163,22 @@ Draw Letters(const QString& text, const QColor& color) {
     };
 }
 
-Draw Hidden() { // a grey eye, struck through
-    return [](QPainter& p) {
-        Pen(p, QColor(120, 120, 120));
-        p.setBrush(QColor(225, 225, 225));
+// An eye: the reading mode; grey and struck through, an object hidden from the user.
+Draw Eye(bool hidden) {
+    return [hidden](QPainter& p) {
+        Pen(p, hidden ? QColor(120, 120, 120) : QColor(40, 60, 100));
+        p.setBrush(hidden ? QColor(225, 225, 225) : QColor(Qt::white));
         QPainterPath eye;
-        eye.moveTo(1.5, 8);
-        eye.quadTo(8, 1.5, 14.5, 8);
-        eye.quadTo(8, 14.5, 1.5, 8);
+        eye.moveTo(1, 8);
+        eye.quadTo(8, 1, 15, 8);
+        eye.quadTo(8, 15, 1, 8);
         p.drawPath(eye);
-        p.setBrush(QColor(120, 120, 120));
-        p.drawEllipse(QRectF(6, 6, 4, 4));
-        Pen(p, QColor(200, 40, 40), 1.5);
-        p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+        p.setBrush(hidden ? QColor(120, 120, 120) : QColor(40, 110, 200));
+        p.drawEllipse(hidden ? QRectF(6, 6, 4, 4) : QRectF(5.5, 5.5, 5, 5));
+        if (hidden) {
+            Pen(p, QColor(200, 40, 40), 1.5);
+            p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+        }
     };
 }
 
@@ -202,8 +207,7 @@ Draw Person(const QColor& color) {
 
 Draw Book(const QColor& color) {
     return [=](QPainter& p) {
-        Pen(p, color.darker(170));
-        p.setBrush(color);
+        Paint(p, color, 170);
         p.drawRect(QRectF(2.5, 1.5, 11, 13));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(4.5, 3.5, 7, 3));
@@ -214,8 +218,7 @@ Draw Book(const QColor& color) {
 
 Draw Tag(const QColor& color) {
     return [=](QPainter& p) {
-        Pen(p, color.darker(170));
-        p.setBrush(color);
+        Paint(p, color, 170);
         p.drawPolygon(QPolygonF({{1.5, 1.5}, {8, 1.5}, {14.5, 8}, {8, 14.5}, {1.5, 8}}));
         p.setBrush(Qt::white);
         p.drawEllipse(QRectF(3.5, 3.5, 3, 3));
@@ -229,8 +232,7 @@ Draw Padlock(const QColor& color) {
         p.drawArc(QRectF(4.5, 1.5, 7, 9), 0, 180 * 16);
         p.drawLine(QPointF(4.5, 6), QPointF(4.5, 7.5));
         p.drawLine(QPointF(11.5, 6), QPointF(11.5, 7.5));
-        Pen(p, color.darker(170));
-        p.setBrush(color);
+        Paint(p, color, 170);
         p.drawRect(QRectF(2.5, 7.5, 11, 7));
         p.setBrush(Qt::black);
         p.drawEllipse(QRectF(7, 9.5, 2, 2));
@@ -239,8 +241,7 @@ Draw Padlock(const QColor& color) {
 
 Draw Bolt(const QColor& color) {
     return [=](QPainter& p) {
-        Pen(p, color.darker(170));
-        p.setBrush(color);
+        Paint(p, color, 170);
         p.drawPolygon(QPolygonF({{9.5, 0.5}, {3.5, 9}, {7.5, 9}, {6, 15.5}, {12.5, 6.5}, {8.5, 6.5}}));
     };
 }
@@ -304,8 +305,7 @@ Draw Clipboard(bool full) {
 
 Draw Funnel(const QColor& color) {
     return [=](QPainter& p) {
-        Pen(p, color.darker(170));
-        p.setBrush(color);
+        Paint(p, color, 170);
         p.drawPolygon(QPolygonF({{1.5, 2.5}, {14.5, 2.5}, {9.5, 8.5}, {9.5, 14}, {6.5, 12.5}, {6.5, 8.5}}));
     };
 }
@@ -333,20 +333,6 @@ Draw Network() {
     };
 }
 
-Draw Eye() { // reading
-    return [](QPainter& p) {
-        Pen(p, QColor(40, 60, 100));
-        p.setBrush(Qt::white);
-        QPainterPath eye;
-        eye.moveTo(1, 8);
-        eye.quadTo(8, 1, 15, 8);
-        eye.quadTo(8, 15, 1, 8);
-        p.drawPath(eye);
-        p.setBrush(QColor(40, 110, 200));
-        p.drawEllipse(QRectF(5.5, 5.5, 5, 5));
-    };
-}
-
 Draw Pencil() { // editing
     return [](QPainter& p) {
         Pen(p, QColor(110, 70, 20));
@@ -359,16 +345,14 @@ Draw Pencil() { // editing
 
 Draw Circle(const QColor& color) {
     return [=](QPainter& p) {
-        Pen(p, color.darker(160));
-        p.setBrush(color);
+        Paint(p, color, 160);
         p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
     };
 }
 
 Draw Triangle(const QColor& color) {
     return [=](QPainter& p) {
-        Pen(p, color.darker(160));
-        p.setBrush(color);
+        Paint(p, color, 160);
         p.drawPolygon(QPolygonF({{8, 2}, {14, 13.5}, {2, 13.5}}));
     };
 }
@@ -400,8 +384,7 @@ Draw Magnifier() {
 
 Draw Sign(const QColor& color, const QString& text) {
     return [=](QPainter& p) {
-        Pen(p, color.darker(150));
-        p.setBrush(color);
+        Paint(p, color, 150);
         p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
         QFont font = p.font();
         font.setPixelSize(11);
@@ -444,7 +427,7 @@ std::vector<QImage> TreePictures() {
         {13, Beam(kSortament.lighter(130))},
         {14, Beam(kSortament)},
         {17, Letters(QStringLiteral("P"), kField)},
-        {20, Hidden()},
+        {20, Eye(true)},
         {22, Coating(true)},
         {23, Coating(false)},
         {24, Letters(QStringLiteral("1C"), QColor(220, 60, 60))},
@@ -475,7 +458,7 @@ std::vector<QImage> CommandPictures() {
         {47, Warning()},
         {53, Network()},
         {72, Check(QColor(30, 150, 50), true)},
-        {77, Eye()},
+        {77, Eye(false)},
         {78, Pencil()},
         {107, Forbidden(QColor(200, 40, 40))},
         {115, Page(kField, true)},

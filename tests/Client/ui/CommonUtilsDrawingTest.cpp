@@ -93,6 +93,18 @@ TEST(NodeImages, ByClass) {
             EXPECT_EQ(Pictures(node), row.pictures);
         }
     }
+    // a class below two rows of the table takes the later one (no class of the model is)
+    osys::ClassInfo material, below;
+    material.name = QString::fromUtf8(TMaterial::ClassName);
+    below.name = QStringLiteral("Special");
+    below.base = &material;
+    TTreeNodeImage special;
+    SetNodeImageByClass(special, &below, false);
+    EXPECT_EQ(Pictures(special), std::make_pair(11, 12));
+    below.name = QString::fromUtf8(TSortamentEx::ClassName); // Material's row, then SortamentEx's
+    SetNodeImageByClass(special, &below, false);
+    EXPECT_EQ(Pictures(special), std::make_pair(4, 4));
+
     TTreeNodeImage none;
     SetNodeImageByClass(none, nullptr, false);
     EXPECT_EQ(Pictures(none), std::make_pair(-1, -1));
