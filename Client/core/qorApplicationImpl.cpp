@@ -6,7 +6,9 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/Admin.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/Localization.h"
+#include "Client/ui/ObjectKinds.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -96,8 +98,10 @@ bool TqorApplication::Login() {
 }
 
 bool TqorApplication::CreateDataModules() {
-    // Call site: the model's data module is the object space's (its business classes are wired by
-    // Open); TdmCommonUtils is created here once the object kinds and pictures have landed.
+    // The model's data module is the object space's (its business classes are wired by Open); the
+    // shared pictures come before the space, whose settings store takes its default status pictures.
+    if (!commonUtils_)
+        commonUtils_ = std::make_unique<TdmCommonUtils>();
     objectSpace_ = std::make_unique<TObjectSpace>();
     objectSpace_->SetTracer(Tracer());
     objectSpace_->SetErrorsFileName(ErrorsFileName);
@@ -259,8 +263,13 @@ QList<TManagedForm*> TqorFormManager::TrackedForms() const {
 
 TqorClient::TqorClient(TqorApplication* application, TObjectSpace* space, QObject* comClient)
     : TApplicationClient(application, comClient) {
-    // Call site: APIElements, the session's object kinds table over the space's type information.
+    // Over the space's type information once it is open, else the program's table's.
+    osys::ObjectSpace* system = space ? space->System() : nullptr;
+    apiElements_ = std::make_unique<TAPIElements>(system ? system->sharedModel()
+                                                         : DefaultObjectKinds().SharedTypeInfo());
 }
+
+TqorClient::~TqorClient() = default;
 
 TApplicationClientForm* TqorClient::CreateForm() {
     TApplicationClientForm* form = TApplicationClient::CreateForm();
@@ -277,6 +286,11 @@ TObjectSpace* TqorClient::GetObjectSpace() const {
 TObjectSpace* TqorClientForm::GetObjectSpace() const {
     auto* client = dynamic_cast<TqorClient*>(ClientSession());
     return client ? client->GetObjectSpace() : nullptr;
+}
+
+TAPIElements* TqorClientForm::GetAPIElements() const {
+    auto* client = dynamic_cast<TqorClient*>(ClientSession());
+    return client ? client->GetAPIElements() : nullptr;
 }
 
 void RegisterQorApplication() {

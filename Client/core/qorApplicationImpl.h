@@ -9,6 +9,8 @@
 class QAction;
 class TdmAdmin;
 class TObjectSpace;
+class TdmCommonUtils;
+class TAPIElements;
 
 // The catalogue's application object: the single-instance guard, the login through the administration
 // module, the object space as the data module, the user's session with its window, the database probe
@@ -54,6 +56,8 @@ protected:
 private:
     void DoTerminate();
 
+    // Goes after the object space: windows of the space draw with its pictures to the end.
+    std::unique_ptr<TdmCommonUtils> commonUtils_;
     std::unique_ptr<TObjectSpace> objectSpace_;
 };
 
@@ -81,8 +85,14 @@ private:
 class TqorClient : public TApplicationClient {
 public:
     TqorClient(TqorApplication* application, TObjectSpace* space, QObject* comClient);
+    ~TqorClient() override;
     TApplicationClientForm* CreateForm() override;
     TObjectSpace* GetObjectSpace() const;
+    // The object kinds this session's automation clients and pickers may choose.
+    TAPIElements* GetAPIElements() const { return apiElements_.get(); }
+
+private:
+    std::unique_ptr<TAPIElements> apiElements_;
 };
 
 // The base of the catalogue window.
@@ -91,6 +101,7 @@ class TqorClientForm : public TApplicationClientForm {
 public:
     explicit TqorClientForm(QWidget* parent = nullptr) : TApplicationClientForm(parent) {}
     TObjectSpace* GetObjectSpace() const;
+    TAPIElements* GetAPIElements() const;
     // The window handle the COM caller of the session passed; none here.
     quintptr GetCallerWindow() const { return 0; }
 };

@@ -119,6 +119,9 @@ TcxBoldTreeView::TcxBoldTreeView(QWidget* parent) : QTreeView(parent), model_(ne
     setItemDelegate(new Delegate(this));
     setModel(model_);
     connect(model_, &ObjectTreeModel::beforeMakeUptoDate, this, &TcxBoldTreeView::AdaptedBeforeMakeUptoDate);
+    // A node's pictures may differ when it is open (a group's folder).
+    connect(this, &QTreeView::expanded, model_, &ObjectTreeModel::refreshImage);
+    connect(this, &QTreeView::collapsed, model_, &ObjectTreeModel::refreshImage);
     connect(model_, &ObjectTreeModel::afterMakeUptoDate, this, [this] {
         emit AdaptedAfterMakeUptoDate();
         if (!laterBookMark_.isEmpty())

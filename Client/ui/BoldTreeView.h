@@ -66,8 +66,8 @@ public:
     bool ExpandOnDblClick() const { return expandsOnDoubleClick(); }
     void SetImages(TImageList* images);
     TImageList* Images() const { return images_; }
-    // The view's image handler: normal and selected image of a node, asked when the node is shown
-    // and after its object changed.
+    // The view's image handler: normal and selected image of a node, asked when the node is shown,
+    // after its object changed and after it was expanded or collapsed.
     using GetImageIndex =
         std::function<void(TcxBoldTreeView* view, const TBoldTreeNode& node, int& image, int& selected)>;
     void SetOnGetImageIndex(GetImageIndex handler);

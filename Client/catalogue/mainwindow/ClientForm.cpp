@@ -6,6 +6,8 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ColorUtils.h"
+#include "Client/ui/CommonUtils.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/kxPageControlOutLook.h"
@@ -593,6 +595,23 @@ void TfrmClient::SetClient(TApplicationClient* session) {
     }
 }
 
+// Node pictures from the tree picture list by the shared rule; a sortament-material pair shows its
+// material where pairs hang under sortaments or documents (not under the material documents' groups).
+static void SetNodePictures(TcxBoldTreeView* tree, const QString& treeName) {
+    if (TdmCommonUtils* dm = dmCommonUtils())
+        tree->SetImages(dm->ImageListTreeView);
+    const bool pairsShowMaterial = treeName != QLatin1String("btvMaterial");
+    const bool documents = treeName == QLatin1String("btvGOST");
+    tree->SetOnGetImageIndex(TreeNodeImageHandler(
+        false, [pairsShowMaterial, documents](const TBoldTreeNode& node) -> osys::Object* {
+            auto* pair = dynamic_cast<TSortamentMaterial*>(node.Object());
+            if (!pair || !pairsShowMaterial ||
+                (documents && dynamic_cast<TGostMatGroup*>(GetRootNode(node).Object())))
+                return nullptr;
+            return pair->GetMaterial();
+        }));
+}
+
 void TfrmClient::BindTrees() {
     TObjectSpace* space = Space();
     if (!space || !space->Evaluator())
@@ -623,6 +642,7 @@ void TfrmClient::BindTrees() {
                 };
         }
         tree->GetBoldProperties()->setNodeDescriptions(nodes);
+        SetNodePictures(tree, declaration.name);
         tree->SetBoldHandle(systemHandle_.get());
         disconnect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, nullptr);
         connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,

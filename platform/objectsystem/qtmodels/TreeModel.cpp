@@ -653,6 +653,16 @@ void ObjectTreeModel::fetchMore(const QModelIndex& parent) {
     publish(n);
 }
 
+void ObjectTreeModel::refreshImage(const QModelIndex& index) {
+    if (!index.isValid() || index.model() != this || !imageHandler_)
+        return;
+    Node* n = nodeOf(index);
+    if (!n->shown || !n->shown->imageValid)
+        return;
+    n->shown->imageValid = false;
+    emit dataChanged(index, index, {ImageIndexRole, SelectedImageIndexRole, Qt::DecorationRole});
+}
+
 QVariant ObjectTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};

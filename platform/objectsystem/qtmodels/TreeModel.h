@@ -110,6 +110,9 @@ public:
     using ImageHandler =
         std::function<void(const QModelIndex& index, Object* object, int& image, int& selected)>;
     void setImageHandler(ImageHandler handler) { imageHandler_ = std::move(handler); }
+    // Asks the image handler again for a node when it is next shown (its pictures follow a state of
+    // the view, such as being expanded).
+    void refreshImage(const QModelIndex& index);
 
     // Runs the pending display work (of this and every other follower) at once.
     void displayAll();

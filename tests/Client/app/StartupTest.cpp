@@ -3,7 +3,11 @@
 #include "Client/core/ShellUtils.h"
 #include "Client/core/multiuser/ExchangeObjects.h"
 #include "Client/core/settings/TransientSettings.h"
+#include "Client/model/BusinessClasses.h"
 #include "Client/tools/Admin.h"
+#include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/ImageList.h"
+#include "Client/ui/ObjectKinds.h"
 #include "platform/automation/ClassRegistry.h"
 #include "tests/Client/app/AppTestSupport.h"
 
@@ -202,6 +206,10 @@ TEST_F(AppTest, CloseRules) {
     // With an automation session beside it the user's window is hidden and flagged.
     QObject comClient;
     auto* com = new TqorClient(app, nullptr, &comClient);
+    // each session chooses among object kinds of its own
+    ASSERT_NE(com->GetAPIElements(), nullptr);
+    EXPECT_EQ(com->GetAPIElements()->GetCount(), 31);
+    EXPECT_NE(com->GetAPIElements(), user->GetAPIElements());
     canClose = true;
     app->CloseQuery(&placeholder, canClose);
     EXPECT_FALSE(canClose) << "several sessions";
@@ -236,9 +244,18 @@ TEST_F(AppTest, StartOnTheDemoCatalogueToTheEnd) {
     EXPECT_EQ(app->StateCode, 0u);
     EXPECT_TRUE(app->MessageLoopRan());
     ASSERT_NE(app->ObjectSpace(), nullptr);
-    EXPECT_NE(app->ObjectSpace()->GetCurrentConfig(), nullptr) << "the user's settings are loaded";
+    TUserConfig* config = app->ObjectSpace()->GetCurrentConfig();
+    ASSERT_NE(config, nullptr) << "the user's settings are loaded";
+    ASSERT_NE(dmCommonUtils(), nullptr) << "the shared pictures are made at start";
+    // a new user's status drawings get the status pictures
+    for (int status = 0; status <= 2; ++status) {
+        const QImage* picture = config->EnsureSortamentExDrawing(status)->GetBitmap();
+        ASSERT_NE(picture, nullptr) << status;
+        EXPECT_EQ(*picture, dmCommonUtils()->ImageListStatus->Image(status)) << status;
+    }
     EXPECT_TRUE(dialogs.Asked().empty()) << dialogs.MessageTexts().join('|').toStdString();
     FreeApplicationInstance();
+    EXPECT_EQ(dmCommonUtils(), nullptr);
     EXPECT_FALSE(QDir(settingsFolder).entryList({"*.xml"}, QDir::Files).isEmpty()) << "saved at the end";
 }
 

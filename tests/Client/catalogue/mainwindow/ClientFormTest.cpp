@@ -5,6 +5,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ColorUtils.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "tests/Client/app/AppTestSupport.h"
@@ -468,4 +469,52 @@ TEST_F(ClientFormTest, TreeZoneReadsTheCurrentTree) {
     }
     EXPECT_TRUE(zone->OwnsControl(form->Tree("btvShape")->viewport()));
     EXPECT_FALSE(zone->OwnsControl(form->findChild<QWidget*>("tvSubs")));
+}
+
+// The trees take their pictures from the shared tree picture list: groups as folders, a material as
+// a material, and a sortament-material pair in the sortament tree as its material.
+TEST_F(ClientFormTest, TreeNodesShowTheirPictures) {
+    TdmCommonUtils pictures; // this fixture's window was made before the program's pictures
+    auto* second = dynamic_cast<TfrmClient*>((new TqorClient(app, nullptr, nullptr))->CreateForm());
+    ASSERT_NE(second, nullptr);
+    second->show();
+    // the first node of the tree (depth first) whose object is of the class
+    const auto find = [&](const char* treeName, auto* typed) -> QModelIndex {
+        using T = std::remove_pointer_t<decltype(typed)>;
+        TcxBoldTreeView* tree = second->Tree(treeName);
+        QAbstractItemModel* model = tree->model();
+        std::function<QModelIndex(const QModelIndex&, int)> walk = [&](const QModelIndex& parent, int depth) {
+            if (depth > 4)
+                return QModelIndex();
+            if (model->canFetchMore(parent))
+                model->fetchMore(parent);
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                const QModelIndex i = model->index(r, 0, parent);
+                if (dynamic_cast<T*>(tree->GetBoldProperties()->objectAt(i)))
+                    return i;
+                if (QModelIndex found = walk(i, depth + 1); found.isValid())
+                    return found;
+            }
+            return QModelIndex();
+        };
+        return walk({}, 0);
+    };
+    const auto pictureOf = [](const QModelIndex& i) {
+        return std::make_pair(i.data(osys::ObjectTreeModel::ImageIndexRole).toInt(),
+                              i.data(osys::ObjectTreeModel::SelectedImageIndexRole).toInt());
+    };
+    EXPECT_EQ(second->Tree("btvMaterial")->Images(), pictures.ImageListTreeView);
+    const QModelIndex group = find("btvMaterial", static_cast<TMaterialGroup*>(nullptr));
+    ASSERT_TRUE(group.isValid());
+    EXPECT_EQ(pictureOf(group),
+              second->Tree("btvMaterial")->isExpanded(group) ? std::make_pair(2, 3) : std::make_pair(0, 1));
+    const QModelIndex material = find("btvMaterial", static_cast<TMaterial*>(nullptr));
+    ASSERT_TRUE(material.isValid());
+    EXPECT_EQ(pictureOf(material), std::make_pair(11, 12));
+    const QModelIndex pair = find("btvSortament", static_cast<TSortamentMaterial*>(nullptr));
+    ASSERT_TRUE(pair.isValid());
+    EXPECT_EQ(pictureOf(pair), std::make_pair(11, 12)) << "the pair's material";
+    const QModelIndex sortament = find("btvSortament", static_cast<TSortament*>(nullptr));
+    ASSERT_TRUE(sortament.isValid());
+    EXPECT_EQ(pictureOf(sortament), std::make_pair(13, 14));
 }
