@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,6 +50,8 @@ const TabDef& Def(int tab) {
          "Значения свойств",
          "PropValue",
          "->filterOnType(PropValue)->orderby(propDef.name)",
+         // Call site: the value column draws colour values as a swatch (DrawColorValueCell) once the
+         // drawing helpers of the image lists land; until then a colour shows as its text.
          {{"propDef.name", "Наименование"},
           {"format", "Значение"},
           {"propDef.measurementEntity.userUnit.designation", "Ед.изм."}},
@@ -105,7 +108,7 @@ TfrmClipBoard::TfrmClipBoard(QWidget* parent) : TManagedForm(parent), list_(null
     setObjectName(QStringLiteral("frmClipBoard"));
     setWindowTitle(QStringLiteral("Буфер обмена"));
     SetHelpContext(13);
-    resize(480, 360);
+    resize(620, 360);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     tabs_ = new QTabWidget(this);
@@ -486,6 +489,9 @@ void TfrmClipBoard::showEvent(QShowEvent* event) {
     osys::displayAll();
     views_[tab]->view->setCurrentIndex({});
     FocusFirstRecord(tab, false);
+    if (auto* tree = qobject_cast<QTreeView*>(views_[tab]->view))
+        for (int column = 0; column + 1 < tree->model()->columnCount(); ++column)
+            tree->resizeColumnToContents(column);
     UpdateCommands();
 }
 

@@ -12,6 +12,7 @@
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLocale>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -425,6 +426,28 @@ TEST_F(ClipBoardTest, PasteTypoSizeValues) {
     material->SetAbility(0);
     EXPECT_EQ(PasteTypoSizeValues(instance, pair, {second}, &events), 1);
     EXPECT_EQ(material->GetAbility(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A picture for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder: the clipboard
+// window with property values grouped by domain.
+TEST_F(ClipBoardTest, Screenshot) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    for (osys::Object* o : {static_cast<osys::Object*>(hardnessValue), static_cast<osys::Object*>(widthValue),
+                            static_cast<osys::Object*>(colourValue), static_cast<osys::Object*>(instance),
+                            static_cast<osys::Object*>(hardness), static_cast<osys::Object*>(pattern)})
+        clip->Add(o);
+    clip->Tabs()->setCurrentIndex(TfrmClipBoard::tsPropValue);
+    show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(clip));
+    QTest::qWait(200);
+    EXPECT_TRUE(clip->grab().save(dir + "/clipboard.png"));
 }
 
 } // namespace

@@ -49,6 +49,21 @@ protected:
         return leaf;
     }
 
+    struct PasteCase {
+        const char* what;
+        osys::Object* cut;
+        osys::Object* target;
+        bool can;
+    };
+    void ExpectPaste(std::initializer_list<PasteCase> rows) {
+        for (const PasteCase& row : rows) {
+            SCOPED_TRACE(row.what);
+            manager.ClearCut();
+            ASSERT_TRUE(manager.Cut(row.cut));
+            EXPECT_EQ(manager.CanPaste(row.target), row.can);
+        }
+    }
+
     void SetUp() override {
         undo.SetSystemHandle(&c.space(), [this] { c.save(); });
         manager.Attach(TCutPasteSpace{&c.ocl(), &undo, &journal});
@@ -99,12 +114,7 @@ TEST_F(CutPaste, PasteRulesOfTheMaterialTree) {
     auto* quotedTwin = groupUnder<TMaterialGroup>(c, tool, "СТАЛЬ 'Б'");
     auto* quotedGroup = groupUnder<TMaterialGroup>(c, steels, "Сталь 'б'");
     auto* shapes = c.named<TShapeGroup>("Формы");
-    const struct {
-        const char* what;
-        osys::Object* cut;
-        osys::Object* target;
-        bool can;
-    } rows[] = {
+    ExpectPaste({
         {"material into another group", steel45, structural, true},
         {"material onto a leaf: its group", steel45, steel20, true},
         {"material into its own group", steel20, structural, false},
@@ -117,13 +127,7 @@ TEST_F(CutPaste, PasteRulesOfTheMaterialTree) {
          false},
         {"group into a group of another tree", structural, shapes, false},
         {"no target", steel20, nullptr, false},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        manager.ClearCut();
-        ASSERT_TRUE(manager.Cut(row.cut));
-        EXPECT_EQ(manager.CanPaste(row.target), row.can);
-    }
+    });
     manager.ClearCut();
     EXPECT_FALSE(manager.CanPaste(structural)) << "nothing cut";
     (void)otherTool;
@@ -141,25 +145,14 @@ TEST_F(CutPaste, DocumentsStayWithTheirKind) {
     proxy->SetPartOf(matSub);
     auto* loose = c.document<TGOST_Mat>("ГОСТ 380");
     auto* clash = groupUnder<TGostMatGroup>(c, matOther, "ЧУГУНЫ");
-    const struct {
-        const char* what;
-        osys::Object* cut;
-        osys::Object* target;
-        bool can;
-    } rows[] = {
+    ExpectPaste({
         {"proxy into a group of its kind", proxy, matOther, true},
         {"proxy into a group of another kind", proxy, sortRoot, false},
         {"proxy without a group", loose, matOther, false},
         {"group into a group of its kind", matSub, matRoot, false}, // already there
         {"group into a group of another kind", matSub, sortRoot, false},
         {"group where a group of its name stands (case ignored)", matSub, matOther, false},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        manager.ClearCut();
-        ASSERT_TRUE(manager.Cut(row.cut));
-        EXPECT_EQ(manager.CanPaste(row.target), row.can);
-    }
+    });
     clash->SetName("Бронзы");
     manager.ClearCut();
     manager.Cut(matSub);
@@ -172,10 +165,30 @@ TEST_F(CutPaste, CoatingsAndDefinitions) {
     auto* paints = c.named<TCoatingGroup>("Краски");
     auto* zinc = leafIn<TCoating>(metallic, "Цинк");
     leafIn<TCoating>(paints, "ЦИНК");
-    ASSERT_TRUE(manager.Cut(zinc));
-    EXPECT_FALSE(manager.CanPaste(paints)) << "a coating of the same name, other case";
     auto* lacquers = c.named<TCoatingGroup>("Лаки");
-    EXPECT_TRUE(manager.CanPaste(lacquers));
+    ExpectPaste({
+        {"a coating of the same name, other case", zinc, paints, false},
+        {"an empty coating group", zinc, lacquers, true},
+    });
+
+    manager.SetKind(lkPropDefs);
+    const auto domainGroup = [&](const char* name) {
+        auto* domain = c.make<TPropDefDomain>();
+        domain->SetName(QString::fromUtf8(name));
+        auto* group = c.named<TPropDefGroup>(QString::fromUtf8(name));
+        group->SetPropDefDomainNative(domain);
+        return group;
+    };
+    TPropDefGroup* common = domainGroup("Общие");
+    TPropDefGroup* sizes = domainGroup("Размеры");
+    auto* mechanical = c.named<TPropDefGroup>("Механические");
+    mechanical->SetPartOf(common);
+    auto* hardness = leafIn<TPropDef>(common, "Твердость");
+    ExpectPaste({
+        {"definition into a group of its domain", hardness, mechanical, true},
+        {"definition into a group of another domain", hardness, sizes, false},
+        {"definition into a coating group", hardness, lacquers, false},
+    });
 }
 
 TEST_F(CutPaste, PasteIsOneUndoStepWithOneJournalLevel) {
