@@ -199,6 +199,9 @@ TEST_F(CutPaste, PasteIsOneUndoStepWithOneJournalLevel) {
     EXPECT_EQ(steel45->GetPartOf(), structural);
     EXPECT_EQ(undo.Level(), 1) << "the paste's own block is closed";
     EXPECT_EQ(journal.Levels().Count(), 0) << "the paste's level ended";
+    ASSERT_EQ(records.written.size(), 1) << "the move is written at once";
+    EXPECT_EQ(records.written[0].Code, 4);
+    EXPECT_EQ(records.written[0].Object, steel45->GetDisplayValue());
     undo.CancelChanges();
     EXPECT_EQ(steel45->GetPartOf(), tool) << "one undo step takes the move back";
 
