@@ -233,6 +233,7 @@ void TfrmClipBoard::Bind(osys::ocl::Evaluator* evaluator) {
     if (evaluator == evaluator_ && !SpaceGone())
         return;
     ReleaseHandles();
+    const bool emptied = !list_.isEmpty();
     list_.clear();
     if (evaluator) {
         evaluator_ = evaluator;
@@ -265,7 +266,11 @@ void TfrmClipBoard::Bind(osys::ocl::Evaluator* evaluator) {
             }
         });
     }
-    Changed();
+    // Binding the first system changes nothing a listener sees.
+    if (emptied)
+        Changed();
+    else
+        UpdateCommands();
 }
 
 void TfrmClipBoard::Add(osys::Object* object) {

@@ -7,6 +7,7 @@
 #include "Client/core/qorApplicationImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/Admin.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/grids/GroupingProxy.h"
 #include "platform/objectsystem/handles/Followers.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
@@ -300,6 +301,23 @@ TEST_F(ClipBoardTest, PasteModeForDesignationPatterns) {
     EXPECT_FALSE(clip->ActionPaste()->isVisible());
 }
 
+TEST_F(ClipBoardTest, InformAndDoubleClickOpenTheFocusedObject) {
+    std::vector<osys::Object*> opened;
+    RegisterEditor(TEditorKind::PropValueDialog, [&](osys::Object* o, const TNewObjectParams&) {
+        opened.push_back(o);
+        return o;
+    });
+    clip->Add(hardnessValue);
+    clip->Add(widthValue);
+    show();
+    ASSERT_TRUE(clip->FocusObject(widthValue));
+    clip->ActionInform()->trigger();
+    QAbstractItemView* grid = clip->Grid(TfrmClipBoard::tsPropValue);
+    emit grid->doubleClicked(grid->currentIndex());
+    EXPECT_EQ(opened, (std::vector<osys::Object*>{widthValue, widthValue}));
+    RegisterEditor(TEditorKind::PropValueDialog, {});
+}
+
 // A window that counts the clipboard's notifications.
 class TfrmCounting : public TManagedForm, public IClipboardListener {
 public:
@@ -311,6 +329,7 @@ TEST_F(ClipBoardTest, EveryListenerIsToldOncePerChange) {
     const QLocale locale;
     RegisterQorApplication();
     ASSERT_NE(dynamic_cast<TqorApplication*>(ApplicationInstance()), nullptr);
+    clip->Bind(nullptr); // unbound, as the program starts
     {
         TfrmCounting first, second;
         TManagedForm bystander;
@@ -319,6 +338,8 @@ TEST_F(ClipBoardTest, EveryListenerIsToldOncePerChange) {
             EXPECT_EQ(first.told, n);
             EXPECT_EQ(second.told, n);
         };
+        clip->Bind(&c.ocl());
+        expectTold(0, "binding an empty clipboard");
         clip->Add(hardnessValue);
         expectTold(1, "add");
         clip->Add(hardnessValue);
