@@ -5,6 +5,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ClipBoard.h"
 #include "Client/ui/ColorUtils.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -228,6 +229,7 @@ void TfrmClient::CreateActions() {
     connect(Action("ActionExit"), &QAction::triggered, this, &QWidget::close);
     connect(Action("ActionEditMode"), &QAction::triggered, this, [this](bool) { SetEditMode(!IsEditing()); });
     connect(Action("ActionHelp"), &QAction::triggered, this, [] { ShowHelpTopic(-1); });
+    connect(Action("ActionClipBoard"), &QAction::triggered, this, [] { ClipBoard()->ShowModal(); });
     connect(Action("ActionCopyToClipBoard"), &QAction::triggered, this,
             [this] { QGuiApplication::clipboard()->setText(currentObjectBar_->PanelText(1)); });
     connect(Action("ActionWithPrototype"), &QAction::triggered, this, [this](bool checked) {
@@ -750,8 +752,8 @@ void TfrmClient::UpdateCommands() {
 }
 
 void TfrmClient::UpdateClipboardStatus() {
-    // The program clipboard's count comes with the clipboard window; until then it is empty.
-    const int count = 0;
+    // Asking does not make the clipboard window.
+    const int count = ClipBoardExists() ? ClipBoard()->GetCount() : 0;
     statusBar_->SetPanelText(spClipboardCount, QString::number(count));
     statusBar_->SetPanelImageIndex(spClipboardCount, count ? 34 : 124);
     Action("ActionClipBoard")->setVisible(IsEditing());

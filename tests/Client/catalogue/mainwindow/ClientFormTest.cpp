@@ -4,6 +4,7 @@
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ClipBoard.h"
 #include "Client/ui/ColorUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
@@ -179,6 +180,21 @@ TEST_F(ClientFormTest, EditModeAndStatusPanels) {
     EXPECT_EQ(status->PanelText(TfrmClient::spClipboardCount), "0");
     EXPECT_EQ(status->PanelImageIndex(TfrmClient::spClipboardCount), 124);
     EXPECT_FALSE(form->Action("ActionClipBoard")->isEnabled());
+}
+
+TEST_F(ClientFormTest, ClipboardCountFollowsTheProgramClipboard) {
+    TStatusPanelBar* status = form->StatusBar();
+    form->SetEditMode(true);
+    osys::Object* value = space->GetSystem()->create(QStringLiteral("PropValue"));
+    ClipBoard()->Add(value);
+    EXPECT_EQ(status->PanelText(TfrmClient::spClipboardCount), "1");
+    EXPECT_EQ(status->PanelImageIndex(TfrmClient::spClipboardCount), 34);
+    EXPECT_TRUE(form->Action("ActionClipBoard")->isEnabled());
+    value->deleteObject();
+    EXPECT_EQ(status->PanelText(TfrmClient::spClipboardCount), "0")
+        << "a deleted object leaves the clipboard";
+    EXPECT_FALSE(form->Action("ActionClipBoard")->isEnabled());
+    delete ClipBoard(); // before the session's object space
 }
 
 TEST_F(ClientFormTest, ExternalClassifierTabHidesTheLowerPanes) {

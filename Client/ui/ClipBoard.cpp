@@ -1,0 +1,614 @@
+// The program clipboard window and the paste of a clipboard instance onto typo-size rows.
+#include "Client/ui/ClipBoard.h"
+
+#include "Client/core/DialogTools.h"
+#include "Client/core/journal/UpdatesListeners.h"
+#include "Client/core/qorApplicationImpl.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/tools/Admin.h"
+#include "Client/ui/EditorDispatch.h"
+#include "Client/ui/grids/GridViews.h"
+#include "Client/ui/grids/GroupingProxy.h"
+#include "platform/objectsystem/handles/Followers.h"
+#include "platform/objectsystem/handles/Handles.h"
+#include "platform/objectsystem/handles/OclVariables.h"
+#include "platform/objectsystem/qtmodels/ListModel.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<TfrmClipBoard> g_clipBoard;
+TFindDuplicateSortamentEx g_findDuplicate;
+
+// The OCL variable that holds the clipboard's objects for the tabs' list expressions.
+const QString kListVariable = QStringLiteral("clipboardObjects");
+
+struct TabDef {
+    const char* name;
+    const char* caption;
+    const char* className;
+    const char* expression;
+    // Shown columns: expression and caption.
+    std::vector<std::pair<const char*, const char*>> columns;
+    // The column the rows are grouped by while the window is shown (none: not grouped).
+    const char* groupExpression;
+};
+
+const TabDef& Def(int tab) {
+    static const TabDef defs[TfrmClipBoard::TabCount] = {
+        {"tsPropValue",
+         "Значения свойств",
+         "PropValue",
+         "->filterOnType(PropValue)->orderby(propDef.name)",
+         // Call site: the value column draws colour values as a swatch (DrawColorValueCell) once the
+         // drawing helpers of the image lists land; until then a colour shows as its text.
+         {{"propDef.name", "Наименование"},
+          {"format", "Значение"},
+          {"propDef.measurementEntity.userUnit.designation", "Ед.изм."}},
+         "propDef.propDefDomain.name"},
+        {"tsSortamentEx",
+         "Экземпляры сортамента",
+         "SortamentEx",
+         "->filterOnType(SortamentEx)->select(categoriesPermited)->orderby(name)",
+         {{"name", ""}},
+         nullptr},
+        {"tsPropDef",
+         "Свойства",
+         "PropDef",
+         "->filterOnType(PropDef)->select(categoriesPermited)->orderby(name)",
+         {{"name", ""}},
+         "propDefDomain.name"},
+        {"tsDesignationPattern",
+         "Шаблоны обозначений",
+         "DesignationPattern",
+         "->filterOnType(DesignationPattern)->orderby(owner.displayValue)",
+         {{"owner.displayValue", ""}},
+         nullptr},
+    };
+    return defs[tab];
+}
+
+bool IsOfClass(const osys::Object* object, const QString& className) {
+    if (!object)
+        return false;
+    const osys::ClassInfo* cls = object->space().model().findClass(className);
+    return cls && object->isA(cls);
+}
+
+} // namespace
+
+// Knows whether the bound object system still exists.
+class TfrmClipBoard::SpaceWatch : public osys::Subscriber {
+public:
+    using osys::Subscriber::Subscriber;
+    void receive(const osys::Event&) override {}
+};
+
+// One tab: its list handle, the table over it and the grid that shows it (grouped through a proxy for
+// the tabs grouped by domain).
+struct TfrmClipBoard::TabView {
+    std::unique_ptr<osys::ListHandle> list;
+    osys::ObjectListModel* model = nullptr;
+    QAbstractItemView* view = nullptr;
+    GroupingProxyModel* proxy = nullptr; // grouped tabs
+    int groupColumn = -1;
+};
+
+TfrmClipBoard::TfrmClipBoard(QWidget* parent) : TManagedForm(parent), list_(nullptr) {
+    setObjectName(QStringLiteral("frmClipBoard"));
+    setWindowTitle(QStringLiteral("Буфер обмена"));
+    SetHelpContext(13);
+    resize(620, 360);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tabs_ = new QTabWidget(this);
+    layout->addWidget(tabs_);
+    statusBar_ = new QStatusBar(this);
+    statusText_ = new QLabel(statusBar_);
+    statusBar_->addWidget(statusText_, 1);
+    statusBar_->setVisible(false);
+    layout->addWidget(statusBar_);
+    BuildCommands();
+    BuildTabs();
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index >= 0)
+            FocusFirstRecord(TTab(index), true);
+        UpdateCommands();
+    });
+    UpdateCommands();
+}
+
+TfrmClipBoard::~TfrmClipBoard() {
+    ReleaseHandles();
+}
+
+bool TfrmClipBoard::SpaceGone() const {
+    return watch_ && watch_->space() == nullptr;
+}
+
+void TfrmClipBoard::ReleaseHandles() {
+    // Handles must go before their system; when the system is already gone they cannot be taken
+    // down and are left as they are.
+    const bool gone = SpaceGone();
+    for (auto& v : views_) {
+        if (v->model)
+            v->model->setListHandle(nullptr);
+        if (gone)
+            (void)v->list.release();
+        else
+            v->list.reset();
+    }
+    if (gone) {
+        (void)variables_.release();
+        (void)system_.release();
+    } else {
+        variables_.reset();
+        system_.reset();
+    }
+    watch_.reset();
+    evaluator_ = nullptr;
+}
+
+void TfrmClipBoard::BuildCommands() {
+    const auto make = [this](const char* name, const char* caption, const QKeySequence& key) {
+        auto* a = new QAction(QString::fromUtf8(caption), this);
+        a->setObjectName(QString::fromUtf8(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        return a;
+    };
+    actionDelete_ = make("ActionDelete", "Удалить из буфера обмена", QKeySequence(Qt::Key_Delete));
+    actionInform_ = make("ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3));
+    actionPaste_ = make("ActionPaste", "Вставить", QKeySequence(Qt::CTRL | Qt::Key_V));
+    actionDeleteAll_ = make("ActionDeleteAll", "Удалить все", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    connect(actionDelete_, &QAction::triggered, this, [this] { DeleteExecute(); });
+    connect(actionInform_, &QAction::triggered, this, [this] { InformExecute(); });
+    connect(actionPaste_, &QAction::triggered, this, [this] { PasteExecute(); });
+    connect(actionDeleteAll_, &QAction::triggered, this, [this] { DeleteAllExecute(); });
+    popup_ = new QMenu(this);
+    popup_->addAction(actionPaste_);
+    popup_->addSeparator();
+    popup_->addAction(actionInform_);
+    popup_->addAction(actionDelete_);
+    popup_->addAction(actionDeleteAll_);
+}
+
+void TfrmClipBoard::BuildTabs() {
+    for (int t = 0; t < TabCount; ++t) {
+        const TabDef& def = Def(t);
+        auto v = std::make_unique<TabView>();
+        QWidget* page = nullptr;
+        if (def.groupExpression) {
+            auto* grid = new TGroupedGridView(tabs_);
+            v->model = new osys::ObjectListModel(grid);
+            for (const auto& [expression, caption] : def.columns)
+                v->model->addColumn(QString::fromUtf8(expression), QString::fromUtf8(caption));
+            v->groupColumn = v->model->addColumn(QString::fromUtf8(def.groupExpression));
+            v->proxy = &grid->proxy();
+            v->proxy->setSourceModel(v->model);
+            grid->setColumnHidden(v->groupColumn, true);
+            grid->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(grid, &QWidget::customContextMenuRequested, this,
+                    [this, grid](const QPoint& at) { popup_->popup(grid->viewport()->mapToGlobal(at)); });
+            v->view = grid;
+        } else {
+            auto* grid = new TcxBoldGridTableView(tabs_);
+            for (const auto& [expression, caption] : def.columns)
+                grid->AddColumn(QString::fromUtf8(expression), QString::fromUtf8(caption));
+            grid->SetPopupMenu(popup_);
+            grid->horizontalHeader()->setStretchLastSection(true);
+            v->model = &grid->model();
+            v->view = grid;
+        }
+        page = v->view;
+        page->setObjectName(QString::fromUtf8(def.name));
+        v->view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        connect(v->view, &QAbstractItemView::doubleClicked, this, [this] {
+            if (actionInform_->isEnabled())
+                InformExecute();
+        });
+        if (v->view->selectionModel() == nullptr)
+            v->view->setModel(v->model);
+        tabs_->addTab(page, QString::fromUtf8(def.caption));
+        views_.push_back(std::move(v));
+    }
+    for (auto& v : views_)
+        connect(v->view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this] { UpdateCommands(); });
+}
+
+void TfrmClipBoard::Bind(osys::ocl::Evaluator* evaluator) {
+    if (evaluator == evaluator_ && !SpaceGone())
+        return;
+    ReleaseHandles();
+    const bool emptied = !list_.isEmpty();
+    list_.clear();
+    if (evaluator) {
+        evaluator_ = evaluator;
+        watch_ = std::make_unique<SpaceWatch>(evaluator->space());
+        system_ = std::make_unique<osys::SystemHandle>(*evaluator);
+        if (TCustomApplication* app = ApplicationInstance())
+            if (ICustomTracerPtr tracer = app->Tracer())
+                system_->setTrace([tracer](const QString& line) { tracer->Trace(line); });
+        variables_ = std::make_unique<osys::OclVariables>(system_.get());
+        variables_->setList(kListVariable, list_);
+        for (int t = 0; t < TabCount; ++t) {
+            TabView& v = *views_[t];
+            v.list = std::make_unique<osys::ListHandle>(
+                system_.get(), kListVariable + QString::fromUtf8(Def(t).expression), variables_.get());
+            if (auto* grid = dynamic_cast<BoldGridViewBase*>(v.view))
+                grid->SetBoldHandle(v.list.get());
+            else
+                v.model->setListHandle(v.list.get());
+        }
+        // A deleted object leaves the list at once; the views and listeners hear of it once the
+        // change has been delivered completely.
+        connect(system_.get(), &osys::SystemHandle::objectDeleted, this, [this](osys::Object* object) {
+            if (list_.remove(object))
+                deletedPending_ = true;
+        });
+        connect(system_.get(), &osys::SystemHandle::changesDelivered, this, [this] {
+            if (deletedPending_) {
+                deletedPending_ = false;
+                Changed();
+            }
+        });
+    }
+    // Binding the first system changes nothing a listener sees.
+    if (emptied)
+        Changed();
+    else
+        UpdateCommands();
+}
+
+void TfrmClipBoard::Add(osys::Object* object) {
+    if (!object || object->isDeleted())
+        return;
+    if (SpaceGone())
+        Bind(nullptr);
+    if (!evaluator_) {
+        TObjectSpace* space = FindObjectSpace(object);
+        Bind(space ? space->Evaluator() : nullptr);
+    }
+    if (!evaluator_ || &evaluator_->space() != &object->space()) {
+        if (TCustomApplication* app = ApplicationInstance())
+            if (ICustomTracerPtr tracer = app->Tracer())
+                tracer->Trace(QStringLiteral("Буфер обмена: объект другой объектной системы не добавлен"));
+        return;
+    }
+    if (list_.contains(object))
+        return;
+    list_.add(object);
+    Changed();
+    for (int t = 0; t < TabCount; ++t)
+        if (IsOfClass(object, QString::fromUtf8(Def(t).className))) {
+            tabs_->setCurrentIndex(t);
+            break;
+        }
+}
+
+bool TfrmClipBoard::Remove(osys::Object* object) {
+    if (!list_.remove(object))
+        return false;
+    Changed();
+    return true;
+}
+
+void TfrmClipBoard::Changed() {
+    if (variables_ && !SpaceGone())
+        variables_->setList(kListVariable, list_);
+    if (auto* app = dynamic_cast<TqorApplication*>(ApplicationInstance()))
+        app->NotifyClipboardChanged();
+    UpdateCommands();
+}
+
+int TfrmClipBoard::GetCount() const {
+    return SpaceGone() ? 0 : list_.count();
+}
+
+int TfrmClipBoard::CountOf(const QString& className) const {
+    if (SpaceGone())
+        return 0;
+    int n = 0;
+    for (osys::Object* o : list_)
+        if (IsOfClass(o, className))
+            ++n;
+    return n;
+}
+
+void TfrmClipBoard::GetObjectsOf(const QString& className, osys::ObjectList& list) const {
+    if (SpaceGone())
+        return;
+    for (osys::Object* o : list_)
+        if (IsOfClass(o, className))
+            list.add(o);
+}
+
+bool TfrmClipBoard::CanHold(osys::Object* object) {
+    if (!object)
+        return false;
+    if (dynamic_cast<TPropValue*>(object) || dynamic_cast<TPropDef*>(object) ||
+        dynamic_cast<TSortamentEx*>(object) || dynamic_cast<TDesignationPattern*>(object))
+        return true;
+    if (auto* reference = dynamic_cast<TSelReference*>(object))
+        return reference->GetEnabled() && CanHold(reference->GetRefObject());
+    return false;
+}
+
+int TfrmClipBoard::Iterate(const TCheckProc& check) const {
+    if (!check)
+        return GetCount();
+    if (SpaceGone())
+        return 0;
+    int n = 0;
+    // The check may change the list; it works on a copy.
+    const std::vector<osys::Object*> objects = list_.items();
+    for (osys::Object* o : objects) {
+        bool accept = true;
+        check(o, accept);
+        if (accept)
+            ++n;
+    }
+    return n;
+}
+
+void TfrmClipBoard::SetPasteCallbacks(TPasteProc paste, TPasteCheckProc check) {
+    paste_ = std::move(paste);
+    pasteCheck_ = std::move(check);
+    UpdateCommands();
+}
+
+bool TfrmClipBoard::IsTabVisible(TTab tab) const {
+    return tabs_->isTabVisible(tab);
+}
+
+TfrmClipBoard::TTab TfrmClipBoard::ActiveTab() const {
+    return TTab(std::max(0, tabs_->currentIndex()));
+}
+
+QAbstractItemView* TfrmClipBoard::Grid(TTab tab) const {
+    return views_[tab]->view;
+}
+
+int TfrmClipBoard::RecordCount(TTab tab) const {
+    return views_[tab]->model->rowCount();
+}
+
+bool TfrmClipBoard::FocusedIsDataRow(TTab tab) const {
+    const TabView& v = *views_[tab];
+    const QModelIndex current = v.view->currentIndex();
+    if (!current.isValid())
+        return false;
+    return !v.proxy || !v.proxy->isGroupRow(current);
+}
+
+osys::Object* TfrmClipBoard::FocusedObject() const {
+    const TabView& v = *views_[ActiveTab()];
+    if (!FocusedIsDataRow(ActiveTab()))
+        return nullptr;
+    const QModelIndex current = v.view->currentIndex();
+    const int row = v.proxy ? v.proxy->mapToSource(current).row() : current.row();
+    return v.model->objectAt(row);
+}
+
+bool TfrmClipBoard::FocusObject(osys::Object* object) {
+    TabView& v = *views_[ActiveTab()];
+    const int row = v.model->rowOf(object);
+    if (row < 0)
+        return false;
+    QModelIndex index = v.model->index(row, 0);
+    if (v.proxy) {
+        // The proxy's rows: find the one that maps to the source row.
+        for (int g = 0; g < v.proxy->rowCount(); ++g) {
+            const QModelIndex top = v.proxy->index(g, 0);
+            if (!v.proxy->isGroupRow(top)) {
+                if (v.proxy->mapToSource(top).row() == row)
+                    index = top;
+                continue;
+            }
+            for (int r = 0; r < v.proxy->rowCount(top); ++r)
+                if (v.proxy->mapToSource(v.proxy->index(r, 0, top)).row() == row)
+                    index = v.proxy->index(r, 0, top);
+        }
+    }
+    v.view->setCurrentIndex(index);
+    UpdateCommands();
+    return true;
+}
+
+void TfrmClipBoard::FocusFirstRecord(TTab tab, bool onlyWithoutCurrent) {
+    TabView& v = *views_[tab];
+    if (RecordCount(tab) == 0 || (onlyWithoutCurrent && v.view->currentIndex().isValid()))
+        return;
+    QModelIndex first = v.view->model()->index(0, 0);
+    if (v.proxy && v.proxy->isGroupRow(first) && v.proxy->rowCount(first) > 0)
+        first = v.proxy->index(0, 0, first);
+    v.view->setCurrentIndex(first);
+}
+
+void TfrmClipBoard::SetGrouping(bool on) {
+    for (auto& v : views_) {
+        if (!v->proxy)
+            continue;
+        v->proxy->setGroupColumn(on ? v->groupColumn : -1);
+        auto* grid = static_cast<TGroupedGridView*>(v->view);
+        grid->setColumnHidden(v->groupColumn, true);
+        if (on)
+            grid->ExpandAll();
+    }
+}
+
+QString TfrmClipBoard::StatusText() const {
+    return statusText_->text();
+}
+
+QStringList TfrmClipBoard::GroupTexts(TTab tab) const {
+    const TabView& v = *views_[tab];
+    return v.proxy && v.proxy->groupColumn() >= 0 ? v.proxy->groupTexts() : QStringList();
+}
+
+void TfrmClipBoard::UpdateCommands() {
+    if (views_.size() != TabCount)
+        return;
+    // A tab is there only while the clipboard holds an object of its class.
+    for (int t = 0; t < TabCount; ++t)
+        tabs_->setTabVisible(t, CountOf(QString::fromUtf8(Def(t).className)) > 0);
+    const TTab tab = ActiveTab();
+    const bool dataRow = tabs_->isTabVisible(tab) && FocusedIsDataRow(tab);
+    actionDelete_->setEnabled(dataRow);
+    actionInform_->setEnabled(dataRow);
+    actionDeleteAll_->setEnabled(tabs_->isTabVisible(tab) && RecordCount(tab) > 0);
+
+    const bool pasteVisible = tab == tsDesignationPattern && paste_ && pasteCheck_;
+    actionPaste_->setVisible(pasteVisible);
+    QString text;
+    bool canPaste = false;
+    if (pasteVisible) {
+        if (auto* pattern = dynamic_cast<TDesignationPattern*>(FocusedObject()))
+            canPaste = pasteCheck_(pattern, text);
+    }
+    actionPaste_->setEnabled(canPaste);
+    statusText_->setText(text);
+    statusBar_->setVisible(pasteVisible && !text.isEmpty());
+}
+
+void TfrmClipBoard::showEvent(QShowEvent* event) {
+    TManagedForm::showEvent(event);
+    setWindowTitle(QStringLiteral("Буфер обмена"));
+    SetGrouping(true);
+    const TTab tab = ActiveTab();
+    views_[tab]->model->refreshAll();
+    // The rows are regrouped as the refreshed values come in; focus afterwards.
+    osys::displayAll();
+    views_[tab]->view->setCurrentIndex({});
+    FocusFirstRecord(tab, false);
+    if (auto* tree = qobject_cast<QTreeView*>(views_[tab]->view))
+        for (int column = 0; column + 1 < tree->model()->columnCount(); ++column)
+            tree->resizeColumnToContents(column);
+    UpdateCommands();
+}
+
+void TfrmClipBoard::hideEvent(QHideEvent* event) {
+    SetGrouping(false);
+    TManagedForm::hideEvent(event);
+}
+
+void TfrmClipBoard::DeleteExecute() {
+    osys::Object* object = FocusedObject();
+    if (!object || !ConfirmDlg(QStringLiteral("Удалить объект из буфера обмена?")))
+        return;
+    if (GetCount() == 1) {
+        SetGrouping(false);
+        close();
+        Remove(object);
+        return;
+    }
+    const TTab tab = ActiveTab();
+    QAbstractItemView* view = views_[tab]->view;
+    const bool wasLast = views_[tab]->model->rowOf(object) == RecordCount(tab) - 1;
+    Remove(object);
+    osys::displayAll(); // the grid follows the list now
+    if (wasLast && RecordCount(tab) > 0)
+        FocusObject(views_[tab]->model->objectAt(RecordCount(tab) - 1));
+    UpdateCommands();
+    view->setFocus();
+}
+
+void TfrmClipBoard::DeleteAllExecute() {
+    if (!ConfirmDlg(QStringLiteral("Удалить все объекты?")))
+        return;
+    osys::ObjectList objects(nullptr, osys::ObjectList::Duplicates::Allow);
+    GetObjectsOf(QString::fromUtf8(Def(ActiveTab()).className), objects);
+    for (int i = objects.count() - 1; i >= 0; --i)
+        list_.remove(objects.at(i));
+    Changed();
+}
+
+void TfrmClipBoard::InformExecute() {
+    if (osys::Object* object = FocusedObject())
+        ShowObjectInfo(object);
+}
+
+void TfrmClipBoard::PasteExecute() {
+    auto* pattern = dynamic_cast<TDesignationPattern*>(FocusedObject());
+    if (!pattern || !paste_ || !actionPaste_->isEnabled())
+        return;
+    paste_(pattern);
+    close();
+}
+
+TfrmClipBoard* ClipBoard() {
+    if (!g_clipBoard)
+        g_clipBoard = new TfrmClipBoard();
+    return g_clipBoard;
+}
+
+bool ClipBoardExists() {
+    return !g_clipBoard.isNull();
+}
+
+// ---- Paste onto typo-size rows -----------------------------------------------------------------------
+
+void SetFindDuplicateSortamentEx(TFindDuplicateSortamentEx finder) {
+    g_findDuplicate = std::move(finder);
+}
+
+TSortamentEx* FindDuplicateSortamentEx(TSortamentEx* instance) {
+    return g_findDuplicate && instance ? g_findDuplicate(instance) : nullptr;
+}
+
+int PasteTypoSizeValues(TSortamentEx* source, TSortamentMaterial* pair, const QList<TTypoSizeValue*>& rows,
+                        TCustomEventJournalWriter* writer) {
+    if (!writer)
+        writer = TdmAdmin::Instance();
+    if (writer)
+        writer->BeginWriteEvents();
+    int count = 0;
+    // The creation text of the journal names the instance's material, sortament and typo-size.
+    TEventJournalManager scratch(nullptr);
+    TSortamentExUpdatesListener details(scratch, false, true);
+    for (TTypoSizeValue* row : rows) {
+        if (!row || !source || !pair || source->GetSortamentMaterial() != pair)
+            continue;
+        auto* instance =
+            static_cast<TSortamentEx*>(source->space().create(QString::fromUtf8(TSortamentEx::ClassName)));
+        instance->SetTypoSizeValue(row);
+        instance->SetSortamentMaterial(pair);
+        instance->SetOptions(source->GetOptions());
+        for (TPropValue* value : source->GetPropValue())
+            if (TPropValue* copy = TPropValue::CreateFrom(value, true))
+                copy->SetPropHavingObject(instance);
+        instance->SetName(instance->GetDerivedName());
+        if (FindDuplicateSortamentEx(instance)) {
+            instance->deleteObject();
+            continue;
+        }
+        if (instance->GetOptions() != 2)
+            if (TMaterial* material = pair->GetMaterial())
+                material->SetAbility(1);
+        if (writer) {
+            TEventRecord record;
+            record.Kind = GetRightsElementID(instance->classInfo());
+            record.Code = 2;
+            record.Object = instance->GetDisplayValue();
+            record.Details = details.DetailsText(instance);
+            writer->WriteEvent(record);
+        }
+        ++count;
+    }
+    if (writer)
+        writer->EndWriteEvents();
+    return count;
+}
