@@ -50,8 +50,8 @@ public:
                                          const QString& directory) = 0;
     // Opens a document or starts a program as ShellExecuteFile does; raises EShellExecuteError. With
     // a working folder, file is a bare name started from that folder (no search path).
-    virtual void ExecuteFile(const QString& file, const QString& parameters = {}, const QString& verb = "open",
-                             const QString& workDir = {}) = 0;
+    virtual void ExecuteFile(const QString& file, const QString& parameters = {},
+                             const QString& verb = "open", const QString& workDir = {}) = 0;
 };
 
 // The service now installed: the last TTestDialogService alive, else the real one.

@@ -169,9 +169,11 @@ QWidget* TfrmSetup::CreateMeasurementPage() {
     btv = new QTreeWidget(page);
     btv->setObjectName(QStringLiteral("btv"));
     btv->setHeaderHidden(true);
-    tvUnits = Grid("tvUnits", {QStringLiteral("Статус"), QStringLiteral("Наименование"), QStringLiteral("Обозначение")},
-                   page);
-    ActionBindUserUnit = NamedAction("ActionBindUserUnit", "Связать измеряемую сущность с единицей измерения", this);
+    tvUnits =
+        Grid("tvUnits",
+             {QStringLiteral("Статус"), QStringLiteral("Наименование"), QStringLiteral("Обозначение")}, page);
+    ActionBindUserUnit =
+        NamedAction("ActionBindUserUnit", "Связать измеряемую сущность с единицей измерения", this);
     auto* bar = new QToolBar(page);
     bar->setObjectName(QStringLiteral("barUnits"));
     bar->addAction(ActionBindUserUnit);
@@ -294,10 +296,11 @@ QWidget* TfrmSetup::CreateFontsPage() {
     cbStatus = Box("cbStatus", "Включить отображение статуса ", pnStatus);
     auto* statusGrid = new QGridLayout(pnStatus);
     statusGrid->addWidget(cbStatus, 0, 0, 1, 3);
-    const char* const statusCaptions[] = {"Разрешен к применению", "Ограниченно разрешен", "Запрещен к применению"};
+    const char* const statusCaptions[] = {"Разрешен к применению", "Ограниченно разрешен",
+                                          "Запрещен к применению"};
     for (int status = 0; status < 3; ++status) {
-        cbColorStatus[status] = ColorCombo(QStringLiteral("cbColorStatus_%1").arg(status).toLatin1().constData(),
-                                           pnStatus);
+        cbColorStatus[status] =
+            ColorCombo(QStringLiteral("cbColorStatus_%1").arg(status).toLatin1().constData(), pnStatus);
         ImageSelect[status] = new TkxImageSelect(pnStatus);
         ImageSelect[status]->setObjectName(QStringLiteral("ImageSelect_%1").arg(status));
         statusGrid->addWidget(new QLabel(LocalizeString(QString::fromUtf8(statusCaptions[status])), pnStatus),
@@ -434,16 +437,17 @@ void TfrmSetup::showEvent(QShowEvent* event) {
 }
 
 void TfrmSetup::FormShow() {
-    for (QComboBox* combo : {cbFontColor, cbAbilited, cbNotAbilited, cbColorStatus[0], cbColorStatus[1],
-                             cbColorStatus[2]}) {
+    for (QComboBox* combo :
+         {cbFontColor, cbAbilited, cbNotAbilited, cbColorStatus[0], cbColorStatus[1], cbColorStatus[2]}) {
         const QSignalBlocker block(combo);
         FillColorComboItems(combo);
     }
     MasksAtShow.clear();
     for (TDesignationPatternMask* mask : Masks())
         MasksAtShow << mask->GetValue();
-    std::stable_sort(MasksAtShow.begin(), MasksAtShow.end(),
-                     [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(MasksAtShow.begin(), MasksAtShow.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
     LoadStatusDisplay();
     TUserConfig* config = Config();
     TPerlaxIntegrator* perlax = config ? config->GetPerlaxIntegrator() : nullptr;
@@ -557,7 +561,8 @@ QList<TDesignationPatternMask*> TfrmSetup::Masks() const {
     osys::ObjectSpace* system = ObjectSpace ? ObjectSpace->GetSystem() : nullptr;
     if (!system)
         return masks;
-    const osys::ClassInfo* cls = system->model().findClass(QString::fromUtf8(TDesignationPatternMask::ClassName));
+    const osys::ClassInfo* cls =
+        system->model().findClass(QString::fromUtf8(TDesignationPatternMask::ClassName));
     const osys::ObjectList& extent = ObjectSpace->SystemPersistence()
                                          ? ObjectSpace->SystemPersistence()->loadExtent(cls)
                                          : system->extent(cls);
@@ -687,7 +692,8 @@ void TfrmSetup::DeleteTool() {
     TExternalTool* tool = SelectedTool();
     if (!tool)
         return;
-    if (!ConfirmDlg(LocalizeString(QStringLiteral("Удалить \"%s\"?")).replace(QStringLiteral("%s"), tool->GetCaption())))
+    if (!ConfirmDlg(LocalizeString(QStringLiteral("Удалить \"%s\"?"))
+                        .replace(QStringLiteral("%s"), tool->GetCaption())))
         return;
     tool->deleteObject();
     FillTools();
@@ -895,8 +901,8 @@ void TfrmSetup::UpdateActions() {
     ActionToolInsert->setEnabled(tools);
     ActionToolUpdate->setEnabled(tools && SelectedTool());
     ActionToolDelete->setEnabled(tools && SelectedTool());
-    const bool masksBar = EditMode && TdmAdmin::Instance() &&
-                          TdmAdmin::Instance()->HasRight(kMasksRight, TdmAdmin::akChange);
+    const bool masksBar =
+        EditMode && TdmAdmin::Instance() && TdmAdmin::Instance()->HasRight(kMasksRight, TdmAdmin::akChange);
     barMasks->setVisible(masksBar);
     const bool masks = page == tsDP && masksBar;
     ActionMaskInsert->setEnabled(masks);
@@ -951,10 +957,9 @@ void TfrmSetup::CloseSteps() {
             ShowError(QString::fromUtf8(e.what()));
         }
     }
-    if (MasksChanged() &&
-        ConfirmWarningDlg(LocalizeString(
-            QStringLiteral("Необходимо выполнить синхронизацию обозначений экземпляров сортаментов.\n\n"
-                           "Выполнить ее сейчас?"))))
+    if (MasksChanged() && ConfirmWarningDlg(LocalizeString(QStringLiteral(
+                              "Необходимо выполнить синхронизацию обозначений экземпляров сортаментов.\n\n"
+                              "Выполнить ее сейчас?"))))
         SynchronizeSortamentExNames(ObjectSpace);
 }
 
@@ -963,7 +968,8 @@ void SynchronizeSortamentExNames(TObjectSpace* space) {
     if (!persistence)
         return;
     // The masks change the designation of any instance: each one is renamed after its designation.
-    const osys::ClassInfo* cls = persistence->space().model().findClass(QString::fromUtf8(TSortamentEx::ClassName));
+    const osys::ClassInfo* cls =
+        persistence->space().model().findClass(QString::fromUtf8(TSortamentEx::ClassName));
     for (osys::Object* o : persistence->loadExtent(cls))
         if (!o->isDeleted())
             RenameSortamentExQueue().Add(static_cast<TSortamentEx*>(o));

@@ -168,7 +168,8 @@ TExternalTool* ShowToolEditor(TObjectSpace* space, TExternalTool* tool, QWidget*
             editor.InitialFile = Slashed(tool->GetFullFileName());
             GetEditModeCaption(dmEdit, caption);
         } else {
-            tool = static_cast<TExternalTool*>(space->GetSystem()->create(QString::fromUtf8(TExternalTool::ClassName)));
+            tool = static_cast<TExternalTool*>(
+                space->GetSystem()->create(QString::fromUtf8(TExternalTool::ClassName)));
             tool->SetConfig(config);
             GetEditModeCaption(dmAdd, caption);
         }

@@ -106,7 +106,7 @@ int shellOpenIn(const QString& folder, const QString& fileName, const QStringLis
         return shell::AccessDenied;
     if (fi.isFile() && fi.isExecutable())
         return QProcess::startDetached(target, arguments, dir.absolutePath()) ? shell::Success
-                                                                               : shell::BadFormat;
+                                                                              : shell::BadFormat;
     if (!arguments.isEmpty() || fi.isDir())
         return shell::BadFormat;
     return openWithDesktop(target);

@@ -8,9 +8,9 @@
 
 #ifndef ABOUT_WITHOUT_EXPORT
 extern "C" __attribute__((visibility("default"))) void exRunAboutDlg(void* instance, void* owner,
-                                                                      std::uint32_t language,
-                                                                      const char16_t* name,
-                                                                      const char16_t* credits) {
+                                                                     std::uint32_t language,
+                                                                     const char16_t* name,
+                                                                     const char16_t* credits) {
     QFile file(qEnvironmentVariable("VD_ABOUT_RECORD"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;

@@ -29,13 +29,14 @@ QString creditsHtml(const QString& credits) {
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void exRunAboutDlg(void* instance, void* owner,
-                                                                      std::uint32_t language,
-                                                                      const char16_t* name,
-                                                                      const char16_t* credits) {
+                                                                     std::uint32_t language,
+                                                                     const char16_t* name,
+                                                                     const char16_t* credits) {
     (void)language;
     (void)name;
     // Only a running widget application can show the box.
-    if (!instance || instance != QCoreApplication::instance() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!instance || instance != QCoreApplication::instance() ||
+        !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     QDialog box(static_cast<QWidget*>(owner));
     box.setObjectName(QStringLiteral("frmAbout"));

@@ -1,7 +1,7 @@
 // The About box: the plug-in of the program's plug-in folder called with its five arguments; nothing
 // without it; the plug-in the program ships shows the name, the version and the credits.
-#include "Client/core/PluginLoader.h"
 #include "Client/ui/AboutBox.h"
+#include "Client/core/PluginLoader.h"
 #include "Client/ui/AboutBoxAbi.h"
 #include "tests/Client/core/ui/UiTestHelpers.h"
 

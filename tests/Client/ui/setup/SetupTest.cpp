@@ -1,9 +1,9 @@
 // The settings dialog over a connected session: its pages, its closing steps with the synchronisation
 // question, and the undo block that keeps or throws away one opening.
+#include "Client/ui/Setup.h"
 #include "Client/core/ConfigFile.h"
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/core/settings/TransientSettings.h"
-#include "Client/ui/Setup.h"
 #include "Client/ui/SetupTools.h"
 #include "Client/ui/StringEditor.h"
 #include "Client/ui/kxImageSelect.h"
@@ -133,14 +133,16 @@ TEST_F(Setup, UnitsShowTheirStatusAndTheUserChoosesOne) {
             const char* status;
         };
         for (const Row& r : {Row{"м", "Б/П"}, Row{"мм", ""}, Row{"гм", ""}})
-            EXPECT_EQ(cell(units, rowOf(units, 2, QString::fromUtf8(r.designation)), 0), QString::fromUtf8(r.status))
+            EXPECT_EQ(cell(units, rowOf(units, 2, QString::fromUtf8(r.designation)), 0),
+                      QString::fromUtf8(r.status))
                 << r.designation;
         EXPECT_FALSE(dialog->ActionBindUserUnit->isEnabled()) << "no unit selected";
         dialog->SelectUnit(entity("LENGTH"), unit("MM"));
         ASSERT_TRUE(dialog->ActionBindUserUnit->isEnabled());
         dialog->ActionBindUserUnit->trigger();
         for (const Row& r : {Row{"м", "Б"}, Row{"мм", "П"}})
-            EXPECT_EQ(cell(units, rowOf(units, 2, QString::fromUtf8(r.designation)), 0), QString::fromUtf8(r.status))
+            EXPECT_EQ(cell(units, rowOf(units, 2, QString::fromUtf8(r.designation)), 0),
+                      QString::fromUtf8(r.status))
                 << r.designation;
         EXPECT_EQ(entity("LENGTH")->GetUserUnit(), unit("MM"));
         // "Сброс настроек": each entity takes the basic unit of its parent entity, or its own.
@@ -233,8 +235,9 @@ TEST_F(Setup, TheSynchronisationQuestionFollowsRealMaskChanges) {
             dialog->PageControl->setCurrentWidget(dialog->tsDP);
             r.change(dialog);
         });
-        const bool asked = dialogs.MessageTexts().contains(
-            "Необходимо выполнить синхронизацию обозначений экземпляров сортаментов.\n\nВыполнить ее сейчас?");
+        const bool asked =
+            dialogs.MessageTexts().contains("Необходимо выполнить синхронизацию обозначений экземпляров "
+                                            "сортаментов.\n\nВыполнить ее сейчас?");
         EXPECT_EQ(asked, r.asked) << r.name;
     }
     EXPECT_TRUE(masks().isEmpty()) << "the last row deleted the mask";
@@ -254,7 +257,8 @@ class SetupSeeded : public Setup {
 protected:
     SetupSeeded() : Setup(testsupport::CatalogueFile::Seeded) {}
     QString storedName(const char* code) {
-        return file.value(QStringLiteral("SELECT NAME FROM SORTAMENTEX WHERE CODE = '%1'").arg(QString::fromUtf8(code)));
+        return file.value(
+            QStringLiteral("SELECT NAME FROM SORTAMENTEX WHERE CODE = '%1'").arg(QString::fromUtf8(code)));
     }
 };
 
@@ -276,12 +280,14 @@ TEST_F(SetupSeeded, YesSynchronisesTheInstanceNames) {
             continue;
         }
         for (const char* code : {"КР20-20", "КР25-20"}) {
-            const osys::ObjectList found = space.SystemPersistence()->findByMember(
-                space.GetSystem()->model().findClass("SortamentEx"), "code", osys::Value::string(QString::fromUtf8(code)));
+            const osys::ObjectList found =
+                space.SystemPersistence()->findByMember(space.GetSystem()->model().findClass("SortamentEx"),
+                                                        "code", osys::Value::string(QString::fromUtf8(code)));
             ASSERT_EQ(found.count(), 1) << code;
             auto* instance = static_cast<TSortamentEx*>(found.at(0));
             EXPECT_EQ(storedName(code), instance->GetDerivedName().left(255)) << code;
-            EXPECT_EQ(instance->GetName(), instance->GetDerivedName().left(255)) << "the object reads the new name";
+            EXPECT_EQ(instance->GetName(), instance->GetDerivedName().left(255))
+                << "the object reads the new name";
         }
     }
 }
@@ -338,7 +344,8 @@ TEST_F(Setup, TheFontPageListAndItsControls) {
         EXPECT_TRUE(dialog->pnStatus->isVisibleTo(dialog));
         dialog->cbStatus->setChecked(false);
         EXPECT_FALSE(dialog->ImageSelect[1]->isEnabled());
-        dialog->cbColorStatus[2]->setCurrentIndex(dialog->cbColorStatus[2]->findData(QVariant::fromValue<uint>(255)));
+        dialog->cbColorStatus[2]->setCurrentIndex(
+            dialog->cbColorStatus[2]->findData(QVariant::fromValue<uint>(255)));
     });
     EXPECT_FALSE(config->GetDrawSortamentEx()->GetEnabled()) << "the status display is stored at closing";
     EXPECT_EQ(config->EnsureSortamentExDrawing(2)->GetColor(), 255);
@@ -405,7 +412,8 @@ TEST_F(Setup, TheDiscardPathRestoresEverySetting) {
         dialog->ImageSelect[0]->ButtonClear()->click();
         dialog->TrackedFormNotify(1);
     });
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Удалить \"Калькулятор\"?"}) << "no synchronisation question";
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Удалить \"Калькулятор\"?"})
+        << "no synchronisation question";
     EXPECT_EQ(entity("LENGTH")->GetUserUnit(), unit("M"));
     EXPECT_EQ(masks(), QStringList{"ГОСТ"});
     QStringList captions;
@@ -446,8 +454,8 @@ TEST_F(Setup, ThePasswordGoesThroughTheSecretStoreOnly) {
     EXPECT_FALSE(saved.contains(perlax->GetPassword()));
     EXPECT_FALSE(saved.contains("пароль"));
     QString stored;
-    ASSERT_EQ(platform::secrets::read(SecretStoreService(), SettingsSecretName(config->GetId(), "perlaxIntegrator"),
-                                      stored),
+    ASSERT_EQ(platform::secrets::read(SecretStoreService(),
+                                      SettingsSecretName(config->GetId(), "perlaxIntegrator"), stored),
               platform::secrets::Status::Found);
     EXPECT_EQ(DecodeStoredPassword(stored), "пароль 1;\"x\"");
     QString shown;

@@ -1,6 +1,6 @@
 // The external tools: the editor of one tool, the Tools menu and starting a tool.
-#include "Client/core/ShellUtils.h"
 #include "Client/ui/SetupTools.h"
+#include "Client/core/ShellUtils.h"
 #include "tests/Client/ui/setup/SetupFixture.h"
 
 #include <QCoreApplication>
@@ -33,8 +33,11 @@ TEST_F(ToolEditor, OkNeedsATrimmedCaptionAndProgram) {
         const char* program;
         bool enabled;
     };
-    const Row rows[] = {{"", "", false},         {"   ", "calc", false}, {"Калькулятор", "  ", false},
-                        {"Калькулятор", "calc", true}, {" К ", " c ", true}};
+    const Row rows[] = {{"", "", false},
+                        {"   ", "calc", false},
+                        {"Калькулятор", "  ", false},
+                        {"Калькулятор", "calc", true},
+                        {" К ", " c ", true}};
     TfrmSetupTools editor;
     editor.SetTool(tool("x", "y"));
     for (const Row& r : rows) {
@@ -122,7 +125,8 @@ TEST_F(ToolEditor, ToolsStartByTheirBareNameFromTheirFolder) {
         {"calc.sh", "D:\\Work", "calc.sh", "D:/Work"},
     };
     for (const Row& r : rows) {
-        TExternalTool* t = tool("T", QString::fromUtf8(r.executable), QString::fromUtf8(r.workDir), "a \"b c\"");
+        TExternalTool* t =
+            tool("T", QString::fromUtf8(r.executable), QString::fromUtf8(r.workDir), "a \"b c\"");
         dialogs.Clear();
         RunExternalTool(t);
         ASSERT_EQ(dialogs.Asked().size(), 1u) << r.executable;
@@ -181,7 +185,8 @@ TEST(ExternalToolStart, AScriptStartsFromItsWorkingFolderWithSplitArguments) {
     const QString out = dir.filePath("out.txt");
     QFile script(dir.filePath("tool.sh"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\npwd > out.part\nfor a in \"$@\"; do echo \"$a\" >> out.part; done\nmv out.part out.txt\n");
+    script.write("#!/bin/sh\npwd > out.part\nfor a in \"$@\"; do echo \"$a\" >> out.part; done\nmv out.part "
+                 "out.txt\n");
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ShellExecuteFile("tool.sh", "one \"two words\" ;rm", "open", dir.path());
@@ -194,6 +199,8 @@ TEST(ExternalToolStart, AScriptStartsFromItsWorkingFolderWithSplitArguments) {
     EXPECT_EQ(QString::fromUtf8(result.readAll()),
               QDir(dir.path()).canonicalPath() + "\none\ntwo words\n;rm\n");
     // A name with a folder is refused; a missing program is reported.
-    for (const QString& name : {QStringLiteral("../tool.sh"), QStringLiteral("sub/tool.sh"), QStringLiteral("none.sh")})
-        EXPECT_THROW(ShellExecuteFile(name, {}, "open", dir.path()), EShellExecuteError) << name.toStdString();
+    for (const QString& name :
+         {QStringLiteral("../tool.sh"), QStringLiteral("sub/tool.sh"), QStringLiteral("none.sh")})
+        EXPECT_THROW(ShellExecuteFile(name, {}, "open", dir.path()), EShellExecuteError)
+            << name.toStdString();
 }
