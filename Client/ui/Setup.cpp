@@ -61,6 +61,22 @@ QVariant Pointer(void* p) {
     return QVariant::fromValue(p);
 }
 
+// A grid row standing for the object, with one text per column; current when it is the selected one.
+QTreeWidgetItem* AddRow(QTreeWidget* grid, void* object, const QStringList& texts, const void* selected) {
+    auto* item = new QTreeWidgetItem(grid, texts);
+    item->setData(0, Qt::UserRole, Pointer(object));
+    if (object == selected)
+        grid->setCurrentItem(item);
+    return item;
+}
+
+// Makes the row (at any depth) of the object current.
+void SelectRow(QTreeWidget* grid, const void* object) {
+    for (QTreeWidgetItemIterator it(grid); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).value<void*>() == object)
+            grid->setCurrentItem(*it);
+}
+
 QTreeWidget* Grid(const char* name, const QStringList& columns, QWidget* parent) {
     auto* grid = new QTreeWidget(parent);
     grid->setObjectName(QString::fromLatin1(name));
@@ -123,7 +139,7 @@ TfrmSetup::TfrmSetup(QWidget* parent) : TObjectSpaceForm(parent) {
     setWindowTitle(LocalizeString(QStringLiteral("Настройка")));
     SetHelpContext(30);
     CreatePages();
-    resize(640, 480);
+    resize(780, 540);
 }
 
 void TfrmSetup::CreatePages() {
@@ -257,6 +273,7 @@ QWidget* TfrmSetup::CreateFontsPage() {
     page->setObjectName(QStringLiteral("tsFonts"));
     lbFontManagedPages = new QListWidget(page);
     lbFontManagedPages->setObjectName(QStringLiteral("lbFontManagedPages"));
+    lbFontManagedPages->setMinimumWidth(240);
     pnTitle = new QLabel(page);
     pnTitle->setObjectName(QStringLiteral("pnTitle"));
     pnTitle->setFrameShape(QFrame::StyledPanel);
@@ -301,6 +318,7 @@ QWidget* TfrmSetup::CreateFontsPage() {
     for (int status = 0; status < 3; ++status) {
         cbColorStatus[status] =
             ColorCombo(QStringLiteral("cbColorStatus_%1").arg(status).toLatin1().constData(), pnStatus);
+        cbColorStatus[status]->setMinimumWidth(150);
         ImageSelect[status] = new TkxImageSelect(pnStatus);
         ImageSelect[status]->setObjectName(QStringLiteral("ImageSelect_%1").arg(status));
         statusGrid->addWidget(new QLabel(LocalizeString(QString::fromUtf8(statusCaptions[status])), pnStatus),
@@ -514,16 +532,11 @@ void TfrmSetup::FillUnits() {
         return;
     const QColor maroon(128, 0, 0);
     for (TMeasurementUnit* unit : entity->GetUnitsOrdered()) {
-        auto* item = new QTreeWidgetItem(tvUnits);
-        item->setText(0, UnitStatus(entity, unit));
-        item->setText(1, unit->GetCaption());
-        item->setText(2, unit->GetDesignation());
-        item->setData(0, Qt::UserRole, Pointer(unit));
+        QTreeWidgetItem* item = AddRow(
+            tvUnits, unit, {UnitStatus(entity, unit), unit->GetCaption(), unit->GetDesignation()}, selected);
         if (unit->GetDeprecated())
             for (int c = 0; c < 3; ++c)
                 item->setForeground(c, maroon);
-        if (unit == selected)
-            tvUnits->setCurrentItem(item);
     }
 }
 
@@ -536,12 +549,8 @@ TMeasurementUnit* TfrmSetup::SelectedUnit() const {
 }
 
 void TfrmSetup::SelectUnit(TMeasurementEntity* entity, TMeasurementUnit* unit) {
-    for (QTreeWidgetItemIterator it(btv); *it; ++it)
-        if (ItemObject<TMeasurementEntity>(*it) == entity)
-            btv->setCurrentItem(*it);
-    for (int i = 0; i < tvUnits->topLevelItemCount(); ++i)
-        if (ItemObject<TMeasurementUnit>(tvUnits->topLevelItem(i)) == unit)
-            tvUnits->setCurrentItem(tvUnits->topLevelItem(i));
+    SelectRow(btv, entity);
+    SelectRow(tvUnits, unit);
     UpdateActions();
 }
 
@@ -579,13 +588,8 @@ void TfrmSetup::FillMasks() {
     TDesignationPatternMask* selected = SelectedMask();
     const QSignalBlocker block(tvMasks);
     tvMasks->clear();
-    for (TDesignationPatternMask* mask : Masks()) {
-        auto* item = new QTreeWidgetItem(tvMasks);
-        item->setText(0, mask->GetValue());
-        item->setData(0, Qt::UserRole, Pointer(mask));
-        if (mask == selected)
-            tvMasks->setCurrentItem(item);
-    }
+    for (TDesignationPatternMask* mask : Masks())
+        AddRow(tvMasks, mask, {mask->GetValue()}, selected);
 }
 
 TDesignationPatternMask* TfrmSetup::SelectedMask() const {
@@ -593,9 +597,7 @@ TDesignationPatternMask* TfrmSetup::SelectedMask() const {
 }
 
 void TfrmSetup::SelectMask(TDesignationPatternMask* mask) {
-    for (int i = 0; i < tvMasks->topLevelItemCount(); ++i)
-        if (ItemObject<TDesignationPatternMask>(tvMasks->topLevelItem(i)) == mask)
-            tvMasks->setCurrentItem(tvMasks->topLevelItem(i));
+    SelectRow(tvMasks, mask);
     UpdateActions();
 }
 
@@ -656,16 +658,10 @@ void TfrmSetup::FillTools() {
     TUserConfig* config = Config();
     if (!config)
         return;
-    for (TExternalTool* tool : config->GetExternalTools()) {
-        auto* item = new QTreeWidgetItem(tvTools);
-        item->setText(1, tool->GetCaption());
-        item->setText(2, tool->GetExecutable());
-        item->setText(3, tool->GetWorkDir());
-        item->setText(4, tool->GetParams());
-        item->setData(0, Qt::UserRole, Pointer(tool));
-        if (tool == selected)
-            tvTools->setCurrentItem(item);
-    }
+    for (TExternalTool* tool : config->GetExternalTools())
+        AddRow(tvTools, tool,
+               {QString(), tool->GetCaption(), tool->GetExecutable(), tool->GetWorkDir(), tool->GetParams()},
+               selected);
 }
 
 TExternalTool* TfrmSetup::SelectedTool() const {
@@ -673,9 +669,7 @@ TExternalTool* TfrmSetup::SelectedTool() const {
 }
 
 void TfrmSetup::SelectTool(TExternalTool* tool) {
-    for (int i = 0; i < tvTools->topLevelItemCount(); ++i)
-        if (ItemObject<TExternalTool>(tvTools->topLevelItem(i)) == tool)
-            tvTools->setCurrentItem(tvTools->topLevelItem(i));
+    SelectRow(tvTools, tool);
     UpdateActions();
 }
 
