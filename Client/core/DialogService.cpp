@@ -61,8 +61,9 @@ QString TDialogService::GetExistingDirectory(QWidget* parent, const QString& cap
     return QFileDialog::getExistingDirectory(ParentOrActive(parent), caption, directory);
 }
 
-void TDialogService::ExecuteFile(const QString& file, const QString& parameters, const QString& verb) {
-    ShellExecuteFile(file, parameters, verb);
+void TDialogService::ExecuteFile(const QString& file, const QString& parameters, const QString& verb,
+                                 const QString& workDir) {
+    ShellExecuteFile(file, parameters, verb, workDir);
 }
 
 TTestDialogService::TTestDialogService() : previous_(SetDialogService(this)) {}
@@ -152,12 +153,14 @@ QString TTestDialogService::GetExistingDirectory(QWidget*, const QString& captio
     return ChooseFile(TDialogRequest::ChooseDirectory, caption, directory, {});
 }
 
-void TTestDialogService::ExecuteFile(const QString& file, const QString& parameters, const QString& verb) {
+void TTestDialogService::ExecuteFile(const QString& file, const QString& parameters, const QString& verb,
+                                     const QString& workDir) {
     TDialogRequest r;
     r.Kind = TDialogRequest::Execute;
     r.File = file;
     r.Parameters = parameters;
     r.Verb = verb;
+    r.WorkDir = workDir;
     r.Answered = !executes_.empty();
     r.Result = platform::shell::Success;
     if (r.Answered) {

@@ -48,9 +48,10 @@ public:
                                     const QString& filter) = 0;
     virtual QString GetExistingDirectory(QWidget* parent, const QString& caption,
                                          const QString& directory) = 0;
-    // Opens a document or starts a program as ShellExecuteFile does; raises EShellExecuteError.
+    // Opens a document or starts a program as ShellExecuteFile does; raises EShellExecuteError. With
+    // a working folder, file is a bare name started from that folder (no search path).
     virtual void ExecuteFile(const QString& file, const QString& parameters = {},
-                             const QString& verb = "open") = 0;
+                             const QString& verb = "open", const QString& workDir = {}) = 0;
 };
 
 // The service now installed: the last TTestDialogService alive, else the real one.
@@ -67,7 +68,8 @@ public:
     QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
                             const QString& filter) override;
     QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& directory) override;
-    void ExecuteFile(const QString& file, const QString& parameters, const QString& verb) override;
+    void ExecuteFile(const QString& file, const QString& parameters, const QString& verb,
+                     const QString& workDir) override;
 };
 
 // Where no one can see a window (the offscreen platform): message boxes are written to the standard
@@ -93,6 +95,7 @@ struct TDialogRequest {
     QString File;
     QString Parameters;
     QString Verb;
+    QString WorkDir;
     // The answer: the modal result or shell result, or the path chosen.
     int Result = 0;
     QString Path;
@@ -123,7 +126,8 @@ public:
     QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& directory,
                             const QString& filter) override;
     QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& directory) override;
-    void ExecuteFile(const QString& file, const QString& parameters, const QString& verb) override;
+    void ExecuteFile(const QString& file, const QString& parameters, const QString& verb,
+                     const QString& workDir) override;
 
 private:
     QString ChooseFile(TDialogRequest::TKind kind, const QString& caption, const QString& directory,

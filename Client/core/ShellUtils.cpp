@@ -40,8 +40,11 @@ QString ShellErrorText(int code) {
     }
 }
 
-void ShellExecuteFile(const QString& file, const QString& parameters, const QString& verb) {
-    const int result = platform::shellOpen(file, platform::splitArguments(parameters), verb);
+void ShellExecuteFile(const QString& file, const QString& parameters, const QString& verb,
+                      const QString& workDir) {
+    const QStringList arguments = platform::splitArguments(parameters);
+    const int result = workDir.isEmpty() ? platform::shellOpen(file, arguments, verb)
+                                         : platform::shellOpenIn(workDir, file, arguments, verb);
     if (result <= 32)
         throw EShellExecuteError(result, ShellErrorText(result));
 }

@@ -25,8 +25,11 @@ private:
 };
 
 // Starts the file (or URL) with the desktop handler, or, with parameters, runs it as a program with
-// those arguments. Raises EShellExecuteError with the Russian text of the failure.
-void ShellExecuteFile(const QString& file, const QString& parameters = {}, const QString& verb = "open");
+// those arguments. With a working folder the file is a bare name found in that folder only and
+// started there (platform::shellOpenIn). Raises EShellExecuteError with the Russian text of the
+// failure.
+void ShellExecuteFile(const QString& file, const QString& parameters = {}, const QString& verb = "open",
+                      const QString& workDir = {});
 // The message of a shell result of 32 or below.
 QString ShellErrorText(int code);
 

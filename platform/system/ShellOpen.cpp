@@ -1,5 +1,6 @@
 #include "platform/system/ShellOpen.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -85,6 +86,30 @@ int shellOpen(const QString& target, const QStringList& arguments, const QString
         return QProcess::startDetached(fi.absoluteFilePath(), arguments) ? shell::Success : shell::BadFormat;
     }
     return openWithDesktop(fi.absoluteFilePath());
+}
+
+int shellOpenIn(const QString& folder, const QString& fileName, const QStringList& arguments,
+                const QString& verb) {
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..") ||
+        fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')))
+        return shell::FileNotFound;
+    const QDir dir(folder.isEmpty() ? QDir::currentPath() : folder);
+    const QString target = dir.absoluteFilePath(fileName);
+    if (handler())
+        return handler()(target, arguments, verb);
+    if (!dir.exists())
+        return shell::PathNotFound;
+    const QFileInfo fi(target);
+    if (!fi.exists())
+        return shell::FileNotFound;
+    if (!fi.isReadable())
+        return shell::AccessDenied;
+    if (fi.isFile() && fi.isExecutable())
+        return QProcess::startDetached(target, arguments, dir.absolutePath()) ? shell::Success
+                                                                              : shell::BadFormat;
+    if (!arguments.isEmpty() || fi.isDir())
+        return shell::BadFormat;
+    return openWithDesktop(target);
 }
 
 } // namespace platform

@@ -27,6 +27,13 @@ constexpr int Success = 42;
 // verb is kept for callers that pass one ("open"); "open" and empty are the same here.
 int shellOpen(const QString& target, const QStringList& arguments = {}, const QString& verb = {});
 
+// Starts the file of that bare name in the folder, with the folder as working folder: a program with
+// exactly the arguments (no shell, no search of PATH, so another program of the same name elsewhere is
+// never started); a document without arguments goes to the desktop handler as in shellOpen. A name
+// holding a folder ("/", "\\", "." or "..") is refused with FileNotFound.
+int shellOpenIn(const QString& folder, const QString& fileName, const QStringList& arguments = {},
+                const QString& verb = {});
+
 // Tests replace the real start; the handler gets what shellOpen was given and answers its result.
 using ShellOpenHandler =
     std::function<int(const QString& target, const QStringList& arguments, const QString& verb)>;

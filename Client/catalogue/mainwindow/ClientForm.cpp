@@ -4,12 +4,14 @@
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/AboutBox.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/ColorUtils.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/SetupTools.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/kxPageControlOutLook.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -133,7 +135,7 @@ const char* const kNeverShown[] = {
 };
 
 // Commands whose effect is built in this window; every other command waits for its subsystem (the
-// about box, the tool windows, the typo-size pane's applicability command among them).
+// tool windows, the typo-size pane's applicability command among them).
 const char* const kWorking[] = {
     "ActionExit",          "ActionEditMode",         "ActionViewToolBar",     "ActionViewStatusBar",
     "ActionViewSelected",  "ActionViewProperties",   "ActionViewPartners",    "ActionViewFind",
@@ -230,6 +232,8 @@ void TfrmClient::CreateActions() {
     connect(Action("ActionEditMode"), &QAction::triggered, this, [this](bool) { SetEditMode(!IsEditing()); });
     connect(Action("ActionHelp"), &QAction::triggered, this, [] { ShowHelpTopic(-1); });
     connect(Action("ActionClipBoard"), &QAction::triggered, this, [] { ClipBoard()->ShowModal(); });
+    Action("ActionAbout")->setEnabled(true);
+    connect(Action("ActionAbout"), &QAction::triggered, this, [this] { ShowAboutBox(this); });
     connect(Action("ActionCopyToClipBoard"), &QAction::triggered, this,
             [this] { QGuiApplication::clipboard()->setText(currentObjectBar_->PanelText(1)); });
     connect(Action("ActionWithPrototype"), &QAction::triggered, this, [this](bool checked) {
@@ -381,10 +385,12 @@ void TfrmClient::CreateMenus() {
 }
 
 void TfrmClient::UpdateToolsMenu() {
-    // The external tools of the user's settings come first when the settings dialog provides them.
-    toolsMenu_->clear();
-    FillMenu(toolsMenu_,
-             {"ActionGlue", "ActionPairProperties", "ActionCoating", "ActionComposites", "ActionSuppliers"});
+    // The window's tool commands, then the user's external tools.
+    QList<QAction*> actions;
+    for (const char* name :
+         {"ActionGlue", "ActionPairProperties", "ActionCoating", "ActionComposites", "ActionSuppliers"})
+        actions << Action(QString::fromLatin1(name));
+    BuildToolsMenu(Space() ? Space()->GetCurrentConfig() : nullptr, toolsMenu_, actions);
 }
 
 void TfrmClient::CreateLayout() {

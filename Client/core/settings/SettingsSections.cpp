@@ -141,16 +141,7 @@ public:
         }
     }
 
-    void SetDefaults(TUserConfig* config) override {
-        config->GetDrawSortamentEx()->SetEnabled(true);
-        for (int status = 0; status <= 2; ++status) {
-            TSortamentExDrawing* drawing = config->EnsureSortamentExDrawing(status);
-            if (statusPictures()) {
-                const QImage picture = statusPictures()(status);
-                drawing->SetBitmap(picture.isNull() ? nullptr : &picture);
-            }
-        }
-    }
+    void SetDefaults(TUserConfig* config) override { SetDefaultSortamentExDrawings(config); }
 };
 
 // ---- "lib1C" ----
@@ -673,6 +664,17 @@ public:
 
 void SetFavoritesLocations(TFavoritesLocations locations) {
     favoritesLocations() = std::move(locations);
+}
+
+void SetDefaultSortamentExDrawings(TUserConfig* config) {
+    config->GetDrawSortamentEx()->SetEnabled(true);
+    for (int status = 0; status <= 2; ++status) {
+        TSortamentExDrawing* drawing = config->EnsureSortamentExDrawing(status);
+        if (statusPictures()) {
+            const QImage picture = statusPictures()(status);
+            drawing->SetBitmap(picture.isNull() ? nullptr : &picture);
+        }
+    }
 }
 
 void SetSortamentExStatusPictures(std::function<QImage(int)> pictures) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 class TSelectedAbleObject;
+class TUserConfig;
 
 // What the sections of the per-user settings file call outside the application core. Each is
 // installed by the subsystem that owns it; until then the section does what is said here.
@@ -27,6 +28,10 @@ void SetFavoritesLocations(TFavoritesLocations locations);
 // The picture of a sortament instance's status (0 allowed, 1 restricted, 2 forbidden) in the status
 // image list; not installed: the default drawings have none.
 void SetSortamentExStatusPictures(std::function<QImage(int status)> pictures);
+
+// The default drawing of sortament instances: shown, and a drawing for each status 0 to 2 with the
+// status picture (when the pictures are installed).
+void SetDefaultSortamentExDrawings(TUserConfig* config);
 
 // Where the passwords of the settings file are kept: the file holds "{secret:NAME}" with this name.
 QString SettingsSecretName(const QString& userId, const QString& section, const QString& item = {});
