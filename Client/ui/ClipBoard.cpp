@@ -7,6 +7,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/Admin.h"
+#include "Client/ui/CommonUtils.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/grids/GroupingProxy.h"
@@ -20,10 +21,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -33,13 +38,25 @@ TFindDuplicateSortamentEx g_findDuplicate;
 // The OCL variable that holds the clipboard's objects for the tabs' list expressions.
 const QString kListVariable = QStringLiteral("clipboardObjects");
 
+// How a column's cells are drawn.
+enum class TCellDraw {
+    Text,
+    ColourValue,  // a colour property value as a swatch with its text, other values as text
+    ObjectPicture // the row object's picture (a pattern shows its owner's), no text
+};
+
+struct ColumnDef {
+    const char* expression;
+    const char* caption;
+    TCellDraw draw = TCellDraw::Text;
+};
+
 struct TabDef {
     const char* name;
     const char* caption;
     const char* className;
     const char* expression;
-    // Shown columns: expression and caption.
-    std::vector<std::pair<const char*, const char*>> columns;
+    std::vector<ColumnDef> columns;
     // The column the rows are grouped by while the window is shown (none: not grouped).
     const char* groupExpression;
 };
@@ -50,10 +67,8 @@ const TabDef& Def(int tab) {
          "Значения свойств",
          "PropValue",
          "->filterOnType(PropValue)->orderby(propDef.name)",
-         // Call site: the value column draws colour values as a swatch (DrawColorValueCell) once the
-         // drawing helpers of the image lists land; until then a colour shows as its text.
          {{"propDef.name", "Наименование"},
-          {"format", "Значение"},
+          {"format", "Значение", TCellDraw::ColourValue},
           {"propDef.measurementEntity.userUnit.designation", "Ед.изм."}},
          "propDef.propDefDomain.name"},
         {"tsSortamentEx",
@@ -72,11 +87,76 @@ const TabDef& Def(int tab) {
          "Шаблоны обозначений",
          "DesignationPattern",
          "->filterOnType(DesignationPattern)->orderby(owner.displayValue)",
-         {{"owner.displayValue", ""}},
+         // The picture column reads the derived picture so that the row is redrawn when it changes.
+         {{"imageIndex", "", TCellDraw::ObjectPicture}, {"owner.displayValue", ""}},
          nullptr},
     };
     return defs[tab];
 }
+
+// A picture of the tree list is 16 pixels; its column leaves a little room on each side.
+constexpr int kPictureSize = 16;
+constexpr int kPictureColumnWidth = kPictureSize + 6;
+
+// A property definition of the colour type.
+constexpr int kColourPropType = 5;
+// Where the text of a colour cell starts, right of its swatch.
+constexpr int kSwatchTextOffset = 44;
+
+// The colour cells and the picture cells of the clipboard's grids. The row's object comes from the
+// hidden column of its session serial, so a deleted object or a group row draws as plain text.
+class TClipBoardCellDelegate : public QStyledItemDelegate {
+public:
+    TClipBoardCellDelegate(TCellDraw draw, int selfColumn, QObject* parent)
+        : QStyledItemDelegate(parent), draw_(draw), selfColumn_(selfColumn) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        TPropValue* colour = ColourValueOf(index);
+        if (draw_ == TCellDraw::ColourValue && !colour) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const bool selected = cell.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : cell.state & QStyle::State_Active   ? QPalette::Active
+                                                                                 : QPalette::Inactive;
+        painter->save();
+        painter->setClipRect(cell.rect); // a long text stays in its column
+        painter->setFont(cell.font);
+        painter->setBrush(cell.palette.brush(group, selected ? QPalette::Highlight : QPalette::Base));
+        painter->setPen(cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        if (colour)
+            DrawColorValueCell(painter, cell, colour);
+        else
+            DrawObjectImageInCell(painter, cell, selfColumn_);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (draw_ == TCellDraw::ObjectPicture)
+            return QSize(kPictureColumnWidth, std::max(size.height(), kPictureSize + 2));
+        if (TPropValue* colour = ColourValueOf(index))
+            size.setWidth(kSwatchTextOffset + option.fontMetrics.horizontalAdvance(colour->GetFormat()) + 4);
+        return size;
+    }
+
+private:
+    // The property value of the cell's row when this column draws colours and it is a colour value.
+    TPropValue* ColourValueOf(const QModelIndex& index) const {
+        if (draw_ != TCellDraw::ColourValue)
+            return nullptr;
+        auto* value = dynamic_cast<TPropValue*>(GetRecordObject(index, selfColumn_));
+        TPropDef* def = value ? value->GetPropDef() : nullptr;
+        return def && def->GetPropType() == kColourPropType ? value : nullptr;
+    }
+
+    TCellDraw draw_;
+    int selfColumn_;
+};
 
 bool IsOfClass(const osys::Object* object, const QString& className) {
     if (!object)
@@ -102,6 +182,8 @@ struct TfrmClipBoard::TabView {
     QAbstractItemView* view = nullptr;
     GroupingProxyModel* proxy = nullptr; // grouped tabs
     int groupColumn = -1;
+    std::vector<int> hiddenColumns;  // the grouping column and the row serial
+    std::vector<int> pictureColumns; // of a fixed width
 };
 
 TfrmClipBoard::TfrmClipBoard(QWidget* parent) : TManagedForm(parent), list_(nullptr) {
@@ -188,31 +270,39 @@ void TfrmClipBoard::BuildTabs() {
     for (int t = 0; t < TabCount; ++t) {
         const TabDef& def = Def(t);
         auto v = std::make_unique<TabView>();
-        QWidget* page = nullptr;
+        // The drawn cells find their row's object by its session serial in a hidden column.
+        const bool drawn = std::any_of(def.columns.begin(), def.columns.end(),
+                                       [](const ColumnDef& c) { return c.draw != TCellDraw::Text; });
+        int selfColumn = -1;
+        std::vector<int> hidden;
         if (def.groupExpression) {
             auto* grid = new TGroupedGridView(tabs_);
             v->model = new osys::ObjectListModel(grid);
-            for (const auto& [expression, caption] : def.columns)
-                v->model->addColumn(QString::fromUtf8(expression), QString::fromUtf8(caption));
+            for (const ColumnDef& column : def.columns)
+                v->model->addColumn(QString::fromUtf8(column.expression), QString::fromUtf8(column.caption));
             v->groupColumn = v->model->addColumn(QString::fromUtf8(def.groupExpression));
+            hidden.push_back(v->groupColumn);
+            if (drawn)
+                hidden.push_back(selfColumn = v->model->addColumn(QStringLiteral("addrAsInteger")));
             v->proxy = &grid->proxy();
             v->proxy->setSourceModel(v->model);
-            grid->setColumnHidden(v->groupColumn, true);
             grid->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(grid, &QWidget::customContextMenuRequested, this,
                     [this, grid](const QPoint& at) { popup_->popup(grid->viewport()->mapToGlobal(at)); });
             v->view = grid;
         } else {
             auto* grid = new TcxBoldGridTableView(tabs_);
-            for (const auto& [expression, caption] : def.columns)
-                grid->AddColumn(QString::fromUtf8(expression), QString::fromUtf8(caption));
+            for (const ColumnDef& column : def.columns)
+                grid->AddColumn(QString::fromUtf8(column.expression), QString::fromUtf8(column.caption));
+            if (drawn)
+                hidden.push_back(selfColumn = grid->AddColumn(QStringLiteral("addrAsInteger")));
             grid->SetPopupMenu(popup_);
             grid->horizontalHeader()->setStretchLastSection(true);
             v->model = &grid->model();
             v->view = grid;
         }
-        page = v->view;
-        page->setObjectName(QString::fromUtf8(def.name));
+        v->hiddenColumns = hidden;
+        v->view->setObjectName(QString::fromUtf8(def.name));
         v->view->setSelectionBehavior(QAbstractItemView::SelectRows);
         v->view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         connect(v->view, &QAbstractItemView::doubleClicked, this, [this] {
@@ -221,12 +311,38 @@ void TfrmClipBoard::BuildTabs() {
         });
         if (v->view->selectionModel() == nullptr)
             v->view->setModel(v->model);
-        tabs_->addTab(page, QString::fromUtf8(def.caption));
+        for (int c = 0; c < int(def.columns.size()); ++c) {
+            if (def.columns[c].draw == TCellDraw::Text)
+                continue;
+            v->view->setItemDelegateForColumn(
+                c, new TClipBoardCellDelegate(def.columns[c].draw, selfColumn, v->view));
+            if (def.columns[c].draw == TCellDraw::ObjectPicture)
+                v->pictureColumns.push_back(c);
+        }
+        ArrangeColumns(*v);
+        tabs_->addTab(v->view, QString::fromUtf8(def.caption));
         views_.push_back(std::move(v));
     }
     for (auto& v : views_)
         connect(v->view->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this] { UpdateCommands(); });
+}
+
+// Again after the rows were reset or regrouped, which may give the header fresh sections.
+void TfrmClipBoard::ArrangeColumns(TabView& v) {
+    QHeaderView* header = nullptr;
+    if (auto* tree = qobject_cast<QTreeView*>(v.view))
+        header = tree->header();
+    else if (auto* table = qobject_cast<QTableView*>(v.view))
+        header = table->horizontalHeader();
+    if (!header)
+        return;
+    for (int column : v.hiddenColumns)
+        header->setSectionHidden(column, true);
+    for (int column : v.pictureColumns) {
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
+        header->resizeSection(column, kPictureColumnWidth);
+    }
 }
 
 void TfrmClipBoard::Bind(osys::ocl::Evaluator* evaluator) {
@@ -252,6 +368,7 @@ void TfrmClipBoard::Bind(osys::ocl::Evaluator* evaluator) {
                 grid->SetBoldHandle(v.list.get());
             else
                 v.model->setListHandle(v.list.get());
+            ArrangeColumns(v);
         }
         // A deleted object leaves the list at once; the views and listeners hear of it once the
         // change has been delivered completely.
@@ -443,10 +560,9 @@ void TfrmClipBoard::SetGrouping(bool on) {
         if (!v->proxy)
             continue;
         v->proxy->setGroupColumn(on ? v->groupColumn : -1);
-        auto* grid = static_cast<TGroupedGridView*>(v->view);
-        grid->setColumnHidden(v->groupColumn, true);
+        ArrangeColumns(*v);
         if (on)
-            grid->ExpandAll();
+            static_cast<TGroupedGridView*>(v->view)->ExpandAll();
     }
 }
 

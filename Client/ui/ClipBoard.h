@@ -104,6 +104,7 @@ private:
     struct TabView;
     void BuildTabs();
     void BuildCommands();
+    void ArrangeColumns(TabView& view);
     void Changed();
     void SetGrouping(bool on);
     void FocusFirstRecord(TTab tab, bool onlyWithoutCurrent);

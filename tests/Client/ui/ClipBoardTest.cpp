@@ -7,17 +7,25 @@
 #include "Client/core/qorApplicationImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/Admin.h"
+#include "Client/ui/CommonUtils.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/ImageList.h"
 #include "Client/ui/grids/GroupingProxy.h"
 #include "platform/objectsystem/handles/Followers.h"
+#include "platform/objectsystem/qtmodels/ListModel.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QAction>
 #include <QDir>
+#include <QHeaderView>
 #include <QLocale>
+#include <QPainter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using testsupport::Catalogue;
@@ -27,6 +35,9 @@ namespace {
 // Answers Yes (6) or No (7) to the questions.
 constexpr int kYes = 6;
 constexpr int kNo = 7;
+// A colour definition and the format its values are stored in.
+constexpr int kColourType = 5;
+constexpr int kColourFormat = 8;
 
 class ClipBoardTest : public ::testing::Test {
 protected:
@@ -38,10 +49,10 @@ protected:
     TPropDefGroup* sizes = domain("Размеры");
     TPropDef* hardness = definition("Твердость", common);
     TPropDef* width = definition("Ширина", sizes);
-    TPropDef* colour = definition("Цвет", common);
+    TPropDef* colour = definition("Цвет", common, kColourType);
     TPropValue* hardnessValue = value(hardness, "HB 200");
     TPropValue* widthValue = value(width, "10");
-    TPropValue* colourValue = value(colour, "255.0.0");
+    TPropValue* colourValue = value(colour, "255.0.0", kColourFormat);
     TMaterial* material = c.named<TMaterial>("Сталь 20");
     TSortament* sheet = c.named<TSortament>("Лист");
     TSortamentEx* instance = c.instance(Catalogue::pair(sheet, material));
@@ -56,16 +67,16 @@ protected:
         group->SetPropDefDomainNative(d);
         return group;
     }
-    TPropDef* definition(const char* name, TPropDefGroup* group) {
+    TPropDef* definition(const char* name, TPropDefGroup* group, int type = 2) {
         auto* def = c.named<TPropDef>(QString::fromUtf8(name));
         def->SetPartOf(group);
-        def->SetPropType(2);
+        def->SetPropType(type);
         return def;
     }
-    TPropValue* value(TPropDef* def, const char* text) {
+    TPropValue* value(TPropDef* def, const char* text, int format = 4) {
         auto* v = c.make<TPropValue>();
         v->SetPropDef(def);
-        v->SetFormatType(4);
+        v->SetFormatType(format);
         v->SetTextValue(QString::fromUtf8(text));
         return v;
     }
@@ -318,6 +329,136 @@ TEST_F(ClipBoardTest, InformAndDoubleClickOpenTheFocusedObject) {
     RegisterEditor(TEditorKind::PropValueDialog, {});
 }
 
+// ---- drawn cells ----
+
+// The cell of the object's row in a grid (grouped or not); invalid when it is not shown.
+QModelIndex CellOf(QAbstractItemView* grid, osys::Object* object, int column) {
+    QAbstractItemModel* model = grid->model();
+    const auto find = [&](const QModelIndex& parent, auto& self) -> QModelIndex {
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            const QModelIndex i = model->index(r, column, parent);
+            if (i.data(osys::ObjectListModel::ObjectRole).value<osys::Object*>() == object)
+                return i;
+            if (const QModelIndex inner = self(model->index(r, 0, parent), self); inner.isValid())
+                return inner;
+        }
+        return {};
+    };
+    return find({}, find);
+}
+
+QHeaderView* HeaderOf(QAbstractItemView* grid) {
+    if (auto* tree = qobject_cast<QTreeView*>(grid))
+        return tree->header();
+    return static_cast<QTableView*>(grid)->horizontalHeader();
+}
+
+// The captions of the columns a person sees.
+QStringList VisibleCaptions(QAbstractItemView* grid) {
+    QStringList captions;
+    QHeaderView* header = HeaderOf(grid);
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c))
+            captions << grid->model()->headerData(c, Qt::Horizontal).toString();
+    return captions;
+}
+
+int CountPixels(const QImage& image, const QRect& area, QRgb colour) {
+    int n = 0;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            n += image.pixel(x, y) == colour;
+    return n;
+}
+
+TEST_F(ClipBoardTest, ColourValuesAreDrawnAsSwatches) {
+    // A text definition whose value reads as a colour, and a second colour.
+    TPropValue* code = value(definition("Код", common), "0.0.255");
+    TPropValue* blue = value(definition("Окраска", common, kColourType), "0.0.255", kColourFormat);
+    for (TPropValue* v : {hardnessValue, colourValue, code, blue})
+        clip->Add(v);
+    show();
+    QAbstractItemView* grid = clip->Grid(TfrmClipBoard::tsPropValue);
+    EXPECT_EQ(VisibleCaptions(grid), (QStringList{"Наименование", "Значение", "Ед.изм."}));
+    EXPECT_GE(HeaderOf(grid)->sectionSize(1),
+              44 + grid->fontMetrics().horizontalAdvance(colourValue->GetFormat()))
+        << "the value column holds the swatch and the text after it";
+    const QRgb red = QColor(Qt::red).rgba();
+    const QRgb blueRgb = QColor(Qt::blue).rgba();
+    const struct {
+        const char* what;
+        TPropValue* value;
+        bool focused;
+        QRgb swatch; // 0: none
+    } rows[] = {
+        {"colour value", colourValue, false, red}, {"focused colour value", colourValue, true, red},
+        {"another colour", blue, false, blueRgb},  {"text that reads as a colour", code, false, 0},
+        {"text", hardnessValue, false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.focused)
+            ASSERT_TRUE(clip->FocusObject(row.value));
+        const QModelIndex cell = CellOf(grid, row.value, 1);
+        ASSERT_TRUE(cell.isValid());
+        const QRect rect = grid->visualRect(cell);
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QRect swatch(rect.left() + 3, rect.top() + 3, 38, rect.height() - 7);
+        if (row.swatch) {
+            EXPECT_EQ(CountPixels(shot, swatch, row.swatch), swatch.width() * swatch.height());
+            const QColor background =
+                grid->palette().color(row.focused ? QPalette::Highlight : QPalette::Base);
+            EXPECT_EQ(shot.pixel(rect.left() + 1, rect.center().y()), background.rgba())
+                << "the cell's own fill";
+            EXPECT_EQ(cell.data().toString(), row.value->GetFormat());
+        } else {
+            EXPECT_EQ(CountPixels(shot, swatch, red) + CountPixels(shot, swatch, blueRgb), 0);
+        }
+    }
+}
+
+TEST_F(ClipBoardTest, PatternsShowTheirOwnersPicture) {
+    TdmCommonUtils pictures;
+    const TImageList* list = pictures.ImageListTreeView;
+    ASSERT_NE(list->Image(12), list->Image(14)) << "a material's and a sortament's pictures differ";
+    clip->Add(pattern);      // owner: the material
+    clip->Add(otherPattern); // owner: the sortament
+    show();
+    QAbstractItemView* grid = clip->Grid(TfrmClipBoard::tsDesignationPattern);
+    EXPECT_EQ(VisibleCaptions(grid).size(), 2) << "the picture and the owner; the row serial is hidden";
+    const auto expectPicture = [&](TDesignationPattern* p, int picture, const char* owner) {
+        SCOPED_TRACE(owner);
+        osys::displayAll();
+        const QModelIndex cell = CellOf(grid, p, 0);
+        ASSERT_TRUE(cell.isValid());
+        EXPECT_EQ(cell.sibling(cell.row(), 1).data().toString(), QString::fromUtf8(owner));
+        const QRect rect = grid->visualRect(cell).adjusted(0, 0, -1, -1); // less the grid line
+        const bool selected = grid->selectionModel()->isSelected(cell);
+        QImage expected(rect.size(), QImage::Format_RGB32);
+        expected.fill(grid->palette().color(selected ? QPalette::Highlight : QPalette::Base));
+        {
+            QPainter painter(&expected);
+            painter.drawImage(CenterOffsets(expected.rect(), list->Image(picture).size()),
+                              list->Image(picture));
+        }
+        const QImage shot =
+            grid->viewport()->grab().toImage().copy(rect).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shot, expected);
+    };
+    expectPicture(pattern, 12, "Сталь 20");
+    expectPicture(otherPattern, 14, "Лист");
+    // The picture follows the owner.
+    pattern->SetOwner(sheet);
+    expectPicture(pattern, 14, "Лист");
+
+    // Binding anew keeps the arrangement of the columns.
+    clip->Bind(nullptr);
+    clip->Bind(&c.ocl());
+    clip->Add(pattern);
+    EXPECT_EQ(VisibleCaptions(grid).size(), 2);
+    EXPECT_LE(HeaderOf(grid)->sectionSize(0), 2 * list->Size().width()) << "the picture column stays narrow";
+}
+
 // A window that counts the clipboard's notifications.
 class TfrmCounting : public TManagedForm, public IClipboardListener {
 public:
@@ -453,22 +594,28 @@ TEST_F(ClipBoardTest, PasteTypoSizeValues) {
 
 namespace {
 
-// A picture for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder: the clipboard
-// window with property values grouped by domain.
+// Pictures for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder: the clipboard
+// window with property values grouped by domain (the colour value as a swatch), and its patterns' tab
+// with the owners' pictures.
 TEST_F(ClipBoardTest, Screenshot) {
     const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
+    TdmCommonUtils pictures;
     for (osys::Object* o : {static_cast<osys::Object*>(hardnessValue), static_cast<osys::Object*>(widthValue),
                             static_cast<osys::Object*>(colourValue), static_cast<osys::Object*>(instance),
-                            static_cast<osys::Object*>(hardness), static_cast<osys::Object*>(pattern)})
+                            static_cast<osys::Object*>(hardness), static_cast<osys::Object*>(pattern),
+                            static_cast<osys::Object*>(otherPattern)})
         clip->Add(o);
     clip->Tabs()->setCurrentIndex(TfrmClipBoard::tsPropValue);
     show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(clip));
     QTest::qWait(200);
     EXPECT_TRUE(clip->grab().save(dir + "/clipboard.png"));
+    clip->Tabs()->setCurrentIndex(TfrmClipBoard::tsDesignationPattern);
+    QTest::qWait(100);
+    EXPECT_TRUE(clip->grab().save(dir + "/clipboard-patterns.png"));
 }
 
 } // namespace
