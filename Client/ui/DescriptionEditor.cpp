@@ -160,10 +160,11 @@ void TfrmDescriptionEditor::SetOwnerObject(TBusinessClassesRoot* object) {
             Trace(QStringLiteral("Описание: редактор не связан с системой объектов, описание не показано"));
         return;
     }
+    // The subscriber follows the new owner's description from now on; its delivery loads it (at
+    // once, as it is immediate; display() covers a call made while the space is changing).
     brhOwnerObject->setValue(object);
-    // The subscriber follows the new owner's description from now on; its first delivery loads it.
-    bpsOwnerObject->markOutOfDate();
-    bpsOwnerObject->display();
+    if (bpsOwnerObject->isOutOfDate())
+        bpsOwnerObject->display();
 }
 
 void TfrmDescriptionEditor::OwnerChanged() {
