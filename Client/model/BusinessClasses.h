@@ -47,4 +47,3 @@ template <class T> std::vector<T*> extentOf(osys::ObjectSpace& space) {
             out.push_back(static_cast<T*>(o));
     return out;
 }
-

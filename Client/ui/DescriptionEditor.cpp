@@ -139,7 +139,8 @@ void TfrmDescriptionEditor::SetEditable(bool editable) {
     RichEdit->setReadOnly(!editable);
     QPalette palette = RichEdit->palette();
     const QPalette standard = QApplication::palette();
-    palette.setColor(QPalette::Base, editable ? standard.color(QPalette::Base) : standard.color(QPalette::Button));
+    palette.setColor(QPalette::Base,
+                     editable ? standard.color(QPalette::Base) : standard.color(QPalette::Button));
     RichEdit->setPalette(palette);
 }
 
@@ -172,7 +173,8 @@ void TfrmDescriptionEditor::OwnerChanged() {
         return;
     // Edits the user has not applied yet are not thrown away by a change made elsewhere.
     if (RichEdit->document()->isModified()) {
-        Trace(QStringLiteral("Описание: изменено другим пользователем или окном, несохранённые правки оставлены"));
+        Trace(QStringLiteral(
+            "Описание: изменено другим пользователем или окном, несохранённые правки оставлены"));
         return;
     }
     LoadDescription();
@@ -302,7 +304,8 @@ void TfrmDescriptionEditor::OpenExternalEditor() {
     }
     const QByteArray caption = LocalizeString(QStringLiteral("Описание")).toUtf8();
     const QByteArray help = helpFile.toUtf8();
-    const int answer = show(parentWindow, &stream, caption.constData(), help.constData(), IsEditable() ? 0 : 1);
+    const int answer =
+        show(parentWindow, &stream, caption.constData(), help.constData(), IsEditable() ? 0 : 1);
     if (answer != 1)
         return;
     const QByteArray edited = result.written ? result.text : rtf;
@@ -364,7 +367,8 @@ QMenu* TfrmDescriptionEditor::GetPopupMenu() {
 void TfrmDescriptionEditor::UpdatePopupMenu() {
     QMenu* menu = GetPopupMenu();
     auto item = [&](const char* name) {
-        return menu->findChild<QAction*>(QStringLiteral("%1_bb%2").arg(objectName(), QString::fromLatin1(name)));
+        return menu->findChild<QAction*>(
+            QStringLiteral("%1_bb%2").arg(objectName(), QString::fromLatin1(name)));
     };
     const bool selection = RichEdit->textCursor().hasSelection();
     const QMimeData* clip = QApplication::clipboard()->mimeData();

@@ -19,9 +19,9 @@ public:
 
 // Caps on what the reader takes from outside (and the writer produces, so what is written can be
 // read again).
-inline constexpr int kMaxDepth = 64;                    // nested groups
+inline constexpr int kMaxDepth = 64;                     // nested groups
 inline constexpr qsizetype kMaxBytes = 64 * 1024 * 1024; // size of one RTF text
-inline constexpr int kMaxPictures = 1000;               // pictures and kept objects of one text
+inline constexpr int kMaxPictures = 1000;                // pictures and kept objects of one text
 
 // Properties of the image formats the reader makes.
 enum ImageProperty {

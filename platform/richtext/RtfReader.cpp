@@ -62,12 +62,14 @@ const QHash<QByteArray, Dest>& skippedDestinations() {
     // Destinations whose text is not part of the document body.
     static const QHash<QByteArray, Dest> d = [] {
         QHash<QByteArray, Dest> h;
-        for (const char* w :
-             {"stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr",
-              "footerf", "footnote", "annotation", "filetbl", "listtable", "listoverridetable", "revtbl", "rsidtbl",
-              "template", "fldinst", "nonshppict", "pn", "xe", "tc", "txe", "objdata", "private", "userprops",
-              "pgdsctbl", "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl",
-              "generator", "mmathPr", "bkmkstart", "bkmkend"})
+        for (const char* w : {"stylesheet",   "info",       "header",   "headerl",   "headerr",
+                              "headerf",      "footer",     "footerl",  "footerr",   "footerf",
+                              "footnote",     "annotation", "filetbl",  "listtable", "listoverridetable",
+                              "revtbl",       "rsidtbl",    "template", "fldinst",   "nonshppict",
+                              "pn",           "xe",         "tc",       "txe",       "objdata",
+                              "private",      "userprops",  "pgdsctbl", "themedata", "colorschememapping",
+                              "latentstyles", "datastore",  "xmlnstbl", "generator", "mmathPr",
+                              "bkmkstart",    "bkmkend"})
             h.insert(w, Dest::Skip);
         return h;
     }();
@@ -75,16 +77,17 @@ const QHash<QByteArray, Dest>& skippedDestinations() {
 }
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    const int digit = QChar::fromLatin1(c).toLower().unicode();
+    static constexpr char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 16; ++i)
+        if (digits[i] == digit)
+            return i;
     return -1;
 }
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 quint32 le32(const QByteArray& b, int at) {
     return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16 |
@@ -152,7 +155,8 @@ private:
             if (c == '{') {
                 flushText();
                 if (int(stack_.size()) >= kMaxDepth)
-                    throw RtfError(QStringLiteral("Слишком глубокая вложенность групп RTF (больше %1)").arg(kMaxDepth));
+                    throw RtfError(
+                        QStringLiteral("Слишком глубокая вложенность групп RTF (больше %1)").arg(kMaxDepth));
                 Group g = stack_.empty() ? Group{} : top();
                 g.start = pos_;
                 stack_.push_back(g);
@@ -538,7 +542,9 @@ private:
         }
     }
 
-    QColor colour(int index) const { return index > 0 && index < colours_.size() ? colours_[index] : QColor(); }
+    QColor colour(int index) const {
+        return index > 0 && index < colours_.size() ? colours_[index] : QColor();
+    }
 
     QTextCharFormat charFormat() const {
         const CharState& ch = stack_.empty() ? CharState{} : stack_.back().ch;

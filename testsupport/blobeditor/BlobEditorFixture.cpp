@@ -12,9 +12,10 @@
 #include <string>
 
 #ifndef FIXTURE_NO_EXPORT
-extern "C" __attribute__((visibility("default"))) int ShowBlobEditor(uintptr_t parentWindow, BlobEditorStream* stream,
-                                                                     const char* caption, const char* helpFile,
-                                                                     int readOnly) {
+extern "C" __attribute__((visibility("default"))) int ShowBlobEditor(uintptr_t parentWindow,
+                                                                     BlobEditorStream* stream,
+                                                                     const char* caption,
+                                                                     const char* helpFile, int readOnly) {
     if (const char* record = std::getenv("VD_BLOBEDITOR_RECORD")) {
         if (FILE* f = std::fopen(record, "wb")) {
             std::fprintf(f, "%d\n%s\n%s\n", readOnly, caption ? caption : "", helpFile ? helpFile : "");

@@ -9,9 +9,9 @@
 #include "Client/core/upgrade/PatchStatements.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/core/upgrade/qorPatches133.h"
-#include "Client/ui/DescriptionServices.h"
 #include "Client/core/upgrade/qorPatches40.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/DescriptionServices.h"
 #include "platform/system/SecretMask.h"
 
 #include <QImage>

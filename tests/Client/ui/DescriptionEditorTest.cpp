@@ -1,8 +1,8 @@
 // The description editor frame, the description services and the outside editor plug-in
 // (testsupport/blobeditor).
+#include "Client/ui/DescriptionEditor.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/PluginLoader.h"
-#include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/DescriptionServices.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/richtext/Rtf.h"
@@ -55,12 +55,15 @@ public:
         system.reset();
     }
 
-    // An object with a description of the text (none for null).
+    // An object with a description of the text (none for null), or of these stored bytes.
     TGOST* Owner(const char* text = nullptr) {
+        return text ? Stored(Rtf(QString::fromUtf8(text))) : Stored({});
+    }
+    TGOST* Stored(const QByteArray& blob) {
         TGOST* owner = cat.named<TGOST>(QStringLiteral("ГОСТ %1").arg(++count));
-        if (text) {
+        if (!blob.isNull()) {
             auto* d = cat.make<TDescription>();
-            d->SetStrings(Rtf(QString::fromUtf8(text)));
+            d->SetStrings(blob);
             d->SetOwner(owner);
         }
         return owner;
@@ -95,7 +98,8 @@ TEST_F(DescriptionEditor, ShowsTheOwnersDescriptionAndFollowsIt) {
     Type("!");
     a->GetDescription()->SetStrings(Rtf("Ещё раз"));
     EXPECT_EQ(Shown(), "Снаружи!");
-    EXPECT_TRUE(traces.filter("несохранённые правки оставлены").size() == 1) << traces.join("\n").toStdString();
+    EXPECT_TRUE(traces.filter("несохранённые правки оставлены").size() == 1)
+        << traces.join("\n").toStdString();
     // The same owner again keeps the edits; another owner shows its own (empty) description.
     frame->SetOwnerObject(a);
     EXPECT_EQ(Shown(), "Снаружи!");
@@ -111,7 +115,7 @@ TEST_F(DescriptionEditor, ShowsTheOwnersDescriptionAndFollowsIt) {
 TEST_F(DescriptionEditor, Apply) {
     const struct {
         const char* name;
-        const char* stored;                          // the owner's description before; null: none
+        const char* stored;                           // the owner's description before; null: none
         std::function<void(DescriptionEditor&)> edit; // what the user does
         bool result;
         const char* after; // the description's text after; null: no description
@@ -148,7 +152,8 @@ TEST_F(DescriptionEditor, Apply) {
         SCOPED_TRACE(row.name);
         dialogs.Clear();
         TGOST* owner = Owner(row.stored);
-        const QByteArray before = owner->GetDescription() ? owner->GetDescription()->GetStrings() : QByteArray();
+        const QByteArray before =
+            owner->GetDescription() ? owner->GetDescription()->GetStrings() : QByteArray();
         frame->SetOwnerObject(owner);
         row.edit(*this);
         const int descriptions = int(extentOf<TDescription>(cat.space()).size());
@@ -169,7 +174,8 @@ TEST_F(DescriptionEditor, Apply) {
         }
         if (row.error) {
             ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-            EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith("Ошибка при сохранении описания объекта.\nКартинка"));
+            EXPECT_TRUE(
+                dialogs.MessageTexts()[0].startsWith("Ошибка при сохранении описания объекта.\nКартинка"));
             EXPECT_TRUE(dialogs.MessageTexts()[0].endsWith(
                 ".\nВозможная причина - неподдерживаемый формат графического файла."));
         } else {
@@ -192,11 +198,8 @@ TEST_F(DescriptionEditor, Apply) {
 }
 
 TEST_F(DescriptionEditor, UnreadableStoredTextShowsEmptyAndStaysUntilTheUserApplies) {
-    TGOST* owner = Owner();
-    auto* d = cat.make<TDescription>();
     const QByteArray broken = "{\\rtf1 cut off {\\pict\\wmetafile8 0102";
-    d->SetStrings(broken);
-    d->SetOwner(owner);
+    TGOST* owner = Stored(broken);
     frame->SetOwnerObject(owner);
     EXPECT_EQ(Shown(), "");
     EXPECT_EQ(traces.filter("Описание не прочитано: Текст RTF обрывается").size(), 1)
@@ -209,11 +212,8 @@ TEST_F(DescriptionEditor, UnreadableStoredTextShowsEmptyAndStaysUntilTheUserAppl
 }
 
 TEST_F(DescriptionEditor, PicturesItCannotShowAreSavedBackUnchanged) {
-    TGOST* owner = Owner();
-    auto* d = cat.make<TDescription>();
     const QByteArray meta = "{\\pict\\wmetafile8\\picw10\\pich10 0100090000037a}";
-    d->SetStrings("{\\rtf1\\ansi Scheme " + meta + "\\par}");
-    d->SetOwner(owner);
+    TGOST* owner = Stored("{\\rtf1\\ansi Scheme " + meta + "\\par}");
     frame->SetOwnerObject(owner);
     Type(" дополнена");
     ASSERT_TRUE(frame->Apply());
@@ -236,7 +236,8 @@ TEST_F(DescriptionEditor, PopupMenu) {
     // Read-only: Copy, Select all, External and word wrap only; visibility is fixed when built.
     frame->SetEditable(false);
     EXPECT_FALSE(frame->IsEditable());
-    EXPECT_EQ(frame->RichEdit->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(frame->RichEdit->palette().color(QPalette::Base),
+              QApplication::palette().color(QPalette::Button));
     QMenu* menu = frame->GetPopupMenu();
     QStringList visible;
     for (QAction* a : menu->actions())
@@ -507,11 +508,7 @@ TEST_F(DescriptionEditor, Screenshot) {
     QByteArray pict = picture.mid(start, end - start + 1);
     pict.replace("\\picwgoal480\\pichgoal360", "\\picwgoal1920\\pichgoal1440");
     text.insert(text.lastIndexOf('}'), "\\pard\\qc " + pict + "\\par");
-    TGOST* owner = Owner();
-    auto* d = cat.make<TDescription>();
-    d->SetStrings(text);
-    d->SetOwner(owner);
-    frame->SetOwnerObject(owner);
+    frame->SetOwnerObject(Stored(text));
     frame->resize(520, 380);
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));

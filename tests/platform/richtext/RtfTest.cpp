@@ -36,8 +36,10 @@ QString describe(const QTextDocument& doc) {
             const QTextCharFormat f = it.fragment().charFormat();
             if (f.isImageFormat()) {
                 const QTextImageFormat im = f.toImageFormat();
-                out << QStringLiteral("  image %1x%2 kept=%3").arg(im.width()).arg(im.height()).arg(
-                           im.hasProperty(KeptGroupProperty));
+                out << QStringLiteral("  image %1x%2 kept=%3")
+                           .arg(im.width())
+                           .arg(im.height())
+                           .arg(im.hasProperty(KeptGroupProperty));
                 continue;
             }
             out << QStringLiteral("  [%1] b=%2 i=%3 u=%4 s=%5 pt=%6 fg=%7 bg=%8 font=%9")
@@ -137,9 +139,11 @@ TEST(Rtf, Samples) {
          [](const QTextDocument& doc) {
              const auto im = images(doc);
              ASSERT_EQ(im.size(), 1);
-             const QImage pic = doc.resource(QTextDocument::ImageResource, QUrl(im[0].name())).value<QImage>();
+             const QImage pic =
+                 doc.resource(QTextDocument::ImageResource, QUrl(im[0].name())).value<QImage>();
              ASSERT_EQ(pic.size(), QSize(16, 12));
-             EXPECT_EQ(QColor(pic.pixel(15, 11)), QColor(240, 220, 50)); // bottom-up rows are the right way up
+             EXPECT_EQ(QColor(pic.pixel(15, 11)),
+                       QColor(240, 220, 50)); // bottom-up rows are the right way up
          }},
         {"metafile.rtf", "Meta   and OLE  end\n", nullptr,
          [](const QTextDocument& doc) {
@@ -175,7 +179,7 @@ TEST(Rtf, Samples) {
         for (const QTextImageFormat& im : images(doc)) {
             const QByteArray kept = im.property(KeptGroupProperty).toByteArray();
             if (!kept.isEmpty()) {
-                EXPECT_TRUE(rtf.contains(kept)); // the group exactly as it came ...
+                EXPECT_TRUE(rtf.contains(kept));     // the group exactly as it came ...
                 EXPECT_TRUE(written.contains(kept)); // ... and exactly as it goes back
             }
         }
@@ -189,8 +193,10 @@ TEST(Rtf, MalformedInput) {
         const char* error; // empty: read without error
     } rows[] = {
         {"empty blob", "", ""},
-        {"deep nesting", "{\\rtf1 " + QByteArray(kMaxDepth, '{') + "x" + QByteArray(kMaxDepth + 1, '}'), "вложенность"},
-        {"nesting at the cap", "{\\rtf1 " + QByteArray(kMaxDepth - 1, '{') + "x" + QByteArray(kMaxDepth, '}'), ""},
+        {"deep nesting", "{\\rtf1 " + QByteArray(kMaxDepth, '{') + "x" + QByteArray(kMaxDepth + 1, '}'),
+         "вложенность"},
+        {"nesting at the cap", "{\\rtf1 " + QByteArray(kMaxDepth - 1, '{') + "x" + QByteArray(kMaxDepth, '}'),
+         ""},
         {"negative bin", "{\\rtf1 {\\pict\\pngblip\\bin-5 }}", "\\bin-5"},
         {"bin to the end", "{\\rtf1 {\\pict\\pngblip\\bin4 abcd}}", ""},
         {"ends in a control word", "{\\rtf1 text\\", "обрывается"},
@@ -254,8 +260,8 @@ TEST(Rtf, TextThatCodePageCannotHoldGoesAsUnicode) {
 TEST(Rtf, MutatedSamplesNeverCrash) {
     const char* names[] = {"plain.rtf", "formatted.rtf", "unicode.rtf", "png.rtf",
                            "jpeg.rtf",  "dib.rtf",       "metafile.rtf"};
-    const QByteArray inserts[] = {"{",        "}",         "\\",        "\\bin",  "\\bin2000000 ",
-                                  "\\'",      "\\u-1",     "\\uc9 ",    "{\\*",   "{\\pict\\pngblip ",
+    const QByteArray inserts[] = {"{",         "}",           "\\",        "\\bin",   "\\bin2000000 ",
+                                  "\\'",       "\\u-1",       "\\uc9 ",    "{\\*",    "{\\pict\\pngblip ",
                                   "{\\object", "\\par\\pard", "\\f99999 ", "\\cf-3 ", "\\picwgoal-9999999 "};
     QRandomGenerator random(65);
     int refused = 0, read = 0;
