@@ -312,7 +312,11 @@ private:
         if (g.dest == Dest::Skip)
             return;
         if (g.dest == Dest::Pict) {
-            pictWord(w, hasParam, p);
+            // Groups inside a picture (its properties, its id) hold no picture data.
+            if (ignorable)
+                g.dest = Dest::Skip;
+            else
+                pictWord(w, hasParam, p);
             return;
         }
         // Destinations.
