@@ -47,7 +47,3 @@ template <class T> std::vector<T*> extentOf(osys::ObjectSpace& space) {
             out.push_back(static_cast<T*>(o));
     return out;
 }
-
-// The plain text of a description (a description object, or an object by its description). A
-// stand-in until the description services are wired: every description reads as empty.
-QString descriptionPlainText(TBusinessClassesRoot* object);

@@ -3,6 +3,7 @@
 #include "Client/core/HookManagers.h"
 #include "Client/core/ShellUtils.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/DescriptionServices.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/Localization.h"
 #include "Client/ui/LocationObjects.h"
@@ -58,6 +59,10 @@ bool TBusinessClassesRoot::RunUpdate(const TDialogSettings* settings) {
 
 void TBusinessClassesRoot::RunInform(const TDialogSettings* settings) {
     ShowObjectInfo(this, settings);
+}
+
+QString TBusinessClassesRoot::GetDescriptionAsText() {
+    return GetDescriptionPlainText(this);
 }
 
 bool TBusinessClassesRoot::CanRunInform() const {

@@ -1,6 +1,7 @@
 // Operations of property definitions: item searches, copies and the defaults of a new value.
 #include "Client/catalogue/PropDefCommon.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/DescriptionServices.h"
 #include "Client/ui/Localization.h"
 
 namespace {
@@ -41,7 +42,7 @@ TPropDef* TPropDef::CreateFrom(TPropDef* Source, TPropDefGroup* TargetGroup) {
         name += suffix;
     copy->SetName(name);
 
-    // The descriptions (of the definition and of its items) are copied by the description services.
+    copy->SetDescription(CopyDescription(Source->GetDescription()));
     copy->SetPropType(Source->GetPropType());
     copy->setString(M_code, Source->GetCode());
     copy->SetOptions(Source->GetOptions());
@@ -52,6 +53,7 @@ TPropDef* TPropDef::CreateFrom(TPropDef* Source, TPropDefGroup* TargetGroup) {
         c->SetPropDef(copy);
         c->SetItemValue(item->GetItemValue());
         c->setString(TPropDefEnumItem::M_code, item->GetCode());
+        c->SetDescription(CopyDescription(item->GetDescription()));
     }
     return copy;
 }

@@ -5,6 +5,7 @@
 #include "Client/core/StringSets.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/PrefixSuffix.h"
+#include "Client/ui/DescriptionServices.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -41,12 +42,6 @@ void deleteAll(const osys::ObjectList& list) {
 }
 
 } // namespace
-
-// The description services give a description's plain text. Until they are wired here, a
-// description reads as empty.
-QString descriptionPlainText(TBusinessClassesRoot* /*object*/) {
-    return QString();
-}
 
 // ---- derived members ----
 
@@ -342,7 +337,7 @@ QString TPropValue::PropDefDescription() {
         return QString();
     if (def->GetPropType() == 1)
         if (TPropDefEnumItem* item = GetEnumItem(); item && item->GetDescription())
-            return descriptionPlainText(item);
+            return GetDescriptionPlainText(item);
     const TPropSubValueList subs = GetPropSubValue();
     if (def->GetPropType() != 4 || subs.Count() == 0)
         return QString();

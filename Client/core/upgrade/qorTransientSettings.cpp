@@ -11,6 +11,7 @@
 #include "Client/core/upgrade/qorPatches133.h"
 #include "Client/core/upgrade/qorPatches40.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/DescriptionServices.h"
 #include "platform/system/SecretMask.h"
 
 #include <QImage>
@@ -30,7 +31,7 @@ std::function<QString(TBusinessClassesRoot*)>& PlainTextProvider() {
 }
 
 QString PlainText(TBusinessClassesRoot* description) {
-    return PlainTextProvider() ? PlainTextProvider()(description) : descriptionPlainText(description);
+    return PlainTextProvider() ? PlainTextProvider()(description) : GetDescriptionPlainText(description);
 }
 
 const QString kMaskStoreId = QStringLiteral("{D1D0355E-FFD3-41C0-89AB-66C6E118D8A7}");

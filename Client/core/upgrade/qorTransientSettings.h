@@ -19,7 +19,7 @@ class TBusinessClassesRoot;
 QString ConvertComplianceMapping(const QString& text);
 
 // Where the migration reads a description's plain text (the description services); by default the
-// model's descriptionPlainText. An empty function restores the default.
+// GetDescriptionPlainText of the description services. An empty function restores the default.
 void SetMigrationPlainText(std::function<QString(TBusinessClassesRoot* description)> plainText);
 
 // Caps on what the migration takes from the old rows.

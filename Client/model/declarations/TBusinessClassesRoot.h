@@ -5,6 +5,9 @@ qint32 TmpFlagOff(qint32 value);
 qint32 SetTmpFlag(qint32 flag, bool on);
 // All bits of value set when none was set, all cleared when any was set.
 qint32 InvertTmpFlag(qint32 value);
+// The plain text of the object's description (a description's own, a document proxy's document's);
+// empty when there is none.
+QString GetDescriptionAsText();
 // Whether the object has an information dialog.
 bool CanRunInform() const;
 // Opens the object's editor (settings: none for edit); true when the change was accepted.

@@ -55,7 +55,14 @@ TEST_F(PropertyDefinitions, CreateFromNamesTheCopyUniquely) {
     source->SetOptions(5);
     source->SetMeasurementEntity(entity);
     item(source, "a", "Первый");
-    item(source, "b", "Второй");
+    TPropDefEnumItem* described = item(source, "b", "Второй");
+    const auto describe = [&](TBusinessClassesRoot* owner, const char* text) {
+        auto* d = catalogue.make<TDescription>();
+        d->SetStrings(QByteArray("{\\rtf1\\ansi ") + text + "}");
+        d->SetOwner(owner);
+    };
+    describe(source, "About the mass");
+    describe(described, "The second");
     named<TPropDef>("Масса")->SetPartOf(group);
     named<TPropDef>("масса (копия)")->SetPartOf(group);
     named<TPropDefGroup>("Масса (копия) (копия)")->SetPartOf(group); // a group does not count
@@ -72,6 +79,13 @@ TEST_F(PropertyDefinitions, CreateFromNamesTheCopyUniquely) {
     EXPECT_EQ(copy->GetItems()[0]->GetCode(), "a");
     EXPECT_EQ(copy->GetItems()[1]->GetItemValue(), QString::fromUtf8("Второй"));
     EXPECT_EQ(source->GetItems().Count(), 2);
+    // The descriptions are copies of their own.
+    ASSERT_NE(copy->GetDescription(), nullptr);
+    EXPECT_NE(copy->GetDescription(), source->GetDescription());
+    EXPECT_EQ(copy->GetDescriptionAsText(), "About the mass");
+    EXPECT_EQ(copy->GetItems()[0]->GetDescription(), nullptr);
+    EXPECT_EQ(copy->GetItems()[1]->GetDescriptionAsText(), "The second");
+    EXPECT_EQ(source->GetItems()[1]->GetDescription(), described->GetDescription());
 
     // A source without a name in a group with an unnamed copy does not loop on itself.
     auto* unnamed = catalogue.make<TPropDef>();

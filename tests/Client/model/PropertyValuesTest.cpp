@@ -263,6 +263,10 @@ TEST_F(PropertyValues, CreateFromCopiesContentNotOwnerOrOptions) {
     EXPECT_EQ(copy->GetFormat(), QString::fromUtf8("Цинк"));
     EXPECT_EQ(TPropValue::CreateFrom(nullptr, true), nullptr);
     EXPECT_EQ(copy->PropDefDescription(), QString()); // no description
+    auto* description = catalogue.make<TDescription>();
+    description->SetStrings("{\\rtf1\\ansi {\\b Zinc} coating\\par}");
+    description->SetOwner(zinc);
+    EXPECT_EQ(copy->PropDefDescription(), "Zinc coating\n");
 }
 
 // The display text follows the user's unit and the item's text; a change elsewhere leaves it be.

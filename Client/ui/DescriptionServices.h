@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class TBusinessClassesRoot;
+class TDescription;
+
+namespace osys {
+class ObjectSpace;
+} // namespace osys
+
+// Descriptions of business objects: rich text (RTF) in the "strings" blob of a description object,
+// linked to its owner by "description".
+
+// A copy of the description that belongs to no object, in `space` (the description's own when null);
+// none for none.
+TDescription* CopyDescription(TDescription* description, osys::ObjectSpace* space = nullptr);
+// The target's description becomes a copy of the source's (none when the source has none); the
+// target's old description is deleted.
+void ReplaceDescription(TBusinessClassesRoot* target, TBusinessClassesRoot* source);
+// A description gives itself, a document proxy the description of its document, any other object its
+// own description; none for none.
+TDescription* GetDescriptionObject(TBusinessClassesRoot* object);
+// The plain text of the object's description (GetDescriptionObject); empty when there is none or its
+// rich text cannot be read.
+QString GetDescriptionPlainText(TBusinessClassesRoot* object);

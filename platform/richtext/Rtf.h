@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTextFormat>
+#include <stdexcept>
+
+class QTextDocument;
+
+// Rich text in the RTF form: read into a QTextDocument, written from one (README.md).
+namespace richtext {
+
+// Bad input or a document that cannot be written; the message is a user text.
+class RtfError : public std::runtime_error {
+public:
+    explicit RtfError(const QString& message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Caps on what the reader takes from outside (and the writer produces, so what is written can be
+// read again).
+inline constexpr int kMaxDepth = 64;                     // nested groups
+inline constexpr qsizetype kMaxBytes = 64 * 1024 * 1024; // size of one RTF text
+inline constexpr int kMaxPictures = 1000;                // pictures and kept objects of one text
+
+// Properties of the image formats the reader makes.
+enum ImageProperty {
+    // QByteArray: the RTF group of an object the layer cannot show (a metafile picture, an OLE
+    // object, a drawing shape), written back unchanged.
+    KeptGroupProperty = QTextFormat::UserProperty + 0x5210,
+    // QByteArray: the picture's file bytes as they came, written back without re-encoding.
+    PictureBytesProperty,
+    // QString: "png" or "jpeg", the kind of PictureBytesProperty.
+    PictureKindProperty,
+};
+
+// Replaces the content of `document` with the RTF text. Empty input gives an empty document.
+// Throws RtfError when the input is not RTF, is truncated, nests deeper than kMaxDepth, holds a
+// \bin length beyond its end, or passes a cap; the document is then left empty.
+void readRtf(const QByteArray& rtf, QTextDocument& document);
+
+// The document as RTF (Windows-1251 with \u for other characters). Throws RtfError when a picture
+// of the document cannot be had (an image whose resource the document cannot load) or the result
+// would pass kMaxBytes.
+QByteArray writeRtf(const QTextDocument& document);
+
+// The plain text of an RTF text: paragraphs and line breaks as "\n", pictures left out. Throws as
+// readRtf does.
+QString plainText(const QByteArray& rtf);
+
+} // namespace richtext
