@@ -211,7 +211,8 @@ public:
     bool LockObjectsByOCL(osys::Object* object, const QString& expression,
                           const osys::ocl::Variables* variables = nullptr);
     // Sorts the objects by id, then AddMissingToSelection with them.
-    virtual void PrepareSelection(const osys::ObjectList& selection, osys::Object* owner, osys::ObjectList& objects);
+    virtual void PrepareSelection(const osys::ObjectList& selection, osys::Object* owner,
+                                  osys::ObjectList& objects);
     // The objects the selection lacks go to UnlockObjectList.
     void AddMissingToSelection(const osys::ObjectList& selection, osys::Object* owner,
                                const std::vector<osys::Object*>& objects);

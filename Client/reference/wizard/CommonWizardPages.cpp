@@ -111,7 +111,8 @@ TfrmCommonWizardPages::TfrmCommonWizardPages(QWidget* parent) : TObjectSpaceForm
     connect(ActionInsertSupplier, &QAction::triggered, this, [this] { ActionInsertSupplierExecute(); });
     connect(ActionDeleteSupplier, &QAction::triggered, this, [this] { ActionDeleteSupplierExecute(); });
     connect(ActionInformSupplier, &QAction::triggered, this, [this] { ActionInformSupplierExecute(); });
-    connect(tvSuppliers, &GridTableView::focusedRecordChanged, this, [this](int) { tvSuppliersFocusedRecordChanged(); });
+    connect(tvSuppliers, &GridTableView::focusedRecordChanged, this,
+            [this](int) { tvSuppliersFocusedRecordChanged(); });
 }
 
 TfrmCommonWizardPages::~TfrmCommonWizardPages() {
@@ -289,7 +290,8 @@ void TfrmCommonWizardPages::ActionDeleteSupplierExecute() {
         selected.size() == 1
             ? QStringLiteral("Удалить связь с производителем/поставщиком: \"%1\"?")
                   .arg(static_cast<TSupplier*>(selected.front())->GetName())
-            : QStringLiteral("Удалить связи с выбранными производителями/поставщиками (%1 шт)?").arg(selected.size());
+            : QStringLiteral("Удалить связи с выбранными производителями/поставщиками (%1 шт)?")
+                  .arg(selected.size());
     if (!ConfirmDlg(question))
         return;
     {

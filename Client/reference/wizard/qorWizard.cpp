@@ -40,7 +40,8 @@ QString FillMarks(const QString& format, const QStringList& values) {
     int next = 0;
     for (int i = 0; i < format.size(); ++i) {
         if (format[i] == QLatin1Char('%') && i + 1 < format.size() &&
-            (format[i + 1] == QLatin1Char('s') || format[i + 1] == QLatin1Char('d')) && next < values.size()) {
+            (format[i + 1] == QLatin1Char('s') || format[i + 1] == QLatin1Char('d')) &&
+            next < values.size()) {
             out += values[next++];
             ++i;
         } else {
@@ -130,7 +131,8 @@ TqorWizard::TqorWizard(TkxCustomWizard* wizard, TObjectSpace* objectSpace, const
         systemHandle_ = std::make_unique<osys::SystemHandle>(*ocl);
         wizard_->WizardSystem = systemHandle_.get();
     }
-    SetLockModuleClass([](rc::TCustomRCManager& manager) { return std::make_unique<rc::TqorRCModuleDefault>(manager); });
+    SetLockModuleClass(
+        [](rc::TCustomRCManager& manager) { return std::make_unique<rc::TqorRCModuleDefault>(manager); });
 }
 
 TqorWizard::~TqorWizard() {
@@ -309,7 +311,8 @@ osys::Object* TqorWizard::Execute() {
     try {
         if (editable_) {
             TEventJournalManager* journal = objectSpace_->JournalManager();
-            const TUpdatesListenerClass* listener = object_ ? UpdatesListenerClassFor(object_->classInfo()) : nullptr;
+            const TUpdatesListenerClass* listener =
+                object_ ? UpdatesListenerClassFor(object_->classInfo()) : nullptr;
             if (listener)
                 journal->PushWithListener(listener, object_, true, mode_ == wmInsert);
             else
@@ -341,43 +344,39 @@ osys::Object* TqorWizard::Execute() {
         if (auto* root = dynamic_cast<TBusinessClassesRoot*>(object_); root && root->isDirty())
             root->TmpFlagOn(tmpChangedInWizard);
         TUndoManager* undo = objectSpace_->UndoManager();
-        TEventJournalManager* journal = objectSpace_->JournalManager();
-        const bool toBase = params_.Flag;
         try {
             undoOpen_ = false;
-            if (toBase)
+            if (params_.Flag)
                 undo->CommitToBase();
             else
                 undo->CommitChanges();
         } catch (...) {
             // The write failed: the block is closed, the changes stay in memory for the next save.
-            if (levelOpen_) {
-                levelOpen_ = false;
-                journal->EndLevel(toBase);
-            }
-            if (lockModule_ && moduleStarted_) {
-                moduleStarted_ = false;
-                lockModule_->Rollback();
-            }
-            if (unlockAfter && object_)
-                objectSpace_->UnlockObject(object_);
+            EndApplied(false);
             throw;
         }
-        if (levelOpen_) {
-            levelOpen_ = false;
-            journal->EndLevel(toBase);
-        }
-        if (lockModule_ && moduleStarted_) {
-            moduleStarted_ = false;
-            lockModule_->Commit();
-        }
-        if (unlockAfter && object_)
-            objectSpace_->UnlockObject(object_);
+        EndApplied(true);
     } else if (lockModule_ && moduleStarted_) {
         moduleStarted_ = false;
         lockModule_->Rollback();
     }
     return object_;
+}
+
+void TqorWizard::EndApplied(bool commitModule) {
+    if (levelOpen_) {
+        levelOpen_ = false;
+        objectSpace_->JournalManager()->EndLevel(params_.Flag);
+    }
+    if (lockModule_ && moduleStarted_) {
+        moduleStarted_ = false;
+        if (commitModule)
+            lockModule_->Commit();
+        else
+            lockModule_->Rollback();
+    }
+    if (params_.Flag2 && object_)
+        objectSpace_->UnlockObject(object_);
 }
 
 TframeSummaryPage* TqorWizard::GetSummaryPage() const {
@@ -414,7 +413,8 @@ void TqorWizard::FillSummaryProperties() {
         return na < nb;
     });
     for (TPropValue* value : values)
-        section->Add(value->GetPropDef() ? value->GetPropDef()->GetName() : QString(), value->GetFormatFull());
+        section->Add(value->GetPropDef() ? value->GetPropDef()->GetName() : QString(),
+                     value->GetFormatFull());
 }
 
 void TqorWizard::FillSummarySuppliers() {
@@ -478,7 +478,8 @@ void TqorWizard::BindCodeEditor(QLineEdit* codeEdit, QToolButton* unlinkButton, 
     if (codeEdit_) {
         codeEditButton_ = codeEdit_->addAction(QIcon(), QLineEdit::TrailingPosition);
         codeEditButton_->setText(QStringLiteral("..."));
-        QObject::connect(codeEdit_, &QLineEdit::textEdited, codeEdit_, [this](const QString&) { CodeEditChanged(); });
+        QObject::connect(codeEdit_, &QLineEdit::textEdited, codeEdit_,
+                         [this](const QString&) { CodeEditChanged(); });
         QObject::connect(codeEditButton_, &QAction::triggered, codeEdit_, [this] { CodeEditButtonClick(); });
     }
     if (unlinkButton_) {
@@ -587,9 +588,10 @@ bool TqorWizard::CheckDuplicateCode() {
     osys::Object* found = FindObjectByCode(objectSpace_, preferMaterial, code);
     if (!found || found == object_)
         return false;
-    const QString question = FillMarks(QStringLiteral("Объект с кодом \"%s\" уже присутствует в справочнике.\n"
-                                                      "Наименование: %s\nПоказать указанный объект в справочнике?"),
-                                       {code, DisplayValueOrEmpty(found)});
+    const QString question =
+        FillMarks(QStringLiteral("Объект с кодом \"%s\" уже присутствует в справочнике.\n"
+                                 "Наименование: %s\nПоказать указанный объект в справочнике?"),
+                  {code, DisplayValueOrEmpty(found)});
     if (ConfirmDlg(question)) {
         auto* selectable = dynamic_cast<TSelectedAbleObject*>(found);
         if (selectable && !selectable->GetCategoriesPermited())
@@ -603,9 +605,9 @@ bool TqorWizard::CheckDuplicateCode() {
 // ---- TAbsTreeLeafWizard ----------------------------------------------------------------------------
 
 TAbsTreeLeafWizard::TAbsTreeLeafWizard(TkxCustomWizard* wizard, TObjectSpace* objectSpace,
-                                       const TNewObjectParams& params, const QMetaObject* formClass, int flags,
-                                       const osys::ClassInfo* objectClass, const QString& className,
-                                       QWidget* nameControl, QLabel* partOfLabel)
+                                       const TNewObjectParams& params, const QMetaObject* formClass,
+                                       int flags, const osys::ClassInfo* objectClass,
+                                       const QString& className, QWidget* nameControl, QLabel* partOfLabel)
     : TqorWizard(wizard, objectSpace, params, formClass, flags, objectClass), className_(className),
       nameControl_(nameControl), partOfLabel_(partOfLabel) {
     const osys::ClassInfo* cls =
@@ -619,9 +621,11 @@ TAbsTreeLeafWizard::TAbsTreeLeafWizard(TkxCustomWizard* wizard, TObjectSpace* ob
     if (auto* edit = qobject_cast<QLineEdit*>(nameControl))
         QObject::connect(edit, &QLineEdit::textChanged, edit, [this](const QString& t) { NameChange(t); });
     else if (auto* combo = qobject_cast<QComboBox*>(nameControl))
-        QObject::connect(combo, &QComboBox::editTextChanged, combo, [this](const QString& t) { NameChange(t); });
+        QObject::connect(combo, &QComboBox::editTextChanged, combo,
+                         [this](const QString& t) { NameChange(t); });
     if (systemHandle_) {
-        parentHandle_ = std::make_unique<osys::ReferenceHandle>(systemHandle_.get(), QStringLiteral("AbsTreeNode"));
+        parentHandle_ =
+            std::make_unique<osys::ReferenceHandle>(systemHandle_.get(), QStringLiteral("AbsTreeNode"));
         parentHandle_->setValue(params.Parent);
     }
     if (partOfLabel_) {
@@ -829,12 +833,12 @@ osys::Object* ShowObjectWizard(TObjectSpace* space, osys::Object* object, const 
     if (entry.MakeDriver)
         driver = entry.MakeDriver(form.get(), space, copy);
     else if (entry.DriverKind == TWizardEntry::Leaf)
-        driver = std::make_unique<TAbsTreeLeafWizard>(form->WizardControl(), space, copy, entry.FormClass, entry.Flags,
-                                                      entry.ObjectClass, entry.ClassName, form->NameControl(),
-                                                      form->PartOfLabel());
+        driver = std::make_unique<TAbsTreeLeafWizard>(form->WizardControl(), space, copy, entry.FormClass,
+                                                      entry.Flags, entry.ObjectClass, entry.ClassName,
+                                                      form->NameControl(), form->PartOfLabel());
     else
-        driver = std::make_unique<TqorWizard>(form->WizardControl(), space, copy, entry.FormClass, entry.Flags,
-                                              entry.ObjectClass);
+        driver = std::make_unique<TqorWizard>(form->WizardControl(), space, copy, entry.FormClass,
+                                              entry.Flags, entry.ObjectClass);
     driver->SetDescriptionPanel(form->DescriptionPanel());
     if (entry.ModuleFactory) {
         driver->SetLockModuleClass(entry.ModuleFactory);

@@ -137,6 +137,9 @@ public:
 protected:
     void RemoveFlag(int flag) { flags_ &= ~flag; }
     bool HasFlag(int flag) const { return (flags_ & flag) != 0; }
+    // After OK: ends the journal level, commits (or, after a failed write, rolls back) the module and
+    // releases the lock when asked.
+    void EndApplied(bool commitModule);
     void CodeEditChanged();
     void CodeEditButtonClick();
     void CodeUnlinkClick();

@@ -4,7 +4,10 @@
 #include "Client/ui/wizard/SummaryPage.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
+#include <QTest>
 #include <map>
 
 using namespace wizardtest;
@@ -71,8 +74,8 @@ protected:
             zone = new FakeZone(panel);
             return zone;
         };
-        WizardSlots().ShowSupplierSelect = [this](TObjectSpace*, osys::Object* current, TSupplierChosenProc onChosen,
-                                                  void* data) {
+        WizardSlots().ShowSupplierSelect = [this](TObjectSpace*, osys::Object* current,
+                                                  TSupplierChosenProc onChosen, void* data) {
             pickerCurrent.push_back(current);
             onChosen(data, chosen);
         };
@@ -89,9 +92,9 @@ protected:
         s.form = std::make_unique<TestWizardForm>(comboName);
         s.form->SetObjectSpace(&space);
         if (leaf)
-            s.driver = std::make_unique<TAbsTreeLeafWizard>(&s.form->wizard, &space, Params(mode, parent),
-                                                            &TestWizardForm::staticMetaObject, flags, cls(className),
-                                                            QString::fromUtf8(className), s.form->name, s.form->lblPartOf);
+            s.driver = std::make_unique<TAbsTreeLeafWizard>(
+                &s.form->wizard, &space, Params(mode, parent), &TestWizardForm::staticMetaObject, flags,
+                cls(className), QString::fromUtf8(className), s.form->name, s.form->lblPartOf);
         else
             s.driver = std::make_unique<TqorWizard>(&s.form->wizard, &space, Params(mode, parent),
                                                     &TestWizardForm::staticMetaObject, flags, cls(className));
@@ -144,7 +147,14 @@ TEST_F(WizardPages, StepsFollowFlagsModesAndClasses) {
         {"bit 16 on a document", wmUpdate, wfSuppliers, gost, "GOST", false, {0}, wfSuppliers},
         {"bit 2 in update", wmUpdate, wfSummary, steel, "Material", true, {0}, 0},
         {"bit 2 in view", wmInform, wfSummary, steel, "Material", true, {0}, 0},
-        {"all bits, material, insert", wmInsert, all, nullptr, "Material", true, {0, wkProperties, wkSuppliers, wkSummary}, all},
+        {"all bits, material, insert",
+         wmInsert,
+         all,
+         nullptr,
+         "Material",
+         true,
+         {0, wkProperties, wkSuppliers, wkSummary},
+         all},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +257,10 @@ TEST_F(WizardPages, AddingSuppliers) {
     };
     const Case cases[] = {
         {"one linked", {bolt}, {QStringLiteral("Производитель/поставщик \"Bolt\" уже выбран")}, 0},
-        {"three linked", {bolt, cable, abc}, {QStringLiteral("3 из производителей/поставщиков уже выбрано")}, 0},
+        {"three linked",
+         {bolt, cable, abc},
+         {QStringLiteral("3 из производителей/поставщиков уже выбрано")},
+         0},
         {"mix", {fresh1, bolt, fresh2}, {QStringLiteral("Производитель/поставщик \"Bolt\" уже выбран")}, 2},
     };
     for (const Case& c : cases) {
@@ -292,7 +305,8 @@ TEST_F(WizardPages, RemovingSuppliersAsks) {
     const Case cases[] = {
         {"one, No", 1, mrNo, QStringLiteral("Удалить связь с производителем/поставщиком: \"Bolt\"?"), 3},
         {"one, Yes", 1, mrYes, QStringLiteral("Удалить связь с производителем/поставщиком: \"Bolt\"?"), 2},
-        {"three, Yes", 3, mrYes, QStringLiteral("Удалить связи с выбранными производителями/поставщиками (3 шт)?"), 0},
+        {"three, Yes", 3, mrYes,
+         QStringLiteral("Удалить связи с выбранными производителями/поставщиками (3 шт)?"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -463,8 +477,9 @@ TEST_F(WizardPages, DuplicateNames) {
     s.form->TypeName(QStringLiteral("%S \"%1\""));
     dialogs.Answer(mrNo);
     EXPECT_TRUE(static_cast<TAbsTreeLeafWizard*>(s.driver.get())->CheckDuplicate(format));
-    EXPECT_EQ(dialogs.MessageTexts(),
-              QStringList{QStringLiteral("Производитель/поставщик \"%S \"%1\"\" уже существует. Показать его?")});
+    EXPECT_EQ(
+        dialogs.MessageTexts(),
+        QStringList{QStringLiteral("Производитель/поставщик \"%S \"%1\"\" уже существует. Показать его?")});
     s.driver->Cancel();
 }
 
@@ -506,8 +521,10 @@ TEST_F(WizardPages, NameAndStatusTexts) {
 
 TEST_F(WizardPages, DuplicateCodes) {
     RecordInformOpeners();
-    TSortamentEx* instance = find<TSortamentEx>(QStringLiteral("Круг 20 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013"));
-    TSortamentEx* otherInstance = find<TSortamentEx>(QStringLiteral("Круг 25 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013"));
+    TSortamentEx* instance =
+        find<TSortamentEx>(QStringLiteral("Круг 20 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013"));
+    TSortamentEx* otherInstance =
+        find<TSortamentEx>(QStringLiteral("Круг 25 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013"));
     ASSERT_TRUE(instance && otherInstance);
     auto* coded = leaf<TMaterial>(QStringLiteral("С кодом"), steels);
     coded->SetCode(QStringLiteral("КР20-20")); // the instance's code too
@@ -579,7 +596,8 @@ TEST_F(WizardPages, CodeButtonsByMode) {
 // Typing a code writes it trimmed and calls the caller back; the codifier's answer replaces the text.
 TEST_F(WizardPages, CodeEditWritesAndTheCodifierAnswers) {
     int calls = 0;
-    WizardSlots().ExecuteCodifierDialog = [&](TObjectSpace*, int mode, osys::Object* object, const QString&, bool) {
+    WizardSlots().ExecuteCodifierDialog = [&](TObjectSpace*, int mode, osys::Object* object, const QString&,
+                                              bool) {
         ++calls;
         EXPECT_EQ(mode, int(wmUpdate));
         EXPECT_EQ(object, steel);
@@ -597,4 +615,42 @@ TEST_F(WizardPages, CodeEditWritesAndTheCodifierAnswers) {
     EXPECT_EQ(s.form->edCode->text(), QStringLiteral(" К-9 ")); // nothing assigned
     s.driver->Cancel();
     EXPECT_EQ(steel->GetCode(), QString());
+}
+
+// A picture for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder (run under Xvfb
+// with QT_QPA_PLATFORM=xcb): the suppliers step of a material in insert and in view mode.
+TEST_F(WizardPages, ScreenshotOfTheSuppliersStep) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    steel->GetSupplier().Add(bolt);
+    steel->GetSupplier().Add(cable);
+    space.SystemPersistence()->save();
+    for (quint8 mode : {quint8(wmInsert), quint8(wmInform)}) {
+        const QString file =
+            dir + (mode == wmInsert ? "/wizard-suppliers-insert.png" : "/wizard-suppliers-view.png");
+        act = [&, file, mode](TestWizardForm* f, TkxWizardForm* w) {
+            if (mode == wmInsert) {
+                f->TypeName(QStringLiteral("Сталь 40Х"));
+                auto* m = static_cast<TMaterial*>(f->driver->Object());
+                m->GetSupplier().Add(abc);
+                m->GetSupplier().Add(bolt);
+                f->driver->CommonPages()->tvSuppliers->RefreshData();
+            }
+            w->resize(640, 420);
+            TkxWizardStep* step = f->driver->FindStep(wkSuppliers);
+            ASSERT_TRUE(step);
+            f->wizard.Steps().SetCurrentIndex(step->Index());
+            f->driver->CommonPages()->UpdateActions();
+            QTest::qWait(200);
+            EXPECT_TRUE(w->grab().save(file));
+            w->ActionCancel->trigger();
+        };
+        dialogs.Answer(mrYes);
+        ShowObjectWizard(&space, steel, Params(mode, steels),
+                         Entry(wfSummary | wfDescription | wfSuppliers, "Material"));
+        dialogs.Clear();
+        EXPECT_TRUE(QFile::exists(file));
+    }
 }

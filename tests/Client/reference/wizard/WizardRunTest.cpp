@@ -136,7 +136,8 @@ TEST_F(WizardRun, AccessHookCodes) {
             f->TypeName(QStringLiteral("Новый"));
             Confirm(w);
         };
-        osys::Object* result = ShowObjectWizard(&space, nullptr, Params(wmInsert, suppliers), Entry(0, "Supplier"));
+        osys::Object* result =
+            ShowObjectWizard(&space, nullptr, Params(wmInsert, suppliers), Entry(0, "Supplier"));
         ASSERT_FALSE(space.calls.empty());
         EXPECT_EQ(space.calls[0].what, QStringLiteral("lock"));
         EXPECT_EQ(space.calls[0].mode, 2);
@@ -248,7 +249,8 @@ TEST_F(WizardRun, ModeSevenIsViewEverywhere) {
         EXPECT_FALSE(f->driver->Editable());
         w->close();
     };
-    EXPECT_EQ(ShowObjectWizard(&space, steel, Params(7, otherSuppliers), Entry(wfDescription, "Material")), steel);
+    EXPECT_EQ(ShowObjectWizard(&space, steel, Params(7, otherSuppliers), Entry(wfDescription, "Material")),
+              steel);
     // The leaf's Start moved nothing in view mode.
     EXPECT_EQ(steel->GetPartOf(), steels);
     EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
@@ -326,7 +328,8 @@ TEST_F(WizardRun, FailingWriteAtOkKeepsTheChanges) {
 TEST_F(WizardRun, NestedWizards) {
     for (bool innerToBase : {false, true}) {
         for (bool outerOk : {false, true}) {
-            SCOPED_TRACE(QStringLiteral("inner to base %1, outer OK %2").arg(innerToBase).arg(outerOk).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("inner to base %1, outer OK %2").arg(innerToBase).arg(outerOk).toStdString());
             writer.records.clear();
             TMaterial* inner = nullptr;
             int innerRuns = 0;
@@ -344,7 +347,8 @@ TEST_F(WizardRun, NestedWizards) {
                 }
                 TNewObjectParams params = Params(wmInsert, steels);
                 params.Flag = innerToBase;
-                inner = dynamic_cast<TMaterial*>(ShowObjectWizard(&space, nullptr, params, Entry(0, "Material")));
+                inner =
+                    dynamic_cast<TMaterial*>(ShowObjectWizard(&space, nullptr, params, Entry(0, "Material")));
                 ASSERT_TRUE(inner);
                 EXPECT_TRUE(inner->isNew()); // saved only with the outermost block
                 EXPECT_EQ(space.JournalManager()->Levels().Top()->Records.size(), innerToBase ? 0 : 1);
@@ -356,7 +360,8 @@ TEST_F(WizardRun, NestedWizards) {
                     outerWindow->ActionCancel->trigger();
             };
             dialogs.Answer(mrYes);
-            osys::Object* outer = ShowObjectWizard(&space, steel, Params(wmUpdate, steels), Entry(0, "Material"));
+            osys::Object* outer =
+                ShowObjectWizard(&space, steel, Params(wmUpdate, steels), Entry(0, "Material"));
             dialogs.Clear();
             EXPECT_EQ(outer != nullptr, outerOk);
             EXPECT_FALSE(FindWizardByFormClass(&TestWizardForm::staticMetaObject));
@@ -393,7 +398,8 @@ TEST_F(WizardRun, RegistryFindsTheExactFormClass) {
 // The object class is checked before anything is made; the leaf's class name against the model.
 TEST_F(WizardRun, ClassesAreChecked) {
     TkxCustomWizard w;
-    EXPECT_THROW(TqorWizard(&w, &space, Params(wmInsert), nullptr, 0, cls("AbsTreeLeaf")), std::invalid_argument);
+    EXPECT_THROW(TqorWizard(&w, &space, Params(wmInsert), nullptr, 0, cls("AbsTreeLeaf")),
+                 std::invalid_argument);
     EXPECT_THROW(TqorWizard(&w, &space, Params(wmInsert), nullptr, 0, nullptr), std::invalid_argument);
     EXPECT_THROW(TAbsTreeLeafWizard(&w, &space, Params(wmUpdate), nullptr, 0, nullptr,
                                     QStringLiteral("Supplier.allInstances->select(true)"), nullptr, nullptr),

@@ -266,10 +266,13 @@ protected:
             form->bindCode = bindCode;
             form->onBound = [this](TestWizardForm* f) {
                 current = f;
-                OnShown(f->wizard, [this, f](TkxWizardForm* w) {
-                    if (act)
-                        act(f, w);
-                }, &shown);
+                OnShown(
+                    f->wizard,
+                    [this, f](TkxWizardForm* w) {
+                        if (act)
+                            act(f, w);
+                    },
+                    &shown);
             };
             return form;
         };
