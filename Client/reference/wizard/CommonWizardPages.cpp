@@ -202,10 +202,6 @@ void TfrmCommonWizardPages::ShowSuppliers() {
             SuppliersDescription->OnFocusLeft = [this] { SuppliersDescriptionRichEditExit(); };
         }
     }
-    // Inform mode: the info button takes the add button's place.
-    if (InformMode()) {
-        btnInformSupplier->move(btnInsertSupplier->pos());
-    }
     tvSuppliers->RefreshData();
     tvSuppliersFocusedRecordChanged();
 }
@@ -327,6 +323,9 @@ void TfrmCommonWizardPages::UpdateActions() {
     ActionInsertSupplier->setEnabled(edit);
     ActionDeleteSupplier->setVisible(edit);
     ActionDeleteSupplier->setEnabled(edit && focused);
+    // Hidden buttons leave their row: in inform mode the info button takes the add button's place.
+    btnInsertSupplier->setVisible(edit);
+    btnDeleteSupplier->setVisible(edit);
     ActionInformSupplier->setEnabled(focused);
     if (SuppliersDescription)
         SuppliersDescription->SetEditable(edit && focused);

@@ -623,6 +623,12 @@ TAbsTreeLeafWizard::TAbsTreeLeafWizard(TkxCustomWizard* wizard, TObjectSpace* ob
     else if (auto* combo = qobject_cast<QComboBox*>(nameControl))
         QObject::connect(combo, &QComboBox::editTextChanged, combo,
                          [this](const QString& t) { NameChange(t); });
+    TkxWizardGetValueEvent statusBefore = wizard->OnGetStatusBar;
+    wizard->OnGetStatusBar = [this, statusBefore](TkxCustomWizard* w, QVariant& value) {
+        if (statusBefore)
+            statusBefore(w, value);
+        value = GetStatusText(QString());
+    };
     if (systemHandle_) {
         parentHandle_ =
             std::make_unique<osys::ReferenceHandle>(systemHandle_.get(), QStringLiteral("AbsTreeNode"));

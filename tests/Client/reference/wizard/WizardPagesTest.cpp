@@ -368,6 +368,9 @@ TEST_F(WizardPages, SupplierActionsByMode) {
         const bool edit = mode == wmUpdate;
         EXPECT_EQ(pages->ActionInsertSupplier->isVisible(), edit);
         EXPECT_EQ(pages->ActionDeleteSupplier->isVisible(), edit);
+        EXPECT_EQ(pages->btnInsertSupplier->isVisibleTo(pages), edit);
+        EXPECT_EQ(pages->btnDeleteSupplier->isVisibleTo(pages), edit);
+        EXPECT_TRUE(pages->btnInformSupplier->isVisibleTo(pages));
         EXPECT_TRUE(pages->ActionInformSupplier->isEnabled()); // the first row is focused
         EXPECT_EQ(pages->FocusedSupplier(), bolt);
         EXPECT_EQ(editors[0]->editable, edit);
@@ -510,6 +513,9 @@ TEST_F(WizardPages, NameAndStatusTexts) {
     s.form->TypeName(QStringLiteral("  Болт %s  "));
     EXPECT_EQ(leaf->GetName(), QStringLiteral("Болт %s"));
     EXPECT_EQ(leaf->GetStatusText(QStringLiteral("Наименование")), QStringLiteral("Наименование: Болт %s"));
+    QVariant status;
+    s.form->wizard.OnGetStatusBar(&s.form->wizard, status);
+    EXPECT_EQ(status.toString(), bolt->GetDisplayName() + QStringLiteral(": Болт %s"));
     EXPECT_EQ(s.form->lblPartOf->text(), suppliers->GetPath());
     EXPECT_TRUE(s.driver->ApplyPages());
     EXPECT_EQ(bolt->GetName(), QStringLiteral("Болт %s"));
