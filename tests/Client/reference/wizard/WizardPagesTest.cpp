@@ -1,5 +1,6 @@
 // The common pages by flags and objects, the suppliers page, the name list and duplicate names, and
 // the code editor, with recording doubles in the slots.
+#include "Client/catalogue/PropDefCommon.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
@@ -383,16 +384,26 @@ TEST_F(WizardPages, SupplierActionsByMode) {
 }
 
 TEST_F(WizardPages, SummarySectionsInTheirOrders) {
-    Started s = Start(wmInsert, wfSummary | wfSuppliers, nullptr, "Material", true, steels);
+    Started s = Start(wmInsert, wfSummary | wfProperties | wfSuppliers, nullptr, "Material", true, steels);
     auto* m = static_cast<TMaterial*>(s.driver->Object());
     m->GetSupplier().Add(cable);
     m->GetSupplier().Add(abc);
     m->GetSupplier().Add(bolt);
+    for (const char* name : {"Цвет", "Плотность"}) {
+        auto* d = named<TPropDef>(QString::fromUtf8(name));
+        d->SetPropType(2);
+        TPropValueRec rec;
+        rec.FormatType = 4;
+        rec.Text = QStringLiteral("значение ") + QString::fromUtf8(name);
+        m->EnsurePropValue(d, nullptr, rec, true);
+    }
     s.driver->FillSummary();
     TSummarySections& sections = s.driver->GetSummaryPage()->Sections();
-    ASSERT_EQ(sections.Count(), 1);
-    EXPECT_EQ(sections.Name(0), QStringLiteral("Производители/поставщики"));
-    EXPECT_EQ(sections.Section(0)->Names, (QStringList{"ABC", "Bolt", "Cable"}));
+    ASSERT_EQ(sections.Count(), 2);
+    EXPECT_EQ(sections.Name(0), QStringLiteral("Свойства"));
+    EXPECT_EQ(sections.Section(0)->Names, (QStringList{"Плотность", "Цвет"}));
+    EXPECT_EQ(sections.Name(1), QStringLiteral("Производители/поставщики"));
+    EXPECT_EQ(sections.Section(1)->Names, (QStringList{"ABC", "Bolt", "Cable"}));
     s.driver->Cancel();
 }
 

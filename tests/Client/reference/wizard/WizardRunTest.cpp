@@ -1,5 +1,6 @@
 // The driver's run over the seeded catalogue: modes, OK, Cancel and the close box, the access hook's
 // codes, the module, the undo block, the journal level, unlocking, idle jobs and nested wizards.
+#include "Client/catalogue/PropDefCommon.h"
 #include "Client/core/UndoManager.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
@@ -51,6 +52,9 @@ TEST_F(WizardRun, ModesEndingsAndWhatTheyLeave) {
         {"view close box", wmInform, CloseBox, true, {rc::rcnStart, rc::rcnRollback}},
         {"mode 7 close box", 7, CloseBox, true, {rc::rcnStart, rc::rcnRollback}},
     };
+    auto* colour = named<TPropDef>(QStringLiteral("Цвет"));
+    colour->SetPropType(2);
+    space.SystemPersistence()->save();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ModuleRecorder module;
@@ -68,6 +72,10 @@ TEST_F(WizardRun, ModesEndingsAndWhatTheyLeave) {
                 auto* m = static_cast<TMaterial*>(f->driver->Object());
                 m->SetName(QStringLiteral("Переименована"));
                 m->GetSupplier().Add(bolt);
+                TPropValueRec rec;
+                rec.FormatType = 4;
+                rec.Text = QStringLiteral("синий");
+                m->EnsurePropValue(colour, nullptr, rec, true);
             }
             if (c.mode == wmInsert)
                 f->TypeName(QStringLiteral("Новый материал"));
@@ -110,6 +118,7 @@ TEST_F(WizardRun, ModesEndingsAndWhatTheyLeave) {
         } else if (c.mode == wmUpdate) {
             EXPECT_EQ(steel->GetName(), QStringLiteral("Сталь тестовая"));
             EXPECT_FALSE(steel->GetSupplier().Includes(bolt));
+            EXPECT_EQ(steel->GetPropValue().Count(), 0);
             EXPECT_FALSE(steel->isDirty());
         } else {
             EXPECT_EQ(result, steel);
