@@ -613,7 +613,7 @@ TAbsTreeLeafWizard::TAbsTreeLeafWizard(TkxCustomWizard* wizard, TObjectSpace* ob
     const osys::ClassInfo* cls =
         objectSpace->GetSystem() ? objectSpace->GetSystem()->model().findClass(className) : nullptr;
     if (!cls || cls->name != className) {
-        // The class name enters OCL text: only a model class's own spelling is taken.
+        // Only a model class's own spelling is taken.
         auto& list = liveWizards();
         list.erase(std::remove(list.begin(), list.end(), static_cast<TqorWizard*>(this)), list.end());
         throw std::invalid_argument("TAbsTreeLeafWizard: unknown class name " + className.toStdString());
@@ -730,14 +730,16 @@ void TAbsTreeLeafWizard::UpdateNameList() {
     auto* combo = qobject_cast<QComboBox*>(nameControl_);
     if (!combo || !HasFlag(wfNameList) || mode_ == wmInform)
         return;
+    // The class's objects, new ones included, by a typed look-up ordered by name.
     std::vector<osys::Object*> objects;
-    try {
-        const osys::ocl::Result all = objectSpace_->Evaluator()->evaluate(
-            className_ + QStringLiteral(".allInstances->orderby(name)"), static_cast<osys::Object*>(nullptr));
-        objects = all.objects().items();
-    } catch (const std::exception& e) {
-        qWarning("Name list of %s: %s", qPrintable(className_), e.what());
-    }
+    if (const osys::ClassInfo* cls = objectSpace_->GetSystem()->model().findClass(className_))
+        objects = objectSpace_->GetSystem()->extent(cls).items();
+    auto nameOf = [](osys::Object* o) {
+        auto* named = dynamic_cast<TNameAbleObject*>(o);
+        return named ? named->GetName() : QString();
+    };
+    std::stable_sort(objects.begin(), objects.end(),
+                     [&nameOf](osys::Object* a, osys::Object* b) { return nameOf(a) < nameOf(b); });
     if (mode_ == wmInsert)
         objects.erase(std::remove(objects.begin(), objects.end(), object_), objects.end());
 

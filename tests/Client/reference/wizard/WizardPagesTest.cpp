@@ -445,6 +445,12 @@ TEST_F(WizardPages, NameList) {
     s.form->TypeName(QStringLiteral("ab"));
     EXPECT_EQ(ComboItems(s.form->name), (QStringList{"ABC", "Cable"}));
     s.driver->Cancel();
+    // Letter case of Cyrillic names is ignored too.
+    leaf<TSupplier>(QStringLiteral("Болтовой завод"), suppliers);
+    Started cyrillic = Start(wmUpdate, wfNameList, bolt, "Supplier", true, suppliers);
+    cyrillic.form->TypeName(QStringLiteral("БОЛТ"));
+    EXPECT_EQ(ComboItems(cyrillic.form->name), (QStringList{"Болтовой завод"}));
+    cyrillic.driver->Cancel();
 }
 
 TEST_F(WizardPages, DuplicateNames) {

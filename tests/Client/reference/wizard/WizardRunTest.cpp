@@ -1,6 +1,7 @@
 // The driver's run over the seeded catalogue: modes, OK, Cancel and the close box, the access hook's
 // codes, the module, the undo block, the journal level, unlocking, idle jobs and nested wizards.
 #include "Client/catalogue/PropDefCommon.h"
+#include "Client/core/CustomApplication.h"
 #include "Client/core/UndoManager.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
@@ -415,4 +416,34 @@ TEST_F(WizardRun, ClassesAreChecked) {
                  std::invalid_argument);
     EXPECT_EQ(FindWizardByFormClass(nullptr), nullptr);
     EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
+}
+
+namespace {
+
+class TestApplication : public TCustomApplication {
+public:
+    using TCustomApplication::TCustomApplication;
+    QString GetMutexName() const override { return QStringLiteral("WizardDriverTest"); }
+    QString GetProductName() const override { return QStringLiteral("WizardDriverTest"); }
+};
+
+} // namespace
+
+// The application's idle jobs are suspended as well as the object space's.
+TEST_F(WizardRun, ApplicationIdleJobsWaitForTheRun) {
+    RegisterApplicationClass([](quint8 flags) { return std::make_unique<TestApplication>(flags); });
+    TCustomApplication* app = ApplicationInstance();
+    ASSERT_TRUE(app);
+    auto* appJob = new CountingJob;
+    app->IdleExecutor().AddJob(0, std::unique_ptr<TIdleJob>(appJob));
+    act = [&](TestWizardForm*, TkxWizardForm* w) {
+        app->IdleExecutor().RunJobs();
+        EXPECT_EQ(appJob->runs, 0);
+        Confirm(w);
+    };
+    ShowObjectWizard(&space, steel, Params(wmUpdate, steels), Entry(0, "Material"));
+    app->IdleExecutor().RunJobs();
+    EXPECT_EQ(appJob->runs, 1);
+    FreeApplicationInstance();
+    RegisterApplicationClass({});
 }
