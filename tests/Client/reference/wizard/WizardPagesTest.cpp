@@ -677,3 +677,36 @@ TEST_F(WizardPages, ScreenshotOfTheSuppliersStep) {
         EXPECT_TRUE(QFile::exists(file));
     }
 }
+
+// With a codification object the info button shows it (update and view); unlink, offered only in
+// update mode, deletes it.
+TEST_F(WizardPages, CodificationObjectButtons) {
+    std::vector<osys::Object*> shownInfo;
+    WizardSlots().ShowCodificationObjectInfo = [&](osys::Object* o, bool, const QString&) {
+        shownInfo.push_back(o);
+    };
+    for (quint8 mode : {quint8(wmInform), quint8(wmUpdate)}) {
+        SCOPED_TRACE(int(mode));
+        auto* codification = make<TCodificationObject>();
+        steel->SetCodificationObject(codification);
+        shownInfo.clear();
+        Started s = Start(mode, 0, steel, "Material", false);
+        s.driver->BindCodeEditor(s.form->edCode, s.form->btnUnlink, s.form->btnInfo, {});
+        s.driver->UpdateButtons();
+        const bool edit = mode == wmUpdate;
+        EXPECT_TRUE(s.form->btnInfo->isEnabled());
+        EXPECT_EQ(s.form->btnUnlink->isEnabled(), edit);
+        s.form->btnInfo->click();
+        EXPECT_EQ(shownInfo, std::vector<osys::Object*>{codification});
+        if (edit) {
+            s.form->btnUnlink->click();
+            EXPECT_TRUE(codification->isDeleted() || steel->GetCodificationObject() == nullptr);
+            EXPECT_FALSE(s.form->btnInfo->isEnabled());
+            EXPECT_FALSE(s.form->btnUnlink->isEnabled());
+        }
+        s.driver->Cancel();
+        steel->SetCodificationObject(nullptr);
+        if (!codification->isDeleted())
+            codification->deleteObject();
+    }
+}
