@@ -138,6 +138,12 @@ osys::Object* FindObjectByCode(QSqlDatabase db, osys::persist::Persistence& pers
     return material ? material : instance;
 }
 
+osys::Object* ResolveGostProxy(osys::Object* object) {
+    if (auto* proxy = dynamic_cast<TGOST_Proxy*>(object); proxy && proxy->GetGost())
+        return proxy->GetGost();
+    return object;
+}
+
 osys::Object* FindObjectByCode(TObjectSpace* space, bool preferMaterial, const QString& code) {
     if (!space || !space->SystemPersistence())
         return nullptr;

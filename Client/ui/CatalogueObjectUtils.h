@@ -52,6 +52,9 @@ osys::Object* FindObjectByCode(TObjectSpace* space, bool preferMaterial, const Q
 osys::Object* FindObjectByCode(QSqlDatabase db, osys::persist::Persistence& persistence, bool preferMaterial,
                                const QString& code);
 
+// The document behind a document proxy; any other object (none included) as it is.
+osys::Object* ResolveGostProxy(osys::Object* object);
+
 // The objectIDs of the property definitions the program makes and protects itself. Compared
 // exactly, as objectIDs are.
 bool IsReservedPropDefID(const QString& objectID);

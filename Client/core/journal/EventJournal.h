@@ -121,6 +121,8 @@ public:
     TEventJournalLevelList& Levels() { return levels_; }
     TEventJournalLevel& Base() { return base_; }
     TCustomEventJournalWriter* Writer() const { return writer_; }
+    // The writer is not owned; none writes nothing.
+    void SetWriter(TCustomEventJournalWriter* writer) { writer_ = writer; }
 
 private:
     // The top level; raises a clear error when no level is open.

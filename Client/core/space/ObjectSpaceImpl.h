@@ -187,13 +187,14 @@ public:
     TPropDefEnumItem* GetCoatingEnumItem() const { return coatingEnumItem_; }
     osys::ocl::Variables CoatingVariables() const;
 
-    // Lock and permission hooks: this system accepts every request at once.
-    int LockObject(osys::Object* object, int mode, bool flag) { return 0; }
-    int UnlockObject(osys::Object* object) { return 0; }
+    // Lock and permission hooks: this system accepts every request at once. Virtual so that tests
+    // answer codes and record the calls.
+    virtual int LockObject(osys::Object* object, int mode, bool flag) { return 0; }
+    virtual int UnlockObject(osys::Object* object) { return 0; }
     int LockResource(const QString& resource, int mode) { return 0; }
     int UnlockResource(const QString& resource) { return 0; }
     bool LockObjects(osys::Object* owner, const std::vector<osys::Object*>& objects) { return true; }
-    bool LockObjectList(osys::Object* owner, const osys::ObjectList& list) {
+    virtual bool LockObjectList(osys::Object* owner, const osys::ObjectList& list) {
         return LockObjects(owner, list.items());
     }
     int UnlockObjects(osys::Object* owner, const std::vector<osys::Object*>& objects) { return 0; }
@@ -210,7 +211,8 @@ public:
     bool LockObjectsByOCL(osys::Object* object, const QString& expression,
                           const osys::ocl::Variables* variables = nullptr);
     // Sorts the objects by id, then AddMissingToSelection with them.
-    void PrepareSelection(const osys::ObjectList& selection, osys::Object* owner, osys::ObjectList& objects);
+    virtual void PrepareSelection(const osys::ObjectList& selection, osys::Object* owner,
+                                  osys::ObjectList& objects);
     // The objects the selection lacks go to UnlockObjectList.
     void AddMissingToSelection(const osys::ObjectList& selection, osys::Object* owner,
                                const std::vector<osys::Object*>& objects);
@@ -221,8 +223,8 @@ public:
         return true;
     }
     // Kind 1 after a refused lock or on a legacy object, 2 after bulk changes; nothing to do here.
-    void Notify(int kind) {}
-    bool CanEditObject(osys::Object* object, bool flag) { return true; }
+    virtual void Notify(int kind) {}
+    virtual bool CanEditObject(osys::Object* object, bool flag) { return true; }
     bool AlwaysTrue() const { return true; }
 
     // The quick search of the catalogue trees and the variables its candidate lists read.
