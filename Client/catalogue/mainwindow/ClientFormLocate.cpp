@@ -23,13 +23,14 @@
 
 namespace {
 
-// Wakes the selection loop when the window is hidden (a close hides it); the loop then looks at
-// the window's flags. It never touches the window, which may be in its destruction.
+// Wakes the selection loop when the window is asked to close or is hidden; the loop then looks at
+// the window's flags once the event is done. It never touches the window, which may be in its
+// destruction.
 class TCloseWatch : public QObject {
 public:
     TCloseWatch(QObject* watched, QEventLoop* loop) : loop_(loop) { watched->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide && loop_)
+        if ((event->type() == QEvent::Close || event->type() == QEvent::Hide) && loop_)
             loop_->quit();
         return false;
     }
