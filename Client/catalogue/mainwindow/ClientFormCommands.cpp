@@ -227,10 +227,10 @@ void TfrmClient::ConnectCommands() {
         if (ClientServices().ApplyLegacyFilters)
             ClientServices().ApplyLegacyFilters(WindowArgs());
     });
-    command("ActionSubsInform", [] {
-        // Call site: the substitute of the focused substitution (the substitutions grid of the
-        // window's panes) gets its information dialog.
-    });
+    // Call site: the substitutions grid of the window's panes gives the focused substitution's
+    // substitute; then ActionSubsInform opens ShowObjectInfo on it, ActionSubsFind runs
+    // LocateInCatalogue(GetObjectLocationText(substitute), 7) and ActionSubsAddToFavorites hands
+    // that text to ClientServices().AddToFavorites with flags 2.
 
     // The quick search: first, previous, next and last.
     static const char* const buttons[][3] = {{"SearchBox_dbiFirst", "Найти первый", "Ctrl+Home"},

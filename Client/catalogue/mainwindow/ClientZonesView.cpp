@@ -199,15 +199,9 @@ void TTreeViewZone::UpdateView() {
 
     // 1
     set("ActionShowPrototypeMaterial", false, false);
-    // 2: the group opener of the dispatch; the documents tree's group class is the root's class.
-    const char* groupClass = documents ? nullptr : GroupClassOf(kind);
-    bool groupGranted = false;
-    if (documents) {
-        osys::Object* root = RootObject();
-        groupGranted = root && Granted(GetObjectRightsElementID(root), TdmAdmin::akCreate);
-    } else {
-        groupGranted = ClassGranted(probe, groupClass, TdmAdmin::akCreate);
-    }
+    // 2: the group opener of the dispatch; on the documents tree the kind (and so the group class)
+    // is that of the root of the selection.
+    const bool groupGranted = ClassGranted(probe, GroupClassOf(kind), TdmAdmin::akCreate);
     set("ActionNewTreeNode", editing,
         editing && active && groupGranted && ((!documents && !legacy) || element) &&
             RegisteredEditor(TEditorKind::GroupWizard));

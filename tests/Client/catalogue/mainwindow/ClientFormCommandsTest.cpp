@@ -94,6 +94,19 @@ protected:
         QCoreApplication::processEvents();
     }
     osys::ObjectSpace& System() { return *space->GetSystem(); }
+    TMaterialGroup* NewGroup(const QString& name, TAbsTreeNode* parent) {
+        auto* group = static_cast<TMaterialGroup*>(System().create(QStringLiteral("MaterialGroup")));
+        group->SetName(name);
+        group->SetPartOf(parent);
+        return group;
+    }
+    TMaterial* NewMaterial(const QString& name, TAbsTreeNode* group, int ability) {
+        auto* material = static_cast<TMaterial*>(System().create(QStringLiteral("Material")));
+        material->SetName(name);
+        material->SetAbility(ability);
+        material->SetPartOf(group);
+        return material;
+    }
     template <class T> T* First() {
         for (T* o : extentOf<T>(System()))
             if (o->isA(QString::fromLatin1(T::ClassName)) &&
@@ -280,9 +293,7 @@ TEST_F(ClientFormCommandsTest, NewGroupRunsTheGroupOpenerAndSelectsItsResult) {
     EXPECT_EQ(Current(), material);
 
     // A group returned is selected.
-    auto* group = static_cast<TMaterialGroup*>(System().create(QStringLiteral("MaterialGroup")));
-    group->SetName(QStringLiteral("Новая группа из теста"));
-    group->SetPartOf(parent);
+    auto* group = NewGroup(QStringLiteral("Новая группа из теста"), parent);
     answer = group;
     A("ActionNewTreeNode")->trigger();
     EXPECT_EQ(calls, 2);
@@ -309,10 +320,7 @@ TEST_F(ClientFormCommandsTest, NewObjectEditInformAndDeleteFlows) {
     ASSERT_TRUE(Select("btvMaterial", material));
 
     // A new material under the nearest group, selected.
-    auto* fresh = static_cast<TMaterial*>(System().create(QStringLiteral("Material")));
-    fresh->SetName(QStringLiteral("Новый материал из теста"));
-    fresh->SetPartOf(group);
-    fresh->SetAbility(1);
+    auto* fresh = NewMaterial(QStringLiteral("Новый материал из теста"), group, 1);
     created = fresh;
     A("ActionNewTreeLeaf")->trigger();
     EXPECT_EQ(wizardParams.Parent, group);
@@ -335,18 +343,65 @@ TEST_F(ClientFormCommandsTest, NewObjectEditInformAndDeleteFlows) {
     fresh->deleteObject();
 }
 
+TEST_F(ClientFormCommandsTest, NoWizardUnderAGroupLockedAgainstDeletion) {
+    int wizards = 0;
+    RegisterEditor(TEditorKind::MaterialWizard, [&](osys::Object*, const TNewObjectParams&) -> osys::Object* {
+        ++wizards;
+        return nullptr;
+    });
+    Open();
+    form->SetEditMode(true);
+    TMaterial* material = MaterialWithPairs();
+    auto* group = dynamic_cast<TMaterialGroup*>(material->GetPartOf());
+    // Another connection holds a delete lock on the group.
+    auto set = [](osys::Object* o, const char* member, const osys::Value& value) {
+        o->setValue(o->findMember(QString::fromLatin1(member))->index, value);
+    };
+    osys::Object* connection = System().create(QStringLiteral("Connection"));
+    osys::Object* lock = System().create(QStringLiteral("Lock"));
+    set(lock, "id", osys::Value::string(QString::number(group->id())));
+    set(lock, "lockType", osys::Value::integer(8));
+    lock->setLink(lock->findMember(QStringLiteral("connection"))->index, connection);
+    ASSERT_TRUE(group->GetLockedDelete());
+    ASSERT_TRUE(Select("btvMaterial", material));
+    form->TreeZone()->UpdateView();
+    QSignalSpy notified(space, &TObjectSpace::Notified);
+    A("ActionNewTreeLeaf")->trigger();
+    EXPECT_EQ(wizards, 0);
+    ASSERT_EQ(notified.size(), 1);
+    EXPECT_EQ(notified[0][0].toInt(), 1);
+    lock->deleteObject();
+    connection->deleteObject();
+}
+
+TEST_F(ClientFormCommandsTest, DocumentKindsAndCoatingLocations) {
+    Open();
+    // Kind 33 switches no tab and searches the current tree.
+    ShowTree("btvShape");
+    form->TreeZone()->ShowTab(lkDocuments);
+    EXPECT_EQ(form->CurrentTree(), form->Tree("btvShape"));
+    TShape* shape = First<TShape>();
+    TLocationObject documents(lkDocuments, &System());
+    documents.Add(shape);
+    EXPECT_TRUE(form->LocateInCatalogue(documents.GetText(), 0));
+    EXPECT_EQ(form->CurrentTree(), form->Tree("btvShape"));
+    EXPECT_EQ(Current(), shape);
+    // Kind 18 counts as found without any selection.
+    TLocationObject coating(lkCoatingEx, &System());
+    coating.Add(MaterialWithPairs());
+    form->CurrentTree()->setCurrentIndex({});
+    EXPECT_TRUE(form->LocateInCatalogue(coating.GetText(), 1));
+    EXPECT_EQ(Current(), nullptr);
+    EXPECT_TRUE(dialogs.Asked().empty());
+}
+
 TEST_F(ClientFormCommandsTest, DeletingTheOnlyChildReselectsTheGroupAndTheListsAreOffDuringTheFlow) {
     Open();
     form->SetEditMode(true);
     TMaterial* material = MaterialWithPairs();
     auto* parent = dynamic_cast<TMaterialGroup*>(material->GetPartOf());
-    auto* group = static_cast<TMaterialGroup*>(System().create(QStringLiteral("MaterialGroup")));
-    group->SetName(QStringLiteral("Группа с одним материалом"));
-    group->SetPartOf(parent);
-    auto* only = static_cast<TMaterial*>(System().create(QStringLiteral("Material")));
-    only->SetName(QStringLiteral("Единственный"));
-    only->SetAbility(1);
-    only->SetPartOf(group);
+    auto* group = NewGroup(QStringLiteral("Группа с одним материалом"), parent);
+    auto* only = NewMaterial(QStringLiteral("Единственный"), group, 1);
     form->Tree("btvMaterial")->DisplayAll();
     ASSERT_TRUE(Select("btvMaterial", only));
     ClientServices().DeleteObjectWithCheck = [](osys::Object* leaf, int) {
@@ -375,10 +430,7 @@ TEST_F(ClientFormCommandsTest, DeletingTheOnlyChildReselectsTheGroupAndTheListsA
 
 TEST_F(ClientFormCommandsTest, CopyReselectsTheSourceUnderTheApplicabilityView) {
     TMaterial* material = MaterialWithPairs();
-    auto* copy = static_cast<TMaterial*>(System().create(QStringLiteral("Material")));
-    copy->SetName(QStringLiteral("Копия из теста"));
-    copy->SetAbility(1);
-    copy->SetPartOf(material->GetPartOf());
+    auto* copy = NewMaterial(QStringLiteral("Копия из теста"), material->GetPartOf(), 1);
     ClientServices().CopyObject = [copy](osys::Object*, QWidget*) { return copy; };
     Open();
     form->SetEditMode(true);
@@ -404,13 +456,8 @@ TEST_F(ClientFormCommandsTest, CutAndPasteMoveTheMaterialAndSelectIt) {
     form->SetEditMode(true);
     TMaterial* material = MaterialWithPairs();
     auto* parent = dynamic_cast<TMaterialGroup*>(material->GetPartOf());
-    auto* target = static_cast<TMaterialGroup*>(System().create(QStringLiteral("MaterialGroup")));
-    target->SetName(QStringLiteral("Цель вставки"));
-    target->SetPartOf(parent);
-    auto* moving = static_cast<TMaterial*>(System().create(QStringLiteral("Material")));
-    moving->SetName(QStringLiteral("Перемещаемый"));
-    moving->SetAbility(1);
-    moving->SetPartOf(parent);
+    auto* target = NewGroup(QStringLiteral("Цель вставки"), parent);
+    auto* moving = NewMaterial(QStringLiteral("Перемещаемый"), parent, 1);
     form->Tree("btvMaterial")->DisplayAll();
     RegisterEditor(TEditorKind::MaterialWizard, [](osys::Object* o, const TNewObjectParams&) { return o; });
     ASSERT_TRUE(Select("btvMaterial", moving));
@@ -486,13 +533,8 @@ TEST_F(ClientFormCommandsTest, MovedObjectsAndHiddenTargets) {
     Open();
     TMaterial* material = MaterialWithPairs();
     auto* parent = dynamic_cast<TMaterialGroup*>(material->GetPartOf());
-    auto* other = static_cast<TMaterialGroup*>(System().create(QStringLiteral("MaterialGroup")));
-    other->SetName(QStringLiteral("Другая группа"));
-    other->SetPartOf(parent);
-    auto* moved = static_cast<TMaterial*>(System().create(QStringLiteral("Material")));
-    moved->SetName(QStringLiteral("Перенесенный"));
-    moved->SetAbility(0);
-    moved->SetPartOf(parent);
+    auto* other = NewGroup(QStringLiteral("Другая группа"), parent);
+    auto* moved = NewMaterial(QStringLiteral("Перенесенный"), parent, 0);
     // A location written while the material was in the first group: the group, then the material.
     TLocationObject written(lkMaterials, &System());
     written.Add(parent);
@@ -564,10 +606,7 @@ TEST_F(ClientFormCommandsTest, TreeElementLocator) {
 TEST_F(ClientFormCommandsTest, ExplanationsListTheirReasonsInOrder) {
     Open();
     TMaterial* material = MaterialWithPairs();
-    auto* hidden = static_cast<TMaterial*>(System().create(QStringLiteral("Material")));
-    hidden->SetName(QStringLiteral("Скрытый"));
-    hidden->SetAbility(0);
-    hidden->SetPartOf(material->GetPartOf());
+    auto* hidden = NewMaterial(QStringLiteral("Скрытый"), material->GetPartOf(), 0);
     space->GetCurrentConfig()->SetAbilityChecked(true);
     struct Case {
         int modes;
@@ -827,10 +866,7 @@ TEST_F(ClientFormCommandsTest, RefreshFollowsANewObjectAndSurvivesADeletedOne) {
     TMaterial* material = MaterialWithPairs();
     auto* group = dynamic_cast<TMaterialGroup*>(material->GetPartOf());
     const qint32 groupId = group->id();
-    auto* fresh = static_cast<TMaterial*>(System().create(QStringLiteral("Material")));
-    fresh->SetName(QStringLiteral("Несохраненный"));
-    fresh->SetAbility(1);
-    fresh->SetPartOf(group);
+    auto* fresh = NewMaterial(QStringLiteral("Несохраненный"), group, 1);
     form->Tree("btvMaterial")->DisplayAll();
     ASSERT_TRUE(Select("btvMaterial", fresh));
     A("ActionRefreshSystem")->trigger();
