@@ -717,6 +717,17 @@ TEST_F(ClientFormCommandsTest, PropertyCatalogueAndFailingWindowsNeverRaise) {
 
 // ---- Selection loop --------------------------------------------------------------------------------
 
+// Counts the close requests a window receives.
+class TCloseCounter : public QObject {
+public:
+    explicit TCloseCounter(QObject* watched) { watched->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Close;
+        return false;
+    }
+    int count = 0;
+};
+
 TEST_F(ClientFormCommandsTest, SelectionLoop) {
     Open();
     TMaterial* material = MaterialWithPairs();
@@ -741,6 +752,7 @@ TEST_F(ClientFormCommandsTest, SelectionLoop) {
             Open();
         form->CurrentTree()->setCurrentIndex({});
         form->StateFlags = c.flags;
+        TCloseCounter closes(form);
         bool offered = false;
         QTimer::singleShot(0, [&] {
             offered = A("ActionSelectExt")->isVisible();
@@ -771,6 +783,8 @@ TEST_F(ClientFormCommandsTest, SelectionLoop) {
             EXPECT_EQ(text, form->TreeZone()->GetLocation()->GetText());
         if (c.end == Take)
             EXPECT_EQ(text, "взято");
+        // Closed by the user: the loop does not close the window again; otherwise it closes it.
+        EXPECT_EQ(closes.count, 1);
         EXPECT_FALSE(A("ActionSelectExt")->isVisible());
         EXPECT_FALSE(A("ActionSelectExt")->isEnabled());
         EXPECT_FALSE(A("ActionSelectSortamentEx")->isVisible());
