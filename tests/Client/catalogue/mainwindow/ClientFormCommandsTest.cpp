@@ -134,6 +134,17 @@ protected:
         return form->CurrentTree() ? form->CurrentTree()->GetCurrentObject() : nullptr;
     }
     QAction* A(const char* name) { return form->Action(QString::fromLatin1(name)); }
+    // Slots filled by the recorder, the window open in edit mode, a material with pairs selected.
+    TMaterial* OpenOnMaterial(Recorder& r) {
+        FillSlots(r);
+        Open();
+        form->SetEditMode(true);
+        TMaterial* material = MaterialWithPairs();
+        if (!Select("btvMaterial", material))
+            return nullptr;
+        form->TreeZone()->UpdateView();
+        return material;
+    }
     void FillSlots(Recorder& r) {
         TClientServices& s = ClientServices();
         s.Search = r.slot("Search");
@@ -238,12 +249,8 @@ TEST_F(ClientFormCommandsTest, UpdateViewByEditingActiveAndFilledSlots) {
 
 TEST_F(ClientFormCommandsTest, CaptionsAndDocumentTreeRules) {
     Recorder recorder;
-    FillSlots(recorder);
-    Open();
-    form->SetEditMode(true);
-    TMaterial* material = MaterialWithPairs();
-    ASSERT_TRUE(Select("btvMaterial", material));
-    form->TreeZone()->UpdateView();
+    TMaterial* material = OpenOnMaterial(recorder);
+    ASSERT_TRUE(material);
     EXPECT_EQ(A("ActionUpdate")->text(), "Изменить материал...");
     EXPECT_EQ(A("ActionDelete")->text(), "Удалить материал");
     EXPECT_EQ(A("ActionInform")->text(), "Подробнее о материале...");
@@ -639,12 +646,8 @@ TEST_F(ClientFormCommandsTest, ExplanationsListTheirReasonsInOrder) {
 
 TEST_F(ClientFormCommandsTest, SlotCommandsGetTheirArguments) {
     Recorder recorder;
-    FillSlots(recorder);
-    Open();
-    form->SetEditMode(true);
-    TMaterial* material = MaterialWithPairs();
-    ASSERT_TRUE(Select("btvMaterial", material));
-    form->TreeZone()->UpdateView();
+    TMaterial* material = OpenOnMaterial(recorder);
+    ASSERT_TRUE(material);
     struct Case {
         const char* action;
         const char* slot;
