@@ -45,8 +45,6 @@ const TSlotCommand kSlotCommands[] = {
     {"ActionShowAtToolCoating", &TClientServices::Coating, true, true},
     {"ActionShowAtToolComposite", &TClientServices::Composites, true, false},
     {"ActionAnalogs", &TClientServices::Analogs, true, false},
-    {"ActionAbout", &TClientServices::About, false, false},
-    {"ActionClipBoard", &TClientServices::ClipBoard, false, false},
 };
 
 // Commands enabled only by a filled slot (the tree zone decides those that depend on the element).
@@ -67,7 +65,6 @@ const TSlotEnabled kSlotEnabled[] = {
     {"ActionCoating", [](const TClientServices& s) { return bool(s.Coating); }},
     {"ActionComposites", [](const TClientServices& s) { return bool(s.Composites); }},
     {"ActionSuppliers", [](const TClientServices& s) { return bool(s.Suppliers); }},
-    {"ActionAbout", [](const TClientServices& s) { return bool(s.About); }},
     {"ActionPropDefManager", [](const TClientServices& s) { return bool(s.PropDefManager); }},
     {"ActionSetup", [](const TClientServices& s) { return bool(s.ShowSetup); }},
     {"ActionFavorites", [](const TClientServices& s) { return bool(s.Favorites); }},
@@ -127,8 +124,6 @@ void TfrmClient::UpdateSlotCommands() {
     Action("ActionDataDoctor")
         ->setEnabled(bool(services.DataDoctor) && Action("ActionEditMode")->isVisible());
     Action("ActionRefreshSystem")->setEnabled(!refreshing_);
-    QAction* clipboard = Action("ActionClipBoard");
-    clipboard->setEnabled(clipboard->isEnabled() && bool(services.ClipBoard));
 }
 
 void TfrmClient::ConnectCommands() {
