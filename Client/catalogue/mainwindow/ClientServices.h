@@ -57,8 +57,6 @@ struct TClientServices {
     TWindowSlot Analogs;                                              // analog search for args.start
     std::function<bool(osys::Object* element)> AnalogsAccept;         // the analog search takes the element
     TWindowSlot AbilityEditor;                                        // applicability editor for args.start
-    TWindowSlot About;                                                // about box
-    TWindowSlot ClipBoard;                                            // program clipboard window, modal
     // The outside document system: whether it opens the element, and opening its card.
     std::function<bool(osys::Object* element)> DocumentCardAvailable;
     TWindowSlot DocumentCard;

@@ -160,7 +160,6 @@ protected:
         s.Analogs = r.slot("Analogs");
         s.AnalogsAccept = [](osys::Object*) { return true; };
         s.AbilityEditor = r.slot("AbilityEditor");
-        s.About = r.slot("About");
         s.AddToFavorites = [&r](const QString& text, int flags) {
             r.calls << QStringLiteral("AddToFavorites %1").arg(flags);
         };
