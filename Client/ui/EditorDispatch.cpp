@@ -135,11 +135,9 @@ const Row kInfoRows[] = {
 // A sub-object in a table hands on to its sub-object; the cap guards against a damaged catalogue.
 constexpr int kMaxHops = 4;
 
-// Opens the window of the first matching row. Answers whether a row matched and what the window
-// gave back.
-template <size_t N>
-bool Dispatch(const Row (&rows)[N], osys::Object* object, const TDialogSettings& settings,
-              osys::Object*& result, const Row*& matched) {
+// The first row of the object's class, a sub-object handing on to its sub-object (object then is
+// the one the row opens); none when no row matches.
+template <size_t N> const Row* MatchRow(const Row (&rows)[N], osys::Object*& object) {
     for (int hop = 0; object && hop <= kMaxHops; ++hop) {
         const Row* row = nullptr;
         for (const Row& r : rows) {
@@ -148,59 +146,66 @@ bool Dispatch(const Row (&rows)[N], osys::Object* object, const TDialogSettings&
                 break;
             }
         }
-        if (!row)
-            return false;
-        if (row->target == T::SubObject) {
-            object = LinkOf(object, "subObject");
-            continue;
-        }
-        TNewObjectParams params;
-        InitNewObjectParams(params);
-        params.Settings = settings;
-        if (row->mode != kCallersMode)
-            params.Settings.Mode = quint8(row->mode);
-        osys::Object* target = object;
-        switch (row->target) {
-        case T::SelfInGroup:
+        if (!row || row->target != T::SubObject)
+            return row;
+        object = LinkOf(object, "subObject");
+    }
+    return nullptr;
+}
+
+// Opens the window of the first matching row. Answers whether a row matched and what the window
+// gave back.
+template <size_t N>
+bool Dispatch(const Row (&rows)[N], osys::Object* object, const TDialogSettings& settings,
+              osys::Object*& result, const Row*& matched) {
+    const Row* row = MatchRow(rows, object);
+    if (!row)
+        return false;
+    TNewObjectParams params;
+    InitNewObjectParams(params);
+    params.Settings = settings;
+    if (row->mode != kCallersMode)
+        params.Settings.Mode = quint8(row->mode);
+    osys::Object* target = object;
+    switch (row->target) {
+    case T::SelfInGroup:
+        params.Parent = LinkOf(object, "partOf");
+        break;
+    case T::Group:
+    case T::GroupInfo:
+        if (row->target == T::Group)
             params.Parent = LinkOf(object, "partOf");
-            break;
-        case T::Group:
-        case T::GroupInfo:
-            if (row->target == T::Group)
-                params.Parent = LinkOf(object, "partOf");
-            params.ObjectClass = object->classInfo();
-            if (object->isA(QStringLiteral("PropDefGroup")))
-                params.PropDefDomain = LinkOf(object, "propDefDomain");
-            break;
-        case T::NativeObject:
-            target = LinkOf(object, "nativeObject");
-            break;
-        case T::FirstProxy: {
-            const osys::ObjectList* proxies = ListOf(object, "gost_Proxy");
-            target = proxies && proxies->count() > 0 ? proxies->at(0) : nullptr;
-            params.Parent = LinkOf(target, "partOf");
-            break;
-        }
-        case T::Template:
-            params.Parent = LinkOf(object, "template");
-            break;
-        default:
-            break;
-        }
-        if (!target)
-            return false;
-        matched = row;
-        const auto it = registry().openers.constFind(int(row->kind));
-        if (it == registry().openers.constEnd() || !*it) {
-            trace(QStringLiteral("No editor registered for %1 (row %2)")
-                      .arg(object->classInfo()->name)
-                      .arg(int(row->kind)));
-            return true;
-        }
-        result = (*it)(target, params);
+        params.ObjectClass = object->classInfo();
+        if (object->isA(QStringLiteral("PropDefGroup")))
+            params.PropDefDomain = LinkOf(object, "propDefDomain");
+        break;
+    case T::NativeObject:
+        target = LinkOf(object, "nativeObject");
+        break;
+    case T::FirstProxy: {
+        const osys::ObjectList* proxies = ListOf(object, "gost_Proxy");
+        target = proxies && proxies->count() > 0 ? proxies->at(0) : nullptr;
+        params.Parent = LinkOf(target, "partOf");
+        break;
+    }
+    case T::Template:
+        params.Parent = LinkOf(object, "template");
+        break;
+    default:
+        break;
+    }
+    if (!target)
+        return false;
+    matched = row;
+    const auto it = registry().openers.constFind(int(row->kind));
+    if (it == registry().openers.constEnd() || !*it) {
+        trace(QStringLiteral("No editor registered for %1 (row %2)")
+                  .arg(object->classInfo()->name)
+                  .arg(int(row->kind)));
         return true;
     }
-    return false;
+    result = (*it)(target, params);
+    return true;
 }
 
 } // namespace
@@ -210,6 +215,21 @@ void RegisterEditor(TEditorKind kind, TEditorOpener opener) {
         registry().openers.insert(int(kind), std::move(opener));
     else
         registry().openers.remove(int(kind));
+}
+
+TEditorOpener RegisteredEditor(TEditorKind kind) {
+    return registry().openers.value(int(kind));
+}
+
+bool HasEditorFor(osys::Object* object, bool edit) {
+    if (!object || object->isDeleted())
+        return false;
+    try {
+        const Row* row = edit ? MatchRow(kEditRows, object) : MatchRow(kInfoRows, object);
+        return row && registry().openers.value(int(row->kind));
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void SetEditorDispatchTracer(ICustomTracerPtr tracer) {

@@ -72,6 +72,11 @@ using TEditorOpener = std::function<osys::Object*(osys::Object* object, const TN
 
 // An empty opener removes the row's opener.
 void RegisterEditor(TEditorKind kind, TEditorOpener opener);
+// The opener registered for a row; empty when none is.
+TEditorOpener RegisteredEditor(TEditorKind kind);
+// Whether EditObject (edit) or ShowObjectInfo (information) has an opener for the object's row;
+// false for an object no row matches.
+bool HasEditorFor(osys::Object* object, bool edit);
 // Rows asked for while no opener was registered are traced here (none: not traced).
 void SetEditorDispatchTracer(ICustomTracerPtr tracer);
 

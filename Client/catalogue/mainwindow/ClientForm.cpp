@@ -4,6 +4,7 @@
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/reference/TreeElementLocator.h"
 #include "Client/ui/AboutBox.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
@@ -183,6 +184,7 @@ TfrmClient::TfrmClient(QWidget* parent) : TqorClientForm(parent) {
     statusBar_->SetPanelVisible(spClipboardCaption, false);
     statusBar_->SetPanelVisible(spClipboardCount, false);
     resize(1000, 700);
+    ConnectCommands();
 }
 
 TfrmClient::~TfrmClient() {
@@ -713,8 +715,8 @@ void TfrmClient::SessionChanged() {
 }
 
 QString TfrmClient::ExecuteSelect() {
-    // The selection loop for automation clients comes with the locating of the tree zone.
-    return {};
+    QString text;
+    return SelectLocation(text) ? text : QString();
 }
 
 void TfrmClient::TrackedFormNotify(quint8 code) {
@@ -725,7 +727,7 @@ void TfrmClient::TrackedFormNotify(quint8 code) {
 }
 
 void TfrmClient::ActionChanged(QAction*) {
-    // The tree position is restored with the bookmark routine of the tree zone.
+    RestoreTreePosition();
 }
 
 void TfrmClient::SetFont(const QFont&) {}
@@ -938,5 +940,6 @@ void TfrmClient::reject() {
 }
 
 void RegisterCatalogueWindow() {
+    InstallTreeElementLocator();
     RegisterClientFormClass([]() -> TApplicationClientForm* { return new TfrmClient; });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/CustomApplication.h"
 #include "Client/core/qorApplicationImpl.h"
 #include "platform/objectsystem/qtmodels/TreeModel.h"
@@ -10,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QEventLoop;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -18,6 +20,7 @@ class QMenu;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
+class TBoldTreeNode;
 class TcxBoldTreeView;
 class TkxPageControlOutLook;
 class TStatusPanelBar;
@@ -43,7 +46,9 @@ class TfrmClient : public TqorClientForm,
                    public IClipboardListener,
                    public IActionListener,
                    public IFontListener,
-                   public IFormSettingsClient {
+                   public IFormSettingsClient,
+                   public INotifyListener,
+                   public IFormCommandTarget {
     Q_OBJECT
 public:
     // Status bar panels.
@@ -157,6 +162,68 @@ private:
     bool chosen_ = false;
     QString chosenLocation_;
     bool savedEditMode_ = false;
+
+    // ---- Commands, locating, refresh, the selection loop and the quick search ----
+public:
+    // Locates a location text in the trees (the tree zone's LocateText); flags 1 explain a failure,
+    // 2 retry with the object's default location.
+    bool LocateInCatalogue(const QString& text, int flags);
+    // A favourite's location text: kind 18 opens the coatings window on its target; any other kind
+    // shows its tab and selects the location at once.
+    bool LocateFavourite(const QString& text);
+    // LocateInCatalogue for other windows: answers false once this window is gone.
+    TClientServices::TLocateCallback LocateCallback();
+    // The selection loop of an automation client (the caller set StateFlags: bit 0 selection for a
+    // client, bit 1 a select command offered). The text locates at start and is the chosen location
+    // text after a true answer.
+    bool SelectLocation(QString& text);
+    // Stores the text as the chosen location and ends a running selection loop.
+    bool TakeCommand(const QString& text);
+    bool ExecuteCommand(const QString& command) override { return TakeCommand(command); }
+    void BeforeNotify(int) override { BeforeRefresh(); }
+    void AfterNotify(int) override { AfterRefresh(); }
+    void BeforeRefresh();
+    void AfterRefresh();
+    void RefreshSystem();
+    // After an applicability broadcast: the current position selected again at once.
+    void RestoreTreePosition();
+    // Off: no list part of the tree is evaluated and no row keeps an object; on: evaluated again.
+    void SetTreeListsEnabled(TcxBoldTreeView* tree, bool enabled);
+    // The kinds an automation client may choose (the session's table; the program's default until
+    // sessions have their own).
+    TAPIElements* ApiElements() const;
+    void SetApiElements(TAPIElements* elements) { apiElements_ = elements; }
+    TClientServices::ICutPaste* CutPaste() const { return cutPaste_.get(); }
+    // Enabling of the commands that open windows of other subsystems (their slots filled).
+    void UpdateSlotCommands();
+    void RefreshStatus() { UpdateStatus(); }
+    // The quick search in a direction (0 first, 1 previous, 2 next, 3 last); its start element.
+    bool QuickSearch(int mode);
+    osys::Object* QuickSearchStart();
+    // A located bookmark: without a node the user is told why; extra objects go to their panes.
+    void BookMarkLocated(TcxBoldTreeView* tree, const TBoldTreeNode& node, const osys::TreeBookMark& mark);
+
+private:
+    void ConnectCommands();
+    TClientServices::TWindowArgs WindowArgs(osys::Object* start = nullptr, bool withApi = false);
+    // Runs a command's effect; an error is traced and never reaches the event loop.
+    void RunCommand(const char* name, const std::function<void()>& effect);
+    void OpenWindow(const char* action, const TClientServices::TWindowSlot TClientServices::*slot,
+                    bool withStart, bool withApi);
+    void RunSetup();
+    void RunDataDoctor();
+    void RunPropDefManager();
+    void RunCodification2();
+    void RunSelectSortamentEx();
+    void AfterSetupSteps();
+
+    std::unique_ptr<TClientServices::ICutPaste> cutPaste_;
+    TAPIElements* apiElements_ = nullptr;
+    osys::TreeBookMark refreshBookMark_;
+    QString refreshTree_;
+    bool refreshing_ = false;
+    QPointer<QEventLoop> selectLoop_;
+    QAction* searchButtons_[4] = {};
 };
 
 // Enters the catalogue window as the session window class (the program's start-up calls it).

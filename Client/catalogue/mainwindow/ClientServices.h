@@ -1,9 +1,16 @@
 #pragma once
 
+#include <QString>
 #include <functional>
+#include <memory>
 
+class QWidget;
+class TAPIElements;
 class TCustomZone;
 class TZonesManager;
+namespace osys {
+class Object;
+}
 
 // What the catalogue window takes from subsystems built on it: each fills its slots in its own
 // registration; an empty slot leaves its pane empty (and the links naming it unmade).
@@ -14,6 +21,82 @@ struct TClientServices {
     TZoneFactory PartnersZone;
     TZoneFactory TypoSizesZone;
     TZoneFactory SortamentExZone;
+
+    // ---- The windows of other subsystems the window's commands open ----
+    // Shows an object of a location text in the catalogue window; true when it was selected. The
+    // window hands out a guarded callback: once the window is gone it answers false.
+    using TLocateCallback = std::function<bool(const QString& text, int flags)>;
+    struct TWindowArgs {
+        QWidget* owner = nullptr;
+        bool editing = false;
+        TLocateCallback locate;
+        // Only while the window selects for an automation client: the kinds it may choose.
+        TAPIElements* apiElements = nullptr;
+        osys::Object* start = nullptr;    // the start object (the current element)
+        osys::Object* material = nullptr; // the material the current node stands for, if any
+    };
+    // A window opened for the arguments.
+    using TWindowSlot = std::function<void(const TWindowArgs& args)>;
+    // A dialog that reports whether it changed something.
+    using TChangeSlot = std::function<bool(const TWindowArgs& args)>;
+    // A window that answers the object the user chose (none: nothing chosen).
+    using TChoiceSlot = std::function<osys::Object*(const TWindowArgs& args)>;
+
+    TWindowSlot Search;               // search window
+    std::function<void()> FreeSearch; // frees the search window, keeping its conditions
+    TWindowSlot ContextManager;       // contexts, modal
+    TWindowSlot SortamentExAll;       // all sortament instances
+    TChoiceSlot Codification2;        // code classifier; selecting when apiElements is given
+    TWindowSlot Codificator;          // codifier, no object
+    TWindowSlot AdminCategoryAll;     // object categories
+    TChangeSlot CategoriesManager;    // category assignment of args.start
+    TChangeSlot FilterCategories;     // category filter dialog
+    TChangeSlot ApplyLegacyFilters;   // external-classifier filters
+    TChangeSlot DataDoctor;           // data check: true when it changed data
+    TWindowSlot Glue, PairProperties, Coating, Composites, Suppliers; // tool windows (start: args.start)
+    TWindowSlot Analogs;                                              // analog search for args.start
+    std::function<bool(osys::Object* element)> AnalogsAccept;         // the analog search takes the element
+    TWindowSlot AbilityEditor;                                        // applicability editor for args.start
+    // The outside document system: whether it opens the element, and opening its card.
+    std::function<bool(osys::Object* element)> DocumentCardAvailable;
+    TWindowSlot DocumentCard;
+    // Favourites: the window (shown for the args; locate: the favourite callback) and adding a
+    // location text with flags.
+    TWindowSlot Favorites;
+    std::function<void(const QString& text, int flags)> AddToFavorites;
+
+    // The property-definition catalogue with its settings.
+    struct TPropDefManagerArgs {
+        QWidget* owner = nullptr;
+        bool editing = false; // granted "service.properties" in mode 4 too
+        int domains = 7;      // common, sortament and designation domains
+        bool selectMode = false, newDefinition = false, searchBox = false, wizard = false;
+    };
+    std::function<void(const TPropDefManagerArgs& args)> PropDefManager;
+
+    // The settings dialog: true when it applied changes.
+    std::function<bool(QWidget* owner, bool editing)> ShowSetup;
+
+    // Deletion flows with checks. A group in a mode, with a callback run before the deletion; a
+    // leaf with flags. Each answers whether something was deleted.
+    std::function<bool(osys::Object* group, int mode, const std::function<void()>& before)>
+        DeleteGroupWithCheck;
+    std::function<bool(osys::Object* leaf, int flags)> DeleteObjectWithCheck;
+    // The copy dialog of an element: the new object, or none.
+    std::function<osys::Object*(osys::Object* element, QWidget* owner)> CopyObject;
+    // The cut-and-paste manager of tree elements (one per window).
+    class ICutPaste {
+    public:
+        virtual ~ICutPaste() = default;
+        virtual void SetLocationKind(int kind) = 0;
+        virtual bool CanCut(osys::Object* element) = 0;
+        virtual bool Cut(osys::Object* element) = 0;
+        virtual bool CanPaste(osys::Object* target) = 0;
+        // Moves the cut element under the target; answers the moved element (none: refused).
+        virtual osys::Object* Paste(osys::Object* target) = 0;
+        virtual void Forget() = 0;
+    };
+    std::function<std::unique_ptr<ICutPaste>()> CutPasteManager;
 };
 
 TClientServices& ClientServices();

@@ -2,8 +2,11 @@
 
 #include "Client/ui/Zones.h"
 
+#include <memory>
+
 class TfrmClient;
 class TcxBoldTreeView;
+class TLocationObject;
 
 namespace mainwindow {
 
@@ -23,7 +26,37 @@ public:
     // The object of the root node of the selected node (none without selection).
     osys::Object* RootObject();
 
+    // ---- Commands, their enabling and locating ----
+    // Enabling and captions of the tree commands by the current element; nothing while disabled.
+    void UpdateView() override;
+    // Flags: 1 explain a failure to the user, 2 retry with the object's default location. Never
+    // raises.
+    bool LocateText(const QString& text, int flags) override;
+    // The location of the current object in the tab of GetLocationKind; none without one.
+    std::unique_ptr<TLocationObject> GetLocation();
+
+    void NewObject();
+    void NewGroup();
+    void Edit();
+    void Inform();
+    void Delete();
+    void Copy();
+    void Cut();
+    void Paste();
+    void Collapse();
+
+    // The leaf and group class of a location kind (none for other kinds).
+    static const char* LeafClassOf(int kind);
+    static const char* GroupClassOf(int kind);
+    // The object is of the kind's group or leaf class.
+    static bool FitsKind(osys::Object* object, int kind);
+
 private:
+    bool LocateLocation(TLocationObject& location);
+    bool LocateInTab(TLocationObject& location);
+    osys::Object* NearestGroup();
+    void SelectInTree(osys::Object* object, bool expand);
+
     TfrmClient* form_;
 };
 

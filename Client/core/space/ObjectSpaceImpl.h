@@ -222,14 +222,18 @@ public:
         target.addAll(source.items());
         return true;
     }
-    // Kind 1 after a refused lock or on a legacy object, 2 after bulk changes; nothing to do here.
-    virtual void Notify(int kind) {}
+    // Kind 1 after a refused lock or on a legacy object, 2 after bulk changes; nothing to do here
+    // beyond telling who listens.
+    virtual void Notify(int kind) { emit Notified(kind); }
     virtual bool CanEditObject(osys::Object* object, bool flag) { return true; }
     bool AlwaysTrue() const { return true; }
 
     // The quick search of the catalogue trees and the variables its candidate lists read.
     TTreeExplorer* TreeExplorer() const { return explorer_.get(); }
     TTreeExplorerComponents& ExplorerComponents() { return *explorerComponents_; }
+
+signals:
+    void Notified(int kind);
 
 private:
     void ShowMessage(const QString& text, bool terminate);

@@ -1,0 +1,440 @@
+// The catalogue window: the commands that act on the trees or open windows of other subsystems, and
+// the refresh that reopens the catalogue under the open window.
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ImageList.h"
+#include "Client/ui/LocationObjects.h"
+#include "Client/ui/ObjectKinds.h"
+#include "Client/ui/StatusPanelBar.h"
+
+#include "platform/objectsystem/core/Object.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace {
+
+// The commands that open a window through a slot of the services table: the slot, whether the
+// current element is the start object, whether the session's kinds go with it while selecting.
+struct TSlotCommand {
+    const char* action;
+    TClientServices::TWindowSlot TClientServices::*slot;
+    bool withStart;
+    bool withApi;
+};
+
+const TSlotCommand kSlotCommands[] = {
+    {"ActionSearch", &TClientServices::Search, false, false},
+    {"ActionContextManager", &TClientServices::ContextManager, false, false},
+    {"ActionSortamentExAll", &TClientServices::SortamentExAll, false, false},
+    {"ActionCodificator", &TClientServices::Codificator, false, false},
+    {"ActionAdminCategoryAll", &TClientServices::AdminCategoryAll, false, false},
+    {"ActionGlue", &TClientServices::Glue, false, false},
+    {"ActionPairProperties", &TClientServices::PairProperties, false, false},
+    {"ActionCoating", &TClientServices::Coating, false, true},
+    {"ActionComposites", &TClientServices::Composites, false, false},
+    {"ActionSuppliers", &TClientServices::Suppliers, false, false},
+    {"ActionShowAtToolGlue", &TClientServices::Glue, true, false},
+    {"ActionShowAtToolPair", &TClientServices::PairProperties, true, false},
+    {"ActionShowAtToolCoating", &TClientServices::Coating, true, true},
+    {"ActionShowAtToolComposite", &TClientServices::Composites, true, false},
+    {"ActionAnalogs", &TClientServices::Analogs, true, false},
+};
+
+// Commands enabled only by a filled slot (the tree zone decides those that depend on the element).
+struct TSlotEnabled {
+    const char* action;
+    bool (*filled)(const TClientServices& s);
+};
+const TSlotEnabled kSlotEnabled[] = {
+    {"ActionSearch", [](const TClientServices& s) { return bool(s.Search); }},
+    {"ActionContextManager", [](const TClientServices& s) { return bool(s.ContextManager); }},
+    {"ActionSortamentExAll", [](const TClientServices& s) { return bool(s.SortamentExAll); }},
+    {"ActionCodification2", [](const TClientServices& s) { return bool(s.Codification2); }},
+    {"ActionCodificator", [](const TClientServices& s) { return bool(s.Codificator); }},
+    {"ActionAdminCategoryAll", [](const TClientServices& s) { return bool(s.AdminCategoryAll); }},
+    {"ActionFilterCategories", [](const TClientServices& s) { return bool(s.FilterCategories); }},
+    {"ActionGlue", [](const TClientServices& s) { return bool(s.Glue); }},
+    {"ActionPairProperties", [](const TClientServices& s) { return bool(s.PairProperties); }},
+    {"ActionCoating", [](const TClientServices& s) { return bool(s.Coating); }},
+    {"ActionComposites", [](const TClientServices& s) { return bool(s.Composites); }},
+    {"ActionSuppliers", [](const TClientServices& s) { return bool(s.Suppliers); }},
+    {"ActionPropDefManager", [](const TClientServices& s) { return bool(s.PropDefManager); }},
+    {"ActionSetup", [](const TClientServices& s) { return bool(s.ShowSetup); }},
+    {"ActionFavorites", [](const TClientServices& s) { return bool(s.Favorites); }},
+};
+
+} // namespace
+
+TClientServices::TWindowArgs TfrmClient::WindowArgs(osys::Object* start, bool withApi) {
+    TClientServices::TWindowArgs args;
+    args.owner = this;
+    args.editing = IsEditing();
+    args.locate = LocateCallback();
+    if (withApi && Action("ActionSelectExt")->isVisible())
+        args.apiElements = ApiElements();
+    args.start = start;
+    // A pair stands for its material.
+    if (start && start->isA(QStringLiteral("SortamentMaterial"))) {
+        if (auto* pair = dynamic_cast<TSortamentMaterial*>(start))
+            args.material = pair->GetMaterial();
+    } else if (start && start->isA(QStringLiteral("Material"))) {
+        args.material = start;
+    }
+    return args;
+}
+
+void TfrmClient::RunCommand(const char* name, const std::function<void()>& effect) {
+    try {
+        effect();
+    } catch (const std::exception& e) {
+        if (GetTracer())
+            GetTracer()->Trace(
+                QStringLiteral("%1: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
+    } catch (...) {
+        if (GetTracer())
+            GetTracer()->Trace(QStringLiteral("%1: unknown error").arg(QLatin1String(name)));
+    }
+}
+
+void TfrmClient::OpenWindow(const char* action, const TClientServices::TWindowSlot TClientServices::*slot,
+                            bool withStart, bool withApi) {
+    const TClientServices::TWindowSlot& open = ClientServices().*slot;
+    if (!open)
+        return;
+    osys::Object* start = nullptr;
+    if (withStart) {
+        start = TreeZone() ? TreeZone()->GetCurrentElement() : nullptr;
+        if (!start)
+            return;
+    }
+    open(WindowArgs(start, withApi));
+}
+
+void TfrmClient::UpdateSlotCommands() {
+    const TClientServices& services = ClientServices();
+    for (const TSlotEnabled& c : kSlotEnabled)
+        Action(QString::fromLatin1(c.action))->setEnabled(c.filled(services));
+    Action("ActionDataDoctor")
+        ->setEnabled(bool(services.DataDoctor) && Action("ActionEditMode")->isVisible());
+    Action("ActionRefreshSystem")->setEnabled(!refreshing_);
+}
+
+void TfrmClient::ConnectCommands() {
+    using mainwindow::TTreeViewZone;
+    auto zoneCommand = [this](const char* name, void (TTreeViewZone::*effect)()) {
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, name, effect] {
+            RunCommand(name, [this, effect] {
+                if (TreeZone())
+                    (TreeZone()->*effect)();
+            });
+            if (TreeZone())
+                TreeZone()->UpdateView();
+        });
+    };
+    zoneCommand("ActionNewTreeNode", &TTreeViewZone::NewGroup);
+    zoneCommand("ActionNewTreeLeaf", &TTreeViewZone::NewObject);
+    zoneCommand("ActionUpdate", &TTreeViewZone::Edit);
+    zoneCommand("ActionInform", &TTreeViewZone::Inform);
+    zoneCommand("ActionDelete", &TTreeViewZone::Delete);
+    zoneCommand("ActionCloneObject", &TTreeViewZone::Copy);
+    zoneCommand("ActionCut", &TTreeViewZone::Cut);
+    zoneCommand("ActionPaste", &TTreeViewZone::Paste);
+    zoneCommand("ActionCollapse", &TTreeViewZone::Collapse);
+
+    for (const TSlotCommand& c : kSlotCommands)
+        connect(Action(QString::fromLatin1(c.action)), &QAction::triggered, this, [this, c] {
+            RunCommand(c.action, [this, c] { OpenWindow(c.action, c.slot, c.withStart, c.withApi); });
+        });
+    auto command = [this](const char* name, std::function<void()> effect) {
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this,
+                [this, name, effect = std::move(effect)] { RunCommand(name, effect); });
+    };
+    command("ActionSelectExt", [this] {
+        selected_ = true;
+        if (selectLoop_)
+            selectLoop_->quit();
+    });
+    command("ActionSelectSortamentEx", [this] { RunSelectSortamentEx(); });
+    command("ActionCodification2", [this] { RunCodification2(); });
+    command("ActionPropDefManager", [this] { RunPropDefManager(); });
+    command("ActionRefreshSystem", [this] { RefreshSystem(); });
+    command("ActionSetup", [this] { RunSetup(); });
+    command("ActionDataDoctor", [this] { RunDataDoctor(); });
+    command("ActionAddToFavorites", [this] {
+        std::unique_ptr<TLocationObject> location = TreeZone() ? TreeZone()->GetLocation() : nullptr;
+        if (location && ClientServices().AddToFavorites)
+            ClientServices().AddToFavorites(location->GetText(), 2);
+    });
+    command("ActionFavorites", [this] {
+        if (!ClientServices().Favorites)
+            return;
+        QPointer<TfrmClient> self(this);
+        TClientServices::TWindowArgs args = WindowArgs(nullptr, true);
+        args.locate = [self](const QString& text, int) { return self && self->LocateFavourite(text); };
+        ClientServices().Favorites(args);
+    });
+    command("ActionPerlax", [this] {
+        osys::Object* element = TreeZone() ? TreeZone()->GetCurrentElement() : nullptr;
+        if (element && ClientServices().DocumentCard)
+            ClientServices().DocumentCard(WindowArgs(element));
+    });
+    command("ActionCategoriesManager", [this] {
+        osys::Object* element = TreeZone() ? TreeZone()->GetCurrentObject() : nullptr;
+        if (!element || !ClientServices().CategoriesManager)
+            return;
+        TClientServices::TWindowArgs args = WindowArgs(element);
+        // A pair gives its material.
+        if (args.material)
+            args.start = args.material;
+        ClientServices().CategoriesManager(args);
+        if (CurrentTree())
+            CurrentTree()->viewport()->update();
+        UpdateCommands();
+    });
+    command("ActionAbilityEditor", [this] {
+        osys::Object* element = TreeZone() ? TreeZone()->GetCurrentObject() : nullptr;
+        if (!element || !ClientServices().AbilityEditor)
+            return;
+        ClientServices().AbilityEditor(WindowArgs(element));
+        if (CurrentTree())
+            CurrentTree()->viewport()->update();
+    });
+    command("ActionFilterCategories", [this] {
+        TcxBoldTreeView* tree = CurrentTree();
+        if (!tree || !ClientServices().FilterCategories)
+            return;
+        const osys::TreeBookMark mark = tree->BookMark(false);
+        if (ClientServices().FilterCategories(WindowArgs())) {
+            UpdateCategoryFilterPanel();
+            tree->LocateBookMarkLater(mark);
+        }
+    });
+    command("ActionApplyLegacyFilters", [this] {
+        // Call site: the classification dispatcher applies its filters and the root classification
+        // nodes are evaluated again, once the external classification comes.
+        if (ClientServices().ApplyLegacyFilters)
+            ClientServices().ApplyLegacyFilters(WindowArgs());
+    });
+    // Call site: the substitutions grid of the window's panes gives the focused substitution's
+    // substitute; then ActionSubsInform opens ShowObjectInfo on it, ActionSubsFind runs
+    // LocateInCatalogue(GetObjectLocationText(substitute), 7) and ActionSubsAddToFavorites hands
+    // that text to ClientServices().AddToFavorites with flags 2.
+
+    // The quick search: first, previous, next and last.
+    static const char* const buttons[][3] = {{"SearchBox_dbiFirst", "Найти первый", "Ctrl+Home"},
+                                             {"SearchBox_dbiPrior", "Найти предыдущий", "Ctrl+Up"},
+                                             {"SearchBox_dbiNext", "Найти следующий", "Ctrl+Down"},
+                                             {"SearchBox_dbiLast", "Найти последний", "Ctrl+End"}};
+    for (int mode = 0; mode < 4; ++mode) {
+        QAction* button =
+            AddAction(QString::fromLatin1(buttons[mode][0]), QString::fromUtf8(buttons[mode][1]),
+                      QKeySequence(QString::fromLatin1(buttons[mode][2])));
+        button->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        barSearch_->addAction(button);
+        searchButtons_[mode] = button;
+        connect(button, &QAction::triggered, this,
+                [this, mode] { RunCommand("SearchBox", [this, mode] { QuickSearch(mode); }); });
+    }
+    connect(searchBox_, &QLineEdit::textChanged, this, [this] {
+        for (QAction* button : searchButtons_)
+            button->setEnabled(true);
+    });
+
+    // The commands follow the selection, the tab and the edit mode.
+    for (TcxBoldTreeView* tree : std::as_const(trees_))
+        connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, tree, [this] {
+            if (TreeZone())
+                TreeZone()->UpdateView();
+        });
+    connect(Action("ActionEditMode"), &QAction::changed, this, [this] {
+        if (TreeZone())
+            TreeZone()->UpdateView();
+    });
+    connect(pcTreeView_, &QTabWidget::currentChanged, this, [this] {
+        if (cutPaste_ && TreeZone())
+            cutPaste_->SetLocationKind(TreeZone()->GetLocationKind());
+    });
+    if (ClientServices().CutPasteManager)
+        cutPaste_ = ClientServices().CutPasteManager();
+    UpdateSlotCommands();
+}
+
+void TfrmClient::RunCodification2() {
+    const TClientServices& services = ClientServices();
+    if (!services.Codification2)
+        return;
+    const bool selecting = Action("ActionSelectExt")->isVisible();
+    osys::Object* chosen = services.Codification2(WindowArgs(nullptr, true));
+    if (selecting && chosen && !chosen->isDeleted() && ApiElements()->IsAvailable(chosen->classInfo()))
+        TakeCommand(GetObjectLocationText(chosen));
+}
+
+void TfrmClient::RunPropDefManager() {
+    const TClientServices& services = ClientServices();
+    TObjectSpace* space = Space();
+    if (!services.PropDefManager || !space)
+        return;
+    // The resource is released in every path, also when the manager raises.
+    const QString resource = QStringLiteral("service.properties");
+    const bool granted = space->LockResource(resource, 4) == 0;
+    struct TRelease {
+        TObjectSpace* space;
+        const QString& resource;
+        bool granted;
+        ~TRelease() {
+            if (granted)
+                space->UnlockResource(resource);
+        }
+    } release{space, resource, granted};
+    TClientServices::TPropDefManagerArgs args;
+    args.owner = this;
+    args.editing = IsEditing() && granted;
+    services.PropDefManager(args);
+}
+
+void TfrmClient::AfterSetupSteps() {
+    // Call site: the related-objects pane shows its object again (ClientPanesIntf.h); the fonts are
+    // applied again (ApplyFonts).
+    HideLegacyTab();
+    UpdateToolsMenu();
+    for (TcxBoldTreeView* tree : std::as_const(trees_))
+        if (tree->objectName() != QLatin1String("btvLegacy"))
+            tree->viewport()->update();
+}
+
+void TfrmClient::RunSetup() {
+    const TClientServices& services = ClientServices();
+    if (!services.ShowSetup)
+        return;
+    if (services.ShowSetup(this, IsEditing())) {
+        if (services.FreeSearch)
+            services.FreeSearch();
+        if (TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr)
+            manager->Notify(0);
+    }
+    AfterSetupSteps();
+}
+
+void TfrmClient::RunDataDoctor() {
+    const TClientServices& services = ClientServices();
+    if (!services.DataDoctor)
+        return;
+    if (services.DataDoctor(WindowArgs())) {
+        if (services.FreeSearch)
+            services.FreeSearch();
+        if (TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr)
+            manager->Notify(0);
+    }
+}
+
+void TfrmClient::RefreshSystem() {
+    TObjectSpace* space = Space();
+    if (space && space->ActionAbilityOnly())
+        space->ActionAbilityOnly()->setEnabled(false);
+    if (ClientServices().FreeSearch)
+        ClientServices().FreeSearch();
+    if (TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr)
+        manager->Notify(0);
+    if (TObjectSpace* reopened = Space())
+        reopened->UpdateAbilityAction();
+}
+
+void TfrmClient::SetTreeListsEnabled(TcxBoldTreeView* tree, bool enabled) {
+    if (!tree)
+        return;
+    // The external-classifier tree has no list source at all.
+    if (tree->objectName() == QLatin1String("btvLegacy")) {
+        tree->SetBoldHandle(nullptr);
+        return;
+    }
+    // Off: the model forgets every row (a reset), so nothing is evaluated and no row keeps an object.
+    tree->SetBoldHandle(enabled ? systemHandle_.get() : nullptr);
+}
+
+void TfrmClient::BeforeRefresh() {
+    refreshing_ = true;
+    refreshBookMark_ = {};
+    refreshTree_.clear();
+    TObjectSpace* space = Space();
+    // 1: the reload saves what is pending, so a new object gets its database id now and the
+    // bookmark follows it.
+    if (TcxBoldTreeView* tree = CurrentTree()) {
+        try {
+            bool unsaved = false;
+            for (TBoldTreeNode node = tree->GetSelected(); node; node = node.Parent())
+                unsaved = unsaved || (node.Object() && node.Object()->isNew());
+            if (unsaved && space && !space->ReadOnly())
+                space->SaveSystem();
+        } catch (const std::exception& e) {
+            if (GetTracer())
+                GetTracer()->Trace(QStringLiteral("BeforeRefresh: %1").arg(QString::fromUtf8(e.what())));
+        }
+        refreshBookMark_ = tree->BookMark(false);
+        refreshTree_ = tree->objectName();
+        // Call site: the focused sortament instance (with its typo-size row), else the focused
+        // typo-size row, joins the bookmark's extra objects (ClientPanesIntf.h).
+    }
+    // 2
+    for (TcxBoldTreeView* tree : std::as_const(trees_))
+        SetTreeListsEnabled(tree, false);
+    // 3: nothing of the space that closes stays bound.
+    // Call site: the prototype label, the classification-leaf handle and the four panes are unbound
+    // (ClientPanesIntf.h).
+    for (TcxBoldTreeView* tree : std::as_const(trees_))
+        tree->SetVariables(nullptr);
+    variables_.reset();
+    brhGost_TU_.reset();
+    systemHandle_.reset();
+    // 4
+    statusBar_->setEnabled(false);
+    Action("ActionEditMode")->setEnabled(false);
+    currentObjectBar_->SetPanelText(1, QString());
+    savedEditMode_ = IsEditing();
+    UpdateSlotCommands();
+}
+
+void TfrmClient::AfterRefresh() {
+    // 1
+    UpdateToolsMenu();
+    UpdateCategoryFilterPanel();
+    Action("ActionWithPrototype")->setChecked(false);
+    Action("ActionWithoutPrototype")->setChecked(false);
+    // 2: bound to the reopened space, the list parts evaluated again from the roots.
+    BindTrees();
+    // 4: the bookmark finds its objects again in the reloaded catalogue by their identities; where
+    // an object is gone, the deepest node reached stays selected.
+    if (TcxBoldTreeView* tree = Tree(refreshTree_); tree && !refreshBookMark_.isEmpty()) {
+        try {
+            tree->DisplayAll();
+            TBoldTreeNode node = tree->LocateBookMark(refreshBookMark_);
+            if (!node) {
+                osys::TreeBookMark part = refreshBookMark_;
+                while (!node && part.path.size() > 1) {
+                    part.path.removeLast();
+                    node = tree->LocateBookMark(part);
+                }
+            }
+            BookMarkLocated(tree, node, refreshBookMark_);
+        } catch (const std::exception& e) {
+            if (GetTracer())
+                GetTracer()->Trace(QStringLiteral("AfterRefresh: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    refreshBookMark_ = {};
+    // 5
+    refreshing_ = false;
+    statusBar_->setEnabled(true);
+    Action("ActionEditMode")->setEnabled(true);
+    SetEditMode(savedEditMode_);
+    UpdateStatus();
+    if (TreeZone())
+        TreeZone()->UpdateView();
+    UpdateSlotCommands();
+}

@@ -1,0 +1,605 @@
+// The tree zone's commands: their enabling (UpdateView), their effects and locating a location text.
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/core/IdleExecutor.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/reference/TreeElementLocator.h"
+#include "Client/tools/Admin.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/EditorDispatch.h"
+#include "Client/ui/ImageList.h"
+#include "Client/ui/LocationObjects.h"
+#include "Client/ui/ObjectKinds.h"
+
+#include "platform/objectsystem/core/Object.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
+
+#include <QAction>
+
+namespace mainwindow {
+
+namespace {
+
+bool Is(const osys::Object* object, const char* className) {
+    return object && object->isA(QString::fromLatin1(className));
+}
+
+bool BoolMember(osys::Object* object, const char* name) {
+    if (!object)
+        return false;
+    const osys::MemberInfo* m = object->findMember(QString::fromLatin1(name));
+    return m && m->isAttribute() && object->getBoolean(m->index);
+}
+
+osys::Object* LinkMember(osys::Object* object, const char* name) {
+    if (!object)
+        return nullptr;
+    const osys::MemberInfo* m = object->findMember(QString::fromLatin1(name));
+    return m && !m->isAttribute() && !m->isMulti() ? object->link(m->index) : nullptr;
+}
+
+// The administration module's answer; every check goes through it (it grants in this system).
+bool Granted(int row, int access) {
+    const TdmAdmin* admin = TdmAdmin::Instance();
+    return !admin || admin->HasRight(row, access);
+}
+
+bool ClassGranted(osys::Object* anyObject, const char* className, int access) {
+    if (!anyObject || !className)
+        return false;
+    const osys::ClassInfo* cls = anyObject->space().model().findClass(QString::fromLatin1(className));
+    return cls && Granted(GetRightsElementID(cls), access);
+}
+
+bool ObjectGranted(osys::Object* object, int access) {
+    return object && Granted(GetObjectRightsElementID(object), access);
+}
+
+// A document group without a parent: never edited or deleted here.
+bool IsRootDocumentGroup(osys::Object* object) {
+    return Is(object, "GostGroup") && !LinkMember(object, "partOf");
+}
+
+// The wizard row of a location kind's leaf class.
+bool LeafWizardOf(int kind, TEditorKind& row) {
+    switch (kind) {
+    case 0:
+        row = TEditorKind::MaterialWizard;
+        return true;
+    case 1:
+    case 2:
+        row = TEditorKind::SortamentMemberWizard;
+        return true;
+    case 3:
+    case 4:
+    case 5:
+        row = TEditorKind::DocumentWizard;
+        return true;
+    case 6:
+        row = TEditorKind::SortamentWizard;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool HasLeafWizard(int kind) {
+    TEditorKind row;
+    return LeafWizardOf(kind, row) && RegisteredEditor(row);
+}
+
+struct TCaptions {
+    const char* classes[3];
+    const char* update;
+    const char* remove;
+    const char* inform;
+};
+
+const TCaptions kCaptions[] = {
+    {{"MaterialGroup"},
+     "Изменить группу материалов...",
+     "Удалить группу материалов",
+     "Подробнее о группе материалов..."},
+    {{"Material"}, "Изменить материал...", "Удалить материал", "Подробнее о материале..."},
+    {{"SortamentGroup"},
+     "Изменить группу сортаментов...",
+     "Удалить группу сортаментов",
+     "Подробнее о группе сортаментов..."},
+    {{"Sortament"}, "Изменить сортамент...", "Удалить сортамент", "Подробнее о сортаменте..."},
+    {{"SortamentEx"},
+     "Изменить экземпляр сортамента...",
+     "Удалить экземпляр сортамента",
+     "Подробнее об экземпляре сортамента..."},
+    {{"ProcessingGroup"},
+     "Изменить группу обработок...",
+     "Удалить группу обработок",
+     "Подробнее о группе обработок..."},
+    {{"Processing"}, "Изменить обработку...", "Удалить обработку", "Подробнее об обработке..."},
+    {{"Shape"}, "Изменить форму...", "Удалить форму", "Подробнее о форме..."},
+    {{"ShapeGroup"}, "Изменить группу форм...", "Удалить группу форм", "Подробнее о группе форм..."},
+    {{"GOST", "GOST_Proxy"}, "Изменить документ...", "Удалить документ", "Подробнее о документе..."},
+    {{"GostMatGroup", "GostSortGroup", "GostTUGroup"},
+     "Изменить группу документов...",
+     "Удалить группу документов",
+     "Подробнее о группе документов..."},
+};
+
+} // namespace
+
+const char* TTreeViewZone::LeafClassOf(int kind) {
+    static const char* const leaves[] = {"Material",   "Processing", "Shape",     "GOST_Proxy",
+                                         "GOST_Proxy", "GOST_Proxy", "Sortament", "ClassificationLeaf"};
+    return kind >= 0 && kind < 8 ? leaves[kind] : nullptr;
+}
+
+const char* TTreeViewZone::GroupClassOf(int kind) {
+    static const char* const groups[] = {"MaterialGroup",  "ProcessingGroup",   "ShapeGroup",
+                                         "GostMatGroup",   "GostSortGroup",     "GostTUGroup",
+                                         "SortamentGroup", "ClassificationNode"};
+    return kind >= 0 && kind < 8 ? groups[kind] : nullptr;
+}
+
+bool TTreeViewZone::FitsKind(osys::Object* object, int kind) {
+    if (!object)
+        return false;
+    if (kind == 7)
+        return Is(object, "ClassificationElement");
+    const char* group = kind >= 3 && kind <= 5 ? "GostGroup" : GroupClassOf(kind);
+    return (group && Is(object, group)) || (LeafClassOf(kind) && Is(object, LeafClassOf(kind)));
+}
+
+std::unique_ptr<TLocationObject> TTreeViewZone::GetLocation() {
+    try {
+        TcxBoldTreeView* tree = form_->CurrentTree();
+        osys::Object* object = GetCurrentObject();
+        if (!tree || !object)
+            return nullptr;
+        osys::Object* related = nullptr;
+        if (Is(RootObject(), "GostTUGroup")) {
+            TBoldTreeNode node = tree->GetSelected();
+            if (Is(object, "Sortament") && node.Parent())
+                related = node.Parent().Object();
+            else if (Is(object, "SortamentMaterial") && node.Parent() && node.Parent().Parent())
+                related = node.Parent().Parent().Object();
+        }
+        return TLocationObject::CreateForObject(object, related, GetLocationKind(), &object->space());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void TTreeViewZone::UpdateView() {
+    if (!Enabled())
+        return;
+    TcxBoldTreeView* tree = form_->CurrentTree();
+    const bool editing = form_->IsEditing();
+    const bool active = IsActive();
+    const int kind = GetLocationKind();
+    const bool legacy = tree && tree->objectName() == QLatin1String("btvLegacy");
+    const bool documents = tree && tree->objectName() == QLatin1String("btvGOST");
+    osys::Object* element = nullptr;
+    try {
+        element = GetCurrentElement();
+    } catch (const std::exception&) {
+        element = nullptr;
+    }
+    const TClientServices& services = ClientServices();
+    auto set = [this](const char* name, bool visible, bool enabled) {
+        if (QAction* action = form_->Action(QString::fromLatin1(name))) {
+            action->setVisible(visible);
+            action->setEnabled(enabled);
+        }
+    };
+    // Any object of the session answers the model's classes.
+    osys::Object* probe = element ? element : RootObject();
+    if (!probe && tree && tree->model()->rowCount() > 0)
+        probe = tree->NodeOf(tree->model()->index(0, 0)).Object();
+
+    // 1
+    set("ActionShowPrototypeMaterial", false, false);
+    // 2: the group opener of the dispatch; on the documents tree the kind (and so the group class)
+    // is that of the root of the selection.
+    const bool groupGranted = ClassGranted(probe, GroupClassOf(kind), TdmAdmin::akCreate);
+    set("ActionNewTreeNode", editing,
+        editing && active && groupGranted && ((!documents && !legacy) || element) &&
+            RegisteredEditor(TEditorKind::GroupWizard));
+    // 3: the external-classifier tree asks the classification routine, which no session has yet.
+    set("ActionNewTreeLeaf", editing,
+        element && editing && active && ClassGranted(probe, LeafClassOf(kind), TdmAdmin::akCreate) &&
+            !legacy && HasLeafWizard(kind));
+    // 4
+    bool update = false;
+    if (element && !Is(element, "ClassificationElement"))
+        update =
+            editing && active && !IsRootDocumentGroup(element) && ObjectGranted(element, TdmAdmin::akChange);
+    else if (Is(element, "ClassificationLeaf"))
+        update = editing && Granted(32, TdmAdmin::akChange);
+    update = update && HasEditorFor(element, true);
+    set("ActionUpdate", editing, update);
+    // 5
+    set("ActionCloneObject", editing,
+        editing && active && Is(element, "AbsTreeLeaf") && FitsKind(element, kind) &&
+            !Is(element, "GOST_Proxy") && ObjectGranted(element, TdmAdmin::akCreate) &&
+            bool(services.CopyObject));
+    // 6: a group goes through the group flow, a leaf through the object flow; on the
+    // external-classifier tree the classification routine decides, and there is none yet.
+    const bool deleteFlow = Is(element, "AbsTreeNode") ? bool(services.DeleteGroupWithCheck)
+                                                       : bool(services.DeleteObjectWithCheck);
+    set("ActionDelete", editing,
+        editing && FitsKind(element, kind) && active && element &&
+            ObjectGranted(element, TdmAdmin::akDelete) && !IsRootDocumentGroup(element) && !legacy &&
+            deleteFlow);
+    // 7, 8
+    TClientServices::ICutPaste* cutPaste = form_->CutPaste();
+    set("ActionCut", editing,
+        update && editing && active && element && cutPaste && cutPaste->CanCut(element));
+    set("ActionPaste", editing, editing && active && element && cutPaste && cutPaste->CanPaste(element));
+    // 9 to 12
+    const bool inform = active && element && HasEditorFor(element, false);
+    set("ActionInform", true, inform);
+    set("ActionAnalogs", true,
+        inform && Is(element, "AbsTreeElement") && services.Analogs && services.AnalogsAccept &&
+            services.AnalogsAccept(element));
+    const bool card = inform && services.DocumentCard && services.DocumentCardAvailable &&
+                      services.DocumentCardAvailable(element);
+    set("ActionPerlax", card, card);
+    set("ActionAddToFavorites", true, active && element && bool(services.AddToFavorites));
+    // 13
+    set("ActionAbilityEditor", editing,
+        editing && active && element && !legacy && Granted(2, TdmAdmin::akChange) &&
+            Granted(22, TdmAdmin::akChange) && Granted(22, TdmAdmin::akDelete) &&
+            bool(services.AbilityEditor));
+    // 14
+    const bool categories = editing && Granted(50, TdmAdmin::akChange);
+    set("ActionCategoriesManager", categories,
+        categories && Is(element, "SelectedAbleObject") && BoolMember(element, "categoryManaged") &&
+            bool(services.CategoriesManager));
+    // 15, 16
+    set("ActionWithPrototype", legacy, legacy);
+    set("ActionWithoutPrototype", legacy, legacy);
+    set("ActionApplyLegacyFilters", legacy, legacy && bool(services.ApplyLegacyFilters));
+    set("Action1CInsert", false, false);
+    // 17
+    QAction* select = form_->Action("ActionSelectExt");
+    select->setEnabled(active && select->isVisible() && element);
+    // 18
+    struct TShowAt {
+        const char* name;
+        TClientServices::TWindowSlot TClientServices::*slot;
+    };
+    const TShowAt showAt[] = {{"ActionShowAtToolGlue", &TClientServices::Glue},
+                              {"ActionShowAtToolPair", &TClientServices::PairProperties},
+                              {"ActionShowAtToolCoating", &TClientServices::Coating},
+                              {"ActionShowAtToolComposite", &TClientServices::Composites}};
+    for (const TShowAt& s : showAt)
+        set(s.name, false, false);
+    if (element) {
+        std::unique_ptr<TLocationObject> location = GetLocation();
+        if (location && location->GetCount() > 0) {
+            osys::Object* target = location->GetTarget();
+            const bool material = Is(target, "Material") || Is(target, "MaterialGroup");
+            for (const TShowAt& s : showAt)
+                set(s.name, material, material && bool(services.*(s.slot)));
+            if (select->isEnabled())
+                select->setEnabled(target && !target->isDeleted() &&
+                                   form_->ApiElements()->IsAvailable(target->classInfo()));
+        }
+    }
+    // 19
+    if (select->isEnabled() && Is(element, "Material") && !BoolMember(element, "abilited"))
+        select->setEnabled(Granted(27, TdmAdmin::akExecute));
+
+    // The captions by the class of the current element.
+    for (const TCaptions& c : kCaptions) {
+        bool match = false;
+        for (const char* cls : c.classes)
+            match = match || (cls && Is(element, cls));
+        if (match) {
+            form_->Action("ActionUpdate")->setText(QString::fromUtf8(c.update));
+            form_->Action("ActionDelete")->setText(QString::fromUtf8(c.remove));
+            form_->Action("ActionInform")->setText(QString::fromUtf8(c.inform));
+            break;
+        }
+    }
+    form_->UpdateSlotCommands();
+}
+
+osys::Object* TTreeViewZone::NearestGroup() {
+    TcxBoldTreeView* tree = form_->CurrentTree();
+    if (!tree)
+        return nullptr;
+    for (TBoldTreeNode node = tree->GetSelected(); node; node = node.Parent())
+        if (Is(node.Object(), "AbsTreeNode"))
+            return node.Object();
+    return nullptr;
+}
+
+void TTreeViewZone::SelectInTree(osys::Object* object, bool expand) {
+    TcxBoldTreeView* tree = form_->CurrentTree();
+    if (!tree || !object)
+        return;
+    const TBoldTreeNode node = TAbsTreeElementTreeViewManager::LocateNode(tree, object, expand);
+    if (node)
+        tree->ShowNode(node, expand);
+}
+
+void TTreeViewZone::NewObject() {
+    TcxBoldTreeView* tree = form_->CurrentTree();
+    if (!tree || GetLocationKind() == 7)
+        return;
+    osys::Object* parent = NearestGroup();
+    if (!parent)
+        return;
+    bool expanded = false;
+    for (TBoldTreeNode node = tree->GetSelected(); node; node = node.Parent())
+        if (node.Object() == parent) {
+            expanded = node.Expanded();
+            break;
+        }
+    if (BoolMember(parent, "lockedDelete")) {
+        if (TObjectSpace* space = form_->Space())
+            space->Notify(1);
+        return;
+    }
+    TEditorKind row;
+    if (!LeafWizardOf(GetLocationKind(), row))
+        return;
+    const TEditorOpener wizard = RegisteredEditor(row);
+    if (!wizard)
+        return;
+    TNewObjectParams params;
+    InitNewObjectParams(params);
+    params.Parent = parent;
+    params.ObjectClass =
+        parent->space().model().findClass(QString::fromLatin1(LeafClassOf(GetLocationKind())));
+    // The dispatch selects the result; the tree expands it as the group was.
+    if (osys::Object* created = NewObjectFromTree(form_->Space(), wizard, params))
+        SelectInTree(created, expanded);
+}
+
+void TTreeViewZone::NewGroup() {
+    TcxBoldTreeView* tree = form_->CurrentTree();
+    if (!tree || GetLocationKind() == 7)
+        return;
+    osys::Object* parent = NearestGroup();
+    const bool documents = tree->objectName() == QLatin1String("btvGOST");
+    osys::Object* root = RootObject();
+    const osys::ClassInfo* cls = nullptr;
+    if (documents)
+        cls = root ? root->classInfo() : nullptr;
+    else if (osys::Object* any = parent ? parent : root; any)
+        cls = any->space().model().findClass(QString::fromLatin1(GroupClassOf(GetLocationKind())));
+    else if (TObjectSpace* space = form_->Space(); space && space->GetSystem())
+        cls = space->GetSystem()->model().findClass(QString::fromLatin1(GroupClassOf(GetLocationKind())));
+    if (!cls)
+        return;
+    TNewObjectParams params;
+    InitNewObjectParams(params);
+    params.ObjectClass = cls;
+    params.Parent = parent;
+    params.Tree = tree;
+    NewGroupFromTree(form_->Space(), params);
+}
+
+void TTreeViewZone::Edit() {
+    osys::Object* element = GetCurrentElement();
+    TObjectSpace* space = form_->Space();
+    if (!element || !space)
+        return;
+    if (!space->CanEditObject(element, true)) {
+        space->Notify(1);
+        return;
+    }
+    // The tree view selects what it shows anew by itself (nodes inserted by the editor included).
+    if (EditObject(element) && Is(element, "AbsTreeElement")) {
+        NotifyDependants();
+        form_->RefreshStatus();
+    }
+}
+
+void TTreeViewZone::Inform() {
+    ShowObjectInfo(GetCurrentElement());
+}
+
+void TTreeViewZone::Delete() {
+    TcxBoldTreeView* tree = form_->CurrentTree();
+    const TClientServices& services = ClientServices();
+    osys::Object* element = GetCurrentElement();
+    if (!tree || !element || GetLocationKind() == 7)
+        return;
+    // The neighbour: the next sibling, else the previous one, else the parent.
+    osys::TreeBookMark neighbour;
+    const TBoldTreeNode node = tree->GetSelected();
+    if (node) {
+        const QModelIndex index = node.Index();
+        QModelIndex other = index.sibling(index.row() + 1, 0);
+        if (!other.isValid())
+            other = index.row() > 0 ? index.sibling(index.row() - 1, 0) : QModelIndex();
+        osys::Object* next = other.isValid() ? tree->NodeOf(other).Object() : node.Parent().Object();
+        neighbour = TAbsTreeElementTreeViewManager::BookMarkOf(next, false);
+    }
+    bool deleted = false;
+    if (Is(element, "AbsTreeNode")) {
+        if (!services.DeleteGroupWithCheck)
+            return;
+        QPointer<TcxBoldTreeView> guarded(tree);
+        deleted = services.DeleteGroupWithCheck(element, 3, [this, guarded] {
+            if (!guarded)
+                return;
+            form_->SetTreeListsEnabled(guarded, false);
+            NotifyDependants();
+            form_->RefreshStatus();
+        });
+        if (guarded)
+            form_->SetTreeListsEnabled(guarded, true);
+        else
+            return;
+    } else if (Is(element, "AbsTreeLeaf")) {
+        if (!services.DeleteObjectWithCheck)
+            return;
+        deleted = services.DeleteObjectWithCheck(element, 15);
+    }
+    if (deleted && !neighbour.isEmpty())
+        tree->LocateBookMarkLater(neighbour);
+}
+
+void TTreeViewZone::Copy() {
+    const TClientServices& services = ClientServices();
+    osys::Object* element = GetCurrentElement();
+    if (!element || !services.CopyObject)
+        return;
+    osys::Object* created = services.CopyObject(element, form_);
+    if (!created)
+        return;
+    TObjectSpace* space = form_->Space();
+    TUserConfig* config = space ? space->GetCurrentConfig() : nullptr;
+    // The copy may be hidden by the applicability view: the source is shown again.
+    if (config && config->GetAbilityChecked()) {
+        if (TcxBoldTreeView* tree = form_->CurrentTree())
+            TAbsTreeElementTreeViewManager::LocateNodeLater(tree, element);
+    } else {
+        SelectInTree(created, true);
+    }
+}
+
+void TTreeViewZone::Cut() {
+    TClientServices::ICutPaste* manager = form_->CutPaste();
+    if (manager && manager->Cut(GetCurrentObject()))
+        form_->UpdateCommands();
+}
+
+void TTreeViewZone::Paste() {
+    TClientServices::ICutPaste* manager = form_->CutPaste();
+    osys::Object* current = GetCurrentObject();
+    osys::Object* target = Is(current, "AbsTreeNode")   ? current
+                           : Is(current, "AbsTreeLeaf") ? LinkMember(current, "partOf")
+                                                        : nullptr;
+    if (!manager || !target)
+        return;
+    if (osys::Object* moved = manager->Paste(target)) {
+        if (TcxBoldTreeView* tree = form_->CurrentTree())
+            tree->DisplayAll();
+        SelectInTree(moved, true);
+        manager->Forget();
+        form_->Action("ActionPaste")->setEnabled(false);
+    }
+}
+
+void TTreeViewZone::Collapse() {
+    if (TcxBoldTreeView* tree = form_->CurrentTree()) {
+        tree->setFocus();
+        tree->selectionModel()->clearSelection();
+        tree->setCurrentIndex(QModelIndex());
+        tree->collapseAll();
+    }
+    NotifyDependants();
+    UpdateView();
+}
+
+bool TTreeViewZone::LocateText(const QString& text, int flags) {
+    TObjectSpace* space = form_->Space();
+    if (!space || !space->GetSystem())
+        return false;
+    std::unique_ptr<TLocationObject> location = TLocationObject::CreateFromText(text, space->GetSystem());
+    if (!location || location->Kind() == lkInvalid || location->GetCount() == 0)
+        return false;
+    const bool wasEnabled = Enabled();
+    bool found = false;
+    try {
+        SetEnabled(true);
+        {
+            TWaitCursor wait;
+            found = LocateLocation(*location);
+            if (!found && (flags & 2)) {
+                const QString other = GetObjectLocationText(location->GetTarget());
+                std::unique_ptr<TLocationObject> moved =
+                    other.isEmpty() ? nullptr : TLocationObject::CreateFromText(other, space->GetSystem());
+                if (moved && moved->Kind() != lkInvalid && moved->GetCount() > 0)
+                    found = LocateLocation(*moved);
+            }
+        }
+        if (!found && (flags & 1))
+            ExplainObjectNotFound(location->GetTarget(),
+                                  location->Kind() == lkClassifier ? vmOther : vmAbility | vmCategories);
+    } catch (const std::exception& e) {
+        if (GetManager() && GetManager()->Tracer())
+            GetManager()->Tracer()->Trace(QStringLiteral("LocateText: %1").arg(QString::fromUtf8(e.what())));
+        found = false;
+    }
+    SetEnabled(wasEnabled);
+    form_->RefreshStatus();
+    return found;
+}
+
+bool TTreeViewZone::LocateLocation(TLocationObject& location) {
+    location.Normalize();
+    const int kind = location.Kind();
+    if ((kind >= 0 && kind <= 6) || kind == lkDocuments) {
+        ShowTab(kind);
+        return LocateInTab(location);
+    }
+    if (kind == lkClassifier) {
+        ShowTab(kind);
+        TcxBoldTreeView* tree = form_->Tree(QStringLiteral("btvLegacy"));
+        if (!LocateLeafInTreeView(tree, location.GetTarget()))
+            return false;
+        GetManager()->SetEnabled(true);
+        Activate();
+        return true;
+    }
+    return kind == lkCoatingEx;
+}
+
+bool TTreeViewZone::LocateInTab(TLocationObject& location) {
+    TcxBoldTreeView* tree = form_->CurrentTree();
+    if (!tree || location.GetCount() == 0)
+        return false;
+    osys::Object* target = location.GetTarget();
+    TBoldTreeNode node = tree->LocateObject(location.GetObject(0), true);
+    if (!node)
+        return false;
+    QAbstractItemModel* model = tree->model();
+    if (node.Object() != target && !node.Expanded())
+        tree->expand(node.Index());
+    const bool instance = Is(target, "SortamentEx");
+    const int steps = location.GetCount() - (instance ? 2 : 1);
+    bool reached = true;
+    for (int i = 1; i <= steps; ++i) {
+        const QModelIndex parent = node.Index();
+        if (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        tree->expand(parent);
+        TBoldTreeNode next;
+        for (int r = 0; r < model->rowCount(parent) && !next; ++r) {
+            const TBoldTreeNode child = tree->NodeOf(model->index(r, 0, parent));
+            if (child.Object() == location.GetObject(i))
+                next = child;
+        }
+        if (!next) {
+            reached = false;
+            break;
+        }
+        node = next;
+    }
+    if (!reached)
+        return false;
+    tree->collapse(node.Index());
+    tree->SetSelected(node);
+    tree->scrollTo(node.Index());
+    // Call site: when node.Object() is a SortamentMaterial, the typo-size pane is bound to it
+    // (ClientPanesIntf.h of the panes).
+    GetManager()->SetEnabled(true);
+    Activate();
+    if (!instance)
+        return true;
+    // Call site: a SortamentEx target shows the first page of the instance pane, binds the
+    // typo-size pane to target.sortamentMaterial focusing target.typoSizeValue, binds the
+    // instance pane to the same pair and row and focuses the instance; the answer is whether the
+    // pane's focused instance is then the target (and its zone is activated). Until the panes
+    // come, an instance is not found.
+    return false;
+}
+
+} // namespace mainwindow
