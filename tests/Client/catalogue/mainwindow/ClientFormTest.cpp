@@ -7,7 +7,7 @@
 #include "Client/ui/ColorUtils.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
-#include "tests/Client/app/AppTestSupport.h"
+#include "testsupport/catalogue/app/AppHarness.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -24,21 +24,11 @@
 namespace {
 
 // The window of a session on the demo catalogue, shown.
-class ClientFormTest : public AppTest {
+class ClientFormTest : public CatalogueWindowTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        RegisterCatalogueWindow();
-        app = App();
-        space = ConnectDemo(app);
-        // Each test starts from the window's design values.
-        if (TFormSettings* old = space->GetCurrentConfig()->GetFormSettings("TfrmClient"))
-            old->deleteObject();
-        session = new TqorClient(app, nullptr, nullptr);
-        form = dynamic_cast<TfrmClient*>(session->CreateForm());
-        ASSERT_NE(form, nullptr);
-        form->show();
-        QCoreApplication::processEvents();
+        CatalogueWindowTest::SetUp();
+        ASSERT_NE(OpenWindow(), nullptr);
     }
     int Rows(const QString& tree, const QModelIndex& parent = {}) {
         QAbstractItemModel* model = form->Tree(tree)->model();
@@ -56,10 +46,6 @@ protected:
         }
         return index.data().toString();
     }
-    TqorApplication* app = nullptr;
-    TObjectSpace* space = nullptr;
-    TqorClient* session = nullptr;
-    TfrmClient* form = nullptr;
 };
 
 QStringList Items(const QList<QAction*>& actions) {
