@@ -85,6 +85,8 @@ public:
     void ApplyFonts();
     // Repaints the five catalogue trees (the applicability trigger changed).
     void RepaintTrees();
+    // The applicability trigger follows the session's current configuration (again after a refresh).
+    void BindAbilityTriggered();
     // Fetches what the tab's tree shows of the documents in few passes.
     void PreloadTabLinks();
     // The current-object path, descriptions, substitutes, captions and commands.
@@ -188,6 +190,7 @@ private:
     std::unique_ptr<osys::ReferenceHandle> brhMaterial_;
     std::unique_ptr<osys::ListHandle> blhSubs_;
     std::unique_ptr<osys::ReferenceHandle> brhClassificationLeaf_;
+    std::unique_ptr<osys::ReferenceHandle> brhConfig_;
     std::unique_ptr<osys::ExpressionHandle> bpsAbilityTriggered_;
     QGroupBox* gbSubstitutions_ = nullptr;
     QSplitter* spSubstitutions_ = nullptr;

@@ -246,9 +246,10 @@ void TfrmClient::BindHandles() {
     edProtoType_->BoldProperties().setExpression(QStringLiteral("protoType.displayValue"));
     // Every change of the applicability trigger repaints the trees; the handle is read again after
     // the change was delivered, which follows it anew.
-    bpsAbilityTriggered_ = std::make_unique<osys::ExpressionHandle>(
-        systemHandle_.get(), QStringLiteral("currentConfig.abilityTriggered"));
-    bpsAbilityTriggered_->value();
+    brhConfig_ = std::make_unique<osys::ReferenceHandle>(systemHandle_.get(), QStringLiteral("UserConfig"));
+    bpsAbilityTriggered_ =
+        std::make_unique<osys::ExpressionHandle>(brhConfig_.get(), QStringLiteral("abilityTriggered"));
+    BindAbilityTriggered();
     connect(bpsAbilityTriggered_.get(), &osys::ElementHandle::changed, this, [this] {
         QTimer::singleShot(0, this, [this] {
             if (bpsAbilityTriggered_)
@@ -256,6 +257,13 @@ void TfrmClient::BindHandles() {
             RepaintTrees();
         });
     });
+}
+
+void TfrmClient::BindAbilityTriggered() {
+    if (!brhConfig_)
+        return;
+    brhConfig_->setValue(Space() ? Space()->GetCurrentConfig() : nullptr);
+    bpsAbilityTriggered_->value();
 }
 
 void TfrmClient::BindPanes() {

@@ -3,6 +3,7 @@
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/tools/Admin.h"
 
 #include <QCoreApplication>
 
@@ -34,7 +35,11 @@ TqorApplication* AppTest::App() {
 }
 
 QString AppTest::DemoCatalogue() {
-    static const TDemoCatalogueResult made = CreateDemoCatalogue(testsupport::CatalogueSeedFile());
+    // Made anew once per executable, so that the tests see the seed as it is now.
+    static const TDemoCatalogueResult made = [] {
+        QFile::remove(DemoCataloguePath());
+        return CreateDemoCatalogue(testsupport::CatalogueSeedFile());
+    }();
     EXPECT_TRUE(made.Ok) << made.Message.toStdString();
     return made.CataloguePath;
 }
@@ -59,10 +64,15 @@ void CatalogueWindowTest::SetUp() {
 }
 
 TfrmClient* CatalogueWindowTest::OpenWindow(const QString& connectionString) {
+    // The user of the program's start: the administration module grants the applicability switch.
+    if (!TdmAdmin::Instance())
+        TdmAdmin::Create().Login();
     space = connectionString.isEmpty() ? ConnectDemo(app) : ConnectCatalogue(app, connectionString);
-    // Each test starts from the window's design values.
+    // Each test starts from the window's design values and without the applicability view.
     if (TFormSettings* old = space->GetCurrentConfig()->GetFormSettings("TfrmClient"))
         old->deleteObject();
+    space->GetCurrentConfig()->SetAbilityChecked(false);
+    space->UpdateAbilityAction();
     session = new TqorClient(app, nullptr, nullptr);
     form = dynamic_cast<TfrmClient*>(session->CreateForm());
     EXPECT_NE(form, nullptr);
