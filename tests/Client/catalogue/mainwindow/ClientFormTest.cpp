@@ -324,6 +324,8 @@ TEST_F(ClientFormTest, MarkupInNamesShowsAsTyped) {
     QCoreApplication::processEvents();
     EXPECT_EQ(form->CurrentObjectBar()->PanelText(1), "<b>Металлы</b> & сплавы");
     EXPECT_EQ(form->CurrentObjectBar()->PanelLabel(1)->textFormat(), Qt::PlainText);
+    // The demo catalogue is shared by the tests of this program.
+    dynamic_cast<TMaterialGroup*>(object)->SetName("Металлы");
 }
 
 // The program's start on the demo catalogue shows the catalogue window; closing it ends the program.
