@@ -753,6 +753,8 @@ void TfrmClient::SetEditMode(bool value) {
     if (readOnly) {
         ShowAccessMode(statusBar_, spAccess, true, false);
         Action("ActionEditMode")->setChecked(false);
+        if (zonesManager_)
+            zonesManager_->SetEditMode(false);
         return;
     }
     if (value == IsEditing()) {
@@ -761,6 +763,8 @@ void TfrmClient::SetEditMode(bool value) {
     }
     Action("ActionEditMode")->setChecked(value);
     ShowAccessMode(statusBar_, spAccess, false, value);
+    if (zonesManager_)
+        zonesManager_->SetEditMode(value);
     UpdateCommands();
     UpdateLinkStatus();
 }
