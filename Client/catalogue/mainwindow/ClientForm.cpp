@@ -928,6 +928,10 @@ void TfrmClient::closeEvent(QCloseEvent* event) {
     if (zonesManager_)
         zonesManager_->Activate(false);
     closed_ = true;
+    // Closing the last session ends the program, which closes the object space (and writes the
+    // user's settings) before this window hides: placement and settings are stored first.
+    if (Manager && Placed)
+        Manager->AfterHide(this);
     TqorClientForm::closeEvent(event);
 }
 

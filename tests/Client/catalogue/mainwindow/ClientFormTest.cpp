@@ -328,24 +328,38 @@ TEST_F(ClientFormTest, MarkupInNamesShowsAsTyped) {
     dynamic_cast<TMaterialGroup*>(object)->SetName("Металлы");
 }
 
-// The program's start on the demo catalogue shows the catalogue window; closing it ends the program.
-TEST_F(AppTest, StartShowsTheCatalogueWindow) {
+// The program's start on the demo catalogue shows the catalogue window in read mode; closing it ends
+// the program with its settings saved, and a second start restores the placement and the values.
+TEST_F(AppTest, StartShowsTheCatalogueWindowAndASecondStartRestoresIt) {
     DemoCatalogue();
-    RegisterCatalogueWindow();
-    TqorApplication* app = App();
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* form = qobject_cast<TfrmClient*>(w); form && form->isVisible()) {
-                shown = true;
-                EXPECT_FALSE(form->IsEditing());
-                EXPECT_EQ(form->windowTitle(), QGuiApplication::applicationDisplayName());
-                form->Action("ActionExit")->trigger();
-            }
-    });
-    EXPECT_EQ(app->Run(), 0);
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(app->StateCode, 0u);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        RegisterCatalogueWindow();
+        TqorApplication* app = App();
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* form = qobject_cast<TfrmClient*>(w); form && form->isVisible()) {
+                    shown = true;
+                    EXPECT_FALSE(form->IsEditing());
+                    EXPECT_EQ(form->windowTitle(), QGuiApplication::applicationDisplayName());
+                    QAction* toolBar = form->Action("ActionViewToolBar");
+                    if (start == 0) {
+                        form->resize(910, 640);
+                        toolBar->setChecked(false);
+                    } else {
+                        EXPECT_EQ(form->size(), QSize(910, 640));
+                        EXPECT_FALSE(toolBar->isChecked());
+                        toolBar->setChecked(true);
+                    }
+                    form->Action("ActionExit")->trigger();
+                }
+        });
+        EXPECT_EQ(app->Run(), 0);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(app->StateCode, 0u);
+        FreeApplicationInstance();
+    }
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QAction>
@@ -379,4 +380,25 @@ TEST_F(ClientStatusTest, ResizingReappliesTheRelatedObjectsSplitter) {
     form->resize(form->width() + 40, form->height());
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.contains("partners.ApplySplitter"));
+}
+
+// A read-only catalogue: no edit-mode command, the read-only text and picture, a click on the panel
+// changes nothing.
+TEST_F(CatalogueWindowTest, ReadOnlyCatalogueStaysInReadMode) {
+    testsupport::CatalogueFile file(testsupport::CatalogueFile::Seeded);
+    // The write probe is refused, as by a database the user may only read.
+    file.exec(QStringLiteral(
+        "CREATE TRIGGER NO_WRITE BEFORE INSERT ON BOLD_TYPE BEGIN SELECT RAISE(ABORT, 'read only'); END"));
+    ASSERT_NE(OpenWindow(file.connectionString()), nullptr);
+    ASSERT_TRUE(space->ReadOnly());
+    TStatusPanelBar* status = form->StatusBar();
+    EXPECT_FALSE(form->Action("ActionEditMode")->isVisible());
+    EXPECT_EQ(status->PanelText(TfrmClient::spAccess), "Только чтение");
+    EXPECT_EQ(status->PanelImageIndex(TfrmClient::spAccess), 133);
+    emit status->panelClicked(TfrmClient::spAccess);
+    form->SetEditMode(true);
+    EXPECT_FALSE(form->IsEditing());
+    EXPECT_EQ(status->PanelText(TfrmClient::spAccess), "Только чтение");
+    EXPECT_FALSE(form->Action("ActionEditMode")->isVisible());
+    form->close();
 }
