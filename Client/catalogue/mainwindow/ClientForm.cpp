@@ -646,7 +646,10 @@ void TfrmClient::BindTrees() {
                     node.parts[i].onGetElement =
                         !declaration.variable.isEmpty() && expression.contains(declaration.variable)
                             ? DocumentElementFilter(expression)
-                            : VisibleElementFilter(expression);
+                            : VisibleElementFilter(systemHandle_.get(), expression,
+                                                   [this](osys::Subscriber&) {
+                                                       return variables_ ? &variables_->variables() : nullptr;
+                                                   });
                 }
         const int page = RendererPage(declaration.renderer);
         if (page > 0) {
@@ -670,21 +673,6 @@ void TfrmClient::BindTrees() {
         connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this] { SelectionChanged(); });
     }
-}
-
-std::function<osys::ocl::Result(osys::Object*, osys::Subscriber&)>
-TfrmClient::VisibleElementFilter(const QString& expression) {
-    // An element that is not visible gives no children; a visible one is evaluated with the window's
-    // variables.
-    return [this, expression](osys::Object* element, osys::Subscriber& subscriber) {
-        osys::ocl::Evaluator& ocl = systemHandle_->evaluator();
-        if (!element || !ocl.evaluate(QStringLiteral("visible"), element, nullptr, &subscriber).isTrue())
-            return osys::ocl::Result();
-        const osys::ocl::Variables* variables = variables_ ? &variables_->variables() : nullptr;
-        return ocl.evaluate(
-            *ocl.prepare(expression, osys::ocl::Type::object(element->classInfo()), variables),
-            osys::ocl::Result::ofObject(element), variables, &subscriber);
-    };
 }
 
 int TfrmClient::RendererPage(const QString& renderer) {

@@ -129,8 +129,6 @@ private:
     void BindTrees();
     static int RendererPage(const QString& renderer);
     osys::NodeStyle RenderNode(int page, osys::Object* object, osys::Subscriber& subscriber);
-    std::function<osys::ocl::Result(osys::Object*, osys::Subscriber&)>
-    VisibleElementFilter(const QString& expression);
     void ApplyViewSwitches();
     void pcTreeViewChange();
     void SelectionChanged();

@@ -384,19 +384,14 @@ std::function<osys::ocl::Result(osys::Object*, osys::Subscriber&)>
 TfrmClient::DocumentElementFilter(const QString& expression) {
     // The pairs under a technical-conditions document: the document is the one the list was first
     // loaded for, kept with the list, whatever is expanded later.
-    return [this, expression](osys::Object* element, osys::Subscriber& subscriber) {
-        osys::ocl::Evaluator& ocl = systemHandle_->evaluator();
-        if (!element || !ocl.evaluate(QStringLiteral("visible"), element, nullptr, &subscriber).isTrue())
-            return osys::ocl::Result();
-        std::shared_ptr<osys::OclVariables>& own = tuOfList_[&subscriber];
+    return VisibleElementFilter(systemHandle_.get(), expression, [this](osys::Subscriber& list) {
+        std::shared_ptr<osys::OclVariables>& own = tuOfList_[&list];
         if (!own || loadingChildren_ > 0) {
             own = std::make_shared<osys::OclVariables>(systemHandle_.get());
-            const osys::ClassInfo* tuClass = ocl.space().model().findClass(QStringLiteral("GOST_TU"));
+            const osys::ClassInfo* tuClass =
+                systemHandle_->space().model().findClass(QStringLiteral("GOST_TU"));
             own->setObject(QStringLiteral("varGost_TU"), brhGost_TU_->object(), tuClass);
         }
-        const osys::ocl::Variables& variables = own->variables();
-        return ocl.evaluate(
-            *ocl.prepare(expression, osys::ocl::Type::object(element->classInfo()), &variables),
-            osys::ocl::Result::ofObject(element), &variables, &subscriber);
-    };
+        return &own->variables();
+    });
 }
