@@ -615,6 +615,8 @@ void TfrmClient::SetClient(TApplicationClient* session) {
     ApplyFonts();
     if (TObjectSpace* space = Space()) {
         if (QAction* ability = space->ActionAbilityOnly()) {
+            if (ability->objectName().isEmpty())
+                ability->setObjectName(QStringLiteral("ActionAbilityOnly"));
             if (QMenu* view = mainWindow_->menuBar()->findChild<QMenu*>(QStringLiteral("miView"))) {
                 view->insertAction(Action("ActionShowTypoSizesAbility"), ability);
             }
