@@ -77,28 +77,25 @@ TEST_F(CatalogueTreesTest, TextsAndOrder) {
         {"documents tree roots in order",
          "btvGOST",
          {},
-         {"Документы на материал", "Документы на сортамент", "Технические условия"}},
-        {"letter case ignored (Cyrillic)", "btvMaterial", {0, 1}, {"бронза БрАЖ9-4", "Д16"}},
-        {"letter case ignored among materials",
-         "btvMaterial",
-         {0, 0},
-         {"Сталь 20 ГОСТ 1050-2013", "сталь 30 ГОСТ 1050-2013", "Сталь 35 ГОСТ 1050-2013"}},
+         {"Документы на материал", "Документы на сортамент", "Отраслевые стандарты"}},
+        {"letter case ignored (Cyrillic)", "btvMaterial", {0, 1}, {"бронза БрАЖ9-4", "Д16", "ст10", "Ст3"}},
         {"a material's pairs name the sortament",
          "btvMaterial",
          {0, 0, 0},
          {"Круг горячекатаный ГОСТ 2590-2006", "Лист горячекатаный"}},
         {"a sortament's pairs name the material",
          "btvSortament",
-         {0, 0},
-         {"Д16", "Сталь 20 ГОСТ 1050-2013", "Сталь 35 ГОСТ 1050-2013"}},
+         {0, 1},
+         {"бронза БрАЖ9-4", "Д16", "Сталь 20 ГОСТ 1050-2013"}},
         {"processing: sortament's pairs name the material",
          "btvProcessing",
-         {0, 0, 1},
-         {"Д16", "Сталь 20 ГОСТ 1050-2013"}},
+         {0, 0, 0},
+         {"Сталь 20 ГОСТ 1050-2013"}},
         {"shape: sortament's pairs name the material",
          "btvShape",
-         {0, 0, 0},
-         {"Д16", "Сталь 20 ГОСТ 1050-2013", "Сталь 35 ГОСТ 1050-2013"}},
+         {0, 1, 0},
+         {"бронза БрАЖ9-4", "Д16", "Сталь 20 ГОСТ 1050-2013"}},
+        {"a material document lists materials", "btvGOST", {0, 0}, {"Сталь 20 ГОСТ 1050-2013"}},
         {"a material document's material names the sortament",
          "btvGOST",
          {0, 0, 0},
@@ -106,14 +103,14 @@ TEST_F(CatalogueTreesTest, TextsAndOrder) {
         {"a sortament document's sortament names the material",
          "btvGOST",
          {1, 0, 0},
-         {"Д16", "Сталь 20 ГОСТ 1050-2013", "Сталь 35 ГОСТ 1050-2013"}},
+         {"Сталь 20 ГОСТ 1050-2013"}},
         {"a TU document lists each sortament once",
          "btvGOST",
-         {2, 1},
-         {"Круг горячекатаный ГОСТ 2590-2006", "Лист горячекатаный"}},
-        {"under it only its own pairs", "btvGOST", {2, 1, 0}, {"Д16"}},
-        {"both of its pairs of one sortament", "btvGOST", {2, 1, 1}, {"Д16", "Сталь 20 ГОСТ 1050-2013"}},
-        {"the other TU document's pair", "btvGOST", {2, 0, 0}, {"Сталь 35 ГОСТ 1050-2013"}},
+         {2, 0},
+         {"Лист горячекатаный", "Пруток калиброванный"}},
+        {"under it only its own pairs", "btvGOST", {2, 0, 0}, {"бронза БрАЖ9-4", "Д16"}},
+        {"its pair of another sortament", "btvGOST", {2, 0, 1}, {"Д16"}},
+        {"the other TU document's pair", "btvGOST", {2, 1, 0}, {"Ст3"}},
         {"the external classifier shows nothing", "btvLegacy", {}, {}},
     };
     for (const Case& c : cases) {
@@ -122,10 +119,9 @@ TEST_F(CatalogueTreesTest, TextsAndOrder) {
         EXPECT_EQ(Children(c.tree, c.rows).join(" | ").toStdString(), c.children.join(" | ").toStdString());
     }
     // The first TU document's pairs stay its own after the other document's sortament expanded.
-    EXPECT_EQ(Children("btvGOST", {2, 1, 0}), QStringList{"Д16"});
     form->Tree("btvGOST")->DisplayAll();
-    EXPECT_EQ(Children("btvGOST", {2, 1, 0}), QStringList{"Д16"});
-    EXPECT_EQ(Children("btvGOST", {2, 0, 0}), QStringList{"Сталь 35 ГОСТ 1050-2013"});
+    EXPECT_EQ(Children("btvGOST", {2, 0, 1}), QStringList{"Д16"});
+    EXPECT_EQ(Children("btvGOST", {2, 1, 0}), QStringList{"Ст3"});
 }
 
 // A material-document proxy lists materials only, a sortament-document proxy sortaments only.
@@ -170,7 +166,7 @@ TEST_F(CatalogueTreesTest, ExpandingSetsTheTechnicalConditionsVariable) {
     osys::ReferenceHandle* tu = form->Gost_TUHandle();
     ASSERT_NE(tu, nullptr);
     TcxBoldTreeView* tree = form->Tree("btvGOST");
-    const QModelIndex document = At("btvGOST", {2, 1});
+    const QModelIndex document = At("btvGOST", {2, 0});
     osys::Object* documentObject = tree->GetBoldProperties()->objectAt(document);
     tree->expand(document);
     EXPECT_EQ(tu->object(), documentObject);
@@ -197,9 +193,9 @@ TEST_F(CatalogueTreesTest, ExpandingAMaterialFetchesItsPairsInOnePass) {
             tree->model()->index(r, 0, material).data();
         return std::make_pair(tree->model()->rowCount(material), statements);
     };
-    const auto one = expand({0, 0, 2});  // Сталь 35: one pair
+    const auto one = expand({0, 1, 3});  // Ст3: one pair
     const auto two = expand({0, 1, 1});  // Д16: two pairs
-    const auto more = expand({0, 0, 0}); // Сталь 20: two pairs of other sortaments
+    const auto more = expand({0, 0, 0}); // Сталь 20: two pairs, one of another sortament
     persistence->setStatementObserver({});
     EXPECT_EQ(one.first, 1);
     EXPECT_EQ(two.first, 2);
@@ -216,7 +212,7 @@ TEST_F(CatalogueTreesTest, LocationUnderATechnicalConditionsDocument) {
         QList<int> rows;
         int kind;
         bool related;
-    } cases[] = {{{0, 0, 0}, 3, false}, {{1, 0, 0}, 4, false}, {{2, 1, 0}, 5, true}, {{2, 1, 0, 0}, 5, true}};
+    } cases[] = {{{0, 0, 0}, 3, false}, {{1, 0, 0}, 4, false}, {{2, 0, 0}, 5, true}, {{2, 0, 0, 0}, 5, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringList([&] {
                          QStringList s;
@@ -231,7 +227,7 @@ TEST_F(CatalogueTreesTest, LocationUnderATechnicalConditionsDocument) {
         std::unique_ptr<TLocationObject> location = zone->GetLocation();
         ASSERT_NE(location, nullptr);
         EXPECT_EQ(location->Kind(), c.kind);
-        osys::Object* document = tree->GetBoldProperties()->objectAt(At("btvGOST", {2, 1}));
+        osys::Object* document = tree->GetBoldProperties()->objectAt(At("btvGOST", {2, 0}));
         const auto& chain = location->Chain();
         EXPECT_EQ(std::find(chain.begin(), chain.end(), document) != chain.end(), c.related);
         EXPECT_FALSE(form->CurrentObjectBar()->PanelText(1).isEmpty());

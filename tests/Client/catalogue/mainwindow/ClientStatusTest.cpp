@@ -189,7 +189,7 @@ TEST_F(ClientStatusTest, StatusFollowsTheSelection) {
          "Подробнее о материале...",
          true},
         {"btvMaterial",
-         {0, 0, 1},
+         {0, 1, 1},
          "Изменить материал...",
          "Удалить материал",
          "Подробнее о материале...",
@@ -207,7 +207,7 @@ TEST_F(ClientStatusTest, StatusFollowsTheSelection) {
          "Подробнее о группе сортаментов...",
          false},
         {"btvSortament",
-         {0, 0, 1},
+         {0, 0, 0},
          "Изменить материал...",
          "Удалить материал",
          "Подробнее о материале...",
@@ -272,7 +272,7 @@ TEST_F(ClientStatusTest, SubstitutesOrderedByNameAndDescribedByFocus) {
     QStringList names;
     for (int r = 0; r < grid->model().rowCount(); ++r)
         names << grid->model().index(r, 0).data().toString();
-    EXPECT_EQ(names.join(" | ").toStdString(), "сталь 30 ГОСТ 1050-2013 | Сталь 35 ГОСТ 1050-2013");
+    EXPECT_EQ(names.join(" | ").toStdString(), "ст10 | Ст3");
     for (int r : {1, 0}) {
         grid->FocusRecord(r);
         EXPECT_EQ(form->DescribedSubstitution(), grid->GetObject(r));
@@ -344,7 +344,7 @@ TEST_F(ClientStatusTest, PrototypeFiltersStoredInTheConfiguration) {
 TEST_F(ClientStatusTest, AbilityChangesRepaint) {
     space->GetCurrentConfig()->EnsureFontManagedPage(1)->SetChecked(true);
     TcxBoldTreeView* tree = form->Tree("btvMaterial");
-    const QModelIndex material = Select("btvMaterial", {0, 0, 1}); // сталь 30
+    const QModelIndex material = Select("btvMaterial", {0, 1, 2}); // ст10
     auto* object = dynamic_cast<TMaterial*>(tree->GetBoldProperties()->objectAt(material));
     ASSERT_NE(object, nullptr);
     material.data(Qt::ForegroundRole);
