@@ -4,6 +4,8 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/Admin.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ImageList.h"
 
 #include <QCoreApplication>
 
@@ -80,4 +82,19 @@ TfrmClient* CatalogueWindowTest::OpenWindow(const QString& connectionString) {
         form->show();
     QCoreApplication::processEvents();
     return form;
+}
+
+QModelIndex CatalogueWindowTest::SelectNode(const QString& treeName, const QList<int>& rows) {
+    TcxBoldTreeView* tree = form->Tree(treeName);
+    form->ShowSheet(tree->parentWidget());
+    QAbstractItemModel* model = tree->model();
+    QModelIndex index;
+    for (int r : rows) {
+        if (model->canFetchMore(index))
+            model->fetchMore(index);
+        index = model->index(r, 0, index);
+    }
+    tree->setCurrentIndex(index);
+    QCoreApplication::processEvents();
+    return index;
 }

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QModelIndex>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ protected:
     void SetUp() override;
     // Opens the window on the catalogue of the connection string (empty: the demo catalogue).
     TfrmClient* OpenWindow(const QString& connectionString = {});
+    // Shows a tree's tab and selects the node at a path of rows (children loaded on the way).
+    QModelIndex SelectNode(const QString& tree, const QList<int>& rows);
 
     TqorApplication* app = nullptr;
     TObjectSpace* space = nullptr;

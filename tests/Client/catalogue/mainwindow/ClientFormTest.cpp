@@ -547,17 +547,7 @@ TEST_F(ClientFormTest, TreeZoneReadsTheCurrentTree) {
     mainwindow::TTreeViewZone* zone = form->TreeZone();
     ASSERT_NE(zone, nullptr);
     auto select = [&](const char* treeName, const QList<int>& rows) {
-        TcxBoldTreeView* tree = form->Tree(treeName);
-        form->ShowSheet(tree->parentWidget());
-        QAbstractItemModel* model = tree->model();
-        QModelIndex index;
-        for (int r : rows) {
-            if (model->canFetchMore(index))
-                model->fetchMore(index);
-            index = model->index(r, 0, index);
-        }
-        tree->setCurrentIndex(index);
-        return tree->GetBoldProperties()->objectAt(index);
+        return form->Tree(treeName)->GetBoldProperties()->objectAt(SelectNode(treeName, rows));
     };
     // The material tree's pair node stands for its sortament; the sortament tree's for its material.
     osys::Object* pair = select("btvMaterial", {0, 0, 0, 0});

@@ -107,20 +107,7 @@ protected:
         ClientServices() = {};
         CatalogueWindowTest::TearDown();
     }
-    QModelIndex Select(const QString& treeName, const QList<int>& rows) {
-        TcxBoldTreeView* tree = form->Tree(treeName);
-        form->ShowSheet(tree->parentWidget());
-        QAbstractItemModel* model = tree->model();
-        QModelIndex index;
-        for (int r : rows) {
-            if (model->canFetchMore(index))
-                model->fetchMore(index);
-            index = model->index(r, 0, index);
-        }
-        tree->setCurrentIndex(index);
-        QCoreApplication::processEvents();
-        return index;
-    }
+    QModelIndex Select(const QString& tree, const QList<int>& rows) { return SelectNode(tree, rows); }
     QStringList log;
     QHash<QString, TRecordingPane*> panes;
 };
