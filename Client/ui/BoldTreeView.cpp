@@ -127,6 +127,10 @@ TcxBoldTreeView::TcxBoldTreeView(QWidget* parent) : QTreeView(parent), model_(ne
         if (!laterBookMark_.isEmpty())
             LocateBookMark(std::exchange(laterBookMark_, {}));
     });
+    connect(model_, &ObjectTreeModel::beforeLoadChildren, this,
+            [this](const QModelIndex& parent) { emit BeforeLoadChildren(NodeOf(parent)); });
+    connect(model_, &ObjectTreeModel::afterLoadChildren, this,
+            [this](const QModelIndex& parent) { emit AfterLoadChildren(NodeOf(parent)); });
     auto autoExpand = [this] {
         if (autoExpandLevels_ > 0)
             expandToDepth(autoExpandLevels_ - 1);

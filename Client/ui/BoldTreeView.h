@@ -137,6 +137,10 @@ signals:
     void AdaptedBeforeMakeUptoDate();
     void AdaptedAfterMakeUptoDate();
     void BookMarkManagerLocate(const TBoldTreeNode& node);
+    // Before and after a node's children are first loaded (its expanding, or a locate passing it):
+    // the window sets the variables the children's expressions read.
+    void BeforeLoadChildren(const TBoldTreeNode& node);
+    void AfterLoadChildren(const TBoldTreeNode& node);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,5 +1,8 @@
 #include "Client/catalogue/mainwindow/CatalogueTrees.h"
 
+#include "platform/objectsystem/handles/Handles.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -74,4 +77,17 @@ const QList<TCatalogueTreeDeclaration>& CatalogueTrees() {
         return ReadCatalogueTrees(file.readAll());
     }();
     return trees;
+}
+
+std::function<osys::ocl::Result(osys::Object*, osys::Subscriber&)>
+VisibleElementFilter(osys::SystemHandle* system, const QString& expression,
+                     std::function<const osys::ocl::Variables*(osys::Subscriber& list)> variables) {
+    return [system, expression, variables](osys::Object* element, osys::Subscriber& subscriber) {
+        osys::ocl::Evaluator& ocl = system->evaluator();
+        if (!element || !ocl.evaluate(QStringLiteral("visible"), element, nullptr, &subscriber).isTrue())
+            return osys::ocl::Result();
+        const osys::ocl::Variables* vars = variables ? variables(subscriber) : nullptr;
+        return ocl.evaluate(*ocl.prepare(expression, osys::ocl::Type::object(element->classInfo()), vars),
+                            osys::ocl::Result::ofObject(element), vars, &subscriber);
+    };
 }

@@ -4,6 +4,14 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
+
+namespace osys {
+class SystemHandle;
+namespace ocl {
+class Variables;
+}
+} // namespace osys
 
 // The declarations of the six catalogue trees, kept as data in one resource: each tree's root parts
 // and node descriptions with their expressions as written (a "\r" is a carriage return, as in the
@@ -23,3 +31,10 @@ struct TCatalogueTreeDeclaration {
 QList<TCatalogueTreeDeclaration> ReadCatalogueTrees(const QByteArray& json);
 // The declarations of the program's resource.
 const QList<TCatalogueTreeDeclaration>& CatalogueTrees();
+
+// The per-element filter of a list part: an element whose `visible` is false gives no element; a
+// visible one gives the expression's result, evaluated with the variables the callback answers for
+// that list (none: no variables).
+std::function<osys::ocl::Result(osys::Object*, osys::Subscriber&)>
+VisibleElementFilter(osys::SystemHandle* system, const QString& expression,
+                     std::function<const osys::ocl::Variables*(osys::Subscriber& list)> variables = {});

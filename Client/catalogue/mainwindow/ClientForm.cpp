@@ -6,11 +6,13 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/TreeElementLocator.h"
 #include "Client/ui/AboutBox.h"
+#include "Client/ui/BoldEditors.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/ColorUtils.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/SetupTools.h"
 #include "Client/ui/StatusPanelBar.h"
@@ -141,7 +143,7 @@ const char* const kWorking[] = {
     "ActionExit",          "ActionEditMode",         "ActionViewToolBar",     "ActionViewStatusBar",
     "ActionViewSelected",  "ActionViewProperties",   "ActionViewPartners",    "ActionViewFind",
     "ActionWithPrototype", "ActionWithoutPrototype", "ActionCopyToClipBoard", "ActionClipBoard",
-    "ActionHelp",
+    "ActionHelp",          "ActionSubsInform",
 };
 
 const char* const kViewSwitches[] = {"ActionViewToolBar",    "ActionViewStatusBar", "ActionViewSelected",
@@ -180,6 +182,22 @@ TfrmClient::TfrmClient(QWidget* parent) : TqorClientForm(parent) {
     CreateTrees();
     // Step 3: the zones, docked into their panes.
     zonesManager_ = std::make_unique<mainwindow::TqorZonesManager>(this, GetTracer());
+    // Step 9: the typo-size pane's applicability command behind "Показать типоразмеры с
+    // экземплярами сортамента".
+    if (ITypoSizesPane* typoSizes = zonesManager_->TypoSizesForm)
+        if (QAction* ability = typoSizes->ActionAbility()) {
+            QAction* shown = Action("ActionShowTypoSizesAbility");
+            shown->setProperty("working", true);
+            auto follow = [shown, ability] {
+                shown->setCheckable(ability->isCheckable());
+                shown->setChecked(ability->isChecked());
+                shown->setEnabled(ability->isEnabled());
+                shown->setVisible(ability->isVisible());
+            };
+            follow();
+            connect(ability, &QAction::changed, shown, follow);
+            connect(shown, &QAction::triggered, ability, [ability] { ability->trigger(); });
+        }
     // Step 10: the clipboard panels wait for the program clipboard; reports are never shown.
     statusBar_->SetPanelVisible(spClipboardCaption, false);
     statusBar_->SetPanelVisible(spClipboardCount, false);
@@ -214,8 +232,10 @@ void TfrmClient::CreateActions() {
                   QKeySequence(QString::fromLatin1(c.key)));
     for (QAction* action : std::as_const(actions_))
         action->setEnabled(false);
-    for (const char* name : kWorking)
+    for (const char* name : kWorking) {
         Action(QString::fromLatin1(name))->setEnabled(true);
+        Action(QString::fromLatin1(name))->setProperty("working", true);
+    }
     for (const char* name : kNeverShown) {
         Action(QString::fromLatin1(name))->setVisible(false);
         Action(QString::fromLatin1(name))->setEnabled(false);
@@ -238,14 +258,27 @@ void TfrmClient::CreateActions() {
     connect(Action("ActionAbout"), &QAction::triggered, this, [this] { ShowAboutBox(this); });
     connect(Action("ActionCopyToClipBoard"), &QAction::triggered, this,
             [this] { QGuiApplication::clipboard()->setText(currentObjectBar_->PanelText(1)); });
-    connect(Action("ActionWithPrototype"), &QAction::triggered, this, [this](bool checked) {
-        if (checked)
-            Action("ActionWithoutPrototype")->setChecked(false);
-    });
-    connect(Action("ActionWithoutPrototype"), &QAction::triggered, this, [this](bool checked) {
-        if (checked)
-            Action("ActionWithPrototype")->setChecked(false);
-    });
+    // The prototype filters of the external classifier, kept in the user's configuration.
+    auto prototypeFilter = [this](bool connected, bool checked) {
+        TUserConfig* config = Space() ? Space()->GetCurrentConfig() : nullptr;
+        const auto set = [config](bool which, bool value) {
+            if (!config)
+                return;
+            if (which)
+                config->SetLegacyConnectedChecked(value);
+            else
+                config->SetLegacyNotConnectedChecked(value);
+        };
+        set(connected, checked);
+        if (checked) {
+            Action(connected ? "ActionWithoutPrototype" : "ActionWithPrototype")->setChecked(false);
+            set(!connected, false);
+        }
+    };
+    connect(Action("ActionWithPrototype"), &QAction::triggered, this,
+            [prototypeFilter](bool checked) { prototypeFilter(true, checked); });
+    connect(Action("ActionWithoutPrototype"), &QAction::triggered, this,
+            [prototypeFilter](bool checked) { prototypeFilter(false, checked); });
 }
 
 void TfrmClient::FillMenu(QWidget* menu, const QStringList& items) {
@@ -456,29 +489,7 @@ void TfrmClient::CreateLayout() {
     new QVBoxLayout(tsProperties);
     pcProperties_->addTab(tsProperties, QStringLiteral("Свойства"));
     auto* tsAdditional = NamedPanel(QStringLiteral("tsAdditional"));
-    auto* additionalLayout = new QVBoxLayout(tsAdditional);
-    auto* gbSubstitutions = new QGroupBox(QStringLiteral("Заменители и условия замены"));
-    gbSubstitutions->setObjectName(QStringLiteral("gbSubstitutions"));
-    auto* subsLayout = new QVBoxLayout(gbSubstitutions);
-    auto* spSubstitutions = new QSplitter(Qt::Horizontal);
-    spSubstitutions->setObjectName(QStringLiteral("spSubstitutions"));
-    auto* tvSubs = new QTableView;
-    tvSubs->setObjectName(QStringLiteral("tvSubs"));
-    spSubstitutions->addWidget(tvSubs);
-    auto* subDescription = new QTextEdit;
-    subDescription->setObjectName(QStringLiteral("SubDescription"));
-    subDescription->setReadOnly(true);
-    spSubstitutions->addWidget(subDescription);
-    subsLayout->addWidget(spSubstitutions);
-    additionalLayout->addWidget(gbSubstitutions);
-    auto* gbDescription = new QGroupBox(QStringLiteral("Описание"));
-    gbDescription->setObjectName(QStringLiteral("gbDescription"));
-    auto* descriptionLayout = new QVBoxLayout(gbDescription);
-    auto* additionalDescription = new QTextEdit;
-    additionalDescription->setObjectName(QStringLiteral("frameAdditionalDescription"));
-    additionalDescription->setReadOnly(true);
-    descriptionLayout->addWidget(additionalDescription);
-    additionalLayout->addWidget(gbDescription);
+    CreateSubstitutions(tsAdditional);
     pcProperties_->addTab(tsAdditional, QStringLiteral("Дополнительная информация"));
     spProperties_->addWidget(pcProperties_);
 
@@ -490,9 +501,24 @@ void TfrmClient::CreateLayout() {
     auto* protoLayout = new QHBoxLayout(pnProtoType_);
     protoLayout->setContentsMargins(2, 0, 2, 0);
     protoLayout->addWidget(new QLabel(QStringLiteral("Сопоставленный объект")));
-    edProtoType_ = new QLineEdit;
+    edProtoType_ = new TcxBoldButtonLabel;
     edProtoType_->setObjectName(QStringLiteral("edProtoType"));
     edProtoType_->setReadOnly(true);
+    QAction* protoInfo = edProtoType_->addButton(QIcon(), QStringLiteral("..."));
+    protoInfo->setObjectName(QStringLiteral("edProtoTypeButton"));
+    protoInfo->setEnabled(false);
+    // The button opens the prototype of the current leaf, when it has one.
+    edProtoType_->OnAfterMakeUptoDate = [this, protoInfo](TcxBoldButtonLabel*) {
+        osys::Object* leaf = brhClassificationLeaf_ ? brhClassificationLeaf_->object() : nullptr;
+        const int member = leaf ? leaf->classInfo()->memberIndex(QStringLiteral("protoType")) : -1;
+        protoInfo->setEnabled(member >= 0 && leaf->link(member));
+    };
+    connect(protoInfo, &QAction::triggered, this, [this] {
+        osys::Object* leaf = brhClassificationLeaf_ ? brhClassificationLeaf_->object() : nullptr;
+        const int member = leaf ? leaf->classInfo()->memberIndex(QStringLiteral("protoType")) : -1;
+        if (member >= 0 && leaf->link(member))
+            ShowObjectInfo(leaf->link(member));
+    });
     protoLayout->addWidget(edProtoType_);
     lowerLayout->addWidget(pnProtoType_);
     pcDock_ = new QTabWidget;
@@ -595,8 +621,14 @@ TObjectSpace* TfrmClient::Space() const {
 void TfrmClient::SetClient(TApplicationClient* session) {
     TqorClientForm::SetClient(session);
     BindTrees();
+    if (systemHandle_)
+        BindHandles();
+    BindPanes();
+    ApplyFonts();
     if (TObjectSpace* space = Space()) {
         if (QAction* ability = space->ActionAbilityOnly()) {
+            if (ability->objectName().isEmpty())
+                ability->setObjectName(QStringLiteral("ActionAbilityOnly"));
             if (QMenu* view = mainWindow_->menuBar()->findChild<QMenu*>(QStringLiteral("miView"))) {
                 view->insertAction(Action("ActionShowTypoSizesAbility"), ability);
             }
@@ -640,8 +672,16 @@ void TfrmClient::BindTrees() {
         QList<osys::NodeDescription> nodes = declaration.nodes;
         for (osys::NodeDescription& node : nodes)
             for (int i = 0; i < node.parts.size(); ++i)
-                if (declaration.filteredParts.contains(QStringLiteral("%1/%2").arg(node.name).arg(i)))
-                    node.parts[i].onGetElement = VisibleElementFilter(node.parts[i].elementExpression);
+                if (declaration.filteredParts.contains(QStringLiteral("%1/%2").arg(node.name).arg(i))) {
+                    const QString& expression = node.parts[i].elementExpression;
+                    node.parts[i].onGetElement =
+                        !declaration.variable.isEmpty() && expression.contains(declaration.variable)
+                            ? DocumentElementFilter(expression)
+                            : VisibleElementFilter(systemHandle_.get(), expression,
+                                                   [this](osys::Subscriber&) {
+                                                       return variables_ ? &variables_->variables() : nullptr;
+                                                   });
+                }
         const int page = RendererPage(declaration.renderer);
         if (page > 0) {
             if (TUserConfig* config = space->GetCurrentConfig())
@@ -654,25 +694,17 @@ void TfrmClient::BindTrees() {
         tree->GetBoldProperties()->setNodeDescriptions(nodes);
         SetNodePictures(tree, declaration.name);
         tree->SetBoldHandle(systemHandle_.get());
+        disconnect(tree, &TcxBoldTreeView::BeforeLoadChildren, this, nullptr);
+        disconnect(tree, &TcxBoldTreeView::AfterLoadChildren, this, nullptr);
+        connect(tree, &TcxBoldTreeView::BeforeLoadChildren, this, [this, tree](const TBoldTreeNode& node) {
+            ++loadingChildren_;
+            TreeBeforeLoadChildren(tree, node);
+        });
+        connect(tree, &TcxBoldTreeView::AfterLoadChildren, this, [this] { --loadingChildren_; });
         disconnect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, nullptr);
         connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this] { SelectionChanged(); });
     }
-}
-
-std::function<osys::ocl::Result(osys::Object*, osys::Subscriber&)>
-TfrmClient::VisibleElementFilter(const QString& expression) {
-    // An element that is not visible gives no children; a visible one is evaluated with the window's
-    // variables.
-    return [this, expression](osys::Object* element, osys::Subscriber& subscriber) {
-        osys::ocl::Evaluator& ocl = systemHandle_->evaluator();
-        if (!element || !ocl.evaluate(QStringLiteral("visible"), element, nullptr, &subscriber).isTrue())
-            return osys::ocl::Result();
-        const osys::ocl::Variables* variables = variables_ ? &variables_->variables() : nullptr;
-        return ocl.evaluate(
-            *ocl.prepare(expression, osys::ocl::Type::object(element->classInfo()), variables),
-            osys::ocl::Result::ofObject(element), variables, &subscriber);
-    };
 }
 
 int TfrmClient::RendererPage(const QString& renderer) {
@@ -741,6 +773,8 @@ void TfrmClient::SetEditMode(bool value) {
     if (readOnly) {
         ShowAccessMode(statusBar_, spAccess, true, false);
         Action("ActionEditMode")->setChecked(false);
+        if (zonesManager_)
+            zonesManager_->SetEditMode(false);
         return;
     }
     if (value == IsEditing()) {
@@ -749,14 +783,10 @@ void TfrmClient::SetEditMode(bool value) {
     }
     Action("ActionEditMode")->setChecked(value);
     ShowAccessMode(statusBar_, spAccess, false, value);
+    if (zonesManager_)
+        zonesManager_->SetEditMode(value);
     UpdateCommands();
     UpdateLinkStatus();
-}
-
-void TfrmClient::UpdateCommands() {
-    const bool readOnly = Space() && Space()->ReadOnly();
-    Action("ActionEditMode")->setVisible(!readOnly);
-    UpdateClipboardStatus();
 }
 
 void TfrmClient::UpdateClipboardStatus() {
@@ -768,11 +798,6 @@ void TfrmClient::UpdateClipboardStatus() {
     Action("ActionClipBoard")->setEnabled(count > 0);
 }
 
-void TfrmClient::UpdateCategoryFilterPanel() {
-    // The category filter of the current configuration: the panel is 240 wide when on, else 0.
-    statusBar_->SetPanelVisible(spCategoryFilter, false);
-}
-
 void TfrmClient::UpdateLinkStatus() {
     // The multi-user link fills panel 5 when its socket client is active.
     statusBar_->SetPanelText(spLink, QString());
@@ -780,7 +805,9 @@ void TfrmClient::UpdateLinkStatus() {
 }
 
 void TfrmClient::StatusBarClick(int panel) {
-    if (panel == spAccess) {
+    if (panel == spCategoryFilter) {
+        Action("ActionFilterCategories")->trigger();
+    } else if (panel == spAccess) {
         if (Space() && Space()->ReadOnly())
             SetEditMode(false);
         else if (Action("ActionEditMode")->isEnabled())
@@ -809,6 +836,7 @@ int TfrmClient::CurrentKind() const {
 }
 
 void TfrmClient::pcTreeViewChange() {
+    PreloadTabLinks();
     const bool legacy = CurrentKind() == 7;
     spTyposizes_->setVisible(!legacy);
     pnTyposizes_->setVisible(!legacy);
@@ -832,16 +860,6 @@ void TfrmClient::SelectionChanged() {
         TreeZone()->NotifyDependants();
     }
     UpdateStatus();
-}
-
-void TfrmClient::UpdateStatus() {
-    TcxBoldTreeView* tree = CurrentTree();
-    QStringList path;
-    if (tree) {
-        for (TBoldTreeNode node = tree->GetSelected(); node; node = node.Parent())
-            path.prepend(node.Text());
-    }
-    currentObjectBar_->SetPanelText(1, path.join(QStringLiteral(" / ")));
 }
 
 void TfrmClient::ApplyViewSwitches() {
@@ -917,12 +935,23 @@ void TfrmClient::showEvent(QShowEvent* event) {
     SetEditMode(GetClientData() && GetClientData()->GetEditModeDefault());
     UpdateCommands();
     UpdateClipboardStatus();
+    UpdateCategoryFilterPanel();
+}
+
+void TfrmClient::resizeEvent(QResizeEvent* event) {
+    TqorClientForm::resizeEvent(event);
+    if (zonesManager_ && zonesManager_->PartnersForm)
+        zonesManager_->PartnersForm->ApplySplitter();
 }
 
 void TfrmClient::closeEvent(QCloseEvent* event) {
     if (zonesManager_)
         zonesManager_->Activate(false);
     closed_ = true;
+    // Closing the last session ends the program, which closes the object space (and writes the
+    // user's settings) before this window hides: placement and settings are stored first.
+    if (Manager && Placed)
+        Manager->AfterHide(this);
     TqorClientForm::closeEvent(event);
 }
 

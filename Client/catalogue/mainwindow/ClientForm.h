@@ -19,8 +19,11 @@ class QMainWindow;
 class QMenu;
 class QSplitter;
 class QTabWidget;
+class QTextEdit;
 class QToolBar;
 class TBoldTreeNode;
+class TcxBoldButtonLabel;
+class TcxBoldGridTableView;
 class TcxBoldTreeView;
 class TkxPageControlOutLook;
 class TStatusPanelBar;
@@ -29,6 +32,8 @@ class TqorZonesManager;
 class TTreeViewZone;
 } // namespace mainwindow
 namespace osys {
+class ExpressionHandle;
+class ListHandle;
 class Object;
 class OclVariables;
 class ReferenceHandle;
@@ -80,6 +85,16 @@ public:
     void UpdateLinkStatus();
     void HideLegacyTab();
     void UpdateToolsMenu();
+    // The font pages of the current configuration to the trees and panes; page 7 to the program.
+    void ApplyFonts();
+    // Repaints the five catalogue trees (the applicability trigger changed).
+    void RepaintTrees();
+    // The applicability trigger follows the session's current configuration (again after a refresh).
+    void BindAbilityTriggered();
+    // Fetches what the tab's tree shows of the documents in few passes.
+    void PreloadTabLinks();
+    // The current-object path, descriptions, substitutes, captions and commands.
+    void UpdateStatus();
 
     // Finders for the window's parts.
     QAction* Action(const QString& name) const { return actions_.value(name); }
@@ -94,11 +109,20 @@ public:
     mainwindow::TqorZonesManager* ZonesManager() const { return zonesManager_.get(); }
     mainwindow::TTreeViewZone* TreeZone() const;
     void ShowSheet(QWidget* page);
+    // The material of the substitutes box, the variable handle of the documents tree, the leaf of
+    // the prototype label.
+    osys::ReferenceHandle* MaterialHandle() const { return brhMaterial_.get(); }
+    osys::ReferenceHandle* Gost_TUHandle() const { return brhGost_TU_.get(); }
+    osys::ReferenceHandle* ClassificationLeafHandle() const { return brhClassificationLeaf_.get(); }
+    // The objects whose descriptions the two description boxes show.
+    osys::Object* DescribedElement() const { return describedElement_; }
+    osys::Object* DescribedSubstitution() const { return describedSubstitution_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void reject() override;
 
 private:
@@ -109,13 +133,21 @@ private:
     void BindTrees();
     static int RendererPage(const QString& renderer);
     osys::NodeStyle RenderNode(int page, osys::Object* object, osys::Subscriber& subscriber);
-    std::function<osys::ocl::Result(osys::Object*, osys::Subscriber&)>
-    VisibleElementFilter(const QString& expression);
     void ApplyViewSwitches();
     void pcTreeViewChange();
     void SelectionChanged();
-    void UpdateStatus();
     void StatusBarClick(int panel);
+    void CreateSubstitutions(QWidget* tab);
+    void BindHandles();
+    void BindPanes();
+    void TreeBeforeLoadChildren(TcxBoldTreeView* tree, const TBoldTreeNode& node);
+    std::function<osys::ocl::Result(osys::Object*, osys::Subscriber&)>
+    DocumentElementFilter(const QString& expression);
+    void UpdateSubDescription();
+    void UpdateSubsCommands();
+    void ShowDescription(QTextEdit* editor, osys::Object* object);
+    // A command whose effect is built: the condition decides; any other stays disabled.
+    void EnableCommand(const char* name, bool on);
     QAction* AddAction(const QString& name, const QString& caption, const QKeySequence& key = {});
     void FillMenu(QWidget* menu, const QStringList& items);
 
@@ -129,7 +161,7 @@ private:
     QSplitter* spProperties_ = nullptr;
     QTabWidget* pcProperties_ = nullptr;
     QWidget* pnProtoType_ = nullptr;
-    QLineEdit* edProtoType_ = nullptr;
+    TcxBoldButtonLabel* edProtoType_ = nullptr;
     QTabWidget* pcDock_ = nullptr;
     QSplitter* spPartners_ = nullptr;
     QSplitter* spTyposizes_ = nullptr;
@@ -155,6 +187,27 @@ private:
     std::unique_ptr<osys::OclVariables> variables_;
 
     std::unique_ptr<mainwindow::TqorZonesManager> zonesManager_;
+
+    // Substitutions of the current material, the description boxes and the prototype label.
+    std::unique_ptr<osys::ReferenceHandle> brhMaterial_;
+    std::unique_ptr<osys::ListHandle> blhSubs_;
+    std::unique_ptr<osys::ReferenceHandle> brhClassificationLeaf_;
+    std::unique_ptr<osys::ReferenceHandle> brhConfig_;
+    std::unique_ptr<osys::ExpressionHandle> bpsAbilityTriggered_;
+    QGroupBox* gbSubstitutions_ = nullptr;
+    QSplitter* spSubstitutions_ = nullptr;
+    TcxBoldGridTableView* tvSubs_ = nullptr;
+    QTextEdit* subDescription_ = nullptr;
+    QTextEdit* additionalDescription_ = nullptr;
+    QMenu* popupMenuSubs_ = nullptr;
+    // Compared only, never read through.
+    osys::Object* describedElement_ = nullptr;
+    osys::Object* describedSubstitution_ = nullptr;
+    // The documents tree: the technical-conditions document each list of pairs was first loaded for
+    // (by the list's subscriber), kept in variables of its own so that a later expanding elsewhere
+    // does not change it.
+    int loadingChildren_ = 0;
+    QHash<const void*, std::shared_ptr<osys::OclVariables>> tuOfList_;
 
     // Selection loop state.
     bool closed_ = false;

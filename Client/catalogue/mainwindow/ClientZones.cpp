@@ -4,6 +4,7 @@
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/LocationObjects.h"
 
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -41,6 +42,40 @@ osys::Object* TTreeViewZone::RootObject() {
     while (node.Parent())
         node = node.Parent();
     return node.Object();
+}
+
+osys::Object* TTreeViewZone::AncestorObject(int levels) {
+    TcxBoldTreeView* tree = form_->CurrentTree();
+    if (!tree)
+        return nullptr;
+    TBoldTreeNode node = tree->GetSelected();
+    for (int i = 0; i < levels && node; ++i)
+        node = node.Parent();
+    return node ? node.Object() : nullptr;
+}
+
+std::unique_ptr<TLocationObject> TTreeViewZone::GetLocation() {
+    osys::Object* object = nullptr;
+    try {
+        object = GetCurrentObject();
+    } catch (const std::exception&) {
+        object = nullptr;
+    }
+    if (!object)
+        return nullptr;
+    // Under a technical-conditions group the document the node hangs under goes along.
+    osys::Object* related = nullptr;
+    if (IsA(RootObject(), "GostTUGroup")) {
+        if (IsA(object, "Sortament"))
+            related = AncestorObject(1);
+        else if (IsA(object, "SortamentMaterial"))
+            related = AncestorObject(2);
+    }
+    return TLocationObject::CreateForObject(object, related, GetLocationKind(), &object->space());
+}
+
+void TTreeViewZone::UpdateStatus() {
+    form_->UpdateStatus();
 }
 
 osys::Object* TTreeViewZone::GetCurrentElement() {
@@ -157,6 +192,10 @@ TqorZonesManager::TqorZonesManager(TfrmClient* form, ICustomTracerPtr tracer)
     PartnersZone = make(services.PartnersZone, "pnPartners");
     TypoSizesZone = make(services.TypoSizesZone, "pnTyposizes");
     SortamentExZone = make(services.SortamentExZone, "pnSortamentEx");
+    PropertiesForm = PaneOf<IPropertiesPane>(PropertiesZone);
+    PartnersForm = PaneOf<IPartnersPane>(PartnersZone);
+    TypoSizesForm = PaneOf<ITypoSizesPane>(TypoSizesZone);
+    SortamentExForm = PaneOf<ISortamentExPane>(SortamentExZone);
 }
 
 void TqorZonesManager::BuildDependencies() {

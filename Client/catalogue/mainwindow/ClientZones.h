@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/ui/Zones.h"
 
 #include <memory>
 
 class TfrmClient;
+class TLocationObject;
 class TcxBoldTreeView;
 class TLocationObject;
 
@@ -25,6 +27,13 @@ public:
 
     // The object of the root node of the selected node (none without selection).
     osys::Object* RootObject();
+    // The object of the node `levels` above the selected node; none above the root.
+    osys::Object* AncestorObject(int levels);
+    // The location of the current object in the tab of its kind, with the technical-conditions
+    // document it hangs under; none without a tree or a current object.
+    std::unique_ptr<TLocationObject> GetLocation();
+    // The window's status after a selection change, locate, edit or tab change.
+    void UpdateStatus();
 
     // ---- Commands, their enabling and locating ----
     // Enabling and captions of the tree commands by the current element; nothing while disabled.
@@ -72,6 +81,11 @@ public:
     TCustomZone* PartnersZone = nullptr;
     TCustomZone* TypoSizesZone = nullptr;
     TCustomZone* SortamentExZone = nullptr;
+    // The forms of the pane zones, as the window calls them (none when absent).
+    IPropertiesPane* PropertiesForm = nullptr;
+    IPartnersPane* PartnersForm = nullptr;
+    ITypoSizesPane* TypoSizesForm = nullptr;
+    ISortamentExPane* SortamentExForm = nullptr;
 };
 
 } // namespace mainwindow

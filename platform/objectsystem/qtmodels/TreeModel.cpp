@@ -371,8 +371,11 @@ void ObjectTreeModel::ensureEvaluated(Node* node) {
         return;
     node->evaluated = true;
     node->parts.resize(size_t(partsOf(node).size()));
+    const QModelIndex index = node == rootNode_.get() ? QModelIndex() : indexOfNode(node);
+    emit beforeLoadChildren(index);
     for (int p = 0; p < int(node->parts.size()); ++p)
         evaluatePart(node, p);
+    emit afterLoadChildren(index);
 }
 
 void ObjectTreeModel::publish(Node* node) {

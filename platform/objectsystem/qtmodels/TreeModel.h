@@ -143,6 +143,10 @@ signals:
     // Around each display pass that changes the tree.
     void beforeMakeUptoDate();
     void afterMakeUptoDate();
+    // Around the first evaluation of a node's list parts (expanding, showing or locating it): a
+    // window sets what the children's expressions read (variables) before they are evaluated.
+    void beforeLoadChildren(const QModelIndex& parent);
+    void afterLoadChildren(const QModelIndex& parent);
 
 private:
     struct Node;

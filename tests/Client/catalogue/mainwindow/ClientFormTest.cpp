@@ -9,7 +9,7 @@
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
-#include "tests/Client/app/AppTestSupport.h"
+#include "testsupport/catalogue/app/AppHarness.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -26,21 +26,11 @@
 namespace {
 
 // The window of a session on the demo catalogue, shown.
-class ClientFormTest : public AppTest {
+class ClientFormTest : public CatalogueWindowTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        RegisterCatalogueWindow();
-        app = App();
-        space = ConnectDemo(app);
-        // Each test starts from the window's design values.
-        if (TFormSettings* old = space->GetCurrentConfig()->GetFormSettings("TfrmClient"))
-            old->deleteObject();
-        session = new TqorClient(app, nullptr, nullptr);
-        form = dynamic_cast<TfrmClient*>(session->CreateForm());
-        ASSERT_NE(form, nullptr);
-        form->show();
-        QCoreApplication::processEvents();
+        CatalogueWindowTest::SetUp();
+        ASSERT_NE(OpenWindow(), nullptr);
     }
     int Rows(const QString& tree, const QModelIndex& parent = {}) {
         QAbstractItemModel* model = form->Tree(tree)->model();
@@ -58,10 +48,6 @@ protected:
         }
         return index.data().toString();
     }
-    TqorApplication* app = nullptr;
-    TObjectSpace* space = nullptr;
-    TqorClient* session = nullptr;
-    TfrmClient* form = nullptr;
 };
 
 QStringList Items(const QList<QAction*>& actions) {
@@ -126,11 +112,128 @@ TEST_F(ClientFormTest, MenusAndBarsInOrder) {
         {"miTools",
          {"ActionGlue", "ActionPairProperties", "ActionCoating", "ActionComposites", "ActionSuppliers"}},
         {"miHelp", {"ActionHelp", "ActionAbout"}},
+        {"miView",
+         {"ActionViewToolBar", "ActionViewStatusBar", "ActionViewSelected", "ActionViewProperties",
+          "ActionViewPartners", "ActionViewFind", "|", "ActionAbilityOnly", "ActionShowTypoSizesAbility", "|",
+          "ActionCollapse"}},
+        {"miService",
+         {"ActionFavorites",
+          "ActionSearch",
+          "ActionCodification2",
+          "|",
+          "ActionReports",
+          "Action1cReports",
+          "|",
+          "ActionPropDefManager",
+          "ActionContextManager",
+          "ActionAdminCategoryAll",
+          "ActionAnalogs",
+          "|",
+          "ActionSetup",
+          "ActionEditMode",
+          "|",
+          "ActionFilterCategories",
+          "ActionCategoriesManager",
+          "|",
+          "ActionAbilityEditor",
+          "|",
+          "ActionClipBoard",
+          "|",
+          "ActionCodificator",
+          "ActionSortamentExAll",
+          "ActionSortamentExamples",
+          "|",
+          "ActionDataDoctor",
+          "|",
+          "ActionLockInfoOld",
+          "ActionMELockInfo",
+          "|",
+          "ActionSerializationManager",
+          "|",
+          "ActionRefreshSystem"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.menu);
         ASSERT_NE(menu(c.menu), nullptr);
-        EXPECT_EQ(Items(menu(c.menu)->actions()), c.items);
+        EXPECT_EQ(Items(menu(c.menu)->actions()).join(",").toStdString(), c.items.join(",").toStdString());
+    }
+    // The bars and the context menus.
+    struct Bar {
+        QWidget* widget;
+        QStringList items;
+    } bars[] = {
+        {form->findChild<QToolBar*>("ToolBar"),
+         {"ActionSelectExt",
+          "|",
+          "ActionSearch",
+          "|",
+          "ActionAddToFavorites",
+          "ActionFavorites",
+          "|",
+          "ActionInform",
+          "ActionAnalogs",
+          "|",
+          "ActionNewTreeNode",
+          "ActionNewTreeLeaf",
+          "ActionUpdate",
+          "ActionDelete",
+          "|",
+          "ActionCloneObject",
+          "|",
+          "ActionShowPrototypeMaterial",
+          "|",
+          "ActionCut",
+          "ActionPaste",
+          "|",
+          "ActionExit"}},
+        {form->findChild<QToolBar*>("Legacy"),
+         {"ActionWithPrototype", "ActionWithoutPrototype", "|", "ActionApplyLegacyFilters"}},
+        {form->findChild<QMenu*>("PopupMenuTree"),
+         {"ActionSelectExt",
+          "|",
+          "ActionCollapse",
+          "ActionAddToFavorites",
+          "|",
+          "ActionInform",
+          "ActionAnalogs",
+          "ActionPerlax",
+          "|",
+          "ActionNewTreeNode",
+          "ActionNewTreeLeaf",
+          "ActionUpdate",
+          "ActionDelete",
+          "|",
+          "ActionCut",
+          "ActionPaste",
+          "|",
+          "ActionCloneObject",
+          "|",
+          "Action1CInsert",
+          "|",
+          "ActionShowPrototypeMaterial",
+          "|",
+          "ActionCategoriesManager",
+          "|",
+          "ActionAbilityEditor",
+          "|",
+          "ActionWithPrototype",
+          "ActionWithoutPrototype",
+          "|",
+          "ActionApplyLegacyFilters",
+          "|",
+          "miShowAt",
+          "|",
+          "ActionSortamentExamples"}},
+        {form->findChild<QMenu*>("PopupMenuSelected"), {"ActionCopyToClipBoard"}},
+        {form->findChild<QMenu*>("PopupMenuSubs"),
+         {"ActionSubsInform", "ActionSubsFind", "ActionSubsAddToFavorites"}},
+    };
+    for (const Bar& b : bars) {
+        ASSERT_NE(b.widget, nullptr);
+        SCOPED_TRACE(b.widget->objectName().toStdString());
+        QStringList items = Items(b.widget->actions());
+        items.removeAll(QString()); // the search box's widget action
+        EXPECT_EQ(items.join(",").toStdString(), b.items.join(",").toStdString());
     }
     struct Command {
         const char* name;
@@ -355,26 +458,42 @@ TEST_F(ClientFormTest, MarkupInNamesShowsAsTyped) {
     QCoreApplication::processEvents();
     EXPECT_EQ(form->CurrentObjectBar()->PanelText(1), "<b>Металлы</b> & сплавы");
     EXPECT_EQ(form->CurrentObjectBar()->PanelLabel(1)->textFormat(), Qt::PlainText);
+    // The demo catalogue is shared by the tests of this program.
+    dynamic_cast<TMaterialGroup*>(object)->SetName("Металлы");
 }
 
-// The program's start on the demo catalogue shows the catalogue window; closing it ends the program.
-TEST_F(AppTest, StartShowsTheCatalogueWindow) {
+// The program's start on the demo catalogue shows the catalogue window in read mode; closing it ends
+// the program with its settings saved, and a second start restores the placement and the values.
+TEST_F(AppTest, StartShowsTheCatalogueWindowAndASecondStartRestoresIt) {
     DemoCatalogue();
-    RegisterCatalogueWindow();
-    TqorApplication* app = App();
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* form = qobject_cast<TfrmClient*>(w); form && form->isVisible()) {
-                shown = true;
-                EXPECT_FALSE(form->IsEditing());
-                EXPECT_EQ(form->windowTitle(), QGuiApplication::applicationDisplayName());
-                form->Action("ActionExit")->trigger();
-            }
-    });
-    EXPECT_EQ(app->Run(), 0);
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(app->StateCode, 0u);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        RegisterCatalogueWindow();
+        TqorApplication* app = App();
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* form = qobject_cast<TfrmClient*>(w); form && form->isVisible()) {
+                    shown = true;
+                    EXPECT_FALSE(form->IsEditing());
+                    EXPECT_EQ(form->windowTitle(), QGuiApplication::applicationDisplayName());
+                    QAction* toolBar = form->Action("ActionViewToolBar");
+                    if (start == 0) {
+                        form->resize(910, 640);
+                        toolBar->setChecked(false);
+                    } else {
+                        EXPECT_EQ(form->size(), QSize(910, 640));
+                        EXPECT_FALSE(toolBar->isChecked());
+                        toolBar->setChecked(true);
+                    }
+                    form->Action("ActionExit")->trigger();
+                }
+        });
+        EXPECT_EQ(app->Run(), 0);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(app->StateCode, 0u);
+        FreeApplicationInstance();
+    }
 }
 
 namespace {
@@ -445,17 +564,7 @@ TEST_F(ClientFormTest, TreeZoneReadsTheCurrentTree) {
     mainwindow::TTreeViewZone* zone = form->TreeZone();
     ASSERT_NE(zone, nullptr);
     auto select = [&](const char* treeName, const QList<int>& rows) {
-        TcxBoldTreeView* tree = form->Tree(treeName);
-        form->ShowSheet(tree->parentWidget());
-        QAbstractItemModel* model = tree->model();
-        QModelIndex index;
-        for (int r : rows) {
-            if (model->canFetchMore(index))
-                model->fetchMore(index);
-            index = model->index(r, 0, index);
-        }
-        tree->setCurrentIndex(index);
-        return tree->GetBoldProperties()->objectAt(index);
+        return form->Tree(treeName)->GetBoldProperties()->objectAt(SelectNode(treeName, rows));
     };
     // The material tree's pair node stands for its sortament; the sortament tree's for its material.
     osys::Object* pair = select("btvMaterial", {0, 0, 0, 0});

@@ -1,0 +1,100 @@
+#include "testsupport/catalogue/app/AppHarness.h"
+
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/tools/Admin.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ImageList.h"
+
+#include <QCoreApplication>
+
+void TTestClientForm::showEvent(QShowEvent* event) {
+    TqorClientForm::showEvent(event);
+    if (CloseWhenShown)
+        QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void AppTest::SetUp() {
+    RegisterQorPatchClasses();
+    // First, as scripts/run does: a program started earlier leaves a config.xml without a catalogue.
+    DemoCatalogue();
+    RegisterQorApplication();
+    TCustomApplication::SetCommandLineComStarted(false);
+    RegisterClientFormClass(nullptr);
+    TTestClientForm::CloseWhenShown = false;
+}
+
+void AppTest::TearDown() {
+    FreeApplicationInstance();
+    TCustomApplication::SetCommandLineComStarted(false);
+    TqorApplication::SetAdminLogin(nullptr);
+    RegisterClientFormClass(nullptr);
+}
+
+TqorApplication* AppTest::App() {
+    return dynamic_cast<TqorApplication*>(ApplicationInstance());
+}
+
+QString AppTest::DemoCatalogue() {
+    // Made anew once per executable, so that the tests see the seed as it is now.
+    static const TDemoCatalogueResult made = [] {
+        QFile::remove(DemoCataloguePath());
+        return CreateDemoCatalogue(testsupport::CatalogueSeedFile());
+    }();
+    EXPECT_TRUE(made.Ok) << made.Message.toStdString();
+    return made.CataloguePath;
+}
+
+TObjectSpace* AppTest::ConnectCatalogue(TqorApplication* app, const QString& connectionString) {
+    auto space = std::make_unique<TObjectSpace>();
+    space->SetConnectionStringSource([connectionString] { return connectionString; });
+    EXPECT_TRUE(space->ConnectDatabase());
+    TObjectSpace* raw = space.get();
+    app->SetObjectSpace(std::move(space));
+    return raw;
+}
+
+TObjectSpace* AppTest::ConnectDemo(TqorApplication* app) {
+    return ConnectCatalogue(app, QStringLiteral("Provider=SQLite;Data Source=") + DemoCatalogue());
+}
+
+void CatalogueWindowTest::SetUp() {
+    AppTest::SetUp();
+    RegisterCatalogueWindow();
+    app = App();
+}
+
+TfrmClient* CatalogueWindowTest::OpenWindow(const QString& connectionString) {
+    // The user of the program's start: the administration module grants the applicability switch.
+    if (!TdmAdmin::Instance())
+        TdmAdmin::Create().Login();
+    space = connectionString.isEmpty() ? ConnectDemo(app) : ConnectCatalogue(app, connectionString);
+    // Each test starts from the window's design values and without the applicability view.
+    if (TFormSettings* old = space->GetCurrentConfig()->GetFormSettings("TfrmClient"))
+        old->deleteObject();
+    space->GetCurrentConfig()->SetAbilityChecked(false);
+    space->UpdateAbilityAction();
+    session = new TqorClient(app, nullptr, nullptr);
+    form = dynamic_cast<TfrmClient*>(session->CreateForm());
+    EXPECT_NE(form, nullptr);
+    if (form)
+        form->show();
+    QCoreApplication::processEvents();
+    return form;
+}
+
+QModelIndex CatalogueWindowTest::SelectNode(const QString& treeName, const QList<int>& rows) {
+    TcxBoldTreeView* tree = form->Tree(treeName);
+    form->ShowSheet(tree->parentWidget());
+    QAbstractItemModel* model = tree->model();
+    QModelIndex index;
+    for (int r : rows) {
+        if (model->canFetchMore(index))
+            model->fetchMore(index);
+        index = model->index(r, 0, index);
+    }
+    tree->setCurrentIndex(index);
+    QCoreApplication::processEvents();
+    return index;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Client/core/DialogService.h"
+#include "Client/core/qorApplicationImpl.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "devtools/demo-catalogue/DemoCatalogue.h"
+#include "testsupport/catalogue/CatalogueSeed.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QModelIndex>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+class TfrmClient;
+
+// A session window for the tests: closes itself once shown when asked to.
+class TTestClientForm : public TqorClientForm {
+    Q_OBJECT
+public:
+    static inline bool CloseWhenShown = false;
+    QString ExecuteSelect() override { return {}; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// Every test starts without an application object and ends by freeing the one it made.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    TqorApplication* App();
+
+    // The demo catalogue in the test's data folder (made once per executable) and config.xml naming it.
+    static QString DemoCatalogue();
+    // A session on a catalogue (a connection string), handed to the application.
+    TObjectSpace* ConnectCatalogue(TqorApplication* app, const QString& connectionString);
+    // A session on the demo catalogue, handed to the application.
+    TObjectSpace* ConnectDemo(TqorApplication* app);
+
+    TTestDialogService dialogs;
+};
+
+// The catalogue window of a session over a catalogue (the demo catalogue by default), shown and
+// started from its design values, for the window tests.
+class CatalogueWindowTest : public AppTest {
+protected:
+    void SetUp() override;
+    // Opens the window on the catalogue of the connection string (empty: the demo catalogue).
+    TfrmClient* OpenWindow(const QString& connectionString = {});
+    // Shows a tree's tab and selects the node at a path of rows (children loaded on the way).
+    QModelIndex SelectNode(const QString& tree, const QList<int>& rows);
+
+    TqorApplication* app = nullptr;
+    TObjectSpace* space = nullptr;
+    TqorClient* session = nullptr;
+    TfrmClient* form = nullptr;
+};
