@@ -10,6 +10,7 @@
 #include "Client/tools/Admin.h"
 #include "Client/ui/BoldEditors.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/DescriptionServices.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/LocationObjects.h"
@@ -91,7 +92,7 @@ void TfrmClient::EnableCommand(const char* name, bool on) {
 void TfrmClient::ShowDescription(QTextEdit* editor, osys::Object* object) {
     // Descriptions are rich text of their own services; what they give is shown as plain text.
     auto* described = dynamic_cast<TBusinessClassesRoot*>(object);
-    editor->setPlainText(described ? descriptionPlainText(described) : QString());
+    editor->setPlainText(described ? GetDescriptionPlainText(described) : QString());
 }
 
 void TfrmClient::UpdateStatus() {

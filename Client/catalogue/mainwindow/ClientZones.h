@@ -41,8 +41,6 @@ public:
     // Flags: 1 explain a failure to the user, 2 retry with the object's default location. Never
     // raises.
     bool LocateText(const QString& text, int flags) override;
-    // The location of the current object in the tab of GetLocationKind; none without one.
-    std::unique_ptr<TLocationObject> GetLocation();
 
     void NewObject();
     void NewGroup();

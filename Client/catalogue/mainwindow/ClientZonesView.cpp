@@ -150,26 +150,6 @@ bool TTreeViewZone::FitsKind(osys::Object* object, int kind) {
     return (group && Is(object, group)) || (LeafClassOf(kind) && Is(object, LeafClassOf(kind)));
 }
 
-std::unique_ptr<TLocationObject> TTreeViewZone::GetLocation() {
-    try {
-        TcxBoldTreeView* tree = form_->CurrentTree();
-        osys::Object* object = GetCurrentObject();
-        if (!tree || !object)
-            return nullptr;
-        osys::Object* related = nullptr;
-        if (Is(RootObject(), "GostTUGroup")) {
-            TBoldTreeNode node = tree->GetSelected();
-            if (Is(object, "Sortament") && node.Parent())
-                related = node.Parent().Object();
-            else if (Is(object, "SortamentMaterial") && node.Parent() && node.Parent().Parent())
-                related = node.Parent().Parent().Object();
-        }
-        return TLocationObject::CreateForObject(object, related, GetLocationKind(), &object->space());
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
 void TTreeViewZone::UpdateView() {
     if (!Enabled())
         return;
