@@ -249,6 +249,8 @@ public:
     TClientServices::ICutPaste* CutPaste() const { return cutPaste_.get(); }
     // Enabling of the commands that open windows of other subsystems (their slots filled).
     void UpdateSlotCommands();
+    // The command has an effect here: built into the window, or its subsystem's slot is filled.
+    bool CommandWorks(const char* name) const;
     void RefreshStatus() { UpdateStatus(); }
     // The quick search in a direction (0 first, 1 previous, 2 next, 3 last); its start element.
     bool QuickSearch(int mode);

@@ -117,6 +117,20 @@ void TfrmClient::OpenWindow(const char* action, const TClientServices::TWindowSl
     open(WindowArgs(start, withApi));
 }
 
+bool TfrmClient::CommandWorks(const char* name) const {
+    const QString command = QString::fromLatin1(name);
+    if (QAction* action = Action(command); action && action->property("working").toBool())
+        return true;
+    const TClientServices& services = ClientServices();
+    for (const TSlotEnabled& c : kSlotEnabled) {
+        if (command == QLatin1String(c.action))
+            return c.filled(services);
+    }
+    if (command == QLatin1String("ActionDataDoctor"))
+        return bool(services.DataDoctor);
+    return command == QLatin1String("ActionRefreshSystem") && !refreshing_;
+}
+
 void TfrmClient::UpdateSlotCommands() {
     const TClientServices& services = ClientServices();
     for (const TSlotEnabled& c : kSlotEnabled)

@@ -86,7 +86,7 @@ const TCaptionRow kCaptions[] = {
 
 void TfrmClient::EnableCommand(const char* name, bool on) {
     QAction* action = Action(QString::fromLatin1(name));
-    action->setEnabled(on && action->property("working").toBool());
+    action->setEnabled(on && CommandWorks(name));
 }
 
 void TfrmClient::ShowDescription(QTextEdit* editor, osys::Object* object) {

@@ -316,6 +316,8 @@ TEST_F(ClientStatusTest, PrototypeFiltersStoredInTheConfiguration) {
     TUserConfig* config = space->GetCurrentConfig();
     QAction* with = form->Action("ActionWithPrototype");
     QAction* without = form->Action("ActionWithoutPrototype");
+    // The filters belong to the external classifier's tab: elsewhere they are disabled.
+    form->ShowSheet(form->Tree("btvLegacy")->parentWidget());
     with->trigger();
     EXPECT_TRUE(config->GetLegacyConnectedChecked());
     EXPECT_FALSE(config->GetLegacyNotConnectedChecked());
