@@ -138,6 +138,15 @@ protected:
         return form->CurrentTree() ? form->CurrentTree()->GetCurrentObject() : nullptr;
     }
     QAction* A(const char* name) { return form->Action(QString::fromLatin1(name)); }
+    // Cuts the element of the materials tree through the window's command and selects the target.
+    void CutAndSelectTarget(osys::Object* moving, osys::Object* target) {
+        ASSERT_TRUE(Select("btvMaterial", moving));
+        form->TreeZone()->UpdateView();
+        ASSERT_TRUE(A("ActionCut")->isEnabled());
+        A("ActionCut")->trigger();
+        ASSERT_TRUE(Select("btvMaterial", target));
+        form->TreeZone()->UpdateView();
+    }
     // Slots filled by the recorder, the window open in edit mode, a material with pairs selected.
     TMaterial* OpenOnMaterial(Recorder& r) {
         FillSlots(r);
@@ -470,12 +479,8 @@ TEST_F(ClientFormCommandsTest, CutAndPasteMoveTheMaterialAndSelectIt) {
     auto* moving = NewMaterial(QStringLiteral("Перемещаемый"), parent, 1);
     form->Tree("btvMaterial")->DisplayAll();
     RegisterEditor(TEditorKind::MaterialWizard, [](osys::Object* o, const TNewObjectParams&) { return o; });
-    ASSERT_TRUE(Select("btvMaterial", moving));
-    form->TreeZone()->UpdateView();
-    ASSERT_TRUE(A("ActionCut")->isEnabled());
-    A("ActionCut")->trigger();
-    ASSERT_TRUE(Select("btvMaterial", target));
-    form->TreeZone()->UpdateView();
+    CutAndSelectTarget(moving, target);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(A("ActionPaste")->isEnabled());
     A("ActionPaste")->trigger();
     EXPECT_EQ(moving->GetPartOf(), target);
@@ -996,12 +1001,8 @@ TEST_F(ClientFormCommandsTest, CutAndPasteWithTheRegisteredManager) {
             row.group ? static_cast<TAbsTreeElement*>(NewGroup(QStringLiteral("Перемещаемый"), parent))
                       : NewMaterial(QStringLiteral("Перемещаемый"), parent, 1);
         form->Tree("btvMaterial")->DisplayAll();
-        ASSERT_TRUE(Select("btvMaterial", moving));
-        form->TreeZone()->UpdateView();
-        ASSERT_TRUE(A("ActionCut")->isEnabled());
-        A("ActionCut")->trigger();
-        ASSERT_TRUE(Select("btvMaterial", target));
-        form->TreeZone()->UpdateView();
+        CutAndSelectTarget(moving, target);
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(A("ActionPaste")->isEnabled(), row.moved);
         // A refused paste is tried anyway: the manager checks again and changes nothing.
         if (row.moved)
