@@ -99,10 +99,10 @@ void TAbsTreeElementCutPasteManager::Attach(const TCutPasteSpace& space) {
     });
 }
 
-bool TAbsTreeElementCutPasteManager::FitsKind(osys::Object* object) const {
+bool TAbsTreeElementCutPasteManager::FitsKind(osys::Object* object, int kind) {
     if (!object)
         return false;
-    switch (kind_) {
+    switch (kind) {
     case lkMaterials:
         return IsOf<TMaterialGroup, TMaterial>(object);
     case lkProcessings:

@@ -65,8 +65,10 @@ public:
     // The location kind of the elements handled; -1 (nothing fits) until the owner sets it.
     int Kind() const { return kind_; }
     void SetKind(int kind) { kind_ = kind; }
-    // The object is of the kind's group or leaf class (any classification element for kind 7).
-    bool FitsKind(osys::Object* object) const;
+    // The object is of the kind's group or leaf class (any classification element for kind 7); the
+    // catalogue window's tree zone asks the same of its commands.
+    static bool FitsKind(osys::Object* object, int kind);
+    bool FitsKind(osys::Object* object) const { return FitsKind(object, kind_); }
 
     bool CanCut(osys::Object* object) override;
     void SetCutObject(osys::Object* object) override;

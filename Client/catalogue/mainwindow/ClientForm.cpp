@@ -956,7 +956,8 @@ void TfrmClient::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmClient::keyPressEvent(QKeyEvent* event) {
-    // A dialog closes on Escape; this window closes only through its commands and close button.
+    // A dialog closes on Escape; this window closes only through its commands and close button
+    // (QDialog::closeEvent closes it through reject(), which is therefore left as it is).
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
@@ -964,11 +965,8 @@ void TfrmClient::keyPressEvent(QKeyEvent* event) {
     TqorClientForm::keyPressEvent(event);
 }
 
-void TfrmClient::reject() {
-    // Escape reaches a dialog's reject(); the main window stays open.
-}
-
 void RegisterCatalogueWindow() {
     InstallTreeElementLocator();
+    RegisterOwnClientServices();
     RegisterClientFormClass([]() -> TApplicationClientForm* { return new TfrmClient; });
 }

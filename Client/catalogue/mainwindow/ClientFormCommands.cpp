@@ -5,9 +5,11 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/CutPaste.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/LocationObjects.h"
 #include "Client/ui/ObjectKinds.h"
+#include "Client/ui/Setup.h"
 #include "Client/ui/StatusPanelBar.h"
 
 #include "platform/objectsystem/core/Object.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -276,7 +279,7 @@ void TfrmClient::ConnectCommands() {
             cutPaste_->SetLocationKind(TreeZone()->GetLocationKind());
     });
     if (ClientServices().CutPasteManager)
-        cutPaste_ = ClientServices().CutPasteManager();
+        cutPaste_ = ClientServices().CutPasteManager(this);
     UpdateSlotCommands();
 }
 
@@ -406,6 +409,9 @@ void TfrmClient::BeforeRefresh() {
     variables_.reset();
     brhGost_TU_.reset();
     systemHandle_.reset();
+    // The cut-and-paste manager watches the evaluator of the space that closes, and what was cut
+    // belongs to it: a new manager comes with the reopened space.
+    cutPaste_.reset();
     // 4
     statusBar_->setEnabled(false);
     Action("ActionEditMode")->setEnabled(false);
@@ -420,6 +426,8 @@ void TfrmClient::AfterRefresh() {
     UpdateCategoryFilterPanel();
     Action("ActionWithPrototype")->setChecked(false);
     Action("ActionWithoutPrototype")->setChecked(false);
+    if (ClientServices().CutPasteManager)
+        cutPaste_ = ClientServices().CutPasteManager(this);
     // 2: bound to the reopened space, the list parts evaluated again from the roots.
     BindTrees();
     // 4: the bookmark finds its objects again in the reloaded catalogue by their identities; where
@@ -451,4 +459,53 @@ void TfrmClient::AfterRefresh() {
     if (TreeZone())
         TreeZone()->UpdateView();
     UpdateSlotCommands();
+}
+
+namespace {
+
+TObjectSpace* SpaceOfOwner(QWidget* owner) {
+    auto* form = qobject_cast<TqorClientForm*>(owner);
+    return form ? form->GetObjectSpace() : nullptr;
+}
+
+// The window's cut and paste over the tree-element manager. The window is made before its session
+// is bound and a refresh may open another evaluator, so the manager follows the owner's object space
+// whenever it is used.
+class TTreeElementCutPaste : public TClientServices::ICutPaste {
+public:
+    explicit TTreeElementCutPaste(QWidget* owner) : owner_(owner) {}
+
+    void SetLocationKind(int kind) override { manager_.SetKind(kind); }
+    bool CanCut(osys::Object* element) override { return Follow() && manager_.CanCut(element); }
+    bool Cut(osys::Object* element) override { return Follow() && manager_.Cut(element); }
+    bool CanPaste(osys::Object* target) override { return Follow() && manager_.CanPaste(target); }
+    osys::Object* Paste(osys::Object* target) override {
+        // A refused move (another group, a name taken in the target) changes nothing.
+        if (!CanPaste(target))
+            return nullptr;
+        osys::Object* moved = manager_.CutObject();
+        return manager_.Paste(target) ? moved : nullptr;
+    }
+    void Forget() override { manager_.ClearCut(); }
+
+private:
+    bool Follow() {
+        TObjectSpace* space = SpaceOfOwner(owner_);
+        osys::ocl::Evaluator* evaluator = space ? space->Evaluator() : nullptr;
+        if (evaluator != manager_.Space().Evaluator)
+            manager_.Attach(space); // forgets what was cut in another space
+        return evaluator != nullptr;
+    }
+
+    QPointer<QWidget> owner_;
+    TAbsTreeElementCutPasteManager manager_;
+};
+
+} // namespace
+
+void RegisterOwnClientServices() {
+    TClientServices& services = ClientServices();
+    services.CutPasteManager = [](QWidget* owner) { return std::make_unique<TTreeElementCutPaste>(owner); };
+    // The window runs its after-steps (among them UpdateToolsMenu) whatever the dialog answers.
+    services.ShowSetup = [](QWidget* owner, bool editing) { return ShowSetup(SpaceOfOwner(owner), editing); };
 }

@@ -42,8 +42,12 @@ private:
 } // namespace
 
 TAPIElements* TfrmClient::ApiElements() const {
-    // Call site: the session's own object kinds table, once sessions have one.
-    return apiElements_ ? apiElements_ : &DefaultObjectKinds();
+    // A table set for the window first, then the session's own, then the program's.
+    if (apiElements_)
+        return apiElements_;
+    if (TAPIElements* session = GetAPIElements())
+        return session;
+    return &DefaultObjectKinds();
 }
 
 bool TfrmClient::LocateInCatalogue(const QString& text, int flags) {

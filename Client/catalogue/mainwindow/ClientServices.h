@@ -84,7 +84,8 @@ struct TClientServices {
     std::function<bool(osys::Object* leaf, int flags)> DeleteObjectWithCheck;
     // The copy dialog of an element: the new object, or none.
     std::function<osys::Object*(osys::Object* element, QWidget* owner)> CopyObject;
-    // The cut-and-paste manager of tree elements (one per window).
+    // The cut-and-paste manager of tree elements (one per window, made with it; it reaches the
+    // window's object space through the owner when it is used).
     class ICutPaste {
     public:
         virtual ~ICutPaste() = default;
@@ -96,7 +97,11 @@ struct TClientServices {
         virtual osys::Object* Paste(osys::Object* target) = 0;
         virtual void Forget() = 0;
     };
-    std::function<std::unique_ptr<ICutPaste>()> CutPasteManager;
+    std::function<std::unique_ptr<ICutPaste>(QWidget* owner)> CutPasteManager;
 };
 
 TClientServices& ClientServices();
+
+// Fills the slots the window's own layers serve: the cut-and-paste manager of tree elements and the
+// settings dialog (RegisterCatalogueWindow calls it).
+void RegisterOwnClientServices();

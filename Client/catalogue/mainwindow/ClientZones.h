@@ -55,8 +55,6 @@ public:
     // The leaf and group class of a location kind (none for other kinds).
     static const char* LeafClassOf(int kind);
     static const char* GroupClassOf(int kind);
-    // The object is of the kind's group or leaf class.
-    static bool FitsKind(osys::Object* object, int kind);
 
 private:
     bool LocateLocation(TLocationObject& location);

@@ -8,6 +8,7 @@
 #include "Client/reference/TreeElementLocator.h"
 #include "Client/tools/Admin.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/CutPaste.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/LocationObjects.h"
@@ -141,15 +142,6 @@ const char* TTreeViewZone::GroupClassOf(int kind) {
     return kind >= 0 && kind < 8 ? groups[kind] : nullptr;
 }
 
-bool TTreeViewZone::FitsKind(osys::Object* object, int kind) {
-    if (!object)
-        return false;
-    if (kind == 7)
-        return Is(object, "ClassificationElement");
-    const char* group = kind >= 3 && kind <= 5 ? "GostGroup" : GroupClassOf(kind);
-    return (group && Is(object, group)) || (LeafClassOf(kind) && Is(object, LeafClassOf(kind)));
-}
-
 void TTreeViewZone::UpdateView() {
     if (!Enabled())
         return;
@@ -200,19 +192,21 @@ void TTreeViewZone::UpdateView() {
     set("ActionUpdate", editing, update);
     // 5
     set("ActionCloneObject", editing,
-        editing && active && Is(element, "AbsTreeLeaf") && FitsKind(element, kind) &&
-            !Is(element, "GOST_Proxy") && ObjectGranted(element, TdmAdmin::akCreate) &&
-            bool(services.CopyObject));
+        editing && active && Is(element, "AbsTreeLeaf") &&
+            TAbsTreeElementCutPasteManager::FitsKind(element, kind) && !Is(element, "GOST_Proxy") &&
+            ObjectGranted(element, TdmAdmin::akCreate) && bool(services.CopyObject));
     // 6: a group goes through the group flow, a leaf through the object flow; on the
     // external-classifier tree the classification routine decides, and there is none yet.
     const bool deleteFlow = Is(element, "AbsTreeNode") ? bool(services.DeleteGroupWithCheck)
                                                        : bool(services.DeleteObjectWithCheck);
     set("ActionDelete", editing,
-        editing && FitsKind(element, kind) && active && element &&
+        editing && TAbsTreeElementCutPasteManager::FitsKind(element, kind) && active && element &&
             ObjectGranted(element, TdmAdmin::akDelete) && !IsRootDocumentGroup(element) && !legacy &&
             deleteFlow);
     // 7, 8
     TClientServices::ICutPaste* cutPaste = form_->CutPaste();
+    if (cutPaste)
+        cutPaste->SetLocationKind(kind); // also the tab shown first, which no tab change announces
     set("ActionCut", editing,
         update && editing && active && element && cutPaste && cutPaste->CanCut(element));
     set("ActionPaste", editing, editing && active && element && cutPaste && cutPaste->CanPaste(element));

@@ -11,6 +11,7 @@
 #include "Client/ui/ImageList.h"
 #include "Client/ui/LocationObjects.h"
 #include "Client/ui/ObjectKinds.h"
+#include "Client/ui/Setup.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "tests/Client/app/AppTestSupport.h"
 
@@ -18,8 +19,11 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -134,6 +138,15 @@ protected:
         return form->CurrentTree() ? form->CurrentTree()->GetCurrentObject() : nullptr;
     }
     QAction* A(const char* name) { return form->Action(QString::fromLatin1(name)); }
+    // Cuts the element of the materials tree through the window's command and selects the target.
+    void CutAndSelectTarget(osys::Object* moving, osys::Object* target) {
+        ASSERT_TRUE(Select("btvMaterial", moving));
+        form->TreeZone()->UpdateView();
+        ASSERT_TRUE(A("ActionCut")->isEnabled());
+        A("ActionCut")->trigger();
+        ASSERT_TRUE(Select("btvMaterial", target));
+        form->TreeZone()->UpdateView();
+    }
     // Slots filled by the recorder, the window open in edit mode, a material with pairs selected.
     TMaterial* OpenOnMaterial(Recorder& r) {
         FillSlots(r);
@@ -180,7 +193,7 @@ protected:
             r.calls << QStringLiteral("DeleteObject %1").arg(flags);
             return false;
         };
-        s.CutPasteManager = [] { return std::make_unique<TRecordingCutPaste>(); };
+        s.CutPasteManager = [](QWidget*) { return std::make_unique<TRecordingCutPaste>(); };
         for (TEditorKind kind : {TEditorKind::GroupWizard, TEditorKind::MaterialWizard})
             RegisterEditor(kind, [&r](osys::Object*, const TNewObjectParams&) -> osys::Object* {
                 r.calls << "opener";
@@ -457,7 +470,7 @@ TEST_F(ClientFormCommandsTest, CopyReselectsTheSourceUnderTheApplicabilityView) 
 }
 
 TEST_F(ClientFormCommandsTest, CutAndPasteMoveTheMaterialAndSelectIt) {
-    ClientServices().CutPasteManager = [] { return std::make_unique<TRecordingCutPaste>(); };
+    ClientServices().CutPasteManager = [](QWidget*) { return std::make_unique<TRecordingCutPaste>(); };
     Open();
     form->SetEditMode(true);
     TMaterial* material = MaterialWithPairs();
@@ -466,12 +479,8 @@ TEST_F(ClientFormCommandsTest, CutAndPasteMoveTheMaterialAndSelectIt) {
     auto* moving = NewMaterial(QStringLiteral("Перемещаемый"), parent, 1);
     form->Tree("btvMaterial")->DisplayAll();
     RegisterEditor(TEditorKind::MaterialWizard, [](osys::Object* o, const TNewObjectParams&) { return o; });
-    ASSERT_TRUE(Select("btvMaterial", moving));
-    form->TreeZone()->UpdateView();
-    ASSERT_TRUE(A("ActionCut")->isEnabled());
-    A("ActionCut")->trigger();
-    ASSERT_TRUE(Select("btvMaterial", target));
-    form->TreeZone()->UpdateView();
+    CutAndSelectTarget(moving, target);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(A("ActionPaste")->isEnabled());
     A("ActionPaste")->trigger();
     EXPECT_EQ(moving->GetPartOf(), target);
@@ -961,6 +970,120 @@ TEST_F(ClientFormCommandsTest, QuickSearchStepsThroughTheHits) {
         EXPECT_NO_THROW(first->trigger());
         ASSERT_EQ(dialogs.MessageTexts().size(), 1);
         EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith("Не найдено"));
+    }
+}
+
+// ---- The window's own services -----------------------------------------------------------------------
+
+// The registration's manager: a material or a group moves under another group of the tree and is
+// selected; a group whose name the target already holds (in any letter case) is refused.
+TEST_F(ClientFormCommandsTest, CutAndPasteWithTheRegisteredManager) {
+    ASSERT_TRUE(ClientServices().CutPasteManager);
+    Open();
+    form->SetEditMode(true);
+    for (TEditorKind kind : {TEditorKind::GroupWizard, TEditorKind::MaterialWizard})
+        RegisterEditor(kind, [](osys::Object* o, const TNewObjectParams&) { return o; });
+    auto* parent = dynamic_cast<TMaterialGroup*>(MaterialWithPairs()->GetPartOf());
+    ASSERT_TRUE(parent);
+    struct Row {
+        const char* what;
+        bool group;
+        const char* clash; // a group of the target with this name, if any
+        bool moved;
+    } rows[] = {{"material", false, nullptr, true},
+                {"group", true, nullptr, true},
+                {"group whose name is taken", true, "ПЕРЕМЕЩАЕМЫЙ", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TMaterialGroup* target = NewGroup(QStringLiteral("Цель вставки"), parent);
+        TMaterialGroup* taken = row.clash ? NewGroup(QString::fromUtf8(row.clash), target) : nullptr;
+        TAbsTreeElement* moving =
+            row.group ? static_cast<TAbsTreeElement*>(NewGroup(QStringLiteral("Перемещаемый"), parent))
+                      : NewMaterial(QStringLiteral("Перемещаемый"), parent, 1);
+        form->Tree("btvMaterial")->DisplayAll();
+        CutAndSelectTarget(moving, target);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(A("ActionPaste")->isEnabled(), row.moved);
+        // A refused paste is tried anyway: the manager checks again and changes nothing.
+        if (row.moved)
+            A("ActionPaste")->trigger();
+        else
+            form->TreeZone()->Paste();
+        EXPECT_EQ(moving->GetPartOf(), row.moved ? static_cast<TAbsTreeNode*>(target) : parent);
+        EXPECT_EQ(Current(), row.moved ? static_cast<osys::Object*>(moving) : target);
+        EXPECT_FALSE(A("ActionPaste")->isEnabled());
+        if (row.moved)
+            EXPECT_FALSE(form->CutPaste()->CanPaste(parent)) << "the cut is forgotten once pasted";
+        form->CutPaste()->Forget();
+        moving->deleteObject();
+        if (taken)
+            taken->deleteObject();
+        target->deleteObject();
+    }
+}
+
+// The registration's settings dialog gets the window's space and edit mode; after it closes the
+// window rebuilds its tools menu, so a tool added in the dialog is offered at once.
+TEST_F(ClientFormCommandsTest, SettingsDialogAndTheToolsMenuAfterIt) {
+    ASSERT_TRUE(ClientServices().ShowSetup);
+    Open();
+    TUserConfig* config = space->GetCurrentConfig();
+    for (bool editing : {true, false}) {
+        SCOPED_TRACE(editing);
+        form->SetEditMode(editing);
+        ASSERT_TRUE(A("ActionSetup")->isEnabled());
+        TExternalTool* added = nullptr;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            TfrmSetup* dialog = SetupDialog();
+            ASSERT_TRUE(dialog && dialog->isVisible());
+            shown = true;
+            EXPECT_EQ(dialog->EditMode, editing);
+            added = static_cast<TExternalTool*>(System().create(QString::fromUtf8(TExternalTool::ClassName)));
+            added->SetConfig(config);
+            added->SetCaption(QStringLiteral("Расчет %1").arg(editing));
+            added->SetExecutable(QStringLiteral("/bin/calc.sh"));
+            dialog->btnOK->click();
+        });
+        A("ActionSetup")->trigger();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(added);
+        auto* tools = form->findChild<QMenu*>(QStringLiteral("miTools"));
+        ASSERT_TRUE(tools);
+        QStringList captions;
+        for (QAction* a : tools->actions())
+            captions << a->text();
+        EXPECT_TRUE(captions.contains(added->GetCaption())) << captions.join('|').toStdString();
+        added->deleteObject();
+    }
+    delete SetupDialog();
+}
+
+// The kinds of the window's session; without a session the program's table.
+TEST_F(ClientFormCommandsTest, ObjectKindsOfTheSession) {
+    Open();
+    ASSERT_TRUE(session->GetAPIElements());
+    EXPECT_EQ(form->ApiElements(), session->GetAPIElements());
+    TfrmClient alone;
+    EXPECT_EQ(alone.ApiElements(), &DefaultObjectKinds());
+}
+
+// Closing and the exit command close the window; Escape does not.
+TEST_F(ClientFormCommandsTest, CloseAndExitCloseTheWindowEscapeDoesNot) {
+    for (const char* way : {"close", "ActionExit"}) {
+        SCOPED_TRACE(way);
+        Open();
+        QTest::keyClick(form.data(), Qt::Key_Escape);
+        QTest::keyClick(form->Tree("btvMaterial"), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form->isVisible());
+        if (QLatin1String(way) == QLatin1String("close"))
+            EXPECT_TRUE(form->close());
+        else
+            A("ActionExit")->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(!form || !form->isVisible());
+        delete form.data();
     }
 }
 
