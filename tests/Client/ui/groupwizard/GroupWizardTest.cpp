@@ -15,6 +15,7 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "tests/Client/reference/wizard/WizardTestSupport.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 
 #include <QApplication>
@@ -87,45 +88,29 @@ bool StillOpen(TkxWizardForm* w) {
     return QApplication::activeModalWidget() == w;
 }
 
-class GroupWizard : public ::testing::Test {
+// The driver tests' seeded catalogue and space, with the real description editor, a test properties
+// page, the group opener and a recording report opener.
+class GroupWizard : public wizardtest::DriverFixture {
 protected:
     void SetUp() override {
-        RegisterQorPatchClasses();
-        TdmAdmin::Create();
-        space.SetConnectionStringSource([this] { return file.connectionString(); });
-        ASSERT_TRUE(space.ConnectDatabase());
+        DriverFixture::SetUp();
         InstallWizardDescriptionEditor();
         WizardSlots().PropertiesZone = [](QWidget* panel) { return new TestPropertiesPage(panel); };
         RegisterGroupWizard();
         SetObjectReportOpener([this](osys::Object* o) { reported.push_back(o); });
         metals = named<TMaterialGroup>(QStringLiteral("Металлы"));
-        steel = leaf<TMaterialGroup>(QStringLiteral("Сталь"), metals);
-        iron = leaf<TMaterialGroup>(QStringLiteral("Чугун"), metals);
+        steelGroup = leaf<TMaterialGroup>(QStringLiteral("Сталь"), metals);
+        ironGroup = leaf<TMaterialGroup>(QStringLiteral("Чугун"), metals);
         space.SystemPersistence()->save();
     }
     void TearDown() override {
-        WizardSlots() = TWizardSlots{};
-        RegisterEditor(TEditorKind::GroupWizard, {});
+        DriverFixture::TearDown();
         SetObjectReportOpener({});
     }
 
-    template <class T> T* named(const QString& name) {
-        auto* o = static_cast<T*>(space.GetSystem()->create(QString::fromUtf8(T::ClassName)));
-        o->SetName(name);
-        return o;
-    }
-    template <class T> T* leaf(const QString& name, TAbsTreeNode* parent) {
-        T* o = named<T>(name);
-        o->SetPartOf(parent);
-        return o;
-    }
-    const osys::ClassInfo* cls(const char* name) const { return space.GetSystem()->model().findClass(name); }
     static TNewObjectParams Params(quint8 mode, const osys::ClassInfo* cls, osys::Object* parent = nullptr) {
-        TNewObjectParams p;
-        InitNewObjectParams(p);
-        p.Settings.Mode = mode;
+        TNewObjectParams p = DriverFixture::Params(mode, parent);
         p.ObjectClass = cls;
-        p.Parent = parent;
         return p;
     }
     // The run with the act; fails when the window never showed.
@@ -145,12 +130,9 @@ protected:
         return asked;
     }
 
-    testsupport::CatalogueFile file{testsupport::CatalogueFile::Seeded};
-    TTestDialogService dialogs;
-    TObjectSpace space;
     TMaterialGroup* metals = nullptr;
-    TMaterialGroup* steel = nullptr;
-    TMaterialGroup* iron = nullptr;
+    TMaterialGroup* steelGroup = nullptr;
+    TMaterialGroup* ironGroup = nullptr;
     std::vector<osys::Object*> reported;
 };
 
@@ -213,7 +195,7 @@ TEST_F(GroupWizard, BlankNameKeepsNextAndOkDisabled) {
     for (quint8 mode : {quint8(wmInsert), quint8(wmUpdate)}) {
         SCOPED_TRACE(int(mode));
         const bool insert = mode == wmInsert;
-        osys::Object* result = Run(insert ? nullptr : steel, Params(mode, cls("MaterialGroup"), metals),
+        osys::Object* result = Run(insert ? nullptr : steelGroup, Params(mode, cls("MaterialGroup"), metals),
                                    [&](TfrmGroupWizard* f, TkxWizardForm* w) {
                                        QAction* go = insert ? w->ActionNext : w->ActionOK;
                                        EXPECT_EQ(f->edName->text(), insert ? "" : "Сталь");
@@ -229,7 +211,7 @@ TEST_F(GroupWizard, BlankNameKeepsNextAndOkDisabled) {
                                    });
         EXPECT_EQ(result, nullptr);
     }
-    EXPECT_EQ(steel->GetName(), "Сталь");
+    EXPECT_EQ(steelGroup->GetName(), "Сталь");
 }
 
 TEST_F(GroupWizard, DuplicateNamesAskAndKeepTheWizardOpen) {
@@ -259,14 +241,14 @@ TEST_F(GroupWizard, DuplicateNamesAskAndKeepTheWizardOpen) {
         {"new, sibling's name in other case", wmInsert, "MaterialGroup", nullptr, metals, nullptr, false,
          QStringLiteral("чугун"), inGroup.arg("чугун"), mrNo, nullptr},
         {"new, Yes shows the sibling", wmInsert, "MaterialGroup", nullptr, metals, nullptr, false,
-         QStringLiteral(" Чугун "), inGroup.arg("Чугун"), mrYes, iron},
+         QStringLiteral(" Чугун "), inGroup.arg("Чугун"), mrYes, ironGroup},
         {"new root group under a parent", wmInsert, "MaterialGroup", nullptr, metals, nullptr, true,
          QStringLiteral("Металлы"), atRoot.arg("Металлы"), mrNo, nullptr},
         {"a child's name is no root clash", wmInsert, "MaterialGroup", nullptr, metals, nullptr, true,
          QStringLiteral("Сталь"), QString(), 0, nullptr},
-        {"edit: rename to a sibling", wmUpdate, "MaterialGroup", steel, metals, nullptr, false,
+        {"edit: rename to a sibling", wmUpdate, "MaterialGroup", steelGroup, metals, nullptr, false,
          QStringLiteral("Чугун"), inGroup.arg("Чугун"), mrNo, nullptr},
-        {"edit: own name again", wmUpdate, "MaterialGroup", steel, metals, nullptr, false,
+        {"edit: own name again", wmUpdate, "MaterialGroup", steelGroup, metals, nullptr, false,
          QStringLiteral("Сталь"), QString(), 0, nullptr},
         {"property group: root of the same domain", wmInsert, "PropDefGroup", nullptr, nullptr, domain, false,
          QStringLiteral("Общие"), atRoot.arg("Общие"), mrNo, nullptr},
@@ -316,7 +298,7 @@ TEST_F(GroupWizard, DuplicateNamesAskAndKeepTheWizardOpen) {
             EXPECT_EQ(group->GetPropDefDomainNative(), domain);
         }
     }
-    EXPECT_EQ(steel->GetName(), "Сталь");
+    EXPECT_EQ(steelGroup->GetName(), "Сталь");
 }
 
 TEST_F(GroupWizard, HelpSummaryStatusAndReport) {
@@ -344,22 +326,23 @@ TEST_F(GroupWizard, HelpSummaryStatusAndReport) {
     EXPECT_EQ(static_cast<TMaterialGroup*>(result)->GetName(), name);
 
     // Outside new mode every step keeps 936.
-    Run(steel, Params(wmUpdate, cls("MaterialGroup"), metals), [&](TfrmGroupWizard* f, TkxWizardForm* w) {
-        EXPECT_EQ(w->Wizard()->Caption(), "Изменение");
-        EXPECT_EQ(HelpContext(w), 936);
-        w->Wizard()->Steps().Next();
-        w->UpdateStep(true);
-        EXPECT_EQ(w->Wizard()->Steps().CurrentIndex(), 1);
-        EXPECT_EQ(HelpContext(w), 936);
-        EXPECT_EQ(w->StatusText(), "Группа: Сталь");
-    });
+    Run(steelGroup, Params(wmUpdate, cls("MaterialGroup"), metals),
+        [&](TfrmGroupWizard* f, TkxWizardForm* w) {
+            EXPECT_EQ(w->Wizard()->Caption(), "Изменение");
+            EXPECT_EQ(HelpContext(w), 936);
+            w->Wizard()->Steps().Next();
+            w->UpdateStep(true);
+            EXPECT_EQ(w->Wizard()->Steps().CurrentIndex(), 1);
+            EXPECT_EQ(HelpContext(w), 936);
+            EXPECT_EQ(w->StatusText(), "Группа: Сталь");
+        });
 
     // The report button (the window shows it in information mode) asks for the group's report.
-    Run(steel, Params(wmInform, cls("MaterialGroup"), metals), [&](TfrmGroupWizard*, TkxWizardForm* w) {
+    Run(steelGroup, Params(wmInform, cls("MaterialGroup"), metals), [&](TfrmGroupWizard*, TkxWizardForm* w) {
         EXPECT_EQ(w->Buttons[0]->text(), "Показать отчет");
         ASSERT_TRUE(w->Buttons[0]->isVisible());
         w->Buttons[0]->click();
-        EXPECT_EQ(reported, std::vector<osys::Object*>{steel});
+        EXPECT_EQ(reported, std::vector<osys::Object*>{steelGroup});
         w->ActionCancel->trigger();
     });
 }
@@ -412,9 +395,9 @@ TEST_F(GroupWizard, OpensThroughTheEditorDispatch) {
             Finish(w);
         },
         &ran);
-    EXPECT_TRUE(EditObject(steel));
+    EXPECT_TRUE(EditObject(steelGroup));
     EXPECT_TRUE(ran);
-    EXPECT_EQ(steel->GetName(), "Сталь углеродистая");
+    EXPECT_EQ(steelGroup->GetName(), "Сталь углеродистая");
 
     ran = false;
     WhenShown(
@@ -425,10 +408,10 @@ TEST_F(GroupWizard, OpensThroughTheEditorDispatch) {
             w->ActionCancel->trigger();
         },
         &ran);
-    ShowObjectInfo(steel);
+    ShowObjectInfo(steelGroup);
     EXPECT_TRUE(ran);
-    EXPECT_EQ(steel->GetPartOf(), metals);
-    EXPECT_FALSE(steel->isDirty());
+    EXPECT_EQ(steelGroup->GetPartOf(), metals);
+    EXPECT_FALSE(steelGroup->isDirty());
 }
 
 // A picture for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder (run under Xvfb
@@ -447,7 +430,7 @@ TEST_F(GroupWizard, Screenshot) {
         QTextCharFormat bold;
         bold.setFontWeight(QFont::Bold);
         cursor.insertText(QStringLiteral("Медь, алюминий "), bold);
-        cursor.insertText(QStringLiteral("и их сплавы."));
+        cursor.insertText(QStringLiteral("и их сплавы."), QTextCharFormat());
         w->resize(560, 440);
         QTest::qWait(200);
         EXPECT_TRUE(w->grab().save(file));
