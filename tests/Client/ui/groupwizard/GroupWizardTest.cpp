@@ -166,8 +166,6 @@ TEST_F(GroupWizard, LaunchStatesByParentAndClass) {
         SCOPED_TRACE(c.name);
         const QString name = QStringLiteral("Новая %1").arg(++n);
         TMaterialGroup* parent = c.underParent ? metals : nullptr;
-        if (!c.underParent && strcmp(c.className, "MaterialGroup") != 0)
-            parent = nullptr;
         osys::Object* result = Run(nullptr, Params(wmInsert, cls(c.className), parent),
                                    [&](TfrmGroupWizard* f, TkxWizardForm* w) {
                                        EXPECT_EQ(f->cbRootGroup->isChecked(), c.rootChecked);
