@@ -3,6 +3,8 @@
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/qorApplicationImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/ui/DescriptionEditor.h"
+#include "Client/ui/GroupWizard.h"
 #include "Client/ui/LocationObjects.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
@@ -62,6 +64,9 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterQorApplication();
     // Favourites read their location texts through the catalogue's own resolver.
     InstallLocationServices();
+    // The wizards' description page and the group opener of the editor dispatch.
+    InstallWizardDescriptionEditor();
+    RegisterGroupWizard();
     RegisterCatalogueWindow();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();

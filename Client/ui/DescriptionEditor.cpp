@@ -5,6 +5,7 @@
 #include "Client/core/DialogTools.h"
 #include "Client/core/PluginLoader.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/reference/wizard/WizardSlots.h"
 #include "Client/ui/BlobEditorAbi.h"
 #include "Client/ui/Localization.h"
 #include "platform/objectsystem/handles/Followers.h"
@@ -415,4 +416,39 @@ void TfrmDescriptionEditor::resizeEvent(QResizeEvent* event) {
         RichEdit->hide();
         Timer1->start();
     }
+}
+
+// ---- The wizards' description page --------------------------------------------------------------
+
+namespace {
+
+// The frame as the wizard driver's description page and suppliers comment.
+class TWizardDescriptionEditor : public TfrmDescriptionEditor, public IWizardDescriptionEditor {
+public:
+    TWizardDescriptionEditor(QWidget* parent, osys::SystemHandle* system) : TfrmDescriptionEditor(parent) {
+        SetSystemHandle(system);
+    }
+    QWidget* Widget() override { return this; }
+    void SetOwnerObject(osys::Object* object) override {
+        TfrmDescriptionEditor::SetOwnerObject(dynamic_cast<TBusinessClassesRoot*>(object));
+    }
+    void SetEditable(bool editable) override { TfrmDescriptionEditor::SetEditable(editable); }
+    bool Apply() override { return TfrmDescriptionEditor::Apply(); }
+    quint64 GetCheckSum() override { return TfrmDescriptionEditor::GetCheckSum(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == RichEdit && event->type() == QEvent::FocusOut && OnFocusLeft)
+            OnFocusLeft();
+        return TfrmDescriptionEditor::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void InstallWizardDescriptionEditor() {
+    WizardSlots().DescriptionEditor = [](QWidget* parent,
+                                         osys::SystemHandle* system) -> IWizardDescriptionEditor* {
+        return new TWizardDescriptionEditor(parent, system);
+    };
 }

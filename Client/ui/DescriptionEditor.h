@@ -86,3 +86,6 @@ private:
     QMenu* popupMenu_ = nullptr;
     bool storing_ = false;
 };
+
+// Fills the wizard driver's description-editor slot with this frame (start-up; tests call it too).
+void InstallWizardDescriptionEditor();

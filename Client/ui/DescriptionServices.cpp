@@ -1,6 +1,7 @@
 #include "Client/ui/DescriptionServices.h"
 
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/CatalogueObjectUtils.h"
 #include "platform/richtext/Rtf.h"
 
 TDescription* CopyDescription(TDescription* description, osys::ObjectSpace* space) {
@@ -27,11 +28,9 @@ TDescription* GetDescriptionObject(TBusinessClassesRoot* object) {
         return nullptr;
     if (auto* description = dynamic_cast<TDescription*>(object))
         return description;
-    if (auto* proxy = dynamic_cast<TGOST_Proxy*>(object)) {
-        TGOST* document = proxy->GetGost();
-        return document ? document->GetDescription() : nullptr;
-    }
-    return object->GetDescription();
+    // A document proxy shows its document's description; one without a document has none.
+    auto* owner = dynamic_cast<TBusinessClassesRoot*>(ResolveGostProxy(object));
+    return owner && !dynamic_cast<TGOST_Proxy*>(owner) ? owner->GetDescription() : nullptr;
 }
 
 QString GetDescriptionPlainText(TBusinessClassesRoot* object) {

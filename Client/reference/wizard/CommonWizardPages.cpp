@@ -165,7 +165,8 @@ bool TfrmCommonWizardPages::CreatePropertiesZone() {
 }
 
 bool TfrmCommonWizardPages::CreateDescriptionEditor() {
-    DescriptionEditor = WizardSlots().DescriptionEditor(DescriptionPage);
+    DescriptionEditor =
+        WizardSlots().DescriptionEditor(DescriptionPage, driver_ ? driver_->SystemHandle() : nullptr);
     if (!DescriptionEditor)
         return false;
     DescriptionPage->layout()->addWidget(DescriptionEditor->Widget());
@@ -195,7 +196,8 @@ void TfrmCommonWizardPages::ShowSuppliers() {
     if (WizardSlots().ShowSupplierSelect == nullptr)
         TraceEmptyWizardSlot("ShowSupplierSelect");
     if (WizardSlots().DescriptionEditor) {
-        SuppliersDescription = WizardSlots().DescriptionEditor(pnComment);
+        SuppliersDescription =
+            WizardSlots().DescriptionEditor(pnComment, driver_ ? driver_->SystemHandle() : nullptr);
         if (SuppliersDescription) {
             pnComment->layout()->addWidget(SuppliersDescription->Widget());
             SuppliersDescription->SetEditable(!InformMode());

@@ -11,6 +11,7 @@ class TObjectSpace;
 
 namespace osys {
 class Object;
+class SystemHandle;
 } // namespace osys
 
 // Windows and services the wizard driver calls that live in other parts of the program. Each is a
@@ -33,8 +34,10 @@ public:
     // The editor calls it when the focus leaves its text.
     std::function<void()> OnFocusLeft;
 };
-// Makes an editor whose widget is a child of the parent.
-using TDescriptionEditorFactory = std::function<IWizardDescriptionEditor*(QWidget* parent)>;
+// Makes an editor whose widget is a child of the parent; it follows its owner object through the
+// driver's system handle.
+using TDescriptionEditorFactory =
+    std::function<IWizardDescriptionEditor*(QWidget* parent, osys::SystemHandle* system)>;
 
 // A standalone properties zone docked into the properties page. Its widget owns it.
 class IWizardPropertiesZone {

@@ -66,7 +66,7 @@ class WizardPages : public DriverFixture {
 protected:
     void SetUp() override {
         DriverFixture::SetUp();
-        WizardSlots().DescriptionEditor = [this](QWidget* parent) {
+        WizardSlots().DescriptionEditor = [this](QWidget* parent, osys::SystemHandle*) {
             auto* d = new FakeDescription(parent, descriptions);
             editors.push_back(d);
             return d;
