@@ -11,10 +11,10 @@
 #include "Client/ui/ObjectKinds.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/grids/GridViews.h"
-#include "platform/objectsystem/handles/Handles.h"
 
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/handles/Handles.h"
 
 #include <QAction>
 #include <QLineEdit>
