@@ -143,7 +143,7 @@ const char* const kWorking[] = {
     "ActionExit",          "ActionEditMode",         "ActionViewToolBar",     "ActionViewStatusBar",
     "ActionViewSelected",  "ActionViewProperties",   "ActionViewPartners",    "ActionViewFind",
     "ActionWithPrototype", "ActionWithoutPrototype", "ActionCopyToClipBoard", "ActionClipBoard",
-    "ActionHelp",          "ActionSubsInform",
+    "ActionHelp",          "ActionSubsInform",       "ActionSubsFind",
 };
 
 const char* const kViewSwitches[] = {"ActionViewToolBar",    "ActionViewStatusBar", "ActionViewSelected",
@@ -182,6 +182,17 @@ TfrmClient::TfrmClient(QWidget* parent) : TqorClientForm(parent) {
     CreateTrees();
     // Step 3: the zones, docked into their panes.
     zonesManager_ = std::make_unique<mainwindow::TqorZonesManager>(this, GetTracer());
+    // Step 7: the instance pane chooses through the window's select command; both panes show
+    // objects in this window.
+    if (ISortamentExPane* instances = zonesManager_->SortamentExForm) {
+        instances->SetSelectAction(Action("ActionSelectSortamentEx"));
+        instances->SetClientForm(this);
+        instances->SetLocateInCatalogue(LocateCallback());
+    }
+    if (IPropertiesPane* properties = zonesManager_->PropertiesForm) {
+        properties->SetClientForm(this);
+        properties->SetLocateInCatalogue(LocateCallback());
+    }
     // Step 9: the typo-size pane's applicability command behind "Показать типоразмеры с
     // экземплярами сортамента".
     if (ITypoSizesPane* typoSizes = zonesManager_->TypoSizesForm)

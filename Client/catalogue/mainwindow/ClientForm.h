@@ -269,6 +269,9 @@ private:
     void RunPropDefManager();
     void RunCodification2();
     void RunSelectSortamentEx();
+    // The focused sortament instance (after its typo-size row) when its zone is active, else the
+    // focused typo-size row when that zone is: the bookmark's extra objects.
+    void AddPaneObjects(osys::TreeBookMark& mark);
     void AfterSetupSteps();
 
     std::unique_ptr<TClientServices::ICutPaste> cutPaste_;

@@ -4,6 +4,7 @@
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/BoldEditors.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CutPaste.h"
 #include "Client/ui/ImageList.h"
@@ -11,9 +12,11 @@
 #include "Client/ui/ObjectKinds.h"
 #include "Client/ui/Setup.h"
 #include "Client/ui/StatusPanelBar.h"
+#include "Client/ui/grids/GridViews.h"
 
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/handles/Handles.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -131,6 +134,8 @@ bool TfrmClient::CommandWorks(const char* name) const {
     }
     if (command == QLatin1String("ActionDataDoctor"))
         return bool(services.DataDoctor);
+    if (command == QLatin1String("ActionSubsAddToFavorites"))
+        return bool(services.AddToFavorites);
     return command == QLatin1String("ActionRefreshSystem") && !refreshing_;
 }
 
@@ -239,10 +244,20 @@ void TfrmClient::ConnectCommands() {
         if (ClientServices().ApplyLegacyFilters)
             ClientServices().ApplyLegacyFilters(WindowArgs());
     });
-    // Call site: the substitutions grid of the window's panes gives the focused substitution's
-    // substitute; then ActionSubsInform opens ShowObjectInfo on it, ActionSubsFind runs
-    // LocateInCatalogue(GetObjectLocationText(substitute), 7) and ActionSubsAddToFavorites hands
-    // that text to ClientServices().AddToFavorites with flags 2.
+    // The focused substitution's substitute: shown in the catalogue, or added to the favourites.
+    auto substituteText = [this] {
+        auto* substitution = dynamic_cast<TSubstitution*>(tvSubs_->GetFocusedObject());
+        return substitution ? GetObjectLocationText(substitution->GetSubstitutes()) : QString();
+    };
+    command("ActionSubsFind", [this, substituteText] {
+        if (const QString text = substituteText(); !text.isEmpty())
+            LocateInCatalogue(text, 7);
+    });
+    command("ActionSubsAddToFavorites", [substituteText] {
+        const QString text = substituteText();
+        if (!text.isEmpty() && ClientServices().AddToFavorites)
+            ClientServices().AddToFavorites(text, 2);
+    });
 
     // The quick search: first, previous, next and last.
     static const char* const buttons[][3] = {{"SearchBox_dbiFirst", "Найти первый", "Ctrl+Home"},
@@ -317,10 +332,11 @@ void TfrmClient::RunPropDefManager() {
 }
 
 void TfrmClient::AfterSetupSteps() {
-    // Call site: the related-objects pane shows its object again (ClientPanesIntf.h); the fonts are
-    // applied again (ApplyFonts).
+    if (IPartnersPane* partners = zonesManager_ ? zonesManager_->PartnersForm : nullptr)
+        partners->SetRoot(partners->GetRoot());
     HideLegacyTab();
     UpdateToolsMenu();
+    ApplyFonts();
     for (TcxBoldTreeView* tree : std::as_const(trees_))
         if (tree->objectName() != QLatin1String("btvLegacy"))
             tree->viewport()->update();
@@ -359,6 +375,7 @@ void TfrmClient::RefreshSystem() {
         ClientServices().FreeSearch();
     if (TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr)
         manager->Notify(0);
+    BindAbilityTriggered();
     if (TObjectSpace* reopened = Space())
         reopened->UpdateAbilityAction();
 }
@@ -395,15 +412,30 @@ void TfrmClient::BeforeRefresh() {
         }
         refreshBookMark_ = tree->BookMark(false);
         refreshTree_ = tree->objectName();
-        // Call site: the focused sortament instance (with its typo-size row), else the focused
-        // typo-size row, joins the bookmark's extra objects (ClientPanesIntf.h).
+        AddPaneObjects(refreshBookMark_);
     }
     // 2
     for (TcxBoldTreeView* tree : std::as_const(trees_))
         SetTreeListsEnabled(tree, false);
     // 3: nothing of the space that closes stays bound.
-    // Call site: the prototype label, the classification-leaf handle and the four panes are unbound
-    // (ClientPanesIntf.h).
+    edProtoType_->setBoldHandle(nullptr);
+    tvSubs_->SetBoldHandle(nullptr);
+    bpsAbilityTriggered_.reset();
+    brhConfig_.reset();
+    blhSubs_.reset();
+    brhMaterial_.reset();
+    brhClassificationLeaf_.reset();
+    if (mainwindow::TqorZonesManager* zones = zonesManager_.get()) {
+        if (zones->SortamentExForm)
+            zones->SortamentExForm->SetSortamentMaterial(nullptr);
+        if (zones->TypoSizesForm)
+            zones->TypoSizesForm->SetSortamentMaterial(nullptr);
+        if (zones->PropertiesForm)
+            zones->PropertiesForm->SetPropHavingObject(nullptr);
+        if (zones->PartnersForm)
+            zones->PartnersForm->SetRoot(nullptr);
+    }
+    RepaintTrees();
     for (TcxBoldTreeView* tree : std::as_const(trees_))
         tree->SetVariables(nullptr);
     variables_.reset();
@@ -428,8 +460,14 @@ void TfrmClient::AfterRefresh() {
     Action("ActionWithoutPrototype")->setChecked(false);
     if (ClientServices().CutPasteManager)
         cutPaste_ = ClientServices().CutPasteManager(this);
-    // 2: bound to the reopened space, the list parts evaluated again from the roots.
+    // 2: bound to the reopened space, the list parts evaluated again from the roots; the handles
+    // and the panes follow it.
     BindTrees();
+    if (systemHandle_)
+        BindHandles();
+    BindPanes();
+    if (IPropertiesPane* properties = zonesManager_ ? zonesManager_->PropertiesForm : nullptr)
+        properties->SetShowInherited(true);
     // 4: the bookmark finds its objects again in the reloaded catalogue by their identities; where
     // an object is gone, the deepest node reached stays selected.
     if (TcxBoldTreeView* tree = Tree(refreshTree_); tree && !refreshBookMark_.isEmpty()) {

@@ -14,6 +14,7 @@
 
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/persist/Persistence.h"
 
 #include <QAction>
 #include <QEvent>
@@ -152,12 +153,38 @@ bool TfrmClient::SelectLocation(QString& text) {
 }
 
 void TfrmClient::RunSelectSortamentEx() {
-    // Call site: the location text of the instance focused in the instance pane (ClientPanesIntf.h),
-    // in the tree zone's location kind; until the pane comes there is none and the loop goes on.
-    const QString text;
+    // The instance focused in the instance pane, in the tree zone's location kind; without one the
+    // loop goes on.
+    mainwindow::TqorZonesManager* zones = zonesManager_.get();
+    ISortamentExPane* pane = zones ? zones->SortamentExForm : nullptr;
+    osys::Object* instance = pane ? pane->GetFocusedSortamentEx() : nullptr;
+    if (!instance || !TreeZone())
+        return;
+    TObjectSpace* space = Space();
+    std::unique_ptr<TLocationObject> location = TLocationObject::CreateForObject(
+        instance, nullptr, TreeZone()->GetLocationKind(), space ? space->GetSystem() : nullptr);
+    const QString text = location ? location->GetText() : QString();
     if (text.isEmpty())
         return;
     TakeCommand(text);
+}
+
+void TfrmClient::AddPaneObjects(osys::TreeBookMark& mark) {
+    mainwindow::TqorZonesManager* zones = zonesManager_.get();
+    if (!zones)
+        return;
+    auto active = [](TCustomZone* zone) { return zone && zone->IsActive(); };
+    if (active(zones->SortamentExZone) && zones->SortamentExForm) {
+        if (auto* instance = dynamic_cast<TSortamentEx*>(zones->SortamentExForm->GetFocusedSortamentEx())) {
+            if (instance->GetTypoSizeValue())
+                mark.extra << osys::ObjectIdentity::of(instance->GetTypoSizeValue());
+            mark.extra << osys::ObjectIdentity::of(instance);
+            return;
+        }
+    }
+    if (active(zones->TypoSizesZone) && zones->TypoSizesForm)
+        if (osys::Object* row = zones->TypoSizesForm->GetFocusedTypoSize())
+            mark.extra << osys::ObjectIdentity::of(row);
 }
 
 void TfrmClient::BookMarkLocated(TcxBoldTreeView* tree, const TBoldTreeNode& node,
@@ -183,8 +210,40 @@ void TfrmClient::BookMarkLocated(TcxBoldTreeView* tree, const TBoldTreeNode& nod
         ExplainObjectNotFound(object, modes);
         return;
     }
-    // Call site: the extra objects of the bookmark (a TypoSizeValue, a SortamentEx, a Binding1C) are
-    // focused in their panes (ClientPanesIntf.h), errors ignored.
+    // Each extra object is shown in its pane; a pane that fails leaves the tree's position as it is.
+    TObjectSpace* space = Space();
+    osys::ObjectSpace* system = space ? space->GetSystem() : nullptr;
+    mainwindow::TqorZonesManager* zones = zonesManager_.get();
+    if (!system || !zones)
+        return;
+    for (const osys::ObjectIdentity& identity : mark.extra) {
+        if (identity.id <= 0)
+            continue;
+        try {
+            // After a refresh the reloaded catalogue has not loaded the pane objects yet.
+            osys::Object* object = system->findById(identity.id);
+            if (!object && space->SystemPersistence())
+                object = space->SystemPersistence()->fetchId(identity.id);
+            if (!object || object->isDeleted())
+                continue;
+            if (object->isA(QStringLiteral("TypoSizeValue"))) {
+                if (zones->TypoSizesForm)
+                    zones->TypoSizesForm->LocateTypoSize(object);
+            } else if (object->isA(QStringLiteral("SortamentEx"))) {
+                if (zones->SortamentExForm) {
+                    zones->SortamentExForm->LocateSortamentEx(object);
+                    if (zones->SortamentExZone)
+                        zones->SortamentExZone->Activate();
+                }
+            } else if (object->isA(QStringLiteral("Binding1C"))) {
+                if (zones->PartnersForm)
+                    zones->PartnersForm->LocateObject(object);
+            }
+        } catch (const std::exception& e) {
+            if (GetTracer())
+                GetTracer()->Trace(QStringLiteral("BookMarkLocated: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
 }
 
 void TfrmClient::RestoreTreePosition() {
@@ -192,8 +251,7 @@ void TfrmClient::RestoreTreePosition() {
     if (!tree)
         return;
     osys::TreeBookMark mark = tree->BookMark(false);
-    // Call site: the focused sortament instance (with its typo-size row) or the focused typo-size row
-    // joins the bookmark's extra objects (ClientPanesIntf.h).
+    AddPaneObjects(mark);
     mark.expand = false;
     tree->DisplayAll();
     BookMarkLocated(tree, tree->LocateBookMark(mark), mark);

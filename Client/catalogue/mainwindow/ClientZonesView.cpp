@@ -562,18 +562,34 @@ bool TTreeViewZone::LocateInTab(TLocationObject& location) {
     tree->collapse(node.Index());
     tree->SetSelected(node);
     tree->scrollTo(node.Index());
-    // Call site: when node.Object() is a SortamentMaterial, the typo-size pane is bound to it
-    // (ClientPanesIntf.h of the panes).
+    auto* zones = dynamic_cast<TqorZonesManager*>(GetManager());
+    ITypoSizesPane* typoSizes = zones ? zones->TypoSizesForm : nullptr;
+    if (typoSizes && Is(node.Object(), "SortamentMaterial"))
+        typoSizes->SetSortamentMaterial(node.Object());
     GetManager()->SetEnabled(true);
     Activate();
     if (!instance)
         return true;
-    // Call site: a SortamentEx target shows the first page of the instance pane, binds the
-    // typo-size pane to target.sortamentMaterial focusing target.typoSizeValue, binds the
-    // instance pane to the same pair and row and focuses the instance; the answer is whether the
-    // pane's focused instance is then the target (and its zone is activated). Until the panes
-    // come, an instance is not found.
-    return false;
+    // The instance is shown in its panes: the pair's typo-size row, then the instance itself.
+    ISortamentExPane* instances = zones ? zones->SortamentExForm : nullptr;
+    if (!instances)
+        return false;
+    auto* sortamentEx = dynamic_cast<TSortamentEx*>(target);
+    osys::Object* pair = sortamentEx ? sortamentEx->GetSortamentMaterial() : nullptr;
+    osys::Object* typoSize = sortamentEx ? sortamentEx->GetTypoSizeValue() : nullptr;
+    instances->ShowFirstPage();
+    if (typoSizes) {
+        typoSizes->SetSortamentMaterial(pair);
+        typoSizes->LocateTypoSize(typoSize);
+    }
+    instances->SetSortamentMaterial(pair);
+    instances->SetTypoSizeValue(typoSize);
+    instances->LocateSortamentEx(target);
+    if (instances->GetFocusedSortamentEx() != target)
+        return false;
+    if (zones->SortamentExZone)
+        zones->SortamentExZone->Activate();
+    return true;
 }
 
 } // namespace mainwindow

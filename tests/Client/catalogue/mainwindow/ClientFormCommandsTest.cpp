@@ -1,6 +1,7 @@
 // The catalogue window's tree commands and their enabling, locating, the slot commands, the refresh,
 // the selection loop and the quick search, over the demo catalogue.
 #include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/IdleExecutor.h"
@@ -13,6 +14,7 @@
 #include "Client/ui/ObjectKinds.h"
 #include "Client/ui/Setup.h"
 #include "Client/ui/StatusPanelBar.h"
+#include "Client/ui/grids/GridViews.h"
 #include "tests/Client/app/AppTestSupport.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -1088,3 +1091,310 @@ TEST_F(ClientFormCommandsTest, CloseAndExitCloseTheWindowEscapeDoesNot) {
 }
 
 } // namespace
+
+// ---- The panes ---------------------------------------------------------------------------------------
+
+namespace {
+
+QString ClassOf(osys::Object* object) {
+    return object ? object->classInfo()->name : QStringLiteral("nil");
+}
+
+// A pane form that records what the window calls of it and keeps what a pane keeps: the bound pair
+// (a new one drops the focus), the focused row and instance, the related-objects root.
+class TPaneDouble : public QWidget,
+                    public ITypoSizesPane,
+                    public ISortamentExPane,
+                    public IPropertiesPane,
+                    public IPartnersPane {
+public:
+    TPaneDouble(QString name, QStringList* log) : name_(std::move(name)), log_(log) {}
+    void Log(const QString& what) { log_->append(name_ + "." + what); }
+    void SetObjectSpace(TObjectSpace* space) override {
+        Log(space ? "SetObjectSpace" : "SetObjectSpace(nil)");
+    }
+    void SetGridFont(const QFont&) override { Log("SetGridFont"); }
+    void SetClientForm(TApplicationClientForm* form) override { client = form; }
+    void SetLocateInCatalogue(TLocateInCatalogue callback) override { locate = std::move(callback); }
+    void SetSortamentMaterial(osys::Object* object) override {
+        Log("SetSortamentMaterial(" + ClassOf(object) + ")");
+        if (object != pair)
+            focusedInstance = focusedRow = nullptr;
+        pair = object;
+    }
+    osys::Object* GetSortamentMaterial() override { return pair; }
+    QAction* ActionAbility() override { return nullptr; }
+    osys::Object* GetFocusedTypoSize() override { return focusedRow; }
+    void LocateTypoSize(osys::Object* row) override {
+        Log("LocateTypoSize(" + ClassOf(row) + ")");
+        focusedRow = row;
+    }
+    void SetSelectAction(QAction* action) override { select = action; }
+    void ShowFirstPage() override { Log("ShowFirstPage"); }
+    void SetTypoSizeValue(osys::Object* row) override { Log("SetTypoSizeValue(" + ClassOf(row) + ")"); }
+    osys::Object* GetFocusedSortamentEx() override { return focusedInstance; }
+    void LocateSortamentEx(osys::Object* instance) override {
+        Log("LocateSortamentEx(" + ClassOf(instance) + ")");
+        if (!refuse)
+            focusedInstance = instance;
+    }
+    void SetAPIElements(TAPIElements*) override {}
+    void UpdateActions() override {}
+    void SetSingleLine(bool) override {}
+    bool GetSingleLine() const override { return false; }
+    void SetDimensionsFont(const QFont&) override {}
+    void SetPropHavingObject(osys::Object* object) override {
+        Log("SetPropHavingObject(" + ClassOf(object) + ")");
+    }
+    void SetShowInherited(bool on) override { Log(QStringLiteral("SetShowInherited(%1)").arg(on)); }
+    void SetRoot(osys::Object* object) override {
+        Log("SetRoot(" + ClassOf(object) + ")");
+        root = object;
+    }
+    osys::Object* GetRoot() override { return root; }
+    void LocateObject(osys::Object* object) override { Log("LocateObject(" + ClassOf(object) + ")"); }
+    void ApplySplitter() override {}
+
+    osys::Object *pair = nullptr, *focusedRow = nullptr, *focusedInstance = nullptr, *root = nullptr;
+    bool refuse = false; // the instance pane does not find the instance
+    QAction* select = nullptr;
+    TApplicationClientForm* client = nullptr;
+    TLocateInCatalogue locate;
+
+private:
+    QString name_;
+    QStringList* log_;
+};
+
+class TPaneDoubleZone : public TCustomZone {
+public:
+    TPaneDoubleZone(QString name, QStringList* log) : pane_(new TPaneDouble(std::move(name), log)) {}
+    QWidget* GetControl() override { return pane_; }
+    TPaneDouble* pane_;
+};
+
+class ClientPanesTest : public ClientFormCommandsTest {
+protected:
+    void SetUp() override {
+        ClientFormCommandsTest::SetUp();
+        auto factory = [this](const char* name) {
+            return [this, name](TZonesManager& manager) -> TCustomZone* {
+                auto* zone = manager.AddZone<TPaneDoubleZone>(QString::fromLatin1(name), &log);
+                panes[QString::fromLatin1(name)] = zone->pane_;
+                return zone;
+            };
+        };
+        TClientServices& s = ClientServices();
+        s.PropertiesZone = factory("properties");
+        s.PartnersZone = factory("partners");
+        s.TypoSizesZone = factory("typosizes");
+        s.SortamentExZone = factory("sortamentex");
+        Open();
+    }
+    TPaneDouble* Pane(const char* name) { return panes.value(QString::fromLatin1(name)); }
+    mainwindow::TqorZonesManager* Zones() { return form->ZonesManager(); }
+    TSortamentEx* Instance() {
+        for (TSortamentEx* instance : extentOf<TSortamentEx>(System()))
+            if (instance->GetSortamentMaterial() && instance->GetTypoSizeValue())
+                return instance;
+        return nullptr;
+    }
+    QStringList log;
+    QHash<QString, TPaneDouble*> panes;
+};
+
+} // namespace
+
+// At construction the instance pane gets the select command, the window and a locate callback that
+// outlives nothing; the properties pane the window and the callback.
+TEST_F(ClientPanesTest, PanesGetTheSelectCommandAndTheLocateCallback) {
+    TPaneDouble* instances = Pane("sortamentex");
+    TPaneDouble* properties = Pane("properties");
+    EXPECT_EQ(instances->select, A("ActionSelectSortamentEx"));
+    EXPECT_EQ(instances->client, form.data());
+    EXPECT_EQ(properties->client, form.data());
+    ASSERT_TRUE(instances->locate && properties->locate);
+    TMaterial* material = MaterialWithPairs();
+    EXPECT_TRUE(properties->locate(GetObjectLocationText(material), 0));
+    EXPECT_EQ(Current(), material);
+    const TLocateInCatalogue locate = instances->locate;
+    delete form.data();
+    EXPECT_FALSE(locate(GetObjectLocationText(material), 0)) << "the window is gone";
+}
+
+// A sortament instance is shown in its panes: the pair node selected, both panes bound to the pair
+// and its typo-size row, the instance focused and its zone active; a pane that does not find it
+// answers false and leaves the tree zone active. A pair node binds the typo-size pane.
+TEST_F(ClientPanesTest, LocatingAnInstanceBindsThePanes) {
+    TSortamentEx* instance = Instance();
+    ASSERT_NE(instance, nullptr);
+    TSortamentMaterial* pair = instance->GetSortamentMaterial();
+    for (bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "found");
+        Pane("sortamentex")->refuse = refuse;
+        Pane("sortamentex")->SetSortamentMaterial(nullptr);
+        Zones()->TreeZone->Activate();
+        log.clear();
+        EXPECT_EQ(form->LocateInCatalogue(GetObjectLocationText(instance), 0), !refuse);
+        EXPECT_EQ(Current(), pair);
+        // The pair node binds the typo-size pane; then the instance's panes in order.
+        const QStringList expected = {"typosizes.SetSortamentMaterial(SortamentMaterial)",
+                                      "sortamentex.ShowFirstPage",
+                                      "typosizes.SetSortamentMaterial(SortamentMaterial)",
+                                      "typosizes.LocateTypoSize(TypoSizeValue)",
+                                      "sortamentex.SetSortamentMaterial(SortamentMaterial)",
+                                      "sortamentex.SetTypoSizeValue(TypoSizeValue)",
+                                      "sortamentex.LocateSortamentEx(SortamentEx)"};
+        EXPECT_EQ(log.filter(QRegularExpression("^(typosizes|sortamentex)\\.")).join("\n").toStdString(),
+                  expected.join("\n").toStdString());
+        EXPECT_EQ(Pane("typosizes")->pair, pair);
+        EXPECT_EQ(Pane("typosizes")->focusedRow, instance->GetTypoSizeValue());
+        EXPECT_EQ(Pane("sortamentex")->pair, pair);
+        EXPECT_EQ(Zones()->SortamentExZone->IsActive(), !refuse);
+        EXPECT_EQ(Zones()->TreeZone->IsActive(), refuse);
+    }
+    // A pair node alone.
+    Pane("typosizes")->SetSortamentMaterial(nullptr);
+    log.clear();
+    std::unique_ptr<TLocationObject> pairLocation =
+        TLocationObject::CreateForObject(pair, nullptr, lkMaterials, &System());
+    EXPECT_TRUE(form->LocateInCatalogue(pairLocation->GetText(), 0));
+    EXPECT_EQ(Pane("typosizes")->pair, pair);
+    EXPECT_FALSE(log.join(",").contains("ShowFirstPage"));
+}
+
+// The refresh unbinds the four panes before the space closes and binds them again; the focused
+// instance (or, with the typo-size zone active, the focused row) is found again in the reloaded
+// catalogue by its identity and focused in its pane.
+TEST_F(ClientPanesTest, RefreshUnbindsThePanesAndRestoresTheFocusedInstanceOrRow) {
+    struct Case {
+        const char* what;
+        bool instanceZone;
+    } cases[] = {{"instance zone active", true}, {"typo-size zone active", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSortamentEx* instance = Instance();
+        ASSERT_NE(instance, nullptr);
+        const qint32 instanceId = instance->id(), rowId = instance->GetTypoSizeValue()->id();
+        ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(instance), 0));
+        if (!c.instanceZone)
+            Zones()->TypoSizesZone->Activate();
+        Pane("partners")->root = instance->GetSortamentMaterial();
+        QStringList during;
+        auto* watch = new TRefreshWatch;
+        watch->before = [&] { during = log; }; // visited after the window's BeforeRefresh
+        log.clear();
+        A("ActionRefreshSystem")->trigger();
+        delete watch;
+        for (const char* call :
+             {"sortamentex.SetSortamentMaterial(nil)", "typosizes.SetSortamentMaterial(nil)",
+              "properties.SetPropHavingObject(nil)", "partners.SetRoot(nil)"})
+            EXPECT_TRUE(during.contains(call)) << call;
+        for (const char* call : {"properties.SetObjectSpace", "sortamentex.SetObjectSpace",
+                                 "typosizes.SetObjectSpace", "properties.SetShowInherited(1)"})
+            EXPECT_TRUE(log.mid(during.size()).contains(call)) << call;
+        ASSERT_TRUE(Pane("typosizes")->focusedRow);
+        EXPECT_EQ(Pane("typosizes")->focusedRow->id(), rowId);
+        if (c.instanceZone) {
+            ASSERT_TRUE(Pane("sortamentex")->focusedInstance);
+            EXPECT_EQ(Pane("sortamentex")->focusedInstance->id(), instanceId);
+            EXPECT_NE(Pane("sortamentex")->focusedInstance, instance) << "the reloaded object";
+            EXPECT_TRUE(Zones()->SortamentExZone->IsActive());
+        } else {
+            EXPECT_EQ(Pane("sortamentex")->focusedInstance, nullptr);
+        }
+        ASSERT_TRUE(Current());
+        EXPECT_EQ(Current()->classInfo()->name, "SortamentMaterial");
+        EXPECT_TRUE(dialogs.Asked().empty());
+    }
+}
+
+// After an applicability broadcast the focused instance is focused again with the tree position.
+TEST_F(ClientPanesTest, RestoreTreePositionFocusesTheInstanceAgain) {
+    TSortamentEx* instance = Instance();
+    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(instance), 0));
+    Pane("sortamentex")->SetSortamentMaterial(nullptr);
+    Zones()->SortamentExZone->Activate();
+    Pane("sortamentex")->focusedInstance = instance;
+    log.clear();
+    form->ActionChanged(space->ActionAbilityOnly());
+    EXPECT_TRUE(log.contains("typosizes.LocateTypoSize(TypoSizeValue)"));
+    EXPECT_TRUE(log.contains("sortamentex.LocateSortamentEx(SortamentEx)"));
+    EXPECT_EQ(Current(), instance->GetSortamentMaterial());
+}
+
+// The instance pane's select command ends the selection loop with the focused instance's location;
+// without a focused instance it does nothing and the loop goes on.
+TEST_F(ClientPanesTest, SelectSortamentExEndsTheLoopWithTheFocusedInstance) {
+    TSortamentEx* instance = Instance();
+    ASSERT_NE(instance, nullptr);
+    for (bool focused : {true, false}) {
+        SCOPED_TRACE(focused ? "focused" : "none focused");
+        if (!form->isVisible())
+            form->show();
+        Pane("sortamentex")->focusedInstance = focused ? instance : nullptr;
+        Pane("sortamentex")->select->setEnabled(true); // as the pane enables its select command
+        form->StateFlags = 3;
+        bool stillWaiting = false;
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(A("ActionSelectSortamentEx")->isVisible());
+            A("ActionSelectSortamentEx")->trigger();
+            QTimer::singleShot(0, [&] {
+                stillWaiting = bool(form) && form->isVisible();
+                if (form)
+                    form->close();
+            });
+        });
+        QString text;
+        const bool result = form->SelectLocation(text);
+        EXPECT_EQ(result, focused);
+        EXPECT_EQ(stillWaiting, !focused);
+        if (focused) {
+            std::unique_ptr<TLocationObject> location = TLocationObject::CreateFromText(text, &System());
+            ASSERT_TRUE(location);
+            EXPECT_EQ(location->GetTarget(), instance);
+            EXPECT_EQ(location->Kind(), form->TreeZone()->GetLocationKind());
+        }
+    }
+}
+
+// The substitution commands: the substitute shown in the catalogue, or added to the favourites with
+// flags 2.
+TEST_F(ClientPanesTest, SubstitutionCommandsLocateAndAddTheSubstitute) {
+    QStringList favourites;
+    ClientServices().AddToFavorites = [&](const QString& text, int flags) {
+        favourites << QStringLiteral("%1 %2").arg(flags).arg(text);
+    };
+    TMaterial* material = nullptr;
+    for (TMaterial* m : extentOf<TMaterial>(System()))
+        if (m->GetSubstitutesSubstitution().Count() > 0)
+            material = m;
+    ASSERT_NE(material, nullptr);
+    ASSERT_TRUE(Select("btvMaterial", material));
+    form->UpdateStatus();
+    auto* grid = form->findChild<TcxBoldGridTableView*>("tvSubs");
+    grid->RefreshData();
+    ASSERT_GT(grid->model().rowCount(), 0);
+    grid->FocusRecord(0);
+    auto* substitution = dynamic_cast<TSubstitution*>(grid->GetFocusedObject());
+    ASSERT_NE(substitution, nullptr);
+    osys::Object* substitute = substitution->GetSubstitutes();
+    EXPECT_TRUE(A("ActionSubsAddToFavorites")->isEnabled());
+    A("ActionSubsAddToFavorites")->trigger();
+    EXPECT_EQ(favourites, QStringList{"2 " + GetObjectLocationText(substitute)});
+    A("ActionSubsFind")->trigger();
+    EXPECT_EQ(Current(), substitute);
+}
+
+// After the settings dialog the related-objects pane shows its object again and the fonts are applied.
+TEST_F(ClientPanesTest, SetupShowsTheRelatedObjectAgainAndAppliesTheFonts) {
+    ClientServices().ShowSetup = [](QWidget*, bool) { return false; };
+    form->UpdateSlotCommands();
+    TMaterial* material = MaterialWithPairs();
+    Pane("partners")->root = material;
+    log.clear();
+    A("ActionSetup")->trigger();
+    EXPECT_TRUE(log.contains("partners.SetRoot(Material)"));
+    EXPECT_TRUE(log.contains("partners.SetGridFont"));
+    EXPECT_TRUE(log.contains("typosizes.SetGridFont"));
+}

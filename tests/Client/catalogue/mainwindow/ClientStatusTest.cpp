@@ -268,7 +268,9 @@ TEST_F(ClientStatusTest, SubstitutesOrderedByNameAndDescribedByFocus) {
     ASSERT_NE(substitution, nullptr);
     EXPECT_EQ(form->Action("ActionSubsInform")->isEnabled(),
               substitution->GetSubstitutes()->GetCategoriesPermited());
-    EXPECT_FALSE(form->Action("ActionSubsFind")->isEnabled()) << "comes with the locating";
+    EXPECT_EQ(form->Action("ActionSubsFind")->isEnabled(),
+              substitution->GetSubstitutes()->GetCategoriesPermited());
+    EXPECT_FALSE(form->Action("ActionSubsAddToFavorites")->isEnabled()) << "no favourites slot";
     // Escape in the grid leaves the window open.
     form->ShowSheet(form->Tree("btvMaterial")->parentWidget());
     form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(1);
