@@ -248,6 +248,8 @@ public:
     TClientServices::ICutPaste* CutPaste() const { return cutPaste_.get(); }
     // Enabling of the commands that open windows of other subsystems (their slots filled).
     void UpdateSlotCommands();
+    // Captions of the edit, delete and information commands by the element's class (first row wins).
+    void ApplyCommandCaptions(osys::Object* element);
     // The command has an effect here: built into the window, or its subsystem's slot is filled.
     bool CommandWorks(const char* name) const;
     void RefreshStatus() { UpdateStatus(); }

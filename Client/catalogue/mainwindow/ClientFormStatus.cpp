@@ -33,13 +33,6 @@
 
 namespace {
 
-bool IsA(const osys::Object* object, const char* className) {
-    if (!object)
-        return false;
-    const osys::ClassInfo* cls = object->space().model().findClass(QString::fromLatin1(className));
-    return cls && object->classInfo()->isA(cls);
-}
-
 bool Granted(int row, int access) {
     TdmAdmin* admin = TdmAdmin::Instance();
     return admin && admin->HasRight(row, access);
@@ -111,7 +104,7 @@ void TfrmClient::UpdateStatus() {
     ShowDescription(additionalDescription_, described);
     // 3. The material of the substitutes box.
     osys::Object* material = nullptr;
-    if (IsA(element, "Material"))
+    if (mainwindow::IsA(element, "Material"))
         material = element;
     else if (auto* pair = dynamic_cast<TSortamentMaterial*>(element))
         material = pair->GetMaterial();
@@ -122,24 +115,28 @@ void TfrmClient::UpdateStatus() {
     spSubstitutions_->setVisible(substitutes);
     UpdateSubDescription();
     // 4. The captions by class, then the commands.
-    if (element) {
-        for (const TCaptionRow& row : kCaptions) {
-            bool match = false;
-            for (const char* cls : row.classes)
-                match = match || (cls && IsA(element, cls));
-            if (!match)
-                continue;
-            const std::pair<const char*, const char*> captions[] = {
-                {"ActionUpdate", row.update}, {"ActionDelete", row.remove}, {"ActionInform", row.inform}};
-            for (const auto& [name, caption] : captions) {
-                QAction* action = Action(QString::fromLatin1(name));
-                action->setText(QString::fromUtf8(caption));
-                action->setToolTip(action->text());
-            }
-            break;
-        }
-    }
+    ApplyCommandCaptions(element);
     UpdateCommands();
+}
+
+void TfrmClient::ApplyCommandCaptions(osys::Object* element) {
+    if (!element)
+        return;
+    for (const TCaptionRow& row : kCaptions) {
+        bool match = false;
+        for (const char* cls : row.classes)
+            match = match || (cls && mainwindow::IsA(element, cls));
+        if (!match)
+            continue;
+        const std::pair<const char*, const char*> captions[] = {
+            {"ActionUpdate", row.update}, {"ActionDelete", row.remove}, {"ActionInform", row.inform}};
+        for (const auto& [name, caption] : captions) {
+            QAction* action = Action(QString::fromLatin1(name));
+            action->setText(QString::fromUtf8(caption));
+            action->setToolTip(action->text());
+        }
+        return;
+    }
 }
 
 void TfrmClient::UpdateCommands() {
@@ -345,10 +342,10 @@ void TfrmClient::TreeBeforeLoadChildren(TcxBoldTreeView* tree, const TBoldTreeNo
         TBoldTreeNode root = node;
         while (root.Parent())
             root = root.Parent();
-        if (IsA(root.Object(), "GostTUGroup")) {
-            if (IsA(object, "GOST_TU"))
+        if (mainwindow::IsA(root.Object(), "GostTUGroup")) {
+            if (mainwindow::IsA(object, "GOST_TU"))
                 tu = object;
-            else if (IsA(object, "Sortament") && node.Parent())
+            else if (mainwindow::IsA(object, "Sortament") && node.Parent())
                 tu = node.Parent().Object();
         }
         brhGost_TU_->setValue(tu);
@@ -358,9 +355,9 @@ void TfrmClient::TreeBeforeLoadChildren(TcxBoldTreeView* tree, const TBoldTreeNo
     osys::persist::Persistence* persistence = Space() ? Space()->SystemPersistence() : nullptr;
     if (!persistence)
         return;
-    const char* otherEnd = IsA(object, "Material")    ? "sortament"
-                           : IsA(object, "Sortament") ? "material"
-                                                      : nullptr;
+    const char* otherEnd = mainwindow::IsA(object, "Material")    ? "sortament"
+                           : mainwindow::IsA(object, "Sortament") ? "material"
+                                                                  : nullptr;
     if (!otherEnd)
         return;
     const int pairs = object->classInfo()->memberIndex(QStringLiteral("sortamentMaterial"));

@@ -18,15 +18,6 @@ TClientServices& ClientServices() {
 
 namespace mainwindow {
 
-namespace {
-
-bool IsA(const osys::Object* object, const char* className) {
-    return object &&
-           object->classInfo()->isA(object->space().model().findClass(QString::fromLatin1(className)));
-}
-
-} // namespace
-
 osys::Object* TTreeViewZone::GetCurrentObject() {
     TcxBoldTreeView* tree = form_->CurrentTree();
     return tree ? tree->GetCurrentObject() : nullptr;

@@ -2,6 +2,7 @@
 
 #include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/ui/Zones.h"
+#include "platform/objectsystem/core/Object.h"
 
 #include <memory>
 
@@ -11,6 +12,11 @@ class TcxBoldTreeView;
 class TLocationObject;
 
 namespace mainwindow {
+
+// The object is of the model class named (or of a class below it); none is of no class.
+inline bool IsA(const osys::Object* object, const char* className) {
+    return object && object->isA(QString::fromLatin1(className));
+}
 
 // The zone of the catalogue trees: everything it shows comes from the window's current tree.
 class TTreeViewZone : public TCustomZone {

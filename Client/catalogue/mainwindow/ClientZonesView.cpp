@@ -23,10 +23,6 @@ namespace mainwindow {
 
 namespace {
 
-bool Is(const osys::Object* object, const char* className) {
-    return object && object->isA(QString::fromLatin1(className));
-}
-
 bool BoolMember(osys::Object* object, const char* name) {
     if (!object)
         return false;
@@ -60,7 +56,7 @@ bool ObjectGranted(osys::Object* object, int access) {
 
 // A document group without a parent: never edited or deleted here.
 bool IsRootDocumentGroup(osys::Object* object) {
-    return Is(object, "GostGroup") && !LinkMember(object, "partOf");
+    return IsA(object, "GostGroup") && !LinkMember(object, "partOf");
 }
 
 // The wizard row of a location kind's leaf class.
@@ -90,42 +86,6 @@ bool HasLeafWizard(int kind) {
     TEditorKind row;
     return LeafWizardOf(kind, row) && RegisteredEditor(row);
 }
-
-struct TCaptions {
-    const char* classes[3];
-    const char* update;
-    const char* remove;
-    const char* inform;
-};
-
-const TCaptions kCaptions[] = {
-    {{"MaterialGroup"},
-     "Изменить группу материалов...",
-     "Удалить группу материалов",
-     "Подробнее о группе материалов..."},
-    {{"Material"}, "Изменить материал...", "Удалить материал", "Подробнее о материале..."},
-    {{"SortamentGroup"},
-     "Изменить группу сортаментов...",
-     "Удалить группу сортаментов",
-     "Подробнее о группе сортаментов..."},
-    {{"Sortament"}, "Изменить сортамент...", "Удалить сортамент", "Подробнее о сортаменте..."},
-    {{"SortamentEx"},
-     "Изменить экземпляр сортамента...",
-     "Удалить экземпляр сортамента",
-     "Подробнее об экземпляре сортамента..."},
-    {{"ProcessingGroup"},
-     "Изменить группу обработок...",
-     "Удалить группу обработок",
-     "Подробнее о группе обработок..."},
-    {{"Processing"}, "Изменить обработку...", "Удалить обработку", "Подробнее об обработке..."},
-    {{"Shape"}, "Изменить форму...", "Удалить форму", "Подробнее о форме..."},
-    {{"ShapeGroup"}, "Изменить группу форм...", "Удалить группу форм", "Подробнее о группе форм..."},
-    {{"GOST", "GOST_Proxy"}, "Изменить документ...", "Удалить документ", "Подробнее о документе..."},
-    {{"GostMatGroup", "GostSortGroup", "GostTUGroup"},
-     "Изменить группу документов...",
-     "Удалить группу документов",
-     "Подробнее о группе документов..."},
-};
 
 } // namespace
 
@@ -183,22 +143,22 @@ void TTreeViewZone::UpdateView() {
             !legacy && HasLeafWizard(kind));
     // 4
     bool update = false;
-    if (element && !Is(element, "ClassificationElement"))
+    if (element && !IsA(element, "ClassificationElement"))
         update =
             editing && active && !IsRootDocumentGroup(element) && ObjectGranted(element, TdmAdmin::akChange);
-    else if (Is(element, "ClassificationLeaf"))
+    else if (IsA(element, "ClassificationLeaf"))
         update = editing && Granted(32, TdmAdmin::akChange);
     update = update && HasEditorFor(element, true);
     set("ActionUpdate", editing, update);
     // 5
     set("ActionCloneObject", editing,
-        editing && active && Is(element, "AbsTreeLeaf") &&
-            TAbsTreeElementCutPasteManager::FitsKind(element, kind) && !Is(element, "GOST_Proxy") &&
+        editing && active && IsA(element, "AbsTreeLeaf") &&
+            TAbsTreeElementCutPasteManager::FitsKind(element, kind) && !IsA(element, "GOST_Proxy") &&
             ObjectGranted(element, TdmAdmin::akCreate) && bool(services.CopyObject));
     // 6: a group goes through the group flow, a leaf through the object flow; on the
     // external-classifier tree the classification routine decides, and there is none yet.
-    const bool deleteFlow = Is(element, "AbsTreeNode") ? bool(services.DeleteGroupWithCheck)
-                                                       : bool(services.DeleteObjectWithCheck);
+    const bool deleteFlow = IsA(element, "AbsTreeNode") ? bool(services.DeleteGroupWithCheck)
+                                                        : bool(services.DeleteObjectWithCheck);
     set("ActionDelete", editing,
         editing && TAbsTreeElementCutPasteManager::FitsKind(element, kind) && active && element &&
             ObjectGranted(element, TdmAdmin::akDelete) && !IsRootDocumentGroup(element) && !legacy &&
@@ -214,7 +174,7 @@ void TTreeViewZone::UpdateView() {
     const bool inform = active && element && HasEditorFor(element, false);
     set("ActionInform", true, inform);
     set("ActionAnalogs", true,
-        inform && Is(element, "AbsTreeElement") && services.Analogs && services.AnalogsAccept &&
+        inform && IsA(element, "AbsTreeElement") && services.Analogs && services.AnalogsAccept &&
             services.AnalogsAccept(element));
     const bool card = inform && services.DocumentCard && services.DocumentCardAvailable &&
                       services.DocumentCardAvailable(element);
@@ -228,7 +188,7 @@ void TTreeViewZone::UpdateView() {
     // 14
     const bool categories = editing && Granted(50, TdmAdmin::akChange);
     set("ActionCategoriesManager", categories,
-        categories && Is(element, "SelectedAbleObject") && BoolMember(element, "categoryManaged") &&
+        categories && IsA(element, "SelectedAbleObject") && BoolMember(element, "categoryManaged") &&
             bool(services.CategoriesManager));
     // 15, 16
     set("ActionWithPrototype", legacy, legacy);
@@ -253,7 +213,7 @@ void TTreeViewZone::UpdateView() {
         std::unique_ptr<TLocationObject> location = GetLocation();
         if (location && location->GetCount() > 0) {
             osys::Object* target = location->GetTarget();
-            const bool material = Is(target, "Material") || Is(target, "MaterialGroup");
+            const bool material = IsA(target, "Material") || IsA(target, "MaterialGroup");
             for (const TShowAt& s : showAt)
                 set(s.name, material, material && bool(services.*(s.slot)));
             if (select->isEnabled())
@@ -262,21 +222,10 @@ void TTreeViewZone::UpdateView() {
         }
     }
     // 19
-    if (select->isEnabled() && Is(element, "Material") && !BoolMember(element, "abilited"))
+    if (select->isEnabled() && IsA(element, "Material") && !BoolMember(element, "abilited"))
         select->setEnabled(Granted(27, TdmAdmin::akExecute));
 
-    // The captions by the class of the current element.
-    for (const TCaptions& c : kCaptions) {
-        bool match = false;
-        for (const char* cls : c.classes)
-            match = match || (cls && Is(element, cls));
-        if (match) {
-            form_->Action("ActionUpdate")->setText(QString::fromUtf8(c.update));
-            form_->Action("ActionDelete")->setText(QString::fromUtf8(c.remove));
-            form_->Action("ActionInform")->setText(QString::fromUtf8(c.inform));
-            break;
-        }
-    }
+    form_->ApplyCommandCaptions(element);
     form_->UpdateSlotCommands();
 }
 
@@ -285,7 +234,7 @@ osys::Object* TTreeViewZone::NearestGroup() {
     if (!tree)
         return nullptr;
     for (TBoldTreeNode node = tree->GetSelected(); node; node = node.Parent())
-        if (Is(node.Object(), "AbsTreeNode"))
+        if (IsA(node.Object(), "AbsTreeNode"))
             return node.Object();
     return nullptr;
 }
@@ -367,7 +316,7 @@ void TTreeViewZone::Edit() {
         return;
     }
     // The tree view selects what it shows anew by itself (nodes inserted by the editor included).
-    if (EditObject(element) && Is(element, "AbsTreeElement")) {
+    if (EditObject(element) && IsA(element, "AbsTreeElement")) {
         NotifyDependants();
         form_->RefreshStatus();
     }
@@ -395,7 +344,7 @@ void TTreeViewZone::Delete() {
         neighbour = TAbsTreeElementTreeViewManager::BookMarkOf(next, false);
     }
     bool deleted = false;
-    if (Is(element, "AbsTreeNode")) {
+    if (IsA(element, "AbsTreeNode")) {
         if (!services.DeleteGroupWithCheck)
             return;
         QPointer<TcxBoldTreeView> guarded(tree);
@@ -410,7 +359,7 @@ void TTreeViewZone::Delete() {
             form_->SetTreeListsEnabled(guarded, true);
         else
             return;
-    } else if (Is(element, "AbsTreeLeaf")) {
+    } else if (IsA(element, "AbsTreeLeaf")) {
         if (!services.DeleteObjectWithCheck)
             return;
         deleted = services.DeleteObjectWithCheck(element, 15);
@@ -447,9 +396,9 @@ void TTreeViewZone::Cut() {
 void TTreeViewZone::Paste() {
     TClientServices::ICutPaste* manager = form_->CutPaste();
     osys::Object* current = GetCurrentObject();
-    osys::Object* target = Is(current, "AbsTreeNode")   ? current
-                           : Is(current, "AbsTreeLeaf") ? LinkMember(current, "partOf")
-                                                        : nullptr;
+    osys::Object* target = IsA(current, "AbsTreeNode")   ? current
+                           : IsA(current, "AbsTreeLeaf") ? LinkMember(current, "partOf")
+                                                         : nullptr;
     if (!manager || !target)
         return;
     if (osys::Object* moved = manager->Paste(target)) {
@@ -537,7 +486,7 @@ bool TTreeViewZone::LocateInTab(TLocationObject& location) {
     QAbstractItemModel* model = tree->model();
     if (node.Object() != target && !node.Expanded())
         tree->expand(node.Index());
-    const bool instance = Is(target, "SortamentEx");
+    const bool instance = IsA(target, "SortamentEx");
     const int steps = location.GetCount() - (instance ? 2 : 1);
     bool reached = true;
     for (int i = 1; i <= steps; ++i) {
@@ -564,7 +513,7 @@ bool TTreeViewZone::LocateInTab(TLocationObject& location) {
     tree->scrollTo(node.Index());
     auto* zones = dynamic_cast<TqorZonesManager*>(GetManager());
     ITypoSizesPane* typoSizes = zones ? zones->TypoSizesForm : nullptr;
-    if (typoSizes && Is(node.Object(), "SortamentMaterial"))
+    if (typoSizes && IsA(node.Object(), "SortamentMaterial"))
         typoSizes->SetSortamentMaterial(node.Object());
     GetManager()->SetEnabled(true);
     Activate();
