@@ -9,6 +9,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/TreeElementLocator.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/LocationObjects.h"
 #include "Client/ui/ObjectKinds.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "testsupport/catalogue/CatalogueFile.h"
@@ -224,6 +225,56 @@ TEST_F(ClientFormViewRulesTest, QuickSearchFromSortamentRowsOfDocuments) {
         EXPECT_EQ(Current(), row.hit);
         EXPECT_TRUE(dialogs.Asked().empty());
     }
+}
+
+// ---- Explaining a hidden target ----------------------------------------------------------------------
+
+// Every category is viewable here, but a checked category turns the filter on and hides what it does
+// not hold: with the applicability view on as well, the explanation names the applicability first.
+TEST_F(ClientFormViewRulesTest, CategoryFilterAndApplicabilityExplainedInOrder) {
+    ASSERT_NE(OpenWindow(), nullptr);
+    TMaterial* steel = Named<TMaterial>(QStringLiteral("Сталь 20"));
+    ASSERT_TRUE(steel);
+    auto* category = static_cast<TAdmCategory*>(System().create(QStringLiteral("AdmCategory")));
+    category->SetName(QStringLiteral("Проверочная"));
+    category->SetChecked(true);
+    TUserConfig* config = space->GetCurrentConfig();
+    ASSERT_TRUE(config->GetCategoriesFilterOn());
+    config->SetAbilityChecked(true);
+    const QString applicability = QStringLiteral("применяемости");
+    const QString categories = QStringLiteral("фильтр по категориям");
+    struct Row {
+        const char* what;
+        int ability;
+        QStringList reasons; // in this order, and no other of the two
+    } rows[] = {
+        {"not applicable, outside the category", 0, {applicability, categories}},
+        {"applicable, outside the category", 1, {categories}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        dialogs.Clear();
+        auto* material = static_cast<TMaterial*>(System().create(QStringLiteral("Material")));
+        material->SetName(QStringLiteral("Скрытый"));
+        material->SetAbility(row.ability);
+        material->SetPartOf(steel->GetPartOf());
+        form->Tree("btvMaterial")->DisplayAll();
+        EXPECT_FALSE(form->LocateInCatalogue(GetObjectLocationText(material), 1));
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+        const QString text = dialogs.MessageTexts()[0];
+        int at = 0;
+        for (const QString& reason : row.reasons) {
+            const int found = text.indexOf(reason, at);
+            EXPECT_GT(found, at) << reason.toStdString();
+            at = std::max(at, found);
+        }
+        for (const QString& other : {applicability, categories})
+            if (!row.reasons.contains(other))
+                EXPECT_FALSE(text.contains(other)) << other.toStdString();
+        material->deleteObject();
+    }
+    config->SetAbilityChecked(false);
+    category->deleteObject();
 }
 
 // ---- Refresh of a session that may only read -------------------------------------------------------
