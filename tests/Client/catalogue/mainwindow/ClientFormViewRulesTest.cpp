@@ -283,9 +283,7 @@ TEST_F(ClientFormViewRulesTest, CategoryFilterAndApplicabilityExplainedInOrder) 
 // mode with its commands.
 TEST_F(ClientFormViewRulesTest, RefreshOfAReadOnlySessionSavesNothing) {
     testsupport::CatalogueFile file(testsupport::CatalogueFile::Seeded);
-    // The write probe is refused, as by a database the user may only read.
-    file.exec(QStringLiteral(
-        "CREATE TRIGGER NO_WRITE BEFORE INSERT ON BOLD_TYPE BEGIN SELECT RAISE(ABORT, 'read only'); END"));
+    file.refuseWrites();
     ASSERT_NE(OpenWindow(file.connectionString()), nullptr);
     ASSERT_TRUE(space->ReadOnly());
     TMaterial* steel = Named<TMaterial>(QStringLiteral("Сталь 20"));
