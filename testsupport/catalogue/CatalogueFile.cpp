@@ -35,6 +35,11 @@ void CatalogueFile::exec(const QString& sql) {
     });
 }
 
+void CatalogueFile::refuseWrites() {
+    exec(QStringLiteral(
+        "CREATE TRIGGER NO_WRITE BEFORE INSERT ON BOLD_TYPE BEGIN SELECT RAISE(ABORT, 'read only'); END"));
+}
+
 QString CatalogueFile::value(const QString& sql) {
     QString answer;
     run([&](QSqlDatabase& db) {

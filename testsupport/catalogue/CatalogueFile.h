@@ -19,6 +19,9 @@ public:
     const QString& path() const { return path_; }
     // Runs the statement on the file; a failure fails the calling test.
     void exec(const QString& sql);
+    // Refuses the session's write probe, as a database the user may only read does: a session
+    // connecting afterwards opens read-only.
+    void refuseWrites();
     // The first column of the first row, empty without a row.
     QString value(const QString& sql);
 

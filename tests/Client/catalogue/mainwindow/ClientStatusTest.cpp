@@ -377,9 +377,7 @@ TEST_F(ClientStatusTest, ResizingReappliesTheRelatedObjectsSplitter) {
 // changes nothing.
 TEST_F(CatalogueWindowTest, ReadOnlyCatalogueStaysInReadMode) {
     testsupport::CatalogueFile file(testsupport::CatalogueFile::Seeded);
-    // The write probe is refused, as by a database the user may only read.
-    file.exec(QStringLiteral(
-        "CREATE TRIGGER NO_WRITE BEFORE INSERT ON BOLD_TYPE BEGIN SELECT RAISE(ABORT, 'read only'); END"));
+    file.refuseWrites();
     ASSERT_NE(OpenWindow(file.connectionString()), nullptr);
     ASSERT_TRUE(space->ReadOnly());
     TStatusPanelBar* status = form->StatusBar();

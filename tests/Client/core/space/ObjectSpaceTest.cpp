@@ -133,8 +133,7 @@ TEST_F(ObjectSpaceTest, ConnectOutcomes) {
 // with patches pending it does not open at all and says nothing.
 TEST_F(ObjectSpaceTest, ReadOnlyCatalogue) {
     CatalogueFile file;
-    file.exec(QStringLiteral(
-        "CREATE TRIGGER NO_WRITE BEFORE INSERT ON BOLD_TYPE BEGIN SELECT RAISE(ABORT, 'read only'); END"));
+    file.refuseWrites();
     {
         TTestDialogService dialogs;
         TObjectSpace space;
