@@ -1336,10 +1336,12 @@ TEST_F(ClientPanesTest, SelectSortamentExEndsTheLoopWithTheFocusedInstance) {
         Pane("sortamentex")->select->setEnabled(true); // as the pane enables its select command
         form->StateFlags = 3;
         bool stillWaiting = false;
-        QTimer::singleShot(0, [&] {
+        // Timers left when the loop ends early must not fire in a later round or test.
+        QObject round;
+        QTimer::singleShot(0, &round, [&] {
             EXPECT_TRUE(A("ActionSelectSortamentEx")->isVisible());
             A("ActionSelectSortamentEx")->trigger();
-            QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, &round, [&] {
                 stillWaiting = bool(form) && form->isVisible();
                 if (form)
                     form->close();
