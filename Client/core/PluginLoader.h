@@ -16,6 +16,8 @@
 
 // The folder `name` beside the program's executable, with a trailing "/".
 QString PluginFolder(const QString& name);
+// The program's own plug-ins (the About box, the outside description editor) stand in this folder.
+inline constexpr const char* kProgramPluginFolder = "plugins";
 
 // Whether the text is a bare file name a plug-in may have.
 bool IsBarePluginName(const QString& fileName);

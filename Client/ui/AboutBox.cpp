@@ -7,7 +7,7 @@
 #include <QDebug>
 
 QString AboutPluginFolder() {
-    return PluginFolder(QStringLiteral("plugins"));
+    return PluginFolder(QString::fromLatin1(kProgramPluginFolder));
 }
 
 QString AboutCredits() {

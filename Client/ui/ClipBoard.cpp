@@ -159,10 +159,7 @@ private:
 };
 
 bool IsOfClass(const osys::Object* object, const QString& className) {
-    if (!object)
-        return false;
-    const osys::ClassInfo* cls = object->space().model().findClass(className);
-    return cls && object->isA(cls);
+    return object && object->isA(className);
 }
 
 } // namespace

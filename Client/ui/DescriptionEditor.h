@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Client/core/PluginLoader.h"
+
 #include <QFrame>
 #include <QPointer>
 #include <QString>
@@ -24,7 +26,7 @@ class SystemHandle;
 
 // The outside rich-text editor: a library of this name in the program's plug-in folder
 // (PluginFolder(kBlobEditorFolder)), with the export "ShowBlobEditor" (BlobEditorAbi.h).
-inline constexpr const char* kBlobEditorFolder = "plugins";
+inline constexpr const char* kBlobEditorFolder = kProgramPluginFolder;
 inline constexpr const char* kBlobEditorLibrary = "libBlobEditor.so";
 
 // Shows and edits the description (rich text with pictures) of one business object. Embedded in the
