@@ -1,11 +1,14 @@
 #include "Client/app/AppMain.h"
 
 #include "Client/catalogue/mainwindow/ClientForm.h"
-#include "Client/core/qorApplicationImpl.h"
+#include "Client/core/space/LocationObjects.h"
+#include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/reference/wizard/GroupWizard.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/DescriptionEditor.h"
-#include "Client/ui/GroupWizard.h"
-#include "Client/ui/LocationObjects.h"
+#include "Client/ui/EditorDispatch.h"
+#include "Client/ui/LockWindows.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 
@@ -34,6 +37,12 @@ void PrintError(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 } // namespace
+
+void InstallLayerSlots() {
+    InstallCommonUtilsDataModule();
+    InstallLockWindows();
+    InstallEditorDispatch();
+}
 
 int ExecuteMainBlock(const QStringList& arguments) {
     const TCommandLine line = ParseCommandLine(arguments);
@@ -64,6 +73,7 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterQorApplication();
     // Favourites read their location texts through the catalogue's own resolver.
     InstallLocationServices();
+    InstallLayerSlots();
     // The wizards' description page and the group opener of the editor dispatch.
     InstallWizardDescriptionEditor();
     RegisterGroupWizard();

@@ -213,3 +213,9 @@ QString CreateStoredQuery(const QSqlDatabase& connection, const QString& name, c
 // Commits a schema change on Firebird at once (see TADOConnectionEditor); does nothing elsewhere. True
 // when that committed the caller's open transaction (a new one is open in its place).
 bool CommitSchemaChange(QSqlDatabase& connection);
+
+// SQLite keeps indexes and views in one namespace, and the mapping names an index after its table and
+// column: GLUING.MATERIAL gives the index GLUING_MATERIAL, the name of a view that readers ask for by
+// name. Before a view is made the index of that name gives way: it is made again under the name with
+// "_I" appended. Does nothing on other engines or when no index has the name.
+void MoveIndexAside(QSqlDatabase& connection, const QString& view);

@@ -1,7 +1,7 @@
 #include "Client/core/ADOSQLDirect.h"
 
+#include "Client/core/Localization.h"
 #include "Client/core/SqlDialect.h"
-#include "Client/ui/Localization.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/IdCounter.h"
 

@@ -1,8 +1,8 @@
 #include "Client/core/ConfigFile.h"
 
 #include "Client/core/ConnectionStrings.h"
+#include "Client/core/Localization.h"
 #include "Client/core/ShellUtils.h"
-#include "Client/ui/Localization.h"
 
 #include "platform/system/AnsiCodec.h"
 #include "platform/system/Registry.h"

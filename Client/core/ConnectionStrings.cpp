@@ -1,6 +1,6 @@
 #include "Client/core/ConnectionStrings.h"
 
-#include "Client/ui/Localization.h"
+#include "Client/core/Localization.h"
 
 #include "platform/sql/SQLiteCollations.h"
 #include "platform/system/SecretMask.h"

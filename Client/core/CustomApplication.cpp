@@ -1,11 +1,11 @@
 #include "Client/core/CustomApplication.h"
 
+#include "Client/core/ComponentStyles.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/Dummy.h"
+#include "Client/core/Localization.h"
 #include "Client/core/Tracer.h"
-#include "Client/ui/ComponentStyles.h"
-#include "Client/ui/Localization.h"
 #include "platform/system/SingleInstance.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "Client/core/DialogTools.h"
 
 #include "Client/core/DialogService.h"
-#include "Client/ui/Localization.h"
+#include "Client/core/Localization.h"
 
 #include <QWidget>
 #include <QWindow>

@@ -1,6 +1,6 @@
 #include "Client/core/DialogToolsForm.h"
 
-#include "Client/ui/Localization.h"
+#include "Client/core/Localization.h"
 
 #include <QApplication>
 #include <QClipboard>

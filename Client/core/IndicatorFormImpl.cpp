@@ -1,6 +1,6 @@
 #include "Client/core/IndicatorFormImpl.h"
 
-#include "Client/ui/Localization.h"
+#include "Client/core/Localization.h"
 
 #include <QAction>
 #include <QApplication>

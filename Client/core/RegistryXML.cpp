@@ -1,6 +1,6 @@
 #include "Client/core/RegistryXML.h"
 
-#include "Client/ui/Localization.h"
+#include "Client/core/Localization.h"
 
 #include <QDir>
 #include <QFileInfo>

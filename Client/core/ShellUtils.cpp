@@ -1,7 +1,7 @@
 #include "Client/core/ShellUtils.h"
 
 #include "Client/core/DialogTools.h"
-#include "Client/ui/Localization.h"
+#include "Client/core/Localization.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"

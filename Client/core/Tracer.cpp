@@ -1,6 +1,6 @@
 #include "Client/core/Tracer.h"
 
-#include "Client/ui/Localization.h"
+#include "Client/core/Localization.h"
 
 #include "platform/system/SecretMask.h"
 #include "platform/system/ShellOpen.h"

@@ -1,8 +1,8 @@
 #include "Client/core/UndoManager.h"
 
 #include "Client/core/DialogTools.h"
+#include "Client/core/Localization.h"
 #include "Client/core/Waiting.h"
-#include "Client/ui/Localization.h"
 #include "platform/objectsystem/core/UndoLog.h"
 
 #include <exception>

@@ -1,6 +1,6 @@
 #include "Client/core/Waiting.h"
 
-#include "Client/ui/Localization.h"
+#include "Client/core/Localization.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "Client/core/XMLElement.h"
 
-#include "Client/ui/Localization.h"
+#include "Client/core/Localization.h"
 
 #include <QFile>
 #include <QSaveFile>

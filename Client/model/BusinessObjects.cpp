@@ -1,12 +1,12 @@
 // What every business object shares: the flag word of screens and tools, the steps of creation,
 // deletion, saving and change (the last three handed to the hook managers), and the identity texts.
 #include "Client/core/HookManagers.h"
+#include "Client/core/Localization.h"
 #include "Client/core/ShellUtils.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/ui/DescriptionServices.h"
-#include "Client/ui/EditorDispatch.h"
-#include "Client/ui/Localization.h"
-#include "Client/ui/LocationObjects.h"
+#include "Client/model/DescriptionServices.h"
+#include "Client/model/LocationKinds.h"
+#include "Client/model/ModelSlots.h"
 
 namespace {
 
@@ -54,11 +54,13 @@ qint32 TBusinessClassesRoot::InvertTmpFlag(qint32 value) {
 }
 
 bool TBusinessClassesRoot::RunUpdate(const TDialogSettings* settings) {
-    return EditObject(this, settings);
+    const auto& edit = ModelSlots().EditObject;
+    return edit ? edit(this, settings) : false;
 }
 
 void TBusinessClassesRoot::RunInform(const TDialogSettings* settings) {
-    ShowObjectInfo(this, settings);
+    if (const auto& show = ModelSlots().ShowObjectInfo)
+        show(this, settings);
 }
 
 QString TBusinessClassesRoot::GetDescriptionAsText() {

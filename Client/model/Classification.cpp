@@ -1,7 +1,7 @@
 // The outside classification: the dispatcher, its libraries, routines and filters, and the elements'
 // own operations. The library work itself is the engine's (Client/tools/ClassificationEngine.h).
 #include "Client/model/BusinessClasses.h"
-#include "Client/tools/ClassificationEngine.h"
+#include "Client/model/classification/ClassificationEngine.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 // Operations and code-derived members of the codification model; the code rules themselves are the
 // codifier's (Client/tools/CodificationCommon.h).
 #include "Client/model/BusinessClasses.h"
-#include "Client/tools/CodificationCommon.h"
+#include "Client/model/classification/CodificationCommon.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The code-derived members that need nothing beyond the model: each subscribes to what it reads.
+#include "Client/core/Localization.h"
 #include "Client/core/ShellUtils.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/reference/AbilityViews.h"
-#include "Client/tools/Admin.h"
-#include "Client/ui/Localization.h"
+#include "Client/model/access/AbilityViews.h"
+#include "Client/model/access/Admin.h"
 
 #include <QLocale>
 #include <QSet>

@@ -1,7 +1,7 @@
 // Designation patterns and their fields: the members the designation builder computes, the pattern's
 // upkeep (numbering, deletion, copies of fields) and an object's designation and its picture.
 #include "Client/model/BusinessClasses.h"
-#include "Client/reference/Designations.h"
+#include "Client/model/designations/Designations.h"
 
 #include <QFont>
 #include <QImage>

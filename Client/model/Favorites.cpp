@@ -1,8 +1,8 @@
 // The favourites tree: folders named by the user and references that keep an object's location text.
 #include "Client/core/UndoManager.h"
-#include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/ui/LocationObjects.h"
+#include "Client/model/LocationKinds.h"
+#include "Client/model/ModelSlots.h"
 
 TSelectedAbleObject* TSelElement::asRefObject() {
     auto* reference = dynamic_cast<TSelReference*>(this);
@@ -22,13 +22,14 @@ TSelFolder* TSelElement::AddFolder(const QString& AName) {
 TSelReference* TSelElement::AddReference(const QString& ALocation) {
     if (ALocation.isEmpty())
         return nullptr;
-    const std::unique_ptr<TLocationObject> location = TLocationObject::CreateFromText(ALocation, &space());
-    TUndoManager* undo = UndoManagerOf(this);
+    const TModelSlots& hooks = ModelSlots();
+    osys::Object* target = hooks.LocationTarget ? hooks.LocationTarget(ALocation, &space()) : nullptr;
+    TUndoManager* undo = hooks.UndoManagerOf ? hooks.UndoManagerOf(this) : nullptr;
     if (undo)
         undo->BeginNestedChanges();
     auto* reference =
         static_cast<TSelReference*>(space().create(QString::fromUtf8(TSelReference::ClassName)));
-    reference->SetRefObject(dynamic_cast<TSelectedAbleObject*>(location->GetTarget()));
+    reference->SetRefObject(dynamic_cast<TSelectedAbleObject*>(target));
     reference->SetName(ALocation);
     reference->SetPartOf(this);
     if (undo)

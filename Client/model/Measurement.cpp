@@ -1,12 +1,12 @@
 // Measurement units: the units XML from the provider, conversions through units, and the refresh that
 // brings the stored entities and units in line with the XML.
-#include "Client/catalogue/ValueTexts.h"
 #include "Client/core/DataStreams.h"
 #include "Client/core/TracerIntf.h"
 #include "Client/core/XMLElement.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Calculator.h"
 #include "Client/model/UnitsProvider.h"
+#include "Client/model/values/ValueTexts.h"
 #include "platform/system/Registry.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // Operations of property definitions: item searches, copies and the defaults of a new value.
-#include "Client/catalogue/PropDefCommon.h"
+#include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/ui/DescriptionServices.h"
-#include "Client/ui/Localization.h"
+#include "Client/model/DescriptionServices.h"
+#include "Client/model/values/PropDefCommon.h"
 
 namespace {
 

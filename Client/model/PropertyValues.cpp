@@ -1,11 +1,11 @@
 // Property values: their derived texts and numbers, the value record in and out, copies and set
 // texts; an owner's own and inherited values and the order the property grids show them in.
-#include "Client/catalogue/PropDefCommon.h"
-#include "Client/catalogue/ValueTexts.h"
 #include "Client/core/StringSets.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/reference/PrefixSuffix.h"
-#include "Client/ui/DescriptionServices.h"
+#include "Client/model/DescriptionServices.h"
+#include "Client/model/values/PrefixSuffix.h"
+#include "Client/model/values/PropDefCommon.h"
+#include "Client/model/values/ValueTexts.h"
 
 #include <QStringList>
 #include <algorithm>

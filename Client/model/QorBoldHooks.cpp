@@ -1,8 +1,8 @@
 #include "Client/model/QorBoldHooks.h"
 
-#include "Client/catalogue/EnumSetUtils.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/reference/DesignationRebuild.h"
+#include "Client/model/designations/DesignationRebuild.h"
+#include "Client/model/values/EnumSetUtils.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Sortaments, their typo-sizes and instances: creation, keys, designations.
-#include "Client/catalogue/PropDefCommon.h"
+#include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/reference/Designations.h"
-#include "Client/ui/CatalogueObjectUtils.h"
-#include "Client/ui/Localization.h"
+#include "Client/model/CatalogueObjectUtils.h"
+#include "Client/model/designations/Designations.h"
+#include "Client/model/values/PropDefCommon.h"
 #include "platform/system/AnsiCodec.h"
 
 #include <vector>

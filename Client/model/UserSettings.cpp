@@ -1,7 +1,7 @@
 // The logged-in user's configuration: its per-user objects, form settings, page fonts, drawings of
 // sortament instances and the outside-document login.
-#include "Client/catalogue/CardAccess.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/access/CardAccess.h"
 
 #include <QFont>
 #include <QImage>

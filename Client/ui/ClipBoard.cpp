@@ -3,10 +3,10 @@
 
 #include "Client/core/DialogTools.h"
 #include "Client/core/journal/UpdatesListeners.h"
-#include "Client/core/qorApplicationImpl.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/space/qorApplicationImpl.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/tools/Admin.h"
+#include "Client/model/access/Admin.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/grids/GridViews.h"

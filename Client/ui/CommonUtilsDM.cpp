@@ -1,6 +1,7 @@
 #include "Client/ui/CommonUtilsDM.h"
 
 #include "Client/core/settings/SettingsSections.h"
+#include "Client/core/space/qorApplicationImpl.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/kxImageListTransformer.h"
 
@@ -531,4 +532,8 @@ void TdmCommonUtils::StyleControllerReadOnly(QWidget* edit) {
 
 TdmCommonUtils* dmCommonUtils() {
     return instance();
+}
+
+void InstallCommonUtilsDataModule() {
+    TqorApplication::SetCommonUtilsFactory([] { return std::make_unique<TdmCommonUtils>(); });
 }

@@ -44,3 +44,5 @@ public:
 
 // The program's data module; none before start-up and after it went.
 TdmCommonUtils* dmCommonUtils();
+// Has the application make this module when it creates its data modules (start-up).
+void InstallCommonUtilsDataModule();

@@ -4,9 +4,9 @@
 #include "Client/core/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/journal/UpdatesListeners.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/ui/LocationObjects.h"
 #include "platform/objectsystem/handles/Handles.h"
 
 namespace {

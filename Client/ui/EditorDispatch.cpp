@@ -1,6 +1,7 @@
 #include "Client/ui/EditorDispatch.h"
 
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/model/ModelSlots.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
 #include "platform/objectsystem/core/Object.h"
@@ -210,7 +211,19 @@ bool Dispatch(const Row (&rows)[N], osys::Object* object, const TDialogSettings&
 
 } // namespace
 
+void InstallEditorDispatch() {
+    TModelSlots& hooks = ModelSlots();
+    hooks.EditObject = [](osys::Object* object, const TDialogSettings* settings) {
+        return EditObject(object, settings);
+    };
+    hooks.ShowObjectInfo = [](osys::Object* object, const TDialogSettings* settings) {
+        ShowObjectInfo(object, settings);
+    };
+}
+
 void RegisterEditor(TEditorKind kind, TEditorOpener opener) {
+    // The business objects' RunUpdate and RunInform open editors from the moment one exists.
+    InstallEditorDispatch();
     if (opener)
         registry().openers.insert(int(kind), std::move(opener));
     else

@@ -72,6 +72,9 @@ using TEditorOpener = std::function<osys::Object*(osys::Object* object, const TN
 
 // An empty opener removes the row's opener.
 void RegisterEditor(TEditorKind kind, TEditorOpener opener);
+// Routes the business objects' RunUpdate and RunInform (Client/model/ModelSlots.h) through
+// EditObject and ShowObjectInfo; start-up, and every RegisterEditor.
+void InstallEditorDispatch();
 // The opener registered for a row; empty when none is.
 TEditorOpener RegisteredEditor(TEditorKind kind);
 // Whether EditObject (edit) or ShowObjectInfo (information) has an opener for the object's row;

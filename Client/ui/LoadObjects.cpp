@@ -1,8 +1,8 @@
 #include "Client/ui/LoadObjects.h"
 
+#include "Client/core/Localization.h"
 #include "Client/core/Waiting.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/ui/Localization.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 
 #include <QApplication>
@@ -22,25 +22,6 @@ osys::ocl::Evaluator* EvaluatorOf(const osys::ObjectList& list) {
     return dynamic_cast<osys::ocl::Evaluator*>(list.at(0)->space().derivationEvaluator());
 }
 } // namespace
-
-TGluing* FindGluing(osys::ObjectSpace* system, TAbsTreeElement* first, TAbsTreeElement* second,
-                    TMaterial* material) {
-    if (!system || !first || !second || !material)
-        return nullptr;
-    const osys::ClassInfo* cls = system->model().findClass(QString::fromUtf8(TGluing::ClassName));
-    if (!cls)
-        return nullptr;
-    for (osys::Object* o : system->extent(cls).items()) {
-        auto* gluing = dynamic_cast<TGluing*>(o);
-        if (!gluing || gluing->isDeleted() || gluing->GetMaterial() != material)
-            continue;
-        TAbsTreeElement* left = gluing->GetLeftMember();
-        TAbsTreeElement* right = gluing->GetRightMember();
-        if ((left == first && right == second) || (left == second && right == first))
-            return gluing;
-    }
-    return nullptr;
-}
 
 TfrmLoadObjects::TfrmLoadObjects(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

@@ -7,17 +7,6 @@
 
 class QLabel;
 class QProgressBar;
-class TAbsTreeElement;
-class TGluing;
-class TMaterial;
-namespace osys {
-class ObjectSpace;
-}
-
-// The gluing of two members with an adhesive material, whichever member is left; none when any of
-// the three is missing or there is no such gluing. Loads all gluings of the system.
-TGluing* FindGluing(osys::ObjectSpace* system, TAbsTreeElement* first, TAbsTreeElement* second,
-                    TMaterial* material);
 
 // The small window that shows how far LoadObjects has got. At most one exists.
 class TfrmLoadObjects : public QDialog {

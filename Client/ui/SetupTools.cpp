@@ -2,10 +2,10 @@
 
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
+#include "Client/core/Localization.h"
 #include "Client/core/ShellUtils.h"
 #include "Client/core/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/ui/Localization.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #include "Client/ui/TreeSubNodes.h"
 
+#include "Client/model/values/ColorUtils.h"
 #include "Client/ui/BoldTreeView.h"
-#include "Client/ui/ColorUtils.h"
 #include "Client/ui/ImageList.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/ui/kxTypes.h"
+#include "Client/core/kxTypes.h"
 
 #include <QString>
 #include <QtGlobal>

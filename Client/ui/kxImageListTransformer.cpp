@@ -1,6 +1,6 @@
 #include "Client/ui/kxImageListTransformer.h"
 
-#include "Client/ui/ColorUtils.h"
+#include "Client/model/values/ColorUtils.h"
 
 TkxImageListTransformer::TkxImageListTransformer(QObject* parent) : TImageList(parent) {}
 

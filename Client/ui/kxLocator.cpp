@@ -1,6 +1,6 @@
 #include "Client/ui/kxLocator.h"
 
-#include "Client/ui/Localization.h"
+#include "Client/core/Localization.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "Client/ui/kxSearchBox.h"
 
-#include "Client/ui/Localization.h"
-#include "Client/ui/MessageCatalogue.h"
+#include "Client/core/Localization.h"
+#include "Client/core/MessageCatalogue.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -42,4 +42,45 @@ while IFS= read -r f; do
     fi
 done <<< "$files"
 
+# One-way layers of the catalogue program (Client/README.md): a file includes only its own layer and
+# the layers below it; the window folders reach one another only through the window-services table
+# and the slot headers (*Slots.h). A folder of Client/ that no layer names fails too, so that a new
+# folder is given its place.
+layer_report=$(echo "$files" | grep -E '^Client/.*\.(h|cpp)$' | while IFS= read -r f; do
+    [ -f "$f" ] && grep -n -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]+"Client/' "$f"
+done | awk -F: '
+function layer(path,    n, p) {
+    n = split(path, p, "/")
+    if (p[2] == "core") {
+        if (n == 3 || p[3] == "db") return 0
+        if (p[3] ~ /^(space|upgrade|journal|multiuser|settings)$/) return 2
+        return -1
+    }
+    if (p[2] == "model") return 1
+    if (p[2] == "ui") return 3
+    if (p[2] ~ /^(catalogue|reference|search|tools|automation)$/) return 4
+    if (p[2] ~ /^(app|plugins)$/) return 5
+    return -1
+}
+function folder(path,    p) { split(path, p, "/"); return p[2] }
+{
+    file = $1; line = $2
+    text = $0; sub(/^[^:]*:[^:]*:/, "", text)
+    target = text; sub(/^[^"]*"/, "", target); sub(/".*$/, "", target)
+    from = layer(file); to = layer(target)
+    if (from < 0) { printf "%s:%s: the folder of this file belongs to no layer\n", file, line; next }
+    if (to < 0) { printf "%s:%s: includes %s, whose folder belongs to no layer\n", file, line, target; next }
+    if (to > from) {
+        printf "%s:%s: includes %s from a higher layer\n", file, line, target
+    } else if (to == 4 && from == 4 && folder(file) != folder(target) &&
+               target !~ /Slots\.h$/ && target !~ /\/ClientServices\.h$/) {
+        printf "%s:%s: includes %s from another window folder; go through a slot header\n", file, line, target
+    }
+}')
+if [ -n "$layer_report" ]; then
+    echo "$layer_report"
+    echo "house-rules: the includes above go against the layers of the catalogue program"
+    fail=1
+fi
+
 exit $fail

@@ -1,10 +1,10 @@
 #include "testsupport/catalogue/CatalogueFixture.h"
 
-#include "Client/tools/CodificationCommon.h"
+#include "Client/model/classification/CodificationCommon.h"
 
-#include "Client/core/upgrade/StructureViews.h"
+#include "Client/core/ADOConnectionEditor.h"
 #include "Client/model/BusinessClassesModel.h"
-#include "Client/reference/AbilityViews.h"
+#include "Client/model/access/AbilityViews.h"
 #include "platform/objectsystem/persist/Schema.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "testsupport/FirebirdTestDb.h"

@@ -1,7 +1,7 @@
 #include "testsupport/catalogue/Fake1C.h"
 
-#include "Client/catalogue/CardAccess.h"
 #include "Client/core/ConnectionStrings.h"
+#include "Client/model/access/CardAccess.h"
 #include "platform/automation/ClassRegistry.h"
 
 namespace testsupport {

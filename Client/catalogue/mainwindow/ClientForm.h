@@ -2,7 +2,7 @@
 
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/CustomApplication.h"
-#include "Client/core/qorApplicationImpl.h"
+#include "Client/core/space/qorApplicationImpl.h"
 #include "platform/objectsystem/qtmodels/TreeModel.h"
 
 #include <QHash>

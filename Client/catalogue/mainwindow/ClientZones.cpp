@@ -2,9 +2,9 @@
 
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
-#include "Client/ui/LocationObjects.h"
 
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/ObjectSpace.h"

@@ -1,8 +1,8 @@
 #include "Client/core/db/BoldADOFetch.h"
 
+#include "Client/core/Localization.h"
 #include "Client/core/ProgressIndicator.h"
 #include "Client/core/SqlDialect.h"
-#include "Client/ui/Localization.h"
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/persist/Persistence.h"
 

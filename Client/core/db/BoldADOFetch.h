@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Client/core/ADOSQLDirect.h"
-#include "Client/core/space/ObjectLists.h"
+#include "Client/core/db/ObjectLists.h"
 #include "platform/objectsystem/core/ObjectList.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "Client/core/journal/EventJournal.h"
 
 #include "Client/core/IndicatorFormImpl.h"
+#include "Client/core/Localization.h"
 #include "Client/core/journal/UpdatesListeners.h"
-#include "Client/ui/Localization.h"
 
 namespace {
 

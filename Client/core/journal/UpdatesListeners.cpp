@@ -1,10 +1,10 @@
 #include "Client/core/journal/UpdatesListeners.h"
 
+#include "Client/core/Localization.h"
+#include "Client/core/db/ObjectLists.h"
 #include "Client/core/journal/ObjectHashes.h"
-#include "Client/core/space/ObjectLists.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/tools/Admin.h"
-#include "Client/ui/Localization.h"
+#include "Client/model/access/Admin.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
 

@@ -1,8 +1,8 @@
 #include "Client/core/multiuser/LockFactory.h"
 
+#include "Client/core/MessageCatalogue.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/tools/Admin.h"
-#include "Client/ui/MessageCatalogue.h"
+#include "Client/model/access/Admin.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/ocl/Variables.h"

@@ -1,6 +1,5 @@
 #include "Client/core/multiuser/SocketClient.h"
 
-#include "Client/core/multiuser/LockWindows.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 
 #include "Client/core/ShellUtils.h"
@@ -387,6 +386,11 @@ QString TAppConnectionClientFeature::SenderText() const {
     return QStringLiteral("%1.%2 [%3]").arg(LogonName, ApplicationName, now());
 }
 
+TLockWindowSlots& LockWindowSlots() {
+    static TLockWindowSlots instance;
+    return instance;
+}
+
 TqorSocketClient::TqorSocketClient(ICustomTracerPtr tracer, int options)
     : TCustomSocketClient(std::move(tracer), options) {
     PingPause = 3000;
@@ -397,11 +401,14 @@ TqorSocketClient::TqorSocketClient(ICustomTracerPtr tracer, int options)
     identity->ApplicationName = QStringLiteral("Vodudorud");
     identity->DisplayName = QStringLiteral("Справочник Qorvald");
     // Windows need a widget application; a console tool gets the link without them.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        viewer_ = std::make_unique<TfrmRCManagerViewer>();
+    const TLockWindowSlots& windows = LockWindowSlots();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) && windows.MakeManagerViewer) {
+        viewer_ = windows.MakeManagerViewer();
         competition->Viewer = viewer_.get();
-        competition->Manager().OnStartFail = [competition](const rc::TRCConflicts&) {
-            ShowRCFailStart(QStringLiteral("Qorvald"), competition);
+        competition->Manager().OnStartFail = [competition,
+                                              show = windows.ShowFailStart](const rc::TRCConflicts&) {
+            if (show)
+                show(QStringLiteral("Qorvald"), competition);
         };
     }
     Sender = identity->SenderText();

@@ -14,10 +14,19 @@
 class QTcpSocket;
 class TCustomSocketClient;
 class TObjectSpace;
-class TfrmRCManagerViewer;
 namespace rc {
+class IRCManagerViewer;
+class TResourceCompetitionClientFeature;
 class TqorResourceCompetitionClientFeature;
-}
+} // namespace rc
+
+// The lock windows belong to the UI foundation, which fills these at start-up (InstallLockWindows).
+// Empty, the program's client makes no lock viewer and a refused start shows no window.
+struct TLockWindowSlots {
+    std::function<std::unique_ptr<rc::IRCManagerViewer>()> MakeManagerViewer;
+    std::function<void(const QString& caption, rc::TResourceCompetitionClientFeature* feature)> ShowFailStart;
+};
+TLockWindowSlots& LockWindowSlots();
 
 // What every link to the remote-data service has: options sent with each ping, a tracer and the
 // sender text put into every object sent.
@@ -261,11 +270,11 @@ public:
     rc::TqorResourceCompetitionClientFeature* GetResourceCompetition() const;
     // Frees the modules other clients committed and loads the manager into the lock viewer.
     void RefreshLockView();
-    TfrmRCManagerViewer* LockViewer() const { return viewer_.get(); }
+    rc::IRCManagerViewer* LockViewer() const { return viewer_.get(); }
 
 private:
     TObjectSpace* space_ = nullptr;
-    std::unique_ptr<TfrmRCManagerViewer> viewer_;
+    std::unique_ptr<rc::IRCManagerViewer> viewer_;
 };
 
 // Created on the first call; freed by FreeQorSocketClient at the program's end.

@@ -13,7 +13,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Integrator1C.h"
 #include "Client/model/PersistenceAdapters.h"
-#include "Client/tools/ClassificationEngine.h"
+#include "Client/model/classification/ClassificationEngine.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/system/SecretStore.h"
 

@@ -1,6 +1,5 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 
-#include "Client/catalogue/EnumSetUtils.h"
 #include "Client/core/ConfigFile.h"
 #include "Client/core/ConnectionStrings.h"
 #include "Client/core/DialogService.h"
@@ -11,19 +10,22 @@
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/multiuser/SocketClient.h"
-#include "Client/core/qorApplicationImpl.h"
 #include "Client/core/settings/TransientSettings.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/TreeExplorer.h"
+#include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/upgrade/PatcherTreeListController.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
+#include "Client/model/ModelSlots.h"
+#include "Client/model/ObjectKinds.h"
 #include "Client/model/QorBoldHooks.h"
-#include "Client/reference/DesignationRebuild.h"
-#include "Client/reference/Designations.h"
-#include "Client/tools/Admin.h"
-#include "Client/tools/CodificationCommon.h"
-#include "Client/ui/ObjectKinds.h"
+#include "Client/model/access/Admin.h"
+#include "Client/model/classification/CodificationCommon.h"
+#include "Client/model/designations/DesignationRebuild.h"
+#include "Client/model/designations/Designations.h"
+#include "Client/model/values/EnumSetUtils.h"
 #include "platform/objectsystem/core/ExternalStorage.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -90,7 +92,18 @@ const osys::ClassInfo* ClassOf(const osys::ObjectSpace& system, const char* name
 
 } // namespace
 
+void InstallSpaceModelSlots() {
+    TModelSlots& hooks = ModelSlots();
+    if (!hooks.UndoManagerOf)
+        hooks.UndoManagerOf = [](const osys::Object* object) { return UndoManagerOf(object); };
+    if (!hooks.LocationTarget)
+        hooks.LocationTarget = [](const QString& text, osys::ObjectSpace* system) {
+            return TLocationObject::CreateFromText(text, system)->GetTarget();
+        };
+}
+
 TObjectSpace::TObjectSpace(QObject* parent) : QObject(parent), connectionName_(NextConnectionName()) {
+    InstallSpaceModelSlots();
     settings_ = std::make_unique<TTransientManager>(
         std::make_unique<TFolderTransientStorage>(DefaultTransientFolder()));
     settings_->SetReporter([](const QString& text) { ShowError(text); });

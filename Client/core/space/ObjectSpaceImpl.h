@@ -191,17 +191,17 @@ public:
     // answer codes and record the calls.
     virtual int LockObject(osys::Object* object, int mode, bool flag) { return 0; }
     virtual int UnlockObject(osys::Object* object) { return 0; }
-    int LockResource(const QString& resource, int mode) { return 0; }
-    int UnlockResource(const QString& resource) { return 0; }
-    bool LockObjects(osys::Object* owner, const std::vector<osys::Object*>& objects) { return true; }
+    virtual int LockResource(const QString& resource, int mode) { return 0; }
+    virtual int UnlockResource(const QString& resource) { return 0; }
+    virtual bool LockObjects(osys::Object* owner, const std::vector<osys::Object*>& objects) { return true; }
     virtual bool LockObjectList(osys::Object* owner, const osys::ObjectList& list) {
         return LockObjects(owner, list.items());
     }
-    int UnlockObjects(osys::Object* owner, const std::vector<osys::Object*>& objects) { return 0; }
+    virtual int UnlockObjects(osys::Object* owner, const std::vector<osys::Object*>& objects) { return 0; }
     int UnlockObjectList(osys::Object* owner, const osys::ObjectList& list) {
         return UnlockObjects(owner, list.items());
     }
-    bool LockObjectArray(const std::vector<osys::Object*>& objects) { return true; }
+    virtual bool LockObjectArray(const std::vector<osys::Object*>& objects) { return true; }
     // LockObjects over what the caller's expression gives on the object; values go in as variables.
     // The expression is outside input: a text over MaxLockOclLength, an evaluation past its step,
     // item, text or depth bounds, a result of more than MaxLockOclObjects objects or an expression
@@ -297,6 +297,10 @@ TObjectSpace* FindObjectSpace(const osys::ObjectSpace* system = nullptr);
 TObjectSpace* FindObjectSpace(const osys::Object* object);
 // The undo manager of the object's object space; none when there is none.
 TUndoManager* UndoManagerOf(const osys::Object* object);
+// The business classes reach the program's spaces through the model's slots (Client/model/ModelSlots.h):
+// a favourites reference reads its location text, and joins the undo block of the space holding it.
+// Every space fills them when made; a test over a bare object system calls this itself.
+void InstallSpaceModelSlots();
 
 // An editor or tool window that works on the catalogue: it knows its object space.
 class TObjectSpaceForm : public TManagedForm {

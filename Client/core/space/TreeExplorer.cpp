@@ -2,13 +2,10 @@
 
 #include "Client/core/DialogTools.h"
 #include "Client/core/IdleExecutor.h"
-#include "Client/core/space/ObjectLists.h"
+#include "Client/core/db/ObjectLists.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/ui/BoldTreeView.h"
-#include "Client/ui/ImageList.h"
-#include "Client/ui/LocationObjects.h"
-#include "Client/ui/kxCommon.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -166,34 +163,6 @@ private:
 };
 
 } // namespace
-
-// ---- adapters ----
-
-int TkxSearchBoxExplorerAdapter::Method() const {
-    return int(box_.GetMethod());
-}
-QString TkxSearchBoxExplorerAdapter::Text() const {
-    return box_.GetText();
-}
-void TkxSearchBoxExplorerAdapter::SetButtonEnabled(int button, bool enabled) {
-    box_.SetButtonEnabled(TkxButtonType(button), enabled);
-}
-void TkxSearchBoxExplorerAdapter::FocusEdit() {
-    box_.SetFocus(true);
-}
-
-osys::Object* TBoldTreeViewExplorerAdapter::CurrentObject() const {
-    return view_.GetCurrentObject();
-}
-void TBoldTreeViewExplorerAdapter::ClearSelection() {
-    view_.clearSelection();
-}
-void TBoldTreeViewExplorerAdapter::Locate(osys::Object* object) {
-    view_.LocateObject(object, false);
-}
-void TBoldTreeViewExplorerAdapter::Focus() {
-    view_.setFocus();
-}
 
 // ---- the object space's components ----
 

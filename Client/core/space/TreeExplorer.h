@@ -11,8 +11,6 @@
 #include <memory>
 #include <vector>
 
-class IkxSearchBoxController;
-class TcxBoldTreeView;
 class TObjectSpace;
 
 namespace osys {
@@ -24,7 +22,7 @@ class ObjectSpace;
 // ordered by their place in the tree, and the moves to the first, previous, next or last of them.
 //
 //     TTreeExplorer& explorer = *space.TreeExplorer();
-//     TkxSearchBoxExplorerAdapter box(controller);
+//     TkxSearchBoxExplorerAdapter box(controller);     // Client/ui/TreeExplorerAdapters.h
 //     TBoldTreeViewExplorerAdapter view(tree);
 //     explorer.FindWithCallback(0, 66, nullptr, &view, TTreeExplorer::smNext, &box);
 
@@ -47,31 +45,6 @@ public:
     virtual void ClearSelection() = 0;
     virtual void Locate(osys::Object* object) = 0;
     virtual void Focus() = 0;
-};
-
-class TkxSearchBoxExplorerAdapter : public ITreeExplorerSearchBox {
-public:
-    explicit TkxSearchBoxExplorerAdapter(IkxSearchBoxController& box) : box_(box) {}
-    int Method() const override;
-    QString Text() const override;
-    void SetButtonEnabled(int button, bool enabled) override;
-    void FocusEdit() override;
-
-private:
-    IkxSearchBoxController& box_;
-};
-
-class TBoldTreeViewExplorerAdapter : public ITreeExplorerView {
-public:
-    explicit TBoldTreeViewExplorerAdapter(TcxBoldTreeView& view) : view_(view) {}
-    osys::Object* CurrentObject() const override;
-    void ClearSelection() override;
-    // Through the view's node locator (selects, focuses and shows the node, collapsed).
-    void Locate(osys::Object* object) override;
-    void Focus() override;
-
-private:
-    TcxBoldTreeView& view_;
 };
 
 // The object space's components of the explorer: the variables the candidate lists read and the

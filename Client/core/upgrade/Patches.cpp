@@ -1,6 +1,6 @@
 #include "Client/core/upgrade/Patches.h"
 
-#include "Client/ui/Localization.h"
+#include "Client/core/Localization.h"
 
 #include <QDateTime>
 #include <QHash>

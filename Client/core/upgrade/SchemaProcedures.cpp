@@ -1,7 +1,7 @@
 #include "Client/core/upgrade/SchemaProcedures.h"
 
+#include "Client/core/Localization.h"
 #include "Client/core/upgrade/Patches.h"
-#include "Client/ui/Localization.h"
 
 namespace {
 

@@ -39,30 +39,6 @@ QString In(const QString& column, const QString& subquery) {
 
 } // namespace
 
-void MoveIndexAside(QSqlDatabase& connection, const QString& view) {
-    if (connection.driverName() != QLatin1String("QSQLITE"))
-        return;
-    QSqlQuery q(connection);
-    q.prepare(
-        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"));
-    q.addBindValue(view);
-    if (!q.exec() || !q.next())
-        return;
-    const QString create = q.value(0).toString();
-    q.finish();
-    const QString renamed = QString(create).replace(view, view + QStringLiteral("_I"), Qt::CaseInsensitive);
-    // Inside a caller's transaction (an upgrade patch) the change is part of it.
-    const bool own = connection.transaction();
-    QSqlQuery change(connection);
-    const bool done = change.exec(QStringLiteral("DROP INDEX \"%1\"").arg(view)) && change.exec(renamed);
-    if (own) {
-        if (done)
-            connection.commit();
-        else
-            connection.rollback();
-    }
-}
-
 namespace {
 
 QStringList CreateViews(QSqlDatabase& connection, const QList<std::pair<QString, QString>>& views,

@@ -1,17 +1,13 @@
 #pragma once
 
+#include "Client/core/ADOConnectionEditor.h" // MoveIndexAside
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 // The stored queries of the current structure and a new catalogue at that structure.
-
-// SQLite keeps indexes and views in one namespace, and the mapping names an index after its table and
-// column: GLUING.MATERIAL gives the index GLUING_MATERIAL, the name of a view that readers ask for by
-// name. Before a view is made the index of that name gives way: it is made again under the name with
-// "_I" appended. Does nothing on other engines or when no index has the name.
-void MoveIndexAside(QSqlDatabase& connection, const QString& view);
 
 // Makes one view (name, query text); answers the error text, empty on success.
 using TViewCreator = std::function<QString(const QString& name, const QString& queryText)>;

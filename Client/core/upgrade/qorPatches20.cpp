@@ -4,7 +4,7 @@
 #include "Client/core/upgrade/SchemaProcedures.h"
 #include "Client/core/upgrade/qorPatches133.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/tools/CodificationCommon.h"
+#include "Client/model/classification/CodificationCommon.h"
 
 #include <QHash>
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/core/upgrade/qorPatches133.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/reference/Designations.h"
+#include "Client/model/designations/Designations.h"
 
 #include <QHash>
 

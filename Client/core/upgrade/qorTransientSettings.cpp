@@ -11,7 +11,7 @@
 #include "Client/core/upgrade/qorPatches133.h"
 #include "Client/core/upgrade/qorPatches40.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/ui/DescriptionServices.h"
+#include "Client/model/DescriptionServices.h"
 #include "platform/system/SecretMask.h"
 
 #include <QImage>

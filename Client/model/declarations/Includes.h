@@ -28,7 +28,7 @@ class QImage;
 class QObject;
 struct Library1CConnection;
 
-#include "Client/tools/ClassificationLibraryAbi.h"
+#include "Client/model/classification/ClassificationLibraryAbi.h"
 class TClassificationEngine;
 namespace osys {
 class ExternalStorage;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Client/core/space/ObjectSpaceImpl.h"
-#include "Client/reference/wizard/WizardSlots.h"
+#include "Client/ui/wizard/WizardSlots.h"
 
 #include <QPointer>
 #include <memory>

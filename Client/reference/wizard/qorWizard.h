@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Client/reference/wizard/WizardSlots.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/wizard/WizardSlots.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 
 #include <QPointer>

@@ -4,10 +4,10 @@
 #include "Client/core/multiuser/ExchangeObjects.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/tools/Admin.h"
+#include "Client/model/ObjectKinds.h"
+#include "Client/model/access/Admin.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
-#include "Client/ui/ObjectKinds.h"
 #include "platform/automation/ClassRegistry.h"
 #include "tests/Client/app/AppTestSupport.h"
 

@@ -4,8 +4,8 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/model/Integrator1C.h"
-#include "Client/reference/AbilityViews.h"
-#include "Client/tools/Admin.h"
+#include "Client/model/access/AbilityViews.h"
+#include "Client/model/access/Admin.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QLocale>

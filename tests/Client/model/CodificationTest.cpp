@@ -2,7 +2,7 @@
 // sets and completeness, template fit and state, the group look-up by full code, the topics, and
 // the typo-size codes tied to instances.
 #include "Client/model/BusinessClasses.h"
-#include "Client/tools/CodificationCommon.h"
+#include "Client/model/classification/CodificationCommon.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Measurement units against the fixture units XML files: conversions by factor and by formula, the
 // calculator, look-ups, compatibility and the refresh of stored entities and units.
-#include "Client/catalogue/ValueTexts.h"
 #include "Client/core/DataStreams.h"
 #include "Client/core/Tracer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Calculator.h"
 #include "Client/model/UnitsProvider.h"
+#include "Client/model/values/ValueTexts.h"
 #include "platform/system/Registry.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 

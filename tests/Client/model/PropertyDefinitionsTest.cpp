@@ -1,8 +1,8 @@
 // Property definitions: item searches, copies into a group, the defaults of a new value, the five
 // domains of the catalogue, and the number texts values are typed in.
-#include "Client/catalogue/PropDefCommon.h"
-#include "Client/catalogue/ValueTexts.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/values/PropDefCommon.h"
+#include "Client/model/values/ValueTexts.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <gtest/gtest.h>

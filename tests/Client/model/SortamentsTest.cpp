@@ -1,7 +1,7 @@
 // Sortaments, typo-sizes and instances over a small catalogue: what creation makes, the keys and
 // orders of typo-sizes and instances, the written designations and the look-ups.
 #include "Client/model/BusinessClasses.h"
-#include "Client/reference/Designations.h"
+#include "Client/model/designations/Designations.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <gtest/gtest.h>

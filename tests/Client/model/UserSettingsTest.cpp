@@ -1,8 +1,8 @@
 // The logged-in user's configuration: the per-user objects made with it, the look-ups by key of form
 // settings, pages and drawings, form-settings values, and the pictures of the drawings.
-#include "Client/catalogue/CardAccess.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/UnitsProvider.h"
+#include "Client/model/access/CardAccess.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/Fake1C.h"
 

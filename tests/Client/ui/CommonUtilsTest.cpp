@@ -2,7 +2,7 @@
 // which follows the same rows and changes with what it depends on.
 #include "Client/ui/CommonUtils.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/ui/CatalogueObjectUtils.h"
+#include "Client/model/CatalogueObjectUtils.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <gtest/gtest.h>

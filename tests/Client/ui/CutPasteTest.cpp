@@ -3,8 +3,8 @@
 #include "Client/ui/CutPaste.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/ui/LocationObjects.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <gtest/gtest.h>

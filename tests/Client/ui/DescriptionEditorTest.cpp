@@ -3,7 +3,7 @@
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/PluginLoader.h"
-#include "Client/ui/DescriptionServices.h"
+#include "Client/model/DescriptionServices.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/richtext/Rtf.h"
 #include "testsupport/catalogue/CatalogueFixture.h"

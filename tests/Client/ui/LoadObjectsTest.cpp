@@ -1,6 +1,7 @@
 // The gluing look-up and the loading of object lists behind the progress window.
 #include "Client/ui/LoadObjects.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueObjectUtils.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "Client/ui/Localization.h"
+#include "Client/core/Localization.h"
 
 #include <QAction>
 #include <QApplication>

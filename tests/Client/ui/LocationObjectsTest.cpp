@@ -1,6 +1,6 @@
 // Location objects over a small catalogue: the chain of every tab kind written and read back, the
 // two text forms, key look-ups, the outside parser, and damaged texts.
-#include "Client/ui/LocationObjects.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/LoadObjects.h"
 #include "testsupport/catalogue/CatalogueFixture.h"

@@ -1,5 +1,5 @@
-#include "Client/ui/MessageCatalogue.h"
-#include "Client/ui/Localization.h"
+#include "Client/core/MessageCatalogue.h"
+#include "Client/core/Localization.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Colour texts and the sort keys of numbers in typo-size texts.
-#include "Client/ui/CatalogueObjectUtils.h"
-#include "Client/ui/ColorUtils.h"
+#include "Client/model/CatalogueObjectUtils.h"
+#include "Client/model/values/ColorUtils.h"
 
 #include <QComboBox>
 #include <QLocale>

@@ -1,9 +1,10 @@
 #include "testsupport/catalogue/app/AppHarness.h"
 
+#include "Client/app/AppMain.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/tools/Admin.h"
+#include "Client/model/access/Admin.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
 
@@ -20,6 +21,7 @@ void AppTest::SetUp() {
     // First, as scripts/run does: a program started earlier leaves a config.xml without a catalogue.
     DemoCatalogue();
     RegisterQorApplication();
+    InstallLayerSlots();
     TCustomApplication::SetCommandLineComStarted(false);
     RegisterClientFormClass(nullptr);
     TTestClientForm::CloseWhenShown = false;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Client/core/DialogService.h"
-#include "Client/core/qorApplicationImpl.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/space/qorApplicationImpl.h"
 #include "devtools/demo-catalogue/DemoCatalogue.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 

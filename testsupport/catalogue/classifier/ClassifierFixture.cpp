@@ -2,7 +2,7 @@
 // variants (see CMakeLists.txt): the full one, a second library with its own routine, one without a
 // required export, one whose "Open" answers false. Texts are Windows-1251: Latin but for one
 // Cyrillic letter written as its byte.
-#include "Client/tools/ClassificationLibraryAbi.h"
+#include "Client/model/classification/ClassificationLibraryAbi.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,10 +2,10 @@
 // technical-conditions documents, the order of names and the work done when a node expands.
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
-#include "Client/ui/LocationObjects.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/persist/Persistence.h"

@@ -1,12 +1,13 @@
 #include "Client/core/db/BoldADOFetch.h"
 #include "Client/core/ADOConnectionEditor.h"
 #include "Client/core/ProgressIndicator.h"
-#include "Client/model/BusinessClassesModel.h"
 #include "EngineFixture.h"
 #include "platform/objectsystem/core/Object.h"
+#include "platform/objectsystem/model/ModelLoader.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/persist/Schema.h"
 
+#include <QDir>
 #include <QSqlQuery>
 #include <QThread>
 #include <set>
@@ -38,6 +39,19 @@ struct IndicatorLog {
     }
 };
 
+// The catalogue's model files as they stand in the sources: the fetcher belongs to the base services,
+// whose tests run without the domain library that compiles the files in.
+std::shared_ptr<const osys::Model> CatalogueModel() {
+    static const std::shared_ptr<const osys::Model> model = [] {
+        const QDir dir(QStringLiteral(VD_MODEL_DIR));
+        QStringList files;
+        for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+            files << dir.filePath(name);
+        return osys::ModelLoader::loadFiles(files);
+    }();
+    return model;
+}
+
 // The catalogue schema on one engine with a small material tree, and a fresh session over it:
 //   top groups A (materials a1, a2) and B; A holds group A1 (material a11), A1 holds A11 (empty);
 //   one top-level material t; a sortament s. Also 251 materials under B for the block tests.
@@ -49,7 +63,7 @@ protected:
             return;
         if (!IsFirebird())
             Exec("PRAGMA synchronous=OFF"); // a test file: no need to wait for the disk
-        model = LoadBusinessClassesModel();
+        model = CatalogueModel();
         mapping = persist::Mapping::of(model);
         persist::createSchema(Db(), *mapping);
         {

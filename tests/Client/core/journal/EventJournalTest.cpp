@@ -2,7 +2,7 @@
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/IndicatorFormImpl.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
-#include "Client/tools/Admin.h"
+#include "Client/model/access/Admin.h"
 #include "tests/Client/core/ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Lock messages for the remote-data service, built on action proxies of the catalogue model.
 #include "Client/core/multiuser/LockFactory.h"
-#include "Client/tools/Admin.h"
+#include "Client/model/access/Admin.h"
 #include "tests/Client/core/multiuser/CompetitionTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/UnitsProvider.h"
-#include "Client/tools/ClassificationEngine.h"
+#include "Client/model/classification/ClassificationEngine.h"
 #include "platform/system/SecretStore.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/UpgradeBench.h"

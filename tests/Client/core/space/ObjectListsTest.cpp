@@ -1,4 +1,4 @@
-#include "Client/core/space/ObjectLists.h"
+#include "Client/core/db/ObjectLists.h"
 #include "Client/core/db/BoldADOFetch.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "platform/objectsystem/core/Object.h"

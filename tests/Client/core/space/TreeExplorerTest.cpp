@@ -4,10 +4,10 @@
 // statements a search runs.
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/core/DialogService.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/tools/Admin.h"
-#include "Client/ui/LocationObjects.h"
+#include "Client/model/access/Admin.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"

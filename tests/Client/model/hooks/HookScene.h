@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Client/catalogue/EnumSetUtils.h"
 #include "Client/model/QorBoldHooks.h"
-#include "Client/reference/DesignationRebuild.h"
+#include "Client/model/designations/DesignationRebuild.h"
+#include "Client/model/values/EnumSetUtils.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 // A material "Сталь 20" under the material document "ГОСТ 1050", a sortament "Лист" of shape "Круг"

@@ -1,7 +1,7 @@
 // Designation pictures drawn offscreen: their size is the measured one, they are not blank, the
 // alignment places the text, and neither bad markup nor a failure while building escapes.
 #include "Client/model/BusinessClasses.h"
-#include "Client/reference/Designations.h"
+#include "Client/model/designations/Designations.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QFont>

@@ -2,7 +2,7 @@
 // one row on, with each row's sortament under the caption; the renaming run only from two instances.
 #include "Client/core/IndicatorFormImpl.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/reference/DesignationRebuild.h"
+#include "Client/model/designations/DesignationRebuild.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QApplication>

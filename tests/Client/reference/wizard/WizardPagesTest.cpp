@@ -1,6 +1,6 @@
 // The common pages by flags and objects, the suppliers page, the name list and duplicate names, and
 // the code editor, with recording doubles in the slots.
-#include "Client/catalogue/PropDefCommon.h"
+#include "Client/model/values/PropDefCommon.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"

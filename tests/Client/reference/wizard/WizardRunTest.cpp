@@ -1,8 +1,8 @@
 // The driver's run over the seeded catalogue: modes, OK, Cancel and the close box, the access hook's
 // codes, the module, the undo block, the journal level, unlocking, idle jobs and nested wizards.
-#include "Client/catalogue/PropDefCommon.h"
 #include "Client/core/CustomApplication.h"
 #include "Client/core/UndoManager.h"
+#include "Client/model/values/PropDefCommon.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
 #include "Client/ui/wizard/qorWizardFormImpl.h"

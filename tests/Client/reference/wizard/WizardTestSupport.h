@@ -11,13 +11,14 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/access/Admin.h"
 #include "Client/reference/wizard/CommonWizardPages.h"
 #include "Client/reference/wizard/qorWizard.h"
-#include "Client/tools/Admin.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/RecordingSpace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,55 +34,10 @@
 
 namespace wizardtest {
 
-struct HookCall {
-    QString what;
-    osys::Object* object = nullptr;
-    int mode = 0;
-    bool flag = false;
-};
-
-class RecordingSpace : public TObjectSpace {
-public:
-    int lockAnswer = 0;
-    std::vector<HookCall> calls;
-    QList<osys::Object*> refused;
-    std::vector<int> notified;
-    std::vector<std::vector<osys::Object*>> lockedLists;
-    std::vector<std::vector<osys::Object*>> preparedLists;
-
-    int LockObject(osys::Object* object, int mode, bool flag) override {
-        calls.push_back({QStringLiteral("lock"), object, mode, flag});
-        return lockAnswer;
-    }
-    int UnlockObject(osys::Object* object) override {
-        calls.push_back({QStringLiteral("unlock"), object});
-        return 0;
-    }
-    bool CanEditObject(osys::Object* object, bool) override { return !refused.contains(object); }
-    void Notify(int kind) override { notified.push_back(kind); }
-    bool LockObjectList(osys::Object*, const osys::ObjectList& list) override {
-        lockedLists.push_back(list.items());
-        return true;
-    }
-    void PrepareSelection(const osys::ObjectList&, osys::Object*, osys::ObjectList& objects) override {
-        preparedLists.push_back(objects.items());
-    }
-    QStringList CallNames() const {
-        QStringList out;
-        for (const HookCall& c : calls)
-            out << c.what;
-        return out;
-    }
-};
-
-class RecordingWriter : public TCustomEventJournalWriter {
-public:
-    QList<TEventRecord> records;
-    int batches = 0;
-    void WriteEvent(const TEventRecord& record) override { records << record; }
-    void BeginWriteEvents() override { ++batches; }
-    void EndWriteEvents() override {}
-};
+// The recording object space and journal writer of the wizard tests live with the catalogue fixture.
+using testsupport::HookCall;
+using testsupport::RecordingSpace;
+using testsupport::RecordingWriter;
 
 class CountingJob : public TIdleJob {
 public:

@@ -1,7 +1,7 @@
 // Materials and sortament instances are found by their stored code, on each engine, without the
 // code ever becoming part of the statement.
 #include "Client/model/BusinessClasses.h"
-#include "Client/ui/CatalogueObjectUtils.h"
+#include "Client/model/CatalogueObjectUtils.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 

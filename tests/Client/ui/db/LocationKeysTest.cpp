@@ -1,6 +1,6 @@
 // A key finds its object when the object is not loaded yet, on each engine.
+#include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/ui/LocationObjects.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 

@@ -9,7 +9,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/UnitsProvider.h"
-#include "Client/tools/Admin.h"
+#include "Client/model/access/Admin.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/system/SecretStore.h"
 #include "platform/system/ShellOpen.h"

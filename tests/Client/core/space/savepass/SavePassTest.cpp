@@ -1,14 +1,14 @@
 // The save pass of the object space: what the hooks queued while the user worked is worked off just
 // before the changes are written, typo-size designations first, then instance names, then set texts.
-#include "Client/catalogue/EnumSetUtils.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/QorBoldHooks.h"
-#include "Client/reference/DesignationRebuild.h"
-#include "Client/tools/Admin.h"
+#include "Client/model/access/Admin.h"
+#include "Client/model/designations/DesignationRebuild.h"
+#include "Client/model/values/EnumSetUtils.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
 #include "testsupport/catalogue/CatalogueFile.h"

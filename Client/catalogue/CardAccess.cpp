@@ -1,7 +1,0 @@
-#include "Client/catalogue/CardAccess.h"
-
-#include "platform/automation/ClassRegistry.h"
-
-automation::Dispatch CreateCardAccess() {
-    return automation::Dispatch(automation::createObject(CoResolverClassId));
-}

@@ -1,0 +1,309 @@
+#include "Client/core/space/qorApplicationImpl.h"
+
+#include "Client/core/UndoManager.h"
+#include "Client/core/multiuser/ExchangeObjects.h"
+#include "Client/core/multiuser/SocketClient.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/access/Admin.h"
+#include "Client/core/Localization.h"
+#include "Client/model/ObjectKinds.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <QSqlQuery>
+
+namespace {
+TqorApplication::TAdminLogin& AdminLogin() {
+    static TqorApplication::TAdminLogin login;
+    return login;
+}
+
+const char* const kConnectionLost = "Потеряно соединение с базой данных!\nПриложение будет закрыто.";
+
+// Runs body for every managed form implementing I; an exception of one form does not stop the rest.
+template <class I, class F> void ForEachForm(TFormManager* manager, F&& body) {
+    if (!manager)
+        return;
+    const QList<TManagedForm*> forms = manager->Forms;
+    for (TManagedForm* form : forms)
+        if (manager->Forms.contains(form))
+            if (auto* target = dynamic_cast<I*>(form))
+                body(target);
+}
+} // namespace
+
+// ---- TqorApplication ---------------------------------------------------------------------------------
+
+TqorApplication::TqorApplication(quint8 flags)
+    : TCustomApplication(flags | afComLastRelease | afSingleInstance) {
+    // Russian texts and dates; numbers keep being read and written by the program's own rules.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    OnTerminate = [this](TCustomApplication*) { DoTerminate(); };
+    // The multi-user transport's errors are not the user's business.
+    IgnoredExceptions.push_back(
+        [](const std::exception& e) { return dynamic_cast<const EExchangeFormatError*>(&e) != nullptr; });
+}
+
+TqorApplication::~TqorApplication() {
+    // The sessions and their windows go before the object space they show.
+    while (!Clients.isEmpty())
+        delete Clients.takeLast();
+    objectSpace_.reset();
+}
+
+void TqorApplication::SetObjectSpace(std::unique_ptr<TObjectSpace> space) {
+    objectSpace_ = std::move(space);
+}
+
+static TqorApplication::TDataModuleFactory& CommonUtilsFactory() {
+    static TqorApplication::TDataModuleFactory factory;
+    return factory;
+}
+
+void TqorApplication::SetCommonUtilsFactory(TDataModuleFactory factory) {
+    CommonUtilsFactory() = std::move(factory);
+}
+
+void TqorApplication::SetAdminLogin(TAdminLogin login) {
+    AdminLogin() = std::move(login);
+}
+
+std::unique_ptr<TFormManager> TqorApplication::MakeFormManager() {
+    return std::make_unique<TqorFormManager>(this);
+}
+
+QString TqorApplication::GetProductName() const {
+    return LocalizeString(QStringLiteral("Qorvald"));
+}
+
+void TqorApplication::InitTitle() {
+    QGuiApplication::setApplicationDisplayName(LocalizeString(QStringLiteral("Qorvald для Teskar")));
+}
+
+bool TqorApplication::CanShowMessages() const {
+    if (!ComStarted())
+        return true;
+    for (TApplicationClient* client : Clients)
+        if (client->HasVisibleForm())
+            return true;
+    return false;
+}
+
+void TqorApplication::DoIdle() {
+    // Repainting the window of a COM caller (another program) is not possible here.
+    TCustomApplication::DoIdle();
+}
+
+bool TqorApplication::Login() {
+    TdmAdmin& admin = TdmAdmin::Create(Tracer());
+    const bool ok = AdminLogin() ? AdminLogin()(admin) : admin.Login();
+    if (!ok)
+        StateCode = 32;
+    return ok;
+}
+
+bool TqorApplication::CreateDataModules() {
+    // The model's data module is the object space's (its business classes are wired by Open); the
+    // shared pictures come before the space, whose settings store takes its default status pictures.
+    if (!commonUtils_ && CommonUtilsFactory())
+        commonUtils_ = CommonUtilsFactory()();
+    objectSpace_ = std::make_unique<TObjectSpace>();
+    objectSpace_->SetTracer(Tracer());
+    objectSpace_->SetErrorsFileName(ErrorsFileName);
+    objectSpace_->SetComStarted(ComStarted());
+    QorSocketClient()->SetTracer(Tracer());
+    // The space keeps its idle jobs (the saving of changes) in an executor of its own; it runs when
+    // the loop turns idle, beside the application's.
+    objectSpace_->IdleExecutor().AttachToEventLoop();
+    const bool connected = objectSpace_->ConnectDatabase();
+    if (connected) {
+        // Call site: TCodificationDM is created here once the codification tools have landed.
+    } else {
+        StateCode = quint32(objectSpace_->StateCode());
+        if (!ComStarted())
+            objectSpace_.reset();
+    }
+    return connected || ComStarted();
+}
+
+QWidget* TqorApplication::CreateClient() {
+    auto* client = new TqorClient(this, objectSpace_.get(), nullptr);
+    return client->CreateForm();
+}
+
+void TqorApplication::CloseClients(bool force) {
+    if (force)
+        return;
+    for (TApplicationClient* client : Clients)
+        if (TApplicationClientForm* form = client->Form())
+            form->SessionChanged();
+}
+
+void TqorApplication::HandleException(QObject* sender, const std::exception& e) {
+    bool lost = false;
+    if (objectSpace_) {
+        QSqlQuery probe(objectSpace_->Connection());
+        lost = !probe.exec(QStringLiteral("SELECT * FROM VERSION"));
+    }
+    const QString message =
+        lost ? LocalizeString(QString::fromUtf8(kConnectionLost)) : QString::fromUtf8(e.what());
+    const bool terminate = lost && !ComStarted();
+    TerminateWithMessage(message, terminate);
+    if (terminate)
+        CloseMainForm();
+}
+
+void TqorApplication::DoTerminate() {
+    if (ComStarted())
+        return;
+    if (ICustomTracerPtr tracer = Tracer())
+        tracer->Trace(QStringLiteral("Terminate"));
+    SetActive(false);
+}
+
+void TqorApplication::SetFont(const QFont& font) {
+    Font = font;
+    ForEachForm<IFontListener>(FormManager(), [&](IFontListener* form) { form->SetFont(font); });
+}
+
+void TqorApplication::BroadcastAction(QAction* action) {
+    ForEachForm<IActionListener>(FormManager(), [&](IActionListener* form) {
+        try {
+            form->ActionChanged(action);
+        } catch (...) {
+            // One form's failure does not keep the others from being told.
+        }
+    });
+}
+
+void TqorApplication::NotifyClipboardChanged() {
+    ForEachForm<IClipboardListener>(FormManager(),
+                                    [](IClipboardListener* form) { form->ClipboardChanged(); });
+}
+
+// ---- TqorFormManager ---------------------------------------------------------------------------------
+
+TObjectSpace* TqorFormManager::Space() const {
+    auto* app = dynamic_cast<TqorApplication*>(Application());
+    return app ? app->ObjectSpace() : nullptr;
+}
+
+void TqorFormManager::Activate() {
+    if (TObjectSpace* space = Space())
+        space->Reconnect();
+}
+
+namespace {
+// The placement work of one show or hide is one nested undo block.
+class TNestedChanges {
+public:
+    explicit TNestedChanges(TObjectSpace* space) : undo_(space ? space->UndoManager() : nullptr) {
+        if (undo_)
+            undo_->BeginNestedChanges();
+    }
+    ~TNestedChanges() {
+        if (undo_)
+            undo_->CommitNestedChanges();
+    }
+
+private:
+    TUndoManager* undo_;
+};
+} // namespace
+
+void TqorFormManager::BeforeShow(TManagedForm* form) {
+    TNestedChanges block(Space());
+    TFormManager::BeforeShow(form);
+}
+
+void TqorFormManager::AfterHide(TManagedForm* form) {
+    TNestedChanges block(Space());
+    TFormManager::AfterHide(form);
+}
+
+TFormSettings* TqorFormManager::GetFormSettings(TManagedForm* form) {
+    TObjectSpace* space = Space();
+    TUserConfig* config = space ? space->GetCurrentConfig() : nullptr;
+    return config ? config->EnsureFormSettings(form->GetSettingsKey()) : nullptr;
+}
+
+void TqorFormManager::RestorePlacement(TManagedForm* form) {
+    TObjectSpace* space = Space();
+    TUserConfig* config = space ? space->GetCurrentConfig() : nullptr;
+    if (!config)
+        return;
+    const QString key = form->GetSettingsKey();
+    const bool stored = config->GetFormSettings(key) != nullptr;
+    TFormSettings* settings = config->EnsureFormSettings(key);
+    if (!stored || settings->GetWidth() == 0 || settings->GetHeight() == 0) {
+        QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+        const QRect desktop = screen ? screen->geometry() : QRect();
+        settings->SetLeft((desktop.width() - form->width()) / 2);
+        settings->SetTop((desktop.height() - form->height()) / 2);
+        settings->SetWidth(form->width());
+        settings->SetHeight(form->height());
+    }
+    form->move(settings->GetLeft(), settings->GetTop());
+    form->resize(settings->GetWidth(), settings->GetHeight());
+}
+
+void TqorFormManager::SavePlacement(TManagedForm* form) {
+    if (TFormSettings* settings = GetFormSettings(form)) {
+        settings->SetLeft(form->x());
+        settings->SetTop(form->y());
+        settings->SetWidth(form->width());
+        settings->SetHeight(form->height());
+    }
+}
+
+QList<TManagedForm*> TqorFormManager::TrackedForms() const {
+    QList<TManagedForm*> tracked;
+    for (TManagedForm* form : Forms)
+        if (dynamic_cast<ITrackedForm*>(form) && !tracked.contains(form))
+            tracked << form;
+    return tracked;
+}
+
+// ---- Sessions ----------------------------------------------------------------------------------------
+
+TqorClient::TqorClient(TqorApplication* application, TObjectSpace* space, QObject* comClient)
+    : TApplicationClient(application, comClient) {
+    // Over the space's type information once it is open, else the program's table's.
+    osys::ObjectSpace* system = space ? space->System() : nullptr;
+    apiElements_ = std::make_unique<TAPIElements>(system ? system->sharedModel()
+                                                         : DefaultObjectKinds().SharedTypeInfo());
+}
+
+TqorClient::~TqorClient() = default;
+
+TApplicationClientForm* TqorClient::CreateForm() {
+    TApplicationClientForm* form = TApplicationClient::CreateForm();
+    if (form && COMClient())
+        form->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    return form;
+}
+
+TObjectSpace* TqorClient::GetObjectSpace() const {
+    auto* app = dynamic_cast<TqorApplication*>(Application());
+    return app ? app->ObjectSpace() : nullptr;
+}
+
+TObjectSpace* TqorClientForm::GetObjectSpace() const {
+    auto* client = dynamic_cast<TqorClient*>(ClientSession());
+    return client ? client->GetObjectSpace() : nullptr;
+}
+
+TAPIElements* TqorClientForm::GetAPIElements() const {
+    auto* client = dynamic_cast<TqorClient*>(ClientSession());
+    return client ? client->GetAPIElements() : nullptr;
+}
+
+void RegisterQorApplication() {
+    SetResStringGroup(QStringLiteral("qorApplication"));
+    RegisterResString(QStringLiteral("Qorvald"));
+    RegisterResString(QString::fromUtf8(kConnectionLost));
+    RegisterApplicationClass([](quint8 flags) { return std::make_unique<TqorApplication>(flags); });
+}

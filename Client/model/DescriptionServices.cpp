@@ -1,0 +1,45 @@
+#include "Client/model/DescriptionServices.h"
+
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueObjectUtils.h"
+#include "platform/richtext/Rtf.h"
+
+TDescription* CopyDescription(TDescription* description, osys::ObjectSpace* space) {
+    if (!description)
+        return nullptr;
+    osys::ObjectSpace& target = space ? *space : description->space();
+    auto* copy = static_cast<TDescription*>(target.create(QString::fromUtf8(TDescription::ClassName)));
+    copy->SetStrings(description->GetStrings());
+    return copy;
+}
+
+void ReplaceDescription(TBusinessClassesRoot* target, TBusinessClassesRoot* source) {
+    if (!target)
+        return;
+    // The copy is taken first: a target that is its own source keeps its text.
+    TDescription* copy = CopyDescription(source ? source->GetDescription() : nullptr, &target->space());
+    if (TDescription* old = target->GetDescription())
+        old->deleteObject();
+    target->SetDescription(copy);
+}
+
+TDescription* GetDescriptionObject(TBusinessClassesRoot* object) {
+    if (!object)
+        return nullptr;
+    if (auto* description = dynamic_cast<TDescription*>(object))
+        return description;
+    // A document proxy shows its document's description; one without a document has none.
+    auto* owner = dynamic_cast<TBusinessClassesRoot*>(ResolveGostProxy(object));
+    return owner && !dynamic_cast<TGOST_Proxy*>(owner) ? owner->GetDescription() : nullptr;
+}
+
+QString GetDescriptionPlainText(TBusinessClassesRoot* object) {
+    TDescription* description = GetDescriptionObject(object);
+    if (!description)
+        return {};
+    try {
+        return richtext::plainText(description->GetStrings());
+    } catch (const richtext::RtfError&) {
+        return {};
+    }
+}

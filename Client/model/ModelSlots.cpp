@@ -1,0 +1,6 @@
+#include "Client/model/ModelSlots.h"
+
+TModelSlots& ModelSlots() {
+    static TModelSlots instance;
+    return instance;
+}

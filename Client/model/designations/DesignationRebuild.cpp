@@ -1,0 +1,231 @@
+#include "Client/model/designations/DesignationRebuild.h"
+
+#include "Client/core/DialogTools.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/core/Localization.h"
+#include "platform/objectsystem/persist/Persistence.h"
+#include "platform/system/SecretMask.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// The length of the NAME column of SORTAMENTEX.
+constexpr int NameColumnLength = 255;
+
+const QString UpdateNameSql = QStringLiteral("UPDATE SORTAMENTEX SET NAME=:NAME WHERE BOLD_ID=:BOLD_ID");
+
+// Walks a queue by index up to the count it had at the start; one that shrank meanwhile ends the
+// walk at its end.
+template <class F> void walk(const TWeakObjectList& list, F&& visit) {
+    const int count = list.Count();
+    for (int i = 0; i < count && i < list.Count(); ++i)
+        visit(list.Alive(i));
+}
+
+} // namespace
+
+// ---- typo-size designations ----
+
+void TTypoSizesDesignationBuilder::Add(TBusinessClassesRoot* object) {
+    if (dynamic_cast<TSortament*>(object) || dynamic_cast<TPropDefEnumItem*>(object) ||
+        dynamic_cast<TTypoSizeValue*>(object))
+        sources_.Add(object);
+}
+
+void TTypoSizesDesignationBuilder::RebuildFor(TBusinessClassesRoot* object) {
+    Clear();
+    Add(object);
+    Execute();
+}
+
+void TTypoSizesDesignationBuilder::Prepare() {
+    failed_ = 0;
+    items_.Clear();
+    walk(sources_, [this](osys::Object* source) {
+        if (!source)
+            return;
+        // A source whose rows cannot be found is passed over; the others still run.
+        try {
+            if (auto* sortament = dynamic_cast<TSortament*>(source)) {
+                for (TTypoSizeValue* row : sortament->GetTypoSizeValue())
+                    items_.Add(row);
+            } else if (auto* item = dynamic_cast<TPropDefEnumItem*>(source)) {
+                for (TPropValue* value : item->GetPropValue())
+                    if (auto* row = dynamic_cast<TTypoSizeValue*>(value->GetPropHavingObject()))
+                        items_.Add(row);
+            } else {
+                items_.Add(source);
+            }
+        } catch (const std::exception&) {
+        }
+    });
+}
+
+void TTypoSizesDesignationBuilder::Execute(int param) {
+    struct Finish {
+        TTypoSizesDesignationBuilder& b;
+        ~Finish() {
+            b.sources_.Clear();
+            b.items_.Clear();
+        }
+    } finish{*this};
+    Prepare();
+    if (items_.Count() > 0)
+        ExecuteIndicator(*this, param);
+    if (failed_ > 0)
+        ShowError(LocalizeString(QStringLiteral("Не сформировано обозначение для %d типоразмеров.\nПревышена "
+                                                "допустимая длина обозначения."))
+                      .replace(QLatin1String("%d"), QString::number(failed_)));
+}
+
+QString TTypoSizesDesignationBuilder::GetCaption() {
+    return LocalizeString(QStringLiteral("Формирование обозначений типоразмеров"));
+}
+
+QString TTypoSizesDesignationBuilder::GetItemCaption(int index) {
+    auto* row = static_cast<TTypoSizeValue*>(items_.Alive(index));
+    TSortament* sortament = row ? row->GetSortament() : nullptr;
+    return sortament ? sortament->GetDisplayValue() : QString();
+}
+
+void TTypoSizesDesignationBuilder::ExecuteItem(int index, bool& stop) {
+    if (index >= items_.Count()) {
+        stop = true;
+        return;
+    }
+    auto* row = static_cast<TTypoSizeValue*>(items_.Alive(index));
+    if (!row)
+        return;
+    row->GetPropValue(); // the row's values in one fetch
+    if (!row->EnsureValidDesignation())
+        ++failed_;
+}
+
+TTypoSizesDesignationBuilder& TypoSizesDesignationBuilder() {
+    static TTypoSizesDesignationBuilder builder;
+    return builder;
+}
+
+// ---- instance renaming ----
+
+TRenameSortamentExList::TRenameSortamentExList() = default;
+
+TRenameSortamentExList::~TRenameSortamentExList() = default;
+
+void TRenameSortamentExList::AddAffected(TBusinessClassesRoot* object) {
+    const auto addAll = [this](const TSortamentExList& instances) {
+        for (TSortamentEx* instance : instances)
+            Add(instance);
+    };
+    if (auto* material = dynamic_cast<TMaterial*>(object))
+        addAll(material->GetSortamentEx());
+    else if (auto* sortament = dynamic_cast<TSortament*>(object))
+        addAll(sortament->GetSortamentEx());
+    else if (auto* instance = dynamic_cast<TSortamentEx*>(object))
+        Add(instance);
+}
+
+TSortamentEx* TRenameSortamentExList::Item(int index) const {
+    return static_cast<TSortamentEx*>(queue_.Alive(index));
+}
+
+int TRenameSortamentExList::Add(TSortamentEx* instance) {
+    return queue_.Add(instance);
+}
+
+bool TRenameSortamentExList::PrepareQuery(const QSqlDatabase& connection) {
+    // The statement itself is made for each forced run on the store's connection and freed after
+    // it, so that no statement outlives a connection the object space closes and removes.
+    QSqlQuery check(connection);
+    return check.prepare(UpdateNameSql);
+}
+
+void TRenameSortamentExList::Execute(osys::persist::Persistence* system) {
+    forced_ = false;
+    Run(system);
+}
+
+void TRenameSortamentExList::ExecuteForced(osys::persist::Persistence& system) {
+    QSqlQuery statement(system.connection());
+    statement_ = statement.prepare(UpdateNameSql) ? &statement : nullptr;
+    forced_ = true;
+    struct Reset {
+        TRenameSortamentExList& l;
+        ~Reset() {
+            l.forced_ = false;
+            l.statement_ = nullptr;
+        }
+    } reset{*this};
+    Run(&system);
+}
+
+void TRenameSortamentExList::Run(osys::persist::Persistence* system) {
+    written_.clear();
+    failed_ = 0;
+    lastError_.clear();
+    if (queue_.Count() == 0)
+        return;
+    struct Finish {
+        TRenameSortamentExList& l;
+        ~Finish() { l.queue_.Clear(); }
+    } finish{*this};
+    TRenameSortamentExListIndicator job(*this);
+    ExecuteIndicator(job);
+    // The rows written here are read again, so that no object keeps the old name.
+    if (system && !written_.empty())
+        system->directWrite(QStringLiteral("SORTAMENTEX"), written_);
+    if (failed_ > 0)
+        ShowError(QStringLiteral("Не удалось записать обозначения %1 экземпляров сортаментов:\n%2")
+                      .arg(failed_)
+                      .arg(platform::maskSecrets(lastError_)));
+}
+
+void TRenameSortamentExList::RenameItem(int index) {
+    TSortamentEx* instance = Item(index);
+    if (!instance)
+        return;
+    // An item never stops the run: a failure is counted and told once after it.
+    try {
+        const QString name = instance->GetDerivedName().left(NameColumnLength);
+        if (name == instance->GetName())
+            return;
+        if (!forced_ || instance->isDirty()) {
+            // A pending change of the instance is not to be overwritten in the row.
+            instance->SetName(name);
+            return;
+        }
+        if (!statement_)
+            throw std::runtime_error("the update statement does not prepare");
+        statement_->bindValue(QStringLiteral(":NAME"), name);
+        statement_->bindValue(QStringLiteral(":BOLD_ID"), instance->id());
+        if (!statement_->exec())
+            throw std::runtime_error(statement_->lastError().text().toStdString());
+        written_.push_back(instance->id());
+    } catch (const std::exception& e) {
+        ++failed_;
+        lastError_ = QString::fromUtf8(e.what());
+    }
+}
+
+TRenameSortamentExList& RenameSortamentExQueue() {
+    static TRenameSortamentExList list;
+    return list;
+}
+
+TRenameSortamentExListIndicator::TRenameSortamentExListIndicator(TRenameSortamentExList& list)
+    : list_(list), count_(list.Count()) {}
+
+QString TRenameSortamentExListIndicator::GetCaption() {
+    return Param == 0 ? LocalizeString(QStringLiteral("Синхронизация обозначений экземпляров сортаментов..."))
+                      : QString();
+}
+
+void TRenameSortamentExListIndicator::ExecuteItem(int index, bool& stop) {
+    if (index >= list_.Count()) {
+        stop = true;
+        return;
+    }
+    list_.RenameItem(index);
+}

@@ -1,0 +1,99 @@
+// Designations: the text by which a sortament instance, a typo-size row, a coating instance or a
+// document is known, built from its designation pattern; the same text measured and drawn in two
+// storeys; the captions and pictures of pattern fields.
+#pragma once
+
+#include "Client/model/values/PrefixSuffix.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <vector>
+
+class QPainter;
+class QRect;
+class TBusinessClassesRoot;
+class TDesignationPattern;
+class TFieldDef;
+class TPropHavingObject;
+namespace osys {
+class ObjectSpace;
+}
+
+// The form selector of every text operation: the low byte is the form, the high bits widen what a
+// property field shows.
+using TDesignationFlags = quint16;
+enum : TDesignationFlags {
+    dmCAD = 0,                 // markup for the CAD system: "#(font)code~" symbols, "$dupper;lower$" storeys
+    dmPlain = 1,               // plain text: " upper/lower "
+    dmSort = 2,                // sort key: every field exactly 12 characters, fields in numb order
+    dmMeasure = 3,             // measured in place of drawn: a symbol reads "Wg"
+    dfInherited = 0x100,       // a property field also takes inherited values
+    dfUnmasked = 0x200,        // attribute texts keep the masks and their blanks
+    dfIgnoreVisibility = 0x400 // property values show whatever their visibility
+};
+constexpr TDesignationFlags DesignationFlagsPlain = dmPlain;
+constexpr TDesignationFlags DesignationFlagsCAD = dmCAD;
+// The form the model's designations are built in; nothing changes it.
+constexpr TDesignationFlags DesignationMode = dmPlain;
+
+// The built-in attributes a pattern field of type 0 refers to by id (1..15).
+class TFDAItem {
+public:
+    static constexpr int Count = 16; // entry 0 is empty
+
+    explicit TFDAItem(quint8 id) : id_(id) {}
+    quint8 Id() const { return id_; }
+    QString GetItemCaption() const { return GetCaption(id_); }
+    QString GetExpression() const { return IdToExpression(id_); }
+
+    // The localized caption; empty for an id outside 1..15.
+    static QString GetCaption(int id);
+    static QString IdToExpression(int id) { return QString::number(id); }
+    // The id written in decimal; 0 when the text is no number.
+    static int ExpressionToId(const QString& text);
+    // The picture of the attribute in the object image list; -1 for none.
+    static int GetImageIndex(int id);
+    // The attribute's text for a material or a sortament instance; empty for any other object, a
+    // missing link or an id outside 1..15.
+    static QString GetAttributeText(TBusinessClassesRoot* object, int id);
+    static QString GetFieldText(TBusinessClassesRoot* object, TFieldDef* field);
+
+private:
+    quint8 id_;
+};
+
+// The picture of a field in the object image list.
+int FieldDefImageIndex(TFieldDef* field);
+// A special symbol's expression "font:code": the font before the first ":", the code after it kept
+// in one byte (its low byte); a code that is no number is 63 ("?").
+void ParseSymbolExpression(const QString& expression, QString& font, quint8& code);
+
+// Every DesignationPatternMask value of the catalogue, sorted ignoring case.
+QStringList GetDesignationPatternMasks(osys::ObjectSpace& space);
+
+QString BuildFieldDefText(TBusinessClassesRoot* object, TFieldDef* field, TDesignationFlags flags);
+QString BuildDesignationPart(TBusinessClassesRoot* object, const std::vector<TFieldDef*>& fields,
+                             TDesignationFlags flags);
+// The whole designation; empty without a pattern, the localized "Обозначение не сформировано" when
+// it would be 256 characters or longer.
+QString BuildDesignation(TPropHavingObject* object, TDesignationFlags flags);
+
+// Size of the designation drawn in the painter's font (a pattern of none measures 0 x 0).
+QSize MeasureDesignation(TPropHavingObject* object, TDesignationPattern* pattern, QPainter& canvas);
+// Draws into the rectangle's size from the painter's origin; alignment 0 left, 1 right, 2 centre.
+// Answers the measured size.
+QSize DrawDesignation(TPropHavingObject* object, TDesignationPattern* pattern, QPainter& canvas,
+                      int alignment, const QRect& rect);
+// A new picture of the designation in the object's Font (when set) on its BackGround; 0 x 0 without
+// a pattern or when a side would exceed 32767 pixels. A failure while measuring or drawing leaves the
+// picture as far as it got.
+QImage BuildDesignationBitmap(TPropHavingObject* object);
+
+QString FieldDefCaption(TFieldDef* field);
+QString FieldDefFullName(TFieldDef* field);
+// The schema: attribute, symbol and text fields by their expression, property fields as "<>".
+QString DesignationPatternText(TDesignationPattern* pattern);
+bool DesignationPatternUsesAttribute(TDesignationPattern* pattern, std::initializer_list<int> ids);
