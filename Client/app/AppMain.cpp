@@ -5,10 +5,8 @@
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/reference/wizard/GroupWizard.h"
-#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/DescriptionEditor.h"
-#include "Client/ui/EditorDispatch.h"
-#include "Client/ui/LockWindows.h"
+#include "Client/ui/LayerSlots.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 
@@ -37,12 +35,6 @@ void PrintError(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 } // namespace
-
-void InstallLayerSlots() {
-    InstallCommonUtilsDataModule();
-    InstallLockWindows();
-    InstallEditorDispatch();
-}
 
 int ExecuteMainBlock(const QStringList& arguments) {
     const TCommandLine line = ParseCommandLine(arguments);

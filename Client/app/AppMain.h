@@ -20,9 +20,3 @@ TCommandLine ParseCommandLine(const QStringList& arguments);
 // The main block over a running platform application; arguments without the program's name. Answers
 // the exit code.
 int ExecuteMainBlock(const QStringList& arguments);
-
-// Fills the slots through which the lower layers reach the windows: the shared pictures the application
-// makes with its data modules, the lock windows of the multi-user link, the editors behind the business
-// objects' edit and information calls. The main block does it before the application starts; test
-// harnesses that start the application do the same.
-void InstallLayerSlots();

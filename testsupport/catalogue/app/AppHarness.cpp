@@ -1,12 +1,12 @@
 #include "testsupport/catalogue/app/AppHarness.h"
 
-#include "Client/app/AppMain.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/LayerSlots.h"
 
 #include <QCoreApplication>
 

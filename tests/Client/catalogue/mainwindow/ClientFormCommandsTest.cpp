@@ -15,7 +15,7 @@
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
-#include "tests/Client/app/AppTestSupport.h"
+#include "testsupport/catalogue/app/AppHarness.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
 
