@@ -1,8 +1,8 @@
 #include "Client/model/CatalogueObjectUtils.h"
 
+#include "Client/core/Localization.h"
 #include "Client/core/ShellUtils.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/core/Localization.h"
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -142,7 +142,6 @@ osys::Object* ResolveGostProxy(osys::Object* object) {
     return object;
 }
 
-
 namespace {
 
 QSet<QString>& ReservedPropDefIDs() {
@@ -200,7 +199,9 @@ void RemoveAdmCategory(TSelectedAbleObject* object, TAdmCategory* category) {
 TPropDef* EnsureCoatingPropDefs(osys::ObjectSpace& system, TPropDefDomain* coatings) {
     const QString objectID = QString::fromLatin1(kCoatingConditionsPropDefID);
     RegisterReservedPropDefID(objectID);
-    if (auto* found = dynamic_cast<TPropDef*>(FindObjectByMember(system, system.model().findClass(QString::fromUtf8(TPropDef::ClassName)), QStringLiteral("objectID"), objectID)))
+    if (auto* found = dynamic_cast<TPropDef*>(
+            FindObjectByMember(system, system.model().findClass(QString::fromUtf8(TPropDef::ClassName)),
+                               QStringLiteral("objectID"), objectID)))
         return found;
     auto* group = static_cast<TPropDefGroup*>(system.create(QString::fromUtf8(TPropDefGroup::ClassName)));
     group->SetPropDefDomainNative(coatings);
@@ -226,7 +227,6 @@ TPropDef* EnsureCoatingPropDefs(osys::ObjectSpace& system, TPropDefDomain* coati
     return def;
 }
 
-
 void CollectRelatedDocuments(osys::ocl::Evaluator& ocl, osys::persist::Persistence& persistence,
                              const osys::ObjectList& list) {
     static const char* const kExpressions[] = {
@@ -246,7 +246,6 @@ void CollectRelatedDocuments(osys::ocl::Evaluator& ocl, osys::persist::Persisten
             persistence.fetchObjects(found.items());
     }
 }
-
 
 void AttachPropDefFilter(TPropDefDomain* domain, TPropDefFilter* filter) {
     if (!domain || !filter || filter->GetIsAll())
@@ -286,11 +285,12 @@ TGluing* FindGluing(osys::ObjectSpace* system, TAbsTreeElement* first, TAbsTreeE
 }
 
 osys::Object* FindObjectByMember(osys::ObjectSpace& system, const osys::ClassInfo* cls, const QString& member,
-                           const QString& value) {
+                                 const QString& value) {
     if (!cls || !cls->findMember(member))
         return nullptr;
     try {
-        if (osys::persist::Persistence* p = dynamic_cast<osys::persist::Persistence*>(system.persistenceHandler())) {
+        if (osys::persist::Persistence* p =
+                dynamic_cast<osys::persist::Persistence*>(system.persistenceHandler())) {
             const osys::ObjectList found = p->findByMember(cls, member, osys::Value::string(value));
             for (osys::Object* o : found.items())
                 if (!o->isDeleted())

@@ -1,8 +1,8 @@
 #include "Client/model/Composites.h"
 
 #include "Client/core/DialogTools.h"
-#include "Client/model/BusinessClasses.h"
 #include "Client/core/Localization.h"
+#include "Client/model/BusinessClasses.h"
 
 bool AddCompositeComponent(TMaterial* material, TMaterial* component) {
     if (!material || !component)

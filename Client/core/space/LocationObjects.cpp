@@ -1,13 +1,13 @@
 #include "Client/core/space/LocationObjects.h"
 
-#include "Client/core/space/LocationTail.h"
 #include "Client/core/ShellUtils.h"
 #include "Client/core/settings/SettingsSections.h"
+#include "Client/core/space/LocationTail.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/Integrator1C.h"
 #include "Client/model/classification/ClassificationEngine.h"
-#include "Client/model/CatalogueObjectUtils.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <algorithm>

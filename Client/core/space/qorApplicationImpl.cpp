@@ -1,13 +1,13 @@
 #include "Client/core/space/qorApplicationImpl.h"
 
+#include "Client/core/Localization.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/multiuser/ExchangeObjects.h"
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/model/access/Admin.h"
-#include "Client/core/Localization.h"
 #include "Client/model/ObjectKinds.h"
+#include "Client/model/access/Admin.h"
 
 #include <QAction>
 #include <QGuiApplication>

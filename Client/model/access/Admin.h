@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Client/core/TracerIntf.h"
 #include "Client/core/EventJournalWriter.h"
+#include "Client/core/TracerIntf.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "Client/model/classification/CodificationCommon.h"
 
-#include "Client/model/BusinessClasses.h"
 #include "Client/core/Localization.h"
+#include "Client/model/BusinessClasses.h"
 
 #include <algorithm>
 #include <exception>

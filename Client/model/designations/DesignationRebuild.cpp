@@ -1,8 +1,8 @@
 #include "Client/model/designations/DesignationRebuild.h"
 
 #include "Client/core/DialogTools.h"
-#include "Client/model/BusinessClasses.h"
 #include "Client/core/Localization.h"
+#include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/system/SecretMask.h"
 

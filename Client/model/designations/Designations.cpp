@@ -1,8 +1,8 @@
 #include "Client/model/designations/Designations.h"
 
-#include "Client/model/values/ValueTexts.h"
-#include "Client/model/BusinessClasses.h"
 #include "Client/core/Localization.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/values/ValueTexts.h"
 
 #include <QFont>
 #include <QFontMetrics>

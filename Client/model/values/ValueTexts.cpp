@@ -1,7 +1,7 @@
 #include "Client/model/values/ValueTexts.h"
+#include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ColorUtils.h"
-#include "Client/core/Localization.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <QLocale>
