@@ -42,6 +42,20 @@ while IFS= read -r f; do
     fi
 done <<< "$files"
 
+# The build cache leaves Qt's test-folder defines out of its hash (scripts/build): nothing may read them.
+qt_test_dirs='QFINDTESTDATA|QTEST_(APPLESS_|GUILESS_)?MAIN|QT_TESTCASE_(BUILD|SOURCE)DIR'
+while IFS= read -r f; do
+    case "$f" in
+    *.cpp | *.h) ;;
+    *) continue ;;
+    esac
+    [ -f "$f" ] || continue
+    if grep -n -E "$qt_test_dirs" "$f" /dev/null; then
+        echo "house-rules: the lines above read Qt's test folders, which the build cache ignores"
+        fail=1
+    fi
+done <<< "$files"
+
 # One-way layers of the catalogue program (Client/README.md): a file includes only its own layer and
 # the layers below it; the window folders reach one another only through the window-services table
 # and the slot headers (*Slots.h). A folder of Client/ that no layer names fails too, so that a new
