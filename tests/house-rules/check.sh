@@ -30,6 +30,8 @@ done <<< "$files"
 # or such text joined with `+` to a value (a select whose quoted literal is closed around `+ key +`).
 ocl_ops='allInstances|->\s*select|->\s*first'
 splice="'%[0-9sd]'|'%[0-9]+'|=\s*%[0-9sd]|=\s*'%|\"\s*\+\s*[A-Za-z_(]|[A-Za-z_0-9)\]]\s*\+\s*(QStringLiteral\()?\""
+# The build cache leaves Qt's test-folder defines out of its hash (scripts/build): nothing may read them.
+qt_test_dirs='QFINDTESTDATA|QTEST_(APPLESS_|GUILESS_)?MAIN|QT_TESTCASE_(BUILD|SOURCE)DIR'
 while IFS= read -r f; do
     case "$f" in
     *.cpp | *.h | *.hpp | *.cc) ;;
@@ -40,16 +42,6 @@ while IFS= read -r f; do
         echo "house-rules: the lines above splice values into OCL text; pass them as OCL variables"
         fail=1
     fi
-done <<< "$files"
-
-# The build cache leaves Qt's test-folder defines out of its hash (scripts/build): nothing may read them.
-qt_test_dirs='QFINDTESTDATA|QTEST_(APPLESS_|GUILESS_)?MAIN|QT_TESTCASE_(BUILD|SOURCE)DIR'
-while IFS= read -r f; do
-    case "$f" in
-    *.cpp | *.h) ;;
-    *) continue ;;
-    esac
-    [ -f "$f" ] || continue
     if grep -n -E "$qt_test_dirs" "$f" /dev/null; then
         echo "house-rules: the lines above read Qt's test folders, which the build cache ignores"
         fail=1
