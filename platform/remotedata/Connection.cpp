@@ -287,7 +287,10 @@ void Connection::open(const QString& host, quint16 port, const QUuid& serverClas
     close();
     detail::Channel& ch = *channel_;
     auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(host, port);
+    // The name goes into Qt's process-wide host cache, which outlives a library that uses this class and
+    // is unloaded: the cache keeps a copy of its own, never a literal in the library's image (a reloaded
+    // library at another address would leave the cache pointing into unmapped memory).
+    socket->connectToHost(QString(host.constData(), host.size()), port);
     if (!socket->waitForConnected(ch.connectTimeout)) {
         const bool timedOut = socket->error() == QAbstractSocket::SocketTimeoutError;
         throw Error(timedOut ? hrTimeout : hr::RpcServerUnavailable,

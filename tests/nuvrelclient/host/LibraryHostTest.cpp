@@ -8,11 +8,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace automation;
 
@@ -117,6 +121,94 @@ TEST(LibraryHostTest, MainObjectLateBound) {
     library.reset();
     freeUnusedLibraries();
     EXPECT_FALSE(loadedServerLibraries().contains(libraryPath));
+}
+
+// Where the library's image lies in this process: from the start of its first mapping to the end of its
+// last, empty when it is not loaded.
+struct MappedRange {
+    quintptr start = 0;
+    quintptr end = 0;
+};
+
+MappedRange mappedRange(const QString& path) {
+    const QString file = QFileInfo(path).canonicalFilePath();
+    MappedRange range;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return range;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (!line.endsWith(QFile::encodeName(file)))
+            continue;
+        const QList<QByteArray> bounds = line.left(line.indexOf(' ')).split('-');
+        const quintptr start = bounds.value(0).toULongLong(nullptr, 16);
+        const quintptr end = bounds.value(1).toULongLong(nullptr, 16);
+        range.start = range.start == 0 ? start : std::min(range.start, start);
+        range.end = std::max(range.end, end);
+    }
+    return range;
+}
+
+// One connection of a main object to the local (fixture) server, the library loaded for it and unloaded
+// afterwards; where it lay while loaded.
+MappedRange connectOnce() {
+    MappedRange range;
+    ErrorInfo error;
+    std::shared_ptr<ServerLibrary> library = ServerLibrary::load(libraryPath, &error);
+    EXPECT_TRUE(library) << error.message.toStdString();
+    if (!library)
+        return range;
+    EXPECT_EQ(library->registerServer(), hr::Ok);
+    range = mappedRange(libraryPath);
+    {
+        Dispatch nuvrel(createObject(nvtlb::TrelmoProviderProgId));
+        QVariantList args{QString()};
+        EXPECT_EQ(nuvrel.callRef("Connect", args).toInt(), 0);
+    }
+    EXPECT_EQ(library->unregisterServer(), hr::Ok);
+    library.reset();
+    freeUnusedLibraries();
+    EXPECT_FALSE(loadedServerLibraries().contains(libraryPath));
+    EXPECT_EQ(mappedRange(libraryPath).end, 0u) << "the library stays mapped";
+    return range;
+}
+
+// Reserves the free pages of the range (inaccessible), so nothing else is mapped there; the runs it
+// reserved.
+QList<QPair<quintptr, quintptr>> reserveFreePages(const MappedRange& range) {
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    QList<QPair<quintptr, quintptr>> runs; // start, end
+    for (quintptr at = range.start; at < range.end; at += page) {
+        void* got = mmap(reinterpret_cast<void*>(at), page, PROT_NONE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (got == MAP_FAILED)
+            continue; // taken by something else
+        if (got != reinterpret_cast<void*>(at)) {
+            munmap(got, page); // a kernel that takes the address as a hint only
+            continue;
+        }
+        if (!runs.isEmpty() && runs.last().second == at)
+            runs.last().second = at + page;
+        else
+            runs.append({at, at + page});
+    }
+    return runs;
+}
+
+// A host may load the library again after unloading it, and the loader then often puts it at another
+// address (the process mapped something meanwhile). Nothing the first load left in the process may
+// point into its old image: the old place is reserved here, so the second load lands elsewhere and any
+// stale pointer into the old image faults at once instead of on a busy machine only.
+TEST(LibraryHostTest, ReloadedAtAnotherAddressTheLibraryConnectsAgain) {
+    partsfixture::FixturePartsServer server;
+    server.makeLocalServer();
+    const MappedRange old = connectOnce();
+    ASSERT_LT(old.start, old.end);
+    const QList<QPair<quintptr, quintptr>> reserved = reserveFreePages(old);
+    ASSERT_FALSE(reserved.isEmpty()) << "the old place is taken";
+    const MappedRange now = connectOnce();
+    EXPECT_NE(now.start, old.start);
+    for (const auto& [start, end] : reserved)
+        munmap(reinterpret_cast<void*>(start), end - start);
 }
 
 // A plain program without any Qt application object loads the library, drives the main object over the
