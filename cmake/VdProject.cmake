@@ -81,10 +81,26 @@ function(vd_add_test name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} vd_testmain GTest::gtest GTest::gmock Qt6::Test)
     vd_use_pch(${name})
     add_test(NAME ${name} COMMAND ${name})
+    vd_test_environment(environment ${name} "QT_QPA_PLATFORM=offscreen;${A_ENVIRONMENT}")
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
+endfunction()
+
+# The environment of a test run: its own private home in the build tree, then the given k=v pairs.
+function(vd_test_environment out name extra)
     set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-    set_tests_properties(${name} PROPERTIES
-        LABELS "${A_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;VD_REGISTRY_USER=${home}/registry/user;VD_REGISTRY_MACHINE=${home}/registry/machine;VD_TEST_HOME=${home};${A_ENVIRONMENT}")
+    set(${out} "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;VD_REGISTRY_USER=${home}/registry/user;VD_REGISTRY_MACHINE=${home}/registry/machine;VD_TEST_HOME=${home};${extra}" PARENT_SCOPE)
+endfunction()
+
+# vd_add_xvfb_test(NAME TARGET target [LABELS label...] [ARGS arg...] [ENVIRONMENT k=v...])
+# Runs a test executable of vd_add_test once more on a virtual X display (xvfb-run, package xvfb) with
+# Qt's xcb platform, where widgets get OpenGL contexts (Mesa), in a private home of its own.
+function(vd_add_xvfb_test name)
+    cmake_parse_arguments(A "" "TARGET" "LABELS;ARGS;ENVIRONMENT" ${ARGN})
+    find_program(VD_XVFB_RUN xvfb-run REQUIRED)
+    add_test(NAME ${name} COMMAND ${VD_XVFB_RUN} --auto-servernum --server-args=-screen\ 0\ 1280x1024x24
+                                  $<TARGET_FILE:${A_TARGET}> ${A_ARGS})
+    vd_test_environment(environment ${name} "QT_QPA_PLATFORM=xcb;${A_ENVIRONMENT}")
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
 endfunction()
 
 # add_subdirectory for each direct subfolder of the current folder that has a CMakeLists.txt.

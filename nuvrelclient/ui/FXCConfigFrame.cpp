@@ -147,6 +147,8 @@ TfrFXCConfig::TfrFXCConfig(QWidget* parent) : QWidget(parent) {
     tbFilterTree->setEnabled(false);
     left->addWidget(leftBar);
     tlFXCElements = new QTreeWidget(pnFXCElements);
+    // Scripts and tests of the CAD side find both trees by these names.
+    tlFXCElements->setObjectName(QStringLiteral("tlFXCElements"));
     tlFXCElements->setColumnCount(2);
     tlFXCElements->setHeaderHidden(true);
     tlFXCElements->setColumnHidden(1, true);
@@ -174,6 +176,7 @@ TfrFXCConfig::TfrFXCConfig(QWidget* parent) : QWidget(parent) {
     tbDeleteFXCElement = tool(midBar);
     mid->addWidget(midBar);
     tlFXCContent = new QTreeWidget(centre);
+    tlFXCContent->setObjectName(QStringLiteral("tlFXCContent"));
     tlFXCContent->setColumnCount(3);
     tlFXCContent->setHeaderHidden(true);
     tlFXCContent->setColumnHidden(1, true);
@@ -409,7 +412,7 @@ TPartTypesSet TfrFXCConfig::PartTypesOf(TJoiningType type) {
     return set;
 }
 
-void TfrFXCConfig::CreateFXCConfig(const QString& DocType) {
+bool TfrFXCConfig::CreateFXCConfig(const QString& DocType) {
     TWaitCursor wait;
     IMainForm* main = mainForm();
     QTreeView* tree = main ? main->Tree() : nullptr;
@@ -424,14 +427,15 @@ void TfrFXCConfig::CreateFXCConfig(const QString& DocType) {
     if (value.contains(QLatin1String("FXC"))) {
         if (FInEditMode)
             fFXCManager->ParametrizeLocation(value);
-        GoToFXCLocation(value, sessionDocType());
+        if (!GoToFXCLocation(value, sessionDocType()))
+            return false;
         fFXCManager->SetSavedLocation(value);
-    } else {
-        CreateFXCConfig(oid, DocType);
+        return true;
     }
+    return CreateFXCConfig(oid, DocType);
 }
 
-void TfrFXCConfig::CreateFXCConfig(const QString& typeOID, const QString& DocType) {
+bool TfrFXCConfig::CreateFXCConfig(const QString& typeOID, const QString& DocType) {
     fFXCManager->SetSavedLocation(QString());
     const TAbstractNode* typeNode = TContent::GetNodeByOID(typeOID);
     FCurrJTName = typeNode ? TranslateDataText(typeNode->InternalName()) : typeOID;
@@ -485,7 +489,7 @@ void TfrFXCConfig::CreateFXCConfig(const QString& typeOID, const QString& DocTyp
     if (FJoiningType == jtUnknown) {
         ShowMessageDialog(NuvrelCaption(), tr_("Неизвестный тип соединения"), TMsgDlgType::mtWarning, mb::OK,
                           0);
-        return;
+        return false;
     }
     for (const char* g = infoOf(FJoiningType).groups; *g; ++g) {
         auto* group = new QTreeWidgetItem(fRootFXCContent);
@@ -550,6 +554,7 @@ void TfrFXCConfig::CreateFXCConfig(const QString& typeOID, const QString& DocTyp
     btnRepaintPreview->setEnabled(true);
     UpdateCutMask();
     UpdateWarnings();
+    return true;
 }
 
 void TfrFXCConfig::refillSteps(const QString& diameter) {
@@ -564,13 +569,14 @@ void TfrFXCConfig::refillSteps(const QString& diameter) {
     FFilling = was;
 }
 
-void TfrFXCConfig::GoToFXCLocation(QString Location, const QString& DocType) {
+bool TfrFXCConfig::GoToFXCLocation(QString Location, const QString& DocType) {
     const qsizetype colon = Location.indexOf(':');
     const qsizetype bracket = colon < 0 ? -1 : Location.indexOf('[', colon + 1);
     if (bracket < 0)
-        return;
+        return false;
     const QString oid = Location.mid(colon + 1, bracket - colon - 1);
-    CreateFXCConfig(oid, DocType);
+    if (!CreateFXCConfig(oid, DocType))
+        return false;
     QString source;
     const qsizetype a = FParameter.indexOf(QLatin1String("<FXCLOC>"));
     const qsizetype b = a < 0 ? -1 : FParameter.indexOf(QLatin1String("</FXCLOC>"), a);
@@ -592,9 +598,11 @@ void TfrFXCConfig::GoToFXCLocation(QString Location, const QString& DocType) {
     }
     FillFXCContentAccordingFXCMgr();
     FillParamsAccordingFXCMgr();
+    return true;
 }
 
 bool TfrFXCConfig::ReturnFromFXCPositioning(const QString& Location) {
+    FPositioningClose = false;
     GoToFXCLocation(Location, sessionDocType());
     return true;
 }
@@ -1437,7 +1445,10 @@ void TfrFXCConfig::OnFrameHide() {
 bool TfrFXCConfig::eventFilter(QObject* watched, QEvent* event) {
     if (watched == fWatchedPage && event->type() == QEvent::Hide) {
         FStopFilter = true;
-        OnFrameHide();
+        // The window going away for the CAD system to point the reference objects keeps the page as it is
+        // for the way back; the page itself being hidden always leaves it.
+        if (!FPositioningClose || fWatchedPage->isHidden())
+            OnFrameHide();
     } else if (watched == pbPreview) {
         if (event->type() == QEvent::Paint) {
             QPainter painter(pbPreview);

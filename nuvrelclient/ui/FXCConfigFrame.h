@@ -56,11 +56,14 @@ public:
     void SetSSS(TVXSystemState* AVXSystemState);
     void Localize();
 
-    void CreateFXCConfig(const QString& DocType);
-    void CreateFXCConfig(const QString& typeOID, const QString& DocType);
+    // A new set of the type selected in the selection window's tree (from the user's defaults for it, when
+    // stored), or a fresh set of the given type; false when the type is refused (the user was told).
+    bool CreateFXCConfig(const QString& DocType);
+    bool CreateFXCConfig(const QString& typeOID, const QString& DocType);
     bool EditFXCConfig(const QString& ConfigOID) { return LoadFXCConfig(ConfigOID); }
     void DeleteFXCConfig();
-    void GoToFXCLocation(QString Location, const QString& DocType);
+    // False when the location names no set type or the type is refused.
+    bool GoToFXCLocation(QString Location, const QString& DocType);
     bool ReturnFromFXCPositioning(const QString& Location);
     void FXCConfigShow();
     void FXCConfigHide();

@@ -340,6 +340,8 @@ void TfrmMain::buildWidgets() {
         FTabs->addTab(style()->standardIcon(picture), QString());
     treeLayout->addWidget(FTabs);
     FTree = new QTreeWidget(FTreePanel);
+    // Scripts and tests of the CAD side find the controls they drive by these names.
+    FTree->setObjectName(QStringLiteral("Tree"));
     FTree->setHeaderHidden(true);
     FTree->setColumnCount(2);
     FTree->setColumnHidden(1, true);
@@ -474,6 +476,7 @@ void TfrmMain::buildWidgets() {
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     FbtnPick = new QPushButton(this);
+    FbtnPick->setObjectName(QStringLiteral("btnPick"));
     FbtnClose = new QPushButton(this);
     FbtnHelp = new QPushButton(this);
     bottom->addWidget(FbtnPick);
@@ -1500,6 +1503,7 @@ void TfrmMain::buildParamsPage(QWidget* page) {
     auto* allLayout = new QVBoxLayout(FAllPage);
     allLayout->setContentsMargins(0, 0, 0, 0);
     FTLPartParam = new QTreeWidget(FAllPage);
+    FTLPartParam->setObjectName(QStringLiteral("TLPartParam"));
     FTLPartParam->setColumnCount(3);
     FTLPartParam->setHeaderHidden(true);
     FTLPartParam->setColumnHidden(1, true);

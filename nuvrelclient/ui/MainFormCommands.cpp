@@ -524,8 +524,9 @@ void TfrmMain::createFXCConfig() {
     auto* forms = TGUIForms::Of(*fVXSystemState);
     if (!forms->frFXCConfig)
         return;
-    forms->frFXCConfig->CreateFXCConfig(fVXSystemState->DocumentID());
-    forms->frFXCConfig->FXCConfigShow();
+    // A refused set type leaves the page closed: it would show a set of nothing.
+    if (forms->frFXCConfig->CreateFXCConfig(fVXSystemState->DocumentID()))
+        forms->frFXCConfig->FXCConfigShow();
     SetControlsEnability();
 }
 

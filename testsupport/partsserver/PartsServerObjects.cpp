@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace partsfixture {
@@ -523,6 +525,137 @@ QString fill(QString text, const QHash<QString, QString>& values, const QHash<QS
     return text;
 }
 
+// One part of a set's response: the attributes of its "PartAttrs" object.
+struct SetPart {
+    int partType = 0;
+    double distance = 0;
+    double width = 0;
+};
+
+// The parts a set's response (its XML form) lists, in order.
+QList<SetPart> setPartsOf(const QString& responseXml) {
+    QList<SetPart> parts;
+    QXmlStreamReader xml(responseXml);
+    QStringList classes; // of the open objects
+    QString name;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("object")) {
+            classes.append(QString());
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("object")) {
+            classes.removeLast();
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("classid") && !classes.isEmpty()) {
+            classes.last() = xml.readElementText();
+            if (classes.last() == QLatin1String("PartAttrs"))
+                parts.append(SetPart{});
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("name")) {
+            name = xml.readElementText();
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("value") && !classes.isEmpty() &&
+                   classes.last() == QLatin1String("PartAttrs")) {
+            const QString value = xml.readElementText();
+            if (name == QLatin1String("PartType"))
+                parts.last().partType = value.toInt();
+            else if (name == QLatin1String("Distance"))
+                parts.last().distance = value.toDouble();
+            else if (name == QLatin1String("Width"))
+                parts.last().width = value.toDouble();
+        }
+    }
+    return parts;
+}
+
+// A prism round the z axis (n sides, circumradius r, from z0 up to z1) as one face set with flat side
+// normals, and its two rims as closed curves.
+QString prismShape(int n, double r, double z0, double z1) {
+    // Fixed notation: the model reader takes no exponents.
+    const auto num = [](double v) { return QString::number(v, 'f', 4); };
+    const auto corner = [&](int i, double z) {
+        const double a = 2 * M_PI * i / n;
+        return QStringLiteral("        %1 %2 %3,\n").arg(num(r * std::cos(a)), num(r * std::sin(a)), num(z));
+    };
+    QString points, normals, faces;
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * (i + 0.5) / n;
+        points += corner(i, z0) + corner(i + 1, z0) + corner(i + 1, z1) + corner(i, z1);
+        for (int k = 0; k < 4; ++k)
+            normals += QStringLiteral("        %1 %2 0,\n").arg(num(std::cos(a)), num(std::sin(a)));
+        faces += QStringLiteral("      %1, %2, %3, -1,\n      %1, %3, %4, -1,\n")
+                     .arg(count)
+                     .arg(count + 1)
+                     .arg(count + 2)
+                     .arg(count + 3);
+        count += 4;
+    }
+    for (const double z : {z1, z0}) {
+        const int centre = count;
+        points += QStringLiteral("        0 0 %1,\n").arg(num(z));
+        for (int i = 0; i < n; ++i)
+            points += corner(i, z);
+        for (int i = 0; i <= n; ++i)
+            normals += QStringLiteral("        0 0 %1,\n").arg(z == z1 ? 1 : -1);
+        for (int i = 0; i < n; ++i) {
+            const int a = centre + 1 + i, b = centre + 1 + (i + 1) % n;
+            faces += QStringLiteral("      %1, %2, %3, -1,\n")
+                         .arg(centre)
+                         .arg(z == z1 ? a : b)
+                         .arg(z == z1 ? b : a);
+        }
+        count += n + 1;
+    }
+    QString rims, rimIndexes;
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < n; ++i) {
+            rims += corner(i, k == 0 ? z1 : z0);
+            rimIndexes += QStringLiteral("      %1,\n").arg(k * n + i);
+        }
+        rimIndexes += QStringLiteral("      %1,\n      -1,\n").arg(k * n);
+    }
+    return QStringLiteral("Shape {\n  geometry IndexedFaceSet {\n    coord Coordinate {\n      point [\n") +
+           points + QStringLiteral("      ]\n    }\n    normal Normal {\n      vector [\n") + normals +
+           QStringLiteral("      ]\n    }\n    coordIndex [\n") + faces +
+           QStringLiteral("    ]\n  }\n}\nShape {\n  geometry IndexedLineSet {\n    coord Coordinate {\n"
+                          "      point [\n") +
+           rims + QStringLiteral("      ]\n    }\n    coordIndex [\n") + rimIndexes +
+           QStringLiteral("    ]\n  }\n}\n");
+}
+
+// The model of a set as a server renders it for the preview: the pivot's head above its bearing face
+// (z = 0) and its shank down through the stack, every nut and washer a prism at its distance along the
+// axis; holes are not drawn. Empty when the response lists no parts.
+QByteArray setModelOf(const QString& responseXml) {
+    const QList<SetPart> parts = setPartsOf(responseXml);
+    if (parts.isEmpty())
+        return {};
+    double end = 20;
+    for (const SetPart& p : parts)
+        end = std::max(end, p.distance + p.width);
+    QString text = QStringLiteral("#VRML V2.0 utf8\n");
+    for (const SetPart& p : parts) {
+        switch (p.partType) {
+        case 1:
+        case 2:
+        case 14: // bolt, screw, eye bolt: a hexagonal head and the shank
+            text += prismShape(6, 9, 0, 7) + prismShape(24, 5, -end - 5, 0);
+            break;
+        case 3: // stud: the shank only, out on both sides
+            text += prismShape(24, 5, -end - 5, 15);
+            break;
+        case 4: // nut
+            text += prismShape(6, 9, -p.distance - p.width, -p.distance);
+            break;
+        case 5:
+        case 6:
+        case 21: // washers
+            text += prismShape(24, 10.5, -p.distance - p.width, -p.distance);
+            break;
+        default:
+            break;
+        }
+    }
+    return text.toUtf8();
+}
+
 // What a request's pre-filter asks of the rows: pairs "[Ort][Column] = "value"" and a designation
 // mask "MatchMask(LowerCase([Обозначение]),'*text*')=1", items joined by char 1 and closed by char 2.
 // Any other item filters nothing.
@@ -773,6 +906,9 @@ private:
                 "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAECAIAAAA8r+mnAAAAEUlEQVR42mP4z8CAFTFQTwIAWl4f4"
                 "Q122OMAAAAASUVORK5CYII=");
         if (kind == QLatin1String("WRL")) {
+            const QByteArray set = setModelOf(responseXml);
+            if (!set.isEmpty())
+                return set;
             QFile model(catalogue_->vault + QStringLiteral("methods/Nut_5915.wrl"));
             if (model.open(QIODevice::ReadOnly))
                 return model.readAll();

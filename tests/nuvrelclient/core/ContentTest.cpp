@@ -111,7 +111,8 @@ TEST_F(ContentTest, FoldersArePlacedInPassesAndOrphansLeftOut) {
     EXPECT_EQ(TContent::GetNodeByOID("BASE_DCEF9A662B9D4B6E")->NodeType(), 4);
     EXPECT_EQ(TContent::GetNodeByOID("F_HOLES")->NodeType(), 4);
     EXPECT_EQ(TContent::GetNodeByOID("A86A9_90A393C3458B476D")->NodeType(), 6);
-    EXPECT_EQ(TContent::GetNodeByOID("F_BOLTSETS")->NodeType(), 6);
+    // The bolt set type is a folder of sets: new sets are created in it.
+    EXPECT_EQ(TContent::GetNodeByOID("A259_9F066DC33FC24FFC")->NodeType(), 6);
     EXPECT_EQ(TContent::GetNodeByOID("rxFMPack")->NodeType(), 2);
     // Iteration follows the identifiers, letter case ignored.
     QStringList ids = loadedIds();
@@ -328,7 +329,7 @@ TEST_F(ContentTest, ClassesForASearch) {
 
     list.clear();
     ASSERT_TRUE(TContent::GetClassesForFC(0, fixedOnly, list, session));
-    EXPECT_EQ(list.size(), 6) << "every part and design-element class";
+    EXPECT_EQ(list.size(), 9) << "every part and design-element class";
 
     TAttrTypesSet asked = fixedOnly;
     asked.set(1);

@@ -118,7 +118,8 @@ TEST_F(FinderTest, ScanVisitsClassesInIdentifierOrder) {
     EXPECT_TRUE(LogSubjects("EVENT").contains("Start Searching. ParentFolder: "));
     // Within a folder, at any depth.
     EXPECT_EQ(oids(*search({anyName}, "F_FASTENERS")),
-              QStringList({"C_BOLT7798", "C_CLIMB", "C_WASHER11371"}));
+              QStringList({"C_BOLT7798", "C_CLIMB", "C_FXBOLT7798", "C_FXNUT5915", "C_FXWASHER11371",
+                           "C_WASHER11371"}));
 }
 
 TEST_F(FinderTest, ParentsThatFormACycleEndTheWalkUp) {

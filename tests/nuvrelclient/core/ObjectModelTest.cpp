@@ -37,7 +37,7 @@ TEST_F(ObjectModelTest, FolderAndClassCollections) {
     EXPECT_EQ(top, QStringList({"F_FASTENERS", "ObsoletePartsPack", "BASE_DCEF9A662B9D4B6E"}));
     const Dispatch fasteners = common.callObject("FolderByID", {"F_FASTENERS"});
     EXPECT_EQ(idsOf(fasteners.getObject("FolderCollection"), "Folder", "FolderID"),
-              QStringList({"F_PINS", "F_BOLTS"}));
+              QStringList({"F_PINS", "FX_PIVOTS", "FX_EXTERNAL", "F_BOLTS"}));
     const Dispatch kteRoot = common.callObject("FolderByID", {"BASE_DCEF9A662B9D4B6E"});
     EXPECT_EQ(idsOf(kteRoot.getObject("FolderCollection"), "Folder", "FolderID"), QStringList({"F_HOLES"}));
     const Dispatch bolts = common.callObject("FolderByID", {"F_BOLTS"}).getObject("ClassCollection");
@@ -209,7 +209,7 @@ TEST_F(ObjectModelTest, UserDataAndUtilities) {
 
 TEST_F(ObjectModelTest, SearchesOfTheCommonData) {
     const Dispatch byName = common.callObject("FindByName", {"ГОСТ 7798", ""});
-    EXPECT_EQ(idsOf(byName, "nvClass", "nvClassID"), QStringList({"C_BOLT7798"}));
+    EXPECT_EQ(idsOf(byName, "nvClass", "nvClassID"), QStringList({"C_BOLT7798", "C_FXBOLT7798"}));
     const Dispatch byDesignation = common.callObject("FindByDesignation", {"6X1", 0, ""});
     EXPECT_EQ(idsOf(byDesignation, "nvClass", "nvClassID"), QStringList({"C_PIN3128"}));
     // A mask that would end the server's constraint is refused before anything is sent.

@@ -88,11 +88,11 @@ protected:
     static platform::RegistryKey defaults(const QString& key) {
         return platform::RegistryKey(platform::Registry::root(platform::RegistryRoot::CurrentUser), key);
     }
-    // Selects the set type in the selection window's tree (a row carrying its node).
+    // Selects the set type in the selection window's tree (a row carrying its node, a folder of sets).
     void selectSetType(TJoiningType t) {
         TAbstractNode* node = TContent::GetNodeByOID(oidOf(t));
         if (!node)
-            node = TContent::AddNode(oidOf(t), "Набор", 0, nodetype::FXCSet, nodeid::FXCRoot);
+            node = TContent::AddNode(oidOf(t), "Набор", 0, nodetype::FXCFolder, nodeid::FXCRoot);
         model.clear();
         auto* item = new QStandardItem(node->OID());
         item->setData(QVariant::fromValue<void*>(node), treerole::Node);
@@ -101,7 +101,7 @@ protected:
     }
     void start(TJoiningType t, const QString& doc = "2D") {
         session.SetDocContext(doc, doc == "3DSolid" ? "3" : "0");
-        frame->CreateFXCConfig(oidOf(t), doc);
+        EXPECT_TRUE(frame->CreateFXCConfig(oidOf(t), doc));
     }
     QTreeWidgetItem* partItem(const QString& id) const {
         for (QTreeWidgetItemIterator it(frame->tlFXCElements); *it; ++it)
@@ -196,9 +196,9 @@ TEST_F(FXCConfigFrameTest, JoiningTypesGiveGroupsPartsAndDefaultsNames) {
     EXPECT_EQ(TfrFXCConfig::DefaultsValueName("NO_SUCH_TYPE"), "EYEBOLTAPR_JOIN_DEFAULT_CONFIG");
     EXPECT_TRUE(ui.messages.isEmpty());
 
-    // An unknown set type: the message and no groups.
+    // An unknown set type: the message, no groups, and the caller learns of the refusal.
     ui.messageAnswers.push_back(mrOk);
-    frame->CreateFXCConfig("NO_SUCH_TYPE", "2D");
+    EXPECT_FALSE(frame->CreateFXCConfig("NO_SUCH_TYPE", "2D"));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_EQ(ui.messages[0].Message, "Неизвестный тип соединения");
     EXPECT_EQ(frame->RootFXCContent()->childCount(), 0);

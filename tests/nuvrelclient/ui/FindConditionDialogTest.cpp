@@ -164,7 +164,7 @@ TEST_F(FindConditionTest, TreeOfAFolderListsThePartTypesUsedBelowIt) {
     dialog->FillAttrTree("F_FASTENERS");
     EXPECT_EQ(dialog->lbCurentFolder->text(), "Атрибуты изделий в контексте \"Крепёж\":");
     // The index numbers of the folder and of the loaded folders below it (the server answers 12, 14).
-    EXPECT_EQ(callsOf(ids::GetIndexClassTypesForFolders), (QList<QVariantList>{{"3, 2, 4"}}));
+    EXPECT_EQ(callsOf(ids::GetIndexClassTypesForFolders), (QList<QVariantList>{{"3, 2, 4, 15, 14"}}));
     EXPECT_EQ(treeText(), (QStringList{"<Любое изделие>: Название изделия",
                                        "Болты: Диаметр резьбы, Исполнение, Класс прочности, С гайкой",
                                        "Штифты: Диаметр резьбы, Обозначение"}));

@@ -305,7 +305,7 @@ TEST_F(SearchFrameTest, DesignationPartTypesFollowTheSearchedFolder) {
 
     // The selected folder: the part types used in it and in its part and design-element folders.
     frame->FillDesPartTypes();
-    EXPECT_EQ(callsOf(ids::GetIndexClassTypesForFolders), (QList<QVariantList>{{"3, 2, 4"}}));
+    EXPECT_EQ(callsOf(ids::GetIndexClassTypesForFolders), (QList<QVariantList>{{"3, 2, 4, 15, 14"}}));
     EXPECT_EQ(offered(), (QStringList{"<Любое изделие>=0", "Штифты=14"}));
     frame->SetFindType(1);
     frame->teDesMask->setText("*6x10*");
