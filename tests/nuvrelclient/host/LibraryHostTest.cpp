@@ -3,6 +3,7 @@
 #include "nuvrelclient/core/PartsServerProtocol.h"
 #include "platform/automation/InprocServer.h"
 #include "platform/system/Registry.h"
+#include "platform/system/SpecialFolders.h"
 #include "tests/nuvrelclient/core/IndexFileSupport.h"
 #include "testsupport/partsserver/FixturePartsServer.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <dlfcn.h>
@@ -31,6 +33,34 @@ const QUuid coClasses[] = {
     nvtlb::clsid::DerivedAttributes, nvtlb::clsid::nvParamGrid,     nvtlb::clsid::nvUserData,
     nvtlb::clsid::nvPartCollection,  nvtlb::clsid::nvPart,          nvtlb::clsid::TrelmoProvider,
 };
+
+// The library's folder is its installation here, as an installer records it in the machine settings
+// (the tests' registry is their own and starts empty).
+class InstalledInTheBuildTree : public ::testing::Environment {
+public:
+    void SetUp() override {
+        platform::RegistryKey(platform::RegistryRoot::LocalMachine, installKey)
+            .writeString(QStringLiteral("path"), QFileInfo(libraryPath).absolutePath() + '/');
+    }
+    static inline const QString installKey = QStringLiteral("Software\\Vornik\\Nuvrel");
+};
+const ::testing::Environment* const installed =
+    ::testing::AddGlobalTestEnvironment(new InstalledInTheBuildTree);
+
+// The library's log in this process's data folder.
+QString libraryLog() {
+    QString base;
+    if (!platform::getSpecialFolder(platform::SpecialFolder::RoamingAppData, QString(), base))
+        return {};
+    QFile log(platform::resolvePathIgnoringCase(base, QStringLiteral("Vornik\\NUVREL\\")) +
+              QStringLiteral("NuvrelClient.log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = log.readAll();
+    // The log is written as UTF-16 with its byte-order mark.
+    return bytes.startsWith("\xFF\xFE") ? QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2))
+                                        : QString::fromUtf8(bytes);
+}
 
 // The names the library's dynamic symbol table defines.
 QSet<QString> exportedNames() {
@@ -121,6 +151,40 @@ TEST(LibraryHostTest, MainObjectLateBound) {
     library.reset();
     freeUnusedLibraries();
     EXPECT_FALSE(loadedServerLibraries().contains(libraryPath));
+}
+
+// Loaded from the build tree the library finds its installation and the language files staged beside
+// it, and translates through them: a catalogue folder's name read through the automation objects comes
+// in the language the machine settings choose.
+TEST(LibraryHostTest, TheLibraryLoadedFromTheBuildTreeTranslatesItsTexts) {
+    partsfixture::FixturePartsServer server;
+    server.makeLocalServer();
+    platform::RegistryKey settings(platform::RegistryRoot::LocalMachine, InstalledInTheBuildTree::installKey);
+    ASSERT_TRUE(settings.writeString(QStringLiteral("Language"), QStringLiteral("English")));
+    ASSERT_FALSE(loadedServerLibraries().contains(libraryPath)) << "a load of this test's own";
+    ErrorInfo error;
+    std::shared_ptr<ServerLibrary> library = ServerLibrary::load(libraryPath, &error);
+    ASSERT_TRUE(library) << error.message.toStdString();
+    ASSERT_EQ(library->registerServer(), hr::Ok);
+    {
+        Dispatch nuvrel(createObject(nvtlb::TrelmoProviderProgId));
+        QVariantList args{QString()};
+        ASSERT_EQ(nuvrel.callRef("Connect", args).toInt(), 0);
+        const Dispatch common(nuvrel.call("CreateCommonDataObj"));
+        EXPECT_EQ(common.callObject("FolderByID", {"F_BOLTS"}).get("DisplayName").toString(), "Bolts");
+        // A text the language files do not hold stays as it is.
+        EXPECT_EQ(common.callObject("FolderByID", {"F_OLD_NUTS"}).get("DisplayName").toString(),
+                  "Гайки старые");
+    }
+    ASSERT_EQ(library->unregisterServer(), hr::Ok);
+    library.reset();
+    freeUnusedLibraries();
+    EXPECT_TRUE(settings.deleteValue(QStringLiteral("Language")));
+    const QString log = libraryLog();
+    EXPECT_TRUE(log.contains("Translator: Language set to: English")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Install path: " + QFileInfo(libraryPath).absolutePath() + '/'));
+    EXPECT_FALSE(log.contains("Can't get install dir!"));
+    EXPECT_FALSE(log.contains("Language files are not found"));
 }
 
 // Where the library's image lies in this process: from the start of its first mapping to the end of its
