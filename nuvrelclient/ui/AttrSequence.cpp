@@ -67,19 +67,26 @@ QString templatePath() {
     return {};
 }
 
-void takeTemplate(const QString& userFile) {
-    const QString source = templatePath();
-    if (source.isEmpty())
-        return;
-    const bool exists = QFileInfo::exists(userFile);
-    if (exists && fileTime(source) <= fileTime(userFile))
-        return;
-    if (exists)
-        QFile::remove(userFile);
-    if (!QFile::copy(source, userFile))
-        LogEventTo(
-            (exists ? QStringLiteral("FAILED COPY SWAPFILE2: ") : QStringLiteral("FAILED COPY SWAPFILE1: ")) +
-            source);
+// Copies the file over the target: written aside and renamed over it, so a copy that fails leaves the
+// target as it was.
+bool copyOver(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            return false; // the save file is discarded
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n)
+            return false;
+    }
+    return out.commit();
 }
 
 void load(const QString& userFile) {
@@ -125,9 +132,21 @@ void TAttributeSequenceManager::GlobalInit() {
     if (folder.isEmpty())
         return;
     const QString userFile = folder + FileName();
-    takeTemplate(userFile);
+    TakeTemplate(templatePath(), userFile);
     if (QFileInfo::exists(userFile))
         load(userFile);
+}
+
+void TAttributeSequenceManager::TakeTemplate(const QString& TemplateFile, const QString& UserFile) {
+    if (TemplateFile.isEmpty())
+        return;
+    const bool exists = QFileInfo::exists(UserFile);
+    if (exists && fileTime(TemplateFile) <= fileTime(UserFile))
+        return;
+    if (!copyOver(TemplateFile, UserFile))
+        LogEventTo(
+            (exists ? QStringLiteral("FAILED COPY SWAPFILE2: ") : QStringLiteral("FAILED COPY SWAPFILE1: ")) +
+            TemplateFile);
 }
 
 void TAttributeSequenceManager::GlobalFree() {

@@ -35,6 +35,9 @@ public:
     // Creates the list and loads the user's file, replaced by the template beside the library when that
     // is newer (or the user has none).
     static void GlobalInit();
+    // Puts the template in the user's file's place when it is newer (or the user has none); a copy that
+    // fails is logged and leaves the user's file as it was.
+    static void TakeTemplate(const QString& TemplateFile, const QString& UserFile);
     // Saves the list when it holds anything, then frees it; failures are logged and swallowed.
     static void GlobalFree();
 

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
@@ -214,6 +215,39 @@ TEST_F(ColumnOrdersTest, NewerTemplateReplacesTheUsersOrders) {
         EXPECT_EQ(TAttributeSequenceManager::Entries(), QStringList{QString(c.kept) + "%$#Т%$#a$$&"})
             << c.kept;
         TAttributeSequenceManager::GlobalFree();
+    }
+    TAttributeSequenceManager::GlobalInit();
+}
+
+// A newer template that cannot be copied (here: its name is a folder, which no read gets bytes from)
+// leaves the user's orders as they were, and no file half written beside them.
+TEST_F(ColumnOrdersTest, ATemplateThatCannotBeCopiedKeepsTheUsersFile) {
+    TAttributeSequenceManager::GlobalFree();
+    const QByteArray users = "\xFF\xFE" + EncodeUtf16LE("C_USER%$#Т%$#a$$&\r\n");
+    const struct {
+        bool userHasFile;
+        const char* logged;
+    } cases[] = {{true, "FAILED COPY SWAPFILE2: "}, {false, "FAILED COPY SWAPFILE1: "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        QTemporaryDir dir;
+        const QString userFile = dir.filePath("swapfile.swp");
+        if (c.userHasFile)
+            write(userFile, users, QDateTime::currentDateTime().addSecs(-600));
+        const QString unreadable = dir.filePath("templates/swapfile.swp");
+        ASSERT_TRUE(QDir().mkpath(unreadable)); // newer than the user's file
+        TSystemLog::Done();
+        QFile::remove(LibraryLogPath());
+        TAttributeSequenceManager::TakeTemplate(unreadable, userFile);
+        EXPECT_EQ(QFileInfo::exists(userFile), c.userHasFile);
+        if (c.userHasFile) {
+            QFile f(userFile);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), users);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+                  c.userHasFile ? QStringList{"swapfile.swp"} : QStringList{});
+        EXPECT_EQ(log("EVENT"), QStringList{c.logged + unreadable});
     }
     TAttributeSequenceManager::GlobalInit();
 }
