@@ -7,6 +7,9 @@
 #include "tests/nuvrelclient/core/IndexFileSupport.h"
 #include "testsupport/partsserver/FixturePartsServer.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +17,9 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -371,6 +377,71 @@ TEST(LibraryHostTest, IndexateThroughTheExportedSymbols) {
               "Не удалось записать в реестр. Проверьте корректность установки и наличие прав записи в HKLM.");
     std::free(text);
     dlclose(handle);
+}
+
+// (Last in this file: once the library has shown its windows, thread-local converters of the main thread
+// keep it mapped until the thread ends, and the reload test above needs it unmapped.)
+// A CAD host's selection: SelectEx runs the window modally while "the user" (a timer of the host) finds
+// the catalogue tree by its name, double-clicks a bolt and clicks the pick button, also by its name.
+// The transferable properties of the installation's template then come with the picked part.
+TEST(LibraryHostTest, APartPickedInTheWindowGivesItsTransferableProperties) {
+    partsfixture::FixturePartsServer server;
+    server.makeLocalServer();
+    ErrorInfo error;
+    std::shared_ptr<ServerLibrary> library = ServerLibrary::load(libraryPath, &error);
+    ASSERT_TRUE(library) << error.message.toStdString();
+    ASSERT_EQ(library->registerServer(), hr::Ok);
+    {
+        Dispatch nuvrel(createObject(nvtlb::TrelmoProviderProgId));
+        QVariantList connect{QString()};
+        ASSERT_EQ(nuvrel.callRef("Connect", connect).toInt(), 0);
+        nuvrel.call("SetInstrumentOptions", {"Teskar", "99997", "3DSolid", "3", QString(), 0});
+        EXPECT_EQ(nuvrel.call("GetExportAttrs").toString(), "") << "nothing picked yet";
+
+        int step = 0;
+        QTimer user;
+        user.setInterval(20);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!window || !window->isVisible())
+                return;
+            auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("Tree"));
+            auto* pick = window->findChild<QAbstractButton*>(QStringLiteral("btnPick"));
+            if (++step > 1000 || !tree || !pick) {
+                ADD_FAILURE() << "the window's tree or pick button is not found by name, or the pick never "
+                                 "became possible";
+                window->reject();
+                return;
+            }
+            if (step == 1) {
+                const QList<QTreeWidgetItem*> bolts = tree->findItems(QStringLiteral("Болт ГОСТ 7798-70"),
+                                                                      Qt::MatchExactly | Qt::MatchRecursive);
+                if (bolts.isEmpty())
+                    return;
+                tree->scrollToItem(bolts.first());
+                const QPoint at = tree->visualItemRect(bolts.first()).center();
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+            } else if (pick->isEnabled()) {
+                user.stop();
+                QTest::mouseClick(pick, Qt::LeftButton);
+            }
+        });
+        user.start();
+        QVariantList select{0, QString(), QString(), 0};
+        const Dispatch response(nuvrel.callRef("SelectEx", select));
+        user.stop();
+        EXPECT_EQ(select[0].toInt(), 0);
+        EXPECT_TRUE(select[2].toString().startsWith("PART:C_BOLT7798["))
+            << select[2].toString().toStdString();
+        EXPECT_FALSE(response.isNull());
+        EXPECT_EQ(nuvrel.call("GetExportAttrs").toString(),
+                  QString("Масса") + QChar(1) + "Масса, кг" + QChar(7) + "0.05" + QChar(13));
+    }
+    ASSERT_EQ(library->unregisterServer(), hr::Ok);
+    library.reset();
+    freeUnusedLibraries();
+    EXPECT_FALSE(loadedServerLibraries().contains(libraryPath));
 }
 
 } // namespace
