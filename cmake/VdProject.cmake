@@ -128,3 +128,14 @@ function(vd_model_codegen)
         VERBATIM)
     target_sources(${A_TARGET} PRIVATE ${outputs})
 endfunction()
+
+# vd_ship_units(target): the program's units reference (Client/app/data/units.xml) copied to
+# "data/units.xml" beside the target's file after every build of it, where the program looks for it.
+function(vd_ship_units target)
+    set(units ${CMAKE_SOURCE_DIR}/Client/app/data/units.xml)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/data
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${units} $<TARGET_FILE_DIR:${target}>/data/units.xml
+        VERBATIM)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${units})
+endfunction()
