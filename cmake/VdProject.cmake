@@ -73,18 +73,34 @@ endfunction()
 # vd_add_test(NAME [LABELS label...] [DIRS dir...] [SOURCES file...] [LIBS lib...] [ENVIRONMENT k=v...])
 # One GoogleTest executable, registered as one ctest test. Tests run offscreen and with their
 # registry, settings and data folders redirected into the build tree, so they never touch the home.
+# vd_add_test(name SOURCES ... [SPLIT suffix filter suffix filter ...]): one GoogleTest executable; with
+# SPLIT, ctest runs it as one test per part ("name_suffix", the cases the gtest filter selects), each
+# with a home of its own, so the parts run side by side under ctest -j.
 function(vd_add_test name)
-    cmake_parse_arguments(A "" "" "DIRS;SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(A "" "" "DIRS;SOURCES;LIBS;LABELS;ENVIRONMENT;SPLIT" ${ARGN})
     vd_collect_sources(srcs "${A_DIRS}" "${A_SOURCES}")
     add_executable(${name} ${srcs})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     target_link_libraries(${name} PRIVATE ${A_LIBS} vd_testmain GTest::gtest GTest::gmock Qt6::Test)
     vd_use_pch(${name})
-    add_test(NAME ${name} COMMAND ${name})
-    set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-    set_tests_properties(${name} PROPERTIES
-        LABELS "${A_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;VD_REGISTRY_USER=${home}/registry/user;VD_REGISTRY_MACHINE=${home}/registry/machine;VD_TEST_HOME=${home};${A_ENVIRONMENT}")
+    set(parts "")
+    if(A_SPLIT)
+        set(split ${A_SPLIT})
+        while(split)
+            list(POP_FRONT split suffix filter)
+            add_test(NAME ${name}_${suffix} COMMAND ${name} --gtest_filter=${filter})
+            list(APPEND parts ${name}_${suffix})
+        endwhile()
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+        set(parts ${name})
+    endif()
+    foreach(test IN LISTS parts)
+        set(home ${CMAKE_BINARY_DIR}/test-home/${test})
+        set_tests_properties(${test} PROPERTIES
+            LABELS "${A_LABELS}"
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;VD_REGISTRY_USER=${home}/registry/user;VD_REGISTRY_MACHINE=${home}/registry/machine;VD_TEST_HOME=${home};${A_ENVIRONMENT}")
+    endforeach()
 endfunction()
 
 # add_subdirectory for each direct subfolder of the current folder that has a CMakeLists.txt.
