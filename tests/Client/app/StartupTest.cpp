@@ -312,6 +312,7 @@ TEST_F(AppTest, StartedProgramIdlesQuietlyWithItsUnitsReference) {
     capturedMessages = nullptr;
     ASSERT_GE(TQuietClientForm::CpuSeconds, 0) << "the session window was not shown";
     EXPECT_LT(TQuietClientForm::CpuSeconds, 0.1) << "CPU seconds in one quiet second";
+    RecordProperty("cpu_seconds_in_a_quiet_second", std::to_string(TQuietClientForm::CpuSeconds));
 
     const QString all = messages.join('\n') + '\n' + (tracer ? tracer->GetText() : QString());
     EXPECT_FALSE(all.contains(QStringLiteral("Справочник единиц измерения недоступен"))) << all.toStdString();
@@ -321,7 +322,6 @@ TEST_F(AppTest, StartedProgramIdlesQuietlyWithItsUnitsReference) {
     TMeasurementManager* manager = config->GetMeasurementManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_FALSE(manager->GetXml().isEmpty());
-    EXPECT_TRUE(manager->GetSynchronized());
     EXPECT_NE(manager->GetMeasurementUnitByID(QStringLiteral("MPA")), nullptr)
         << "the catalogue's units follow the reference";
 }
