@@ -70,19 +70,35 @@ function(vd_add_library name)
     endif()
 endfunction()
 
-# vd_add_test(NAME [LABELS label...] [DIRS dir...] [SOURCES file...] [LIBS lib...] [ENVIRONMENT k=v...])
-# One GoogleTest executable, registered as one ctest test. Tests run offscreen and with their
-# registry, settings and data folders redirected into the build tree, so they never touch the home.
+# vd_add_test(NAME [LABELS label...] [DIRS dir...] [SOURCES file...] [LIBS lib...] [ENVIRONMENT k=v...]
+#             [SPLIT suffix filter suffix filter ...])
+# One GoogleTest executable, registered as one ctest test; with SPLIT, as one test per part
+# ("name_suffix", the cases the gtest filter selects), so the parts run side by side under ctest -j.
+# Tests run offscreen, each with its registry, settings and data folders redirected into a home of its
+# own in the build tree, so they never touch the user's home.
 function(vd_add_test name)
-    cmake_parse_arguments(A "" "" "DIRS;SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(A "" "" "DIRS;SOURCES;LIBS;LABELS;ENVIRONMENT;SPLIT" ${ARGN})
     vd_collect_sources(srcs "${A_DIRS}" "${A_SOURCES}")
     add_executable(${name} ${srcs})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     target_link_libraries(${name} PRIVATE ${A_LIBS} vd_testmain GTest::gtest GTest::gmock Qt6::Test)
     vd_use_pch(${name})
-    add_test(NAME ${name} COMMAND ${name})
-    vd_test_environment(environment ${name} "QT_QPA_PLATFORM=offscreen;${A_ENVIRONMENT}")
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
+    set(parts "")
+    if(A_SPLIT)
+        set(split ${A_SPLIT})
+        while(split)
+            list(POP_FRONT split suffix filter)
+            add_test(NAME ${name}_${suffix} COMMAND ${name} --gtest_filter=${filter})
+            list(APPEND parts ${name}_${suffix})
+        endwhile()
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+        set(parts ${name})
+    endif()
+    foreach(test IN LISTS parts)
+        vd_test_environment(environment ${test} "QT_QPA_PLATFORM=offscreen;${A_ENVIRONMENT}")
+        set_tests_properties(${test} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
+    endforeach()
 endfunction()
 
 # The environment of a test run: its own private home in the build tree, then the given k=v pairs.
@@ -143,4 +159,15 @@ function(vd_model_codegen)
         COMMENT "Generating the code classes ${A_PREFIX}"
         VERBATIM)
     target_sources(${A_TARGET} PRIVATE ${outputs})
+endfunction()
+
+# vd_ship_units(target): the program's units reference (Client/app/data/units.xml) copied to
+# "data/units.xml" beside the target's file after every build of it, where the program looks for it.
+function(vd_ship_units target)
+    set(units ${CMAKE_SOURCE_DIR}/Client/app/data/units.xml)
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/data
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${units} $<TARGET_FILE_DIR:${target}>/data/units.xml
+        VERBATIM)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${units})
 endfunction()

@@ -17,7 +17,8 @@ struct FirebirdServer {
     static FirebirdServer fromEnvironment();
 };
 
-// Creates a new, empty UTF8 database in the server's data folder and returns its file path.
+// Creates a new, empty UTF8 database in the server's data folder and returns its file path. It is a
+// copy of an empty database made once per process, without forced writes.
 // An existing file of that name is dropped first. Throws std::runtime_error on failure.
 QString createFirebirdDatabase(const QString& name);
 

@@ -4,25 +4,42 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 namespace {
-// Runs the jobs once each time the event loop turns idle after it handled something, then lets it
-// sleep. A repeating zero-interval timer would wake the loop at once after every run and keep a core
-// busy; here the one-shot zero timer is armed again only by an event that is not the hook's own (the
-// application-wide filter sees every event of the main thread).
+// Runs the jobs of every attached executor once each time the event loop turns idle after it handled
+// something, then lets it sleep. A repeating zero-interval timer would wake the loop at once after every
+// run and keep a core busy; here the one-shot zero timer is armed again only by an event that is not
+// the hook's own (the application-wide filter sees every event of the main thread). One hook serves all
+// executors: with a hook each, every hook's timer event is an outside event to the others and re-arms
+// them, so two attached executors kept a core busy between them.
 class IdleHook : public QObject {
 public:
-    explicit IdleHook(TIdleExecutor* e) : executor_(e) {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            app->installEventFilter(this);
+    static IdleHook& Instance() {
+        // Made on first attach and kept for the process; it follows the application object it filters.
+        static IdleHook* hook = new IdleHook;
+        hook->ensureFilter();
+        return *hook;
+    }
+
+    void Attach(TIdleExecutor* e) {
+        if (std::find(executors_.begin(), executors_.end(), e) == executors_.end())
+            executors_.push_back(e);
         arm();
+    }
+    void Detach(TIdleExecutor* e) {
+        executors_.erase(std::remove(executors_.begin(), executors_.end(), e), executors_.end());
+        if (executors_.empty())
+            timer_.stop();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Events the jobs send while they run are their own doing, not a reason to run them again.
-        if (watched != this && !runningJobs_)
+        if (watched != this && !runningJobs_ && !executors_.empty())
             arm();
         return QObject::eventFilter(watched, event);
     }
@@ -30,27 +47,41 @@ protected:
         if (event->timerId() != timer_.timerId())
             return;
         timer_.stop();
-        if (!executor_->Enabled)
-            return;
         runningJobs_ = true;
-        executor_->RunJobs();
+        // A job may detach an executor (the object space closing): walk a snapshot and skip the gone.
+        const std::vector<TIdleExecutor*> snapshot = executors_;
+        for (TIdleExecutor* e : snapshot) {
+            if (std::find(executors_.begin(), executors_.end(), e) == executors_.end() || !e->Enabled)
+                continue;
+            e->RunJobs();
+        }
         runningJobs_ = false;
     }
 
 private:
+    void ensureFilter() {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app == filtered_)
+            return;
+        timer_.stop(); // a timer of an earlier application's loop
+        if (app)
+            app->installEventFilter(this);
+        filtered_ = app;
+    }
     void arm() {
         if (!timer_.isActive())
             timer_.start(0, this);
     }
 
-    TIdleExecutor* executor_;
+    std::vector<TIdleExecutor*> executors_;
     QBasicTimer timer_;
+    QPointer<QCoreApplication> filtered_;
     bool runningJobs_ = false;
 };
 } // namespace
 
 TIdleExecutor::~TIdleExecutor() {
-    hook_.reset();
+    DetachFromEventLoop();
     Clear();
 }
 
@@ -119,12 +150,17 @@ TIdleJob* TIdleExecutor::GetJob(int index) const {
 }
 
 void TIdleExecutor::AttachToEventLoop() {
-    if (!hook_)
-        hook_ = std::make_unique<IdleHook>(this);
+    if (attached_)
+        return;
+    attached_ = true;
+    IdleHook::Instance().Attach(this);
 }
 
 void TIdleExecutor::DetachFromEventLoop() {
-    hook_.reset();
+    if (!attached_)
+        return;
+    attached_ = false;
+    IdleHook::Instance().Detach(this);
 }
 
 TCursorManager::TCursorManager() {

@@ -42,7 +42,8 @@ public:
     bool Enabled = true;
 
     // Runs RunJobs once each time the Qt event loop turns idle after handling an event, while `Enabled`
-    // holds; between such moments the loop sleeps. One hook per executor.
+    // holds; between such moments the loop sleeps. One hook of the main thread drives every attached
+    // executor, so attaching several adds no wake-ups.
     void AttachToEventLoop();
     void DetachFromEventLoop();
 
@@ -50,7 +51,7 @@ private:
     std::vector<std::unique_ptr<TIdleJob>> jobs_;
     TIdleJob* current_ = nullptr;
     bool running_ = false;
-    std::unique_ptr<QObject> hook_;
+    bool attached_ = false;
 };
 
 // RAII pair of SuspendAll/ResumeAll around a long operation.

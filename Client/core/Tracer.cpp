@@ -202,9 +202,12 @@ void TMemoTracer::DoSaveToFile(const QString& fileName) {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         return;
-    QString text;
-    DoGetText(text);
-    f.write(text.toUtf8());
+    // Each entry ends with its line end, so the next entry (and whatever a reader appends) starts a
+    // line of its own.
+    QByteArray bytes;
+    for (const QString& line : Lines)
+        bytes += line.toUtf8() + '\n';
+    f.write(bytes);
     f.commit();
 }
 

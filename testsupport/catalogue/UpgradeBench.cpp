@@ -75,6 +75,9 @@ QSqlDatabase FixtureDatabase::open(const QString& connectionName) {
         throw Failure(db.lastError().text());
     if (!platform::sql::registerSQLiteCollations(db))
         throw Failure(QStringLiteral("the SQLite collations cannot be registered"));
+    // A fixture lives for one test: a commit need not wait for the disk. Transactions and their
+    // rollback (what the tests of cut-off runs read) are the same without it.
+    QSqlQuery(QStringLiteral("PRAGMA synchronous=OFF"), db);
     return db;
 }
 

@@ -352,8 +352,12 @@ public:
             ProgressStep(i + 1);
         }
         ProgressEnd();
-        Exec(*this, QStringLiteral("UPDATE BOLD_OBJECT SET BOLD_TYPE=38 WHERE BOLD_TYPE=36"));
+        // The old definitions are replaced by the new ones (new identities): their identity rows go.
+        // Retyped, they named definitions that have no row. The values keep their identities; the
+        // value type changes in both the identity rows and the value rows, so the two agree.
+        Exec(*this, QStringLiteral("DELETE FROM BOLD_OBJECT WHERE BOLD_TYPE=36"));
         Exec(*this, QStringLiteral("UPDATE BOLD_OBJECT SET BOLD_TYPE=13 WHERE BOLD_TYPE=12"));
+        Exec(*this, QStringLiteral("UPDATE PROPVALUE SET BOLD_TYPE=13 WHERE BOLD_TYPE=12"));
         Editor().DropTable(QStringLiteral("DEFINEDSIZEDEF"));
         Editor().DropTable(QStringLiteral("DEFINEDSIZEVALUE"));
         return true;
@@ -374,6 +378,13 @@ class T133WithoutSystemPatch : public TqorADOConnectionPatch {
 public:
     using TqorADOConnectionPatch::TqorADOConnectionPatch;
     bool Execute() override {
+        // The items of such a definition go with it (their texts were kept by the designation repair
+        // before); left behind they pointed at a definition no longer there.
+        Exec(*this,
+             QStringLiteral("DELETE FROM BOLD_OBJECT WHERE BOLD_ID IN (SELECT BOLD_ID FROM PROPDEFENUMITEM "
+                            "WHERE PROPDEF IN (SELECT BOLD_ID FROM PROPDEF WHERE OPTIONS=-1))"));
+        Exec(*this, QStringLiteral("DELETE FROM PROPDEFENUMITEM WHERE PROPDEF IN (SELECT BOLD_ID FROM "
+                                   "PROPDEF WHERE OPTIONS=-1)"));
         Exec(*this,
              QStringLiteral("DELETE FROM BOLD_OBJECT WHERE BOLD_ID IN (SELECT BOLD_ID FROM PROPDEF WHERE "
                             "OPTIONS=-1)"));

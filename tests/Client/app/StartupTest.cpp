@@ -5,6 +5,7 @@
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
+#include "Client/model/UnitsProvider.h"
 #include "Client/model/access/Admin.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
@@ -13,6 +14,8 @@
 
 #include <QProcess>
 #include <QSqlDatabase>
+
+#include <ctime>
 
 namespace {
 
@@ -257,6 +260,83 @@ TEST_F(AppTest, StartOnTheDemoCatalogueToTheEnd) {
     FreeApplicationInstance();
     EXPECT_EQ(dmCommonUtils(), nullptr);
     EXPECT_FALSE(QDir(settingsFolder).entryList({"*.xml"}, QDir::Files).isEmpty()) << "saved at the end";
+}
+
+namespace {
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+QStringList* capturedMessages = nullptr;
+void CaptureMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (capturedMessages)
+        capturedMessages->append(text);
+}
+
+// The session window of the idle test: once shown and settled, it measures the process's CPU time
+// over one quiet second, then closes, which ends the loop.
+class TQuietClientForm : public TTestClientForm {
+public:
+    static inline double CpuSeconds = -1;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        TTestClientForm::showEvent(event);
+        QTimer::singleShot(300, this, [this] {
+            const double start = ProcessCpuSeconds();
+            QTimer::singleShot(1000, this, [this, start] {
+                CpuSeconds = ProcessCpuSeconds() - start;
+                close();
+            });
+        });
+    }
+};
+} // namespace
+
+// The program waiting for its user on the demo catalogue: the loop sleeps (the application's and the
+// object space's idle executors kept a core 90 % busy between them), and the start found the units
+// reference beside the program (no "unavailable" line, the measurement section read).
+TEST_F(AppTest, StartedProgramIdlesQuietlyWithItsUnitsReference) {
+    DemoCatalogue();
+    QStringList messages;
+    capturedMessages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
+    RegisterClientFormClass([] { return new TQuietClientForm; });
+    TQuietClientForm::CpuSeconds = -1;
+    TqorApplication* app = App();
+    ICustomTracerPtr tracer = app->Tracer();
+    EXPECT_EQ(app->Run(), 0);
+    qInstallMessageHandler(previous);
+    capturedMessages = nullptr;
+    ASSERT_GE(TQuietClientForm::CpuSeconds, 0) << "the session window was not shown";
+    EXPECT_LT(TQuietClientForm::CpuSeconds, 0.1) << "CPU seconds in one quiet second";
+    RecordProperty("cpu_seconds_in_a_quiet_second", std::to_string(TQuietClientForm::CpuSeconds));
+
+    const QString all = messages.join('\n') + '\n' + (tracer ? tracer->GetText() : QString());
+    EXPECT_FALSE(all.contains(QStringLiteral("Справочник единиц измерения недоступен"))) << all.toStdString();
+    ASSERT_NE(app->ObjectSpace(), nullptr);
+    TUserConfig* config = app->ObjectSpace()->GetCurrentConfig();
+    ASSERT_NE(config, nullptr);
+    TMeasurementManager* manager = config->GetMeasurementManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(manager->GetXml().isEmpty());
+    EXPECT_NE(manager->GetMeasurementUnitByID(QStringLiteral("MPA")), nullptr)
+        << "the catalogue's units follow the reference";
+}
+
+// The build puts the units reference beside the program and the demo-catalogue tool (where the
+// program looks for it), the same file as beside this test program.
+TEST(UnitsReference, ShippedBesideBothPrograms) {
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray own = read(TFileUnitsProvider::UnitsFilePath());
+    ASSERT_FALSE(own.isEmpty()) << TFileUnitsProvider::UnitsFilePath().toStdString();
+    EXPECT_EQ(read(QStringLiteral(VD_PROGRAM_UNITS)), own) << VD_PROGRAM_UNITS;
+    EXPECT_EQ(read(QStringLiteral(VD_DEMO_TOOL_UNITS)), own) << VD_DEMO_TOOL_UNITS;
 }
 
 TEST_F(AppTest, StartWithoutSessionWindowEndsAfterOpening) {

@@ -136,7 +136,7 @@ TEST_F(FileTracerTest, DisabledTracerWritesNothingButStillAnswers) {
 
     const QString saved = base.path() + "/errors.txt";
     t->SaveToFile(saved);
-    EXPECT_EQ(readFile(saved), "kept");
+    EXPECT_EQ(readFile(saved), "kept\n");
     t->SaveToFile(base.path() + "/missing/dir/errors.txt"); // errors are swallowed
 
     QString shown;
@@ -214,6 +214,18 @@ TEST_F(FileTracerTest, NoPasswordReachesMemoryFileOrListener) {
         EXPECT_FALSE(text.contains("secret")) << text.toStdString();
         EXPECT_TRUE(text.contains("User ID=sysdba")) << text.toStdString();
     }
+}
+
+// The errors file of an unattended upgrade: every entry, a failed patch's caption with its error too,
+// ends with a line end, so the next patch's caption starts a line of its own (they ran together).
+TEST_F(FileTracerTest, SavedEntriesEachEndWithALineEnd) {
+    auto t = make();
+    t->Trace(QStringLiteral("Обновление структуры\nUnable to execute statement"));
+    t->Trace(QStringLiteral("Удаление устаревших записей"));
+    const QString saved = base.path() + "/errors.txt";
+    t->SaveToFile(saved);
+    EXPECT_EQ(readFile(saved), QStringLiteral("Обновление структуры\nUnable to execute statement\n"
+                                              "Удаление устаревших записей\n"));
 }
 
 TEST(Tracer, FormatsArgumentsInOnePass) {

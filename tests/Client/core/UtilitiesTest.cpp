@@ -244,6 +244,39 @@ TEST(IdleExecutor, RunsOncePerIdleMomentAndLetsTheLoopSleep) {
     EXPECT_GT(j->runs, runsBeforeWake);
 }
 
+// The program attaches two executors (the application's and the object space's). Over a quiet second
+// each runs its jobs a bounded number of times; with a hook per executor each hook's timer event woke
+// the other, and the jobs ran hundreds of thousands of times.
+TEST(IdleExecutor, SeveralAttachedExecutorsLetTheLoopSleep) {
+    TIdleExecutor first, second;
+    auto a = std::make_unique<CountingJob>();
+    auto b = std::make_unique<CountingJob>();
+    CountingJob* ap = a.get();
+    CountingJob* bp = b.get();
+    first.AddJob(0, std::move(a));
+    second.AddJob(0, std::move(b));
+    first.AttachToEventLoop();
+    second.AttachToEventLoop();
+    second.AttachToEventLoop(); // twice is once
+    QTimer::singleShot(1000, qApp, &QCoreApplication::quit);
+    qApp->exec();
+    second.DetachFromEventLoop();
+    first.DetachFromEventLoop();
+    EXPECT_GE(ap->runs, 1);
+    EXPECT_GE(bp->runs, 1);
+    EXPECT_LE(ap->runs, 10);
+    EXPECT_LE(bp->runs, 10);
+
+    // A detached executor no longer runs; the other one still does.
+    first.AttachToEventLoop();
+    const int before = bp->runs;
+    QTimer::singleShot(50, qApp, &QCoreApplication::quit);
+    qApp->exec();
+    first.DetachFromEventLoop();
+    EXPECT_EQ(bp->runs, before);
+    EXPECT_GT(ap->runs, 1);
+}
+
 TEST(CursorManager, NestedPushesRestoreWhatWasShown) {
     TCursorManager& m = CursorManager();
     ASSERT_EQ(m.Current(), crDefault);

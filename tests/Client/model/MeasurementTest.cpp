@@ -21,7 +21,8 @@ using testsupport::Catalogue;
 namespace {
 
 QString unitsFile(const char* name) {
-    return QStringLiteral(VD_UNITS_DIR "/") + QString::fromLatin1(name);
+    const QString file = QString::fromLatin1(name);
+    return file.startsWith(QLatin1Char('/')) ? file : QStringLiteral(VD_UNITS_DIR "/") + file;
 }
 
 class FailingProvider : public IUnitsProvider {
@@ -339,4 +340,51 @@ TEST_F(Measurement, UnitsFileFromTheMachineSettingInItsDeclaredEncoding) {
     ASSERT_TRUE(unit("M"));
     EXPECT_EQ(unit("M")->GetCaption(), QString::fromUtf8("Метр"));
     EXPECT_TRUE(TFileUnitsProvider::UnitsFilePath().endsWith(QStringLiteral("/data/units.xml")));
+}
+
+// The units reference the program ships: every nature has its basic unit with factor 1 and every unit
+// converts; the conversions agree with values known independently of the file (SI definitions,
+// 1 kgf = 9.80665 N, 1 in = 25.4 mm, 0 °C = 273.15 K).
+TEST_F(Measurement, ShippedReferenceConvertsAsTheDefinitionsSay) {
+    open(VD_SHIPPED_UNITS);
+    ASSERT_FALSE(manager->GetXml().isEmpty());
+    manager->Refresh(true, false);
+    EXPECT_TRUE(manager->GetSynchronized()) << "a second refresh finds everything in line";
+    for (const char* nature : {"LENGTH", "AREA", "MASS", "FORCE", "PRESSURE", "TEMPERATURE", "DENSITY",
+                               "TIME", "ANGLE", "HARDNESS"}) {
+        TMeasurementEntity* e = entity(nature);
+        ASSERT_NE(e, nullptr) << nature;
+        ASSERT_NE(e->GetBasicUnit(), nullptr) << nature;
+        EXPECT_EQ(e->GetBasicUnit()->GetFromBasicFactor(), 1.0) << nature;
+        EXPECT_TRUE(e->GetValid()) << nature;
+    }
+    struct Row {
+        const char* from;
+        double value;
+        const char* to;
+        double expected;
+    } rows[] = {
+        {"KGF_MM2", 1, "MPA", 9.80665}, {"KGF_CM2", 1, "MPA", 0.0980665},
+        {"MPA", 1, "N_MM2", 1},         {"BAR", 1, "KPA", 100},
+        {"ATM", 1, "PA", 101325},       {"KGF", 1, "N", 9.80665},
+        {"TF", 1, "KN", 9.80665},       {"C", 0, "K", 273.15},
+        {"C", 100, "F", 212},           {"F", 32, "C", 0},
+        {"K", 0, "C", -273.15},         {"IN", 1, "MM", 25.4},
+        {"MM", 1000, "M", 1},           {"UM", 1, "MM", 0.001},
+        {"CM2", 1, "MM2", 100},         {"G_CM3", 7.85, "KG_M3", 7850},
+        {"T_M3", 1, "G_CM3", 1},        {"T", 1, "KG", 1000},
+        {"G", 1, "KG", 0.001},          {"H", 1, "S", 3600},
+        {"D", 1, "MIN", 1440},          {"DEG", 180, "RAD", 3.141592653589793},
+        {"AMIN", 60, "DEG", 1},         {"HV", 200, "HARDNESS_MPA", 1961.33},
+    };
+    for (const Row& r : rows) {
+        TMeasurementUnit* from = unit(r.from);
+        TMeasurementUnit* to = unit(r.to);
+        ASSERT_NE(from, nullptr) << r.from;
+        ASSERT_NE(to, nullptr) << r.to;
+        EXPECT_TRUE(from->compatible(to)) << r.from << " " << r.to;
+        const double got = manager->ToUnit(r.value, from, to);
+        EXPECT_NEAR(got, r.expected, 1e-9 * std::max(1.0, std::abs(r.expected)))
+            << r.value << " " << r.from << " -> " << r.to;
+    }
 }

@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -389,47 +390,87 @@ INSTANTIATE_TEST_SUITE_P(Engines, FourZeroTest,
 
 namespace {
 
-struct Column {
-    int type = 0;
-};
-// Per table (upper case) its columns (upper case) with their field types; the views under "view ".
-QMap<QString, QMap<QString, int>> Schema(const QSqlDatabase& db) {
-    QMap<QString, QMap<QString, int>> out;
+// The structure of a database as facts, each a line: "table T", "view V", "column T.C type N",
+// "not null T.C", "index T (C1,C2)". Two structures compare as sets of facts, both ways.
+QSet<QString> Schema(const QSqlDatabase& db) {
+    QSet<QString> out;
     TADOConnectionEditor editor(db);
     for (const QString& table : db.tables(QSql::Tables)) {
         if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
             table.compare(TADOConnectionPatcher::PendingTable(), Qt::CaseInsensitive) == 0)
             continue;
-        QMap<QString, int>& columns = out[table.toUpper()];
+        const QString t = table.toUpper();
+        out.insert(QStringLiteral("table ") + t);
         const QSqlRecord record = db.record(table);
-        for (int i = 0; i < record.count(); ++i)
-            columns.insert(record.fieldName(i).toUpper(), editor.GetColumnType(table, record.fieldName(i)));
+        for (int i = 0; i < record.count(); ++i) {
+            const QString c = t + QLatin1Char('.') + record.fieldName(i).toUpper();
+            out.insert(QStringLiteral("column %1 type %2")
+                           .arg(c)
+                           .arg(editor.GetColumnType(table, record.fieldName(i))));
+            if (record.field(i).requiredStatus() == QSqlField::Required)
+                out.insert(QStringLiteral("not null ") + c);
+        }
+        for (const TADOIndexInfo& index : editor.GetIndexes(table))
+            out.insert(
+                QStringLiteral("index %1 (%2)").arg(t, index.Fields.toUpper().remove(QLatin1Char(' '))));
     }
     for (const QString& view : db.tables(QSql::Views))
-        out[QStringLiteral("view ") + view.toUpper()];
+        out.insert(QStringLiteral("view ") + view.toUpper());
     return out;
 }
 
-// How an upgraded fixture differs from a new catalogue, and why.
-// - Tables the small fixtures may lack (they hold only what the patches read): the new catalogue has
-//   them, and no patch of the chain from the fixture makes them.
-const char* const kFixtureLacks[] = {
-    "ADMELEMENT", "CODIFICATIONATTRIBUTE", "CODIFICATIONATTRIBUTEITEM", "CODIFICATIONCODE",
-    "CODIFICATIONGROUP", "CODIFICATIONOBJECT", "CODIFICATIONOBJECTCODE", "CODIFICATIONOBJECTINTABLE",
-    "CODIFICATIONTEMPLATE", "CODIFICATIONTEMPLATEITEM", "CODIFICATIONTOPIC", "COMPOSITEPART", "CONTEXT",
-    "PROPSUBVALUE", "PROPSUBVALUEITEM", "SUBSTITUTION",
-    // made by the object space at every connect, not by a patch
-    "view ABILITED_SORTAMENTMATERIAL", "view COMPOSITES_ENDMATERIALGROUP2", "view COMPOSITES_MATERIAL2"};
-// - What an upgrade keeps that a new catalogue does not have: the old 1C proxies (the migration reads
-//   them and no step drops the table), the hash column the hash patch gives the property values, and
-//   the topic column the 2.0 structure gives the codifier's attributes.
-const char* const kUpgradeKeeps[] = {"EXTOBJECTPROXY", "PROPVALUE.HASHA", "CODIFICATIONATTRIBUTE.TOPIC"};
-// - Identity rows the 1.3.3 chain leaves without a readable object: the old defined-size definitions
-//   merged into new ones keep their identity rows, and a value whose identity row got the new value
-//   type keeps the old type in its own row.
-const QStringList kUnreadAfter133 = {"201|38", "202|38", "203|38", "771|13"};
-// - Left out of the comparison: NOT NULL (columns an upgrade adds are nullable), the lengths of text
-//   columns (the fixtures declare their own) and the indexes (the fixtures declare none).
+// How an upgraded fixture may differ from a new catalogue, each fact with its reason; a fact is a
+// regular expression over the lines of Schema. Anything else in either direction fails.
+struct Difference {
+    const char* fact;
+    const char* reason;
+};
+// A new catalogue has it, the upgraded fixture has not. The entries marked "open" are differences
+// not settled yet: each is either a fixture that should hold what every catalogue of its structure
+// had, or a patch of the chain that forgot it.
+const Difference kNewHas[] = {
+    {"view (ABILITED_SORTAMENTMATERIAL|COMPOSITES_ENDMATERIALGROUP2|COMPOSITES_MATERIAL2)",
+     "made by the object space at every connect, not by a patch"},
+    {"(table|column|not null|index) (ADMELEMENT|CODIFICATION[A-Z]*|COMPOSITEPART|CONTEXT|PROPSUBVALUE|"
+     "PROPSUBVALUEITEM|SUBSTITUTION)\\b.*",
+     "open: the fixtures lack these tables (the 2.0 codifier's among them) and no patch makes them"},
+    {"column (CLASSIFICATIONLEAF\\.PROTOTYPE|FIELDDEF\\.(ALIGNMENT|BASEDON|PREFIX)|MATERIAL\\.CODE|"
+     "PROPDEFENUMITEM\\.CODE|SORTAMENTEX\\.(CODE|NAME|OBJECTID|TYPOSIZEVALUE)) type .*",
+     "open: the 3.1 fixture leaves these columns out and no patch of the chain adds them"},
+    {"not null .*", "open: no patch of the chain sets NOT NULL on a column it adds or keeps"},
+    {"index .*", "open: the fixtures declare no indexes and the chain makes only those of its own tables"},
+};
+// The upgraded fixture has it, a new catalogue has not.
+const Difference kUpgradeHas[] = {
+    {"(table|index) EXTOBJECTPROXY\\b.*|column EXTOBJECTPROXY\\..*",
+     "the old 1C proxies: the migration reads them and no step of the chain drops the table"},
+    {"column PROPVALUE\\.HASHA type .*", "the hash patch gives the property values this column"},
+    {"column CODIFICATIONATTRIBUTE\\.TOPIC type .*",
+     "the 2.0 structure gives the codifier's attributes this column"},
+    {"index [A-Z0-9_]+ \\(BOLD_ID\\)",
+     "open: a table a patch makes gets an index on BOLD_ID, where a new catalogue has its key"},
+    {"index (GOST|GOST_PROXY|SORTAMENTMEMBER|SUPPLIER) \\(OBJECTID\\)",
+     "open: the patch that makes the table indexes OBJECTID, which a new catalogue does not"},
+};
+
+// The facts of one side that the other lacks and no listed difference explains.
+QStringList Unexplained(const QSet<QString>& side, const QSet<QString>& other, const Difference* allowed,
+                        size_t count) {
+    QStringList out;
+    for (const QString& fact : side) {
+        if (other.contains(fact))
+            continue;
+        bool explained = false;
+        for (size_t i = 0; i < count && !explained; ++i)
+            explained = QRegularExpression(QStringLiteral("^(%1)$").arg(QString::fromUtf8(allowed[i].fact)))
+                            .match(fact)
+                            .hasMatch();
+        if (!explained)
+            out << fact;
+    }
+    out.sort();
+    return out;
+}
 
 // Every fixture's chain runs to the end: the version rows, the tables and their columns and types as a
 // new catalogue has them (but the listed differences), the same type rows, and every object reads.
@@ -440,38 +481,21 @@ TEST_P(FourZeroTest, EveryFixtureReachesTheCurrentStructure) {
     FixtureDatabase fresh(GetParam());
     QSqlDatabase freshConnection = fresh.connection();
     CreateCurrentStructure(freshConnection);
-    const auto expected = Schema(freshConnection);
+    const QSet<QString> expected = Schema(freshConnection);
     const QStringList types =
         Rows(freshConnection, QStringLiteral("SELECT BOLD_TYPE, CLASSNAME FROM BOLD_TYPE"));
-    QSet<QString> lacks, keeps;
-    for (const char* t : kFixtureLacks)
-        lacks.insert(QString::fromLatin1(t));
-    for (const char* t : kUpgradeKeeps)
-        keeps.insert(QString::fromLatin1(t));
     for (const QString& version : versions) {
         SCOPED_TRACE(version.toStdString());
         Make(version);
         ASSERT_TRUE(Run()) << Trace().toStdString();
         EXPECT_EQ(Q("SELECT ID, DATA FROM VERSION"),
                   (QStringList{"HASH|T40TransientSettings", "VERSION|4.0"}));
-        const auto upgraded = Schema(db->connection());
-        for (auto t = expected.begin(); t != expected.end(); ++t) {
-            if (!upgraded.contains(t.key())) {
-                EXPECT_TRUE(lacks.contains(t.key())) << "missing " << t.key().toStdString();
-                continue;
-            }
-            const QMap<QString, int>& have = upgraded[t.key()];
-            for (auto c = have.begin(); c != have.end(); ++c) {
-                const QString name = t.key() + QLatin1Char('.') + c.key();
-                if (!t->contains(c.key()))
-                    EXPECT_TRUE(keeps.contains(name)) << "extra column " << name.toStdString();
-                else
-                    EXPECT_EQ(c.value(), t->value(c.key())) << "type of " << name.toStdString();
-            }
-        }
-        for (auto t = upgraded.begin(); t != upgraded.end(); ++t)
-            if (!expected.contains(t.key()))
-                EXPECT_TRUE(keeps.contains(t.key())) << "extra table " << t.key().toStdString();
+        const QSet<QString> upgraded = Schema(db->connection());
+        EXPECT_EQ(Unexplained(expected, upgraded, kNewHas, std::size(kNewHas)).join('\n').toStdString(), "")
+            << "a new catalogue has, the upgrade lacks";
+        EXPECT_EQ(
+            Unexplained(upgraded, expected, kUpgradeHas, std::size(kUpgradeHas)).join('\n').toStdString(), "")
+            << "the upgrade has, a new catalogue lacks";
         EXPECT_EQ(Q("SELECT BOLD_TYPE, CLASSNAME FROM BOLD_TYPE"), types);
         // Every object of the result reads through the object system.
         OsysPatcherSpace osys(*db);
@@ -481,7 +505,10 @@ TEST_P(FourZeroTest, EveryFixtureReachesTheCurrentStructure) {
             if (!osys.store->fetchId(row.section(QLatin1Char('|'), 0, 0).toLongLong()))
                 unread << row;
         }
-        EXPECT_EQ(unread, version == QLatin1String("1.3.3") ? kUnreadAfter133 : QStringList{});
+        EXPECT_EQ(unread, QStringList{});
+        // No enumeration item points at a definition that is gone.
+        EXPECT_EQ(Q("SELECT BOLD_ID FROM PROPDEFENUMITEM WHERE PROPDEF NOT IN (SELECT BOLD_ID FROM PROPDEF)"),
+                  QStringList{});
         osys.CloseSystem();
     }
 }

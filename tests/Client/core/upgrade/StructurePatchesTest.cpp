@@ -83,6 +83,12 @@ const Expect k133[] = {
      {"211|Толщина|501", "212|Толщина|502", "771|Цвет|601"}},
     {"SELECT BOLD_ID FROM BOLD_OBJECT WHERE BOLD_TYPE IN (12, 36) OR BOLD_ID=781", {}},
     {"SELECT BOLD_ID FROM PROPDEF WHERE OPTIONS=-1", {}},
+    // Nothing the chain leaves is unreadable: the merged definitions' old identities went (they were
+    // retyped to definitions that have no row), a value's row has the type of its identity row, and
+    // the items of the dropped hidden definition went with it (they pointed at it).
+    {"SELECT BOLD_ID FROM BOLD_OBJECT WHERE BOLD_ID IN (201, 202, 203, 782, 783)", {}},
+    {"SELECT BOLD_ID, BOLD_TYPE FROM PROPVALUE WHERE BOLD_TYPE <> 13", {}},
+    {"SELECT BOLD_ID FROM PROPDEFENUMITEM WHERE PROPDEF NOT IN (SELECT BOLD_ID FROM PROPDEF)", {}},
     // Descriptions: an empty or missing text gives none; the owner is set from OWNER_ID.
     {"SELECT OWNER_ID, OWNER FROM DESCRIPTION WHERE OWNER_ID > 0", {"412|412", "601|601", "951|951"}},
     {"SELECT COUNT(*) FROM DESCRIPTION WHERE OWNER_ID=-123456", {"1"}},
