@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <libexslt/exslt.h>
+#include <libxslt/documents.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/xslt.h>

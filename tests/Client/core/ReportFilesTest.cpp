@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -159,7 +160,12 @@ TEST_F(ReportsFolderTest, ReportsArePrivateNewFilesAndOnlyTheyAreCleared) {
     const QString folder = ReportsFolder();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_TRUE(folder.endsWith(QStringLiteral("VodudorudReports/")));
-    EXPECT_FALSE(folder.startsWith(QDir::tempPath() + QLatin1Char('/'))) << folder.toStdString();
+    // In the user's own runtime or cache folder, never the shared temporary folder.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    EXPECT_TRUE((!runtime.isEmpty() && folder.startsWith(runtime + QLatin1Char('/'))) || folder.startsWith(cache + QLatin1Char('/')))
+        << folder.toStdString();
+    EXPECT_NE(folder, QDir::tempPath() + QStringLiteral("/VodudorudReports/"));
     EXPECT_EQ(ModeOf(folder), 0700);
 
     QString error;
