@@ -35,11 +35,19 @@ std::string str(const QString& s) {
     return s.toStdString();
 }
 
+// Each test's polls: a poll of an earlier test stops instead of acting on a later test's window.
+int gGeneration = 0;
+
 // Runs act on the report window once it is shown modally; a window left open is cancelled.
 void WhenShown(std::function<void(TfrmHtmlReport*)> act, bool* shown) {
     auto tries = std::make_shared<int>(0);
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, tries, act, shown] {
+    const int generation = gGeneration;
+    *poll = [poll, tries, act, shown, generation] {
+        if (generation != gGeneration) {
+            *poll = nullptr;
+            return;
+        }
         auto* form = qobject_cast<TfrmHtmlReport*>(QApplication::activeModalWidget());
         if (!form) {
             if (++*tries < 300)
@@ -86,6 +94,7 @@ protected:
         QFile::remove(ProgramStylesheetPath());
     }
     void TearDown() override {
+        ++gGeneration;
         SetObjectReportOpener({});
         QFile::remove(ProgramStylesheetPath());
         QDir(QFileInfo(ProgramStylesheetPath()).path()).rmdir(QStringLiteral("."));
@@ -153,15 +162,16 @@ TEST_F(HtmlReport, ThePageOfEachKindWithItsCountedItems) {
         {"material", s.material, TfrmHtmlReport::pgMaterial,
          {"Входит в группу", "Наименование", "Документ", "Описание", "Заменители (1)", "Код", "Применяемость",
           "Свойства (2)", "Компоненты (1)"}},
+        // The sortament's first typo size came with it.
         {"sortament", s.sortament, TfrmHtmlReport::pgSortament,
-         {"Входит в группу", "Наименование", "Документ", "Форма", "Обработка", "Описание", "Типоразмеры (2)",
+         {"Входит в группу", "Наименование", "Документ", "Форма", "Обработка", "Описание", "Типоразмеры (3)",
           "Изготавливается из... (1)", "Свойства (0)"}},
         {"document", s.standard, TfrmHtmlReport::pgDocument,
          {"Обозначение", "Наименование", "Описание", "Местоположение", "Документ на..", "Материалы (1)",
           "Сортаменты (0)", "Экземпляры сортамента (0)", "Свойства (0)"}},
         {"instance", s.instance, TfrmHtmlReport::pgSortamentEx,
          {"Обозначение", "Код", "Статус", "Документ на ТУ", "Материал", "Сортамент", "Форма", "Обработка",
-          "Типоразмер", "Свойства (1)"}},
+          "Типоразмер", "Свойства (3)"}}, // its own value and the material's two
         {"group", s.metals, TfrmHtmlReport::pgSimple, {"Входит в группу", "Наименование", "Описание", "Свойства (1)"}},
         {"shape", s.sortament->GetShape(), TfrmHtmlReport::pgSimple,
          {"Входит в группу", "Наименование", "Описание", "Свойства (0)"}},
