@@ -129,7 +129,8 @@ void WriteObjectPath(const Reader& r, osys::Object* object, xmlNodePtr root) {
     const QString path = r.Text(object, QStringLiteral("path"));
     const QString name = r.Text(object, QStringLiteral("name"));
     // The path ends in the separator and the element's own name.
-    const QString parents = path == name || path.size() <= name.size() ? QString() : path.left(path.size() - name.size() - 1);
+    const QString parents =
+        path == name || path.size() <= name.size() ? QString() : path.left(path.size() - name.size() - 1);
     AddText(root, "ObjectPath", parents);
 }
 
@@ -142,7 +143,8 @@ void BuildMaterial(const Reader& r, osys::Object* m, xmlNodePtr root, TReportSec
         AddText(root, "Ability", r.Text(m, QStringLiteral("ability")));
     if (Has(s, rsSubstitutes)) {
         xmlNodePtr list = Add(root, "Substitutes");
-        const auto rows = r.List(m, QStringLiteral("substitutesSubstitution->orderby(substitutes.nameAndDocument)"));
+        const auto rows =
+            r.List(m, QStringLiteral("substitutesSubstitution->orderby(substitutes.nameAndDocument)"));
         if (!rows.empty()) {
             HeaderCells(HeaderRow(list), {"Наименование", "Условие замены"});
             for (osys::Object* substitution : rows) {
@@ -154,7 +156,8 @@ void BuildMaterial(const Reader& r, osys::Object* m, xmlNodePtr root, TReportSec
     }
     if (Has(s, rsComposites)) {
         xmlNodePtr list = Add(root, "Composites");
-        const auto rows = r.List(m, QStringLiteral("compositeMembersComposite->orderby(compositeMembers.name)"));
+        const auto rows =
+            r.List(m, QStringLiteral("compositeMembersComposite->orderby(compositeMembers.name)"));
         if (!rows.empty()) {
             xmlNodePtr head = Add(list, "thead");
             xmlNodePtr first = Add(head, "tr");
@@ -203,7 +206,9 @@ void BuildSortament(const Reader& r, osys::Object* so, xmlNodePtr root, TReportS
                     } catch (const std::exception&) {
                         unit.clear(); // a unit that cannot be read shows as " ()"
                     }
-                    AddText(row, "th", QStringLiteral("%1 (%2)").arg(r.Text(link, QStringLiteral("propDef.name")), unit));
+                    AddText(
+                        row, "th",
+                        QStringLiteral("%1 (%2)").arg(r.Text(link, QStringLiteral("propDef.name")), unit));
                 }
             }
             // The values of all typo sizes in one go, before the rows.
@@ -221,7 +226,8 @@ void BuildSortament(const Reader& r, osys::Object* so, xmlNodePtr root, TReportS
                     AddText(row, "td", r.Text(value, QStringLiteral("hintOfSize")));
             }
         }
-        AddText(root, "TypedSizesColCount", QString::number(definitions.empty() ? 0 : int(definitions.size()) + 1));
+        AddText(root, "TypedSizesColCount",
+                QString::number(definitions.empty() ? 0 : int(definitions.size()) + 1));
     }
     if (Has(s, rsManufacture)) {
         xmlNodePtr list = Add(root, "ManufactureVodudorud");
@@ -239,7 +245,8 @@ void BuildSortament(const Reader& r, osys::Object* so, xmlNodePtr root, TReportS
 }
 
 // One row of one cell per object; the three document lists have no header.
-void CellsRow(const Reader& r, xmlNodePtr list, const std::vector<osys::Object*>& objects, const QString& text) {
+void CellsRow(const Reader& r, xmlNodePtr list, const std::vector<osys::Object*>& objects,
+              const QString& text) {
     if (objects.empty())
         return;
     xmlNodePtr row = Add(list, "tr");
@@ -258,11 +265,13 @@ void BuildDocument(const Reader& r, osys::Object* d, xmlNodePtr root, TReportSec
         CellsRow(r, Add(root, "GostVodudorud"), r.List(d, QStringLiteral("gost_Mat.material->orderby(name)")),
                  QStringLiteral("nameAndDocument"));
     if (Has(s, rsGostSortaments))
-        CellsRow(r, Add(root, "GostSortaments"), r.List(d, QStringLiteral("gost_Sort.sortament->orderby(name)")),
+        CellsRow(r, Add(root, "GostSortaments"),
+                 r.List(d, QStringLiteral("gost_Sort.sortament->orderby(name)")),
                  QStringLiteral("nameAndDocument"));
     if (Has(s, rsGostSortamentExs))
         CellsRow(r, Add(root, "GostSortamentExs"),
-                 r.List(d, QStringLiteral("gost_TU.sortamentMaterial.sortamentEx->orderby(name)")), QStringLiteral("name"));
+                 r.List(d, QStringLiteral("gost_TU.sortamentMaterial.sortamentEx->orderby(name)")),
+                 QStringLiteral("name"));
 }
 
 std::vector<TFieldDef*> Fields(const Reader& r, osys::Object* pattern, const char* sequence) {
@@ -285,12 +294,13 @@ void BuildInstance(const Reader& r, osys::Object* e, xmlNodePtr root, const QStr
         xmlNodePtr designation = Add(root, "Designation");
         auto* object = dynamic_cast<TBusinessClassesRoot*>(e);
         const std::pair<const char*, const char*> areas[] = {{"LeftStr", "leftSequence"},
-                                                              {"RightStr", "rightSequence"},
-                                                              {"TopStr", "topSequence"},
-                                                              {"BottomStr", "bottomSequence"}};
+                                                             {"RightStr", "rightSequence"},
+                                                             {"TopStr", "topSequence"},
+                                                             {"BottomStr", "bottomSequence"}};
         for (const auto& [element, sequence] : areas)
             AddText(designation, element,
-                    pattern ? BuildDesignationPart(object, Fields(r, pattern, sequence), dmPlain) : QString());
+                    pattern ? BuildDesignationPart(object, Fields(r, pattern, sequence), dmPlain)
+                            : QString());
     }
     osys::Object* pair = r.ObjectOf(e, QStringLiteral("sortamentMaterial"));
     osys::Object* sortament = r.ObjectOf(pair, QStringLiteral("sortament"));
@@ -350,7 +360,8 @@ constexpr int kNumeric = 0;
 constexpr int kEnumeration = 1;
 constexpr int kSet = 4;
 
-void BuildPropDef(const Reader& r, osys::Object* p, xmlNodePtr root, const QString& header, TReportSections s) {
+void BuildPropDef(const Reader& r, osys::Object* p, xmlNodePtr root, const QString& header,
+                  TReportSections s) {
     AddText(root, "ClassName", r.Text(p, QStringLiteral("classID")));
     AddText(root, "ID", r.Text(p, QStringLiteral("boldID")));
     AddText(root, "DisplayHeader", header);

@@ -14,30 +14,30 @@ class Object;
 
 using TReportSections = quint64;
 enum : TReportSections {
-    rsGostSortamentExs = 0x1,     // document: its sortament instances
-    rsGostSortaments = 0x2,       // document: its sortaments
-    rsGostVodudorud = 0x4,        // document: its vodudorud
-    rsGostOn = 0x8,               // document: what it is a document on
-    rsUrl = 0x10,                 // document: location
-    rsManufacture = 0x20,         // sortament: vodudorud it is made of
-    rsTypedSizes = 0x40,          // sortament: typo sizes; sortament instance: typo size
-    rsProcessing = 0x80,          //
-    rsShape = 0x100,              //
-    rsComposites = 0x200,         // material: components
-    rsSubstitutes = 0x400,        // material: substitutes
-    rsCode = 0x800,               //
-    rsGostName = 0x1000,          // document name of a material or sortament
-    rsAttributes = 0x2000,        // properties
-    rsDescription = 0x4000,       //
-    rsName = 0x8000,              // for a document its designation, for an instance designation and picture
-    rsAbility = 0x10000,          // material: applicability; sortament instance: status
-    rsMaterial = 0x20000,         // sortament instance: material
-    rsObjectPath = 0x40000,       // group (path in the tree)
-    rsTitle = 0x80000,            // document: title
-    rsSortament = 0x100000,       // sortament instance: sortament
-    rsGostTU = 0x200000,          // sortament instance: document of its pair
-    rsPropDefType = 0x400000,     // property definition: type
-    rsPropDefValues = 0x800000,   // property definition: measured entity or value lists
+    rsGostSortamentExs = 0x1,   // document: its sortament instances
+    rsGostSortaments = 0x2,     // document: its sortaments
+    rsGostVodudorud = 0x4,      // document: its vodudorud
+    rsGostOn = 0x8,             // document: what it is a document on
+    rsUrl = 0x10,               // document: location
+    rsManufacture = 0x20,       // sortament: vodudorud it is made of
+    rsTypedSizes = 0x40,        // sortament: typo sizes; sortament instance: typo size
+    rsProcessing = 0x80,        //
+    rsShape = 0x100,            //
+    rsComposites = 0x200,       // material: components
+    rsSubstitutes = 0x400,      // material: substitutes
+    rsCode = 0x800,             //
+    rsGostName = 0x1000,        // document name of a material or sortament
+    rsAttributes = 0x2000,      // properties
+    rsDescription = 0x4000,     //
+    rsName = 0x8000,            // for a document its designation, for an instance designation and picture
+    rsAbility = 0x10000,        // material: applicability; sortament instance: status
+    rsMaterial = 0x20000,       // sortament instance: material
+    rsObjectPath = 0x40000,     // group (path in the tree)
+    rsTitle = 0x80000,          // document: title
+    rsSortament = 0x100000,     // sortament instance: sortament
+    rsGostTU = 0x200000,        // sortament instance: document of its pair
+    rsPropDefType = 0x400000,   // property definition: type
+    rsPropDefValues = 0x800000, // property definition: measured entity or value lists
 };
 // Every section: every bit of the low 32 set.
 constexpr TReportSections AllReportSections = 0xFFFFFFFFull;

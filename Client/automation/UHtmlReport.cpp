@@ -90,8 +90,8 @@ const std::vector<TItemDef>& PageItems(int page) {
     return pages[page];
 }
 
-const char* const kPageNames[TfrmHtmlReport::PageCount] = {"tsMaterial", "tsSortament", "tsDocument",
-                                                           "tsSortamentEx", "tsSimple", "tsPropDef"};
+const char* const kPageNames[TfrmHtmlReport::PageCount] = {"tsMaterial",    "tsSortament", "tsDocument",
+                                                           "tsSortamentEx", "tsSimple",    "tsPropDef"};
 const char* const kPageCaptions[TfrmHtmlReport::PageCount] = {
     "Материал", "Сортамент", "Документ", "Экземпляр сортамента", "Простая", "Свойства"};
 
@@ -166,7 +166,8 @@ QString QualifiedName(xmlNodePtr node) {
 }
 
 bool NamedIgnoringCase(xmlNodePtr node, const char* name) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(node->name)).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    return QString::fromUtf8(reinterpret_cast<const char*>(node->name))
+               .compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -180,8 +181,10 @@ QByteArray BuiltInObjectInfoStylesheet() {
 }
 
 TXMLDocumentPtr LoadObjectInfoStylesheet() {
-    const QString utils = platform::findFileIgnoringCase(QCoreApplication::applicationDirPath(), QStringLiteral("Utils"));
-    const QString path = utils.isEmpty() ? QString() : platform::findFileIgnoringCase(utils, QStringLiteral("ObjectInfo.xsl"));
+    const QString utils =
+        platform::findFileIgnoringCase(QCoreApplication::applicationDirPath(), QStringLiteral("Utils"));
+    const QString path =
+        utils.isEmpty() ? QString() : platform::findFileIgnoringCase(utils, QStringLiteral("ObjectInfo.xsl"));
     if (!path.isEmpty()) {
         try {
             QFile file(path);
@@ -191,7 +194,8 @@ TXMLDocumentPtr LoadObjectInfoStylesheet() {
                 throw EXMLError(QStringLiteral("larger than %1 bytes").arg(MaxReportInputBytes));
             return LoadXMLDocument(QString::fromUtf8(file.readAll()));
         } catch (const EXMLError& e) {
-            qInfo().noquote() << QStringLiteral("ObjectInfo.xsl: %1: %2; the built-in stylesheet is used").arg(path, e.Text());
+            qInfo().noquote() << QStringLiteral("ObjectInfo.xsl: %1: %2; the built-in stylesheet is used")
+                                     .arg(path, e.Text());
         }
     }
     return LoadXMLDocument(QString::fromUtf8(BuiltInObjectInfoStylesheet()));
@@ -200,9 +204,11 @@ TXMLDocumentPtr LoadObjectInfoStylesheet() {
 TCellStyle ReadCellStyle(const xmlDoc* stylesheet) {
     TCellStyle style;
     xmlNodePtr root = stylesheet ? xmlDocGetRootElement(const_cast<xmlDoc*>(stylesheet)) : nullptr;
-    xmlNodePtr node = ChildElement(root, [](xmlNodePtr n) { return QualifiedName(n) == QLatin1String("xsl:template"); });
+    xmlNodePtr node =
+        ChildElement(root, [](xmlNodePtr n) { return QualifiedName(n) == QLatin1String("xsl:template"); });
     // The page element: "xhtml" in the older stylesheets, "html" in ours.
-    node = ChildElement(node, [](xmlNodePtr n) { return NamedIgnoringCase(n, "xhtml") || NamedIgnoringCase(n, "html"); });
+    node = ChildElement(
+        node, [](xmlNodePtr n) { return NamedIgnoringCase(n, "xhtml") || NamedIgnoringCase(n, "html"); });
     node = ChildElement(node, [](xmlNodePtr n) { return NamedIgnoringCase(n, "head"); });
     node = ChildElement(node, [](xmlNodePtr n) { return NamedIgnoringCase(n, "style"); });
     if (!node)

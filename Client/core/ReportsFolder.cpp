@@ -40,7 +40,8 @@ QString folderPath(const QString& base) {
 
 // Opens the folder itself, never through a link; -1 when it is missing or not ours.
 int openFolder(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -90,7 +91,8 @@ QString WriteReportFile(const QString& suffix, const QByteArray& data, QString* 
     const QString name = QStringLiteral("TMP%1%2").arg(CreateGUIDName(), suffix);
     const QByteArray encodedName = QFile::encodeName(name);
     // O_EXCL: an entry of the name, a link included, is never opened.
-    const int fd = ::openat(dir, encodedName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::openat(dir, encodedName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         const QString detail = QString::fromLocal8Bit(std::strerror(errno));
         ::close(dir);

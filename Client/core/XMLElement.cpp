@@ -359,12 +359,14 @@ void TXMLElement::SetText(const QString& text) {
     SetXMLNodeText(node_, text);
 }
 
-QString XMLElementText(const QString& name, const QStringList& attributeNames, const QStringList& attributeValues) {
+QString XMLElementText(const QString& name, const QStringList& attributeNames,
+                       const QStringList& attributeValues) {
     TXMLElement element;
     element.LoadXML(QStringLiteral("<%1></%1>").arg(name));
     for (int i = 0; i < attributeNames.size(); ++i)
         if (!attributeNames[i].isEmpty())
-            element.WriteAttribute(attributeNames[i], i < attributeValues.size() ? attributeValues[i] : QString());
+            element.WriteAttribute(attributeNames[i],
+                                   i < attributeValues.size() ? attributeValues[i] : QString());
     return element.GetXML();
 }
 

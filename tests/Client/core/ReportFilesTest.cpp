@@ -75,7 +75,8 @@ TEST(DOMHelpers, NodeFromTextAndTheAppendHelpers) {
     TXMLElement root = XMLNodeFromText(XMLElementText(QStringLiteral("ObjectInfo")));
     ASSERT_NE(root.Node(), nullptr);
     xmlNodePtr first = XMLAppendElement(QStringLiteral("Empty"), root.Node());
-    xmlNodePtr named = XMLAppendTextElement(QStringLiteral("Name"), root.Node(), QStringLiteral("Сталь <20> & ]]> \"x\""));
+    xmlNodePtr named =
+        XMLAppendTextElement(QStringLiteral("Name"), root.Node(), QStringLiteral("Сталь <20> & ]]> \"x\""));
     XMLAppendTextElement(QStringLiteral("Blank"), root.Node(), QString());
     ASSERT_NE(first, nullptr);
     ASSERT_NE(named, nullptr);
@@ -118,13 +119,16 @@ TEST(XSLTransform, RefusesEveryOutsideAccess) {
     };
     const Case cases[] = {
         {"exsl:document writes a file",
-         QStringLiteral("<xsl:template match=\"/\"><exsl:document href=\"%1\"><x/></exsl:document><ok/></xsl:template>")
+         QStringLiteral(
+             "<xsl:template match=\"/\"><exsl:document href=\"%1\"><x/></exsl:document><ok/></xsl:template>")
              .arg(written)},
         {"xsl:document writes a file",
-         QStringLiteral("<xsl:template match=\"/\"><xsl:document href=\"%1\"><x/></xsl:document><ok/></xsl:template>")
+         QStringLiteral(
+             "<xsl:template match=\"/\"><xsl:document href=\"%1\"><x/></xsl:document><ok/></xsl:template>")
              .arg(written)},
         {"document() reads another file",
-         QStringLiteral("<xsl:template match=\"/\"><x><xsl:value-of select=\"document('%1')\"/></x></xsl:template>")
+         QStringLiteral(
+             "<xsl:template match=\"/\"><x><xsl:value-of select=\"document('%1')\"/></x></xsl:template>")
              .arg(url)},
         {"xsl:include reads another file", QStringLiteral("<xsl:include href=\"%1\"/>").arg(url)},
         {"network", QStringLiteral("<xsl:template match=\"/\"><x><xsl:value-of "
@@ -163,7 +167,8 @@ TEST_F(ReportsFolderTest, ReportsArePrivateNewFilesAndOnlyTheyAreCleared) {
     // In the user's own runtime or cache folder, never the shared temporary folder.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    EXPECT_TRUE((!runtime.isEmpty() && folder.startsWith(runtime + QLatin1Char('/'))) || folder.startsWith(cache + QLatin1Char('/')))
+    EXPECT_TRUE((!runtime.isEmpty() && folder.startsWith(runtime + QLatin1Char('/'))) ||
+                folder.startsWith(cache + QLatin1Char('/')))
         << folder.toStdString();
     EXPECT_NE(folder, QDir::tempPath() + QStringLiteral("/VodudorudReports/"));
     EXPECT_EQ(ModeOf(folder), 0700);

@@ -8,6 +8,7 @@
 #include "Client/core/DialogService.h"
 #include "Client/core/ReportsFolder.h"
 #include "Client/core/XSLTransform.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/ui/ObjectReport.h"
 
 #include <QAction>
@@ -140,9 +141,7 @@ protected:
             out << GetXMLNodeText(n).trimmed();
         return out;
     }
-    static QStringList ReportFiles() {
-        return QDir(ReportsFolder()).entryList(QDir::Files, QDir::Name);
-    }
+    static QStringList ReportFiles() { return QDir(ReportsFolder()).entryList(QDir::Files, QDir::Name); }
 
     ReportScene s;
     TTestDialogService dialogs;
@@ -159,31 +158,55 @@ TEST_F(HtmlReport, ThePageOfEachKindWithItsCountedItems) {
         QStringList captions;
     };
     const Case cases[] = {
-        {"material", s.material, TfrmHtmlReport::pgMaterial,
+        {"material",
+         s.material,
+         TfrmHtmlReport::pgMaterial,
          {"Входит в группу", "Наименование", "Документ", "Описание", "Заменители (1)", "Код", "Применяемость",
           "Свойства (2)", "Компоненты (1)"}},
         // The sortament's first typo size came with it.
-        {"sortament", s.sortament, TfrmHtmlReport::pgSortament,
+        {"sortament",
+         s.sortament,
+         TfrmHtmlReport::pgSortament,
          {"Входит в группу", "Наименование", "Документ", "Форма", "Обработка", "Описание", "Типоразмеры (3)",
           "Изготавливается из... (1)", "Свойства (0)"}},
-        {"document", s.standard, TfrmHtmlReport::pgDocument,
+        {"document",
+         s.standard,
+         TfrmHtmlReport::pgDocument,
          {"Обозначение", "Наименование", "Описание", "Местоположение", "Документ на..", "Материалы (1)",
           "Сортаменты (0)", "Экземпляры сортамента (0)", "Свойства (0)"}},
-        {"instance", s.instance, TfrmHtmlReport::pgSortamentEx,
+        {"instance",
+         s.instance,
+         TfrmHtmlReport::pgSortamentEx,
          {"Обозначение", "Код", "Статус", "Документ на ТУ", "Материал", "Сортамент", "Форма", "Обработка",
           "Типоразмер", "Свойства (3)"}}, // its own value and the material's two
-        {"group", s.metals, TfrmHtmlReport::pgSimple, {"Входит в группу", "Наименование", "Описание", "Свойства (1)"}},
-        {"shape", s.sortament->GetShape(), TfrmHtmlReport::pgSimple,
+        {"group",
+         s.metals,
+         TfrmHtmlReport::pgSimple,
+         {"Входит в группу", "Наименование", "Описание", "Свойства (1)"}},
+        {"shape",
+         s.sortament->GetShape(),
+         TfrmHtmlReport::pgSimple,
          {"Входит в группу", "Наименование", "Описание", "Свойства (0)"}},
-        {"numeric definition with an entity", s.density, TfrmHtmlReport::pgPropDef,
+        {"numeric definition with an entity",
+         s.density,
+         TfrmHtmlReport::pgPropDef,
          {"Входит в группу", "Наименование", "Код", "Тип", "Описание", "Измеряемая сущность"}},
-        {"numeric definition without one", plainNumber, TfrmHtmlReport::pgPropDef,
+        {"numeric definition without one",
+         plainNumber,
+         TfrmHtmlReport::pgPropDef,
          {"Входит в группу", "Наименование", "Код", "Тип", "Описание"}},
-        {"enumeration", s.coating, TfrmHtmlReport::pgPropDef,
+        {"enumeration",
+         s.coating,
+         TfrmHtmlReport::pgPropDef,
          {"Входит в группу", "Наименование", "Код", "Тип", "Описание", "Значения свойства (2)"}},
-        {"set", s.marks, TfrmHtmlReport::pgPropDef,
+        {"set",
+         s.marks,
+         TfrmHtmlReport::pgPropDef,
          {"Входит в группу", "Наименование", "Код", "Тип", "Описание", "Значения свойства (1)"}},
-        {"text", s.remark, TfrmHtmlReport::pgPropDef, {"Входит в группу", "Наименование", "Код", "Тип", "Описание"}},
+        {"text",
+         s.remark,
+         TfrmHtmlReport::pgPropDef,
+         {"Входит в группу", "Наименование", "Код", "Тип", "Описание"}},
     };
     for (const Case& c : cases) {
         bool shown = false;
@@ -197,7 +220,8 @@ TEST_F(HtmlReport, ThePageOfEachKindWithItsCountedItems) {
                     EXPECT_EQ(f->pcPages->isTabVisible(page), page == c.page) << c.label << " page " << page;
                 EXPECT_EQ(Captions(f), c.captions) << c.label;
                 for (QCheckBox* item : f->Items(f->CurrentPage()))
-                    EXPECT_TRUE(item->isChecked() && item->isEnabled()) << c.label << " " << str(item->text());
+                    EXPECT_TRUE(item->isChecked() && item->isEnabled())
+                        << c.label << " " << str(item->text());
                 EXPECT_EQ(f->GetHelpContext(), 825) << c.label;
                 f->actCancel->trigger();
             },
@@ -266,6 +290,13 @@ TEST_F(HtmlReport, TwoReportsAreTwoFilesKeptUntilTheFolderIsCleared) {
     EXPECT_FALSE(QFile::exists(second));
 }
 
+TEST_F(HtmlReport, TheReportsGoWhenTheObjectSpaceCloses) {
+    const QString page = ReportThroughWindow(s.metals);
+    ASSERT_TRUE(QFile::exists(page));
+    { TObjectSpace closing; }
+    EXPECT_FALSE(QFile::exists(page));
+}
+
 TEST_F(HtmlReport, TheStylesheetBesideTheProgramIsUsedWhenPresent) {
     // Built in.
     QString page = ReportThroughWindow(s.metals);
@@ -315,12 +346,15 @@ TEST_F(HtmlReport, CellStyleReader) {
         QColor background;
     };
     const Case cases[] = {
-        {"12pt and a hexadecimal colour", "font-size: 12pt; color: #1A2B3C;", 12, QColor(0x1A, 0x2B, 0x3C), false, false, Qt::white},
-        {"a colour that is no number", "color: red; background: navy;", 8, Qt::black, false, false, Qt::white},
+        {"12pt and a hexadecimal colour", "font-size: 12pt; color: #1A2B3C;", 12, QColor(0x1A, 0x2B, 0x3C),
+         false, false, Qt::white},
+        {"a colour that is no number", "color: red; background: navy;", 8, Qt::black, false, false,
+         Qt::white},
         {"oblique", "font-style: oblique;", 8, Qt::black, false, true, Qt::white},
         {"bold and italic", "font-weight: bold; font-style: italic;", 8, Qt::black, true, true, Qt::white},
         {"unreadable size", "font-size: largePT;", 0, Qt::black, false, false, Qt::white},
-        {"upper-case PT", "FONT-SIZE: 14PT; BACKGROUND: #00FF00;", 14, Qt::black, false, false, QColor(0, 255, 0)},
+        {"upper-case PT", "FONT-SIZE: 14PT; BACKGROUND: #00FF00;", 14, Qt::black, false, false,
+         QColor(0, 255, 0)},
     };
     for (const Case& c : cases) {
         const TXMLDocumentPtr doc = LoadXMLDocument(QString::fromUtf8(StylesheetWith(c.declarations)));
@@ -354,7 +388,8 @@ TEST_F(HtmlReport, AFailedTransformOrSaveIsShownAndLeavesNothing) {
     QString page = ReportThroughWindow(s.instance);
     EXPECT_EQ(page, QString());
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith("Ошибка преобразования XML")) << str(dialogs.MessageTexts()[0]);
+    EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith("Ошибка преобразования XML"))
+        << str(dialogs.MessageTexts()[0]);
     EXPECT_EQ(ReportFiles(), QStringList()); // neither the page nor the instance's picture
     QFile::remove(ProgramStylesheetPath());
 
@@ -367,7 +402,8 @@ TEST_F(HtmlReport, AFailedTransformOrSaveIsShownAndLeavesNothing) {
     page = ReportThroughWindow(s.metals);
     EXPECT_EQ(page, QString());
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith("Не удается сохранить отчет")) << str(dialogs.MessageTexts()[0]);
+    EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith("Не удается сохранить отчет"))
+        << str(dialogs.MessageTexts()[0]);
     EXPECT_TRUE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     QFile::remove(folder.chopped(1));
 }

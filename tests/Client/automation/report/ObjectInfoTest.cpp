@@ -30,7 +30,8 @@ const QString Declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF
 class ObjectInfo : public ::testing::Test {
 protected:
     ReportScene s;
-    QString Xml(osys::Object* o, TReportSections sections, const QString& picture = {}, osys::Object* parent = nullptr) {
+    QString Xml(osys::Object* o, TReportSections sections, const QString& picture = {},
+                osys::Object* parent = nullptr) {
         const QString xml = BuildObjectInfoXML(o, parent, QStringLiteral("Отчет"), picture, sections);
         EXPECT_TRUE(xml.startsWith(Declaration + QStringLiteral("<ObjectInfo"))) << str(xml.left(80));
         return Normalized(xml.mid(Declaration.size()));
@@ -66,7 +67,8 @@ TEST_F(ObjectInfo, APairIsReportedAsWhatItsTreeParentIsNot) {
     EXPECT_TRUE(bySortament.contains(QStringLiteral("<ClassName>Material</ClassName>"))) << str(bySortament);
     // Without a parent, and for kinds the report has no builder for, there is no text.
     EXPECT_EQ(BuildObjectInfoXML(s.pair, nullptr, {}, {}, AllReportSections), QString());
-    EXPECT_EQ(BuildObjectInfoXML(s.catalogue.make<TContext>(), nullptr, {}, {}, AllReportSections), QString());
+    EXPECT_EQ(BuildObjectInfoXML(s.catalogue.make<TContext>(), nullptr, {}, {}, AllReportSections),
+              QString());
     EXPECT_EQ(BuildObjectInfoXML(nullptr, nullptr, {}, {}, AllReportSections), QString());
 }
 
@@ -78,12 +80,14 @@ TEST_F(ObjectInfo, TextsWithMarkupStayAsWritten) {
     EXPECT_EQ(GetXMLNodeText(back.SelectNodes(QStringLiteral("Name"))[0]), name);
     EXPECT_EQ(GetXMLNodeText(back.SelectNodes(QStringLiteral("DisplayHeader"))[0]), name);
     // On the page the name is text, not markup.
-    const TXMLDocumentPtr page = LoadXMLDocument(QString::fromUtf8(
-        TransformXML(back.Document(), LoadObjectInfoStylesheet().get())));
+    const TXMLDocumentPtr page =
+        LoadXMLDocument(QString::fromUtf8(TransformXML(back.Document(), LoadObjectInfoStylesheet().get())));
     const QString title = GetXMLNodeText(SelectXMLNodes(reinterpret_cast<xmlNodePtr>(page.get()),
                                                         QStringLiteral("//*[local-name()='title']"))[0]);
     EXPECT_EQ(title, QStringLiteral("Сведения об объекте \"%1\"").arg(name));
-    EXPECT_TRUE(SelectXMLNodes(reinterpret_cast<xmlNodePtr>(page.get()), QStringLiteral("//*[local-name()='b']")).isEmpty());
+    EXPECT_TRUE(
+        SelectXMLNodes(reinterpret_cast<xmlNodePtr>(page.get()), QStringLiteral("//*[local-name()='b']"))
+            .isEmpty());
 }
 
 // The stylesheet's page for a report, read back as XHTML.
@@ -93,7 +97,8 @@ protected:
         const QString xml = BuildObjectInfoXML(o, nullptr, QStringLiteral("Отчет"), {}, sections);
         const TXMLDocumentPtr data = LoadXMLDocument(xml);
         const QByteArray html = TransformXML(data.get(), LoadObjectInfoStylesheet().get());
-        EXPECT_TRUE(html.startsWith("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"")) << html.left(120).constData();
+        EXPECT_TRUE(html.startsWith("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\""))
+            << html.left(120).constData();
         EXPECT_FALSE(html.contains("<?xml"));
         page = LoadXMLDocument(QString::fromUtf8(html));
     }
@@ -105,11 +110,16 @@ protected:
     }
     // The value cell of the row with that caption.
     QString Cell(const QString& caption) const {
-        const QStringList found = Texts(QStringLiteral("//*[@class='LeftHeader' and normalize-space()='%1']/following-sibling::*[1]").arg(caption));
+        const QStringList found = Texts(
+            QStringLiteral("//*[@class='LeftHeader' and normalize-space()='%1']/following-sibling::*[1]")
+                .arg(caption));
         return found.isEmpty() ? QStringLiteral("<no row>") : found[0];
     }
     QStringList Widths(const QString& caption) const {
-        return Texts(QStringLiteral("//*[@class='LeftHeader' and normalize-space()='%1']/following-sibling::*[1]//*[local-name()='col']/@width").arg(caption));
+        return Texts(
+            QStringLiteral("//*[@class='LeftHeader' and "
+                           "normalize-space()='%1']/following-sibling::*[1]//*[local-name()='col']/@width")
+                .arg(caption));
     }
     TXMLDocumentPtr page;
 };
@@ -121,25 +131,33 @@ TEST_F(ObjectInfoPage, RowsInOrderOnlyForWhatTheReportHolds) {
         QStringList rows;
     };
     const Case cases[] = {
-        {"material", [this] { return s.material; },
-         {"Класс", "Входит в группу", "Наименование", "Документ", "Описание", "Заменители", "Код", "Применямость",
-          "Свойства", "Компоненты"}},
-        {"sortament", [this] { return s.sortament; },
-         {"Класс", "Входит в группу", "Наименование", "Документ", "Форма", "Обработка", "Описание", "Типоразмеры",
-          "Изготавливается из...", "Свойства"}},
-        {"document", [this] { return s.standard; },
-         {"Класс", "Обозначение", "Наименование", "Описание", "Местоположение", "Документ на ...", "Материалы",
-          "Сортаменты", "Экземпляры сортамента", "Свойства"}},
-        {"instance", [this] { return s.instance; },
-         {"Класс", "Обозначение", "Код", "Статус", "Документ на ТУ", "Материал", "Сортамент", "Форма", "Обработка",
-          "Типоразмер", "Описание", "Свойства"}},
-        {"property value", [this] { return s.ownValue; },
+        {"material",
+         [this] { return s.material; },
+         {"Класс", "Входит в группу", "Наименование", "Документ", "Описание", "Заменители", "Код",
+          "Применямость", "Свойства", "Компоненты"}},
+        {"sortament",
+         [this] { return s.sortament; },
+         {"Класс", "Входит в группу", "Наименование", "Документ", "Форма", "Обработка", "Описание",
+          "Типоразмеры", "Изготавливается из...", "Свойства"}},
+        {"document",
+         [this] { return s.standard; },
+         {"Класс", "Обозначение", "Наименование", "Описание", "Местоположение", "Документ на ...",
+          "Материалы", "Сортаменты", "Экземпляры сортамента", "Свойства"}},
+        {"instance",
+         [this] { return s.instance; },
+         {"Класс", "Обозначение", "Код", "Статус", "Документ на ТУ", "Материал", "Сортамент", "Форма",
+          "Обработка", "Типоразмер", "Описание", "Свойства"}},
+        {"property value",
+         [this] { return s.ownValue; },
          {"Класс", "Наименование", "Значение", "Контекст", "Описание", "Свойства"}},
-        {"enumeration", [this] { return s.coating; },
+        {"enumeration",
+         [this] { return s.coating; },
          {"Класс", "Входит в группу", "Наименование", "Код", "Тип", "Описание", "Значения свойств"}},
-        {"set", [this] { return s.marks; },
+        {"set",
+         [this] { return s.marks; },
          {"Класс", "Входит в группу", "Наименование", "Код", "Тип", "Описание", "Коды и значения свойств"}},
-        {"numeric", [this] { return s.density; },
+        {"numeric",
+         [this] { return s.density; },
          {"Класс", "Входит в группу", "Наименование", "Код", "Тип", "Описание", "Измеряемая сущность"}},
     };
     for (const Case& c : cases) {

@@ -31,11 +31,11 @@ public:
     TGOST_TU* tu = nullptr;
     TTypoSizeValue* size = nullptr;
     TSortamentEx* instance = nullptr;
-    TPropDef* density = nullptr;  // numeric with an entity
-    TPropDef* coating = nullptr;  // enumeration with items
-    TPropDef* marks = nullptr;    // set with items
-    TPropDef* remark = nullptr;   // text
-    TPropDef* width = nullptr;    // size definitions of the sortament
+    TPropDef* density = nullptr; // numeric with an entity
+    TPropDef* coating = nullptr; // enumeration with items
+    TPropDef* marks = nullptr;   // set with items
+    TPropDef* remark = nullptr;  // text
+    TPropDef* width = nullptr;   // size definitions of the sortament
     TPropDef* thick = nullptr;
     TPropValue* ownValue = nullptr;
     TContext* context = nullptr;
