@@ -77,6 +77,10 @@ bool IsReportFileName(const QString& name) {
 }
 
 QString WriteReportFile(const QString& suffix, const QByteArray& data, QString* error) {
+    return WriteReportFileAs(QStringLiteral("TMP%1%2").arg(CreateGUIDName(), suffix), data, error);
+}
+
+QString WriteReportFileAs(const QString& name, const QByteArray& data, QString* error) {
     auto failed = [error](const QString& detail) {
         if (error)
             *error = LocalizeString("Не удается сохранить отчет: %1").arg(detail);
@@ -88,7 +92,9 @@ QString WriteReportFile(const QString& suffix, const QByteArray& data, QString* 
     const int dir = openFolder(folder);
     if (dir < 0)
         return failed(LocalizeString("нет личной папки отчетов"));
-    const QString name = QStringLiteral("TMP%1%2").arg(CreateGUIDName(), suffix);
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
+        name == QLatin1String(".."))
+        return failed(LocalizeString("недопустимое имя файла"));
     const QByteArray encodedName = QFile::encodeName(name);
     // O_EXCL: an entry of the name, a link included, is never opened.
     const int fd =

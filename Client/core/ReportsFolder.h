@@ -18,6 +18,10 @@ QString ReportsFolder();
 // on failure.
 QString WriteReportFile(const QString& suffix, const QByteArray& data, QString* error = nullptr);
 
+// The same under the given bare name: fails, leaving the entry alone, when anything of that name (a
+// file, a folder, a link) is already there.
+QString WriteReportFileAs(const QString& name, const QByteArray& data, QString* error = nullptr);
+
 // Whether the name is one WriteReportFile gives.
 bool IsReportFileName(const QString& name);
 

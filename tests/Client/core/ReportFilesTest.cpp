@@ -200,6 +200,11 @@ TEST_F(ReportsFolderTest, ReportsArePrivateNewFilesAndOnlyTheyAreCleared) {
         QFile f(other);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    // Writing under the link's name neither follows nor replaces it; nothing is left of the attempt.
+    EXPECT_EQ(WriteReportFileAs(QFileInfo(link).fileName(), "planted", &error), QString());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Не удается сохранить отчет"))) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(WriteReportFileAs(QStringLiteral("../escape.html"), "x", &error), QString());
     ClearReportsFolder();
     EXPECT_FALSE(QFile::exists(a));
     EXPECT_FALSE(QFile::exists(b));

@@ -5,11 +5,10 @@
 // processing, two size definitions and typo sizes; their pair under technical conditions with an
 // instance whose designation has two storeys and an enumeration field; property definitions of
 // each type.
-#include "Client/core/Tracer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Composites.h"
-#include "Client/model/UnitsProvider.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/CatalogueUnits.h"
 
 #include <memory>
 
@@ -18,7 +17,7 @@ namespace reporttest {
 class ReportScene {
 public:
     testsupport::Catalogue catalogue;
-    TMeasurementManager* manager = nullptr;
+    testsupport::CatalogueUnits units{catalogue, QStringLiteral(VD_UNITS_DIR "/units.xml")};
     TMaterialGroup* metals = nullptr;
     TMaterialGroup* steels = nullptr;
     TMaterial* material = nullptr;
@@ -41,14 +40,8 @@ public:
     TContext* context = nullptr;
 
     ReportScene() {
-        SetUnitsProvider(std::make_shared<TFileUnitsProvider>(QStringLiteral(VD_UNITS_DIR "/units.xml")));
-        if (TMeasurementManager* configured = catalogue.userConfig()->GetMeasurementManager())
-            configured->deleteObject();
-        manager = catalogue.make<TMeasurementManager>();
-        manager->SetTracer(std::make_shared<TMemoTracer>(true));
-        manager->Refresh(false, false);
-        TMeasurementEntity* length = manager->GetMeasurementEntityByID(QStringLiteral("LENGTH"));
-        length->SetUserUnit(manager->GetMeasurementUnitByID(QStringLiteral("MM")));
+        TMeasurementEntity* length = units.entity("LENGTH");
+        length->SetUserUnit(units.unit("MM"));
 
         metals = named<TMaterialGroup>("Металлы");
         steels = named<TMaterialGroup>("Стали");
@@ -133,7 +126,6 @@ public:
         bare = named<TSortament>("Полоса");
         typo(bare, "10", 0.01, 0.0);
     }
-    ~ReportScene() { SetUnitsProvider(nullptr); }
 
     template <class T> T* named(const char* name) { return catalogue.named<T>(QString::fromUtf8(name)); }
     TPropDef* def(const char* name, int type) {
@@ -156,14 +148,7 @@ public:
         d->SetOwner(owner);
     }
     TPropValue* number(TPropHavingObject* owner, TPropDef* d, double basic) {
-        auto* v = catalogue.make<TPropValue>();
-        v->SetPropDef(d);
-        v->SetPropHavingObject(owner);
-        v->SetFormatType(1);
-        v->SetBu_Origin(basic);
-        v->SetBu_Min(basic);
-        v->SetBu_Max(basic);
-        return v;
+        return testsupport::NumberValue(catalogue, owner, d, basic);
     }
     // A typo size with values of the sortament's size definitions (none for a sortament without them).
     TTypoSizeValue* typo(TSortament* owner, const char* value, double first, double second) {
