@@ -1,5 +1,6 @@
 #include "Client/app/AppMain.h"
 
+#include "Client/automation/UHtmlReport.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/qorApplicationImpl.h"
@@ -69,6 +70,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     // The wizards' description page and the group opener of the editor dispatch.
     InstallWizardDescriptionEditor();
     RegisterGroupWizard();
+    // The object report window opens what the wizards' report buttons ask for.
+    RegisterHtmlReport();
     RegisterCatalogueWindow();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();

@@ -358,3 +358,33 @@ QString TXMLElement::GetText() const {
 void TXMLElement::SetText(const QString& text) {
     SetXMLNodeText(node_, text);
 }
+
+QString XMLElementText(const QString& name, const QStringList& attributeNames,
+                       const QStringList& attributeValues) {
+    TXMLElement element;
+    element.LoadXML(QStringLiteral("<%1></%1>").arg(name));
+    for (int i = 0; i < attributeNames.size(); ++i)
+        if (!attributeNames[i].isEmpty())
+            element.WriteAttribute(attributeNames[i],
+                                   i < attributeValues.size() ? attributeValues[i] : QString());
+    return element.GetXML();
+}
+
+TXMLElement XMLNodeFromText(const QString& text) {
+    TXMLElement element;
+    if (!text.isEmpty())
+        element.LoadXML(text);
+    return element;
+}
+
+xmlNodePtr XMLAppendElement(const QString& name, xmlNodePtr parent) {
+    xmlNodePtr element = nullptr;
+    AppendXMLElement(parent, name, nullptr, element);
+    return element;
+}
+
+xmlNodePtr XMLAppendTextElement(const QString& name, xmlNodePtr parent, const QString& value) {
+    xmlNodePtr element = nullptr;
+    AppendXMLTextElement(parent, name, value, element);
+    return element;
+}

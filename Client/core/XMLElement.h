@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <libxml/tree.h>
 #include <memory>
 #include <stdexcept>
@@ -119,3 +120,18 @@ private:
     TXMLDocumentPtr doc_;
     xmlNodePtr node_ = nullptr;
 };
+
+// ---- DOM helpers of the reports (the object information and the data doctor's findings) ----------
+
+// The XML text of an empty element of that name with one attribute per non-empty name; its value is
+// the entry of the same index in values, or empty when values is shorter. Raises EXMLError for a
+// name that is no element name.
+QString XMLElementText(const QString& name, const QStringList& attributeNames = {},
+                       const QStringList& attributeValues = {});
+// The text parsed into a document of its own; the element is its root. No node for an empty text;
+// raises EXMLError for malformed text.
+TXMLElement XMLNodeFromText(const QString& text);
+// AppendXMLElement and AppendXMLTextElement in the form the reports call them: the new last child of
+// parent (the root when parent is a document without one), none without a parent.
+xmlNodePtr XMLAppendElement(const QString& name, xmlNodePtr parent);
+xmlNodePtr XMLAppendTextElement(const QString& name, xmlNodePtr parent, const QString& value);

@@ -5,6 +5,7 @@
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/PMUpdateHook.h"
+#include "Client/core/ReportsFolder.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/db/BoldADOFetch.h"
 #include "Client/core/journal/EventJournal.h"
@@ -168,6 +169,8 @@ TObjectSpace::~TObjectSpace() {
         if (client && client->ObjectSpace() == this)
             client->SetObjectSpace(nullptr);
     });
+    // The reports of this session were opened by the desktop and are not needed any more.
+    step("reports", [] { ClearReportsFolder(); });
     step("close", [this] {
         aborted_ = true; // what could be saved was saved above
         Close();

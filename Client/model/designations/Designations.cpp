@@ -465,7 +465,7 @@ QSize DrawDesignation(TPropHavingObject* object, TDesignationPattern* pattern, Q
     return r.size;
 }
 
-QImage BuildDesignationBitmap(TPropHavingObject* object) {
+QImage BuildDesignationBitmap(TPropHavingObject* object, const QColor& textColor) {
     QImage image;
     if (!object)
         return image;
@@ -491,7 +491,7 @@ QImage BuildDesignationBitmap(TPropHavingObject* object) {
         QPainter canvas(&image);
         canvas.setFont(font);
         canvas.setBrush(background);
-        canvas.setPen(QColor(Qt::black));
+        canvas.setPen(textColor);
         DrawDesignation(object, pattern, canvas, 2, image.rect());
     } catch (...) {
         // The picture stays as far as it was drawn.

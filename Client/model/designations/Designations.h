@@ -5,6 +5,7 @@
 
 #include "Client/model/values/PrefixSuffix.h"
 
+#include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -89,8 +90,8 @@ QSize DrawDesignation(TPropHavingObject* object, TDesignationPattern* pattern, Q
                       int alignment, const QRect& rect);
 // A new picture of the designation in the object's Font (when set) on its BackGround; 0 x 0 without
 // a pattern or when a side would exceed 32767 pixels. A failure while measuring or drawing leaves the
-// picture as far as it got.
-QImage BuildDesignationBitmap(TPropHavingObject* object);
+// picture as far as it got. The text is drawn in textColor (reports draw it in their page's colour).
+QImage BuildDesignationBitmap(TPropHavingObject* object, const QColor& textColor = QColor(Qt::black));
 
 QString FieldDefCaption(TFieldDef* field);
 QString FieldDefFullName(TFieldDef* field);

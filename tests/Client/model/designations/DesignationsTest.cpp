@@ -9,6 +9,7 @@
 #include "Client/model/UnitsProvider.h"
 #include "platform/objectsystem/core/Subscription.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/CatalogueUnits.h"
 #include "testsupport/objectsystem/StaleCounter.h"
 
 #include <functional>
@@ -31,7 +32,7 @@ const QString NotFormed = QStringLiteral("Обозначение не сформ
 class Scene {
 public:
     Catalogue catalogue;
-    TMeasurementManager* manager = nullptr;
+    testsupport::CatalogueUnits units{catalogue, QStringLiteral(VD_UNITS_DIR "/units.xml")};
     TMaterial* material = nullptr;
     TSortament* sortament = nullptr;
     TSortamentMaterial* pair = nullptr;
@@ -43,14 +44,6 @@ public:
     TDesignationPattern* pattern = nullptr;
 
     Scene() {
-        SetUnitsProvider(std::make_shared<TFileUnitsProvider>(QStringLiteral(VD_UNITS_DIR "/units.xml")));
-        // Units resolve to the first manager of the space: the scene's own, not one of the configuration.
-        if (TMeasurementManager* configured = catalogue.userConfig()->GetMeasurementManager())
-            configured->deleteObject();
-        manager = catalogue.make<TMeasurementManager>();
-        manager->SetTracer(std::make_shared<TMemoTracer>(true));
-        manager->Refresh(false, false);
-
         material = named<TMaterial>("Сталь 20");
         material->SetCode(QStringLiteral("M-20"));
         material->SetAbility(1);
@@ -77,7 +70,6 @@ public:
         thicknessValue = number(instance, thickness, 0.0055);
         pattern = tu->GetDesignationPattern();
     }
-    ~Scene() { SetUnitsProvider(nullptr); }
 
     template <class T> T* named(const char* name) { return catalogue.named<T>(QString::fromUtf8(name)); }
     template <class T> T* proxy(const char* documentName) {
@@ -86,16 +78,9 @@ public:
         return p;
     }
     TPropValue* number(TPropHavingObject* owner, TPropDef* def, double basic) {
-        auto* v = catalogue.make<TPropValue>();
-        v->SetPropDef(def);
-        v->SetPropHavingObject(owner);
-        v->SetFormatType(1);
-        v->SetBu_Origin(basic);
-        v->SetBu_Min(basic);
-        v->SetBu_Max(basic);
-        return v;
+        return testsupport::NumberValue(catalogue, owner, def, basic);
     }
-    TMeasurementUnit* unit(const char* id) { return manager->GetMeasurementUnitByID(QString::fromUtf8(id)); }
+    TMeasurementUnit* unit(const char* id) { return units.unit(id); }
 
     static void clear(TDesignationPattern* p) { Catalogue::clearFieldDefs(p); }
     TFieldDef* field(TDesignationPattern* p, int type, const QString& expression,
