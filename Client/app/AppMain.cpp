@@ -5,6 +5,7 @@
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/reference/wizard/GroupWizard.h"
+#include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/LayerSlots.h"
 #include "platform/automation/BusServer.h"
@@ -70,6 +71,7 @@ int ExecuteMainBlock(const QStringList& arguments) {
     InstallWizardDescriptionEditor();
     RegisterGroupWizard();
     RegisterCatalogueWindow();
+    RegisterTools();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

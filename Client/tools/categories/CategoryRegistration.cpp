@@ -1,0 +1,17 @@
+// What the category windows serve the catalogue window and the editor dispatch.
+#include "Client/core/DialogTools.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/tools/categories/AdminCategories.h"
+#include "Client/tools/common/ToolRegistration.h"
+#include "Client/ui/EditorDispatch.h"
+
+void RegisterCategoryTools() {
+    TClientServices& services = ClientServices();
+    services.FilterCategories = [](const TClientServices::TWindowArgs& args) {
+        return ShowCategoryFilter(ToolSpace(args), args.owner);
+    };
+    RegisterEditor(TEditorKind::AdmElementEditor, [](osys::Object* object, const TNewObjectParams& params) {
+        auto* element = dynamic_cast<TAdmElement*>(object);
+        return element && EditAdminElement(element, params.Settings.Mode) ? object : nullptr;
+    });
+}

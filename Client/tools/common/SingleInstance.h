@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPointer>
+#include <utility>
+
+// The holder of a tool window that exists once: made on first use, handed out again on every later
+// call (the caller binds it anew each time), and forgotten when the window is destroyed, so that the
+// next call makes a fresh one instead of touching a freed window.
+template <class TWindow> class TSingleInstance {
+public:
+    template <class TMake> TWindow* Get(TMake&& make) {
+        if (!window_)
+            window_ = std::forward<TMake>(make)();
+        return window_.data();
+    }
+    // The window when it exists; none before the first call and after its destruction.
+    TWindow* Existing() const { return window_.data(); }
+
+private:
+    QPointer<TWindow> window_;
+};
