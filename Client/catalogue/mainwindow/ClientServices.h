@@ -49,6 +49,7 @@ struct TClientServices {
     TChoiceSlot Codification2;        // code classifier; selecting when apiElements is given
     TWindowSlot Codificator;          // codifier, no object
     TWindowSlot AdminCategoryAll;     // object categories
+    TChoiceSlot SelectAdminCategory;  // one category chosen for an automation client, not editing
     TChangeSlot CategoriesManager;    // category assignment of args.start
     TChangeSlot FilterCategories;     // category filter dialog
     TChangeSlot ApplyLegacyFilters;   // external-classifier filters

@@ -2,11 +2,18 @@
 #include "Client/core/DialogTools.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/categories/AdminCategories.h"
+#include "Client/tools/categories/AdminCategoryAll.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/EditorDispatch.h"
 
 void RegisterCategoryTools() {
     TClientServices& services = ClientServices();
+    services.AdminCategoryAll = [](const TClientServices::TWindowArgs& args) {
+        SelectAdminCategory(ToolSpace(args), args.editing, false, args.locate, args.owner);
+    };
+    services.SelectAdminCategory = [](const TClientServices::TWindowArgs& args) -> osys::Object* {
+        return SelectAdminCategory(ToolSpace(args), false, true, {}, args.owner);
+    };
     services.FilterCategories = [](const TClientServices::TWindowArgs& args) {
         return ShowCategoryFilter(ToolSpace(args), args.owner);
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <utility>
 
@@ -9,8 +10,12 @@
 template <class TWindow> class TSingleInstance {
 public:
     template <class TMake> TWindow* Get(TMake&& make) {
-        if (!window_)
+        if (!window_) {
             window_ = std::forward<TMake>(make)();
+            // A window without an owner would outlive the program's objects otherwise.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QObject::connect(app, &QCoreApplication::aboutToQuit, window_.data(), &QObject::deleteLater);
+        }
         return window_.data();
     }
     // The window when it exists; none before the first call and after its destruction.

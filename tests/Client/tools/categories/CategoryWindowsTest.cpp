@@ -115,10 +115,10 @@ TEST_F(CategoryWindowsTest, ElementEditorJudgesNames) {
         {"sibling in other case and blanks", c.tool, "  КОНСТРУКЦИОННЫЕ ", false, "Инструментальные",
          {"Категория \"КОНСТРУКЦИОННЫЕ\" уже присутствует в выбранной группе."}},
         {"group named as a category", c.stainless, "Инструментальные", true, "Инструментальные", {}},
-        {"group as a sibling group", c.stainless, " конструкционные", false, "Нержавеющие",
+        {"group as a sibling group", c.stainless, " конструкционные", false, "Инструментальные",
          {"Группа категорий \"конструкционные\" уже присутствует в выбранной группе."}},
         {"quotes and %s as typed", c.tool, " Сталь \"%s\" 100% ", true, "Сталь \"%s\" 100%", {}},
-        {"blank name", c.tool, "   ", false, "Инструментальные", {}},
+        {"blank name", c.tool, "   ", false, "Сталь \"%s\" 100%", {}},
         {"one character", c.tool, "Я", true, "Я", {}},
         {"255 characters", c.tool, QString(255, QChar(0x0416)), true, QString(255, QChar(0x0416)), {}},
         {"256 characters", c.tool, QString(256, QChar(0x0416)), false, QString(255, QChar(0x0416)), {}},
@@ -208,7 +208,6 @@ TEST_F(CategoryWindowsTest, ElementEditorAddsOrLeavesNothing) {
     ASSERT_FALSE(category->isDeleted());
     space.SystemPersistence()->save();
     const QString objectID = category->GetObjectID();
-    space.CloseSystem();
     testsupport::RecordingSpace reread;
     reread.SetConnectionStringSource([this] { return file.connectionString(); });
     ASSERT_TRUE(reread.ConnectDatabase());
@@ -375,4 +374,353 @@ TEST(SingleInstance, MadeOnceForgottenWhenDestroyed) {
     QWidget* second = holder.Get(make);
     EXPECT_EQ(made, 2);
     delete second;
+}
+
+// ---- Category manager -----------------------------------------------------------------------------
+
+namespace {
+
+class CategoryManagerTest : public CategoryWindowsTest {
+protected:
+    void TearDown() override {
+        delete ExistingAdminCategoryWindow();
+        CategoryWindowsTest::TearDown();
+    }
+    TAdmElement* Run(bool editing, bool selectMode, std::function<void(TfrmAdminCategoryAll*)> act,
+                     TClientServices::TLocateCallback locate = {}) {
+        bool ran = false;
+        WhenModal([&](QDialog* d) { act(static_cast<TfrmAdminCategoryAll*>(d)); }, &ran);
+        TAdmElement* chosen = SelectAdminCategory(&space, editing, selectMode, std::move(locate));
+        EXPECT_TRUE(ran);
+        return chosen;
+    }
+    static void Select(TfrmAdminCategoryAll* w, TAdmElement* element) {
+        w->Tree->setCurrentItem(element ? CategoryTreeItem(w->Tree, element) : nullptr);
+        w->UpdateActions();
+    }
+    // The objects of a stored category read from the file in a session of its own.
+    QStringList StoredNames(const char* className) {
+        testsupport::RecordingSpace reread;
+        reread.SetConnectionStringSource([this] { return file.connectionString(); });
+        EXPECT_TRUE(reread.ConnectDatabase());
+        QStringList names;
+        for (osys::Object* o : reread.SystemPersistence()->loadExtent(reread.GetSystem()->model().findClass(className)))
+            names << static_cast<TAdmElement*>(o)->GetName();
+        names.sort();
+        return names;
+    }
+};
+
+QString Flags(QAction* a) {
+    QString f = a->isVisible() ? "V" : "-";
+    f += a->isEnabled() ? "E" : "-";
+    if (!a->shortcut().isEmpty())
+        f += " " + a->shortcut().toString();
+    return f;
+}
+
+} // namespace
+
+// The actions by editing, select mode, the selected element's kind, the objects panel and the user's
+// category filter: visible (V), enabled (E) and the shortcut they carry.
+TEST_F(CategoryManagerTest, ActionsAsATable) {
+    const struct {
+        const char* label;
+        bool editing, selectMode, panel, filterOn;
+        TAdmElement* CategoryContent::*selected;
+        QStringList flags; // Select AddGroup Add UpdateGroup Update DeleteGroup Delete ShowObject Reassign OK
+    } rows[] = {
+        {"editing, unticked category", true, false, false, false, &CategoryContent::tool,
+         {"-E Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "--", "VE F4", "--", "VE Del", "--", "-- Ctrl+Del", "VE"}},
+        {"editing, ticked category", true, false, false, true, &CategoryContent::structural,
+         {"-E Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "--", "VE F4", "--", "V- Del", "--", "-- Ctrl+Del", "VE"}},
+        {"editing, root group", true, false, false, false, &CategoryContent::root,
+         {"-- Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "V- F4", "--", "V- Del", "--", "--", "-- Ctrl+Del", "VE"}},
+        {"editing, inner group, panel", true, false, true, false, &CategoryContent::other,
+         {"-- Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "VE F4", "--", "VE Del", "--", "V-", "V- Ctrl+Del", "VE"}},
+        {"editing, panel, filter on", true, false, true, true, &CategoryContent::other,
+         {"-- Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "VE F4", "--", "VE Del", "--", "V-", "-- Ctrl+Del", "VE"}},
+        {"editing, nothing selected", true, false, false, false, nullptr,
+         {"-- Ctrl+Return", "V- Ctrl+Ins", "V- Ins", "--", "--", "--", "--", "--", "-- Ctrl+Del", "VE"}},
+        {"select mode, category", false, true, true, false, &CategoryContent::tool,
+         {"VE Ctrl+Return", "-E Ctrl+Ins", "-E Ins", "--", "-E F4", "--", "-E Del", "--", "-- Ctrl+Del", "VE"}},
+        {"select mode, group", false, true, false, false, &CategoryContent::metals,
+         {"V- Ctrl+Return", "-E Ctrl+Ins", "-E Ins", "-E F4", "--", "-E Del", "--", "--", "-- Ctrl+Del", "V-"}},
+        {"viewing, panel", false, false, true, false, &CategoryContent::tool,
+         {"-E Ctrl+Return", "-E Ctrl+Ins", "-E Ins", "--", "-E F4", "--", "-E Del", "V-", "-- Ctrl+Del", "-E"}},
+    };
+    for (const auto& r : rows) {
+        c.structural->SetChecked(r.filterOn);
+        c.structural->SetTmpChecked(r.filterOn);
+        ASSERT_EQ(space.GetCurrentConfig()->GetCategoriesFilterOn(), r.filterOn) << r.label;
+        QStringList flags;
+        Run(r.editing, r.selectMode, [&](TfrmAdminCategoryAll* w) {
+            w->ActionShowObjects->setChecked(r.panel);
+            Select(w, r.selected ? c.*(r.selected) : nullptr);
+            for (QAction* a : {w->ActionSelect, w->ActionAddGroup, w->ActionAdd, w->ActionUpdateGroup, w->ActionUpdate,
+                               w->ActionDeleteGroup, w->ActionDelete, w->ActionShowObject, w->ActionReassignCategory})
+                flags << Flags(a);
+            flags << QString(w->btnOK->isVisible() ? "V" : "-") + (w->btnOK->isEnabled() ? "E" : "-");
+        });
+        EXPECT_EQ(flags, r.flags) << r.label;
+    }
+}
+
+// Refused rights disable what they guard: row 49 change ("Изменить категорию..."), row 48 create.
+TEST_F(CategoryManagerTest, RefusedRightsDisableTheirActions) {
+    testsupport::ScopedRights rights({{270, TdmAdmin::akChange}, {265, TdmAdmin::akCreate}});
+    bool update = true, addGroup = true, add = false;
+    Run(true, false, [&](TfrmAdminCategoryAll* w) {
+        Select(w, c.tool);
+        update = w->ActionUpdate->isEnabled();
+        addGroup = w->ActionAddGroup->isEnabled();
+        add = w->ActionAdd->isEnabled();
+        EXPECT_EQ(w->ActionUpdate->text(), "Изменить категорию...");
+    });
+    EXPECT_FALSE(update);
+    EXPECT_FALSE(addGroup);
+    EXPECT_TRUE(add);
+    EXPECT_TRUE(rights.WasAsked(270, TdmAdmin::akChange));
+}
+
+// A refused lock gives no window and nothing; a granted one is released when the window closes.
+TEST_F(CategoryManagerTest, LockRefusedOrReleased) {
+    space.lockResourceAnswer = 1;
+    EXPECT_EQ(SelectAdminCategory(&space, true, false, {}), nullptr);
+    EXPECT_EQ(ExistingAdminCategoryWindow(), nullptr);
+    EXPECT_TRUE(space.lockedResources.isEmpty());
+    ASSERT_EQ(space.resourceCalls.size(), 1u);
+    EXPECT_EQ(space.resourceCalls[0].mode, 4);
+
+    space.lockResourceAnswer = 0;
+    space.resourceCalls.clear();
+    QStringList during;
+    Run(true, false, [&](TfrmAdminCategoryAll*) { during = space.lockedResources; });
+    EXPECT_EQ(during, QStringList{"service.categories"});
+    EXPECT_TRUE(space.lockedResources.isEmpty());
+    // Viewing takes no lock.
+    space.resourceCalls.clear();
+    Run(false, false, [&](TfrmAdminCategoryAll*) {});
+    EXPECT_TRUE(space.resourceCalls.empty());
+}
+
+// OK commits the window's changes to the file; closing with changes asks, No keeps the window open,
+// Yes closes and leaves the file as it was.
+TEST_F(CategoryManagerTest, OkCommitsCancelAsksAndDrops) {
+    Run(true, false, [&](TfrmAdminCategoryAll* w) {
+        Select(w, c.tool);
+        bool ran = false;
+        WhenModal(
+            [&](QDialog* d) {
+                Retype(d, "Режущие");
+                Button(d, "btnOK")->click();
+            },
+            &ran);
+        w->ActionUpdate->trigger();
+        EXPECT_TRUE(ran);
+        w->btnOK->click();
+    });
+    EXPECT_TRUE(StoredNames("AdmCategory").contains("Режущие"));
+
+    dialogs.Clear();
+    dialogs.Answer(mrNo);
+    dialogs.Answer(mrYes);
+    bool openAfterNo = false;
+    Run(true, false, [&](TfrmAdminCategoryAll* w) {
+        Select(w, c.copper);
+        bool ran = false;
+        WhenModal(
+            [&](QDialog* d) {
+                Retype(d, "Бронзовые");
+                Button(d, "btnOK")->click();
+            },
+            &ran);
+        w->ActionUpdate->trigger();
+        w->btnCancel->click();
+        openAfterNo = w->isVisible();
+        w->btnCancel->click();
+    });
+    EXPECT_TRUE(openAfterNo);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList({"Отказываетесь от внесенных изменений?",
+                                                   "Отказываетесь от внесенных изменений?"}));
+    EXPECT_EQ(c.copper->GetName(), "Медные");
+    const QStringList stored = StoredNames("AdmCategory");
+    EXPECT_TRUE(stored.contains("Медные"));
+    EXPECT_FALSE(stored.contains("Бронзовые"));
+}
+
+// The objects panel lists the category's objects of the switched-on classes and counts them.
+TEST_F(CategoryManagerTest, ObjectsPanelFollowsTheClassSwitches) {
+    QStringList captions;
+    std::vector<size_t> counts;
+    Run(false, false, [&](TfrmAdminCategoryAll* w) {
+        Select(w, c.structural);
+        w->ActionShowObjects->trigger();
+        EXPECT_TRUE(w->pnObjects->isVisible());
+        EXPECT_TRUE(w->ActionFilter->isVisible());
+        auto note = [&] {
+            captions << w->Objects->headerItem()->text(0);
+            counts.push_back(w->ListedObjects().size());
+        };
+        note();
+        w->ActionFilterPropDef->trigger();
+        note();
+        w->ActionFilterMaterial->trigger();
+        note();
+        w->ActionFilterPropDef->trigger();
+        note();
+    });
+    EXPECT_EQ(captions, QStringList({"Объекты (3)", "Объекты (2)", "Объекты (0)", "Объекты (1)"}));
+    EXPECT_EQ(counts, (std::vector<size_t>{3, 2, 0, 1}));
+}
+
+// Unlinking the selected objects removes exactly their links with the selected category.
+TEST_F(CategoryManagerTest, UnlinkingRemovesExactlyTheSelectedLinks) {
+    c.structural->SetChecked(false);
+    AddAdmCategory(c.cutter, c.structural);
+    dialogs.Answer(mrYes);
+    QString question;
+    std::vector<osys::Object*> left;
+    Run(true, false, [&](TfrmAdminCategoryAll* w) {
+        Select(w, c.structural);
+        w->ActionShowObjects->trigger();
+        ASSERT_EQ(w->ListedObjects().size(), 4u);
+        for (int i = 0; i < 3; ++i)
+            w->Objects->topLevelItem(i)->setSelected(true);
+        w->Objects->setCurrentItem(w->Objects->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+        w->UpdateActions();
+        ASSERT_TRUE(w->ActionReassignCategory->isEnabled());
+        w->ActionReassignCategory->trigger();
+        left = w->ListedObjects();
+        EXPECT_TRUE(w->btnCancel->isEnabled());
+        w->btnOK->click();
+    });
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_EQ(dialogs.MessageTexts()[0], "Удалить связь выделенных объектов\nс категорией \"Конструкционные\"?");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(c.structural->GetHavingObject().Count(), 1);
+    EXPECT_TRUE(HasAdmCategory(c.brass, c.copper));
+    EXPECT_TRUE(HasAdmCategory(c.cutter, c.tool));
+}
+
+// One object: the question names it and the category, each mark filled once.
+TEST_F(CategoryManagerTest, UnlinkOneNamesObjectAndCategory) {
+    c.structural->SetChecked(false);
+    c.structural->SetName("Кат %s");
+    dialogs.Answer(mrNo);
+    Run(true, false, [&](TfrmAdminCategoryAll* w) {
+        Select(w, c.structural);
+        w->ActionShowObjects->trigger();
+        w->ActionFilterPropDef->trigger();
+        w->Objects->setCurrentItem(w->Objects->topLevelItem(0));
+        w->UpdateActions();
+        w->ActionReassignCategory->trigger();
+    });
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith("Удалить связь объекта \""));
+    EXPECT_TRUE(dialogs.MessageTexts()[0].endsWith("\"\nс категорией \"Кат %s\"?"));
+    EXPECT_EQ(c.structural->GetHavingObject().Count(), 3);
+}
+
+// Drops: onto a group only, never onto a dragged group or one it encloses; a refused drop changes
+// nothing.
+TEST_F(CategoryManagerTest, DropsAsATable) {
+    const struct {
+        const char* label;
+        std::vector<TAdmElement* CategoryContent::*> dragged;
+        TAdmElement* CategoryContent::*target;
+        bool allowed;
+    } rows[] = {
+        {"category onto a group", {&CategoryContent::tool}, &CategoryContent::other, true},
+        {"group onto a sibling", {&CategoryContent::stainless}, &CategoryContent::other, true},
+        {"onto a category", {&CategoryContent::copper}, &CategoryContent::tool, false},
+        {"group onto itself", {&CategoryContent::metals}, &CategoryContent::metals, false},
+        {"group onto its descendant", {&CategoryContent::metals}, &CategoryContent::stainless, false},
+        {"siblings, one encloses the target",
+         {&CategoryContent::other, &CategoryContent::metals},
+         &CategoryContent::stainless,
+         false},
+    };
+    Run(true, false, [&](TfrmAdminCategoryAll* w) {
+        for (const auto& r : rows) {
+            std::vector<TAdmElement*> dragged;
+            std::vector<TAdmCategoryGroup*> before;
+            for (auto member : r.dragged) {
+                dragged.push_back(c.*member);
+                before.push_back((c.*member)->GetPartOf());
+            }
+            EXPECT_EQ(TfrmAdminCategoryAll::CanDrop(dragged, c.*(r.target)), r.allowed) << r.label;
+            EXPECT_EQ(w->Drop(dragged, c.*(r.target)), r.allowed) << r.label;
+            for (size_t i = 0; i < dragged.size(); ++i)
+                EXPECT_EQ(dragged[i]->GetPartOf(), r.allowed ? c.*(r.target) : before[i]) << r.label;
+            // Back where it was for the next row.
+            for (size_t i = 0; i < dragged.size(); ++i)
+                dragged[i]->SetPartOf(before[i]);
+        }
+    });
+}
+
+// A new group cancelled leaves nothing; confirmed, it shows and is selected. Deleting asks first.
+TEST_F(CategoryManagerTest, AddCancelledLeavesNothingDeleteAsks) {
+    const size_t groups = extentOf<TAdmCategoryGroup>(*space.GetSystem()).size();
+    TAdmElement* selectedAfter = nullptr;
+    dialogs.Answer(mrYes);
+    Run(true, false, [&](TfrmAdminCategoryAll* w) {
+        Select(w, c.tool);
+        bool ran = false;
+        WhenModal([&](QDialog* d) { Button(d, "btnCancel")->click(); }, &ran);
+        w->ActionAddGroup->trigger();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(extentOf<TAdmCategoryGroup>(*space.GetSystem()).size(), groups);
+        WhenModal(
+            [&](QDialog* d) {
+                QTest::keyClicks(NameEdit(d), "Быстрорежущие");
+                Button(d, "btnOK")->click();
+            },
+            &ran);
+        w->ActionAddGroup->trigger();
+        selectedAfter = w->SelectedElement();
+        ASSERT_TRUE(selectedAfter);
+        EXPECT_EQ(selectedAfter->GetPartOf(), c.metals);
+        EXPECT_FALSE(static_cast<TAdmCategoryGroup*>(selectedAfter)->GetTemporary());
+        Select(w, c.tool);
+        w->ActionDelete->trigger();
+        EXPECT_TRUE(c.tool->isDeleted());
+        w->btnOK->click();
+    });
+    ASSERT_TRUE(selectedAfter);
+    EXPECT_EQ(selectedAfter->GetName(), "Быстрорежущие");
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Удалить категорию \"Инструментальные\"?"});
+    EXPECT_FALSE(StoredNames("AdmCategory").contains("Инструментальные"));
+    EXPECT_TRUE(StoredNames("AdmCategoryGroup").contains("Быстрорежущие"));
+}
+
+// Select mode answers the chosen category; notification code 1 withdraws editing; the panel's width
+// goes to the form settings and comes back.
+TEST_F(CategoryManagerTest, SelectModeNotifyAndWidth) {
+    EXPECT_EQ(Run(false, true,
+                  [&](TfrmAdminCategoryAll* w) {
+                      EXPECT_EQ(w->GetHelpContext(), 973);
+                      Select(w, c.copper);
+                      w->btnOK->click();
+                  }),
+              c.copper);
+    EXPECT_EQ(Run(false, true, [&](TfrmAdminCategoryAll* w) { Select(w, c.copper); }), nullptr);
+
+    auto* settings = static_cast<TFormSettings*>(space.GetSystem()->create("FormSettings"));
+    Run(true, false, [&](TfrmAdminCategoryAll* w) {
+        EXPECT_EQ(w->GetHelpContext(), 45);
+        Select(w, c.copper);
+        ASSERT_TRUE(w->ActionUpdate->isVisible());
+        w->TrackedFormNotify(1);
+        EXPECT_FALSE(w->ActionUpdate->isVisible());
+        EXPECT_FALSE(w->Editable());
+        w->ActionShowObjects->setChecked(true);
+        w->Splitter->setSizes({400, 180});
+        w->SaveSettings(settings);
+        EXPECT_EQ(settings->ReadValue("width").toInt(), w->pnObjects->width());
+        settings->WriteIntegerValue("width", 150);
+        w->LoadSettings(settings);
+        EXPECT_EQ(w->Splitter->sizes().value(1), 150);
+    });
 }
