@@ -38,12 +38,35 @@ CategoryContent CategoryContent::Build(osys::ObjectSpace& space) {
     c.brass = Leaf<TMaterial>(space, "Латунь Л63");
     c.cutter = Leaf<TMaterial>(space, "Р6М5");
     c.density = Leaf<TPropDef>(space, "Плотность");
+    c.materials = Leaf<TMaterialGroup>(space, "Материалы");
+    c.steels = Leaf<TMaterialGroup>(space, "Стали");
+    c.alloys = Leaf<TMaterialGroup>(space, "Сплавы");
+    c.steels->SetPartOf(c.materials);
+    c.alloys->SetPartOf(c.materials);
+    c.steel->SetPartOf(c.steels);
+    c.cutter->SetPartOf(c.steels);
+    c.brass->SetPartOf(c.alloys);
     AddAdmCategory(c.steel, c.structural);
     AddAdmCategory(c.brass, c.structural);
     AddAdmCategory(c.brass, c.copper);
     AddAdmCategory(c.cutter, c.tool);
     AddAdmCategory(c.density, c.structural);
     return c;
+}
+
+void CategoryContent::LockByAnotherUser(osys::ObjectSpace& space, TSelectedAbleObject* object) {
+    auto* root = extentOf<TRDRoot>(space).empty() ? static_cast<TRDRoot*>(space.create(QString::fromUtf8(TRDRoot::ClassName)))
+                                                  : extentOf<TRDRoot>(space).front();
+    if (root->GetPublicID().isEmpty())
+        root->SetPublicID(QStringLiteral("session"));
+    auto* own = static_cast<TConnection*>(space.create(QString::fromUtf8(TConnection::ClassName)));
+    own->SetPublicID(root->GetPublicID());
+    auto* other = static_cast<TConnection*>(space.create(QString::fromUtf8(TConnection::ClassName)));
+    other->SetPublicID(QStringLiteral("another user"));
+    auto* lock = static_cast<TLock*>(space.create(QString::fromUtf8(TLock::ClassName)));
+    lock->SetLockType(4);
+    lock->SetId(QString::number(object->id()));
+    lock->SetConnection(other);
 }
 
 } // namespace testsupport

@@ -28,8 +28,14 @@ struct CategoryContent {
     TMaterial* brass = nullptr;
     TMaterial* cutter = nullptr;
     TPropDef* density = nullptr; // carries "Конструкционные"
+    // Material groups: "Материалы" holds "Стали" (steel, cutter) and "Сплавы" (brass).
+    TMaterialGroup* materials = nullptr;
+    TMaterialGroup* steels = nullptr;
+    TMaterialGroup* alloys = nullptr;
 
     static CategoryContent Build(osys::ObjectSpace& space);
+    // Makes the object locked: a lock on it held by another connection than the session's.
+    static void LockByAnotherUser(osys::ObjectSpace& space, TSelectedAbleObject* object);
 };
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 class TAPIElements;
@@ -51,6 +52,8 @@ struct TClientServices {
     TWindowSlot AdminCategoryAll;     // object categories
     TChoiceSlot SelectAdminCategory;  // one category chosen for an automation client, not editing
     TChangeSlot CategoriesManager;    // category assignment of args.start
+    // Category assignment of a list of objects: true when the user confirmed.
+    std::function<bool(const std::vector<osys::Object*>& objects, const TWindowArgs& args)> AssignCategoriesToList;
     TChangeSlot FilterCategories;     // category filter dialog
     TChangeSlot ApplyLegacyFilters;   // external-classifier filters
     TChangeSlot DataDoctor;           // data check: true when it changed data

@@ -3,6 +3,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/categories/AdminCategoryAll.h"
+#include "Client/tools/categories/AdminCategoryAssign.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/EditorDispatch.h"
 
@@ -13,6 +14,17 @@ void RegisterCategoryTools() {
     };
     services.SelectAdminCategory = [](const TClientServices::TWindowArgs& args) -> osys::Object* {
         return SelectAdminCategory(ToolSpace(args), false, true, {}, args.owner);
+    };
+    services.CategoriesManager = [](const TClientServices::TWindowArgs& args) {
+        return AssignCategoriesToElement(ToolSpace(args), args.start, args.editing, args.owner);
+    };
+    services.AssignCategoriesToList = [](const std::vector<osys::Object*>& objects,
+                                         const TClientServices::TWindowArgs& args) {
+        std::vector<TSelectedAbleObject*> list;
+        for (osys::Object* object : objects)
+            if (auto* selectable = dynamic_cast<TSelectedAbleObject*>(object))
+                list.push_back(selectable);
+        return AssignCategoriesToList(ToolSpace(args), list, args.editing, args.owner);
     };
     services.FilterCategories = [](const TClientServices::TWindowArgs& args) {
         return ShowCategoryFilter(ToolSpace(args), args.owner);

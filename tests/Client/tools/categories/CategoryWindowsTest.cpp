@@ -7,6 +7,8 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
 #include "Client/tools/categories/AdminCategories.h"
+#include "Client/tools/categories/AdminCategoryAll.h"
+#include "Client/tools/categories/AdminCategoryAssign.h"
 #include "Client/tools/categories/CategoryFilter.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/common/SingleInstance.h"
@@ -723,4 +725,150 @@ TEST_F(CategoryManagerTest, SelectModeNotifyAndWidth) {
         w->LoadSettings(settings);
         EXPECT_EQ(w->Splitter->sizes().value(1), 150);
     });
+}
+
+// ---- Assignment window ----------------------------------------------------------------------------
+
+namespace {
+
+class CategoryAssignTest : public CategoryWindowsTest {
+protected:
+    bool RunOn(std::function<bool()> open, std::function<void(TfrmAdminCategoryAssign*)> act) {
+        bool ran = false;
+        WhenModal([&](QDialog* d) { act(static_cast<TfrmAdminCategoryAssign*>(d)); }, &ran);
+        const bool confirmed = open();
+        EXPECT_TRUE(ran);
+        return confirmed;
+    }
+    static void Choose(TfrmAdminCategoryAssign* w, TAdmCategory* category) {
+        w->Categories->setCurrentItem(CategoryTreeItem(w->Categories, category));
+        w->UpdateActions();
+    }
+    static QStringList Shown(QTreeWidget* tree) {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            out << QString((*it)->parent() ? "  " : "") + (*it)->text(0);
+        return out;
+    }
+};
+
+} // namespace
+
+// With the user's category filter on the window only shows: neither assign nor unassign, "O&K"
+// disabled; a refused lock opens nothing.
+TEST_F(CategoryAssignTest, FilterOnOnlyShowsRefusedLockOpensNothing) {
+    ASSERT_TRUE(space.GetCurrentConfig()->GetCategoriesFilterOn());
+    bool assign = true, unassign = true, ok = true, status = true;
+    RunOn([&] { return AssignCategoriesToElement(&space, c.steel, true); },
+          [&](TfrmAdminCategoryAssign* w) {
+              Choose(w, c.copper);
+              assign = w->ActionAssignCategory->isVisible();
+              unassign = w->ActionUnAssignCategory->isVisible();
+              ok = w->btnOK->isEnabled();
+              status = w->StatusSelected->isVisible();
+          });
+    EXPECT_FALSE(assign);
+    EXPECT_FALSE(unassign);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(status);
+    EXPECT_TRUE(space.lockedResources.isEmpty());
+
+    space.lockResourceAnswer = 1;
+    EXPECT_EQ(CreateAdminCategoryAssignForm(&space, true), nullptr);
+    EXPECT_FALSE(AssignCategoriesToElement(&space, c.steel, true));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// One object: the two switches keep the categories it carries (or not) and the groups holding one,
+// and exclude each other; assigning and unassigning follow what it carries.
+TEST_F(CategoryAssignTest, SingleObjectSwitchesAndAssign) {
+    c.structural->SetChecked(false);
+    QStringList assigned, notAssigned;
+    bool bothOn = true;
+    EXPECT_TRUE(RunOn([&] { return AssignCategoriesToElement(&space, c.brass, true); },
+                      [&](TfrmAdminCategoryAssign* w) {
+                          EXPECT_EQ(w->Mode(), TfrmAdminCategoryAssign::amSingle);
+                          EXPECT_FALSE(w->Pages->isVisible());
+                          w->ActionOnlyAssigned->trigger();
+                          assigned = Shown(w->Categories);
+                          w->ActionOnlyNotAssigned->trigger();
+                          bothOn = w->ActionOnlyAssigned->isChecked();
+                          notAssigned = Shown(w->Categories);
+                          w->ActionOnlyNotAssigned->trigger();
+                          Choose(w, c.tool);
+                          EXPECT_TRUE(w->ActionAssignCategory->isEnabled());
+                          EXPECT_FALSE(w->ActionUnAssignCategory->isEnabled());
+                          w->ActionAssignCategory->trigger();
+                          Choose(w, c.copper);
+                          EXPECT_TRUE(w->ActionUnAssignCategory->isEnabled());
+                          w->ActionUnAssignCategory->trigger();
+                          w->btnOK->click();
+                      }));
+    EXPECT_FALSE(bothOn);
+    EXPECT_EQ(assigned, QStringList({"Категории", "  Металлы", "  Конструкционные", "  Прочие", "  Медные"}));
+    EXPECT_EQ(notAssigned, QStringList({"Категории", "  Металлы", "  Нержавеющие", "  Аустенитные",
+                                        "  Инструментальные"}));
+    EXPECT_TRUE(HasAdmCategory(c.brass, c.tool));
+    EXPECT_FALSE(HasAdmCategory(c.brass, c.copper));
+}
+
+// A group: its members by name; with a switch on, nothing until a category is chosen, then the
+// computed set of material groups and the leaves that carry (or lack) it.
+TEST_F(CategoryAssignTest, GroupModeFiltersAndGroupSet) {
+    c.structural->SetChecked(false);
+    QStringList all, none, assigned, notAssigned;
+    std::set<osys::Object*> assignedSet, notAssignedSet;
+    QString status;
+    RunOn([&] { return AssignCategoriesToElement(&space, c.materials, true); },
+          [&](TfrmAdminCategoryAssign* w) {
+              EXPECT_EQ(w->Mode(), TfrmAdminCategoryAssign::amGroup);
+              all = Shown(w->Members);
+              w->ActionOnlyAssigned->trigger();
+              none = Shown(w->Members);
+              Choose(w, c.structural);
+              assigned = Shown(w->Members);
+              assignedSet = w->GroupSet();
+              w->ActionOnlyNotAssigned->trigger();
+              notAssigned = Shown(w->Members);
+              notAssignedSet = w->GroupSet();
+              w->ActionOnlyNotAssigned->trigger();
+              w->Members->setCurrentItem(w->Members->topLevelItem(0));
+              w->ActionSelectAll->trigger();
+              status = w->StatusSelected->text();
+          });
+    EXPECT_EQ(all, QStringList({"Материалы", "  Сплавы", "  Латунь Л63", "  Стали", "  Р6М5", "  Сталь 20"}));
+    EXPECT_EQ(none, QStringList());
+    EXPECT_EQ(assigned, QStringList({"Материалы", "  Сплавы", "  Латунь Л63", "  Стали", "  Сталь 20"}));
+    EXPECT_EQ(assignedSet, (std::set<osys::Object*>{c.steels, c.alloys}));
+    EXPECT_EQ(notAssigned, QStringList({"Материалы", "  Стали", "  Р6М5"}));
+    EXPECT_EQ(notAssignedSet, (std::set<osys::Object*>{c.steels}));
+    EXPECT_EQ(status, "Выбрано: 3");
+}
+
+// A list with a locked object: the category goes to the others, the locked one is skipped and the
+// space is told (kind 2); the window's changes are saved on "O&K".
+TEST_F(CategoryAssignTest, ListSkipsLockedObjects) {
+    c.structural->SetChecked(false);
+    testsupport::CategoryContent::LockByAnotherUser(*space.GetSystem(), c.cutter);
+    ASSERT_TRUE(c.cutter->GetLocked());
+    int skipped = -1;
+    EXPECT_TRUE(RunOn([&] { return AssignCategoriesToList(&space, {c.steel, c.brass, c.cutter}, true); },
+                      [&](TfrmAdminCategoryAssign* w) {
+                          EXPECT_EQ(w->Mode(), TfrmAdminCategoryAssign::amList);
+                          EXPECT_TRUE(w->Pages->isVisible());
+                          Choose(w, c.austenitic);
+                          w->ActionSelectAll->trigger();
+                          EXPECT_EQ(w->StatusSelected->text(), "Выбрано: 3");
+                          skipped = w->Assign(true);
+                          w->btnOK->click();
+                      }));
+    EXPECT_EQ(skipped, 1);
+    EXPECT_TRUE(HasAdmCategory(c.steel, c.austenitic));
+    EXPECT_TRUE(HasAdmCategory(c.brass, c.austenitic));
+    EXPECT_FALSE(HasAdmCategory(c.cutter, c.austenitic));
+    EXPECT_EQ(space.notified, std::vector<int>{2});
+    EXPECT_TRUE(space.lockedResources.isEmpty());
+    // A list of one object is that object.
+    RunOn([&] { return AssignCategoriesToList(&space, {c.steel}, true); },
+          [&](TfrmAdminCategoryAssign* w) { EXPECT_EQ(w->Mode(), TfrmAdminCategoryAssign::amSingle); });
 }
