@@ -895,8 +895,7 @@ void TfrmSetup::UpdateActions() {
     ActionToolInsert->setEnabled(tools);
     ActionToolUpdate->setEnabled(tools && SelectedTool());
     ActionToolDelete->setEnabled(tools && SelectedTool());
-    const bool masksBar =
-        EditMode && TdmAdmin::Rights().CanChange(kMasksRow);
+    const bool masksBar = EditMode && TdmAdmin::Rights().CanChange(kMasksRow);
     barMasks->setVisible(masksBar);
     const bool masks = page == tsDP && masksBar;
     ActionMaskInsert->setEnabled(masks);

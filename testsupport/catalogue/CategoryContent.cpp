@@ -55,8 +55,9 @@ CategoryContent CategoryContent::Build(osys::ObjectSpace& space) {
 }
 
 void CategoryContent::LockByAnotherUser(osys::ObjectSpace& space, TSelectedAbleObject* object) {
-    auto* root = extentOf<TRDRoot>(space).empty() ? static_cast<TRDRoot*>(space.create(QString::fromUtf8(TRDRoot::ClassName)))
-                                                  : extentOf<TRDRoot>(space).front();
+    auto* root = extentOf<TRDRoot>(space).empty()
+                     ? static_cast<TRDRoot*>(space.create(QString::fromUtf8(TRDRoot::ClassName)))
+                     : extentOf<TRDRoot>(space).front();
     if (root->GetPublicID().isEmpty())
         root->SetPublicID(QStringLiteral("session"));
     auto* own = static_cast<TConnection*>(space.create(QString::fromUtf8(TConnection::ClassName)));

@@ -130,8 +130,8 @@ void TTreeViewZone::UpdateView() {
             RegisteredEditor(TEditorKind::GroupWizard));
     // 3: the external-classifier tree asks the classification routine, which no session has yet.
     set("ActionNewTreeLeaf", editing,
-        element && editing && active && ClassCreateGranted(probe, LeafClassOf(kind)) &&
-            !legacy && HasLeafWizard(kind));
+        element && editing && active && ClassCreateGranted(probe, LeafClassOf(kind)) && !legacy &&
+            HasLeafWizard(kind));
     // 4
     bool update = false;
     if (element && !IsA(element, "ClassificationElement"))
@@ -145,7 +145,8 @@ void TTreeViewZone::UpdateView() {
     set("ActionCloneObject", editing,
         editing && active && IsA(element, "AbsTreeLeaf") &&
             TAbsTreeElementCutPasteManager::FitsKind(element, kind) && !IsA(element, "GOST_Proxy") &&
-            TdmAdmin::Rights().HasRight(GetObjectRightsElementID(element), TdmAdmin::akCreate) && bool(services.CopyObject));
+            TdmAdmin::Rights().HasRight(GetObjectRightsElementID(element), TdmAdmin::akCreate) &&
+            bool(services.CopyObject));
     // 6: a group goes through the group flow, a leaf through the object flow; on the
     // external-classifier tree the classification routine decides, and there is none yet.
     const bool deleteFlow = IsA(element, "AbsTreeNode") ? bool(services.DeleteGroupWithCheck)

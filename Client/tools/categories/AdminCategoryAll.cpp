@@ -19,11 +19,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
-#include <QMouseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -51,7 +51,8 @@ TSingleInstance<TfrmAdminCategoryAll>& ManagerWindow() {
     return holder;
 }
 
-QAction* MakeAction(QWidget* owner, const char* name, const char* caption, const QKeySequence& shortcut = {}) {
+QAction* MakeAction(QWidget* owner, const char* name, const char* caption,
+                    const QKeySequence& shortcut = {}) {
     auto* action = new QAction(QString::fromUtf8(caption), owner);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(shortcut);
@@ -78,7 +79,8 @@ TfrmAdminCategoryAll::TfrmAdminCategoryAll(QWidget* parent) : TObjectSpaceForm(p
     ActionDeleteGroup = MakeAction(this, "ActionDeleteGroup", "Удалить группу категорий");
     ActionDelete = MakeAction(this, "ActionDelete", "Удалить категорию");
     ActionInform = MakeAction(this, "ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3));
-    ActionShowObjects = MakeAction(this, "ActionShowObjects", "Показать объекты", QKeySequence(Qt::CTRL | Qt::Key_O));
+    ActionShowObjects =
+        MakeAction(this, "ActionShowObjects", "Показать объекты", QKeySequence(Qt::CTRL | Qt::Key_O));
     ActionShowObjects->setCheckable(true);
     ActionFilter = MakeAction(this, "ActionFilter", "Фильтр по типам объектов");
     ActionShowObject = MakeAction(this, "ActionShowObject", "Показать объект в справочнике");
@@ -105,9 +107,9 @@ TfrmAdminCategoryAll::TfrmAdminCategoryAll(QWidget* parent) : TObjectSpaceForm(p
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
-    for (QAction* a : {ActionSelect, ActionAddGroup, ActionAdd, ActionUpdateGroup, ActionUpdate, ActionDeleteGroup,
-                       ActionDelete, ActionInform, ActionShowObjects, ActionFilter, ActionShowObject,
-                       ActionReassignCategory, ActionCollapse})
+    for (QAction* a : {ActionSelect, ActionAddGroup, ActionAdd, ActionUpdateGroup, ActionUpdate,
+                       ActionDeleteGroup, ActionDelete, ActionInform, ActionShowObjects, ActionFilter,
+                       ActionShowObject, ActionReassignCategory, ActionCollapse})
         bar->addAction(a);
     layout->addWidget(bar);
     Splitter = new QSplitter(this);
@@ -117,8 +119,8 @@ TfrmAdminCategoryAll::TfrmAdminCategoryAll(QWidget* parent) : TObjectSpaceForm(p
     Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Tree->setDragDropMode(QAbstractItemView::InternalMove);
     Tree->setContextMenuPolicy(Qt::ActionsContextMenu);
-    Tree->addActions({ActionSelect, ActionAddGroup, ActionAdd, ActionUpdateGroup, ActionUpdate, ActionDeleteGroup,
-                      ActionDelete, ActionInform, ActionShowObjects, ActionCollapse});
+    Tree->addActions({ActionSelect, ActionAddGroup, ActionAdd, ActionUpdateGroup, ActionUpdate,
+                      ActionDeleteGroup, ActionDelete, ActionInform, ActionShowObjects, ActionCollapse});
     Tree->viewport()->installEventFilter(this);
     Tree->installEventFilter(this);
     pnObjects = new QWidget(Splitter);
@@ -348,7 +350,8 @@ void TfrmAdminCategoryAll::AddElement(bool asGroup) {
         return;
     TAdmElement* element = nullptr;
     if (asGroup) {
-        auto* group = static_cast<TAdmCategoryGroup*>(system->create(QString::fromUtf8(TAdmCategoryGroup::ClassName)));
+        auto* group =
+            static_cast<TAdmCategoryGroup*>(system->create(QString::fromUtf8(TAdmCategoryGroup::ClassName)));
         group->SetTemporary(true);
         element = group;
     } else {
@@ -423,7 +426,8 @@ void TfrmAdminCategoryAll::ShowObjects(bool shown) {
 std::vector<osys::Object*> TfrmAdminCategoryAll::ListedObjects() const {
     std::vector<osys::Object*> out;
     for (int i = 0; i < Objects->topLevelItemCount(); ++i)
-        out.push_back(reinterpret_cast<osys::Object*>(Objects->topLevelItem(i)->data(0, kObjectRole).value<quintptr>()));
+        out.push_back(reinterpret_cast<osys::Object*>(
+            Objects->topLevelItem(i)->data(0, kObjectRole).value<quintptr>()));
     return out;
 }
 
@@ -450,8 +454,8 @@ void TfrmAdminCategoryAll::FillObjects() {
             ++count;
         }
     }
-    Objects->setHeaderLabels({count > 0 || category ? QStringLiteral("Объекты (%1)").arg(count)
-                                                    : QStringLiteral("Объекты")});
+    Objects->setHeaderLabels(
+        {count > 0 || category ? QStringLiteral("Объекты (%1)").arg(count) : QStringLiteral("Объекты")});
 }
 
 void TfrmAdminCategoryAll::ShowObject() {

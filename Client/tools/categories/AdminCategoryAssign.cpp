@@ -31,7 +31,8 @@ namespace {
 constexpr int kObjectRole = Qt::UserRole;
 const char* const kResource = "service.categories";
 
-QAction* MakeAction(QWidget* owner, const char* name, const char* caption, const QKeySequence& shortcut = {}) {
+QAction* MakeAction(QWidget* owner, const char* name, const char* caption,
+                    const QKeySequence& shortcut = {}) {
     auto* action = new QAction(QString::fromUtf8(caption), owner);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(shortcut);
@@ -62,13 +63,15 @@ bool IsTreeGroup(const osys::Object* object) {
 // object deleted meanwhile is passed over, a locked one is skipped and counted.
 class TCategoryAssignIndicator : public TIndicatorManager {
 public:
-    TCategoryAssignIndicator(const std::vector<TSelectedAbleObject*>& objects, TAdmCategory* category, bool assign)
+    TCategoryAssignIndicator(const std::vector<TSelectedAbleObject*>& objects, TAdmCategory* category,
+                             bool assign)
         : category_(category), assign_(assign) {
         for (TSelectedAbleObject* object : objects)
             objects_.Add(object);
     }
     QString GetCaption() override {
-        return assign_ ? QStringLiteral("Назначенение категории") : QStringLiteral("Удаление назначенения категории");
+        return assign_ ? QStringLiteral("Назначенение категории")
+                       : QStringLiteral("Удаление назначенения категории");
     }
     int GetCount() override { return objects_.Count(); }
     void ExecuteItem(int index, bool&) override {
@@ -315,7 +318,8 @@ void TfrmAdminCategoryAssign::FillMembers() {
     if (only != 0 && !category)
         return;
     const bool wanted = only == 1;
-    std::function<void(QTreeWidgetItem*, TAbsTreeNode*)> add = [&](QTreeWidgetItem* parent, TAbsTreeNode* node) {
+    std::function<void(QTreeWidgetItem*, TAbsTreeNode*)> add = [&](QTreeWidgetItem* parent,
+                                                                   TAbsTreeNode* node) {
         std::vector<TAbsTreeNode*> groups;
         std::vector<TAbsTreeElement*> leaves;
         for (TAbsTreeElement* part : node->GetParts()) {
@@ -413,8 +417,8 @@ void TfrmAdminCategoryAssign::UpdateActions() {
         (HasAdmCategory(object, category) ? carrying : lacking)++;
     const bool editing = edit_ && !FilterOn();
     ActionAssignCategory->setVisible(editing);
-    ActionAssignCategory->setEnabled(category && (lacking > 1 || (current && !IsTreeGroup(current) &&
-                                                                  !Carries(current, category))));
+    ActionAssignCategory->setEnabled(
+        category && (lacking > 1 || (current && !IsTreeGroup(current) && !Carries(current, category))));
     ActionUnAssignCategory->setVisible(editing);
     ActionUnAssignCategory->setEnabled(category && (carrying > 1 || (current && Carries(current, category))));
     const bool several = mode_ == amGroup || objects_.size() > 1;
@@ -524,7 +528,7 @@ void TfrmAdminCategoryAssign::done(int result) {
 }
 
 std::unique_ptr<TfrmAdminCategoryAssign> CreateAdminCategoryAssignForm(TObjectSpace* space, bool edit,
-                                                                     QWidget* owner) {
+                                                                       QWidget* owner) {
     if (!space)
         return nullptr;
     std::unique_ptr<TResourceLock> lock;

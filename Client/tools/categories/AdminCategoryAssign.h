@@ -93,9 +93,10 @@ private:
 // The shared first step: takes "service.categories" in mode 4 when editing (a refusal gives none),
 // makes the window bound to the space.
 std::unique_ptr<TfrmAdminCategoryAssign> CreateAdminCategoryAssignForm(TObjectSpace* space, bool edit,
-                                                                     QWidget* owner = nullptr);
+                                                                       QWidget* owner = nullptr);
 // The window for a tree group (all its members) or one object; for a list of objects.
 // Each answers whether the user confirmed what the window did.
-bool AssignCategoriesToElement(TObjectSpace* space, osys::Object* element, bool edit, QWidget* owner = nullptr);
+bool AssignCategoriesToElement(TObjectSpace* space, osys::Object* element, bool edit,
+                               QWidget* owner = nullptr);
 bool AssignCategoriesToList(TObjectSpace* space, const std::vector<TSelectedAbleObject*>& objects, bool edit,
                             QWidget* owner = nullptr);

@@ -21,8 +21,9 @@ public:
     TfrmAdminElementEditor(QWidget* owner, TAdmElement* element, int mode)
         : TfrmNameDescriptionEditor(owner, FindObjectSpace(element)), element_(element) {
         setObjectName(QStringLiteral("frmAdminElementEditor"));
-        lblName->setText(dynamic_cast<TAdmCategoryGroup*>(element) ? QStringLiteral("Наименование группы категорий")
-                                                                   : QStringLiteral("Наименование категории"));
+        lblName->setText(dynamic_cast<TAdmCategoryGroup*>(element)
+                             ? QStringLiteral("Наименование группы категорий")
+                             : QStringLiteral("Наименование категории"));
         original_ = element->GetName();
         Bind(element, original_, mode);
         btnOK->setEnabled(false);
@@ -36,8 +37,8 @@ protected:
     bool Validate() override {
         return TfrmNameDescriptionEditor::Validate() && AdminElementNameIsUnique(element_, TrimmedName());
     }
-    void Edited() override {
-        if (Mode() != dmInform)
+    void Edited(bool name) override {
+        if (name && Mode() != dmInform)
             btnOK->setEnabled(!TrimmedName().isEmpty());
         UpdateCancelCaption();
     }
@@ -46,8 +47,8 @@ protected:
 private:
     // "О&тмена" once something was changed, "&Закрыть" while nothing was.
     void UpdateCancelCaption() {
-        const bool changed = Mode() != dmInform && (edName->text() != original_ ||
-                                                     Description->RichEdit->document()->isModified());
+        const bool changed = Mode() != dmInform &&
+                             (edName->text() != original_ || Description->RichEdit->document()->isModified());
         btnCancel->setText(changed ? QStringLiteral("О&тмена") : QStringLiteral("&Закрыть"));
     }
 
@@ -70,8 +71,9 @@ bool AdminElementNameIsUnique(TAdmElement* element, const QString& trimmedName) 
         if (sibling->GetName().trimmed().compare(trimmedName, Qt::CaseInsensitive) != 0)
             continue;
         unique = false;
-        const QString text = isGroup ? QStringLiteral("Группа категорий \"%s\" уже присутствует в выбранной группе.")
-                                     : QStringLiteral("Категория \"%s\" уже присутствует в выбранной группе.");
+        const QString text =
+            isGroup ? QStringLiteral("Группа категорий \"%s\" уже присутствует в выбранной группе.")
+                    : QStringLiteral("Категория \"%s\" уже присутствует в выбранной группе.");
         // One pass: a "%s" inside the name stays as typed.
         ShowWarning(LocalizeString(text).replace(QLatin1String("%s"), trimmedName));
     }

@@ -11,9 +11,8 @@ namespace {
 constexpr int kElementRole = Qt::UserRole;
 
 template <class T> void SortByName(std::vector<T*>& items) {
-    std::stable_sort(items.begin(), items.end(), [](T* a, T* b) {
-        return a->GetName().compare(b->GetName(), Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](T* a, T* b) { return a->GetName().compare(b->GetName(), Qt::CaseInsensitive) < 0; });
 }
 
 QTreeWidgetItem* MakeItem(TAdmElement* element) {
@@ -23,7 +22,8 @@ QTreeWidgetItem* MakeItem(TAdmElement* element) {
 }
 
 // Adds the kept children of the group under the item; answers how many it added.
-int AddChildren(QTreeWidgetItem* item, TAdmCategoryGroup* group, const std::function<bool(TAdmElement*)>& keep) {
+int AddChildren(QTreeWidgetItem* item, TAdmCategoryGroup* group,
+                const std::function<bool(TAdmElement*)>& keep) {
     int added = 0;
     for (TAdmElement* child : CategoryTreeChildren(group)) {
         if (keep && !keep(child))

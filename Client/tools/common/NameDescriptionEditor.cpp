@@ -49,10 +49,11 @@ TfrmNameDescriptionEditor::TfrmNameDescriptionEditor(QWidget* owner, TObjectSpac
     Description->EscapeButton = btnCancel;
     connect(btnOK, &QPushButton::clicked, this, &TfrmNameDescriptionEditor::Ok);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmNameDescriptionEditor::Cancel);
-    connect(edName, &QLineEdit::textEdited, this, [this] { Edited(); });
+    connect(edName, &QLineEdit::textEdited, this, [this] { Edited(true); });
+    // Loading the object's text is no change.
     connect(Description->RichEdit, &QTextEdit::textChanged, this, [this] {
-        if (object_)
-            Edited();
+        if (object_ && !loading_)
+            Edited(false);
     });
     resize(480, 360);
 }
@@ -72,7 +73,9 @@ void TfrmNameDescriptionEditor::Bind(TBusinessClassesRoot* object, const QString
     edName->setText(name);
     edName->setReadOnly(inform);
     SetEditEditable(edName, !inform);
+    loading_ = true;
     Description->SetOwnerObject(object);
+    loading_ = false;
     Description->SetEditable(!inform);
     btnOK->setVisible(!inform);
     btnOK->setDefault(!inform);

@@ -42,8 +42,8 @@ protected:
     // Whether the name may be stored: 1 to 255 characters without surrounding blanks, and not in
     // information mode. An editor adds its own rules (and says why one fails).
     virtual bool Validate();
-    // The name or the description text changed: sets what "O&K" and the cancel button show.
-    virtual void Edited() = 0;
+    // The name (typed) or the description text changed: sets what "O&K" and the cancel button show.
+    virtual void Edited(bool name) = 0;
     // Writes the trimmed name into the object.
     virtual void StoreName(const QString& trimmed) = 0;
     // Room under the name for an editor's own controls.
@@ -60,4 +60,5 @@ private:
     QVBoxLayout* extra_ = nullptr;
     int mode_ = 0;
     bool confirmed_ = false;
+    bool loading_ = false;
 };

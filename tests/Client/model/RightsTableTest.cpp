@@ -192,8 +192,8 @@ TEST(RightsChecks, RowsOutsideTheTableRaise) {
     ScopedRights rights;
     const TdmAdmin& admin = TdmAdmin::Rights();
     for (int row : {-1, 58, 1000}) {
-        for (auto check : {&TdmAdmin::CanCreate, &TdmAdmin::CanDelete, &TdmAdmin::CanChange,
-                           &TdmAdmin::CanExecute}) {
+        for (auto check :
+             {&TdmAdmin::CanCreate, &TdmAdmin::CanDelete, &TdmAdmin::CanChange, &TdmAdmin::CanExecute}) {
             try {
                 (admin.*check)(row);
                 ADD_FAILURE() << "row " << row << " answered";

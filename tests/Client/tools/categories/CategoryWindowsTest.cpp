@@ -68,9 +68,7 @@ protected:
         c = CategoryContent::Build(*space.GetSystem());
         space.SystemPersistence()->save();
     }
-    void TearDown() override {
-        delete ExistingCategoryFilterWindow();
-    }
+    void TearDown() override { delete ExistingCategoryFilterWindow(); }
     QStringList Warnings() const { return dialogs.MessageTexts(); }
     // The editor of an element in a mode, with the act run on it.
     bool Edit(TAdmElement* element, int mode, std::function<void(QDialog*)> act) {
@@ -114,10 +112,18 @@ TEST_F(CategoryWindowsTest, ElementEditorJudgesNames) {
         QString stored;
         QStringList warnings;
     } cases[] = {
-        {"sibling in other case and blanks", c.tool, "  КОНСТРУКЦИОННЫЕ ", false, "Инструментальные",
+        {"sibling in other case and blanks",
+         c.tool,
+         "  КОНСТРУКЦИОННЫЕ ",
+         false,
+         "Инструментальные",
          {"Категория \"КОНСТРУКЦИОННЫЕ\" уже присутствует в выбранной группе."}},
         {"group named as a category", c.stainless, "Инструментальные", true, "Инструментальные", {}},
-        {"group as a sibling group", c.stainless, " конструкционные", false, "Инструментальные",
+        {"group as a sibling group",
+         c.stainless,
+         " конструкционные",
+         false,
+         "Инструментальные",
          {"Группа категорий \"конструкционные\" уже присутствует в выбранной группе."}},
         {"quotes and %s as typed", c.tool, " Сталь \"%s\" 100% ", true, "Сталь \"%s\" 100%", {}},
         {"blank name", c.tool, "   ", false, "Сталь \"%s\" 100%", {}},
@@ -406,7 +412,8 @@ protected:
         reread.SetConnectionStringSource([this] { return file.connectionString(); });
         EXPECT_TRUE(reread.ConnectDatabase());
         QStringList names;
-        for (osys::Object* o : reread.SystemPersistence()->loadExtent(reread.GetSystem()->model().findClass(className)))
+        for (osys::Object* o :
+             reread.SystemPersistence()->loadExtent(reread.GetSystem()->model().findClass(className)))
             names << static_cast<TAdmElement*>(o)->GetName();
         names.sort();
         return names;
@@ -432,24 +439,77 @@ TEST_F(CategoryManagerTest, ActionsAsATable) {
         TAdmElement* CategoryContent::*selected;
         QStringList flags; // Select AddGroup Add UpdateGroup Update DeleteGroup Delete ShowObject Reassign OK
     } rows[] = {
-        {"editing, unticked category", true, false, false, false, &CategoryContent::tool,
-         {"-E Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "--", "VE F4", "--", "VE Del", "--", "-- Ctrl+Del", "VE"}},
-        {"editing, ticked category", true, false, false, true, &CategoryContent::structural,
-         {"-E Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "--", "VE F4", "--", "V- Del", "--", "-- Ctrl+Del", "VE"}},
-        {"editing, root group", true, false, false, false, &CategoryContent::root,
-         {"-- Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "V- F4", "--", "V- Del", "--", "--", "-- Ctrl+Del", "VE"}},
-        {"editing, inner group, panel", true, false, true, false, &CategoryContent::other,
-         {"-- Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "VE F4", "--", "VE Del", "--", "V-", "V- Ctrl+Del", "VE"}},
-        {"editing, panel, filter on", true, false, true, true, &CategoryContent::other,
-         {"-- Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "VE F4", "--", "VE Del", "--", "V-", "-- Ctrl+Del", "VE"}},
-        {"editing, nothing selected", true, false, false, false, nullptr,
+        {"editing, unticked category",
+         true,
+         false,
+         false,
+         false,
+         &CategoryContent::tool,
+         {"-E Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "--", "VE F4", "--", "VE Del", "--", "-- Ctrl+Del",
+          "VE"}},
+        {"editing, ticked category",
+         true,
+         false,
+         false,
+         true,
+         &CategoryContent::structural,
+         {"-E Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "--", "VE F4", "--", "V- Del", "--", "-- Ctrl+Del",
+          "VE"}},
+        {"editing, root group",
+         true,
+         false,
+         false,
+         false,
+         &CategoryContent::root,
+         {"-- Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "V- F4", "--", "V- Del", "--", "--", "-- Ctrl+Del",
+          "VE"}},
+        {"editing, inner group, panel",
+         true,
+         false,
+         true,
+         false,
+         &CategoryContent::other,
+         {"-- Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "VE F4", "--", "VE Del", "--", "V-", "V- Ctrl+Del",
+          "VE"}},
+        {"editing, panel, filter on",
+         true,
+         false,
+         true,
+         true,
+         &CategoryContent::other,
+         {"-- Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "VE F4", "--", "VE Del", "--", "V-", "-- Ctrl+Del",
+          "VE"}},
+        {"editing, nothing selected",
+         true,
+         false,
+         false,
+         false,
+         nullptr,
          {"-- Ctrl+Return", "V- Ctrl+Ins", "V- Ins", "--", "--", "--", "--", "--", "-- Ctrl+Del", "VE"}},
-        {"select mode, category", false, true, true, false, &CategoryContent::tool,
-         {"VE Ctrl+Return", "-E Ctrl+Ins", "-E Ins", "--", "-E F4", "--", "-E Del", "--", "-- Ctrl+Del", "VE"}},
-        {"select mode, group", false, true, false, false, &CategoryContent::metals,
-         {"V- Ctrl+Return", "-E Ctrl+Ins", "-E Ins", "-E F4", "--", "-E Del", "--", "--", "-- Ctrl+Del", "V-"}},
-        {"viewing, panel", false, false, true, false, &CategoryContent::tool,
-         {"-E Ctrl+Return", "-E Ctrl+Ins", "-E Ins", "--", "-E F4", "--", "-E Del", "V-", "-- Ctrl+Del", "-E"}},
+        {"select mode, category",
+         false,
+         true,
+         true,
+         false,
+         &CategoryContent::tool,
+         {"VE Ctrl+Return", "-E Ctrl+Ins", "-E Ins", "--", "-E F4", "--", "-E Del", "--", "-- Ctrl+Del",
+          "VE"}},
+        {"select mode, group",
+         false,
+         true,
+         false,
+         false,
+         &CategoryContent::metals,
+         {"V- Ctrl+Return", "-E Ctrl+Ins", "-E Ins", "-E F4", "--", "-E Del", "--", "--", "-- Ctrl+Del",
+          "V-"}},
+        {"viewing, panel",
+         false,
+         false,
+         true,
+         false,
+         &CategoryContent::tool,
+         {"-E Ctrl+Return", "-E Ctrl+Ins", "-E Ins", "--", "-E F4", "--", "-E Del", "V-", "-- Ctrl+Del",
+          "-E"}},
     };
     for (const auto& r : rows) {
         c.structural->SetChecked(r.filterOn);
@@ -459,8 +519,9 @@ TEST_F(CategoryManagerTest, ActionsAsATable) {
         Run(r.editing, r.selectMode, [&](TfrmAdminCategoryAll* w) {
             w->ActionShowObjects->setChecked(r.panel);
             Select(w, r.selected ? c.*(r.selected) : nullptr);
-            for (QAction* a : {w->ActionSelect, w->ActionAddGroup, w->ActionAdd, w->ActionUpdateGroup, w->ActionUpdate,
-                               w->ActionDeleteGroup, w->ActionDelete, w->ActionShowObject, w->ActionReassignCategory})
+            for (QAction* a :
+                 {w->ActionSelect, w->ActionAddGroup, w->ActionAdd, w->ActionUpdateGroup, w->ActionUpdate,
+                  w->ActionDeleteGroup, w->ActionDelete, w->ActionShowObject, w->ActionReassignCategory})
                 flags << Flags(a);
             flags << QString(w->btnOK->isVisible() ? "V" : "-") + (w->btnOK->isEnabled() ? "E" : "-");
         });
@@ -598,7 +659,8 @@ TEST_F(CategoryManagerTest, UnlinkingRemovesExactlyTheSelectedLinks) {
         w->btnOK->click();
     });
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_EQ(dialogs.MessageTexts()[0], "Удалить связь выделенных объектов\nс категорией \"Конструкционные\"?");
+    EXPECT_EQ(dialogs.MessageTexts()[0],
+              "Удалить связь выделенных объектов\nс категорией \"Конструкционные\"?");
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(c.structural->GetHavingObject().Count(), 1);
     EXPECT_TRUE(HasAdmCategory(c.brass, c.copper));
@@ -629,7 +691,7 @@ TEST_F(CategoryManagerTest, UnlinkOneNamesObjectAndCategory) {
 TEST_F(CategoryManagerTest, DropsAsATable) {
     const struct {
         const char* label;
-        std::vector<TAdmElement* CategoryContent::*> dragged;
+        std::vector<TAdmElement * CategoryContent::*> dragged;
         TAdmElement* CategoryContent::*target;
         bool allowed;
     } rows[] = {
@@ -852,16 +914,19 @@ TEST_F(CategoryAssignTest, ListSkipsLockedObjects) {
     testsupport::CategoryContent::LockByAnotherUser(*space.GetSystem(), c.cutter);
     ASSERT_TRUE(c.cutter->GetLocked());
     int skipped = -1;
-    EXPECT_TRUE(RunOn([&] { return AssignCategoriesToList(&space, {c.steel, c.brass, c.cutter}, true); },
-                      [&](TfrmAdminCategoryAssign* w) {
-                          EXPECT_EQ(w->Mode(), TfrmAdminCategoryAssign::amList);
-                          EXPECT_TRUE(w->Pages->isVisible());
-                          Choose(w, c.austenitic);
-                          w->ActionSelectAll->trigger();
-                          EXPECT_EQ(w->StatusSelected->text(), "Выбрано: 3");
-                          skipped = w->Assign(true);
-                          w->btnOK->click();
-                      }));
+    EXPECT_TRUE(RunOn(
+        [&] {
+            return AssignCategoriesToList(&space, {c.steel, c.brass, c.cutter}, true);
+        },
+        [&](TfrmAdminCategoryAssign* w) {
+            EXPECT_EQ(w->Mode(), TfrmAdminCategoryAssign::amList);
+            EXPECT_TRUE(w->Pages->isVisible());
+            Choose(w, c.austenitic);
+            w->ActionSelectAll->trigger();
+            EXPECT_EQ(w->StatusSelected->text(), "Выбрано: 3");
+            skipped = w->Assign(true);
+            w->btnOK->click();
+        }));
     EXPECT_EQ(skipped, 1);
     EXPECT_TRUE(HasAdmCategory(c.steel, c.austenitic));
     EXPECT_TRUE(HasAdmCategory(c.brass, c.austenitic));
