@@ -5,6 +5,7 @@
 #include "Client/core/space/ResourceLock.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/access/Admin.h"
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/categories/AdminCategoryAll.h"
@@ -24,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -70,6 +73,13 @@ protected:
     }
     void TearDown() override { delete ExistingCategoryFilterWindow(); }
     QStringList Warnings() const { return dialogs.MessageTexts(); }
+    // The group or category of the fixture by its name (unique there); none for an empty name.
+    TAdmElement* E(const char* name) {
+        for (TAdmElement* e : extentOf<TAdmElement>(*space.GetSystem()))
+            if (name && e->GetName() == QString::fromUtf8(name))
+                return e;
+        return nullptr;
+    }
     // The editor of an element in a mode, with the act run on it.
     bool Edit(TAdmElement* element, int mode, std::function<void(QDialog*)> act) {
         bool ran = false;
@@ -142,8 +152,9 @@ TEST_F(CategoryWindowsTest, ElementEditorJudgesNames) {
         EXPECT_EQ(confirmed, k.confirmed) << k.label;
         EXPECT_EQ(k.element->GetName(), k.stored) << k.label;
         EXPECT_EQ(Warnings(), k.warnings) << k.label;
-        if (!k.confirmed)
+        if (!k.confirmed) {
             EXPECT_FALSE(okEnabled) << k.label;
+        }
     }
 }
 
@@ -436,7 +447,7 @@ TEST_F(CategoryManagerTest, ActionsAsATable) {
     const struct {
         const char* label;
         bool editing, selectMode, panel, filterOn;
-        TAdmElement* CategoryContent::*selected;
+        const char* selected;
         QStringList flags; // Select AddGroup Add UpdateGroup Update DeleteGroup Delete ShowObject Reassign OK
     } rows[] = {
         {"editing, unticked category",
@@ -444,7 +455,7 @@ TEST_F(CategoryManagerTest, ActionsAsATable) {
          false,
          false,
          false,
-         &CategoryContent::tool,
+         "Инструментальные",
          {"-E Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "--", "VE F4", "--", "VE Del", "--", "-- Ctrl+Del",
           "VE"}},
         {"editing, ticked category",
@@ -452,7 +463,7 @@ TEST_F(CategoryManagerTest, ActionsAsATable) {
          false,
          false,
          true,
-         &CategoryContent::structural,
+         "Конструкционные",
          {"-E Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "--", "VE F4", "--", "V- Del", "--", "-- Ctrl+Del",
           "VE"}},
         {"editing, root group",
@@ -460,7 +471,7 @@ TEST_F(CategoryManagerTest, ActionsAsATable) {
          false,
          false,
          false,
-         &CategoryContent::root,
+         "Категории",
          {"-- Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "V- F4", "--", "V- Del", "--", "--", "-- Ctrl+Del",
           "VE"}},
         {"editing, inner group, panel",
@@ -468,7 +479,7 @@ TEST_F(CategoryManagerTest, ActionsAsATable) {
          false,
          true,
          false,
-         &CategoryContent::other,
+         "Прочие",
          {"-- Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "VE F4", "--", "VE Del", "--", "V-", "V- Ctrl+Del",
           "VE"}},
         {"editing, panel, filter on",
@@ -476,7 +487,7 @@ TEST_F(CategoryManagerTest, ActionsAsATable) {
          false,
          true,
          true,
-         &CategoryContent::other,
+         "Прочие",
          {"-- Ctrl+Return", "VE Ctrl+Ins", "VE Ins", "VE F4", "--", "VE Del", "--", "V-", "-- Ctrl+Del",
           "VE"}},
         {"editing, nothing selected",
@@ -491,7 +502,7 @@ TEST_F(CategoryManagerTest, ActionsAsATable) {
          true,
          true,
          false,
-         &CategoryContent::tool,
+         "Инструментальные",
          {"VE Ctrl+Return", "-E Ctrl+Ins", "-E Ins", "--", "-E F4", "--", "-E Del", "--", "-- Ctrl+Del",
           "VE"}},
         {"select mode, group",
@@ -499,7 +510,7 @@ TEST_F(CategoryManagerTest, ActionsAsATable) {
          true,
          false,
          false,
-         &CategoryContent::metals,
+         "Металлы",
          {"V- Ctrl+Return", "-E Ctrl+Ins", "-E Ins", "-E F4", "--", "-E Del", "--", "--", "-- Ctrl+Del",
           "V-"}},
         {"viewing, panel",
@@ -507,7 +518,7 @@ TEST_F(CategoryManagerTest, ActionsAsATable) {
          false,
          true,
          false,
-         &CategoryContent::tool,
+         "Инструментальные",
          {"-E Ctrl+Return", "-E Ctrl+Ins", "-E Ins", "--", "-E F4", "--", "-E Del", "V-", "-- Ctrl+Del",
           "-E"}},
     };
@@ -518,7 +529,7 @@ TEST_F(CategoryManagerTest, ActionsAsATable) {
         QStringList flags;
         Run(r.editing, r.selectMode, [&](TfrmAdminCategoryAll* w) {
             w->ActionShowObjects->setChecked(r.panel);
-            Select(w, r.selected ? c.*(r.selected) : nullptr);
+            Select(w, E(r.selected));
             for (QAction* a :
                  {w->ActionSelect, w->ActionAddGroup, w->ActionAdd, w->ActionUpdateGroup, w->ActionUpdate,
                   w->ActionDeleteGroup, w->ActionDelete, w->ActionShowObject, w->ActionReassignCategory})
@@ -691,32 +702,30 @@ TEST_F(CategoryManagerTest, UnlinkOneNamesObjectAndCategory) {
 TEST_F(CategoryManagerTest, DropsAsATable) {
     const struct {
         const char* label;
-        std::vector<TAdmElement * CategoryContent::*> dragged;
-        TAdmElement* CategoryContent::*target;
+        std::vector<const char*> dragged;
+        const char* target;
         bool allowed;
     } rows[] = {
-        {"category onto a group", {&CategoryContent::tool}, &CategoryContent::other, true},
-        {"group onto a sibling", {&CategoryContent::stainless}, &CategoryContent::other, true},
-        {"onto a category", {&CategoryContent::copper}, &CategoryContent::tool, false},
-        {"group onto itself", {&CategoryContent::metals}, &CategoryContent::metals, false},
-        {"group onto its descendant", {&CategoryContent::metals}, &CategoryContent::stainless, false},
-        {"siblings, one encloses the target",
-         {&CategoryContent::other, &CategoryContent::metals},
-         &CategoryContent::stainless,
-         false},
+        {"category onto a group", {"Инструментальные"}, "Прочие", true},
+        {"group onto a sibling", {"Нержавеющие"}, "Прочие", true},
+        {"onto a category", {"Медные"}, "Инструментальные", false},
+        {"group onto itself", {"Металлы"}, "Металлы", false},
+        {"group onto its descendant", {"Металлы"}, "Нержавеющие", false},
+        {"siblings, one encloses the target", {"Прочие", "Металлы"}, "Нержавеющие", false},
     };
     Run(true, false, [&](TfrmAdminCategoryAll* w) {
         for (const auto& r : rows) {
             std::vector<TAdmElement*> dragged;
             std::vector<TAdmCategoryGroup*> before;
-            for (auto member : r.dragged) {
-                dragged.push_back(c.*member);
-                before.push_back((c.*member)->GetPartOf());
+            for (const char* name : r.dragged) {
+                dragged.push_back(E(name));
+                before.push_back(E(name)->GetPartOf());
             }
-            EXPECT_EQ(TfrmAdminCategoryAll::CanDrop(dragged, c.*(r.target)), r.allowed) << r.label;
-            EXPECT_EQ(w->Drop(dragged, c.*(r.target)), r.allowed) << r.label;
+            TAdmElement* target = E(r.target);
+            EXPECT_EQ(TfrmAdminCategoryAll::CanDrop(dragged, target), r.allowed) << r.label;
+            EXPECT_EQ(w->Drop(dragged, target), r.allowed) << r.label;
             for (size_t i = 0; i < dragged.size(); ++i)
-                EXPECT_EQ(dragged[i]->GetPartOf(), r.allowed ? c.*(r.target) : before[i]) << r.label;
+                EXPECT_EQ(dragged[i]->GetPartOf(), r.allowed ? target : before[i]) << r.label;
             // Back where it was for the next row.
             for (size_t i = 0; i < dragged.size(); ++i)
                 dragged[i]->SetPartOf(before[i]);
