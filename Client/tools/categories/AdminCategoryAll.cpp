@@ -14,6 +14,7 @@
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/common/SingleInstance.h"
+#include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/EditorDispatch.h"
 
 #include <QAction>
@@ -44,21 +45,10 @@ constexpr int kHelpSelect = 973;
 constexpr int kHelpManage = 45;
 constexpr int kLocateMode = 7;
 const char* const kResource = "service.categories";
-constexpr int kObjectRole = Qt::UserRole;
 
 TSingleInstance<TfrmAdminCategoryAll>& ManagerWindow() {
     static TSingleInstance<TfrmAdminCategoryAll> holder;
     return holder;
-}
-
-QAction* MakeAction(QWidget* owner, const char* name, const char* caption,
-                    const QKeySequence& shortcut = {}) {
-    auto* action = new QAction(QString::fromUtf8(caption), owner);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    owner->addAction(action);
-    return action;
 }
 
 const TAdmCategoryGroup* AsGroup(const TAdmElement* element) {
@@ -70,23 +60,23 @@ const TAdmCategoryGroup* AsGroup(const TAdmElement* element) {
 TfrmAdminCategoryAll::TfrmAdminCategoryAll(QWidget* parent) : TObjectSpaceForm(parent) {
     setObjectName(QStringLiteral("frmAdminCategoryAll"));
     setWindowTitle(QStringLiteral("Категории объектов"));
-    ActionSelect = MakeAction(this, "ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return));
-    ActionAddGroup = MakeAction(this, "ActionAddGroup", "Новая группа категорий...",
-                                QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    ActionAdd = MakeAction(this, "ActionAdd", "Новая категория...", QKeySequence(Qt::Key_Insert));
-    ActionUpdateGroup = MakeAction(this, "ActionUpdateGroup", "Изменить группу категорий...");
-    ActionUpdate = MakeAction(this, "ActionUpdate", "Изменить категорию...");
-    ActionDeleteGroup = MakeAction(this, "ActionDeleteGroup", "Удалить группу категорий");
-    ActionDelete = MakeAction(this, "ActionDelete", "Удалить категорию");
-    ActionInform = MakeAction(this, "ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3));
+    ActionSelect = MakeToolAction(this, "ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return));
+    ActionAddGroup = MakeToolAction(this, "ActionAddGroup", "Новая группа категорий...",
+                                    QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    ActionAdd = MakeToolAction(this, "ActionAdd", "Новая категория...", QKeySequence(Qt::Key_Insert));
+    ActionUpdateGroup = MakeToolAction(this, "ActionUpdateGroup", "Изменить группу категорий...");
+    ActionUpdate = MakeToolAction(this, "ActionUpdate", "Изменить категорию...");
+    ActionDeleteGroup = MakeToolAction(this, "ActionDeleteGroup", "Удалить группу категорий");
+    ActionDelete = MakeToolAction(this, "ActionDelete", "Удалить категорию");
+    ActionInform = MakeToolAction(this, "ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3));
     ActionShowObjects =
-        MakeAction(this, "ActionShowObjects", "Показать объекты", QKeySequence(Qt::CTRL | Qt::Key_O));
+        MakeToolAction(this, "ActionShowObjects", "Показать объекты", QKeySequence(Qt::CTRL | Qt::Key_O));
     ActionShowObjects->setCheckable(true);
-    ActionFilter = MakeAction(this, "ActionFilter", "Фильтр по типам объектов");
-    ActionShowObject = MakeAction(this, "ActionShowObject", "Показать объект в справочнике");
-    ActionReassignCategory = MakeAction(this, "ActionReassignCategory", "Удалить связь с категорией",
-                                        QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    ActionCollapse = MakeAction(this, "ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5));
+    ActionFilter = MakeToolAction(this, "ActionFilter", "Фильтр по типам объектов");
+    ActionShowObject = MakeToolAction(this, "ActionShowObject", "Показать объект в справочнике");
+    ActionReassignCategory = MakeToolAction(this, "ActionReassignCategory", "Удалить связь с категорией",
+                                            QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    ActionCollapse = MakeToolAction(this, "ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5));
     FilterMenu = new QMenu(this);
     ActionFilter->setMenu(FilterMenu);
     ActionFilterMaterial = FilterMenu->addAction(QStringLiteral("Материалы"));
@@ -142,15 +132,7 @@ TfrmAdminCategoryAll::TfrmAdminCategoryAll(QWidget* parent) : TObjectSpaceForm(p
     pnObjects->hide();
     Splitter->setStretchFactor(0, 1);
     layout->addWidget(Splitter, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("O&K"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(QStringLiteral("О&тмена"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    AddOkCancelButtons(layout, this, btnOK, btnCancel);
     lastFocused_ = Tree;
 
     connect(ActionSelect, &QAction::triggered, this, &TfrmAdminCategoryAll::ChooseSelected);
@@ -209,26 +191,7 @@ void TfrmAdminCategoryAll::Prepare(bool editable, bool selectMode, TClientServic
 }
 
 TAdmElement* TfrmAdminCategoryAll::Execute() {
-    TUndoManager* undo = editable_ ? GetUndoManager() : nullptr;
-    if (undo) {
-        // Closing with changes asks whether to drop them: the manager needs an explorer for that.
-        if (!undo->Explorer())
-            undo->SetExplorer(std::make_unique<TDefaultDirtyObjectsExplorer>(undo));
-        undo->BeginChanges();
-    }
-    try {
-        exec();
-    } catch (...) {
-        if (undo)
-            undo->CancelChanges();
-        throw;
-    }
-    if (undo) {
-        if (committed_)
-            undo->CommitChanges();
-        else
-            undo->CancelChanges();
-    }
+    ExecInUndoBlock(*this, editable_ ? GetUndoManager() : nullptr, [this] { return committed_; });
     return result_;
 }
 
@@ -252,8 +215,7 @@ TAdmCategoryGroup* TfrmAdminCategoryAll::SelectedGroupOrParent() const {
 }
 
 osys::Object* TfrmAdminCategoryAll::FocusedObject() const {
-    QTreeWidgetItem* item = Objects->currentItem();
-    return item ? reinterpret_cast<osys::Object*>(item->data(0, kObjectRole).value<quintptr>()) : nullptr;
+    return ObjectOfItem(Objects->currentItem());
 }
 
 void TfrmAdminCategoryAll::UpdateActions() {
@@ -426,8 +388,7 @@ void TfrmAdminCategoryAll::ShowObjects(bool shown) {
 std::vector<osys::Object*> TfrmAdminCategoryAll::ListedObjects() const {
     std::vector<osys::Object*> out;
     for (int i = 0; i < Objects->topLevelItemCount(); ++i)
-        out.push_back(reinterpret_cast<osys::Object*>(
-            Objects->topLevelItem(i)->data(0, kObjectRole).value<quintptr>()));
+        out.push_back(ObjectOfItem(Objects->topLevelItem(i)));
     return out;
 }
 
@@ -448,9 +409,7 @@ void TfrmAdminCategoryAll::FillObjects() {
             if (!object || object->isDeleted() || !classes.contains(object->classInfo()->name) ||
                 !object->GetCategoriesPermited())
                 continue;
-            auto* item = new QTreeWidgetItem(QStringList(object->GetDisplayValue()));
-            item->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
-            Objects->addTopLevelItem(item);
+            Objects->addTopLevelItem(MakeObjectItem(object, object->GetDisplayValue()));
             ++count;
         }
     }
@@ -481,9 +440,6 @@ void TfrmAdminCategoryAll::Unlink() {
     if (!category || selected.isEmpty() || !ActionReassignCategory->isVisible() ||
         !ActionReassignCategory->isEnabled())
         return;
-    auto object = [](QTreeWidgetItem* item) {
-        return reinterpret_cast<osys::Object*>(item->data(0, kObjectRole).value<quintptr>());
-    };
     int firstIndex = Objects->topLevelItemCount();
     for (QTreeWidgetItem* item : selected)
         firstIndex = std::min(firstIndex, Objects->indexOfTopLevelItem(item));
@@ -499,7 +455,7 @@ void TfrmAdminCategoryAll::Unlink() {
     });
     QString question;
     if (selected.size() == 1) {
-        auto* only = dynamic_cast<TSelectedAbleObject*>(object(selected.front()));
+        auto* only = dynamic_cast<TSelectedAbleObject*>(ObjectOfItem(selected.front()));
         question = LocalizeString(QStringLiteral("Удалить связь объекта \"%s\"\nс категорией \"%s\"?"));
         const QString names[] = {only ? only->GetDisplayValue() : QString(), category->GetName()};
         // Each mark once, in order: a mark inside a name stays as typed.
@@ -522,7 +478,7 @@ void TfrmAdminCategoryAll::Unlink() {
     // Another window may delete an object while events are processed: the list skips it then.
     TWeakObjectList objects;
     for (QTreeWidgetItem* item : selected)
-        objects.Add(object(item));
+        objects.Add(ObjectOfItem(item));
     Progress->setMaximum(objects.Count());
     Progress->setValue(0);
     Progress->show();
@@ -565,11 +521,8 @@ void TfrmAdminCategoryAll::Ok() {
 }
 
 void TfrmAdminCategoryAll::done(int result) {
-    if (!committed_ && editable_) {
-        TUndoManager* undo = GetUndoManager();
-        if (undo && undo->InChanges() && !undo->ConfirmDiscard(cdNewestBlock))
-            return;
-    }
+    if (!committed_ && editable_ && !MayCloseDiscarding(GetUndoManager()))
+        return;
     TObjectSpaceForm::done(result);
 }
 

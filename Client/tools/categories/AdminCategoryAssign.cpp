@@ -9,6 +9,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/tools/categories/CategoryTree.h"
+#include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/EditorDispatch.h"
 
 #include <QAction>
@@ -28,28 +29,7 @@
 
 namespace {
 
-constexpr int kObjectRole = Qt::UserRole;
 const char* const kResource = "service.categories";
-
-QAction* MakeAction(QWidget* owner, const char* name, const char* caption,
-                    const QKeySequence& shortcut = {}) {
-    auto* action = new QAction(QString::fromUtf8(caption), owner);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    owner->addAction(action);
-    return action;
-}
-
-osys::Object* ObjectOf(const QTreeWidgetItem* item) {
-    return item ? reinterpret_cast<osys::Object*>(item->data(0, kObjectRole).value<quintptr>()) : nullptr;
-}
-
-QTreeWidgetItem* MakeItem(osys::Object* object, const QString& text) {
-    auto* item = new QTreeWidgetItem(QStringList(text));
-    item->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
-    return item;
-}
 
 bool Carries(osys::Object* object, TAdmCategory* category) {
     return HasAdmCategory(dynamic_cast<TSelectedAbleObject*>(object), category);
@@ -100,19 +80,19 @@ private:
 TfrmAdminCategoryAssign::TfrmAdminCategoryAssign(QWidget* parent) : TObjectSpaceForm(parent) {
     setObjectName(QStringLiteral("frmAdminCategoryAssign"));
     setWindowTitle(QStringLiteral("Назначение категорий объектам"));
-    ActionAssignCategory = MakeAction(this, "ActionAssignCategory", "Назначить категорию",
-                                      QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    ActionUnAssignCategory = MakeAction(this, "ActionUnAssignCategory", "Удалить связь с категорией",
-                                        QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    ActionSelectAll = MakeAction(this, "ActionSelectAll", "Выбрать все элементы группы");
-    ActionUnSelectAll = MakeAction(this, "ActionUnSelectAll", "Отменить выделение");
-    ActionOnlyAssigned = MakeAction(this, "ActionOnlyAssigned", "Показать только назначенные");
-    ActionOnlyNotAssigned = MakeAction(this, "ActionOnlyNotAssigned", "Показать только неназначенные");
+    ActionAssignCategory = MakeToolAction(this, "ActionAssignCategory", "Назначить категорию",
+                                          QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    ActionUnAssignCategory = MakeToolAction(this, "ActionUnAssignCategory", "Удалить связь с категорией",
+                                            QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    ActionSelectAll = MakeToolAction(this, "ActionSelectAll", "Выбрать все элементы группы");
+    ActionUnSelectAll = MakeToolAction(this, "ActionUnSelectAll", "Отменить выделение");
+    ActionOnlyAssigned = MakeToolAction(this, "ActionOnlyAssigned", "Показать только назначенные");
+    ActionOnlyNotAssigned = MakeToolAction(this, "ActionOnlyNotAssigned", "Показать только неназначенные");
     ActionOnlyAssigned->setCheckable(true);
     ActionOnlyNotAssigned->setCheckable(true);
-    ActionInform = MakeAction(this, "ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3));
-    ActionCollapse = MakeAction(this, "ActionCollapse", "Свернуть", QKeySequence(Qt::Key_F5));
-    ActionExpand = MakeAction(this, "ActionExpand", "Развернуть", QKeySequence(Qt::CTRL | Qt::Key_F5));
+    ActionInform = MakeToolAction(this, "ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3));
+    ActionCollapse = MakeToolAction(this, "ActionCollapse", "Свернуть", QKeySequence(Qt::Key_F5));
+    ActionExpand = MakeToolAction(this, "ActionExpand", "Развернуть", QKeySequence(Qt::CTRL | Qt::Key_F5));
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
@@ -136,18 +116,10 @@ TfrmAdminCategoryAssign::TfrmAdminCategoryAssign(QWidget* parent) : TObjectSpace
     Pages->addWidget(Members);
     Pages->addWidget(List);
     layout->addWidget(splitter, 1);
-    auto* bottom = new QHBoxLayout;
     StatusSelected = new QLabel(this);
     StatusSelected->setObjectName(QStringLiteral("StatusSelected"));
-    bottom->addWidget(StatusSelected);
-    bottom->addStretch();
-    btnOK = new QPushButton(QStringLiteral("O&K"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(QStringLiteral("О&тмена"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    bottom->addWidget(btnOK);
-    bottom->addWidget(btnCancel);
-    layout->addLayout(bottom);
+    layout->addWidget(StatusSelected);
+    AddOkCancelButtons(layout, this, btnOK, btnCancel);
     for (QTreeWidget* tree : {Categories, Members, List})
         tree->installEventFilter(this);
     lastFocused_ = Categories;
@@ -339,14 +311,14 @@ void TfrmAdminCategoryAssign::FillMembers() {
             return a->GetDisplayValue().compare(b->GetDisplayValue(), Qt::CaseInsensitive) < 0;
         });
         for (TAbsTreeNode* group : groups) {
-            QTreeWidgetItem* item = MakeItem(group, group->GetName());
+            QTreeWidgetItem* item = MakeObjectItem(group, group->GetName());
             parent->addChild(item);
             add(item, group);
         }
         for (TAbsTreeElement* leaf : leaves)
-            parent->addChild(MakeItem(leaf, leaf->GetDisplayValue()));
+            parent->addChild(MakeObjectItem(leaf, leaf->GetDisplayValue()));
     };
-    QTreeWidgetItem* top = MakeItem(root_, root_->GetName());
+    QTreeWidgetItem* top = MakeObjectItem(root_, root_->GetName());
     Members->addTopLevelItem(top);
     add(top, root_);
     top->setExpanded(true);
@@ -364,7 +336,7 @@ void TfrmAdminCategoryAssign::FillList() {
             continue;
         if (only != 0 && Carries(object, category) != (only == 1))
             continue;
-        List->addTopLevelItem(MakeItem(object, object->GetDisplayValue()));
+        List->addTopLevelItem(MakeObjectItem(object, object->GetDisplayValue()));
     }
 }
 
@@ -390,7 +362,7 @@ std::vector<TSelectedAbleObject*> TfrmAdminCategoryAssign::SelectedObjects() con
     }
     QTreeWidget* tree = mode_ == amGroup ? Members : List;
     for (QTreeWidgetItem* item : tree->selectedItems())
-        if (auto* object = dynamic_cast<TSelectedAbleObject*>(ObjectOf(item)))
+        if (auto* object = dynamic_cast<TSelectedAbleObject*>(ObjectOfItem(item)))
             if (mode_ != amGroup || !IsTreeGroup(object))
                 out.push_back(object);
     return out;
@@ -399,7 +371,7 @@ std::vector<TSelectedAbleObject*> TfrmAdminCategoryAssign::SelectedObjects() con
 osys::Object* TfrmAdminCategoryAssign::CurrentObject() const {
     if (mode_ == amSingle)
         return objects_.empty() ? nullptr : objects_.front();
-    return ObjectOf((mode_ == amGroup ? Members : List)->currentItem());
+    return ObjectOfItem((mode_ == amGroup ? Members : List)->currentItem());
 }
 
 QTreeWidget* TfrmAdminCategoryAssign::FocusedTree() const {
@@ -445,7 +417,7 @@ void TfrmAdminCategoryAssign::SelectAll(bool select) {
     QTreeWidgetItem* node = Members->currentItem();
     if (!node)
         return;
-    if (!IsTreeGroup(ObjectOf(node)) && node->parent())
+    if (!IsTreeGroup(ObjectOfItem(node)) && node->parent())
         node = node->parent();
     const QSignalBlocker block(Members);
     Members->clearSelection();
@@ -454,7 +426,7 @@ void TfrmAdminCategoryAssign::SelectAll(bool select) {
         std::function<void(QTreeWidgetItem*)> pick = [&](QTreeWidgetItem* item) {
             for (int i = 0; i < item->childCount(); ++i) {
                 QTreeWidgetItem* child = item->child(i);
-                if (IsTreeGroup(ObjectOf(child)))
+                if (IsTreeGroup(ObjectOfItem(child)))
                     pick(child);
                 else
                     child->setSelected(true);
@@ -495,35 +467,14 @@ bool TfrmAdminCategoryAssign::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TfrmAdminCategoryAssign::Execute() {
-    TUndoManager* undo = GetUndoManager();
-    if (undo) {
-        if (!undo->Explorer())
-            undo->SetExplorer(std::make_unique<TDefaultDirtyObjectsExplorer>(undo));
-        undo->BeginChanges();
-    }
     UpdateActions();
-    try {
-        exec();
-    } catch (...) {
-        if (undo)
-            undo->CancelChanges();
-        throw;
-    }
-    if (undo) {
-        if (confirmed_)
-            undo->CommitChanges();
-        else
-            undo->CancelChanges();
-    }
+    ExecInUndoBlock(*this, GetUndoManager(), [this] { return confirmed_; });
     return confirmed_;
 }
 
 void TfrmAdminCategoryAssign::done(int result) {
-    if (!confirmed_) {
-        TUndoManager* undo = GetUndoManager();
-        if (undo && undo->InChanges() && !undo->ConfirmDiscard(cdNewestBlock))
-            return;
-    }
+    if (!confirmed_ && !MayCloseDiscarding(GetUndoManager()))
+        return;
     TObjectSpaceForm::done(result);
 }
 

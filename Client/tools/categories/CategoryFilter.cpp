@@ -7,6 +7,7 @@
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/common/SingleInstance.h"
+#include "Client/tools/common/ToolWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,16 +65,7 @@ TfrmAdminUserRights::TfrmAdminUserRights(QWidget* parent) : TObjectSpaceForm(par
     Tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     Tree->addActions({ActionSelectAll, ActionUnselectAll, ActionChangeSelection});
     layout->addWidget(Tree, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("O&K"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("О&тмена"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    AddOkCancelButtons(layout, this, btnOK, btnCancel);
 
     connect(ActionSelectAll, &QAction::triggered, this, [this] { SetAllEnabledTicks(true); });
     connect(ActionUnselectAll, &QAction::triggered, this, [this] { SetAllEnabledTicks(false); });

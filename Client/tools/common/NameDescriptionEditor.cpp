@@ -4,6 +4,7 @@
 #include "Client/core/ShellUtils.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "platform/objectsystem/handles/Handles.h"
 
@@ -36,16 +37,7 @@ TfrmNameDescriptionEditor::TfrmNameDescriptionEditor(QWidget* owner, TObjectSpac
         Description->SetSystemHandle(system_.get());
     }
     layout->addWidget(Description, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("O&K"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("О&тмена"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    AddOkCancelButtons(layout, this, btnOK, btnCancel);
     Description->EscapeButton = btnCancel;
     connect(btnOK, &QPushButton::clicked, this, &TfrmNameDescriptionEditor::Ok);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmNameDescriptionEditor::Cancel);
