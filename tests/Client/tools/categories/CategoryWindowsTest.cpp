@@ -38,6 +38,13 @@ using testsupport::CategoryContent;
 
 namespace {
 
+// With VD_SCREENSHOT_DIR set (a run under Xvfb), the window as shown is kept there as a picture.
+void KeepPicture(QWidget* window, const char* name) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        window->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
 // Runs the act on the modal window once it shows; a window the act leaves open is rejected, so a
 // failing test never hangs.
 void WhenModal(std::function<void(QDialog*)> act, bool* ran) {
@@ -637,6 +644,8 @@ TEST_F(CategoryManagerTest, ObjectsPanelFollowsTheClassSwitches) {
             counts.push_back(w->ListedObjects().size());
         };
         note();
+        w->Tree->expandAll();
+        KeepPicture(w, "category-manager");
         w->ActionFilterPropDef->trigger();
         note();
         w->ActionFilterMaterial->trigger();
