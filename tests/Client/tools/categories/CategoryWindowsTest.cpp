@@ -19,6 +19,7 @@
 #include "testsupport/catalogue/CategoryContent.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 #include "testsupport/catalogue/ScopedRights.h"
+#include "tests/Client/tools/categories/ModalDriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,29 +44,6 @@ void KeepPicture(QWidget* window, const char* name) {
     const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         window->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
-
-// Runs the act on the modal window once it shows; a window the act leaves open is rejected, so a
-// failing test never hangs.
-void WhenModal(std::function<void(QDialog*)> act, bool* ran) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, tries, act, ran] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) {
-            if (++*tries < 500)
-                QTimer::singleShot(10, [poll] { (*poll)(); });
-            else
-                *poll = nullptr;
-            return;
-        }
-        std::function<void()> keep = std::move(*poll);
-        *ran = true;
-        act(dialog);
-        if (QApplication::activeModalWidget() == dialog)
-            dialog->reject();
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 class CategoryWindowsTest : public ::testing::Test {
