@@ -79,7 +79,7 @@ protected:
         QLineEdit* edit = NameEdit(d);
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
+        TypeText(edit, text);
     }
 
     testsupport::CatalogueFile file{testsupport::CatalogueFile::Seeded};
@@ -192,7 +192,7 @@ TEST_F(CategoryWindowsTest, ElementEditorAddsOrLeavesNothing) {
     QString cancelAfter;
     EXPECT_FALSE(Edit(added, dmAdd, [&](QDialog* d) {
         okBefore = Button(d, "btnOK")->isEnabled();
-        QTest::keyClicks(NameEdit(d), "Новая");
+        TypeText(NameEdit(d), "Новая");
         okAfter = Button(d, "btnOK")->isEnabled();
         cancelAfter = Button(d, "btnCancel")->text();
         Button(d, "btnCancel")->click();
@@ -205,8 +205,8 @@ TEST_F(CategoryWindowsTest, ElementEditorAddsOrLeavesNothing) {
     auto* category = static_cast<TAdmCategory*>(space.GetSystem()->create("AdmCategory"));
     category->SetPartOf(c.other);
     EXPECT_TRUE(Edit(category, dmAdd, [&](QDialog* d) {
-        QTest::keyClicks(NameEdit(d), " Бронзы ");
-        QTest::keyClicks(d->findChild<TfrmDescriptionEditor*>()->RichEdit, "Оловянные");
+        TypeText(NameEdit(d), " Бронзы ");
+        TypeText(d->findChild<TfrmDescriptionEditor*>()->RichEdit, "Оловянные");
         Button(d, "btnOK")->click();
     }));
     ASSERT_FALSE(category->isDeleted());
@@ -295,8 +295,7 @@ TEST_F(CategoryWindowsTest, FilterAnswersWhetherTheTicksChanged) {
 
     EXPECT_TRUE(run([&](TfrmAdminUserRights* w) {
         toggle(w, "Медные");
-        QTest::mouseDClick(w->Tree->viewport(), Qt::LeftButton, {},
-                           w->Tree->visualItemRect(ItemNamed(w->Tree, "Конструкционные")).center());
+        DoubleClick(w->Tree->viewport(), w->Tree->visualItemRect(ItemNamed(w->Tree, "Конструкционные")).center());
         w->btnOK->click();
     }));
     EXPECT_TRUE(c.copper->GetChecked());
@@ -734,7 +733,7 @@ TEST_F(CategoryManagerTest, AddCancelledLeavesNothingDeleteAsks) {
         EXPECT_EQ(extentOf<TAdmCategoryGroup>(*space.GetSystem()).size(), groups);
         WhenModal(
             [&](QDialog* d) {
-                QTest::keyClicks(NameEdit(d), "Быстрорежущие");
+                TypeText(NameEdit(d), "Быстрорежущие");
                 Button(d, "btnOK")->click();
             },
             &ran);
