@@ -7,9 +7,15 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <ostream>
 
-// Runs the act on the modal window once it shows; a window the act leaves open is rejected, so a
-// failing test never hangs.
+// Texts in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+// Runs the act on the modal window once it shows; a window the act leaves open is rejected (and
+// hidden when it will not close), so a failing test never hangs.
 inline void WhenModal(std::function<void(QDialog*)> act, bool* ran) {
     auto tries = std::make_shared<int>(0);
     auto poll = std::make_shared<std::function<void()>>();
@@ -27,6 +33,9 @@ inline void WhenModal(std::function<void(QDialog*)> act, bool* ran) {
         act(dialog);
         if (QApplication::activeModalWidget() == dialog)
             dialog->reject();
+        // A window that refuses to close (it asked whether to drop changes) is hidden, which ends it.
+        if (QApplication::activeModalWidget() == dialog)
+            dialog->hide();
     };
     QTimer::singleShot(0, [poll] { (*poll)(); });
 }
