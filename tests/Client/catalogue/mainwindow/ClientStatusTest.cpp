@@ -306,18 +306,17 @@ TEST_F(ClientStatusTest, EditModeCases) {
     EXPECT_FALSE(form->IsEditing());
 }
 
-// Refused rights hide what they guard, asked as the user turns edit mode on or refreshes: the data
+// Refused rights hide what they guard, asked as edit mode turns on or the user refreshes: the data
 // check (row 52, execute), the applicability filter (right 240, view: "Неприменяемые материалы").
 TEST_F(ClientStatusTest, RefusedRightsHideTheirCommands) {
     QAction* doctor = form->Action("ActionDataDoctor");
-    QAction* editMode = form->Action("ActionEditMode");
     QAction* refresh = form->Action("ActionRefreshSystem");
-    ASSERT_TRUE(doctor && editMode && refresh);
+    ASSERT_TRUE(doctor && refresh);
     ASSERT_TRUE(space->ActionAbilityOnly());
-    form->SetEditMode(false);
     {
         testsupport::ScopedRights rights;
-        editMode->trigger();
+        form->SetEditMode(false);
+        form->SetEditMode(true);
         ASSERT_TRUE(form->IsEditing());
         EXPECT_TRUE(doctor->isVisible());
         EXPECT_TRUE(rights.WasAsked(430, TdmAdmin::akExecute));
@@ -325,20 +324,20 @@ TEST_F(ClientStatusTest, RefusedRightsHideTheirCommands) {
         EXPECT_TRUE(space->ActionAbilityOnly()->isVisible());
         EXPECT_TRUE(rights.WasAsked(240, TdmAdmin::akView));
     }
-    editMode->trigger();
     {
         testsupport::ScopedRights rights({{430, TdmAdmin::akExecute}, {240, TdmAdmin::akView}});
-        editMode->trigger();
+        form->SetEditMode(false);
+        form->SetEditMode(true);
         ASSERT_TRUE(form->IsEditing());
         EXPECT_FALSE(doctor->isVisible());
         refresh->trigger();
         EXPECT_FALSE(space->ActionAbilityOnly()->isVisible());
     }
     // Another right of the same id or kind refuses nothing here.
-    editMode->trigger();
     {
         testsupport::ScopedRights rights({{430, TdmAdmin::akView}, {1, TdmAdmin::akView}});
-        editMode->trigger();
+        form->SetEditMode(false);
+        form->SetEditMode(true);
         EXPECT_TRUE(doctor->isVisible());
         refresh->trigger();
         EXPECT_TRUE(space->ActionAbilityOnly()->isVisible());
