@@ -15,11 +15,11 @@
 #include "Client/tools/common/SingleInstance.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/CategoryContent.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 #include "testsupport/catalogue/ScopedRights.h"
-#include "tests/Client/tools/categories/ModalDriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -295,7 +295,8 @@ TEST_F(CategoryWindowsTest, FilterAnswersWhetherTheTicksChanged) {
 
     EXPECT_TRUE(run([&](TfrmAdminUserRights* w) {
         toggle(w, "Медные");
-        DoubleClick(w->Tree->viewport(), w->Tree->visualItemRect(ItemNamed(w->Tree, "Конструкционные")).center());
+        DoubleClick(w->Tree->viewport(),
+                    w->Tree->visualItemRect(ItemNamed(w->Tree, "Конструкционные")).center());
         w->btnOK->click();
     }));
     EXPECT_TRUE(c.copper->GetChecked());

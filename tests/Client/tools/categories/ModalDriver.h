@@ -54,8 +54,8 @@ inline void TypeText(QWidget* widget, const QString& text) {
 inline void DoubleClick(QWidget* widget, const QPoint& at) {
     const QPointF local(at);
     const QPointF global(widget->mapToGlobal(at));
-    const QEvent::Type types[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                                  QEvent::MouseButtonRelease};
+    const QEvent::Type types[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
     for (QEvent::Type type : types) {
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
