@@ -6,6 +6,7 @@
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/reference/wizard/GroupWizard.h"
+#include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/LayerSlots.h"
 #include "platform/automation/BusServer.h"
@@ -73,6 +74,7 @@ int ExecuteMainBlock(const QStringList& arguments) {
     // The object report window opens what the wizards' report buttons ask for.
     RegisterHtmlReport();
     RegisterCatalogueWindow();
+    RegisterTools();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -41,8 +41,8 @@
 
 namespace {
 
-// The rights-table row and access that let the user change the masks.
-constexpr int kMasksRight = 20;
+// The rights-table row whose change right lets the user change the masks (the designation template).
+constexpr int kMasksRow = 20;
 // The page of the sortament instances: it carries the status display.
 constexpr int kSortamentExPage = 6;
 const TColor kGrey = 8421504;
@@ -895,8 +895,7 @@ void TfrmSetup::UpdateActions() {
     ActionToolInsert->setEnabled(tools);
     ActionToolUpdate->setEnabled(tools && SelectedTool());
     ActionToolDelete->setEnabled(tools && SelectedTool());
-    const bool masksBar =
-        EditMode && TdmAdmin::Instance() && TdmAdmin::Instance()->HasRight(kMasksRight, TdmAdmin::akChange);
+    const bool masksBar = EditMode && TdmAdmin::Rights().CanChange(kMasksRow);
     barMasks->setVisible(masksBar);
     const bool masks = page == tsDP && masksBar;
     ActionMaskInsert->setEnabled(masks);

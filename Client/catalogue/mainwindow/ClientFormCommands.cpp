@@ -4,6 +4,7 @@
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/space/ResourceLock.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/ui/BoldEditors.h"
@@ -313,21 +314,11 @@ void TfrmClient::RunPropDefManager() {
     TObjectSpace* space = Space();
     if (!services.PropDefManager || !space)
         return;
-    // The resource is released in every path, also when the manager raises.
-    const QString resource = QStringLiteral("service.properties");
-    const bool granted = space->LockResource(resource, 4) == 0;
-    struct TRelease {
-        TObjectSpace* space;
-        const QString& resource;
-        bool granted;
-        ~TRelease() {
-            if (granted)
-                space->UnlockResource(resource);
-        }
-    } release{space, resource, granted};
+    // Refused, the manager still opens, for viewing only.
+    const TResourceLock lock(space, QStringLiteral("service.properties"));
     TClientServices::TPropDefManagerArgs args;
     args.owner = this;
-    args.editing = IsEditing() && granted;
+    args.editing = IsEditing() && lock.Granted();
     services.PropDefManager(args);
 }
 

@@ -33,11 +33,6 @@
 
 namespace {
 
-bool Granted(int row, int access) {
-    TdmAdmin* admin = TdmAdmin::Instance();
-    return admin && admin->HasRight(row, access);
-}
-
 // Captions of the edit, delete and information commands by the class of the current element; the
 // first row the element is an instance of decides.
 struct TCaptionRow {
@@ -149,13 +144,13 @@ void TfrmClient::UpdateCommands() {
     const bool readOnly = Space() && Space()->ReadOnly();
     Action("ActionEditMode")->setVisible(!readOnly);
     Action("ActionCodificator")->setVisible(true);
-    EnableCommand("ActionCodificator", Granted(39, TdmAdmin::akChange));
+    EnableCommand("ActionCodificator", TdmAdmin::Rights().CanChange(39));
     for (const char* name : {"ActionCodification2", "ActionRefreshSystem"}) {
         Action(QString::fromLatin1(name))->setVisible(true);
         EnableCommand(name, true);
     }
-    EnableCommand("ActionReports", Granted(46, TdmAdmin::akExecute));
-    Action("ActionDataDoctor")->setVisible(IsEditing() && Granted(52, TdmAdmin::akExecute));
+    EnableCommand("ActionReports", TdmAdmin::Rights().CanExecute(46));
+    Action("ActionDataDoctor")->setVisible(IsEditing() && TdmAdmin::Rights().CanExecute(52));
     EnableCommand("ActionDataDoctor", Action("ActionEditMode")->isVisible());
     UpdateClipboardStatus();
     for (const char* name :

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 class TAPIElements;
@@ -49,10 +50,14 @@ struct TClientServices {
     TChoiceSlot Codification2;        // code classifier; selecting when apiElements is given
     TWindowSlot Codificator;          // codifier, no object
     TWindowSlot AdminCategoryAll;     // object categories
+    TChoiceSlot SelectAdminCategory;  // one category chosen for an automation client, not editing
     TChangeSlot CategoriesManager;    // category assignment of args.start
-    TChangeSlot FilterCategories;     // category filter dialog
-    TChangeSlot ApplyLegacyFilters;   // external-classifier filters
-    TChangeSlot DataDoctor;           // data check: true when it changed data
+    // Category assignment of a list of objects: true when the user confirmed.
+    std::function<bool(const std::vector<osys::Object*>& objects, const TWindowArgs& args)>
+        AssignCategoriesToList;
+    TChangeSlot FilterCategories;                                     // category filter dialog
+    TChangeSlot ApplyLegacyFilters;                                   // external-classifier filters
+    TChangeSlot DataDoctor;                                           // data check: true when it changed data
     TWindowSlot Glue, PairProperties, Coating, Composites, Suppliers; // tool windows (start: args.start)
     TWindowSlot Analogs;                                              // analog search for args.start
     std::function<bool(osys::Object* element)> AnalogsAccept;         // the analog search takes the element

@@ -37,21 +37,12 @@ osys::Object* LinkMember(osys::Object* object, const char* name) {
     return m && !m->isAttribute() && !m->isMulti() ? object->link(m->index) : nullptr;
 }
 
-// The administration module's answer; every check goes through it (it grants in this system).
-bool Granted(int row, int access) {
-    const TdmAdmin* admin = TdmAdmin::Instance();
-    return !admin || admin->HasRight(row, access);
-}
-
-bool ClassGranted(osys::Object* anyObject, const char* className, int access) {
+// Whether objects of the named class may be created.
+bool ClassCreateGranted(osys::Object* anyObject, const char* className) {
     if (!anyObject || !className)
         return false;
     const osys::ClassInfo* cls = anyObject->space().model().findClass(QString::fromLatin1(className));
-    return cls && Granted(GetRightsElementID(cls), access);
-}
-
-bool ObjectGranted(osys::Object* object, int access) {
-    return object && Granted(GetObjectRightsElementID(object), access);
+    return cls && TdmAdmin::Rights().CanCreateObjectOfClass(cls);
 }
 
 // A document group without a parent: never edited or deleted here.
@@ -133,35 +124,36 @@ void TTreeViewZone::UpdateView() {
     set("ActionShowPrototypeMaterial", false, false);
     // 2: the group opener of the dispatch; on the documents tree the kind (and so the group class)
     // is that of the root of the selection.
-    const bool groupGranted = ClassGranted(probe, GroupClassOf(kind), TdmAdmin::akCreate);
+    const bool groupGranted = ClassCreateGranted(probe, GroupClassOf(kind));
     set("ActionNewTreeNode", editing,
         editing && active && groupGranted && ((!documents && !legacy) || element) &&
             RegisteredEditor(TEditorKind::GroupWizard));
     // 3: the external-classifier tree asks the classification routine, which no session has yet.
     set("ActionNewTreeLeaf", editing,
-        element && editing && active && ClassGranted(probe, LeafClassOf(kind), TdmAdmin::akCreate) &&
-            !legacy && HasLeafWizard(kind));
+        element && editing && active && ClassCreateGranted(probe, LeafClassOf(kind)) && !legacy &&
+            HasLeafWizard(kind));
     // 4
     bool update = false;
     if (element && !IsA(element, "ClassificationElement"))
         update =
-            editing && active && !IsRootDocumentGroup(element) && ObjectGranted(element, TdmAdmin::akChange);
+            editing && active && !IsRootDocumentGroup(element) && TdmAdmin::Rights().CanChangeObject(element);
     else if (IsA(element, "ClassificationLeaf"))
-        update = editing && Granted(32, TdmAdmin::akChange);
+        update = editing && TdmAdmin::Rights().CanChange(32);
     update = update && HasEditorFor(element, true);
     set("ActionUpdate", editing, update);
     // 5
     set("ActionCloneObject", editing,
         editing && active && IsA(element, "AbsTreeLeaf") &&
             TAbsTreeElementCutPasteManager::FitsKind(element, kind) && !IsA(element, "GOST_Proxy") &&
-            ObjectGranted(element, TdmAdmin::akCreate) && bool(services.CopyObject));
+            TdmAdmin::Rights().HasRight(GetObjectRightsElementID(element), TdmAdmin::akCreate) &&
+            bool(services.CopyObject));
     // 6: a group goes through the group flow, a leaf through the object flow; on the
     // external-classifier tree the classification routine decides, and there is none yet.
     const bool deleteFlow = IsA(element, "AbsTreeNode") ? bool(services.DeleteGroupWithCheck)
                                                         : bool(services.DeleteObjectWithCheck);
     set("ActionDelete", editing,
         editing && TAbsTreeElementCutPasteManager::FitsKind(element, kind) && active && element &&
-            ObjectGranted(element, TdmAdmin::akDelete) && !IsRootDocumentGroup(element) && !legacy &&
+            TdmAdmin::Rights().CanDeleteObject(element) && !IsRootDocumentGroup(element) && !legacy &&
             deleteFlow);
     // 7, 8
     TClientServices::ICutPaste* cutPaste = form_->CutPaste();
@@ -182,11 +174,11 @@ void TTreeViewZone::UpdateView() {
     set("ActionAddToFavorites", true, active && element && bool(services.AddToFavorites));
     // 13
     set("ActionAbilityEditor", editing,
-        editing && active && element && !legacy && Granted(2, TdmAdmin::akChange) &&
-            Granted(22, TdmAdmin::akChange) && Granted(22, TdmAdmin::akDelete) &&
+        editing && active && element && !legacy && TdmAdmin::Rights().CanChange(2) &&
+            TdmAdmin::Rights().CanChange(22) && TdmAdmin::Rights().CanDelete(22) &&
             bool(services.AbilityEditor));
     // 14
-    const bool categories = editing && Granted(50, TdmAdmin::akChange);
+    const bool categories = editing && TdmAdmin::Rights().CanChange(50);
     set("ActionCategoriesManager", categories,
         categories && IsA(element, "SelectedAbleObject") && BoolMember(element, "categoryManaged") &&
             bool(services.CategoriesManager));
@@ -223,7 +215,7 @@ void TTreeViewZone::UpdateView() {
     }
     // 19
     if (select->isEnabled() && IsA(element, "Material") && !BoolMember(element, "abilited"))
-        select->setEnabled(Granted(27, TdmAdmin::akExecute));
+        select->setEnabled(TdmAdmin::Rights().CanExecute(27));
 
     form_->ApplyCommandCaptions(element);
     form_->UpdateSlotCommands();

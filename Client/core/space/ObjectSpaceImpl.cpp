@@ -80,8 +80,9 @@ constexpr TDomainRow kDomains[5] = {
 // The name the analog search gives its prototype material.
 const QString kAnalogPrototypeName = QStringLiteral("$$$_tempObject");
 
-// The right that guards the applicability filter.
-constexpr int kAbilityRight = 1;
+// The right whose view lets the user switch the applicability filter off: "Неприменяемые материалы"
+// (row 27), whose description names that filter.
+constexpr int kAbilityRight = 240;
 
 QString ErrorText(const std::exception& e) {
     return QString::fromUtf8(e.what());
@@ -536,7 +537,7 @@ QStringList TObjectSpace::GetDesignationPatternMasks() const {
 }
 
 bool TObjectSpace::HasAdminRight() const {
-    return TdmAdmin::Instance() && TdmAdmin::Instance()->HasRight(kAbilityRight, TdmAdmin::akView);
+    return TdmAdmin::Rights().HasRight(kAbilityRight, TdmAdmin::akView);
 }
 
 void TObjectSpace::UpdateAbilityAction() {

@@ -73,13 +73,56 @@ TdmAdmin* TdmAdmin::Instance() {
     return published().get();
 }
 
+const TdmAdmin& TdmAdmin::Rights() {
+    static const TdmAdmin unpublished{ICustomTracerPtr()};
+    const TdmAdmin* admin = Instance();
+    return admin ? *admin : unpublished;
+}
+
 bool TdmAdmin::Login() {
     userName_ = platform::loginName();
     return true;
 }
 
-bool TdmAdmin::HasRight(int, int) const {
-    return true;
+bool TdmAdmin::HasRight(int rightId, int accessKind) const {
+    return !source_ || source_(rightId, accessKind);
+}
+
+TdmAdmin::TRightsSource TdmAdmin::SetRightsSource(TRightsSource source) {
+    std::swap(source_, source);
+    return source;
+}
+
+bool TdmAdmin::RowRight(int row, int accessKind) const {
+    return HasRight(RightsRow(row).id, accessKind);
+}
+
+bool TdmAdmin::CanCreate(int row) const {
+    return RowRight(row, akCreate);
+}
+
+bool TdmAdmin::CanDelete(int row) const {
+    return RowRight(row, akDelete);
+}
+
+bool TdmAdmin::CanChange(int row) const {
+    return RowRight(row, akChange);
+}
+
+bool TdmAdmin::CanExecute(int row) const {
+    return RowRight(row, akExecute);
+}
+
+bool TdmAdmin::CanCreateObjectOfClass(const osys::ClassInfo* cls) const {
+    return HasRight(GetRightsElementID(cls), akCreate);
+}
+
+bool TdmAdmin::CanDeleteObject(const osys::Object* object) const {
+    return HasRight(GetObjectRightsElementID(object), akDelete);
+}
+
+bool TdmAdmin::CanChangeObject(const osys::Object* object) const {
+    return HasRight(GetObjectRightsElementID(object), akChange);
 }
 
 int GetRightsElementID(const osys::ClassInfo* cls) {

@@ -12,6 +12,7 @@
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/ScopedRights.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QAction>
@@ -303,6 +304,44 @@ TEST_F(ClientStatusTest, EditModeCases) {
     form->SetEditMode(true);
     form->TrackedFormNotify(1);
     EXPECT_FALSE(form->IsEditing());
+}
+
+// Refused rights hide what they guard, asked as edit mode turns on or the user refreshes: the data
+// check (row 52, execute), the applicability filter (right 240, view: "Неприменяемые материалы").
+TEST_F(ClientStatusTest, RefusedRightsHideTheirCommands) {
+    QAction* doctor = form->Action("ActionDataDoctor");
+    QAction* refresh = form->Action("ActionRefreshSystem");
+    ASSERT_TRUE(doctor && refresh);
+    ASSERT_TRUE(space->ActionAbilityOnly());
+    {
+        testsupport::ScopedRights rights;
+        form->SetEditMode(false);
+        form->SetEditMode(true);
+        ASSERT_TRUE(form->IsEditing());
+        EXPECT_TRUE(doctor->isVisible());
+        EXPECT_TRUE(rights.WasAsked(430, TdmAdmin::akExecute));
+        refresh->trigger();
+        EXPECT_TRUE(space->ActionAbilityOnly()->isVisible());
+        EXPECT_TRUE(rights.WasAsked(240, TdmAdmin::akView));
+    }
+    {
+        testsupport::ScopedRights rights({{430, TdmAdmin::akExecute}, {240, TdmAdmin::akView}});
+        form->SetEditMode(false);
+        form->SetEditMode(true);
+        ASSERT_TRUE(form->IsEditing());
+        EXPECT_FALSE(doctor->isVisible());
+        refresh->trigger();
+        EXPECT_FALSE(space->ActionAbilityOnly()->isVisible());
+    }
+    // Another right of the same id or kind refuses nothing here.
+    {
+        testsupport::ScopedRights rights({{430, TdmAdmin::akView}, {1, TdmAdmin::akView}});
+        form->SetEditMode(false);
+        form->SetEditMode(true);
+        EXPECT_TRUE(doctor->isVisible());
+        refresh->trigger();
+        EXPECT_TRUE(space->ActionAbilityOnly()->isVisible());
+    }
 }
 
 // The category filter panel: 240 wide while the configuration filters, else 0.

@@ -1,0 +1,15 @@
+#include "Client/tools/common/ToolRegistration.h"
+
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/tools/categories/AdminCategories.h"
+
+void RegisterTools() {
+    RegisterCategoryTools();
+}
+
+TObjectSpace* ToolSpace(const TClientServices::TWindowArgs& args) {
+    if (args.start)
+        if (TObjectSpace* space = FindObjectSpace(args.start))
+            return space;
+    return FindObjectSpace();
+}

@@ -1,0 +1,72 @@
+#include "Client/tools/common/ToolWindow.h"
+
+#include "Client/core/UndoManager.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kObjectRole = Qt::UserRole + 7;
+}
+
+QAction* MakeToolAction(QWidget* owner, const char* name, const char* caption, const QKeySequence& shortcut) {
+    auto* action = new QAction(QString::fromUtf8(caption), owner);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    owner->addAction(action);
+    return action;
+}
+
+void AddOkCancelButtons(QVBoxLayout* layout, QWidget* owner, QPushButton*& ok, QPushButton*& cancel) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    ok = new QPushButton(QStringLiteral("O&K"), owner);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("О&тмена"), owner);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+}
+
+void ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bool()>& committed) {
+    if (undo) {
+        // Closing with changes asks whether to drop them: that needs an explorer of the changes.
+        if (!undo->Explorer())
+            undo->SetExplorer(std::make_unique<TDefaultDirtyObjectsExplorer>(undo));
+        undo->BeginChanges();
+    }
+    try {
+        dialog.exec();
+    } catch (...) {
+        if (undo)
+            undo->CancelChanges();
+        throw;
+    }
+    if (!undo)
+        return;
+    if (committed())
+        undo->CommitChanges();
+    else
+        undo->CancelChanges();
+}
+
+bool MayCloseDiscarding(TUndoManager* undo) {
+    return !undo || !undo->InChanges() || undo->ConfirmDiscard(cdNewestBlock);
+}
+
+QTreeWidgetItem* MakeObjectItem(osys::Object* object, const QString& text) {
+    auto* item = new QTreeWidgetItem(QStringList(text));
+    item->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+    return item;
+}
+
+osys::Object* ObjectOfItem(const QTreeWidgetItem* item) {
+    return item ? reinterpret_cast<osys::Object*>(item->data(0, kObjectRole).value<quintptr>()) : nullptr;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QKeySequence>
+#include <functional>
+
+class QAction;
+class QDialog;
+class QPushButton;
+class QTreeWidgetItem;
+class QVBoxLayout;
+class QWidget;
+class TUndoManager;
+namespace osys {
+class Object;
+}
+
+// What the tool windows share in building and running themselves.
+
+// A command of the window: named, captioned, with its shortcut active inside the window.
+QAction* MakeToolAction(QWidget* owner, const char* name, const char* caption,
+                        const QKeySequence& shortcut = {});
+// The "O&K" and "О&тмена" buttons at the foot of the layout, right-aligned.
+void AddOkCancelButtons(QVBoxLayout* layout, QWidget* owner, QPushButton*& ok, QPushButton*& cancel);
+
+// Runs the dialog modally inside one undo block of the manager (none: without): the block is saved
+// when committed() answers true after the dialog closed, dropped otherwise, and dropped when the
+// dialog raises.
+void ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bool()>& committed);
+// Whether a window that was not committed may close: true when its block holds no changes or the user
+// agrees to drop them.
+bool MayCloseDiscarding(TUndoManager* undo);
+
+// A list or tree row standing for a business object; the object it stands for (none for no row).
+QTreeWidgetItem* MakeObjectItem(osys::Object* object, const QString& text);
+osys::Object* ObjectOfItem(const QTreeWidgetItem* item);
