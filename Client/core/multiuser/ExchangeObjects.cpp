@@ -190,17 +190,19 @@ const QString& TListCursor::take() {
     return Lines[Position++];
 }
 
-void TListCursor::ReadObject(TExchangeObject& object) {
+void TListCursor::readObject(TExchangeObject& object, int depth) {
+    if (depth > MaxNesting)
+        throw EExchangeFormatError("exchange objects nest too deep");
     for (;;) {
         const QString& line = take();
         if (line == EndObject)
             break;
         object.Lines().append(line);
     }
-    ReadList(object.Children());
+    readList(object.Children(), depth);
 }
 
-void TListCursor::ReadList(TExchangeObjectList& list) {
+void TListCursor::readList(TExchangeObjectList& list, int depth) {
     // Whatever the first line holds but "<EmptyList>" starts the list.
     if (take() == EmptyList)
         return;
@@ -211,7 +213,7 @@ void TListCursor::ReadList(TExchangeObjectList& list) {
             ++Position;
             return;
         }
-        ReadObject(*list.AddNew());
+        readObject(*list.AddNew(), depth + 1);
     }
 }
 
@@ -231,7 +233,7 @@ QByteArray EncodeExchangeMessage(const QStringList& lines) {
 }
 
 bool TExchangeMessageReader::TakeMessage(QStringList& lines) {
-    // The buffer starts at the message being received; scanned_ bytes of it are already in partial_.
+    // The message being received starts at head_; the bytes up to scanned_ are already in partial_.
     for (;;) {
         const qsizetype lf = buffer_.indexOf('\n', scanned_);
         if (lf < 0)
@@ -241,8 +243,12 @@ bool TExchangeMessageReader::TakeMessage(QStringList& lines) {
         if (line.endsWith('\r'))
             line.chop(1);
         if (line == ".") {
-            buffer_.remove(0, scanned_);
-            scanned_ = 0;
+            head_ = scanned_;
+            if (head_ >= buffer_.size() - head_) {
+                buffer_.remove(0, head_);
+                scanned_ -= head_;
+                head_ = 0;
+            }
             lines = std::move(partial_);
             partial_.clear();
             return true;
@@ -251,13 +257,14 @@ bool TExchangeMessageReader::TakeMessage(QStringList& lines) {
             line.remove(0, 1);
         partial_.append(platform::fromAnsi(line));
     }
-    if (buffer_.size() > maxBytes_)
+    if (buffer_.size() - head_ > maxBytes_)
         throw EExchangeFormatError("exchange message exceeds the size limit");
     return false;
 }
 
 void TExchangeMessageReader::Clear() {
     buffer_.clear();
+    head_ = 0;
     partial_.clear();
     scanned_ = 0;
 }

@@ -101,18 +101,24 @@ private:
 // Lines and a position: turns objects into the line form and back. Markers are compared exactly.
 class TListCursor {
 public:
+    // Objects nested deeper than this in one message are a format error: the services nest a few
+    // levels, and reading (and freeing) a tree goes one call deeper per level.
+    static constexpr int MaxNesting = 64;
+
     QStringList Lines;
     int Position = 0;
 
     void WriteObject(const TExchangeObject& object);
     void WriteList(const TExchangeObjectList& list);
-    // Raise EExchangeFormatError when the lines end before the object or list does; what was read
-    // so far stays in the target.
-    void ReadObject(TExchangeObject& object);
-    void ReadList(TExchangeObjectList& list);
+    // Raise EExchangeFormatError when the lines end before the object or list does, or when objects
+    // nest deeper than MaxNesting; what was read so far stays in the target.
+    void ReadObject(TExchangeObject& object) { readObject(object, 1); }
+    void ReadList(TExchangeObjectList& list) { readList(list, 0); }
 
 private:
     const QString& take();
+    void readObject(TExchangeObject& object, int depth);
+    void readList(TExchangeObjectList& list, int depth);
 };
 
 class EExchangeFormatError : public std::runtime_error {
@@ -137,7 +143,10 @@ public:
     void Clear();
 
 private:
+    // The message being received starts at head_; bytes before it were handed out already and are
+    // dropped only once they make up half the buffer, so taking many small messages stays linear.
     QByteArray buffer_;
+    qsizetype head_ = 0;
     QStringList partial_;
     qsizetype scanned_ = 0;
     qint64 maxBytes_;

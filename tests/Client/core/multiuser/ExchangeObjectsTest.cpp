@@ -125,6 +125,41 @@ TEST(ExchangeCursor, ReadingDamagedInput) {
     }
 }
 
+// A list whose one object holds a list whose one object ... depth objects deep, every list closed.
+QStringList nestedLines(int depth) {
+    QStringList lines;
+    for (int i = 0; i < depth; ++i)
+        lines << "<BeginList>" << "x=1" << "<EndObject>";
+    lines << "<EmptyList>";
+    for (int i = 0; i < depth; ++i)
+        lines << "<EndList>";
+    return lines;
+}
+
+int depthOf(const TExchangeObjectList& list) {
+    int depth = 0;
+    for (const TExchangeObjectList* l = &list; l->Count() > 0; l = &l->Items(0)->Children())
+        ++depth;
+    return depth;
+}
+
+// Nesting is the peer's to choose; each level costs the reader (and the destructor) a call, so a
+// message nested deeper than the cap is a format error instead of the end of the stack. The deepest
+// case is what a 1.9 MB message inside the 4 MiB limit holds.
+TEST(ExchangeCursor, NestingBeyondTheCapIsAFormatError) {
+    for (const int depth : {TListCursor::MaxNesting, TListCursor::MaxNesting + 1, 160000}) {
+        TListCursor cursor;
+        cursor.Lines = nestedLines(depth);
+        TExchangeObjectList list;
+        const bool deeper = depth > TListCursor::MaxNesting;
+        if (deeper)
+            EXPECT_THROW(cursor.ReadList(list), EExchangeFormatError) << depth;
+        else
+            EXPECT_NO_THROW(cursor.ReadList(list)) << depth;
+        EXPECT_EQ(depthOf(list), std::min(depth, TListCursor::MaxNesting)) << depth;
+    }
+}
+
 TEST(ExchangeFraming, DotsLineBreaksAndCodePage) {
     EXPECT_EQ(EncodeExchangeMessage({}), QByteArray(".\r\n"));
     EXPECT_EQ(EncodeExchangeMessage({"a=."}), QByteArray("a=.\r\n.\r\n"));
@@ -152,6 +187,33 @@ TEST(ExchangeFraming, ReaderTakesMessagesAsTheyComplete) {
 
     // A peer that never ends its message is refused once the message outgrows the limit.
     reader.Append(QByteArray(100, 'x'));
+    EXPECT_THROW(reader.TakeMessage(lines), EExchangeFormatError);
+}
+
+// Messages are taken off the front of what arrived one by one; a peer sending a great many small
+// ones (here a million empty ones, 3 MB) must not make each take cost the whole rest of the buffer.
+TEST(ExchangeFraming, ManySmallMessagesAreTakenOneByOne) {
+    constexpr int count = 1000000;
+    QByteArray many;
+    many.reserve(count * 3 + 16);
+    for (int i = 0; i < count; ++i)
+        many += ".\r\n";
+    TExchangeMessageReader reader(64);
+    reader.Append(many + "a=1\r\n");
+    QStringList lines;
+    int taken = 0;
+    while (reader.TakeMessage(lines)) {
+        EXPECT_TRUE(lines.isEmpty());
+        ++taken;
+    }
+    EXPECT_EQ(taken, count);
+    reader.Append(".\r\n");
+    ASSERT_TRUE(reader.TakeMessage(lines));
+    EXPECT_EQ(lines, QStringList{"a=1"});
+    // The size limit counts the message being received, not what was taken before it.
+    reader.Append(QByteArray(40, 'x'));
+    EXPECT_FALSE(reader.TakeMessage(lines));
+    reader.Append(QByteArray(40, 'x'));
     EXPECT_THROW(reader.TakeMessage(lines), EExchangeFormatError);
 }
 
