@@ -5,6 +5,7 @@
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/PMUpdateHook.h"
+#include "Client/core/ProgressIndicator.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/db/BoldADOFetch.h"
 #include "Client/core/journal/EventJournal.h"
@@ -35,6 +36,8 @@
 #include "platform/system/SecretMask.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -780,6 +783,45 @@ bool TObjectSpace::Reconnect() {
         settings_->SaveUserSettings(config_);
     Close();
     return ConnectDatabase();
+}
+
+bool TObjectSpace::ConnectionAnswers() const {
+    const QSqlDatabase db = Connection();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery probe(db);
+    return probe.exec(QStringLiteral("SELECT * FROM VERSION"));
+}
+
+bool TObjectSpace::ReopenConnection() {
+    if (!QSqlDatabase::contains(connectionName_))
+        return false;
+    QSqlDatabase db = Connection();
+    const bool file = db.driverName() == QLatin1String("QSQLITE");
+    TCustomProgressIndicator& progress = ProgressIndicator();
+    progress.Start(ReconnectAttempts, QStringLiteral("Восстановление соединения с базой данных..."));
+    bool back = false;
+    for (int attempt = 1; attempt <= ReconnectAttempts && !back; ++attempt) {
+        if (attempt > 1) {
+            // The window stays alive while the server is given time to come back.
+            const QDeadlineTimer pause(ReconnectPauseMs);
+            while (!pause.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, int(qMax<qint64>(1, pause.remainingTime())));
+        }
+        if (!progress.Step(attempt))
+            break;
+        db.close();
+        if (file && !QFileInfo::exists(db.databaseName()))
+            continue;
+        back = db.open() && ConnectionAnswers();
+        if (tracer_)
+            tracer_->Trace(QStringLiteral("Reconnect %1/%2: %3")
+                               .arg(attempt)
+                               .arg(ReconnectAttempts)
+                               .arg(back ? QStringLiteral("ok") : platform::maskSecrets(db.lastError().text())));
+    }
+    progress.Finish();
+    return back;
 }
 
 void TObjectSpace::Close() {
