@@ -175,8 +175,9 @@ TEST(BitmapText, HeadersBeyondTheirBytesOrTheCapAreRefused) {
         QImage image(2, 2, QImage::Format_RGB32);
         image.fill(Qt::green);
         EXPECT_EQ(TextToBitmap(image, row.text), row.read);
-        if (!row.read)
+        if (!row.read) {
             EXPECT_EQ(image.size(), QSize(2, 2)) << "a refused picture leaves the bitmap as it was";
+        }
     }
     EXPECT_LT(bmpText(4096, 8192, 32, 0, 0).size(), 160);
 }

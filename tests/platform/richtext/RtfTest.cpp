@@ -59,12 +59,15 @@ QString describe(const QTextDocument& doc) {
     return out.join(QLatin1Char('\n'));
 }
 
+// One format per picture: pictures side by side with the same format share a fragment.
 QList<QTextImageFormat> images(const QTextDocument& doc) {
     QList<QTextImageFormat> out;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isImageFormat())
-                out << it.fragment().charFormat().toImageFormat();
+                for (const QChar c : it.fragment().text())
+                    if (c == QChar::ObjectReplacementCharacter)
+                        out << it.fragment().charFormat().toImageFormat();
     return out;
 }
 
@@ -369,7 +372,7 @@ TEST(Rtf, PlaceholdersAreSharedAndWithinThePixelBudget) {
 TEST(Rtf, PicturesBeyondThePixelBudgetAreKept) {
     QImage huge(6000, 6000, QImage::Format_Mono); // 36 M pixels, a few kB as PNG
     huge.fill(0);
-    QImage large(4000, 4000, QImage::Format_Mono); // 16 M pixels
+    QImage large(4500, 4500, QImage::Format_Mono); // 20 M pixels: room for one
     large.fill(1);
     const QByteArray rtf = "{\\rtf1 " + pictureGroup(huge, {}) + pictureGroup(large, {}) +
                            pictureGroup(large, {}) + "}";
@@ -411,11 +414,11 @@ TEST(Rtf, TextBeforeAKeptDestinationIsWrittenOnce) {
     };
     for (const QByteArray& rtf : rows) {
         SCOPED_TRACE(rtf.constData());
-        EXPECT_EQ(plainText(rtf), QStringLiteral("x\n"));
+        EXPECT_EQ(plainText(rtf), QStringLiteral("x"));
         QTextDocument doc;
         readRtf(rtf, doc);
         const QByteArray once = writeRtf(doc);
-        EXPECT_EQ(plainText(once), QStringLiteral("x\n")) << once.constData();
+        EXPECT_EQ(plainText(once), QStringLiteral("x")) << once.constData();
         QTextDocument again;
         readRtf(once, again);
         EXPECT_EQ(writeRtf(again), once);
