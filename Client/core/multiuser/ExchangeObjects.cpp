@@ -191,8 +191,6 @@ const QString& TListCursor::take() {
 }
 
 void TListCursor::readObject(TExchangeObject& object, int depth) {
-    if (depth > MaxNesting)
-        throw EExchangeFormatError("exchange objects nest too deep");
     for (;;) {
         const QString& line = take();
         if (line == EndObject)
@@ -213,6 +211,8 @@ void TListCursor::readList(TExchangeObjectList& list, int depth) {
             ++Position;
             return;
         }
+        if (depth + 1 > MaxNesting)
+            throw EExchangeFormatError("exchange objects nest too deep");
         readObject(*list.AddNew(), depth + 1);
     }
 }
@@ -233,7 +233,7 @@ QByteArray EncodeExchangeMessage(const QStringList& lines) {
 }
 
 bool TExchangeMessageReader::TakeMessage(QStringList& lines) {
-    // The message being received starts at head_; the bytes up to scanned_ are already in partial_.
+    // The buffer starts at the message being received; scanned_ bytes of it are already in partial_.
     for (;;) {
         const qsizetype lf = buffer_.indexOf('\n', scanned_);
         if (lf < 0)
@@ -243,12 +243,8 @@ bool TExchangeMessageReader::TakeMessage(QStringList& lines) {
         if (line.endsWith('\r'))
             line.chop(1);
         if (line == ".") {
-            head_ = scanned_;
-            if (head_ >= buffer_.size() - head_) {
-                buffer_.remove(0, head_);
-                scanned_ -= head_;
-                head_ = 0;
-            }
+            buffer_.remove(0, scanned_);
+            scanned_ = 0;
             lines = std::move(partial_);
             partial_.clear();
             return true;
@@ -257,14 +253,13 @@ bool TExchangeMessageReader::TakeMessage(QStringList& lines) {
             line.remove(0, 1);
         partial_.append(platform::fromAnsi(line));
     }
-    if (buffer_.size() - head_ > maxBytes_)
+    if (buffer_.size() > maxBytes_)
         throw EExchangeFormatError("exchange message exceeds the size limit");
     return false;
 }
 
 void TExchangeMessageReader::Clear() {
     buffer_.clear();
-    head_ = 0;
     partial_.clear();
     scanned_ = 0;
 }
@@ -311,13 +306,15 @@ bool TidExchangeObjectTransport::SendList(const TExchangeObjectList& list) {
     return writeLines(cursor.Lines);
 }
 
-bool TidExchangeObjectTransport::readMessage(QStringList& lines, bool wait) {
+bool TidExchangeObjectTransport::readMessage(QStringList& lines, bool wait, bool fromSocket) {
     if (!connection_)
         return false;
     const QDeadlineTimer deadline(wait ? readTimeoutMs_ : 0);
     try {
         for (;;) {
-            reader_.Append(connection_->readAll());
+            if (fromSocket)
+                reader_.Append(connection_->readAll());
+            fromSocket = true;
             if (reader_.TakeMessage(lines))
                 return true;
             if (!wait || !IsConnected() || deadline.hasExpired())
@@ -356,7 +353,11 @@ void TidExchangeObjectTransport::ReadList(TExchangeObjectList& list) {
 
 bool TidExchangeObjectTransport::TakeReceived(std::vector<std::unique_ptr<TExchangeObjectList>>& lists) {
     TListCursor cursor;
-    while (readMessage(cursor.Lines, false)) {
+    // The socket is read once; the messages it brought are then taken one by one. A message without
+    // lines holds no list: it is passed over unparsed (a peer may send a great many of them).
+    for (bool first = true; readMessage(cursor.Lines, false, first); first = false) {
+        if (cursor.Lines.isEmpty())
+            continue;
         auto list = std::make_unique<TExchangeObjectList>();
         cursor.Position = 0;
         try {

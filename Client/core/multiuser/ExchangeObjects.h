@@ -143,10 +143,7 @@ public:
     void Clear();
 
 private:
-    // The message being received starts at head_; bytes before it were handed out already and are
-    // dropped only once they make up half the buffer, so taking many small messages stays linear.
     QByteArray buffer_;
-    qsizetype head_ = 0;
     QStringList partial_;
     qsizetype scanned_ = 0;
     qint64 maxBytes_;
@@ -189,14 +186,16 @@ public:
     void ReadList(TExchangeObjectList& list) override;
 
     // Without waiting: parses every complete message received so far as a list into lists (one list
-    // per message). False when the connection had to be dropped for an oversized message.
+    // per message; a message without lines gives none). False when the connection had to be dropped
+    // for an oversized message.
     bool TakeReceived(std::vector<std::unique_ptr<TExchangeObjectList>>& lists);
     // The reason the connection was dropped, empty while it was not.
     QString DropReason() const { return dropReason_; }
 
 private:
     bool writeLines(const QStringList& lines);
-    bool readMessage(QStringList& lines, bool wait);
+    // fromSocket false: only what was read before, until the wait (if any) needs more.
+    bool readMessage(QStringList& lines, bool wait, bool fromSocket = true);
     template <class Parse> void readParsed(Parse parse);
 
     QPointer<QTcpSocket> connection_;

@@ -6,6 +6,7 @@
 #include "platform/trelmo/Trelmo.h"
 
 #include <QCborArray>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QThread>
 #include <QtEndian>
@@ -375,6 +376,25 @@ TEST(FrameReaderTest, DamagedNestedMapsAreRefusedWithoutACrash) {
     for (qsizetype n = 0; n < body.size(); ++n)
         readOnce(body.left(n));
     EXPECT_GT(refused, int(body.size()));
+
+    // Keys in chunks (indefinite-length strings), in maps of the message and of a mirrored object,
+    // damaged at random: a chunk of the wrong type, a cut chunk, a break too many.
+    const QByteArray chunked = QByteArray::fromHex("a3"
+                                                   "7f616f6170ff" "66696e766f6b65"            // op: "invoke"
+                                                   "6461726773" "81a17f6161ff" "a17f6162ff01" // args: [{a: {b: 1}}]
+                                                   "666d6972726f72" "a106" "46a17f6163ff02"); // mirror: {6: h'..'}
+    QRandomGenerator random(77);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray damaged = chunked;
+        for (int edits = 1 + int(random.bounded(3)); edits > 0; --edits) {
+            const int at = int(random.bounded(int(damaged.size())));
+            if (random.bounded(2))
+                damaged[at] = char(random.bounded(256));
+            else
+                damaged.insert(at, char(random.bounded(256)));
+        }
+        readOnce(damaged);
+    }
 }
 
 TEST_F(RemoteDataTest, TooManyItemsFailTheCallClearlyInEitherDirectionAndKeepTheConnection) {

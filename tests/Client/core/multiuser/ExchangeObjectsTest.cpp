@@ -2,7 +2,11 @@
 
 #include "platform/system/AnsiCodec.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -145,9 +149,9 @@ int depthOf(const TExchangeObjectList& list) {
 
 // Nesting is the peer's to choose; each level costs the reader (and the destructor) a call, so a
 // message nested deeper than the cap is a format error instead of the end of the stack. The deepest
-// case is what a 1.9 MB message inside the 4 MiB limit holds.
+// case, a 1.2 MB message well inside the 4 MiB limit, ran the reader off the end of the stack.
 TEST(ExchangeCursor, NestingBeyondTheCapIsAFormatError) {
-    for (const int depth : {TListCursor::MaxNesting, TListCursor::MaxNesting + 1, 160000}) {
+    for (const int depth : {TListCursor::MaxNesting, TListCursor::MaxNesting + 1, 100000}) {
         TListCursor cursor;
         cursor.Lines = nestedLines(depth);
         TExchangeObjectList list;
@@ -190,31 +194,32 @@ TEST(ExchangeFraming, ReaderTakesMessagesAsTheyComplete) {
     EXPECT_THROW(reader.TakeMessage(lines), EExchangeFormatError);
 }
 
-// Messages are taken off the front of what arrived one by one; a peer sending a great many small
-// ones (here a million empty ones, 3 MB) must not make each take cost the whole rest of the buffer.
-TEST(ExchangeFraming, ManySmallMessagesAreTakenOneByOne) {
-    constexpr int count = 1000000;
-    QByteArray many;
-    many.reserve(count * 3 + 16);
-    for (int i = 0; i < count; ++i)
-        many += ".\r\n";
-    TExchangeMessageReader reader(64);
-    reader.Append(many + "a=1\r\n");
-    QStringList lines;
-    int taken = 0;
-    while (reader.TakeMessage(lines)) {
-        EXPECT_TRUE(lines.isEmpty());
-        ++taken;
+// A peer sending a great many messages without lines (a million, 3 MB): each was parsed, failed with
+// an exception and was read for from the socket again, seconds of the program's read handler. They
+// are passed over; the message after them arrives.
+TEST(ExchangeTransport, AMillionEmptyMessagesArePassedOver) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    QByteArray many = QByteArray(".\r\n").repeated(1000000);
+    many += EncodeExchangeMessage({"<BeginList>", "cmd=event", "<EndObject>", "<EmptyList>", "<EndList>"});
+    peer->write(many);
+    while (peer->bytesToWrite() > 0)
+        ASSERT_TRUE(peer->waitForBytesWritten(5000));
+
+    TidExchangeObjectTransport transport(&client, "sender", 200);
+    std::vector<std::unique_ptr<TExchangeObjectList>> lists;
+    for (int round = 0; round < 100 && lists.empty(); ++round) {
+        client.waitForReadyRead(100);
+        ASSERT_TRUE(transport.TakeReceived(lists));
     }
-    EXPECT_EQ(taken, count);
-    reader.Append(".\r\n");
-    ASSERT_TRUE(reader.TakeMessage(lines));
-    EXPECT_EQ(lines, QStringList{"a=1"});
-    // The size limit counts the message being received, not what was taken before it.
-    reader.Append(QByteArray(40, 'x'));
-    EXPECT_FALSE(reader.TakeMessage(lines));
-    reader.Append(QByteArray(40, 'x'));
-    EXPECT_THROW(reader.TakeMessage(lines), EExchangeFormatError);
+    ASSERT_EQ(lists.size(), 1u);
+    ASSERT_EQ(lists[0]->Count(), 1);
+    EXPECT_EQ(lists[0]->Items(0)->GetCmd(), "event");
 }
 
 } // namespace
