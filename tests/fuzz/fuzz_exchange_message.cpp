@@ -6,31 +6,25 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TExchangeMessageReader reader(TidExchangeObjectTransport::DefaultMaxMessageBytes);
-    // Two chunks, as a socket delivers them.
-    const qsizetype half = qsizetype(size / 2);
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    reader.Append(bytes.left(half));
-    QStringList lines;
+    const auto takeAll = [&reader] {
+        QStringList lines;
+        while (reader.TakeMessage(lines)) {
+            TListCursor cursor;
+            cursor.Lines = lines;
+            TExchangeObjectList list;
+            try {
+                cursor.ReadList(list);
+            } catch (const EExchangeFormatError&) {
+            }
+        }
+    };
     try {
-        while (reader.TakeMessage(lines)) {
-            TListCursor cursor;
-            cursor.Lines = lines;
-            TExchangeObjectList list;
-            try {
-                cursor.ReadList(list);
-            } catch (const EExchangeFormatError&) {
-            }
-        }
-        reader.Append(bytes.mid(half));
-        while (reader.TakeMessage(lines)) {
-            TListCursor cursor;
-            cursor.Lines = lines;
-            TExchangeObjectList list;
-            try {
-                cursor.ReadList(list);
-            } catch (const EExchangeFormatError&) {
-            }
-        }
+        // Two chunks, as a socket delivers them.
+        reader.Append(bytes.left(bytes.size() / 2));
+        takeAll();
+        reader.Append(bytes.mid(bytes.size() / 2));
+        takeAll();
     } catch (const EExchangeFormatError&) {
         // An oversized message: the connection would be dropped.
     }

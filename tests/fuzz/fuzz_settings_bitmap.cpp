@@ -1,15 +1,9 @@
 // Pictures of the settings file and of old catalogues: text decoded to a BMP file and read.
 #include "Client/core/DataStreams.h"
+#include "tests/fuzz/FuzzGuiApplication.h"
 
-#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The stored text is over the encoding alphabet; any other character decodes too.
