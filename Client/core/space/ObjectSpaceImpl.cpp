@@ -33,6 +33,7 @@
 #include "platform/objectsystem/ocl/Variables.h"
 #include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/SQLiteCollations.h"
 #include "platform/system/SecretMask.h"
 
 #include <QAction>
@@ -813,7 +814,9 @@ bool TObjectSpace::ReopenConnection() {
         db.close();
         if (file && !QFileInfo::exists(db.databaseName()))
             continue;
-        back = db.open() && ConnectionAnswers();
+        // A SQLite connection compares text through the program's collation, registered anew on
+        // every open.
+        back = db.open() && (!file || platform::sql::registerSQLiteCollations(db)) && ConnectionAnswers();
         if (tracer_)
             tracer_->Trace(QStringLiteral("Reconnect %1/%2: %3")
                                .arg(attempt)
