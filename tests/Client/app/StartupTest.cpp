@@ -11,6 +11,7 @@
 #include "platform/automation/ClassRegistry.h"
 #include "tests/Client/app/AppTestSupport.h"
 #include "Client/core/ProgressIndicator.h"
+#include "Client/core/UndoManager.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/FirebirdTestDb.h"
