@@ -1,10 +1,15 @@
 #include "testsupport/FirebirdTestDb.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <mutex>
 #include <stdexcept>
 
@@ -83,7 +88,10 @@ private:
 QString createFirebirdDatabase(const QString& name) {
     if (!FirebirdServer::available())
         throw std::runtime_error("no Firebird test server (VD_FB_PORT is not set)");
-    const FirebirdServer s = FirebirdServer::fromEnvironment();
+    return createFirebirdDatabase(FirebirdServer::fromEnvironment(), name);
+}
+
+QString createFirebirdDatabase(const FirebirdServer& s, const QString& name) {
     const QString path = s.dataDir + "/" + name + ".fdb";
     QFile::remove(path);
     // Nobody is attached to the template between tests (the server closes a database at its last
@@ -96,7 +104,10 @@ QString createFirebirdDatabase(const QString& name) {
 }
 
 void openFirebirdConnection(const QString& connectionName, const QString& databasePath) {
-    const FirebirdServer s = FirebirdServer::fromEnvironment();
+    openFirebirdConnection(FirebirdServer::fromEnvironment(), connectionName, databasePath);
+}
+
+void openFirebirdConnection(const FirebirdServer& s, const QString& connectionName, const QString& databasePath) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", connectionName);
     db.setHostName(s.host);
     db.setPort(s.port);
@@ -106,6 +117,89 @@ void openFirebirdConnection(const QString& connectionName, const QString& databa
     db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
     if (!db.open())
         throw std::runtime_error("cannot open Firebird database: " + db.lastError().text().toStdString());
+}
+
+// ---- PrivateFirebirdServer ---------------------------------------------------------------------------
+
+struct PrivateFirebirdServer::Process {
+    QProcess process;
+};
+
+namespace {
+const QString firebirdLibrary = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
+const QString securityDatabase = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
+
+int freePort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("no free port for a Firebird server");
+    return probe.serverPort();
+}
+} // namespace
+
+PrivateFirebirdServer::PrivateFirebirdServer(const QString& folder)
+    : process_(std::make_unique<Process>()), root_(folder + QStringLiteral("/fbroot")) {
+    const FirebirdServer shared = FirebirdServer::fromEnvironment();
+    server_.host = QStringLiteral("127.0.0.1");
+    server_.port = freePort();
+    server_.user = shared.user;
+    server_.password = shared.password;
+    server_.dataDir = folder + QStringLiteral("/fbdata");
+    QDir().mkpath(root_);
+    QDir().mkpath(server_.dataDir);
+    QDir().mkpath(folder + QStringLiteral("/fblock"));
+    for (const char* entry : {"firebird.msg", "intl", "lib", "plugins", "UDF", "plugins.conf", "fbtrace.conf"})
+        QFile::link(firebirdLibrary + QLatin1Char('/') + QLatin1String(entry),
+                    root_ + QLatin1Char('/') + QLatin1String(entry));
+    QFile::copy(securityDatabase, root_ + QStringLiteral("/security3.fdb"));
+    QFile::setPermissions(root_ + QStringLiteral("/security3.fdb"), QFile::ReadOwner | QFile::WriteOwner);
+    QFile conf(root_ + QStringLiteral("/firebird.conf"));
+    if (!conf.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the private Firebird configuration");
+    conf.write(QStringLiteral("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = "
+                              "%2/security3.fdb\nDatabaseAccess = Restrict %3\nUdfAccess = None\nServerMode = Super\n")
+                   .arg(server_.port)
+                   .arg(root_, server_.dataDir)
+                   .toUtf8());
+    QFile(root_ + QStringLiteral("/databases.conf")).open(QIODevice::WriteOnly);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), root_);
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), folder + QStringLiteral("/fblock"));
+    env.insert(QStringLiteral("FIREBIRD_TMP"), folder + QStringLiteral("/fblock"));
+    process_->process.setProcessEnvironment(env);
+    process_->process.setProgram(QStringLiteral("/usr/sbin/firebird"));
+    process_->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->process.setStandardOutputFile(QProcess::nullDevice());
+}
+
+PrivateFirebirdServer::~PrivateFirebirdServer() {
+    kill();
+}
+
+void PrivateFirebirdServer::start() {
+    process_->process.start();
+    if (!process_->process.waitForStarted(10000))
+        throw std::runtime_error("the private Firebird server does not start");
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QTcpSocket probe;
+        probe.connectToHost(server_.host, quint16(server_.port));
+        if (probe.waitForConnected(200))
+            return;
+        QThread::msleep(50);
+    }
+    throw std::runtime_error("the private Firebird server does not answer on its port");
+}
+
+void PrivateFirebirdServer::kill() {
+    if (process_->process.state() == QProcess::NotRunning)
+        return;
+    process_->process.kill();
+    process_->process.waitForFinished(10000);
+}
+
+bool PrivateFirebirdServer::running() const {
+    return process_->process.state() == QProcess::Running;
 }
 
 } // namespace testsupport

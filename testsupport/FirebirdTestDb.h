@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 namespace testsupport {
 
@@ -21,9 +22,36 @@ struct FirebirdServer {
 // copy of an empty database made once per process, without forced writes.
 // An existing file of that name is dropped first. Throws std::runtime_error on failure.
 QString createFirebirdDatabase(const QString& name);
+QString createFirebirdDatabase(const FirebirdServer& server, const QString& name);
 
 // Opens a QIBASE connection under connectionName to a database created by createFirebirdDatabase.
 // Throws std::runtime_error on failure.
 void openFirebirdConnection(const QString& connectionName, const QString& databasePath);
+void openFirebirdConnection(const FirebirdServer& server, const QString& connectionName,
+                            const QString& databasePath);
+
+// A Firebird server of one test's own, made as scripts/test-env makes the shared one (same package,
+// same SYSDBA password) on another free port, with its data folder below `folder`. For a test that
+// stops its server and starts it again: the shared one serves the test programs running alongside.
+class PrivateFirebirdServer {
+public:
+    explicit PrivateFirebirdServer(const QString& folder);
+    ~PrivateFirebirdServer();
+    PrivateFirebirdServer(const PrivateFirebirdServer&) = delete;
+    PrivateFirebirdServer& operator=(const PrivateFirebirdServer&) = delete;
+
+    // Starts the server and waits (at most 10 s) until its port answers. Throws std::runtime_error.
+    void start();
+    // Ends the server at once, as a crash or a pulled cable would.
+    void kill();
+    bool running() const;
+    const FirebirdServer& server() const { return server_; }
+
+private:
+    struct Process;
+    std::unique_ptr<Process> process_;
+    QString root_;
+    FirebirdServer server_;
+};
 
 } // namespace testsupport

@@ -198,6 +198,49 @@ QString BitmapToText(const QImage& bitmap) {
     return text;
 }
 
+namespace {
+
+qint64 le(const QByteArray& b, qsizetype at, int bytes) {
+    quint64 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | quint8(b[at + i]);
+    return qint64(v);
+}
+
+// Whether the BMP file's header declares a picture the bytes can hold, no wider or higher than
+// MaxSettingsBitmapSide. The text comes from a settings file or an old catalogue: a few characters
+// declaring a huge image would otherwise be decoded into that much memory.
+bool plausibleBmp(const QByteArray& file) {
+    if (file.size() < 26 || !file.startsWith("BM"))
+        return false;
+    const qint64 offset = le(file, 10, 4);
+    const qint64 header = le(file, 14, 4);
+    qint64 width = 0, height = 0, bits = 0, compression = 0;
+    if (header == 12) {
+        width = le(file, 18, 2);
+        height = le(file, 20, 2);
+        bits = le(file, 24, 2);
+    } else if (header >= 40 && file.size() >= 34) {
+        width = qint32(le(file, 18, 4));
+        height = qint32(le(file, 22, 4));
+        bits = le(file, 28, 2);
+        compression = le(file, 30, 4);
+    } else {
+        return false;
+    }
+    height = qAbs(height); // negative: rows top down
+    if (width < 1 || height < 1 || width > MaxSettingsBitmapSide || height > MaxSettingsBitmapSide)
+        return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return false;
+    if (compression == 1 || compression == 2) // run-length coded: bounded by the sides alone
+        return offset < file.size();
+    const qint64 row = (width * bits + 31) / 32 * 4;
+    return offset >= 14 + header && offset + row * height <= file.size();
+}
+
+} // namespace
+
 bool TextToBitmap(QImage& bitmap, const QString& text) {
     if (text.isEmpty()) {
         bitmap = QImage();
@@ -205,6 +248,8 @@ bool TextToBitmap(QImage& bitmap, const QString& text) {
     }
     TDataStream s;
     TextToStream(text, s, 7);
+    if (!plausibleBmp(s.Memory()))
+        return false;
     QImage img;
     if (!img.loadFromData(s.Memory(), "BMP"))
         return false;

@@ -51,6 +51,9 @@ QString EncodingAlphabet();
 void StreamToText(TDataStream& stream, int bitsPerChar, QString& text);
 void TextToStream(const QString& text, TDataStream& stream, int bitsPerChar);
 
-// Pictures kept as element text of settings files; the stored form is the BMP format.
+// Pictures kept as element text of settings files; the stored form is the BMP format. TextToBitmap
+// refuses (false, the bitmap unchanged) a picture wider or higher than MaxSettingsBitmapSide, or one
+// whose header declares more pixels than its bytes hold.
+constexpr int MaxSettingsBitmapSide = 1024;
 QString BitmapToText(const QImage& bitmap);
 bool TextToBitmap(QImage& bitmap, const QString& text);

@@ -12,8 +12,13 @@ namespace remotedata {
 namespace {
 
 const QCborTag objectTag = QCborTag(27);
-// Inside the bytes of an object sent by value; that object's own reader keeps the real limit.
+// Nesting counted from the message down through the objects it carries by value, which nest inside
+// one another: an object's own reader keeps the limit of its own form.
 constexpr int maxObjectNesting = 8192;
+// Every object sent by value is read again from its bytes, so objects nested by value would read the
+// bytes below them once per level: what is read again is bounded by a multiple of the message.
+constexpr qint64 rereadFactor = 8;
+constexpr qint64 rereadAllowance = 1 << 20;
 
 // Counts the items a message decodes to, before anything of it is decoded: the items of the message
 // itself and those of the objects that travel inside it by value (the byte string of tag 27, the values
@@ -24,6 +29,7 @@ public:
     QString error;
 
     bool message(const QByteArray& bytes) {
+        rereadBudget_ = rereadFactor * bytes.size() + rereadAllowance;
         QCborStreamReader r(bytes);
         return item(r, 0, maxMessageNesting, Kind::Message) && sound(r);
     }
@@ -63,13 +69,23 @@ private:
         return out;
     }
 
-    // The object's own items; bytes that are no CBOR are left to the object's reader to refuse.
-    bool object(const QByteArray& bytes) {
+    // The object's own items, one level below the byte string that holds them; bytes that are no
+    // CBOR are left to the object's reader to refuse.
+    bool object(const QByteArray& bytes, int depth) {
+        rereadBudget_ -= bytes.size();
+        if (rereadBudget_ < 0) {
+            error = QStringLiteral("Сообщение содержит слишком много вложенных объектов.");
+            return false;
+        }
         QCborStreamReader r(bytes);
-        return item(r, 0, maxObjectNesting, Kind::Plain);
+        return item(r, depth + 1, maxObjectNesting, Kind::Plain);
     }
 
+    // False with the error set when the message is refused. A reader fault ends the walk with true:
+    // the caller's reader shows it (sound), and Qt's reader must not be moved on after one.
     bool item(QCborStreamReader& r, int depth, int maxDepth, Kind kind) {
+        if (r.lastError() != QCborError::NoError)
+            return true;
         if (!count())
             return false;
         if (depth > maxDepth) {
@@ -82,8 +98,10 @@ private:
                 return true;
             return item(r, depth + 1, maxDepth, tag == objectTag ? Kind::TaggedValue : Kind::Plain);
         }
-        if (r.isByteArray() && kind == Kind::Object)
-            return object(whole<QByteArray>([&r] { return r.readByteArray(); }));
+        if (r.isByteArray() && kind == Kind::Object) {
+            const QByteArray bytes = whole<QByteArray>([&r] { return r.readByteArray(); });
+            return r.lastError() != QCborError::NoError || object(bytes, depth);
+        }
         if (r.isArray() || r.isMap()) {
             const bool map = r.isMap();
             if (!r.enterContainer())
@@ -99,6 +117,8 @@ private:
                     } else if (!item(r, depth + 1, maxDepth, Kind::Plain)) {
                         return false;
                     }
+                    if (r.lastError() != QCborError::NoError)
+                        return true;
                     if (!r.hasNext())
                         break;
                     inner = kind == Kind::Mirror                          ? Kind::Object
@@ -121,6 +141,7 @@ private:
     }
 
     qint64 items_ = 0;
+    qint64 rereadBudget_ = 0;
 };
 
 } // namespace

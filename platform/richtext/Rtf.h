@@ -22,6 +22,9 @@ public:
 inline constexpr int kMaxDepth = 64;                     // nested groups
 inline constexpr qsizetype kMaxBytes = 64 * 1024 * 1024; // size of one RTF text
 inline constexpr int kMaxPictures = 1000;                // pictures and kept objects of one text
+// Pixels of the images one text may make, pictures and placeholders together (128 MiB at 4 bytes a
+// pixel): a small picture may declare a huge image. A picture beyond it is kept as it came.
+inline constexpr qint64 kMaxPixels = 32 * 1024 * 1024;
 
 // Properties of the image formats the reader makes.
 enum ImageProperty {

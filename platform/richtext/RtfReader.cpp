@@ -6,7 +6,9 @@
 #include <QBuffer>
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -94,8 +96,8 @@ quint32 le32(const QByteArray& b, int at) {
            quint32(quint8(b[at + 3])) << 24;
 }
 
-// A device-independent bitmap (header, palette, bits) made a BMP file.
-QImage decodeDib(const QByteArray& dib) {
+// A device-independent bitmap (header, palette, bits) made a BMP file; empty when it is none.
+QByteArray dibAsBmp(const QByteArray& dib) {
     if (dib.size() < 40)
         return {};
     const quint32 headerSize = le32(dib, 0);
@@ -119,8 +121,24 @@ QImage decodeDib(const QByteArray& dib) {
         for (int i = 0; i < 4; ++i)
             file.append(char((v >> (8 * i)) & 0xFF));
     file.append(dib);
-    QImage image;
-    image.loadFromData(file, "BMP");
+    return file;
+}
+
+// The picture decoded when its header declares no more pixels than the budget has left; a null image
+// otherwise. The header is read first, so a small picture declaring a huge image is never decoded.
+QImage decodeWithin(const QByteArray& bytes, const char* format, qint64& pixelBudget) {
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > pixelBudget)
+        return {};
+    QImage image = reader.read();
+    if (!image.isNull())
+        pixelBudget -= qint64(image.width()) * image.height();
     return image;
 }
 
@@ -193,7 +211,7 @@ private:
         if (stack_.size() == 1)
             lastPara_ = closing.para; // the format of the last paragraph, which has no \par
         if (keepDepth_ == int(stack_.size())) {
-            keepObject(in_.mid(closing.start, pos_ - closing.start + 1), pict_.wGoal, pict_.hGoal);
+            keepObject(keptGroup(closing.start), pict_.wGoal, pict_.hGoal);
             keepDepth_ = 0;
         } else if (pictDepth_ == int(stack_.size())) {
             endPicture(closing.start);
@@ -205,6 +223,7 @@ private:
     // Reads the control word or symbol at pos_ (a backslash).
     void controlWord() {
         const qsizetype n = in_.size();
+        wordStart_ = pos_;
         ++pos_;
         if (pos_ >= n)
             truncated();
@@ -264,6 +283,7 @@ private:
         Group& g = top();
         if (c == '*') {
             ignorable_ = true;
+            starStart_ = pos_ - 2;
             return;
         }
         if (c == '\'') {
@@ -337,6 +357,7 @@ private:
             g.dest = Dest::Pict;
             pict_ = Pict{};
             pictDepth_ = int(stack_.size());
+            destStart_ = ignorable ? starStart_ : wordStart_;
             return;
         }
         if (w == "object" || w == "shp") {
@@ -347,6 +368,7 @@ private:
             g.dest = Dest::Skip;
             pict_ = Pict{};
             keepDepth_ = int(stack_.size());
+            destStart_ = ignorable ? starStart_ : wordStart_;
             return;
         }
         if (w == "shppict")
@@ -607,16 +629,27 @@ private:
     }
 
     QSize displaySize(QSize natural) const {
-        int w = natural.width(), h = natural.height();
+        // Goals and scales are the text's to choose: worked out wide, then clamped.
+        qint64 w = natural.width(), h = natural.height();
         if (pict_.wGoal > 0 && pict_.hGoal > 0) {
-            w = qRound(twipsToPixels(pict_.wGoal));
-            h = qRound(twipsToPixels(pict_.hGoal));
+            w = qRound64(twipsToPixels(pict_.wGoal));
+            h = qRound64(twipsToPixels(pict_.hGoal));
         }
         if (pict_.scaleX > 0 && pict_.scaleX != 100)
             w = w * pict_.scaleX / 100;
         if (pict_.scaleY > 0 && pict_.scaleY != 100)
             h = h * pict_.scaleY / 100;
-        return QSize(std::clamp(w, 1, 4000), std::clamp(h, 1, 4000));
+        return QSize(int(std::clamp<qint64>(w, 1, 4000)), int(std::clamp<qint64>(h, 1, 4000)));
+    }
+
+    // The group of a destination the layer keeps, from its control word (or the "\*" before it) to
+    // the closing brace. Text in the group before the destination was read as text; keeping it in the
+    // group as well would show it twice and write it twice.
+    QByteArray keptGroup(qsizetype groupStart) const {
+        const QByteArray before = in_.mid(groupStart + 1, destStart_ - groupStart - 1);
+        if (before.trimmed().isEmpty())
+            return in_.mid(groupStart, pos_ - groupStart + 1);
+        return '{' + in_.mid(destStart_, pos_ - destStart_ + 1);
     }
 
     void endPicture(qsizetype start) {
@@ -624,13 +657,13 @@ private:
         QString kind;
         if (pict_.kind == PictKind::Png || pict_.kind == PictKind::Jpeg) {
             kind = pict_.kind == PictKind::Png ? QStringLiteral("png") : QStringLiteral("jpeg");
-            image.loadFromData(pict_.data, pict_.kind == PictKind::Png ? "PNG" : "JPEG");
+            image = decodeWithin(pict_.data, pict_.kind == PictKind::Png ? "PNG" : "JPEG", pixelBudget_);
         } else if (pict_.kind == PictKind::Dib) {
-            image = decodeDib(pict_.data);
+            image = decodeWithin(dibAsBmp(pict_.data), "BMP", pixelBudget_);
         }
         if (image.isNull()) {
             // Not shown here, and kept as it came.
-            keepObject(in_.mid(start, pos_ - start + 1), pict_.wGoal, pict_.hGoal);
+            keepObject(keptGroup(start), pict_.wGoal, pict_.hGoal);
             return;
         }
         countObject();
@@ -651,18 +684,32 @@ private:
     void keepObject(const QByteArray& group, int wGoal, int hGoal) {
         countObject();
         flushText();
-        const QString name = QStringLiteral("rtfkeep:%1").arg(pictures_);
         QSize size(64, 64);
         if (wGoal > 0 && hGoal > 0)
             size = QSize(std::clamp(qRound(twipsToPixels(wGoal)), 8, 1024),
                          std::clamp(qRound(twipsToPixels(hGoal)), 8, 1024));
-        doc_.addResource(QTextDocument::ImageResource, QUrl(name), keptPlaceholder(size));
         QTextImageFormat f;
-        f.setName(name);
+        f.setName(placeholderFor(size));
         f.setWidth(size.width());
         f.setHeight(size.height());
         f.setProperty(KeptGroupProperty, group);
         cursor_.insertImage(f);
+    }
+
+    // One placeholder image per size, shared by the objects of that size. Once the pixel budget cannot
+    // take another size, the default one stands in, drawn at the object's size.
+    QString placeholderFor(QSize size) {
+        const QSize fallback(64, 64);
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (size != fallback && !placeholders_.contains(size) && pixels > pixelBudget_)
+            size = fallback;
+        const QString name = QStringLiteral("rtfkeep:%1x%2").arg(size.width()).arg(size.height());
+        if (!placeholders_.contains(size)) {
+            placeholders_.insert(size);
+            pixelBudget_ -= qint64(size.width()) * size.height();
+            doc_.addResource(QTextDocument::ImageResource, QUrl(name), keptPlaceholder(size));
+        }
+        return name;
     }
 
     const QByteArray& in_;
@@ -687,6 +734,13 @@ private:
     int pictDepth_ = 0;
     int keepDepth_ = 0;
     int pictures_ = 0;
+    // Where the control word being read starts, where the last "\*" started, and where the
+    // destination of the picture or kept group being read starts.
+    qsizetype wordStart_ = 0;
+    qsizetype starStart_ = 0;
+    qsizetype destStart_ = 0;
+    qint64 pixelBudget_ = kMaxPixels;
+    QSet<QSize> placeholders_;
 };
 
 } // namespace

@@ -190,17 +190,17 @@ const QString& TListCursor::take() {
     return Lines[Position++];
 }
 
-void TListCursor::ReadObject(TExchangeObject& object) {
+void TListCursor::readObject(TExchangeObject& object, int depth) {
     for (;;) {
         const QString& line = take();
         if (line == EndObject)
             break;
         object.Lines().append(line);
     }
-    ReadList(object.Children());
+    readList(object.Children(), depth);
 }
 
-void TListCursor::ReadList(TExchangeObjectList& list) {
+void TListCursor::readList(TExchangeObjectList& list, int depth) {
     // Whatever the first line holds but "<EmptyList>" starts the list.
     if (take() == EmptyList)
         return;
@@ -211,7 +211,9 @@ void TListCursor::ReadList(TExchangeObjectList& list) {
             ++Position;
             return;
         }
-        ReadObject(*list.AddNew());
+        if (depth + 1 > MaxNesting)
+            throw EExchangeFormatError("exchange objects nest too deep");
+        readObject(*list.AddNew(), depth + 1);
     }
 }
 
@@ -304,13 +306,15 @@ bool TidExchangeObjectTransport::SendList(const TExchangeObjectList& list) {
     return writeLines(cursor.Lines);
 }
 
-bool TidExchangeObjectTransport::readMessage(QStringList& lines, bool wait) {
+bool TidExchangeObjectTransport::readMessage(QStringList& lines, bool wait, bool fromSocket) {
     if (!connection_)
         return false;
     const QDeadlineTimer deadline(wait ? readTimeoutMs_ : 0);
     try {
         for (;;) {
-            reader_.Append(connection_->readAll());
+            if (fromSocket)
+                reader_.Append(connection_->readAll());
+            fromSocket = true;
             if (reader_.TakeMessage(lines))
                 return true;
             if (!wait || !IsConnected() || deadline.hasExpired())
@@ -349,7 +353,11 @@ void TidExchangeObjectTransport::ReadList(TExchangeObjectList& list) {
 
 bool TidExchangeObjectTransport::TakeReceived(std::vector<std::unique_ptr<TExchangeObjectList>>& lists) {
     TListCursor cursor;
-    while (readMessage(cursor.Lines, false)) {
+    // The socket is read once; the messages it brought are then taken one by one. A message without
+    // lines holds no list: it is passed over unparsed (a peer may send a great many of them).
+    for (bool first = true; readMessage(cursor.Lines, false, first); first = false) {
+        if (cursor.Lines.isEmpty())
+            continue;
         auto list = std::make_unique<TExchangeObjectList>();
         cursor.Position = 0;
         try {

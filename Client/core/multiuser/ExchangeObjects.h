@@ -101,18 +101,24 @@ private:
 // Lines and a position: turns objects into the line form and back. Markers are compared exactly.
 class TListCursor {
 public:
+    // Objects nested deeper than this in one message are a format error: the services nest a few
+    // levels, and reading (and freeing) a tree goes one call deeper per level.
+    static constexpr int MaxNesting = 64;
+
     QStringList Lines;
     int Position = 0;
 
     void WriteObject(const TExchangeObject& object);
     void WriteList(const TExchangeObjectList& list);
-    // Raise EExchangeFormatError when the lines end before the object or list does; what was read
-    // so far stays in the target.
-    void ReadObject(TExchangeObject& object);
-    void ReadList(TExchangeObjectList& list);
+    // Raise EExchangeFormatError when the lines end before the object or list does, or when objects
+    // nest deeper than MaxNesting; what was read so far stays in the target.
+    void ReadObject(TExchangeObject& object) { readObject(object, 1); }
+    void ReadList(TExchangeObjectList& list) { readList(list, 0); }
 
 private:
     const QString& take();
+    void readObject(TExchangeObject& object, int depth);
+    void readList(TExchangeObjectList& list, int depth);
 };
 
 class EExchangeFormatError : public std::runtime_error {
@@ -180,14 +186,16 @@ public:
     void ReadList(TExchangeObjectList& list) override;
 
     // Without waiting: parses every complete message received so far as a list into lists (one list
-    // per message). False when the connection had to be dropped for an oversized message.
+    // per message; a message without lines gives none). False when the connection had to be dropped
+    // for an oversized message.
     bool TakeReceived(std::vector<std::unique_ptr<TExchangeObjectList>>& lists);
     // The reason the connection was dropped, empty while it was not.
     QString DropReason() const { return dropReason_; }
 
 private:
     bool writeLines(const QStringList& lines);
-    bool readMessage(QStringList& lines, bool wait);
+    // fromSocket false: only what was read before, until the wait (if any) needs more.
+    bool readMessage(QStringList& lines, bool wait, bool fromSocket = true);
     template <class Parse> void readParsed(Parse parse);
 
     QPointer<QTcpSocket> connection_;

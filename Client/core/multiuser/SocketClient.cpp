@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QTcpSocket>
+#include <utility>
 
 namespace {
 
@@ -118,7 +119,8 @@ TCustomSocketClient::TCustomSocketClient(ICustomTracerPtr tracer, int options)
 }
 
 TCustomSocketClient::~TCustomSocketClient() {
-    SetRemind(false);
+    // Freed now, not deferred: with the client gone the reminder has nothing left to do.
+    delete std::exchange(reminder_, nullptr);
     dropConnection();
 }
 
@@ -311,7 +313,9 @@ TClientRemindThread::TClientRemindThread(TCustomSocketClient& client) : client_(
 }
 
 TClientRemindThread::~TClientRemindThread() {
-    if (client_.reminder_ == this)
+    // A terminated reminder is freed by a deferred delete that may run after its client is gone, so
+    // only a live one looks at the client (the client forgets a reminder when it terminates it).
+    if (!terminated_ && client_.reminder_ == this)
         client_.reminder_ = nullptr;
 }
 

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringList>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -129,6 +131,7 @@ QString TFolderTransientStorage::GetUserFileName(const QString& userId) {
     });
     if (!found) {
         int largest = -1;
+        QSet<int> used;
         ini.forEachPair([&](int index, const QString& key, const QString& value) {
             bool ok = false;
             const int n = value.toInt(&ok);
@@ -139,8 +142,17 @@ QString TFolderTransientStorage::GetUserFileName(const QString& userId) {
                 return;
             }
             largest = qMax(largest, n);
+            used.insert(n);
         });
-        number = largest + 1;
+        // The file is the user's to edit: after the largest number there may be no next one, so the
+        // smallest free one is taken.
+        if (largest < std::numeric_limits<int>::max()) {
+            number = largest + 1;
+        } else {
+            number = 0;
+            while (used.contains(number))
+                ++number;
+        }
         ini.append(userId, number);
         writePrivateFile(iniPath, (ini.lines.join('\n') + '\n').toUtf8());
     }

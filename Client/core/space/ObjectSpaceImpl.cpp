@@ -5,6 +5,7 @@
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/PMUpdateHook.h"
+#include "Client/core/ProgressIndicator.h"
 #include "Client/core/ReportsFolder.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/db/BoldADOFetch.h"
@@ -33,9 +34,12 @@
 #include "platform/objectsystem/ocl/Variables.h"
 #include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/SQLiteCollations.h"
 #include "platform/system/SecretMask.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -784,6 +788,47 @@ bool TObjectSpace::Reconnect() {
         settings_->SaveUserSettings(config_);
     Close();
     return ConnectDatabase();
+}
+
+bool TObjectSpace::ConnectionAnswers() const {
+    const QSqlDatabase db = Connection();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery probe(db);
+    return probe.exec(QStringLiteral("SELECT * FROM VERSION"));
+}
+
+bool TObjectSpace::ReopenConnection() {
+    if (!QSqlDatabase::contains(connectionName_))
+        return false;
+    QSqlDatabase db = Connection();
+    const bool file = db.driverName() == QLatin1String("QSQLITE");
+    TCustomProgressIndicator& progress = ProgressIndicator();
+    progress.Start(ReconnectAttempts, QStringLiteral("Восстановление соединения с базой данных..."));
+    bool back = false;
+    for (int attempt = 1; attempt <= ReconnectAttempts && !back; ++attempt) {
+        if (attempt > 1) {
+            // The window stays alive while the server is given time to come back.
+            const QDeadlineTimer pause(ReconnectPauseMs);
+            while (!pause.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, int(qMax<qint64>(1, pause.remainingTime())));
+        }
+        if (!progress.Step(attempt))
+            break;
+        db.close();
+        if (file && !QFileInfo::exists(db.databaseName()))
+            continue;
+        // A SQLite connection compares text through the program's collation, registered anew on
+        // every open.
+        back = db.open() && (!file || platform::sql::registerSQLiteCollations(db)) && ConnectionAnswers();
+        if (tracer_)
+            tracer_->Trace(QStringLiteral("Reconnect %1/%2: %3")
+                               .arg(attempt)
+                               .arg(ReconnectAttempts)
+                               .arg(back ? QStringLiteral("ok") : platform::maskSecrets(db.lastError().text())));
+    }
+    progress.Finish();
+    return back;
 }
 
 void TObjectSpace::Close() {

@@ -83,6 +83,16 @@ public:
     // Lifecycle.
     bool ConnectDatabase();
     bool Reconnect();
+    // Whether the open connection answers a query of the catalogue.
+    bool ConnectionAnswers() const;
+    // The connection broke under the open session (the server went away, the network dropped):
+    // opens it again under the same name, at most ReconnectAttempts times, ReconnectPauseMs apart,
+    // with progress. The object system, its objects and their unsaved changes stay, so the user can
+    // save again. False when the database did not answer again, the user cancelled, or the catalogue
+    // is a SQLite file that is gone (opening it would make an empty one).
+    bool ReopenConnection();
+    int ReconnectAttempts = 5;
+    int ReconnectPauseMs = 2000;
     void Close();
     void CloseConnection();
     bool Open();

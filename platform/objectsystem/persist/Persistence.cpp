@@ -1,5 +1,6 @@
 #include "platform/objectsystem/persist/PersistenceImpl.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QSqlError>
@@ -541,6 +542,15 @@ bool Persistence::Impl::connectionLost() const {
 
 SaveError Persistence::Impl::databaseError(const QString& message, const QString& statement,
                                            const QString& code) const {
+    // SQLite keeps writing to a file deleted under it until the statement fails as "a readonly
+    // database": the user is told the file is gone (and the caller must not open it again, which
+    // would make a new empty one).
+    if (engine == platform::sql::Engine::SQLite) {
+        const QString file = db.databaseName();
+        if (!file.isEmpty() && file != QLatin1String(":memory:") && !file.startsWith(QLatin1String("file:")) &&
+            !QFileInfo::exists(file))
+            return SaveError(SaveError::Reason::ConnectionLost, missingFileSaveMessage(file), statement, code);
+    }
     if (connectionLost())
         return SaveError(SaveError::Reason::ConnectionLost,
                          connectionLostMessage() + QLatin1Char(' ') + message, statement, code);
@@ -872,6 +882,10 @@ QString damagedSaveMessage() {
 
 QString connectionLostMessage() {
     return QStringLiteral("Изменения не сохранены: соединение с базой данных потеряно.");
+}
+
+QString missingFileSaveMessage(const QString& file) {
+    return QStringLiteral("Изменения не сохранены: файл базы данных «%1» не найден.").arg(file);
 }
 
 } // namespace osys::persist

@@ -155,5 +155,8 @@ QString readOnlySaveMessage();
 QString damagedSaveMessage();
 // The Russian text of a save that found the connection to the database broken.
 QString connectionLostMessage();
+// The Russian text of a save whose SQLite file was deleted while the session had it open (a
+// ConnectionLost save: the file must come back before the changes can be saved).
+QString missingFileSaveMessage(const QString& file);
 
 } // namespace osys::persist

@@ -11,9 +11,16 @@
 #include "Client/ui/ImageList.h"
 #include "platform/automation/ClassRegistry.h"
 #include "tests/Client/app/AppTestSupport.h"
+#include "Client/core/ProgressIndicator.h"
+#include "Client/core/UndoManager.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/persist/Persistence.h"
+#include "testsupport/FirebirdTestDb.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <ctime>
 
@@ -162,7 +169,14 @@ TEST_F(AppTest, ExceptionFilterWithTheDatabaseLost) {
         app->SetComStarted(comStarted);
         TObjectSpace* space = ConnectDemo(app);
         space->CloseConnection();
+        // The file is gone too, so the tries to open the connection again fail (and make no new file).
+        space->ReconnectAttempts = 2;
+        space->ReconnectPauseMs = 0;
+        const QString path = DemoCatalogue();
+        ASSERT_TRUE(QFile::rename(path, path + ".moved"));
         HandleApplicationException(nullptr, std::runtime_error("Сбой"));
+        EXPECT_FALSE(QFile::exists(path));
+        ASSERT_TRUE(QFile::rename(path + ".moved", path));
         const QString lost = "Потеряно соединение с базой данных!\nПриложение будет закрыто.";
         if (comStarted) {
             EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << "no window: traced";
@@ -175,6 +189,102 @@ TEST_F(AppTest, ExceptionFilterWithTheDatabaseLost) {
         }
         FreeApplicationInstance();
     }
+}
+
+// The connection broke and the catalogue is still there: the program opens it again (with progress)
+// instead of closing, the user hears what failed and that he may save again, and the next fault
+// reaches the filter again.
+TEST_F(AppTest, ExceptionFilterReopensALostConnection) {
+    TqorApplication* app = App();
+    TObjectSpace* space = ConnectDemo(app);
+    space->ReconnectPauseMs = 0;
+    QList<int> events;
+    ProgressIndicator().SetHandler(false, [&events](int event, int, const QString&) {
+        events << event;
+        return true;
+    });
+    space->CloseConnection();
+    ASSERT_FALSE(space->ConnectionAnswers());
+    HandleApplicationException(nullptr, std::runtime_error("Сбой"));
+    ProgressIndicator().SetHandler(false);
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{"Сбой\nСоединение с базой данных восстановлено. Сохраните изменения ещё раз."});
+    EXPECT_TRUE(app->IsRunning());
+    EXPECT_FALSE(app->Terminated());
+    EXPECT_TRUE(space->ConnectionAnswers());
+    EXPECT_TRUE(space->IsOpen());
+    EXPECT_TRUE(ApplicationExceptionEventBound());
+    EXPECT_TRUE(events.contains(peStart) && events.contains(peStep) && events.contains(peFinish));
+}
+
+// The server goes away in the middle of a save and is back for the second try: the save reports the
+// loss and keeps every change, the program keeps the session, and saving again writes the changes.
+// The server is one of the test's own: the shared one serves the test programs running alongside.
+TEST_F(AppTest, AServerLostDuringASaveIsReconnectedAndTheChangesSaved) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    QTemporaryDir folder;
+    testsupport::PrivateFirebirdServer server(folder.path());
+    server.start();
+    const testsupport::FirebirdServer& fb = server.server();
+    const QString path = testsupport::createFirebirdDatabase(fb, QStringLiteral("reconnect"));
+    {
+        testsupport::openFirebirdConnection(fb, QStringLiteral("reconnect_make"), path);
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("reconnect_make"));
+        testsupport::CreateSeededCatalogue(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reconnect_make"));
+
+    TqorApplication* app = App();
+    TObjectSpace* space = ConnectCatalogue(
+        app, QStringLiteral("Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;Location=%3/%4:%5;ctype=UTF8")
+                 .arg(fb.user, fb.password, fb.host)
+                 .arg(fb.port)
+                 .arg(path));
+    ASSERT_TRUE(space->IsOpen());
+    space->ReconnectPauseMs = 0;
+    osys::ObjectSpace* system = space->GetSystem();
+    const osys::ObjectList& materials = system->extent(system->model().findClass(QString::fromUtf8(TMaterial::ClassName)));
+    ASSERT_FALSE(materials.isEmpty());
+    auto* material = static_cast<TMaterial*>(materials.at(0));
+    const qint32 id = material->id();
+    material->SetName(QStringLiteral("Сталь после обрыва"));
+
+    // The server dies once the save has begun writing; it is started again at the second try.
+    space->SystemPersistence()->setWriteGroupObserver([&server](auto, const auto&) {
+        if (server.running())
+            server.kill();
+    });
+    int tries = 0;
+    ProgressIndicator().SetHandler(false, [&](int event, int, const QString&) {
+        if (event == peStep && ++tries == 2)
+            server.start();
+        return true;
+    });
+    try {
+        space->UndoManager()->SaveChanges(0);
+        ADD_FAILURE() << "the save went through";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(osys::persist::connectionLostMessage())) << e.what();
+        HandleApplicationException(nullptr, e);
+    }
+    ProgressIndicator().SetHandler(false);
+    space->SystemPersistence()->setWriteGroupObserver({});
+    EXPECT_EQ(tries, 2);
+    EXPECT_TRUE(app->IsRunning());
+    EXPECT_FALSE(app->Terminated());
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.MessageTexts()[0].endsWith("Соединение с базой данных восстановлено. Сохраните изменения ещё раз."));
+    EXPECT_TRUE(material->isDirty());
+
+    space->UndoManager()->SaveChanges(0);
+    EXPECT_FALSE(material->isDirty());
+    QSqlQuery q(space->Connection());
+    q.prepare(QStringLiteral("SELECT NAME FROM MATERIAL WHERE BOLD_ID=?"));
+    q.addBindValue(id);
+    ASSERT_TRUE(q.exec() && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Сталь после обрыва"));
 }
 
 TEST_F(AppTest, IgnoredExceptionDoesNothing) {

@@ -121,3 +121,63 @@ TEST(BitmapText, PictureRoundTripAndEmptyCases) {
     QImage keep = img;
     EXPECT_FALSE(TextToBitmap(keep, "not a picture"));
 }
+
+namespace {
+
+// A BMP file with the given header fields and `pixels` bytes of pixel data, as settings text.
+QString bmpText(qint32 width, qint32 height, int bits, int compression, int pixels) {
+    QByteArray file("BM");
+    const auto put = [&file](qint64 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file.append(char((v >> (8 * i)) & 0xFF));
+    };
+    put(54 + pixels, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(width, 4);
+    put(height, 4);
+    put(1, 2);
+    put(bits, 2);
+    put(compression, 4);
+    put(pixels, 4);
+    put(0, 16);
+    file.append(QByteArray(pixels, '\x11'));
+    TDataStream s;
+    s.Write(file.constData(), file.size());
+    QString text;
+    StreamToText(s, 7, text);
+    return text;
+}
+
+} // namespace
+
+// Settings text is outside input (the user's settings file, an old catalogue's upgrade): 142
+// characters made a 4096 x 8192 picture of 128 MiB. The header must fit the bytes and the sides the cap.
+TEST(BitmapText, HeadersBeyondTheirBytesOrTheCapAreRefused) {
+    constexpr int side = MaxSettingsBitmapSide;
+    const struct {
+        const char* what;
+        QString text;
+        bool read;
+    } rows[] = {
+        {"huge, no pixels", bmpText(4096, 8192, 32, 0, 0), false},
+        {"huge, run-length coded", bmpText(4096, 8192, 8, 1, 2), false},
+        {"small, pixels missing", bmpText(100, 100, 24, 0, 100), false},
+        {"top-down rows, pixels missing", bmpText(100, -100, 24, 0, 100), false},
+        {"no width", bmpText(0, 10, 24, 0, 0), false},
+        {"one beyond the cap", bmpText(side + 1, 1, 32, 0, (side + 1) * 4), false},
+        {"at the cap", bmpText(side, 1, 32, 0, side * 4), true},
+        {"top-down rows", bmpText(4, -2, 24, 0, 2 * 12), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        EXPECT_EQ(TextToBitmap(image, row.text), row.read);
+        if (!row.read) {
+            EXPECT_EQ(image.size(), QSize(2, 2)) << "a refused picture leaves the bitmap as it was";
+        }
+    }
+    EXPECT_LT(bmpText(4096, 8192, 32, 0, 0).size(), 160);
+}

@@ -6,6 +6,7 @@
 #include "platform/trelmo/Trelmo.h"
 
 #include <QCborArray>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QThread>
 #include <QtEndian>
@@ -276,6 +277,124 @@ TEST(FrameReaderTest, AMessageDecodingToTooManyItemsIsRefusedBeforeDecoding) {
     QCborMap m;
     QString error;
     EXPECT_TRUE(reader.next(m, &error)) << error.toStdString();
+}
+
+namespace {
+
+QByteArray frameOf(const QByteArray& body) {
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(quint32(body.size()), frame.data());
+    return frame + body;
+}
+
+// The CBOR head of a major type with its argument.
+QByteArray cborHead(quint8 major, quint64 n) {
+    QByteArray out;
+    const auto put = [&](quint8 extra, int bytes) {
+        out += char(major << 5 | extra);
+        for (int i = bytes - 1; i >= 0; --i)
+            out += char((n >> (8 * i)) & 0xFF);
+    };
+    if (n < 24)
+        put(quint8(n), 0);
+    else if (n <= 0xFF)
+        put(24, 1);
+    else if (n <= 0xFFFF)
+        put(25, 2);
+    else
+        put(26, 4);
+    return out;
+}
+
+// {"args": [o]} where o is an object sent by value whose bytes hold an object sent by value, and so on
+// levels deep: tag 27 ["", bytes]. Built outside in, each level's length known beforehand.
+QByteArray nestedByValue(int levels) {
+    const QByteArray innermost = QCborValue(QCborMap{{1, 2}}).toCbor();
+    std::vector<qint64> length(size_t(levels) + 1);
+    length[0] = innermost.size();
+    for (int k = 1; k <= levels; ++k)
+        length[size_t(k)] = 4 + cborHead(2, quint64(length[size_t(k) - 1])).size() + length[size_t(k) - 1];
+    QByteArray out = QCborValue(QStringLiteral("args")).toCbor();
+    out.prepend(cborHead(5, 1));
+    out += cborHead(4, 1);
+    out.reserve(out.size() + length[size_t(levels)]);
+    for (int k = levels; k >= 1; --k) {
+        out += QByteArray("\xD8\x1B\x82\x60", 4);
+        out += cborHead(2, quint64(length[size_t(k) - 1]));
+    }
+    return out + innermost;
+}
+
+} // namespace
+
+// Objects nested by value are each read again from their own bytes: a small message nested deep must
+// be refused at once instead of re-reading the bytes below every level (minutes for 20,000 levels).
+// A few levels, as the services send, pass.
+TEST(FrameReaderTest, ObjectsNestedByValueAreBoundedAcrossTheirLevels) {
+    for (const int levels : {3, 20000}) {
+        const QByteArray body = nestedByValue(levels);
+        remotedata::FrameReader reader;
+        reader.append(frameOf(body));
+        QCborMap m;
+        QString error;
+        if (levels == 3) {
+            EXPECT_TRUE(reader.next(m, &error)) << error.toStdString();
+        } else {
+            EXPECT_FALSE(reader.next(m, &error));
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+}
+
+// Every byte of a message with maps nested in maps (keys of every kind) replaced in turn, and every
+// prefix cut off: each is refused or read, never a crash of the CBOR reader (it crashed on a map whose
+// key went wrong, the walk moving the reader on after the fault).
+TEST(FrameReaderTest, DamagedNestedMapsAreRefusedWithoutACrash) {
+    const QCborMap inner{{QStringLiteral("key"), QCborMap{{1, QCborArray{1, QStringLiteral("ab")}}}},
+                         {QCborValue(QByteArray("xy")), QCborMap{{QCborArray{2}, 3}}}};
+    const QCborMap sound{{QStringLiteral("op"), QStringLiteral("invoke")},
+                         {QStringLiteral("args"), QCborArray{inner, QCborMap{{inner.toCborValue(), 4}}}},
+                         {QStringLiteral("mirror"), QCborMap{{6, QCborValue(inner.toCborValue().toCbor())}}}};
+    const QByteArray body = sound.toCborValue().toCbor();
+    int refused = 0;
+    const auto readOnce = [&](const QByteArray& bytes) {
+        remotedata::FrameReader reader;
+        reader.append(frameOf(bytes));
+        QCborMap m;
+        QString error;
+        if (!reader.next(m, &error)) {
+            EXPECT_FALSE(error.isEmpty());
+            ++refused;
+        }
+    };
+    for (qsizetype at = 0; at < body.size(); ++at)
+        for (const char b : {'\x00', '\x1F', '\x3F', '\x5F', '\x7F', '\x9F', '\xBF', '\xDF', '\xFF', '\xFB'}) {
+            QByteArray damaged = body;
+            damaged[at] = b;
+            readOnce(damaged);
+        }
+    for (qsizetype n = 0; n < body.size(); ++n)
+        readOnce(body.left(n));
+    EXPECT_GT(refused, int(body.size()));
+
+    // Keys in chunks (indefinite-length strings), in maps of the message and of a mirrored object,
+    // damaged at random: a chunk of the wrong type, a cut chunk, a break too many.
+    const QByteArray chunked = QByteArray::fromHex("a3"
+                                                   "7f616f6170ff" "66696e766f6b65"            // op: "invoke"
+                                                   "6461726773" "81a17f6161ff" "a17f6162ff01" // args: [{a: {b: 1}}]
+                                                   "666d6972726f72" "a106" "46a17f6163ff02"); // mirror: {6: h'..'}
+    QRandomGenerator random(77);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray damaged = chunked;
+        for (int edits = 1 + int(random.bounded(3)); edits > 0; --edits) {
+            const int at = int(random.bounded(int(damaged.size())));
+            if (random.bounded(2))
+                damaged[at] = char(random.bounded(256));
+            else
+                damaged.insert(at, char(random.bounded(256)));
+        }
+        readOnce(damaged);
+    }
 }
 
 TEST_F(RemoteDataTest, TooManyItemsFailTheCallClearlyInEitherDirectionAndKeepTheConnection) {

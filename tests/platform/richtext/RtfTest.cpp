@@ -1,8 +1,10 @@
 // The RTF reader and writer over the samples of testsupport/richtext, and damaged input.
 #include "platform/richtext/Rtf.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -57,12 +59,15 @@ QString describe(const QTextDocument& doc) {
     return out.join(QLatin1Char('\n'));
 }
 
+// One format per picture: pictures side by side with the same format share a fragment.
 QList<QTextImageFormat> images(const QTextDocument& doc) {
     QList<QTextImageFormat> out;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
             if (it.fragment().charFormat().isImageFormat())
-                out << it.fragment().charFormat().toImageFormat();
+                for (const QChar c : it.fragment().text())
+                    if (c == QChar::ObjectReplacementCharacter)
+                        out << it.fragment().charFormat().toImageFormat();
     return out;
 }
 
@@ -299,4 +304,125 @@ TEST(Rtf, MutatedSamplesNeverCrash) {
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(read, 0);
+}
+
+namespace {
+
+QByteArray pictureGroup(const QImage& image, const QByteArray& words) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return "{\\pict\\pngblip" + words + " " + png.toHex() + "}";
+}
+
+QSet<QString> resourceNames(const QList<QTextImageFormat>& formats) {
+    QSet<QString> names;
+    for (const QTextImageFormat& f : formats)
+        names.insert(f.name());
+    return names;
+}
+
+qint64 pixelsOf(const QTextDocument& doc) {
+    qint64 pixels = 0;
+    for (const QString& name : resourceNames(images(doc))) {
+        const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+        pixels += qint64(image.width()) * image.height();
+    }
+    return pixels;
+}
+
+} // namespace
+
+// What the layer cannot show becomes a placeholder; a thousand of them (49 kB of text) made a
+// thousand 4 MiB images. Objects of one size share one image, and the images of a text stay within
+// the pixel budget whatever sizes the text asks for; each object keeps its own size and group.
+TEST(Rtf, PlaceholdersAreSharedAndWithinThePixelBudget) {
+    QByteArray same = "{\\rtf1 ";
+    QByteArray sizes = "{\\rtf1 ";
+    for (int i = 0; i < kMaxPictures; ++i) {
+        same += "{\\pict\\wmetafile8\\picwgoal15360\\pichgoal15360 00}";
+        sizes += "{\\pict\\wmetafile8\\picwgoal15360\\pichgoal" + QByteArray::number(15000 - 12 * i) + " 0" +
+                 QByteArray::number(i % 10) + "}";
+    }
+    same += "}";
+    sizes += "}";
+
+    QTextDocument doc;
+    ASSERT_NO_THROW(readRtf(same, doc));
+    const auto formats = images(doc);
+    ASSERT_EQ(formats.size(), kMaxPictures);
+    EXPECT_EQ(resourceNames(formats).size(), 1);
+    EXPECT_EQ(formats.last().width(), 1024);
+
+    QTextDocument varied;
+    ASSERT_NO_THROW(readRtf(sizes, varied));
+    const auto variedFormats = images(varied);
+    ASSERT_EQ(variedFormats.size(), kMaxPictures);
+    EXPECT_LE(pixelsOf(varied), kMaxPixels);
+    EXPECT_EQ(variedFormats.last().height(), qRound((15000 - 12 * (kMaxPictures - 1)) / 15.0));
+    EXPECT_EQ(variedFormats.last().property(KeptGroupProperty).toByteArray(),
+              "{\\pict\\wmetafile8\\picwgoal15360\\pichgoal3012 09}");
+    // Written back unchanged.
+    EXPECT_TRUE(writeRtf(varied).contains("\\pichgoal3012 09}"));
+}
+
+// A picture whose few bytes declare an image beyond the budget is not decoded but kept as it came;
+// pictures within the budget are shown until it is spent.
+TEST(Rtf, PicturesBeyondThePixelBudgetAreKept) {
+    QImage huge(6000, 6000, QImage::Format_Mono); // 36 M pixels, a few kB as PNG
+    huge.fill(0);
+    QImage large(4500, 4500, QImage::Format_Mono); // 20 M pixels: room for one
+    large.fill(1);
+    const QByteArray rtf = "{\\rtf1 " + pictureGroup(huge, {}) + pictureGroup(large, {}) +
+                           pictureGroup(large, {}) + "}";
+    QTextDocument doc;
+    ASSERT_NO_THROW(readRtf(rtf, doc));
+    const auto formats = images(doc);
+    ASSERT_EQ(formats.size(), 3);
+    EXPECT_TRUE(formats[0].hasProperty(KeptGroupProperty));
+    EXPECT_FALSE(formats[1].hasProperty(KeptGroupProperty));
+    EXPECT_TRUE(formats[2].hasProperty(KeptGroupProperty)) << "the first large one spent the budget";
+    EXPECT_LE(pixelsOf(doc), kMaxPixels);
+}
+
+// Goals and scales multiply: their product overflowed an int (undefined, shown by the sanitizers).
+TEST(Rtf, HugeGoalsAndScalesAreClamped) {
+    QImage small(4, 3, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    const QByteArray rtf =
+        "{\\rtf1 " +
+        pictureGroup(small, "\\picwgoal2147483647\\pichgoal2147483647\\picscalex2147483647\\picscaley2000000") +
+        pictureGroup(small, "\\picscalex-5\\picscaley2147483647") + "}";
+    QTextDocument doc;
+    ASSERT_NO_THROW(readRtf(rtf, doc));
+    const auto formats = images(doc);
+    ASSERT_EQ(formats.size(), 2);
+    EXPECT_EQ(QSizeF(formats[0].width(), formats[0].height()), QSizeF(4000, 4000));
+    EXPECT_EQ(QSizeF(formats[1].width(), formats[1].height()), QSizeF(4, 4000));
+}
+
+// Text before a kept destination in the same group is text, and only text: the kept group starts at
+// the destination, so reading and writing again neither doubles nor loses it.
+TEST(Rtf, TextBeforeAKeptDestinationIsWrittenOnce) {
+    const QByteArray rows[] = {
+        "{\\rtf1{x\\object}}",
+        "{\\rtf1{x\\shp{\\*\\shpinst y}}}",
+        "{\\rtf1{x\\pict\\wmetafile8 00}}",
+        "{\\rtf1{x\\*\\object\\objemb z}}",
+        "{\\rtf1{\\b x\\object}}",
+    };
+    for (const QByteArray& rtf : rows) {
+        SCOPED_TRACE(rtf.constData());
+        EXPECT_EQ(plainText(rtf), QStringLiteral("x"));
+        QTextDocument doc;
+        readRtf(rtf, doc);
+        const QByteArray once = writeRtf(doc);
+        EXPECT_EQ(plainText(once), QStringLiteral("x")) << once.constData();
+        QTextDocument again;
+        readRtf(once, again);
+        EXPECT_EQ(writeRtf(again), once);
+        ASSERT_EQ(images(again).size(), 1);
+        EXPECT_FALSE(images(again)[0].property(KeptGroupProperty).toByteArray().contains('x'));
+    }
 }

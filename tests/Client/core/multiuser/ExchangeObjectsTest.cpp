@@ -2,7 +2,11 @@
 
 #include "platform/system/AnsiCodec.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -125,6 +129,41 @@ TEST(ExchangeCursor, ReadingDamagedInput) {
     }
 }
 
+// A list whose one object holds a list whose one object ... depth objects deep, every list closed.
+QStringList nestedLines(int depth) {
+    QStringList lines;
+    for (int i = 0; i < depth; ++i)
+        lines << "<BeginList>" << "x=1" << "<EndObject>";
+    lines << "<EmptyList>";
+    for (int i = 0; i < depth; ++i)
+        lines << "<EndList>";
+    return lines;
+}
+
+int depthOf(const TExchangeObjectList& list) {
+    int depth = 0;
+    for (const TExchangeObjectList* l = &list; l->Count() > 0; l = &l->Items(0)->Children())
+        ++depth;
+    return depth;
+}
+
+// Nesting is the peer's to choose; each level costs the reader (and the destructor) a call, so a
+// message nested deeper than the cap is a format error instead of the end of the stack. The deepest
+// case, a 1.2 MB message well inside the 4 MiB limit, ran the reader off the end of the stack.
+TEST(ExchangeCursor, NestingBeyondTheCapIsAFormatError) {
+    for (const int depth : {TListCursor::MaxNesting, TListCursor::MaxNesting + 1, 100000}) {
+        TListCursor cursor;
+        cursor.Lines = nestedLines(depth);
+        TExchangeObjectList list;
+        const bool deeper = depth > TListCursor::MaxNesting;
+        if (deeper)
+            EXPECT_THROW(cursor.ReadList(list), EExchangeFormatError) << depth;
+        else
+            EXPECT_NO_THROW(cursor.ReadList(list)) << depth;
+        EXPECT_EQ(depthOf(list), std::min(depth, TListCursor::MaxNesting)) << depth;
+    }
+}
+
 TEST(ExchangeFraming, DotsLineBreaksAndCodePage) {
     EXPECT_EQ(EncodeExchangeMessage({}), QByteArray(".\r\n"));
     EXPECT_EQ(EncodeExchangeMessage({"a=."}), QByteArray("a=.\r\n.\r\n"));
@@ -153,6 +192,34 @@ TEST(ExchangeFraming, ReaderTakesMessagesAsTheyComplete) {
     // A peer that never ends its message is refused once the message outgrows the limit.
     reader.Append(QByteArray(100, 'x'));
     EXPECT_THROW(reader.TakeMessage(lines), EExchangeFormatError);
+}
+
+// A peer sending a great many messages without lines (a million, 3 MB): each was parsed, failed with
+// an exception and was read for from the socket again, seconds of the program's read handler. They
+// are passed over; the message after them arrives.
+TEST(ExchangeTransport, AMillionEmptyMessagesArePassedOver) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    ASSERT_TRUE(server.waitForNewConnection(5000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    QByteArray many = QByteArray(".\r\n").repeated(1000000);
+    many += EncodeExchangeMessage({"<BeginList>", "cmd=event", "<EndObject>", "<EmptyList>", "<EndList>"});
+    peer->write(many);
+    while (peer->bytesToWrite() > 0)
+        ASSERT_TRUE(peer->waitForBytesWritten(5000));
+
+    TidExchangeObjectTransport transport(&client, "sender", 200);
+    std::vector<std::unique_ptr<TExchangeObjectList>> lists;
+    for (int round = 0; round < 100 && lists.empty(); ++round) {
+        client.waitForReadyRead(100);
+        ASSERT_TRUE(transport.TakeReceived(lists));
+    }
+    ASSERT_EQ(lists.size(), 1u);
+    ASSERT_EQ(lists[0]->Count(), 1);
+    EXPECT_EQ(lists[0]->Items(0)->GetCmd(), "event");
 }
 
 } // namespace

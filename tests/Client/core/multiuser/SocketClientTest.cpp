@@ -149,6 +149,27 @@ TEST_F(SocketClientTest, LostServiceIsTracedOncePerLossAndSwitchesTheClientOff) 
     client->SetRemind(false);
 }
 
+// A reminder switched off is freed by a deferred delete; the client may be gone by then (the program
+// frees its client at exit, a test at the end of the case). Under the sanitizers a reminder that
+// still reached into its client showed here as a use after free.
+TEST_F(SocketClientTest, SwitchedOffReminderOutlivesItsClient) {
+    client->SetRemind(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.pingCount() >= 1; }, 5000));
+    client->SetRemind(false);
+    EXPECT_EQ(client->Reminder(), nullptr);
+    client.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A client freed with its reminder running takes the reminder with it.
+    client = std::make_unique<TqorSocketClient>(tracer);
+    client->SetPort(service.port());
+    client->SetHost("127.0.0.1");
+    client->SetRemind(true);
+    QPointer<QObject> reminder = client->Reminder();
+    client.reset();
+    EXPECT_TRUE(reminder.isNull());
+}
+
 TEST_F(SocketClientTest, SwitchingOffTwiceTracesOnce) {
     client->SetActive(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return client->IsConnected(); }, 5000));

@@ -141,6 +141,11 @@ TEST(UsersIni, NumbersUsersFromZeroIgnoringCaseAndSkipsNonNumbers) {
     EXPECT_TRUE(tracer->Lines.join('\n').contains("abc"));
     EXPECT_EQ(QString::fromUtf8(readAll(storage.Folder() + "users.ini")),
               "[other]\nz=99\n[files]\nX=abc\nY=3\nNew=4\n[more]\n");
+
+    // The largest number the file can hold has no next one (it overflowed): the smallest free one.
+    writeAll(storage.Folder() + "users.ini", "[files]\nA=0\nB=2147483647\nC=1\n");
+    EXPECT_EQ(QFileInfo(storage.GetUserFileName("D")).fileName(), "2.xml");
+    EXPECT_EQ(QFileInfo(storage.GetUserFileName("E")).fileName(), "3.xml");
 }
 
 // Everything a user can set survives save, load into a new space and save again, byte for byte.

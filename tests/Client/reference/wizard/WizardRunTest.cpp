@@ -239,10 +239,17 @@ TEST_F(WizardRun, CommitToBaseWritesTheRecordsNow) {
         ASSERT_TRUE(m);
         EXPECT_EQ(writer.records.size(), toBase ? 1 : 0);
         EXPECT_EQ(space.JournalManager()->Levels().Top()->Records.size(), toBase ? 0 : 1);
-        // The caller cancels its edit: an object committed to the base stays.
+        // The caller cancels its edit: an object committed to the base stays. One that was not is
+        // undone and freed with the block, so it is looked for by its serial.
+        const qint32 serial = m->sessionSerial();
         space.JournalManager()->PopLevel();
         space.UndoManager()->CancelChanges();
-        EXPECT_EQ(m->isDeleted() || m->existenceState() != osys::ExistenceState::Existing, !toBase);
+        osys::Object* kept = nullptr;
+        for (osys::Object* o :
+             space.GetSystem()->knownExtent(space.GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName))))
+            if (o->sessionSerial() == serial)
+                kept = o;
+        EXPECT_EQ(kept == nullptr || kept->existenceState() != osys::ExistenceState::Existing, !toBase);
     }
 }
 

@@ -163,6 +163,28 @@ TEST_P(Sessions, ALostConnectionIsReportedAsSuch) {
     EXPECT_EQ(scalar("SELECT NAME FROM MATERIAL WHERE BOLD_ID=?", {m->id()}).toString(), "до");
 }
 
+// The file deleted while the session has it open: SQLite then refuses writes as to "a readonly
+// database", which sent the user looking for permissions. The save says the file is missing, as a
+// lost connection (nothing written, the changes kept), and the file is not made again.
+TEST_P(Sessions, ADeletedFileIsReportedMissing) {
+    if (isFirebird())
+        GTEST_SKIP() << "a file of the embedded engine";
+    auto s = open();
+    Object* m = s->make("Material", "до");
+    s->store->save();
+    ASSERT_TRUE(QFile::remove(path));
+    m->setString(name, "после");
+    try {
+        s->store->save();
+        ADD_FAILURE() << "the save went through";
+    } catch (const SaveError& e) {
+        EXPECT_EQ(e.reason(), SaveError::Reason::ConnectionLost);
+        EXPECT_EQ(e.message(), missingFileSaveMessage(path));
+    }
+    EXPECT_TRUE(m->isDirty());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_P(Sessions, TwoConnectionsReservingIdsGetDisjointRanges) {
     constexpr int kThreads = 2, kRounds = 15, kObjects = 3;
     std::vector<std::vector<qint32>> ids(kThreads);

@@ -31,6 +31,10 @@ protected:
     testsupport::CatalogueFile file;
     TTestDialogService dialogs;
     TObjectSpace space;
+    const osys::ClassInfo* folderClass() const {
+        return space.GetSystem()->model().findClass(QString::fromUtf8(TSelFolder::ClassName));
+    }
+
     TUndoManager* undo = nullptr;
     TFavorites* root = nullptr;
 };
@@ -54,9 +58,14 @@ TEST_F(FavoritesUndo, ReferenceOutlivesTheCancelledBlock) {
     ASSERT_NE(reference, nullptr);
     EXPECT_EQ(undo->Level(), 1) << "the nested block is closed again";
     EXPECT_EQ(log.blockCount(), blocks);
+    const qint32 folderSerial = folder->sessionSerial();
     undo->CancelChanges();
     EXPECT_FALSE(undo->InChanges());
-    EXPECT_TRUE(folder->isDeleted()) << "made in the window's block";
+    // Undone, and freed with the cancelled block: looked for by its serial, not through the pointer.
+    bool folderLives = false;
+    for (osys::Object* o : space.GetSystem()->knownExtent(folderClass()))
+        folderLives = folderLives || o->sessionSerial() == folderSerial;
+    EXPECT_FALSE(folderLives) << "made in the window's block";
     EXPECT_FALSE(reference->isDeleted());
     EXPECT_EQ(reference->GetPartOf(), root);
     EXPECT_EQ(reference->GetPage(), QStringLiteral("Вкладка \"Материалы\""));

@@ -113,10 +113,12 @@ protected:
         }
     }
     void save() { space.UndoManager()->SaveChanges(0); }
-    QString row(const char* sql, osys::Object* object) {
+    QString row(const char* sql, osys::Object* object) { return row(sql, object->id()); }
+    // By id, for an object the save has freed.
+    QString row(const char* sql, qint32 id) {
         QSqlQuery q(space.Connection());
         q.prepare(QString::fromUtf8(sql));
-        q.addBindValue(object->id());
+        q.addBindValue(id);
         return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
     }
 
@@ -172,8 +174,11 @@ TEST_F(SavePass, SetTextsAndValidationList) {
 TEST_F(SavePass, QueuedInstanceDeletedBeforeTheSave) {
     material->SetName(QStringLiteral("Сталь 45"));
     ASSERT_EQ(RenameSortamentExQueue().Count(), 1);
+    const qint32 id = instance->id();
+    ASSERT_GT(id, 0);
     instance->deleteObject();
     EXPECT_NO_THROW(save());
-    EXPECT_EQ(row("SELECT NAME FROM SORTAMENTEX WHERE BOLD_ID=?", instance), QStringLiteral("<none>"));
+    // The save wrote the deletion and freed the object, so it is looked up by its id.
+    EXPECT_EQ(row("SELECT NAME FROM SORTAMENTEX WHERE BOLD_ID=?", id), QStringLiteral("<none>"));
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 }
