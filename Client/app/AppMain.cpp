@@ -3,6 +3,7 @@
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/qorApplicationImpl.h"
+#include "Client/core/space/search/qorSearch.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/ui/DescriptionEditor.h"
@@ -70,6 +71,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     InstallWizardDescriptionEditor();
     RegisterGroupWizard();
     RegisterCatalogueWindow();
+    // Saved searches find their condition classes by name.
+    RegisterCatalogueSearchItemClasses();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -277,6 +277,9 @@ QString TqorSearchClassifierItem::KindIdsStatement(int kind) const {
         if (!map)
             continue;
         for (const osys::persist::TableSlice& slice : map->extent) {
+            // The object table repeats every object of the class tables: the class tables suffice.
+            if (slice.table == 0)
+                continue;
             QString part = QStringLiteral("SELECT BOLD_ID FROM %1").arg(mapping.table(slice.table).name);
             if (!slice.typeCodes.empty()) {
                 QStringList codes;
