@@ -18,7 +18,9 @@ struct Builder {
     }
     template <class P> P* document(const QString& name, TAbsTreeNode* group) {
         P* proxy = make<P>();
-        proxy->SetGost(named<TGOST>(name));
+        auto* gost = make<TGOST>();
+        gost->SetName(name);
+        proxy->SetGost(gost);
         proxy->SetPartOf(group);
         return proxy;
     }
@@ -84,7 +86,7 @@ SearchContent BuildSearchContent(osys::ObjectSpace& space) {
     c.S1 = b.named<TSortament>("Круг горячекатаный", c.SG1);
     c.S1->SetShape(c.Sh1);
     c.S1->SetProcessing(c.P1);
-    c.S1->SetGost_Sort(c.DS1);
+    c.S1->SetGost_SORT(c.DS1);
     c.S2 = b.named<TSortament>("Квадрат", c.SG2);
     c.S2->SetShape(c.Sh2);
     c.S3 = b.named<TSortament>("Шестигранник калиброванный", c.SGX);

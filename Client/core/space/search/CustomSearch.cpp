@@ -369,8 +369,10 @@ bool TCustomSearch::Execute() {
         Stage(0);
         result_.Clear();
         bool first = true;
+        // A condition deleted meanwhile is still alive (deferred) but no longer part of the search.
+        const auto removed = [this](TCustomSearchItem* item) { return items_.IndexOf(item) < 0; };
         for (TCustomSearchItem* item : items) {
-            if (!item->ItemClass()->InheritsFrom(scopeClass))
+            if (removed(item) || !item->ItemClass()->InheritsFrom(scopeClass))
                 continue;
             item->Execute(!first);
             OnItemExecuted(*this, item);
@@ -386,7 +388,7 @@ bool TCustomSearch::Execute() {
             TObjectIdList working;
             bool ran = false;
             for (TCustomSearchItem* item : items) {
-                if (!ordinary(item))
+                if (removed(item) || !ordinary(item))
                     continue;
                 PrepareItem(*item);
                 item->Execute(true);

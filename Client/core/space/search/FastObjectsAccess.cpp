@@ -275,15 +275,24 @@ bool TFastBoldObjectsAccess::HasAny(const osys::ObjectList& source, const osys::
     return HasAnyOfList(ids, sourceClass, condition);
 }
 
-void TFastBoldObjectsAccess::LoadObjects(osys::Object* source, osys::ObjectList& target,
-                                         const QString& caption, TCustomProgressIndicator* indicator,
-                                         const osys::ClassInfo* sourceClass) {
-    TObjectIdList ids;
-    FillIds(source, ids, {}, sourceClass);
+void TFastBoldObjectsAccess::LoadIds(const TObjectIdList& ids, osys::ObjectList& target, const QString& caption,
+                                     TCustomProgressIndicator* indicator) {
     fetcher_->SetFetchIndicator(indicator);
     fetcher_->SetCaption(caption);
-    fetcher_->FetchObjects(GetTableName(), target, ids);
+    try {
+        fetcher_->FetchObjects(GetTableName(), target, ids);
+    } catch (...) {
+        fetcher_->SetFetchIndicator(nullptr);
+        throw;
+    }
     fetcher_->SetFetchIndicator(nullptr);
+}
+
+void TFastBoldObjectsAccess::LoadObjects(osys::Object* source, osys::ObjectList& target, const QString& caption,
+                                         TCustomProgressIndicator* indicator, const osys::ClassInfo* sourceClass) {
+    TObjectIdList ids;
+    FillIds(source, ids, {}, sourceClass);
+    LoadIds(ids, target, caption, indicator);
 }
 
 void TFastBoldObjectsAccess::LoadObjects(const osys::ObjectList& source, osys::ObjectList& target,
@@ -291,10 +300,7 @@ void TFastBoldObjectsAccess::LoadObjects(const osys::ObjectList& source, osys::O
                                          const osys::ClassInfo* sourceClass) {
     TObjectIdList ids;
     FillIds(source, ids, {}, sourceClass);
-    fetcher_->SetFetchIndicator(indicator);
-    fetcher_->SetCaption(caption);
-    fetcher_->FetchObjects(GetTableName(), target, ids);
-    fetcher_->SetFetchIndicator(nullptr);
+    LoadIds(ids, target, caption, indicator);
 }
 
 QString TFastSortamentEx::GetSQLTemplate(const osys::ClassInfo* sourceClass) const {

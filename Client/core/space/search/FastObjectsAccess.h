@@ -94,6 +94,9 @@ private:
     void FillIdsOfList(const TObjectIdList& leaves, TObjectIdList& ids, const QString& condition,
                        const osys::ClassInfo* sourceClass);
     bool HasAnyOfList(const TObjectIdList& ids, const osys::ClassInfo* sourceClass, const QString& condition);
+    // Loads the objects of the target table with these ids, reporting to the indicator.
+    void LoadIds(const TObjectIdList& ids, osys::ObjectList& target, const QString& caption,
+                 TCustomProgressIndicator* indicator);
 
     osys::persist::Persistence& system_;
     std::unique_ptr<TBoldADOFetcher> fetcher_;

@@ -1,14 +1,11 @@
 // The catalogue search over an object space on a SQLite catalogue file with the search fixture: the
 // scope table, the scope item's kinds, texts and saved attributes, and the saved forms the catalogue
 // search puts in order or refuses.
-#include "Client/core/DialogService.h"
 #include "Client/core/space/search/qorSearch.h"
-#include "Client/model/access/Admin.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
-#include "tests/Client/core/space/PatchPlaceholders.h"
 #include "tests/Client/core/space/search/ScopeCases.h"
+#include "tests/Client/core/space/search/SearchSpaceTest.h"
 #include "tests/Client/core/space/search/SearchTestItems.h"
-#include "testsupport/catalogue/CatalogueFile.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -18,31 +15,15 @@ namespace {
 
 using testsupport::SearchContent;
 
-class CatalogueSearchTest : public ::testing::Test {
+class CatalogueSearchTest : public SearchSpaceTest {
 protected:
-    static void SetUpTestSuite() {
-        RegisterPatchClasses();
-        TdmAdmin::Create();
-    }
     void SetUp() override {
         TTestCondition::StaticClass();
-        space.SetConnectionStringSource([this] { return file.connectionString(); });
-        ASSERT_TRUE(space.ConnectDatabase());
+        ASSERT_NO_FATAL_FAILURE(Connect());
         content = testsupport::BuildSearchContent(*space.GetSystem());
-        space.SystemPersistence()->save();
-    }
-    // The statements the body runs.
-    template <class F> QStringList statementsOf(F&& body) {
-        QStringList seen;
-        space.SystemPersistence()->setStatementObserver([&](const QString& sql) { seen << sql; });
-        body();
-        space.SystemPersistence()->setStatementObserver({});
-        return seen;
+        system().save();
     }
 
-    TTestDialogService dialogs;
-    testsupport::CatalogueFile file{testsupport::CatalogueFile::Empty};
-    TObjectSpace space;
     SearchContent content;
 };
 

@@ -2,15 +2,11 @@
 // vodudorud, over the search fixture on a SQLite catalogue file; statements seen through the
 // persistence's observer.
 #include "Client/core/space/search/FastObjectsAccess.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/space/ObjectSpaceImpl.h"
-#include "Client/model/access/Admin.h"
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
-#include "tests/Client/core/space/PatchPlaceholders.h"
-#include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/SearchFixture.h"
+#include "tests/Client/core/space/search/SearchSpaceTest.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -20,32 +16,16 @@ namespace {
 
 using testsupport::SearchContent;
 
-class FastObjectsAccessTest : public ::testing::Test {
+class FastObjectsAccessTest : public SearchSpaceTest {
 protected:
-    static void SetUpTestSuite() {
-        RegisterPatchClasses();
-        TdmAdmin::Create();
-    }
     void SetUp() override {
-        space.SetConnectionStringSource([this] { return file.connectionString(); });
-        ASSERT_TRUE(space.ConnectDatabase());
+        ASSERT_NO_FATAL_FAILURE(Connect());
         content = testsupport::BuildSearchContent(*space.GetSystem());
         system().save();
     }
-    osys::persist::Persistence& system() { return *space.SystemPersistence(); }
     const osys::ClassInfo* cls(const char* name) { return space.GetSystem()->model().findClass(name); }
-    template <class F> QStringList statementsOf(F&& body) {
-        QStringList seen;
-        system().setStatementObserver([&](const QString& sql) { seen << sql; });
-        body();
-        system().setStatementObserver({});
-        return seen;
-    }
     static std::set<qint32> set(const TObjectIdList& ids) { return {ids.Ids().begin(), ids.Ids().end()}; }
 
-    TTestDialogService dialogs;
-    testsupport::CatalogueFile file{testsupport::CatalogueFile::Empty};
-    TObjectSpace space;
     SearchContent content;
 };
 

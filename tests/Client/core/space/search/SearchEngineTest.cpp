@@ -21,8 +21,9 @@ std::vector<qint32> ids(const TObjectIdList& list) {
     return list.Ids();
 }
 
+// Public: the rows of the run table build their searches through it.
 class SearchEngineTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         TTestCondition::StaticClass();
         TTestScope::StaticClass();
