@@ -67,7 +67,8 @@ void treeIds(const QSqlDatabase& db, QList<qint32> parents, QList<qint32>& group
             while (q.next())
                 below << q.value(0).toInt();
             QSqlQuery m(db);
-            m.prepare(QString("SELECT BOLD_ID FROM MATERIAL WHERE PARTOF IN (%1)").arg(marks(int(part.size()))));
+            m.prepare(
+                QString("SELECT BOLD_ID FROM MATERIAL WHERE PARTOF IN (%1)").arg(marks(int(part.size()))));
             for (int k = 0; k < part.size(); ++k)
                 m.bindValue(k, part[k]);
             m.exec();
@@ -87,9 +88,10 @@ int scopeRaw() {
         scope.insert(id);
     QSqlQuery q(rawDb());
     q.setForwardOnly(true);
-    q.exec("SELECT SORTAMENTEX.BOLD_ID, MATERIAL.BOLD_ID FROM MATERIAL INNER JOIN (SORTAMENTMATERIAL INNER JOIN "
-           "SORTAMENTEX ON SORTAMENTMATERIAL.BOLD_ID=SORTAMENTEX.SORTAMENTMATERIAL) ON "
-           "MATERIAL.BOLD_ID=SORTAMENTMATERIAL.MATERIAL");
+    q.exec(
+        "SELECT SORTAMENTEX.BOLD_ID, MATERIAL.BOLD_ID FROM MATERIAL INNER JOIN (SORTAMENTMATERIAL INNER JOIN "
+        "SORTAMENTEX ON SORTAMENTMATERIAL.BOLD_ID=SORTAMENTEX.SORTAMENTMATERIAL) ON "
+        "MATERIAL.BOLD_ID=SORTAMENTMATERIAL.MATERIAL");
     QSet<qint32> found;
     while (q.next())
         if (scope.contains(q.value(1).toInt()))
@@ -171,8 +173,9 @@ int main(int argc, char** argv) {
         sizes.instancesPerPair = 2;
         const auto mapping = osys::persist::Mapping::of(LoadBusinessClassesModel());
         QSqlDatabase db;
-        d.content = testsupport::OpenLargeCatalogueFile(VD_BENCH_DATA_DIR, "bench_search_make", *mapping, sizes, &db,
-                                                        [](QSqlDatabase& made) { CreateCurrentStructure(made); });
+        d.content =
+            testsupport::OpenLargeCatalogueFile(VD_BENCH_DATA_DIR, "bench_search_make", *mapping, sizes, &db,
+                                                [](QSqlDatabase& made) { CreateCurrentStructure(made); });
         d.path = db.databaseName();
         d.materialGroupType = mapping->of(mapping->model().findClass("MaterialGroup"))->typeCode;
         db.close();
@@ -185,7 +188,8 @@ int main(int argc, char** argv) {
     d.space = std::make_unique<TObjectSpace>();
     d.space->SetConnectionStringSource([&] { return "Provider=SQLite;Data Source=" + d.path; });
     if (!d.space->ConnectDatabase()) {
-        std::fprintf(stderr, "cannot open the catalogue: %s\n", qPrintable(dialogs.MessageTexts().join('\n')));
+        std::fprintf(stderr, "cannot open the catalogue: %s\n",
+                     qPrintable(dialogs.MessageTexts().join('\n')));
         return 1;
     }
     d.expected = scopeRaw();
@@ -193,20 +197,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the search and the bare loops disagree\n");
         return 1;
     }
-    for (const auto& [name, function] :
-         std::vector<std::pair<const char*, void (*)(benchmark::State&)>>{{"scope_raw", rawCase<scopeRaw>},
-                                                                          {"scope_search", searchCase<scopeSearch>},
-                                                                          {"project_raw", rawCase<projectRaw>},
-                                                                          {"project_fast", searchCase<projectFast>}})
-        benchmark::RegisterBenchmark(name, function)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (const auto& [name, function] : std::vector<std::pair<const char*, void (*)(benchmark::State&)>>{
+             {"scope_raw", rawCase<scopeRaw>},
+             {"scope_search", searchCase<scopeSearch>},
+             {"project_raw", rawCase<projectRaw>},
+             {"project_fast", searchCase<projectFast>}})
+        benchmark::RegisterBenchmark(name, function)
+            ->Iterations(3)
+            ->Repetitions(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     RunTimes collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     std::printf("\n");
     std::printf("Scope of %d instances under a top material group / bare query loop = %.2f (goal <= 2)\n",
                 d.expected, collector.ratio("scope_search", "scope_raw"));
-    std::printf("Projection of a top material group onto %d instances / bare query loop in blocks of %d = %.2f "
-                "(goal <= 2)\n",
-                d.expected, kBlock, collector.ratio("project_fast", "project_raw"));
+    std::printf(
+        "Projection of a top material group onto %d instances / bare query loop in blocks of %d = %.2f "
+        "(goal <= 2)\n",
+        d.expected, kBlock, collector.ratio("project_fast", "project_raw"));
     d.space.reset();
     return 0;
 }

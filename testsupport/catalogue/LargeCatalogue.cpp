@@ -25,8 +25,7 @@ using osys::persist::Table;
 // constraints take; links are -1 unless given.
 class RowWriter {
 public:
-    RowWriter(const QSqlDatabase& db, const Mapping& mapping, const char* className)
-        : object_(db), row_(db) {
+    RowWriter(const QSqlDatabase& db, const Mapping& mapping, const char* className) : object_(db), row_(db) {
         const osys::ClassInfo* cls = mapping.model().findClass(QString::fromUtf8(className));
         const osys::persist::ClassMap* map = cls ? mapping.of(cls) : nullptr;
         if (!map || map->table < 0)
@@ -38,8 +37,10 @@ public:
             names << c.name;
             marks << "?";
         }
-        object_.prepare(QString("INSERT INTO %1 (BOLD_ID, BOLD_TYPE) VALUES (?, ?)").arg(mapping.objectTable()));
-        row_.prepare(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table_->name, names.join(','), marks.join(',')));
+        object_.prepare(
+            QString("INSERT INTO %1 (BOLD_ID, BOLD_TYPE) VALUES (?, ?)").arg(mapping.objectTable()));
+        row_.prepare(
+            QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table_->name, names.join(','), marks.join(',')));
     }
     void write(int id, const QHash<QString, QVariant>& values) {
         object_.bindValue(0, id);
@@ -122,14 +123,14 @@ LargeCatalogue WriteLargeCatalogue(QSqlDatabase& db, const Mapping& mapping, con
             level = std::move(below);
         }
         for (int i = 0; i < s.materials; ++i) {
-            materialRows.write(next, {{"PARTOF", level[size_t(i) % level.size()]},
-                                      {"NAME", QString("Материал %1").arg(i)}});
+            materialRows.write(
+                next, {{"PARTOF", level[size_t(i) % level.size()]}, {"NAME", QString("Материал %1").arg(i)}});
             out.materials.Add(next++);
         }
         if (s.sortaments > 0) {
-            RowWriter sortamentGroupRows(db, mapping, "SortamentGroup"), sortamentRows(db, mapping, "Sortament"),
-                typoSizeRows(db, mapping, "TypoSizeValue"), pairRows(db, mapping, "SortamentMaterial"),
-                instanceRows(db, mapping, "SortamentEx");
+            RowWriter sortamentGroupRows(db, mapping, "SortamentGroup"),
+                sortamentRows(db, mapping, "Sortament"), typoSizeRows(db, mapping, "TypoSizeValue"),
+                pairRows(db, mapping, "SortamentMaterial"), instanceRows(db, mapping, "SortamentEx");
             const int group = next++;
             sortamentGroupRows.write(group, {{"NAME", QString("Сортаменты")}});
             out.sortamentGroups.Add(group);
@@ -142,7 +143,8 @@ LargeCatalogue WriteLargeCatalogue(QSqlDatabase& db, const Mapping& mapping, con
                 typoSizeRows.write(typoSize, {{"SORTAMENT", sortament}});
                 for (int p = 0; p < s.pairsPerSortament && !out.materials.IsEmpty(); ++p) {
                     const int pair = next++;
-                    pairRows.write(pair, {{"SORTAMENT", sortament}, {"MATERIAL", out.materials.At(pick(random))}});
+                    pairRows.write(pair,
+                                   {{"SORTAMENT", sortament}, {"MATERIAL", out.materials.At(pick(random))}});
                     out.pairs.Add(pair);
                     for (int e = 0; e < s.instancesPerPair; ++e) {
                         instanceRows.write(next, {{"SORTAMENTMATERIAL", pair}, {"TYPOSIZEVALUE", typoSize}});
@@ -160,8 +162,8 @@ LargeCatalogue WriteLargeCatalogue(QSqlDatabase& db, const Mapping& mapping, con
     return out;
 }
 
-LargeCatalogue OpenLargeCatalogueFile(const QString& folder, const QString& connectionName, const Mapping& mapping,
-                                      const LargeCatalogueSizes& s, QSqlDatabase* db,
+LargeCatalogue OpenLargeCatalogueFile(const QString& folder, const QString& connectionName,
+                                      const Mapping& mapping, const LargeCatalogueSizes& s, QSqlDatabase* db,
                                       const std::function<void(QSqlDatabase&)>& makeStructure) {
     QDir().mkpath(folder);
     const QString name = QString("large-%1-%2-%3-%4-%5-%6-%7.db")

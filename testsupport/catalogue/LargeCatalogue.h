@@ -15,12 +15,12 @@ namespace testsupport {
 // The one generator of large catalogues, for the benchmarks: rows written with bound inserts inside one
 // transaction, sizes as parameters, choices from a fixed seed, so every run writes the same catalogue.
 struct LargeCatalogueSizes {
-    int fanOut = 10;          // material groups under each group (and at the top)
-    int levels = 3;           // levels of material groups
-    int materials = 100000;   // spread over the groups of the lowest level, in turn
-    int sortaments = 0;       // in one sortament group
+    int fanOut = 10;           // material groups under each group (and at the top)
+    int levels = 3;            // levels of material groups
+    int materials = 100000;    // spread over the groups of the lowest level, in turn
+    int sortaments = 0;        // in one sortament group
     int pairsPerSortament = 0; // vodudorud paired with each sortament, drawn with the seed
-    int instancesPerPair = 0; // sortament instances of each pair (each with a typo-size of its sortament)
+    int instancesPerPair = 0;  // sortament instances of each pair (each with a typo-size of its sortament)
     unsigned seed = 20261214;
 };
 

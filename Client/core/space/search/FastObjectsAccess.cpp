@@ -275,8 +275,8 @@ bool TFastBoldObjectsAccess::HasAny(const osys::ObjectList& source, const osys::
     return HasAnyOfList(ids, sourceClass, condition);
 }
 
-void TFastBoldObjectsAccess::LoadIds(const TObjectIdList& ids, osys::ObjectList& target, const QString& caption,
-                                     TCustomProgressIndicator* indicator) {
+void TFastBoldObjectsAccess::LoadIds(const TObjectIdList& ids, osys::ObjectList& target,
+                                     const QString& caption, TCustomProgressIndicator* indicator) {
     fetcher_->SetFetchIndicator(indicator);
     fetcher_->SetCaption(caption);
     try {
@@ -288,8 +288,9 @@ void TFastBoldObjectsAccess::LoadIds(const TObjectIdList& ids, osys::ObjectList&
     fetcher_->SetFetchIndicator(nullptr);
 }
 
-void TFastBoldObjectsAccess::LoadObjects(osys::Object* source, osys::ObjectList& target, const QString& caption,
-                                         TCustomProgressIndicator* indicator, const osys::ClassInfo* sourceClass) {
+void TFastBoldObjectsAccess::LoadObjects(osys::Object* source, osys::ObjectList& target,
+                                         const QString& caption, TCustomProgressIndicator* indicator,
+                                         const osys::ClassInfo* sourceClass) {
     TObjectIdList ids;
     FillIds(source, ids, {}, sourceClass);
     LoadIds(ids, target, caption, indicator);

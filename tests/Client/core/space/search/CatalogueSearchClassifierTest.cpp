@@ -22,10 +22,12 @@ protected:
         // outside is wired, as the library's own tests do.
         osys::persist::Persistence& store = *space.SystemPersistence();
         store.setExternalStorage(nullptr);
-        for (const auto& [cls, key] : {std::pair{"ClassificationNode", "R011"}, std::pair{"ClassificationNode", "R012"},
-                                       std::pair{"ClassificationLeaf", "R0110"}, std::pair{"ClassificationLeaf", "R0111"}})
-            space.GetSystem()->create(QString::fromLatin1(cls))->setString(TClassificationElement::M_extKey,
-                                                                           QString::fromLatin1(key));
+        for (const auto& [cls, key] :
+             {std::pair{"ClassificationNode", "R011"}, std::pair{"ClassificationNode", "R012"},
+              std::pair{"ClassificationLeaf", "R0110"}, std::pair{"ClassificationLeaf", "R0111"}})
+            space.GetSystem()
+                ->create(QString::fromLatin1(cls))
+                ->setString(TClassificationElement::M_extKey, QString::fromLatin1(key));
         store.save();
         ASSERT_TRUE(space.Reconnect());
         TClassificationDispatcher* dispatcher = space.GetCurrentConfig()->GetClassificationDispatcher();
@@ -42,8 +44,8 @@ protected:
             library->Close();
     }
     osys::Object* byKey(const char* cls, const char* key) {
-        for (osys::Object* o :
-             space.SystemPersistence()->loadExtent(space.GetSystem()->model().findClass(QString::fromLatin1(cls))))
+        for (osys::Object* o : space.SystemPersistence()->loadExtent(
+                 space.GetSystem()->model().findClass(QString::fromLatin1(cls))))
             if (o->getString(TClassificationElement::M_extKey) == QString::fromLatin1(key))
                 return o;
         return nullptr;

@@ -15,16 +15,28 @@ namespace {
 
 using testsupport::SearchContent;
 
-class CatalogueSearchTest : public SearchSpaceTest {
+// One session for the whole suite: the searches only read the catalogue, and connecting is what
+// costs.
+class CatalogueSearchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    struct Session : SearchSpace {
+        SearchContent content;
+    };
+    static void SetUpTestSuite() {
+        SearchSpace::RegisterClasses();
         TTestCondition::StaticClass();
-        ASSERT_NO_FATAL_FAILURE(Connect());
-        content = testsupport::BuildSearchContent(*space.GetSystem());
-        system().save();
+        shared = std::make_unique<Session>();
+        ASSERT_NO_FATAL_FAILURE(shared->Connect());
+        shared->content = testsupport::BuildSearchContent(*shared->space.GetSystem());
+        shared->system().save();
     }
+    static void TearDownTestSuite() { shared.reset(); }
+    void SetUp() override { ASSERT_NE(shared, nullptr); }
+    template <class F> QStringList statementsOf(F&& body) { return shared->statementsOf(body); }
 
-    SearchContent content;
+    static inline std::unique_ptr<Session> shared;
+    TObjectSpace& space = shared->space;
+    const SearchContent& content = shared->content;
 };
 
 TEST_F(CatalogueSearchTest, ScopeTable) {
@@ -86,7 +98,7 @@ TEST_F(CatalogueSearchTest, ScopeText) {
     EXPECT_EQ(text, QStringLiteral("Документы.Поиск: технические условия"));
 }
 
-TEST_F(CatalogueSearchTest, TreeOffered) {
+TEST(CatalogueSearchScope, TreeOffered) {
     struct Row {
         int objects, scope;
         bool offered;
@@ -138,7 +150,7 @@ TEST_F(CatalogueSearchTest, CreateGivesOneScopeCondition) {
     EXPECT_EQ(search.CreateDefaultItem(), nullptr);
 }
 
-TEST_F(CatalogueSearchTest, StripIdPrefix) {
+TEST(CatalogueSearchScope, StripIdPrefix) {
     EXPECT_EQ(TqorSearch::StripIdPrefix("AbsTreeNode:1234"), "1234");
     EXPECT_EQ(TqorSearch::StripIdPrefix("1234"), "1234");
     EXPECT_EQ(TqorSearch::StripIdPrefix("a:b:c"), "b:c");

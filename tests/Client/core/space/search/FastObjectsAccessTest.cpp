@@ -5,8 +5,8 @@
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
-#include "testsupport/catalogue/SearchFixture.h"
 #include "tests/Client/core/space/search/SearchSpaceTest.h"
+#include "testsupport/catalogue/SearchFixture.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,14 +1,19 @@
 // The search engine with conditions of the test's own: the run over scope and ordinary conditions
 // (which run, in which order, what the answer is), the guards of a run in progress, and the saved
 // form: round trip, the forms it refuses and the conditions kept when a file cannot be read.
+#include "Client/core/IndicatorFormImpl.h"
 #include "Client/core/XMLElement.h"
 #include "Client/core/space/search/CustomSearch.h"
 #include "tests/Client/core/space/search/SearchTestItems.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
+#include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QObject>
+#include <QProgressBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -211,6 +216,31 @@ TEST_F(SearchEngineTest, AnOwnerGoneOrUnboundHearsNothing) {
     search->OnItemExecuted.Unbind(&other);
     search->Execute();
     EXPECT_EQ(heard, 1);
+}
+
+TEST_F(SearchEngineTest, ProgressGoesToTheWindowAndItsStopButton) {
+    TCustomSearch quiet(catalogue.persistence(), 0, catalogue.persistence().connection());
+    EXPECT_EQ(quiet.Indicator(), nullptr);
+    bool stop = false;
+    quiet.BeginProgress(10, QStringLiteral("Поиск"));
+    quiet.StepProgress(1, stop); // events are processed instead
+    quiet.EndProgress();
+    EXPECT_FALSE(stop);
+
+    TCustomSearch shown(catalogue.persistence(), TCustomSearch::soProgressWindow,
+                        catalogue.persistence().connection());
+    ASSERT_NE(shown.Indicator(), nullptr);
+    shown.BeginProgress(10, QStringLiteral("Поиск по классификатору"));
+    EXPECT_TRUE(shown.Indicator()->isVisible());
+    EXPECT_EQ(shown.Indicator()->lblCaption->text(), QStringLiteral("Поиск по классификатору"));
+    shown.StepProgress(3, stop);
+    EXPECT_FALSE(stop);
+    EXPECT_EQ(shown.Indicator()->ProgressBar->value(), 3);
+    shown.Indicator()->btnStop->click(); // the user presses the stop button
+    shown.StepProgress(4, stop);
+    EXPECT_TRUE(stop);
+    shown.EndProgress();
+    EXPECT_FALSE(shown.Indicator()->isVisible());
 }
 
 // ---- saved form ----

@@ -11,9 +11,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-class SearchSpaceTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
+struct SearchSpace {
+    static void RegisterClasses() {
         RegisterPatchClasses();
         TdmAdmin::Create();
     }
@@ -35,4 +34,9 @@ protected:
     TTestDialogService dialogs;
     testsupport::CatalogueFile file{testsupport::CatalogueFile::Empty};
     TObjectSpace space;
+};
+
+class SearchSpaceTest : public ::testing::Test, public SearchSpace {
+protected:
+    static void SetUpTestSuite() { RegisterClasses(); }
 };
