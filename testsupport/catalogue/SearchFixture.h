@@ -43,6 +43,8 @@ struct SearchContent {
     static std::set<qint32> Ids(std::initializer_list<const osys::Object*> objects);
 };
 
+// Any session takes it: a test's own object space, or the window tests' session of
+// AppTest::ConnectCatalogue on an empty catalogue file.
 SearchContent BuildSearchContent(osys::ObjectSpace& space);
 
 } // namespace testsupport
