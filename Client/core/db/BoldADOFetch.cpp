@@ -147,10 +147,7 @@ int TBoldADOSQLDirectWithoutSystem::ReserveIds(int typeNumber, bool insertObject
 // ---- TBoldADOSQLDirect ----
 
 TBoldADOSQLDirect::TBoldADOSQLDirect(osys::persist::Persistence& system, const QSqlDatabase& connection)
-    : TBoldADOSQLDirectWithoutSystem(connection), system_(system) {
-    // The session's statement observer hears these statements as it hears the object system's own.
-    SetStatementObserver([this](const QString& sql) { system_.notifyStatement(sql); });
-}
+    : TBoldADOSQLDirectWithoutSystem(connection), system_(system) {}
 
 void TBoldADOSQLDirect::FillObjectList(osys::ObjectList& list, const QList<int>& typeNumbers, bool fetchAll) {
     // With type numbers the rows tell each identity's class, so a block is read from its class table

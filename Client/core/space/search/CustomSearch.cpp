@@ -218,6 +218,7 @@ TCustomSearch::TCustomSearch(osys::persist::Persistence& system, quint8 options,
     : options_(options), items_(*this), connection_(connection), system_(&system),
       sqlDirect_(std::make_unique<TBoldADOSQLDirect>(system, connection)),
       idFetcher_(std::make_unique<TBoldIdListFetcher>(system, connection)) {
+    ObserveStatements();
     if (options_ & soProgressWindow)
         indicator_ = CreateIndicatorForm(nullptr, true);
 }
@@ -258,6 +259,14 @@ void TCustomSearch::SetConnection(const QSqlDatabase& connection) {
     connection_ = connection;
     sqlDirect_ = std::make_unique<TBoldADOSQLDirect>(*system_, connection_);
     idFetcher_ = std::make_unique<TBoldIdListFetcher>(*system_, connection_);
+    ObserveStatements();
+}
+
+void TCustomSearch::ObserveStatements() {
+    // The session's statement observer hears the conditions' statements as it hears the object
+    // system's own.
+    osys::persist::Persistence* system = system_;
+    sqlDirect_->SetStatementObserver([system](const QString& sql) { system->notifyStatement(sql); });
 }
 
 void TCustomSearch::SetSystem(osys::persist::Persistence& system) {

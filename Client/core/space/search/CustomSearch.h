@@ -267,6 +267,7 @@ private:
     // Reads the text into the (already cleared) search.
     void ReadConditions(const QString& text, bool checked);
     void FreeDeferred();
+    void ObserveStatements();
 
     quint8 options_;
     TCustomSearchItemList items_;

@@ -150,7 +150,10 @@ void LoadObjectsWithProgress(osys::persist::Persistence& system, const TObjectId
 TFastBoldObjectsAccess::TFastBoldObjectsAccess(osys::persist::Persistence& system,
                                                const QSqlDatabase& connection)
     : system_(system), fetcher_(std::make_unique<TBoldADOFetcher>(system, connection)),
-      treeManager_(std::make_unique<TAbsTreeManager>(system)) {}
+      treeManager_(std::make_unique<TAbsTreeManager>(system)) {
+    // The session's statement observer hears the projections as it hears the object system's own.
+    fetcher_->SetStatementObserver([&system](const QString& sql) { system.notifyStatement(sql); });
+}
 
 TFastBoldObjectsAccess::~TFastBoldObjectsAccess() = default;
 

@@ -386,7 +386,11 @@ void TqorSearchClassifierItem::Execute(bool) {
         return;
     FillScopeIds();
     if (objectKind_ == skSortamentEx && scopeKind == skSortamentEx) {
-        GetObjectSpace().FetchIds(Ids(), QStringLiteral("SELECT BOLD_ID FROM SORTAMENTEX"));
+        TBoldADOSQLDirect& sql = GetSQLDirect();
+        sql.Open(QStringLiteral("SELECT BOLD_ID FROM SORTAMENTEX"));
+        for (int r = 0; r < sql.RecordCount(); ++r)
+            Ids().Add(sql.GetInt(r, 0));
+        sql.Close();
         return;
     }
     if (objectKind_ == scopeKind) {
