@@ -4,6 +4,7 @@
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/qorApplicationImpl.h"
+#include "Client/core/space/search/qorSearch.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/tools/common/ToolRegistration.h"
@@ -75,6 +76,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterHtmlReport();
     RegisterCatalogueWindow();
     RegisterTools();
+    // Saved searches find their condition classes by name.
+    RegisterCatalogueSearchItemClasses();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -63,6 +63,8 @@ TADOSQLDirect::~TADOSQLDirect() {
 void TADOSQLDirect::OpenWithParams(const QString& statement, const QList<TADOParamDesc>& params,
                                    const QVariantList& values) {
     Close();
+    if (observer_)
+        observer_(statement);
     QSqlQuery query(connection_);
     query.setForwardOnly(true);
     bool ok = query.prepare(statement);

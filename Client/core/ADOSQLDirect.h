@@ -72,9 +72,14 @@ public:
 
     QSqlDatabase GetConnection() const { return connection_; }
     void SetConnection(const QSqlDatabase& connection);
+    // Told of every statement before it runs (none at creation).
+    void SetStatementObserver(std::function<void(const QString&)> observer) {
+        observer_ = std::move(observer);
+    }
 
 private:
     QSqlDatabase connection_;
+    std::function<void(const QString&)> observer_;
     QList<QVariantList> rows_;
     int columns_ = 0;
 };

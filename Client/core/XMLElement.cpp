@@ -8,6 +8,7 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
+#include <vector>
 
 namespace {
 
@@ -44,13 +45,66 @@ struct ParserCtxt {
 // program's documents carry no meaningful blanks there.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS;
 
-TXMLDocumentPtr parse(const QByteArray& data, const QString& source, const char* encoding) {
+// The checked reader stops at a document type declaration, before any of its declarations is read.
+void refuseDocumentType(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    *static_cast<bool*>(ctxt->_private) = true;
+    xmlStopParser(ctxt);
+}
+
+QString refusedDocumentTypeText() {
+    return LocalizeString("XML-документ с объявлением типа документа (DOCTYPE) не принимается.");
+}
+
+// Depth and element count of the tree, walked without recursion; stops at the first cap passed.
+void checkTree(const xmlDoc* doc, const TXMLReadLimits& limits) {
+    struct Level {
+        const xmlNode* node;
+        int depth;
+    };
+    std::vector<Level> stack;
+    for (const xmlNode* n = doc->children; n; n = n->next)
+        if (isElement(n))
+            stack.push_back({n, 1});
+    qint64 elements = 0;
+    while (!stack.empty()) {
+        const Level at = stack.back();
+        stack.pop_back();
+        ++elements;
+        if (limits.MaxElements > 0 && elements > limits.MaxElements)
+            throw EXMLError(LocalizeString("В XML-документе больше %1 элементов.").arg(limits.MaxElements));
+        if (limits.MaxDepth > 0 && at.depth > limits.MaxDepth)
+            throw EXMLError(
+                LocalizeString("Вложенность элементов XML-документа больше %1.").arg(limits.MaxDepth));
+        for (const xmlNode* c = at.node->children; c; c = c->next)
+            if (isElement(c))
+                stack.push_back({c, at.depth + 1});
+    }
+}
+
+void checkSize(qint64 size, const TXMLReadLimits& limits) {
+    if (limits.MaxTextSize > 0 && size > limits.MaxTextSize)
+        throw EXMLError(LocalizeString("XML-документ больше допустимого размера (%1 байт).")
+                            .arg(QString::number(limits.MaxTextSize)));
+}
+
+TXMLDocumentPtr parse(const QByteArray& data, const QString& source, const char* encoding,
+                      const TXMLReadLimits* limits = nullptr) {
     ParserCtxt p;
     if (!p.ctxt)
         throw EXMLError(LocalizeString("Недостаточно памяти для разбора XML."));
+    bool documentType = false;
+    if (limits) {
+        p.ctxt->_private = &documentType;
+        p.ctxt->sax->internalSubset = refuseDocumentType;
+    }
     const QByteArray url = QFile::encodeName(source);
     xmlDocPtr doc = xmlCtxtReadMemory(p.ctxt, data.constData(), static_cast<int>(data.size()),
                                       url.isEmpty() ? nullptr : url.constData(), encoding, kParseOptions);
+    if (documentType) {
+        xmlFreeDoc(doc);
+        throw EXMLError(refusedDocumentTypeText());
+    }
     if (!doc || !p.ctxt->wellFormed) {
         xmlFreeDoc(doc);
         const xmlError* err = xmlCtxtGetLastError(p.ctxt);
@@ -63,7 +117,14 @@ TXMLDocumentPtr parse(const QByteArray& data, const QString& source, const char*
                             .arg(source)
                             .arg(QString::number(line), message));
     }
-    return TXMLDocumentPtr(doc);
+    TXMLDocumentPtr owned(doc);
+    if (limits) {
+        // An external subset named without an internal one never reaches the hook above.
+        if (doc->intSubset || doc->extSubset)
+            throw EXMLError(refusedDocumentTypeText());
+        checkTree(doc, *limits);
+    }
+    return owned;
 }
 
 void removeChildren(xmlNodePtr node) {
@@ -106,6 +167,23 @@ TXMLDocumentPtr LoadXMLDocumentFromFile(const QString& fileName) {
     if (!f.open(QIODevice::ReadOnly))
         throw EXMLError(LocalizeString("Не удается прочитать файл «%1»: %2").arg(fileName, f.errorString()));
     return parse(f.readAll(), fileName, nullptr);
+}
+
+TXMLDocumentPtr LoadXMLDocument(const QString& text, const TXMLReadLimits& limits) {
+    const QByteArray data = text.toUtf8();
+    checkSize(data.size(), limits);
+    return parse(data, QString(), "UTF-8", &limits);
+}
+
+TXMLDocumentPtr LoadXMLDocumentFromFile(const QString& fileName, const TXMLReadLimits& limits) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EXMLError(LocalizeString("Не удается прочитать файл «%1»: %2").arg(fileName, f.errorString()));
+    // The size is checked before anything is read, so an oversized file costs no memory.
+    checkSize(f.size(), limits);
+    const QByteArray data = f.read(limits.MaxTextSize > 0 ? limits.MaxTextSize + 1 : f.size());
+    checkSize(data.size(), limits);
+    return parse(data, fileName, nullptr, &limits);
 }
 
 QString XMLDocumentText(const xmlDoc* doc) {
@@ -284,6 +362,14 @@ TXMLElement TXMLElement::CreateFromXML(const QString& text) {
     TXMLElement e;
     const int lt = text.indexOf('<');
     e.LoadXML(lt < 0 ? QString() : text.mid(lt));
+    return e;
+}
+
+TXMLElement TXMLElement::CreateFromXML(const QString& text, const TXMLReadLimits& limits) {
+    TXMLElement e;
+    const int lt = text.indexOf('<');
+    e.doc_ = LoadXMLDocument(lt < 0 ? QString() : text.mid(lt), limits);
+    e.node_ = xmlDocGetRootElement(e.doc_.get());
     return e;
 }
 

@@ -26,12 +26,25 @@ private:
     QString text_;
 };
 
+// Caps for XML that comes from outside the program (saved searches, imports, automation clients).
+// Each is set by the caller for its format; 0 leaves that measure unchecked.
+struct TXMLReadLimits {
+    qint64 MaxTextSize = 0; // bytes of the file, or UTF-8 bytes of a text
+    int MaxDepth = 0;       // element nesting; the root is depth 1
+    int MaxElements = 0;    // elements in the whole document
+};
+
 // A new empty document (XML 1.0, no root).
 TXMLDocumentPtr CreateDOMDocument();
 // The text's own encoding declaration is ignored: the text is already decoded.
 TXMLDocumentPtr LoadXMLDocument(const QString& text);
 // The file's encoding declaration applies.
 TXMLDocumentPtr LoadXMLDocumentFromFile(const QString& fileName);
+// The checked readers of outside XML: a document over a cap, or one with a document type declaration
+// (whose entities could multiply the text), is refused with EXMLError before its content is used; no
+// entity of the text is expanded and nothing is fetched from the network.
+TXMLDocumentPtr LoadXMLDocument(const QString& text, const TXMLReadLimits& limits);
+TXMLDocumentPtr LoadXMLDocumentFromFile(const QString& fileName, const TXMLReadLimits& limits);
 // The declaration with UTF-8 as encoding, directly followed by the root element, unindented.
 QString XMLDocumentText(const xmlDoc* doc);
 // Writes XMLDocumentText through a temporary file that replaces the file only when complete.
@@ -85,6 +98,8 @@ public:
     TXMLElement();
     // Everything before the first "<" (a byte-order mark, stray text) is cut away; raises EXMLError.
     static TXMLElement CreateFromXML(const QString& text);
+    // The same through the checked reader of outside XML.
+    static TXMLElement CreateFromXML(const QString& text, const TXMLReadLimits& limits);
     TXMLElement(TXMLElement&&) noexcept = default;
     TXMLElement& operator=(TXMLElement&&) noexcept = default;
 

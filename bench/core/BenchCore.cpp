@@ -9,6 +9,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/persist/Schema.h"
 #include "platform/sql/IdCounter.h"
+#include "testsupport/catalogue/LargeCatalogue.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -49,51 +50,6 @@ const persist::Table& tableNamed(const persist::Mapping& mapping, const QString&
     throw std::runtime_error("no table " + name.toStdString());
 }
 
-// Inserts rows of a class table: every column gets a value its constraints take.
-class RowWriter {
-public:
-    RowWriter(const QSqlDatabase& db, const persist::Table& table, int typeCode)
-        : table_(table), type_(typeCode), object_(db), row_(db) {
-        QStringList names, marks;
-        for (const persist::Column& c : table.columns) {
-            names << c.name;
-            marks << "?";
-        }
-        object_.prepare("INSERT INTO BOLD_OBJECT (BOLD_ID, BOLD_TYPE) VALUES (?, ?)");
-        row_.prepare(
-            QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table.name, names.join(','), marks.join(',')));
-    }
-    void write(int id, int partOf, const QString& name) {
-        object_.bindValue(0, id);
-        object_.bindValue(1, type_);
-        for (int k = 0; k < int(table_.columns.size()); ++k) {
-            const persist::Column& c = table_.columns[size_t(k)];
-            QVariant v;
-            if (c.role == persist::ColumnRole::Id)
-                v = id;
-            else if (c.role == persist::ColumnRole::Type)
-                v = type_;
-            else if (c.role == persist::ColumnRole::Link)
-                v = c.name == "PARTOF" ? partOf : -1;
-            else if (c.name == "NAME")
-                v = name;
-            else if (!c.allowNull)
-                v = c.type == AttributeType::String   ? QVariant(QString(""))
-                    : c.type == AttributeType::Double ? QVariant(0.0)
-                    : c.type == AttributeType::Blob   ? QVariant(QByteArray(""))
-                                                      : QVariant(0);
-            row_.bindValue(k, v);
-        }
-        if (!object_.exec() || !row_.exec())
-            throw std::runtime_error(row_.lastError().text().toStdString());
-    }
-
-private:
-    const persist::Table& table_;
-    int type_;
-    QSqlQuery object_, row_;
-};
-
 QString selectOf(const persist::Table& table) {
     QStringList names;
     for (const persist::Column& c : table.columns)
@@ -114,30 +70,13 @@ std::unique_ptr<Bench> prepare(const QString& name, Engine engine, const QString
     b->groupSelect = selectOf(groups);
     b->materialSelect = selectOf(materials);
 
-    for (int level = 1, width = kFanOut; level <= kLevels; ++level, width *= kFanOut)
-        b->groups += width;
-    int next = platform::sql::reserveIds(b->db, b->groups + kMaterials);
-    if (!b->db.transaction())
-        throw std::runtime_error("no transaction");
-    {
-        RowWriter groupRows(b->db, groups, kGroupType), materialRows(b->db, materials, kMaterialType);
-        std::vector<int> level{-1};
-        for (int depth = 0; depth < kLevels; ++depth) {
-            std::vector<int> below;
-            for (int parent : level)
-                for (int k = 0; k < kFanOut; ++k) {
-                    groupRows.write(next, parent, QString("Группа %1").arg(next));
-                    below.push_back(next++);
-                }
-            level = std::move(below);
-        }
-        for (int i = 0; i < kMaterials; ++i) {
-            materialRows.write(next, level[size_t(i) % level.size()], QString("Материал %1").arg(i));
-            b->materialIds.Add(next++);
-        }
-    }
-    if (!b->db.commit())
-        throw std::runtime_error("commit");
+    testsupport::LargeCatalogueSizes sizes;
+    sizes.fanOut = kFanOut;
+    sizes.levels = kLevels;
+    sizes.materials = kMaterials;
+    const testsupport::LargeCatalogue content = testsupport::WriteLargeCatalogue(b->db, *b->mapping, sizes);
+    b->materialIds = content.materials;
+    b->groups = content.groups();
     return b;
 }
 

@@ -500,6 +500,11 @@ void Persistence::setStatementObserver(std::function<void(const QString&)> obser
     d->observer = std::move(observer);
 }
 
+void Persistence::notifyStatement(const QString& sql) const {
+    if (d->observer)
+        d->observer(sql);
+}
+
 void Persistence::setWriteGroupObserver(
     std::function<void(WriteGroup, const std::vector<qint32>& ids)> observer) {
     d->writeGroupObserver = std::move(observer);

@@ -130,6 +130,9 @@ public:
     void setTrace(std::function<void(const QString&)> trace);
     // Told of every statement before it runs.
     void setStatementObserver(std::function<void(const QString&)> observer);
+    // Direct SQL run beside the object system on its connection tells the observer of its statements
+    // here, so one observer sees every statement of the session.
+    void notifyStatement(const QString& sql) const;
     // The groups of rows a save writes, in this order.
     enum class WriteGroup { Inserts, Updates, Deletes };
     // Told once before each group that has objects is written, inside the save's transaction, with the

@@ -156,3 +156,49 @@ TEST(XMLElement, FilesHonourTheirEncodingAndNeverLoadExternalEntities) {
     EXPECT_EQ(back.GetText(), "Сталь");
     EXPECT_THROW(back.LoadFromFile(dir.path() + "/missing.xml"), EXMLError);
 }
+
+// The checked reader of outside XML: each cap and the document type refused with a clear error, from
+// a text and from a file; a document within the caps reads as the plain reader reads it.
+TEST(XMLElement, CheckedReaderRefusesWhatPassesItsCaps) {
+    const TXMLReadLimits limits{200, 3, 5};
+    struct Row {
+        const char* name;
+        QByteArray text;
+        const char* error; // start of the message; null: accepted
+    };
+    const Row rows[] = {
+        {"within", "<a><b><c>Сталь</c></b><b/></a>", nullptr},
+        {"size", "<a>" + QByteArray(250, 'x') + "</a>",
+         "XML-документ больше допустимого размера (200 байт)."},
+        {"depth", "<a><b><c><d/></c></b></a>", "Вложенность элементов XML-документа больше 3."},
+        {"elements", "<a><b/><b/><b/><b/><b/></a>", "В XML-документе больше 5 элементов."},
+        {"entities", "<!DOCTYPE a [<!ENTITY x \"xxxxxxxxxx\"><!ENTITY y \"&x;&x;&x;&x;\">]><a>&y;</a>",
+         "XML-документ с объявлением типа документа (DOCTYPE) не принимается."},
+        {"external", "<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>",
+         "XML-документ с объявлением типа документа (DOCTYPE) не принимается."},
+        {"malformed", "<a><b></a>", "Ошибка в XML"},
+    };
+    QTemporaryDir dir;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = dir.filePath(QString::fromUtf8(r.name) + ".xml");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(r.text);
+        f.close();
+        const auto check = [&](auto&& load) {
+            try {
+                TXMLDocumentPtr doc = load();
+                EXPECT_EQ(r.error, nullptr);
+                EXPECT_NE(doc, nullptr);
+            } catch (const EXMLError& e) {
+                ASSERT_NE(r.error, nullptr) << e.Text().toStdString();
+                EXPECT_TRUE(e.Text().startsWith(QString::fromUtf8(r.error))) << e.Text().toStdString();
+            }
+        };
+        check([&] { return LoadXMLDocument(QString::fromUtf8(r.text), limits); });
+        check([&] { return LoadXMLDocumentFromFile(path, limits); });
+    }
+    // The one-argument reader of the program's own files keeps its ways.
+    EXPECT_NO_THROW(LoadXMLDocument("<a><b><c><d/></c></b></a>"));
+}

@@ -1,0 +1,544 @@
+#include "Client/core/space/search/CustomSearch.h"
+#include "Client/core/IndicatorFormImpl.h"
+#include "Client/core/Localization.h"
+#include "platform/objectsystem/ocl/TextComparer.h"
+#include "platform/objectsystem/persist/Persistence.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QObject>
+#include <algorithm>
+#include <deque>
+
+namespace {
+
+std::deque<TSearchItemClass>& Registry() {
+    // A deque keeps the entries where they are while later ones are added.
+    static std::deque<TSearchItemClass> classes;
+    return classes;
+}
+
+QString BadStructureText() {
+    return LocalizeString(QStringLiteral("Неправильная структура файла"));
+}
+
+// Undoes a flag when the scope ends, also by an exception.
+struct RunningGuard {
+    bool& flag;
+    explicit RunningGuard(bool& f) : flag(f) { flag = true; }
+    ~RunningGuard() { flag = false; }
+};
+
+} // namespace
+
+// ---- registry ----
+
+bool TSearchItemClass::InheritsFrom(const TSearchItemClass* other) const {
+    for (const TSearchItemClass* c = this; c; c = c->Base)
+        if (c == other)
+            return true;
+    return false;
+}
+
+const TSearchItemClass* RegisterSearchItemClass(const QString& name, const TSearchItemClass* base,
+                                                TSearchItemClass::Factory factory) {
+    if (const TSearchItemClass* known = FindSearchItemClass(name))
+        return known;
+    Registry().push_back({name, base, std::move(factory)});
+    return &Registry().back();
+}
+
+const TSearchItemClass* FindSearchItemClass(const QString& name) {
+    for (const TSearchItemClass& c : Registry())
+        if (c.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+// ---- events ----
+
+void TSearchItemEvent::Bind(QObject* owner, Handler handler) {
+    owner_ = owner;
+    ownerless_ = owner == nullptr;
+    handler_ = std::move(handler);
+}
+
+void TSearchItemEvent::Unbind(QObject* owner) {
+    if (owner_ == owner || (ownerless_ && owner == nullptr)) {
+        owner_ = nullptr;
+        ownerless_ = false;
+        handler_ = nullptr;
+    }
+}
+
+bool TSearchItemEvent::IsBound() const {
+    return handler_ && (ownerless_ || owner_);
+}
+
+void TSearchItemEvent::operator()(TCustomSearch& search, TCustomSearchItem* item) const {
+    if (IsBound()) {
+        // A handler may rebind the event; the copy keeps this call alive.
+        const Handler handler = handler_;
+        handler(search, item);
+    }
+}
+
+// ---- list ----
+
+TCustomSearchItem* TCustomSearchItemList::Get(int index) const {
+    return index >= 0 && index < Count() ? items_[size_t(index)] : nullptr;
+}
+
+int TCustomSearchItemList::IndexOf(const TCustomSearchItem* item) const {
+    const auto it = std::find(items_.begin(), items_.end(), item);
+    return it == items_.end() ? -1 : int(it - items_.begin());
+}
+
+// ---- items ----
+
+const TSearchItemClass* TCustomSearchItem::StaticClass() {
+    static const TSearchItemClass* entry =
+        RegisterSearchItemClass(QStringLiteral("TCustomSearchItem"), nullptr, {});
+    return entry;
+}
+
+const TSearchItemClass* THighPrioritySearchItem::StaticClass() {
+    static const TSearchItemClass* entry = RegisterSearchItemClass(QStringLiteral("THighPrioritySearchItem"),
+                                                                   TCustomSearchItem::StaticClass(), {});
+    return entry;
+}
+
+TCustomSearchItem::TCustomSearchItem(TCustomSearch& search, int tag, quint8 isNew)
+    : search_(search), isNew_(isNew), tag_(tag) {
+    search_.Items().items_.push_back(this);
+}
+
+TCustomSearchItem::~TCustomSearchItem() {
+    auto& items = search_.Items().items_;
+    items.erase(std::remove(items.begin(), items.end(), this), items.end());
+    search_.OnItemChanged(search_, this);
+}
+
+void TCustomSearchItem::Changed() {
+    search_.OnItemChanged(search_, this);
+}
+
+TBoldADOSQLDirect& TCustomSearchItem::GetSQLDirect() const {
+    return search_.SQLDirect();
+}
+
+void TCustomSearchItem::LoadFromXML(TXMLElement& element) {
+    SetChecked(XMLStrToBool(GetXMLAttribute(element.Node(), QStringLiteral("checked"))));
+    SetOperation(GetXMLAttributeInt(element.Node(), QStringLiteral("operation"), 0));
+}
+
+void TCustomSearchItem::SaveToXML(TXMLElement& element) const {
+    element.WriteAttribute(QStringLiteral("classId"), ItemClass()->Name);
+    element.WriteAttribute(QStringLiteral("checked"), XMLBoolStr(checked_));
+    element.WriteInt(QStringLiteral("operation"), operation_);
+}
+
+void TCustomSearchItem::AssignTo(TCustomSearchItem& item) const {
+    item.operation_ = operation_;
+}
+
+void TCustomSearchItem::SetOperation(int code) {
+    if (code < 0 || code > 15 || !(GetOperations() & (1u << code)))
+        return;
+    operation_ = quint8(code);
+    Changed();
+}
+
+void TCustomSearchItem::SetChecked(bool value) {
+    if (checked_ == value)
+        return;
+    checked_ = value;
+    Changed();
+}
+
+void TCustomSearchItem::SetInvalid(bool value) {
+    invalid_ = value;
+    SetChecked(false);
+    Changed();
+}
+
+osys::persist::Persistence& TCustomSearchItem::GetSystem() const {
+    return search_.System();
+}
+
+int TCustomSearchItem::Index() const {
+    return search_.Items().IndexOf(this);
+}
+
+TCustomSearchItem* TCustomSearchItem::Next() const {
+    const int i = Index();
+    return i < 0 ? nullptr : search_.GetItem(i + 1);
+}
+
+TCustomSearchItem* TCustomSearchItem::Prior() const {
+    const int i = Index();
+    return i < 0 ? nullptr : search_.GetItem(i - 1);
+}
+
+TCustomSearchItem* TCustomSearchItem::Clone() const {
+    TCustomSearchItem* copy = search_.AddItem(ItemClass(), isNew_, -1);
+    if (!copy)
+        return nullptr;
+    AssignTo(*copy);
+    copy->isNew_ = 1;
+    return copy;
+}
+
+void TCustomSearchItem::FetchIds(const QString& table, const QString& column, TObjectIdList& target) const {
+    search_.IdFetcher().FetchByColumn(table, column, target, ids_);
+}
+
+void TCustomSearchItem::ProjectIds(const QString& table, const QString& column) {
+    TObjectIdList projected;
+    FetchIds(table, column, projected);
+    ids_ = projected;
+}
+
+QString TCustomSearchItem::ToXML() const {
+    TXMLElement element = TXMLElement::CreateFromXML(QStringLiteral("<condition/>"));
+    SaveToXML(element);
+    return element.GetXML();
+}
+
+// ---- search ----
+
+const TXMLReadLimits& TCustomSearch::SavedSearchLimits() {
+    // A saved search is a flat list of conditions: a few kilobytes in practice.
+    static const TXMLReadLimits limits{4 * 1024 * 1024, 8, 2 * MaxSavedConditions + 8};
+    return limits;
+}
+
+TCustomSearch::TCustomSearch(osys::persist::Persistence& system, quint8 options,
+                             const QSqlDatabase& connection)
+    : options_(options), items_(*this), connection_(connection), system_(&system),
+      sqlDirect_(std::make_unique<TBoldADOSQLDirect>(system, connection)),
+      idFetcher_(std::make_unique<TBoldIdListFetcher>(system, connection)) {
+    ObserveStatements();
+    if (options_ & soProgressWindow)
+        indicator_ = CreateIndicatorForm(nullptr, true);
+}
+
+TCustomSearch::~TCustomSearch() {
+    // Handlers hear nothing of the teardown: their owner may be going away with the search.
+    OnItemChanged = {};
+    OnItemExecuted = {};
+    FreeDeferred();
+    while (!items_.items_.empty())
+        delete items_.items_.back();
+    try {
+        delete indicator_;
+    } catch (...) {
+    }
+}
+
+const osys::ocl::TextComparer& TCustomSearch::Comparer() const {
+    return osys::ocl::textComparer();
+}
+
+void TCustomSearch::WriteXMLAttributes(QStringList& lines) const {
+    lines << QStringLiteral("version=\"2\"") << QStringLiteral("union=\"%1\"").arg(XMLBoolStr(union_));
+}
+
+void TCustomSearch::ReadXMLAttributes(TXMLElement& root) {
+    SetUnion(XMLStrToBool(GetXMLAttribute(root.Node(), QStringLiteral("union"))));
+}
+
+void TCustomSearch::Clear() {
+    if (running_)
+        throw ESearchError(LocalizeString(QStringLiteral("Поиск уже выполняется.")));
+    while (!items_.items_.empty())
+        delete items_.items_.back();
+}
+
+void TCustomSearch::SetConnection(const QSqlDatabase& connection) {
+    connection_ = connection;
+    sqlDirect_ = std::make_unique<TBoldADOSQLDirect>(*system_, connection_);
+    idFetcher_ = std::make_unique<TBoldIdListFetcher>(*system_, connection_);
+    ObserveStatements();
+}
+
+void TCustomSearch::ObserveStatements() {
+    // The session's statement observer hears the conditions' statements as it hears the object
+    // system's own.
+    osys::persist::Persistence* system = system_;
+    sqlDirect_->SetStatementObserver([system](const QString& sql) { system->notifyStatement(sql); });
+}
+
+void TCustomSearch::SetSystem(osys::persist::Persistence& system) {
+    system_ = &system;
+    SetConnection(connection_);
+}
+
+TCustomSearchItem* TCustomSearch::AddItem(const TSearchItemClass* itemClass, quint8 isNew, int tag) {
+    if (!itemClass || !itemClass->Create)
+        return nullptr;
+    return itemClass->Create(*this, tag, isNew);
+}
+
+TCustomSearchItem* TCustomSearch::CreateItemLike(const TCustomSearchItem* item) {
+    TCustomSearchItem* made = !item || !item->IsValid() ? CreateDefaultItem() : item->Clone();
+    if (made)
+        made->SetIsNew(1);
+    return made;
+}
+
+void TCustomSearch::ReplaceItem(TCustomSearchItem* oldItem, TCustomSearchItem* newItem) {
+    const int at = items_.IndexOf(oldItem);
+    if (at < 0 || !newItem || oldItem == newItem)
+        return;
+    MoveItem(newItem, at);
+    DeleteItem(oldItem);
+}
+
+void TCustomSearch::DeleteItem(TCustomSearchItem* item) {
+    if (items_.IndexOf(item) < 0)
+        return;
+    if (!running_) {
+        delete item;
+        return;
+    }
+    // The run holds the item in its own list: it leaves the search's list now and is freed after.
+    auto& list = items_.items_;
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+    deferred_.push_back(item);
+    OnItemChanged(*this, item);
+}
+
+void TCustomSearch::FreeDeferred() {
+    std::vector<TCustomSearchItem*> pending;
+    pending.swap(deferred_);
+    for (TCustomSearchItem* item : pending) {
+        // Back into the list for a moment, so the destructor finds and removes it as usual.
+        items_.items_.push_back(item);
+        delete item;
+    }
+}
+
+void TCustomSearch::MoveItem(TCustomSearchItem* item, int index) {
+    auto& list = items_.items_;
+    const int from = items_.IndexOf(item);
+    if (from < 0)
+        return;
+    index = std::clamp(index, 0, int(list.size()) - 1);
+    list.erase(list.begin() + from);
+    list.insert(list.begin() + index, item);
+}
+
+bool TCustomSearch::MoveDown(TCustomSearchItem* item) {
+    const int at = items_.IndexOf(item);
+    if (at < 0 || at + 1 >= Count())
+        return false;
+    std::swap(items_.items_[size_t(at)], items_.items_[size_t(at + 1)]);
+    return true;
+}
+
+bool TCustomSearch::MoveUp(TCustomSearchItem* item) {
+    const int at = items_.IndexOf(item);
+    if (at <= 0)
+        return false;
+    std::swap(items_.items_[size_t(at)], items_.items_[size_t(at - 1)]);
+    return true;
+}
+
+TCustomSearchItem* TCustomSearch::FindItemByClass(const TSearchItemClass* itemClass) const {
+    for (TCustomSearchItem* item : items_.Items())
+        if (item->ItemClass()->InheritsFrom(itemClass))
+            return item;
+    return nullptr;
+}
+
+int TCustomSearch::CountActiveItems() const {
+    int n = 0;
+    for (const TCustomSearchItem* item : items_.Items())
+        if (item->Checked() && item->IsValid())
+            ++n;
+    return n;
+}
+
+void TCustomSearch::SetUnion(bool value) {
+    union_ = value;
+    if (autoExecute_)
+        Execute();
+}
+
+bool TCustomSearch::Execute() {
+    if (running_)
+        return false;
+    {
+        RunningGuard guard(running_);
+        // The run works on its own copy of the list: a condition deleted meanwhile stays alive in
+        // deferred_ until the run ends.
+        const std::vector<TCustomSearchItem*> items = items_.Items();
+        const TSearchItemClass* scopeClass = THighPrioritySearchItem::StaticClass();
+        Stage(0);
+        result_.Clear();
+        bool first = true;
+        // A condition deleted meanwhile is still alive (deferred) but no longer part of the search.
+        const auto removed = [this](TCustomSearchItem* item) { return items_.IndexOf(item) < 0; };
+        for (TCustomSearchItem* item : items) {
+            if (removed(item) || !item->ItemClass()->InheritsFrom(scopeClass))
+                continue;
+            item->Execute(!first);
+            OnItemExecuted(*this, item);
+            AddMissingIds(item->Ids(), result_);
+            first = false;
+        }
+        Stage(1);
+        const auto ordinary = [&](TCustomSearchItem* item) {
+            return !item->ItemClass()->InheritsFrom(scopeClass) && item->Checked() && item->IsValid();
+        };
+        if (!result_.IsEmpty() && std::any_of(items.begin(), items.end(), ordinary)) {
+            Stage(2);
+            TObjectIdList working;
+            bool ran = false;
+            for (TCustomSearchItem* item : items) {
+                if (removed(item) || !ordinary(item))
+                    continue;
+                PrepareItem(*item);
+                item->Execute(true);
+                OnItemExecuted(*this, item);
+                if (!ran)
+                    AddMissingIds(item->Ids(), working);
+                else if (union_)
+                    AddMissingIds(item->Ids(), working);
+                else
+                    IntersectIdLists(item->Ids(), working);
+                ran = true;
+                if (working.IsEmpty())
+                    break;
+            }
+            if (ran)
+                IntersectIdLists(working, result_);
+            Stage(3);
+        }
+    }
+    FreeDeferred();
+    OnItemExecuted(*this, nullptr);
+    return true;
+}
+
+QString TCustomSearch::SaveToXML() const {
+    QStringList lines;
+    WriteXMLAttributes(lines);
+    QString text = QStringLiteral("<conditionList");
+    for (const QString& line : lines)
+        text += QLatin1Char(' ') + line;
+    text += QLatin1Char('>');
+    for (const TCustomSearchItem* item : items_.Items())
+        text += item->ToXML();
+    text += QStringLiteral("</conditionList>");
+    return text;
+}
+
+void TCustomSearch::RaiseBadStructure() {
+    throw ESearchError(BadStructureText());
+}
+
+void TCustomSearch::ReadConditions(const QString& text, bool checked) {
+    TXMLElement root =
+        checked ? TXMLElement::CreateFromXML(text, SavedSearchLimits()) : TXMLElement::CreateFromXML(text);
+    if (!root.Node())
+        RaiseBadStructure();
+    const QString rootName = QString::fromUtf8(reinterpret_cast<const char*>(root.Node()->name));
+    if (rootName == QLatin1String("conditionList") &&
+        HasXMLAttribute(root.Node(), QStringLiteral("version")) &&
+        GetXMLAttribute(root.Node(), QStringLiteral("version")) == QLatin1String("2")) {
+        const QList<xmlNodePtr> conditions = root.SelectNodes(QStringLiteral("//condition"));
+        if (conditions.size() > MaxSavedConditions)
+            RaiseBadStructure();
+        for (xmlNodePtr node : conditions) {
+            const TSearchItemClass* cls =
+                FindSearchItemClass(GetXMLAttribute(node, QStringLiteral("classId")));
+            if (!cls)
+                continue;
+            TCustomSearchItem* item = AddItem(cls, 0, -1);
+            if (!item)
+                continue;
+            TXMLElement element = TXMLElement::CreateFromXML(QStringLiteral("<condition/>"));
+            element.SetNode(node);
+            // The element reads from the loaded document; its own empty document is not used.
+            item->LoadFromXML(element);
+            if (!item->IsDefined())
+                delete item;
+        }
+        ReadXMLAttributes(root);
+    } else {
+        LoadOldFormat(root);
+    }
+    ItemsLoaded();
+}
+
+void TCustomSearch::LoadFromXML(const QString& text) {
+    if (running_)
+        throw ESearchError(LocalizeString(QStringLiteral("Поиск уже выполняется.")));
+    // What was there comes back when the text cannot be read: a bad file must not cost the user the
+    // conditions on the screen.
+    const QString previous = SaveToXML();
+    const bool previousUnion = union_;
+    Clear();
+    try {
+        ReadConditions(text, true);
+    } catch (...) {
+        Clear();
+        try {
+            ReadConditions(previous, false);
+        } catch (...) {
+        }
+        union_ = previousUnion;
+        RaiseBadStructure();
+    }
+}
+
+bool TCustomSearch::SaveToFile(const QString& fileName, QString* error) const {
+    try {
+        TXMLDocumentPtr doc = LoadXMLDocument(SaveToXML());
+        return SaveXMLDocument(doc.get(), fileName, error);
+    } catch (const EXMLError& e) {
+        if (error)
+            *error = e.Text();
+        return false;
+    }
+}
+
+bool TCustomSearch::LoadFromFile(const QString& fileName) {
+    if (running_)
+        return false;
+    try {
+        TXMLDocumentPtr doc = LoadXMLDocumentFromFile(fileName, SavedSearchLimits());
+        LoadFromXML(XMLDocumentText(doc.get()));
+        return true;
+    } catch (...) {
+        // LoadFromXML restored the previous conditions itself; a file that did not parse changed
+        // nothing.
+        return false;
+    }
+}
+
+void TCustomSearch::BeginProgress(int maximum, const QString& caption) {
+    if (!indicator_)
+        return;
+    indicator_->show();
+    indicator_->Notify(peStart, maximum);
+    indicator_->Notify(peCaption, 0, caption);
+}
+
+void TCustomSearch::StepProgress(int position, bool& stop) {
+    if (!indicator_) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    if (!indicator_->Notify(peStep, position))
+        stop = true;
+}
+
+void TCustomSearch::EndProgress() {
+    if (!indicator_)
+        return;
+    indicator_->Notify(peFinish, 0);
+    indicator_->hide();
+}

@@ -1,0 +1,285 @@
+#pragma once
+
+#include "Client/core/XMLElement.h"
+#include "Client/core/db/BoldADOFetch.h"
+#include "Client/core/db/ObjectLists.h"
+
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class QObject;
+class TfrmIndicator;
+class TCustomSearch;
+class TCustomSearchItem;
+
+namespace osys::ocl {
+class TextComparer;
+}
+namespace osys::persist {
+class Persistence;
+}
+
+// The search engine: condition items answer id lists, the search unites the answers of its scope
+// items and intersects (or unites) the answers of its ordinary conditions with them. It knows no
+// catalogue kinds; the catalogue's search and its conditions derive from these classes.
+
+// A saved search or a request the engine refuses; the text is the user's message.
+class ESearchError : public std::runtime_error {
+public:
+    explicit ESearchError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    const QString& Text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+// ---- the item class registry ----
+
+// One entry per condition class: its name (the "classId" of saved searches), the entry of its base
+// class and the factory that makes a condition of it (none for a class that is only a base).
+struct TSearchItemClass {
+    using Factory = std::function<TCustomSearchItem*(TCustomSearch& search, int tag, quint8 isNew)>;
+    QString Name;
+    const TSearchItemClass* Base = nullptr;
+    Factory Create;
+
+    // True for the class itself and every class below it.
+    bool InheritsFrom(const TSearchItemClass* other) const;
+};
+
+// Adds the class unless one of that name (ignoring case) is there; answers the entry kept. Entries
+// live until the process ends.
+const TSearchItemClass* RegisterSearchItemClass(const QString& name, const TSearchItemClass* base,
+                                                TSearchItemClass::Factory factory);
+// The first registered class of that name, ignoring case; none when absent.
+const TSearchItemClass* FindSearchItemClass(const QString& name);
+
+// ---- events ----
+
+// A callback bound by an owner: it is not called once its owner is gone, and the owner can unbind
+// itself without touching another owner's binding. The item is null when the search itself is meant.
+class TSearchItemEvent {
+public:
+    using Handler = std::function<void(TCustomSearch& search, TCustomSearchItem* item)>;
+    void Bind(QObject* owner, Handler handler);
+    // Clears the binding when the owner holds it.
+    void Unbind(QObject* owner);
+    bool IsBound() const;
+    void operator()(TCustomSearch& search, TCustomSearchItem* item) const;
+
+private:
+    QPointer<QObject> owner_;
+    bool ownerless_ = false;
+    Handler handler_;
+};
+
+// ---- conditions ----
+
+// The search's conditions in display and execution order; the search owns them.
+class TCustomSearchItemList {
+public:
+    explicit TCustomSearchItemList(TCustomSearch& search) : search_(search) {}
+    TCustomSearch& Search() const { return search_; }
+    int Count() const { return int(items_.size()); }
+    // None for an index out of range.
+    TCustomSearchItem* Get(int index) const;
+    int IndexOf(const TCustomSearchItem* item) const;
+    const std::vector<TCustomSearchItem*>& Items() const { return items_; }
+
+private:
+    friend class TCustomSearch;
+    friend class TCustomSearchItem;
+    TCustomSearch& search_;
+    std::vector<TCustomSearchItem*> items_;
+};
+
+// One condition. Made only through its search (the constructor appends it to the search's list) and
+// freed through it (TCustomSearch::DeleteItem, Clear, ReplaceItem).
+class TCustomSearchItem {
+public:
+    // The virtual operations in their order.
+    // The operation codes accepted, bit n for code n.
+    virtual quint16 GetOperations() const = 0;
+    // Fills Ids; restricted: ids outside the search's Result may be skipped.
+    virtual void Execute(bool restricted) = 0;
+    virtual void Changed();
+    virtual void GetText(QString& text) const = 0;
+    virtual bool IsValid() const { return !invalid_; }
+    virtual TBoldADOSQLDirect& GetSQLDirect() const;
+    virtual void LoadFromXML(TXMLElement& element);
+    virtual void SaveToXML(TXMLElement& element) const;
+    virtual bool IsDefined() const { return true; }
+    virtual bool IsMovable() const { return true; }
+    virtual bool IsFixed() const { return false; }
+    // Copies the operation into an item of the same class; subclasses copy their values too.
+    virtual void AssignTo(TCustomSearchItem& item) const;
+    TCustomSearchItem(TCustomSearch& search, int tag, quint8 isNew);
+    virtual void GetKindText(QString& text) const = 0;
+    // The entry of the item's class in the registry.
+    virtual const TSearchItemClass* ItemClass() const = 0;
+
+    // Removes the item from its list and tells the search's OnItemChanged.
+    virtual ~TCustomSearchItem();
+    TCustomSearchItem(const TCustomSearchItem&) = delete;
+    TCustomSearchItem& operator=(const TCustomSearchItem&) = delete;
+
+    // Base entries of the registry: every condition, and the scope items.
+    static const TSearchItemClass* StaticClass();
+
+    bool Checked() const { return checked_; }
+    bool Invalid() const { return invalid_; }
+    quint8 IsNew() const { return isNew_; }
+    void SetIsNew(quint8 value) { isNew_ = value; }
+    quint8 Operation() const { return operation_; }
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
+    TObjectIdList& Ids() { return ids_; }
+    const TObjectIdList& Ids() const { return ids_; }
+
+    // Codes above 15 and codes the item does not accept are ignored.
+    void SetOperation(int code);
+    void SetChecked(bool value);
+    // Unchecks the item too.
+    void SetInvalid(bool value);
+    TCustomSearch& GetSearch() const { return search_; }
+    osys::persist::Persistence& GetSystem() const;
+    int Index() const;
+    TCustomSearchItem* Next() const;
+    TCustomSearchItem* Prior() const;
+    // A new item of the same class (tag -1, the same IsNew) filled by AssignTo, IsNew then 1.
+    TCustomSearchItem* Clone() const;
+    // The BOLD_ID of every row of the table whose column holds one of the item's ids, added to target.
+    void FetchIds(const QString& table, const QString& column, TObjectIdList& target) const;
+    // Replaces Ids by FetchIds over them.
+    void ProjectIds(const QString& table, const QString& column);
+    // A "condition" element filled by SaveToXML, as text.
+    QString ToXML() const;
+
+private:
+    TCustomSearch& search_;
+    bool checked_ = true;
+    bool invalid_ = false;
+    quint8 isNew_ = 0;
+    quint8 operation_ = 0;
+    int tag_ = -1;
+    TObjectIdList ids_;
+};
+
+// A scope item: it fixes the candidates of a run. Adds nothing to the base but its class.
+class THighPrioritySearchItem : public TCustomSearchItem {
+public:
+    using TCustomSearchItem::TCustomSearchItem;
+    static const TSearchItemClass* StaticClass();
+};
+
+// ---- the search ----
+
+class TCustomSearch {
+public:
+    // Bit 0 of the options: a progress window with a stop button for conditions that report progress.
+    static constexpr quint8 soProgressWindow = 1;
+    // Caps of a saved search read from outside: text size, nesting, elements and conditions.
+    static const TXMLReadLimits& SavedSearchLimits();
+    static constexpr int MaxSavedConditions = 200;
+
+    // The virtual operations in their order.
+    virtual void Stage(int stage) {}
+    virtual void WriteXMLAttributes(QStringList& lines) const;
+    virtual void LoadOldFormat(TXMLElement& root) {}
+    virtual void ReadXMLAttributes(TXMLElement& root);
+    virtual TCustomSearchItem* CreateDefaultItem() { return nullptr; }
+    virtual void PrepareItem(TCustomSearchItem& item) {}
+    TCustomSearch(osys::persist::Persistence& system, quint8 options, const QSqlDatabase& connection);
+    // Runs the search; false when refused because a run is in progress.
+    virtual bool Execute();
+    // Called after conditions were loaded (either form), before the load counts as done: a subclass
+    // puts the conditions it relies on in order there, or raises ESearchError to refuse the text.
+    virtual void ItemsLoaded() {}
+
+    virtual ~TCustomSearch();
+    TCustomSearch(const TCustomSearch&) = delete;
+    TCustomSearch& operator=(const TCustomSearch&) = delete;
+
+    quint8 SearchOptions() const { return options_; }
+    TCustomSearchItemList& Items() { return items_; }
+    const TCustomSearchItemList& Items() const { return items_; }
+    QSqlDatabase Connection() const { return connection_; }
+    osys::persist::Persistence& System() const { return *system_; }
+    TBoldADOSQLDirect& SQLDirect() const { return *sqlDirect_; }
+    TBoldIdListFetcher& IdFetcher() const { return *idFetcher_; }
+    const osys::ocl::TextComparer& Comparer() const;
+    bool AutoExecute() const { return autoExecute_; }
+    void SetAutoExecute(bool value) { autoExecute_ = value; }
+    bool Union() const { return union_; }
+    TObjectIdList& Result() { return result_; }
+    const TObjectIdList& Result() const { return result_; }
+    TfrmIndicator* Indicator() const { return indicator_; }
+    // True while Execute runs (conditions may process events meanwhile).
+    bool IsRunning() const { return running_; }
+
+    TSearchItemEvent OnItemExecuted;
+    TSearchItemEvent OnItemChanged;
+
+    // Frees every condition, last first. Raises ESearchError during a run.
+    void Clear();
+    int Count() const { return items_.Count(); }
+    TCustomSearchItem* GetItem(int index) const { return items_.Get(index); }
+    void SetConnection(const QSqlDatabase& connection);
+    void SetSystem(osys::persist::Persistence& system);
+    // A condition of the class (made by its factory, appended); none for a class without a factory.
+    TCustomSearchItem* AddItem(const TSearchItemClass* itemClass, quint8 isNew, int tag = -1);
+    TCustomSearchItem* CreateItemLike(const TCustomSearchItem* item);
+    // The new item takes the old one's place; the old one is freed.
+    void ReplaceItem(TCustomSearchItem* oldItem, TCustomSearchItem* newItem);
+    // Frees the condition; during a run it leaves the list at once and is freed when the run ends.
+    void DeleteItem(TCustomSearchItem* item);
+    bool MoveDown(TCustomSearchItem* item);
+    bool MoveUp(TCustomSearchItem* item);
+    // Moves the item to the position (kept within the list).
+    void MoveItem(TCustomSearchItem* item, int index);
+    TCustomSearchItem* FindItemByClass(const TSearchItemClass* itemClass) const;
+    int CountActiveItems() const;
+    void SetUnion(bool value);
+
+    QString SaveToXML() const;
+    // Replaces the conditions by those of the text. A text that cannot be read raises ESearchError
+    // with "Неправильная структура файла" and leaves the previous conditions in place.
+    void LoadFromXML(const QString& text);
+    // False, with an error text when asked for, when the file cannot be written.
+    bool SaveToFile(const QString& fileName, QString* error = nullptr) const;
+    // False when the file cannot be read as a saved search; the previous conditions stay.
+    bool LoadFromFile(const QString& fileName);
+
+    void BeginProgress(int maximum, const QString& caption);
+    void StepProgress(int position, bool& stop);
+    void EndProgress();
+
+    // The error of a saved search that cannot be read.
+    [[noreturn]] static void RaiseBadStructure();
+
+private:
+    // Reads the text into the (already cleared) search.
+    void ReadConditions(const QString& text, bool checked);
+    void FreeDeferred();
+    void ObserveStatements();
+
+    quint8 options_;
+    TCustomSearchItemList items_;
+    QSqlDatabase connection_;
+    osys::persist::Persistence* system_;
+    std::unique_ptr<TBoldADOSQLDirect> sqlDirect_;
+    std::unique_ptr<TBoldIdListFetcher> idFetcher_;
+    bool autoExecute_ = false;
+    bool union_ = false;
+    TObjectIdList result_;
+    TfrmIndicator* indicator_ = nullptr;
+    bool running_ = false;
+    // Conditions freed during a run: out of the list, freed when the run ends.
+    std::vector<TCustomSearchItem*> deferred_;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Client/core/space/search/CustomSearch.h"
+#include "Client/core/space/search/qorSearchClassifier.h"
+
+class TObjectSpace;
+
+// Registers the condition classes of the catalogue search that this layer holds (the scope item).
+// The start-up code calls it; the catalogue search calls it too, so a search is never without them.
+void RegisterCatalogueSearchItemClasses();
+
+// The search over the catalogue: the engine bound to an object space, whose first condition is
+// always the scope item.
+class TqorSearch : public TCustomSearch {
+public:
+    TqorSearch(TObjectSpace& objectSpace, quint8 options);
+
+    TObjectSpace& ObjectSpace() const { return space_; }
+    bool AbilityOnly() const { return abilityOnly_; }
+    void SetAbilityOnly(bool value) { abilityOnly_ = value; }
+    bool WindowFlag() const { return windowFlag_; }
+    void SetWindowFlag(bool value) { windowFlag_ = value; }
+
+    // The first condition, the scope item.
+    TqorSearchClassifierItem* GetScopeItem() const;
+    quint8 GetObjectKind() const;
+    void SetObjectKind(int kind);
+    osys::Object* GetRootNode() const;
+    void SetRootNode(osys::Object* node);
+    quint8 GetRootKind() const;
+
+    // The text after the first ":" (at most 255 characters), or the whole text without one.
+    static QString StripIdPrefix(const QString& text);
+
+    void Stage(int stage) override;
+    void WriteXMLAttributes(QStringList& lines) const override;
+    void ReadXMLAttributes(TXMLElement& root) override;
+    TCustomSearchItem* CreateDefaultItem() override;
+    void PrepareItem(TCustomSearchItem& item) override;
+    // Exactly one scope item, first: a text without one gets a fresh one, one elsewhere moves first,
+    // two or more are refused.
+    void ItemsLoaded() override;
+
+private:
+    TObjectSpace& space_;
+    bool abilityOnly_ = false;
+    bool windowFlag_ = false;
+};

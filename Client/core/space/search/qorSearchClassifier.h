@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Client/core/space/search/CustomSearch.h"
+
+class TObjectSpace;
+namespace osys {
+class Object;
+struct ClassInfo;
+} // namespace osys
+
+// Object kinds of the catalogue search; the same numbers name the kind of a scope.
+enum TSearchObjectKind : quint8 {
+    skNone = 0,
+    skMaterial = 1,
+    skSortament = 2,
+    skDocument = 3,
+    skShape = 4,
+    skProcessing = 5,
+    skSortamentEx = 6,
+    skClassified = 7,
+};
+
+// The scope condition of the catalogue search, always its first condition: the kind of objects
+// sought and the catalogue group or classifier node they are sought under. Its answer is the
+// candidate set; a scope of another kind is mapped onto the objects sought by fixed SQL relations.
+class TqorSearchClassifierItem : public THighPrioritySearchItem {
+public:
+    TqorSearchClassifierItem(TCustomSearch& search, int tag, quint8 isNew);
+    ~TqorSearchClassifierItem() override;
+
+    static const TSearchItemClass* StaticClass();
+    const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+
+    quint16 GetOperations() const override { return 0; }
+    void Execute(bool restricted) override;
+    void GetText(QString& text) const override;
+    void GetKindText(QString& text) const override { text.clear(); }
+    void LoadFromXML(TXMLElement& element) override;
+    void SaveToXML(TXMLElement& element) const override;
+    bool IsMovable() const override { return false; }
+    bool IsFixed() const override { return true; }
+
+    quint8 ObjectKind() const { return objectKind_; }
+    quint8 ScopeKind() const { return scopeKind_; }
+    osys::Object* ScopeNode() const { return scopeNode_; }
+    const TObjectIdList& ScopeIds() const { return scopeIds_; }
+
+    // The kind the scope node's class implies; without a node (or of another class), ScopeKind.
+    quint8 GetScopeKind() const;
+    void SetScopeNode(osys::Object* node);
+    void SetScopeKind(quint8 kind);
+    // A change that crosses kind 7 drops the scope node: a catalogue group cannot scope classifier
+    // objects, nor the reverse. Kinds above 7 are taken as 0.
+    void SetObjectKind(int kind);
+    TObjectSpace& GetObjectSpace() const;
+
+    // Whether a result tree exists for the pair.
+    static bool TreeOffered(int objectKind, int scopeKind);
+    // The leaf class name of the kind; empty for 0 and kinds out of range.
+    static QString KindClassName(int kind);
+    // The group class name of the kind; empty where the kind has none.
+    static QString KindGroupClassName(int kind);
+    // The caption of the kind in scope texts; empty for 0 and kinds out of range.
+    static QString KindCaption(int kind);
+    // The statement that reads the ids of the kind's group and leaf classes without loading them:
+    // one SELECT per mapped table, joined by UNION ALL; empty where the kind has no class.
+    QString KindIdsStatement(int kind) const;
+
+private:
+    const osys::ClassInfo* FindClass(const QString& name) const;
+    void FillScopeIds();
+    // Runs the statement and adds the result column of every row whose scope column is a scope id.
+    void CollectRelated(const QString& statement, int scopeColumn, int resultColumn);
+    void MapScope(quint8 objectKind, quint8 scopeKind);
+
+    quint8 objectKind_ = 0;
+    quint8 scopeKind_ = 0;
+    osys::Object* scopeNode_ = nullptr;
+    TObjectIdList scopeIds_;
+};

@@ -1,0 +1,208 @@
+#include "testsupport/catalogue/LargeCatalogue.h"
+#include "platform/objectsystem/model/Model.h"
+#include "platform/objectsystem/persist/Mapping.h"
+#include "platform/objectsystem/persist/Schema.h"
+#include "platform/sql/IdCounter.h"
+#include "platform/sql/SQLiteCollations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <random>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+using osys::persist::Mapping;
+using osys::persist::Table;
+
+// Inserts rows of one class: the object row and the class row, every column with a value its
+// constraints take; links are -1 unless given.
+class RowWriter {
+public:
+    RowWriter(const QSqlDatabase& db, const Mapping& mapping, const char* className) : object_(db), row_(db) {
+        const osys::ClassInfo* cls = mapping.model().findClass(QString::fromUtf8(className));
+        const osys::persist::ClassMap* map = cls ? mapping.of(cls) : nullptr;
+        if (!map || map->table < 0)
+            throw std::runtime_error(std::string("no table for ") + className);
+        table_ = &mapping.table(map->table);
+        type_ = map->typeCode;
+        QStringList names, marks;
+        for (const osys::persist::Column& c : table_->columns) {
+            names << c.name;
+            marks << "?";
+        }
+        object_.prepare(
+            QString("INSERT INTO %1 (BOLD_ID, BOLD_TYPE) VALUES (?, ?)").arg(mapping.objectTable()));
+        row_.prepare(
+            QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table_->name, names.join(','), marks.join(',')));
+    }
+    void write(int id, const QHash<QString, QVariant>& values) {
+        object_.bindValue(0, id);
+        object_.bindValue(1, type_);
+        for (int k = 0; k < int(table_->columns.size()); ++k) {
+            const osys::persist::Column& c = table_->columns[size_t(k)];
+            QVariant v;
+            if (c.role == osys::persist::ColumnRole::Id)
+                v = id;
+            else if (c.role == osys::persist::ColumnRole::Type)
+                v = type_;
+            else if (values.contains(c.name))
+                v = values.value(c.name);
+            else if (c.role == osys::persist::ColumnRole::Link)
+                v = -1;
+            else if (!c.allowNull)
+                v = c.type == osys::AttributeType::String   ? QVariant(QString(""))
+                    : c.type == osys::AttributeType::Double ? QVariant(0.0)
+                    : c.type == osys::AttributeType::Blob   ? QVariant(QByteArray(""))
+                                                            : QVariant(0);
+            row_.bindValue(k, v);
+        }
+        if (!object_.exec())
+            throw std::runtime_error(object_.lastError().text().toStdString());
+        if (!row_.exec())
+            throw std::runtime_error(row_.lastError().text().toStdString());
+    }
+
+private:
+    const Table* table_ = nullptr;
+    int type_ = -1;
+    QSqlQuery object_, row_;
+};
+
+int countOf(const LargeCatalogueSizes& s, int* groups) {
+    *groups = 0;
+    for (int level = 1, width = s.fanOut; level <= s.levels; ++level, width *= s.fanOut)
+        *groups += width;
+    const int pairs = s.sortaments * s.pairsPerSortament;
+    return *groups + s.materials + (s.sortaments > 0 ? 1 : 0) + 2 * s.sortaments + pairs +
+           pairs * s.instancesPerPair;
+}
+
+int typeCodeOf(const Mapping& mapping, const char* className) {
+    const osys::ClassInfo* cls = mapping.model().findClass(QString::fromUtf8(className));
+    const osys::persist::ClassMap* map = cls ? mapping.of(cls) : nullptr;
+    return map ? map->typeCode : -1;
+}
+
+void readIds(const QSqlDatabase& db, const QString& sql, TObjectIdList& ids) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    while (q.next())
+        ids.Add(q.value(0).toInt());
+}
+
+} // namespace
+
+LargeCatalogue WriteLargeCatalogue(QSqlDatabase& db, const Mapping& mapping, const LargeCatalogueSizes& s) {
+    LargeCatalogue out;
+    int groups = 0;
+    const int total = countOf(s, &groups);
+    int next = platform::sql::reserveIds(db, total);
+    std::mt19937 random(s.seed);
+    if (!db.transaction())
+        throw std::runtime_error("no transaction");
+    try {
+        RowWriter groupRows(db, mapping, "MaterialGroup"), materialRows(db, mapping, "Material");
+        std::vector<int> level{-1};
+        for (int depth = 0; depth < s.levels; ++depth) {
+            std::vector<int> below;
+            for (int parent : level)
+                for (int k = 0; k < s.fanOut; ++k) {
+                    groupRows.write(next, {{"PARTOF", parent}, {"NAME", QString("Группа %1").arg(next)}});
+                    out.materialGroups.Add(next);
+                    below.push_back(next++);
+                }
+            level = std::move(below);
+        }
+        for (int i = 0; i < s.materials; ++i) {
+            materialRows.write(
+                next, {{"PARTOF", level[size_t(i) % level.size()]}, {"NAME", QString("Материал %1").arg(i)}});
+            out.materials.Add(next++);
+        }
+        if (s.sortaments > 0) {
+            RowWriter sortamentGroupRows(db, mapping, "SortamentGroup"),
+                sortamentRows(db, mapping, "Sortament"), typoSizeRows(db, mapping, "TypoSizeValue"),
+                pairRows(db, mapping, "SortamentMaterial"), instanceRows(db, mapping, "SortamentEx");
+            const int group = next++;
+            sortamentGroupRows.write(group, {{"NAME", QString("Сортаменты")}});
+            out.sortamentGroups.Add(group);
+            std::uniform_int_distribution<int> pick(0, std::max(0, out.materials.Count() - 1));
+            for (int i = 0; i < s.sortaments; ++i) {
+                const int sortament = next++;
+                sortamentRows.write(sortament, {{"PARTOF", group}, {"NAME", QString("Сортамент %1").arg(i)}});
+                out.sortaments.Add(sortament);
+                const int typoSize = next++;
+                typoSizeRows.write(typoSize, {{"SORTAMENT", sortament}});
+                for (int p = 0; p < s.pairsPerSortament && !out.materials.IsEmpty(); ++p) {
+                    const int pair = next++;
+                    pairRows.write(pair,
+                                   {{"SORTAMENT", sortament}, {"MATERIAL", out.materials.At(pick(random))}});
+                    out.pairs.Add(pair);
+                    for (int e = 0; e < s.instancesPerPair; ++e) {
+                        instanceRows.write(next, {{"SORTAMENTMATERIAL", pair}, {"TYPOSIZEVALUE", typoSize}});
+                        out.instances.Add(next++);
+                    }
+                }
+            }
+        }
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit())
+        throw std::runtime_error("commit");
+    return out;
+}
+
+LargeCatalogue OpenLargeCatalogueFile(const QString& folder, const QString& connectionName,
+                                      const Mapping& mapping, const LargeCatalogueSizes& s, QSqlDatabase* db,
+                                      const std::function<void(QSqlDatabase&)>& makeStructure) {
+    QDir().mkpath(folder);
+    const QString name = QString("large-%1-%2-%3-%4-%5-%6-%7.db")
+                             .arg(s.fanOut)
+                             .arg(s.levels)
+                             .arg(s.materials)
+                             .arg(s.sortaments)
+                             .arg(s.pairsPerSortament)
+                             .arg(s.instancesPerPair)
+                             .arg(s.seed);
+    const QString path = QDir(folder).filePath(name);
+    const QString done = path + ".complete";
+    if (!QFile::exists(done))
+        QFile::remove(path);
+    *db = QSqlDatabase::addDatabase("QSQLITE", connectionName);
+    db->setDatabaseName(path);
+    if (!db->open() || !platform::sql::registerSQLiteCollations(*db))
+        throw std::runtime_error(db->lastError().text().toStdString());
+    LargeCatalogue out;
+    if (QFile::exists(done)) {
+        const QString groupsOf = "SELECT BOLD_ID FROM ABSTREENODE WHERE BOLD_TYPE=%1 ORDER BY BOLD_ID";
+        readIds(*db, groupsOf.arg(typeCodeOf(mapping, "MaterialGroup")), out.materialGroups);
+        readIds(*db, "SELECT BOLD_ID FROM MATERIAL ORDER BY BOLD_ID", out.materials);
+        readIds(*db, groupsOf.arg(typeCodeOf(mapping, "SortamentGroup")), out.sortamentGroups);
+        readIds(*db, "SELECT BOLD_ID FROM SORTAMENT ORDER BY BOLD_ID", out.sortaments);
+        readIds(*db, "SELECT BOLD_ID FROM SORTAMENTMATERIAL ORDER BY BOLD_ID", out.pairs);
+        readIds(*db, "SELECT BOLD_ID FROM SORTAMENTEX ORDER BY BOLD_ID", out.instances);
+        return out;
+    }
+    if (makeStructure)
+        makeStructure(*db);
+    else
+        osys::persist::createSchema(*db, mapping, 1);
+    out = WriteLargeCatalogue(*db, mapping, s);
+    // The marker comes last: a run broken off while writing leaves no marker, and the next run starts over.
+    QFile marker(done);
+    if (marker.open(QIODevice::WriteOnly))
+        marker.close();
+    return out;
+}
+
+} // namespace testsupport
