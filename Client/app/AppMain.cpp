@@ -4,6 +4,8 @@
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/reference/delete/DeleteChecks.h"
+#include "Client/reference/instances/SortamentExServices.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/LayerSlots.h"
@@ -70,6 +72,9 @@ int ExecuteMainBlock(const QStringList& arguments) {
     InstallWizardDescriptionEditor();
     RegisterGroupWizard();
     RegisterCatalogueWindow();
+    // The deletion flows of the catalogue window and the duplicate check of the instance paste.
+    RegisterDeleteChecks();
+    InstallSortamentExServices();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

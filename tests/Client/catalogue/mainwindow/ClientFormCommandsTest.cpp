@@ -188,11 +188,11 @@ protected:
             r.calls << "CopyObject";
             return nullptr;
         };
-        s.DeleteGroupWithCheck = [&r](osys::Object*, int mode, const std::function<void()>&) {
+        s.DeleteGroupWithCheck = [&r](osys::Object*, int mode, const std::function<void(void*)>&, void*) {
             r.calls << QStringLiteral("DeleteGroup %1").arg(mode);
             return false;
         };
-        s.DeleteObjectWithCheck = [&r](osys::Object*, int flags) {
+        s.DeleteObjectWithCheck = [&r](osys::Object*, int flags, const QString&) {
             r.calls << QStringLiteral("DeleteObject %1").arg(flags);
             return false;
         };
@@ -426,13 +426,14 @@ TEST_F(ClientFormCommandsTest, DeletingTheOnlyChildReselectsTheGroupAndTheListsA
     auto* only = NewMaterial(QStringLiteral("Единственный"), group, 1);
     form->Tree("btvMaterial")->DisplayAll();
     ASSERT_TRUE(Select("btvMaterial", only));
-    ClientServices().DeleteObjectWithCheck = [](osys::Object* leaf, int) {
+    ClientServices().DeleteObjectWithCheck = [](osys::Object* leaf, int, const QString&) {
         leaf->deleteObject();
         return true;
     };
     int rowsDuringFlow = -1;
-    ClientServices().DeleteGroupWithCheck = [&](osys::Object* g, int, const std::function<void()>& before) {
-        before();
+    ClientServices().DeleteGroupWithCheck = [&](osys::Object* g, int, const std::function<void(void*)>& before,
+                                                void* data) {
+        before(data);
         rowsDuringFlow = form->Tree("btvMaterial")->model()->rowCount();
         g->deleteObject();
         return true;
