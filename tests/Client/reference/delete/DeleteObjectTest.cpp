@@ -153,7 +153,7 @@ TEST_F(DeleteObject, ARefusedModuleShowsNothing) {
     clearRecords();
     EXPECT_FALSE(DeleteObjectWithCheck(m, 15));
     EXPECT_FALSE(m->isDeleted());
-    EXPECT_EQ(module.failures, 1);
+    EXPECT_EQ(module.failures.size(), 1u);
     EXPECT_TRUE(windows.shown.isEmpty());
     EXPECT_TRUE(dialogs.Asked().empty());
     EXPECT_TRUE(space.calls.empty()) << "no lock asked";

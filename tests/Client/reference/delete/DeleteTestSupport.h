@@ -65,17 +65,7 @@ public:
     }
 };
 
-// A module manager of the test's own, switched on; the codes it was told, in order.
-struct ModuleRecorder {
-    rc::TCustomRCManager manager;
-    std::vector<int> codes;
-    int failures = 0;
-    ModuleRecorder() {
-        manager.Active = true;
-        manager.OnNotify = [this](rc::TCustomRCModule&, int code) { codes.push_back(code); };
-        manager.OnStartFail = [this](const rc::TRCConflicts&) { ++failures; };
-    }
-};
+using testsupport::ModuleRecorder;
 
 class DeleteFixture : public ::testing::Test {
 protected:
