@@ -2,6 +2,7 @@
 
 #include "Client/core/DialogTools.h"
 #include "Client/core/UndoManager.h"
+#include "Client/core/db/BoldADOFetch.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/multiuser/SocketClient.h"
@@ -11,6 +12,9 @@
 #include "Client/model/access/Admin.h"
 #include "Client/reference/delete/DeleteForms.h"
 #include "Client/reference/wizard/qorWizard.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
+
+#include "platform/objectsystem/persist/Persistence.h"
 
 #include <exception>
 #include <memory>

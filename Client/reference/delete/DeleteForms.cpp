@@ -8,6 +8,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/delete/ObjectLinks.h"
 #include "Client/reference/wizard/qorWizard.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -15,6 +16,7 @@
 #include "Client/ui/TreeElementLocator.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
+#include "platform/objectsystem/persist/Persistence.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,7 +125,10 @@ bool ShowDeleteObject(osys::Object* object) {
         } catch (...) {
             failure = std::current_exception();
         }
-        form.done(ran ? QDialog::Accepted : QDialog::Rejected);
+        if (ran)
+            form.accept();
+        else
+            form.reject();
     });
     form.ShowModal();
     if (failure)
@@ -187,7 +192,7 @@ void TfrmCanDeleteObjectEx::Execute() {
         tree->SetPopupMenu(popup);
         for (QAction* a : {links_->ActionInfo(), links_->ActionCollapse(), links_->ActionExpand()})
             links_->removeAction(a);
-        QObject::disconnect(tree, &QAbstractItemView::doubleClicked, links_->ActionInfo(), nullptr);
+        tree->disconnect(links_->ActionInfo());
         connect(tree, &QAbstractItemView::doubleClicked, actInfo_, &QAction::trigger);
         connect(actInfo_, &QAction::triggered, this, [this] {
             if (!links_)

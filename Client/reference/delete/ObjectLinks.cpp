@@ -7,6 +7,7 @@
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/reference/wizard/qorWizard.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
 
@@ -103,9 +104,10 @@ TfrmObjectExInfo::TfrmObjectExInfo(QWidget* parent) : TManagedForm(parent) {
         if (!object)
             return;
         // Headers show the group picture, other nodes their class's.
-        const osys::ClassInfo* cls = IsHeader(node.DescriptionName())
-                                         ? object->classInfo()->model().findClass(QStringLiteral("AbsTreeNode"))
-                                         : object->classInfo();
+        const osys::ClassInfo* cls = object->classInfo();
+        if (IsHeader(node.DescriptionName()))
+            if (TObjectSpace* space = FindObjectSpace(object); space && space->GetSystem())
+                cls = space->GetSystem()->model().findClass(QStringLiteral("AbsTreeNode"));
         SetNodeImageByClass(pictures, cls, false);
         image = pictures.ImageIndex;
         selected = pictures.SelectedIndex;

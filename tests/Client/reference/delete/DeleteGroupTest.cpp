@@ -150,9 +150,11 @@ TEST_F(DeleteGroup, LocatedElements) {
     EXPECT_GE(others, 3);
     EXPECT_LE(others, 6);
     // The tree reached the located leaves.
-    for (osys::Object* o : located)
-        if (dynamic_cast<TMaterial*>(o))
+    for (osys::Object* o : located) {
+        if (dynamic_cast<TMaterial*>(o)) {
             EXPECT_TRUE(selected.contains(o));
+        }
+    }
 }
 
 TEST_F(DeleteGroup, AnEmptyGroupAfterOneQuestionAndAOneLeafGroupOpensTheWindow) {

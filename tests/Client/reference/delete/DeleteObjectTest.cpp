@@ -105,8 +105,9 @@ TEST_F(DeleteObject, FlagsAgainstPlainAndFatObjects) {
             EXPECT_EQ(module.codes, (std::vector<int>{rc::rcnStart, c.deleted ? rc::rcnCommit : rc::rcnRollback}));
         EXPECT_EQ(space.UndoManager()->Level(), 0);
         EXPECT_TRUE(system().dirtyObjects().empty());
-        if (c.deleted)
+        if (c.deleted) {
             EXPECT_TRUE(m->GetTmpFlag(tmpChangedInWizard));
+        }
         // The lock: kept unless bit 16, then released while the object was still there.
         if (c.flags != 0) {
             ASSERT_FALSE(space.calls.empty());

@@ -13,6 +13,10 @@
 #include "Client/model/access/Admin.h"
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/delete/DeleteForms.h"
+#include "Client/reference/wizard/qorWizard.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ImageList.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
@@ -87,8 +91,10 @@ protected:
     template <class T> T* named(const QString& name, TAbsTreeNode* group = nullptr) {
         T* o = make<T>();
         o->SetName(name);
-        if (group)
-            o->SetPartOf(group);
+        if constexpr (requires { o->SetPartOf(group); }) {
+            if (group)
+                o->SetPartOf(group);
+        }
         return o;
     }
     template <class T> T* find(const QString& name) {

@@ -176,10 +176,11 @@ TEST_F(ObjectLinks, InfoTargetsAndEnabling) {
         EXPECT_EQ(view.ActionInfo()->isEnabled(), c.enabled);
         informed.clear();
         view.ActionInfo()->trigger();
-        if (c.enabled && (c.target == steel || c.target == profile))
+        if (c.enabled && (c.target == steel || c.target == profile)) {
             EXPECT_EQ(informed, std::vector<osys::Object*>{c.target});
-        else if (!c.enabled)
+        } else if (!c.enabled) {
             EXPECT_TRUE(informed.empty());
+        }
     }
     for (int k = 0; k <= int(TEditorKind::AdmElementEditor); ++k)
         RegisterEditor(TEditorKind(k), {});

@@ -67,8 +67,9 @@ TEST_F(SortamentExServices, Duplicates) {
         SCOPED_TRACE(c.name);
         TSortamentEx* e = Instance(c.row, QString::fromUtf8(c.value));
         EXPECT_EQ(FindSortamentExDuplicate(e), c.duplicate ? first : nullptr);
-        if (c.duplicate)
+        if (c.duplicate) {
             EXPECT_EQ(SortamentExValuesHash(e), SortamentExValuesHash(first));
+        }
         e->deleteObject();
     }
 }
