@@ -239,11 +239,12 @@ TSortament* Catalogue::sortament(osys::ObjectSpace& space, const QString& name, 
     s->SetName(name);
     if (group)
         s->SetPartOf(group);
-    for (int i = 1; i <= sizes; ++i) {
-        auto* row = make<TTypoSizeValue>(space);
-        row->SetItemValue(QString::number(i));
-        row->SetSortament(s);
-    }
+    // A new sortament may come with a row of its own: it is the first.
+    for (int i = s->GetTypoSizeValue().Count() + 1; i <= sizes; ++i)
+        make<TTypoSizeValue>(space)->SetSortament(s);
+    int n = 0;
+    for (TTypoSizeValue* row : s->GetTypoSizeValue())
+        row->SetItemValue(QString::number(++n));
     return s;
 }
 

@@ -221,7 +221,9 @@ void TfrmCanDeleteObjectEx::showEvent(QShowEvent* event) {
 }
 
 void TfrmCanDeleteObjectEx::Shown() {
-    if (cancelled_ || !isVisible() || (links_ && !links_->IsEmpty()))
+    // A deletion already under way (O&K pressed first, its progress runs a loop of its own) or a
+    // tree with links: nothing to do here.
+    if (started_ || cancelled_ || !isVisible() || (links_ && !links_->IsEmpty()))
         return;
     // Nothing else goes with the object: ask, when asked to, and delete without showing the tree.
     bool yes = true;
@@ -234,8 +236,9 @@ void TfrmCanDeleteObjectEx::Shown() {
 
 void TfrmCanDeleteObjectEx::DeleteNow() {
     osys::Object* target = object();
-    if (!target)
+    if (!target || started_)
         return;
+    started_ = true;
     try {
         if ((flags_ & dofUnlockFirst) && ObjectSpace)
             ObjectSpace->UnlockObject(target);

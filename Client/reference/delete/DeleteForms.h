@@ -94,6 +94,7 @@ private:
     bool deleted_ = false;
     bool cancelled_ = false;
     bool shownOnce_ = false;
+    bool started_ = false;
     QWidget* pnLinks_;
     TfrmObjectExInfo* links_ = nullptr;
     QPushButton* btnOK_;

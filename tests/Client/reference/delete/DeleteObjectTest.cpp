@@ -205,6 +205,7 @@ TEST_F(DeleteObject, AStoppedProgressRestoresEverything) {
     save();
     clearRecords();
     const int rows = stored("TypoSizeValue");
+    const int cursors = CursorManager().Depth();
     windows.steps["TfrmDeleteObject"] = [](QWidget* w) { static_cast<TfrmDeleteObject*>(w)->TrackedFormNotify(1); };
     EXPECT_FALSE(DeleteObjectWithCheck(s, 1));
     EXPECT_FALSE(s->isDeleted());
@@ -212,7 +213,7 @@ TEST_F(DeleteObject, AStoppedProgressRestoresEverything) {
     EXPECT_EQ(stored("TypoSizeValue"), rows);
     EXPECT_EQ(module.codes.back(), rc::rcnRollback);
     EXPECT_TRUE(system().dirtyObjects().empty());
-    EXPECT_EQ(CursorManager().Depth(), 0);
+    EXPECT_EQ(CursorManager().Depth(), cursors);
 }
 
 // The property-definition and document wizards delete inside their own edit: the record goes with it.

@@ -27,7 +27,13 @@
 #include <QHash>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 #include <gtest/gtest.h>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace deletetest {
 

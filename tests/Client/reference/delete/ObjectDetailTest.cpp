@@ -116,6 +116,7 @@ TEST_F(ObjectDetail, PanelTextAndBarSteps) {
         SCOPED_TRACE(sizes);
         TSortament* s = Catalogue::sortament(system(), QStringLiteral("Полоса %1").arg(sizes), sizes);
         save();
+        const int cursors = CursorManager().Depth();
         space.UndoManager()->BeginChanges();
         PanelRecorder window;
         EXPECT_TRUE(window.Run(s));
@@ -124,7 +125,7 @@ TEST_F(ObjectDetail, PanelTextAndBarSteps) {
         for (int p : window.Positions())
             EXPECT_EQ(p % step, 0);
         EXPECT_TRUE(window.Panel()->text().isEmpty());
-        EXPECT_EQ(CursorManager().Depth(), 0);
+        EXPECT_EQ(CursorManager().Depth(), cursors);
         space.UndoManager()->CancelChanges();
         EXPECT_FALSE(s->isDeleted());
     }
