@@ -58,4 +58,3 @@ QList<TCatalogueTreeDeclaration> ReadCatalogueTrees(const QByteArray& json) {
     }
     return result;
 }
-

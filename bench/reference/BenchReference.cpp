@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
     TdmAdmin::Create();
     world();
     RunTimes collector;
-    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {{"delete_group_with_check", deleteGroupWithCheck},
-                                                                         {"bare_loop", bareLoop}};
+    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+        {"delete_group_with_check", deleteGroupWithCheck}, {"bare_loop", bareLoop}};
     for (const auto& [name, function] : cases)
         benchmark::RegisterBenchmark(name, function)
             ->Iterations(1)
@@ -109,8 +109,9 @@ int main(int argc, char** argv) {
             ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks(&collector);
     std::printf("\n");
-    std::printf("group deletion of %d shapes in %d sub-groups without its window / bare loop in one undo block = "
-                "%.2f (goal <= 2)\n",
-                kGroups * kShapes, kGroups, collector.ratio("delete_group_with_check", "bare_loop"));
+    std::printf(
+        "group deletion of %d shapes in %d sub-groups without its window / bare loop in one undo block = "
+        "%.2f (goal <= 2)\n",
+        kGroups * kShapes, kGroups, collector.ratio("delete_group_with_check", "bare_loop"));
     return 0;
 }

@@ -234,7 +234,8 @@ TGluing* Catalogue::gluing(TAbsTreeElement* left, TAbsTreeElement* right, TMater
     return g;
 }
 
-TSortament* Catalogue::sortament(osys::ObjectSpace& space, const QString& name, int sizes, TAbsTreeNode* group) {
+TSortament* Catalogue::sortament(osys::ObjectSpace& space, const QString& name, int sizes,
+                                 TAbsTreeNode* group) {
     auto* s = make<TSortament>(space);
     s->SetName(name);
     if (group)

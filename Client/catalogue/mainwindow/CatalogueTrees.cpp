@@ -16,7 +16,8 @@ const QList<TCatalogueTreeDeclaration>& CatalogueTrees() {
         InitCatalogueTreeResources();
         QFile file(QStringLiteral(":/catalogue/CatalogueTrees.json"));
         if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("Описание деревьев справочника не найдено").toStdString());
+            throw std::runtime_error(
+                QStringLiteral("Описание деревьев справочника не найдено").toStdString());
         return ReadCatalogueTrees(file.readAll());
     }();
     return trees;

@@ -1,5 +1,6 @@
 #include "Client/reference/delete/DeleteChecks.h"
 
+#include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/db/BoldADOFetch.h"
@@ -7,7 +8,6 @@
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
-#include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
 #include "Client/reference/delete/DeleteForms.h"
@@ -125,7 +125,8 @@ bool DeleteObjectWithCheck(osys::Object* object, int flags, const QString& quest
             if (!IsFat(object)) {
                 bool yes = true;
                 if ((flags & dofInteractive) && (flags & dofAsk))
-                    yes = question.isEmpty() ? ConfirmDelete(DisplayValueOrEmpty(object)) : ConfirmDlg(question);
+                    yes = question.isEmpty() ? ConfirmDelete(DisplayValueOrEmpty(object))
+                                             : ConfirmDlg(question);
                 if (yes) {
                     if (flags & dofUnlockFirst)
                         space->UnlockObject(object);
@@ -162,7 +163,8 @@ bool DeleteObjectWithCheck(osys::Object* object, int flags, const QString& quest
     return false;
 }
 
-bool DeleteGroupWithCheck(osys::Object* group, int flags, const TBeforeGroupDelete& beforeDelete, void* data) {
+bool DeleteGroupWithCheck(osys::Object* group, int flags, const TBeforeGroupDelete& beforeDelete,
+                          void* data) {
     auto* node = dynamic_cast<TAbsTreeNode*>(group);
     if (!node || node->isDeleted())
         return false;
@@ -186,9 +188,11 @@ bool DeleteGroupWithCheck(osys::Object* group, int flags, const TBeforeGroupDele
             if (dynamic_cast<TGostGroup*>(group) && space->SystemPersistence()) {
                 osys::ObjectList proxies;
                 TAbsTreeManager manager(*space->SystemPersistence());
-                manager.GetChildObjects(group->classInfo(), node->LeafClass(), tsElements, true, group, proxies);
+                manager.GetChildObjects(group->classInfo(), node->LeafClass(), tsElements, true, group,
+                                        proxies);
                 if (const osys::ClassInfo* leaf = node->LeafClass(); leaf && !proxies.items().empty())
-                    space->SystemPersistence()->fetchLink(proxies.items(), leaf->memberIndex(QStringLiteral("gost")));
+                    space->SystemPersistence()->fetchLink(proxies.items(),
+                                                          leaf->memberIndex(QStringLiteral("gost")));
             }
             TfrmCanDeleteGroup form(group, flags, beforeDelete, data);
             if (interactive) {
@@ -230,5 +234,7 @@ void RegisterDeleteChecks() {
         return DeleteObjectWithCheck(leaf, flags, question);
     };
     services.DeleteGroupWithCheck = [](osys::Object* group, int flags, const TBeforeGroupDelete& before,
-                                       void* data) { return DeleteGroupWithCheck(group, flags, before, data); };
+                                       void* data) {
+        return DeleteGroupWithCheck(group, flags, before, data);
+    };
 }

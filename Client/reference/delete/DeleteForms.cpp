@@ -8,12 +8,12 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/delete/ObjectLinks.h"
 #include "Client/reference/wizard/qorWizard.h"
-#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/TreeElementLocator.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -169,9 +169,10 @@ TfrmCanDeleteObjectEx::TfrmCanDeleteObjectEx(osys::Object* object, int flags, co
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     actInfo_ = MakeAction(this, "actInfo", QStringLiteral("Подробнее..."), QKeySequence(Qt::Key_F3));
-    actCollapse_ = MakeAction(this, "actCollapse", QStringLiteral("Свернуть дерево"), QKeySequence(Qt::Key_F5));
-    actExpand_ =
-        MakeAction(this, "actExpand", QStringLiteral("Развернуть дерево"), QKeySequence(Qt::CTRL | Qt::Key_F5));
+    actCollapse_ =
+        MakeAction(this, "actCollapse", QStringLiteral("Свернуть дерево"), QKeySequence(Qt::Key_F5));
+    actExpand_ = MakeAction(this, "actExpand", QStringLiteral("Развернуть дерево"),
+                            QKeySequence(Qt::CTRL | Qt::Key_F5));
     resize(480, 360);
 }
 
@@ -204,7 +205,8 @@ void TfrmCanDeleteObjectEx::Execute() {
         connect(actCollapse_, &QAction::triggered, tree, &TcxBoldTreeView::FullCollapse);
         connect(actExpand_, &QAction::triggered, tree, &TcxBoldTreeView::FullExpand);
         auto update = [this] {
-            actInfo_->setEnabled(links_ && TfrmObjectExInfo::CanShowInfo(links_->InfoTarget(links_->Tree()->GetSelected())));
+            actInfo_->setEnabled(
+                links_ && TfrmObjectExInfo::CanShowInfo(links_->InfoTarget(links_->Tree()->GetSelected())));
         };
         connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, update);
         update();
@@ -264,8 +266,12 @@ QList<osys::NodeDescription> GroupTreeNodes() {
     group.contextClass = QStringLiteral("AbsTreeNode");
     group.textExpression = QStringLiteral("name");
     group.iconExpression = QStringLiteral("-1");
-    group.parts = {{QStringLiteral("parts->filterOnType(AbsTreeNode)->orderby(name)"), QStringLiteral("Group"), {}, {}},
-                   {QStringLiteral("parts->filterOnType(AbsTreeLeaf)->orderby(displayValue)"), QStringLiteral("Leaf"), {}, {}}};
+    group.parts = {
+        {QStringLiteral("parts->filterOnType(AbsTreeNode)->orderby(name)"), QStringLiteral("Group"), {}, {}},
+        {QStringLiteral("parts->filterOnType(AbsTreeLeaf)->orderby(displayValue)"),
+         QStringLiteral("Leaf"),
+         {},
+         {}}};
     osys::NodeDescription leaf;
     leaf.name = QStringLiteral("Leaf");
     leaf.contextClass = QStringLiteral("AbsTreeLeaf");
@@ -277,7 +283,9 @@ QList<osys::NodeDescription> GroupTreeNodes() {
             osys::NodeStyle style;
             TObjectSpace* space = object ? FindObjectSpace(object) : nullptr;
             if (space && space->Evaluator() &&
-                space->Evaluator()->evaluate(QStringLiteral("hasLinks"), object, nullptr, &subscriber).isTrue()) {
+                space->Evaluator()
+                    ->evaluate(QStringLiteral("hasLinks"), object, nullptr, &subscriber)
+                    .isTrue()) {
                 QFont bold;
                 bold.setBold(true);
                 style.font = bold;
@@ -343,7 +351,8 @@ TfrmCanDeleteGroup::TfrmCanDeleteGroup(osys::Object* group, int flags, const TBe
 
     actInfo_ = MakeAction(this, "actInfo", QStringLiteral("Подробнее..."), QKeySequence(Qt::Key_F3));
     actLinks_ = MakeAction(this, "actLinks", QStringLiteral("Показать связи объекта..."), QKeySequence());
-    actCollapse_ = MakeAction(this, "actCollapse", QStringLiteral("Свернуть дерево"), QKeySequence(Qt::Key_F5));
+    actCollapse_ =
+        MakeAction(this, "actCollapse", QStringLiteral("Свернуть дерево"), QKeySequence(Qt::Key_F5));
     auto* popup = new QMenu(this);
     popup->addActions({actInfo_, actLinks_, actCollapse_});
     tree_->SetPopupMenu(popup);
@@ -448,8 +457,8 @@ bool TfrmCanDeleteGroup::RunDeletion() {
         const osys::ClassInfo* leafClass = nullptr;
         if (auto* node = dynamic_cast<TAbsTreeNode*>(group))
             leafClass = node->LeafClass();
-        manager.GetChildObjects(group->classInfo(), leafClass, tsGroups | tsElements | tsStartGroups, true, group,
-                                elements);
+        manager.GetChildObjects(group->classInfo(), leafClass, tsGroups | tsElements | tsStartGroups, true,
+                                group, elements);
         for (osys::Object* o : elements.items())
             collected.Add(o);
     } catch (...) {

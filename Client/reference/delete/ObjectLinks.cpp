@@ -2,11 +2,11 @@
 
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/reference/wizard/qorWizard.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
-#include "Client/reference/wizard/qorWizard.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
@@ -122,7 +122,8 @@ void TfrmObjectExInfo::SetObject(osys::Object* object) {
     Detach();
     const TCatalogueTreeDeclaration* declaration = ObjectLinksTreeFor(object);
     TObjectSpace* space = object ? FindObjectSpace(object) : nullptr;
-    setWindowTitle(QStringLiteral("Связи объекта \"%1\"").arg(object ? DisplayValueOrEmpty(object) : QString()));
+    setWindowTitle(
+        QStringLiteral("Связи объекта \"%1\"").arg(object ? DisplayValueOrEmpty(object) : QString()));
     if (!declaration || !space || !space->Evaluator())
         return;
     treeName_ = declaration->name;

@@ -4,9 +4,9 @@
 #include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/core/DialogService.h"
 #include "Client/core/IdleExecutor.h"
 #include "Client/core/UndoManager.h"
-#include "Client/core/DialogService.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
@@ -440,7 +440,8 @@ TEST_F(ClientFormCommandsTest, TheDeleteCommandRunsTheDeletionChecks) {
     dialogs.Answer(mrYes);
     A("ActionDelete")->trigger();
     EXPECT_TRUE(leaf->isDeleted());
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Удалить объект\n\n\"Материал на удаление\"?")});
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Удалить объект\n\n\"Материал на удаление\"?")});
     dialogs.Clear();
     form->Tree("btvMaterial")->DisplayAll();
     ASSERT_TRUE(Select("btvMaterial", group));
@@ -449,7 +450,8 @@ TEST_F(ClientFormCommandsTest, TheDeleteCommandRunsTheDeletionChecks) {
     dialogs.Answer(mrYes);
     A("ActionDelete")->trigger();
     EXPECT_TRUE(group->isDeleted());
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Удалить объект\n\n\"Группа на удаление\"?")});
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Удалить объект\n\n\"Группа на удаление\"?")});
     EXPECT_TRUE(System().dirtyObjects().empty());
 }
 
@@ -467,8 +469,8 @@ TEST_F(ClientFormCommandsTest, DeletingTheOnlyChildReselectsTheGroupAndTheListsA
         return true;
     };
     int rowsDuringFlow = -1;
-    ClientServices().DeleteGroupWithCheck = [&](osys::Object* g, int, const std::function<void(void*)>& before,
-                                                void* data) {
+    ClientServices().DeleteGroupWithCheck = [&](osys::Object* g, int,
+                                                const std::function<void(void*)>& before, void* data) {
         before(data);
         rowsDuringFlow = form->Tree("btvMaterial")->model()->rowCount();
         g->deleteObject();

@@ -77,7 +77,8 @@ TEST_F(DeleteGroup, InteractiveAndNot) {
             EXPECT_EQ(barText, QStringLiteral("Компоненты группы будут удалены!"));
             EXPECT_EQ(help, 6);
             ASSERT_EQ(writer.records.size(), 1);
-            EXPECT_EQ(writer.records[0].Details, QStringLiteral("Родительская группа \"%1\"").arg(steels->GetPath()));
+            EXPECT_EQ(writer.records[0].Details,
+                      QStringLiteral("Родительская группа \"%1\"").arg(steels->GetPath()));
         } else {
             EXPECT_TRUE(writer.records.isEmpty());
         }
@@ -138,8 +139,9 @@ TEST_F(DeleteGroup, LocatedElements) {
     form.show();
     QCoreApplication::processEvents();
     QList<osys::Object*> selected;
-    QObject::connect(form.Tree()->selectionModel(), &QItemSelectionModel::currentChanged,
-                     [&](const QModelIndex& index) { selected << form.Tree()->GetBoldProperties()->objectAt(index); });
+    QObject::connect(
+        form.Tree()->selectionModel(), &QItemSelectionModel::currentChanged,
+        [&](const QModelIndex& index) { selected << form.Tree()->GetBoldProperties()->objectAt(index); });
     ASSERT_TRUE(form.RunDeletion());
     const QList<osys::Object*>& located = form.Located();
     for (int fat : {5, 17})
@@ -168,7 +170,8 @@ TEST_F(DeleteGroup, AnEmptyGroupAfterOneQuestionAndAOneLeafGroupOpensTheWindow) 
     dialogs.Answer(mrYes);
     int before = 0;
     EXPECT_TRUE(DeleteGroupWithCheck(empty, 3, [&](void*) { ++before; }));
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Удалить объект\n\n\"Пустая \"%s\" <b>\"?")});
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Удалить объект\n\n\"Пустая \"%s\" <b>\"?")});
     EXPECT_TRUE(windows.shown.isEmpty());
     EXPECT_EQ(before, 1);
     EXPECT_TRUE(empty->isDeleted());
@@ -184,7 +187,9 @@ TEST_F(DeleteGroup, AnEmptyGroupAfterOneQuestionAndAOneLeafGroupOpensTheWindow) 
     EXPECT_EQ(module.codes.back(), rc::rcnRollback);
     // One leaf: the window.
     clearRecords();
-    windows.steps["TfrmCanDeleteGroup"] = [](QWidget* w) { static_cast<TfrmCanDeleteGroup*>(w)->CancelButton()->click(); };
+    windows.steps["TfrmCanDeleteGroup"] = [](QWidget* w) {
+        static_cast<TfrmCanDeleteGroup*>(w)->CancelButton()->click();
+    };
     EXPECT_FALSE(DeleteGroupWithCheck(single, 3));
     EXPECT_EQ(windows.shown, QStringList{"TfrmCanDeleteGroup"});
     EXPECT_FALSE(single->isDeleted());

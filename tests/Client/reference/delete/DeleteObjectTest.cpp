@@ -102,7 +102,8 @@ TEST_F(DeleteObject, FlagsAgainstPlainAndFatObjects) {
         if (c.flags == 0)
             EXPECT_TRUE(module.codes.empty());
         else
-            EXPECT_EQ(module.codes, (std::vector<int>{rc::rcnStart, c.deleted ? rc::rcnCommit : rc::rcnRollback}));
+            EXPECT_EQ(module.codes,
+                      (std::vector<int>{rc::rcnStart, c.deleted ? rc::rcnCommit : rc::rcnRollback}));
         EXPECT_EQ(space.UndoManager()->Level(), 0);
         EXPECT_TRUE(system().dirtyObjects().empty());
         if (c.deleted) {
@@ -114,7 +115,8 @@ TEST_F(DeleteObject, FlagsAgainstPlainAndFatObjects) {
             EXPECT_EQ(space.calls[0].what, QStringLiteral("lock"));
             EXPECT_EQ(space.calls[0].mode, 8);
             EXPECT_EQ(space.calls[0].flag, !(c.flags & 16));
-            EXPECT_EQ(space.unlockedWhileAlive, (c.flags & 16) ? std::vector<bool>{true} : std::vector<bool>{});
+            EXPECT_EQ(space.unlockedWhileAlive,
+                      (c.flags & 16) ? std::vector<bool>{true} : std::vector<bool>{});
         }
     }
 }
@@ -206,7 +208,9 @@ TEST_F(DeleteObject, AStoppedProgressRestoresEverything) {
     clearRecords();
     const int rows = stored("TypoSizeValue");
     const int cursors = CursorManager().Depth();
-    windows.steps["TfrmDeleteObject"] = [](QWidget* w) { static_cast<TfrmDeleteObject*>(w)->TrackedFormNotify(1); };
+    windows.steps["TfrmDeleteObject"] = [](QWidget* w) {
+        static_cast<TfrmDeleteObject*>(w)->TrackedFormNotify(1);
+    };
     EXPECT_FALSE(DeleteObjectWithCheck(s, 1));
     EXPECT_FALSE(s->isDeleted());
     EXPECT_EQ(s->GetTypoSizeValue().Count(), 250);
@@ -251,10 +255,11 @@ TEST_F(DeleteObject, AFailingWriteIsShownAndNothingIsLost) {
     TMaterial* m = Make(Plain, QStringLiteral("Сталь незаписанная"));
     clearRecords();
     auto* persistence = space.SystemPersistence();
-    persistence->setWriteGroupObserver([](osys::persist::Persistence::WriteGroup group, const std::vector<qint32>&) {
-        if (group == osys::persist::Persistence::WriteGroup::Deletes)
-            throw std::runtime_error("Нет связи с базой");
-    });
+    persistence->setWriteGroupObserver(
+        [](osys::persist::Persistence::WriteGroup group, const std::vector<qint32>&) {
+            if (group == osys::persist::Persistence::WriteGroup::Deletes)
+                throw std::runtime_error("Нет связи с базой");
+        });
     EXPECT_FALSE(DeleteObjectWithCheck(m, 1 | 8));
     persistence->setWriteGroupObserver({});
     EXPECT_EQ(dialogs.MessageTexts().size(), 1);

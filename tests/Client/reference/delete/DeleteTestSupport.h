@@ -27,8 +27,8 @@
 #include <QHash>
 #include <QTimer>
 #include <functional>
-#include <ostream>
 #include <gtest/gtest.h>
+#include <ostream>
 
 // Texts in failure messages as text.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -57,7 +57,8 @@ public:
     QHash<QString, std::function<void(QWidget*)>> steps;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
             auto* window = static_cast<QWidget*>(watched);
             const QString name = QString::fromLatin1(window->metaObject()->className());
             if (!name.startsWith(QLatin1String("Tfrm")))

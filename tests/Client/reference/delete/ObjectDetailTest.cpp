@@ -19,7 +19,9 @@ struct RecordingProgress : IDeleteProgress {
     void GroupStarted(const TObjectDetailGroup& g) override {
         calls << QStringLiteral("group %1 (%2)").arg(g.Caption()).arg(g.Count());
     }
-    void GroupFinished(const TObjectDetailGroup& g) override { calls << QStringLiteral("done %1").arg(g.Caption()); }
+    void GroupFinished(const TObjectDetailGroup& g) override {
+        calls << QStringLiteral("done %1").arg(g.Caption());
+    }
     void Progress(int done) override {
         ++progressed;
         calls << QString::number(done);
@@ -53,7 +55,8 @@ TEST_F(ObjectDetail, SingleDependantsGoWithTheObject) {
     detail.Options = odDeleteDependants;
     RecordingProgress progress;
     detail.DeleteAll(progress);
-    EXPECT_EQ(progress.calls, (QStringList{"begin", "group Типоразмеры (2)", "1", "2", "done Типоразмеры", "end"}));
+    EXPECT_EQ(progress.calls,
+              (QStringList{"begin", "group Типоразмеры (2)", "1", "2", "done Типоразмеры", "end"}));
     EXPECT_TRUE(s->isDeleted());
     EXPECT_TRUE(e->isDeleted());
     EXPECT_EQ(detail.Object(), nullptr);

@@ -102,8 +102,7 @@ TEST_F(ObjectLinks, HeadersAndTextsPerClass) {
         {"shape", shape, "Имеет ссылки от сортаментов: Сталь 45 профиль"},
         {"supplier", supplier, "Производитель/поставщик для: Материалы, Экземпляры сортаментов"},
         {"material document", document, "Имеет ссылки от материалов: Сталь 45 ГОСТ 4543"},
-        {"a header with nothing under it is hidden", other,
-         "Инструменты: Склеивается с..."},
+        {"a header with nothing under it is hidden", other, "Инструменты: Склеивается с..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

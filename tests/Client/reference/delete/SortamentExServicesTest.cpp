@@ -99,5 +99,6 @@ TEST_F(SortamentExServices, DeletionEvent) {
     EXPECT_EQ(records[0].Code, 3);
     EXPECT_EQ(records[0].Kind, GetRightsElementID(e->classInfo()));
     EXPECT_EQ(records[0].Object, e->GetDisplayValue());
-    EXPECT_EQ(records[0].Details, QStringLiteral("Материал \"Сталь проволочная\"\nСортамент \"Проволока\"\nТипоразмер \"2\""));
+    EXPECT_EQ(records[0].Details,
+              QStringLiteral("Материал \"Сталь проволочная\"\nСортамент \"Проволока\"\nТипоразмер \"2\""));
 }
