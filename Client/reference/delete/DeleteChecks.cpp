@@ -23,13 +23,29 @@ namespace {
 
 rc::TCustomRCManager* deleteManager = nullptr;
 
-std::unique_ptr<rc::TqorRCModuleDelete> MakeModule(osys::Object* object) {
-    rc::TCustomRCManager& manager =
-        deleteManager ? *deleteManager : QorSocketClient()->GetResourceCompetition()->Manager();
-    auto module = std::make_unique<rc::TqorRCModuleDelete>(manager);
-    module->AddObject(object);
-    return module;
-}
+// What both checks start with: the object's space and undo manager, and the delete module started on
+// the object. A module that cannot start (another user holds the object) has reported the holders.
+struct TCheckStart {
+    TObjectSpace* space = nullptr;
+    TUndoManager* undo = nullptr;
+    std::unique_ptr<rc::TqorRCModuleDelete> module;
+    int levelBefore = 0;
+
+    explicit TCheckStart(osys::Object* object) {
+        space = FindObjectSpace(object);
+        undo = space ? space->UndoManager() : nullptr;
+        if (!undo)
+            return;
+        rc::TCustomRCManager& manager =
+            deleteManager ? *deleteManager : QorSocketClient()->GetResourceCompetition()->Manager();
+        module = std::make_unique<rc::TqorRCModuleDelete>(manager);
+        module->AddObject(object);
+        if (!module->Start())
+            module.reset();
+        levelBefore = undo->Level();
+    }
+    bool Started() const { return module != nullptr; }
+};
 
 // Where the record goes: into the current level of the journal while an enclosing edit is open (it
 // goes or stays with that edit), else straight to the journal's writer, the administration module.
@@ -100,15 +116,13 @@ TEventRecord DeletionRecord(osys::Object* object) {
 bool DeleteObjectWithCheck(osys::Object* object, int flags, const QString& question) {
     if (!object || object->isDeleted() || !(flags & dofDelete))
         return false;
-    TObjectSpace* space = FindObjectSpace(object);
-    TUndoManager* undo = space ? space->UndoManager() : nullptr;
-    if (!undo)
+    TCheckStart start(object);
+    if (!start.Started())
         return false;
-    std::unique_ptr<rc::TqorRCModuleDelete> module = MakeModule(object);
-    // Another user holds the object: the module reports the holders itself.
-    if (!module->Start())
-        return false;
-    const int levelBefore = undo->Level();
+    TObjectSpace* space = start.space;
+    TUndoManager* undo = start.undo;
+    rc::TqorRCModuleDelete* module = start.module.get();
+    const int levelBefore = start.levelBefore;
     const bool enclosing = levelBefore > 0;
     std::unique_ptr<TfrmCanDeleteObjectEx> form;
     bool deleted = false;
@@ -168,14 +182,13 @@ bool DeleteGroupWithCheck(osys::Object* group, int flags, const TBeforeGroupDele
     auto* node = dynamic_cast<TAbsTreeNode*>(group);
     if (!node || node->isDeleted())
         return false;
-    TObjectSpace* space = FindObjectSpace(group);
-    TUndoManager* undo = space ? space->UndoManager() : nullptr;
-    if (!undo)
+    TCheckStart start(group);
+    if (!start.Started())
         return false;
-    std::unique_ptr<rc::TqorRCModuleDelete> module = MakeModule(group);
-    if (!module->Start())
-        return false;
-    const int levelBefore = undo->Level();
+    TObjectSpace* space = start.space;
+    TUndoManager* undo = start.undo;
+    rc::TqorRCModuleDelete* module = start.module.get();
+    const int levelBefore = start.levelBefore;
     const bool enclosing = levelBefore > 0;
     const bool interactive = flags & dgfInteractive;
     bool result = false;
