@@ -4,6 +4,7 @@
 // (not timed). Prints the ratio.
 #include "Client/core/UndoManager.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
