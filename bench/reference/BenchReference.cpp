@@ -35,9 +35,10 @@ struct World {
     }
 };
 
+// Never destroyed: the object space must not outlive the application object at exit.
 World& world() {
-    static World w;
-    return w;
+    static World* w = new World;
+    return *w;
 }
 
 // The root group and everything under it, built and saved; the objects in the order the bare loop
