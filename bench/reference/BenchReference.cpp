@@ -115,5 +115,6 @@ int main(int argc, char** argv) {
         "group deletion of %d shapes in %d sub-groups without its window / bare loop in one undo block = "
         "%.2f (goal <= 2)\n",
         kGroups * kShapes, kGroups, collector.ratio("delete_group_with_check", "bare_loop"));
+    std::fflush(stdout);
     return 0;
 }
