@@ -6,6 +6,8 @@
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/reference/delete/DeleteChecks.h"
+#include "Client/reference/instances/SortamentExServices.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/DescriptionEditor.h"
@@ -78,6 +80,9 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterTools();
     // Saved searches find their condition classes by name.
     RegisterCatalogueSearchItemClasses();
+    // The deletion flows of the catalogue window and the duplicate check of the instance paste.
+    RegisterDeleteChecks();
+    InstallSortamentExServices();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

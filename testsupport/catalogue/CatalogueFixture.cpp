@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -231,6 +232,69 @@ TGluing* Catalogue::gluing(TAbsTreeElement* left, TAbsTreeElement* right, TMater
     g->SetRightMember(right);
     g->SetMaterial(adhesive);
     return g;
+}
+
+TSortament* Catalogue::sortament(osys::ObjectSpace& space, const QString& name, int sizes,
+                                 TAbsTreeNode* group) {
+    auto* s = make<TSortament>(space);
+    s->SetName(name);
+    if (group)
+        s->SetPartOf(group);
+    // A new sortament may come with a row of its own: it is the first.
+    for (int i = s->GetTypoSizeValue().Count() + 1; i <= sizes; ++i)
+        make<TTypoSizeValue>(space)->SetSortament(s);
+    int n = 0;
+    for (TTypoSizeValue* row : s->GetTypoSizeValue())
+        row->SetItemValue(QString::number(++n));
+    return s;
+}
+
+TSortamentEx* Catalogue::instance(osys::ObjectSpace& space, TSortamentMaterial* pair, TTypoSizeValue* size,
+                                  const QString& name) {
+    auto* e = make<TSortamentEx>(space);
+    e->SetSortamentMaterial(pair);
+    e->SetTypoSizeValue(size ? size : pair->GetSortament()->GetTypoSizeValue()[0]);
+    e->SetName(name);
+    return e;
+}
+
+TMaterial* Catalogue::fatMaterial(osys::ObjectSpace& space, const QString& name, TAbsTreeNode* group) {
+    auto* m = make<TMaterial>(space);
+    m->SetName(name);
+    m->SetPartOf(group);
+    TSortament* s = sortament(space, name + QStringLiteral(" профиль"), 2);
+    TSortamentMaterial* p = pair(s, m);
+    for (TTypoSizeValue* row : s->GetTypoSizeValue())
+        instance(space, p, row, name + QStringLiteral(" ") + row->GetItemValue());
+    return m;
+}
+
+std::vector<TMaterial*> Catalogue::materialTree(osys::ObjectSpace& space, TMaterialGroup* root, int leaves,
+                                                const std::vector<int>& fat) {
+    auto group = [&](const QString& name, TAbsTreeNode* parent) {
+        auto* g = make<TMaterialGroup>(space);
+        g->SetName(name);
+        g->SetPartOf(parent);
+        return g;
+    };
+    TMaterialGroup* first = group(QStringLiteral("Подгруппа 1"), root);
+    TMaterialGroup* inner = group(QStringLiteral("Подгруппа 1.1"), first);
+    TMaterialGroup* second = group(QStringLiteral("Подгруппа 2"), root);
+    TAbsTreeNode* groups[] = {root, first, inner, second};
+    std::vector<TMaterial*> result;
+    for (int i = 0; i < leaves; ++i) {
+        const QString name = QStringLiteral("Материал %1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        TAbsTreeNode* parent = groups[i % 4];
+        if (std::find(fat.begin(), fat.end(), i) != fat.end()) {
+            result.push_back(fatMaterial(space, name, parent));
+        } else {
+            auto* m = make<TMaterial>(space);
+            m->SetName(name);
+            m->SetPartOf(parent);
+            result.push_back(m);
+        }
+    }
+    return result;
 }
 
 TFieldDef* Catalogue::fieldDef(TDesignationPattern* pattern, int type, const QString& expression,

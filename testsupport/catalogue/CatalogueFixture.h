@@ -67,6 +67,25 @@ public:
         return proxy;
     }
     TGluing* gluing(TAbsTreeElement* left, TAbsTreeElement* right, TMaterial* adhesive);
+
+    // Builders on any session's space (the window tests bring an object space of their own).
+    template <class T> static T* make(osys::ObjectSpace& space) {
+        return static_cast<T*>(space.create(QString::fromUtf8(T::ClassName)));
+    }
+    // A sortament of the name with typo-size rows "1", "2", ... (in that order) under the group.
+    static TSortament* sortament(osys::ObjectSpace& space, const QString& name, int sizes,
+                                 TAbsTreeNode* group = nullptr);
+    // An instance of the pair on the typo-size row (none: the sortament's first), named.
+    static TSortamentEx* instance(osys::ObjectSpace& space, TSortamentMaterial* pair, TTypoSizeValue* size,
+                                  const QString& name);
+    // A material under the group that takes others along (fat): a pair with a sortament of its own
+    // ("<name> профиль", two typo-sizes) holding an instance on each row.
+    static TMaterial* fatMaterial(osys::ObjectSpace& space, const QString& name, TAbsTreeNode* group);
+    // A group tree of three levels under the root: sub-groups "Подгруппа 1" (holding "Подгруппа 1.1")
+    // and "Подгруппа 2", and the leaves "Материал 01" ... spread over the four groups in turn; the
+    // leaves whose positions (from 0) are listed are fat. Answers the leaves in order.
+    static std::vector<TMaterial*> materialTree(osys::ObjectSpace& space, TMaterialGroup* root, int leaves,
+                                                const std::vector<int>& fat);
     TFieldDef* fieldDef(TDesignationPattern* pattern, int type, const QString& expression,
                         TFieldDef* basedOn = nullptr, int alignment = 1, const QString& prefix = {});
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Client/core/journal/EventJournal.h"
+#include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "platform/objectsystem/core/ObjectList.h"
 
@@ -81,6 +82,19 @@ public:
         for (const HookCall& c : calls)
             out << c.what;
         return out;
+    }
+};
+
+// A module manager of a test's own, switched on: the codes its modules were told, in order, and the
+// conflicts of the starts it refused.
+struct ModuleRecorder {
+    rc::TCustomRCManager manager;
+    std::vector<int> codes;
+    std::vector<rc::TRCConflicts> failures;
+    ModuleRecorder() {
+        manager.Active = true;
+        manager.OnNotify = [this](rc::TCustomRCModule&, int code) { codes.push_back(code); };
+        manager.OnStartFail = [this](const rc::TRCConflicts& c) { failures.push_back(c); };
     }
 };
 

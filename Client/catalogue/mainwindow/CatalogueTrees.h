@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Client/ui/TreeDeclarations.h"
 #include "platform/objectsystem/qtmodels/TreeModel.h"
 
 #include <QList>
@@ -13,22 +14,6 @@ class Variables;
 }
 } // namespace osys
 
-// The declarations of the six catalogue trees, kept as data in one resource: each tree's root parts
-// and node descriptions with their expressions as written (a "\r" is a carriage return, as in the
-// OCL the catalogue's other declarations use).
-struct TCatalogueTreeDeclaration {
-    QString name;     // the tree's object name (btvMaterial, ...)
-    int kind = -1;    // the tab kind (location kind)
-    QString renderer; // bsrMaterial, ...; empty: none
-    QString variable; // the OCL variable the tree's expressions use; empty: none
-    QList<osys::ListPart> roots;
-    QList<osys::NodeDescription> nodes;
-    // Names "<node>/<part index>" of the list parts the window filters per element.
-    QStringList filteredParts;
-};
-
-// Reads a declaration file; throws std::runtime_error with a Russian message for a broken file.
-QList<TCatalogueTreeDeclaration> ReadCatalogueTrees(const QByteArray& json);
 // The declarations of the program's resource.
 const QList<TCatalogueTreeDeclaration>& CatalogueTrees();
 

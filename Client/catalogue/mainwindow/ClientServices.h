@@ -82,11 +82,13 @@ struct TClientServices {
     // The settings dialog: true when it applied changes.
     std::function<bool(QWidget* owner, bool editing)> ShowSetup;
 
-    // Deletion flows with checks. A group in a mode, with a callback run before the deletion; a
-    // leaf with flags. Each answers whether something was deleted.
-    std::function<bool(osys::Object* group, int mode, const std::function<void()>& before)>
+    // Deletion flows with checks (the reference objects fill them). A group in a mode, with a
+    // callback run with the data once before the deletion; an object with flags and a question (empty:
+    // the standard one). Each answers whether something was deleted.
+    std::function<bool(osys::Object* group, int mode, const std::function<void(void* data)>& before,
+                       void* data)>
         DeleteGroupWithCheck;
-    std::function<bool(osys::Object* leaf, int flags)> DeleteObjectWithCheck;
+    std::function<bool(osys::Object* object, int flags, const QString& question)> DeleteObjectWithCheck;
     // The copy dialog of an element: the new object, or none.
     std::function<osys::Object*(osys::Object* element, QWidget* owner)> CopyObject;
     // The cut-and-paste manager of tree elements (one per window, made with it; it reaches the

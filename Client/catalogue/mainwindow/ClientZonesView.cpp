@@ -340,13 +340,16 @@ void TTreeViewZone::Delete() {
         if (!services.DeleteGroupWithCheck)
             return;
         QPointer<TcxBoldTreeView> guarded(tree);
-        deleted = services.DeleteGroupWithCheck(element, 3, [this, guarded] {
-            if (!guarded)
-                return;
-            form_->SetTreeListsEnabled(guarded, false);
-            NotifyDependants();
-            form_->RefreshStatus();
-        });
+        deleted = services.DeleteGroupWithCheck(
+            element, 3,
+            [this, guarded](void*) {
+                if (!guarded)
+                    return;
+                form_->SetTreeListsEnabled(guarded, false);
+                NotifyDependants();
+                form_->RefreshStatus();
+            },
+            nullptr);
         if (guarded)
             form_->SetTreeListsEnabled(guarded, true);
         else
@@ -354,7 +357,7 @@ void TTreeViewZone::Delete() {
     } else if (IsA(element, "AbsTreeLeaf")) {
         if (!services.DeleteObjectWithCheck)
             return;
-        deleted = services.DeleteObjectWithCheck(element, 15);
+        deleted = services.DeleteObjectWithCheck(element, 15, QString());
     }
     if (deleted && !neighbour.isEmpty())
         tree->LocateBookMarkLater(neighbour);

@@ -199,6 +199,8 @@ public:
     explicit TqorRCModuleDelete(TCustomRCManager& manager);
     QString GetCaption() const override;
     void Prepare() override;
+    // The object to delete, claimed with every bit (kind 30).
+    void AddObject(osys::Object* object) { AddResource(object, 30); }
 };
 
 // Base of the tree modules: 0 the parent group, 1 the element.

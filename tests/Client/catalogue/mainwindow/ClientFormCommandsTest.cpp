@@ -4,10 +4,13 @@
 #include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/core/DialogService.h"
 #include "Client/core/IdleExecutor.h"
+#include "Client/core/UndoManager.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
+#include "Client/reference/delete/DeleteChecks.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
@@ -188,11 +191,11 @@ protected:
             r.calls << "CopyObject";
             return nullptr;
         };
-        s.DeleteGroupWithCheck = [&r](osys::Object*, int mode, const std::function<void()>&) {
+        s.DeleteGroupWithCheck = [&r](osys::Object*, int mode, const std::function<void(void*)>&, void*) {
             r.calls << QStringLiteral("DeleteGroup %1").arg(mode);
             return false;
         };
-        s.DeleteObjectWithCheck = [&r](osys::Object*, int flags) {
+        s.DeleteObjectWithCheck = [&r](osys::Object*, int flags, const QString&) {
             r.calls << QStringLiteral("DeleteObject %1").arg(flags);
             return false;
         };
@@ -417,6 +420,41 @@ TEST_F(ClientFormCommandsTest, DocumentKindsAndCoatingLocations) {
     EXPECT_TRUE(dialogs.Asked().empty());
 }
 
+// The command with the deletion checks the reference objects fill in: a leaf after the standard
+// question, then its group, empty now, after one question of its own.
+TEST_F(ClientFormCommandsTest, TheDeleteCommandRunsTheDeletionChecks) {
+    RegisterDeleteChecks();
+    Open();
+    form->SetEditMode(true);
+    TMaterial* material = MaterialWithPairs();
+    auto* parent = dynamic_cast<TMaterialGroup*>(material->GetPartOf());
+    auto* group = NewGroup(QStringLiteral("Группа на удаление"), parent);
+    auto* leaf = NewMaterial(QStringLiteral("Материал на удаление"), group, 1);
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    form->Tree("btvMaterial")->DisplayAll();
+    TTestDialogService dialogs;
+    ASSERT_TRUE(Select("btvMaterial", leaf));
+    form->TreeZone()->UpdateView();
+    ASSERT_TRUE(A("ActionDelete")->isEnabled());
+    EXPECT_EQ(A("ActionDelete")->shortcut(), QKeySequence(Qt::Key_Delete));
+    dialogs.Answer(mrYes);
+    A("ActionDelete")->trigger();
+    EXPECT_TRUE(leaf->isDeleted());
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Удалить объект\n\n\"Материал на удаление\"?")});
+    dialogs.Clear();
+    form->Tree("btvMaterial")->DisplayAll();
+    ASSERT_TRUE(Select("btvMaterial", group));
+    form->TreeZone()->UpdateView();
+    ASSERT_TRUE(A("ActionDelete")->isEnabled());
+    dialogs.Answer(mrYes);
+    A("ActionDelete")->trigger();
+    EXPECT_TRUE(group->isDeleted());
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Удалить объект\n\n\"Группа на удаление\"?")});
+    EXPECT_TRUE(System().dirtyObjects().empty());
+}
+
 TEST_F(ClientFormCommandsTest, DeletingTheOnlyChildReselectsTheGroupAndTheListsAreOffDuringTheFlow) {
     Open();
     form->SetEditMode(true);
@@ -426,13 +464,14 @@ TEST_F(ClientFormCommandsTest, DeletingTheOnlyChildReselectsTheGroupAndTheListsA
     auto* only = NewMaterial(QStringLiteral("Единственный"), group, 1);
     form->Tree("btvMaterial")->DisplayAll();
     ASSERT_TRUE(Select("btvMaterial", only));
-    ClientServices().DeleteObjectWithCheck = [](osys::Object* leaf, int) {
+    ClientServices().DeleteObjectWithCheck = [](osys::Object* leaf, int, const QString&) {
         leaf->deleteObject();
         return true;
     };
     int rowsDuringFlow = -1;
-    ClientServices().DeleteGroupWithCheck = [&](osys::Object* g, int, const std::function<void()>& before) {
-        before();
+    ClientServices().DeleteGroupWithCheck = [&](osys::Object* g, int,
+                                                const std::function<void(void*)>& before, void* data) {
+        before(data);
         rowsDuringFlow = form->Tree("btvMaterial")->model()->rowCount();
         g->deleteObject();
         return true;

@@ -13,16 +13,8 @@ using namespace wizardtest;
 
 namespace {
 
-// A module on a manager of the test's own, switched on; the codes it was told, in order.
-struct ModuleRecorder {
-    rc::TCustomRCManager manager;
-    std::vector<int> codes;
-    std::vector<rc::TRCConflicts> failures;
-    ModuleRecorder() {
-        manager.Active = true;
-        manager.OnNotify = [this](rc::TCustomRCModule&, int code) { codes.push_back(code); };
-        manager.OnStartFail = [this](const rc::TRCConflicts& c) { failures.push_back(c); };
-    }
+// A module on a manager of the test's own: the default module of the driver.
+struct ModuleRecorder : testsupport::ModuleRecorder {
     TRCModuleFactory Factory() {
         return [this](rc::TCustomRCManager&) { return std::make_unique<rc::TqorRCModuleDefault>(manager); };
     }
