@@ -163,6 +163,29 @@ const TTab kTabs[] = {
     {"tsLegacy", "Внешний классификатор", "btvLegacy"},
 };
 
+// A tool bar draws every visible separator, even between groups whose commands are all hidden: a
+// separator is shown only when a visible command stands before it and one in its own group.
+void UpdateToolBarSeparators(QToolBar* bar) {
+    bool before = false;
+    QAction* pending = nullptr;
+    bool groupShown = false;
+    auto close = [&] {
+        if (pending)
+            pending->setVisible(before && groupShown);
+        before = before || groupShown;
+        groupShown = false;
+    };
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator()) {
+            close();
+            pending = action;
+        } else if (action->isVisible()) {
+            groupShown = true;
+        }
+    }
+    close();
+}
+
 QWidget* NamedPanel(const QString& name, QWidget* parent = nullptr) {
     auto* panel = new QWidget(parent);
     panel->setObjectName(name);
@@ -262,7 +285,12 @@ void TfrmClient::CreateActions() {
     Action("ActionWithPrototype")->setCheckable(true);
     Action("ActionWithoutPrototype")->setCheckable(true);
     connect(Action("ActionExit"), &QAction::triggered, this, &QWidget::close);
-    connect(Action("ActionEditMode"), &QAction::triggered, this, [this](bool) { SetEditMode(!IsEditing()); });
+    // Qt flips the check before `triggered` arrives: the mode is set from the old check, so that
+    // SetEditMode sees a change (and refuses it for a session that may only read).
+    connect(Action("ActionEditMode"), &QAction::triggered, this, [this](bool checked) {
+        Action("ActionEditMode")->setChecked(!checked);
+        SetEditMode(checked);
+    });
     connect(Action("ActionHelp"), &QAction::triggered, this, [] { ShowHelpTopic(-1); });
     connect(Action("ActionClipBoard"), &QAction::triggered, this, [] { ClipBoard()->ShowModal(); });
     Action("ActionAbout")->setEnabled(true);
@@ -379,6 +407,10 @@ void TfrmClient::CreateMenus() {
                         "ActionNewTreeNode", "ActionNewTreeLeaf", "ActionUpdate", "ActionDelete", "|",
                         "ActionCloneObject", "|", "ActionShowPrototypeMaterial", "|", "ActionCut",
                         "ActionPaste", "|", "ActionExit"});
+    for (QAction* action : toolBar_->actions())
+        if (!action->isSeparator())
+            connect(action, &QAction::changed, toolBar_, [bar = toolBar_] { UpdateToolBarSeparators(bar); });
+    UpdateToolBarSeparators(toolBar_);
 
     popupTree_ = new QMenu(this);
     popupTree_->setObjectName(QStringLiteral("PopupMenuTree"));
@@ -586,6 +618,9 @@ void TfrmClient::CreateLayout() {
     statusBar_->AddPanel(100, QStringLiteral("Буфер обмена"));
     statusBar_->AddPanel(70, QStringLiteral("0"), 124);
     statusBar_->AddPanel(0);
+    // The panels' pictures (access mode, category filter, clipboard, link) are command pictures.
+    if (TdmCommonUtils* dm = dmCommonUtils())
+        statusBar_->SetImages(dm->ImageList);
     mainWindow_->setStatusBar(statusBar_);
     connect(statusBar_, &TStatusPanelBar::panelClicked, this, &TfrmClient::StatusBarClick);
 }

@@ -18,6 +18,7 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 
 #include <QAction>
+#include <QMenu>
 
 namespace mainwindow {
 
@@ -148,8 +149,9 @@ void TTreeViewZone::UpdateView() {
             editing && active && !IsRootDocumentGroup(element) && ObjectGranted(element, TdmAdmin::akChange);
     else if (IsA(element, "ClassificationLeaf"))
         update = editing && Granted(32, TdmAdmin::akChange);
-    update = update && HasEditorFor(element, true);
-    set("ActionUpdate", editing, update);
+    // Cutting moves the element and needs no editor: the editor gates the edit command alone.
+    const bool mayChange = update;
+    set("ActionUpdate", editing, update && HasEditorFor(element, true));
     // 5
     set("ActionCloneObject", editing,
         editing && active && IsA(element, "AbsTreeLeaf") &&
@@ -168,7 +170,7 @@ void TTreeViewZone::UpdateView() {
     if (cutPaste)
         cutPaste->SetLocationKind(kind); // also the tab shown first, which no tab change announces
     set("ActionCut", editing,
-        update && editing && active && element && cutPaste && cutPaste->CanCut(element));
+        mayChange && editing && active && element && cutPaste && cutPaste->CanCut(element));
     set("ActionPaste", editing, editing && active && element && cutPaste && cutPaste->CanPaste(element));
     // 9 to 12
     const bool inform = active && element && HasEditorFor(element, false);
@@ -221,9 +223,19 @@ void TTreeViewZone::UpdateView() {
                                    form_->ApiElements()->IsAvailable(target->classInfo()));
         }
     }
+    // The submenu holding them is shown only with something in it (else it opens empty).
+    if (QMenu* menu = form_->findChild<QMenu*>(QStringLiteral("miShowAt"))) {
+        bool any = false;
+        for (const TShowAt& s : showAt)
+            any = any || form_->Action(QString::fromLatin1(s.name))->isVisible();
+        menu->menuAction()->setVisible(any);
+        menu->menuAction()->setEnabled(any);
+    }
     // 19
     if (select->isEnabled() && IsA(element, "Material") && !BoolMember(element, "abilited"))
         select->setEnabled(Granted(27, TdmAdmin::akExecute));
+    // Collapsing works on whichever tree is shown.
+    set("ActionCollapse", true, tree != nullptr);
 
     form_->ApplyCommandCaptions(element);
     form_->UpdateSlotCommands();

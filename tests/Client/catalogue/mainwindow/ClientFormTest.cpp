@@ -9,6 +9,7 @@
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -37,6 +38,20 @@ protected:
         if (model->canFetchMore(parent))
             model->fetchMore(parent);
         return model->rowCount(parent);
+    }
+    // Shows the tree's tab and selects the object's node.
+    bool Select(const QString& tree, osys::Object* object) {
+        form->ShowSheet(form->Tree(tree)->parentWidget());
+        QCoreApplication::processEvents();
+        return object && TAbsTreeElementTreeViewManager::LocateNode(form->Tree(tree), object, false) &&
+               form->CurrentTree()->GetCurrentObject() == object;
+    }
+    // The first object of the class that hangs in a group.
+    template <class T> T* First() {
+        for (T* o : extentOf<T>(*space->GetSystem()))
+            if (o->GetPartOf())
+                return o;
+        return nullptr;
     }
     QString Text(const QString& tree, const QList<int>& rows) {
         QAbstractItemModel* model = form->Tree(tree)->model();
@@ -247,7 +262,7 @@ TEST_F(ClientFormTest, MenusAndBarsInOrder) {
         {"ActionAddToFavorites", "Включить в избранное", "Shift+Ins", false},
         {"ActionNewTreeNode", "Новая группа материалов...", "Ctrl+Ins", false},
         {"ActionDelete", "Удалить объект", "Del", false},
-        {"ActionCollapse", "Свернуть дерево", "F5", false},
+        {"ActionCollapse", "Свернуть дерево", "F5", true}, // a tree is shown
         {"ActionHelp", "Содержание", "F1", true},
         {"ActionEditMode", "Режим редактирования", "", true},
     };
@@ -279,6 +294,18 @@ TEST_F(ClientFormTest, EditModeAndStatusPanels) {
     EXPECT_FALSE(form->IsEditing());
     emit status->panelClicked(TfrmClient::spAccess);
     EXPECT_TRUE(form->IsEditing()) << "a click on the access panel toggles the mode";
+    // The menu command "Сервис › Режим редактирования", both ways: mode, check and panel follow.
+    QAction* editMode = form->Action("ActionEditMode");
+    ASSERT_TRUE(editMode->isEnabled() && editMode->isVisible());
+    for (const bool editing : {false, true, false}) {
+        SCOPED_TRACE(editing ? "to editing" : "to reading");
+        editMode->trigger();
+        EXPECT_EQ(form->IsEditing(), editing);
+        EXPECT_EQ(editMode->isChecked(), editing);
+        EXPECT_EQ(status->PanelText(TfrmClient::spAccess), editing ? "Редактирование" : "Чтение");
+        EXPECT_EQ(status->PanelImageIndex(TfrmClient::spAccess), editing ? 78 : 77);
+        EXPECT_EQ(form->Action("ActionNewTreeNode")->isVisible(), editing) << "the commands follow";
+    }
     // The empty clipboard.
     EXPECT_EQ(status->PanelText(TfrmClient::spClipboardCount), "0");
     EXPECT_EQ(status->PanelImageIndex(TfrmClient::spClipboardCount), 124);
@@ -642,4 +669,108 @@ TEST_F(ClientFormTest, TreeNodesShowTheirPictures) {
     const QModelIndex sortament = find("btvSortament", static_cast<TSortament*>(nullptr));
     ASSERT_TRUE(sortament.isValid());
     EXPECT_EQ(pictureOf(sortament), std::make_pair(13, 14));
+}
+
+namespace {
+
+// What a user sees of a tool bar: its visible items, "|" for a separator.
+QString Shown(QToolBar* bar) {
+    QStringList items;
+    for (QAction* a : bar->actions())
+        if (a->isVisible())
+            items << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    items.removeAll(QString());
+    return items.join(QLatin1Char(','));
+}
+
+} // namespace
+
+// Separators of groups whose commands are all hidden are hidden with them, in either mode; the
+// "Показать в" submenu is offered only while it holds a command.
+TEST_F(ClientFormTest, ToolBarSeparatorsAndTheShowInSubmenuFollowTheirCommands) {
+    auto* bar = form->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    ASSERT_TRUE(bar);
+    QMenu* showAt = form->findChild<QMenu*>(QStringLiteral("miShowAt"));
+    ASSERT_TRUE(showAt);
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editing" : "reading");
+        form->SetEditMode(editing);
+        const QString shown = Shown(bar);
+        EXPECT_FALSE(shown.contains(QStringLiteral("|,|"))) << shown.toStdString();
+        EXPECT_FALSE(shown.startsWith(QLatin1Char('|')) || shown.endsWith(QLatin1Char('|')))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("|,ActionExit"))) << shown.toStdString();
+        EXPECT_EQ(shown.contains(QStringLiteral("ActionCut")), editing) << shown.toStdString();
+    }
+    // No selection: all four items are hidden, and so is the submenu.
+    form->CurrentTree()->setCurrentIndex({});
+    form->TreeZone()->UpdateView();
+    EXPECT_FALSE(showAt->menuAction()->isVisible());
+    // A material: its four tool windows are offered.
+    ASSERT_TRUE(Select(QStringLiteral("btvMaterial"), First<TMaterial>()));
+    form->TreeZone()->UpdateView();
+    EXPECT_TRUE(form->Action("ActionShowAtToolGlue")->isVisible());
+    EXPECT_TRUE(showAt->menuAction()->isVisible());
+    // A sortament: hidden again.
+    ASSERT_TRUE(Select(QStringLiteral("btvSortament"), First<TSortament>()));
+    form->TreeZone()->UpdateView();
+    EXPECT_FALSE(showAt->menuAction()->isVisible());
+}
+
+// "Свернуть дерево" (F5) is offered while a tree is shown, and collapses it with the selection gone.
+TEST_F(ClientFormTest, CollapseFromTheCommand) {
+    ASSERT_TRUE(Select(QStringLiteral("btvMaterial"), First<TMaterial>()));
+    TcxBoldTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
+    const QModelIndex material = tree->currentIndex();
+    tree->expand(material);
+    ASSERT_TRUE(tree->isExpanded(material.parent()));
+    QAction* collapse = form->Action("ActionCollapse");
+    EXPECT_EQ(collapse->shortcut(), QKeySequence(Qt::Key_F5));
+    ASSERT_TRUE(collapse->isEnabled());
+    collapse->trigger();
+    EXPECT_FALSE(tree->isExpanded(material.parent()));
+    EXPECT_FALSE(tree->currentIndex().isValid());
+    EXPECT_EQ(form->TreeZone()->GetCurrentObject(), nullptr);
+    EXPECT_TRUE(collapse->isEnabled()) << "still offered on the collapsed tree";
+}
+
+namespace {
+
+// Whether the label shows the picture at its left, centred in height: every opaque pixel of the
+// picture is found in the label's grab at the place the panel draws it.
+bool ShowsPicture(QLabel* label, const QImage& picture) {
+    const QImage shot = label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect area = label->contentsRect();
+    const QPoint at(area.left() + 2, area.top() + (area.height() - picture.height()) / 2);
+    int opaque = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor want = picture.pixelColor(x, y);
+            if (want.alpha() < 255)
+                continue;
+            ++opaque;
+            if (shot.pixelColor(at + QPoint(x, y)).rgb() != want.rgb())
+                return false;
+        }
+    return opaque > 0;
+}
+
+} // namespace
+
+// The access panel draws its picture beside its text, and the picture follows the mode chosen from
+// the menu; the text starts past the picture.
+TEST_F(ClientFormTest, StatusPanelsDrawTheirPictures) {
+    TStatusPanelBar* status = form->StatusBar();
+    TdmCommonUtils* dm = dmCommonUtils();
+    ASSERT_TRUE(dm);
+    QLabel* access = status->PanelLabel(TfrmClient::spAccess);
+    ASSERT_TRUE(access->isVisible());
+    EXPECT_TRUE(ShowsPicture(access, dm->ImageList->Image(77)));
+    EXPECT_GE(access->indent(), dm->ImageList->Width()) << "the text beside the picture, not over it";
+    form->Action("ActionEditMode")->trigger();
+    ASSERT_TRUE(form->IsEditing());
+    EXPECT_TRUE(ShowsPicture(access, dm->ImageList->Image(78)));
+    EXPECT_FALSE(ShowsPicture(access, dm->ImageList->Image(77)));
+    // A panel without a picture has no indent.
+    EXPECT_LT(status->PanelLabel(TfrmClient::spMode)->indent(), 0);
 }
