@@ -251,13 +251,14 @@ osys::Object* TTreeViewZone::NearestGroup() {
     return nullptr;
 }
 
-void TTreeViewZone::SelectInTree(osys::Object* object, bool expand) {
+bool TTreeViewZone::SelectInTree(osys::Object* object, bool expand) {
     TcxBoldTreeView* tree = form_->CurrentTree();
     if (!tree || !object)
-        return;
+        return false;
     const TBoldTreeNode node = TAbsTreeElementTreeViewManager::LocateNode(tree, object, expand);
     if (node)
         tree->ShowNode(node, expand);
+    return bool(node);
 }
 
 void TTreeViewZone::NewObject() {
@@ -289,9 +290,11 @@ void TTreeViewZone::NewObject() {
     params.Parent = parent;
     params.ObjectClass =
         parent->space().model().findClass(QString::fromLatin1(LeafClassOf(GetLocationKind())));
-    // The dispatch selects the result; the tree expands it as the group was.
+    // The tree selects the result, expanding it as the group was; a result the tree's view hides
+    // is explained as locating explains it.
     if (osys::Object* created = NewObjectFromTree(form_->Space(), wizard, params))
-        SelectInTree(created, expanded);
+        if (!SelectInTree(created, expanded))
+            ExplainObjectNotFound(created, vmAbility | vmCategories);
 }
 
 void TTreeViewZone::NewGroup() {

@@ -320,6 +320,22 @@ TEST_F(ClientFormCommandsTest, NewGroupRunsTheGroupOpenerAndSelectsItsResult) {
     A("ActionNewTreeNode")->trigger();
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(Current(), group);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+
+    // With the applicability view on, an empty group is saved but not shown: the user is told why.
+    ASSERT_TRUE(Select("btvMaterial", material));
+    space->GetCurrentConfig()->SetAbilityChecked(true);
+    auto* empty = NewGroup(QStringLiteral("Пустая новая группа"), parent);
+    answer = empty;
+    A("ActionNewTreeNode")->trigger();
+    EXPECT_EQ(calls, 3);
+    EXPECT_NE(Current(), empty);
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("Пустая новая группа")));
+    EXPECT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("применяемости")))
+        << dialogs.MessageTexts()[0].toStdString();
+    space->GetCurrentConfig()->SetAbilityChecked(false);
+    empty->deleteObject();
     group->deleteObject();
 }
 
@@ -1023,6 +1039,30 @@ TEST_F(ClientFormCommandsTest, CutAndPasteWithTheRegisteredManager) {
             taken->deleteObject();
         target->deleteObject();
     }
+}
+
+// Cutting needs no editor of the element: with no wizard registered a material is cut and pasted
+// into another group through the two commands, while "Изменить" stays disabled.
+TEST_F(ClientFormCommandsTest, CutAndPasteWithoutAnEditor) {
+    ASSERT_TRUE(ClientServices().CutPasteManager);
+    Open();
+    form->SetEditMode(true);
+    auto* parent = dynamic_cast<TMaterialGroup*>(MaterialWithPairs()->GetPartOf());
+    ASSERT_TRUE(parent);
+    TMaterialGroup* target = NewGroup(QStringLiteral("Цель вставки"), parent);
+    TMaterial* moving = NewMaterial(QStringLiteral("Перемещаемый"), parent, 1);
+    form->Tree("btvMaterial")->DisplayAll();
+    ASSERT_TRUE(Select("btvMaterial", moving));
+    form->TreeZone()->UpdateView();
+    EXPECT_FALSE(A("ActionUpdate")->isEnabled()) << "no editor of materials";
+    CutAndSelectTarget(moving, target);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(A("ActionPaste")->isEnabled());
+    A("ActionPaste")->trigger();
+    EXPECT_EQ(moving->GetPartOf(), target);
+    EXPECT_EQ(Current(), moving);
+    moving->deleteObject();
+    target->deleteObject();
 }
 
 // The registration's settings dialog gets the window's space and edit mode; after it closes the

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
@@ -372,22 +373,35 @@ TEST_F(ClientFormTest, SettingsSurviveReopeningAndBrokenValuesKeepTheDesign) {
               form->findChild<QWidget*>("pnTree")->minimumWidth());
 }
 
+// The window at its design size in edit mode (chosen from the menu) with a material selected, its
+// substitutes and descriptions shown: a picture for a person when VD_SCREENSHOT names a file (the
+// status bar alone goes beside it, "-status" before the extension).
 TEST_F(ClientFormTest, Screenshot) {
-    form->resize(1100, 700);
-    TcxBoldTreeView* tree = form->Tree("btvMaterial");
-    QAbstractItemModel* model = tree->model();
-    for (QModelIndex i = model->index(0, 0); i.isValid(); i = model->index(0, 0, i)) {
-        if (model->canFetchMore(i))
-            model->fetchMore(i);
-        tree->expand(i);
-        if (!model->hasChildren(i))
-            break;
-    }
+    form->Action("ActionEditMode")->trigger();
+    ASSERT_TRUE(form->IsEditing());
+    TMaterial* steel = nullptr;
+    for (TMaterial* m : extentOf<TMaterial>(*space->GetSystem()))
+        if (m->GetName() == QStringLiteral("Сталь 20"))
+            steel = m;
+    ASSERT_TRUE(Select(QStringLiteral("btvMaterial"), steel));
+    form->Tree("btvMaterial")->expand(form->Tree("btvMaterial")->currentIndex());
+    form->TreeZone()->UpdateView();
+    EXPECT_TRUE(form->Action("ActionCut")->isEnabled());
     form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(1);
     QCoreApplication::processEvents();
+    // The substitutes' grid shows both rows in full at the design size.
+    auto* grid = form->findChild<QTableView*>("tvSubs");
+    ASSERT_TRUE(grid && grid->isVisible());
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    const QRect last = grid->visualRect(grid->model()->index(1, 0));
+    EXPECT_TRUE(grid->viewport()->rect().contains(last)) << "the second substitute is cut";
     const QString path = qEnvironmentVariable("VD_SCREENSHOT");
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         EXPECT_TRUE(form->grab().save(path));
+        QString statusPath = path;
+        statusPath.insert(path.lastIndexOf(QLatin1Char('.')), QStringLiteral("-status"));
+        EXPECT_TRUE(form->StatusBar()->grab().scaled(form->StatusBar()->size() * 2).save(statusPath));
+    }
 }
 
 // Every expression of the declarations binds in its context class against the catalogue model, and

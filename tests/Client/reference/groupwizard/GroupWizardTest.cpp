@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -297,6 +298,25 @@ TEST_F(GroupWizard, DuplicateNamesAskAndKeepTheWizardOpen) {
         }
     }
     EXPECT_EQ(steelGroup->GetName(), "Сталь");
+}
+
+// A name is data: typed with markup-like characters it is shown as typed in the status line and its
+// tool tip.
+TEST_F(GroupWizard, MarkupLikeNamesAreShownAsTyped) {
+    const QString name = QStringLiteral("уы <b>&1 <img src=x>");
+    const auto seen = [](const QString& text, Qt::TextFormat format) {
+        const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+        return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    };
+    osys::Object* result = Run(
+        nullptr, Params(wmInsert, cls("MaterialGroup"), metals), [&](TfrmGroupWizard* f, TkxWizardForm* w) {
+            Type(f, name);
+            EXPECT_EQ(seen(w->StatusPanel->text(), w->StatusPanel->textFormat()), "Группа: " + name);
+            EXPECT_EQ(seen(w->dxStatusBar->toolTip(), Qt::AutoText), "Группа: " + name);
+            Finish(w);
+        });
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(static_cast<TMaterialGroup*>(result)->GetName(), name);
 }
 
 TEST_F(GroupWizard, HelpSummaryStatusAndReport) {
