@@ -313,6 +313,18 @@ TEST_F(GroupWizard, MarkupLikeNamesAreShownAsTyped) {
             Type(f, name);
             EXPECT_EQ(seen(w->StatusPanel->text(), w->StatusPanel->textFormat()), "Группа: " + name);
             EXPECT_EQ(seen(w->dxStatusBar->toolTip(), Qt::AutoText), "Группа: " + name);
+            // The window opens large enough for the description editor and the summary.
+            EXPECT_GE(w->width(), 520);
+            EXPECT_GE(w->height(), 400);
+            // Pictures for a person (VD_SCREENSHOT_DIR set, under Xvfb): the first step and the summary.
+            const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+            if (!dir.isEmpty())
+                EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("group-wizard-name.png"))));
+            w->ActionNext->trigger();
+            w->ActionNext->trigger();
+            QCoreApplication::processEvents();
+            if (!dir.isEmpty())
+                EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("group-wizard-summary.png"))));
             Finish(w);
         });
     ASSERT_NE(result, nullptr);
