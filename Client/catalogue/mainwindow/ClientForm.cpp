@@ -411,6 +411,7 @@ void TfrmClient::CreateMenus() {
         if (!action->isSeparator())
             connect(action, &QAction::changed, toolBar_, [bar = toolBar_] { UpdateToolBarSeparators(bar); });
     UpdateToolBarSeparators(toolBar_);
+    SetCommandPictures();
 
     popupTree_ = new QMenu(this);
     popupTree_->setObjectName(QStringLiteral("PopupMenuTree"));
@@ -460,6 +461,48 @@ void TfrmClient::CreateMenus() {
             [this, popupSelected](const QPoint& at) {
                 popupSelected->popup(currentObjectBar_->mapToGlobal(at));
             });
+}
+
+// Commands whose picture the program's lists hold: search, information and editing, and the object
+// pictures for the two "new" commands. The tool bar shows a command with a picture by its picture
+// (the caption is its tool tip), so that the bar fits the window in edit mode; menus show both.
+void TfrmClient::SetCommandPictures() {
+    TdmCommonUtils* dm = dmCommonUtils();
+    if (!dm)
+        return;
+    Action("ActionSearch")->setIcon(dm->ImageListSearch->Icon(4));
+    Action("ActionInform")->setIcon(dm->ImageListIcons->Icon(1));
+    Action("ActionUpdate")->setIcon(dm->ImageList->Icon(78));
+    Action("ActionNewTreeNode")->setIcon(dm->ImageListTreeView->Icon(0));
+    UpdateNewLeafPicture();
+}
+
+void TfrmClient::UpdateNewLeafPicture() {
+    TdmCommonUtils* dm = dmCommonUtils();
+    if (!dm)
+        return;
+    // The picture of the tree's leaf class: material, processing, shape, document, sortament.
+    int picture = -1;
+    switch (CurrentKind()) {
+    case 0:
+        picture = 12;
+        break;
+    case 1:
+        picture = 10;
+        break;
+    case 2:
+        picture = 8;
+        break;
+    case 6:
+        picture = 14;
+        break;
+    case 33:
+        picture = 6;
+        break;
+    default:
+        break;
+    }
+    Action("ActionNewTreeLeaf")->setIcon(picture >= 0 ? dm->ImageListTreeView->Icon(picture) : QIcon());
 }
 
 void TfrmClient::UpdateToolsMenu() {
@@ -883,6 +926,7 @@ int TfrmClient::CurrentKind() const {
 
 void TfrmClient::pcTreeViewChange() {
     PreloadTabLinks();
+    UpdateNewLeafPicture();
     const bool legacy = CurrentKind() == 7;
     spTyposizes_->setVisible(!legacy);
     pnTyposizes_->setVisible(!legacy);

@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -729,6 +730,49 @@ TEST_F(ClientFormTest, ToolBarSeparatorsAndTheShowInSubmenuFollowTheirCommands) 
     ASSERT_TRUE(Select(QStringLiteral("btvSortament"), First<TSortament>()));
     form->TreeZone()->UpdateView();
     EXPECT_FALSE(showAt->menuAction()->isVisible());
+}
+
+// In edit mode, with the longest captions (a material selected), the tool bar fits the window's
+// design width: the commands with a picture show it, the caption goes to the tool tip.
+TEST_F(ClientFormTest, ToolBarFitsTheDesignWidthInEditMode) {
+    auto* bar = form->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    ASSERT_TRUE(bar);
+    form->resize(1000, 700);
+    form->Action("ActionEditMode")->trigger();
+    ASSERT_TRUE(Select(QStringLiteral("btvMaterial"), First<TMaterial>()));
+    form->TreeZone()->UpdateView();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->width(), 1000);
+    EXPECT_LE(bar->sizeHint().width(), bar->width()) << Shown(bar).toStdString();
+    auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    EXPECT_TRUE(!extension || !extension->isVisible()) << "commands pushed out of the bar";
+    TdmCommonUtils* dm = dmCommonUtils();
+    ASSERT_TRUE(dm);
+    const struct {
+        const char* action;
+        QImage picture;
+    } pictures[] = {
+        {"ActionSearch", dm->ImageListSearch->Image(4)},
+        {"ActionInform", dm->ImageListIcons->Image(1)},
+        {"ActionUpdate", dm->ImageList->Image(78)},
+        {"ActionNewTreeNode", dm->ImageListTreeView->Image(0)},
+        {"ActionNewTreeLeaf", dm->ImageListTreeView->Image(12)}, // the materials tree
+    };
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.action);
+        QAction* action = form->Action(QString::fromLatin1(p.action));
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(action->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+                  p.picture.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(action->toolTip().isEmpty());
+        EXPECT_EQ(button->toolTip(), action->toolTip());
+    }
+    // The new-object picture follows the tree.
+    ASSERT_TRUE(Select(QStringLiteral("btvSortament"), First<TSortament>()));
+    EXPECT_EQ(form->Action("ActionNewTreeLeaf")->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+              dm->ImageListTreeView->Image(14).convertToFormat(QImage::Format_ARGB32));
 }
 
 // "Свернуть дерево" (F5) is offered while a tree is shown, and collapses it with the selection gone.
