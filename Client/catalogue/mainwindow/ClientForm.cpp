@@ -463,8 +463,8 @@ void TfrmClient::CreateMenus() {
             });
 }
 
-// Commands whose picture the program's lists hold: search, information and editing, and the object
-// pictures for the two "new" commands. The tool bar shows a command with a picture by its picture
+// Commands whose picture the program's lists hold: search, information, editing and the clipboard
+// (paste), and the object pictures for the two "new" commands. The tool bar shows a command with a picture by its picture
 // (the caption is its tool tip), so that the bar fits the window in edit mode; menus show both.
 void TfrmClient::SetCommandPictures() {
     TdmCommonUtils* dm = dmCommonUtils();
@@ -474,6 +474,7 @@ void TfrmClient::SetCommandPictures() {
     Action("ActionInform")->setIcon(dm->ImageListIcons->Icon(1));
     Action("ActionUpdate")->setIcon(dm->ImageList->Icon(78));
     Action("ActionNewTreeNode")->setIcon(dm->ImageListTreeView->Icon(0));
+    Action("ActionPaste")->setIcon(dm->ImageList->Icon(34));
     UpdateNewLeafPicture();
 }
 

@@ -5,6 +5,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/LayerSlots.h"
 
@@ -22,6 +23,8 @@ void AppTest::SetUp() {
     DemoCatalogue();
     RegisterQorApplication();
     InstallLayerSlots();
+    if (!dmCommonUtils())
+        pictures = std::make_unique<TdmCommonUtils>();
     TCustomApplication::SetCommandLineComStarted(false);
     RegisterClientFormClass(nullptr);
     TTestClientForm::CloseWhenShown = false;
@@ -29,6 +32,7 @@ void AppTest::SetUp() {
 
 void AppTest::TearDown() {
     FreeApplicationInstance();
+    pictures.reset();
     TCustomApplication::SetCommandLineComStarted(false);
     TqorApplication::SetAdminLogin(nullptr);
     RegisterClientFormClass(nullptr);

@@ -995,13 +995,12 @@ TEST_F(ClientFormCommandsTest, QuickSearchStepsThroughTheHits) {
 // ---- The window's own services -----------------------------------------------------------------------
 
 // The registration's manager: a material or a group moves under another group of the tree and is
-// selected; a group whose name the target already holds (in any letter case) is refused.
+// selected; a group whose name the target already holds (in any letter case) is refused. Cutting
+// needs no editor of the element: without one "Изменить" stays disabled, the cut and paste work.
 TEST_F(ClientFormCommandsTest, CutAndPasteWithTheRegisteredManager) {
     ASSERT_TRUE(ClientServices().CutPasteManager);
     Open();
     form->SetEditMode(true);
-    for (TEditorKind kind : {TEditorKind::GroupWizard, TEditorKind::MaterialWizard})
-        RegisterEditor(kind, [](osys::Object* o, const TNewObjectParams&) { return o; });
     auto* parent = dynamic_cast<TMaterialGroup*>(MaterialWithPairs()->GetPartOf());
     ASSERT_TRUE(parent);
     struct Row {
@@ -1009,11 +1008,18 @@ TEST_F(ClientFormCommandsTest, CutAndPasteWithTheRegisteredManager) {
         bool group;
         const char* clash; // a group of the target with this name, if any
         bool moved;
-    } rows[] = {{"material", false, nullptr, true},
-                {"group", true, nullptr, true},
-                {"group whose name is taken", true, "ПЕРЕМЕЩАЕМЫЙ", false}};
+        bool editors; // the group and material wizards registered
+    } rows[] = {{"material", false, nullptr, true, true},
+                {"material without an editor", false, nullptr, true, false},
+                {"group", true, nullptr, true, true},
+                {"group whose name is taken", true, "ПЕРЕМЕЩАЕМЫЙ", false, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        for (TEditorKind kind : {TEditorKind::GroupWizard, TEditorKind::MaterialWizard})
+            RegisterEditor(kind, row.editors ? TEditorOpener([](osys::Object* o, const TNewObjectParams&) {
+                return o;
+            })
+                                             : TEditorOpener());
         TMaterialGroup* target = NewGroup(QStringLiteral("Цель вставки"), parent);
         TMaterialGroup* taken = row.clash ? NewGroup(QString::fromUtf8(row.clash), target) : nullptr;
         TAbsTreeElement* moving =
@@ -1031,6 +1037,7 @@ TEST_F(ClientFormCommandsTest, CutAndPasteWithTheRegisteredManager) {
         EXPECT_EQ(moving->GetPartOf(), row.moved ? static_cast<TAbsTreeNode*>(target) : parent);
         EXPECT_EQ(Current(), row.moved ? static_cast<osys::Object*>(moving) : target);
         EXPECT_FALSE(A("ActionPaste")->isEnabled());
+        EXPECT_EQ(A("ActionUpdate")->isEnabled(), row.editors);
         if (row.moved)
             EXPECT_FALSE(form->CutPaste()->CanPaste(parent)) << "the cut is forgotten once pasted";
         form->CutPaste()->Forget();
@@ -1039,30 +1046,6 @@ TEST_F(ClientFormCommandsTest, CutAndPasteWithTheRegisteredManager) {
             taken->deleteObject();
         target->deleteObject();
     }
-}
-
-// Cutting needs no editor of the element: with no wizard registered a material is cut and pasted
-// into another group through the two commands, while "Изменить" stays disabled.
-TEST_F(ClientFormCommandsTest, CutAndPasteWithoutAnEditor) {
-    ASSERT_TRUE(ClientServices().CutPasteManager);
-    Open();
-    form->SetEditMode(true);
-    auto* parent = dynamic_cast<TMaterialGroup*>(MaterialWithPairs()->GetPartOf());
-    ASSERT_TRUE(parent);
-    TMaterialGroup* target = NewGroup(QStringLiteral("Цель вставки"), parent);
-    TMaterial* moving = NewMaterial(QStringLiteral("Перемещаемый"), parent, 1);
-    form->Tree("btvMaterial")->DisplayAll();
-    ASSERT_TRUE(Select("btvMaterial", moving));
-    form->TreeZone()->UpdateView();
-    EXPECT_FALSE(A("ActionUpdate")->isEnabled()) << "no editor of materials";
-    CutAndSelectTarget(moving, target);
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(A("ActionPaste")->isEnabled());
-    A("ActionPaste")->trigger();
-    EXPECT_EQ(moving->GetPartOf(), target);
-    EXPECT_EQ(Current(), moving);
-    moving->deleteObject();
-    target->deleteObject();
 }
 
 // The registration's settings dialog gets the window's space and edit mode; after it closes the

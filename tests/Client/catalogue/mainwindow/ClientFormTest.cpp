@@ -641,7 +641,8 @@ TEST_F(ClientFormTest, TreeZoneReadsTheCurrentTree) {
 // The trees take their pictures from the shared tree picture list: groups as folders, a material as
 // a material, and a sortament-material pair in the sortament tree as its material.
 TEST_F(ClientFormTest, TreeNodesShowTheirPictures) {
-    TdmCommonUtils pictures; // this fixture's window was made before the program's pictures
+    ASSERT_TRUE(dmCommonUtils()); // the program's pictures, made before its windows
+    TdmCommonUtils& lists = *dmCommonUtils();
     auto* second = dynamic_cast<TfrmClient*>((new TqorClient(app, nullptr, nullptr))->CreateForm());
     ASSERT_NE(second, nullptr);
     second->show();
@@ -670,7 +671,7 @@ TEST_F(ClientFormTest, TreeNodesShowTheirPictures) {
         return std::make_pair(i.data(osys::ObjectTreeModel::ImageIndexRole).toInt(),
                               i.data(osys::ObjectTreeModel::SelectedImageIndexRole).toInt());
     };
-    EXPECT_EQ(second->Tree("btvMaterial")->Images(), pictures.ImageListTreeView);
+    EXPECT_EQ(second->Tree("btvMaterial")->Images(), lists.ImageListTreeView);
     const QModelIndex group = find("btvMaterial", static_cast<TMaterialGroup*>(nullptr));
     ASSERT_TRUE(group.isValid());
     EXPECT_EQ(pictureOf(group),
@@ -755,6 +756,7 @@ TEST_F(ClientFormTest, ToolBarFitsTheDesignWidthInEditMode) {
         {"ActionSearch", dm->ImageListSearch->Image(4)},
         {"ActionInform", dm->ImageListIcons->Image(1)},
         {"ActionUpdate", dm->ImageList->Image(78)},
+        {"ActionPaste", dm->ImageList->Image(34)},
         {"ActionNewTreeNode", dm->ImageListTreeView->Image(0)},
         {"ActionNewTreeLeaf", dm->ImageListTreeView->Image(12)}, // the materials tree
     };

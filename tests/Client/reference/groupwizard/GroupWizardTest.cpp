@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -318,13 +319,15 @@ TEST_F(GroupWizard, MarkupLikeNamesAreShownAsTyped) {
             EXPECT_GE(w->height(), 400);
             // Pictures for a person (VD_SCREENSHOT_DIR set, under Xvfb): the first step and the summary.
             const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
-            if (!dir.isEmpty())
+            if (!dir.isEmpty()) {
                 EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("group-wizard-name.png"))));
+            }
             w->ActionNext->trigger();
             w->ActionNext->trigger();
             QCoreApplication::processEvents();
-            if (!dir.isEmpty())
+            if (!dir.isEmpty()) {
                 EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("group-wizard-summary.png"))));
+            }
             Finish(w);
         });
     ASSERT_NE(result, nullptr);
