@@ -27,7 +27,8 @@ protected:
             return;
         QPainter painter(this);
         const QRect area = contentsRect();
-        painter.drawPixmap(area.left() + kGap, area.top() + (area.height() - picture_.height()) / 2, picture_);
+        painter.drawPixmap(area.left() + kGap, area.top() + (area.height() - picture_.height()) / 2,
+                           picture_);
     }
 
 private:

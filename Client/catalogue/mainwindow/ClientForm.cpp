@@ -464,8 +464,8 @@ void TfrmClient::CreateMenus() {
 }
 
 // Commands whose picture the program's lists hold: search, information, editing and the clipboard
-// (paste), and the object pictures for the two "new" commands. The tool bar shows a command with a picture by its picture
-// (the caption is its tool tip), so that the bar fits the window in edit mode; menus show both.
+// (paste), and the object pictures for the two "new" commands. The tool bar shows a command with a picture by
+// its picture (the caption is its tool tip), so that the bar fits the window in edit mode; menus show both.
 void TfrmClient::SetCommandPictures() {
     TdmCommonUtils* dm = dmCommonUtils();
     if (!dm)

@@ -75,7 +75,8 @@ void ExpectSeedContent(osys::ObjectSpace& space) {
         << GetDescriptionPlainText(steel).toStdString();
     bool described = false;
     for (TSubstitution* substitution : steel->GetSubstitutesSubstitution())
-        described = described || GetDescriptionPlainText(substitution).contains(QStringLiteral("неответственных"));
+        described =
+            described || GetDescriptionPlainText(substitution).contains(QStringLiteral("неответственных"));
     EXPECT_TRUE(described);
 }
 } // namespace

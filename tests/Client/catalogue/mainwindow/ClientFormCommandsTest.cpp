@@ -1016,10 +1016,9 @@ TEST_F(ClientFormCommandsTest, CutAndPasteWithTheRegisteredManager) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         for (TEditorKind kind : {TEditorKind::GroupWizard, TEditorKind::MaterialWizard})
-            RegisterEditor(kind, row.editors ? TEditorOpener([](osys::Object* o, const TNewObjectParams&) {
-                return o;
-            })
-                                             : TEditorOpener());
+            RegisterEditor(
+                kind, row.editors ? TEditorOpener([](osys::Object* o, const TNewObjectParams&) { return o; })
+                                  : TEditorOpener());
         TMaterialGroup* target = NewGroup(QStringLiteral("Цель вставки"), parent);
         TMaterialGroup* taken = row.clash ? NewGroup(QString::fromUtf8(row.clash), target) : nullptr;
         TAbsTreeElement* moving =

@@ -773,7 +773,11 @@ TEST_F(ClientFormTest, ToolBarFitsTheDesignWidthInEditMode) {
     }
     // The new-object picture follows the tree.
     ASSERT_TRUE(Select(QStringLiteral("btvSortament"), First<TSortament>()));
-    EXPECT_EQ(form->Action("ActionNewTreeLeaf")->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+    EXPECT_EQ(form->Action("ActionNewTreeLeaf")
+                  ->icon()
+                  .pixmap(16, 16)
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32),
               dm->ImageListTreeView->Image(14).convertToFormat(QImage::Format_ARGB32));
 }
 
