@@ -23,8 +23,6 @@ void AppTest::SetUp() {
     DemoCatalogue();
     RegisterQorApplication();
     InstallLayerSlots();
-    if (!dmCommonUtils())
-        pictures = std::make_unique<TdmCommonUtils>();
     TCustomApplication::SetCommandLineComStarted(false);
     RegisterClientFormClass(nullptr);
     TTestClientForm::CloseWhenShown = false;
@@ -67,6 +65,9 @@ TObjectSpace* AppTest::ConnectDemo(TqorApplication* app) {
 
 void CatalogueWindowTest::SetUp() {
     AppTest::SetUp();
+    // The window draws with the program's shared pictures, which the program's start makes.
+    if (!dmCommonUtils())
+        pictures = std::make_unique<TdmCommonUtils>();
     RegisterCatalogueWindow();
     app = App();
 }

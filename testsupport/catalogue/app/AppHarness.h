@@ -42,7 +42,8 @@ protected:
     TObjectSpace* ConnectDemo(TqorApplication* app);
 
     TTestDialogService dialogs;
-    // The program's shared pictures, made as the program's start makes them (its data modules).
+    // The program's shared pictures for the window tests (CatalogueWindowTest), made as the program's
+    // start makes them (its data modules); freed at the end of the test.
     std::unique_ptr<TdmCommonUtils> pictures;
 };
 
