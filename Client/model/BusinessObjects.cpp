@@ -213,15 +213,16 @@ void TFieldDef::completeCreate() {
     SetExpression(QString());
 }
 
+// The one setter of `code` for every named class that has the member (materials, sortament
+// instances, property definitions): this declaration keeps the generated setters out, so it must
+// write the member of whichever of these classes it is called on.
 void TNameAbleObject::SetCode(const QString& code) {
+    const osys::MemberInfo* member = findMember(QStringLiteral("code"));
+    if (!member || !member->isAttribute() || member->isDerived())
+        return;
     const QString trimmed = code.trimmed();
-    int member = -1;
-    if (dynamic_cast<TMaterial*>(this))
-        member = TMaterial::M_code;
-    else if (dynamic_cast<TSortamentEx*>(this))
-        member = TSortamentEx::M_code;
-    if (member >= 0 && getString(member) != trimmed)
-        setString(member, trimmed);
+    if (getString(member->index) != trimmed)
+        setString(member->index, trimmed);
 }
 
 // Identity texts (DerivedObjectID).

@@ -31,8 +31,12 @@ int ImageIndexByClass(osys::Object* object, int hops, osys::DeriveContext* ctx) 
     }
     if (dynamic_cast<TAbsTreeNode*>(object) || dynamic_cast<TAdmCategoryGroup*>(object))
         return 1;
-    if (auto* o = dynamic_cast<TFieldDef*>(object))
+    if (auto* o = dynamic_cast<TFieldDef*>(object)) {
+        // The picture is chosen by the field type and, for an attribute field, by its expression.
+        Subscribe(ctx, o, TFieldDef::M_fieldType);
+        Subscribe(ctx, o, TFieldDef::M_expression);
         return FieldDefImageIndex(o);
+    }
     if (dynamic_cast<TAdmCategory*>(object))
         return 35;
     if (dynamic_cast<TMaterial*>(object))
@@ -89,6 +93,12 @@ void TBusinessClassesRoot::DeriveImageIndex(osys::DeriveContext& ctx) {
     int index = -1;
     try {
         index = ImageIndex(this, 0, &ctx);
+        // A lock shows the picture of the object it locks, none without one; it follows the lock's
+        // target and that object's own picture rule.
+        if (auto* lock = dynamic_cast<TLock*>(this)) {
+            ctx.subscribe(lock, TLock::M_lockedObject);
+            index = ImageIndex(lock->GetLockedObject(), 1, &ctx);
+        }
     } catch (const std::exception& e) {
         qWarning("imageIndex: %s", e.what());
     }

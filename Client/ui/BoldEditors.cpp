@@ -1,6 +1,7 @@
 #include "Client/ui/BoldEditors.h"
 
 #include "Client/core/ShellUtils.h"
+#include "Client/ui/PlainText.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -10,6 +11,7 @@
 // ---- TcxBoldLabel ----
 
 TcxBoldLabel::TcxBoldLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setFrameShape(QFrame::StyledPanel);
     setFixedHeight(21);
@@ -22,7 +24,7 @@ void TcxBoldLabel::ShowText() {
         OnAfterMakeUptoDate(this);
     if (text != this->text()) {
         setText(text);
-        setToolTip(text);
+        setToolTip(PlainToolTip(text));
     }
 }
 
@@ -77,7 +79,7 @@ void TcxBoldButtonLabel::ShowText() {
         OnAfterMakeUptoDate(this);
     if (text != this->text()) {
         setText(text);
-        setToolTip(text);
+        setToolTip(PlainToolTip(text));
     }
 }
 
@@ -102,15 +104,21 @@ TdxBoldBarStatic::TdxBoldBarStatic(QObject* parent) : QWidgetAction(parent) {
 }
 
 QWidget* TdxBoldBarStatic::createWidget(QWidget* parent) {
-    auto* label = new QLabel(text(), parent);
-    label->setToolTip(toolTip());
-    connect(this, &QAction::changed, label, [this, label] { label->setText(text()); });
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text());
+    label->setToolTip(PlainToolTip(text()));
+    connect(this, &QAction::changed, label, [this, label] {
+        label->setText(text());
+        label->setToolTip(PlainToolTip(text()));
+    });
     return label;
 }
 
 // ---- TdxBoldStatusBarTextPanelStyle ----
 
 TdxBoldStatusBarTextPanelStyle::TdxBoldStatusBarTextPanelStyle(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
     connect(&follower_, &osys::Follower::afterMakeUptoDate, this, [this] {
         if (follower_.text() != text())
             setText(follower_.text());

@@ -4,6 +4,7 @@
 #include "Client/model/ModelSlots.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -391,6 +392,12 @@ osys::Object* RunFromTree(const TEditorOpener& wizard, const TNewObjectParams& p
         const TBoldTreeNode node = tree->LocateObject(result, true);
         if (node)
             tree->ShowNode(node, true);
+        else
+            // Saved, but the tree's view hides it (an empty group is not applicable): the user is
+            // told why, as locating tells it.
+            ExplainObjectNotFound(result, result->isA(QStringLiteral("ClassificationElement"))
+                                              ? vmOther
+                                              : vmAbility | vmCategories);
     }
     return result;
 }

@@ -1,8 +1,42 @@
 #include "Client/ui/StatusPanelBar.h"
 
+#include "Client/ui/ImageList.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+// A panel's label with its picture at the left; the text is indented past it.
+class TPanelLabel : public QLabel {
+public:
+    explicit TPanelLabel(QWidget* parent) : QLabel(parent) {}
+    void SetPicture(const QPixmap& picture) {
+        picture_ = picture;
+        setIndent(picture.isNull() ? -1 : picture.width() + 2 * kGap);
+        update();
+    }
+    const QPixmap& Picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        if (picture_.isNull())
+            return;
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.drawPixmap(area.left() + kGap, area.top() + (area.height() - picture_.height()) / 2,
+                           picture_);
+    }
+
+private:
+    static constexpr int kGap = 2;
+    QPixmap picture_;
+};
+
+} // namespace
 
 TStatusPanelBar::TStatusPanelBar(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(false);
@@ -10,7 +44,7 @@ TStatusPanelBar::TStatusPanelBar(QWidget* parent) : QStatusBar(parent) {
 
 int TStatusPanelBar::AddPanel(int width, const QString& text, int imageIndex) {
     Panel panel;
-    panel.label = new QLabel(this);
+    panel.label = new TPanelLabel(this);
     // Panel texts come from data (names, paths): never read as markup.
     panel.label->setTextFormat(Qt::PlainText);
     panel.label->setText(text);
@@ -21,6 +55,7 @@ int TStatusPanelBar::AddPanel(int width, const QString& text, int imageIndex) {
     addWidget(panel.label, width > 0 ? 0 : 1);
     panels_.append(panel);
     Apply(int(panels_.size()) - 1);
+    ApplyPicture(int(panels_.size()) - 1);
     return int(panels_.size()) - 1;
 }
 
@@ -38,6 +73,27 @@ int TStatusPanelBar::PanelImageIndex(int index) const {
 
 void TStatusPanelBar::SetPanelImageIndex(int index, int imageIndex) {
     panels_[index].imageIndex = imageIndex;
+    ApplyPicture(index);
+}
+
+void TStatusPanelBar::SetImages(TImageList* images) {
+    if (images_)
+        disconnect(images_, nullptr, this, nullptr);
+    images_ = images;
+    if (images_)
+        connect(images_, &TImageList::Changed, this, [this] {
+            for (int i = 0; i < panels_.size(); ++i)
+                ApplyPicture(i);
+        });
+    for (int i = 0; i < panels_.size(); ++i)
+        ApplyPicture(i);
+}
+
+void TStatusPanelBar::ApplyPicture(int index) {
+    const Panel& panel = panels_.at(index);
+    const int image = panel.imageIndex;
+    const bool shown = images_ && image >= 0 && image < images_->Count();
+    static_cast<TPanelLabel*>(panel.label)->SetPicture(shown ? images_->Pixmap(image) : QPixmap());
 }
 
 int TStatusPanelBar::PanelWidth(int index) const {

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QStatusBar>
 #include <QString>
 
 class QLabel;
+class TImageList;
 
 // A status bar of indexed panels: each panel has a text (always plain text), a picture index, a width
-// (0 or less: the panel takes what is left), a visibility and a click signal.
+// (0 or less: the panel takes what is left), a visibility and a click signal. The picture is drawn
+// from the bar's image list at the left of the panel, the text beside it; without a list, or for an
+// index outside it, the panel shows its text alone.
 class TStatusPanelBar : public QStatusBar {
     Q_OBJECT
 public:
@@ -25,6 +29,9 @@ public:
     bool PanelVisible(int index) const;
     void SetPanelVisible(int index, bool visible);
     QLabel* PanelLabel(int index) const;
+    // The pictures of the panels (not owned); the panels repaint when the list changes.
+    void SetImages(TImageList* images);
+    TImageList* Images() const { return images_; }
 
 signals:
     void panelClicked(int index);
@@ -40,7 +47,9 @@ private:
         bool visible = true;
     };
     void Apply(int index);
+    void ApplyPicture(int index);
     QList<Panel> panels_;
+    QPointer<TImageList> images_;
 };
 
 // The access panel (a status bar's panel 1 in the catalogue windows): "Только чтение" with picture 133

@@ -54,6 +54,16 @@ osys::Value valueOf(const osys::MemberInfo& member, const QJsonValue& v, const Q
             return osys::Value::fromText(AttributeType::DateTime, v.toString());
         break;
     case AttributeType::Blob:
+        // A blob is written as text (the RTF of a description): its bytes are the text's, 7-bit only,
+        // so that the file says exactly what is stored.
+        if (v.isString()) {
+            const QString text = v.toString();
+            bool ascii = true;
+            for (const QChar c : text)
+                ascii = ascii && c.unicode() < 0x80;
+            if (ascii)
+                return osys::Value::blob(text.toLatin1());
+        }
         break;
     }
     refuse(QStringLiteral("%1: значение члена «%2» неподходящего вида").arg(where, member.name));

@@ -163,6 +163,29 @@ const TTab kTabs[] = {
     {"tsLegacy", "Внешний классификатор", "btvLegacy"},
 };
 
+// A tool bar draws every visible separator, even between groups whose commands are all hidden: a
+// separator is shown only when a visible command stands before it and one in its own group.
+void UpdateToolBarSeparators(QToolBar* bar) {
+    bool before = false;
+    QAction* pending = nullptr;
+    bool groupShown = false;
+    auto close = [&] {
+        if (pending)
+            pending->setVisible(before && groupShown);
+        before = before || groupShown;
+        groupShown = false;
+    };
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator()) {
+            close();
+            pending = action;
+        } else if (action->isVisible()) {
+            groupShown = true;
+        }
+    }
+    close();
+}
+
 QWidget* NamedPanel(const QString& name, QWidget* parent = nullptr) {
     auto* panel = new QWidget(parent);
     panel->setObjectName(name);
@@ -262,7 +285,12 @@ void TfrmClient::CreateActions() {
     Action("ActionWithPrototype")->setCheckable(true);
     Action("ActionWithoutPrototype")->setCheckable(true);
     connect(Action("ActionExit"), &QAction::triggered, this, &QWidget::close);
-    connect(Action("ActionEditMode"), &QAction::triggered, this, [this](bool) { SetEditMode(!IsEditing()); });
+    // Qt flips the check before `triggered` arrives: the mode is set from the old check, so that
+    // SetEditMode sees a change (and refuses it for a session that may only read).
+    connect(Action("ActionEditMode"), &QAction::triggered, this, [this](bool checked) {
+        Action("ActionEditMode")->setChecked(!checked);
+        SetEditMode(checked);
+    });
     connect(Action("ActionHelp"), &QAction::triggered, this, [] { ShowHelpTopic(-1); });
     connect(Action("ActionClipBoard"), &QAction::triggered, this, [] { ClipBoard()->ShowModal(); });
     Action("ActionAbout")->setEnabled(true);
@@ -379,6 +407,11 @@ void TfrmClient::CreateMenus() {
                         "ActionNewTreeNode", "ActionNewTreeLeaf", "ActionUpdate", "ActionDelete", "|",
                         "ActionCloneObject", "|", "ActionShowPrototypeMaterial", "|", "ActionCut",
                         "ActionPaste", "|", "ActionExit"});
+    for (QAction* action : toolBar_->actions())
+        if (!action->isSeparator())
+            connect(action, &QAction::changed, toolBar_, [bar = toolBar_] { UpdateToolBarSeparators(bar); });
+    UpdateToolBarSeparators(toolBar_);
+    SetCommandPictures();
 
     popupTree_ = new QMenu(this);
     popupTree_->setObjectName(QStringLiteral("PopupMenuTree"));
@@ -428,6 +461,49 @@ void TfrmClient::CreateMenus() {
             [this, popupSelected](const QPoint& at) {
                 popupSelected->popup(currentObjectBar_->mapToGlobal(at));
             });
+}
+
+// Commands whose picture the program's lists hold: search, information, editing and the clipboard
+// (paste), and the object pictures for the two "new" commands. The tool bar shows a command with a picture by
+// its picture (the caption is its tool tip), so that the bar fits the window in edit mode; menus show both.
+void TfrmClient::SetCommandPictures() {
+    TdmCommonUtils* dm = dmCommonUtils();
+    if (!dm)
+        return;
+    Action("ActionSearch")->setIcon(dm->ImageListSearch->Icon(4));
+    Action("ActionInform")->setIcon(dm->ImageListIcons->Icon(1));
+    Action("ActionUpdate")->setIcon(dm->ImageList->Icon(78));
+    Action("ActionNewTreeNode")->setIcon(dm->ImageListTreeView->Icon(0));
+    Action("ActionPaste")->setIcon(dm->ImageList->Icon(34));
+    UpdateNewLeafPicture();
+}
+
+void TfrmClient::UpdateNewLeafPicture() {
+    TdmCommonUtils* dm = dmCommonUtils();
+    if (!dm)
+        return;
+    // The picture of the tree's leaf class: material, processing, shape, document, sortament.
+    int picture = -1;
+    switch (CurrentKind()) {
+    case 0:
+        picture = 12;
+        break;
+    case 1:
+        picture = 10;
+        break;
+    case 2:
+        picture = 8;
+        break;
+    case 6:
+        picture = 14;
+        break;
+    case 33:
+        picture = 6;
+        break;
+    default:
+        break;
+    }
+    Action("ActionNewTreeLeaf")->setIcon(picture >= 0 ? dm->ImageListTreeView->Icon(picture) : QIcon());
 }
 
 void TfrmClient::UpdateToolsMenu() {
@@ -586,6 +662,9 @@ void TfrmClient::CreateLayout() {
     statusBar_->AddPanel(100, QStringLiteral("Буфер обмена"));
     statusBar_->AddPanel(70, QStringLiteral("0"), 124);
     statusBar_->AddPanel(0);
+    // The panels' pictures (access mode, category filter, clipboard, link) are command pictures.
+    if (TdmCommonUtils* dm = dmCommonUtils())
+        statusBar_->SetImages(dm->ImageList);
     mainWindow_->setStatusBar(statusBar_);
     connect(statusBar_, &TStatusPanelBar::panelClicked, this, &TfrmClient::StatusBarClick);
 }
@@ -848,6 +927,7 @@ int TfrmClient::CurrentKind() const {
 
 void TfrmClient::pcTreeViewChange() {
     PreloadTabLinks();
+    UpdateNewLeafPicture();
     const bool legacy = CurrentKind() == 7;
     spTyposizes_->setVisible(!legacy);
     pnTyposizes_->setVisible(!legacy);

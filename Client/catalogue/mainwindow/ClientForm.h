@@ -149,6 +149,8 @@ private:
     void EnableCommand(const char* name, bool on);
     QAction* AddAction(const QString& name, const QString& caption, const QKeySequence& key = {});
     void FillMenu(QWidget* menu, const QStringList& items);
+    void SetCommandPictures();
+    void UpdateNewLeafPicture();
 
     // Widgets named as the form's components.
     QMainWindow* mainWindow_ = nullptr;

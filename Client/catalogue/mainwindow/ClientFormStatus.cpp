@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSplitter>
@@ -168,10 +169,14 @@ void TfrmClient::UpdateCategoryFilterPanel() {
 }
 
 void TfrmClient::CreateSubstitutions(QWidget* tab) {
-    auto* layout = new QVBoxLayout(tab);
+    // Side by side: the properties pane is low (193 at design), and stacked boxes left the grid of
+    // substitutes one row high.
+    auto* layout = new QHBoxLayout(tab);
+    layout->setContentsMargins(2, 2, 2, 2);
     gbSubstitutions_ = new QGroupBox(QStringLiteral("Заменители и условия замены"));
     gbSubstitutions_->setObjectName(QStringLiteral("gbSubstitutions"));
     auto* subsLayout = new QVBoxLayout(gbSubstitutions_);
+    subsLayout->setContentsMargins(4, 4, 4, 4);
     spSubstitutions_ = new QSplitter(Qt::Horizontal);
     spSubstitutions_->setObjectName(QStringLiteral("spSubstitutions"));
     tvSubs_ = new TcxBoldGridTableView;
@@ -189,15 +194,16 @@ void TfrmClient::CreateSubstitutions(QWidget* tab) {
     subDescription_->setReadOnly(true);
     spSubstitutions_->addWidget(subDescription_);
     subsLayout->addWidget(spSubstitutions_);
-    layout->addWidget(gbSubstitutions_);
+    layout->addWidget(gbSubstitutions_, 3);
     auto* gbDescription = new QGroupBox(QStringLiteral("Описание"));
     gbDescription->setObjectName(QStringLiteral("gbDescription"));
     auto* descriptionLayout = new QVBoxLayout(gbDescription);
+    descriptionLayout->setContentsMargins(4, 4, 4, 4);
     additionalDescription_ = new QTextEdit;
     additionalDescription_->setObjectName(QStringLiteral("frameAdditionalDescription"));
     additionalDescription_->setReadOnly(true);
     descriptionLayout->addWidget(additionalDescription_);
-    layout->addWidget(gbDescription);
+    layout->addWidget(gbDescription, 2);
 
     popupMenuSubs_ = new QMenu(this);
     popupMenuSubs_->setObjectName(QStringLiteral("PopupMenuSubs"));

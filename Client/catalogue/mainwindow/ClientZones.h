@@ -66,7 +66,7 @@ private:
     bool LocateLocation(TLocationObject& location);
     bool LocateInTab(TLocationObject& location);
     osys::Object* NearestGroup();
-    void SelectInTree(osys::Object* object, bool expand);
+    bool SelectInTree(osys::Object* object, bool expand);
 
     TfrmClient* form_;
 };

@@ -18,6 +18,7 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 
 #include <QAction>
+#include <QMenu>
 
 namespace mainwindow {
 
@@ -139,8 +140,9 @@ void TTreeViewZone::UpdateView() {
             editing && active && !IsRootDocumentGroup(element) && TdmAdmin::Rights().CanChangeObject(element);
     else if (IsA(element, "ClassificationLeaf"))
         update = editing && TdmAdmin::Rights().CanChange(32);
-    update = update && HasEditorFor(element, true);
-    set("ActionUpdate", editing, update);
+    // Cutting moves the element and needs no editor: the editor gates the edit command alone.
+    const bool mayChange = update;
+    set("ActionUpdate", editing, update && HasEditorFor(element, true));
     // 5
     set("ActionCloneObject", editing,
         editing && active && IsA(element, "AbsTreeLeaf") &&
@@ -160,7 +162,7 @@ void TTreeViewZone::UpdateView() {
     if (cutPaste)
         cutPaste->SetLocationKind(kind); // also the tab shown first, which no tab change announces
     set("ActionCut", editing,
-        update && editing && active && element && cutPaste && cutPaste->CanCut(element));
+        mayChange && editing && active && element && cutPaste && cutPaste->CanCut(element));
     set("ActionPaste", editing, editing && active && element && cutPaste && cutPaste->CanPaste(element));
     // 9 to 12
     const bool inform = active && element && HasEditorFor(element, false);
@@ -213,9 +215,19 @@ void TTreeViewZone::UpdateView() {
                                    form_->ApiElements()->IsAvailable(target->classInfo()));
         }
     }
+    // The submenu holding them is shown only with something in it (else it opens empty).
+    if (QMenu* menu = form_->findChild<QMenu*>(QStringLiteral("miShowAt"))) {
+        bool any = false;
+        for (const TShowAt& s : showAt)
+            any = any || form_->Action(QString::fromLatin1(s.name))->isVisible();
+        menu->menuAction()->setVisible(any);
+        menu->menuAction()->setEnabled(any);
+    }
     // 19
     if (select->isEnabled() && IsA(element, "Material") && !BoolMember(element, "abilited"))
         select->setEnabled(TdmAdmin::Rights().CanExecute(27));
+    // Collapsing works on whichever tree is shown.
+    set("ActionCollapse", true, tree != nullptr);
 
     form_->ApplyCommandCaptions(element);
     form_->UpdateSlotCommands();
@@ -231,13 +243,14 @@ osys::Object* TTreeViewZone::NearestGroup() {
     return nullptr;
 }
 
-void TTreeViewZone::SelectInTree(osys::Object* object, bool expand) {
+bool TTreeViewZone::SelectInTree(osys::Object* object, bool expand) {
     TcxBoldTreeView* tree = form_->CurrentTree();
     if (!tree || !object)
-        return;
+        return false;
     const TBoldTreeNode node = TAbsTreeElementTreeViewManager::LocateNode(tree, object, expand);
     if (node)
         tree->ShowNode(node, expand);
+    return bool(node);
 }
 
 void TTreeViewZone::NewObject() {
@@ -269,9 +282,11 @@ void TTreeViewZone::NewObject() {
     params.Parent = parent;
     params.ObjectClass =
         parent->space().model().findClass(QString::fromLatin1(LeafClassOf(GetLocationKind())));
-    // The dispatch selects the result; the tree expands it as the group was.
+    // The tree selects the result, expanding it as the group was; a result the tree's view hides
+    // is explained as locating explains it.
     if (osys::Object* created = NewObjectFromTree(form_->Space(), wizard, params))
-        SelectInTree(created, expanded);
+        if (!SelectInTree(created, expanded))
+            ExplainObjectNotFound(created, vmAbility | vmCategories);
 }
 
 void TTreeViewZone::NewGroup() {

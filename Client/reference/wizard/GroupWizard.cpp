@@ -70,6 +70,8 @@ TfrmGroupWizard::TfrmGroupWizard(QWidget* parent) : TObjectSpaceForm(parent) {
     Wizard = new TkxCustomWizard(this);
     Wizard->setObjectName(QStringLiteral("Wizard"));
     Wizard->Sizeable = true;
+    // Room for the name, the description editor with its bar and the summary's two sections.
+    Wizard->MinSize = QSize(520, 400);
     Wizard->SetModeCaption(wmInsert, QStringLiteral("Добавление группы"));
     Wizard->SetModeCaption(wmUpdate, QStringLiteral("Основные сведения"));
     Wizard->SetModeCaption(wmInform, QStringLiteral("Основные сведения"));

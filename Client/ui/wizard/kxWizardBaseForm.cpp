@@ -2,6 +2,7 @@
 
 #include "Client/core/DialogTools.h"
 #include "Client/core/kxIndicator.h"
+#include "Client/ui/PlainText.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -105,6 +106,9 @@ TkxWizardForm::TkxWizardForm(QWidget* parent) : TManagedForm(parent) {
     dxStatusBar->setObjectName(QStringLiteral("dxStatusBar"));
     dxStatusBar->setSizeGripEnabled(false);
     StatusPanel = new QLabel(dxStatusBar);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    // The status line shows names of the edited objects: data, never markup.
+    StatusPanel->setTextFormat(Qt::PlainText);
     dxStatusBar->addWidget(StatusPanel, 1);
     statusLayout->addWidget(dxStatusBar);
     layout->addWidget(pnStatusBar);
@@ -148,7 +152,7 @@ QString TkxWizardForm::GetCaption() const {
 
 void TkxWizardForm::SetStatusText(const QString& text) {
     StatusPanel->setText(text);
-    dxStatusBar->setToolTip(text);
+    dxStatusBar->setToolTip(PlainToolTip(text));
 }
 
 QString TkxWizardForm::StatusText() const {

@@ -75,9 +75,13 @@ TEST_F(BusinessObjects, SetCodeTrimsAndComparesExactly) {
         material->SetCode(QString::fromUtf8(r.argument));
         EXPECT_EQ(material->GetCode(), QString::fromUtf8(r.result)) << r.argument;
     }
+    // Every named class with a code takes it through the one setter, property definitions too.
     auto* instance = make<TSortamentEx>();
     instance->SetCode(QStringLiteral(" 7 "));
     EXPECT_EQ(instance->GetCode(), "7");
+    auto* definition = make<TPropDef>();
+    definition->SetCode(QStringLiteral(" D1 "));
+    EXPECT_EQ(definition->GetCode(), "D1");
     auto* shape = named<TShape>("Круг");
     shape->SetCode(QStringLiteral("9")); // a class without a code: nothing happens
     EXPECT_EQ(shape->GetName(), "Круг");

@@ -63,6 +63,42 @@ TEST(ResourceDispatcher, LockKindsAndLockedObject) {
     EXPECT_EQ(stray->GetLockedObject(), nullptr);
 }
 
+// A lock's picture is its locked object's, none without one, and it follows a change of the lock's
+// target.
+TEST(ResourceDispatcher, LockPictureIsItsObjects) {
+    Catalogue c;
+    auto* material = c.named<TMaterial>(QStringLiteral("Сталь 20"));
+    auto* shape = c.named<TShape>(QStringLiteral("Круг"));
+    c.save();
+    ASSERT_EQ(material->GetImageIndex(), 12);
+    const struct {
+        const char* what;
+        qint32 type;
+        QString id;
+        int image;
+    } rows[] = {
+        {"update lock of a material", 4, QString::number(material->id()), 12},
+        {"delete lock of a shape", 8, QString::number(shape->id()), 8},
+        {"insert lock", 2, QString::number(material->id()), -1},
+        {"lock of an object that is gone", 4, QStringLiteral("999999"), -1},
+    };
+    for (const auto& r : rows) {
+        auto* lock = c.make<TLock>();
+        lock->SetLockType(r.type);
+        lock->SetId(r.id);
+        EXPECT_EQ(lock->GetImageIndex(), r.image) << r.what;
+        lock->deleteObject();
+    }
+    auto* lock = c.make<TLock>();
+    lock->SetLockType(4);
+    lock->SetId(QString::number(material->id()));
+    ASSERT_EQ(lock->GetImageIndex(), 12);
+    lock->SetId(QString::number(shape->id()));
+    EXPECT_EQ(lock->GetImageIndex(), 8) << "follows the locked object";
+    lock->SetLockType(2);
+    EXPECT_EQ(lock->GetImageIndex(), -1) << "an insert lock names no object";
+}
+
 // The root lists users, hosts, connections and top-level locks; a child lock only through its
 // owner. Closing a connection takes its locks and their child locks.
 TEST(ResourceDispatcher, RootListsAndOwnership) {

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyleFactory>
+#include <QTextDocumentFragment>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -273,6 +274,57 @@ TEST_F(BoldEditorsTest, EdgeCases) {
         steel->setString(name, "Сталь 20");
         steel->setString(no("Named.code"), "");
     }
+}
+
+namespace {
+
+// What a user reads: a label shows its text as markup when told so or when Qt guesses markup; a
+// tool tip is always guessed.
+QString Seen(const QString& text, Qt::TextFormat format) {
+    const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+    return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+QString SeenLabel(QLabel* label) {
+    return label ? Seen(label->text(), label->textFormat()) : QStringLiteral("?");
+}
+QString SeenTip(const QString& tip) {
+    return Seen(tip, Qt::AutoText);
+}
+
+} // namespace
+
+// Names are data: each control that shows one shows it as it is, markup-like characters included,
+// in its text and its tool tip.
+TEST_F(BoldEditorsTest, NamesAreShownAsPlainText) {
+    for (const char* raw : {"уы <b>&1", "Сталь <img src=x>", "<i>x</i> & <br>y"}) {
+        const QString data = QString::fromUtf8(raw);
+        SCOPED_TRACE(raw);
+        steel->setString(name, data);
+        group->setString(name, data);
+        auto* label = control<TcxBoldLabel>("name");
+        auto* button = control<TcxBoldButtonLabel>("name");
+        auto* bar = new QToolBar(form.get());
+        auto* item = new TdxBoldBarStatic(bar);
+        item->BoldProperties().setExpression("partOf.name");
+        item->setBoldHandle(ref);
+        bar->addAction(item);
+        auto* panel = control<TdxBoldStatusBarTextPanelStyle>("name");
+        displayAll();
+        auto* itemLabel = qobject_cast<QLabel*>(bar->widgetForAction(item));
+        EXPECT_EQ(SeenLabel(label), data);
+        EXPECT_EQ(SeenTip(label->toolTip()), data);
+        EXPECT_EQ(button->text(), data);
+        EXPECT_EQ(SeenTip(button->toolTip()), data);
+        EXPECT_EQ(SeenLabel(itemLabel), data);
+        if (itemLabel)
+            EXPECT_EQ(SeenTip(itemLabel->toolTip()), data);
+        EXPECT_EQ(SeenLabel(panel), data);
+        form = std::make_unique<QWidget>();
+        ref = new ReferenceHandle(system.get(), "Material", form.get());
+        ref->setValue(steel);
+    }
+    steel->setString(name, "Сталь 20");
+    group->setString(name, "Стали");
 }
 
 } // namespace osys::test

@@ -1,6 +1,8 @@
-// The page bar, the picture picker, the percentage track bar and the grey image list.
+// The page bar, the picture picker, the percentage track bar, the grey image list and the pictures of
+// the status panels.
 #include "Client/core/DialogService.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/kxImageListTransformer.h"
 #include "Client/ui/kxImageSelect.h"
 #include "Client/ui/kxPageControlOutLook.h"
@@ -8,6 +10,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -267,4 +270,50 @@ TEST(ImageListTransformer, FollowsItsSourceInGrey) {
     source.reset();
     EXPECT_EQ(grey.ImageList(), nullptr);
     EXPECT_EQ(grey.Count(), 0);
+}
+
+// A panel draws the picture of its index at its left, the text beside it; the picture follows the
+// index and the list, and an index outside the list (or no list) draws none.
+TEST(StatusPanelBar, PanelsDrawTheirPicturesBesideTheText) {
+    TImageList images;
+    images.Add(Filled(16, Qt::red));
+    images.Add(Filled(16, Qt::blue));
+    TStatusPanelBar bar;
+    const int panel = bar.AddPanel(120, QStringLiteral("0"), 0);
+    bar.resize(300, 24);
+    bar.show();
+    QLabel* label = bar.PanelLabel(panel);
+    // The colour at the middle of the picture's place, and whether the text is indented past it.
+    auto probe = [&] {
+        const QImage shot = label->grab().toImage();
+        const QRect area = label->contentsRect();
+        return shot.pixelColor(area.left() + 2 + 8, area.top() + area.height() / 2);
+    };
+    const QColor background = [&] {
+        TStatusPanelBar plain;
+        plain.AddPanel(120, QStringLiteral("0"));
+        plain.resize(300, 24);
+        QLabel* l = plain.PanelLabel(0);
+        return l->grab().toImage().pixelColor(l->contentsRect().left() + 10, l->contentsRect().center().y());
+    }();
+    struct Row {
+        const char* what;
+        std::function<void()> act;
+        QColor colour;
+        bool indented;
+    } rows[] = {
+        {"no list", [] {}, background, false},
+        {"list set", [&] { bar.SetImages(&images); }, Qt::red, true},
+        {"index changed", [&] { bar.SetPanelImageIndex(panel, 1); }, Qt::blue, true},
+        {"list changed", [&] { images.Replace(1, Filled(16, Qt::green)); }, Qt::green, true},
+        {"index outside the list", [&] { bar.SetPanelImageIndex(panel, 7); }, background, false},
+        {"no picture", [&] { bar.SetPanelImageIndex(panel, -1); }, background, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.act();
+        EXPECT_EQ(probe().rgb(), row.colour.rgb());
+        EXPECT_EQ(label->indent() >= 16, row.indented);
+        EXPECT_EQ(label->text(), "0");
+    }
 }

@@ -6,6 +6,7 @@
 #include "testsupport/catalogue/UpgradeBench.h"
 
 #include "Client/model/BusinessClassesModel.h"
+#include "Client/model/DescriptionServices.h"
 #include "platform/sql/SQLiteCollations.h"
 
 #include <QCoreApplication>
@@ -68,6 +69,15 @@ void ExpectSeedContent(osys::ObjectSpace& space) {
     for (int i = 0; i < domains.count(); ++i)
         sortamentDomains += static_cast<TPropDefDomain*>(domains.at(i))->GetIsSortament() ? 1 : 0;
     EXPECT_EQ(sortamentDomains, 1) << "a domain the catalogue has is taken, not made again";
+    // Descriptions (RTF) of a material and of one of its substitutions, for the description panes.
+    TMaterial* steel = pair->GetMaterial();
+    EXPECT_TRUE(GetDescriptionPlainText(steel).contains(QStringLiteral("углеродистая качественная")))
+        << GetDescriptionPlainText(steel).toStdString();
+    bool described = false;
+    for (TSubstitution* substitution : steel->GetSubstitutesSubstitution())
+        described =
+            described || GetDescriptionPlainText(substitution).contains(QStringLiteral("неответственных"));
+    EXPECT_TRUE(described);
 }
 } // namespace
 
@@ -197,6 +207,9 @@ TEST(CatalogueSeed, RefusesASeedThatDoesNotFitTheModel) {
          R"({"objects":[{"key":"e","class":"MeasurementEntity"},{"key":"a","class":"MaterialGroup","links":{"partOf":"e"}}]})",
          "partOf"},
         {"not a seed", R"([1,2])", "objects"},
+        {"blob text beyond 7 bits",
+         R"({"objects":[{"key":"a","class":"MaterialGroup"},{"key":"d","class":"Description","values":{"strings":"Сталь"},"links":{"owner":"a"}}]})",
+         "strings"},
         {"link object without one of its ends",
          R"({"objects":[{"key":"s","class":"Sortament"},{"key":"p","class":"SortamentMaterial","links":{"sortament":"s"}}]})",
          "material"},

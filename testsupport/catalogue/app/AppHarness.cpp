@@ -5,6 +5,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/LayerSlots.h"
 
@@ -29,6 +30,7 @@ void AppTest::SetUp() {
 
 void AppTest::TearDown() {
     FreeApplicationInstance();
+    pictures.reset();
     TCustomApplication::SetCommandLineComStarted(false);
     TqorApplication::SetAdminLogin(nullptr);
     RegisterClientFormClass(nullptr);
@@ -63,6 +65,9 @@ TObjectSpace* AppTest::ConnectDemo(TqorApplication* app) {
 
 void CatalogueWindowTest::SetUp() {
     AppTest::SetUp();
+    // The window draws with the program's shared pictures, which the program's start makes.
+    if (!dmCommonUtils())
+        pictures = std::make_unique<TdmCommonUtils>();
     RegisterCatalogueWindow();
     app = App();
 }

@@ -3,6 +3,7 @@
 #include "Client/core/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/qorApplicationImpl.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "devtools/demo-catalogue/DemoCatalogue.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 
@@ -41,6 +42,9 @@ protected:
     TObjectSpace* ConnectDemo(TqorApplication* app);
 
     TTestDialogService dialogs;
+    // The program's shared pictures for the window tests (CatalogueWindowTest), made as the program's
+    // start makes them (its data modules); freed at the end of the test.
+    std::unique_ptr<TdmCommonUtils> pictures;
 };
 
 // The catalogue window of a session over a catalogue (the demo catalogue by default), shown and

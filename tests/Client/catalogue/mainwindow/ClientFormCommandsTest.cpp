@@ -323,6 +323,22 @@ TEST_F(ClientFormCommandsTest, NewGroupRunsTheGroupOpenerAndSelectsItsResult) {
     A("ActionNewTreeNode")->trigger();
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(Current(), group);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+
+    // With the applicability view on, an empty group is saved but not shown: the user is told why.
+    ASSERT_TRUE(Select("btvMaterial", material));
+    space->GetCurrentConfig()->SetAbilityChecked(true);
+    auto* empty = NewGroup(QStringLiteral("Пустая новая группа"), parent);
+    answer = empty;
+    A("ActionNewTreeNode")->trigger();
+    EXPECT_EQ(calls, 3);
+    EXPECT_NE(Current(), empty);
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("Пустая новая группа")));
+    EXPECT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("применяемости")))
+        << dialogs.MessageTexts()[0].toStdString();
+    space->GetCurrentConfig()->SetAbilityChecked(false);
+    empty->deleteObject();
     group->deleteObject();
 }
 
@@ -1018,13 +1034,12 @@ TEST_F(ClientFormCommandsTest, QuickSearchStepsThroughTheHits) {
 // ---- The window's own services -----------------------------------------------------------------------
 
 // The registration's manager: a material or a group moves under another group of the tree and is
-// selected; a group whose name the target already holds (in any letter case) is refused.
+// selected; a group whose name the target already holds (in any letter case) is refused. Cutting
+// needs no editor of the element: without one "Изменить" stays disabled, the cut and paste work.
 TEST_F(ClientFormCommandsTest, CutAndPasteWithTheRegisteredManager) {
     ASSERT_TRUE(ClientServices().CutPasteManager);
     Open();
     form->SetEditMode(true);
-    for (TEditorKind kind : {TEditorKind::GroupWizard, TEditorKind::MaterialWizard})
-        RegisterEditor(kind, [](osys::Object* o, const TNewObjectParams&) { return o; });
     auto* parent = dynamic_cast<TMaterialGroup*>(MaterialWithPairs()->GetPartOf());
     ASSERT_TRUE(parent);
     struct Row {
@@ -1032,11 +1047,17 @@ TEST_F(ClientFormCommandsTest, CutAndPasteWithTheRegisteredManager) {
         bool group;
         const char* clash; // a group of the target with this name, if any
         bool moved;
-    } rows[] = {{"material", false, nullptr, true},
-                {"group", true, nullptr, true},
-                {"group whose name is taken", true, "ПЕРЕМЕЩАЕМЫЙ", false}};
+        bool editors; // the group and material wizards registered
+    } rows[] = {{"material", false, nullptr, true, true},
+                {"material without an editor", false, nullptr, true, false},
+                {"group", true, nullptr, true, true},
+                {"group whose name is taken", true, "ПЕРЕМЕЩАЕМЫЙ", false, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        for (TEditorKind kind : {TEditorKind::GroupWizard, TEditorKind::MaterialWizard})
+            RegisterEditor(
+                kind, row.editors ? TEditorOpener([](osys::Object* o, const TNewObjectParams&) { return o; })
+                                  : TEditorOpener());
         TMaterialGroup* target = NewGroup(QStringLiteral("Цель вставки"), parent);
         TMaterialGroup* taken = row.clash ? NewGroup(QString::fromUtf8(row.clash), target) : nullptr;
         TAbsTreeElement* moving =
@@ -1054,6 +1075,7 @@ TEST_F(ClientFormCommandsTest, CutAndPasteWithTheRegisteredManager) {
         EXPECT_EQ(moving->GetPartOf(), row.moved ? static_cast<TAbsTreeNode*>(target) : parent);
         EXPECT_EQ(Current(), row.moved ? static_cast<osys::Object*>(moving) : target);
         EXPECT_FALSE(A("ActionPaste")->isEnabled());
+        EXPECT_EQ(A("ActionUpdate")->isEnabled(), row.editors);
         if (row.moved)
             EXPECT_FALSE(form->CutPaste()->CanPaste(parent)) << "the cut is forgotten once pasted";
         form->CutPaste()->Forget();

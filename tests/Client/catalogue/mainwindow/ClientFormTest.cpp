@@ -9,6 +9,7 @@
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -20,8 +21,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -37,6 +40,20 @@ protected:
         if (model->canFetchMore(parent))
             model->fetchMore(parent);
         return model->rowCount(parent);
+    }
+    // Shows the tree's tab and selects the object's node.
+    bool Select(const QString& tree, osys::Object* object) {
+        form->ShowSheet(form->Tree(tree)->parentWidget());
+        QCoreApplication::processEvents();
+        return object && TAbsTreeElementTreeViewManager::LocateNode(form->Tree(tree), object, false) &&
+               form->CurrentTree()->GetCurrentObject() == object;
+    }
+    // The first object of the class that hangs in a group.
+    template <class T> T* First() {
+        for (T* o : extentOf<T>(*space->GetSystem()))
+            if (o->GetPartOf())
+                return o;
+        return nullptr;
     }
     QString Text(const QString& tree, const QList<int>& rows) {
         QAbstractItemModel* model = form->Tree(tree)->model();
@@ -247,7 +264,7 @@ TEST_F(ClientFormTest, MenusAndBarsInOrder) {
         {"ActionAddToFavorites", "Включить в избранное", "Shift+Ins", false},
         {"ActionNewTreeNode", "Новая группа материалов...", "Ctrl+Ins", false},
         {"ActionDelete", "Удалить объект", "Del", false},
-        {"ActionCollapse", "Свернуть дерево", "F5", false},
+        {"ActionCollapse", "Свернуть дерево", "F5", true}, // a tree is shown
         {"ActionHelp", "Содержание", "F1", true},
         {"ActionEditMode", "Режим редактирования", "", true},
     };
@@ -279,6 +296,18 @@ TEST_F(ClientFormTest, EditModeAndStatusPanels) {
     EXPECT_FALSE(form->IsEditing());
     emit status->panelClicked(TfrmClient::spAccess);
     EXPECT_TRUE(form->IsEditing()) << "a click on the access panel toggles the mode";
+    // The menu command "Сервис › Режим редактирования", both ways: mode, check and panel follow.
+    QAction* editMode = form->Action("ActionEditMode");
+    ASSERT_TRUE(editMode->isEnabled() && editMode->isVisible());
+    for (const bool editing : {false, true, false}) {
+        SCOPED_TRACE(editing ? "to editing" : "to reading");
+        editMode->trigger();
+        EXPECT_EQ(form->IsEditing(), editing);
+        EXPECT_EQ(editMode->isChecked(), editing);
+        EXPECT_EQ(status->PanelText(TfrmClient::spAccess), editing ? "Редактирование" : "Чтение");
+        EXPECT_EQ(status->PanelImageIndex(TfrmClient::spAccess), editing ? 78 : 77);
+        EXPECT_EQ(form->Action("ActionNewTreeNode")->isVisible(), editing) << "the commands follow";
+    }
     // The empty clipboard.
     EXPECT_EQ(status->PanelText(TfrmClient::spClipboardCount), "0");
     EXPECT_EQ(status->PanelImageIndex(TfrmClient::spClipboardCount), 124);
@@ -345,22 +374,35 @@ TEST_F(ClientFormTest, SettingsSurviveReopeningAndBrokenValuesKeepTheDesign) {
               form->findChild<QWidget*>("pnTree")->minimumWidth());
 }
 
+// The window at its design size in edit mode (chosen from the menu) with a material selected, its
+// substitutes and descriptions shown: a picture for a person when VD_SCREENSHOT names a file (the
+// status bar alone goes beside it, "-status" before the extension).
 TEST_F(ClientFormTest, Screenshot) {
-    form->resize(1100, 700);
-    TcxBoldTreeView* tree = form->Tree("btvMaterial");
-    QAbstractItemModel* model = tree->model();
-    for (QModelIndex i = model->index(0, 0); i.isValid(); i = model->index(0, 0, i)) {
-        if (model->canFetchMore(i))
-            model->fetchMore(i);
-        tree->expand(i);
-        if (!model->hasChildren(i))
-            break;
-    }
+    form->Action("ActionEditMode")->trigger();
+    ASSERT_TRUE(form->IsEditing());
+    TMaterial* steel = nullptr;
+    for (TMaterial* m : extentOf<TMaterial>(*space->GetSystem()))
+        if (m->GetName() == QStringLiteral("Сталь 20"))
+            steel = m;
+    ASSERT_TRUE(Select(QStringLiteral("btvMaterial"), steel));
+    form->Tree("btvMaterial")->expand(form->Tree("btvMaterial")->currentIndex());
+    form->TreeZone()->UpdateView();
+    EXPECT_TRUE(form->Action("ActionCut")->isEnabled());
     form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(1);
     QCoreApplication::processEvents();
+    // The substitutes' grid shows both rows in full at the design size.
+    auto* grid = form->findChild<QTableView*>("tvSubs");
+    ASSERT_TRUE(grid && grid->isVisible());
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    const QRect last = grid->visualRect(grid->model()->index(1, 0));
+    EXPECT_TRUE(grid->viewport()->rect().contains(last)) << "the second substitute is cut";
     const QString path = qEnvironmentVariable("VD_SCREENSHOT");
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         EXPECT_TRUE(form->grab().save(path));
+        QString statusPath = path;
+        statusPath.insert(path.lastIndexOf(QLatin1Char('.')), QStringLiteral("-status"));
+        EXPECT_TRUE(form->StatusBar()->grab().scaled(form->StatusBar()->size() * 2).save(statusPath));
+    }
 }
 
 // Every expression of the declarations binds in its context class against the catalogue model, and
@@ -599,7 +641,8 @@ TEST_F(ClientFormTest, TreeZoneReadsTheCurrentTree) {
 // The trees take their pictures from the shared tree picture list: groups as folders, a material as
 // a material, and a sortament-material pair in the sortament tree as its material.
 TEST_F(ClientFormTest, TreeNodesShowTheirPictures) {
-    TdmCommonUtils pictures; // this fixture's window was made before the program's pictures
+    ASSERT_TRUE(dmCommonUtils()); // the program's pictures, made before its windows
+    TdmCommonUtils& lists = *dmCommonUtils();
     auto* second = dynamic_cast<TfrmClient*>((new TqorClient(app, nullptr, nullptr))->CreateForm());
     ASSERT_NE(second, nullptr);
     second->show();
@@ -628,7 +671,7 @@ TEST_F(ClientFormTest, TreeNodesShowTheirPictures) {
         return std::make_pair(i.data(osys::ObjectTreeModel::ImageIndexRole).toInt(),
                               i.data(osys::ObjectTreeModel::SelectedImageIndexRole).toInt());
     };
-    EXPECT_EQ(second->Tree("btvMaterial")->Images(), pictures.ImageListTreeView);
+    EXPECT_EQ(second->Tree("btvMaterial")->Images(), lists.ImageListTreeView);
     const QModelIndex group = find("btvMaterial", static_cast<TMaterialGroup*>(nullptr));
     ASSERT_TRUE(group.isValid());
     EXPECT_EQ(pictureOf(group),
@@ -642,4 +685,156 @@ TEST_F(ClientFormTest, TreeNodesShowTheirPictures) {
     const QModelIndex sortament = find("btvSortament", static_cast<TSortament*>(nullptr));
     ASSERT_TRUE(sortament.isValid());
     EXPECT_EQ(pictureOf(sortament), std::make_pair(13, 14));
+}
+
+namespace {
+
+// What a user sees of a tool bar: its visible items, "|" for a separator.
+QString Shown(QToolBar* bar) {
+    QStringList items;
+    for (QAction* a : bar->actions())
+        if (a->isVisible())
+            items << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    items.removeAll(QString());
+    return items.join(QLatin1Char(','));
+}
+
+} // namespace
+
+// Separators of groups whose commands are all hidden are hidden with them, in either mode; the
+// "Показать в" submenu is offered only while it holds a command.
+TEST_F(ClientFormTest, ToolBarSeparatorsAndTheShowInSubmenuFollowTheirCommands) {
+    auto* bar = form->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    ASSERT_TRUE(bar);
+    QMenu* showAt = form->findChild<QMenu*>(QStringLiteral("miShowAt"));
+    ASSERT_TRUE(showAt);
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editing" : "reading");
+        form->SetEditMode(editing);
+        const QString shown = Shown(bar);
+        EXPECT_FALSE(shown.contains(QStringLiteral("|,|"))) << shown.toStdString();
+        EXPECT_FALSE(shown.startsWith(QLatin1Char('|')) || shown.endsWith(QLatin1Char('|')))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("|,ActionExit"))) << shown.toStdString();
+        EXPECT_EQ(shown.contains(QStringLiteral("ActionCut")), editing) << shown.toStdString();
+    }
+    // No selection: all four items are hidden, and so is the submenu.
+    form->CurrentTree()->setCurrentIndex({});
+    form->TreeZone()->UpdateView();
+    EXPECT_FALSE(showAt->menuAction()->isVisible());
+    // A material: its four tool windows are offered.
+    ASSERT_TRUE(Select(QStringLiteral("btvMaterial"), First<TMaterial>()));
+    form->TreeZone()->UpdateView();
+    EXPECT_TRUE(form->Action("ActionShowAtToolGlue")->isVisible());
+    EXPECT_TRUE(showAt->menuAction()->isVisible());
+    // A sortament: hidden again.
+    ASSERT_TRUE(Select(QStringLiteral("btvSortament"), First<TSortament>()));
+    form->TreeZone()->UpdateView();
+    EXPECT_FALSE(showAt->menuAction()->isVisible());
+}
+
+// In edit mode, with the longest captions (a material selected), the tool bar fits the window's
+// design width: the commands with a picture show it, the caption goes to the tool tip.
+TEST_F(ClientFormTest, ToolBarFitsTheDesignWidthInEditMode) {
+    auto* bar = form->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    ASSERT_TRUE(bar);
+    form->resize(1000, 700);
+    form->Action("ActionEditMode")->trigger();
+    ASSERT_TRUE(Select(QStringLiteral("btvMaterial"), First<TMaterial>()));
+    form->TreeZone()->UpdateView();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->width(), 1000);
+    EXPECT_LE(bar->sizeHint().width(), bar->width()) << Shown(bar).toStdString();
+    auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    EXPECT_TRUE(!extension || !extension->isVisible()) << "commands pushed out of the bar";
+    TdmCommonUtils* dm = dmCommonUtils();
+    ASSERT_TRUE(dm);
+    const struct {
+        const char* action;
+        QImage picture;
+    } pictures[] = {
+        {"ActionSearch", dm->ImageListSearch->Image(4)},
+        {"ActionInform", dm->ImageListIcons->Image(1)},
+        {"ActionUpdate", dm->ImageList->Image(78)},
+        {"ActionPaste", dm->ImageList->Image(34)},
+        {"ActionNewTreeNode", dm->ImageListTreeView->Image(0)},
+        {"ActionNewTreeLeaf", dm->ImageListTreeView->Image(12)}, // the materials tree
+    };
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.action);
+        QAction* action = form->Action(QString::fromLatin1(p.action));
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(action->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+                  p.picture.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(action->toolTip().isEmpty());
+        EXPECT_EQ(button->toolTip(), action->toolTip());
+    }
+    // The new-object picture follows the tree.
+    ASSERT_TRUE(Select(QStringLiteral("btvSortament"), First<TSortament>()));
+    EXPECT_EQ(form->Action("ActionNewTreeLeaf")
+                  ->icon()
+                  .pixmap(16, 16)
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32),
+              dm->ImageListTreeView->Image(14).convertToFormat(QImage::Format_ARGB32));
+}
+
+// "Свернуть дерево" (F5) is offered while a tree is shown, and collapses it with the selection gone.
+TEST_F(ClientFormTest, CollapseFromTheCommand) {
+    ASSERT_TRUE(Select(QStringLiteral("btvMaterial"), First<TMaterial>()));
+    TcxBoldTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
+    const QModelIndex material = tree->currentIndex();
+    tree->expand(material);
+    ASSERT_TRUE(tree->isExpanded(material.parent()));
+    QAction* collapse = form->Action("ActionCollapse");
+    EXPECT_EQ(collapse->shortcut(), QKeySequence(Qt::Key_F5));
+    ASSERT_TRUE(collapse->isEnabled());
+    collapse->trigger();
+    EXPECT_FALSE(tree->isExpanded(material.parent()));
+    EXPECT_FALSE(tree->currentIndex().isValid());
+    EXPECT_EQ(form->TreeZone()->GetCurrentObject(), nullptr);
+    EXPECT_TRUE(collapse->isEnabled()) << "still offered on the collapsed tree";
+}
+
+namespace {
+
+// Whether the label shows the picture at its left, centred in height: every opaque pixel of the
+// picture is found in the label's grab at the place the panel draws it.
+bool ShowsPicture(QLabel* label, const QImage& picture) {
+    const QImage shot = label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect area = label->contentsRect();
+    const QPoint at(area.left() + 2, area.top() + (area.height() - picture.height()) / 2);
+    int opaque = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor want = picture.pixelColor(x, y);
+            if (want.alpha() < 255)
+                continue;
+            ++opaque;
+            if (shot.pixelColor(at + QPoint(x, y)).rgb() != want.rgb())
+                return false;
+        }
+    return opaque > 0;
+}
+
+} // namespace
+
+// The access panel draws its picture beside its text, and the picture follows the mode chosen from
+// the menu; the text starts past the picture.
+TEST_F(ClientFormTest, StatusPanelsDrawTheirPictures) {
+    TStatusPanelBar* status = form->StatusBar();
+    TdmCommonUtils* dm = dmCommonUtils();
+    ASSERT_TRUE(dm);
+    QLabel* access = status->PanelLabel(TfrmClient::spAccess);
+    ASSERT_TRUE(access->isVisible());
+    EXPECT_TRUE(ShowsPicture(access, dm->ImageList->Image(77)));
+    EXPECT_GE(access->indent(), dm->ImageList->Width()) << "the text beside the picture, not over it";
+    form->Action("ActionEditMode")->trigger();
+    ASSERT_TRUE(form->IsEditing());
+    EXPECT_TRUE(ShowsPicture(access, dm->ImageList->Image(78)));
+    EXPECT_FALSE(ShowsPicture(access, dm->ImageList->Image(77)));
+    // A panel without a picture has no indent.
+    EXPECT_LT(status->PanelLabel(TfrmClient::spMode)->indent(), 0);
 }

@@ -265,6 +265,17 @@ TEST_F(ClientStatusTest, SubstitutesOrderedByNameAndDescribedByFocus) {
         grid->FocusRecord(r);
         EXPECT_EQ(form->DescribedSubstitution(), grid->GetObject(r));
     }
+    // The demo catalogue describes the material and its substitution by Ст3 (RTF read back).
+    auto* subDescription = form->findChild<QTextEdit*>("SubDescription");
+    auto* description = form->findChild<QTextEdit*>("frameAdditionalDescription");
+    ASSERT_TRUE(subDescription && description);
+    EXPECT_TRUE(description->toPlainText().contains(QStringLiteral("углеродистая качественная")))
+        << description->toPlainText().toStdString();
+    grid->FocusRecord(1);
+    EXPECT_TRUE(subDescription->toPlainText().contains(QStringLiteral("неответственных")))
+        << subDescription->toPlainText().toStdString();
+    grid->FocusRecord(0);
+    EXPECT_TRUE(subDescription->toPlainText().isEmpty()) << "ст10 is not described";
     auto* substitution = dynamic_cast<TSubstitution*>(grid->GetObject(0));
     ASSERT_NE(substitution, nullptr);
     EXPECT_EQ(form->Action("ActionSubsInform")->isEnabled(),

@@ -455,6 +455,16 @@ TEST(Designations, FieldCaptionsAndPictures) {
         EXPECT_EQ(FieldDefImageIndex(f), r.image) << r.type << r.expression;
         EXPECT_EQ(str(alone->GetShema()), r.schema) << r.type << r.expression;
     }
+    // The derived picture follows the expression and the field type.
+    {
+        TFieldDef* f = s.field(s.pattern, 0, QStringLiteral("1"));
+        EXPECT_EQ(f->GetImageIndex(), 72);
+        f->SetExpression(QStringLiteral("4"));
+        EXPECT_EQ(f->GetImageIndex(), 85) << "after the expression";
+        f->SetFieldType(1);
+        EXPECT_EQ(f->GetImageIndex(), 17) << "after the field type";
+        f->deleteObject();
+    }
     // The short name follows the expression.
     TFieldDef* f = s.field(s.pattern, 0, QStringLiteral("9"));
     EXPECT_EQ(f->GetShortName(), "Сортамент.Форма");

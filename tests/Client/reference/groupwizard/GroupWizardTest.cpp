@@ -25,8 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -297,6 +299,39 @@ TEST_F(GroupWizard, DuplicateNamesAskAndKeepTheWizardOpen) {
         }
     }
     EXPECT_EQ(steelGroup->GetName(), "Сталь");
+}
+
+// A name is data: typed with markup-like characters it is shown as typed in the status line and its
+// tool tip.
+TEST_F(GroupWizard, MarkupLikeNamesAreShownAsTyped) {
+    const QString name = QStringLiteral("уы <b>&1 <img src=x>");
+    const auto seen = [](const QString& text, Qt::TextFormat format) {
+        const bool rich = format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+        return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    };
+    osys::Object* result = Run(
+        nullptr, Params(wmInsert, cls("MaterialGroup"), metals), [&](TfrmGroupWizard* f, TkxWizardForm* w) {
+            Type(f, name);
+            EXPECT_EQ(seen(w->StatusPanel->text(), w->StatusPanel->textFormat()), "Группа: " + name);
+            EXPECT_EQ(seen(w->dxStatusBar->toolTip(), Qt::AutoText), "Группа: " + name);
+            // The window opens large enough for the description editor and the summary.
+            EXPECT_GE(w->width(), 520);
+            EXPECT_GE(w->height(), 400);
+            // Pictures for a person (VD_SCREENSHOT_DIR set, under Xvfb): the first step and the summary.
+            const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+            if (!dir.isEmpty()) {
+                EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("group-wizard-name.png"))));
+            }
+            w->ActionNext->trigger();
+            w->ActionNext->trigger();
+            QCoreApplication::processEvents();
+            if (!dir.isEmpty()) {
+                EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("group-wizard-summary.png"))));
+            }
+            Finish(w);
+        });
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(static_cast<TMaterialGroup*>(result)->GetName(), name);
 }
 
 TEST_F(GroupWizard, HelpSummaryStatusAndReport) {
