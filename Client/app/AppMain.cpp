@@ -1,5 +1,6 @@
 #include "Client/app/AppMain.h"
 
+#include "Client/automation/ComRequestEvaluator.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/qorApplicationImpl.h"
@@ -70,6 +71,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     InstallWizardDescriptionEditor();
     RegisterGroupWizard();
     RegisterCatalogueWindow();
+    // The automation requests and their numbered errors, before the first call can arrive.
+    RegisterComRequestTopics();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

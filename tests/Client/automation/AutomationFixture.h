@@ -77,53 +77,55 @@ inline QString Indented(const QString& xml) {
     return out.trimmed();
 }
 
-// The seeded catalogue, extended by the test before it is saved and opened again, so what the tests
-// read comes from the store.
+// The seeded catalogue, extended by the suite before it is saved and opened again, so what the tests
+// read comes from the store. One catalogue serves a whole suite: making it costs seconds, and the
+// tests only read it.
 class CatalogueSpace : public ::testing::Test {
 protected:
-    void SetUp() override {
+    struct Shared {
+        testsupport::CatalogueFile file{testsupport::CatalogueFile::Seeded};
+        TTestDialogService dialogs;
+        TObjectSpace space;
+    };
+    static std::unique_ptr<Shared>& shared() {
+        static std::unique_ptr<Shared> s;
+        return s;
+    }
+    static void OpenSpace(void (*extend)() = nullptr) {
         RegisterQorPatchClasses();
         TdmAdmin::Create();
-        space.SetConnectionStringSource([this] { return file.connectionString(); });
-        ASSERT_TRUE(space.ConnectDatabase());
-        Extend();
-        space.SystemPersistence()->save();
-        ASSERT_TRUE(space.Reconnect());
+        shared() = std::make_unique<Shared>();
+        Shared& s = *shared();
+        s.space.SetConnectionStringSource([&s] { return s.file.connectionString(); });
+        ASSERT_TRUE(s.space.ConnectDatabase());
+        if (extend)
+            extend();
+        s.space.SystemPersistence()->save();
+        ASSERT_TRUE(s.space.Reconnect());
     }
-    virtual void Extend() {}
+    static void SetUpTestSuite() { OpenSpace(); }
+    static void TearDownTestSuite() { shared().reset(); }
 
-    template <class T> T* make() {
-        return static_cast<T*>(space.GetSystem()->create(QString::fromUtf8(T::ClassName)));
+    static TObjectSpace& Space() { return shared()->space; }
+    template <class T> static T* make() {
+        return static_cast<T*>(Space().GetSystem()->create(QString::fromUtf8(T::ClassName)));
     }
-    // The stored object of the class whose name (or, for unnamed classes, objectID) is given.
-    template <class T> T* find(const QString& name) {
-        const osys::ClassInfo* cls = space.GetSystem()->model().findClass(QString::fromUtf8(T::ClassName));
-        for (osys::Object* o : space.SystemPersistence()->loadExtent(cls)) {
-            if (auto* t = dynamic_cast<T*>(o)) {
-                if constexpr (std::is_base_of_v<TNameAbleObject, T>) {
-                    if (t->GetName() == name)
-                        return t;
-                } else {
-                    return t;
-                }
-            }
-        }
-        return nullptr;
-    }
-    template <class T, class P> T* findIf(P pred) {
-        const osys::ClassInfo* cls = space.GetSystem()->model().findClass(QString::fromUtf8(T::ClassName));
-        for (osys::Object* o : space.SystemPersistence()->loadExtent(cls))
+    template <class T, class P> static T* findIf(P pred) {
+        const osys::ClassInfo* cls = Space().GetSystem()->model().findClass(QString::fromUtf8(T::ClassName));
+        for (osys::Object* o : Space().SystemPersistence()->loadExtent(cls))
             if (auto* t = dynamic_cast<T*>(o); t && pred(t))
                 return t;
         return nullptr;
     }
-    const osys::ClassInfo* classOf(const char* name) const {
-        return space.GetSystem()->model().findClass(QString::fromUtf8(name));
+    // The stored object of a named class by its name.
+    template <class T> static T* find(const QString& name) {
+        return findIf<T>([&](T* t) { return t->GetName() == name; });
+    }
+    static const osys::ClassInfo* classOf(const char* name) {
+        return Space().GetSystem()->model().findClass(QString::fromUtf8(name));
     }
 
-    testsupport::CatalogueFile file{testsupport::CatalogueFile::Seeded};
-    TTestDialogService dialogs;
-    TObjectSpace space;
+    TObjectSpace& space = Space();
     TestClient client;
 };
 

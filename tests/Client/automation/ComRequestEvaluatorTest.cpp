@@ -169,6 +169,7 @@ TEST_F(EvaluatorTest, AFailingParameterMeansNoExecuteAndExactlyItsError) {
         int code;
         const char* message;
     };
+    const int materials = space.SystemPersistence()->loadExtent(classOf("Material")).count();
     const std::vector<Case> cases = {
         {"missing class", {{Q("ObjectID"), kSteel20Id}}, 3, "TestObject. Отсутствует атрибут \"ClassID\""},
         {"unknown class", {{Q("ClassID"), Q("Nothing")}, {Q("ObjectID"), kSteel20Id}}, 109, "Класс \"Nothing\" не существует."},
@@ -197,7 +198,8 @@ TEST_F(EvaluatorTest, AFailingParameterMeansNoExecuteAndExactlyItsError) {
         EXPECT_EQ(ErrorOf(evaluator->Response()), std::make_pair(c.code, Q(c.message)));
         EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
     }
-    EXPECT_EQ(space.SystemPersistence()->loadExtent(classOf("Material")).size(), 6u);
+    ASSERT_TRUE(space.Reconnect());
+    EXPECT_EQ(space.SystemPersistence()->loadExtent(classOf("Material")).count(), materials);
 }
 
 TEST_F(EvaluatorTest, ATopicClearingValidValidatesNothingAndKeepsWhatPrepareWrote) {
@@ -244,11 +246,11 @@ TEST_F(EvaluatorTest, GetObjectPropertiesWritesANewObjectOrFillsTheTarget) {
     ASSERT_EQ(response->count(), 1);
     EXPECT_EQ(response->object(0)->classId(), Q("Material"));
     EXPECT_EQ(response->object(0)->objectId(), kSteel20Id);
-    EXPECT_EQ(response->object(0)->displayName(), Q("Сталь 20"));
+    EXPECT_EQ(response->object(0)->displayName(), Q("Сталь 20 ГОСТ 1050-2013"));
 
     const Ptr<trelmo::IBOObject> target = trelmo::newObject();
     evaluator->GetObjectProperties(Q("Material"), kSteel20Id, target, response, {}, -1);
     EXPECT_EQ(response->count(), 1);
-    EXPECT_EQ(target->classId(), Q("Сталь 20") + kCaptionMarker);
+    EXPECT_EQ(target->classId(), Q("Сталь 20 ГОСТ 1050-2013") + kCaptionMarker);
     EXPECT_EQ(target->objectId(), kSteel20Id);
 }

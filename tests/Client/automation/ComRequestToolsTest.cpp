@@ -61,7 +61,8 @@ QString Outline(const QString& xml) {
 
 class ToolsTest : public CatalogueSpace {
 protected:
-    void Extend() override {
+    static void SetUpTestSuite() { OpenSpace(&Extend); }
+    static void Extend() {
         auto* steels = find<TMaterialGroup>(Q("Стали"));
         auto* steel20 = find<TMaterial>(Q("Сталь 20"));
         auto* d16 = find<TMaterial>(Q("Д16"));
@@ -71,11 +72,11 @@ protected:
         auto* mass = findIf<TMeasurementEntity>([](auto* e) { return e->GetId() == Q("MASS"); });
         auto* roundBar = find<TSortament>(Q("Круг горячекатаный"));
         ASSERT_TRUE(steels && steel20 && d16 && meterMass && diameter && physics && mass && roundBar);
-        meterMass->SetCode(Q("MASS"));
-        diameter->SetCode(Q("D"));
+        meterMass->setString(TPropDef::M_code, Q("MASS"));
+        diameter->setString(TPropDef::M_code, Q("D"));
         auto* density = make<TPropDef>();
         density->SetName(Q("Плотность"));
-        density->SetCode(Q("DENS"));
+        density->setString(TPropDef::M_code, Q("DENS"));
         density->SetPropType(0);
         density->SetPartOf(physics);
         density->SetMeasurementEntity(mass);
@@ -84,7 +85,7 @@ protected:
         noUnits->SetCaption(Q("Без единиц"));
         auto* note = make<TPropDef>();
         note->SetName(Q("Примечание"));
-        note->SetCode(Q("NOTE"));
+        note->setString(TPropDef::M_code, Q("NOTE"));
         note->SetPropType(2);
         note->SetPartOf(physics);
         note->SetMeasurementEntity(noUnits);
@@ -111,6 +112,7 @@ protected:
         value(steels, density, 1, 7.85, Q("7,85"));
         value(steel20, density, 2, 7.8, Q("7,8"), building)->SetBu_Max(7.9);
         value(steel20, note, 4, 0, Q("по заказу"));
+        value(roundBar, note, 4, 0, Q("мерной длины"));
         for (TTypoSizeValue* t : roundBar->GetTypoSizeValue())
             for (TPropValue* v : t->GetPropValue())
                 v->SetFormatType(1);
@@ -171,10 +173,47 @@ TEST_F(ToolsTest, GoldenReplies) {
         {"32: typo sizes between the markers", roundBar, 32, Q("")},
         {"32+64: only typo sizes with values", roundBar, 32 + 64, Q("")},
         {"2: sizes under the instance's typo size", instance, 2, Q("")},
+        {"0: the instance without sizes", instance, 0, Q("")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const QString got = reply(c.x, c.options);
         EXPECT_EQ(got, c.golden) << got.toStdString();
     }
+}
+
+TEST_F(ToolsTest, PropertyFilterOfOneCode) {
+    auto* steel20 = find<TMaterial>(Q("Сталь 20"));
+    EXPECT_EQ(reply(steel20, -1, nullptr, {Q("dens")}), Q("")) << reply(steel20, -1, nullptr, {Q("dens")}).toStdString();
+}
+
+TEST_F(ToolsTest, PairWrittenFromAMaterialAndFromASortament) {
+    auto* steel20 = find<TMaterial>(Q("Сталь 20"));
+    auto* roundBar = find<TSortament>(Q("Круг горячекатаный"));
+    auto* pair = findIf<TSortamentMaterial>([&](TSortamentMaterial* p) {
+        return p->GetMaterial() == steel20 && p->GetSortament() == roundBar;
+    });
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(PairElement(pair, steel20), roundBar);
+    EXPECT_EQ(PairElement(pair, roundBar), steel20);
+    EXPECT_EQ(PairElement(pair, nullptr), pair);
+    EXPECT_EQ(reply(pair, -1, steel20), Q("")) << reply(pair, -1, steel20).toStdString();
+    EXPECT_EQ(reply(pair, -1, roundBar), Q("")) << reply(pair, -1, roundBar).toStdString();
+}
+
+TEST_F(ToolsTest, ClassificationLeafIsReplacedByItsPrototypeUnlessLegacy) {
+    auto* steel20 = find<TMaterial>(Q("Сталь 20"));
+    auto* leaf = make<TClassificationLeaf>();
+    leaf->SetProtoType(steel20);
+    EXPECT_EQ(ReplyRoot(leaf, 0), steel20);
+    EXPECT_EQ(ReplyRoot(leaf, optLegacyObjectAsRoot), leaf);
+    EXPECT_EQ(ReplyRoot(steel20, 0), steel20);
+    EXPECT_EQ(ReplyRoot(nullptr, 0), nullptr);
+    auto* bare = make<TClassificationLeaf>();
+    EXPECT_EQ(ReplyRoot(bare, 0), bare);
+    // Written as itself, the leaf lists its prototype's values, all of them another object's.
+    EXPECT_EQ(reply(leaf, 1, nullptr, {Q("mass")}), Q("")) << reply(leaf, 1, nullptr, {Q("mass")}).toStdString();
+    EXPECT_EQ(reply(leaf, 1 + 16), Q("")) << reply(leaf, 1 + 16).toStdString();
+    leaf->deleteObject();
+    bare->deleteObject();
 }
