@@ -126,6 +126,7 @@ void WriteProperties(osys::Object* y, const Ptr<IBOObject>& object, int options,
     const Ptr<IBOAttributeCollection> entries = object->attribute(QStringLiteral("Properties"))->attributes();
     auto* owner = dynamic_cast<TPropHavingObject*>(y);
     auto* leaf = dynamic_cast<TClassificationLeaf*>(y);
+    TPropHavingObject* hider = owner ? owner : leaf ? leaf->GetProtoType() : nullptr;
     std::vector<osys::Object*> values;
     if (owner)
         values = Items(owner->GetInhPropValue());
@@ -144,8 +145,10 @@ void WriteProperties(osys::Object* y, const Ptr<IBOObject>& object, int options,
         if (!InFilter(propertyFilter, def ? def->GetCode() : QString()))
             continue;
         const bool inherited = value->GetPropHavingObject() != y;
-        // An own value of the same definition and context hides what the groups above give.
-        if (owner && inherited && owner->GetOwnPropValueWithContext(def, value->GetContext()))
+        // An own value of the same definition and context hides what the groups above give. A leaf
+        // lists its prototype's values: there the prototype's own values hide its groups' ones, or
+        // the leaf would report a value its prototype overrides.
+        if (hider && value->GetPropHavingObject() != hider && hider->GetOwnPropValueWithContext(def, value->GetContext()))
             continue;
         if (inherited && (options & optExcludeInherited))
             continue;

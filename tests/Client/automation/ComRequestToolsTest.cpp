@@ -16,7 +16,7 @@ QString Q(const char* s) {
 }
 
 // The response's XML text as an outline, one item a line, indented by depth:
-//   "object <classid> | <objectid> | <displayname>" and "<name> = <value>".
+//   "object <classid> | <objectid> | <displayname>" and "<name> = <value>" (trailing blanks dropped).
 // Markers keep their library names. Every attribute and object of the XML is there, in order.
 void OutlineCollection(QXmlStreamReader& r, int depth, QStringList& out);
 
@@ -56,6 +56,9 @@ QString Outline(const QString& xml) {
         while (r.readNextStartElement())
             OutlineCollection(r, -1, out);
     EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    for (QString& line : out)
+        while (line.endsWith(u' '))
+            line.chop(1);
     return out.join(u'\n');
 }
 
@@ -75,6 +78,7 @@ protected:
         meterMass->setString(TPropDef::M_code, Q("MASS"));
         diameter->setString(TPropDef::M_code, Q("D"));
         auto* density = make<TPropDef>();
+        density->SetObjectID(Q("V00000000000000000000000000DE0001"));
         density->SetName(Q("Плотность"));
         density->setString(TPropDef::M_code, Q("DENS"));
         density->SetPropType(0);
@@ -84,12 +88,14 @@ protected:
         noUnits->SetId(Q("NONE"));
         noUnits->SetCaption(Q("Без единиц"));
         auto* note = make<TPropDef>();
+        note->SetObjectID(Q("V00000000000000000000000000DE0002"));
         note->SetName(Q("Примечание"));
         note->setString(TPropDef::M_code, Q("NOTE"));
         note->SetPropType(2);
         note->SetPartOf(physics);
         note->SetMeasurementEntity(noUnits);
         auto* building = make<TContext>();
+        building->SetObjectID(Q("V00000000000000000000000000C00001"));
         building->SetName(Q("Строительство"));
 
         const auto value = [&](TPropHavingObject* owner, TPropDef* def, int format, double number,
@@ -150,8 +156,76 @@ TEST_F(ToolsTest, NegativeOptionsWriteTheHeaderAndPropertiesOnly) {
     auto* steel20 = find<TMaterial>(Q("Сталь 20"));
     const Ptr<trelmo::IBOResponse> response = trelmo::newResponse();
     WriteObject(steel20, response->objects(), {}, nullptr, {Q("mass")}, -1);
-    EXPECT_EQ(Indented(response->xml()), Q("")) << Indented(response->xml()).toStdString();
-    EXPECT_EQ(reply(steel20, -2), Q("")) << reply(steel20, -2).toStdString();
+    EXPECT_EQ(Indented(response->xml()), Q(R"(<response>
+ <attributecollection/>
+ <objectcollection>
+  <object>
+   <classid>Material</classid>
+   <objectid>V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54</objectid>
+   <displayname>Сталь 20 ГОСТ 1050-2013</displayname>
+   <attributecollection>
+    <attribute>
+     <name>Properties</name>
+     <value/>
+     <attributecollection>
+      <attribute>
+       <name>PropCode</name>
+       <value>MASS</value>
+       <attributecollection>
+        <attribute>
+         <name>PropName</name>
+         <value>Масса погонного метра</value>
+        </attribute>
+        <attribute>
+         <name>PropID</name>
+         <value>V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76</value>
+        </attribute>
+        <attribute>
+         <name>MUnitID</name>
+         <value>KG</value>
+        </attribute>
+        <attribute>
+         <name>MUnitDesignation</name>
+         <value>кг</value>
+        </attribute>
+        <attribute>
+         <name>ContextID</name>
+         <value/>
+        </attribute>
+        <attribute>
+         <name>ContextName</name>
+         <value/>
+        </attribute>
+        <attribute>
+         <name>Inherited</name>
+         <value/>
+        </attribute>
+        <attribute>
+         <name>ValueType</name>
+         <value>1</value>
+        </attribute>
+        <attribute>
+         <name>Value</name>
+         <value>0.62</value>
+        </attribute>
+        <attribute>
+         <name>DisplayValue</name>
+         <value>0.62</value>
+        </attribute>
+        <attribute>
+         <name>InheritedName</name>
+         <value/>
+        </attribute>
+       </attributecollection>
+      </attribute>
+     </attributecollection>
+    </attribute>
+   </attributecollection>
+   <objectcollection/>
+  </object>
+ </objectcollection>
+</response>)")) << "\n<<<\n" << Indented(response->xml()).toStdString() << "\n>>>";
+    EXPECT_EQ(reply(steel20, -2), Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013)")) << "\n<<<\n" << reply(steel20, -2).toStdString() << "\n>>>";
 }
 
 TEST_F(ToolsTest, GoldenReplies) {
@@ -165,26 +239,324 @@ TEST_F(ToolsTest, GoldenReplies) {
         QString golden;
     };
     const std::vector<Case> cases = {
-        {"0: header, name, description, kind attributes, the document", steel20, 0, Q("")},
-        {"1: properties with the inherited one", steel20, 1, Q("")},
-        {"16: inherited left out", steel20, 1 + 16, Q("")},
-        {"4: parents", steel20, 4, Q("")},
-        {"512: composites", steel20, 512, Q("")},
-        {"32: typo sizes between the markers", roundBar, 32, Q("")},
-        {"32+64: only typo sizes with values", roundBar, 32 + 64, Q("")},
-        {"2: sizes under the instance's typo size", instance, 2, Q("")},
-        {"0: the instance without sizes", instance, 0, Q("")},
+        {"0: header, name, description, kind attributes, the document", steel20, 0, Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+Name = Сталь 20
+Description =
+Document = ГОСТ 1050-2013
+Code = 20
+Ability = 0
+Status = 0
+object GOST_Mat | V8F6C6065BE1B3EDAC28942E24CC4D642 | ГОСТ 1050-2013
+ Name = ГОСТ 1050-2013
+ Description =
+ URL =)")},
+        {"1: properties with the inherited one", steel20, 1, Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+Name = Сталь 20
+Description =
+Properties =
+ PropCode = DENS
+  PropName = Плотность
+  PropID = V00000000000000000000000000DE0001
+  MUnitID = KG
+  MUnitDesignation = кг
+  ContextID =
+  ContextName =
+  Inherited = MaterialGroup:V2B7D1F3C6E8A4D2B0F4C9E3A7B5D8F21
+  ValueType = 1
+  Value = 7.85
+  DisplayValue = 7.85
+  InheritedName = Стали
+ PropCode = MASS
+  PropName = Масса погонного метра
+  PropID = V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76
+  MUnitID = KG
+  MUnitDesignation = кг
+  ContextID =
+  ContextName =
+  Inherited =
+  ValueType = 1
+  Value = 0.62
+  DisplayValue = 0.62
+  InheritedName =
+ PropCode = DENS
+  PropName = Плотность
+  PropID = V00000000000000000000000000DE0001
+  MUnitID = KG
+  MUnitDesignation = кг
+  ContextID = V00000000000000000000000000C00001
+  ContextName = Строительство
+  Inherited =
+  ValueType = 2
+  MinValue = 7.8
+  MaxValue = 7.9
+  DisplayValue = 7.8 - 7.9
+  InheritedName =
+ PropCode = NOTE
+  PropName = Примечание
+  PropID = V00000000000000000000000000DE0002
+  MUnitID =
+  MUnitDesignation =
+  ContextID =
+  ContextName =
+  Inherited =
+  ValueType = 4
+  Value = по заказу
+  DisplayValue = по заказу
+  InheritedName =
+Document = ГОСТ 1050-2013
+Code = 20
+Ability = 0
+Status = 0
+object GOST_Mat | V8F6C6065BE1B3EDAC28942E24CC4D642 | ГОСТ 1050-2013
+ Name = ГОСТ 1050-2013
+ Description =
+ Properties =
+ URL =)")},
+        {"16: inherited left out", steel20, 1 + 16, Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+Name = Сталь 20
+Description =
+Properties =
+ PropCode = MASS
+  PropName = Масса погонного метра
+  PropID = V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76
+  MUnitID = KG
+  MUnitDesignation = кг
+  ContextID =
+  ContextName =
+  Inherited =
+  ValueType = 1
+  Value = 0.62
+  DisplayValue = 0.62
+  InheritedName =
+ PropCode = DENS
+  PropName = Плотность
+  PropID = V00000000000000000000000000DE0001
+  MUnitID = KG
+  MUnitDesignation = кг
+  ContextID = V00000000000000000000000000C00001
+  ContextName = Строительство
+  Inherited =
+  ValueType = 2
+  MinValue = 7.8
+  MaxValue = 7.9
+  DisplayValue = 7.8 - 7.9
+  InheritedName =
+ PropCode = NOTE
+  PropName = Примечание
+  PropID = V00000000000000000000000000DE0002
+  MUnitID =
+  MUnitDesignation =
+  ContextID =
+  ContextName =
+  Inherited =
+  ValueType = 4
+  Value = по заказу
+  DisplayValue = по заказу
+  InheritedName =
+Document = ГОСТ 1050-2013
+Code = 20
+Ability = 0
+Status = 0
+object GOST_Mat | V8F6C6065BE1B3EDAC28942E24CC4D642 | ГОСТ 1050-2013
+ Name = ГОСТ 1050-2013
+ Description =
+ Properties =
+ URL =)")},
+        {"4: parents", steel20, 4, Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+Name = Сталь 20
+Description =
+Document = ГОСТ 1050-2013
+Code = 20
+Ability = 0
+Status = 0
+object GOST_Mat | V8F6C6065BE1B3EDAC28942E24CC4D642 | ГОСТ 1050-2013
+ Name = ГОСТ 1050-2013
+ Description =
+ URL =
+ object GostMatGroup | V6280BC1D74AC523C57FABF848C462956 | Документы на материал
+  Name = Документы на материал
+  Description =
+object MaterialGroup | V2B7D1F3C6E8A4D2B0F4C9E3A7B5D8F21 | Стали
+ Name = Стали
+ Description =
+ object MaterialGroup | V1A6C0E2B5D7F4C1A9E3B8D2F6A4C7E10 | Металлы
+  Name = Металлы
+  Description =)")},
+        {"512: composites", steel20, 512, Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+Name = Сталь 20
+Description =
+Document = ГОСТ 1050-2013
+Code = 20
+Ability = 0
+Status = 0
+composites =
+ parts = V6F1B5D7A0C2E8B6F4D8A3C7E1F9B2D65
+  sostav =
+   format = 10
+   options = 1
+   min = 10
+   max = 20
+   measurementUnit = KG
+   derivedMUnitDesignation = кг
+  recept =
+   format = -
+   options = 1024
+   min = 0
+   max = 0
+object GOST_Mat | V8F6C6065BE1B3EDAC28942E24CC4D642 | ГОСТ 1050-2013
+ Name = ГОСТ 1050-2013
+ Description =
+ URL =)")},
+        {"32: typo sizes between the markers", roundBar, 32, Q(R"(object Sortament | V5A1F8AB6E39E87358979CF65E19A3FA0 | Круг горячекатаный ГОСТ 2590-2006
+Name = Круг горячекатаный
+Description =
+Document = ГОСТ 2590-2006
+DefSizes =
+ DefSize = D
+  DefSizeName = Диаметр
+  MUnitID = MM
+  MUnitDesignation = мм
+  ObjectID = V0F696C6F388E211E02B1DBDAAB77A12C
+  Description =
+TypoSizes =
+ {AC7BCE06-5458-4191-9BD1-8E975C142377} = 0
+  =
+ 16 =
+ 20 =
+ 25 =
+ {AC7BCE06-5458-4191-9BD1-8E975C142377} = 1
+object Shape | V1D9D3397B0E0F7D3B502B8F84EA01F39 | Круг
+ Name = Круг
+ Description =
+object Processing | VD73DD613C79FA79C56CBF1FDFA92DB44 | Горячекатаный
+ Name = Горячекатаный
+ Description =
+object GOST_SORT | V6A1C730E028CBFEB24F472539DC31385 | ГОСТ 2590-2006
+ Name = ГОСТ 2590-2006
+ Description =
+ URL =)")},
+        {"32+64: only typo sizes with values", roundBar, 32 + 64, Q(R"(object Sortament | V5A1F8AB6E39E87358979CF65E19A3FA0 | Круг горячекатаный ГОСТ 2590-2006
+Name = Круг горячекатаный
+Description =
+Document = ГОСТ 2590-2006
+DefSizes =
+ DefSize = D
+  DefSizeName = Диаметр
+  MUnitID = MM
+  MUnitDesignation = мм
+  ObjectID = V0F696C6F388E211E02B1DBDAAB77A12C
+  Description =
+TypoSizes =
+ {AC7BCE06-5458-4191-9BD1-8E975C142377} = 0
+ 20 =
+ 25 =
+ {AC7BCE06-5458-4191-9BD1-8E975C142377} = 1
+object Shape | V1D9D3397B0E0F7D3B502B8F84EA01F39 | Круг
+ Name = Круг
+ Description =
+object Processing | VD73DD613C79FA79C56CBF1FDFA92DB44 | Горячекатаный
+ Name = Горячекатаный
+ Description =
+object GOST_SORT | V6A1C730E028CBFEB24F472539DC31385 | ГОСТ 2590-2006
+ Name = ГОСТ 2590-2006
+ Description =
+ URL =)")},
+        {"2: sizes under the instance's typo size", instance, 2, Q(R"(object SortamentEx | VDB2DC8EF5F465CDD984D80853C2A7454 | Круг 20 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013
+Name = Круг 20 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013
+Description =
+Document =
+Code = КР20-20
+TypoSize = 20
+ DefSize = D
+  DefSizeName = Диаметр
+  MUnitID = MM
+  MUnitDesignation = мм
+  Value = 20
+Designation =
+Status = 0
+object Sortament | V5A1F8AB6E39E87358979CF65E19A3FA0 | Круг горячекатаный ГОСТ 2590-2006
+ Name = Круг горячекатаный
+ Description =
+ Document = ГОСТ 2590-2006
+ object Shape | V1D9D3397B0E0F7D3B502B8F84EA01F39 | Круг
+  Name = Круг
+  Description =
+ object Processing | VD73DD613C79FA79C56CBF1FDFA92DB44 | Горячекатаный
+  Name = Горячекатаный
+  Description =
+ object GOST_SORT | V6A1C730E028CBFEB24F472539DC31385 | ГОСТ 2590-2006
+  Name = ГОСТ 2590-2006
+  Description =
+  URL =
+object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+ Name = Сталь 20
+ Description =
+ Document = ГОСТ 1050-2013
+ Code = 20
+ Ability = 0
+ Status = 0
+ object GOST_Mat | V8F6C6065BE1B3EDAC28942E24CC4D642 | ГОСТ 1050-2013
+  Name = ГОСТ 1050-2013
+  Description =
+  URL =)")},
+        {"0: the instance without sizes", instance, 0, Q(R"(object SortamentEx | VDB2DC8EF5F465CDD984D80853C2A7454 | Круг 20 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013
+Name = Круг 20 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013
+Description =
+Document =
+Code = КР20-20
+TypoSize = 20
+Designation =
+Status = 0
+object Sortament | V5A1F8AB6E39E87358979CF65E19A3FA0 | Круг горячекатаный ГОСТ 2590-2006
+ Name = Круг горячекатаный
+ Description =
+ Document = ГОСТ 2590-2006
+ object Shape | V1D9D3397B0E0F7D3B502B8F84EA01F39 | Круг
+  Name = Круг
+  Description =
+ object Processing | VD73DD613C79FA79C56CBF1FDFA92DB44 | Горячекатаный
+  Name = Горячекатаный
+  Description =
+ object GOST_SORT | V6A1C730E028CBFEB24F472539DC31385 | ГОСТ 2590-2006
+  Name = ГОСТ 2590-2006
+  Description =
+  URL =
+object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+ Name = Сталь 20
+ Description =
+ Document = ГОСТ 1050-2013
+ Code = 20
+ Ability = 0
+ Status = 0
+ object GOST_Mat | V8F6C6065BE1B3EDAC28942E24CC4D642 | ГОСТ 1050-2013
+  Name = ГОСТ 1050-2013
+  Description =
+  URL =)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const QString got = reply(c.x, c.options);
-        EXPECT_EQ(got, c.golden) << got.toStdString();
+        EXPECT_EQ(got, c.golden) << "\n<<<\n" << got.toStdString() << "\n>>>";
     }
 }
 
 TEST_F(ToolsTest, PropertyFilterOfOneCode) {
     auto* steel20 = find<TMaterial>(Q("Сталь 20"));
-    EXPECT_EQ(reply(steel20, -1, nullptr, {Q("dens")}), Q("")) << reply(steel20, -1, nullptr, {Q("dens")}).toStdString();
+    EXPECT_EQ(reply(steel20, -1, nullptr, {Q("dens")}), Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+Properties =
+ PropCode = DENS
+  PropName = Плотность
+  PropID = V00000000000000000000000000DE0001
+  MUnitID = KG
+  MUnitDesignation = кг
+  ContextID = V00000000000000000000000000C00001
+  ContextName = Строительство
+  Inherited =
+  ValueType = 2
+  MinValue = 7.8
+  MaxValue = 7.9
+  DisplayValue = 7.8 - 7.9
+  InheritedName =)")) << "\n<<<\n" << reply(steel20, -1, nullptr, {Q("dens")}).toStdString() << "\n>>>";
 }
 
 TEST_F(ToolsTest, PairWrittenFromAMaterialAndFromASortament) {
@@ -197,8 +569,59 @@ TEST_F(ToolsTest, PairWrittenFromAMaterialAndFromASortament) {
     EXPECT_EQ(PairElement(pair, steel20), roundBar);
     EXPECT_EQ(PairElement(pair, roundBar), steel20);
     EXPECT_EQ(PairElement(pair, nullptr), pair);
-    EXPECT_EQ(reply(pair, -1, steel20), Q("")) << reply(pair, -1, steel20).toStdString();
-    EXPECT_EQ(reply(pair, -1, roundBar), Q("")) << reply(pair, -1, roundBar).toStdString();
+    EXPECT_EQ(reply(pair, -1, steel20), Q(R"(object SortamentMaterial | V5A1F8AB6E39E87358979CF65E19A3FA0V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Круг горячекатаный ГОСТ 2590-2006
+Properties =
+ PropCode = NOTE
+  PropName = Примечание
+  PropID = V00000000000000000000000000DE0002
+  MUnitID =
+  MUnitDesignation =
+  ContextID =
+  ContextName =
+  Inherited =
+  ValueType = 4
+  Value = мерной длины
+  DisplayValue = мерной длины
+  InheritedName =)")) << "\n<<<\n" << reply(pair, -1, steel20).toStdString() << "\n>>>";
+    EXPECT_EQ(reply(pair, -1, roundBar), Q(R"(object SortamentMaterial | V5A1F8AB6E39E87358979CF65E19A3FA0V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+Properties =
+ PropCode = MASS
+  PropName = Масса погонного метра
+  PropID = V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76
+  MUnitID = KG
+  MUnitDesignation = кг
+  ContextID =
+  ContextName =
+  Inherited =
+  ValueType = 1
+  Value = 0.62
+  DisplayValue = 0.62
+  InheritedName =
+ PropCode = DENS
+  PropName = Плотность
+  PropID = V00000000000000000000000000DE0001
+  MUnitID = KG
+  MUnitDesignation = кг
+  ContextID = V00000000000000000000000000C00001
+  ContextName = Строительство
+  Inherited =
+  ValueType = 2
+  MinValue = 7.8
+  MaxValue = 7.9
+  DisplayValue = 7.8 - 7.9
+  InheritedName =
+ PropCode = NOTE
+  PropName = Примечание
+  PropID = V00000000000000000000000000DE0002
+  MUnitID =
+  MUnitDesignation =
+  ContextID =
+  ContextName =
+  Inherited =
+  ValueType = 4
+  Value = по заказу
+  DisplayValue = по заказу
+  InheritedName =)")) << "\n<<<\n" << reply(pair, -1, roundBar).toStdString() << "\n>>>";
 }
 
 TEST_F(ToolsTest, ClassificationLeafIsReplacedByItsPrototypeUnlessLegacy) {
@@ -212,8 +635,22 @@ TEST_F(ToolsTest, ClassificationLeafIsReplacedByItsPrototypeUnlessLegacy) {
     auto* bare = make<TClassificationLeaf>();
     EXPECT_EQ(ReplyRoot(bare, 0), bare);
     // Written as itself, the leaf lists its prototype's values, all of them another object's.
-    EXPECT_EQ(reply(leaf, 1, nullptr, {Q("mass")}), Q("")) << reply(leaf, 1, nullptr, {Q("mass")}).toStdString();
-    EXPECT_EQ(reply(leaf, 1 + 16), Q("")) << reply(leaf, 1 + 16).toStdString();
+    EXPECT_EQ(reply(leaf, 1, nullptr, {Q("mass")}), Q(R"(object ClassificationLeaf | EK_ |
+Properties =
+ PropCode = MASS
+  PropName = Масса погонного метра
+  PropID = V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76
+  MUnitID = KG
+  MUnitDesignation = кг
+  ContextID =
+  ContextName =
+  Inherited = Material:V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54
+  ValueType = 1
+  Value = 0.62
+  DisplayValue = 0.62
+  InheritedName = Сталь 20 ГОСТ 1050-2013)")) << "\n<<<\n" << reply(leaf, 1, nullptr, {Q("mass")}).toStdString() << "\n>>>";
+    EXPECT_EQ(reply(leaf, 1 + 16), Q(R"(object ClassificationLeaf | EK_ |
+Properties =)")) << "\n<<<\n" << reply(leaf, 1 + 16).toStdString() << "\n>>>";
     leaf->deleteObject();
     bare->deleteObject();
 }
