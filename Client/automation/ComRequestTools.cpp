@@ -33,6 +33,18 @@ void Fetch(const std::vector<osys::Object*>& objects, std::initializer_list<int>
         persistence->fetchLink(objects, member);
 }
 
+// The definitions with their measurement entities and the entities' units, for the "MUnitID" and
+// "MUnitDesignation" of every entry.
+void FetchUnits(const std::vector<osys::Object*>& defs) {
+    Fetch(defs, {TPropDef::M_measurementEntity});
+    std::vector<osys::Object*> entities;
+    for (osys::Object* d : defs)
+        if (TMeasurementEntity* e = static_cast<TPropDef*>(d)->GetMeasurementEntity();
+            e && std::find(entities.begin(), entities.end(), e) == entities.end())
+            entities.push_back(e);
+    Fetch(entities, {TMeasurementEntity::M_parts});
+}
+
 template <class List> std::vector<osys::Object*> Items(const List& list) {
     std::vector<osys::Object*> out;
     for (auto* o : list)
@@ -138,7 +150,7 @@ void WriteProperties(osys::Object* y, const Ptr<IBOObject>& object, int options,
     for (osys::Object* o : values)
         if (TPropDef* def = static_cast<TPropValue*>(o)->GetPropDef())
             defs.push_back(def);
-    Fetch(defs, {TPropDef::M_measurementEntity});
+    FetchUnits(defs);
     for (osys::Object* o : values) {
         auto* value = static_cast<TPropValue*>(o);
         TPropDef* def = value->GetPropDef();
@@ -311,7 +323,7 @@ void WriteKindAttributes(osys::Object* x, const Ptr<IBOObject>& object, int opti
         if (options & optGetTypoSizes) {
             const Ptr<IBOAttributeCollection> defSizes = object->attribute(QStringLiteral("DefSizes"))->attributes();
             std::vector<osys::Object*> defs = Items(sortament->GetPropDef());
-            Fetch(defs, {TPropDef::M_measurementEntity});
+            FetchUnits(defs);
             for (TPropDef* def :
                  OrderedBy(std::vector<TPropDef*>(reinterpret_cast<TPropDef**>(defs.data()),
                                                   reinterpret_cast<TPropDef**>(defs.data()) + defs.size()),
@@ -364,6 +376,11 @@ void WriteTypoSize(TSortamentEx* instance, const Ptr<IBOObject>& object, int opt
         return;
     const std::vector<osys::Object*> values = Items(typoSize->GetPropValue());
     Fetch(values, {TPropValue::M_propDef, TPropValue::M_enumItem});
+    std::vector<osys::Object*> defs;
+    for (osys::Object* o : values)
+        if (TPropDef* def = static_cast<TPropValue*>(o)->GetPropDef())
+            defs.push_back(def);
+    FetchUnits(defs);
     const Ptr<IBOAttributeCollection> sizes = entry->attributes();
     for (osys::Object* o : values) {
         auto* value = static_cast<TPropValue*>(o);

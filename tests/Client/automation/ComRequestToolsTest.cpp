@@ -654,3 +654,57 @@ Properties =)")) << "\n<<<\n" << reply(leaf, 1 + 16).toStdString() << "\n>>>";
     leaf->deleteObject();
     bare->deleteObject();
 }
+
+namespace {
+
+// Two vodudorud of one group, one with a single value and one with twelve, each value of its own
+// definition with its own measurement entity.
+class ToolsFetchTest : public CatalogueSpace {
+protected:
+    static void SetUpTestSuite() { OpenSpace(&Extend); }
+    static void Extend() {
+        auto* d16 = find<TMaterial>(Q("Д16"));
+        auto* bronze = find<TMaterial>(Q("бронза БрАЖ9-4"));
+        auto* physics = find<TPropDefGroup>(Q("Физические свойства"));
+        ASSERT_TRUE(d16 && bronze && physics);
+        for (int i = 0; i < 13; ++i) {
+            auto* entity = make<TMeasurementEntity>();
+            entity->SetId(QStringLiteral("E%1").arg(i));
+            auto* unit = make<TMeasurementUnit>();
+            unit->SetId(QStringLiteral("U%1").arg(i));
+            unit->SetIsBasic(true);
+            unit->SetPartOf(entity);
+            auto* def = make<TPropDef>();
+            def->SetName(QStringLiteral("Свойство %1").arg(i));
+            def->SetPartOf(physics);
+            def->SetMeasurementEntity(entity);
+            auto* v = make<TPropValue>();
+            v->SetPropDef(def);
+            v->SetPropHavingObject(i == 0 ? static_cast<TPropHavingObject*>(bronze) : d16);
+            v->SetFormatType(1);
+            v->SetBu_Origin(i);
+        }
+    }
+    // The statements that writing the object's properties runs in a fresh session.
+    int statements(const QString& name) {
+        EXPECT_TRUE(space.Reconnect());
+        TMaterial* m = find<TMaterial>(name);
+        int count = 0;
+        space.SystemPersistence()->setStatementObserver([&count](const QString&) { ++count; });
+        const Ptr<trelmo::IBOResponse> response = trelmo::newResponse();
+        WriteObject(m, response->objects(), {}, nullptr, {}, 1);
+        space.SystemPersistence()->setStatementObserver(nullptr);
+        EXPECT_EQ(response->object(0)->attribute(Q("Properties"))->attributes()->count(),
+                  name == Q("Д16") ? 12 : 1);
+        return count;
+    }
+};
+
+} // namespace
+
+// The lists a reply reads are fetched a list at a time, not object by object.
+TEST_F(ToolsFetchTest, StatementsDoNotGrowWithTheValues) {
+    const int one = statements(Q("бронза БрАЖ9-4"));
+    const int twelve = statements(Q("Д16"));
+    EXPECT_EQ(twelve, one);
+}
