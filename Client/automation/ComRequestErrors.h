@@ -10,7 +10,7 @@
 // translates them like every other message of the program.
 struct TComRequestError {
     int Code = 0;
-    QString Message; // the text with "%s" where the arguments go
+    QString Message;    // the text with "%s" where the arguments go
     bool Fixed = false; // written as it stands, not a resource text
 };
 

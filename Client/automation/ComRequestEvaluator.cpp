@@ -61,9 +61,7 @@ template <class I> Ptr<I> Made(Ptr<I> object, const char* what) {
 } // namespace
 
 TComRequestEvaluator::TComRequestEvaluator(IComRequestClient* client, TObjectSpace* objectSpace)
-    : client_(client),
-      objectSpace_(objectSpace),
-      request_(Made(newRequest(), "request")),
+    : client_(client), objectSpace_(objectSpace), request_(Made(newRequest(), "request")),
       response_(Made(newResponse(), "response")),
       params_(std::make_unique<TBOParams>(objectSpace, response_, request_)) {}
 
@@ -116,7 +114,8 @@ void TComRequestEvaluator::GetObjectProperties(const QString& classId, const QSt
         return;
     const int checked = opts->Value.toInt();
     osys::Object* root = ReplyRoot(object->FoundObject, checked);
-    WriteObject(root, response ? response->objects() : Ptr<IBOObjectCollection>(), target, nullptr, {}, checked);
+    WriteObject(root, response ? response->objects() : Ptr<IBOObjectCollection>(), target, nullptr, {},
+                checked);
 }
 
 osys::ObjectSpace* TComRequestEvaluator::BoldSystem() const {

@@ -62,8 +62,9 @@ bool TBOParam::Validate() {
         const auto& request = Owner->Request();
         if (!Exists()) {
             if (Required()) {
-                Owner->SetError(comerr::AttributeMissing,
-                                FormatComRequestError(u(comerr::kAttributeMissing), {Owner->RequestName(), Name}));
+                Owner->SetError(
+                    comerr::AttributeMissing,
+                    FormatComRequestError(u(comerr::kAttributeMissing), {Owner->RequestName(), Name}));
                 Valid = false;
             } else {
                 // The default then stands in the request like a value the caller sent.
@@ -123,8 +124,9 @@ bool TBOParam::Validate() {
             refused = !Valid;
         }
         if (refused)
-            Owner->SetError(comerr::BadValue, FormatComRequestError(u(comerr::kBadValue),
-                                                                    {Owner->RequestName(), Value.toString(), Name}));
+            Owner->SetError(
+                comerr::BadValue,
+                FormatComRequestError(u(comerr::kBadValue), {Owner->RequestName(), Value.toString(), Name}));
     }
     Validated = true;
     return Valid;
@@ -132,7 +134,8 @@ bool TBOParam::Validate() {
 
 // --- TBOParamClass ---
 
-TBOParamClass::TBOParamClass(TBOParams* owner, const QString& name) : TBOParam(owner, name, pfRequired, vtText) {}
+TBOParamClass::TBOParamClass(TBOParams* owner, const QString& name)
+    : TBOParam(owner, name, pfRequired, vtText) {}
 
 void TBOParamClass::AddAllowedClass(const osys::ClassInfo* cls) {
     if (cls && std::find(AllowedClasses.begin(), AllowedClasses.end(), cls) == AllowedClasses.end())
@@ -164,7 +167,8 @@ bool TBOParamClass::Validate() {
 
 // --- TBOParamObject ---
 
-TBOParamObject::TBOParamObject(TBOParams* owner, const QString& name) : TBOParam(owner, name, pfRequired, vtText) {}
+TBOParamObject::TBOParamObject(TBOParams* owner, const QString& name)
+    : TBOParam(owner, name, pfRequired, vtText) {}
 
 void TBOParamObject::SetClassParam(TBOParamClass* param) {
     classParam_ = param;
@@ -203,14 +207,16 @@ bool TBOParamObject::Validate() {
         FoundObject = FindObjectByKey(Owner->BoldSystem(), cls, key);
     Valid = !Required() || FoundObject;
     if (!Valid)
-        Owner->SetError(comerr::ObjectNotFound, FormatComRequestError(u(comerr::kObjectNotFound), {cls, key}));
+        Owner->SetError(comerr::ObjectNotFound,
+                        FormatComRequestError(u(comerr::kObjectNotFound), {cls, key}));
     Validated = true;
     return Valid;
 }
 
 // --- TBOParams ---
 
-TBOParams::TBOParams(TObjectSpace* objectSpace, Ptr<trelmo::IBOResponse> response, Ptr<trelmo::IBORequest> request)
+TBOParams::TBOParams(TObjectSpace* objectSpace, Ptr<trelmo::IBOResponse> response,
+                     Ptr<trelmo::IBORequest> request)
     : objectSpace_(objectSpace), response_(std::move(response)), request_(std::move(request)) {}
 
 TBOParams::~TBOParams() = default;

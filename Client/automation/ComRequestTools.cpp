@@ -132,7 +132,8 @@ void WriteNameDescription(osys::Object* x, const Ptr<IBOObject>& object) {
     object->attribute(QStringLiteral("Description"))->setValue(nameAble->GetDescriptionAsText());
 }
 
-void WriteProperties(osys::Object* y, const Ptr<IBOObject>& object, int options, const QStringList& propertyFilter) {
+void WriteProperties(osys::Object* y, const Ptr<IBOObject>& object, int options,
+                     const QStringList& propertyFilter) {
     if (!(options & optGetProperties))
         return;
     const Ptr<IBOAttributeCollection> entries = object->attribute(QStringLiteral("Properties"))->attributes();
@@ -160,7 +161,8 @@ void WriteProperties(osys::Object* y, const Ptr<IBOObject>& object, int options,
         // An own value of the same definition and context hides what the groups above give. A leaf
         // lists its prototype's values: there the prototype's own values hide its groups' ones, or
         // the leaf would report a value its prototype overrides.
-        if (hider && value->GetPropHavingObject() != hider && hider->GetOwnPropValueWithContext(def, value->GetContext()))
+        if (hider && value->GetPropHavingObject() != hider &&
+            hider->GetOwnPropValueWithContext(def, value->GetContext()))
             continue;
         if (inherited && (options & optExcludeInherited))
             continue;
@@ -179,7 +181,8 @@ void WriteProperties(osys::Object* y, const Ptr<IBOObject>& object, int options,
 
 void WritePropValueEntry(TPropValue* value, osys::Object* y, const Ptr<IBOAttributeCollection>& entries) {
     TPropDef* def = value->GetPropDef();
-    const Ptr<IBOAttribute> entry = entries->add(QStringLiteral("PropCode"), def ? def->GetCode() : QString());
+    const Ptr<IBOAttribute> entry =
+        entries->add(QStringLiteral("PropCode"), def ? def->GetCode() : QString());
     Set(entry, "PropName", def ? def->GetName() : QString());
     Set(entry, "PropID", DerivedIdOf(def));
     WriteEntityUnit(def ? def->GetMeasurementEntity() : nullptr, entry);
@@ -195,9 +198,11 @@ void WritePropValueEntry(TPropValue* value, osys::Object* y, const Ptr<IBOAttrib
     Set(entry, "InheritedName", inherited ? from->GetDisplayValue() : QString());
 }
 
-void WriteExternalPropEntry(TExternalProp* prop, osys::Object* leaf, const Ptr<IBOAttributeCollection>& entries) {
+void WriteExternalPropEntry(TExternalProp* prop, osys::Object* leaf,
+                            const Ptr<IBOAttributeCollection>& entries) {
     TExternalPropDef* def = prop->GetExternalPropDef();
-    const Ptr<IBOAttribute> entry = entries->add(QStringLiteral("PropCode"), def ? def->GetCode() : QString());
+    const Ptr<IBOAttribute> entry =
+        entries->add(QStringLiteral("PropCode"), def ? def->GetCode() : QString());
     Set(entry, "PropName", def ? def->GetName() : QString());
     Set(entry, "PropID", def ? QStringLiteral("EK_") + def->GetExtKey() : QString());
     WriteUnit(def ? def->GetMeasurementUnit() : nullptr, entry);
@@ -307,8 +312,12 @@ void WriteUnit(TMeasurementUnit* unit, const Ptr<IBOAttribute>& entry) {
 void WriteKindAttributes(osys::Object* x, const Ptr<IBOObject>& object, int options) {
     if (options < 0)
         return;
-    const auto text = [&](const char* name, const QString& value) { object->attribute(S(name))->setValue(value); };
-    const auto integer = [&](const char* name, int value) { object->attribute(S(name))->setAsInteger(value); };
+    const auto text = [&](const char* name, const QString& value) {
+        object->attribute(S(name))->setValue(value);
+    };
+    const auto integer = [&](const char* name, int value) {
+        object->attribute(S(name))->setAsInteger(value);
+    };
     if (auto* material = dynamic_cast<TMaterial*>(x)) {
         TGOST_Mat* doc = material->GetGost_Mat();
         text("Document", doc ? doc->GetDisplayValue() : QString());
@@ -321,7 +330,8 @@ void WriteKindAttributes(osys::Object* x, const Ptr<IBOObject>& object, int opti
         TGOST_SORT* doc = sortament->GetGost_SORT();
         text("Document", doc ? doc->GetReallyName() : QString());
         if (options & optGetTypoSizes) {
-            const Ptr<IBOAttributeCollection> defSizes = object->attribute(QStringLiteral("DefSizes"))->attributes();
+            const Ptr<IBOAttributeCollection> defSizes =
+                object->attribute(QStringLiteral("DefSizes"))->attributes();
             std::vector<osys::Object*> defs = Items(sortament->GetPropDef());
             FetchUnits(defs);
             for (TPropDef* def :
@@ -334,7 +344,8 @@ void WriteKindAttributes(osys::Object* x, const Ptr<IBOObject>& object, int opti
                 Set(entry, "ObjectID", def->DerivedObjectID());
                 Set(entry, "Description", def->GetDescriptionAsText());
             }
-            const Ptr<IBOAttributeCollection> sizes = object->attribute(QStringLiteral("TypoSizes"))->attributes();
+            const Ptr<IBOAttributeCollection> sizes =
+                object->attribute(QStringLiteral("TypoSizes"))->attributes();
             std::vector<osys::Object*> typoSizes = Items(sortament->GetTypoSizeValue());
             if (options & optAbility)
                 Fetch(typoSizes, {TTypoSizeValue::M_propValue});
@@ -343,7 +354,8 @@ void WriteKindAttributes(osys::Object* x, const Ptr<IBOObject>& object, int opti
             std::vector<TTypoSizeValue*> ordered;
             for (osys::Object* o : typoSizes)
                 ordered.push_back(static_cast<TTypoSizeValue*>(o));
-            ordered = OrderedBy(ordered, [](TTypoSizeValue* t) { return t->getString(TTypoSizeValue::M_itemKey); });
+            ordered =
+                OrderedBy(ordered, [](TTypoSizeValue* t) { return t->getString(TTypoSizeValue::M_itemKey); });
             SetNumberAttribute(sizes, 0);
             for (TTypoSizeValue* t : ordered) {
                 if ((options & optAbility) && t->GetPropValue().Count() == 0)
@@ -387,7 +399,8 @@ void WriteTypoSize(TSortamentEx* instance, const Ptr<IBOObject>& object, int opt
         if (value->GetFormatType() == 0)
             continue;
         TPropDef* def = value->GetPropDef();
-        const Ptr<IBOAttribute> size = sizes->add(QStringLiteral("DefSize"), def ? def->GetCode() : QString());
+        const Ptr<IBOAttribute> size =
+            sizes->add(QStringLiteral("DefSize"), def ? def->GetCode() : QString());
         Set(size, "DefSizeName", def ? def->GetName() : QString());
         WriteEntityUnit(def ? def->GetMeasurementEntity() : nullptr, size);
         WritePropValue(value, size);
@@ -395,7 +408,8 @@ void WriteTypoSize(TSortamentEx* instance, const Ptr<IBOObject>& object, int opt
 }
 
 void WriteDesignation(TSortamentEx* instance, const Ptr<IBOObject>& object) {
-    object->attribute(QStringLiteral("Designation"))->setValue(BuildDesignation(instance, DesignationFlagsCAD));
+    object->attribute(QStringLiteral("Designation"))
+        ->setValue(BuildDesignation(instance, DesignationFlagsCAD));
 }
 
 void WriteComposites(TMaterial* material, const Ptr<IBOObject>& object) {

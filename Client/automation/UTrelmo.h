@@ -22,7 +22,8 @@ enum Options : int {
 };
 
 // Name and attributes; the request's objects are not copied.
-void CopyRequest(const automation::Ptr<trelmo::IBORequest>& source, const automation::Ptr<trelmo::IBORequest>& target);
+void CopyRequest(const automation::Ptr<trelmo::IBORequest>& source,
+                 const automation::Ptr<trelmo::IBORequest>& target);
 // Objects, then attributes: an error travels as the attributes "errorcode" and "errormessage".
 void CopyResponse(const automation::Ptr<trelmo::IBOResponse>& source,
                   const automation::Ptr<trelmo::IBOResponse>& target);

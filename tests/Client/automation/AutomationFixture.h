@@ -33,7 +33,9 @@ public:
     std::vector<std::pair<int, QString>> errors;
     automation::Ptr<trelmo::IBOResponse> inner = trelmo::newResponse();
 
-    automation::HResult getIdOfName(const QString&, qint32*) override { return automation::hr::NotImplemented; }
+    automation::HResult getIdOfName(const QString&, qint32*) override {
+        return automation::hr::NotImplemented;
+    }
     automation::HResult invoke(qint32, int, QVariantList&, QVariant*, automation::ErrorInfo*) override {
         return automation::hr::NotImplemented;
     }
@@ -46,7 +48,8 @@ public:
         inner->setError(code, message);
     }
     automation::Ptr<trelmo::IBOObjectCollection> objects() override { return inner->objects(); }
-    automation::Ptr<trelmo::IBOObject> addObject(const QString& c, const QString& o, const QString& d) override {
+    automation::Ptr<trelmo::IBOObject> addObject(const QString& c, const QString& o,
+                                                 const QString& d) override {
         return inner->addObject(c, o, d);
     }
     QString xml() const override { return inner->xml(); }

@@ -1,8 +1,8 @@
 // Typed request parameters over the seeded catalogue: presence and defaults written back, typed reads,
 // allowed values, the blank-text rule, class and object look-ups, the stop at the first failure, and
 // which error the response keeps when two are set.
-#include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestEvaluatorParams.h"
+#include "Client/automation/ComRequestErrors.h"
 #include "tests/Client/automation/AutomationFixture.h"
 
 #include <functional>
@@ -98,7 +98,9 @@ TEST_F(ParamsTest, EdgeCasesOfTheCommonClassAndObjectChecks) {
          false,
          3,
          "Properties. Отсутствует атрибут \"Name\"",
-         [](TBOParams&, const Ptr<trelmo::IBORequest>& r) { EXPECT_FALSE(r->attributes()->exists(Q("Name"))); }},
+         [](TBOParams&, const Ptr<trelmo::IBORequest>& r) {
+             EXPECT_FALSE(r->attributes()->exists(Q("Name")));
+         }},
         {"a non-number integer is 333 and the next parameter is not read",
          {{Q("Count"), Q("abc")}},
          [](TBOParams& p) {
@@ -139,7 +141,9 @@ TEST_F(ParamsTest, EdgeCasesOfTheCommonClassAndObjectChecks) {
          true,
          0,
          "",
-         [materialClass](TBOParams& p, const Ptr<trelmo::IBORequest>&) { EXPECT_EQ(p.ClassAt(0), materialClass); }},
+         [materialClass](TBOParams& p, const Ptr<trelmo::IBORequest>&) {
+             EXPECT_EQ(p.ClassAt(0), materialClass);
+         }},
         {"an unrelated class is 109",
          {{Q("ClassID"), Q("PropValue")}},
          [leafClass](TBOParams& p) { p.AddClass(leafClass, Q("ClassID")); },
@@ -185,7 +189,9 @@ TEST_F(ParamsTest, EdgeCasesOfTheCommonClassAndObjectChecks) {
          "Объект класса \"Sortament\" с идентификатором \"V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54\" не существует"},
         {"an optional empty key is valid without object",
          {{Q("ObjectID"), Q("")}},
-         [materialClass](TBOParams& p) { p.AddObjectOfClass(materialClass, Q("ObjectID"))->SetRequired(false); },
+         [materialClass](TBOParams& p) {
+             p.AddObjectOfClass(materialClass, Q("ObjectID"))->SetRequired(false);
+         },
          true,
          0,
          "",

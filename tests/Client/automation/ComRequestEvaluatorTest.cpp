@@ -47,7 +47,8 @@ public:
     void Prepare(TComRequestEvaluator& e) override {
         CountedTopic::Prepare(e);
         TBOParams& p = e.Params();
-        p.AddObject(p.AddClass(e.BoldSystem()->model().findClass(Q("Material")), Q("ClassID")), Q("ObjectID"));
+        p.AddObject(p.AddClass(e.BoldSystem()->model().findClass(Q("Material")), Q("ClassID")),
+                    Q("ObjectID"));
         p.Add(Q("Options"), 0, TBOParam::vtInteger);
     }
     void Execute(TComRequestEvaluator& e) override {
@@ -154,10 +155,11 @@ TEST_F(EvaluatorTest, ATopicRunsOnCheckedParametersAndDefaultsStandInTheRequest)
     EXPECT_TRUE(evaluator->Evaluate());
     EXPECT_EQ(life.executed, 1);
     EXPECT_EQ(life.freed, 1);
-    EXPECT_EQ(Indented(evaluator->Response()->xml()), Indented(Q("<response><attributecollection>"
-                                                               "<attribute><name>Name</name><value>Сталь 20</value></attribute>"
-                                                               "<attribute><name>Options</name><value>0</value></attribute>"
-                                                               "</attributecollection><objectcollection/></response>")));
+    EXPECT_EQ(Indented(evaluator->Response()->xml()),
+              Indented(Q("<response><attributecollection>"
+                         "<attribute><name>Name</name><value>Сталь 20</value></attribute>"
+                         "<attribute><name>Options</name><value>0</value></attribute>"
+                         "</attributecollection><objectcollection/></response>")));
     EXPECT_EQ(evaluator->Request()->attribute(Q("Options"))->value(), Q("0"));
 }
 
@@ -172,7 +174,10 @@ TEST_F(EvaluatorTest, AFailingParameterMeansNoExecuteAndExactlyItsError) {
     const int materials = space.SystemPersistence()->loadExtent(classOf("Material")).count();
     const std::vector<Case> cases = {
         {"missing class", {{Q("ObjectID"), kSteel20Id}}, 3, "TestObject. Отсутствует атрибут \"ClassID\""},
-        {"unknown class", {{Q("ClassID"), Q("Nothing")}, {Q("ObjectID"), kSteel20Id}}, 109, "Класс \"Nothing\" не существует."},
+        {"unknown class",
+         {{Q("ClassID"), Q("Nothing")}, {Q("ObjectID"), kSteel20Id}},
+         109,
+         "Класс \"Nothing\" не существует."},
         {"forbidden class",
          {{Q("ClassID"), Q("Sortament")}, {Q("ObjectID"), kSteel20Id}},
          109,
@@ -235,7 +240,8 @@ TEST_F(EvaluatorTest, GetObjectPropertiesOfAnUnknownObjectWritesNothing) {
     }
     // The caller's request carries the "properties" request that was run.
     EXPECT_EQ(caller->topic(), Q("properties"));
-    EXPECT_EQ(Indented(caller->attributes()->item(0)->xml()), Q("<attribute>\n <name>Action</name>\n <value>get</value>\n</attribute>"));
+    EXPECT_EQ(Indented(caller->attributes()->item(0)->xml()),
+              Q("<attribute>\n <name>Action</name>\n <value>get</value>\n</attribute>"));
     EXPECT_EQ(caller->attributes()->count(), 4);
     EXPECT_EQ(caller->attribute(Q("Options"))->value(), Q("1"));
 }

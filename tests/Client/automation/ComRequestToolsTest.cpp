@@ -137,7 +137,8 @@ protected:
         sostav->SetMeasurementUnit(findIf<TMeasurementUnit>([](auto* u) { return u->GetId() == Q("KG"); }));
     }
 
-    QString reply(osys::Object* x, int options, TAbsTreeLeaf* leaf = nullptr, const QStringList& filter = {}) {
+    QString reply(osys::Object* x, int options, TAbsTreeLeaf* leaf = nullptr,
+                  const QStringList& filter = {}) {
         const Ptr<trelmo::IBOResponse> response = trelmo::newResponse();
         WriteObject(x, response->objects(), {}, leaf, filter, options);
         return Outline(response->xml());
@@ -224,8 +225,13 @@ TEST_F(ToolsTest, NegativeOptionsWriteTheHeaderAndPropertiesOnly) {
    <objectcollection/>
   </object>
  </objectcollection>
-</response>)")) << "\n<<<\n" << Indented(response->xml()).toStdString() << "\n>>>";
-    EXPECT_EQ(reply(steel20, -2), Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013)")) << "\n<<<\n" << reply(steel20, -2).toStdString() << "\n>>>";
+</response>)"))
+        << "\n<<<\n"
+        << Indented(response->xml()).toStdString() << "\n>>>";
+    EXPECT_EQ(reply(steel20, -2),
+              Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013)"))
+        << "\n<<<\n"
+        << reply(steel20, -2).toStdString() << "\n>>>";
 }
 
 TEST_F(ToolsTest, GoldenReplies) {
@@ -239,7 +245,8 @@ TEST_F(ToolsTest, GoldenReplies) {
         QString golden;
     };
     const std::vector<Case> cases = {
-        {"0: header, name, description, kind attributes, the document", steel20, 0, Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+        {"0: header, name, description, kind attributes, the document", steel20, 0,
+         Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
 Name = Сталь 20
 Description =
 Document = ГОСТ 1050-2013
@@ -250,7 +257,8 @@ object GOST_Mat | V8F6C6065BE1B3EDAC28942E24CC4D642 | ГОСТ 1050-2013
  Name = ГОСТ 1050-2013
  Description =
  URL =)")},
-        {"1: properties with the inherited one", steel20, 1, Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+        {"1: properties with the inherited one", steel20, 1,
+         Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
 Name = Сталь 20
 Description =
 Properties =
@@ -312,7 +320,8 @@ object GOST_Mat | V8F6C6065BE1B3EDAC28942E24CC4D642 | ГОСТ 1050-2013
  Description =
  Properties =
  URL =)")},
-        {"16: inherited left out", steel20, 1 + 16, Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+        {"16: inherited left out", steel20, 1 + 16,
+         Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
 Name = Сталь 20
 Description =
 Properties =
@@ -362,7 +371,8 @@ object GOST_Mat | V8F6C6065BE1B3EDAC28942E24CC4D642 | ГОСТ 1050-2013
  Description =
  Properties =
  URL =)")},
-        {"4: parents", steel20, 4, Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+        {"4: parents", steel20, 4,
+         Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
 Name = Сталь 20
 Description =
 Document = ГОСТ 1050-2013
@@ -382,7 +392,8 @@ object MaterialGroup | V2B7D1F3C6E8A4D2B0F4C9E3A7B5D8F21 | Стали
  object MaterialGroup | V1A6C0E2B5D7F4C1A9E3B8D2F6A4C7E10 | Металлы
   Name = Металлы
   Description =)")},
-        {"512: composites", steel20, 512, Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+        {"512: composites", steel20, 512,
+         Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
 Name = Сталь 20
 Description =
 Document = ГОСТ 1050-2013
@@ -407,7 +418,8 @@ object GOST_Mat | V8F6C6065BE1B3EDAC28942E24CC4D642 | ГОСТ 1050-2013
  Name = ГОСТ 1050-2013
  Description =
  URL =)")},
-        {"32: typo sizes between the markers", roundBar, 32, Q(R"(object Sortament | V5A1F8AB6E39E87358979CF65E19A3FA0 | Круг горячекатаный ГОСТ 2590-2006
+        {"32: typo sizes between the markers", roundBar, 32,
+         Q(R"(object Sortament | V5A1F8AB6E39E87358979CF65E19A3FA0 | Круг горячекатаный ГОСТ 2590-2006
 Name = Круг горячекатаный
 Description =
 Document = ГОСТ 2590-2006
@@ -435,7 +447,8 @@ object GOST_SORT | V6A1C730E028CBFEB24F472539DC31385 | ГОСТ 2590-2006
  Name = ГОСТ 2590-2006
  Description =
  URL =)")},
-        {"32+64: only typo sizes with values", roundBar, 32 + 64, Q(R"(object Sortament | V5A1F8AB6E39E87358979CF65E19A3FA0 | Круг горячекатаный ГОСТ 2590-2006
+        {"32+64: only typo sizes with values", roundBar, 32 + 64,
+         Q(R"(object Sortament | V5A1F8AB6E39E87358979CF65E19A3FA0 | Круг горячекатаный ГОСТ 2590-2006
 Name = Круг горячекатаный
 Description =
 Document = ГОСТ 2590-2006
@@ -461,7 +474,8 @@ object GOST_SORT | V6A1C730E028CBFEB24F472539DC31385 | ГОСТ 2590-2006
  Name = ГОСТ 2590-2006
  Description =
  URL =)")},
-        {"2: sizes under the instance's typo size", instance, 2, Q(R"(object SortamentEx | VDB2DC8EF5F465CDD984D80853C2A7454 | Круг 20 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013
+        {"2: sizes under the instance's typo size", instance, 2,
+         Q(R"(object SortamentEx | VDB2DC8EF5F465CDD984D80853C2A7454 | Круг 20 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013
 Name = Круг 20 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013
 Description =
 Document =
@@ -499,7 +513,8 @@ object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 105
   Name = ГОСТ 1050-2013
   Description =
   URL =)")},
-        {"0: the instance without sizes", instance, 0, Q(R"(object SortamentEx | VDB2DC8EF5F465CDD984D80853C2A7454 | Круг 20 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013
+        {"0: the instance without sizes", instance, 0,
+         Q(R"(object SortamentEx | VDB2DC8EF5F465CDD984D80853C2A7454 | Круг 20 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013
 Name = Круг 20 ГОСТ 2590-2006 / Сталь 20 ГОСТ 1050-2013
 Description =
 Document =
@@ -542,7 +557,8 @@ object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 105
 
 TEST_F(ToolsTest, PropertyFilterOfOneCode) {
     auto* steel20 = find<TMaterial>(Q("Сталь 20"));
-    EXPECT_EQ(reply(steel20, -1, nullptr, {Q("dens")}), Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+    EXPECT_EQ(reply(steel20, -1, nullptr, {Q("dens")}),
+              Q(R"(object Material | V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
 Properties =
  PropCode = DENS
   PropName = Плотность
@@ -556,20 +572,23 @@ Properties =
   MinValue = 7.8
   MaxValue = 7.9
   DisplayValue = 7.8 - 7.9
-  InheritedName =)")) << "\n<<<\n" << reply(steel20, -1, nullptr, {Q("dens")}).toStdString() << "\n>>>";
+  InheritedName =)"))
+        << "\n<<<\n"
+        << reply(steel20, -1, nullptr, {Q("dens")}).toStdString() << "\n>>>";
 }
 
 TEST_F(ToolsTest, PairWrittenFromAMaterialAndFromASortament) {
     auto* steel20 = find<TMaterial>(Q("Сталь 20"));
     auto* roundBar = find<TSortament>(Q("Круг горячекатаный"));
-    auto* pair = findIf<TSortamentMaterial>([&](TSortamentMaterial* p) {
-        return p->GetMaterial() == steel20 && p->GetSortament() == roundBar;
-    });
+    auto* pair = findIf<TSortamentMaterial>(
+        [&](TSortamentMaterial* p) { return p->GetMaterial() == steel20 && p->GetSortament() == roundBar; });
     ASSERT_TRUE(pair);
     EXPECT_EQ(PairElement(pair, steel20), roundBar);
     EXPECT_EQ(PairElement(pair, roundBar), steel20);
     EXPECT_EQ(PairElement(pair, nullptr), pair);
-    EXPECT_EQ(reply(pair, -1, steel20), Q(R"(object SortamentMaterial | V5A1F8AB6E39E87358979CF65E19A3FA0V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Круг горячекатаный ГОСТ 2590-2006
+    EXPECT_EQ(
+        reply(pair, -1, steel20),
+        Q(R"(object SortamentMaterial | V5A1F8AB6E39E87358979CF65E19A3FA0V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Круг горячекатаный ГОСТ 2590-2006
 Properties =
  PropCode = NOTE
   PropName = Примечание
@@ -582,8 +601,12 @@ Properties =
   ValueType = 4
   Value = мерной длины
   DisplayValue = мерной длины
-  InheritedName =)")) << "\n<<<\n" << reply(pair, -1, steel20).toStdString() << "\n>>>";
-    EXPECT_EQ(reply(pair, -1, roundBar), Q(R"(object SortamentMaterial | V5A1F8AB6E39E87358979CF65E19A3FA0V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
+  InheritedName =)"))
+        << "\n<<<\n"
+        << reply(pair, -1, steel20).toStdString() << "\n>>>";
+    EXPECT_EQ(
+        reply(pair, -1, roundBar),
+        Q(R"(object SortamentMaterial | V5A1F8AB6E39E87358979CF65E19A3FA0V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54 | Сталь 20 ГОСТ 1050-2013
 Properties =
  PropCode = MASS
   PropName = Масса погонного метра
@@ -621,7 +644,9 @@ Properties =
   ValueType = 4
   Value = по заказу
   DisplayValue = по заказу
-  InheritedName =)")) << "\n<<<\n" << reply(pair, -1, roundBar).toStdString() << "\n>>>";
+  InheritedName =)"))
+        << "\n<<<\n"
+        << reply(pair, -1, roundBar).toStdString() << "\n>>>";
 }
 
 TEST_F(ToolsTest, ClassificationLeafIsReplacedByItsPrototypeUnlessLegacy) {
@@ -648,9 +673,13 @@ Properties =
   ValueType = 1
   Value = 0.62
   DisplayValue = 0.62
-  InheritedName = Сталь 20 ГОСТ 1050-2013)")) << "\n<<<\n" << reply(leaf, 1, nullptr, {Q("mass")}).toStdString() << "\n>>>";
+  InheritedName = Сталь 20 ГОСТ 1050-2013)"))
+        << "\n<<<\n"
+        << reply(leaf, 1, nullptr, {Q("mass")}).toStdString() << "\n>>>";
     EXPECT_EQ(reply(leaf, 1 + 16), Q(R"(object ClassificationLeaf | EK_ |
-Properties =)")) << "\n<<<\n" << reply(leaf, 1 + 16).toStdString() << "\n>>>";
+Properties =)"))
+        << "\n<<<\n"
+        << reply(leaf, 1 + 16).toStdString() << "\n>>>";
     leaf->deleteObject();
     bare->deleteObject();
 }
