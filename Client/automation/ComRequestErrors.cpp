@@ -1,6 +1,7 @@
 #include "Client/automation/ComRequestErrors.h"
 
 #include "Client/core/Localization.h"
+#include "Client/core/PercentFormat.h"
 
 namespace {
 
@@ -44,25 +45,5 @@ const std::vector<TComRequestError>& ComRequestErrors() {
 }
 
 QString FormatComRequestError(const QString& message, const QStringList& args) {
-    const QString format = LocalizeString(message);
-    QString out;
-    int next = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format.at(i) == u'%' && i + 1 < format.size()) {
-            if (format.at(i + 1) == u'%') {
-                out += u'%';
-                ++i;
-                continue;
-            }
-            if (format.at(i + 1) == u's') {
-                if (next < args.size())
-                    out += args.at(next);
-                ++next;
-                ++i;
-                continue;
-            }
-        }
-        out += format.at(i);
-    }
-    return out;
+    return FillPercentS(LocalizeString(message), args);
 }

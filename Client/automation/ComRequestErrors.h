@@ -43,6 +43,6 @@ void RegisterComRequestFrameErrors();
 // Every row in the order of adding.
 const std::vector<TComRequestError>& ComRequestErrors();
 
-// The message translated by the localizer, each "%s" replaced by the next argument in order ("%%"
-// is a percent sign); arguments are inserted as they stand and never read as formats themselves.
+// The message translated by the localizer, each "%s" replaced by the next argument in order
+// (FillPercentS); arguments are inserted as they stand and never read as formats themselves.
 QString FormatComRequestError(const QString& message, const QStringList& args = {});

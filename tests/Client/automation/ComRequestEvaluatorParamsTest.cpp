@@ -3,6 +3,7 @@
 // which error the response keeps when two are set.
 #include "Client/automation/ComRequestEvaluatorParams.h"
 #include "Client/automation/ComRequestErrors.h"
+#include "Client/core/Localization.h"
 #include "tests/Client/automation/AutomationFixture.h"
 
 #include <functional>
@@ -261,4 +262,30 @@ TEST_F(ParamsTest, ErrorCodeZeroWritesNothing) {
     params.SetError(0, Q("nothing"));
     EXPECT_TRUE(recording->errors.empty());
     EXPECT_FALSE(recording->attributes()->exists(Q("errorcode")));
+}
+
+TEST(ComRequestErrors, MessagesAreFilledInOrderAndArgumentsStayText) {
+    RegisterComRequestFrameErrors();
+    const struct {
+        const char* message;
+        QStringList args;
+        const char* expected;
+    } cases[] = {
+        {comerr::kAttributeMissing, {Q("Search"), Q("Client")}, "Search. Отсутствует атрибут \"Client\""},
+        {comerr::kClassUnknown, {Q("%s%%")}, "Класс \"%s%%\" не существует."},
+        {comerr::kObjectNotFound,
+         {Q("Material")},
+         "Объект класса \"Material\" с идентификатором \"%s\" не существует"},
+        {"100%% и %s", {Q("x")}, "100% и x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatComRequestError(Q(c.message), c.args), Q(c.expected)) << c.message;
+    // One table for the program: the frame's rows once, however often registered.
+    RegisterComRequestFrameErrors();
+    int unknownRequest = 0;
+    for (const TComRequestError& row : ComRequestErrors())
+        unknownRequest += row.Code == comerr::UnknownRequest;
+    EXPECT_EQ(unknownRequest, 1);
+    EXPECT_EQ(ResStringGroup(Q(comerr::kClassUnknown)), Q("API"));
+    EXPECT_EQ(ResStringGroup(Q(comerr::kBadType)), QString());
 }
