@@ -110,7 +110,7 @@ void TComRequestEvaluator::GetObjectProperties(const QString& classId, const QSt
     TBOParamObject* object = params.AddObject(cls, QStringLiteral("ObjectID"));
     TBOParam* opts = params.Add(QStringLiteral("Options"), TBOParam::pfRequired, TBOParam::vtInteger);
     // The errors of an unknown class or key stay in the temporary response and go with it.
-    if (!params.ValidateAll())
+    if (!params.ValidateAll() || (!target && !response))
         return;
     const int checked = opts->Value.toInt();
     osys::Object* root = ReplyRoot(object->FoundObject, checked);

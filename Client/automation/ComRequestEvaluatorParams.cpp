@@ -148,7 +148,8 @@ bool TBOParamClass::Validate() {
     Valid = false;
     const QString name = Value.toString();
     FoundClass = nullptr;
-    if (osys::persist::Persistence* persistence = Owner->ObjectSpace()->SystemPersistence())
+    TObjectSpace* space = Owner->ObjectSpace();
+    if (osys::persist::Persistence* persistence = space ? space->SystemPersistence() : nullptr)
         FoundClass = GetSystemClassType(*persistence, name);
     if (FoundClass) {
         Valid = AllowedClasses.empty();

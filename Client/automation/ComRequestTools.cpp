@@ -334,10 +334,10 @@ void WriteKindAttributes(osys::Object* x, const Ptr<IBOObject>& object, int opti
                 object->attribute(QStringLiteral("DefSizes"))->attributes();
             std::vector<osys::Object*> defs = Items(sortament->GetPropDef());
             FetchUnits(defs);
-            for (TPropDef* def :
-                 OrderedBy(std::vector<TPropDef*>(reinterpret_cast<TPropDef**>(defs.data()),
-                                                  reinterpret_cast<TPropDef**>(defs.data()) + defs.size()),
-                           [](TPropDef* d) { return d->GetCode(); })) {
+            std::vector<TPropDef*> ordered;
+            for (osys::Object* d : defs)
+                ordered.push_back(static_cast<TPropDef*>(d));
+            for (TPropDef* def : OrderedBy(ordered, [](TPropDef* d) { return d->GetCode(); })) {
                 const Ptr<IBOAttribute> entry = defSizes->add(QStringLiteral("DefSize"), def->GetCode());
                 Set(entry, "DefSizeName", def->GetName());
                 WriteEntityUnit(def->GetMeasurementEntity(), entry);
