@@ -334,10 +334,10 @@ void WriteKindAttributes(osys::Object* x, const Ptr<IBOObject>& object, int opti
                 object->attribute(QStringLiteral("DefSizes"))->attributes();
             std::vector<osys::Object*> defs = Items(sortament->GetPropDef());
             FetchUnits(defs);
-            std::vector<TPropDef*> ordered;
+            std::vector<TPropDef*> byCode;
             for (osys::Object* d : defs)
-                ordered.push_back(static_cast<TPropDef*>(d));
-            for (TPropDef* def : OrderedBy(ordered, [](TPropDef* d) { return d->GetCode(); })) {
+                byCode.push_back(static_cast<TPropDef*>(d));
+            for (TPropDef* def : OrderedBy(byCode, [](TPropDef* d) { return d->GetCode(); })) {
                 const Ptr<IBOAttribute> entry = defSizes->add(QStringLiteral("DefSize"), def->GetCode());
                 Set(entry, "DefSizeName", def->GetName());
                 WriteEntityUnit(def->GetMeasurementEntity(), entry);
