@@ -1,5 +1,6 @@
 #include "Client/app/AppMain.h"
 
+#include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/UHtmlReport.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/space/LocationObjects.h"
@@ -83,6 +84,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     // The deletion flows of the catalogue window and the duplicate check of the instance paste.
     RegisterDeleteChecks();
     InstallSortamentExServices();
+    // The automation requests and their numbered errors, before the first call can arrive.
+    RegisterComRequestTopics();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

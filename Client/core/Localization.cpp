@@ -2,6 +2,7 @@
 
 #include "Client/core/DataStreams.h"
 #include "Client/core/MessageCatalogue.h"
+#include "Client/core/PercentFormat.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -260,29 +261,8 @@ QString TCustomLocalizer::GetMissingText(const QString& text) const {
         return text;
     case mtFill:
         return QString(text.size(), missingTextFillChar_);
-    case mtFormat: {
-        // "%s" takes the text once, "%%" is a percent sign; anything else is copied as it stands.
-        QString out;
-        bool placed = false;
-        const QString& f = missingTextFormat_;
-        for (qsizetype i = 0; i < f.size(); ++i) {
-            if (f.at(i) == u'%' && i + 1 < f.size()) {
-                if (f.at(i + 1) == u'%') {
-                    out += u'%';
-                    ++i;
-                    continue;
-                }
-                if (f.at(i + 1) == u's' && !placed) {
-                    out += text;
-                    placed = true;
-                    ++i;
-                    continue;
-                }
-            }
-            out += f.at(i);
-        }
-        return out;
-    }
+    case mtFormat:
+        return FillPercentS(missingTextFormat_, {text});
     default:
         return {};
     }

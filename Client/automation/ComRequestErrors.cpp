@@ -1,0 +1,49 @@
+#include "Client/automation/ComRequestErrors.h"
+
+#include "Client/core/Localization.h"
+#include "Client/core/PercentFormat.h"
+
+namespace {
+
+std::vector<TComRequestError>& Table() {
+    static std::vector<TComRequestError> table;
+    return table;
+}
+
+} // namespace
+
+void AddComRequestErrors(const std::vector<TComRequestError>& rows) {
+    auto& table = Table();
+    SetResStringGroup(QStringLiteral("API"));
+    for (const TComRequestError& row : rows) {
+        bool known = false;
+        for (const TComRequestError& have : table)
+            known = known || (have.Code == row.Code && have.Message == row.Message);
+        if (known)
+            continue;
+        table.push_back(row);
+        if (!row.Fixed)
+            RegisterResString(row.Message);
+    }
+    SetResStringGroup({});
+}
+
+void RegisterComRequestFrameErrors() {
+    using namespace comerr;
+    const auto u = [](const char* text) { return QString::fromUtf8(text); };
+    AddComRequestErrors({{ObjectNotFound, u(kObjectNotFound)},
+                         {AttributeMissing, u(kAttributeMissing)},
+                         {BadValue, u(kBadValue)},
+                         {UnknownRequest, u(kUnknownRequest)},
+                         {BadClass, u(kClassNotAllowed)},
+                         {BadClass, u(kClassUnknown)},
+                         {BadType, u(kBadType), true}});
+}
+
+const std::vector<TComRequestError>& ComRequestErrors() {
+    return Table();
+}
+
+QString FormatComRequestError(const QString& message, const QStringList& args) {
+    return FillPercentS(LocalizeString(message), args);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The numbered errors that automation requests answer with: one table of (code, message) for the
+// whole program. Each unit of request topics enters its rows from its registration function
+// (RegisterComRequestTopics); the messages are resource texts of the group "API", so the localizer
+// translates them like every other message of the program.
+struct TComRequestError {
+    int Code = 0;
+    QString Message;    // the text with "%s" where the arguments go
+    bool Fixed = false; // written as it stands, not a resource text
+};
+
+// The messages of the request frame itself.
+namespace comerr {
+inline constexpr int ObjectNotFound = 2;
+inline constexpr int AttributeMissing = 3;
+inline constexpr int BadValue = 4;
+// A request name that no topic serves: nothing ran, and the caller must not read an older answer.
+inline constexpr int UnknownRequest = 7;
+inline constexpr int BadClass = 109;
+inline constexpr int BadType = 333;
+
+inline constexpr const char* kObjectNotFound = "Объект класса \"%s\" с идентификатором \"%s\" не существует";
+inline constexpr const char* kAttributeMissing = "%s. Отсутствует атрибут \"%s\"";
+inline constexpr const char* kBadValue = "%s. \"%s\" - недопустимое значение атрибута \"%s\"";
+inline constexpr const char* kUnknownRequest = "Запрос \"%s\" не поддерживается.";
+inline constexpr const char* kClassNotAllowed = "\"%s\" недопустимое имя класса.";
+inline constexpr const char* kClassUnknown = "Класс \"%s\" не существует.";
+// A fixed text: never translated.
+inline constexpr const char* kBadType = "Недопустимый тип!";
+} // namespace comerr
+
+// Adds rows to the table and registers their messages (unless Fixed) as resource texts of the group
+// "API". A row
+// whose code and message are already there is not added again, so registering twice is harmless.
+void AddComRequestErrors(const std::vector<TComRequestError>& rows);
+// The rows of the frame (codes 2, 3, 4, 7, 109 and 333).
+void RegisterComRequestFrameErrors();
+// Every row in the order of adding.
+const std::vector<TComRequestError>& ComRequestErrors();
+
+// The message translated by the localizer, each "%s" replaced by the next argument in order
+// (FillPercentS); arguments are inserted as they stand and never read as formats themselves.
+QString FormatComRequestError(const QString& message, const QStringList& args = {});
