@@ -4,6 +4,7 @@
 // the classification leaf and its prototype, and the two sides of a sortament-material pair.
 #include "Client/automation/ComRequestTools.h"
 #include "Client/automation/UTrelmo.h"
+#include "Client/model/Integrator1C.h"
 #include "tests/Client/automation/AutomationFixture.h"
 
 using namespace automationtest;
@@ -68,6 +69,8 @@ protected:
     static void Extend() {
         auto* steels = find<TMaterialGroup>(Q("Стали"));
         auto* steel20 = find<TMaterial>(Q("Сталь 20"));
+        // The golden replies keep the steel without the seed's description; a case of its own writes one.
+        SetDescriptionText(steel20, {});
         auto* d16 = find<TMaterial>(Q("Д16"));
         auto* meterMass = find<TPropDef>(Q("Масса погонного метра"));
         auto* diameter = find<TPropDef>(Q("Диаметр"));
