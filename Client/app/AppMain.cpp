@@ -1,5 +1,6 @@
 #include "Client/app/AppMain.h"
 
+#include "Client/automation/AutomationAccess.h"
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/UHtmlReport.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
@@ -17,6 +18,7 @@
 #include "platform/automation/ClassRegistry.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <cstdio>
 
 TCommandLine ParseCommandLine(const QStringList& arguments) {
@@ -46,22 +48,31 @@ int ExecuteMainBlock(const QStringList& arguments) {
     const TCommandLine line = ParseCommandLine(arguments);
     QString error;
     switch (line.Mode) {
-    case TCommandLine::Register:
-        // The automation classes of the program register here when they come; the bus service file
-        // starts the program for automation.
-        if (!automation::registerBusService(
-                kVodudorudBusService,
-                {QCoreApplication::applicationFilePath(), QStringLiteral("--automation")}, &error)) {
+    case TCommandLine::Register: {
+        // The automation class with its bus service file (which starts the program for a client),
+        // and the access key clients unlock their connections with, made once.
+        const QStringList command{QCoreApplication::applicationFilePath(), QStringLiteral("--automation")};
+        if (!automation::registerLocalServer(TCOMClient::ClassID, TCOMClient::ProgID,
+                                             QStringLiteral("Vodudorud.TrelmoProvider"), kVodudorudBusService,
+                                             command, &error) ||
+            !EnsureAutomationAccessKey(&error)) {
             PrintError(error);
             return 1;
         }
         return 0;
-    case TCommandLine::Unregister:
-        if (!automation::unregisterBusService(kVodudorudBusService, &error)) {
-            PrintError(error);
+    }
+    case TCommandLine::Unregister: {
+        bool done = automation::unregisterClass(TCOMClient::ClassID, TCOMClient::ProgID, &error);
+        QString more;
+        // The service file goes with the class; an older registration may have left it alone.
+        done = automation::unregisterBusService(kVodudorudBusService, &more) && done;
+        done = RemoveAutomationAccessKey(&more) && done;
+        if (!done) {
+            PrintError(error.isEmpty() ? more : error);
             return 1;
         }
         return 0;
+    }
     case TCommandLine::Automation:
     case TCommandLine::Start:
         break;
@@ -86,13 +97,29 @@ int ExecuteMainBlock(const QStringList& arguments) {
     InstallSortamentExServices();
     // The automation requests and their numbered errors, before the first call can arrive.
     RegisterComRequestTopics();
+    // The automation class the bus server of an automation start serves.
+    RegisterComClientClass();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;
 
+    // Object paths of the bus server to their connections' client numbers; outlives the server.
+    QHash<QString, int> paths;
     std::unique_ptr<automation::BusServer> server;
     if (line.Mode == TCommandLine::Automation) {
         server = std::make_unique<automation::BusServer>(kVodudorudBusService);
+        server->addClass(TCOMClient::ClassID, ComClientClassFactory(), trelmo::providerMirroredMembers());
+        // Which connection an object path is, so that a client that goes ends a dialog running for it.
+        QObject::connect(server.get(), &automation::BusServer::objectCreated, [&paths](const QString& path) {
+            if (!TCOMClient::Connections().isEmpty())
+                paths[path] = TCOMClient::Connections().last()->ClientID();
+        });
+        QObject::connect(server.get(), &automation::BusServer::objectReleased, [&paths](const QString& path) {
+            const int id = paths.take(path);
+            for (TCOMClient* client : TCOMClient::Connections())
+                if (client->ClientID() == id)
+                    client->ClientGone();
+        });
         if (!server->start(&error)) {
             PrintError(error);
             FreeApplicationInstance();

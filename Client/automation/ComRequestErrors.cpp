@@ -37,7 +37,8 @@ void RegisterComRequestFrameErrors() {
                          {UnknownRequest, u(kUnknownRequest)},
                          {BadClass, u(kClassNotAllowed)},
                          {BadClass, u(kClassUnknown)},
-                         {BadType, u(kBadType), true}});
+                         {BadType, u(kBadType), true},
+                         {CallNotPermitted, u(kCallNotPermitted)}});
 }
 
 const std::vector<TComRequestError>& ComRequestErrors() {

@@ -22,6 +22,9 @@ inline constexpr int BadValue = 4;
 // A request name that no topic serves: nothing ran, and the caller must not read an older answer.
 inline constexpr int UnknownRequest = 7;
 inline constexpr int BadClass = 109;
+// A call the connection has no permission for (the application itself is in order): refused with a
+// code of its own, never as code 0 that a client would read as success.
+inline constexpr int CallNotPermitted = 1020;
 inline constexpr int BadType = 333;
 
 inline constexpr const char* kObjectNotFound = "Объект класса \"%s\" с идентификатором \"%s\" не существует";
@@ -30,6 +33,8 @@ inline constexpr const char* kBadValue = "%s. \"%s\" - недопустимое 
 inline constexpr const char* kUnknownRequest = "Запрос \"%s\" не поддерживается.";
 inline constexpr const char* kClassNotAllowed = "\"%s\" недопустимое имя класса.";
 inline constexpr const char* kClassUnknown = "Класс \"%s\" не существует.";
+inline constexpr const char* kCallNotPermitted =
+    "Вызов не разрешен: подключение не открыто ключом доступа для вызовов этого вида.";
 // A fixed text: never translated.
 inline constexpr const char* kBadType = "Недопустимый тип!";
 } // namespace comerr
@@ -38,7 +43,7 @@ inline constexpr const char* kBadType = "Недопустимый тип!";
 // "API". A row
 // whose code and message are already there is not added again, so registering twice is harmless.
 void AddComRequestErrors(const std::vector<TComRequestError>& rows);
-// The rows of the frame (codes 2, 3, 4, 7, 109 and 333).
+// The rows of the frame (codes 2, 3, 4, 7, 109, 333 and the gate's 1020).
 void RegisterComRequestFrameErrors();
 // Every row in the order of adding.
 const std::vector<TComRequestError>& ComRequestErrors();

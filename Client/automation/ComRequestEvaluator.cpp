@@ -1,9 +1,16 @@
 #include "Client/automation/ComRequestEvaluator.h"
 
+#include "Client/automation/AutomationAccess.h"
 #include "Client/automation/ComRequestErrors.h"
+#include "Client/automation/ComRequestMisc.h"
 #include "Client/automation/ComRequestTools.h"
 #include "Client/automation/UTrelmo.h"
+#include "Client/core/CustomApplication.h"
+#include "Client/core/DialogTools.h"
+#include "Client/core/Localization.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/space/qorApplicationImpl.h"
 #include "platform/automation/Result.h"
 
 using automation::Ptr;
@@ -46,6 +53,7 @@ const TComRequestTopicFactory* FindRequestTopic(const QString& name) {
 void RegisterComRequestTopics() {
     RegisterComRequestFrameErrors();
     // Each unit of request topics adds its registration function here.
+    RegisterComRequestMisc();
 }
 
 // --- TComRequestEvaluator ---
@@ -124,4 +132,325 @@ osys::ObjectSpace* TComRequestEvaluator::BoldSystem() const {
 
 TUndoManager* TComRequestEvaluator::UndoManager() const {
     return objectSpace_ ? objectSpace_->UndoManager() : nullptr;
+}
+
+// --- TCOMClient ---
+
+namespace {
+
+const char* const kStateConnection = "Ошибка соединения с базой данных.";
+const char* const kStateStructure = "Ошибка в структуре базы данных.";
+const char* const kStateLogin = "Ошибка при авторизации пользователя.";
+const char* const kNoCatalogue =
+    "Каталог не открыт: подключение создано без базы данных и не выполняет вызовы.";
+
+QList<TCOMClient*>& ConnectionList() {
+    static QList<TCOMClient*> list;
+    return list;
+}
+
+void TraceTo(TCustomApplication* app, const QString& text) {
+    if (app && app->Tracer())
+        app->Tracer()->Trace(text);
+}
+
+} // namespace
+
+QString ComStateText(quint32 stateCode) {
+    switch (stateCode) {
+    case 1:
+        return LocalizeString(QString::fromUtf8(kStateConnection));
+    case 8:
+        return LocalizeString(QString::fromUtf8(kStateStructure));
+    case 32:
+        return LocalizeString(QString::fromUtf8(kStateLogin));
+    default:
+        return {};
+    }
+}
+
+TCOMClient::TCOMClient() {
+    link_.setObjectName(QStringLiteral("TCOMClient"));
+}
+
+TCOMClient::~TCOMClient() {
+    ConnectionList().removeAll(this);
+    *alive_ = false;
+    if (session_) {
+        try {
+            if (TApplicationClientForm* form = session_->Form())
+                form->close();
+        } catch (...) {
+            // The session goes in any case.
+        }
+        session_.reset();
+    }
+    evaluator_.reset();
+}
+
+void TCOMClient::Initialize() {
+    TTrelmoProvider::Initialize();
+    TObjectSpace* space = FindObjectSpace();
+    auto* app = dynamic_cast<TqorApplication*>(ApplicationInstance());
+    if (space && app) {
+        session_ = std::make_unique<TqorClient>(app, space, &link_);
+        session_->CallerWindowSource = [this] { return quintptr(callerWindow_); };
+        evaluator_ = std::make_unique<TComRequestEvaluator>(this, space);
+        accessMask_ = 0;
+    }
+    ConnectionList().append(this);
+}
+
+const QList<TCOMClient*>& TCOMClient::Connections() {
+    return ConnectionList();
+}
+
+TCustomApplication* TCOMClient::Application() const {
+    return session_ ? session_->Application() : nullptr;
+}
+
+TApplicationClientForm* TCOMClient::SessionForm() const {
+    return session_ ? session_->Form() : nullptr;
+}
+
+TAPIElements* TCOMClient::APIElements() const {
+    return session_ ? session_->GetAPIElements() : nullptr;
+}
+
+quint32 TCOMClient::StateCode() const {
+    TCustomApplication* app = Application();
+    if (!app)
+        app = ApplicationInstance();
+    return app ? app->StateCode : 0;
+}
+
+void TCOMClient::TraceEvent(const QString& text) const {
+    TCustomApplication* app = Application();
+    TraceTo(app ? app : ApplicationInstance(), text);
+}
+
+bool TCOMClient::CheckAccess(const Ptr<IBOResponse>& response, int kind) {
+    const quint32 state = StateCode();
+    const bool passes = state == 0 && kind != 0 && (accessMask_ & kind) == kind;
+    if (!passes && response) {
+        response->attributes()->clear();
+        if (state != 0)
+            response->setError(qint32(state), ComStateText(state));
+        else
+            response->setError(comerr::CallNotPermitted,
+                               FormatComRequestError(QString::fromUtf8(comerr::kCallNotPermitted)));
+    }
+    return passes;
+}
+
+bool TCOMClient::SetAccessMask(const QString& text, qint32 value) {
+    // The text may be the key: it is compared and forgotten, never traced.
+    if (!AccessKeyMatches(text, ReadAutomationAccessKey()))
+        return false;
+    accessMask_ = value;
+    return true;
+}
+
+void TCOMClient::RequireSession() const {
+    if (!session_ || !evaluator_)
+        throw automation::Error(automation::hr::Fail, QString::fromUtf8(kNoCatalogue));
+}
+
+bool TCOMClient::PrepareForDialog() {
+    TCustomApplication* app = Application();
+    if (!app)
+        return true;
+    for (int i = 0; i < app->ClientCount(); ++i) {
+        TApplicationClient* other = app->GetClient(i);
+        if (!other || other == session_.get() || !other->HasVisibleForm())
+            continue;
+        // One automation dialog at a time.
+        if (other->COMClient())
+            return false;
+        if (other->OwnsFlaggedForm())
+            return false;
+        TApplicationClientForm* form = other->Form();
+        form->hide();
+        form->StateFlags = quint8((form->StateFlags & ~TApplicationClientForm::sfHiddenFlag) |
+                                  TApplicationClientForm::sfHidden);
+        return true;
+    }
+    return true;
+}
+
+void TCOMClient::RestoreMainSession(qint64 window) {
+    TCustomApplication* app = Application();
+    TApplicationClient* main = app ? app->MainClient() : nullptr;
+    if (!main)
+        return;
+    TApplicationClientForm* form = main->Form();
+    if (form && !(form->StateFlags & TApplicationClientForm::sfClosedByUser)) {
+        form->show();
+        form->StateFlags = quint8((form->StateFlags & ~TApplicationClientForm::sfHidden) |
+                                  TApplicationClientForm::sfHiddenFlag);
+        ShowApplicationWindow();
+        // Another program's window cannot be raised from here; the trace keeps the wish.
+        if (window != 0)
+            TraceEvent(QStringLiteral("ForceForegroundWindow(%1): окно клиента не выводится на передний план.")
+                           .arg(window));
+    }
+    main->SetActive(true);
+}
+
+void TCOMClient::ClearShownAgainFlag() {
+    TCustomApplication* app = Application();
+    TApplicationClient* main = app ? app->MainClient() : nullptr;
+    if (main && main->Form())
+        main->Form()->StateFlags &= quint8(~TApplicationClientForm::sfHiddenFlag);
+}
+
+void TCOMClient::ClientGone() {
+    // Closing the window ends a selection loop running for the client; the loop frees nothing.
+    if (TApplicationClientForm* form = SessionForm(); form && form->isVisible())
+        form->close();
+}
+
+int TCOMClient::VStatus() {
+    return int(StateCode());
+}
+
+bool TCOMClient::RunSelection(bool modal, QString& location, qint64 clientWindow) {
+    if (!PrepareForDialog())
+        return false;
+    const std::shared_ptr<bool> alive = alive_;
+    session_->SetActive(true);
+    TApplicationClientForm* form = session_->CreateForm();
+    if (!form)
+        return false;
+    callerWindow_ = clientWindow;
+    form->StateFlags = modal ? 3 : 1;
+    if (clientWindow != 0) {
+        QString reason;
+        if (!SetWindowOwner(form, quintptr(clientWindow), &reason))
+            TraceEvent(QStringLiteral("SetWindowOwner(%1): %2; окно выбора показано без владельца.")
+                           .arg(clientWindow)
+                           .arg(reason));
+    }
+    ShowApplicationWindow();
+    ClearShownAgainFlag();
+    const bool chosen = form->SelectLocation(location);
+    // The connection may have gone while the loop ran.
+    if (!*alive)
+        return false;
+    HideApplicationWindow();
+    RestoreMainSession(clientWindow);
+    return chosen;
+}
+
+bool TCOMClient::VSelect(bool Modal, QString& Location, qint32 ClientWindow) {
+    if (SetAccessMask(Location, ClientWindow))
+        return false;
+    if (!CheckAccess(Response(), ckSelect))
+        return false;
+    RequireSession();
+    return RunSelection(Modal, Location, ClientWindow);
+}
+
+bool TCOMClient::VSelectText(bool Modal, qint32 ClientWindow, const QString& Location, QString& NewLocation) {
+    NewLocation.clear();
+    if (SetAccessMask(Location, ClientWindow))
+        return false;
+    if (!CheckAccess(Response(), ckSelectText))
+        return false;
+    RequireSession();
+    QString location = Location;
+    const std::shared_ptr<bool> alive = alive_;
+    const bool chosen = RunSelection(Modal, location, ClientWindow);
+    if (chosen && *alive)
+        NewLocation = location;
+    return chosen;
+}
+
+void TCOMClient::VGetObjectInfo(const QString& Location, QString& ClassID, QString& ObjectID) {
+    if (!CheckAccess(Response(), ckObjectInfo))
+        return;
+    ClassID.clear();
+    ObjectID.clear();
+    GetLocationClassAndIDEx(Location, ClassID, ObjectID);
+}
+
+void TCOMClient::VRequestExecute(const Ptr<IBORequest>& Request, const Ptr<IBOResponse>& Response) {
+    if (!CheckAccess(Response, ckRequest))
+        return;
+    RequireSession();
+    session_->SetActive(true);
+    TCustomApplication* app = session_->Application();
+    app->IdleExecutor().SuspendAll();
+    std::exception_ptr failure;
+    try {
+        CopyRequest(Request, evaluator_->Request());
+        ShowApplicationWindow();
+        evaluator_->Evaluate();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Also after a failure: the window and the idle jobs come back, and the caller sees what the
+    // evaluation left (the failure itself is the call's result).
+    try {
+        if (app->VisibleClientCount() == 0)
+            HideApplicationWindow();
+        CopyRequest(evaluator_->Request(), Request);
+        CopyResponse(evaluator_->Response(), Response);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    app->IdleExecutor().ResumeAll();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TCOMClient::VGetObject(const QString& ClassID, const QString& ObjectID, qint32 Options,
+                            const Ptr<IBORequest>& Request, const Ptr<IBOResponse>& Response) {
+    if (!CheckAccess(Response, ckGetObject))
+        return;
+    RequireSession();
+    session_->SetActive(true);
+    evaluator_->GetObjectProperties(ClassID, ObjectID, {}, Response, Request, Options);
+}
+
+void TCOMClient::VFillObject(const QString& ClassID, const QString& ObjectID, qint32 Options,
+                             const Ptr<IBORequest>& Request, const Ptr<IBOResponse>& Response,
+                             const Ptr<IBOObject>& Object) {
+    TTrelmoProvider::VFillObject(ClassID, ObjectID, Options, Request, Response, Object);
+    if (!CheckAccess(Response, ckFillObject))
+        return;
+    RequireSession();
+    session_->SetActive(true);
+    evaluator_->GetObjectProperties(ClassID, ObjectID, Object, Response, Request, Options);
+}
+
+// --- registration ---
+
+automation::Ptr<automation::IClassFactory> ComClientClassFactory() {
+    static const automation::Ptr<automation::IClassFactory> factory =
+        automation::makeClassFactory([]() -> automation::Ptr<automation::IUnknown> {
+            automation::Ptr<TCOMClient> client = automation::make<TCOMClient>();
+            client->Initialize();
+            return client->as<trelmo::ITrelmoProvider>();
+        });
+    return factory;
+}
+
+void RegisterComClientClass() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    try {
+        automation::registerClassObject(TCOMClient::ClassID, TCOMClient::ProgID, ComClientClassFactory());
+    } catch (const std::exception& e) {
+        TraceTo(ApplicationInstance(), QStringLiteral("Server.initialization. Не удалось создать фабрику класса"));
+        TraceTo(ApplicationInstance(),
+                QStringLiteral("OriginalMessage: \"%1\"").arg(QString::fromUtf8(e.what())));
+    }
+    SetResStringGroup(QStringLiteral("API"));
+    for (const char* text : {kStateConnection, kStateStructure, kStateLogin})
+        RegisterResString(QString::fromUtf8(text));
+    SetResStringGroup({});
 }

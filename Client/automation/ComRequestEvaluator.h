@@ -1,8 +1,12 @@
 #pragma once
 
 #include "Client/automation/ComRequestEvaluatorParams.h"
+#include "Client/automation/UTrelmo.h"
+#include "platform/automation/ClassRegistry.h"
 #include "platform/trelmo/Trelmo.h"
 
+#include <QList>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -12,7 +16,10 @@ namespace osys {
 class ObjectSpace;
 } // namespace osys
 class TAPIElements;
+class TApplicationClientForm;
+class TCustomApplication;
 class TObjectSpace;
+class TqorClient;
 class TUndoManager;
 class TComRequestEvaluator;
 
@@ -106,3 +113,104 @@ private:
     automation::Ptr<trelmo::IBOResponse> response_;
     std::unique_ptr<TBOParams> params_;
 };
+
+// ---- The automation server's connection ------------------------------------------------------------
+
+// One automation client's connection to the program: the provider object a client gets when it
+// creates the class "Vodudorud.TrelmoProvider", with a UI session of its own (the catalogue window as
+// a picker) and a request evaluator. Every call passes the gate first: the application's state code,
+// then the connection's mask of permitted call kinds, which is 0 until the client unlocks the
+// connection with the registered access key (AutomationAccess.h) through Select or SelectText.
+class TCOMClient final : public TTrelmoProvider, public IComRequestClient {
+public:
+    static constexpr QUuid ClassID = automation::uuid("{418F55FF-BD08-42FC-9ECB-D288B3FDF148}");
+    static inline const QString ProgID = QStringLiteral("Vodudorud.TrelmoProvider");
+
+    // The call kinds: bits of the access mask.
+    enum TCallKind : int {
+        ckSelect = 1,      // VSelect
+        ckSelectText = 2,  // VSelectText
+        ckObjectInfo = 4,  // VGetObjectInfo
+        ckRequest = 8,     // VRequestExecute
+        ckGetObject = 16,  // VGetObject
+        ckFillObject = 32, // VFillObject
+    };
+
+    TCOMClient();
+    ~TCOMClient() override;
+
+    // The provider's start, then, when an object space is open, the session over it for this
+    // connection, the evaluator and the mask 0. Without one the connection has neither, and its gated
+    // calls fail with a clear error.
+    void Initialize() override;
+
+    // The gate: passes when the state code is 0 and the mask holds the kind. A refused call empties
+    // the response's attributes and sets its error: the state code with its text, or, for a missing
+    // permission, comerr::CallNotPermitted.
+    bool CheckAccess(const automation::Ptr<trelmo::IBOResponse>& response, int kind);
+    // Sets the mask when text is the registered access key; nothing is traced either way.
+    bool SetAccessMask(const QString& text, qint32 value);
+    // Room for this connection's dialog: false while another connection's window is shown or the
+    // desktop session shows a window that must not be interrupted; the desktop window is hidden.
+    bool PrepareForDialog();
+    // The desktop session comes back after a dialog (not in an automation-started program).
+    void RestoreMainSession(qint64 window);
+    void ClearShownAgainFlag();
+
+    TCustomApplication* Application() const;
+    TApplicationClientForm* SessionForm() const;
+    TqorClient* Session() const { return session_.get(); }
+    TComRequestEvaluator* Evaluator() const { return evaluator_.get(); }
+    int AccessMask() const { return accessMask_; }
+    // The application's state code (0 without an application).
+    quint32 StateCode() const;
+
+    // ---- IComRequestClient
+    qint64 CallerWindow() const override { return callerWindow_; }
+    TAPIElements* APIElements() const override;
+
+    // The client has gone (released the object or left the bus) while a call of it may still run: a
+    // selection running for it ends with false; the object itself goes with its last reference.
+    void ClientGone();
+    // The live connections of the process, in order of creation.
+    static const QList<TCOMClient*>& Connections();
+
+protected:
+    int VStatus() override;
+    bool VSelect(bool Modal, QString& Location, qint32 ClientWindow) override;
+    bool VSelectText(bool Modal, qint32 ClientWindow, const QString& Location, QString& NewLocation) override;
+    void VGetObjectInfo(const QString& Location, QString& ClassID, QString& ObjectID) override;
+    void VRequestExecute(const Ptr<trelmo::IBORequest>& Request, const Ptr<trelmo::IBOResponse>& Response) override;
+    void VGetObject(const QString& ClassID, const QString& ObjectID, qint32 Options,
+                    const Ptr<trelmo::IBORequest>& Request, const Ptr<trelmo::IBOResponse>& Response) override;
+    void VFillObject(const QString& ClassID, const QString& ObjectID, qint32 Options,
+                     const Ptr<trelmo::IBORequest>& Request, const Ptr<trelmo::IBOResponse>& Response,
+                     const Ptr<trelmo::IBOObject>& Object) override;
+
+private:
+    // Raises automation::Error when the connection has no session (no object space at its creation).
+    void RequireSession() const;
+    // Steps 3 to 8 of a selection; false also when the connection went during the loop.
+    bool RunSelection(bool modal, QString& location, qint64 clientWindow);
+    void TraceEvent(const QString& text) const;
+
+    // Stands for this connection among the application's sessions (a session with a COM client).
+    QObject link_;
+    std::unique_ptr<TqorClient> session_;
+    std::unique_ptr<TComRequestEvaluator> evaluator_;
+    qint64 callerWindow_ = 0;
+    int accessMask_ = 0;
+    // Cleared by the destructor, so a selection loop that outlives the object returns without it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The state texts of the gate (codes 1, 8 and 32; any other code has none), through the localizer.
+QString ComStateText(quint32 stateCode);
+
+// The start-up registration of the automation class: its class factory (a new initialised TCOMClient
+// per client) in the process's class table under TCOMClient::ClassID and ProgID, and the gate's texts
+// under "API". A failure is traced ("Server.initialization. ...") and the start goes on. Calling it
+// again changes nothing.
+void RegisterComClientClass();
+// The class factory the registration enters (the bus server of an automation start serves it).
+automation::Ptr<automation::IClassFactory> ComClientClassFactory();

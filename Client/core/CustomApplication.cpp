@@ -396,6 +396,14 @@ bool TApplicationClient::OwnsFlaggedForm() const {
 
 TApplicationClientForm::TApplicationClientForm(QWidget* parent) : TManagedForm(parent) {}
 
+bool TApplicationClientForm::SelectLocation(QString& text) {
+    const QString chosen = ExecuteSelect();
+    if (chosen.isEmpty())
+        return false;
+    text = chosen;
+    return true;
+}
+
 TCustomApplication* TApplicationClientForm::GetClientData() const {
     return client_ ? client_->Application() : nullptr;
 }

@@ -251,6 +251,10 @@ public:
     virtual void SetClient(TApplicationClient* session) { client_ = session; }
     // The modal object selection for a COM client: the chosen location text.
     virtual QString ExecuteSelect() = 0;
+    // The selection loop of an automation client: the text locates at start and is the chosen
+    // location after a true answer; false when nothing was chosen or the window went. The base runs
+    // ExecuteSelect.
+    virtual bool SelectLocation(QString& text);
     virtual void SessionChanged() {}
     TCustomApplication* GetClientData() const;
     QObject* GetCOMClient() const;

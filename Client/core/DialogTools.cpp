@@ -3,6 +3,7 @@
 #include "Client/core/DialogService.h"
 #include "Client/core/Localization.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -116,6 +117,31 @@ void SetWindowOwner(QWidget* window, QWidget* owner) {
     ownerWindow->winId();
     if (QWindow* w = window->windowHandle())
         w->setTransientParent(ownerWindow->windowHandle());
+}
+
+bool SetWindowOwner(QWidget* window, quintptr ownerHandle, QString* reason) {
+    const auto refuse = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (!window || !window->isWindow())
+        return refuse(QStringLiteral("нет окна, которому назначается владелец"));
+    if (ownerHandle == 0)
+        return refuse(QStringLiteral("окно владельца не задано"));
+    // Only the X11 platform can wrap another program's window; elsewhere (offscreen, Wayland) an
+    // X11 id means nothing.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return refuse(QStringLiteral("платформа \"%1\" не поддерживает чужие окна").arg(QGuiApplication::platformName()));
+    QWindow* foreign = QWindow::fromWinId(WId(ownerHandle));
+    if (!foreign)
+        return refuse(QStringLiteral("окно %1 не существует").arg(ownerHandle));
+    // The wrapper goes with the window it owns.
+    QObject::connect(window, &QObject::destroyed, foreign, &QObject::deleteLater);
+    window->winId();
+    if (QWindow* w = window->windowHandle())
+        w->setTransientParent(foreign);
+    return true;
 }
 
 void ForceForegroundWindow(QWidget* window) {

@@ -45,5 +45,10 @@ void CopyDialogRec(const TDialogSettings* source, const TDialogSettings& fallbac
 
 // Keeps the window above its owner (transient parent) when an owner is given.
 void SetWindowOwner(QWidget* window, QWidget* owner);
+// The same for a window of another program, named by its native handle (an X11 window id from an
+// automation client): where the platform can wrap a foreign window it becomes the window's transient
+// parent and the answer is true. Otherwise (no handle, a platform without foreign windows, a handle
+// that names no window) nothing changes, and *reason says why for the caller's trace.
+bool SetWindowOwner(QWidget* window, quintptr ownerHandle, QString* reason = nullptr);
 // Shows the window, raises it and gives it the focus.
 void ForceForegroundWindow(QWidget* window);

@@ -1,11 +1,15 @@
 // automation-request: sends one request to a request provider and prints the response's XML text.
 //
-//   automation-request CLASS TOPIC [NAME=VALUE ...]
+//   automation-request [--unlock MASK] CLASS TOPIC [NAME=VALUE ...]
 //
 // CLASS is the provider's ProgID or "{class id}" as registered (in-process library or bus server).
+// --unlock MASK first opens the connection for the call kinds of MASK (8 for requests): the access key
+// is read from the user's registry (Software\Vornik\Vodudorud\Automation, AccessKey, written by
+// `vodudorud --register`) and passed to Select; it is never printed.
 // Exit status: 0 when the response carries no error, 1 when it carries one (code and text go to
 // stderr), 2 when the call itself fails.
 #include "platform/automation/ClassRegistry.h"
+#include "platform/system/Registry.h"
 #include "platform/trelmo/Provider.h"
 
 #include <QCoreApplication>
@@ -14,17 +18,43 @@
 
 namespace {
 
-int run(const QStringList& args) {
+// Where the catalogue program's registration keeps the key of its automation connections.
+const QString accessKeyPath = QStringLiteral("Software\\Vornik\\Vodudorud\\Automation");
+const QString accessKeyName = QStringLiteral("AccessKey");
+
+int run(QStringList args) {
     using namespace automation;
     namespace pid = trelmo::dispid::provider;
     QTextStream out(stdout);
     QTextStream err(stderr);
+    bool unlock = false;
+    qint32 mask = 0;
+    if (!args.isEmpty() && args.first() == QLatin1String("--unlock")) {
+        bool ok = false;
+        mask = args.value(1).toInt(&ok);
+        if (!ok) {
+            err << "--unlock needs a number (the call kinds to open)\n";
+            return 2;
+        }
+        unlock = true;
+        args = args.mid(2);
+    }
     if (args.size() < 2) {
-        err << "usage: automation-request CLASS TOPIC [NAME=VALUE ...]\n";
+        err << "usage: automation-request [--unlock MASK] CLASS TOPIC [NAME=VALUE ...]\n";
         return 2;
     }
     try {
         const Dispatch provider(createObject<IDispatch>(args[0]));
+        if (unlock) {
+            const QString key = platform::Registry::root(platform::RegistryRoot::CurrentUser)
+                                    .readString(accessKeyPath, accessKeyName);
+            if (key.isEmpty()) {
+                err << "no access key registered (run the program with --register)\n";
+                return 2;
+            }
+            QVariantList selectArgs{false, key, mask};
+            provider.callRef(pid::Select, selectArgs);
+        }
         const Dispatch request = provider.callObject(pid::GetRequest);
         request.put(trelmo::dispid::request::Topic, args[1]);
         const Dispatch attributes = request.getObject(trelmo::dispid::request::Attributes);

@@ -230,7 +230,7 @@ public:
     // The selection loop of an automation client (the caller set StateFlags: bit 0 selection for a
     // client, bit 1 a select command offered). The text locates at start and is the chosen location
     // text after a true answer.
-    bool SelectLocation(QString& text);
+    bool SelectLocation(QString& text) override;
     // Stores the text as the chosen location and ends a running selection loop.
     bool TakeCommand(const QString& text);
     bool ExecuteCommand(const QString& command) override { return TakeCommand(command); }

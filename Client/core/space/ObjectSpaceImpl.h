@@ -75,6 +75,9 @@ public:
     void SetComStarted(bool comStarted) { comStarted_ = comStarted; }
     // Where the connection string comes from; the configuration file's by default.
     void SetConnectionStringSource(std::function<QString()> source);
+    // The connection string the database was last opened with, as written (passwords included: mask
+    // it with HidePasswordValue before showing it anywhere).
+    const QString& ConnectionString() const { return connectionString_; }
     // Where the configuration tool lies; a machine setting (empty: none configured).
     void SetConfigurationToolPath(const QString& path) { configurationTool_ = path; }
     // The login name of the session (the administration module's by default).

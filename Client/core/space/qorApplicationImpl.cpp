@@ -307,6 +307,11 @@ TAPIElements* TqorClientForm::GetAPIElements() const {
     return client ? client->GetAPIElements() : nullptr;
 }
 
+quintptr TqorClientForm::GetCallerWindow() const {
+    auto* client = dynamic_cast<TqorClient*>(ClientSession());
+    return client && client->CallerWindowSource ? client->CallerWindowSource() : 0;
+}
+
 void RegisterQorApplication() {
     SetResStringGroup(QStringLiteral("qorApplication"));
     RegisterResString(QStringLiteral("Qorvald"));

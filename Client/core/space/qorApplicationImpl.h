@@ -93,6 +93,9 @@ public:
     TObjectSpace* GetObjectSpace() const;
     // The object kinds this session's automation clients and pickers may choose.
     TAPIElements* GetAPIElements() const { return apiElements_.get(); }
+    // The window handle the automation connection of the session was last given by its caller;
+    // the connection sets it (none for the desktop session).
+    std::function<quintptr()> CallerWindowSource;
 
 private:
     std::unique_ptr<TAPIElements> apiElements_;
@@ -105,8 +108,8 @@ public:
     explicit TqorClientForm(QWidget* parent = nullptr) : TApplicationClientForm(parent) {}
     TObjectSpace* GetObjectSpace() const;
     TAPIElements* GetAPIElements() const;
-    // The window handle the COM caller of the session passed; none here.
-    quintptr GetCallerWindow() const { return 0; }
+    // The window handle the COM caller of the session passed; 0 for the desktop session.
+    quintptr GetCallerWindow() const;
 };
 
 // Registers the texts of the unit and the application class (the program's start calls it once).
