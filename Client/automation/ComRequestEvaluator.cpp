@@ -291,8 +291,9 @@ void TCOMClient::RestoreMainSession(qint64 window) {
         ShowApplicationWindow();
         // Another program's window cannot be raised from here; the trace keeps the wish.
         if (window != 0)
-            TraceEvent(QStringLiteral("ForceForegroundWindow(%1): окно клиента не выводится на передний план.")
-                           .arg(window));
+            TraceEvent(
+                QStringLiteral("ForceForegroundWindow(%1): окно клиента не выводится на передний план.")
+                    .arg(window));
     }
     main->SetActive(true);
 }
@@ -445,7 +446,8 @@ void RegisterComClientClass() {
     try {
         automation::registerClassObject(TCOMClient::ClassID, TCOMClient::ProgID, ComClientClassFactory());
     } catch (const std::exception& e) {
-        TraceTo(ApplicationInstance(), QStringLiteral("Server.initialization. Не удалось создать фабрику класса"));
+        TraceTo(ApplicationInstance(),
+                QStringLiteral("Server.initialization. Не удалось создать фабрику класса"));
         TraceTo(ApplicationInstance(),
                 QStringLiteral("OriginalMessage: \"%1\"").arg(QString::fromUtf8(e.what())));
     }

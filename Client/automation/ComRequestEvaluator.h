@@ -180,9 +180,11 @@ protected:
     bool VSelect(bool Modal, QString& Location, qint32 ClientWindow) override;
     bool VSelectText(bool Modal, qint32 ClientWindow, const QString& Location, QString& NewLocation) override;
     void VGetObjectInfo(const QString& Location, QString& ClassID, QString& ObjectID) override;
-    void VRequestExecute(const Ptr<trelmo::IBORequest>& Request, const Ptr<trelmo::IBOResponse>& Response) override;
+    void VRequestExecute(const Ptr<trelmo::IBORequest>& Request,
+                         const Ptr<trelmo::IBOResponse>& Response) override;
     void VGetObject(const QString& ClassID, const QString& ObjectID, qint32 Options,
-                    const Ptr<trelmo::IBORequest>& Request, const Ptr<trelmo::IBOResponse>& Response) override;
+                    const Ptr<trelmo::IBORequest>& Request,
+                    const Ptr<trelmo::IBOResponse>& Response) override;
     void VFillObject(const QString& ClassID, const QString& ObjectID, qint32 Options,
                      const Ptr<trelmo::IBORequest>& Request, const Ptr<trelmo::IBOResponse>& Response,
                      const Ptr<trelmo::IBOObject>& Object) override;

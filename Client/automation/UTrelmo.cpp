@@ -67,8 +67,9 @@ void AddPrefixSuffix(const Ptr<IBOObject>& object, const QString& prefix, const 
 
 void CheckLocationTextLength(const QString& location) {
     if (location.size() > kMaxLocationTextLength)
-        throw automation::Error(automation::hr::InvalidArgument,
-                                QStringLiteral("Текст местоположения длиннее %1 символов.").arg(kMaxLocationTextLength));
+        throw automation::Error(
+            automation::hr::InvalidArgument,
+            QStringLiteral("Текст местоположения длиннее %1 символов.").arg(kMaxLocationTextLength));
 }
 
 // --- TTrelmoProvider ---

@@ -110,18 +110,22 @@ protected:
     // The virtual operations, in this order.
     virtual int VStatus() { return 0; }
     virtual bool VSelect(bool Modal, QString& Location, qint32 ClientWindow);
-    virtual bool VSelectText(bool Modal, qint32 ClientWindow, const QString& Location, QString& NewLocation) = 0;
+    virtual bool VSelectText(bool Modal, qint32 ClientWindow, const QString& Location,
+                             QString& NewLocation) = 0;
     virtual void VGetObjectInfo(const QString& Location, QString& ClassID, QString& ObjectID) = 0;
     virtual void VSetError(qint32 Code, const QString& Text);
-    virtual void VRequestExecute(const Ptr<trelmo::IBORequest>& Request, const Ptr<trelmo::IBOResponse>& Response) = 0;
+    virtual void VRequestExecute(const Ptr<trelmo::IBORequest>& Request,
+                                 const Ptr<trelmo::IBOResponse>& Response) = 0;
     virtual QString VGetSourceID() { return {}; }
     virtual void VGetObject(const QString& ClassID, const QString& ObjectID, qint32 Options,
-                            const Ptr<trelmo::IBORequest>& Request, const Ptr<trelmo::IBOResponse>& Response) = 0;
+                            const Ptr<trelmo::IBORequest>& Request,
+                            const Ptr<trelmo::IBOResponse>& Response) = 0;
     virtual void VFillObject(const QString& ClassID, const QString& ObjectID, qint32 Options,
                              const Ptr<trelmo::IBORequest>& Request, const Ptr<trelmo::IBOResponse>& Response,
                              const Ptr<trelmo::IBOObject>& Object);
     virtual void VGetProperties(const QString& ClassID, const QString& ObjectID,
-                                const Ptr<trelmo::IBOResponse>& Response, const Ptr<trelmo::IBORequest>& Request);
+                                const Ptr<trelmo::IBOResponse>& Response,
+                                const Ptr<trelmo::IBORequest>& Request);
     virtual void VClientNameChanged(int ClientID, const QString& Name);
     virtual void VClientNameReset(int ClientID);
 

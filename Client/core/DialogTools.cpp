@@ -132,7 +132,8 @@ bool SetWindowOwner(QWidget* window, quintptr ownerHandle, QString* reason) {
     // Only the X11 platform can wrap another program's window; elsewhere (offscreen, Wayland) an
     // X11 id means nothing.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return refuse(QStringLiteral("платформа \"%1\" не поддерживает чужие окна").arg(QGuiApplication::platformName()));
+        return refuse(QStringLiteral("платформа \"%1\" не поддерживает чужие окна")
+                          .arg(QGuiApplication::platformName()));
     QWindow* foreign = QWindow::fromWinId(WId(ownerHandle));
     if (!foreign)
         return refuse(QStringLiteral("окно %1 не существует").arg(ownerHandle));

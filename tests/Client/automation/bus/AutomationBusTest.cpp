@@ -59,7 +59,8 @@ QStringList RegistryValues(const QString& key = QStringLiteral("Software")) {
 }
 
 QString ServiceFolder() {
-    return QFileInfo(busServiceFilePath(kVodudorudBusService, platform::RegistryRoot::CurrentUser)).absolutePath();
+    return QFileInfo(busServiceFilePath(kVodudorudBusService, platform::RegistryRoot::CurrentUser))
+        .absolutePath();
 }
 
 QStringList ServiceFiles() {
@@ -111,8 +112,10 @@ protected:
         program_.start(QStringLiteral(VD_PROGRAM), {QStringLiteral("--automation")});
         ASSERT_TRUE(program_.waitForStarted(10000));
         ASSERT_TRUE(WaitFor([this] {
-            return program_.state() == QProcess::NotRunning ||
-                   QDBusConnection::sessionBus().interface()->isServiceRegistered(kVodudorudBusService).value();
+            return program_.state() == QProcess::NotRunning || QDBusConnection::sessionBus()
+                                                                   .interface()
+                                                                   ->isServiceRegistered(kVodudorudBusService)
+                                                                   .value();
         }));
         ASSERT_EQ(program_.state(), QProcess::Running) << "the program ended before it served";
     }
@@ -166,13 +169,15 @@ TEST_F(ProgramOnBus, ClientsUnlockAndAskForTheVersionThroughTheProxyAndTheTool) 
         EXPECT_EQ(FileVersionOf(first), expected);
         // The second is still locked: refused with the gate's code, not an empty success.
         const QString refused = FileVersionOf(second);
-        EXPECT_TRUE(refused.contains(QStringLiteral("<name>errorcode</name><value>1020</value>"))) << refused.toStdString();
+        EXPECT_TRUE(refused.contains(QStringLiteral("<name>errorcode</name><value>1020</value>")))
+            << refused.toStdString();
         EXPECT_EQ(ObjectCount(), 2);
     }
     const Run locked = Tool({kProgId, QStringLiteral("FileVersion")});
     EXPECT_EQ(locked.exitCode, 1);
     EXPECT_TRUE(locked.err.startsWith(QStringLiteral("1020: "))) << locked.err.toStdString();
-    const Run tool = Tool({QStringLiteral("--unlock"), QStringLiteral("8"), kProgId, QStringLiteral("FileVersion")});
+    const Run tool =
+        Tool({QStringLiteral("--unlock"), QStringLiteral("8"), kProgId, QStringLiteral("FileVersion")});
     EXPECT_EQ(tool.exitCode, 0) << tool.err.toStdString();
     EXPECT_EQ(tool.out, expected);
     EXPECT_FALSE(tool.out.contains(AccessKey()) || tool.err.contains(AccessKey()));
@@ -180,7 +185,8 @@ TEST_F(ProgramOnBus, ClientsUnlockAndAskForTheVersionThroughTheProxyAndTheTool) 
     const Dispatch p = Unlocked(63);
     QVariantList info{QString(40000, QLatin1Char('x')), QString(), QString()};
     EXPECT_THROW(p.callRef(pid::GetObjectInfo, info), Error);
-    const Run unknown = Tool({QStringLiteral("--unlock"), QStringLiteral("8"), kProgId, QStringLiteral("NoSuchTopic")});
+    const Run unknown =
+        Tool({QStringLiteral("--unlock"), QStringLiteral("8"), kProgId, QStringLiteral("NoSuchTopic")});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(unknown.err.startsWith(QStringLiteral("7: "))) << unknown.err.toStdString();
     EXPECT_EQ(program_.state(), QProcess::Running);
@@ -252,16 +258,17 @@ TEST_F(ProgramOnBus, TheBusStartsTheRegisteredProgramForAClient) {
         GTEST_SKIP() << "no dbus-daemon";
     ASSERT_EQ(RunProgram({QStringLiteral("--register")}), 0);
     ASSERT_TRUE(QDir().mkpath(ServiceFolder()));
-    const QString config =
-        QDir::temp().absoluteFilePath(QStringLiteral("vd-vodudorud-bus-%1.conf").arg(QCoreApplication::applicationPid()));
+    const QString config = QDir::temp().absoluteFilePath(
+        QStringLiteral("vd-vodudorud-bus-%1.conf").arg(QCoreApplication::applicationPid()));
     QFile f(config);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("<busconfig><type>session</type><listen>unix:tmpdir=%1</listen><auth>EXTERNAL</auth>"
-                           "<servicedir>%2</servicedir>"
-                           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
-                .arg(QDir::tempPath(), ServiceFolder())
-                .toUtf8());
+    f.write(
+        QStringLiteral("<busconfig><type>session</type><listen>unix:tmpdir=%1</listen><auth>EXTERNAL</auth>"
+                       "<servicedir>%2</servicedir>"
+                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>")
+            .arg(QDir::tempPath(), ServiceFolder())
+            .toUtf8());
     f.close();
     QProcess bus;
     bus.start(daemon, {"--config-file=" + config, "--nofork", "--print-address"});
@@ -270,14 +277,15 @@ TEST_F(ProgramOnBus, TheBusStartsTheRegisteredProgramForAClient) {
     QFile::remove(config);
     ASSERT_FALSE(address.isEmpty());
 
-    const Run tool = Tool({QStringLiteral("--unlock"), QStringLiteral("8"), kProgId, QStringLiteral("FileVersion")},
-                          address);
+    const Run tool = Tool(
+        {QStringLiteral("--unlock"), QStringLiteral("8"), kProgId, QStringLiteral("FileVersion")}, address);
     EXPECT_EQ(tool.exitCode, 0) << tool.err.toStdString();
     EXPECT_EQ(tool.out, InProcessFileVersion());
     {
         QDBusConnection own = QDBusConnection::connectToBus(address, QStringLiteral("vd-own-bus"));
-        EXPECT_TRUE(WaitFor([&own] { return !own.interface()->isServiceRegistered(kVodudorudBusService).value(); }))
-            << "the started program ends after its last client";
+        EXPECT_TRUE(WaitFor([&own] {
+            return !own.interface()->isServiceRegistered(kVodudorudBusService).value();
+        })) << "the started program ends after its last client";
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("vd-own-bus"));
     bus.kill();

@@ -99,7 +99,9 @@ protected:
         p->GetResponse(response);
         return response;
     }
-    TfrmClient* WindowOf(const Ptr<ITrelmoProvider>& p) { return dynamic_cast<TfrmClient*>(Of(p)->SessionForm()); }
+    TfrmClient* WindowOf(const Ptr<ITrelmoProvider>& p) {
+        return dynamic_cast<TfrmClient*>(Of(p)->SessionForm());
+    }
     // Ends the selection about to run with the action once its window is shown.
     void WhenShown(const Ptr<ITrelmoProvider>& p, std::function<void(TfrmClient*)> action) {
         QTimer::singleShot(0, [this, p, action] {
@@ -145,8 +147,8 @@ TEST_F(ComClientTest, GateTable) {
                   {8, "Ошибка в структуре базы данных."},
                   {32, "Ошибка при авторизации пользователя."},
                   {64, ""}};
-    const int kinds[] = {TCOMClient::ckSelect,    TCOMClient::ckSelectText, TCOMClient::ckObjectInfo,
-                         TCOMClient::ckRequest,   TCOMClient::ckGetObject,  TCOMClient::ckFillObject};
+    const int kinds[] = {TCOMClient::ckSelect,  TCOMClient::ckSelectText, TCOMClient::ckObjectInfo,
+                         TCOMClient::ckRequest, TCOMClient::ckGetObject,  TCOMClient::ckFillObject};
     for (const State& state : states) {
         for (const int mask : {0, 1, 2, 4, 8, 16, 32, 63}) {
             Unlock(p, mask);
@@ -155,7 +157,11 @@ TEST_F(ComClientTest, GateTable) {
             EXPECT_EQ(p->GetStatus(status), automation::hr::Ok);
             EXPECT_EQ(status, qint32(state.code));
             for (const int kind : kinds) {
-                SCOPED_TRACE(QStringLiteral("state %1, mask %2, kind %3").arg(state.code).arg(mask).arg(kind).toStdString());
+                SCOPED_TRACE(QStringLiteral("state %1, mask %2, kind %3")
+                                 .arg(state.code)
+                                 .arg(mask)
+                                 .arg(kind)
+                                 .toStdString());
                 const bool passes = state.code == 0 && (mask & kind);
                 const std::pair<int, QString> refusal =
                     state.code == 0 ? std::make_pair(comerr::CallNotPermitted, kNotPermitted)
@@ -192,9 +198,11 @@ TEST_F(ComClientTest, GateTable) {
                     break;
                 case TCOMClient::ckGetObject:
                 case TCOMClient::ckFillObject: {
-                    // GetObject runs the lookup (16) into the response, then fills the standalone object (32).
+                    // GetObject runs the lookup (16) into the response, then fills the standalone object
+                    // (32).
                     Ptr<trelmo::IBOObject> object;
-                    EXPECT_EQ(p->GetObject(QStringLiteral("Material"), kSteel20Id, 0, object), automation::hr::Ok);
+                    EXPECT_EQ(p->GetObject(QStringLiteral("Material"), kSteel20Id, 0, object),
+                              automation::hr::Ok);
                     p->GetResponse(response);
                     const bool lookupPasses = state.code == 0 && (mask & TCOMClient::ckGetObject);
                     const bool fillPasses = state.code == 0 && (mask & TCOMClient::ckFillObject);
@@ -400,7 +408,8 @@ TEST_F(ComClientTest, TheCallerWindowIsKeptAndAHandleNamingNoWindowIsTracedAndIg
     QString reason;
     EXPECT_FALSE(SetWindowOwner(&window, quintptr(0), &reason));
     EXPECT_FALSE(reason.isEmpty());
-    EXPECT_FALSE(SetWindowOwner(&window, quintptr(0x7ffffff1), &reason)) << "offscreen has no foreign windows";
+    EXPECT_FALSE(SetWindowOwner(&window, quintptr(0x7ffffff1), &reason))
+        << "offscreen has no foreign windows";
     EXPECT_TRUE(reason.contains(QStringLiteral("offscreen"))) << reason.toStdString();
 }
 
@@ -453,7 +462,8 @@ TEST_F(ComClientTest, GetObjectSplitsPrefixAndSuffixAndFillsAStandaloneObject) {
         QString prefix, suffix;
     } cases[] = {
         {"one-letter prefix, no suffix", c3 + QStringLiteral("A") + c3 + kSteel20Id, QStringLiteral("A"), {}},
-        {"prefix and suffix", c3 + QStringLiteral("Лист ") + c3 + kSteel20Id + c4 + QStringLiteral(" ГОСТ") + c4,
+        {"prefix and suffix",
+         c3 + QStringLiteral("Лист ") + c3 + kSteel20Id + c4 + QStringLiteral(" ГОСТ") + c4,
          QStringLiteral("Лист "), QStringLiteral(" ГОСТ")},
         {"tail after code 1", kSteel20Id + c1 + QStringLiteral("хвост"), {}, {}},
     };
@@ -462,9 +472,11 @@ TEST_F(ComClientTest, GetObjectSplitsPrefixAndSuffixAndFillsAStandaloneObject) {
         for (const bool ex : {false, true}) {
             Ptr<trelmo::IBOObject> object;
             if (ex)
-                ASSERT_EQ(p->GetObjectEx(QStringLiteral("Material"), c.location, 0, object), automation::hr::Ok);
+                ASSERT_EQ(p->GetObjectEx(QStringLiteral("Material"), c.location, 0, object),
+                          automation::hr::Ok);
             else
-                ASSERT_EQ(p->GetObject(QStringLiteral("Material"), c.location, 0, object), automation::hr::Ok);
+                ASSERT_EQ(p->GetObject(QStringLiteral("Material"), c.location, 0, object),
+                          automation::hr::Ok);
             ASSERT_TRUE(object);
             std::vector<Ptr<trelmo::IBOObject>> written{object};
             if (!ex) {
@@ -494,8 +506,8 @@ TEST_F(ComClientTest, GetObjectSplitsPrefixAndSuffixAndFillsAStandaloneObject) {
     EXPECT_EQ(p->GetObjectEx(QStringLiteral("Nothing"), kSteel20Id, 0, object), automation::hr::Ok);
     EXPECT_FALSE(object);
     // A location over the cap is refused before anything reads it.
-    EXPECT_EQ(p->GetObject(QStringLiteral("Material"), QString(kMaxLocationTextLength + 1, QLatin1Char('x')), 0,
-                           object),
+    EXPECT_EQ(p->GetObject(QStringLiteral("Material"), QString(kMaxLocationTextLength + 1, QLatin1Char('x')),
+                           0, object),
               automation::hr::InvalidArgument);
     EXPECT_FALSE(object);
 }
@@ -521,7 +533,8 @@ TEST_F(ComClientTest, PropertiesAreEmptyAndExecuteCallTakesTheErrorOut) {
     QString message;
     ASSERT_EQ(p->ExecuteCall(call.get(), code, message), automation::hr::Ok);
     EXPECT_EQ(code, 4);
-    EXPECT_TRUE(message.contains(QStringLiteral("\"list\" - недопустимое значение атрибута \"Action\""))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\"list\" - недопустимое значение атрибута \"Action\"")))
+        << message.toStdString();
     EXPECT_FALSE(call->response()->attributes()->exists(QStringLiteral("errorcode")));
     EXPECT_FALSE(call->response()->attributes()->exists(QStringLiteral("errormessage")));
     EXPECT_EQ(call->request()->attributes()->count(), 0);
@@ -574,7 +587,8 @@ TEST_F(ComClientTest, FileVersionSplit) {
 }
 
 TEST_F(ComClientTest, ServiceRequests) {
-    OpenCatalogue(QStringLiteral("Provider=SQLite;Data Source=%1;User ID=sysdba;Password=geheim42").arg(DemoCatalogue()));
+    OpenCatalogue(QStringLiteral("Provider=SQLite;Data Source=%1;User ID=sysdba;Password=geheim42")
+                      .arg(DemoCatalogue()));
     const Ptr<ITrelmoProvider> p = Connect();
     Unlock(p, 8);
     const auto names = [](const Ptr<IBOResponse>& r) {
@@ -586,8 +600,9 @@ TEST_F(ComClientTest, ServiceRequests) {
 
     const QStringList version = names(Run(p, QStringLiteral("FileVersion")));
     const TFileVersionParts parts = SplitFileVersion(ProgramFileVersion());
-    EXPECT_EQ(version, (QStringList{"Version=" + ProgramFileVersion(), "Major=" + parts.Major, "Minor=" + parts.Minor,
-                                    "Release=" + parts.Release, "Build=" + parts.Build}));
+    EXPECT_EQ(version,
+              (QStringList{"Version=" + ProgramFileVersion(), "Major=" + parts.Major, "Minor=" + parts.Minor,
+                           "Release=" + parts.Release, "Build=" + parts.Build}));
 
     const Ptr<IBOResponse> task = Run(p, QStringLiteral("taskinfo"));
     const QStringList info = names(task);
@@ -596,8 +611,8 @@ TEST_F(ComClientTest, ServiceRequests) {
     QStringList order;
     for (const QString& line : info.mid(5))
         order << line.section('=', 0, 0);
-    EXPECT_EQ(order, (QStringList{"TaskVersion", "ExeFileName", "Version.Num", "Version.SubNum", "Application.Title",
-                                  "ConnectionType", "ADOConnectionString"}));
+    EXPECT_EQ(order, (QStringList{"TaskVersion", "ExeFileName", "Version.Num", "Version.SubNum",
+                                  "Application.Title", "ConnectionType", "ADOConnectionString"}));
     EXPECT_EQ(info[5], "TaskVersion=4.0");
     EXPECT_EQ(info[7], "Version.Num=30");
     EXPECT_EQ(info[10], "ConnectionType=ADO");
@@ -613,7 +628,10 @@ TEST_F(ComClientTest, ServiceRequests) {
         int error;
         QStringList reply;
     } cases[] = {
-        {"set two kinds", {{"Action", "SET"}, {"Material", ""}, {"sortament", ""}, {"NoSuchKind", ""}}, 0, {}},
+        {"set two kinds",
+         {{"Action", "SET"}, {"Material", ""}, {"sortament", ""}, {"NoSuchKind", ""}},
+         0,
+         {}},
         {"get them", {{"Action", "get"}}, 0, {"Material=Материал", "Sortament=Сортамент"}},
         {"set none", {{"Action", "set"}}, 0, {}},
         {"get nothing", {{"Action", "Get"}}, 0, {}},
