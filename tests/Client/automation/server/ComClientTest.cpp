@@ -178,13 +178,14 @@ TEST_F(ComClientTest, GateTable) {
                         });
                     QString location, chosen;
                     bool result = true;
+                    p->GetResponse(response);
+                    response->clear(); // what an earlier call left there
                     if (kind == TCOMClient::ckSelect)
                         EXPECT_EQ(p->Select(true, location, 0, result), automation::hr::Ok);
                     else
                         EXPECT_EQ(p->SelectText(true, 0, location, chosen, result), automation::hr::Ok);
                     EXPECT_FALSE(result);
                     EXPECT_EQ(shown, passes);
-                    p->GetResponse(response);
                     break;
                 }
                 case TCOMClient::ckObjectInfo:
