@@ -94,6 +94,14 @@ struct TSplitLocation {
     }
 };
 
+// A new call object of the library; raises when the library cannot make one.
+Ptr<IBOCall> MadeCall() {
+    Ptr<IBOCall> call = newCall();
+    if (!call)
+        throw automation::Error(hr::ClassNotRegistered, QStringLiteral("call"));
+    return call;
+}
+
 } // namespace
 
 QString UnknownClientName() {
@@ -286,9 +294,7 @@ HResult TTrelmoProvider::GetStatus(qint32& status) {
 HResult TTrelmoProvider::NewCall(Ptr<IBOCall>& call) {
     call = {};
     try {
-        call = newCall();
-        if (!call)
-            throw automation::Error(hr::ClassNotRegistered, QStringLiteral("call"));
+        call = MadeCall();
         return hr::Ok;
     } catch (...) {
         call = {};
@@ -348,9 +354,7 @@ HResult TTrelmoProvider::GetObjectEx(const QString& classId, const QString& loca
                                      Ptr<IBOObject>& object) {
     object = {};
     try {
-        const Ptr<IBOCall> call = newCall();
-        if (!call)
-            throw automation::Error(hr::ClassNotRegistered, QStringLiteral("call"));
+        const Ptr<IBOCall> call = MadeCall();
         const TSplitLocation split(location);
         const Ptr<IBOResponse> response = call->response();
         VGetObject(classId, split.objectId, options, call->request(), response);
@@ -373,9 +377,7 @@ HResult TTrelmoProvider::GetPropertiesEx(const QString& classId, const QString& 
                                          Ptr<IBOObjectCollection>& objects) {
     objects = {};
     try {
-        const Ptr<IBOCall> call = newCall();
-        if (!call)
-            throw automation::Error(hr::ClassNotRegistered, QStringLiteral("call"));
+        const Ptr<IBOCall> call = MadeCall();
         VGetProperties(classId, objectId, call->response(), call->request());
         objects = call->response()->objects();
         return hr::Ok;
