@@ -160,19 +160,18 @@ TEST_F(ProgramOnBus, ClientsUnlockAndAskForTheVersionThroughTheProxyAndTheTool) 
     StartProgram();
     const QString expected = InProcessFileVersion();
     ASSERT_TRUE(expected.contains(QStringLiteral("<name>Version</name>"))) << expected.toStdString();
-    {
-        // Two providers of one client are two connections, numbered from 1.
-        const Dispatch first = Unlocked(8);
-        const Dispatch second(createObject(kProgId));
-        EXPECT_EQ(first.call(pid::GetClientID).toInt(), 1);
-        EXPECT_EQ(second.call(pid::GetClientID).toInt(), 2);
-        EXPECT_EQ(FileVersionOf(first), expected);
-        // The second is still locked: refused with the gate's code, not an empty success.
-        const QString refused = FileVersionOf(second);
-        EXPECT_TRUE(refused.contains(QStringLiteral("<name>errorcode</name><value>1020</value>")))
-            << refused.toStdString();
-        EXPECT_EQ(ObjectCount(), 2);
-    }
+    // Two providers of one client are two connections, numbered from 1. They stay for the whole test:
+    // the last release would end the program.
+    const Dispatch first = Unlocked(8);
+    const Dispatch second(createObject(kProgId));
+    EXPECT_EQ(first.call(pid::GetClientID).toInt(), 1);
+    EXPECT_EQ(second.call(pid::GetClientID).toInt(), 2);
+    EXPECT_EQ(FileVersionOf(first), expected);
+    // The second is still locked: refused with the gate's code, not an empty success.
+    const QString refused = FileVersionOf(second);
+    EXPECT_TRUE(refused.contains(QStringLiteral("<name>errorcode</name><value>1020</value>")))
+        << refused.toStdString();
+    EXPECT_EQ(ObjectCount(), 2);
     const Run locked = Tool({kProgId, QStringLiteral("FileVersion")});
     EXPECT_EQ(locked.exitCode, 1);
     EXPECT_TRUE(locked.err.startsWith(QStringLiteral("1020: "))) << locked.err.toStdString();

@@ -194,8 +194,9 @@ TEST_F(ComClientTest, GateTable) {
                     break;
                 case TCOMClient::ckRequest:
                     response = Run(p, QStringLiteral("FileVersion"));
-                    if (passes)
+                    if (passes) {
                         EXPECT_TRUE(response->attributes()->exists(QStringLiteral("Version")));
+                    }
                     break;
                 case TCOMClient::ckGetObject:
                 case TCOMClient::ckFillObject: {
@@ -210,10 +211,12 @@ TEST_F(ComClientTest, GateTable) {
                     EXPECT_EQ(response->count() > 0, lookupPasses);
                     ASSERT_TRUE(object);
                     EXPECT_EQ(object->attributes()->exists(QStringLiteral("Name")), fillPasses);
-                    if (kind == TCOMClient::ckFillObject && !fillPasses)
+                    if (kind == TCOMClient::ckFillObject && !fillPasses) {
                         EXPECT_EQ(ErrorOf(response), refusal);
-                    if (kind == TCOMClient::ckGetObject && !lookupPasses && fillPasses)
+                    }
+                    if (kind == TCOMClient::ckGetObject && !lookupPasses && fillPasses) {
                         EXPECT_EQ(ErrorOf(response), refusal);
+                    }
                     continue;
                 }
                 }
@@ -485,7 +488,10 @@ TEST_F(ComClientTest, GetObjectSplitsPrefixAndSuffixAndFillsAStandaloneObject) {
                 p->GetResponse(response);
                 ASSERT_EQ(response->count(), 1);
                 written.push_back(response->object(0));
-                EXPECT_EQ(object->classId(), "Material");
+                // Filled in place: the class id carries the marked caption (UTrelmo.h).
+                EXPECT_TRUE(object->classId().startsWith(QStringLiteral("Сталь 20")))
+                    << object->classId().toStdString();
+                EXPECT_TRUE(object->classId().endsWith(kCaptionMarker));
                 EXPECT_EQ(object->objectId(), kSteel20Id);
                 EXPECT_EQ(object->attributes()->find(QStringLiteral("Name"))->value(), "Сталь 20");
             }
@@ -643,8 +649,9 @@ TEST_F(ComClientTest, ServiceRequests) {
         SCOPED_TRACE(c.what);
         const Ptr<IBOResponse> r = Run(p, QStringLiteral("AvClasses"), c.attributes);
         EXPECT_EQ(ErrorOf(r).first, c.error);
-        if (c.error == 0)
+        if (c.error == 0) {
             EXPECT_EQ(names(r), c.reply);
+        }
     }
     EXPECT_EQ(kinds->CountWithFlags(TAPIClass::afAvailable), 0);
     EXPECT_TRUE(kinds->IsAvailable(QStringLiteral("Material"))) << "no kind restricted: every kind available";
