@@ -449,7 +449,9 @@ TEST_F(ComClientTest, ARaisingTopicResumesTheIdleJobsAndStillCopiesTheReply) {
     EXPECT_EQ(automation::takeErrorInfo().message, "topic failed");
     EXPECT_EQ(g_suspendedDuringTopic, 1);
     EXPECT_EQ(app->IdleExecutor().GetJob(0)->SuspendCount, 0);
-    EXPECT_EQ(response->attributes()->find(QStringLiteral("written"))->value(), "before");
+    const Ptr<trelmo::IBOAttribute> written = response->attributes()->find(QStringLiteral("written"));
+    ASSERT_TRUE(written) << "the reply the topic wrote before it raised reaches the caller";
+    EXPECT_EQ(written->value(), "before");
     EXPECT_EQ(app->VisibleClientCount(), 0);
 }
 
