@@ -287,6 +287,9 @@ public:
                  {{"EMPTY", empty->id()}, {"PRIVATE", privateItem->id()}});
             Exec(*this, QStringLiteral("DELETE FROM CODIFICATIONATTRIBUTEITEM WHERE BOLD_ID=:BOLD_ID"),
                  {{"BOLD_ID", privateItem->id()}});
+            // Its identity row goes with it: left behind, it names an object that no longer reads.
+            Exec(*this, QStringLiteral("DELETE FROM BOLD_OBJECT WHERE BOLD_ID=:BOLD_ID"),
+                 {{"BOLD_ID", privateItem->id()}});
         }
         return true;
     }

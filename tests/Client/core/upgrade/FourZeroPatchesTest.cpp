@@ -104,8 +104,7 @@ protected:
     // 1.3.3 fixture has its own), then the descriptions the migration reads.
     void Make(const QString& version = QStringLiteral("3.1")) {
         db = std::make_unique<FixtureDatabase>(GetParam());
-        db->runScript(FixtureScript(version) +
-                      testsupport::structureScript(QStringLiteral("codifier-columns")));
+        db->runScript(FixtureScript(version));
         if (version == QLatin1String("1.3.3"))
             return;
         db->runScript(testsupport::structureScript(QStringLiteral("migration-3.1")));
@@ -431,12 +430,6 @@ struct Difference {
 const Difference kNewHas[] = {
     {"view (ABILITED_SORTAMENTMATERIAL|COMPOSITES_ENDMATERIALGROUP2|COMPOSITES_MATERIAL2)",
      "made by the object space at every connect, not by a patch"},
-    {"(table|column|not null|index) (ADMELEMENT|CODIFICATION[A-Z]*|COMPOSITEPART|CONTEXT|PROPSUBVALUE|"
-     "PROPSUBVALUEITEM|SUBSTITUTION)\\b.*",
-     "open: the fixtures lack these tables (the 2.0 codifier's among them) and no patch makes them"},
-    {"column (CLASSIFICATIONLEAF\\.PROTOTYPE|FIELDDEF\\.(ALIGNMENT|BASEDON|PREFIX)|MATERIAL\\.CODE|"
-     "PROPDEFENUMITEM\\.CODE|SORTAMENTEX\\.(CODE|NAME|OBJECTID|TYPOSIZEVALUE)) type .*",
-     "open: the 3.1 fixture leaves these columns out and no patch of the chain adds them"},
     {"not null .*", "open: no patch of the chain sets NOT NULL on a column it adds or keeps"},
     {"index .*", "open: the fixtures declare no indexes and the chain makes only those of its own tables"},
 };
@@ -445,8 +438,6 @@ const Difference kUpgradeHas[] = {
     {"(table|index) EXTOBJECTPROXY\\b.*|column EXTOBJECTPROXY\\..*",
      "the old 1C proxies: the migration reads them and no step of the chain drops the table"},
     {"column PROPVALUE\\.HASHA type .*", "the hash patch gives the property values this column"},
-    {"column CODIFICATIONATTRIBUTE\\.TOPIC type .*",
-     "the 2.0 structure gives the codifier's attributes this column"},
     {"index [A-Z0-9_]+ \\(BOLD_ID\\)",
      "open: a table a patch makes gets an index on BOLD_ID, where a new catalogue has its key"},
     {"index (GOST|GOST_PROXY|SORTAMENTMEMBER|SUPPLIER) \\(OBJECTID\\)",
