@@ -96,7 +96,7 @@ const Expect k133[] = {
     // The repaired fields: the two line fields nothing is based on went, the document name reads
     // through the document; each sortament's new pattern has its first field, an empty type-5 one.
     {"SELECT BOLD_ID, FIELDTYPE, EXPRESSION FROM FIELDDEF",
-     {"1024|5|", "1026|5|", "852|1|", "855|0|sortamentMaterial.gost_TU.gost.name"}},
+     {"1037|5|", "1039|5|", "852|1|", "855|0|sortamentMaterial.gost_TU.gost.name"}},
     {"SELECT OWNER, OPTIONS FROM DESIGNATIONPATTERN", {"103|8", "401|24", "402|24"}},
     {"SELECT ABSTREENODE.NAME, ABSTREENODE.BOLD_TYPE, PROPDEFDOMAIN.NAME FROM ABSTREENODE LEFT JOIN "
      "PROPDEFDOMAIN ON "
