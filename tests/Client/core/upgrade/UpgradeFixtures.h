@@ -45,7 +45,9 @@ inline QString Digest(const QSqlDatabase& db) {
 
 // The catalogue's patch classes, every one real (the patcher tests of QorPatcherTest.cpp register
 // placeholders under the same names: each chain test registers the real classes again).
-inline void RegisterClasses() { RegisterQorPatchClasses(); }
+inline void RegisterClasses() {
+    RegisterQorPatchClasses();
+}
 
 // The fixture of a structure: the 3.1 catalogue with the later nodes' patches undone, newest first.
 inline QString FixtureScript(const QString& version) {
