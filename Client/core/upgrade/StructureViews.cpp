@@ -5,7 +5,9 @@
 #include "Client/model/BusinessClassesModel.h"
 #include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Schema.h"
+#include "platform/sql/SqlEngine.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <stdexcept>
@@ -145,6 +147,39 @@ QStringList CreateSortamentMaterialView(QSqlDatabase& connection) {
                                         "INNER JOIN SORTAMENTEX ON "
                                         "SORTAMENTMATERIAL.BOLD_ID=SORTAMENTEX.SORTAMENTMATERIAL WHERE "
                                         "SORTAMENTEX.OPTIONS<2")}});
+}
+
+QStringList EnsureMappedIndexes(QSqlDatabase& connection) {
+    const auto mapping = osys::persist::Mapping::of(LoadBusinessClassesModel());
+    const platform::sql::Engine engine = platform::sql::engineOf(connection);
+    const bool sqlite = connection.driverName() == QLatin1String("QSQLITE");
+    QStringList errors;
+    TADOConnectionEditor editor(connection);
+    editor.SetErrorSink([&errors](const QString& text) { errors << text; });
+    for (const osys::persist::Table& t : mapping->tables()) {
+        if (!editor.TableExists(t.name))
+            continue;
+        QSet<QString> indexed;
+        for (const TADOIndexInfo& index : editor.GetIndexes(t.name))
+            indexed.insert(index.Fields.toUpper().remove(QLatin1Char(' ')));
+        for (const QString& column : t.indexedColumns()) {
+            if (indexed.contains(column.toUpper()) || !editor.ColumnExists(t.name, column))
+                continue;
+            QString name = platform::sql::indexName(engine, t.name, column);
+            // SQLite keeps indexes and views in one name space: an index named like a view (the
+            // mapping's GLUING_MATERIAL) takes the name a new catalogue gives it.
+            if (sqlite) {
+                QSqlQuery q(connection);
+                q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
+                q.addBindValue(name);
+                if (q.exec() && q.next())
+                    name += QStringLiteral("_I");
+            }
+            if (!editor.ExecSQL(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, t.name, column)))
+                errors << t.name + QLatin1Char('.') + column;
+        }
+    }
+    return errors;
 }
 
 void CreateCurrentStructure(QSqlDatabase& connection) {

@@ -22,6 +22,12 @@ QStringList CreateCompositeOwnerViews(QSqlDatabase& connection);
 // ABILITED_SORTAMENTMATERIAL; refusals answered as above.
 QStringList CreateSortamentMaterialView(QSqlDatabase& connection);
 
+// Gives every table of the current structure that the catalogue has the plain indexes a new catalogue
+// has on it (BOLD_TYPE, the link columns, the indexed attributes), where the column is there and no
+// index of that one column is: the older structures made no index on a column a later one indexes.
+// A refused index is skipped; the answer lists the refusals ("table.column: error").
+QStringList EnsureMappedIndexes(QSqlDatabase& connection);
+
 // Makes an empty catalogue at the current structure in an empty database: the mapped tables and
 // indexes, the type tables, the views and VERSION ("VERSION" "4.0", "HASH" "T40TransientSettings").
 // The program never calls it by itself. Raises std::runtime_error when a step fails.

@@ -1,5 +1,7 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 
+#include "Client/core/upgrade/StructureViews.h"
+
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/qorDataBase.h"
 #include "Client/core/upgrade/SchemaProcedures.h"
@@ -394,6 +396,11 @@ void TqorPatcher::AfterRun() {
         ShowStatus({});
         throw;
     }
+    // The indexes of the current structure: an index is no data, so one the database refuses is
+    // traced and the run still ends.
+    QSqlDatabase connection = Connection();
+    for (const QString& refused : EnsureMappedIndexes(connection))
+        Trace(QStringLiteral("Индекс не создан: %1").arg(refused));
     ShowStatus({});
     // The run is complete only now: without the position row a later connect finds nothing to do.
     QSqlQuery q(Connection());

@@ -160,6 +160,18 @@ public:
     }
 };
 
+// The item the typo-size codes are filed under: the one T20Codificator1Patch gave the attribute. A new
+// attribute is made with an empty item of its own before it, which means "no value", so the first
+// item is not it: the first item with a value is.
+TCodificationAttributeItem* TypoSizeItem(TCodificationAttribute* attribute) {
+    if (!attribute)
+        return nullptr;
+    for (TCodificationAttributeItem* item : attribute->GetItems())
+        if (!item->GetItemValue().isEmpty())
+            return item;
+    return nullptr;
+}
+
 // The row of a sub-object in a table, none when it has none.
 TSubObjectInTable* RowOf(TCodificationTable* table, TPropHavingObject* sub) {
     const TPropHavingObjectList subs = table->GetSubObject();
@@ -183,13 +195,13 @@ public:
             TTypoSizeValue* size = sizes.value(Int(row.at(0)));
             TSortament* sortament = size ? size->GetSortament() : nullptr;
             TCodificationTable* table = sortament ? sortament->GetBaseCodificationTable() : nullptr;
-            TCodificationAttribute* attribute = table ? table->GetAttribute() : nullptr;
-            if (!attribute || attribute->GetItems().Count() == 0)
+            TCodificationAttributeItem* item = TypoSizeItem(table ? table->GetAttribute() : nullptr);
+            if (!item)
                 throw EPatchError(QStringLiteral("%1: у типоразмера %2 нет таблицы кодификации")
                                       .arg(ClassName(), row.at(0).toString()));
             table->GetSubObject().Add(size);
             TSubObjectInTable* sub = RowOf(table, size);
-            sub->GetAttributeItem().Add(attribute->GetItems()[0]);
+            sub->GetAttributeItem().Add(item);
             const TCodificationCodeList codes = sub->GetCodificationCode();
             codes[codes.Count() - 1]->SetCode(row.at(1).toString().left(50));
             ProgressStep(++n);
@@ -234,15 +246,15 @@ public:
     }
 
 private:
-    // The code of the typo-size in its sortament's table for the table's first attribute item.
+    // The code of the typo-size in its sortament's table for the table's typo-size item.
     static TCodificationCode* CodeOf(TTypoSizeValue* size) {
         TSortament* sortament = size->GetSortament();
         TCodificationTable* table = sortament ? sortament->GetBaseCodificationTable() : nullptr;
         TSubObjectInTable* sub = table ? RowOf(table, size) : nullptr;
-        TCodificationAttribute* attribute = table ? table->GetAttribute() : nullptr;
-        if (!sub || !attribute || attribute->GetItems().Count() == 0)
+        TCodificationAttributeItem* item = TypoSizeItem(table ? table->GetAttribute() : nullptr);
+        if (!sub || !item)
             return nullptr;
-        const int i = sub->GetAttributeItem().IndexOf(attribute->GetItems()[0]);
+        const int i = sub->GetAttributeItem().IndexOf(item);
         return i < 0 ? nullptr : sub->GetCodificationCode()[i];
     }
     void Trace(const QString& text) {
@@ -286,6 +298,9 @@ public:
                      "UPDATE CODIFICATIONCODE SET ATTRIBUTEITEM=:EMPTY WHERE ATTRIBUTEITEM=:PRIVATE"),
                  {{"EMPTY", empty->id()}, {"PRIVATE", privateItem->id()}});
             Exec(*this, QStringLiteral("DELETE FROM CODIFICATIONATTRIBUTEITEM WHERE BOLD_ID=:BOLD_ID"),
+                 {{"BOLD_ID", privateItem->id()}});
+            // Its identity row goes with it: left behind, it names an object that no longer reads.
+            Exec(*this, QStringLiteral("DELETE FROM BOLD_OBJECT WHERE BOLD_ID=:BOLD_ID"),
                  {{"BOLD_ID", privateItem->id()}});
         }
         return true;

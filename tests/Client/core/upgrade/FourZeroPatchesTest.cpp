@@ -104,8 +104,7 @@ protected:
     // 1.3.3 fixture has its own), then the descriptions the migration reads.
     void Make(const QString& version = QStringLiteral("3.1")) {
         db = std::make_unique<FixtureDatabase>(GetParam());
-        db->runScript(FixtureScript(version) +
-                      testsupport::structureScript(QStringLiteral("codifier-columns")));
+        db->runScript(FixtureScript(version));
         if (version == QLatin1String("1.3.3"))
             return;
         db->runScript(testsupport::structureScript(QStringLiteral("migration-3.1")));
@@ -425,44 +424,49 @@ struct Difference {
     const char* fact;
     const char* reason;
 };
-// A new catalogue has it, the upgraded fixture has not. The entries marked "open" are differences
-// not settled yet: each is either a fixture that should hold what every catalogue of its structure
-// had, or a patch of the chain that forgot it.
+// A new catalogue has it, the upgraded fixture has not. "%K" stands for a table the chain made: its key
+// is as the schema editor makes it (see kUpgradeHas).
 const Difference kNewHas[] = {
     {"view (ABILITED_SORTAMENTMATERIAL|COMPOSITES_ENDMATERIALGROUP2|COMPOSITES_MATERIAL2)",
      "made by the object space at every connect, not by a patch"},
-    {"(table|column|not null|index) (ADMELEMENT|CODIFICATION[A-Z]*|COMPOSITEPART|CONTEXT|PROPSUBVALUE|"
-     "PROPSUBVALUEITEM|SUBSTITUTION)\\b.*",
-     "open: the fixtures lack these tables (the 2.0 codifier's among them) and no patch makes them"},
-    {"column (CLASSIFICATIONLEAF\\.PROTOTYPE|FIELDDEF\\.(ALIGNMENT|BASEDON|PREFIX)|MATERIAL\\.CODE|"
-     "PROPDEFENUMITEM\\.CODE|SORTAMENTEX\\.(CODE|NAME|OBJECTID|TYPOSIZEVALUE)) type .*",
-     "open: the 3.1 fixture leaves these columns out and no patch of the chain adds them"},
-    {"not null .*", "open: no patch of the chain sets NOT NULL on a column it adds or keeps"},
-    {"index .*", "open: the fixtures declare no indexes and the chain makes only those of its own tables"},
+    {"not null %K\\.(BOLD_ID|BOLD_TYPE)",
+     "the schema editor makes a table's key columns without NOT NULL (BOLD_ID has its unique index)"},
+    {"not null [A-Z0-9_]+\\.(?!BOLD_ID$|BOLD_TYPE$)[A-Z0-9_]+",
+     "beyond the key the structure leaves NOT NULL open: the program relies on no other constraint, and "
+     "a column added to a table with rows cannot take it"},
 };
 // The upgraded fixture has it, a new catalogue has not.
 const Difference kUpgradeHas[] = {
-    {"(table|index) EXTOBJECTPROXY\\b.*|column EXTOBJECTPROXY\\..*",
+    {"(table|index) EXTOBJECTPROXY\\b.*|(column|not null) EXTOBJECTPROXY\\..*",
      "the old 1C proxies: the migration reads them and no step of the chain drops the table"},
     {"column PROPVALUE\\.HASHA type .*", "the hash patch gives the property values this column"},
-    {"column CODIFICATIONATTRIBUTE\\.TOPIC type .*",
-     "the 2.0 structure gives the codifier's attributes this column"},
     {"index [A-Z0-9_]+ \\(BOLD_ID\\)",
-     "open: a table a patch makes gets an index on BOLD_ID, where a new catalogue has its key"},
+     "a table the chain makes has its key as the schema editor makes it, a unique index on BOLD_ID; a new "
+     "catalogue has the primary key"},
     {"index (GOST|GOST_PROXY|SORTAMENTMEMBER|SUPPLIER) \\(OBJECTID\\)",
-     "open: the patch that makes the table indexes OBJECTID, which a new catalogue does not"},
+     "the schema procedures that make these tables index OBJECTID (the standard columns)"},
 };
 
-// The facts of one side that the other lacks and no listed difference explains.
+// The facts of one side that the other lacks and no listed difference explains; "%K" in a difference
+// matches a table of the upgraded side with a unique index on BOLD_ID (one the chain made).
 QStringList Unexplained(const QSet<QString>& side, const QSet<QString>& other, const Difference* allowed,
-                        size_t count) {
+                        size_t count, const QSet<QString>& upgraded) {
+    QStringList made;
+    static const QRegularExpression key(QStringLiteral("^index ([A-Z0-9_]+) \\(BOLD_ID\\)$"));
+    for (const QString& fact : upgraded)
+        if (const QRegularExpressionMatch m = key.match(fact); m.hasMatch())
+            made << m.captured(1);
+    const QString madeTables =
+        made.isEmpty() ? QStringLiteral("(?!)") : QLatin1Char('(') + made.join('|') + QLatin1Char(')');
     QStringList out;
     for (const QString& fact : side) {
         if (other.contains(fact))
             continue;
         bool explained = false;
         for (size_t i = 0; i < count && !explained; ++i)
-            explained = QRegularExpression(QStringLiteral("^(%1)$").arg(QString::fromUtf8(allowed[i].fact)))
+            explained = QRegularExpression(
+                            QStringLiteral("^(%1)$").arg(
+                                QString::fromUtf8(allowed[i].fact).replace(QStringLiteral("%K"), madeTables)))
                             .match(fact)
                             .hasMatch();
         if (!explained)
@@ -491,10 +495,14 @@ TEST_P(FourZeroTest, EveryFixtureReachesTheCurrentStructure) {
         EXPECT_EQ(Q("SELECT ID, DATA FROM VERSION"),
                   (QStringList{"HASH|T40TransientSettings", "VERSION|4.0"}));
         const QSet<QString> upgraded = Schema(db->connection());
-        EXPECT_EQ(Unexplained(expected, upgraded, kNewHas, std::size(kNewHas)).join('\n').toStdString(), "")
-            << "a new catalogue has, the upgrade lacks";
         EXPECT_EQ(
-            Unexplained(upgraded, expected, kUpgradeHas, std::size(kUpgradeHas)).join('\n').toStdString(), "")
+            Unexplained(expected, upgraded, kNewHas, std::size(kNewHas), upgraded).join('\n').toStdString(),
+            "")
+            << "a new catalogue has, the upgrade lacks";
+        EXPECT_EQ(Unexplained(upgraded, expected, kUpgradeHas, std::size(kUpgradeHas), upgraded)
+                      .join('\n')
+                      .toStdString(),
+                  "")
             << "the upgrade has, a new catalogue lacks";
         EXPECT_EQ(Q("SELECT BOLD_TYPE, CLASSNAME FROM BOLD_TYPE"), types);
         // Every object of the result reads through the object system.

@@ -43,19 +43,18 @@ protected:
     TTestDialogService dialogs;
 };
 
-// Each fixture: the unattended connect upgrades it to the current version and ends the start (as the
-// program does after an unattended upgrade), leaving no errors file. Opening the upgraded catalogue
-// needs fixtures with every table of their structure; they lack some yet.
-TEST_P(SpaceUpgradeTest, EachFixtureUpgradesUnattendedThroughTheObjectSpace) {
-    // The 2.0 and 1.3.3 fixtures lack the codifier's tables that the 2.0 node's codifier patches read:
-    // their chains do not reach the end yet.
-    const QStringList versions =
-        GetParam() == FixtureEngine::SQLite ? QStringList{"3.0", "3.1"} : QStringList{"3.1"};
+// Each fixture, as a user upgrades an old catalogue and opens it: the unattended connect runs every
+// real patch to the current version and ends the start (as the program does after an unattended
+// upgrade), leaving no errors file; the next connect opens the catalogue, and every object of it reads.
+// On the server the oldest chain, which runs every node.
+TEST_P(SpaceUpgradeTest, EachFixtureUpgradesUnattendedAndOpensThroughTheObjectSpace) {
+    const QStringList versions = GetParam() == FixtureEngine::SQLite
+                                     ? QStringList{"1.3.3", "2.0", "3.0", "3.1"}
+                                     : QStringList{"1.3.3"};
     for (const QString& version : versions) {
         SCOPED_TRACE(version.toStdString());
         db = std::make_unique<FixtureDatabase>(GetParam());
-        db->runScript(FixtureScript(version) +
-                      testsupport::structureScript(QStringLiteral("codifier-columns")));
+        db->runScript(FixtureScript(version));
         const QString errors = folder.filePath(QStringLiteral("errors-%1.txt").arg(version));
         {
             TObjectSpace space;
@@ -72,6 +71,21 @@ TEST_P(SpaceUpgradeTest, EachFixtureUpgradesUnattendedThroughTheObjectSpace) {
         EXPECT_EQ(
             Rows(db->connection(), QStringLiteral("SELECT ID, DATA FROM VERSION")).join(' ').toStdString(),
             "HASH|T40TransientSettings VERSION|4.0");
+        const QStringList objects = Rows(db->connection(), QStringLiteral("SELECT BOLD_ID FROM BOLD_OBJECT"));
+
+        dialogs.Clear();
+        TObjectSpace space;
+        space.SetConnectionStringSource([this] { return ConnectionString(); });
+        ASSERT_TRUE(space.ConnectDatabase()) << dialogs.MessageTexts().join('\n').toStdString();
+        ASSERT_TRUE(space.IsOpen());
+        QStringList unread;
+        for (const QString& id : objects) {
+            if (!space.SystemPersistence()->fetchId(id.toInt()))
+                unread << id;
+        }
+        EXPECT_EQ(unread.join(' ').toStdString(), "");
+        EXPECT_EQ(dialogs.MessageTexts().join('\n').toStdString(), "");
+        space.Close();
     }
 }
 

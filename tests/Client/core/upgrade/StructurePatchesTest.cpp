@@ -96,7 +96,7 @@ const Expect k133[] = {
     // The repaired fields: the two line fields nothing is based on went, the document name reads
     // through the document; each sortament's new pattern has its first field, an empty type-5 one.
     {"SELECT BOLD_ID, FIELDTYPE, EXPRESSION FROM FIELDDEF",
-     {"1024|5|", "1026|5|", "852|1|", "855|0|sortamentMaterial.gost_TU.gost.name"}},
+     {"1037|5|", "1039|5|", "852|1|", "855|0|sortamentMaterial.gost_TU.gost.name"}},
     {"SELECT OWNER, OPTIONS FROM DESIGNATIONPATTERN", {"103|8", "401|24", "402|24"}},
     {"SELECT ABSTREENODE.NAME, ABSTREENODE.BOLD_TYPE, PROPDEFDOMAIN.NAME FROM ABSTREENODE LEFT JOIN "
      "PROPDEFDOMAIN ON "
@@ -336,47 +336,54 @@ TEST_P(StructurePatchesTest, TheUpgradedCatalogueReadsBackThroughTheObjectSystem
     osys.CloseSystem();
 }
 
-// The codifier: a typo-size table per sortament with the attribute "Типоразмер", the old typo-size
-// code in it, an empty item for every attribute and the item " PRIVATE" merged into it.
+// The codifier's patches on the fixtures' codifier (2.0 with its topics, 1.3.3 without): the withdrawn
+// and nameless groups (with the subgroup) and the withdrawn attribute (with its item) go, the object
+// code of a typo-size item without table goes, a typo-size table per sortament with the attribute
+// "Типоразмер" of the typo-size topic, the old typo-size code in it, the instance with a typo-size
+// tied to that code (the one without counted as an error, the material passed over), an empty item for
+// every attribute and the item " PRIVATE" merged into it, its identity row gone with it.
 TEST_P(StructurePatchesTest, CodifierPatchesMakeTypoSizeTablesAndCodes) {
-    RegisterQorPatchClasses();
-    Make(QStringLiteral("2.0"));
-    // The codifier's tables as a catalogue of structure 2.0 has them, with the typo-size topic.
-    db->runScript(QStringLiteral(
-        "CREATE TABLE CODIFICATIONTOPIC (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, NAME VARCHAR(255), STATUS "
-        "INTEGER, "
-        "NEEDATTRIBUTE INTEGER, TOPIC INTEGER);\n"
-        "INSERT INTO CODIFICATIONTOPIC VALUES (971, 77, 'Типоразмер', 0, 0, 2);\n"
-        "INSERT INTO BOLD_OBJECT VALUES (971, 77);\n"
-        "ALTER TABLE CODIFICATIONATTRIBUTE ADD CODIFICATIONTOPIC INTEGER;\n"
-        "ALTER TABLE CODIFICATIONTABLE ADD NAME VARCHAR(255);\n"
-        "ALTER TABLE CODIFICATIONTABLE ADD STATUS INTEGER;\n"
-        "ALTER TABLE CODIFICATIONTABLE ADD CODESIZE INTEGER;\n"
-        "ALTER TABLE CODIFICATIONTABLE ADD OPTIONS INTEGER;\n"
-        "ALTER TABLE CODIFICATIONTABLE ADD ATTRIBUTE INTEGER;\n"
-        "CREATE TABLE CODIFICATIONCODE (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, CODE VARCHAR(50), INTABLE "
-        "INTEGER, "
-        "ATTRIBUTEITEM INTEGER);\n"
-        "CREATE TABLE CODIFICATIONOBJECTINTABLE (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, NAMEABLEOBJECT "
-        "INTEGER, "
-        "CODIFICATIONTABLE INTEGER);\n"
-        "CREATE TABLE CODIFICATIONOBJECT (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, CODIFICATIONGROUP INTEGER, "
-        "OBJECTS "
-        "INTEGER);\n"
-        "CREATE TABLE CODIFICATIONOBJECTCODE (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, TEMPLATEITEM INTEGER, "
-        "CODIFICATIONOBJECT INTEGER, CODIFICATIONCODE INTEGER);\n"
-        "CREATE TABLE CODIFICATIONTEMPLATEITEM (BOLD_ID INTEGER, BOLD_TYPE SMALLINT, NUM INTEGER, "
-        "CODIFICATIONTABLE "
-        "INTEGER, TEMPLATE INTEGER);\n"));
-    ASSERT_TRUE(Run()) << tracer->Lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Q("SELECT TABLEOWNER, CODESIZE, STATUS FROM CODIFICATIONTABLE WHERE TABLEOWNER > 0 ORDER BY "
-                "TABLEOWNER"),
-              QStringList{"401|2|1"});
-    EXPECT_EQ(Q("SELECT CODE FROM CODIFICATIONCODE"), QStringList{"07"});
-    EXPECT_EQ(Q("SELECT BOLD_ID FROM CODIFICATIONATTRIBUTEITEM WHERE ITEMVALUE=' PRIVATE'"), QStringList{});
-    EXPECT_EQ(Q("SELECT COUNT(*) FROM CODIFICATIONATTRIBUTEITEM WHERE ATTRIBUTE=951 AND (ITEMVALUE='' OR "
-                "ITEMVALUE IS NULL)"),
-              QStringList{"1"});
+    const struct {
+        const char* version;
+        QStringList owners;
+        QStringList topics;
+    } cases[] = {
+        {"2.0", {"401|2|1"}, {"0", "2"}},
+        {"1.3.3", {"401|2|1", "402|2|1"}, {"0", "1", "2"}},
+    };
+    const Expect common[] = {
+        {"SELECT BOLD_ID FROM CODIFICATIONGROUP", {"911"}},
+        {"SELECT NAME FROM CODIFICATIONATTRIBUTE", {"Марка", "Типоразмер"}},
+        {"SELECT BOLD_ID FROM BOLD_OBJECT WHERE BOLD_ID IN (912, 913, 914, 947, 952, 953, 954)", {}},
+        {"SELECT CODIFICATIONATTRIBUTE.NAME, CODIFICATIONATTRIBUTEITEM.ITEMVALUE FROM "
+         "CODIFICATIONATTRIBUTEITEM "
+         "INNER JOIN CODIFICATIONATTRIBUTE ON "
+         "CODIFICATIONATTRIBUTEITEM.ATTRIBUTE=CODIFICATIONATTRIBUTE.BOLD_ID",
+         {"Марка|", "Типоразмер|", "Типоразмер|Типоразмер"}},
+        {"SELECT CODIFICATIONCODE.CODE, CODIFICATIONATTRIBUTEITEM.ITEMVALUE FROM CODIFICATIONCODE INNER JOIN "
+         "CODIFICATIONATTRIBUTEITEM ON CODIFICATIONCODE.ATTRIBUTEITEM=CODIFICATIONATTRIBUTEITEM.BOLD_ID",
+         {"01|", "07|Типоразмер"}},
+        {"SELECT CODIFICATIONOBJECTCODE.CODIFICATIONOBJECT, CODIFICATIONOBJECTCODE.TEMPLATEITEM, "
+         "CODIFICATIONCODE.CODE FROM CODIFICATIONOBJECTCODE INNER JOIN CODIFICATIONCODE ON "
+         "CODIFICATIONOBJECTCODE.CODIFICATIONCODE=CODIFICATIONCODE.BOLD_ID",
+         {"921|943|07", "923|944|01"}},
+        {"SELECT CODIFICATIONTOPIC.TOPIC FROM CODIFICATIONATTRIBUTE INNER JOIN CODIFICATIONTOPIC ON "
+         "CODIFICATIONATTRIBUTE.CODIFICATIONTOPIC=CODIFICATIONTOPIC.BOLD_ID WHERE "
+         "CODIFICATIONATTRIBUTE.NAME='Типоразмер'",
+         {"2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Make(QString::fromLatin1(c.version));
+        ASSERT_TRUE(Run()) << tracer->Lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Q("SELECT TABLEOWNER, CODESIZE, STATUS FROM CODIFICATIONTABLE WHERE TABLEOWNER > 0"),
+                  c.owners);
+        EXPECT_EQ(Q("SELECT TOPIC FROM CODIFICATIONTOPIC"), c.topics);
+        for (const Expect& x : common)
+            EXPECT_EQ(Q(QString::fromUtf8(x.sql)), x.rows) << x.sql;
+        EXPECT_TRUE(tracer->Has(QStringLiteral("T20CodificatorPribambas1Patch.Ошибок: 1")))
+            << tracer->Lines.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StructurePatchesTest,

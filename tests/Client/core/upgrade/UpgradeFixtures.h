@@ -43,14 +43,10 @@ inline QString Digest(const QSqlDatabase& db) {
     return digest;
 }
 
-// The catalogue's patch classes; the codifier patches of 2.0, which stop a run until the codification
-// model offers their operations, stand as placeholders.
+// The catalogue's patch classes, every one real (the patcher tests of QorPatcherTest.cpp register
+// placeholders under the same names: each chain test registers the real classes again).
 inline void RegisterClasses() {
     RegisterQorPatchClasses();
-    for (const char* name :
-         {"T20Codificator0Patch", "T20Codificator1Patch", "T20Codificator2Patch",
-          "T20CodificatorPribambas1Patch", "T20CodificatorPribambas2Patch", "T20CodificatorPribambas3Patch"})
-        RegisterPatchClass(MakePatchClass<Pending>(QString::fromLatin1(name)));
 }
 
 // The fixture of a structure: the 3.1 catalogue with the later nodes' patches undone, newest first.

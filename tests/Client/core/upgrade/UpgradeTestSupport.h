@@ -13,14 +13,6 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-// Stands for a patch class that other work provides (or, in a fixture lacking its tables, one that
-// cannot run there): it does nothing and succeeds.
-class Pending : public TqorADOConnectionPatch {
-public:
-    using TqorADOConnectionPatch::TqorADOConnectionPatch;
-    bool Execute() override { return true; }
-};
-
 // The fixture script of the VERSION table the test patcher reads, at a version label.
 inline QString VersionTableScript(const QString& label) {
     return QStringLiteral("CREATE TABLE VERSION (ID TEXT(255), DATA TEXT(255));\n"
