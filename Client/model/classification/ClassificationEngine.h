@@ -93,6 +93,9 @@ bool ValidateExternalValue(const QString& className, const QString& key, const Q
 bool CanCreateExternalObject(const QString& className, const QString& key);
 // Every node of the tree is read again from the library on its next use.
 void ReloadClassificationTree(osys::ObjectSpace& space);
+// The stored element is read again from the library on its next use; nothing for one never stored.
+// Raises the object system's error when it has unsaved changes.
+void ReloadClassificationElement(osys::Object* element);
 
 bool ClassificationLeafIsMaterial(const TClassificationLeaf* leaf);
 bool ClassificationLeafIsSortamentEx(const TClassificationLeaf* leaf);
