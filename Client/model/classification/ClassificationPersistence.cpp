@@ -343,6 +343,13 @@ void ReloadClassificationElement(osys::Object* element) {
                           QStringLiteral("%1 %2 has unsaved changes")
                               .arg(element->classInfo()->name, element->getString(TClassificationElement::M_extKey)));
     rereadObjects(*store, element->classInfo(), {element->id()});
+    // The row alone brings back nothing the library holds: one of its members is asked for again,
+    // which reads the whole element from the library.
+    for (const osys::MemberInfo* m : element->classInfo()->members)
+        if (m->external && m->isAttribute() && !m->isDerived()) {
+            store->fetchMember(element, m->index);
+            break;
+        }
 }
 
 void ReloadClassificationTree(osys::ObjectSpace& space) {

@@ -303,7 +303,7 @@ bool ShowClassLeafEditor(TObjectSpace* space, const TDialogSettings* settings, T
     if (undo)
         undo->BeginChanges();
     try {
-        window.Bind(leaf, settings ? settings->Mode : dmEdit);
+        window.Bind(leaf, settings ? int(settings->Mode) : int(dmEdit));
         window.exec();
         window.Finish();
     } catch (...) {

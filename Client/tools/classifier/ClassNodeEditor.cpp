@@ -60,7 +60,7 @@ bool ShowClassNodeEditor(TObjectSpace* space, const TDialogSettings* settings, T
                          QWidget* owner) {
     if (!node)
         return false;
-    TfrmClassNodeEditor editor(owner, space, node, settings ? settings->Mode : dmEdit);
+    TfrmClassNodeEditor editor(owner, space, node, settings ? int(settings->Mode) : int(dmEdit));
     editor.exec();
     return editor.Confirmed();
 }

@@ -3,6 +3,7 @@
 // the library's record of calls and, after saving, from the catalogue file.
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
+#include "Client/core/UndoManager.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
@@ -13,6 +14,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/ScopedRights.h"
 #include "testsupport/catalogue/classifier/ClassifierContent.h"
 #include "testsupport/catalogue/classifier/ClassifierFixture.h"
 
@@ -66,12 +68,17 @@ protected:
         QTest::keyClick(edit, Qt::Key_Delete);
         TypeText(edit, text);
     }
-    // A category the user may not see, carried by the object: the object fails the category filter.
-    void HideByCategory(TSelectedAbleObject* object) {
+    // A stored category carried by the object, which the user may not see while the answer lives: the
+    // object then fails the category filter.
+    std::unique_ptr<testsupport::ScopedRights> HideByCategory(TSelectedAbleObject* object) {
         auto* category = static_cast<TAdmCategory*>(space.GetSystem()->create(QString::fromUtf8(TAdmCategory::ClassName)));
         category->SetName(QStringLiteral("Закрытая"));
-        category->SetEnabled(false);
         AddAdmCategory(object, category);
+        category->SetIsNew(false);
+        auto rights = std::make_unique<testsupport::ScopedRights>(
+            std::vector<testsupport::ScopedRights::TAsk>{{category->GetBoldID(), TdmAdmin::akView}});
+        EXPECT_FALSE(category->GetEnabled());
+        return rights;
     }
 
     testsupport::CatalogueFile file{testsupport::CatalogueFile::Empty};
@@ -230,8 +237,9 @@ TEST_F(ClassifierEditorsTest, LeafEditorButtonsFollowRightModeLinkClassAndCatego
         TClassificationLeaf* leaf = k.sortamentLeaf ? c.sortament : c.material;
         if (k.unlink)
             leaf->SetProtoType(nullptr);
+        std::unique_ptr<testsupport::ScopedRights> rights;
         if (k.hidden)
-            HideByCategory(c.steel20);
+            rights = HideByCategory(c.steel20);
         TfrmClassLeafEditor window(nullptr, &space);
         window.Bind(leaf, k.mode);
         EXPECT_EQ(window.UnlinkAllowed(), k.unlinkAllowed) << k.label;
@@ -264,7 +272,7 @@ TEST_F(ClassifierEditorsTest, LeafEditorLinksTheChosenObject) {
                             "внешнего классификатора?";
     const struct {
         const char* label;
-        bool sortamentLeaf; // else the material leaf (code "L10")
+        bool sortamentLeaf; // else the material leaf (code "L10", shown as "Leaf 10")
         TMaterial* ClassifierContent::*chosen;
         bool sync;
         int answer; // mrYes, mrNo or NoQuestion
@@ -274,7 +282,7 @@ TEST_F(ClassifierEditorsTest, LeafEditorLinksTheChosenObject) {
         QStringList asked;
     } cases[] = {
         {"linked elsewhere, No keeps both links", true, &ClassifierContent::steel20, false, mrNo, false, "M-20",
-         false, {"Объект внешнего классификатора уже связан с \"L10\"\nПереназначить?"}},
+         false, {"Объект внешнего классификатора уже связан с \"Leaf 10\"\nПереназначить?"}},
         {"same code, nothing asked", false, &ClassifierContent::steel45, true, NoQuestion, true, "L10", true, {}},
         {"other code, No keeps it", false, &ClassifierContent::steel20, true, mrNo, true, "M-20", false, {replace}},
         {"other code, Yes replaces it", false, &ClassifierContent::steel20, true, mrYes, true, "L10", true, {replace}},
