@@ -68,8 +68,8 @@ QList<TCatalogueTreeDeclaration> ReadCatalogueTrees(const QByteArray& json, QLis
         declaration.context = list.value("context").toString();
         declaration.elementClass = list.value("element").toString();
         for (const QJsonValue& column : list.value("columns").toArray())
-            declaration.columns.append(
-                {column.toObject().value("caption").toString(), column.toObject().value("expression").toString()});
+            declaration.columns.append({column.toObject().value("caption").toString(),
+                                        column.toObject().value("expression").toString()});
         lists->append(declaration);
     }
     return result;

@@ -38,4 +38,5 @@ struct TListDeclaration {
 
 // Reads a declaration file: its trees, and its lists into `lists` when given; throws
 // std::runtime_error with a Russian message for a broken file.
-QList<TCatalogueTreeDeclaration> ReadCatalogueTrees(const QByteArray& json, QList<TListDeclaration>* lists = nullptr);
+QList<TCatalogueTreeDeclaration> ReadCatalogueTrees(const QByteArray& json,
+                                                    QList<TListDeclaration>* lists = nullptr);

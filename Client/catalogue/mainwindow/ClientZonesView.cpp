@@ -147,7 +147,8 @@ void TTreeViewZone::UpdateView() {
         update =
             editing && active && !IsRootDocumentGroup(element) && TdmAdmin::Rights().CanChangeObject(element);
     else if (IsA(element, "ClassificationNode"))
-        update = editing && RoutineGrants(form_->Space(), "canUpdateClassificationNode") && TdmAdmin::Rights().CanChange(32);
+        update = editing && RoutineGrants(form_->Space(), "canUpdateClassificationNode") &&
+                 TdmAdmin::Rights().CanChange(32);
     else if (IsA(element, "ClassificationLeaf"))
         update = editing && TdmAdmin::Rights().CanChange(32);
     // Cutting moves the element and needs no editor: the editor gates the edit command alone.

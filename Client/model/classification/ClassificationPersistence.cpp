@@ -326,7 +326,8 @@ void SetupClassificationPersistence(TClassificationDispatcher* dispatcher) {
 
 namespace {
 // Tells the object system that the rows of these objects of the class changed outside it.
-void rereadObjects(osys::persist::Persistence& store, const osys::ClassInfo* cls, const std::vector<qint32>& ids) {
+void rereadObjects(osys::persist::Persistence& store, const osys::ClassInfo* cls,
+                   const std::vector<qint32>& ids) {
     const osys::persist::Mapping& map = store.mapping();
     store.directWrite(map.table(map.of(cls)->table).name, ids);
 }
@@ -339,9 +340,10 @@ void ReloadClassificationElement(osys::Object* element) {
     if (!store)
         return;
     if (element->isDirty())
-        throw osys::Error(osys::ErrorCode::NotMutable,
-                          QStringLiteral("%1 %2 has unsaved changes")
-                              .arg(element->classInfo()->name, element->getString(TClassificationElement::M_extKey)));
+        throw osys::Error(
+            osys::ErrorCode::NotMutable,
+            QStringLiteral("%1 %2 has unsaved changes")
+                .arg(element->classInfo()->name, element->getString(TClassificationElement::M_extKey)));
     rereadObjects(*store, element->classInfo(), {element->id()});
     // The row alone brings back nothing the library holds: one of its members is asked for again,
     // which reads the whole element from the library.

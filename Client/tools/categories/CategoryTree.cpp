@@ -16,7 +16,8 @@ const TCatalogueTreeDeclaration& CategoryTreeDeclaration() {
 }
 
 // The objects of a declared expression as the class, in their order.
-template <class T> std::vector<T*> Declared(osys::ObjectSpace& system, const QString& expression, osys::Object* self) {
+template <class T>
+std::vector<T*> Declared(osys::ObjectSpace& system, const QString& expression, osys::Object* self) {
     std::vector<T*> out;
     for (osys::Object* object : DeclaredObjects(system, expression, self))
         if (auto* typed = dynamic_cast<T*>(object))
@@ -55,8 +56,8 @@ int AddChildren(QTreeWidgetItem* item, TAdmCategoryGroup* group,
 
 // The tree's expressions select; the names sort here, ignoring case in any alphabet.
 std::vector<TAdmCategoryGroup*> RootCategoryGroups(osys::ObjectSpace& system) {
-    std::vector<TAdmCategoryGroup*> roots =
-        Declared<TAdmCategoryGroup>(system, CategoryTreeDeclaration().roots.value(0).elementExpression, nullptr);
+    std::vector<TAdmCategoryGroup*> roots = Declared<TAdmCategoryGroup>(
+        system, CategoryTreeDeclaration().roots.value(0).elementExpression, nullptr);
     SortByName(roots);
     return roots;
 }
@@ -70,7 +71,8 @@ std::vector<TAdmElement*> CategoryTreeChildren(TAdmCategoryGroup* group) {
         if (node.name != QLatin1String(TAdmCategoryGroup::ClassName))
             continue;
         for (const osys::ListPart& part : node.parts) {
-            std::vector<TAdmElement*> elements = Declared<TAdmElement>(group->space(), part.elementExpression, group);
+            std::vector<TAdmElement*> elements =
+                Declared<TAdmElement>(group->space(), part.elementExpression, group);
             SortByName(elements);
             out.insert(out.end(), elements.begin(), elements.end());
         }
@@ -80,7 +82,8 @@ std::vector<TAdmElement*> CategoryTreeChildren(TAdmCategoryGroup* group) {
 
 std::vector<TAdmCategory*> AllCategories(osys::ObjectSpace& system) {
     return Declared<TAdmCategory>(
-        system, ToolDeclarations(QStringLiteral("categories")).List(QStringLiteral("AllCategories")).expression,
+        system,
+        ToolDeclarations(QStringLiteral("categories")).List(QStringLiteral("AllCategories")).expression,
         nullptr);
 }
 

@@ -215,12 +215,14 @@ bool TfrmClassLeafEditor::LinkChosen(osys::Object* chosen) {
     // Another object of the same classifier linked to the chosen one gives it up first.
     TClassificationLeaf* other = nullptr;
     for (TClassificationLeaf* linked : target->GetClassificationLeaf())
-        if (linked && linked != leaf && !linked->isDeleted() && linked->GetRoutineKey() == leaf->GetRoutineKey())
+        if (linked && linked != leaf && !linked->isDeleted() &&
+            linked->GetRoutineKey() == leaf->GetRoutineKey())
             other = linked;
     if (other) {
-        const QString question = FillPercentS(
-            LocalizeString(QStringLiteral("Объект внешнего классификатора уже связан с \"%s\"\nПереназначить?")),
-            {other->GetDisplayValue()});
+        const QString question =
+            FillPercentS(LocalizeString(QStringLiteral(
+                             "Объект внешнего классификатора уже связан с \"%s\"\nПереназначить?")),
+                         {other->GetDisplayValue()});
         if (!ConfirmWarningDlg(question))
             return false;
         other->SetProtoType(nullptr);
@@ -252,9 +254,10 @@ void TfrmClassLeafEditor::SyncCode() {
     if (!member)
         return;
     if (member->length > 0 && code.size() > member->length) {
-        ShowWarning(FillPercentS(LocalizeString(QStringLiteral("Код материала внешнего классификатора длиннее "
-                                                               "%s символов: код объекта не изменен.")),
-                                 {QString::number(member->length)}));
+        ShowWarning(
+            FillPercentS(LocalizeString(QStringLiteral("Код материала внешнего классификатора длиннее "
+                                                       "%s символов: код объекта не изменен.")),
+                         {QString::number(member->length)}));
         return;
     }
     if (auto* material = dynamic_cast<TMaterial*>(linked)) {
@@ -274,7 +277,8 @@ void TfrmClassLeafEditor::Unlink() {
     const QString code = leaf->GetCode();
     // An empty code is no code to clear.
     if (!code.isEmpty() && PersistentCodeOf(linked) == code &&
-        ConfirmDlg(FillPercentS(LocalizeString(QStringLiteral("Удалить код объекта \"%s\"?")), {DisplayOf(linked)}))) {
+        ConfirmDlg(FillPercentS(LocalizeString(QStringLiteral("Удалить код объекта \"%s\"?")),
+                                {DisplayOf(linked)}))) {
         if (auto* material = dynamic_cast<TMaterial*>(linked))
             material->SetCode(QString());
         else if (auto* instance = dynamic_cast<TSortamentEx*>(linked))

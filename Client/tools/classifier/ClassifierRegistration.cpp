@@ -4,12 +4,16 @@
 #include "Client/ui/EditorDispatch.h"
 
 void RegisterClassifierTools() {
-    RegisterEditor(TEditorKind::ClassificationNodeEditor, [](osys::Object* object, const TNewObjectParams& params) {
-        auto* node = dynamic_cast<TClassificationNode*>(object);
-        return node && ShowClassNodeEditor(FindObjectSpace(object), &params.Settings, node) ? object : nullptr;
-    });
-    RegisterEditor(TEditorKind::ClassificationLeafEditor, [](osys::Object* object, const TNewObjectParams& params) {
-        auto* leaf = dynamic_cast<TClassificationLeaf*>(object);
-        return leaf && ShowClassLeafEditor(FindObjectSpace(object), &params.Settings, leaf) ? object : nullptr;
-    });
+    RegisterEditor(
+        TEditorKind::ClassificationNodeEditor, [](osys::Object* object, const TNewObjectParams& params) {
+            auto* node = dynamic_cast<TClassificationNode*>(object);
+            return node && ShowClassNodeEditor(FindObjectSpace(object), &params.Settings, node) ? object
+                                                                                                : nullptr;
+        });
+    RegisterEditor(
+        TEditorKind::ClassificationLeafEditor, [](osys::Object* object, const TNewObjectParams& params) {
+            auto* leaf = dynamic_cast<TClassificationLeaf*>(object);
+            return leaf && ShowClassLeafEditor(FindObjectSpace(object), &params.Settings, leaf) ? object
+                                                                                                : nullptr;
+        });
 }

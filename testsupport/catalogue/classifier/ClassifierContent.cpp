@@ -12,7 +12,8 @@ namespace {
 
 template <class T> T* ByKey(TObjectSpace& space, const char* key) {
     osys::persist::Persistence& store = *space.SystemPersistence();
-    for (osys::Object* o : store.loadExtent(space.GetSystem()->model().findClass(QString::fromUtf8(T::ClassName))))
+    for (osys::Object* o :
+         store.loadExtent(space.GetSystem()->model().findClass(QString::fromUtf8(T::ClassName))))
         if (o->getString(TClassificationElement::M_extKey) == QString::fromLatin1(key))
             return static_cast<T*>(o);
     return nullptr;

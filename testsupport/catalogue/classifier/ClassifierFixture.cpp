@@ -1,7 +1,7 @@
 // A classification library for the tests: a small fixed tree, every call recorded. Built in several
 // variants (see CMakeLists.txt): the full one, a second library with its own routine, one without a
-// required export, one whose "Open" answers false, one without CanCreateObject. Texts are Windows-1251: Latin but for one
-// Cyrillic letter written as its byte.
+// required export, one whose "Open" answers false, one without CanCreateObject. Texts are Windows-1251: Latin
+// but for one Cyrillic letter written as its byte.
 #include "Client/model/classification/ClassificationLibraryAbi.h"
 
 #include <cstdio>

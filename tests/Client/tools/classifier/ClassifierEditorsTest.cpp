@@ -1,6 +1,7 @@
 // The editors of the outside classifier's groups and objects over the test classification library,
 // driven through their controls while they run modally; what they change is read from the objects,
 // the library's record of calls and, after saving, from the catalogue file.
+#include "Client/tools/classifier/ClassifierEditors.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/UndoManager.h"
@@ -9,7 +10,6 @@
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/access/Admin.h"
 #include "Client/model/classification/ClassificationEngine.h"
-#include "Client/tools/classifier/ClassifierEditors.h"
 #include "Client/ui/EditorDispatch.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
@@ -71,7 +71,8 @@ protected:
     // A stored category carried by the object, which the user may not see while the answer lives: the
     // object then fails the category filter.
     std::unique_ptr<testsupport::ScopedRights> HideByCategory(TSelectedAbleObject* object) {
-        auto* category = static_cast<TAdmCategory*>(space.GetSystem()->create(QString::fromUtf8(TAdmCategory::ClassName)));
+        auto* category =
+            static_cast<TAdmCategory*>(space.GetSystem()->create(QString::fromUtf8(TAdmCategory::ClassName)));
         category->SetName(QStringLiteral("Закрытая"));
         AddAdmCategory(object, category);
         category->SetIsNew(false);
@@ -124,7 +125,8 @@ TEST_F(ClassifierEditorsTest, NodeEditorTakesTrimmedNamesOfOneTo255Characters) {
     }));
     ResetCalls();
     Save();
-    EXPECT_TRUE(Calls().contains("SetValue ClassificationNode 2 Renamed")) << Calls().join('\n').toStdString();
+    EXPECT_TRUE(Calls().contains("SetValue ClassificationNode 2 Renamed"))
+        << Calls().join('\n').toStdString();
 }
 
 // In information mode only "В&ыход" shows, as the default button, and nothing changes.
@@ -167,7 +169,8 @@ TEST_F(ClassifierEditorsTest, NodeEditorRootBox) {
     } cases[] = {
         {"root group, adding", "libtest.so", false, dmAdd, false, true, true, "Добавление"},
         {"subgroup, changing", "libtest.so", true, dmEdit, false, false, false, "Изменение"},
-        {"subgroup marked new, called to change", "libtest.so", true, dmEdit, true, false, true, "Добавление"},
+        {"subgroup marked new, called to change", "libtest.so", true, dmEdit, true, false, true,
+         "Добавление"},
         {"library without CanCreateObject, adding", "libnocreate.so", true, dmAdd, false, false, false,
          "Добавление"},
     };
@@ -281,14 +284,60 @@ TEST_F(ClassifierEditorsTest, LeafEditorLinksTheChosenObject) {
         bool synced; // ability 1 and flag 16
         QStringList asked;
     } cases[] = {
-        {"linked elsewhere, No keeps both links", true, &ClassifierContent::steel20, false, mrNo, false, "M-20",
-         false, {"Объект внешнего классификатора уже связан с \"Leaf 10\"\nПереназначить?"}},
-        {"same code, nothing asked", false, &ClassifierContent::steel45, true, NoQuestion, true, "L10", true, {}},
-        {"other code, No keeps it", false, &ClassifierContent::steel20, true, mrNo, true, "M-20", false, {replace}},
-        {"other code, Yes replaces it", false, &ClassifierContent::steel20, true, mrYes, true, "L10", true, {replace}},
-        {"no code, taken without asking", false, &ClassifierContent::brass, true, NoQuestion, true, "L10", true, {}},
-        {"without synchronisation the code stays", false, &ClassifierContent::brass, false, NoQuestion, true, "",
-         false, {}},
+        {"linked elsewhere, No keeps both links",
+         true,
+         &ClassifierContent::steel20,
+         false,
+         mrNo,
+         false,
+         "M-20",
+         false,
+         {"Объект внешнего классификатора уже связан с \"Leaf 10\"\nПереназначить?"}},
+        {"same code, nothing asked",
+         false,
+         &ClassifierContent::steel45,
+         true,
+         NoQuestion,
+         true,
+         "L10",
+         true,
+         {}},
+        {"other code, No keeps it",
+         false,
+         &ClassifierContent::steel20,
+         true,
+         mrNo,
+         true,
+         "M-20",
+         false,
+         {replace}},
+        {"other code, Yes replaces it",
+         false,
+         &ClassifierContent::steel20,
+         true,
+         mrYes,
+         true,
+         "L10",
+         true,
+         {replace}},
+        {"no code, taken without asking",
+         false,
+         &ClassifierContent::brass,
+         true,
+         NoQuestion,
+         true,
+         "L10",
+         true,
+         {}},
+        {"without synchronisation the code stays",
+         false,
+         &ClassifierContent::brass,
+         false,
+         NoQuestion,
+         true,
+         "",
+         false,
+         {}},
     };
     for (const auto& k : cases) {
         dialogs.Clear();
@@ -324,14 +373,16 @@ TEST_F(ClassifierEditorsTest, LeafEditorLinksTheChosenObject) {
 // A library code the object cannot keep, or none at all, is not copied and the user is told.
 TEST_F(ClassifierEditorsTest, LeafEditorRefusesCodesItCannotCopy) {
     ASSERT_NO_FATAL_FAILURE(Build());
-    auto leafCode = testsupport::classifierExport<void (*)(const char*, const char*)>(c.library, "FixtureLeafCode");
+    auto leafCode =
+        testsupport::classifierExport<void (*)(const char*, const char*)>(c.library, "FixtureLeafCode");
     ASSERT_NE(leafCode, nullptr);
     const struct {
         const char* label;
         std::string code;
         QStringList warnings;
     } cases[] = {
-        {"51 characters", std::string(51, 'X'),
+        {"51 characters",
+         std::string(51, 'X'),
          {"Код материала внешнего классификатора длиннее 50 символов: код объекта не изменен."}},
         {"no code", "", {"Отсутствует код материала"}},
     };
@@ -363,8 +414,16 @@ TEST_F(ClassifierEditorsTest, LeafEditorUnlinks) {
         QStringList asked;
     } cases[] = {
         {"other code, nothing asked", &ClassifierContent::steel20, -1, "M-20", {}},
-        {"leaf's code, No keeps it", &ClassifierContent::steel45, mrNo, "L10", {"Удалить код объекта \"Сталь 45\"?"}},
-        {"leaf's code, Yes clears it", &ClassifierContent::steel45, mrYes, "", {"Удалить код объекта \"Сталь 45\"?"}},
+        {"leaf's code, No keeps it",
+         &ClassifierContent::steel45,
+         mrNo,
+         "L10",
+         {"Удалить код объекта \"Сталь 45\"?"}},
+        {"leaf's code, Yes clears it",
+         &ClassifierContent::steel45,
+         mrYes,
+         "",
+         {"Удалить код объекта \"Сталь 45\"?"}},
     };
     for (const auto& k : cases) {
         dialogs.Clear();

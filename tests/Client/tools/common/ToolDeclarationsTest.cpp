@@ -1,11 +1,11 @@
 // The tool windows' OCL kept as data: every expression of every tool binds in its context class
 // against the catalogue model, every list part names a description of its tree, and a broken
 // declaration is refused with a Russian message.
+#include "Client/tools/common/ToolDeclarations.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
-#include "Client/tools/common/ToolDeclarations.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 
