@@ -21,7 +21,7 @@ osys::ListPart ReadPart(const QJsonObject& object) {
 
 } // namespace
 
-QList<TCatalogueTreeDeclaration> ReadCatalogueTrees(const QByteArray& json) {
+QList<TCatalogueTreeDeclaration> ReadCatalogueTrees(const QByteArray& json, QList<TListDeclaration>* lists) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -55,6 +55,22 @@ QList<TCatalogueTreeDeclaration> ReadCatalogueTrees(const QByteArray& json) {
             declaration.nodes.append(description);
         }
         result.append(declaration);
+    }
+    if (!lists)
+        return result;
+    for (const QJsonValue& listValue : document.object().value("lists").toArray()) {
+        const QJsonObject list = listValue.toObject();
+        TListDeclaration declaration;
+        declaration.name = list.value("name").toString();
+        declaration.expression = list.value("expression").toString();
+        if (declaration.name.isEmpty() || declaration.expression.isEmpty())
+            Refuse(QStringLiteral("В описании списков окна есть список без имени или выражения"));
+        declaration.context = list.value("context").toString();
+        declaration.elementClass = list.value("element").toString();
+        for (const QJsonValue& column : list.value("columns").toArray())
+            declaration.columns.append({column.toObject().value("caption").toString(),
+                                        column.toObject().value("expression").toString()});
+        lists->append(declaration);
     }
     return result;
 }

@@ -74,6 +74,14 @@ bool LeafWizardOf(int kind, TEditorKind& row) {
     }
 }
 
+// Whether the classification routine in use grants the named right (canUpdateClassificationNode...);
+// false without one.
+bool RoutineGrants(TObjectSpace* space, const char* right) {
+    TUserConfig* config = space ? space->GetCurrentConfig() : nullptr;
+    TClassificationDispatcher* dispatcher = config ? config->GetClassificationDispatcher() : nullptr;
+    return dispatcher && BoolMember(dispatcher->GetActiveRoutine(), right);
+}
+
 bool HasLeafWizard(int kind) {
     TEditorKind row;
     return LeafWizardOf(kind, row) && RegisteredEditor(row);
@@ -129,7 +137,7 @@ void TTreeViewZone::UpdateView() {
     set("ActionNewTreeNode", editing,
         editing && active && groupGranted && ((!documents && !legacy) || element) &&
             RegisteredEditor(TEditorKind::GroupWizard));
-    // 3: the external-classifier tree asks the classification routine, which no session has yet.
+    // 3: nothing makes an object of the external classifier from the tree yet (no leaf wizard there).
     set("ActionNewTreeLeaf", editing,
         element && editing && active && ClassCreateGranted(probe, LeafClassOf(kind)) && !legacy &&
             HasLeafWizard(kind));
@@ -138,6 +146,9 @@ void TTreeViewZone::UpdateView() {
     if (element && !IsA(element, "ClassificationElement"))
         update =
             editing && active && !IsRootDocumentGroup(element) && TdmAdmin::Rights().CanChangeObject(element);
+    else if (IsA(element, "ClassificationNode"))
+        update = editing && RoutineGrants(form_->Space(), "canUpdateClassificationNode") &&
+                 TdmAdmin::Rights().CanChange(32);
     else if (IsA(element, "ClassificationLeaf"))
         update = editing && TdmAdmin::Rights().CanChange(32);
     // Cutting moves the element and needs no editor: the editor gates the edit command alone.
@@ -149,8 +160,8 @@ void TTreeViewZone::UpdateView() {
             TAbsTreeElementCutPasteManager::FitsKind(element, kind) && !IsA(element, "GOST_Proxy") &&
             TdmAdmin::Rights().HasRight(GetObjectRightsElementID(element), TdmAdmin::akCreate) &&
             bool(services.CopyObject));
-    // 6: a group goes through the group flow, a leaf through the object flow; on the
-    // external-classifier tree the classification routine decides, and there is none yet.
+    // 6: a group goes through the group flow, a leaf through the object flow; the elements of the
+    // external classifier have no deletion flow yet.
     const bool deleteFlow = IsA(element, "AbsTreeNode") ? bool(services.DeleteGroupWithCheck)
                                                         : bool(services.DeleteObjectWithCheck);
     set("ActionDelete", editing,

@@ -12,6 +12,7 @@ class TClassificationLibrary;
 class TClassificationLeaf;
 namespace osys {
 class ExternalStorage;
+class Object;
 class ObjectSpace;
 } // namespace osys
 
@@ -93,6 +94,9 @@ bool ValidateExternalValue(const QString& className, const QString& key, const Q
 bool CanCreateExternalObject(const QString& className, const QString& key);
 // Every node of the tree is read again from the library on its next use.
 void ReloadClassificationTree(osys::ObjectSpace& space);
+// The stored element is read again: its row, and at once what the library holds of it; nothing for one
+// never stored. Raises the object system's error when it has unsaved changes.
+void ReloadClassificationElement(osys::Object* element);
 
 bool ClassificationLeafIsMaterial(const TClassificationLeaf* leaf);
 bool ClassificationLeafIsSortamentEx(const TClassificationLeaf* leaf);

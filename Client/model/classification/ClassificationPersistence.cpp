@@ -324,6 +324,36 @@ void SetupClassificationPersistence(TClassificationDispatcher* dispatcher) {
     }
 }
 
+namespace {
+// Tells the object system that the rows of these objects of the class changed outside it.
+void rereadObjects(osys::persist::Persistence& store, const osys::ClassInfo* cls,
+                   const std::vector<qint32>& ids) {
+    const osys::persist::Mapping& map = store.mapping();
+    store.directWrite(map.table(map.of(cls)->table).name, ids);
+}
+} // namespace
+
+void ReloadClassificationElement(osys::Object* element) {
+    if (!element || element->id() <= 0)
+        return;
+    osys::persist::Persistence* store = persistenceOf(element->space());
+    if (!store)
+        return;
+    if (element->isDirty())
+        throw osys::Error(
+            osys::ErrorCode::NotMutable,
+            QStringLiteral("%1 %2 has unsaved changes")
+                .arg(element->classInfo()->name, element->getString(TClassificationElement::M_extKey)));
+    rereadObjects(*store, element->classInfo(), {element->id()});
+    // The row alone brings back nothing the library holds: one of its members is asked for again,
+    // which reads the whole element from the library.
+    for (const osys::MemberInfo* m : element->classInfo()->members)
+        if (m->external && m->isAttribute() && !m->isDerived()) {
+            store->fetchMember(element, m->index);
+            break;
+        }
+}
+
 void ReloadClassificationTree(osys::ObjectSpace& space) {
     osys::persist::Persistence* store = persistenceOf(space);
     const osys::ClassInfo* cls = space.model().findClass(QString::fromUtf8(TClassificationNode::ClassName));
@@ -345,6 +375,5 @@ void ReloadClassificationTree(osys::ObjectSpace& space) {
         for (TClassificationNode* child : node->GetPartsG())
             todo.push_back(child);
     }
-    const osys::persist::Mapping& map = store->mapping();
-    store->directWrite(map.table(map.of(cls)->table).name, ids);
+    rereadObjects(*store, cls, ids);
 }

@@ -14,8 +14,10 @@
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/common/SingleInstance.h"
+#include "Client/tools/common/ToolDeclarations.h"
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/EditorDispatch.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -405,11 +407,16 @@ void TfrmAdminCategoryAll::FillObjects() {
     if (category && ActionShowObjects->isChecked()) {
         ShowWaitForm(QStringLiteral("Загрузка"), this);
         const auto hide = qScopeGuard([] { HideWaitForm(); });
-        for (TSelectedAbleObject* object : category->GetHavingObject()) {
-            if (!object || object->isDeleted() || !classes.contains(object->classInfo()->name) ||
-                !object->GetCategoriesPermited())
+        const TListDeclaration& list =
+            ToolDeclarations(QStringLiteral("categories")).List(QStringLiteral("CategoryObjects"));
+        osys::ocl::Evaluator* ocl = ObjectSpace ? ObjectSpace->Evaluator() : nullptr;
+        for (osys::Object* object : DeclaredObjects(category->space(), list.expression, category)) {
+            if (!classes.contains(object->classInfo()->name))
                 continue;
-            Objects->addTopLevelItem(MakeObjectItem(object, object->GetDisplayValue()));
+            const QString text = ocl && !list.columns.isEmpty()
+                                     ? ocl->evaluate(list.columns[0].expression, object).value().asString()
+                                     : QString();
+            Objects->addTopLevelItem(MakeObjectItem(object, text));
             ++count;
         }
     }

@@ -1,6 +1,7 @@
 #include "Client/tools/categories/CategoryTree.h"
 
 #include "Client/model/BusinessClasses.h"
+#include "Client/tools/common/ToolDeclarations.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -9,6 +10,20 @@
 namespace {
 
 constexpr int kElementRole = Qt::UserRole;
+
+const TCatalogueTreeDeclaration& CategoryTreeDeclaration() {
+    return ToolDeclarations(QStringLiteral("categories")).Tree(QStringLiteral("tvCategories"));
+}
+
+// The objects of a declared expression as the class, in their order.
+template <class T>
+std::vector<T*> Declared(osys::ObjectSpace& system, const QString& expression, osys::Object* self) {
+    std::vector<T*> out;
+    for (osys::Object* object : DeclaredObjects(system, expression, self))
+        if (auto* typed = dynamic_cast<T*>(object))
+            out.push_back(typed);
+    return out;
+}
 
 template <class T> void SortByName(std::vector<T*>& items) {
     std::stable_sort(items.begin(), items.end(),
@@ -39,40 +54,37 @@ int AddChildren(QTreeWidgetItem* item, TAdmCategoryGroup* group,
 
 } // namespace
 
+// The tree's expressions select; the names sort here, ignoring case in any alphabet.
 std::vector<TAdmCategoryGroup*> RootCategoryGroups(osys::ObjectSpace& system) {
-    std::vector<TAdmCategoryGroup*> roots;
-    for (TAdmCategoryGroup* group : extentOf<TAdmCategoryGroup>(system))
-        if (!group->GetPartOf() && !group->GetTemporary())
-            roots.push_back(group);
+    std::vector<TAdmCategoryGroup*> roots = Declared<TAdmCategoryGroup>(
+        system, CategoryTreeDeclaration().roots.value(0).elementExpression, nullptr);
     SortByName(roots);
     return roots;
 }
 
 std::vector<TAdmElement*> CategoryTreeChildren(TAdmCategoryGroup* group) {
-    std::vector<TAdmCategoryGroup*> groups;
-    std::vector<TAdmCategory*> categories;
-    if (group) {
-        for (TAdmElement* part : group->GetParts()) {
-            if (!part || part->isDeleted())
-                continue;
-            if (auto* sub = dynamic_cast<TAdmCategoryGroup*>(part)) {
-                if (!sub->GetTemporary())
-                    groups.push_back(sub);
-            } else if (auto* category = dynamic_cast<TAdmCategory*>(part)) {
-                if (category->GetEnabled())
-                    categories.push_back(category);
-            }
+    std::vector<TAdmElement*> out;
+    if (!group)
+        return out;
+    // The group's node: its subgroups' part, then its categories' part.
+    for (const osys::NodeDescription& node : CategoryTreeDeclaration().nodes) {
+        if (node.name != QLatin1String(TAdmCategoryGroup::ClassName))
+            continue;
+        for (const osys::ListPart& part : node.parts) {
+            std::vector<TAdmElement*> elements =
+                Declared<TAdmElement>(group->space(), part.elementExpression, group);
+            SortByName(elements);
+            out.insert(out.end(), elements.begin(), elements.end());
         }
     }
-    SortByName(groups);
-    SortByName(categories);
-    std::vector<TAdmElement*> out(groups.begin(), groups.end());
-    out.insert(out.end(), categories.begin(), categories.end());
     return out;
 }
 
 std::vector<TAdmCategory*> AllCategories(osys::ObjectSpace& system) {
-    return extentOf<TAdmCategory>(system);
+    return Declared<TAdmCategory>(
+        system,
+        ToolDeclarations(QStringLiteral("categories")).List(QStringLiteral("AllCategories")).expression,
+        nullptr);
 }
 
 void FillCategoryTree(QTreeWidget* tree, osys::ObjectSpace& system, bool hideEmptyRoots,

@@ -2,9 +2,11 @@
 
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/tools/categories/AdminCategories.h"
+#include "Client/tools/classifier/ClassifierEditors.h"
 
 void RegisterTools() {
     RegisterCategoryTools();
+    RegisterClassifierTools();
 }
 
 TObjectSpace* ToolSpace(const TClientServices::TWindowArgs& args) {

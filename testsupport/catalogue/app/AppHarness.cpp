@@ -4,8 +4,10 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
+#include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/LayerSlots.h"
 
@@ -68,8 +70,19 @@ void CatalogueWindowTest::SetUp() {
     // The window draws with the program's shared pictures, which the program's start makes.
     if (!dmCommonUtils())
         pictures = std::make_unique<TdmCommonUtils>();
+    // As the program's main block does: the catalogue window and the tools that fill its slots.
     RegisterCatalogueWindow();
+    RegisterTools();
     app = App();
+}
+
+void CatalogueWindowTest::TearDown() {
+    // The next test starts from empty slots and rows again, as a program that has not started.
+    ClientServices() = TClientServices{};
+    for (TEditorKind row : {TEditorKind::AdmElementEditor, TEditorKind::ClassificationNodeEditor,
+                            TEditorKind::ClassificationLeafEditor})
+        RegisterEditor(row, {});
+    AppTest::TearDown();
 }
 
 TfrmClient* CatalogueWindowTest::OpenWindow(const QString& connectionString) {

@@ -48,10 +48,12 @@ protected:
 };
 
 // The catalogue window of a session over a catalogue (the demo catalogue by default), shown and
-// started from its design values, for the window tests.
+// started from its design values, for the window tests. The tools are registered as at the program's
+// start.
 class CatalogueWindowTest : public AppTest {
 protected:
     void SetUp() override;
+    void TearDown() override;
     // Opens the window on the catalogue of the connection string (empty: the demo catalogue).
     TfrmClient* OpenWindow(const QString& connectionString = {});
     // Shows a tree's tab and selects the node at a path of rows (children loaded on the way).

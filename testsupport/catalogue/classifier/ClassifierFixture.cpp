@@ -1,7 +1,7 @@
 // A classification library for the tests: a small fixed tree, every call recorded. Built in several
 // variants (see CMakeLists.txt): the full one, a second library with its own routine, one without a
-// required export, one whose "Open" answers false. Texts are Windows-1251: Latin but for one
-// Cyrillic letter written as its byte.
+// required export, one whose "Open" answers false, one without CanCreateObject. Texts are Windows-1251: Latin
+// but for one Cyrillic letter written as its byte.
 #include "Client/model/classification/ClassificationLibraryAbi.h"
 
 #include <cstdio>
@@ -16,7 +16,8 @@
 namespace {
 
 std::string calls;
-std::map<std::string, std::string> values; // key -> value set by SetValue
+std::map<std::string, std::string> values;    // key -> value set by SetValue
+std::map<std::string, std::string> leafCodes; // leaf key -> code given by FixtureLeafCode
 int nextKey = 100;
 bool fullFields = false;
 bool throwOnClose = false;
@@ -89,6 +90,11 @@ EXPORT void FixtureReset() {
 // Output fields filled to the brim, without their terminating zero.
 EXPORT void FixtureFullFields(int on) {
     fullFields = on != 0;
+}
+
+// The leaf's code from now on (until the library is unloaded).
+EXPORT void FixtureLeafCode(const char* key, const char* code) {
+    leafCodes[text(key)] = text(code);
 }
 
 // GetKeyList of nodes reports that many keys "k<n>" instead of the tree's (0: the tree's).
@@ -203,7 +209,7 @@ EXPORT void ReadObject(const char* className, const char* key, void* rec) {
         auto* r = static_cast<TClassificationLeafRec*>(rec);
         for (const Leaf& l : leaves)
             if (l.key == k) {
-                put(r->code, l.code);
+                put(r->code, leafCodes.count(k) ? leafCodes[k] : l.code);
                 put(r->parentKey, l.parent);
             }
     } else if (cls == "ExternalPropDefCategory") {
@@ -244,7 +250,7 @@ EXPORT void GetDesignationAndClassID(const char* key, TClassificationLeafRec* re
     record("GetDesignationAndClassID " + k);
     for (const Leaf& l : leaves)
         if (l.key == k) {
-            put(rec->code, l.code);
+            put(rec->code, leafCodes.count(k) ? leafCodes[k] : l.code);
             put(rec->designation, l.designation);
             put(rec->classID, l.classID);
         }
@@ -264,10 +270,12 @@ EXPORT void CreateObject(const char* className, const char* parentKey, char* new
         leaves.push_back({key, "L" + key, "Leaf " + key, text(parentKey), "OTHER"});
 }
 
+#ifndef FIXTURE_NO_CANCREATE
 EXPORT int16_t CanCreateObject(const char* className, const char* key) {
     record("CanCreateObject " + text(className) + " " + text(key));
     return text(className) == "ClassificationNode" ? 1 : 0;
 }
+#endif
 
 EXPORT void DeleteObject(const char* className, const char* key) {
     record("DeleteObject " + text(className) + " " + text(key));

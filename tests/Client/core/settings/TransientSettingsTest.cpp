@@ -408,8 +408,8 @@ TEST_F(Settings, AReadOnlyStoreOutOfLineWithTheUnitsReports) {
     EXPECT_EQ(reported, QStringList{"Нарушена синхронизация со Справочником Единицы измерения."});
 }
 
-// The plug-in folder holds libtest, libtest2 (classification libraries), libnoexport, libnoopen (do
-// not open) and libnoinfo (no "GetLibraryInfo").
+// The plug-in folder holds libtest, libtest2, libnocreate (classification libraries), libnoexport,
+// libnoopen (do not open) and libnoinfo (no "GetLibraryInfo").
 TEST_F(Settings, LegacyRefreshKeepsTheClassificationLibrariesOfThePluginFolder) {
     load("<legacy currentLibrary=\"libtest2.so\" currentRoutine=\"R02\"/>");
     TClassificationDispatcher* dispatcher = config()->GetClassificationDispatcher();
@@ -418,7 +418,7 @@ TEST_F(Settings, LegacyRefreshKeepsTheClassificationLibrariesOfThePluginFolder) 
     for (TClassificationLibrary* library : dispatcher->GetLibraries())
         files << library->GetFileName();
     files.sort();
-    EXPECT_EQ(files, QStringList({"libtest.so", "libtest2.so"}));
+    EXPECT_EQ(files, QStringList({"libnocreate.so", "libtest.so", "libtest2.so"}));
     ASSERT_NE(dispatcher->GetActiveRoutine(), nullptr);
     EXPECT_EQ(dispatcher->GetActiveRoutine()->GetCode(), "R02");
     EXPECT_TRUE(save().contains("<legacy currentLibrary=\"libtest2.so\" currentRoutine=\"R02\"/>"));

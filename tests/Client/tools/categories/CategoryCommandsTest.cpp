@@ -39,8 +39,11 @@ protected:
 } // namespace
 
 TEST_F(CategoryCommandsTest, CommandsOpenTheCategoryWindows) {
+    // The harness registered the tools as the program's start does; with their slots emptied the
+    // commands stay disabled.
+    ClientServices().AdminCategoryAll = {};
+    ClientServices().FilterCategories = {};
     ASSERT_NE(OpenWindow(), nullptr);
-    // Nothing registered: the commands stay disabled.
     EXPECT_FALSE(form->Action("ActionAdminCategoryAll")->isEnabled());
     EXPECT_FALSE(form->Action("ActionFilterCategories")->isEnabled());
 
