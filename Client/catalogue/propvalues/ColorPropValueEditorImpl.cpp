@@ -6,13 +6,13 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QVector3D>
 #include <algorithm>
@@ -52,7 +52,8 @@ private:
 };
 
 QVector3D channels(TColor color) {
-    return QVector3D((color & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, ((color >> 16) & 0xFF) / 255.0f);
+    return QVector3D((color & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f,
+                     ((color >> 16) & 0xFF) / 255.0f);
 }
 
 } // namespace
@@ -105,7 +106,8 @@ QImage RenderColorPreview(const TColorMaterial& m, const QSize& size, const QCol
                 c = QVector3D(std::min(1.0f, c.x()), std::min(1.0f, c.y()), std::min(1.0f, c.z()));
                 pixel = c * alpha + pixel * (1.0f - alpha);
             }
-            line[x] = qRgb(int(pixel.x() * 255 + 0.5f), int(pixel.y() * 255 + 0.5f), int(pixel.z() * 255 + 0.5f));
+            line[x] =
+                qRgb(int(pixel.x() * 255 + 0.5f), int(pixel.y() * 255 + 0.5f), int(pixel.z() * 255 + 0.5f));
         }
     }
     return image;

@@ -30,7 +30,8 @@ TfrmCustomPropValueEditor* TfrmCustomPropValueEditor::CreateEditor(const TPropVa
     editor->system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
     editor->brhPropHavingObject =
         std::make_unique<osys::ReferenceHandle>(editor->system_.get(), QStringLiteral("PropHavingObject"));
-    editor->brhPropDef = std::make_unique<osys::ReferenceHandle>(editor->system_.get(), QStringLiteral("PropDef"));
+    editor->brhPropDef =
+        std::make_unique<osys::ReferenceHandle>(editor->system_.get(), QStringLiteral("PropDef"));
     editor->brhLocalPropValue =
         std::make_unique<osys::ReferenceHandle>(editor->system_.get(), QStringLiteral("PropValue"));
     auto* local = static_cast<TPropValue*>(space->GetSystem()->createTransient(QStringLiteral("PropValue")));

@@ -35,8 +35,8 @@ public:
     // A form of the class with its local value made in the space's object system. The local value,
     // and every sub-value the editor makes in it, is memory-only whatever `persistent` says:
     // `Persistent` decides only how StoreValue makes what it writes into the caller's value.
-    static TfrmCustomPropValueEditor* CreateEditor(const TPropValueEditorClass* editorClass, TObjectSpace* space,
-                                                   bool persistent);
+    static TfrmCustomPropValueEditor* CreateEditor(const TPropValueEditorClass* editorClass,
+                                                   TObjectSpace* space, bool persistent);
     ~TfrmCustomPropValueEditor() override;
 
     bool EditMode = false;

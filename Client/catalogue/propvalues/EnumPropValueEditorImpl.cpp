@@ -62,8 +62,9 @@ void TfrmEnumPropValueEditor::SetPropDef(TPropDef* definition) {
 }
 
 TPropDefEnumItem* TfrmEnumPropValueEditor::ChosenItem() {
-    return cbEnumItems->currentIndex() < 0 ? nullptr
-                                           : dynamic_cast<TPropDefEnumItem*>(cbEnumItems->GetSelectedObject());
+    return cbEnumItems->currentIndex() < 0
+               ? nullptr
+               : dynamic_cast<TPropDefEnumItem*>(cbEnumItems->GetSelectedObject());
 }
 
 void TfrmEnumPropValueEditor::ItemChosen() {

@@ -128,7 +128,8 @@ TfrmNumericPropValueEditor::TfrmNumericPropValueEditor(QWidget* parent) : TfrmCu
 }
 
 void TfrmNumericPropValueEditor::Created() {
-    units_ = std::make_unique<osys::ListHandle>(brhPropDef.get(), QStringLiteral("measurementEntity.unitsOrdered"));
+    units_ = std::make_unique<osys::ListHandle>(brhPropDef.get(),
+                                                QStringLiteral("measurementEntity.unitsOrdered"));
     MUnitComboBox->setBoldHandle(units_.get());
     MUnitComboBox->BoldRowProperties().setExpression(QStringLiteral("uniqueDesignation"));
 }
@@ -154,7 +155,8 @@ void TfrmNumericPropValueEditor::SetPropDef(TPropDef* definition) {
     }
     MUnitComboBox->setEnabled(entity != nullptr);
     TPropDefDomain* domain = definition ? definition->GetPropDefDomain() : nullptr;
-    const bool coating = domain && ((Space() && domain == Space()->GetPropDefDomain(3)) || domain->GetIsCoating());
+    const bool coating =
+        domain && ((Space() && domain == Space()->GetPropDefDomain(3)) || domain->GetIsCoating());
     coating_ = coating;
     UpdateFormatItems();
 }

@@ -43,13 +43,13 @@ enum : quint8 {
 };
 
 struct TPropValueEditorSettings {
-    TMeasurementUnit* MeasurementUnit = nullptr; // the unit an existing value is shown in
+    TMeasurementUnit* MeasurementUnit = nullptr;     // the unit an existing value is shown in
     std::function<void(TPropValue*)> OnNewValue;     // after OK in mode 0
     std::function<void(TPropValue*)> OnValueChanged; // after OK in mode 1
     std::function<void()> OnClose;
     quint8 Flags = pveShowPropDef | pveShowContext | pveShowHelp | pveShowDescription;
     QString Caption;
-    qint32 HelpContext = -1; // -1 stands for the dialog's own help page
+    qint32 HelpContext = -1;            // -1 stands for the dialog's own help page
     TPropDefGroup* RootGroup = nullptr; // material pairs: the definitions lie under it
 };
 

@@ -213,7 +213,8 @@ void TfrmPropValueEditor::SetObjectSpace(TObjectSpace* space) {
     system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
     brhPropDef = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropDef"));
     brhContext = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("Context"));
-    brhPropHavingObject = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropHavingObject"));
+    brhPropHavingObject =
+        std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropHavingObject"));
     brhEditingPropValue = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropValue"));
     PropDefDescription->SetSystemHandle(system_.get());
     UpdateButtons();
@@ -337,7 +338,8 @@ void TfrmPropValueEditor::UpdateOK() {
 
 void TfrmPropValueEditor::ShowPanels(bool propDef, bool context, bool description) {
     int shrink = 0;
-    const std::pair<QWidget*, bool> panels[] = {{pnPropDef, propDef}, {pnContext, context}, {pnDescription, description}};
+    const std::pair<QWidget*, bool> panels[] = {
+        {pnPropDef, propDef}, {pnContext, context}, {pnDescription, description}};
     for (const auto& [panel, shown] : panels) {
         if (!shown && !panel->isHidden())
             shrink += panel->sizeHint().height();
@@ -392,8 +394,8 @@ void TfrmPropValueEditor::RestoreLastChoice() {
     SetPropDef(definition);
     auto* context = lastContextKey().isEmpty()
                         ? nullptr
-                        : dynamic_cast<TContext*>(
-                              FindObjectByKey(ObjectSpace->GetSystem(), QStringLiteral("Context"), lastContextKey()));
+                        : dynamic_cast<TContext*>(FindObjectByKey(
+                              ObjectSpace->GetSystem(), QStringLiteral("Context"), lastContextKey()));
     if (context)
         SetContext(context);
     else
@@ -624,24 +626,28 @@ void ShowPropValueEditorForPropDef(TObjectSpace* space, const TPropValueDialogMo
 
 void RegisterPropValueEditor() {
     TClientServices& services = ClientServices();
-    services.ShowPropValueEditor = [](TObjectSpace* space, const TPropValueDialogMode& mode, TPropValue* value,
-                                      TPropValueEditorSettings& settings, TPropHavingObject* owner) {
+    services.ShowPropValueEditor = [](TObjectSpace* space, const TPropValueDialogMode& mode,
+                                      TPropValue* value, TPropValueEditorSettings& settings,
+                                      TPropHavingObject* owner) {
         return ShowPropValueEditor(space, mode, value, settings, owner);
     };
     services.ShowPropValueEditorForValue = &ShowPropValueEditorForValue;
     services.ShowPropValueEditorForPropDef = &ShowPropValueEditorForPropDef;
     // The information window of a value: view only, in the user's unit of the definition.
-    RegisterEditor(TEditorKind::PropValueDialog, [](osys::Object* object, const TNewObjectParams&) -> osys::Object* {
-        auto* value = dynamic_cast<TPropValue*>(object);
-        TObjectSpace* space = value ? FindObjectSpace(object) : nullptr;
-        if (!space)
-            return nullptr;
-        TPropValueEditorSettings settings;
-        if (TPropDef* definition = value->GetPropDef())
-            if (TMeasurementEntity* entity = definition->GetMeasurementEntity())
-                settings.MeasurementUnit = entity->GetUserUnit() ? entity->GetUserUnit() : entity->GetBasicUnit();
-        settings.Flags = 31;
-        ShowPropValueEditor(space, PropValueDialogModeView(), value, settings, value->GetPropHavingObject());
-        return nullptr;
-    });
+    RegisterEditor(TEditorKind::PropValueDialog,
+                   [](osys::Object* object, const TNewObjectParams&) -> osys::Object* {
+                       auto* value = dynamic_cast<TPropValue*>(object);
+                       TObjectSpace* space = value ? FindObjectSpace(object) : nullptr;
+                       if (!space)
+                           return nullptr;
+                       TPropValueEditorSettings settings;
+                       if (TPropDef* definition = value->GetPropDef())
+                           if (TMeasurementEntity* entity = definition->GetMeasurementEntity())
+                               settings.MeasurementUnit =
+                                   entity->GetUserUnit() ? entity->GetUserUnit() : entity->GetBasicUnit();
+                       settings.Flags = 31;
+                       ShowPropValueEditor(space, PropValueDialogModeView(), value, settings,
+                                           value->GetPropHavingObject());
+                       return nullptr;
+                   });
 }

@@ -142,7 +142,8 @@ TEST_F(PropValueDialogTest, NewValueOverOwnAndBesideInheritedValues) {
             TypeAndOK(d, QStringLiteral("7"));
             EXPECT_EQ(d->isVisible(), r.answer == mrNo);
         });
-        TPropValue* answer = ShowPropValueEditor(&space, PropValueDialogModeNew(), nullptr, settings, steel20);
+        TPropValue* answer =
+            ShowPropValueEditor(&space, PropValueDialogModeNew(), nullptr, settings, steel20);
         ASSERT_EQ(dialogs.Asked().size(), 1u);
         EXPECT_EQ(dialogs.Asked()[0].Text, r.question);
         EXPECT_EQ(dialogs.Asked()[0].Buttons, mbYesNo);
@@ -371,7 +372,8 @@ TEST_F(PropValueDialogTest, ObjectInfoOfAValueOpensTheDialogInViewMode) {
     ASSERT_TRUE(ClientServices().ShowPropValueEditorForPropDef);
     OnDialog([](TfrmPropValueEditor* d) { d->btnExit->click(); });
     TPropValueEditorSettings settings;
-    EXPECT_EQ(ClientServices().ShowPropValueEditor(&space, PropValueDialogModeView(), v, settings, round20), v);
+    EXPECT_EQ(ClientServices().ShowPropValueEditor(&space, PropValueDialogModeView(), v, settings, round20),
+              v);
     EXPECT_TRUE(ran);
     RegisterEditor(TEditorKind::PropValueDialog, {});
 }

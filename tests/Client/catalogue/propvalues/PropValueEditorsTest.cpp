@@ -66,7 +66,7 @@ protected:
         return dynamic_cast<E*>(editor);
     }
     static QStringList Texts(TfrmNumericPropValueEditor* e) {
-        return {e->edNumberSimple->text(), e->edMin->text(),  e->edMax->text(),
+        return {e->edNumberSimple->text(), e->edMin->text(), e->edMax->text(),
                 e->edNumberBase->text(),   e->edLow->text(), e->edHigh->text()};
     }
 
@@ -88,7 +88,11 @@ TEST_F(PropValueEditorsTest, NumericFormatSwitchCarriesTheTextsOver) {
         QStringList expected;
     } rows[] = {
         {"5 to range", 1, {"5", "0", "0", "0", "0", "0"}, 2, {"5", "5", "5", "0", "0", "0"}},
-        {"tolerance to range", 3, {"0", "0", "0", "10", "-0.1", "0.2"}, 2, {"0", "9.9", "10.2", "10", "-0.1", "0.2"}},
+        {"tolerance to range",
+         3,
+         {"0", "0", "0", "10", "-0.1", "0.2"},
+         2,
+         {"0", "9.9", "10.2", "10", "-0.1", "0.2"}},
         {"range to tolerance", 2, {"0", "2", "5", "0", "0", "0"}, 3, {"0", "2", "5", "2", "0", "3"}},
         {"range to number", 2, {"0", "2", "5", "0", "0", "0"}, 1, {"2", "2", "5", "0", "0", "0"}},
         {"number to tolerance", 1, {"7", "0", "0", "1", "1", "1"}, 3, {"7", "0", "0", "7", "0", "0"}},
@@ -195,9 +199,10 @@ TEST_F(PropValueEditorsTest, NumericStoreWritesBasicNumbersPerFormat) {
         SCOPED_TRACE(r.label);
         auto* e = Open<TfrmNumericPropValueEditor>(partLength, steel20);
         e->rbFormat[r.format - 1]->click();
-        const std::vector<QLineEdit*> page = r.format == 1   ? std::vector<QLineEdit*>{e->edNumberSimple}
-                                             : r.format == 2 ? std::vector<QLineEdit*>{e->edMin, e->edMax}
-                                                             : std::vector<QLineEdit*>{e->edNumberBase, e->edLow, e->edHigh};
+        const std::vector<QLineEdit*> page =
+            r.format == 1   ? std::vector<QLineEdit*>{e->edNumberSimple}
+            : r.format == 2 ? std::vector<QLineEdit*>{e->edMin, e->edMax}
+                            : std::vector<QLineEdit*>{e->edNumberBase, e->edLow, e->edHigh};
         for (size_t i = 0; i < page.size(); ++i)
             Retype(page[i], r.typed[int(i)]);
         TPropValue* target = Make<TPropValue>();
@@ -224,7 +229,8 @@ TEST_F(PropValueEditorsTest, NumericPrefixAndSuffixOfATypoSize) {
     e->StoreValue(target);
     EXPECT_EQ(target->GetTextValue(), QStringLiteral("Prefix:⌀Suffix:h9"));
     // Not a typo-size: no panel.
-    auto* plain = Open<TfrmNumericPropValueEditor>(partLength, steel20, true, Value(steel20, partLength, 1, 1));
+    auto* plain =
+        Open<TfrmNumericPropValueEditor>(partLength, steel20, true, Value(steel20, partLength, 1, 1));
     EXPECT_FALSE(plain->pnSuffix->isVisible());
 }
 
@@ -240,7 +246,8 @@ TEST_F(PropValueEditorsTest, EnumerationChoiceShowsTheItemsDescriptionAndIsStore
     QTest::keyClick(e->cbEnumItems, Qt::Key_Down);
     QTest::keyClick(e->cbEnumItems, Qt::Key_Down);
     ASSERT_EQ(e->ChosenItem(), precise);
-    EXPECT_EQ(e->EnumItemDescription->RichEdit->toPlainText().trimmed(), QStringLiteral("Повышенная точность"));
+    EXPECT_EQ(e->EnumItemDescription->RichEdit->toPlainText().trimmed(),
+              QStringLiteral("Повышенная точность"));
     EXPECT_FALSE(e->IsEmpty());
     EXPECT_GT(changes, 0);
     TPropValue* target = Make<TPropValue>();
@@ -252,7 +259,8 @@ TEST_F(PropValueEditorsTest, EnumerationChoiceShowsTheItemsDescriptionAndIsStore
     v->SetEnumItem(normal);
     auto* loaded = Open<TfrmEnumPropValueEditor>(execution, steel20, false, v);
     EXPECT_EQ(loaded->ChosenItem(), normal);
-    EXPECT_EQ(loaded->EnumItemDescription->RichEdit->toPlainText().trimmed(), QStringLiteral("Обычная точность"));
+    EXPECT_EQ(loaded->EnumItemDescription->RichEdit->toPlainText().trimmed(),
+              QStringLiteral("Обычная точность"));
     EXPECT_FALSE(loaded->cbEnumItems->isEnabled());
 }
 
@@ -450,12 +458,10 @@ TEST_F(PropValueEditorsTest, UnknownKindHasNoEditor) {
     EXPECT_EQ(EditorClassForPropDef(unknownKind), nullptr);
     EXPECT_EQ(EditorClassForPropDef(nullptr), nullptr);
     EXPECT_EQ(TfrmCustomPropValueEditor::CreateEditor(nullptr, &space, true), nullptr);
-    const std::pair<TPropDef*, const char*> kinds[] = {{partLength, "TfrmNumericPropValueEditor"},
-                                                       {execution, "TfrmEnumPropValueEditor"},
-                                                       {note, "TfrmTextPropValueEditor"},
-                                                       {magnetic, "TfrmBooleanPropValueEditor"},
-                                                       {usage, "TfrmEnumSetPropValueEditor"},
-                                                       {colour, "TfrmColorPropValueEditor"}};
+    const std::pair<TPropDef*, const char*> kinds[] = {
+        {partLength, "TfrmNumericPropValueEditor"}, {execution, "TfrmEnumPropValueEditor"},
+        {note, "TfrmTextPropValueEditor"},          {magnetic, "TfrmBooleanPropValueEditor"},
+        {usage, "TfrmEnumSetPropValueEditor"},      {colour, "TfrmColorPropValueEditor"}};
     const int codes[] = {1, 5, 4, 6, 7, 8};
     for (int i = 0; i < 6; ++i) {
         ASSERT_NE(EditorClassForPropDef(kinds[i].first), nullptr);

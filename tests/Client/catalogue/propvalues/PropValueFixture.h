@@ -55,7 +55,8 @@ protected:
         d->SetMeasurementEntity(entity);
         return d;
     }
-    TPropDefEnumItem* Item(TPropDef* def, const char* value, const char* code, const char* description = nullptr) {
+    TPropDefEnumItem* Item(TPropDef* def, const char* value, const char* code,
+                           const char* description = nullptr) {
         auto* i = Make<TPropDefEnumItem>();
         i->SetItemValue(QString::fromUtf8(value));
         i->SetCode(QString::fromUtf8(code));
@@ -67,7 +68,8 @@ protected:
         }
         return i;
     }
-    TPropValue* Value(TPropHavingObject* owner, TPropDef* def, int format, double origin, TContext* context = nullptr) {
+    TPropValue* Value(TPropHavingObject* owner, TPropDef* def, int format, double origin,
+                      TContext* context = nullptr) {
         auto* v = Make<TPropValue>();
         v->SetPropDef(def);
         v->SetPropHavingObject(owner);
@@ -164,7 +166,9 @@ protected:
     }
 
     // The PropValue and PropSubValue objects the space holds, deleted ones left out.
-    int Count(const char* className) { return S().extent(S().model().findClass(QString::fromUtf8(className))).count(); }
+    int Count(const char* className) {
+        return S().extent(S().model().findClass(QString::fromUtf8(className))).count();
+    }
 
     testsupport::CatalogueFile file{testsupport::CatalogueFile::Seeded};
     TTestDialogService dialogs;
@@ -176,8 +180,9 @@ protected:
     TMaterialGroup* steels = nullptr;
     TTypoSizeValue* round20 = nullptr;
     TPropDef *meterMass = nullptr, *diameter = nullptr, *partLength = nullptr, *execution = nullptr,
-             *note = nullptr, *magnetic = nullptr, *usage = nullptr, *colour = nullptr, *unknownKind = nullptr,
-             *lockedDef = nullptr, *coatingDef = nullptr, *supplierDef = nullptr, *designationDef = nullptr;
+             *note = nullptr, *magnetic = nullptr, *usage = nullptr, *colour = nullptr,
+             *unknownKind = nullptr, *lockedDef = nullptr, *coatingDef = nullptr, *supplierDef = nullptr,
+             *designationDef = nullptr;
     TPropDefEnumItem *normal = nullptr, *precise = nullptr;
     std::vector<TPropDefEnumItem*> usageItems;
     TPropValue* inheritedValue = nullptr;
