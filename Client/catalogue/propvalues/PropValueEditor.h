@@ -83,9 +83,11 @@ public:
     static QString LastContextKey();
     static void ResetLastChoice();
 
+    // Closing, however it closes: the editor cleared, OnClose, the choice remembered.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
 
 private:
     void PropDefButtonClick();

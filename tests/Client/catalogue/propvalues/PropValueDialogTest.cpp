@@ -114,8 +114,8 @@ TEST_F(PropValueDialogTest, ModesShapeTheButtons) {
 // A new value where the owner has its own value in the context asks, then overwrites it: no new value,
 // so the answer is none. Beside an inherited value an own one is made after its own question.
 TEST_F(PropValueDialogTest, NewValueOverOwnAndBesideInheritedValues) {
-    TPropValue* own = Value(steel20, meterMass, 1, 0.62);
-    space.SystemPersistence()->save();
+    ASSERT_EQ(OwnValues(steel20, meterMass).size(), 1u); // the seed's 0.62
+    TPropValue* own = OwnValues(steel20, meterMass)[0];
     const struct {
         const char* label;
         TPropDef* def;

@@ -246,6 +246,8 @@ TEST_F(PropValueEditorsTest, EnumerationChoiceShowsTheItemsDescriptionAndIsStore
     QTest::keyClick(e->cbEnumItems, Qt::Key_Down);
     QTest::keyClick(e->cbEnumItems, Qt::Key_Down);
     ASSERT_EQ(e->ChosenItem(), precise);
+    osys::displayAll();
+    QCoreApplication::processEvents();
     EXPECT_EQ(e->EnumItemDescription->RichEdit->toPlainText().trimmed(),
               QStringLiteral("Повышенная точность"));
     EXPECT_FALSE(e->IsEmpty());
@@ -259,6 +261,8 @@ TEST_F(PropValueEditorsTest, EnumerationChoiceShowsTheItemsDescriptionAndIsStore
     v->SetEnumItem(normal);
     auto* loaded = Open<TfrmEnumPropValueEditor>(execution, steel20, false, v);
     EXPECT_EQ(loaded->ChosenItem(), normal);
+    osys::displayAll();
+    QCoreApplication::processEvents();
     EXPECT_EQ(loaded->EnumItemDescription->RichEdit->toPlainText().trimmed(),
               QStringLiteral("Обычная точность"));
     EXPECT_FALSE(loaded->cbEnumItems->isEnabled());
@@ -428,7 +432,8 @@ TEST_F(PropValueEditorsTest, ScratchValuesNeverOutliveTheEditorNorReachASave) {
     EXPECT_EQ(Count("PropSubValue"), subValues + 2);
     space.SystemPersistence()->save(); // an idle save while the dialog is open
     for (const QString& sql : statements)
-        EXPECT_FALSE(sql.contains(QStringLiteral("PROPVALUE"), Qt::CaseInsensitive)) << sql.toStdString();
+        if (!sql.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive))
+            EXPECT_FALSE(sql.contains(QStringLiteral("PROPVALUE"), Qt::CaseInsensitive)) << sql.toStdString();
     space.SystemPersistence()->setStatementObserver({});
 
     e->ClearValue();

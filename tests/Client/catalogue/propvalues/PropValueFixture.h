@@ -63,10 +63,18 @@ protected:
         i->SetPropDef(def);
         if (description) {
             auto* d = Make<TDescription>();
-            d->SetStrings(QByteArray("{\\rtf1\\ansi ") + description + "}");
+            d->SetStrings(Rtf(QString::fromUtf8(description)));
             i->SetDescription(d);
         }
         return i;
+    }
+    // A plain RTF text, letters beyond ASCII as Unicode escapes.
+    static QByteArray Rtf(const QString& text) {
+        QByteArray rtf("{\\rtf1\\ansi ");
+        for (const QChar ch : text)
+            rtf += ch.unicode() < 128 ? QByteArray(1, char(ch.unicode()))
+                                      : "\\u" + QByteArray::number(ch.unicode()) + "?";
+        return rtf + "}";
     }
     TPropValue* Value(TPropHavingObject* owner, TPropDef* def, int format, double origin,
                       TContext* context = nullptr) {
