@@ -7,9 +7,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-const TPropValueEditorClass TfrmBooleanPropValueEditor::Class = {
-    "TfrmBooleanPropValueEditor", &TfrmBooleanPropValueEditor::GetFormatCode,
-    [] { return static_cast<TfrmCustomPropValueEditor*>(new TfrmBooleanPropValueEditor); }};
+const TPropValueEditorClass TfrmBooleanPropValueEditor::Class =
+    MakeEditorClass<TfrmBooleanPropValueEditor>("TfrmBooleanPropValueEditor");
 
 TfrmBooleanPropValueEditor::TfrmBooleanPropValueEditor(QWidget* parent) : TfrmCustomPropValueEditor(parent) {
     setObjectName(QStringLiteral("frmBooleanPropValueEditor"));

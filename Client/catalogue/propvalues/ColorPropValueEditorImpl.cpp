@@ -148,9 +148,8 @@ void TColorPreview::resizeEvent(QResizeEvent*) {
         gl_->setGeometry(rect());
 }
 
-const TPropValueEditorClass TfrmColorPropValueEditor::Class = {
-    "TfrmColorPropValueEditor", &TfrmColorPropValueEditor::GetFormatCode,
-    [] { return static_cast<TfrmCustomPropValueEditor*>(new TfrmColorPropValueEditor); }};
+const TPropValueEditorClass TfrmColorPropValueEditor::Class =
+    MakeEditorClass<TfrmColorPropValueEditor>("TfrmColorPropValueEditor");
 
 TfrmColorPropValueEditor::TfrmColorPropValueEditor(QWidget* parent) : TfrmCustomPropValueEditor(parent) {
     setObjectName(QStringLiteral("frmColorPropValueEditor"));

@@ -81,3 +81,8 @@ private:
     const TPropValueEditorClass* class_ = nullptr;
     TObjectSpace* space_ = nullptr;
 };
+
+// The class entry of an editor class E (with its static GetFormatCode).
+template <class E> TPropValueEditorClass MakeEditorClass(const char* name) {
+    return {name, &E::GetFormatCode, [] { return static_cast<TfrmCustomPropValueEditor*>(new E); }};
+}

@@ -11,9 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-const TPropValueEditorClass TfrmEnumPropValueEditor::Class = {
-    "TfrmEnumPropValueEditor", &TfrmEnumPropValueEditor::GetFormatCode,
-    [] { return static_cast<TfrmCustomPropValueEditor*>(new TfrmEnumPropValueEditor); }};
+const TPropValueEditorClass TfrmEnumPropValueEditor::Class =
+    MakeEditorClass<TfrmEnumPropValueEditor>("TfrmEnumPropValueEditor");
 
 TfrmEnumPropValueEditor::TfrmEnumPropValueEditor(QWidget* parent) : TfrmCustomPropValueEditor(parent) {
     setObjectName(QStringLiteral("frmEnumPropValueEditor"));

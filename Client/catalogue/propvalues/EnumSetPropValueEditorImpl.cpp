@@ -12,9 +12,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-const TPropValueEditorClass TfrmEnumSetPropValueEditor::Class = {
-    "TfrmEnumSetPropValueEditor", &TfrmEnumSetPropValueEditor::GetFormatCode,
-    [] { return static_cast<TfrmCustomPropValueEditor*>(new TfrmEnumSetPropValueEditor); }};
+const TPropValueEditorClass TfrmEnumSetPropValueEditor::Class =
+    MakeEditorClass<TfrmEnumSetPropValueEditor>("TfrmEnumSetPropValueEditor");
 
 TfrmEnumSetPropValueEditor::TfrmEnumSetPropValueEditor(QWidget* parent) : TfrmCustomPropValueEditor(parent) {
     setObjectName(QStringLiteral("frmEnumSetPropValueEditor"));

@@ -40,9 +40,8 @@ double numberOf(const QLineEdit* edit) {
 
 } // namespace
 
-const TPropValueEditorClass TfrmNumericPropValueEditor::Class = {
-    "TfrmNumericPropValueEditor", &TfrmNumericPropValueEditor::GetFormatCode,
-    [] { return static_cast<TfrmCustomPropValueEditor*>(new TfrmNumericPropValueEditor); }};
+const TPropValueEditorClass TfrmNumericPropValueEditor::Class =
+    MakeEditorClass<TfrmNumericPropValueEditor>("TfrmNumericPropValueEditor");
 
 TfrmNumericPropValueEditor::TfrmNumericPropValueEditor(QWidget* parent) : TfrmCustomPropValueEditor(parent) {
     setObjectName(QStringLiteral("frmNumericPropValueEditor"));

@@ -7,9 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-const TPropValueEditorClass TfrmTextPropValueEditor::Class = {
-    "TfrmTextPropValueEditor", &TfrmTextPropValueEditor::GetFormatCode,
-    [] { return static_cast<TfrmCustomPropValueEditor*>(new TfrmTextPropValueEditor); }};
+const TPropValueEditorClass TfrmTextPropValueEditor::Class =
+    MakeEditorClass<TfrmTextPropValueEditor>("TfrmTextPropValueEditor");
 
 TfrmTextPropValueEditor::TfrmTextPropValueEditor(QWidget* parent) : TfrmCustomPropValueEditor(parent) {
     setObjectName(QStringLiteral("frmTextPropValueEditor"));
