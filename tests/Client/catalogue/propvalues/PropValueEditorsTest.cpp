@@ -411,9 +411,8 @@ public:
         throw std::runtime_error("load failed");
     }
 };
-const TPropValueEditorClass TRaisingSetEditor::Class = {
-    "TRaisingSetEditor", &TfrmEnumSetPropValueEditor::GetFormatCode,
-    [] { return static_cast<TfrmCustomPropValueEditor*>(new TRaisingSetEditor); }};
+const TPropValueEditorClass TRaisingSetEditor::Class =
+    MakeEditorClass<TRaisingSetEditor>("TRaisingSetEditor");
 } // namespace
 
 // The local value and its sub-values live in memory only and go with ClearValue, with the editor, and
