@@ -377,3 +377,39 @@ TEST_F(PropValueDialogTest, ObjectInfoOfAValueOpensTheDialogInViewMode) {
     EXPECT_TRUE(ran);
     RegisterEditor(TEditorKind::PropValueDialog, {});
 }
+
+namespace {
+// Refuses to give a property value an owner, as a failing store of the target would.
+class RefuseOwner : public osys::ChangeObserver {
+public:
+    void linkChanging(osys::Object* object, int member, osys::Object*) override {
+        if (dynamic_cast<TPropValue*>(object) && member == TPropValue::M_propHavingObject)
+            throw std::runtime_error("Запись значения отклонена");
+    }
+};
+} // namespace
+
+// OK in new mode makes, stores and links the value as one step: when a step raises, the value made
+// for it is deleted again, the error is shown and the dialog stays open.
+TEST_F(PropValueDialogTest, FailedStoreLeavesNoNewValueAndTheDialogOpen) {
+    const int values = Count("PropValue") + 1; // with the editor's scratch value while open
+    RefuseOwner refuse;
+    S().addChangeObserver(&refuse);
+    int newValues = 0;
+    OnDialog([&](TfrmPropValueEditor* d) {
+        Retype(dynamic_cast<TfrmTextPropValueEditor*>(d->Editor())->edText, QStringLiteral("не запишется"));
+        d->btnOK->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(Count("PropValue"), values);
+        EXPECT_EQ(d->GetEditingValue(), nullptr);
+    });
+    TPropValueEditorSettings settings;
+    settings.OnNewValue = [&](TPropValue*) { ++newValues; };
+    Remember(note, nullptr);
+    EXPECT_EQ(ShowPropValueEditor(&space, PropValueDialogModeNew(), nullptr, settings, steel20), nullptr);
+    S().removeChangeObserver(&refuse);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(newValues, 0);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Запись значения отклонена")});
+    EXPECT_TRUE(OwnValues(steel20, note).empty());
+}
