@@ -379,11 +379,11 @@ TEST_F(PropValueDialogTest, ObjectInfoOfAValueOpensTheDialogInViewMode) {
 }
 
 namespace {
-// Refuses to give a property value an owner, as a failing store of the target would.
-class RefuseOwner : public osys::ChangeObserver {
+// Refuses the text of a stored property value, as a failing store into the target would.
+class RefuseText : public osys::ChangeObserver {
 public:
-    void linkChanging(osys::Object* object, int member, osys::Object*) override {
-        if (dynamic_cast<TPropValue*>(object) && member == TPropValue::M_propHavingObject)
+    void valueChanging(osys::Object* object, int member, const osys::Value&) override {
+        if (dynamic_cast<TPropValue*>(object) && member == TPropValue::M_textValue && !object->isTransient())
             throw std::runtime_error("Запись значения отклонена");
     }
 };
@@ -393,7 +393,7 @@ public:
 // for it is deleted again, the error is shown and the dialog stays open.
 TEST_F(PropValueDialogTest, FailedStoreLeavesNoNewValueAndTheDialogOpen) {
     const int values = Count("PropValue") + 1; // with the editor's scratch value while open
-    RefuseOwner refuse;
+    RefuseText refuse;
     S().addChangeObserver(&refuse);
     int newValues = 0;
     OnDialog([&](TfrmPropValueEditor* d) {
