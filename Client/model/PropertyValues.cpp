@@ -6,6 +6,7 @@
 #include "Client/model/values/PrefixSuffix.h"
 #include "Client/model/values/PropDefCommon.h"
 #include "Client/model/values/ValueTexts.h"
+#include "platform/objectsystem/core/StoreAccess.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -29,7 +30,8 @@ QStringList sortedDistinct(const QStringList& texts) {
 // A new object of the class in the space; without APersistent a memory-only one that no save writes.
 template <class T> T* createIn(osys::ObjectSpace& space, bool APersistent) {
     const QString name = QString::fromUtf8(T::ClassName);
-    return static_cast<T*>(APersistent ? space.create(name) : space.createTransient(name));
+    return static_cast<T*>(APersistent ? space.create(name)
+                                       : osys::StoreAccess::createTransient(space, name));
 }
 
 // Deletes every object of the list (a copy of it is walked: deleting takes an object off the list).

@@ -2,6 +2,7 @@
 
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
+#include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/handles/Handles.h"
 
 #include <QVBoxLayout>
@@ -34,7 +35,8 @@ TfrmCustomPropValueEditor* TfrmCustomPropValueEditor::CreateEditor(const TPropVa
         std::make_unique<osys::ReferenceHandle>(editor->system_.get(), QStringLiteral("PropDef"));
     editor->brhLocalPropValue =
         std::make_unique<osys::ReferenceHandle>(editor->system_.get(), QStringLiteral("PropValue"));
-    auto* local = static_cast<TPropValue*>(space->GetSystem()->createTransient(QStringLiteral("PropValue")));
+    auto* local = static_cast<TPropValue*>(
+        osys::StoreAccess::createTransient(*space->GetSystem(), QStringLiteral("PropValue")));
     editor->SetLocalValue(local);
     local->SetFormatType(editorClass->GetFormatCode());
     editor->Created();

@@ -14,6 +14,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/EditorDispatch.h"
+#include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/handles/Handles.h"
 
 #include <QAction>
@@ -466,9 +467,10 @@ bool TfrmPropValueEditor::ConfirmValue() {
             target = editing;
         } else if (!found || inherited) {
             osys::ObjectSpace& space = definition->space();
-            created = static_cast<TPropValue*>(settings_->Flags & pveTransientValues
-                                                   ? space.createTransient(QStringLiteral("PropValue"))
-                                                   : space.create(QStringLiteral("PropValue")));
+            created = static_cast<TPropValue*>(
+                settings_->Flags & pveTransientValues
+                    ? osys::StoreAccess::createTransient(space, QStringLiteral("PropValue"))
+                    : space.create(QStringLiteral("PropValue")));
             target = created;
         } else {
             target = found;

@@ -143,27 +143,10 @@ void ObjectSpace::throwWrongThread() const {
 }
 
 Object* ObjectSpace::create(const ClassInfo* cls) {
-    return createObject(cls, false);
-}
-
-Object* ObjectSpace::createTransient(const ClassInfo* cls) {
-    return createObject(cls, true);
-}
-
-Object* ObjectSpace::createTransient(const QString& className) {
-    const ClassInfo* cls = model_->findClass(className);
-    if (!cls)
-        throw Error(ErrorCode::UnknownClass, QString("The model has no class %1").arg(className));
-    return createTransient(cls);
-}
-
-Object* ObjectSpace::createObject(const ClassInfo* cls, bool transient) {
     checkThread();
     ChangeScope scope(*this);
     Object* o = construct(cls);
     initNew(o);
-    if (transient)
-        o->persistence_ = PersistenceState::Transient;
     adopt(o);
     markDirty(o, -1);
     if (!suppressObservers_)
@@ -254,6 +237,7 @@ const ObjectList& ObjectSpace::knownExtent(const ClassInfo* cls) {
 }
 
 void ObjectSpace::markDirty(Object* o, int member) {
+    // A memory-only object of a stored class (StoreAccess::createTransient) is never written.
     if (!o->class_->persistent || o->persistence_ == PersistenceState::Invalid ||
         o->persistence_ == PersistenceState::Transient || loading_)
         return;

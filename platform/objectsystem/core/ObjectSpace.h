@@ -37,11 +37,6 @@ public:
     // A new object: initial values, then the object's completeCreate. Abstract classes raise.
     Object* create(const ClassInfo* cls);
     Object* create(const QString& className);
-    // A new object of a stored class that is never written: it lives in memory only, like an object
-    // of a transient class (persistenceState Transient), and so do the link objects that pair it with
-    // anything. Scratch objects of editors are made so, so that no save can pick them up.
-    Object* createTransient(const ClassInfo* cls);
-    Object* createTransient(const QString& className);
     void deleteObject(Object* object);
 
     // The existing object with that database id, loaded or not; null when none is known.
@@ -158,7 +153,6 @@ private:
     void unlinkPair(Object* x, const MemberInfo* a, Object* y);
     void detachLinkObject(Object* l);
     Object* createLinkObject(const AssociationInfo* assoc, Object* atEnd0, Object* atEnd1);
-    Object* createObject(const ClassInfo* cls, bool transient);
     bool sideContains(Object* o, const MemberInfo* m, Object* item);
     void sideSetSingle(Object* o, const MemberInfo* m, Object* target, bool record = true);
     int sideInsert(Object* o, const MemberInfo* m, int index, Object* item, bool record = true);

@@ -1,4 +1,5 @@
 #include "SpaceFixture.h"
+#include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/model/ModelLoader.h"
 
 #include <functional>
@@ -45,7 +46,7 @@ TEST_F(Objects, CreationGivesIdentityStatesAndInitialValues) {
 // objects pairing it with stored objects are memory-only too; deleting it leaves nothing to write.
 TEST_F(Objects, TransientObjectsOfStoredClassesAreNeverDirty) {
     Object* stored = space->create("Sortament");
-    Object* scratch = space->createTransient("Material");
+    Object* scratch = StoreAccess::createTransient(*space, "Material");
     EXPECT_EQ(scratch->persistenceState(), PersistenceState::Transient);
     EXPECT_TRUE(scratch->isNew());
     scratch->setString(no("Material.name"), QStringLiteral("scratch"));
@@ -58,7 +59,7 @@ TEST_F(Objects, TransientObjectsOfStoredClassesAreNeverDirty) {
     scratch->deleteObject();
     EXPECT_TRUE(stored->list(no("Sortament.material")).isEmpty());
     EXPECT_EQ(space->dirtyObjects(), (std::vector<Object*>{stored}));
-    EXPECT_THROW(space->createTransient("Nothing"), Error);
+    EXPECT_THROW(StoreAccess::createTransient(*space, "Nothing"), Error);
 }
 
 TEST_F(Objects, CreationErrors) {
