@@ -3,6 +3,7 @@
 
 #include "Client/catalogue/propvalues/CustomPropValueEditor.h"
 
+class TPropDefEnumItem;
 class TcxBoldComboBox;
 class TfrmDescriptionEditor;
 namespace osys {

@@ -14,6 +14,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -430,9 +433,10 @@ TEST_F(PropValueEditorsTest, ScratchValuesNeverOutliveTheEditorNorReachASave) {
     EXPECT_TRUE(e->GetLocalValue()->isTransient());
     EXPECT_EQ(Count("PropSubValue"), subValues + 2);
     space.SystemPersistence()->save(); // an idle save while the dialog is open
-    for (const QString& sql : statements)
+    for (const QString& sql : statements) {
         if (!sql.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive))
             EXPECT_FALSE(sql.contains(QStringLiteral("PROPVALUE"), Qt::CaseInsensitive)) << sql.toStdString();
+    }
     space.SystemPersistence()->setStatementObserver({});
 
     e->ClearValue();
