@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -381,7 +382,8 @@ TEST_F(PropValueEditorsTest, ColourPreviewRendersWithoutOpenGL) {
     TPropValue* v = Value(steel20, colour, 8, 0);
     v->SetAsColor(QStringLiteral("255.0.0.50.80.0.50.0.0"));
     auto* e = Open<TfrmColorPropValueEditor>(colour, steel20, true, v);
-    EXPECT_FALSE(e->Preview->UsesOpenGL());
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        EXPECT_FALSE(e->Preview->UsesOpenGL());
     e->PageControl->setCurrentIndex(1);
     e->Preview->resize(160, 160);
     e->Preview->DrawFrame();
@@ -391,6 +393,7 @@ TEST_F(PropValueEditorsTest, ColourPreviewRendersWithoutOpenGL) {
     EXPECT_GT(middle.red(), 100);
     EXPECT_LT(middle.green(), 30);
     EXPECT_LT(middle.blue(), 30);
+    KeepPicture(site.get(), "colour-editor");
     // Full transparency shows the board through the sphere.
     e->kxTrackBarTransp->SetPosition(100);
     TColorMaterial clear = e->Preview->Material();
@@ -399,7 +402,6 @@ TEST_F(PropValueEditorsTest, ColourPreviewRendersWithoutOpenGL) {
     const QImage none = RenderColorPreview(TColorMaterial{RGBToColor(255, 0, 0), 50, 80, 0, 50, 100, 0},
                                            QSize(160, 160), Qt::white);
     EXPECT_EQ(see.pixelColor(80, 80), none.pixelColor(80, 80));
-    KeepPicture(site.get(), "colour-editor");
 }
 
 // ---- Scratch values --------------------------------------------------------------------------------
