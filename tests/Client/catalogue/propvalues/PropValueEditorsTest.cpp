@@ -14,13 +14,13 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QGroupBox>
-#include <QStackedWidget>
-#include <QTabWidget>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
@@ -218,6 +218,24 @@ TEST_F(PropValueEditorsTest, NumericStoreWritesBasicNumbersPerFormat) {
         EXPECT_NEAR(target->GetBu_Max(), r.max, 1e-12);
         EXPECT_EQ(target->GetTextValue(), QString());
     }
+}
+
+// A tolerance in a unit with an offset: the limits are converted as values, so 20 (-1; +1) °C is
+// stored as 292.15 .. 294.15 K and reads back as it was typed.
+TEST_F(PropValueEditorsTest, NumericToleranceInAUnitWithAnOffset) {
+    auto* e = Open<TfrmNumericPropValueEditor>(tempering, steel20);
+    ASSERT_EQ(e->MUnitComboBox->currentText(), QStringLiteral("°C"));
+    e->rbFormat[2]->click();
+    Retype(e->edNumberBase, QStringLiteral("20"));
+    Retype(e->edLow, QStringLiteral("-1"));
+    Retype(e->edHigh, QStringLiteral("1"));
+    TPropValue* target = Value(steel20, tempering, 3, 0);
+    e->StoreValue(target);
+    EXPECT_NEAR(target->GetBu_Origin(), 293.15, 1e-9);
+    EXPECT_NEAR(target->GetBu_Min(), 292.15, 1e-9);
+    EXPECT_NEAR(target->GetBu_Max(), 294.15, 1e-9);
+    auto* loaded = Open<TfrmNumericPropValueEditor>(tempering, steel20, true, target);
+    EXPECT_EQ(Texts(loaded), (QStringList{"0", "0", "0", "20", "-1", "1"}));
 }
 
 // A typo-size's value shows its prefix and suffix and writes them back in the stored text.

@@ -100,6 +100,23 @@ protected:
         cm->SetFromBasicFactor(100.0);
         cm->SetPartOf(length);
         length->SetUserUnit(mm);
+        // A unit with an offset: degrees Celsius over kelvins.
+        temperature = Make<TMeasurementEntity>();
+        temperature->SetId(QStringLiteral("TEMPERATURE"));
+        temperature->SetCaption(QStringLiteral("Температура"));
+        auto* kelvin = Make<TMeasurementUnit>();
+        kelvin->SetId(QStringLiteral("K"));
+        kelvin->SetDesignation(QStringLiteral("К"));
+        kelvin->SetIsBasic(true);
+        kelvin->SetFromBasicFactor(1.0);
+        kelvin->SetPartOf(temperature);
+        celsius = Make<TMeasurementUnit>();
+        celsius->SetId(QStringLiteral("C"));
+        celsius->SetDesignation(QStringLiteral("°C"));
+        celsius->SetToBasicFormula(QStringLiteral("PARAM+273.15"));
+        celsius->SetFromBasicFormula(QStringLiteral("PARAM-273.15"));
+        celsius->SetPartOf(temperature);
+        temperature->SetUserUnit(celsius);
 
         steel20 = Find<TMaterial>("Сталь 20");
         steels = Find<TMaterialGroup>("Стали");
@@ -118,6 +135,7 @@ protected:
         for (const char* code : {"A", "B", "C", "D"})
             usageItems.push_back(Item(usage, (QByteArray("Область ") + code).constData(), code));
         colour = Def(common, "Цвет", 5);
+        tempering = Def(common, "Температура отпуска", 0, temperature);
         unknownKind = Def(common, "Неизвестный вид", 9);
         lockedDef = Def(common, "Закрытое свойство", 2);
         coatingDef = Def(Group(3, "Покрытия окна значений"), "Толщина покрытия", 0);
@@ -182,13 +200,14 @@ protected:
     TTestDialogService dialogs;
     testsupport::RecordingSpace space;
 
-    TMeasurementEntity* length = nullptr;
+    TMeasurementEntity *length = nullptr, *temperature = nullptr;
+    TMeasurementUnit* celsius = nullptr;
     TMeasurementUnit *m = nullptr, *mm = nullptr, *cm = nullptr;
     TMaterial* steel20 = nullptr;
     TMaterialGroup* steels = nullptr;
     TTypoSizeValue* round20 = nullptr;
     TPropDef *meterMass = nullptr, *diameter = nullptr, *partLength = nullptr, *execution = nullptr,
-             *note = nullptr, *magnetic = nullptr, *usage = nullptr, *colour = nullptr,
+             *note = nullptr, *magnetic = nullptr, *usage = nullptr, *colour = nullptr, *tempering = nullptr,
              *unknownKind = nullptr, *lockedDef = nullptr, *coatingDef = nullptr, *supplierDef = nullptr,
              *designationDef = nullptr;
     TPropDefEnumItem *normal = nullptr, *precise = nullptr;
