@@ -400,8 +400,9 @@ TEST_F(PropValueEditorsTest, ColourPreviewRendersWithoutOpenGL) {
     TPropValue* v = Value(steel20, colour, 8, 0);
     v->SetAsColor(QStringLiteral("255.0.0.50.80.0.50.0.0"));
     auto* e = Open<TfrmColorPropValueEditor>(colour, steel20, true, v);
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         EXPECT_FALSE(e->Preview->UsesOpenGL());
+    }
     e->PageControl->setCurrentIndex(1);
     e->Preview->resize(160, 160);
     e->Preview->DrawFrame();
@@ -454,8 +455,9 @@ TEST_F(PropValueEditorsTest, ScratchValuesNeverOutliveTheEditorNorReachASave) {
     EXPECT_EQ(Count("PropSubValue"), subValues + 2);
     space.SystemPersistence()->save(); // an idle save while the dialog is open
     for (const QString& sql : statements) {
-        if (!sql.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive))
+        if (!sql.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive)) {
             EXPECT_FALSE(sql.contains(QStringLiteral("PROPVALUE"), Qt::CaseInsensitive)) << sql.toStdString();
+        }
     }
     space.SystemPersistence()->setStatementObserver({});
 
