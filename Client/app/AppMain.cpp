@@ -4,6 +4,7 @@
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/UHtmlReport.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/propvalues/PropValueEditor.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/space/search/qorSearch.h"
@@ -89,6 +90,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     // The object report window opens what the wizards' report buttons ask for.
     RegisterHtmlReport();
     RegisterCatalogueWindow();
+    // The property value dialog: its slots and the information window of a value.
+    RegisterPropValueEditor();
     RegisterTools();
     // Saved searches find their condition classes by name.
     RegisterCatalogueSearchItemClasses();

@@ -6,6 +6,7 @@
 #include "Client/model/values/PrefixSuffix.h"
 #include "Client/model/values/PropDefCommon.h"
 #include "Client/model/values/ValueTexts.h"
+#include "platform/objectsystem/core/StoreAccess.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -26,11 +27,11 @@ QStringList sortedDistinct(const QStringList& texts) {
     return out;
 }
 
-// A new object of the class in the space. The object system keeps whole classes persistent or
-// transient, so APersistent cannot make a transient instance of a stored class: the object is an
-// ordinary one, and callers that want a scratch copy delete it when done.
-template <class T> T* createIn(osys::ObjectSpace& space, bool /*APersistent*/) {
-    return static_cast<T*>(space.create(QString::fromUtf8(T::ClassName)));
+// A new object of the class in the space; without APersistent a memory-only one that no save writes.
+template <class T> T* createIn(osys::ObjectSpace& space, bool APersistent) {
+    const QString name = QString::fromUtf8(T::ClassName);
+    return static_cast<T*>(APersistent ? space.create(name)
+                                       : osys::StoreAccess::createTransient(space, name));
 }
 
 // Deletes every object of the list (a copy of it is walked: deleting takes an object off the list).

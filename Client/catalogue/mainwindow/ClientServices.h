@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Client/catalogue/propvalues/PropValueDialogSlots.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -78,6 +80,13 @@ struct TClientServices {
         bool selectMode = false, newDefinition = false, searchBox = false, wizard = false;
     };
     std::function<void(const TPropDefManagerArgs& args)> PropDefManager;
+
+    // The property value dialog (one value of an object entered, changed or viewed): the dialog with
+    // the caller's settings, answering the value edited or created (none); and the two openers of the
+    // automation requests, with default settings.
+    TShowPropValueEditor ShowPropValueEditor;
+    TShowPropValueEditorForValue ShowPropValueEditorForValue;
+    TShowPropValueEditorForPropDef ShowPropValueEditorForPropDef;
 
     // The settings dialog: true when it applied changes.
     std::function<bool(QWidget* owner, bool editing)> ShowSetup;

@@ -297,6 +297,9 @@ void ObjectSpace::unlinkPair(Object* x, const MemberInfo* a, Object* y) {
 Object* ObjectSpace::createLinkObject(const AssociationInfo* assoc, Object* atEnd0, Object* atEnd1) {
     Object* l = construct(assoc->linkClass);
     initNew(l);
+    // The pair of a memory-only object is memory-only too: its row would name an object never written.
+    if ((atEnd0 && atEnd0->isTransient()) || (atEnd1 && atEnd1->isTransient()))
+        l->persistence_ = PersistenceState::Transient;
     l->slots_[assoc->linkEndMember[0]->index] = Value::object(atEnd0);
     l->slots_[assoc->linkEndMember[1]->index] = Value::object(atEnd1);
     adopt(l);

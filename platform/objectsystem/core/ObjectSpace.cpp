@@ -237,7 +237,9 @@ const ObjectList& ObjectSpace::knownExtent(const ClassInfo* cls) {
 }
 
 void ObjectSpace::markDirty(Object* o, int member) {
-    if (!o->class_->persistent || o->persistence_ == PersistenceState::Invalid || loading_)
+    // A memory-only object of a stored class (StoreAccess::createTransient) is never written.
+    if (!o->class_->persistent || o->persistence_ == PersistenceState::Invalid ||
+        o->persistence_ == PersistenceState::Transient || loading_)
         return;
     if (member >= 0)
         o->slots_[member].slotState_ |= Object::SlotDirty;

@@ -355,3 +355,31 @@ bool StoreAccess::isMemberLoaded(const Object* object, int member) {
 }
 
 } // namespace osys
+
+namespace osys {
+
+// ObjectSpace::create, with the object memory-only from the start: nothing it or its completeCreate
+// does ever puts it on the dirty list.
+Object* StoreAccess::createTransient(ObjectSpace& space, const ClassInfo* cls) {
+    space.checkThread();
+    ObjectSpace::ChangeScope scope(space);
+    Object* o = space.construct(cls);
+    space.initNew(o);
+    o->persistence_ = PersistenceState::Transient;
+    space.adopt(o);
+    if (!space.suppressObservers_)
+        for (ChangeObserver* obs : space.observers_)
+            obs->objectCreated(o);
+    o->completeCreate();
+    scope.commit();
+    return o;
+}
+
+Object* StoreAccess::createTransient(ObjectSpace& space, const QString& className) {
+    const ClassInfo* cls = space.model().findClass(className);
+    if (!cls)
+        throw Error(ErrorCode::UnknownClass, QString("The model has no class %1").arg(className));
+    return createTransient(space, cls);
+}
+
+} // namespace osys

@@ -10,6 +10,11 @@ namespace osys {
 // value that was already known, subscribers are told as of any change.
 class StoreAccess {
 public:
+    // A new object of the class that lives in memory only, even of a stored class: persistence state
+    // Transient, never dirty, never written, and so are the link objects that pair it with anything.
+    // Editors make their scratch objects so, so that no save picks them up. Raises as create does.
+    static Object* createTransient(ObjectSpace& space, const ClassInfo* cls);
+    static Object* createTransient(ObjectSpace& space, const QString& className);
     // The object with that database id; a shell (persistence state Invalid, not yet loaded) of the
     // exact class when none is known. Raises AbstractClass for an abstract class.
     static Object* shell(ObjectSpace& space, const ClassInfo* exactClass, qint32 dbId);

@@ -1,4 +1,5 @@
 #include "SpaceFixture.h"
+#include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/model/ModelLoader.h"
 
 #include <functional>
@@ -39,6 +40,26 @@ TEST_F(Objects, CreationGivesIdentityStatesAndInitialValues) {
     EXPECT_FALSE(m->getBoolean(no("Material.checked"))); // held member starts false
     EXPECT_EQ(m->link(no("Material.partOf")), nullptr);
     EXPECT_TRUE(m->list(no("Material.sortament")).isEmpty());
+}
+
+// A memory-only object of a stored class: never dirty, whatever is set or linked on it, and the link
+// objects pairing it with stored objects are memory-only too; deleting it leaves nothing to write.
+TEST_F(Objects, TransientObjectsOfStoredClassesAreNeverDirty) {
+    Object* stored = space->create("Sortament");
+    Object* scratch = StoreAccess::createTransient(*space, "Material");
+    EXPECT_EQ(scratch->persistenceState(), PersistenceState::Transient);
+    EXPECT_TRUE(scratch->isNew());
+    scratch->setString(no("Material.name"), QStringLiteral("scratch"));
+    scratch->links(no("Material.sortament")).add(stored);
+    ASSERT_EQ(stored->list(no("Sortament.material")).count(), 1);
+    const ObjectList& pairs = space->extent(cls("SortamentMaterial"));
+    ASSERT_EQ(pairs.count(), 1);
+    EXPECT_TRUE(pairs.at(0)->isTransient());
+    EXPECT_EQ(space->dirtyObjects(), (std::vector<Object*>{stored}));
+    scratch->deleteObject();
+    EXPECT_TRUE(stored->list(no("Sortament.material")).isEmpty());
+    EXPECT_EQ(space->dirtyObjects(), (std::vector<Object*>{stored}));
+    EXPECT_THROW(StoreAccess::createTransient(*space, "Nothing"), Error);
 }
 
 TEST_F(Objects, CreationErrors) {

@@ -1,0 +1,416 @@
+// The property value dialog run modally through its openers and driven through its buttons; questions
+// are answered from the test dialog service, what it wrote is read from the objects.
+#include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/catalogue/propvalues/NumericPropValueEditorImpl.h"
+#include "Client/catalogue/propvalues/TextPropValueEditorImpl.h"
+#include "Client/core/DialogTools.h"
+#include "Client/ui/DescriptionEditor.h"
+#include "Client/ui/EditorDispatch.h"
+#include "tests/Client/catalogue/propvalues/PropValueFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString kOverwrite = QStringLiteral("В данном контексте уже имеется это свойство\nИзменить?");
+const QString kInherited = QStringLiteral("Имеется унаследованное свойство.\nВвести собственное?");
+
+void Retype(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    TypeText(edit, text);
+}
+
+class PropValueDialogTest : public PropValueFixture {
+protected:
+    // Runs the act on the dialog once it shows modally.
+    void OnDialog(std::function<void(TfrmPropValueEditor*)> act) {
+        ran = false;
+        WhenModal(
+            [act](QDialog* d) {
+                auto* dialog = qobject_cast<TfrmPropValueEditor*>(d);
+                ASSERT_NE(dialog, nullptr);
+                act(dialog);
+            },
+            &ran);
+    }
+    // The dialog of a new value of the owner with the remembered definition (set by a first dialog
+    // that showed a value of it).
+    void Remember(TPropDef* def, TContext* context) {
+        TfrmPropValueEditor first;
+        first.SetObjectSpace(&space);
+        first.ApplyMode(PropValueDialogModeView());
+        first.SetPropDef(def);
+        first.SetContext(context);
+        first.done(QDialog::Rejected);
+    }
+    static QLineEdit* Number(TfrmPropValueEditor* d) {
+        auto* numeric = dynamic_cast<TfrmNumericPropValueEditor*>(d->Editor());
+        return numeric ? numeric->edNumberSimple : nullptr;
+    }
+    // A number typed into the docked numeric editor, then OK.
+    static void TypeAndOK(TfrmPropValueEditor* d, const QString& number) {
+        QLineEdit* field = Number(d);
+        ASSERT_NE(field, nullptr);
+        Retype(field, number);
+        ASSERT_TRUE(d->btnOK->isEnabled());
+        d->btnOK->click();
+    }
+    std::vector<TPropValue*> OwnValues(TPropHavingObject* owner, TPropDef* def) {
+        std::vector<TPropValue*> out;
+        for (TPropValue* v : owner->GetPropValue())
+            if (v->GetPropDef() == def)
+                out.push_back(v);
+        return out;
+    }
+
+    bool ran = false;
+};
+
+} // namespace
+
+// The modes as the buttons show them: view (and any unknown mode) offers nothing to change and turns
+// the definition and context buttons into information; edit keeps the definition.
+TEST_F(PropValueDialogTest, ModesShapeTheButtons) {
+    TPropValue* v = Value(steel20, partLength, 1, 0.004, hot);
+    const struct {
+        const char* label;
+        int mode;
+        bool ok, cont, delContext, defButton, editable;
+    } rows[] = {
+        {"view", 2, false, false, false, true, false},
+        {"unknown mode acts as view", 7, false, false, false, true, false},
+        {"edit", 1, true, false, true, false, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        TPropValueEditorSettings settings;
+        OnDialog([&](TfrmPropValueEditor* d) {
+            EXPECT_EQ(d->btnOK->isVisible(), r.ok);
+            EXPECT_EQ(d->btnOK->isEnabled(), r.ok);
+            EXPECT_EQ(d->cbContinue->isVisible(), r.cont);
+            EXPECT_EQ(d->btnDelContext->isVisible(), r.delContext);
+            EXPECT_EQ(d->actPropDefButton->isEnabled(), r.defButton);
+            EXPECT_EQ(d->actContextButton->isEnabled(), r.mode != 1); // information of the context
+            EXPECT_EQ(Number(d)->isReadOnly(), !r.editable);
+            EXPECT_EQ(Number(d)->text(), QStringLiteral("4")); // millimetres, the user's unit
+            EXPECT_EQ(d->edPropDef->text(), partLength->GetPath());
+            EXPECT_EQ(d->edContext->text(), hot->GetPath());
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Значение свойства"));
+        });
+        TPropValueDialogMode mode{r.mode, nullptr};
+        EXPECT_EQ(ShowPropValueEditor(&space, mode, v, settings, steel20), v);
+        EXPECT_TRUE(ran);
+    }
+}
+
+// A new value where the owner has its own value in the context asks, then overwrites it: no new value,
+// so the answer is none. Beside an inherited value an own one is made after its own question.
+TEST_F(PropValueDialogTest, NewValueOverOwnAndBesideInheritedValues) {
+    ASSERT_EQ(OwnValues(steel20, meterMass).size(), 1u); // the seed's 0.62
+    TPropValue* own = OwnValues(steel20, meterMass)[0];
+    const struct {
+        const char* label;
+        TPropDef* def;
+        QString question;
+        int answer;
+        bool created;
+    } rows[] = {
+        {"own value, No keeps the dialog open", meterMass, kOverwrite, mrNo, false},
+        {"own value overwritten", meterMass, kOverwrite, mrYes, false},
+        {"inherited value, own one made", partLength, kInherited, mrYes, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        Remember(r.def, nullptr);
+        dialogs.Clear();
+        dialogs.Answer(r.answer);
+        const size_t before = OwnValues(steel20, r.def).size();
+        int newValues = 0;
+        TPropValueEditorSettings settings;
+        settings.OnNewValue = [&](TPropValue*) { ++newValues; };
+        OnDialog([&](TfrmPropValueEditor* d) {
+            EXPECT_EQ(d->GetPropDef(), r.def);
+            d->cbContinue->click(); // off: OK closes
+            TypeAndOK(d, QStringLiteral("7"));
+            EXPECT_EQ(d->isVisible(), r.answer == mrNo);
+        });
+        TPropValue* answer =
+            ShowPropValueEditor(&space, PropValueDialogModeNew(), nullptr, settings, steel20);
+        ASSERT_EQ(dialogs.Asked().size(), 1u);
+        EXPECT_EQ(dialogs.Asked()[0].Text, r.question);
+        EXPECT_EQ(dialogs.Asked()[0].Buttons, mbYesNo);
+        EXPECT_EQ(dialogs.Asked()[0].DialogType, mtWarning);
+        EXPECT_EQ(OwnValues(steel20, r.def).size(), before + (r.created ? 1 : 0));
+        EXPECT_EQ(newValues, r.answer == mrYes ? 1 : 0);
+        if (r.created) {
+            ASSERT_NE(answer, nullptr);
+            EXPECT_EQ(answer->GetPropHavingObject(), steel20);
+            EXPECT_EQ(answer->GetFormatType(), 1);
+            EXPECT_NEAR(answer->GetBu_Origin(), 0.007, 1e-12);
+            EXPECT_NEAR(inheritedValue->GetBu_Origin(), 0.5, 1e-12); // the group's value stays
+        } else {
+            EXPECT_EQ(answer, nullptr);
+            EXPECT_NEAR(own->GetBu_Origin(), r.answer == mrYes ? 7 : 0.62, 1e-12);
+        }
+    }
+}
+
+// Continuous input: OK writes and keeps the dialog open for the next value; clearing the context and
+// OK again gives a second value.
+TEST_F(PropValueDialogTest, ContinuousInputGivesOneValuePerOK) {
+    Remember(note, hot);
+    std::vector<TPropValue*> made;
+    int closed = 0;
+    TPropValueEditorSettings settings;
+    settings.OnNewValue = [&](TPropValue* v) { made.push_back(v); };
+    settings.OnClose = [&] { ++closed; };
+    OnDialog([&](TfrmPropValueEditor* d) {
+        EXPECT_TRUE(d->cbContinue->isChecked());
+        EXPECT_EQ(d->GetContext(), hot);
+        auto* text = dynamic_cast<TfrmTextPropValueEditor*>(d->Editor());
+        ASSERT_NE(text, nullptr);
+        EXPECT_FALSE(d->btnOK->isEnabled()); // empty text
+        Retype(text->edText, QStringLiteral("Первое"));
+        d->btnOK->click();
+        EXPECT_TRUE(d->isVisible());
+        d->btnDelContext->click();
+        EXPECT_EQ(d->edContext->text(), QString());
+        Retype(text->edText, QStringLiteral("Второе"));
+        d->btnOK->click();
+        EXPECT_TRUE(d->isVisible());
+        d->btnExit->click();
+    });
+    ShowPropValueEditor(&space, PropValueDialogModeNew(), nullptr, settings, steel20);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0]->GetContext(), hot);
+    EXPECT_EQ(made[0]->GetAsText(), QStringLiteral("Первое"));
+    EXPECT_EQ(made[1]->GetContext(), nullptr);
+    EXPECT_EQ(made[1]->GetAsText(), QStringLiteral("Второе"));
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(dialogs.Asked().empty());
+}
+
+// Editing a value: OnValueChanged once, OnClose once; flag 16 makes new values memory-only; without
+// flag 4 there is no help button and Close stands rightmost.
+TEST_F(PropValueDialogTest, CallbacksFlagsAndHelp) {
+    TPropValue* v = Value(steel20, partLength, 1, 0.004);
+    int changed = 0, closed = 0;
+    TPropValueEditorSettings settings;
+    settings.OnValueChanged = [&](TPropValue* value) {
+        EXPECT_EQ(value, v);
+        ++changed;
+    };
+    settings.OnClose = [&] { ++closed; };
+    settings.Flags = pveShowPropDef | pveShowContext | pveShowDescription; // no help
+    settings.Caption = QStringLiteral("Длина");
+    OnDialog([&](TfrmPropValueEditor* d) {
+        EXPECT_TRUE(d->btnHelp->isHidden());
+        EXPECT_GT(d->btnExit->x(), d->btnOK->x());
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Длина"));
+        TypeAndOK(d, QStringLiteral("6"));
+    });
+    EXPECT_EQ(ShowPropValueEditor(&space, PropValueDialogModeEdit(), v, settings, steel20), v);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_NEAR(v->GetBu_Origin(), 0.006, 1e-12);
+
+    for (const quint8 flags : {quint8(31), quint8(15)}) {
+        SCOPED_TRACE(int(flags));
+        TContext* context = flags == 31 ? hot : cold;
+        Remember(note, context);
+        TPropValueEditorSettings s;
+        s.Flags = flags;
+        OnDialog([&](TfrmPropValueEditor* d) {
+            EXPECT_EQ(d->btnHelp->isHidden(), false);
+            EXPECT_EQ(d->GetHelpContext(), 29);
+            d->cbContinue->click();
+            Retype(dynamic_cast<TfrmTextPropValueEditor*>(d->Editor())->edText, QStringLiteral("x"));
+            d->btnOK->click();
+        });
+        TPropValue* made = ShowPropValueEditor(&space, PropValueDialogModeNew(), nullptr, s, steel20);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->isTransient(), flags == 31);
+        EXPECT_EQ(made->GetContext(), context);
+    }
+}
+
+// The last definition comes back for a new value only where it fits the owner's kind; a
+// designation-domain definition never outside view mode.
+TEST_F(PropValueDialogTest, LastChoiceRestoredOnlyWhereItFits) {
+    auto* supplierGroup = dynamic_cast<TSupplierGroup*>(supplier->GetPartOf());
+    auto* pairGroup = pairs;
+    const struct {
+        const char* label;
+        TPropDef* last;
+        TPropHavingObject* owner;
+        TPropDefGroup* root;
+        int mode;
+        bool restored;
+    } rows[] = {
+        {"common on a material", partLength, steel20, nullptr, 0, true},
+        {"designation on a material", designationDef, steel20, nullptr, 0, false},
+        {"designation in view mode", designationDef, steel20, nullptr, 2, true},
+        {"sortament on a material", diameter, steel20, nullptr, 0, false},
+        {"sortament on a typo-size", diameter, round20, nullptr, 0, true},
+        {"coating on a coating instance", coatingDef, coatingEx, nullptr, 0, true},
+        {"coating on a material", coatingDef, steel20, nullptr, 0, false},
+        {"supplier on a supplier", supplierDef, supplier, nullptr, 0, true},
+        {"supplier on a supplier group", supplierDef, supplierGroup, nullptr, 0, true},
+        {"common on a supplier", partLength, supplier, nullptr, 0, false},
+        {"supplier on a material", supplierDef, steel20, nullptr, 0, false},
+        {"pair under the root group", partLength, couple, pairGroup, 0, true},
+        {"pair without a root group", partLength, couple, nullptr, 0, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        Remember(r.last, hot);
+        TfrmPropValueEditor d;
+        d.SetObjectSpace(&space);
+        TPropValueEditorSettings settings;
+        settings.RootGroup = r.root;
+        d.ApplySettings(&settings);
+        d.ApplyMode({r.mode, nullptr});
+        d.SetOwner(r.owner);
+        d.RestoreLastChoice();
+        EXPECT_EQ(d.GetPropDef(), r.restored ? r.last : nullptr);
+        EXPECT_EQ(d.GetContext(), r.restored ? hot : nullptr);
+        EXPECT_EQ(TfrmPropValueEditor::LastPropDefKey().isEmpty(), !r.restored);
+        EXPECT_EQ(d.Editor() != nullptr, r.restored);
+    }
+}
+
+// A definition or context locked against deletion is refused with notification 1; others are taken.
+// A definition of an unknown kind docks no editor and OK stays off.
+TEST_F(PropValueDialogTest, LockedChoicesRefusedAndUnknownKindHasNoEditor) {
+    TfrmPropValueEditor d;
+    d.SetObjectSpace(&space);
+    d.ApplyMode(PropValueDialogModeNew());
+    d.SetOwner(steel20);
+    EXPECT_FALSE(d.AcceptChosenPropDef(lockedDef));
+    EXPECT_FALSE(d.AcceptChosenContext(lockedContext));
+    EXPECT_EQ(space.notified, (std::vector<int>{1, 1}));
+    EXPECT_EQ(d.GetPropDef(), nullptr);
+    EXPECT_TRUE(d.AcceptChosenPropDef(unknownKind));
+    EXPECT_EQ(d.Editor(), nullptr);
+    EXPECT_FALSE(d.btnOK->isEnabled());
+    EXPECT_TRUE(d.AcceptChosenContext(cold));
+    EXPECT_EQ(d.GetContext(), cold);
+    // Another definition replaces the editor; its scratch value goes with it.
+    const int values = Count("PropValue");
+    EXPECT_TRUE(d.AcceptChosenPropDef(note));
+    EXPECT_EQ(Count("PropValue"), values + 1);
+    EXPECT_TRUE(d.AcceptChosenPropDef(magnetic));
+    EXPECT_EQ(Count("PropValue"), values + 1);
+    EXPECT_TRUE(d.btnOK->isEnabled());
+}
+
+// The automation openers show only the panels of what the caller left open.
+TEST_F(PropValueDialogTest, AutomationOpenersShowWhatIsMissing) {
+    TPropValue* withContext = Value(steel20, partLength, 1, 0.001, hot);
+    TPropValue* withoutContext = Value(steel20, partLength, 1, 0.002);
+    const struct {
+        const char* label;
+        TPropValue* value;
+        bool contextPanel;
+    } rows[] = {{"value with context", withContext, false}, {"value without context", withoutContext, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        OnDialog([&](TfrmPropValueEditor* d) {
+            EXPECT_TRUE(d->pnPropDef->isHidden());
+            EXPECT_EQ(d->pnContext->isHidden(), !r.contextPanel);
+            EXPECT_TRUE(d->cbContinue->isHidden());
+            TypeAndOK(d, QStringLiteral("3"));
+        });
+        ShowPropValueEditorForValue(&space, PropValueDialogModeEdit(), r.value, steel20);
+        EXPECT_TRUE(ran);
+        EXPECT_NEAR(r.value->GetBu_Origin(), 0.003, 1e-12);
+    }
+    // A definition given: a new value is made in the given context, the definition panel hidden.
+    OnDialog([&](TfrmPropValueEditor* d) {
+        EXPECT_EQ(d->Mode(), 0);
+        EXPECT_TRUE(d->pnPropDef->isHidden());
+        EXPECT_TRUE(d->pnContext->isHidden());
+        Retype(dynamic_cast<TfrmTextPropValueEditor*>(d->Editor())->edText, QStringLiteral("через запрос"));
+        d->btnOK->click();
+    });
+    ShowPropValueEditorForPropDef(&space, PropValueDialogModeView(), steel20, cold, note);
+    const auto made = OwnValues(steel20, note);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->GetContext(), cold);
+    EXPECT_EQ(made[0]->GetAsText(), QStringLiteral("через запрос"));
+}
+
+// The information window of a value (the editor dispatch's row): view mode, flags 31, in the user's
+// unit; and the window-services slots lead to the dialog.
+TEST_F(PropValueDialogTest, ObjectInfoOfAValueOpensTheDialogInViewMode) {
+    RegisterPropValueEditor();
+    InstallEditorDispatch();
+    TPropValue* v = Value(round20, diameter, 1, 0.02);
+    OnDialog([&](TfrmPropValueEditor* d) {
+        EXPECT_EQ(d->Mode(), 2);
+        EXPECT_FALSE(d->btnOK->isVisible());
+        EXPECT_FALSE(d->btnHelp->isHidden());
+        EXPECT_FALSE(d->pnPropDef->isHidden());
+        EXPECT_FALSE(d->pnContext->isHidden());
+        EXPECT_FALSE(d->pnDescription->isHidden());
+        EXPECT_EQ(Number(d)->text(), QStringLiteral("20"));
+        EXPECT_EQ(d->PropDefDescription->GroupBox->title(), QStringLiteral("Описание свойства"));
+        EXPECT_EQ(d->btnDelContext->toolTip(), QStringLiteral("Очистить"));
+    });
+    ShowObjectInfo(v);
+    EXPECT_TRUE(ran);
+    ASSERT_TRUE(ClientServices().ShowPropValueEditor);
+    ASSERT_TRUE(ClientServices().ShowPropValueEditorForValue);
+    ASSERT_TRUE(ClientServices().ShowPropValueEditorForPropDef);
+    OnDialog([](TfrmPropValueEditor* d) { d->btnExit->click(); });
+    TPropValueEditorSettings settings;
+    EXPECT_EQ(ClientServices().ShowPropValueEditor(&space, PropValueDialogModeView(), v, settings, round20),
+              v);
+    EXPECT_TRUE(ran);
+    RegisterEditor(TEditorKind::PropValueDialog, {});
+}
+
+namespace {
+// Refuses the text of a stored property value, as a failing store into the target would.
+class RefuseText : public osys::ChangeObserver {
+public:
+    void valueChanging(osys::Object* object, int member, const osys::Value&) override {
+        if (dynamic_cast<TPropValue*>(object) && member == TPropValue::M_textValue && !object->isTransient())
+            throw std::runtime_error("Запись значения отклонена");
+    }
+};
+} // namespace
+
+// OK in new mode makes, stores and links the value as one step: when a step raises, the value made
+// for it is deleted again, the error is shown and the dialog stays open.
+TEST_F(PropValueDialogTest, FailedStoreLeavesNoNewValueAndTheDialogOpen) {
+    const int values = Count("PropValue") + 1; // with the editor's scratch value while open
+    RefuseText refuse;
+    S().addChangeObserver(&refuse);
+    int newValues = 0;
+    OnDialog([&](TfrmPropValueEditor* d) {
+        Retype(dynamic_cast<TfrmTextPropValueEditor*>(d->Editor())->edText, QStringLiteral("не запишется"));
+        d->btnOK->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(Count("PropValue"), values);
+        EXPECT_EQ(d->GetEditingValue(), nullptr);
+    });
+    TPropValueEditorSettings settings;
+    settings.OnNewValue = [&](TPropValue*) { ++newValues; };
+    Remember(note, nullptr);
+    EXPECT_EQ(ShowPropValueEditor(&space, PropValueDialogModeNew(), nullptr, settings, steel20), nullptr);
+    S().removeChangeObserver(&refuse);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(newValues, 0);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Запись значения отклонена")});
+    EXPECT_TRUE(OwnValues(steel20, note).empty());
+}
