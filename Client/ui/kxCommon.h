@@ -12,7 +12,9 @@ class QObject;
 
 // How a search text matches: the value begins with it, contains it, equals it, or matches it as an SQL
 // LIKE pattern. The numbers are those the OCL operation textConform takes.
-enum TkxLocatorMethod { lmBeginFrom = 0, lmContain = 1, lmFullHit = 2, lmSQLLike = 3 };
+// A fixed underlying type: a stored or passed number outside the four kinds stays a value the
+// locator can read (and answers as an unknown kind), not undefined behaviour.
+enum TkxLocatorMethod : int { lmBeginFrom = 0, lmContain = 1, lmFullHit = 2, lmSQLLike = 3 };
 
 // A set of search kinds.
 class TkxLocatorMethods {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -42,6 +43,10 @@ int openWithDesktop(const QString& document) {
         return shell::NoAssociation;
     }
     if (!process->waitForFinished(kVerdictMs)) {
+        // The opener goes on by itself; the application owns it from now on, so one still running
+        // when the program ends is freed with the application rather than lost.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            process->setParent(app);
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
         return shell::Success;
     }
