@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,10 +42,12 @@ struct LogState {
     std::function<QDateTime()> clock;
 };
 
-// Never destroyed: the library's unload closes the file through Done(), and writers that run while
-// other static objects go away still find the state.
+// Never destroyed: the library's unload closes the file and empties the texts through Done(), and
+// writers that run while other static objects go away still find the state. It lives in the library's
+// own static storage, not on the heap, so a library unloaded and loaded again leaves nothing behind.
 LogState& state() {
-    static LogState* s = new LogState;
+    alignas(LogState) static unsigned char storage[sizeof(LogState)];
+    static LogState* s = new (storage) LogState;
     return *s;
 }
 
@@ -301,9 +304,11 @@ void TSystemLog::Done() {
     LogState& s = state();
     std::lock_guard guard(s.mutex);
     closeFile(s);
-    s.fileName.clear();
-    s.prefix.clear();
-    s.lastError.clear();
+    // Released, not only emptied: the state is never destroyed.
+    s.fileName = QString();
+    s.prefix = QString();
+    s.lastError = QString();
+    s.clock = nullptr;
 }
 
 void TSystemLog::SetClock(std::function<QDateTime()> clock) {
