@@ -454,8 +454,17 @@ TEST_F(ClientFormCommandsTest, TheDeleteCommandRunsTheDeletionChecks) {
     ASSERT_TRUE(A("ActionDelete")->isEnabled());
     EXPECT_EQ(A("ActionDelete")->shortcut(), QKeySequence(Qt::Key_Delete));
     dialogs.Answer(mrYes);
+    // A deletion that is committed saves and frees the object: only its place is looked at afterwards.
+    const auto holds = [](TAbsTreeNode* node, const osys::Object* part) {
+        for (osys::Object* p : node->GetParts())
+            if (p == part)
+                return true;
+        return false;
+    };
+    const osys::Object* leafObject = leaf;
+    const osys::Object* groupObject = group;
     A("ActionDelete")->trigger();
-    EXPECT_TRUE(leaf->isDeleted());
+    EXPECT_FALSE(holds(group, leafObject));
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{QStringLiteral("Удалить объект\n\n\"Материал на удаление\"?")});
     dialogs.Clear();
@@ -465,7 +474,7 @@ TEST_F(ClientFormCommandsTest, TheDeleteCommandRunsTheDeletionChecks) {
     ASSERT_TRUE(A("ActionDelete")->isEnabled());
     dialogs.Answer(mrYes);
     A("ActionDelete")->trigger();
-    EXPECT_TRUE(group->isDeleted());
+    EXPECT_FALSE(holds(parent, groupObject));
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{QStringLiteral("Удалить объект\n\n\"Группа на удаление\"?")});
     EXPECT_TRUE(System().dirtyObjects().empty());

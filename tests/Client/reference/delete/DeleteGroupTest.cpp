@@ -169,12 +169,15 @@ TEST_F(DeleteGroup, AnEmptyGroupAfterOneQuestionAndAOneLeafGroupOpensTheWindow) 
     const int groups = stored("MaterialGroup");
     dialogs.Answer(mrYes);
     int before = 0;
+    // Committed, the deletion saves and frees the group: only its place is looked at afterwards.
+    const osys::Object* emptyObject = empty;
     EXPECT_TRUE(DeleteGroupWithCheck(empty, 3, [&](void*) { ++before; }));
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{QStringLiteral("Удалить объект\n\n\"Пустая \"%s\" <b>\"?")});
     EXPECT_TRUE(windows.shown.isEmpty());
     EXPECT_EQ(before, 1);
-    EXPECT_TRUE(empty->isDeleted());
+    for (osys::Object* part : steels->GetParts())
+        EXPECT_NE(part, emptyObject);
     EXPECT_EQ(stored("MaterialGroup"), groups - 1) << "committed in a block of its own";
     EXPECT_EQ(writer.records.size(), 1);
     // No keeps it.
