@@ -341,6 +341,7 @@ TEST_F(WizardRun, NestedWizards) {
                 QStringLiteral("inner to base %1, outer OK %2").arg(innerToBase).arg(outerOk).toStdString());
             writer.records.clear();
             TMaterial* inner = nullptr;
+            qint32 innerSerial = 0;
             int innerRuns = 0;
             act = [&](TestWizardForm* outerForm, TkxWizardForm* outerWindow) {
                 if (++innerRuns > 1) {
@@ -359,6 +360,7 @@ TEST_F(WizardRun, NestedWizards) {
                 inner =
                     dynamic_cast<TMaterial*>(ShowObjectWizard(&space, nullptr, params, Entry(0, "Material")));
                 ASSERT_TRUE(inner);
+                innerSerial = inner->sessionSerial();
                 EXPECT_TRUE(inner->isNew()); // saved only with the outermost block
                 EXPECT_EQ(space.JournalManager()->Levels().Top()->Records.size(), innerToBase ? 0 : 1);
                 space.IdleExecutor().RunJobs();
@@ -376,10 +378,17 @@ TEST_F(WizardRun, NestedWizards) {
             EXPECT_FALSE(FindWizardByFormClass(&TestWizardForm::staticMetaObject));
             ASSERT_TRUE(inner);
             const bool kept = outerOk || innerToBase;
-            EXPECT_EQ(inner->existenceState() == osys::ExistenceState::Existing, kept);
-            if (kept) {
-                EXPECT_FALSE(inner->isNew());
-                EXPECT_FALSE(inner->isDirty());
+            // A cancelled outer block undoes and frees an inner object that was not committed to the
+            // base: it is looked for by its serial, not through the pointer.
+            osys::Object* found = nullptr;
+            for (osys::Object* o : space.GetSystem()->knownExtent(
+                     space.GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName))))
+                if (o->sessionSerial() == innerSerial)
+                    found = o;
+            EXPECT_EQ(found && found->existenceState() == osys::ExistenceState::Existing, kept);
+            if (kept && found) {
+                EXPECT_FALSE(found->isNew());
+                EXPECT_FALSE(found->isDirty());
             }
             EXPECT_EQ(writer.records.size(), kept ? 1 : 0);
             job->runs = 0;
