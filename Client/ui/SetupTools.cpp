@@ -17,8 +17,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <utility>
-
 namespace {
 
 // "text|patterns|text|patterns" (patterns separated by ";") as Qt's file chooser takes it; "*.*"
@@ -95,20 +93,17 @@ TfrmSetupTools::TfrmSetupTools(QWidget* parent) : TObjectSpaceForm(parent) {
     connect(btnOK, &QPushButton::clicked, this, [this] { Confirm(); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    // A plain loop, not a helper lambda: in the sanitizer build the slot made inside another lambda
-    // saw a null form when the text changed.
-    using TSetter = void (TExternalTool::*)(const QString&);
-    const std::pair<QLineEdit*, TSetter> fields[] = {{edCaption, &TExternalTool::SetCaption},
-                                                     {edProgram, &TExternalTool::SetExecutable},
-                                                     {edWorkDir, &TExternalTool::SetWorkDir},
-                                                     {edParams, &TExternalTool::SetParams}};
-    for (const auto& [edit, setter] : fields) {
-        connect(edit, &QLineEdit::textChanged, this, [this, set = setter](const QString& text) {
+    const auto bind = [this](QLineEdit* edit, void (TExternalTool::*set)(const QString&)) {
+        connect(edit, &QLineEdit::textChanged, this, [this, set](const QString& text) {
             if (tool_ && !loading_)
                 (tool_->*set)(text);
             UpdateOk();
         });
-    }
+    };
+    bind(edCaption, &TExternalTool::SetCaption);
+    bind(edProgram, &TExternalTool::SetExecutable);
+    bind(edWorkDir, &TExternalTool::SetWorkDir);
+    bind(edParams, &TExternalTool::SetParams);
     UpdateOk();
 }
 
