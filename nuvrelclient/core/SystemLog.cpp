@@ -308,7 +308,6 @@ void TSystemLog::Done() {
     s.fileName = QString();
     s.prefix = QString();
     s.lastError = QString();
-    s.clock = nullptr;
 }
 
 void TSystemLog::SetClock(std::function<QDateTime()> clock) {
