@@ -5,6 +5,7 @@
 #include "Client/reference/delete/ObjectLinks.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
+#include "testsupport/catalogue/ScopedRights.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -180,6 +181,28 @@ TEST_F(ObjectLinks, InfoTargetsAndEnabling) {
         } else if (!c.enabled) {
             EXPECT_TRUE(informed.empty());
         }
+    }
+
+    // A material that a category the user may not view holds: its node stays in the sortament's tree
+    // and names it, but "Подробнее..." does not open it.
+    auto* closed = named<TAdmCategory>(QStringLiteral("Закрытые"));
+    closed->GetHavingObject().Add(steel);
+    save();
+    closed->SetIsNew(false); // a category is open to the user who made it
+    testsupport::ScopedRights rights({{closed->GetBoldID(), TdmAdmin::akView}});
+    ASSERT_FALSE(steel->GetCategoriesPermited());
+    {
+        TfrmObjectExInfo view;
+        view.SetObject(profile);
+        view.show();
+        const TBoldTreeNode node = Node(view, {0, 0});
+        ASSERT_TRUE(node.IsValid());
+        view.Tree()->SetSelected(node);
+        EXPECT_EQ(view.InfoTarget(node), steel);
+        EXPECT_FALSE(view.ActionInfo()->isEnabled());
+        informed.clear();
+        view.ActionInfo()->trigger();
+        EXPECT_TRUE(informed.empty());
     }
     for (int k = 0; k <= int(TEditorKind::AdmElementEditor); ++k)
         RegisterEditor(TEditorKind(k), {});
