@@ -11,6 +11,10 @@
 
 namespace {
 
+// The help topics of adding a group and of changing or viewing one.
+constexpr int kHelpAdding = 22;
+constexpr int kHelpChanging = 936;
+
 // Whether the library lets a group be made without a parent; false without a library or when it does
 // not say.
 bool RootGroupCreatable(TObjectSpace* space) {
@@ -38,6 +42,7 @@ TfrmClassNodeEditor::TfrmClassNodeEditor(QWidget* owner, TObjectSpace* space, TC
     // A node the add command made and that is not stored yet is being added, whatever the caller said.
     if (node->GetTmpOptions() == kNewClassNodeMarker)
         mode = dmAdd;
+    ShowHelpButton(mode == dmAdd ? kHelpAdding : kHelpChanging);
     chkRoot->setChecked(node->GetPartOfG() == nullptr);
     chkRoot->setEnabled(mode == dmAdd && RootGroupCreatable(space));
     Bind(node, node->GetName(), mode);

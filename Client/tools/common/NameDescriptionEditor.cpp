@@ -19,7 +19,8 @@ namespace {
 constexpr int kNameMaximum = 255;
 }
 
-TfrmNameDescriptionEditor::TfrmNameDescriptionEditor(QWidget* owner, TObjectSpace* space) : QDialog(owner) {
+TfrmNameDescriptionEditor::TfrmNameDescriptionEditor(QWidget* owner, TObjectSpace* space)
+    : TManagedForm(owner) {
     setObjectName(QStringLiteral("frmNameDescriptionEditor"));
     auto* layout = new QVBoxLayout(this);
     lblName = new QLabel(this);
@@ -38,6 +39,12 @@ TfrmNameDescriptionEditor::TfrmNameDescriptionEditor(QWidget* owner, TObjectSpac
     }
     layout->addWidget(Description, 1);
     AddOkCancelButtons(layout, this, btnOK, btnCancel);
+    // The managed form binds the button by its name to the window's help topic when it shows.
+    btnHelp = new QPushButton(QStringLiteral("&Справка"), this);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->hide();
+    if (auto* row = qobject_cast<QBoxLayout*>(layout->itemAt(layout->count() - 1)->layout()))
+        row->addWidget(btnHelp);
     Description->EscapeButton = btnCancel;
     connect(btnOK, &QPushButton::clicked, this, &TfrmNameDescriptionEditor::Ok);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmNameDescriptionEditor::Cancel);
@@ -73,6 +80,11 @@ void TfrmNameDescriptionEditor::Bind(TBusinessClassesRoot* object, const QString
     btnOK->setDefault(!inform);
     btnCancel->setDefault(inform);
     object_ = object;
+}
+
+void TfrmNameDescriptionEditor::ShowHelpButton(int context) {
+    SetHelpContext(context);
+    btnHelp->show();
 }
 
 QString TfrmNameDescriptionEditor::TrimmedName() const {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "Client/core/CustomApplication.h"
+
 #include <memory>
 
 class QLabel;
@@ -18,8 +19,9 @@ class SystemHandle;
 // groups and categories, classifier groups). The mode (0 add, 1 change, 2 information) gives the
 // caption; in information mode the name is read-only, the text cannot be edited and "O&K" is hidden.
 // "O&K" stores the trimmed name and the description; a description that cannot be stored keeps the
-// window open with the text focused and "O&K" disabled.
-class TfrmNameDescriptionEditor : public QDialog {
+// window open with the text focused and "O&K" disabled. "&Справка" shows only for an editor that gives
+// a help topic (`ShowHelpButton`).
+class TfrmNameDescriptionEditor : public TManagedForm {
     Q_OBJECT
 public:
     TfrmNameDescriptionEditor(QWidget* owner, TObjectSpace* space);
@@ -37,8 +39,11 @@ public:
     TfrmDescriptionEditor* Description = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+    QPushButton* btnHelp = nullptr;
 
 protected:
+    // Gives the window its help topic and shows "&Справка", which opens it.
+    void ShowHelpButton(int context);
     // Whether the name may be stored: 1 to 255 characters without surrounding blanks, and not in
     // information mode. An editor adds its own rules (and says why one fails).
     virtual bool Validate();

@@ -2,6 +2,7 @@
 // driven through their controls while they run modally; what they change is read from the objects,
 // the library's record of calls and, after saving, from the catalogue file.
 #include "Client/tools/classifier/ClassifierEditors.h"
+#include "Client/core/CustomApplication.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/UndoManager.h"
@@ -19,9 +20,11 @@
 #include "testsupport/catalogue/classifier/ClassifierFixture.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -155,9 +158,16 @@ TEST_F(ClassifierEditorsTest, NodeEditorInInformationModeOnlyShows) {
 }
 
 // "Корне&вая группа": shows whether the node has a parent; changeable only when adding and when the
-// library lets a group be made without one. A node the add command marked opens in add mode.
+// library lets a group be made without one. A node the add command marked opens in add mode, and
+// "&Справка" opens the topic of adding (22) or of changing (936).
 TEST_F(ClassifierEditorsTest, NodeEditorRootBox) {
     ASSERT_NO_FATAL_FAILURE(Build());
+    QTemporaryDir help;
+    SetHelpFolder(help.path());
+    for (const char* page : {"22.html", "936.html"}) {
+        QFile f(help.filePath(page));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     const struct {
         const char* label;
         const char* library;
@@ -166,13 +176,15 @@ TEST_F(ClassifierEditorsTest, NodeEditorRootBox) {
         bool marked;
         bool checked, enabled;
         QString caption;
+        const char* helpPage;
     } cases[] = {
-        {"root group, adding", "libtest.so", false, dmAdd, false, true, true, "Добавление"},
-        {"subgroup, changing", "libtest.so", true, dmEdit, false, false, false, "Изменение"},
-        {"subgroup marked new, called to change", "libtest.so", true, dmEdit, true, false, true,
-         "Добавление"},
+        {"root group, adding", "libtest.so", false, dmAdd, false, true, true, "Добавление", "22.html"},
+        {"subgroup, changing", "libtest.so", true, dmEdit, false, false, false, "Изменение", "936.html"},
+        {"subgroup marked new, called to change", "libtest.so", true, dmEdit, true, false, true, "Добавление",
+         "22.html"},
         {"library without CanCreateObject, adding", "libnocreate.so", true, dmAdd, false, false, false,
-         "Добавление"},
+         "Добавление", "22.html"},
+        {"viewing", "libtest.so", true, dmInform, false, false, false, "Информация", "936.html"},
     };
     for (const auto& k : cases) {
         TClassificationLibrary* library = c.library->GetDispatcher()->EnsureLibrary(k.library);
@@ -186,17 +198,22 @@ TEST_F(ClassifierEditorsTest, NodeEditorRootBox) {
         node->SetTmpOptions(k.marked ? kNewClassNodeMarker : 0);
         bool checked = false, enabled = false;
         QString caption;
+        dialogs.Clear();
         EditNode(node, k.mode, [&](QDialog* d) {
             auto* box = d->findChild<QCheckBox*>("chkRoot");
             checked = box->isChecked();
             enabled = box->isEnabled();
             caption = d->windowTitle();
+            Button(d, "btnHelp")->click();
         });
+        ASSERT_EQ(dialogs.Asked().size(), 1u) << k.label;
+        EXPECT_EQ(dialogs.Asked()[0].File, help.filePath(k.helpPage)) << k.label;
         EXPECT_EQ(checked, k.checked) << k.label;
         EXPECT_EQ(enabled, k.enabled) << k.label;
         EXPECT_EQ(caption, k.caption) << k.label;
         node->SetTmpOptions(0);
     }
+    SetHelpFolder({});
 }
 
 // Ticking the box in add mode makes the group a root group when confirmed.
