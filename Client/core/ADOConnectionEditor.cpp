@@ -127,19 +127,23 @@ QList<RawIndex> ReadIndexes(const QSqlDatabase& db, const QString& table) {
             "SELECT il.name, ii.name FROM pragma_index_list(?) AS il, pragma_index_info(il.name) AS ii "
             "WHERE il.origin = 'c' AND ii.name IS NOT NULL ORDER BY il.name, ii.seqno");
     } else if (IsFirebirdConnection(db)) {
-        sql = QStringLiteral("SELECT TRIM(i.RDB$INDEX_NAME), TRIM(s.RDB$FIELD_NAME) FROM RDB$INDICES i "
-                             "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
-                             "WHERE UPPER(TRIM(i.RDB$RELATION_NAME)) = UPPER(CAST(? AS VARCHAR(63))) AND "
-                             "COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0 "
-                             "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS c WHERE "
-                             "c.RDB$INDEX_NAME = i.RDB$INDEX_NAME) "
-                             "ORDER BY 1, s.RDB$FIELD_POSITION");
+        sql = QStringLiteral(
+            "SELECT TRIM(i.RDB$INDEX_NAME), TRIM(s.RDB$FIELD_NAME) FROM RDB$INDICES i "
+            "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+            "WHERE i.RDB$RELATION_NAME IN (UPPER(CAST(? AS VARCHAR(63))), CAST(? AS VARCHAR(63))) AND "
+            "COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0 "
+            "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS c WHERE "
+            "c.RDB$INDEX_NAME = i.RDB$INDEX_NAME) "
+            "ORDER BY 1, s.RDB$FIELD_POSITION");
     } else {
         // Qt offers no index catalogue for the other engines.
         return {};
     }
     QList<RawIndex> result;
-    QSqlQuery q = RunQuery(db, sql, {table});
+    // The catalogue keeps plain names in capitals: comparing the stored name itself lets the server use
+    // its index on the relation name; a quoted name is found as written.
+    QSqlQuery q =
+        RunQuery(db, sql, IsFirebirdConnection(db) ? QVariantList{table, table} : QVariantList{table});
     while (q.next()) {
         const QString name = q.value(0).toString();
         if (result.isEmpty() || result.last().Name != name)
@@ -231,12 +235,13 @@ bool TADOConnectionEditor::TableExists(const QString& table) {
         return q.next() && q.value(0).toInt() > 0;
     }
     if (IsFirebirdConnection(connection_)) {
-        QSqlQuery q = RunQuery(
-            connection_,
-            QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                           "AND RDB$VIEW_BLR IS NULL "
-                           "AND UPPER(TRIM(RDB$RELATION_NAME)) = UPPER(CAST(? AS VARCHAR(63)))"),
-            {table});
+        QSqlQuery q =
+            RunQuery(connection_,
+                     QStringLiteral(
+                         "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                         "AND RDB$VIEW_BLR IS NULL "
+                         "AND RDB$RELATION_NAME IN (UPPER(CAST(? AS VARCHAR(63))), CAST(? AS VARCHAR(63)))"),
+                     {table, table});
         return q.next() && q.value(0).toInt() > 0;
     }
     return connection_.tables(QSql::Tables).contains(table, Qt::CaseInsensitive);
@@ -259,9 +264,9 @@ QList<TADOConnectionEditor::ColumnInfo> TADOConnectionEditor::Columns(const QStr
                 "SELECT TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, f.RDB$FIELD_SCALE, "
                 "f.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS rf "
                 "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                "WHERE UPPER(TRIM(rf.RDB$RELATION_NAME)) = UPPER(CAST(? AS VARCHAR(63))) "
+                "WHERE rf.RDB$RELATION_NAME IN (UPPER(CAST(? AS VARCHAR(63))), CAST(? AS VARCHAR(63))) "
                 "ORDER BY rf.RDB$FIELD_POSITION"),
-            {table});
+            {table, table});
         while (q.next()) {
             ColumnInfo c{q.value(0).toString(), {}};
             FirebirdField(q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt(),

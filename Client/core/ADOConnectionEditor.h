@@ -154,14 +154,17 @@ public:
     bool CreateTable(const QString& table, const QList<TADOFieldDef>& defs);
     QString CreateTableStatement(const QString& table, const QList<TADOFieldDef>& defs) const;
 
-private:
     struct ColumnInfo {
         QString Name;
         QString DeclaredType;
         int FieldType = ftUnknown;
         int Size = 0;
     };
+    // Every column of the table with its field type and size, read in one query (GetColumnType and
+    // GetColumnSize read the same list for one column).
     QList<ColumnInfo> Columns(const QString& table);
+
+private:
     bool FindColumn(const QString& table, const QString& column, ColumnInfo& info);
     // False (reported) when a name is not a plain identifier.
     bool CheckNames(const QString& operation, const QStringList& names);

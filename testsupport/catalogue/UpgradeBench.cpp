@@ -11,6 +11,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -196,12 +197,19 @@ QString databaseDigest(const QSqlDatabase& db, const QStringList& ignore) {
     for (const QString& table : sorted(QSql::Tables)) {
         out.append(QStringLiteral("table ") + table.toUpper());
         const QSqlRecord record = db.record(table);
+        // One catalogue query per table, not two per column: on a server the digest is most of an
+        // upgrade test's time otherwise.
+        const QList<TADOConnectionEditor::ColumnInfo> columns = editor.Columns(table);
         for (int i = 0; i < record.count(); ++i) {
             const QString column = record.fieldName(i);
+            const auto info = std::find_if(columns.begin(), columns.end(), [&](const auto& c) {
+                return c.Name.compare(column, Qt::CaseInsensitive) == 0;
+            });
+            const bool known = info != columns.end();
             out.append(QStringLiteral("  column %1 type %2 size %3%4")
                            .arg(column.toUpper())
-                           .arg(editor.GetColumnType(table, column))
-                           .arg(editor.GetColumnSize(table, column))
+                           .arg(known ? info->FieldType : int(ftUnknown))
+                           .arg(known ? info->Size : 0)
                            .arg(record.field(i).requiredStatus() == QSqlField::Required
                                     ? QStringLiteral(" NOT NULL")
                                     : QString()));
