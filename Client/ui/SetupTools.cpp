@@ -93,17 +93,24 @@ TfrmSetupTools::TfrmSetupTools(QWidget* parent) : TObjectSpaceForm(parent) {
     connect(btnOK, &QPushButton::clicked, this, [this] { Confirm(); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
-    const auto bind = [this](QLineEdit* edit, void (TExternalTool::*set)(const QString&)) {
-        connect(edit, &QLineEdit::textChanged, this, [this, set](const QString& text) {
-            if (tool_ && !loading_)
-                (tool_->*set)(text);
-            UpdateOk();
-        });
-    };
-    bind(edCaption, &TExternalTool::SetCaption);
-    bind(edProgram, &TExternalTool::SetExecutable);
-    bind(edWorkDir, &TExternalTool::SetWorkDir);
-    bind(edParams, &TExternalTool::SetParams);
+    for (QLineEdit* edit : {edCaption, edProgram, edWorkDir, edParams})
+        connect(edit, &QLineEdit::textChanged, this, &TfrmSetupTools::FieldEdited);
+    UpdateOk();
+}
+
+// Each edit writes its field into the tool as it changes (not while the tool is being shown).
+void TfrmSetupTools::FieldEdited(const QString& text) {
+    if (tool_ && !loading_) {
+        const QObject* edit = sender();
+        if (edit == edCaption)
+            tool_->SetCaption(text);
+        else if (edit == edProgram)
+            tool_->SetExecutable(text);
+        else if (edit == edWorkDir)
+            tool_->SetWorkDir(text);
+        else if (edit == edParams)
+            tool_->SetParams(text);
+    }
     UpdateOk();
 }
 

@@ -48,6 +48,7 @@ protected:
 
 private:
     void Confirm();
+    void FieldEdited(const QString& text);
 
     TExternalTool* tool_ = nullptr;
     bool loading_ = false;
