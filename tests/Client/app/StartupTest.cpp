@@ -19,6 +19,7 @@
 
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -214,6 +215,10 @@ TEST_F(AppTest, ExceptionFilterReopensALostConnection) {
     EXPECT_TRUE(space->ConnectionAnswers());
     EXPECT_TRUE(space->IsOpen());
     EXPECT_TRUE(ApplicationExceptionEventBound());
+    // Text compares through the program's collation on the connection opened again.
+    QSqlQuery q(space->Connection());
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM MATERIAL WHERE NAME = 'сталь'")))
+        << q.lastError().text().toStdString();
     EXPECT_TRUE(events.contains(peStart) && events.contains(peStep) && events.contains(peFinish));
 }
 
