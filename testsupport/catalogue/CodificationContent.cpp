@@ -12,14 +12,16 @@ template <class T> T* Make(osys::ObjectSpace& space) {
     return static_cast<T*>(space.create(QString::fromUtf8(T::ClassName)));
 }
 
-TCodificationAttributeItem* Value(osys::ObjectSpace& space, TCodificationAttribute* attribute, const char* text) {
+TCodificationAttributeItem* Value(osys::ObjectSpace& space, TCodificationAttribute* attribute,
+                                  const char* text) {
     auto* item = Make<TCodificationAttributeItem>(space);
     item->SetAttribute(attribute);
     item->SetItemValue(QString::fromUtf8(text));
     return item;
 }
 
-TCodificationTable* Table(osys::ObjectSpace& space, TCodificationAttribute* attribute, const char* name, int size) {
+TCodificationTable* Table(osys::ObjectSpace& space, TCodificationAttribute* attribute, const char* name,
+                          int size) {
     auto* table = Make<TCodificationTable>(space);
     table->SetName(QString::fromUtf8(name));
     table->SetAttribute(attribute);
@@ -27,7 +29,8 @@ TCodificationTable* Table(osys::ObjectSpace& space, TCodificationAttribute* attr
     return table;
 }
 
-TCodificationTemplateItem* Item(osys::ObjectSpace& space, TCodificationTemplate* t, int num, TCodificationTable* table) {
+TCodificationTemplateItem* Item(osys::ObjectSpace& space, TCodificationTemplate* t, int num,
+                                TCodificationTable* table) {
     auto* item = Make<TCodificationTemplateItem>(space);
     item->SetTemplate(t);
     item->SetNum(num);
@@ -35,7 +38,8 @@ TCodificationTemplateItem* Item(osys::ObjectSpace& space, TCodificationTemplate*
     return item;
 }
 
-TCodificationGroup* Group(osys::ObjectSpace& space, const char* name, const char* code, TCodificationGroup* partOf) {
+TCodificationGroup* Group(osys::ObjectSpace& space, const char* name, const char* code,
+                          TCodificationGroup* partOf) {
     auto* g = Make<TCodificationGroup>(space);
     g->SetName(QString::fromUtf8(name));
     g->SetCode(QString::fromUtf8(code));

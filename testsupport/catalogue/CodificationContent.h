@@ -51,8 +51,9 @@ struct CodificationContent {
     static CodificationContent Build(osys::ObjectSpace& space, bool unequalRoots = false);
     // The code of an object in a table for one attribute value: the object's entry (made when
     // missing) linked to the value, with the text.
-    static TCodificationCode* Code(osys::ObjectSpace& space, TCodificationTable* table, TPropHavingObject* object,
-                                   TCodificationAttributeItem* value, const QString& text);
+    static TCodificationCode* Code(osys::ObjectSpace& space, TCodificationTable* table,
+                                   TPropHavingObject* object, TCodificationAttributeItem* value,
+                                   const QString& text);
 };
 
 } // namespace testsupport

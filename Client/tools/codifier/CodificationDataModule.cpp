@@ -87,13 +87,13 @@ std::vector<QImage> TreePictures() {
         QColor color;
         const char* letter;
     } tiles[] = {
-        {QColor(70, 110, 170), "М"}, // material
-        {QColor(120, 90, 160), "С"}, // sortament
-        {QColor(60, 150, 150), "П"}, // shape
-        {QColor(90, 140, 60), "Т"},  // code table
-        {QColor(180, 110, 40), "Ш"}, // template
-        {QColor(150, 70, 110), "А"}, // attribute
-        {QColor(200, 140, 40), "Э"}, // template item
+        {QColor(70, 110, 170), "М"},  // material
+        {QColor(120, 90, 160), "С"},  // sortament
+        {QColor(60, 150, 150), "П"},  // shape
+        {QColor(90, 140, 60), "Т"},   // code table
+        {QColor(180, 110, 40), "Ш"},  // template
+        {QColor(150, 70, 110), "А"},  // attribute
+        {QColor(200, 140, 40), "Э"},  // template item
         {QColor(110, 110, 110), "З"}, // attribute value
     };
     for (const auto& t : tiles)
@@ -185,6 +185,10 @@ void InstallCodificationDataModule() {
         [](TObjectSpace* space) { return std::make_unique<TCodificationDM>(space); });
 }
 
+void RegisterCodifierTools() {
+    InstallCodificationDataModule();
+}
+
 // ---- Node pictures -----------------------------------------------------------------------------------
 
 void SetCodificationNodeImage(TTreeNodeImage& node, bool hasChildren) {
@@ -252,7 +256,7 @@ void DrawNotUsedCell(QPainter* painter, const QStyleOptionViewItem& cell) {
         return;
     painter->save();
     painter->fillRect(cell.rect, cell.backgroundBrush.style() != Qt::NoBrush ? cell.backgroundBrush
-                                                                              : cell.palette.base());
+                                                                             : cell.palette.base());
     painter->setFont(cell.font);
     painter->setPen(Qt::red);
     const QRect text = cell.rect.adjusted(2, 0, 0, 0);
@@ -277,7 +281,8 @@ QString CodificationAttributeValueError(TCodificationAttribute* attribute, TCodi
 
 TCodificationAttributeItemEditor::TCodificationAttributeItemEditor(osys::ObjectSpace* space, quint8 options,
                                                                    TCodificationAttributeItem* item,
-                                                                   TCodificationAttribute* attribute, int mode)
+                                                                   TCodificationAttribute* attribute,
+                                                                   int mode)
     : space_(space), options_(options), item_(item), attribute_(attribute), mode_(mode) {}
 
 TCodificationAttributeItem* TCodificationAttributeItemEditor::Execute() {
@@ -285,11 +290,11 @@ TCodificationAttributeItem* TCodificationAttributeItemEditor::Execute() {
         return nullptr;
     QString text = mode_ == 1 ? item_->GetItemValue() : QString();
     TCodificationAttributeItem* except = mode_ == 1 ? item_ : nullptr;
-    const bool accepted = ShowStringEditor(
-        options_, attribute_->GetFullName(), text, true,
-        [this, except](quint8, const QString& value, QString& error) {
-            error = CodificationAttributeValueError(attribute_, except, value);
-        });
+    const bool accepted = ShowStringEditor(options_, attribute_->GetFullName(), text, true,
+                                           [this, except](quint8, const QString& value, QString& error) {
+                                               error =
+                                                   CodificationAttributeValueError(attribute_, except, value);
+                                           });
     if (!accepted)
         return nullptr;
     if (mode_ == 1) {
@@ -297,8 +302,8 @@ TCodificationAttributeItem* TCodificationAttributeItemEditor::Execute() {
             item_->SetItemValue(text);
         return item_;
     }
-    auto* item =
-        static_cast<TCodificationAttributeItem*>(space_->create(QString::fromUtf8(TCodificationAttributeItem::ClassName)));
+    auto* item = static_cast<TCodificationAttributeItem*>(
+        space_->create(QString::fromUtf8(TCodificationAttributeItem::ClassName)));
     item->SetAttribute(attribute_);
     item->SetItemValue(text);
     return item;

@@ -78,6 +78,8 @@ private:
 TCodificationDM* dmCodification();
 // Has the application make the module once the database is open (start-up).
 void InstallCodificationDataModule();
+// What the codifier tools give the program at start-up (RegisterTools).
+void RegisterCodifierTools();
 
 // The node's class is the class of `data` when set, else of the node's object (a table entry's
 // sub-object for an entry). Groups 0/1, or 2/3 when expanded and having children; the other classes
@@ -103,8 +105,9 @@ QString CodificationAttributeValueError(TCodificationAttribute* attribute, TCodi
 // given one. Execute answers the new or changed value, none when the user cancels (nothing changed).
 class TCodificationAttributeItemEditor {
 public:
-    TCodificationAttributeItemEditor(osys::ObjectSpace* space, quint8 options, TCodificationAttributeItem* item,
-                                     TCodificationAttribute* attribute, int mode);
+    TCodificationAttributeItemEditor(osys::ObjectSpace* space, quint8 options,
+                                     TCodificationAttributeItem* item, TCodificationAttribute* attribute,
+                                     int mode);
     TCodificationAttributeItem* Execute();
 
 private:

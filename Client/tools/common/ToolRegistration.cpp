@@ -3,7 +3,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/classifier/ClassifierEditors.h"
-#include "Client/tools/codifier/CodificationWizards.h"
+#include "Client/tools/codifier/CodificationDataModule.h"
 
 void RegisterTools() {
     RegisterCategoryTools();

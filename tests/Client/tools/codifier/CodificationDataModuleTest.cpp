@@ -2,8 +2,8 @@
 // per class and state, the code-size renderer following changes, the painter of unused values by its
 // pixels, the group locator on a tree of three levels, and the attribute value editor driven through
 // its dialog.
-#include "Client/model/classification/CodificationCommon.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
+#include "Client/model/classification/CodificationCommon.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/ImageList.h"
@@ -108,8 +108,10 @@ TEST_F(DataModuleTest, WindowObjectsReachExpressionsAsTypedVariables) {
     dm.varTable->setValue(c.gradeTable);
     dm.varAttributeItem->setValue(c.grade20);
     osys::SystemHandle system(*space.Evaluator());
-    osys::ExpressionHandle used(&system, QStringLiteral("varTable.subObjectInTable->select(attributeItem->includes(varAttributeItem))->size"),
-                                dm.Variables);
+    osys::ExpressionHandle used(
+        &system,
+        QStringLiteral("varTable.subObjectInTable->select(attributeItem->includes(varAttributeItem))->size"),
+        dm.Variables);
     EXPECT_EQ(used.value().value().asInteger(), 1);
     dm.varAttributeItem->setValue(c.st3);
     EXPECT_EQ(used.value().value().asInteger(), 0);
@@ -160,7 +162,9 @@ protected:
         tree.GetBoldProperties()->setNodeDescriptions({group});
         tree.GetBoldProperties()->setRootParts(
             {{QStringLiteral("CodificationGroup.allInstances->select(partOf=nil)->orderby(code)"),
-              QStringLiteral("Group"), {}, {}}});
+              QStringLiteral("Group"),
+              {},
+              {}}});
         tree.SetBoldHandle(system.get());
         tree.resize(300, 200);
     }
@@ -179,7 +183,9 @@ TEST_F(LocateTest, FindsAGroupThreeLevelsDownAndReportsOneItCannotShow) {
     // A group the tree does not show (a filtered tree) and none at all.
     tree.GetBoldProperties()->setRootParts(
         {{QStringLiteral("CodificationGroup.allInstances->select((partOf=nil) and (code='02'))"),
-          QStringLiteral("Group"), {}, {}}});
+          QStringLiteral("Group"),
+          {},
+          {}}});
     EXPECT_FALSE(LocateCodificationGroup(&tree, c.thin));
     EXPECT_FALSE(LocateCodificationGroup(&tree, nullptr));
 }
@@ -228,7 +234,12 @@ TEST_F(AttributeValueEditorTest, ValuesAreJudgedTrimmedAndIgnoringLetterCase) {
         QString stored;      // the edited or new value
     } cases[] = {
         {"new: empty", 0, false, "   ", "Пустые значения недопустимы!", {}},
-        {"new: another value's letters in another case", 0, false, " ст3 ", "Дубликаты значений недопустимы!", {}},
+        {"new: another value's letters in another case",
+         0,
+         false,
+         " ст3 ",
+         "Дубликаты значений недопустимы!",
+         {}},
         {"new: a duplicate in Cyrillic capitals", 0, false, "СТ3", "Дубликаты значений недопустимы!", {}},
         {"edit: the item's own value in another case", 1, true, "СТ3", "", "СТ3"},
         {"edit: another value", 1, true, "20", "Дубликаты значений недопустимы!", "СТ3"},

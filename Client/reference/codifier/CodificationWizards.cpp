@@ -1,9 +1,8 @@
-#include "Client/tools/codifier/CodificationWizards.h"
+#include "Client/reference/codifier/CodificationWizards.h"
 
 #include "Client/core/DialogTools.h"
 #include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/tools/codifier/CodificationDataModule.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -48,13 +47,14 @@ void SelectComboObject(QComboBox* combo, const void* object) {
 }
 
 const osys::ClassInfo* ClassOf(TObjectSpace* space, const char* name) {
-    return space && space->GetSystem() ? space->GetSystem()->model().findClass(QString::fromUtf8(name)) : nullptr;
+    return space && space->GetSystem() ? space->GetSystem()->model().findClass(QString::fromUtf8(name))
+                                       : nullptr;
 }
 
 // Runs a form on a plain driver with the description page only; answers the driver's result.
 osys::Object* RunCodificationWizard(TObjectSpace* space, osys::Object* object, int mode,
-                                    std::function<TfrmCodificationWizard*()> makeForm, const QMetaObject* formClass,
-                                    const char* className, int helpContext) {
+                                    std::function<TfrmCodificationWizard*()> makeForm,
+                                    const QMetaObject* formClass, const char* className, int helpContext) {
     if (!space)
         return nullptr;
     TNewObjectParams params;
@@ -74,8 +74,8 @@ osys::Object* RunCodificationWizard(TObjectSpace* space, osys::Object* object, i
 
 // ---- The common form -----------------------------------------------------------------------------------
 
-TfrmCodificationWizard::TfrmCodificationWizard(const QString& name, const QString& caption, const QSize& minSize,
-                                               QWidget* parent)
+TfrmCodificationWizard::TfrmCodificationWizard(const QString& name, const QString& caption,
+                                               const QSize& minSize, QWidget* parent)
     : TObjectSpaceForm(parent) {
     setObjectName(name);
     pnMain = new QWidget(this);
@@ -188,8 +188,9 @@ void TfrmCodificationAttributeWizard::Setup() {
     const QSignalBlocker block(cbTopic);
     cbTopic->clear();
     if (ObjectSpace && ObjectSpace->Evaluator())
-        for (osys::Object* o : Objects(*ObjectSpace->Evaluator(),
-                                       QStringLiteral("CodificationTopic.allInstances->select(needattribute=1)->orderby(name)")))
+        for (osys::Object* o : Objects(
+                 *ObjectSpace->Evaluator(),
+                 QStringLiteral("CodificationTopic.allInstances->select(needattribute=1)->orderby(name)")))
             cbTopic->addItem(LocalizeString(static_cast<TCodificationTopic*>(o)->GetName()),
                              QVariant::fromValue(static_cast<void*>(o)));
     auto* a = dynamic_cast<TCodificationAttribute*>(Root);
@@ -251,8 +252,9 @@ void TfrmCodificationTableWizard::Setup() {
     const QSignalBlocker block(cbAttribute);
     cbAttribute->clear();
     if (ObjectSpace && ObjectSpace->Evaluator())
-        for (osys::Object* o : Objects(*ObjectSpace->Evaluator(),
-                                       QStringLiteral("CodificationAttribute.allInstances->select(status=0)->orderby(fullName)")))
+        for (osys::Object* o : Objects(
+                 *ObjectSpace->Evaluator(),
+                 QStringLiteral("CodificationAttribute.allInstances->select(status=0)->orderby(fullName)")))
             cbAttribute->addItem(static_cast<TCodificationAttribute*>(o)->GetFullName(),
                                  QVariant::fromValue(static_cast<void*>(o)));
     auto* t = dynamic_cast<TCodificationTable*>(Root);
@@ -314,8 +316,9 @@ TfrmCodificationTemplateItemWizard::TfrmCodificationTemplateItemWizard(QWidget* 
 }
 
 QList<TCodificationTable*> TfrmCodificationTemplateItemWizard::OfferedTables(osys::ocl::Evaluator& ocl,
-                                                                         TCodificationTemplateItem* item,
-                                                                         TCodificationTemplate* owner, int mode) {
+                                                                             TCodificationTemplateItem* item,
+                                                                             TCodificationTemplate* owner,
+                                                                             int mode) {
     // The mode and the tables in use reach the expression as variables; the text never changes.
     osys::ocl::Variables variables;
     variables.set(QStringLiteral("varMode"), osys::Value::integer(qint32(mode)));
@@ -328,8 +331,10 @@ QList<TCodificationTable*> TfrmCodificationTemplateItemWizard::OfferedTables(osy
                       ocl.space().model().findClass(QStringLiteral("CodificationTable")));
     const QString text = QStringLiteral(
         "(if varMode = 0 then CodificationTable.allInstances->select(not hidden)->difference(varAlreadyUsed) "
-        "else if varMode = 1 then CodificationTable.allInstances->select(not hidden)->difference(varAlreadyUsed)"
-        "->union(self.codificationTable) else self.codificationTable->asSequence endif endif)->orderby(name)");
+        "else if varMode = 1 then CodificationTable.allInstances->select(not "
+        "hidden)->difference(varAlreadyUsed)"
+        "->union(self.codificationTable) else self.codificationTable->asSequence endif "
+        "endif)->orderby(name)");
     QList<TCodificationTable*> tables;
     for (osys::Object* o : Objects(ocl, text, item, &variables))
         tables << static_cast<TCodificationTable*>(o);
@@ -478,7 +483,8 @@ TCodificationGroup* FindSiblingGroupByCode(osys::ocl::Evaluator& ocl, TCodificat
             siblings << member;
     for (osys::Object* o : siblings) {
         auto* g = dynamic_cast<TCodificationGroup*>(o);
-        if (g && g != except && !g->isDeleted() && g->GetCode().trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+        if (g && g != except && !g->isDeleted() &&
+            g->GetCode().trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
             return g;
     }
     return nullptr;
@@ -486,13 +492,15 @@ TCodificationGroup* FindSiblingGroupByCode(osys::ocl::Evaluator& ocl, TCodificat
 
 // ---- Entries ---------------------------------------------------------------------------------------------
 
-TCodificationTemplate* EditCodificationTemplate(TObjectSpace* space, int mode, TCodificationTemplate* object) {
+TCodificationTemplate* EditCodificationTemplate(TObjectSpace* space, int mode,
+                                                TCodificationTemplate* object) {
     return dynamic_cast<TCodificationTemplate*>(RunCodificationWizard(
         space, object, mode, [] { return new TfrmCodificationTemplateWizard; },
         &TfrmCodificationTemplateWizard::staticMetaObject, TCodificationTemplate::ClassName, 317));
 }
 
-TCodificationAttribute* EditCodificationAttribute(TObjectSpace* space, int mode, TCodificationAttribute* object) {
+TCodificationAttribute* EditCodificationAttribute(TObjectSpace* space, int mode,
+                                                  TCodificationAttribute* object) {
     return dynamic_cast<TCodificationAttribute*>(RunCodificationWizard(
         space, object, mode, [] { return new TfrmCodificationAttributeWizard; },
         &TfrmCodificationAttributeWizard::staticMetaObject, TCodificationAttribute::ClassName, 313));
@@ -504,7 +512,8 @@ TCodificationTable* EditCodificationTable(TObjectSpace* space, int mode, TCodifi
         &TfrmCodificationTableWizard::staticMetaObject, TCodificationTable::ClassName, 314));
 }
 
-TCodificationTemplateItem* EditCodificationTemplateItem(TObjectSpace* space, int mode, TCodificationTemplate* owner,
+TCodificationTemplateItem* EditCodificationTemplateItem(TObjectSpace* space, int mode,
+                                                        TCodificationTemplate* owner,
                                                         TCodificationTemplateItem* object) {
     if (!owner && object)
         owner = object->GetTemplate();
@@ -533,9 +542,10 @@ TCodificationGroup* EditCodificationGroup(TObjectSpace* space, int mode, TCodifi
         &TfrmCodificationGroupWizard::staticMetaObject, TCodificationGroup::ClassName, 331));
 }
 
-void RegisterCodifierTools() {
-    InstallCodificationDataModule();
-    const auto space = [](osys::Object* object) { return object ? FindObjectSpace(object) : FindObjectSpace(); };
+void RegisterCodificationWizards() {
+    const auto space = [](osys::Object* object) {
+        return object ? FindObjectSpace(object) : FindObjectSpace();
+    };
     RegisterEditor(TEditorKind::CodificationTemplateWizard,
                    [space](osys::Object* object, const TNewObjectParams& params) -> osys::Object* {
                        return EditCodificationTemplate(space(object), params.Settings.Mode,
@@ -553,9 +563,10 @@ void RegisterCodifierTools() {
                    });
     RegisterEditor(TEditorKind::CodificationTemplateItemWizard,
                    [space](osys::Object* object, const TNewObjectParams& params) -> osys::Object* {
-                       return EditCodificationTemplateItem(space(object), params.Settings.Mode,
-                                                           dynamic_cast<TCodificationTemplate*>(params.Parent),
-                                                           dynamic_cast<TCodificationTemplateItem*>(object));
+                       return EditCodificationTemplateItem(
+                           space(object), params.Settings.Mode,
+                           dynamic_cast<TCodificationTemplate*>(params.Parent),
+                           dynamic_cast<TCodificationTemplateItem*>(object));
                    });
     RegisterEditor(TEditorKind::CodificationGroupWizard,
                    [space](osys::Object* object, const TNewObjectParams& params) -> osys::Object* {

@@ -125,7 +125,8 @@ public:
     // The tables the list offers for a mode (0 new, 1 update, other view), ordered by name: tables
     // that are not hidden and no other item of the template uses; in update mode the item's own
     // table too; in view mode only the item's own table.
-    static QList<TCodificationTable*> OfferedTables(osys::ocl::Evaluator& ocl, TCodificationTemplateItem* item,
+    static QList<TCodificationTable*> OfferedTables(osys::ocl::Evaluator& ocl,
+                                                    TCodificationTemplateItem* item,
                                                     TCodificationTemplate* owner, int mode);
 
 protected:
@@ -160,7 +161,8 @@ protected:
 // The entries: each answers the new or edited object, none when the user cancelled. mode is the
 // driver's (0 new, 1 update, 2 view).
 TCodificationTemplate* EditCodificationTemplate(TObjectSpace* space, int mode, TCodificationTemplate* object);
-TCodificationAttribute* EditCodificationAttribute(TObjectSpace* space, int mode, TCodificationAttribute* object);
+TCodificationAttribute* EditCodificationAttribute(TObjectSpace* space, int mode,
+                                                  TCodificationAttribute* object);
 TCodificationTable* EditCodificationTable(TObjectSpace* space, int mode, TCodificationTable* object);
 TCodificationTemplateItem* EditCodificationTemplateItem(TObjectSpace* space, int mode,
                                                         TCodificationTemplate* owner,
@@ -174,6 +176,5 @@ TCodificationGroup* EditCodificationGroup(TObjectSpace* space, int mode, TCodifi
 TCodificationGroup* FindSiblingGroupByCode(osys::ocl::Evaluator& ocl, TCodificationGroup* parent, bool root,
                                            const QString& code, TCodificationGroup* except);
 
-// Gives the editor dispatch its five codification openers and has the application make the data
-// module (start-up; tests call it too).
-void RegisterCodifierTools();
+// Gives the editor dispatch its five codification openers (start-up; tests call it too).
+void RegisterCodificationWizards();

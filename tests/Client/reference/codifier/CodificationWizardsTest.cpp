@@ -2,8 +2,8 @@
 // the window's actions: when "Готово"/OK may be pressed, which fields make the wizard changed, the
 // template item's table list and typo-size rule, the group's sibling-code check, and what reaches the
 // catalogue file after a finished or cancelled run.
+#include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/core/DialogTools.h"
-#include "Client/tools/codifier/CodificationWizards.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
@@ -101,7 +101,8 @@ TEST_F(WizardsTest, FinishIsOfferedOnlyForACompletePage) {
         Act fill;
         bool complete;
     } cases[] = {
-        {"template: empty name", [&] { return EditCodificationTemplate(&space, wmInsert, nullptr); }, nothing, false},
+        {"template: empty name", [&] { return EditCodificationTemplate(&space, wmInsert, nullptr); }, nothing,
+         false},
         {"template: blank name", [&] { return EditCodificationTemplate(&space, wmInsert, nullptr); },
          [](TkxWizardForm* w) { Retype(w, "edName", "   "); }, false},
         {"template: a name", [&] { return EditCodificationTemplate(&space, wmInsert, nullptr); },
@@ -120,7 +121,8 @@ TEST_F(WizardsTest, FinishIsOfferedOnlyForACompletePage) {
              ChooseCombo(w, "cbTopic", "Профиль");
          },
          true},
-        {"table: name and size, no attribute", [&] { return EditCodificationTable(&space, wmInsert, nullptr); },
+        {"table: name and size, no attribute",
+         [&] { return EditCodificationTable(&space, wmInsert, nullptr); },
          [](TkxWizardForm* w) {
              Retype(w, "edName", "Т1");
              Find<QComboBox>(w, "cbAttribute")->setCurrentIndex(-1);
@@ -133,11 +135,13 @@ TEST_F(WizardsTest, FinishIsOfferedOnlyForACompletePage) {
          },
          true},
         {"item: table option, none chosen",
-         [&] { return EditCodificationTemplateItem(&space, wmInsert, c.gradeOnly, nullptr); }, nothing, false},
+         [&] { return EditCodificationTemplateItem(&space, wmInsert, c.gradeOnly, nullptr); }, nothing,
+         false},
         {"item: a table chosen",
          [&] { return EditCodificationTemplateItem(&space, wmInsert, c.gradeOnly, nullptr); },
          [](TkxWizardForm* w) { ChooseTable(w, "Профили"); }, true},
-        {"item: typo-size", [&] { return EditCodificationTemplateItem(&space, wmInsert, c.gradeOnly, nullptr); },
+        {"item: typo-size",
+         [&] { return EditCodificationTemplateItem(&space, wmInsert, c.gradeOnly, nullptr); },
          [](TkxWizardForm* w) { Find<QRadioButton>(w, "rbTypoSize")->click(); }, true},
         {"group: name only", [&] { return EditCodificationGroup(&space, wmInsert, nullptr, nullptr); },
          [](TkxWizardForm* w) { Retype(w, "edName", "Трубы"); }, false},
@@ -172,7 +176,8 @@ TEST_F(WizardsTest, OnlyTheListedFieldsMakeTheWizardChanged) {
     } cases[] = {
         {"template name", [&] { return EditCodificationTemplate(&space, wmUpdate, c.rolled); },
          [](TkxWizardForm* w) { Retype(w, "edName", "Прокат сортовой"); }, true},
-        {"template name with blanks around", [&] { return EditCodificationTemplate(&space, wmUpdate, c.rolled); },
+        {"template name with blanks around",
+         [&] { return EditCodificationTemplate(&space, wmUpdate, c.rolled); },
          [](TkxWizardForm* w) { Retype(w, "edName", " Прокат "); }, false},
         {"attribute topic", [&] { return EditCodificationAttribute(&space, wmUpdate, c.grade); },
          [](TkxWizardForm* w) { ChooseCombo(w, "cbTopic", "Профиль"); }, true},
@@ -182,15 +187,18 @@ TEST_F(WizardsTest, OnlyTheListedFieldsMakeTheWizardChanged) {
          [](TkxWizardForm* w) { Find<QSpinBox>(w, "seCodeSize")->setValue(4); }, true},
         {"table attribute", [&] { return EditCodificationTable(&space, wmUpdate, c.gradeTable); },
          [](TkxWizardForm* w) { ChooseCombo(w, "cbAttribute", "Профиль.Форма"); }, true},
-        {"item table", [&] { return EditCodificationTemplateItem(&space, wmUpdate, c.gradeOnly, c.gradeOnlyItem); },
+        {"item table",
+         [&] { return EditCodificationTemplateItem(&space, wmUpdate, c.gradeOnly, c.gradeOnlyItem); },
          [](TkxWizardForm* w) { ChooseTable(w, "Профили"); }, true},
-        {"item option", [&] { return EditCodificationTemplateItem(&space, wmUpdate, c.gradeOnly, c.gradeOnlyItem); },
+        {"item option",
+         [&] { return EditCodificationTemplateItem(&space, wmUpdate, c.gradeOnly, c.gradeOnlyItem); },
          [](TkxWizardForm* w) { Find<QRadioButton>(w, "rbTypoSize")->click(); }, true},
         {"group code", [&] { return EditCodificationGroup(&space, wmUpdate, c.sheets, nullptr); },
          [](TkxWizardForm* w) { Retype(w, "edCode", "08"); }, true},
         {"group root flag", [&] { return EditCodificationGroup(&space, wmUpdate, c.sheets, nullptr); },
          [](TkxWizardForm* w) { Find<QCheckBox>(w, "cbRoot")->click(); }, true},
-        {"group name retyped as it was", [&] { return EditCodificationGroup(&space, wmUpdate, c.sheets, nullptr); },
+        {"group name retyped as it was",
+         [&] { return EditCodificationGroup(&space, wmUpdate, c.sheets, nullptr); },
          [](TkxWizardForm* w) { Retype(w, "edName", "Листы"); }, false},
     };
     for (const auto& k : cases) {
@@ -207,24 +215,27 @@ TEST_F(WizardsTest, OnlyTheListedFieldsMakeTheWizardChanged) {
 // ---- Apply and cancel, read back from the file ---------------------------------------------------------
 
 TEST_F(WizardsTest, FinishedRunsReachTheFileAndCancelledOnesLeaveIt) {
-    auto* made = static_cast<TCodificationTable*>(Run([&] { return EditCodificationTable(&space, wmInsert, nullptr); },
-                                                      [](TkxWizardForm* w) {
-                                                          Retype(w, "edName", "  Трубы \"круглые\" ");
-                                                          Find<QSpinBox>(w, "seCodeSize")->setValue(4);
-                                                          ChooseCombo(w, "cbAttribute", "Профиль.Форма");
-                                                          Finish(w);
-                                                      }));
+    auto* made =
+        static_cast<TCodificationTable*>(Run([&] { return EditCodificationTable(&space, wmInsert, nullptr); },
+                                             [](TkxWizardForm* w) {
+                                                 Retype(w, "edName", "  Трубы \"круглые\" ");
+                                                 Find<QSpinBox>(w, "seCodeSize")->setValue(4);
+                                                 ChooseCombo(w, "cbAttribute", "Профиль.Форма");
+                                                 Finish(w);
+                                             }));
     ASSERT_TRUE(made);
     EXPECT_EQ(made->GetAttribute(), c.shape);
     auto* attribute = static_cast<TCodificationAttribute*>(
-        Run([&] { return EditCodificationAttribute(&space, wmUpdate, c.grade); }, [](TkxWizardForm* w) {
-            Retype(w, "edName", "Марка стали");
-            Finish(w);
-        }));
+        Run([&] { return EditCodificationAttribute(&space, wmUpdate, c.grade); },
+            [](TkxWizardForm* w) {
+                Retype(w, "edName", "Марка стали");
+                Finish(w);
+            }));
     EXPECT_EQ(attribute, c.grade);
     Save();
     EXPECT_TRUE(Stored("select NAME from CODIFICATIONTABLE").contains("Трубы \"круглые\""));
-    EXPECT_EQ(Stored("select CODESIZE from CODIFICATIONTABLE where NAME = 'Трубы \"круглые\"'"), QStringList{"4"});
+    EXPECT_EQ(Stored("select CODESIZE from CODIFICATIONTABLE where NAME = 'Трубы \"круглые\"'"),
+              QStringList{"4"});
     EXPECT_TRUE(Stored("select NAME from CODIFICATIONATTRIBUTE").contains("Марка стали"));
 
     const QStringList tables = Stored("select NAME from CODIFICATIONTABLE");
@@ -370,12 +381,13 @@ TEST_F(WizardsTest, SiblingGroupCodesMustDifferTrimmedAndIgnoringCase) {
 
 TEST_F(WizardsTest, EditingAGroupKeepsItsParentAndItsOwnCodeCountsNot) {
     auto* group = static_cast<TCodificationGroup*>(
-        Run([&] { return EditCodificationGroup(&space, wmUpdate, c.sheets, nullptr); }, [](TkxWizardForm* w) {
-            EXPECT_FALSE(Find<QCheckBox>(w, "cbRoot")->isChecked());
-            Retype(w, "edCode", "07");
-            Retype(w, "edName", "Листы горячекатаные");
-            Finish(w);
-        }));
+        Run([&] { return EditCodificationGroup(&space, wmUpdate, c.sheets, nullptr); },
+            [](TkxWizardForm* w) {
+                EXPECT_FALSE(Find<QCheckBox>(w, "cbRoot")->isChecked());
+                Retype(w, "edCode", "07");
+                Retype(w, "edName", "Листы горячекатаные");
+                Finish(w);
+            }));
     EXPECT_EQ(group, c.sheets);
     EXPECT_EQ(c.sheets->GetPartOf(), c.metals);
     EXPECT_EQ(c.sheets->GetName(), "Листы горячекатаные");
@@ -384,7 +396,7 @@ TEST_F(WizardsTest, EditingAGroupKeepsItsParentAndItsOwnCodeCountsNot) {
 // ---- The editor dispatch -------------------------------------------------------------------------------
 
 TEST_F(WizardsTest, TheDispatchOpensTheWizardOfEachCodifierObject) {
-    RegisterCodifierTools();
+    RegisterCodificationWizards();
     const struct {
         const char* label;
         osys::Object* object;
