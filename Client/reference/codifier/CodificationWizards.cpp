@@ -386,7 +386,8 @@ TCodificationTable* TfrmCodificationTemplateItemWizard::ChosenTable() const {
 }
 
 QWidget* TfrmCodificationTemplateItemWizard::FirstField() const {
-    return rbTable->isChecked() ? static_cast<QWidget*>(blhTables) : rbTypoSize;
+    // The option comes first: focusing the list would choose its first table for the user.
+    return rbTable->isChecked() ? rbTable : rbTypoSize;
 }
 
 bool TfrmCodificationTemplateItemWizard::StepComplete() const {

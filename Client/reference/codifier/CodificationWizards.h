@@ -5,6 +5,7 @@
 
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/reference/wizard/qorWizard.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h" // the wizard window the driver's pointers name
 
 #include <QPointer>
 #include <QString>

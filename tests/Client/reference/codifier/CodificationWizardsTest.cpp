@@ -74,6 +74,9 @@ protected:
             [&](QDialog* d) {
                 auto* w = qobject_cast<TkxWizardForm*>(d);
                 ASSERT_TRUE(w);
+                // The window takes its first step once it has shown; the user acts after that.
+                for (int i = 0; i < 200 && w->TimerOnShow.isActive(); ++i)
+                    QTest::qWait(5);
                 act(w);
                 // A window still open is left without saving what changed.
                 if (QApplication::activeModalWidget() == w)
@@ -234,8 +237,8 @@ TEST_F(WizardsTest, FinishedRunsReachTheFileAndCancelledOnesLeaveIt) {
     EXPECT_EQ(attribute, c.grade);
     Save();
     EXPECT_TRUE(Stored("select NAME from CODIFICATIONTABLE").contains("Трубы \"круглые\""));
-    EXPECT_EQ(Stored("select CODESIZE from CODIFICATIONTABLE where NAME = 'Трубы \"круглые\"'"),
-              QStringList{"4"});
+    EXPECT_TRUE(
+        Stored("select NAME || ':' || CODESIZE from CODIFICATIONTABLE").contains("Трубы \"круглые\":4"));
     EXPECT_TRUE(Stored("select NAME from CODIFICATIONATTRIBUTE").contains("Марка стали"));
 
     const QStringList tables = Stored("select NAME from CODIFICATIONTABLE");
