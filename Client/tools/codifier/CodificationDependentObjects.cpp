@@ -8,6 +8,7 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/LoadObjects.h"
 #include "platform/objectsystem/core/ObjectList.h"
+#include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -116,6 +117,8 @@ void TfrmCodificationDependentObjects::SetObjects(const QList<osys::Object*>& ob
     if (variables_)
         variables_->setList(QStringLiteral("varObjects"), ToList(objects),
                             system_->space().model().findClass(QStringLiteral("BusinessClassesRoot")));
+    // The rows are there when the window shows, not at the next display pass.
+    osys::displayAll();
     if (model_ && model_->rowCount() > 0)
         tvObjects->setCurrentIndex(model_->index(0, 0));
     lbCount->setText(LocalizeString(QStringLiteral("Объектов:")) + QLatin1Char(' ') +
