@@ -6,6 +6,7 @@
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StringEditor.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -29,35 +30,10 @@ QPointer<TCodificationDM>& instance() {
 
 using Draw = std::function<void(QPainter&)>;
 
-QImage Picture(const Draw& draw) {
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    return image;
-}
-
 void SelectedDot(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(40, 110, 210));
     p.drawEllipse(QRectF(10.5, 0.5, 5, 5));
-}
-
-Draw Folder(bool open, bool selected) {
-    return [=](QPainter& p) {
-        const QColor body = selected ? QColor(240, 180, 30) : QColor(235, 200, 100);
-        p.setPen(QPen(QColor(150, 105, 20), 1));
-        p.setBrush(body.darker(110));
-        p.drawPolygon(QPolygonF({{1.5, 3.5}, {6.5, 3.5}, {8, 5}, {14.5, 5}, {14.5, 13.5}, {1.5, 13.5}}));
-        p.setBrush(body);
-        if (open)
-            p.drawPolygon(QPolygonF({{3.5, 7.5}, {15.5, 7.5}, {13.5, 13.5}, {1.5, 13.5}}));
-        else
-            p.drawRect(QRectF(1.5, 6.5, 13, 7));
-        if (selected)
-            SelectedDot(p);
-    };
 }
 
 // A rounded tile with a letter: the motif of every codifier object but groups.
@@ -82,7 +58,7 @@ std::vector<QImage> TreePictures() {
     std::vector<QImage> images;
     for (bool open : {false, true})
         for (bool selected : {false, true})
-            images.push_back(Picture(Folder(open, selected)));
+            images.push_back(FolderPicture(open, selected));
     const struct {
         QColor color;
         const char* letter;
@@ -98,18 +74,18 @@ std::vector<QImage> TreePictures() {
     };
     for (const auto& t : tiles)
         for (bool selected : {false, true})
-            images.push_back(Picture(Tile(t.color, QString::fromUtf8(t.letter), selected)));
-    images.push_back(Picture(Tile(QColor(50, 130, 200), QStringLiteral("Э"), false))); // 20 instance
+            images.push_back(DrawPicture(Tile(t.color, QString::fromUtf8(t.letter), selected)));
+    images.push_back(DrawPicture(Tile(QColor(50, 130, 200), QStringLiteral("Э"), false))); // 20 instance
     images.push_back(images.back());
-    images.push_back(Picture(Tile(QColor(40, 40, 40), QStringLiteral("#"), false))); // 22 code
+    images.push_back(DrawPicture(Tile(QColor(40, 40, 40), QStringLiteral("#"), false))); // 22 code
     images.push_back(images.back());
     return images;
 }
 
 std::vector<QImage> TopicPictures() {
-    return {Picture(Tile(QColor(70, 110, 170), QStringLiteral("М"), false)),
-            Picture(Tile(QColor(60, 150, 150), QStringLiteral("П"), false)),
-            Picture(Tile(QColor(200, 140, 40), QStringLiteral("Т"), false))};
+    return {DrawPicture(Tile(QColor(70, 110, 170), QStringLiteral("М"), false)),
+            DrawPicture(Tile(QColor(60, 150, 150), QStringLiteral("П"), false)),
+            DrawPicture(Tile(QColor(200, 140, 40), QStringLiteral("Т"), false))};
 }
 
 // The class a node stands for: a table entry stands for its sub-object.
