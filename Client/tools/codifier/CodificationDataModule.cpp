@@ -118,19 +118,12 @@ TCodificationDM::TCodificationDM(TObjectSpace* space, QObject* parent)
         return QString::number(table->GetCodeSize());
     };
 
-    if (space && space->Evaluator()) {
-        system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
-        varTable = new osys::ReferenceHandle(system_.get(), QStringLiteral("CodificationTable"), this);
-        varAttributeItem =
-            new osys::ReferenceHandle(system_.get(), QStringLiteral("CodificationAttributeItem"), this);
-        varTemplateItem =
-            new osys::ReferenceHandle(system_.get(), QStringLiteral("CodificationTemplateItem"), this);
-        varNameAbleObject = new osys::ReferenceHandle(system_.get(), QStringLiteral("NameAbleObject"), this);
-        Variables = new osys::OclVariables(system_.get(), this);
-        Variables->setHandle(QStringLiteral("varTable"), varTable);
-        Variables->setHandle(QStringLiteral("varAttributeItem"), varAttributeItem);
-        Variables->setHandle(QStringLiteral("varTemplateItem"), varTemplateItem);
-        Variables->setHandle(QStringLiteral("varNameAbleObject"), varNameAbleObject);
+    // The handles hang on the space's evaluator, which goes whenever the catalogue is closed or
+    // reconnected: they go first and come back with the next one.
+    if (space) {
+        connect(space, &TObjectSpace::ObjectSystemClosing, this, [this] { Unbind(); });
+        connect(space, &TObjectSpace::ObjectSystemOpened, this, [this, space] { Bind(space); });
+        Bind(space);
     }
     if (!instance())
         instance() = this;
@@ -139,12 +132,36 @@ TCodificationDM::TCodificationDM(TObjectSpace* space, QObject* parent)
 TCodificationDM::~TCodificationDM() {
     if (instance() == this)
         instance() = nullptr;
-    // The handles and variables go before the system handle they hang on.
+    Unbind();
+}
+
+void TCodificationDM::Bind(TObjectSpace* space) {
+    Unbind();
+    if (!space || !space->Evaluator())
+        return;
+    system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
+    varTable = new osys::ReferenceHandle(system_.get(), QStringLiteral("CodificationTable"), this);
+    varAttributeItem =
+        new osys::ReferenceHandle(system_.get(), QStringLiteral("CodificationAttributeItem"), this);
+    varTemplateItem =
+        new osys::ReferenceHandle(system_.get(), QStringLiteral("CodificationTemplateItem"), this);
+    varNameAbleObject = new osys::ReferenceHandle(system_.get(), QStringLiteral("NameAbleObject"), this);
+    Variables = new osys::OclVariables(system_.get(), this);
+    Variables->setHandle(QStringLiteral("varTable"), varTable);
+    Variables->setHandle(QStringLiteral("varAttributeItem"), varAttributeItem);
+    Variables->setHandle(QStringLiteral("varTemplateItem"), varTemplateItem);
+    Variables->setHandle(QStringLiteral("varNameAbleObject"), varNameAbleObject);
+}
+
+void TCodificationDM::Unbind() {
+    // The variables and handles go before the system handle they hang on.
     delete Variables;
     delete varTable;
     delete varAttributeItem;
     delete varTemplateItem;
     delete varNameAbleObject;
+    Variables = nullptr;
+    varTable = varAttributeItem = varTemplateItem = varNameAbleObject = nullptr;
     system_.reset();
 }
 

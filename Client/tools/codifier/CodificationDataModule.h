@@ -57,6 +57,7 @@ public:
 
     // The objects the codifier windows pass to their expressions, each a typed OCL variable of the
     // same name in Variables ("varTable", "varAttributeItem", "varTemplateItem", "varNameAbleObject").
+    // None while the catalogue is closed; made again for each object system the space opens.
     osys::ReferenceHandle* varTable = nullptr;
     osys::ReferenceHandle* varAttributeItem = nullptr;
     osys::ReferenceHandle* varTemplateItem = nullptr;
@@ -71,6 +72,9 @@ public:
     void SetCodificationNodeImage(TTreeNodeImage& node, bool hasChildren) const;
 
 private:
+    void Bind(TObjectSpace* space);
+    void Unbind();
+
     std::unique_ptr<osys::SystemHandle> system_;
 };
 

@@ -117,6 +117,21 @@ TEST_F(DataModuleTest, WindowObjectsReachExpressionsAsTypedVariables) {
     EXPECT_EQ(used.value().value().asInteger(), 0);
 }
 
+TEST_F(DataModuleTest, ClosingAndReconnectingTheCatalogueRebindsTheVariables) {
+    TCodificationDM dm(&space);
+    ASSERT_TRUE(dm.Variables);
+    space.Close(); // the evaluator goes; the module must not keep handles on it
+    EXPECT_EQ(dm.Variables, nullptr);
+    EXPECT_EQ(dm.varTable, nullptr);
+    ASSERT_TRUE(space.Reconnect());
+    ASSERT_TRUE(dm.Variables);
+    osys::SystemHandle system(*space.Evaluator());
+    osys::ExpressionHandle tables(
+        &system, QStringLiteral("CodificationTable.allInstances->select(name = varTable.name)->size"),
+        dm.Variables);
+    EXPECT_EQ(tables.value().value().asInteger(), 0);
+}
+
 // ---- Unused values ------------------------------------------------------------------------------------
 
 TEST_F(DataModuleTest, NotUsedCellIsRedText2PixelsFromTheLeftCentred) {
