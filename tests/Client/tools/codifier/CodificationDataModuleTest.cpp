@@ -126,10 +126,8 @@ TEST_F(DataModuleTest, ClosingAndReconnectingTheCatalogueRebindsTheVariables) {
     ASSERT_TRUE(space.Reconnect());
     ASSERT_TRUE(dm.Variables);
     osys::SystemHandle system(*space.Evaluator());
-    osys::ExpressionHandle tables(
-        &system, QStringLiteral("CodificationTable.allInstances->select(name = varTable.name)->size"),
-        dm.Variables);
-    EXPECT_EQ(tables.value().value().asInteger(), 0);
+    osys::ExpressionHandle unset(&system, QStringLiteral("varTable->isEmpty"), dm.Variables);
+    EXPECT_TRUE(unset.value().isTrue()) << "the variables read in the new object system";
 }
 
 // ---- Unused values ------------------------------------------------------------------------------------
