@@ -9,6 +9,7 @@
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/instances/SortamentExServices.h"
 #include "Client/reference/wizard/GroupWizard.h"
@@ -87,6 +88,7 @@ int ExecuteMainBlock(const QStringList& arguments) {
     // The wizards' description page and the group opener of the editor dispatch.
     InstallWizardDescriptionEditor();
     RegisterGroupWizard();
+    RegisterCodificationWizards();
     // The object report window opens what the wizards' report buttons ask for.
     RegisterHtmlReport();
     RegisterCatalogueWindow();

@@ -530,6 +530,14 @@ void TdmCommonUtils::StyleControllerReadOnly(QWidget* edit) {
     edit->setPalette(palette);
 }
 
+QImage DrawPicture(const std::function<void(QPainter&)>& draw) {
+    return Picture(draw);
+}
+
+QImage FolderPicture(bool open, bool selected) {
+    return Picture(Folder(open, selected));
+}
+
 TdmCommonUtils* dmCommonUtils() {
     return instance();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
+#include <functional>
 
+class QPainter;
 class QWidget;
 class TImageList;
 class TkxImageListTransformer;
@@ -41,6 +44,11 @@ public:
     // The look of read-only edits: the button face as their background.
     static void StyleControllerReadOnly(QWidget* edit);
 };
+
+// A 16 x 16 picture drawn on a transparent ground (antialiased), for other modules' artwork; and the
+// group folder of the tree pictures (0-3) in the same style.
+QImage DrawPicture(const std::function<void(QPainter&)>& draw);
+QImage FolderPicture(bool open, bool selected);
 
 // The program's data module; none before start-up and after it went.
 TdmCommonUtils* dmCommonUtils();

@@ -357,9 +357,12 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
     AttachPMUpdateHooks(*persistence_);
     ocl_ = std::make_unique<osys::ocl::Evaluator>(*system_);
     ConnectBusinessClasses(*ocl_, persistence_.get());
+    emit ObjectSystemOpened();
 }
 
 void TObjectSpace::DropObjectSystem() {
+    if (ocl_)
+        emit ObjectSystemClosing();
     config_ = nullptr;
     gluingLeft_ = gluingRight_ = coupleLeft_ = coupleRight_ = coatingLeft_ = nullptr;
     coating_ = nullptr;

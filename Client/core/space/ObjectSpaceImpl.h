@@ -247,6 +247,10 @@ public:
 
 signals:
     void Notified(int kind);
+    // The object system (its objects and evaluator) is about to go, and a new one has opened: holders
+    // of handles on the evaluator drop them and bind again.
+    void ObjectSystemClosing();
+    void ObjectSystemOpened();
 
 private:
     void ShowMessage(const QString& text, bool terminate);

@@ -52,11 +52,30 @@ TqorApplication::~TqorApplication() {
     // The sessions and their windows go before the object space they show.
     while (!Clients.isEmpty())
         delete Clients.takeLast();
+    codificationDM_.reset();
     objectSpace_.reset();
 }
 
+static TqorApplication::TSpaceModuleFactory& CodificationDMFactory() {
+    static TqorApplication::TSpaceModuleFactory factory;
+    return factory;
+}
+
+void TqorApplication::SetCodificationDMFactory(TSpaceModuleFactory factory) {
+    CodificationDMFactory() = std::move(factory);
+}
+
+void TqorApplication::MakeCodificationDM() {
+    codificationDM_.reset();
+    if (objectSpace_ && objectSpace_->Evaluator() && CodificationDMFactory())
+        codificationDM_ = CodificationDMFactory()(objectSpace_.get());
+}
+
 void TqorApplication::SetObjectSpace(std::unique_ptr<TObjectSpace> space) {
+    // The codifier's module holds handles on the space's evaluator: it never outlives its space.
+    codificationDM_.reset();
     objectSpace_ = std::move(space);
+    MakeCodificationDM();
 }
 
 static TqorApplication::TDataModuleFactory& CommonUtilsFactory() {
@@ -121,7 +140,7 @@ bool TqorApplication::CreateDataModules() {
     objectSpace_->IdleExecutor().AttachToEventLoop();
     const bool connected = objectSpace_->ConnectDatabase();
     if (connected) {
-        // Call site: TCodificationDM is created here once the codification tools have landed.
+        MakeCodificationDM();
     } else {
         StateCode = quint32(objectSpace_->StateCode());
         if (!ComStarted())

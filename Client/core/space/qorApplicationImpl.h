@@ -52,16 +52,24 @@ public:
     // fills it at start-up); with none the application makes no such module.
     using TDataModuleFactory = std::function<std::unique_ptr<QObject>()>;
     static void SetCommonUtilsFactory(TDataModuleFactory factory);
+    // Makes the codifier's data module over the opened space (the tools' InstallCodificationDataModule
+    // fills it at start-up); with none the application makes no such module.
+    using TSpaceModuleFactory = std::function<std::unique_ptr<QObject>(TObjectSpace* space)>;
+    static void SetCodificationDMFactory(TSpaceModuleFactory factory);
+    QObject* CodificationDM() const { return codificationDM_.get(); }
 
 protected:
     std::unique_ptr<TFormManager> MakeFormManager() override;
 
 private:
     void DoTerminate();
+    void MakeCodificationDM();
 
     // Goes after the object space: windows of the space draw with its pictures to the end.
     std::unique_ptr<QObject> commonUtils_;
     std::unique_ptr<TObjectSpace> objectSpace_;
+    // Goes before the object space: its handles hang on the space's evaluator.
+    std::unique_ptr<QObject> codificationDM_;
 };
 
 // Places each form per user in the configuration's form settings, inside a nested undo block, and

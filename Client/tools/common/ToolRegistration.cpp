@@ -3,10 +3,12 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/classifier/ClassifierEditors.h"
+#include "Client/tools/codifier/CodificationDataModule.h"
 
 void RegisterTools() {
     RegisterCategoryTools();
     RegisterClassifierTools();
+    RegisterCodifierTools();
 }
 
 TObjectSpace* ToolSpace(const TClientServices::TWindowArgs& args) {

@@ -7,6 +7,7 @@
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/UnitsProvider.h"
 #include "Client/model/access/Admin.h"
+#include "Client/tools/codifier/CodificationDataModule.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
 #include "platform/automation/ClassRegistry.h"
@@ -357,9 +358,13 @@ TEST_F(AppTest, StartOnTheDemoCatalogueToTheEnd) {
     QDir(settingsFolder).removeRecursively();
     RegisterClientFormClass([] { return new TTestClientForm; });
     TTestClientForm::CloseWhenShown = true;
+    // The codifier's module, as the program's tools install it.
+    InstallCodificationDataModule();
     TqorApplication* app = App();
     EXPECT_EQ(app->Run(), 0);
     EXPECT_EQ(app->StateCode, 0u);
+    EXPECT_NE(dmCodification(), nullptr) << "made once the catalogue had opened";
+    EXPECT_EQ(dmCodification(), app->CodificationDM());
     EXPECT_TRUE(app->MessageLoopRan());
     ASSERT_NE(app->ObjectSpace(), nullptr);
     TUserConfig* config = app->ObjectSpace()->GetCurrentConfig();
@@ -374,6 +379,8 @@ TEST_F(AppTest, StartOnTheDemoCatalogueToTheEnd) {
     EXPECT_TRUE(dialogs.Asked().empty()) << dialogs.MessageTexts().join('|').toStdString();
     FreeApplicationInstance();
     EXPECT_EQ(dmCommonUtils(), nullptr);
+    EXPECT_EQ(dmCodification(), nullptr) << "gone with the application, before its object space";
+    TqorApplication::SetCodificationDMFactory({});
     EXPECT_FALSE(QDir(settingsFolder).entryList({"*.xml"}, QDir::Files).isEmpty()) << "saved at the end";
 }
 
