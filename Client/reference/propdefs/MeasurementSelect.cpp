@@ -149,6 +149,9 @@ TfrmMeasurementEntitySelect::TfrmMeasurementEntitySelect(TUserConfig* config, QW
     cxGridUnits->setRootIsDecorated(false);
     cxGridUnits->setHeaderLabels({LocalizeString(QStringLiteral("Наименование")),
                                   LocalizeString(QStringLiteral("Обозначение"))});
+    // The tree takes what the grid leaves, so the grid keeps its width when the window is resized.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
     layout->addWidget(splitter, 1);
     auto* buttons = new QDialogButtonBox(this);
     btnSelect = buttons->addButton(ActionSelect->text(), QDialogButtonBox::AcceptRole);
