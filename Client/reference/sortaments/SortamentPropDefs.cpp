@@ -661,6 +661,9 @@ bool ShowSortamentDefSizesOrdering(TObjectSpace* space, TSortament* sortament) {
         return false;
     }
     TUndoManager* undo = space->UndoManager();
+    // Leaving with changes asks whether to drop them: that needs an explorer of the changes.
+    if (!undo->Explorer())
+        undo->SetExplorer(std::make_unique<TDefaultDirtyObjectsExplorer>(undo));
     undo->BeginChanges();
     bool committed = false;
     try {
