@@ -4,6 +4,7 @@
 
 #include "Client/reference/propdefs/EnumItemEditor.h"
 #include "Client/reference/propdefs/MeasurementSelect.h"
+#include "Client/ui/ObjectReport.h"
 #include "Client/ui/wizard/SummaryPage.h"
 
 #include <QAbstractButton>
@@ -372,12 +373,20 @@ TEST_F(PropDefWizard, ValuesStepDeletesWithTheQuestionAndKeepsTheRow) {
     EXPECT_TRUE(dialogs.MessageTexts().contains(QStringLiteral("Удалить значение свойства: Б?")));
     EXPECT_EQ(status, QStringLiteral("Свойство: Сорт"));
 
-    // View mode: the value buttons are hidden and the managed controls read-only.
+    // View mode: the value buttons are hidden and the managed controls read-only; "Показать отчет" opens
+    // the object report of the definition.
+    std::vector<osys::Object*> reported;
+    SetObjectReportOpener([&reported](osys::Object* o) { reported.push_back(o); });
     bool hidden = false, readOnly = false;
-    Run(def, wmInform, nullptr, {}, [&](TfrmPropDefWizard* f, TkxWizardForm*) {
+    Run(def, wmInform, nullptr, {}, [&](TfrmPropDefWizard* f, TkxWizardForm* w) {
         hidden = f->barEnums->isHidden();
         readOnly = f->edName->isReadOnly() || !f->edName->isEnabled();
+        for (QPushButton* button : w->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Показать отчет") && button->isVisible())
+                button->click();
     });
+    SetObjectReportOpener({});
     EXPECT_TRUE(hidden);
     EXPECT_TRUE(readOnly);
+    EXPECT_EQ(reported, std::vector<osys::Object*>{def});
 }
