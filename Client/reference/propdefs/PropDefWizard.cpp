@@ -419,6 +419,13 @@ void TfrmPropDefWizard::Setup() {
         for (int t = 0; t < kPropTypeCount; ++t)
             if (QRadioButton* radio = TypeButton(t))
                 radio->setEnabled(!forbiddenTypes.contains(t));
+    // A definition that is only shown cannot be changed from its controls.
+    if (Wizard.Mode() == wmInform) {
+        edName->setReadOnly(true);
+        edCode->setReadOnly(true);
+        rgPropDefType->setEnabled(false);
+        btnMeasurementEntity->setEnabled(false);
+    }
     TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr;
     TMeasurementManager* manager = config ? config->GetMeasurementManager() : nullptr;
     unitsPresent_ = manager && !manager->GetXml().isEmpty();

@@ -163,7 +163,9 @@ protected:
         if (TMeasurementManager* old = space.GetCurrentConfig()->GetMeasurementManager())
             old->deleteObject();
         manager = make<TMeasurementManager>();
-        manager->Refresh(false, false);
+        space.GetCurrentConfig()->SetMeasurementManager(manager);
+        if (!xml.isEmpty())
+            manager->Refresh(false, false);
     }
     TMeasurementEntity* Entity(const char* id) { return manager->GetMeasurementEntityByID(QString::fromLatin1(id)); }
     TMeasurementUnit* Unit(const char* id) { return manager->GetMeasurementUnitByID(QString::fromLatin1(id)); }

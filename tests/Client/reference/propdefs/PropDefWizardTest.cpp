@@ -149,7 +149,7 @@ TEST_F(PropDefWizard, CodeAtOkComesFromTheNameWhenEmpty) {
     };
     const Case cases[] = {
         {"empty code: the name", QStringLiteral("Марка \"А\" %s"), QString(), QStringLiteral("Марка \"А\" %s"), false},
-        {"typed code, trimmed", QStringLiteral("Класс"), QStringLiteral("  К-1 "), QStringLiteral("К-1"), false},
+        {"typed code, trimmed", QStringLiteral("Класс"), QStringLiteral("  K-1 "), QStringLiteral("K-1"), false},
         {"60 characters: the first 50", sixty, QString(), sixty.left(50), true},
     };
     for (const Case& c : cases) {
@@ -312,7 +312,7 @@ TEST_F(PropDefWizard, HelpSizeSummaryAndChecksum) {
         f->cbMeasurementEntity->click(); // "Безразмерные"
         const quint64 measured = wizard->GetWizardCheckSum();
         EXPECT_NE(measured, numeric);
-        f->edCode->setText(QStringLiteral("P"));
+        QTest::keyClicks(f->edCode, QStringLiteral("P"));
         EXPECT_NE(wizard->GetWizardCheckSum(), measured);
         w->ActionNext->trigger();
         w->ActionHelp->trigger(); // entity

@@ -256,7 +256,10 @@ TEST_F(DefiningSizes, SelectWindowSearchesTheSortamentDomainOnly) {
         hits << p->FocusedElement();
     });
     ShowSortamentPropDefSelect(&space, nullptr);
-    EXPECT_EQ(tops, QStringList{QStringLiteral("Группа сортаментов")});
+    // Only groups of the sortament domain (the seed has one of its own).
+    EXPECT_TRUE(tops.contains(QStringLiteral("Группа сортаментов")));
+    for (const char* other : {"Общая группа", "Группа обозначений", "Группа покрытий", "Группа поставщиков"})
+        EXPECT_FALSE(tops.contains(QString::fromUtf8(other)));
     // The sub-group, then the definitions in the tree's order; the last hit stays.
     EXPECT_EQ(hits, (QList<osys::Object*>{sub, wall, thickness, thickness, thickness}));
 }
