@@ -530,8 +530,10 @@ void TfrmPropDefWizard::StepChange() {
         }
         lastType = def->GetPropType();
     }
-    if (index == stValues && tvEnums->GetFocusedRecordIndex() < 0 && tvEnums->GetRecordCount() > 0)
+    if (index == stValues && tvEnums->GetFocusedRecordIndex() < 0 && tvEnums->GetRecordCount() > 0) {
+        tvEnums->ClearSelection();
         tvEnums->FocusRecord(0);
+    }
 }
 
 bool TfrmPropDefWizard::StepComplete() {
@@ -626,8 +628,10 @@ void TfrmPropDefWizard::DeleteValue() {
     DeleteObjectWithCheck(item, dofDelete | dofAsk | dofInteractive, question);
     tvEnums->RefreshData();
     const int count = tvEnums->GetRecordCount();
-    if (count > 0)
+    if (count > 0) {
+        tvEnums->ClearSelection();
         tvEnums->FocusRecord(std::min(row, count - 1));
+    }
     UpdateValueActions();
     ShowValueDescription();
     Wizard.UpdateStep();

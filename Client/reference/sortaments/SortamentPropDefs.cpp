@@ -155,8 +155,10 @@ void TfrmSortamentPropDef::Refresh(TSortamentPropDef* focus) {
     tvPropDefs->RefreshData();
     if (focus)
         tvPropDefs->LocateObject(focus);
-    else if (tvPropDefs->GetRecordCount() > 0)
+    else if (tvPropDefs->GetRecordCount() > 0) {
+        tvPropDefs->ClearSelection();
         tvPropDefs->FocusRecord(0);
+    }
     emit focusChanged();
 }
 
@@ -346,7 +348,7 @@ TfrmSortamentPropDefSelect::TfrmSortamentPropDefSelect(TObjectSpace* space, QWid
     setWindowTitle(LocalizeString(QStringLiteral("Выбор определяемых размеров")));
     SetHelpContext(705);
     SetObjectSpace(space);
-    resize(420, 480);
+    resize(640, 480);
 
     ActionSelect = NamedAction("ActionSelect", "Вы&брать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     ActionCollapse = NamedAction("ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5), this);
