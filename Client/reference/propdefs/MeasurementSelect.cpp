@@ -3,6 +3,7 @@
 #include "Client/core/DialogTools.h"
 #include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/reference/propdefs/TreePickerTools.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/ocl/Variables.h"
 
@@ -17,28 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-QAction* NamedAction(const char* name, const char* caption, const QKeySequence& key, QWidget* parent) {
-    auto* action = new QAction(LocalizeString(QString::fromUtf8(caption)), parent);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) {
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-    }
-    parent->addAction(action);
-    return action;
-}
-
-template <class T> T* ItemObject(const QTreeWidgetItem* item) {
-    auto* o = item ? static_cast<osys::Object*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
-    return osys::codeCast<T>(o);
-}
-
-QTreeWidgetItem* ObjectItem(QTreeWidgetItem* parent, QTreeWidget* tree, osys::Object* object, const QString& text) {
-    auto* item = parent ? new QTreeWidgetItem(parent, QStringList{text}) : new QTreeWidgetItem(tree, QStringList{text});
-    item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(object));
-    return item;
-}
 
 bool ByCaption(TMeasurementElement* a, TMeasurementElement* b) {
     return a->GetCaption().compare(b->GetCaption(), Qt::CaseInsensitive) < 0;
@@ -129,9 +108,9 @@ TfrmMeasurementEntitySelect::TfrmMeasurementEntitySelect(TUserConfig* config, QW
     setWindowTitle(LocalizeString(QStringLiteral("Выбор измеряемой сущности")));
     SetHelpContext(704);
     resize(520, 400);
-    ActionMore = NamedAction("ActionMore", "Подробнее...", QKeySequence(Qt::Key_F3), this);
+    ActionMore = NamedWindowAction("ActionMore", "Подробнее...", QKeySequence(Qt::Key_F3), this);
     ActionMore->setCheckable(true);
-    ActionSelect = NamedAction("ActionSelect", "Вы&брать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    ActionSelect = NamedWindowAction("ActionSelect", "Вы&брать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
@@ -163,7 +142,7 @@ TfrmMeasurementEntitySelect::TfrmMeasurementEntitySelect(TUserConfig* config, QW
     for (TMeasurementEntity* root : RootMeasurementEntities(config)) {
         std::function<void(QTreeWidgetItem*, TMeasurementEntity*)> add = [&](QTreeWidgetItem* parentItem,
                                                                             TMeasurementEntity* entity) {
-            QTreeWidgetItem* item = ObjectItem(parentItem, tvEntities, entity, entity->GetCaption());
+            QTreeWidgetItem* item = AddObjectItem(tvEntities, parentItem, entity, entity->GetCaption());
             for (TMeasurementEntity* sub : SubEntities(entity))
                 add(item, sub);
         };
@@ -201,7 +180,7 @@ bool TfrmMeasurementEntitySelect::Locate(TMeasurementEntity* entity) {
 }
 
 TMeasurementEntity* TfrmMeasurementEntitySelect::FocusedEntity() const {
-    return ItemObject<TMeasurementEntity>(tvEntities->currentItem());
+    return osys::codeCast<TMeasurementEntity>(ItemObject(tvEntities->currentItem()));
 }
 
 void TfrmMeasurementEntitySelect::FillUnits() {
@@ -210,7 +189,7 @@ void TfrmMeasurementEntitySelect::FillUnits() {
     if (!entity)
         return;
     for (TMeasurementUnit* unit : entity->GetUnitsOrdered())
-        ObjectItem(nullptr, cxGridUnits, unit, unit->GetCaption())->setText(1, unit->GetDesignation());
+        AddObjectItem(cxGridUnits, nullptr, unit, unit->GetCaption())->setText(1, unit->GetDesignation());
 }
 
 void TfrmMeasurementEntitySelect::UpdateActions() {
@@ -291,9 +270,9 @@ TfrmMeasurementSelect::TfrmMeasurementSelect(TObjectSpace* space, TMeasurementEn
     SetHelpContext(307);
     SetObjectSpace(space);
     resize(380, 420);
-    ActionSelect = NamedAction("ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    ActionExit = NamedAction("ActionExit", "Выход", QKeySequence(Qt::Key_Escape), this);
-    ActionCollapse = NamedAction("ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5), this);
+    ActionSelect = NamedWindowAction("ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    ActionExit = NamedWindowAction("ActionExit", "Выход", QKeySequence(Qt::Key_Escape), this);
+    ActionCollapse = NamedWindowAction("ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5), this);
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
@@ -332,7 +311,7 @@ TfrmMeasurementSelect::TfrmMeasurementSelect(TObjectSpace* space, TMeasurementEn
 }
 
 void TfrmMeasurementSelect::AddEntity(QTreeWidgetItem* parent, TMeasurementEntity* entity) {
-    QTreeWidgetItem* item = ObjectItem(parent, tvUnits, entity, entity->GetCaption());
+    QTreeWidgetItem* item = AddObjectItem(tvUnits, parent, entity, entity->GetCaption());
     for (TMeasurementEntity* sub : SubEntities(entity))
         AddEntity(item, sub);
     // An entity's own units (the units of a sub-entity are its root's).
@@ -344,7 +323,7 @@ void TfrmMeasurementSelect::AddEntity(QTreeWidgetItem* parent, TMeasurementEntit
         return a->GetDesignation().compare(b->GetDesignation(), Qt::CaseInsensitive) < 0;
     });
     for (TMeasurementUnit* unit : units)
-        ObjectItem(item, tvUnits, unit, UnitText(unit));
+        AddObjectItem(tvUnits, item, unit, UnitText(unit));
 }
 
 bool TfrmMeasurementSelect::Locate(TMeasurementUnit* unit) {
@@ -353,18 +332,14 @@ bool TfrmMeasurementSelect::Locate(TMeasurementUnit* unit) {
     QTreeWidgetItem* item = FindByBookmark(tvUnits, Bookmark(unit));
     if (!item)
         // From one entity alone the chain starts below the top.
-        for (QTreeWidgetItemIterator it(tvUnits); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).value<void*>() == static_cast<osys::Object*>(unit))
-                item = *it;
-    if (!item)
-        return false;
+        return FocusObjectItem(tvUnits, unit);
     tvUnits->setCurrentItem(item);
     tvUnits->scrollToItem(item);
     return true;
 }
 
 TMeasurementUnit* TfrmMeasurementSelect::FocusedUnit() const {
-    return ItemObject<TMeasurementUnit>(tvUnits->currentItem());
+    return osys::codeCast<TMeasurementUnit>(ItemObject(tvUnits->currentItem()));
 }
 
 TMeasurementUnit* SelectMeasurementUnit(TObjectSpace* space, TMeasurementUnit* currentUnit, TMeasurementEntity* entity,

@@ -587,36 +587,31 @@ void TfrmPropDefWizard::ShowValueDescription() {
     EnumsDescription->setPlainText(item ? GetDescriptionPlainText(item) : QString());
 }
 
-void TfrmPropDefWizard::AddValue() {
+void TfrmPropDefWizard::OpenValueEditor(quint8 mode, TPropDefEnumItem* item) {
     TPropDef* def = PropDef();
-    if (!def || !ActionAdd->isEnabled())
+    if (!def)
         return;
     TkxWizardLaunchParams launch;
-    launch.Mode = wmInsert;
+    launch.Mode = mode;
     launch.OwnerWindow = Wizard.Form();
-    TPropDefEnumItem* item = nullptr;
     ShowEnumItemEditor(launch, def, item);
     tvEnums->RefreshData();
     if (item)
         tvEnums->LocateObject(item);
     UpdateValueActions();
+    ShowValueDescription();
     Wizard.UpdateStep();
 }
 
+void TfrmPropDefWizard::AddValue() {
+    if (ActionAdd->isEnabled())
+        OpenValueEditor(wmInsert, nullptr);
+}
+
 void TfrmPropDefWizard::EditValue() {
-    TPropDef* def = PropDef();
     auto* item = osys::codeCast<TPropDefEnumItem>(tvEnums->GetFocusedObject());
-    if (!def || !item || !ActionEdit->isEnabled())
-        return;
-    TkxWizardLaunchParams launch;
-    launch.Mode = wmUpdate;
-    launch.OwnerWindow = Wizard.Form();
-    ShowEnumItemEditor(launch, def, item);
-    tvEnums->RefreshData();
-    if (item)
-        tvEnums->LocateObject(item);
-    ShowValueDescription();
-    Wizard.UpdateStep();
+    if (item && ActionEdit->isEnabled())
+        OpenValueEditor(wmUpdate, item);
 }
 
 void TfrmPropDefWizard::DeleteValue() {

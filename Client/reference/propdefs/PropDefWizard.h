@@ -22,6 +22,7 @@ class QToolButton;
 class TcxBoldGridTableView;
 class TMeasurementEntity;
 class TPropDef;
+class TPropDefEnumItem;
 
 namespace osys {
 class ListHandle;
@@ -125,6 +126,8 @@ private:
     void CodeChanged(const QString& text);
     void ShowEntity();
     void ShowValueDescription();
+    // The value editor in the mode on the value (insert: none); the grid then stands on the value.
+    void OpenValueEditor(quint8 mode, TPropDefEnumItem* item);
     void Apply(TkxCustomWizard* w, QVariant& value);
 
     TPropDefWizard* driver_ = nullptr;

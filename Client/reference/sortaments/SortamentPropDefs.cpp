@@ -5,6 +5,7 @@
 #include "Client/core/Localization.h"
 #include "Client/core/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/reference/propdefs/TreePickerTools.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
@@ -29,17 +30,6 @@
 #include <limits>
 
 namespace {
-
-QAction* NamedAction(const char* name, const char* caption, const QKeySequence& key, QWidget* parent) {
-    auto* action = new QAction(LocalizeString(QString::fromUtf8(caption)), parent);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) {
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-    }
-    parent->addAction(action);
-    return action;
-}
 
 // The definition and the groups above it: what the object space locks or selects with it.
 osys::ObjectList SelfAndGroups(TPropDef* def) {
@@ -319,10 +309,6 @@ void TfrmSortamentPropDef::SortDefiningSizesByName() {
 
 namespace {
 
-osys::Object* ItemElement(const QTreeWidgetItem* item) {
-    return item ? static_cast<osys::Object*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
-}
-
 bool ByName(TAbsTreeElement* a, TAbsTreeElement* b) {
     return a->GetName().compare(b->GetName(), Qt::CaseInsensitive) < 0;
 }
@@ -350,17 +336,17 @@ TfrmSortamentPropDefSelect::TfrmSortamentPropDefSelect(TObjectSpace* space, QWid
     SetObjectSpace(space);
     resize(640, 480);
 
-    ActionSelect = NamedAction("ActionSelect", "Вы&брать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    ActionCollapse = NamedAction("ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5), this);
-    ActionNewPropDef = NamedAction("ActionNewPropDef", "Создать новый определяемый размер...",
+    ActionSelect = NamedWindowAction("ActionSelect", "Вы&брать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    ActionCollapse = NamedWindowAction("ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5), this);
+    ActionNewPropDef = NamedWindowAction("ActionNewPropDef", "Создать новый определяемый размер...",
                                    QKeySequence(Qt::Key_Insert), this);
     ActionNewGroup =
-        NamedAction("ActionNewGroup", "Создать новую группу...", QKeySequence(Qt::CTRL | Qt::Key_Insert), this);
-    ActionInfo = NamedAction("ActionInfo", "Подробнее...", QKeySequence(Qt::Key_F3), this);
-    ActionFindFirst = NamedAction("ActionFindFirst", "Найти", QKeySequence(Qt::CTRL | Qt::Key_Home), this);
-    ActionFindPrior = NamedAction("ActionFindPrior", "Найти", QKeySequence(Qt::CTRL | Qt::Key_Up), this);
-    ActionFindNext = NamedAction("ActionFindNext", "Найти", QKeySequence(Qt::CTRL | Qt::Key_Down), this);
-    ActionFindLast = NamedAction("ActionFindLast", "Найти", QKeySequence(Qt::CTRL | Qt::Key_End), this);
+        NamedWindowAction("ActionNewGroup", "Создать новую группу...", QKeySequence(Qt::CTRL | Qt::Key_Insert), this);
+    ActionInfo = NamedWindowAction("ActionInfo", "Подробнее...", QKeySequence(Qt::Key_F3), this);
+    ActionFindFirst = NamedWindowAction("ActionFindFirst", "Найти", QKeySequence(Qt::CTRL | Qt::Key_Home), this);
+    ActionFindPrior = NamedWindowAction("ActionFindPrior", "Найти", QKeySequence(Qt::CTRL | Qt::Key_Up), this);
+    ActionFindNext = NamedWindowAction("ActionFindNext", "Найти", QKeySequence(Qt::CTRL | Qt::Key_Down), this);
+    ActionFindLast = NamedWindowAction("ActionFindLast", "Найти", QKeySequence(Qt::CTRL | Qt::Key_End), this);
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
@@ -431,9 +417,7 @@ void TfrmSortamentPropDefSelect::AddChildren(QTreeWidgetItem* parent, osys::Obje
     std::stable_sort(defs.begin(), defs.end(), ByName);
     for (auto* list : {&groups, &defs})
         for (TAbsTreeElement* e : *list) {
-            auto* item = new QTreeWidgetItem(parent, QStringList{e->GetName()});
-            item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(e));
-            AddChildren(item, e);
+            AddChildren(AddObjectItem(tree, parent, e, e->GetName()), e);
         }
 }
 
@@ -450,25 +434,17 @@ void TfrmSortamentPropDefSelect::FillTree() {
             tops.push_back(group);
     std::stable_sort(tops.begin(), tops.end(), ByName);
     for (TAbsTreeElement* group : tops) {
-        auto* item = new QTreeWidgetItem(tree, QStringList{group->GetName()});
-        item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(group));
-        AddChildren(item, group);
+        AddChildren(AddObjectItem(tree, nullptr, group, group->GetName()), group);
     }
     UpdateActions();
 }
 
 bool TfrmSortamentPropDefSelect::Locate(osys::Object* element) {
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if (ItemElement(*it) == element) {
-            tree->setCurrentItem(*it);
-            tree->scrollToItem(*it);
-            return true;
-        }
-    return false;
+    return FocusObjectItem(tree, element);
 }
 
 osys::Object* TfrmSortamentPropDefSelect::FocusedElement() const {
-    return ItemElement(tree->currentItem());
+    return ItemObject(tree->currentItem());
 }
 
 void TfrmSortamentPropDefSelect::UpdateActions() {
@@ -553,7 +529,7 @@ std::vector<osys::Object*> TfrmSortamentPropDefSelect::Hits(const QString& text)
     if (wanted.isEmpty())
         return hits;
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        osys::Object* element = ItemElement(*it);
+        osys::Object* element = ItemObject(*it);
         auto* named = dynamic_cast<TAbsTreeElement*>(element);
         if (named && InSortamentDomain(element) && named->GetName().contains(wanted, Qt::CaseInsensitive))
             hits.push_back(element);
@@ -609,9 +585,9 @@ TfrmSortamentDefSizesOrdering::TfrmSortamentDefSizesOrdering(TObjectSpace* space
     SetHelpContext(812);
     SetObjectSpace(space);
     resize(380, 360);
-    ActionSortByName = NamedAction("ActionSortByName", "По алфавиту", QKeySequence(Qt::ALT | Qt::Key_A), this);
-    ActionMoveUp = NamedAction("ActionMoveUp", "На позицию вверх", QKeySequence(Qt::CTRL | Qt::Key_Up), this);
-    ActionMoveDown = NamedAction("ActionMoveDown", "На позицию вниз", QKeySequence(Qt::CTRL | Qt::Key_Down), this);
+    ActionSortByName = NamedWindowAction("ActionSortByName", "По алфавиту", QKeySequence(Qt::ALT | Qt::Key_A), this);
+    ActionMoveUp = NamedWindowAction("ActionMoveUp", "На позицию вверх", QKeySequence(Qt::CTRL | Qt::Key_Up), this);
+    ActionMoveDown = NamedWindowAction("ActionMoveDown", "На позицию вниз", QKeySequence(Qt::CTRL | Qt::Key_Down), this);
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
