@@ -639,6 +639,10 @@ TPropDef* ShowPropDefWizard(TObjectSpace* space, const TNewObjectParams& params,
     if (!space || !space->GetSystem())
         return nullptr;
     const QSet<int> forbidden = PropDefForbiddenTypes(propDef, forbiddenSet);
+    // An existing definition is checked for duplicates among its own group's, whoever opened it.
+    TNewObjectParams record = params;
+    if (propDef && !record.Parent)
+        record.Parent = propDef->GetPartOf();
     TWizardEntry e;
     e.MakeForm = [forbidden] {
         auto* form = new TfrmPropDefWizard;
@@ -658,7 +662,7 @@ TPropDef* ShowPropDefWizard(TObjectSpace* space, const TNewObjectParams& params,
                                                 QString::fromUtf8(TPropDef::ClassName), form->NameControl(),
                                                 form->PartOfLabel());
     };
-    return dynamic_cast<TPropDef*>(ShowObjectWizard(space, propDef, params, e));
+    return dynamic_cast<TPropDef*>(ShowObjectWizard(space, propDef, record, e));
 }
 
 void RegisterPropDefWizard() {

@@ -155,6 +155,7 @@ protected:
         SetDeleteModuleManager(nullptr);
         ClientServices().ShowPropDefWizard = nullptr;
         ClientServices().SelectMeasurementUnit = nullptr;
+        RegisterEditor(TEditorKind::PropDefWizard, {});
     }
 
     // The configuration's measurement manager made afresh over the units description.

@@ -190,6 +190,31 @@ TEST_F(PropDefWizard, DuplicateNameIsAskedAndRefused) {
                              "Показать указанное свойство в справочнике?"));
 }
 
+TEST_F(PropDefWizard, OpenedFromTheEditorDispatchChecksItsOwnGroup) {
+    RegisterPropDefWizard();
+    Def(QStringLiteral("Твердость"), 2, groups[2]);
+    TPropDef* other = Def(QStringLiteral("Прочность"), 1, groups[2]);
+    save();
+    dialogs.Answer(mrNo);  // do not show the other one
+    dialogs.Answer(mrYes); // then drop the change
+    QList<int> enabled;
+    bool refused = false;
+    windows.On("TqorWizardForm", [&](QWidget* w) {
+        auto* form = qobject_cast<TkxWizardForm*>(w);
+        TfrmPropDefWizard* f = HostOf(w);
+        enabled = EnabledTypes(f);
+        f->edName->setText(QStringLiteral("твердость"));
+        form->ActionOK->trigger();
+        refused = form->isVisible();
+    });
+    EXPECT_FALSE(EditObject(other, &DialogSettingsEdit));
+    EXPECT_EQ(enabled, QList<int>{1}); // a designation definition stays an enumeration
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(other->GetName(), QStringLiteral("Прочность"));
+    ASSERT_FALSE(dialogs.MessageTexts().isEmpty());
+    EXPECT_TRUE(dialogs.MessageTexts().first().startsWith(QStringLiteral("Свойство \"твердость\" уже присутствует")));
+}
+
 TEST_F(PropDefWizard, MeasuredTickAndTheUnitsWarning) {
     struct Case {
         const char* name;
