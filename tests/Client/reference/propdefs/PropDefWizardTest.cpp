@@ -269,7 +269,7 @@ TEST_F(PropDefWizard, UnitsOfDesignationFieldsAfterAnEntityChange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TPropDef* def = Def(QStringLiteral("Толщина"), 0, groups[2]);
+        TPropDef* def = Def(QString::fromUtf8(c.name), 0, groups[2]);
         def->SetMeasurementEntity(Entity("LENGTH"));
         auto* sortament = make<TSortament>();
         sortament->SetName(QStringLiteral("Лист"));
