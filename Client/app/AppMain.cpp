@@ -12,6 +12,7 @@
 #include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/instances/SortamentExServices.h"
+#include "Client/reference/propdefs/PropDefWizard.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/DescriptionEditor.h"
@@ -100,6 +101,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     // The deletion flows of the catalogue window and the duplicate check of the instance paste.
     RegisterDeleteChecks();
     InstallSortamentExServices();
+    // The property-definition wizard (editor dispatch, window services) and the unit picker.
+    RegisterPropDefWizard();
     // The automation requests and their numbered errors, before the first call can arrive.
     RegisterComRequestTopics();
     // The automation class the bus server of an automation start serves.

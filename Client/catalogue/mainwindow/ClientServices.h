@@ -2,6 +2,7 @@
 
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -11,6 +12,11 @@ class QWidget;
 class TAPIElements;
 class TCustomZone;
 class TZonesManager;
+class TObjectSpace;
+class TPropDef;
+class TMeasurementEntity;
+class TMeasurementUnit;
+struct TNewObjectParams;
 namespace osys {
 class Object;
 }
@@ -80,6 +86,17 @@ struct TClientServices {
         bool selectMode = false, newDefinition = false, searchBox = false, wizard = false;
     };
     std::function<void(const TPropDefManagerArgs& args)> PropDefManager;
+
+    // The property-definition wizard: a new definition (none given) with the caller's forbidden types,
+    // or the given one; answers the definition after OK, or none.
+    std::function<TPropDef*(TObjectSpace* space, const TNewObjectParams& params, TPropDef* propDef,
+                            const QSet<int>& forbiddenTypes)>
+        ShowPropDefWizard;
+    // The measurement-unit picker: the chosen unit, or currentUnit on cancel; with an entity, only its
+    // units are offered.
+    std::function<TMeasurementUnit*(TObjectSpace* space, TMeasurementUnit* currentUnit, TMeasurementEntity* entity,
+                                    QWidget* ownerWindow)>
+        SelectMeasurementUnit;
 
     // The property value dialog (one value of an object entered, changed or viewed): the dialog with
     // the caller's settings, answering the value edited or created (none); and the two openers of the

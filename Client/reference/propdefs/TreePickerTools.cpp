@@ -1,0 +1,39 @@
+#include "Client/reference/propdefs/TreePickerTools.h"
+
+#include "Client/core/Localization.h"
+
+#include <QAction>
+#include <QTreeWidget>
+
+QAction* NamedWindowAction(const char* name, const char* caption, const QKeySequence& key, QWidget* window) {
+    auto* action = new QAction(LocalizeString(QString::fromUtf8(caption)), window);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    window->addAction(action);
+    return action;
+}
+
+QTreeWidgetItem* AddObjectItem(QTreeWidget* tree, QTreeWidgetItem* parent, osys::Object* object, const QString& text) {
+    auto* item = parent ? new QTreeWidgetItem(parent, QStringList{text}) : new QTreeWidgetItem(tree, QStringList{text});
+    item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(object));
+    return item;
+}
+
+osys::Object* ItemObject(const QTreeWidgetItem* item) {
+    return item ? static_cast<osys::Object*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+bool FocusObjectItem(QTreeWidget* tree, const osys::Object* object) {
+    if (!object)
+        return false;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (ItemObject(*it) == object) {
+            tree->setCurrentItem(*it);
+            tree->scrollToItem(*it);
+            return true;
+        }
+    return false;
+}
