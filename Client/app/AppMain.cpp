@@ -11,6 +11,7 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/instances/SortamentExServices.h"
+#include "Client/reference/instances/SortamentExWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/DescriptionEditor.h"
@@ -87,6 +88,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     // The wizards' description page and the group opener of the editor dispatch.
     InstallWizardDescriptionEditor();
     RegisterGroupWizard();
+    // The sortament-instance wizard and the instance viewer frame.
+    RegisterSortamentExWindows();
     // The object report window opens what the wizards' report buttons ask for.
     RegisterHtmlReport();
     RegisterCatalogueWindow();

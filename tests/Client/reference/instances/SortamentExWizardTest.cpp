@@ -1,0 +1,542 @@
+// The sortament-instance wizard over the seeded catalogue, opened through its entry points (the editor
+// dispatch, the window-services slot, CreateSortamentEx) and driven through the wizard window's
+// actions and controls, with queued dialog answers.
+#include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/reference/designation/kxDesignationPattern.h"
+#include "Client/reference/instances/SortamentExServices.h"
+#include "Client/reference/instances/SortamentExViewer.h"
+#include "Client/reference/instances/SortamentExWizard.h"
+#include "Client/ui/ClipBoard.h"
+#include "Client/ui/ObjectReport.h"
+#include "Client/ui/wizard/SummaryPage.h"
+#include "platform/objectsystem/handles/Followers.h"
+#include "tests/Client/reference/wizard/WizardTestSupport.h"
+#include "tests/platform/objectsystem/ocl/Printing.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolTip>
+
+using namespace wizardtest;
+
+namespace {
+
+// A pair "Лист" x "Сталь тестовая" under "ТУ 1" whose pattern shows the sortament's name, then the
+// enumeration "Точность" (items "А", "Б") and the enumeration "Класс" (item "1"), each after a blank.
+class InstanceWizard : public DriverFixture {
+protected:
+    TSortament* sortament = nullptr;
+    TSortamentMaterial* pair = nullptr;
+    TGOST_TU* tu = nullptr;
+    TTypoSizeValue* size = nullptr;
+    TPropDef* precision = nullptr;
+    TPropDef* grade = nullptr;
+    TPropDefEnumItem *itemA = nullptr, *itemB = nullptr, *item1 = nullptr;
+    TDesignationPattern* pattern = nullptr;
+    TSortamentEx* instance = nullptr;
+    int reports = 0;
+    osys::Object* reported = nullptr;
+
+    void SetUp() override {
+        DriverFixture::SetUp();
+        RegisterSortamentExWindows();
+        InstallSortamentExServices();
+        SetObjectReportOpener([this](osys::Object* o) {
+            ++reports;
+            reported = o;
+        });
+        sortament = named<TSortament>(QStringLiteral("Лист"));
+        steel->GetSortament().Add(sortament);
+        pair = steel->GetSortamentMaterial()[0];
+        tu = make<TGOST_TU>();
+        tu->SetGost(named<TGOST>(QStringLiteral("ТУ 1")));
+        pair->SetGost_TU(tu);
+        size = sortament->GetTypoSizeValue()[0];
+        precision = enumeration(QStringLiteral("Точность"), {QStringLiteral("Б"), QStringLiteral("А")});
+        grade = enumeration(QStringLiteral("Класс"), {QStringLiteral("1")});
+        itemA = precision->GetItemsOrdered()[0];
+        itemB = precision->GetItemsOrdered()[1];
+        item1 = grade->GetItemsOrdered()[0];
+        pattern = tu->GetDesignationPattern();
+        testsupport::Catalogue::clearFieldDefs(pattern);
+        TFieldDef* name = field(0, QStringLiteral("6"));
+        TFieldDef* p = field(1, {}, name, QStringLiteral(" "));
+        p->SetPropDef(precision);
+        field(1, {}, p, QStringLiteral(" "))->SetPropDef(grade);
+        instance = make<TSortamentEx>();
+        instance->SetSortamentMaterial(pair);
+        instance->SetTypoSizeValue(size);
+        instance->AddEnumPropValue(itemA);
+        ASSERT_TRUE(instance->EnsureValidDesignation());
+        ASSERT_EQ(instance->GetName(), "Лист А");
+        space.SystemPersistence()->save();
+    }
+    void TearDown() override {
+        SetObjectReportOpener({});
+        SetScreenDpiSource({});
+        SetFindDuplicateSortamentEx({});
+        ClientServices().ShowSortamentExWizard = nullptr;
+        ClientServices().SortamentExViewer = nullptr;
+        DriverFixture::TearDown();
+    }
+
+    TPropDef* enumeration(const QString& name, std::initializer_list<QString> items) {
+        auto* def = named<TPropDef>(name);
+        def->SetPropType(1);
+        for (const QString& text : items) {
+            auto* item = make<TPropDefEnumItem>();
+            item->SetPropDef(def);
+            item->SetItemValue(text);
+        }
+        return def;
+    }
+    TFieldDef* field(int type, const QString& expression, TFieldDef* basedOn = nullptr, const QString& prefix = {}) {
+        auto* f = make<TFieldDef>();
+        const int position = pattern->GetFieldDef().Count();
+        f->SetDesignationPattern(pattern);
+        f->SetFieldType(type);
+        f->SetExpression(expression);
+        f->SetPrefix(prefix);
+        f->SetBasedOn(basedOn);
+        f->SetAlignment(basedOn ? 1 : 0);
+        f->SetNativeNumb(position);
+        f->SetNumb(position);
+        return f;
+    }
+    static TNewObjectParams Mode(quint8 mode) {
+        TNewObjectParams p;
+        InitNewObjectParams(p);
+        p.Settings.Mode = mode;
+        return p;
+    }
+
+    // Runs `act` once the wizard window shows its instance; whatever it leaves open is cancelled.
+    void whenShown(std::function<void(TkxWizardForm*, TfrmSortamentExWizard*)> act) {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, act] {
+            auto* window = qobject_cast<TkxWizardForm*>(QApplication::activeModalWidget());
+            auto* form = window && window->Wizard() ? qobject_cast<TfrmSortamentExWizard*>(window->Wizard()->parent())
+                                                    : nullptr;
+            if (!form || !form->Viewer->GetSortamentEx())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            ++shown;
+            act(window, form);
+            if (QApplication::activeModalWidget() == window)
+                window->Wizard()->Cancel();
+        });
+        timer->start();
+    }
+    // What the user sees in the value cell of a row, and choosing an entry of its drop-down by its
+    // position (the editor opens on a click of the cell).
+    static QString valueText(TfrmSortamentExWizard* form, int row) {
+        QTableWidgetItem* item = form->gridValues->item(row, TfrmSortamentExWizard::colValue);
+        return item ? item->text() : QString();
+    }
+    static QComboBox* openDropDown(TfrmSortamentExWizard* form, int row) {
+        QTableWidget* grid = form->gridValues;
+        grid->setCurrentCell(row, TfrmSortamentExWizard::colValue);
+        grid->edit(grid->model()->index(row, TfrmSortamentExWizard::colValue));
+        return grid->findChild<QComboBox*>(QStringLiteral("cbValue"));
+    }
+    static QStringList entries(QComboBox* combo) {
+        QStringList out;
+        for (int i = 0; combo && i < combo->count(); ++i)
+            out << combo->itemText(i);
+        return out;
+    }
+    static void choose(QComboBox* combo, int index) {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    int stepOf(TkxWizardForm* window) { return window->Wizard()->Steps().CurrentIndex(); }
+};
+
+// A recording summary frame for the related-objects step.
+class SummaryFrameDouble : public IWizardSummaryFrame {
+public:
+    explicit SummaryFrameDouble(QWidget* parent) : widget_(new QWidget(parent)) {
+        widget_->setObjectName(QStringLiteral("summaryFrame"));
+        QObject::connect(widget_, &QObject::destroyed, [this] { delete this; });
+    }
+    QWidget* Widget() override { return widget_; }
+    void SetCurrentObject(osys::Object* object) override { current = object; }
+    osys::Object* FocusedObject() override { return focused; }
+    osys::Object* current = nullptr;
+    osys::Object* focused = nullptr;
+
+private:
+    QWidget* widget_;
+};
+
+// A recording description editor (the description step docks it).
+class DescriptionDouble : public IWizardDescriptionEditor {
+public:
+    explicit DescriptionDouble(QWidget* parent) : widget_(new QWidget(parent)) {
+        QObject::connect(widget_, &QObject::destroyed, [this] { delete this; });
+    }
+    QWidget* Widget() override { return widget_; }
+    void SetOwnerObject(osys::Object* object) override { owners.push_back(object); }
+    void SetEditable(bool) override {}
+    bool Apply() override { return true; }
+    quint64 GetCheckSum() override { return 0; }
+    std::vector<osys::Object*> owners;
+
+private:
+    QWidget* widget_;
+};
+
+} // namespace
+
+TEST_F(InstanceWizard, DesignationStepShowsTheOwnValuesAndChangesThem) {
+    int drawn = 0;
+    whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) {
+        // Rows: the pattern's property fields in order, with the instance's own values.
+        ASSERT_EQ(form->gridValues->rowCount(), 2);
+        EXPECT_EQ(form->gridValues->item(0, 0)->text(), precision->GetName());
+        EXPECT_EQ(valueText(form, 0), "А");
+        EXPECT_EQ(valueText(form, 1), "");
+        EXPECT_EQ(form->gridValues->horizontalHeaderItem(0)->text(), "Свойство");
+        EXPECT_EQ(form->gridValues->horizontalHeaderItem(1)->text(), "Значение");
+
+        // A set value: the empty entry first, then the items by their text.
+        QComboBox* combo = openDropDown(form, 0);
+        ASSERT_TRUE(combo);
+        EXPECT_EQ(entries(combo), (QStringList{"", "А", "Б"}));
+        EXPECT_EQ(combo->currentText(), "А");
+        drawn = form->Viewer->DrawCount();
+        choose(combo, 2);
+        EXPECT_EQ(instance->GetEnumPropValue(precision), itemB);
+        EXPECT_EQ(valueText(form, 0), "Б");
+        EXPECT_EQ(instance->GetDerivedName(), "Лист Б");
+
+        // No value yet: no empty entry.
+        combo = openDropDown(form, 1);
+        ASSERT_TRUE(combo);
+        EXPECT_EQ(entries(combo), (QStringList{"1"}));
+        choose(combo, 0);
+        EXPECT_EQ(instance->GetDerivedName(), "Лист Б 1");
+
+        // The empty entry removes the value, and the designation preview changes at once.
+        const QImage before = form->Viewer->Picture();
+        combo = openDropDown(form, 0);
+        choose(combo, 0);
+        EXPECT_EQ(instance->GetEnumPropValue(precision), nullptr);
+        EXPECT_EQ(valueText(form, 0), "");
+        EXPECT_EQ(instance->GetDerivedName(), "Лист 1");
+        EXPECT_GT(form->Viewer->DrawCount(), drawn);
+        EXPECT_NE(form->Viewer->Picture(), before);
+    });
+    EXPECT_FALSE(ShowSortamentExWizard(&space, Mode(dmEdit), instance)); // cancelled
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(InstanceWizard, ViewModeOffersNoEmptyEntryAndChangesNothing) {
+    whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) {
+        QComboBox* combo = openDropDown(form, 0);
+        ASSERT_TRUE(combo);
+        EXPECT_EQ(entries(combo), (QStringList{"А", "Б"}));
+        choose(combo, 1);
+        EXPECT_EQ(instance->GetEnumPropValue(precision), itemA);
+        EXPECT_EQ(valueText(form, 0), "А");
+        EXPECT_FALSE(form->cbStatus->isEnabled() && form->cbStatus->isEditable());
+    });
+    ShowObjectInfo(instance); // the editor dispatch's information opener
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(instance->GetEnumPropValue(precision), itemA);
+}
+
+TEST_F(InstanceWizard, TheRowOfTheDefinitionAskedForIsFocused) {
+    int row = -1;
+    whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) { row = form->gridValues->currentRow(); });
+    // The properties panel's way in: the window-services slot.
+    ASSERT_TRUE(ClientServices().ShowSortamentExWizard);
+    ClientServices().ShowSortamentExWizard(&space, Mode(dmEdit), instance, grade);
+    EXPECT_EQ(row, 1);
+    whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) { row = form->gridValues->currentRow(); });
+    ClientServices().ShowSortamentExWizard(&space, Mode(dmEdit), instance, nullptr);
+    EXPECT_EQ(row, 0);
+}
+
+TEST_F(InstanceWizard, PatternTabShowsCaptionsHintsAndTogglesCaptions) {
+    whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) {
+        TkxDesignationPattern* control = form->Pattern;
+        EXPECT_FALSE(control->Editable());
+        ASSERT_EQ(control->leftSequence()->Count(), 3);
+        TkxFieldDef* box = control->leftSequence()->Box(1);
+        EXPECT_EQ(box->Label()->text(), FieldDefCaption(box->FieldDef()));
+        EXPECT_EQ(box->Label()->text(), precision->GetName());
+        form->tabsDesignation->setCurrentIndex(1);
+        EXPECT_EQ(form->tabsDesignation->tabText(1), "Шаблон обозначения");
+        QTest::mouseMove(box->Label(), QPoint(5, 5));
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), box->FieldDef()->GetFullName());
+        QTest::mouseMove(control->leftSequence()->Box(0)->Label(), QPoint(5, 5));
+        // A double click on the empty area hides the captions, another shows them again.
+        QWidget* canvas = control->Canvas();
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() - 3, 3));
+        EXPECT_FALSE(control->ShowCaptions());
+        EXPECT_EQ(box->Label()->text(), "");
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() - 3, 3));
+        EXPECT_TRUE(control->ShowCaptions());
+        // Not editable: a drag moves nothing.
+        QTest::mousePress(box->Label(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseMove(box->Label(), QPoint(20, 5));
+        QTest::mouseRelease(control->leftSequence()->Box(0)->Label(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(control->leftSequence()->Box(1), box);
+    });
+    ShowSortamentExWizard(&space, Mode(dmEdit), instance);
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(InstanceWizard, CreatingRunsOnThePairAndTypoSizeWithTheSummary) {
+    auto* second = sortament->GetTypoSizeValue()[1];
+    std::vector<QString> summary;
+    bool relatedVisible = true;
+    int steps = 0;
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard* form) {
+        TSortamentEx* made = form->Instance();
+        EXPECT_EQ(made->GetSortamentMaterial(), pair); // set before the run
+        EXPECT_EQ(made->GetTypoSizeValue(), second);
+        relatedVisible = form->kxWizard.Steps().GetItem(TfrmSortamentExWizard::stRelated)->Visible();
+        EXPECT_EQ(window->windowTitle(), "Добавление экземпляра сортамента");
+        choose(openDropDown(form, 0), 1); // "Б"
+        // Next through every step to the summary.
+        while (window->Wizard()->Steps().HasNext() && steps < 10) {
+            window->ActionNext->trigger();
+            ++steps;
+        }
+        TframeSummaryPage* page = form->Driver()->GetSummaryPage();
+        ASSERT_TRUE(page);
+        ASSERT_GE(page->Sections().Count(), 1);
+        EXPECT_EQ(page->Sections().Name(0), "Основные параметры");
+        TSummarySection* s = page->Sections().Section(0);
+        for (int i = 0; i < s->Count(); ++i)
+            summary.push_back(s->Names[i] + "=" + s->Values[i]);
+        window->ActionNext->trigger(); // "Готово"
+    });
+    TSortamentEx* created = CreateSortamentEx(&space, pair, second);
+    ASSERT_TRUE(created);
+    EXPECT_FALSE(relatedVisible);
+    EXPECT_EQ(summary, (std::vector<QString>{"Обозначение экземпляра сортамента=Лист Б", "Код=",
+                                             "Статус=Разрешен к применению"}));
+    EXPECT_EQ(created->GetName(), "Лист Б");
+    EXPECT_EQ(created->GetEnumPropValue(precision), itemB);
+    EXPECT_FALSE(created->isDeleted());
+}
+
+TEST_F(InstanceWizard, CancellingACreationLeavesNoInstance) {
+    const int before = pair->GetSortamentEx().Count();
+    whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) {
+        choose(openDropDown(form, 0), 0);
+        EXPECT_EQ(pair->GetSortamentEx().Count(), before + 1);
+    });
+    EXPECT_EQ(CreateSortamentEx(&space, pair, sortament->GetTypoSizeValue()[1]), nullptr);
+    EXPECT_EQ(pair->GetSortamentEx().Count(), before);
+    // Cancelling an edit puts the values back, and the shown values follow.
+    whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) { choose(openDropDown(form, 0), 2); });
+    EXPECT_FALSE(ShowSortamentExWizard(&space, Mode(dmEdit), instance));
+    EXPECT_EQ(instance->GetEnumPropValue(precision), itemA);
+    std::vector<osys::Object*> values;
+    for (auto* v : instance->GetCoPropValues())
+        values.push_back(v);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(static_cast<TPropValue*>(values[0])->GetEnumItem(), itemA);
+}
+
+TEST_F(InstanceWizard, ADuplicateInstanceRefusesNextAndOk) {
+    // Creating one more on the typo-size that holds the instance with the same (no) designation values.
+    instance->DeleteEnumPropValue(precision);
+    ASSERT_TRUE(instance->EnsureValidDesignation());
+    const struct {
+        const char* label;
+        int answer;
+        bool opened;
+    } rows[] = {{"no", mrNo, false}, {"yes", mrYes, true}};
+    for (const auto& r : rows) {
+        informed.clear();
+        RecordInformOpeners();
+        dialogs.Answer(r.answer);
+        int step = -1;
+        whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) {
+            window->ActionNext->trigger();
+            step = stepOf(window);
+        });
+        EXPECT_EQ(CreateSortamentEx(&space, pair, size), nullptr) << r.label;
+        EXPECT_EQ(step, 0) << r.label;
+        ASSERT_FALSE(dialogs.Asked().empty());
+        EXPECT_EQ(dialogs.Asked().back().Text,
+                  "Экземпляр сортамента уже присутствует в справочнике.\nОбозначение: Лист\n"
+                  "Показать указанный объект в справочнике?")
+            << r.label;
+        EXPECT_EQ(informed, r.opened ? std::vector<osys::Object*>{instance} : std::vector<osys::Object*>{})
+            << r.label;
+    }
+    RegisterSortamentExWindows();
+
+    // OK of an edited twin: refused, back on the first step.
+    TSortamentEx* twin = Catalogue::instance(*space.GetSystem(), pair, size, QStringLiteral("Лист"));
+    ASSERT_EQ(FindDuplicateSortamentEx(twin), instance);
+    dialogs.Answer(mrNo);
+    int step = -1;
+    bool stillOpen = false;
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) {
+        window->Wizard()->Steps().SetCurrentIndex(TfrmSortamentExWizard::stCode);
+        window->Wizard()->UpdateStep();
+        window->ActionOK->trigger();
+        step = stepOf(window);
+        stillOpen = QApplication::activeModalWidget() == window;
+    });
+    EXPECT_FALSE(ShowSortamentExWizard(&space, Mode(dmEdit), twin));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(step, 0);
+}
+
+TEST_F(InstanceWizard, ADuplicateCodeRefusesNextOnTheCodeStep) {
+    steel->SetCode(QStringLiteral("К-1"));
+    dialogs.Answer(mrNo);
+    int step = -1;
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard* form) {
+        window->ActionNext->trigger(); // to the code step
+        ASSERT_EQ(stepOf(window), TfrmSortamentExWizard::stCode);
+        QTest::keyClicks(form->edCode, QStringLiteral("К-1"));
+        window->ActionNext->trigger();
+        step = stepOf(window);
+    });
+    CreateSortamentEx(&space, pair, sortament->GetTypoSizeValue()[1]);
+    EXPECT_EQ(step, TfrmSortamentExWizard::stCode);
+    ASSERT_FALSE(dialogs.Asked().empty());
+    EXPECT_TRUE(dialogs.Asked().back().Text.startsWith("Объект с кодом \"К-1\""));
+}
+
+TEST_F(InstanceWizard, StatusBoxWritesTheStatus) {
+    QStringList texts;
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard* form) {
+        for (int i = 0; i < form->cbStatus->count(); ++i)
+            texts << form->cbStatus->itemText(i);
+        form->tabsDesignation->setCurrentIndex(0);
+        window->Wizard()->Steps().SetCurrentIndex(TfrmSortamentExWizard::stCode);
+        window->Wizard()->UpdateStep();
+        form->cbStatus->setFocus();
+        QTest::keyClick(form->cbStatus, Qt::Key_Down);
+        EXPECT_EQ(instance->GetOptions(), 1);
+        QTest::keyClick(form->cbStatus, Qt::Key_Down);
+        EXPECT_EQ(instance->GetOptions(), 2);
+        window->ActionOK->trigger();
+    });
+    EXPECT_TRUE(ShowSortamentExWizard(&space, Mode(dmEdit), instance));
+    EXPECT_EQ(texts, (QStringList{"Разрешен к применению", "Ограниченно разрешен", "Запрещен к применению"}));
+    EXPECT_EQ(instance->GetOptions(), 2);
+}
+
+TEST_F(InstanceWizard, HelpContextsFollowTheStepInInsertMode) {
+    std::vector<int> contexts;
+    auto help = [&](TkxWizardForm* window) {
+        window->Wizard()->OnShowHelp = [&](int context) { contexts.push_back(context); };
+        window->ActionHelp->trigger();
+    };
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) {
+        for (int i = 0; i < 10; ++i) {
+            help(window);
+            if (!window->Wizard()->Steps().HasNext())
+                break;
+            window->ActionNext->trigger();
+        }
+    });
+    CreateSortamentEx(&space, pair, sortament->GetTypoSizeValue()[1]);
+    // Designation, code, description; the properties, suppliers and summary pages (the related step hidden).
+    EXPECT_EQ(contexts, (std::vector<int>{937, 938, 939, 940, 941, 942}));
+
+    contexts.clear();
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) { help(window); });
+    ShowSortamentExWizard(&space, Mode(dmEdit), instance);
+    EXPECT_EQ(contexts, (std::vector<int>{33}));
+}
+
+TEST_F(InstanceWizard, SizeLimitsAndStatusBar) {
+    const std::pair<int, int> rows[] = {{96, 500}, {120, 520}, {72, 520}};
+    for (auto [dpi, height] : rows) {
+        SetScreenDpiSource([dpi = dpi] { return dpi; });
+        QSize minimum;
+        QString status;
+        whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) {
+            minimum = window->minimumSize();
+            status = window->StatusPanel->text();
+        });
+        ShowSortamentExWizard(&space, Mode(dmEdit), instance);
+        EXPECT_EQ(minimum, QSize(550, height)) << dpi;
+        EXPECT_EQ(status, instance->GetDisplayName() + ": Лист А") << dpi;
+    }
+}
+
+TEST_F(InstanceWizard, AnOverLongDesignationRefusesOk) {
+    field(3, QString(300, QLatin1Char('x')), pattern->GetLeftSequence()[0]);
+    int step = -1;
+    bool stillOpen = false;
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) {
+        window->Wizard()->Steps().SetCurrentIndex(TfrmSortamentExWizard::stCode);
+        window->Wizard()->UpdateStep();
+        window->ActionOK->trigger();
+        step = stepOf(window);
+        stillOpen = QApplication::activeModalWidget() == window;
+    });
+    EXPECT_FALSE(ShowSortamentExWizard(&space, Mode(dmEdit), instance));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(step, 0);
+    ASSERT_FALSE(dialogs.Asked().empty());
+    EXPECT_EQ(dialogs.Asked().back().Text,
+              "Не сформировано обозначение экземпляра сортамента.\nПревышена допустимая длина обозначения.");
+    EXPECT_EQ(instance->GetName(), "Лист А"); // the failure text never becomes the name
+}
+
+TEST_F(InstanceWizard, ReportButtonAndRelatedObjects) {
+    // Without a summary frame the related step stays empty.
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard* form) {
+        EXPECT_EQ(form->SummaryFrame(), nullptr);
+        EXPECT_FALSE(form->btnRelatedInfo->isEnabled());
+        window->Buttons[btAdditional]->click();
+    });
+    ShowSortamentExWizard(&space, Mode(dmEdit), instance);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(reported, instance);
+
+    SummaryFrameDouble* frame = nullptr;
+    WizardSlots().SummaryFrame = [&](QWidget* parent, osys::SystemHandle*) {
+        return frame = new SummaryFrameDouble(parent);
+    };
+    RecordInformOpeners();
+    whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) {
+        ASSERT_EQ(form->SummaryFrame(), frame);
+        EXPECT_EQ(frame->current, instance);
+        EXPECT_TRUE(form->pnRelated->isAncestorOf(frame->Widget()));
+        EXPECT_FALSE(form->btnRelatedInfo->isEnabled());
+        frame->focused = steel;
+        frame->OnFocusChanged();
+        ASSERT_TRUE(form->btnRelatedInfo->isEnabled());
+        form->btnRelatedInfo->click();
+    });
+    ShowSortamentExWizard(&space, Mode(dmEdit), instance);
+    EXPECT_EQ(informed, std::vector<osys::Object*>{steel});
+}
+
+TEST_F(InstanceWizard, ADeletedInstanceLeavesTheDescriptionEditor) {
+    DescriptionDouble* editor = nullptr;
+    WizardSlots().DescriptionEditor = [&](QWidget* parent, osys::SystemHandle*) {
+        return editor = new DescriptionDouble(parent);
+    };
+    whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) {
+        ASSERT_TRUE(editor);
+        ASSERT_FALSE(editor->owners.empty());
+        EXPECT_EQ(editor->owners.back(), instance);
+        instance->deleteObject();
+        osys::displayAll();
+        EXPECT_EQ(editor->owners.back(), nullptr);
+        EXPECT_EQ(form->Instance(), nullptr);
+    });
+    ShowSortamentExWizard(&space, Mode(dmEdit), instance);
+}
