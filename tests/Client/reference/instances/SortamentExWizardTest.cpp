@@ -2,6 +2,7 @@
 // dispatch, the window-services slot, CreateSortamentEx) and driven through the wizard window's
 // actions and controls, with queued dialog answers.
 #include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/model/designations/Designations.h"
 #include "Client/reference/designation/kxDesignationPattern.h"
 #include "Client/reference/instances/SortamentExServices.h"
 #include "Client/reference/instances/SortamentExViewer.h"
@@ -10,6 +11,7 @@
 #include "Client/ui/ObjectReport.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "platform/objectsystem/handles/Followers.h"
+#include "testsupport/catalogue/CatalogueFixture.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 #include "tests/platform/objectsystem/ocl/Printing.h"
 
@@ -19,6 +21,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
+#include <QEnterEvent>
 
 using namespace wizardtest;
 
@@ -32,6 +35,7 @@ protected:
     TSortamentMaterial* pair = nullptr;
     TGOST_TU* tu = nullptr;
     TTypoSizeValue* size = nullptr;
+    TTypoSizeValue* otherSize = nullptr; // holds no instance
     TPropDef* precision = nullptr;
     TPropDef* grade = nullptr;
     TPropDefEnumItem *itemA = nullptr, *itemB = nullptr, *item1 = nullptr;
@@ -39,6 +43,7 @@ protected:
     TSortamentEx* instance = nullptr;
     int reports = 0;
     osys::Object* reported = nullptr;
+    QObject timers; // a test that ends before its window showed leaves no timer behind
 
     void SetUp() override {
         DriverFixture::SetUp();
@@ -55,6 +60,9 @@ protected:
         tu->SetGost(named<TGOST>(QStringLiteral("ТУ 1")));
         pair->SetGost_TU(tu);
         size = sortament->GetTypoSizeValue()[0];
+        otherSize = make<TTypoSizeValue>();
+        otherSize->SetSortament(sortament);
+        otherSize->SetItemValue(QStringLiteral("2"));
         precision = enumeration(QStringLiteral("Точность"), {QStringLiteral("Б"), QStringLiteral("А")});
         grade = enumeration(QStringLiteral("Класс"), {QStringLiteral("1")});
         itemA = precision->GetItemsOrdered()[0];
@@ -115,7 +123,7 @@ protected:
 
     // Runs `act` once the wizard window shows its instance; whatever it leaves open is cancelled.
     void whenShown(std::function<void(TkxWizardForm*, TfrmSortamentExWizard*)> act) {
-        auto* timer = new QTimer;
+        auto* timer = new QTimer(&timers);
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, [this, timer, act] {
             auto* window = qobject_cast<TkxWizardForm*>(QApplication::activeModalWidget());
@@ -142,7 +150,11 @@ protected:
         QTableWidget* grid = form->gridValues;
         grid->setCurrentCell(row, TfrmSortamentExWizard::colValue);
         grid->edit(grid->model()->index(row, TfrmSortamentExWizard::colValue));
-        return grid->findChild<QComboBox*>(QStringLiteral("cbValue"));
+        // The editors closed before wait for their deletion hidden.
+        for (QComboBox* combo : grid->findChildren<QComboBox*>(QStringLiteral("cbValue")))
+            if (combo->isVisible())
+                return combo;
+        return nullptr;
     }
     static QStringList entries(QComboBox* combo) {
         QStringList out;
@@ -169,6 +181,26 @@ public:
     osys::Object* FocusedObject() override { return focused; }
     osys::Object* current = nullptr;
     osys::Object* focused = nullptr;
+
+private:
+    QWidget* widget_;
+};
+
+// A recording properties zone: the definitions it must leave alone.
+class PropertiesDouble : public IWizardPropertiesZone {
+public:
+    explicit PropertiesDouble(QWidget* parent) : widget_(new QWidget(parent)) {
+        QObject::connect(widget_, &QObject::destroyed, [this] { delete this; });
+    }
+    QWidget* Widget() override { return widget_; }
+    void SetViewOptions(int) override {}
+    void SetObjectSpace(TObjectSpace*) override {}
+    void SetPropHavingObject(osys::Object*) override {}
+    void SetEditable(bool) override {}
+    void SetShowInherited(bool) override {}
+    quint64 GetValuesHash() override { return 0; }
+    void SetNotEditablePropDefs(const std::vector<osys::Object*>& defs) override { notEditable = defs; }
+    std::vector<osys::Object*> notEditable;
 
 private:
     QWidget* widget_;
@@ -273,10 +305,15 @@ TEST_F(InstanceWizard, PatternTabShowsCaptionsHintsAndTogglesCaptions) {
         EXPECT_EQ(box->Label()->text(), precision->GetName());
         form->tabsDesignation->setCurrentIndex(1);
         EXPECT_EQ(form->tabsDesignation->tabText(1), "Шаблон обозначения");
-        QTest::mouseMove(box->Label(), QPoint(5, 5));
+        // The mouse comes over the box (the event the window system sends when it does).
+        QEnterEvent enter(QPointF(5, 5), box->Label()->mapTo(box->Label()->window(), QPointF(5, 5)),
+                          box->Label()->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(box->Label(), &enter);
         EXPECT_TRUE(QToolTip::isVisible());
         EXPECT_EQ(QToolTip::text(), box->FieldDef()->GetFullName());
-        QTest::mouseMove(control->leftSequence()->Box(0)->Label(), QPoint(5, 5));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(box->Label(), &leave);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)); // hidden after its fade
         // A double click on the empty area hides the captions, another shows them again.
         QWidget* canvas = control->Canvas();
         QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() - 3, 3));
@@ -295,7 +332,7 @@ TEST_F(InstanceWizard, PatternTabShowsCaptionsHintsAndTogglesCaptions) {
 }
 
 TEST_F(InstanceWizard, CreatingRunsOnThePairAndTypoSizeWithTheSummary) {
-    auto* second = sortament->GetTypoSizeValue()[1];
+    auto* second = otherSize;
     std::vector<QString> summary;
     bool relatedVisible = true;
     int steps = 0;
@@ -304,7 +341,7 @@ TEST_F(InstanceWizard, CreatingRunsOnThePairAndTypoSizeWithTheSummary) {
         EXPECT_EQ(made->GetSortamentMaterial(), pair); // set before the run
         EXPECT_EQ(made->GetTypoSizeValue(), second);
         relatedVisible = form->kxWizard.Steps().GetItem(TfrmSortamentExWizard::stRelated)->Visible();
-        EXPECT_EQ(window->windowTitle(), "Добавление экземпляра сортамента");
+        EXPECT_EQ(window->Wizard()->Caption(), "Добавление экземпляра сортамента");
         choose(openDropDown(form, 0), 1); // "Б"
         // Next through every step to the summary.
         while (window->Wizard()->Steps().HasNext() && steps < 10) {
@@ -336,7 +373,7 @@ TEST_F(InstanceWizard, CancellingACreationLeavesNoInstance) {
         choose(openDropDown(form, 0), 0);
         EXPECT_EQ(pair->GetSortamentEx().Count(), before + 1);
     });
-    EXPECT_EQ(CreateSortamentEx(&space, pair, sortament->GetTypoSizeValue()[1]), nullptr);
+    EXPECT_EQ(CreateSortamentEx(&space, pair, otherSize), nullptr);
     EXPECT_EQ(pair->GetSortamentEx().Count(), before);
     // Cancelling an edit puts the values back, and the shown values follow.
     whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) { choose(openDropDown(form, 0), 2); });
@@ -380,7 +417,7 @@ TEST_F(InstanceWizard, ADuplicateInstanceRefusesNextAndOk) {
     RegisterSortamentExWindows();
 
     // OK of an edited twin: refused, back on the first step.
-    TSortamentEx* twin = Catalogue::instance(*space.GetSystem(), pair, size, QStringLiteral("Лист"));
+    TSortamentEx* twin = testsupport::Catalogue::instance(*space.GetSystem(), pair, size, QStringLiteral("Лист"));
     ASSERT_EQ(FindDuplicateSortamentEx(twin), instance);
     dialogs.Answer(mrNo);
     int step = -1;
@@ -398,20 +435,20 @@ TEST_F(InstanceWizard, ADuplicateInstanceRefusesNextAndOk) {
 }
 
 TEST_F(InstanceWizard, ADuplicateCodeRefusesNextOnTheCodeStep) {
-    steel->SetCode(QStringLiteral("К-1"));
+    steel->SetCode(QStringLiteral("K-1"));
     dialogs.Answer(mrNo);
     int step = -1;
     whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard* form) {
         window->ActionNext->trigger(); // to the code step
         ASSERT_EQ(stepOf(window), TfrmSortamentExWizard::stCode);
-        QTest::keyClicks(form->edCode, QStringLiteral("К-1"));
+        QTest::keyClicks(form->edCode, QStringLiteral("K-1"));
         window->ActionNext->trigger();
         step = stepOf(window);
     });
-    CreateSortamentEx(&space, pair, sortament->GetTypoSizeValue()[1]);
+    CreateSortamentEx(&space, pair, otherSize);
     EXPECT_EQ(step, TfrmSortamentExWizard::stCode);
     ASSERT_FALSE(dialogs.Asked().empty());
-    EXPECT_TRUE(dialogs.Asked().back().Text.startsWith("Объект с кодом \"К-1\""));
+    EXPECT_TRUE(dialogs.Asked().back().Text.startsWith("Объект с кодом \"K-1\""));
 }
 
 TEST_F(InstanceWizard, StatusBoxWritesTheStatus) {
@@ -435,6 +472,7 @@ TEST_F(InstanceWizard, StatusBoxWritesTheStatus) {
 }
 
 TEST_F(InstanceWizard, HelpContextsFollowTheStepInInsertMode) {
+    WizardSlots().PropertiesZone = [](QWidget* panel) -> IWizardPropertiesZone* { return new PropertiesDouble(panel); };
     std::vector<int> contexts;
     auto help = [&](TkxWizardForm* window) {
         window->Wizard()->OnShowHelp = [&](int context) { contexts.push_back(context); };
@@ -448,7 +486,7 @@ TEST_F(InstanceWizard, HelpContextsFollowTheStepInInsertMode) {
             window->ActionNext->trigger();
         }
     });
-    CreateSortamentEx(&space, pair, sortament->GetTypoSizeValue()[1]);
+    CreateSortamentEx(&space, pair, otherSize);
     // Designation, code, description; the properties, suppliers and summary pages (the related step hidden).
     EXPECT_EQ(contexts, (std::vector<int>{937, 938, 939, 940, 941, 942}));
 
@@ -475,7 +513,10 @@ TEST_F(InstanceWizard, SizeLimitsAndStatusBar) {
 }
 
 TEST_F(InstanceWizard, AnOverLongDesignationRefusesOk) {
-    field(3, QString(300, QLatin1Char('x')), pattern->GetLeftSequence()[0]);
+    const TFieldDefList left = pattern->GetLeftSequence();
+    TFieldDef* last = left[left.Count() - 1];
+    for (int i = 0; i < 2; ++i)
+        last = field(3, QString(200, QLatin1Char('x')), last);
     int step = -1;
     bool stillOpen = false;
     whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) {
@@ -499,7 +540,7 @@ TEST_F(InstanceWizard, ReportButtonAndRelatedObjects) {
     whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard* form) {
         EXPECT_EQ(form->SummaryFrame(), nullptr);
         EXPECT_FALSE(form->btnRelatedInfo->isEnabled());
-        window->Buttons[btAdditional]->click();
+        window->Buttons[0]->click(); // the additional button
     });
     ShowSortamentExWizard(&space, Mode(dmEdit), instance);
     EXPECT_EQ(reports, 1);
@@ -526,8 +567,12 @@ TEST_F(InstanceWizard, ReportButtonAndRelatedObjects) {
 
 TEST_F(InstanceWizard, ADeletedInstanceLeavesTheDescriptionEditor) {
     DescriptionDouble* editor = nullptr;
-    WizardSlots().DescriptionEditor = [&](QWidget* parent, osys::SystemHandle*) {
-        return editor = new DescriptionDouble(parent);
+    // The first editor made is the description page's; the suppliers' comment editor comes after.
+    WizardSlots().DescriptionEditor = [&](QWidget* parent, osys::SystemHandle*) -> IWizardDescriptionEditor* {
+        auto* made = new DescriptionDouble(parent);
+        if (!editor)
+            editor = made;
+        return made;
     };
     whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) {
         ASSERT_TRUE(editor);
@@ -539,4 +584,26 @@ TEST_F(InstanceWizard, ADeletedInstanceLeavesTheDescriptionEditor) {
         EXPECT_EQ(form->Instance(), nullptr);
     });
     ShowSortamentExWizard(&space, Mode(dmEdit), instance);
+}
+
+TEST_F(InstanceWizard, ThePropertiesPageLeavesTheDesignationValuesAlone) {
+    TPropDefDomain* designation = space.GetPropDefDomain(2);
+    ASSERT_TRUE(designation && designation->GetIsDesignation());
+    auto* group = named<TPropDefGroup>(QStringLiteral("Для обозначений"));
+    group->SetPropDefDomainNative(designation);
+    precision->SetPartOf(group);
+    PropertiesDouble* zone = nullptr;
+    WizardSlots().PropertiesZone = [&](QWidget* panel) -> IWizardPropertiesZone* {
+        return zone = new PropertiesDouble(panel);
+    };
+    std::vector<osys::Object*> shown, afterChoice;
+    whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) {
+        ASSERT_TRUE(zone);
+        shown = zone->notEditable;
+        choose(openDropDown(form, 1), 0); // "Класс" is no designation property
+        afterChoice = zone->notEditable;
+    });
+    ShowSortamentExWizard(&space, Mode(dmEdit), instance);
+    EXPECT_EQ(shown, std::vector<osys::Object*>{precision});
+    EXPECT_EQ(afterChoice, std::vector<osys::Object*>{precision});
 }
