@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -240,8 +241,11 @@ QWidget* TkxDesignationPattern::Canvas() const {
 }
 
 void TkxDesignationPattern::SetDesignPanel(QScrollArea* panel) {
-    if (panel_)
+    if (panel_) {
         disconnect(panel_, nullptr, this, nullptr);
+        if (QWidget* canvas = panel_->widget())
+            canvas->removeEventFilter(this);
+    }
     panel_ = panel;
     if (panel) {
         if (!panel->widget()) {
@@ -258,12 +262,23 @@ void TkxDesignationPattern::SetDesignPanel(QScrollArea* panel) {
             line_->setPalette(p);
         }
         line_->setParent(panel->widget());
+        // The boxes stand in the middle of the canvas's height: a resize lays them out again.
+        panel->widget()->installEventFilter(this);
         line_->setFixedHeight(1);
         line_->hide();
         for (TkxFieldDef* box : all_)
             box->EnsureLabel();
     }
     Arrange();
+}
+
+bool TkxDesignationPattern::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched == Canvas()) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().height() != resize->oldSize().height())
+            Arrange();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TkxDesignationPattern::PanelGone() {

@@ -222,6 +222,7 @@ private:
     void Forget(TkxFieldDef* box);
     void objectDeleting(osys::Object* object) override;
     void PanelGone();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The mouse: a press on a box, a move past the threshold starts the drag, the release drops it.
     void MousePressed(TkxFieldDef* box, const QPoint& global);

@@ -7,6 +7,7 @@
 #include "tests/platform/objectsystem/ocl/Printing.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QScrollArea>
 #include <QTest>
@@ -504,4 +505,21 @@ TEST_F(PatternControl, AFreedPanelIsForgotten) {
     EXPECT_EQ(box("m0")->Label(), nullptr);
     control->AddLast(field("m1")); // lays out without a panel
     EXPECT_EQ(layout(), "m0 m1 |  |  | ");
+}
+
+// A picture for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder (run under Xvfb
+// with QT_QPA_PLATFORM=xcb): the control with both storeys, a right part, captions and a focused box.
+TEST_F(PatternControl, Screenshot) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    build("name thick | upper | lower1 lower2 | right");
+    control->OnGetCaption = [](TkxFieldDef* b) { return b->FieldDef() ? b->FieldDef()->GetExpression() : QString(); };
+    control->SetShowCaptions(true);
+    box("lower1")->SetSelected(true);
+    box("upper")->SetFocused(true);
+    panel->show();
+    QTest::qWait(200);
+    EXPECT_TRUE(panel->grab().save(dir + "/designation-pattern-control.png"));
 }

@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
+#include <QDir>
 #include <QEnterEvent>
 
 using namespace wizardtest;
@@ -304,6 +305,11 @@ TEST_F(InstanceWizard, PatternTabShowsCaptionsHintsAndTogglesCaptions) {
         EXPECT_EQ(box->Label()->text(), FieldDefCaption(box->FieldDef()));
         EXPECT_EQ(box->Label()->text(), precision->GetName());
         form->tabsDesignation->setCurrentIndex(1);
+        QApplication::processEvents();
+        // The boxes stand in the middle of the visible canvas.
+        const QRect canvasRect = control->Canvas()->rect();
+        EXPECT_TRUE(canvasRect.contains(box->Label()->geometry())) << box->Label()->y();
+        EXPECT_EQ(box->Label()->y(), (control->Canvas()->height() - control->FieldHeight()) / 2);
         EXPECT_EQ(form->tabsDesignation->tabText(1), "Шаблон обозначения");
         // The mouse comes over the box (the event the window system sends when it does).
         QEnterEvent enter(QPointF(5, 5), box->Label()->mapTo(box->Label()->window(), QPointF(5, 5)),
@@ -536,13 +542,16 @@ TEST_F(InstanceWizard, AnOverLongDesignationRefusesOk) {
 }
 
 TEST_F(InstanceWizard, ReportButtonAndRelatedObjects) {
-    // Without a summary frame the related step stays empty.
+    // Without a summary frame the related step stays empty. The report button shows when viewing.
     whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard* form) {
         EXPECT_EQ(form->SummaryFrame(), nullptr);
         EXPECT_FALSE(form->btnRelatedInfo->isEnabled());
-        window->Buttons[0]->click(); // the additional button
+        QPushButton* report = window->Buttons[0];
+        ASSERT_TRUE(report->isVisible());
+        EXPECT_EQ(report->text(), "Показать отчет");
+        report->click();
     });
-    ShowSortamentExWizard(&space, Mode(dmEdit), instance);
+    ShowSortamentExWizard(&space, Mode(dmInform), instance);
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(reported, instance);
 
@@ -606,4 +615,26 @@ TEST_F(InstanceWizard, ThePropertiesPageLeavesTheDesignationValuesAlone) {
     ShowSortamentExWizard(&space, Mode(dmEdit), instance);
     EXPECT_EQ(shown, std::vector<osys::Object*>{precision});
     EXPECT_EQ(afterChoice, std::vector<osys::Object*>{precision});
+}
+
+// A picture for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder (run under Xvfb
+// with QT_QPA_PLATFORM=xcb): the designation step with the live designation, then with the pattern.
+TEST_F(InstanceWizard, Screenshot) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    instance->AddEnumPropValue(item1);
+    bool taken = false;
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard* form) {
+        window->resize(620, 560);
+        form->gridValues->setCurrentCell(0, 0);
+        QTest::qWait(200);
+        taken = window->grab().save(dir + "/instance-wizard-designation.png");
+        form->tabsDesignation->setCurrentIndex(1);
+        QTest::qWait(200);
+        taken = taken && window->grab().save(dir + "/instance-wizard-pattern.png");
+    });
+    ShowSortamentExWizard(&space, Mode(dmEdit), instance);
+    EXPECT_TRUE(taken);
 }
