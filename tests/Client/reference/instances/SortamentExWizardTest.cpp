@@ -103,17 +103,7 @@ protected:
         return def;
     }
     TFieldDef* field(int type, const QString& expression, TFieldDef* basedOn = nullptr, const QString& prefix = {}) {
-        auto* f = make<TFieldDef>();
-        const int position = pattern->GetFieldDef().Count();
-        f->SetDesignationPattern(pattern);
-        f->SetFieldType(type);
-        f->SetExpression(expression);
-        f->SetPrefix(prefix);
-        f->SetBasedOn(basedOn);
-        f->SetAlignment(basedOn ? 1 : 0);
-        f->SetNativeNumb(position);
-        f->SetNumb(position);
-        return f;
+        return testsupport::Catalogue::fieldDef(*space.GetSystem(), pattern, type, expression, basedOn, 1, prefix);
     }
     static TNewObjectParams Mode(quint8 mode) {
         TNewObjectParams p;
@@ -168,6 +158,21 @@ protected:
         emit combo->activated(index);
     }
     int stepOf(TkxWizardForm* window) { return window->Wizard()->Steps().CurrentIndex(); }
+    // Edits the instance, presses OK on the code step and answers the step the window stays on; -1
+    // when OK closed it (the run then must not report an instance either way).
+    int okFromTheCodeStep(TSortamentEx* edited) {
+        int step = -1;
+        whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) {
+            window->Wizard()->Steps().SetCurrentIndex(TfrmSortamentExWizard::stCode);
+            window->Wizard()->UpdateStep();
+            window->ActionOK->trigger();
+            if (QApplication::activeModalWidget() == window)
+                step = stepOf(window);
+        });
+        const bool result = ShowSortamentExWizard(&space, Mode(dmEdit), edited);
+        EXPECT_FALSE(result);
+        return step;
+    }
 };
 
 // A recording summary frame for the related-objects step.
@@ -426,18 +431,7 @@ TEST_F(InstanceWizard, ADuplicateInstanceRefusesNextAndOk) {
     TSortamentEx* twin = testsupport::Catalogue::instance(*space.GetSystem(), pair, size, QStringLiteral("Лист"));
     ASSERT_EQ(FindDuplicateSortamentEx(twin), instance);
     dialogs.Answer(mrNo);
-    int step = -1;
-    bool stillOpen = false;
-    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) {
-        window->Wizard()->Steps().SetCurrentIndex(TfrmSortamentExWizard::stCode);
-        window->Wizard()->UpdateStep();
-        window->ActionOK->trigger();
-        step = stepOf(window);
-        stillOpen = QApplication::activeModalWidget() == window;
-    });
-    EXPECT_FALSE(ShowSortamentExWizard(&space, Mode(dmEdit), twin));
-    EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(step, 0);
+    EXPECT_EQ(okFromTheCodeStep(twin), 0);
 }
 
 TEST_F(InstanceWizard, ADuplicateCodeRefusesNextOnTheCodeStep) {
@@ -523,18 +517,7 @@ TEST_F(InstanceWizard, AnOverLongDesignationRefusesOk) {
     TFieldDef* last = left[left.Count() - 1];
     for (int i = 0; i < 2; ++i)
         last = field(3, QString(200, QLatin1Char('x')), last);
-    int step = -1;
-    bool stillOpen = false;
-    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) {
-        window->Wizard()->Steps().SetCurrentIndex(TfrmSortamentExWizard::stCode);
-        window->Wizard()->UpdateStep();
-        window->ActionOK->trigger();
-        step = stepOf(window);
-        stillOpen = QApplication::activeModalWidget() == window;
-    });
-    EXPECT_FALSE(ShowSortamentExWizard(&space, Mode(dmEdit), instance));
-    EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(step, 0);
+    EXPECT_EQ(okFromTheCodeStep(instance), 0);
     ASSERT_FALSE(dialogs.Asked().empty());
     EXPECT_EQ(dialogs.Asked().back().Text,
               "Не сформировано обозначение экземпляра сортамента.\nПревышена допустимая длина обозначения.");
