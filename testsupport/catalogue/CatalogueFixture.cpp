@@ -299,12 +299,7 @@ std::vector<TMaterial*> Catalogue::materialTree(osys::ObjectSpace& space, TMater
 
 TFieldDef* Catalogue::fieldDef(TDesignationPattern* pattern, int type, const QString& expression,
                                TFieldDef* basedOn, int alignment, const QString& prefix) {
-    return fieldDef(*space_, pattern, type, expression, basedOn, alignment, prefix);
-}
-
-TFieldDef* Catalogue::fieldDef(osys::ObjectSpace& space, TDesignationPattern* pattern, int type,
-                               const QString& expression, TFieldDef* basedOn, int alignment, const QString& prefix) {
-    auto* f = make<TFieldDef>(space);
+    auto* f = make<TFieldDef>();
     const int position = pattern->GetFieldDef().Count();
     f->SetDesignationPattern(pattern);
     f->SetFieldType(type);

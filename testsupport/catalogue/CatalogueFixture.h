@@ -88,9 +88,6 @@ public:
                                                 const std::vector<int>& fat);
     TFieldDef* fieldDef(TDesignationPattern* pattern, int type, const QString& expression,
                         TFieldDef* basedOn = nullptr, int alignment = 1, const QString& prefix = {});
-    static TFieldDef* fieldDef(osys::ObjectSpace& space, TDesignationPattern* pattern, int type,
-                               const QString& expression, TFieldDef* basedOn = nullptr, int alignment = 1,
-                               const QString& prefix = {});
 
 private:
     void open();

@@ -102,8 +102,19 @@ protected:
         }
         return def;
     }
+    // A field appended to the pattern's chain (the catalogue fixture's builder works on its own space).
     TFieldDef* field(int type, const QString& expression, TFieldDef* basedOn = nullptr, const QString& prefix = {}) {
-        return testsupport::Catalogue::fieldDef(*space.GetSystem(), pattern, type, expression, basedOn, 1, prefix);
+        auto* f = make<TFieldDef>();
+        const int position = pattern->GetFieldDef().Count();
+        f->SetDesignationPattern(pattern);
+        f->SetFieldType(type);
+        f->SetExpression(expression);
+        f->SetPrefix(prefix);
+        f->SetBasedOn(basedOn);
+        f->SetAlignment(basedOn ? 1 : 0);
+        f->SetNativeNumb(position);
+        f->SetNumb(position);
+        return f;
     }
     static TNewObjectParams Mode(quint8 mode) {
         TNewObjectParams p;
