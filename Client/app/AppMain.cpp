@@ -12,6 +12,7 @@
 #include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/instances/SortamentExServices.h"
+#include "Client/reference/instances/SortamentExWindows.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/tools/common/ToolRegistration.h"
@@ -90,6 +91,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     InstallWizardDescriptionEditor();
     RegisterGroupWizard();
     RegisterCodificationWizards();
+    // The sortament-instance wizard and the instance viewer frame.
+    RegisterSortamentExWindows();
     // The object report window opens what the wizards' report buttons ask for.
     RegisterHtmlReport();
     RegisterCatalogueWindow();

@@ -131,6 +131,22 @@ struct TClientServices {
         virtual void Forget() = 0;
     };
     std::function<std::unique_ptr<ICutPaste>(QWidget* owner)> CutPasteManager;
+
+    // The sortament-instance wizard on an instance (the mode in the parameters), with the row of a
+    // property definition focused (none: the first): true when an instance resulted.
+    std::function<bool(TObjectSpace* space, const TNewObjectParams& params, osys::Object* instance,
+                       osys::Object* propDef)>
+        ShowSortamentExWizard;
+    // The frame that draws one sortament instance's designation (the instance pickers embed it). The
+    // frame owns it: deleting Widget() deletes both.
+    class ISortamentExViewer {
+    public:
+        virtual ~ISortamentExViewer() = default;
+        virtual QWidget* Widget() = 0;
+        virtual void SetSortamentEx(osys::Object* instance) = 0;
+        virtual osys::Object* GetSortamentEx() const = 0;
+    };
+    std::function<ISortamentExViewer*(QWidget* parent)> SortamentExViewer;
 };
 
 TClientServices& ClientServices();

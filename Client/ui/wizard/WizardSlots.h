@@ -52,6 +52,9 @@ public:
     virtual void SetShowInherited(bool show) = 0;
     // The 64-bit hash of the values shown.
     virtual quint64 GetValuesHash() = 0;
+    // Values of these property definitions are not changed on the page ("Изменить значение..." stays
+    // disabled for them): another page of the wizard sets them.
+    virtual void SetNotEditablePropDefs(const std::vector<osys::Object*>& propDefs) {}
     // Kind 2 values added, 8 removed; the values are property values.
     std::function<void(int kind, const std::vector<osys::Object*>& values)> OnChanged;
 };
@@ -70,12 +73,27 @@ using TExecuteCodifierDialog =
 using TShowCodificationObjectInfo =
     std::function<void(osys::Object* codificationObject, bool flag, const QString& text)>;
 
+// The summary of an object's related objects, embedded into a wizard step. Its widget owns it.
+class IWizardSummaryFrame {
+public:
+    virtual ~IWizardSummaryFrame() = default;
+    virtual QWidget* Widget() = 0;
+    virtual void SetCurrentObject(osys::Object* object) = 0;
+    // The related object of the focused row; none when no row is focused.
+    virtual osys::Object* FocusedObject() = 0;
+    // The frame calls it when the focused row changes.
+    std::function<void()> OnFocusChanged;
+};
+// Makes a frame whose widget is a child of the parent.
+using TSummaryFrameFactory = std::function<IWizardSummaryFrame*(QWidget* parent, osys::SystemHandle* system)>;
+
 struct TWizardSlots {
     TDescriptionEditorFactory DescriptionEditor;
     TPropertiesZoneFactory PropertiesZone;
     TShowSupplierSelect ShowSupplierSelect;
     TExecuteCodifierDialog ExecuteCodifierDialog;
     TShowCodificationObjectInfo ShowCodificationObjectInfo;
+    TSummaryFrameFactory SummaryFrame;
 };
 
 // The program's slots; the units that build the services assign their member.
