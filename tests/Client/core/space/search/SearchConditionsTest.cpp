@@ -1,181 +1,33 @@
 // The catalogue search's conditions over the search fixture on a SQLite catalogue: names, codes,
 // statuses, descriptions and property values, run through the search as the search window and the
 // automation request run them, and the searches built from numbered codes.
-#include "Client/core/space/search/qorSearch.h"
-#include "Client/core/space/search/qorSearchAttributes.h"
-#include "Client/core/space/search/qorSearchPropValues.h"
-#include "platform/objectsystem/core/ObjectSpace.h"
+#include "Client/model/values/ValueTexts.h"
+#include "tests/Client/core/space/search/ConditionCases.h"
 #include "tests/Client/core/space/search/SearchSpaceTest.h"
-#include "testsupport/catalogue/SearchFixture.h"
 
 #include <gtest/gtest.h>
-#include <set>
 
 namespace {
 
-using testsupport::SearchContent;
-using Ids = std::set<qint32>;
+using namespace conditioncases;
 
-// Property content on top of the search fixture.
-struct Properties {
-    TMeasurementUnit* metre = nullptr;
-    TMeasurementUnit* kilometre = nullptr; // worth 1000 metres
-    TMeasurementUnit* third = nullptr;     // worth 1/3 metre
-    TPropDef* length = nullptr;            // ranges on M1..M4
-    TPropDef* mark = nullptr;              // 1 on groups and members of every kind
-    TPropDef* execution = nullptr;         // enumeration: M1 A, M2 B, M3 no item
-    TPropDefEnumItem *itemA = nullptr, *itemB = nullptr;
-    TPropDef* grade = nullptr;  // text
-    TPropDef* magnetic = nullptr; // Boolean: M1 yes, M2 no
-    TPropDef* colour = nullptr;   // colour text with a quote on M1
-    TPropDef* size = nullptr;     // defining size on the typo-size of S1
-    TPropValue* m1Length = nullptr;
-};
-
+// One session for the whole suite: the tables only read the catalogue, and connecting is what costs.
 class SearchConditionsTest : public ::testing::Test {
 protected:
     struct Session : SearchSpace {
         SearchContent content;
         Properties props;
     };
-
-    template <class T> static T* Make(osys::ObjectSpace& s) {
-        return static_cast<T*>(s.create(QString::fromUtf8(T::ClassName)));
-    }
-    static TPropValue* Value(osys::ObjectSpace& s, osys::Object* owner, TPropDef* def, double low, double high) {
-        auto* v = Make<TPropValue>(s);
-        v->SetPropDef(def);
-        v->SetPropHavingObject(static_cast<TPropHavingObject*>(owner));
-        v->SetFormatType(low == high ? 1 : 2);
-        v->SetBu_Origin(low);
-        v->SetBu_Min(low);
-        v->SetBu_Max(high);
-        return v;
-    }
-    static QByteArray Rtf(const QString& text) {
-        QByteArray rtf("{\\rtf1\\ansi ");
-        for (const QChar ch : text) {
-            if (ch == QLatin1Char('\n'))
-                rtf += "\\par ";
-            else
-                rtf += ch.unicode() < 128 ? QByteArray(1, char(ch.unicode()))
-                                          : "\\u" + QByteArray::number(ch.unicode()) + "?";
-        }
-        return rtf + "}";
-    }
-
     static void SetUpTestSuite() {
         SearchSpace::RegisterClasses();
         shared = std::make_unique<Session>();
         ASSERT_NO_FATAL_FAILURE(shared->Connect());
-        osys::ObjectSpace& s = *shared->space.GetSystem();
-        SearchContent& c = shared->content = testsupport::BuildSearchContent(s);
-        Properties& p = shared->props;
-
-        c.M1->SetCode(QStringLiteral("М-20"));
-        c.M2->SetCode(QStringLiteral("М-45"));
-        c.E11->SetCode(QStringLiteral("Э-11"));
-        c.E12->SetOptions(1);
-        c.E23->SetOptions(2);
-        c.E34->SetOptions(0);
-        c.DS1->GetGost()->SetTitle(QStringLiteral("Прокат стальной горячекатаный круглый"));
-        auto* description = Make<TDescription>(s);
-        description->SetStrings(Rtf(QStringLiteral("Сталь конструкционная\nкачественная")));
-        c.M2->SetDescription(description);
-        auto* standard = Make<TDescription>(s);
-        standard->SetStrings(Rtf(QStringLiteral("Сортамент круглой стали")));
-        c.DS1->GetGost()->SetDescription(standard);
-
-        auto* manager = Make<TMeasurementManager>(s);
-        (void)manager;
-        auto* entity = Make<TMeasurementEntity>(s);
-        entity->SetId(QStringLiteral("SEARCHLEN"));
-        const auto unit = [&](const char* id, double fromBasic, bool basic) {
-            auto* u = Make<TMeasurementUnit>(s);
-            u->SetId(QString::fromLatin1(id));
-            u->SetDesignation(QString::fromLatin1(id));
-            u->SetIsBasic(basic);
-            u->SetFromBasicFactor(fromBasic);
-            u->SetPartOf(entity);
-            return u;
-        };
-        p.metre = unit("SM", 1.0, true);
-        p.kilometre = unit("SKM", 0.001, false);
-        p.third = unit("STHIRD", 3.0, false);
-
-        auto* group = Make<TPropDefGroup>(s);
-        group->SetName(QStringLiteral("Поиск: свойства"));
-        group->SetPropDefDomainNative(shared->space.GetPropDefDomain(0));
-        const auto def = [&](const char* name, int type, TPropDefGroup* in) {
-            auto* d = Make<TPropDef>(s);
-            d->SetName(QString::fromUtf8(name));
-            d->SetPropType(type);
-            d->SetPartOf(in);
-            return d;
-        };
-        p.length = def("Поиск: длина", 0, group);
-        p.length->SetMeasurementEntity(entity);
-        p.m1Length = Value(s, c.M1, p.length, 10, 10);
-        Value(s, c.M2, p.length, 5, 20);
-        Value(s, c.M3, p.length, 12, 15);
-        Value(s, c.M4, p.length, 5, 15);
-
-        p.mark = def("Поиск: отметка", 0, group);
-        for (osys::Object* holder : std::initializer_list<osys::Object*>{
-                 c.MG2, c.SG2, c.Sh1, c.ShGX, c.P1, c.DGS, c.DT1->GetGost(), c.ShG1, c.PGX})
-            Value(s, holder, p.mark, 1, 1);
-
-        p.execution = def("Поиск: исполнение", 1, group);
-        const auto item = [&](const char* value) {
-            auto* i = Make<TPropDefEnumItem>(s);
-            i->SetItemValue(QString::fromUtf8(value));
-            i->SetCode(QString::fromUtf8(value));
-            i->SetPropDef(p.execution);
-            return i;
-        };
-        p.itemA = item("Нормальное");
-        p.itemB = item("Повышенное");
-        Value(s, c.M1, p.execution, 0, 0)->SetEnumItem(p.itemA);
-        Value(s, c.M2, p.execution, 0, 0)->SetEnumItem(p.itemB);
-        Value(s, c.M3, p.execution, 0, 0); // a value without an item
-
-        p.grade = def("Поиск: марка", 2, group);
-        Value(s, c.M1, p.grade, 0, 0)->SetTextValue(QStringLiteral("Сталь 20"));
-        Value(s, c.M2, p.grade, 0, 0)->SetTextValue(QStringLiteral("СТАЛЬ 20"));
-        Value(s, c.M3, p.grade, 0, 0)->SetTextValue(QStringLiteral("Сталь 20А"));
-
-        p.magnetic = def("Поиск: магнитный", 3, group);
-        Value(s, c.M1, p.magnetic, 1, 1);
-        Value(s, c.M2, p.magnetic, 0, 0);
-
-        p.colour = def("Поиск: цвет", 5, group);
-        Value(s, c.M1, p.colour, 0, 0)->SetTextValue(QStringLiteral("крас'ный"));
-        Value(s, c.M2, p.colour, 0, 0)->SetTextValue(QStringLiteral("синий"));
-
-        auto* sizes = Make<TPropDefGroup>(s);
-        sizes->SetName(QStringLiteral("Поиск: размеры"));
-        TPropDefDomain* sortamentDomain = nullptr;
-        for (int k = 0; k < 6 && !sortamentDomain; ++k)
-            if (TPropDefDomain* d = shared->space.GetPropDefDomain(k); d && d->GetIsSortament())
-                sortamentDomain = d;
-        sizes->SetPropDefDomainNative(sortamentDomain);
-        p.size = def("Поиск: диаметр", 0, sizes);
-        Value(s, c.S1->GetTypoSizeValue()[0], p.size, 20, 20);
-        Value(s, c.S2->GetTypoSizeValue()[0], p.size, 30, 30);
-
+        shared->content = testsupport::BuildSearchContent(*shared->space.GetSystem());
+        shared->props = BuildConditionContent(shared->space, shared->content);
         shared->system().save();
     }
     static void TearDownTestSuite() { shared.reset(); }
     void SetUp() override { ASSERT_NE(shared, nullptr); }
-
-    // The ids the search finds.
-    static Ids Run(TqorSearch& search) {
-        EXPECT_TRUE(search.Execute());
-        return Ids(search.Result().Ids().begin(), search.Result().Ids().end());
-    }
-    template <class T> static T* Add(TqorSearch& search) {
-        return static_cast<T*>(search.AddItem(T::StaticClass(), 1));
-    }
 
     static inline std::unique_ptr<Session> shared;
     TObjectSpace& space = shared->space;
@@ -186,67 +38,7 @@ protected:
 // ---- attribute conditions ----
 
 TEST_F(SearchConditionsTest, NamesCodesAndStatusesByKind) {
-    struct Row {
-        const char* what;
-        int kind;
-        std::function<void(TqorSearch&)> add;
-        Ids expected;
-    };
-    const auto name = [](int op, const char* value) {
-        return [=](TqorSearch& s) {
-            auto* i = Add<TqorSearchTextAttribute>(s);
-            i->SetOperation(op);
-            i->SetValue(QString::fromUtf8(value));
-        };
-    };
-    const std::vector<Row> rows = {
-        // Material groups are found by their names as well.
-        {"name over vodudorud", 1, name(10, "стали"), SearchContent::Ids({c.MG2, c.MG3})},
-        // Case is ignored: 'Ст' is in every name but these two.
-        {"name does not contain", 1, name(11, "Ст"), SearchContent::Ids({c.MG1, c.M4})},
-        {"name over sortaments", 2, name(9, "квадрат"), SearchContent::Ids({c.S2})},
-        {"document title", 3, name(10, "горячекатаный"), SearchContent::Ids({c.DS1})},
-        {"shape and group names", 4, name(10, "прутков"), SearchContent::Ids({c.ShGX})},
-        {"processing names", 5, name(8, "калиброванный"), SearchContent::Ids({c.P2})},
-        {"material code", 1,
-         [](TqorSearch& s) {
-             auto* i = Add<TqorSearchMaterialByCode>(s);
-             i->SetOperation(8);
-             i->SetValue(QStringLiteral("м-45"));
-         },
-         SearchContent::Ids({c.M2})},
-        {"instance code", 6,
-         [](TqorSearch& s) { Add<TqorSearchSortamentExByCode>(s)->SetValue(QStringLiteral("11")); },
-         SearchContent::Ids({c.E11})},
-        {"designation", 3,
-         [](TqorSearch& s) { Add<TqorSearchGost_ProxyByDesignation>(s)->SetValue(QStringLiteral("2590")); },
-         SearchContent::Ids({c.DS1})},
-        {"status other than allowed", 6,
-         [](TqorSearch& s) {
-             auto* i = Add<TqorSearchSortamentExByStatus>(s);
-             i->SetOperation(2);
-             i->SetValue(0);
-         },
-         SearchContent::Ids({c.E12, c.E23})},
-        {"status forbidden", 6, [](TqorSearch& s) { Add<TqorSearchSortamentExByStatus>(s)->SetValue(2); },
-         SearchContent::Ids({c.E23})},
-        // The description: a line break read as a blank.
-        {"description over two lines", 1,
-         [](TqorSearch& s) {
-             Add<TqorSearchDescriptionItem>(s)->SetTextValue(QStringLiteral("конструкционная качественная"));
-         },
-         SearchContent::Ids({c.M2})},
-        // Over documents the standards' descriptions answer their document entries.
-        {"document description", 3,
-         [](TqorSearch& s) { Add<TqorSearchDescriptionItem>(s)->SetTextValue(QStringLiteral("круглой")); },
-         SearchContent::Ids({c.DS1})},
-    };
-    for (const Row& r : rows) {
-        TqorSearch search(space, 0);
-        search.SetObjectKind(r.kind);
-        r.add(search);
-        EXPECT_EQ(Run(search), r.expected) << r.what;
-    }
+    AttributeTable(space, c);
 }
 
 TEST_F(SearchConditionsTest, ConditionsOutsideTheirKindAreNotValidAndNeverRun) {
@@ -258,7 +50,7 @@ TEST_F(SearchConditionsTest, ConditionsOutsideTheirKindAreNotValidAndNeverRun) {
     auto* code = Add<TqorSearchMaterialByCode>(search);
     code->SetValue(QStringLiteral("нет такого"));
     EXPECT_FALSE(code->IsValid());
-    EXPECT_EQ(Run(search), SearchContent::Ids({c.E11, c.E12, c.E23, c.E34}));
+    EXPECT_EQ(RunSearch(search), SearchContent::Ids({c.E11, c.E12, c.E23, c.E34}));
     search.SetObjectKind(7);
     EXPECT_FALSE(search.GetItem(0) && Add<TqorSearchTextAttribute>(search)->IsValid());
 }
@@ -315,39 +107,7 @@ TEST_F(SearchConditionsTest, DuplicatesKeptOnlyWhenAsked) {
 // ---- property values ----
 
 TEST_F(SearchConditionsTest, NumberPredicatesAgainstStoredRanges) {
-    // Stored: M1 10..10, M2 5..20, M3 12..15, M4 5..15.
-    struct Row {
-        int op;
-        bool strong;
-        double value;
-        Ids expected;
-    };
-    const std::vector<Row> rows = {
-        {1, true, 10, SearchContent::Ids({c.M1})},
-        {1, false, 10, SearchContent::Ids({c.M1, c.M2, c.M4})},
-        {2, true, 10, SearchContent::Ids({c.M3})},
-        {2, false, 10, SearchContent::Ids({c.M3})}, // the range does not hold 10
-        {3, true, 10, SearchContent::Ids({c.M3})},
-        {3, false, 10, SearchContent::Ids({c.M2, c.M3, c.M4})},
-        {4, true, 15, SearchContent::Ids({c.M1})},
-        {4, false, 15, SearchContent::Ids({c.M1, c.M2, c.M3, c.M4})},
-        {5, true, 15, SearchContent::Ids({c.M1, c.M3, c.M4})},
-        {5, false, 10, SearchContent::Ids({c.M1, c.M2, c.M4})},
-        {6, true, 10, SearchContent::Ids({c.M1, c.M3})},
-        {6, false, 16, SearchContent::Ids({c.M2})},
-        {0, true, 99, SearchContent::Ids({c.M1, c.M2, c.M3, c.M4})},
-    };
-    for (const Row& r : rows) {
-        TqorSearch search(space, 0);
-        search.SetObjectKind(1);
-        auto* n = Add<TqorSearchPropValueNumber>(search);
-        n->SetPropDef(p.length);
-        n->SetNativeOnly(true);
-        n->SetOperation(r.op);
-        n->SetRangeStrong(r.strong);
-        n->SetNumberValue(r.value);
-        EXPECT_EQ(Run(search), r.expected) << "code " << r.op << (r.strong ? " strong " : " partial ") << r.value;
-    }
+    NumberTable(space, c, p);
 }
 
 TEST_F(SearchConditionsTest, NumbersInOtherUnitsAreBoundInBasicUnits) {
@@ -357,7 +117,7 @@ TEST_F(SearchConditionsTest, NumbersInOtherUnitsAreBoundInBasicUnits) {
     n->SetPropDef(p.length);
     n->SetUnit(p.kilometre);
     n->SetNumberValue(0.01); // 10 metres
-    EXPECT_EQ(Run(search), SearchContent::Ids({c.M1}));
+    EXPECT_EQ(RunSearch(search), SearchContent::Ids({c.M1}));
     // A third of a unit stored from the same input is found again.
     const double stored = p.third->toBasic(1.0 / 3.0);
     p.m1Length->SetBu_Min(stored);
@@ -365,7 +125,13 @@ TEST_F(SearchConditionsTest, NumbersInOtherUnitsAreBoundInBasicUnits) {
     shared->system().save();
     n->SetUnit(p.third);
     n->SetNumberValue(1.0 / 3.0);
-    EXPECT_EQ(Run(search), SearchContent::Ids({c.M1}));
+    EXPECT_EQ(RunSearch(search), SearchContent::Ids({c.M1}));
+    // The program's value separator has no say in the statement.
+    const QChar separator = GetValueDecimalSeparator();
+    SetValueDecimalSeparator(QLatin1Char(','));
+    const Ids withComma = RunSearch(search);
+    SetValueDecimalSeparator(separator);
+    EXPECT_EQ(withComma, SearchContent::Ids({c.M1}));
     p.m1Length->SetBu_Min(10);
     p.m1Length->SetBu_Max(10);
     shared->system().save();
@@ -377,110 +143,22 @@ TEST_F(SearchConditionsTest, NumbersInOtherUnitsAreBoundInBasicUnits) {
     EXPECT_EQ(values.size(), 2);
 }
 
-TEST_F(SearchConditionsTest, EnumerationTextBooleanAndColour) {
-    struct Row {
-        const char* what;
-        std::function<void(TqorSearch&)> add;
-        Ids expected;
-    };
-    const auto enumOf = [&](TPropDefEnumItem* item, int op) {
-        return [=, this](TqorSearch& s) {
-            auto* e = Add<TqorSearchPropValueEnum>(s);
-            e->SetPropDef(p.execution);
-            e->SetEnumItem(item);
-            e->SetOperation(op);
-        };
-    };
-    const auto textOf = [&](const char* value, int op) {
-        return [=, this](TqorSearch& s) {
-            auto* t = Add<TqorSearchPropValueText>(s);
-            t->SetPropDef(p.grade);
-            t->SetTextValue(QString::fromUtf8(value));
-            t->SetOperation(op);
-        };
-    };
-    const auto colourOf = [&](const QString& value, int op) {
-        return [=, this](TqorSearch& s) {
-            auto* k = Add<TqorSearchPropValueColor>(s);
-            k->SetPropDef(p.colour);
-            k->SetColorText(value);
-            k->SetOperation(op);
-        };
-    };
-    const std::vector<Row> rows = {
-        {"item equal", enumOf(p.itemA, 1), SearchContent::Ids({c.M1})},
-        // A value without an item is no "other item".
-        {"item not equal", enumOf(p.itemA, 2), SearchContent::Ids({c.M2})},
-        {"no item: every value", enumOf(nullptr, 1), SearchContent::Ids({c.M1, c.M2, c.M3})},
-        {"text same", textOf("сталь 20", 8), SearchContent::Ids({c.M1, c.M2})},
-        {"text contains", textOf("20а", 10), SearchContent::Ids({c.M3})},
-        {"Boolean true",
-         [&](TqorSearch& s) {
-             auto* b = Add<TqorSearchPropValueBoolean>(s);
-             b->SetPropDef(p.magnetic);
-             b->SetBoolValue(true);
-         },
-         SearchContent::Ids({c.M1})},
-        {"Boolean false",
-         [&](TqorSearch& s) {
-             auto* b = Add<TqorSearchPropValueBoolean>(s);
-             b->SetPropDef(p.magnetic);
-             b->SetBoolValue(false);
-         },
-         SearchContent::Ids({c.M2})},
-        {"colour with a quote", colourOf(QStringLiteral("крас'ный"), 1), SearchContent::Ids({c.M1})},
-        {"colour other", colourOf(QStringLiteral("крас'ный"), 2), SearchContent::Ids({c.M2})},
-        {"colour quote cannot widen", colourOf(QStringLiteral("x' OR '1'='1"), 1), Ids{}},
-    };
-    for (const Row& r : rows) {
-        TqorSearch search(space, 0);
-        search.SetObjectKind(1);
-        r.add(search);
-        EXPECT_EQ(Run(search), r.expected) << r.what;
-    }
+TEST_F(SearchConditionsTest, EnumerationTextBooleanColourAndSets) {
+    ValueTable(space, c, p);
 }
 
 TEST_F(SearchConditionsTest, ValuesOfGroupsWidenToEverythingBelowByKind) {
-    // "mark" is held by MG2, SG2, Sh1, ShGX, P1, DGS, the standard of DT1, ShG1 and PGX.
-    struct Row {
-        int kind;
-        bool nativeOnly;
-        Ids expected;
-    };
-    const std::vector<Row> rows = {
-        {1, false, SearchContent::Ids({c.MG2, c.MG3, c.M2, c.M3})},
-        {1, true, SearchContent::Ids({c.MG2})},
-        // Sortament groups, and the sortaments of shapes and processings (and of those under groups).
-        {2, false, SearchContent::Ids({c.SG2, c.S2, c.S1, c.S3})},
-        {2, true, SearchContent::Ids({c.SG2})},
-        {3, false, SearchContent::Ids({c.DGS, c.DS1, c.DT1})},
-        {4, false, SearchContent::Ids({c.Sh1, c.ShGX, c.Sh3, c.ShG1, c.Sh2})},
-        {5, false, SearchContent::Ids({c.P1, c.PGX, c.P2})},
-        {5, true, SearchContent::Ids({c.P1, c.PGX})},
-        // Instances of everything found: M2, M3 (under MG2), S2, S1 and S3 through shapes and processings.
-        {6, false, SearchContent::Ids({c.E11, c.E12, c.E23, c.E34})},
-    };
-    for (const Row& r : rows) {
-        TqorSearch search(space, 0);
-        search.SetObjectKind(r.kind);
-        auto* n = Add<TqorSearchPropValueNumber>(search);
-        n->SetPropDef(p.mark);
-        n->SetNumberValue(1);
-        n->SetNativeOnly(r.nativeOnly);
-        EXPECT_EQ(Run(search), r.expected) << "kind " << r.kind << (r.nativeOnly ? " own" : " widened");
-    }
+    WideningTable(space, c, p);
 }
 
 TEST_F(SearchConditionsTest, DefiningSizesAnswerInstances) {
     EXPECT_EQ(GetPropValueItemClass(p.size), TqorSearchSortamentExByDSV_Number::StaticClass());
     EXPECT_EQ(GetPropValueItemClass(p.length), TqorSearchPropValueNumber::StaticClass());
     EXPECT_EQ(GetPropValueItemClass(p.colour), nullptr);
+    DefiningSizes(space, c, p);
     TqorSearch search(space, 0);
-    search.SetObjectKind(6);
     auto* n = Add<TqorSearchSortamentExByDSV_Number>(search);
     n->SetPropDef(p.size);
-    n->SetNumberValue(20);
-    EXPECT_EQ(Run(search), SearchContent::Ids({c.E11, c.E12}));
     search.SetObjectKind(1);
     EXPECT_FALSE(n->IsValid());
 }
@@ -549,6 +227,43 @@ TEST_F(SearchConditionsTest, SavedPropertyConditions) {
     EXPECT_EQ(loaded.Count(), 3);
 }
 
+TEST_F(SearchConditionsTest, TheWorkingSetValueStaysInMemory) {
+    const auto rows = [&] {
+        TADOSQLDirect sql(space.Connection());
+        sql.OpenWithParams(QStringLiteral("SELECT COUNT(*) FROM PROPVALUE WHERE PROPDEF=:D"),
+                           {TADOParamDesc{QStringLiteral("D"), 3, 0}}, {p.usage->id()});
+        return sql.GetInt(0, 0);
+    };
+    const int before = rows();
+    {
+        TqorSearch search(space, 0);
+        search.SetObjectKind(1);
+        auto* set = Add<TqorSearchPropValueEnumSet>(search);
+        set->SetPropDef(p.usage);
+        ASSERT_NE(set->GetSetValue(), nullptr);
+        set->GetSetValue()->AssignFromString(QStringLiteral("[c]"), p.usage, false);
+        EXPECT_EQ(set->SetText(), QStringLiteral("[c]"));
+        shared->system().save();
+        EXPECT_EQ(rows(), before);
+        // Another definition: another working value.
+        TPropValue* first = set->GetSetValue();
+        set->SetPropDef(p.execution);
+        EXPECT_NE(set->GetSetValue(), first);
+        EXPECT_EQ(set->GetSetValue()->GetPropDef(), p.execution);
+        // The saved form carries the set; reading fills a working value of its own.
+        set->SetPropDef(p.usage);
+        set->GetSetValue()->AssignFromString(QStringLiteral("[a]"), p.usage, false);
+        TqorSearch loaded(space, 0);
+        loaded.LoadFromXML(search.SaveToXML());
+        auto* read = dynamic_cast<TqorSearchPropValueEnumSet*>(loaded.GetItem(1));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->SetText(), QStringLiteral("[a]"));
+        EXPECT_EQ(RunSearch(loaded), SearchContent::Ids({c.M3})); // equal to [a]
+    }
+    shared->system().save();
+    EXPECT_EQ(rows(), before);
+}
+
 // ---- numbered codes ----
 
 TEST_F(SearchConditionsTest, OlderSavedForm) {
@@ -591,7 +306,7 @@ TEST_F(SearchConditionsTest, OlderSavedForm) {
     TqorSearch status(space, 0);
     status.LoadFromXML(file(5, 7, "запрещен к применению"));
     EXPECT_EQ(static_cast<TqorSearchSortamentExByStatus*>(status.GetItem(1))->Value().toInt(), 2);
-    EXPECT_EQ(Run(status), SearchContent::Ids({c.E23}));
+    EXPECT_EQ(RunSearch(status), SearchContent::Ids({c.E23}));
 }
 
 TEST_F(SearchConditionsTest, OlderFormRefusals) {
@@ -614,7 +329,9 @@ TEST_F(SearchConditionsTest, OperationIndexesOfNumberedCodes) {
     const std::vector<Row> rows = {
         {0, 0, p.length, "", 1},  {0, 3, p.length, "", 4},  {0, 5, p.length, "", 6},
         {0, -1, p.length, "", 1}, {0, 1, p.execution, "Повышенное", 2}, {0, 2, p.execution, "Повышенное", 1},
-        {0, -1, p.grade, "x", 7}, {0, 0, p.grade, "x", 8},  {0, 3, p.grade, "x", 11},
+        {0, -1, p.grade, "x", 7}, {0, 0, p.grade, "x", 8},
+        // A text property value takes no "Не содержит": its initial code stays.
+        {0, 3, p.grade, "x", 10}, {6, 3, nullptr, "x", 11},
         {6, 1, nullptr, "x", 9},  {2, 2, nullptr, "x", 10}, {0, 3, p.magnetic, "да", 1},
         {0, 0, p.magnetic, "0", 2},
     };
@@ -627,6 +344,23 @@ TEST_F(SearchConditionsTest, OperationIndexesOfNumberedCodes) {
         ASSERT_NE(item, nullptr) << r.conditionType << "/" << r.index;
         EXPECT_EQ(item->Operation(), r.expectedCode) << r.conditionType << "/" << r.index;
     }
+    // Sets are written without their brackets; defining sizes count inherited values too.
+    TqorSearch sets(space, 0);
+    sets.SetScope(0, 0, {}, false, true);
+    auto* set = dynamic_cast<TqorSearchPropValueEnumSet*>(
+        sets.AddPropValueCondition(0, 2, QStringLiteral("a"), true, true, 0, {}, p.usage->GetObjectID()));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->SetText(), QStringLiteral("[a]"));
+    EXPECT_EQ(RunSearch(sets), SearchContent::Ids({c.M1, c.M3}));
+    TqorSearch sizes(space, 0);
+    sizes.SetScope(5, 0, {}, false, true);
+    auto* size = sizes.AddPropValueCondition(4, 0, {}, true, true, 30, {}, p.size->GetObjectID());
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->ItemClass(), TqorSearchSortamentExByDSV_Number::StaticClass());
+    EXPECT_FALSE(static_cast<TCustomSearchPropValueItem*>(size)->NativeOnly());
+    EXPECT_TRUE(size->Checked());
+    EXPECT_EQ(RunSearch(sizes), SearchContent::Ids({c.E23}));
+
     TqorSearch search(space, 0);
     search.SetScope(0, 0, {}, false, true);
     // An item that is not there, an unknown key, a key with a quote: no condition.
