@@ -1,6 +1,7 @@
 // The catalogue search's conditions over the search fixture on a SQLite catalogue: names, codes,
 // statuses, descriptions and property values, run through the search as the search window and the
 // automation request run them, and the searches built from numbered codes.
+#include "Client/core/space/search/qorSearchAnalogs.h"
 #include "Client/model/values/ValueTexts.h"
 #include "tests/Client/core/space/search/ConditionCases.h"
 #include "tests/Client/core/space/search/SearchSpaceTest.h"
@@ -262,6 +263,64 @@ TEST_F(SearchConditionsTest, TheWorkingSetValueStaysInMemory) {
     }
     shared->system().save();
     EXPECT_EQ(rows(), before);
+}
+
+// ---- analogs ----
+
+TEST_F(SearchConditionsTest, AnalogsOfOnePropertyValue) {
+    // The value of the definition held by the object.
+    const auto valueOf = [](osys::Object* owner, TPropDef* def) -> TPropValue* {
+        for (TPropValue* v : static_cast<TPropHavingObject*>(owner)->GetPropValue())
+            if (v->GetPropDef() == def)
+                return v;
+        return nullptr;
+    };
+    struct Row {
+        const char* what;
+        osys::Object* owner;
+        TPropDef* def;
+        int conditions;
+        Ids expected;
+    };
+    const std::vector<Row> rows = {
+        // 12..15 overlaps 5..20 and 5..15, not 10..10.
+        {"range", c.M3, p.length, 2, SearchContent::Ids({c.M2, c.M3, c.M4})},
+        {"single number", c.M1, p.length, 1, SearchContent::Ids({c.M1})},
+        {"text ignoring case, whole", c.M1, p.grade, 1, SearchContent::Ids({c.M1, c.M2})},
+        {"item", c.M2, p.execution, 1, SearchContent::Ids({c.M2})},
+        {"Boolean", c.M2, p.magnetic, 1, SearchContent::Ids({c.M2})},
+        {"set", c.M1, p.usage, 1, SearchContent::Ids({c.M1})},
+        {"colour: no condition", c.M1, p.colour, 0, {}},
+    };
+    for (const Row& r : rows) {
+        TqorSearchAnalogsByPropValues search(space, 1);
+        ASSERT_EQ(search.Count(), 1) << r.what;
+        search.AddConditionsForValue(valueOf(r.owner, r.def));
+        EXPECT_EQ(search.Count(), 1 + r.conditions) << r.what;
+        if (r.conditions)
+            EXPECT_EQ(RunSearch(search), r.expected) << r.what;
+    }
+    // Inherited values count: the value of a group finds the vodudorud below it.
+    TqorSearchAnalogsByPropValues search(space, 1);
+    search.AddConditionsForValue(valueOf(c.MG2, p.mark));
+    EXPECT_EQ(RunSearch(search), SearchContent::Ids({c.MG2, c.MG3, c.M2, c.M3}));
+}
+
+TEST_F(SearchConditionsTest, WhichObjectsOfferAnAnalogSearch) {
+    EXPECT_TRUE(TqorSearchAnalogsByPropValues::CanSearchAnalogs(c.M1));
+    EXPECT_FALSE(TqorSearchAnalogsByPropValues::CanSearchAnalogs(c.S3)); // no values
+    EXPECT_FALSE(TqorSearchAnalogsByPropValues::CanSearchAnalogs(nullptr));
+    osys::ObjectSpace& s = *space.GetSystem();
+    // A colour only: nothing to search by.
+    TPropValue* colour = Value(s, c.S3, p.colour, 0, 0);
+    EXPECT_FALSE(TqorSearchAnalogsByPropValues::CanSearchAnalogs(c.S3));
+    colour->deleteObject();
+    // A supplier never, whatever it holds.
+    auto* supplier = Make<TSupplier>(s);
+    TPropValue* held = Value(s, supplier, p.length, 1, 1);
+    EXPECT_FALSE(TqorSearchAnalogsByPropValues::CanSearchAnalogs(supplier));
+    held->deleteObject();
+    supplier->deleteObject();
 }
 
 // ---- numbered codes ----
