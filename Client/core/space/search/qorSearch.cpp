@@ -4,6 +4,7 @@
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearchAttributes.h"
+#include "Client/core/space/search/qorSearchLegacy.h"
 #include "Client/core/space/search/qorSearchPropValues.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ValueTexts.h"
@@ -29,6 +30,17 @@ void RegisterCatalogueSearchItemClasses() {
     TqorSearchPropValueText::StaticClass();
     TqorSearchPropValueBoolean::StaticClass();
     TqorSearchPropValueColor::StaticClass();
+    TqorSearchTextLegacyItem::StaticClass();
+    TqorSearchPropValueLegacyNumber::StaticClass();
+    TqorSearchPropValueLegacyEnum::StaticClass();
+    TqorSearchPropValueLegacyText::StaticClass();
+    TqorSearchPropValueLegacyBoolean::StaticClass();
+}
+
+TMeasurementManager* SearchMeasurementManager(const TCustomSearch& search) {
+    const auto* catalogue = dynamic_cast<const TqorSearch*>(&search);
+    TUserConfig* config = catalogue ? catalogue->ObjectSpace().GetCurrentConfig() : nullptr;
+    return config ? config->GetMeasurementManager() : nullptr;
 }
 
 quint8 SearchObjectKind(const TCustomSearch& search) {
@@ -204,8 +216,7 @@ TCustomSearchItem* TqorSearch::AddPropValueCondition(int conditionType, int oper
         if (auto* n = dynamic_cast<TqorSearchPropValueNumber*>(item)) {
             n->SetRangeStrong(rangeStrong);
             n->SetNumberValue(number);
-            TUserConfig* config = space_.GetCurrentConfig();
-            TMeasurementManager* manager = config ? config->GetMeasurementManager() : nullptr;
+            TMeasurementManager* manager = SearchMeasurementManager(*this);
             n->SetUnit(manager && !unitId.isEmpty() ? manager->GetMeasurementUnitByID(unitId) : nullptr);
             table = IndexTable::Number;
         } else if (auto* e = dynamic_cast<TqorSearchPropValueEnum*>(item)) {

@@ -4,6 +4,7 @@
 #include "Client/core/space/search/qorSearchClassifier.h"
 
 class TObjectSpace;
+class TMeasurementManager;
 
 // Registers the condition classes of the catalogue search: the scope item, the attribute, description
 // and property-value conditions. The start-up code calls it; the catalogue search calls it too, so a
@@ -12,6 +13,9 @@ void RegisterCatalogueSearchItemClasses();
 
 // The search's object kind when it is a catalogue search; 0 otherwise.
 quint8 SearchObjectKind(const TCustomSearch& search);
+// The measurement manager of the session's user, where saved and numbered units are found by id;
+// none outside a catalogue search.
+TMeasurementManager* SearchMeasurementManager(const TCustomSearch& search);
 
 // The search over the catalogue: the engine bound to an object space, whose first condition is
 // always the scope item.

@@ -8,14 +8,6 @@
 #include "Client/model/values/ValueTexts.h"
 #include "platform/objectsystem/ocl/TextComparer.h"
 
-namespace {
-
-template <class T> TSearchItemClass::Factory FactoryOf() {
-    return [](TCustomSearch& s, int tag, quint8 isNew) -> TCustomSearchItem* { return new T(s, tag, isNew); };
-}
-
-} // namespace
-
 QString SearchTextConditionText(const QString& caption, int operation, const QString& value) {
     return QStringLiteral("(%1)->%2 \"%3\"")
         .arg(Localizer().Translate(caption), SearchConditionText(operation), value);
@@ -191,7 +183,7 @@ void TBoldSearchAttributeItem::LoadFromXML(TXMLElement& element) {
 const TSearchItemClass* TqorSearchTextAttribute::StaticClass() {
     static const TSearchItemClass* entry =
         RegisterSearchItemClass(QStringLiteral("TqorSearchTextAttribute"), TBoldSearchAttributeItem::StaticClass(),
-                                FactoryOf<TqorSearchTextAttribute>());
+                                SearchItemFactory<TqorSearchTextAttribute>());
     return entry;
 }
 
@@ -251,7 +243,7 @@ bool TqorSearchTextAttribute::IsDefined() const {
 const TSearchItemClass* TqorSearchMaterialByCode::StaticClass() {
     static const TSearchItemClass* entry =
         RegisterSearchItemClass(QStringLiteral("TqorSearchMaterialByCode"), TqorSearchTextAttribute::StaticClass(),
-                                FactoryOf<TqorSearchMaterialByCode>());
+                                SearchItemFactory<TqorSearchMaterialByCode>());
     return entry;
 }
 
@@ -274,7 +266,7 @@ bool TqorSearchMaterialByCode::IsValid() const {
 const TSearchItemClass* TqorSearchSortamentExByCode::StaticClass() {
     static const TSearchItemClass* entry = RegisterSearchItemClass(
         QStringLiteral("TqorSearchSortamentExByCode"), TqorSearchTextAttribute::StaticClass(),
-        FactoryOf<TqorSearchSortamentExByCode>());
+        SearchItemFactory<TqorSearchSortamentExByCode>());
     return entry;
 }
 
@@ -297,7 +289,7 @@ bool TqorSearchSortamentExByCode::IsValid() const {
 const TSearchItemClass* TqorSearchGost_ProxyByDesignation::StaticClass() {
     static const TSearchItemClass* entry = RegisterSearchItemClass(
         QStringLiteral("TqorSearchGost_ProxyByDesignation"), TqorSearchTextAttribute::StaticClass(),
-        FactoryOf<TqorSearchGost_ProxyByDesignation>());
+        SearchItemFactory<TqorSearchGost_ProxyByDesignation>());
     return entry;
 }
 
@@ -323,7 +315,7 @@ bool TqorSearchGost_ProxyByDesignation::IsValid() const {
 const TSearchItemClass* TqorSearchSortamentExByStatus::StaticClass() {
     static const TSearchItemClass* entry = RegisterSearchItemClass(
         QStringLiteral("TqorSearchSortamentExByStatus"), TBoldSearchAttributeItem::StaticClass(),
-        FactoryOf<TqorSearchSortamentExByStatus>());
+        SearchItemFactory<TqorSearchSortamentExByStatus>());
     return entry;
 }
 
@@ -371,7 +363,7 @@ bool TqorSearchSortamentExByStatus::IsValid() const {
 const TSearchItemClass* TqorSearchDescriptionItem::StaticClass() {
     static const TSearchItemClass* entry =
         RegisterSearchItemClass(QStringLiteral("TqorSearchDescriptionItem"), TCustomSearchItem::StaticClass(),
-                                FactoryOf<TqorSearchDescriptionItem>());
+                                SearchItemFactory<TqorSearchDescriptionItem>());
     return entry;
 }
 

@@ -17,18 +17,9 @@
 
 namespace {
 
-template <class T> TSearchItemClass::Factory FactoryOf() {
-    return [](TCustomSearch& s, int tag, quint8 isNew) -> TCustomSearchItem* { return new T(s, tag, isNew); };
-}
 
 const osys::ClassInfo* FindClass(osys::persist::Persistence& system, const char* name) {
     return system.space().model().findClass(QString::fromUtf8(name));
-}
-
-TMeasurementManager* UserMeasurementManager(const TCustomSearch& search) {
-    const auto* catalogue = dynamic_cast<const TqorSearch*>(&search);
-    TUserConfig* config = catalogue ? catalogue->ObjectSpace().GetCurrentConfig() : nullptr;
-    return config ? config->GetMeasurementManager() : nullptr;
 }
 
 // The named parameters of a condition, numbered in the order of their values.
@@ -282,7 +273,7 @@ void TCustomSearchPropValueItem::LoadFromXML(TXMLElement& element) {
 const TSearchItemClass* TqorSearchPropValueNumber::StaticClass() {
     static const TSearchItemClass* entry =
         RegisterSearchItemClass(QStringLiteral("TqorSearchPropValueNumber"), TCustomSearchPropValueItem::StaticClass(),
-                                FactoryOf<TqorSearchPropValueNumber>());
+                                SearchItemFactory<TqorSearchPropValueNumber>());
     return entry;
 }
 
@@ -363,7 +354,7 @@ void TqorSearchPropValueNumber::LoadFromXML(TXMLElement& element) {
     double value = 0;
     SetNumberValue(TryTextToFloat(element.GetText(), value) ? value : 0.0);
     const QString unitId = GetXMLAttribute(element.Node(), QStringLiteral("measurementUnit"));
-    TMeasurementManager* manager = UserMeasurementManager(GetSearch());
+    TMeasurementManager* manager = SearchMeasurementManager(GetSearch());
     SetUnit(manager && !unitId.isEmpty() ? manager->GetMeasurementUnitByID(unitId) : nullptr);
 }
 
@@ -372,7 +363,7 @@ void TqorSearchPropValueNumber::LoadFromXML(TXMLElement& element) {
 const TSearchItemClass* TqorSearchPropValueEnum::StaticClass() {
     static const TSearchItemClass* entry =
         RegisterSearchItemClass(QStringLiteral("TqorSearchPropValueEnum"), TCustomSearchPropValueItem::StaticClass(),
-                                FactoryOf<TqorSearchPropValueEnum>());
+                                SearchItemFactory<TqorSearchPropValueEnum>());
     return entry;
 }
 
@@ -434,7 +425,7 @@ void TqorSearchPropValueEnum::LoadFromXML(TXMLElement& element) {
 const TSearchItemClass* TqorSearchPropValueEnumSet::StaticClass() {
     static const TSearchItemClass* entry = RegisterSearchItemClass(
         QStringLiteral("TqorSearchPropValueEnumSet"), TCustomSearchPropValueItem::StaticClass(),
-        FactoryOf<TqorSearchPropValueEnumSet>());
+        SearchItemFactory<TqorSearchPropValueEnumSet>());
     return entry;
 }
 
@@ -524,7 +515,7 @@ void TqorSearchPropValueEnumSet::LoadFromXML(TXMLElement& element) {
 const TSearchItemClass* TqorSearchPropValueText::StaticClass() {
     static const TSearchItemClass* entry =
         RegisterSearchItemClass(QStringLiteral("TqorSearchPropValueText"), TCustomSearchPropValueItem::StaticClass(),
-                                FactoryOf<TqorSearchPropValueText>());
+                                SearchItemFactory<TqorSearchPropValueText>());
     return entry;
 }
 
@@ -569,7 +560,7 @@ void TqorSearchPropValueText::LoadFromXML(TXMLElement& element) {
 const TSearchItemClass* TqorSearchPropValueBoolean::StaticClass() {
     static const TSearchItemClass* entry = RegisterSearchItemClass(
         QStringLiteral("TqorSearchPropValueBoolean"), TCustomSearchPropValueItem::StaticClass(),
-        FactoryOf<TqorSearchPropValueBoolean>());
+        SearchItemFactory<TqorSearchPropValueBoolean>());
     return entry;
 }
 
@@ -608,7 +599,7 @@ void TqorSearchPropValueBoolean::LoadFromXML(TXMLElement& element) {
 const TSearchItemClass* TqorSearchPropValueColor::StaticClass() {
     static const TSearchItemClass* entry =
         RegisterSearchItemClass(QStringLiteral("TqorSearchPropValueColor"), TCustomSearchPropValueItem::StaticClass(),
-                                FactoryOf<TqorSearchPropValueColor>());
+                                SearchItemFactory<TqorSearchPropValueColor>());
     return entry;
 }
 
@@ -675,28 +666,28 @@ void TqorSearchSortamentExByDSV_Custom::GetKindText(QString& text) const {
 const TSearchItemClass* TqorSearchSortamentExByDSV_Custom::StaticClass() {
     static const TSearchItemClass* entry = RegisterSearchItemClass(
         QStringLiteral("TqorSearchSortamentExByDSV_Custom"), TCustomSearchPropValueItem::StaticClass(),
-        FactoryOf<TqorSearchSortamentExByDSV_Custom>());
+        SearchItemFactory<TqorSearchSortamentExByDSV_Custom>());
     return entry;
 }
 
 const TSearchItemClass* TqorSearchSortamentExByDSV_Number::StaticClass() {
     static const TSearchItemClass* entry = RegisterSearchItemClass(
         QStringLiteral("TqorSearchSortamentExByDSV_Number"), TqorSearchPropValueNumber::StaticClass(),
-        FactoryOf<TqorSearchSortamentExByDSV_Number>());
+        SearchItemFactory<TqorSearchSortamentExByDSV_Number>());
     return entry;
 }
 
 const TSearchItemClass* TqorSearchSortamentExByDSV_Enum::StaticClass() {
     static const TSearchItemClass* entry = RegisterSearchItemClass(
         QStringLiteral("TqorSearchSortamentExByDSV_Enum"), TqorSearchPropValueEnum::StaticClass(),
-        FactoryOf<TqorSearchSortamentExByDSV_Enum>());
+        SearchItemFactory<TqorSearchSortamentExByDSV_Enum>());
     return entry;
 }
 
 const TSearchItemClass* TqorSearchSortamentExByDSV_Text::StaticClass() {
     static const TSearchItemClass* entry = RegisterSearchItemClass(
         QStringLiteral("TqorSearchSortamentExByDSV_Text"), TqorSearchPropValueText::StaticClass(),
-        FactoryOf<TqorSearchSortamentExByDSV_Text>());
+        SearchItemFactory<TqorSearchSortamentExByDSV_Text>());
     return entry;
 }
 
