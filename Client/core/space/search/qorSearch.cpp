@@ -184,13 +184,9 @@ TCustomSearchItem* TqorSearch::AddPropValueCondition(int conditionType, int oper
                                                      const QString& valueText, bool enabled, bool rangeStrong,
                                                      double number, const QString& unitId,
                                                      const QString& propertyKey) {
-    TPropDef* def = nullptr;
-    if (!propertyKey.isEmpty()) {
-        osys::Object* found = FindPropDefByKey(StripIdPrefix(propertyKey), &System().space());
-        def = dynamic_cast<TPropDef*>(found);
-        if (found && !def)
-            RaiseBadStructure();
-    }
+    TPropDef* def = propertyKey.isEmpty()
+                        ? nullptr
+                        : dynamic_cast<TPropDef*>(FindPropDefByKey(StripIdPrefix(propertyKey), &System().space()));
     const quint8 kind = GetObjectKind();
     TCustomSearchItem* item = nullptr;
     IndexTable table = IndexTable::None;

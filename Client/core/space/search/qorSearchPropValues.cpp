@@ -257,15 +257,9 @@ void TCustomSearchPropValueItem::LoadFromXML(TXMLElement& element) {
     TCustomSearchItem::LoadFromXML(element);
     SetNativeOnly(XMLStrToBool(GetXMLAttribute(element.Node(), QStringLiteral("nativeOnly"))));
     const QString key = GetXMLAttribute(element.Node(), QStringLiteral("propDef"));
-    TPropDef* def = nullptr;
-    if (!key.isEmpty()) {
-        osys::Object* found = FindPropDefByKey(key, &GetSystem().space());
-        def = dynamic_cast<TPropDef*>(found);
-        // A key that names an object of another kind is a broken file, not a missing definition.
-        if (found && !def)
-            TCustomSearch::RaiseBadStructure();
-    }
-    SetPropDef(def);
+    // A key of an object of another class gives no definition, as an unknown key does: the
+    // condition is then dropped as not defined.
+    SetPropDef(key.isEmpty() ? nullptr : dynamic_cast<TPropDef*>(FindPropDefByKey(key, &GetSystem().space())));
 }
 
 // ---- number ----
