@@ -2,11 +2,14 @@
 #include "Client/core/Localization.h"
 #include "Client/core/MessageCatalogue.h"
 #include "Client/core/ShellUtils.h"
+#include "Client/core/SqlDialect.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ValueTexts.h"
 #include "platform/objectsystem/ocl/TextComparer.h"
+
+#include <algorithm>
 
 QString SearchTextConditionText(const QString& caption, int operation, const QString& value) {
     return QStringLiteral("(%1)->%2 \"%3\"")
@@ -91,10 +94,53 @@ bool TBoldSearchAttributeItem::ValueMatches(const QString& rowValue) const {
     }
 }
 
+namespace {
+int candidateRowLimit = 2000;
+constexpr int kCandidateBlock = 250;
+} // namespace
+
+int TBoldSearchAttributeItem::CandidateRowLimit() {
+    return candidateRowLimit;
+}
+
+void TBoldSearchAttributeItem::SetCandidateRowLimit(int limit) {
+    candidateRowLimit = limit;
+}
+
 void TBoldSearchAttributeItem::Execute(bool restricted) {
     Ids().Clear();
     TBoldADOSQLDirect& sql = GetSQLDirect();
-    sql.Open(GetSQL());
+    const TObjectIdList& candidates = GetSearch().Result();
+    if (!restricted || candidates.Count() > candidateRowLimit) {
+        sql.Open(GetSQL());
+        TakeRows(restricted);
+        return;
+    }
+    // A few candidates: only their rows, the statement wrapped so that its ids can be filtered whatever
+    // its joins and unions name its columns.
+    QStringList columns;
+    for (int c = 1; c <= GetSQLColumnCount(); ++c)
+        columns << QStringLiteral("C%1").arg(c);
+    const QString head = QStringLiteral("WITH T(%1) AS (%2) SELECT %1 FROM T WHERE C1 IN (")
+                             .arg(columns.join(QLatin1Char(',')), GetSQL());
+    const std::vector<qint32>& ids = candidates.Ids();
+    for (size_t from = 0; from < ids.size(); from += kCandidateBlock) {
+        const size_t to = std::min(ids.size(), from + kCandidateBlock);
+        QList<TADOParamDesc> params;
+        QVariantList values;
+        QStringList marks;
+        for (size_t i = from; i < to; ++i) {
+            params << TADOParamDesc{QStringLiteral("I%1").arg(i - from), ftInteger, 0};
+            marks << QStringLiteral(":I%1").arg(i - from);
+            values << ids[i];
+        }
+        sql.OpenWithParams(head + marks.join(QLatin1Char(',')) + QLatin1Char(')'), params, values);
+        TakeRows(true);
+    }
+}
+
+void TBoldSearchAttributeItem::TakeRows(bool restricted) {
+    TBoldADOSQLDirect& sql = GetSQLDirect();
     const TObjectIdList& candidates = GetSearch().Result();
     for (int row = 0, n = sql.RecordCount(); row < n; ++row) {
         const qint32 id = GetRowId(row);
@@ -195,6 +241,11 @@ TqorSearchTextAttribute::TqorSearchTextAttribute(TCustomSearch& search, int tag,
 
 QString TqorSearchTextAttribute::GetCaption() const {
     return QStringLiteral("Наименование");
+}
+
+int TqorSearchTextAttribute::GetSQLColumnCount() const {
+    const quint8 kind = ObjectKind();
+    return kind == 1 || kind == 2 ? 3 : 2;
 }
 
 QString TqorSearchTextAttribute::GetSQL() const {

@@ -30,6 +30,13 @@ public:
     virtual QString GetRowValue(int row) const;
     // Hears each row whose id was just added.
     virtual void RowMatched(int row) {}
+    // The number of columns of GetSQL.
+    virtual int GetSQLColumnCount() const { return 2; }
+
+    // Up to this many candidates a restricted run reads only the candidates' rows, in blocks of ids;
+    // above it one statement reads all rows. The answer is the same either way.
+    static int CandidateRowLimit();
+    static void SetCandidateRowLimit(int limit);
 
     quint16 GetOperations() const override;
     void Execute(bool restricted) override;
@@ -51,6 +58,8 @@ public:
 protected:
     // The search's object kind; 0 outside a catalogue search.
     quint8 ObjectKind() const;
+    // Tests the rows held and adds the ids of those that match.
+    void TakeRows(bool restricted);
 
 private:
     QVariant value_;
@@ -67,6 +76,7 @@ public:
 
     virtual QString GetCaption() const;
     QString GetSQL() const override;
+    int GetSQLColumnCount() const override;
     void GetText(QString& text) const override;
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
@@ -80,6 +90,7 @@ public:
     const TSearchItemClass* ItemClass() const override { return StaticClass(); }
     QString GetCaption() const override;
     QString GetSQL() const override;
+    int GetSQLColumnCount() const override { return 2; }
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
 };
@@ -91,6 +102,7 @@ public:
     const TSearchItemClass* ItemClass() const override { return StaticClass(); }
     QString GetCaption() const override;
     QString GetSQL() const override;
+    int GetSQLColumnCount() const override { return 2; }
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
 };
@@ -102,6 +114,7 @@ public:
     const TSearchItemClass* ItemClass() const override { return StaticClass(); }
     QString GetCaption() const override;
     QString GetSQL() const override;
+    int GetSQLColumnCount() const override { return 2; }
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
 };

@@ -13,6 +13,7 @@
 #include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/ocl/TextComparer.h"
+#include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
 namespace {
@@ -156,36 +157,38 @@ void TCustomSearchPropValueItem::Widen(const TObjectIdList& found, TObjectIdList
     if (found.IsEmpty() || kind == skNone || kind == skClassified)
         return;
     osys::persist::Persistence& system = GetSystem();
-    LoadObjectsWithProgress(system, found);
-    const osys::ObjectSpace& space = system.space();
-    // The found holders of a class (or below).
-    const auto ofClass = [&](const char* name) {
-        osys::ObjectList list;
+    const osys::persist::Mapping& mapping = system.mapping();
+    // The holders' classes come with the rows (their type codes), so only the holders that must be
+    // expanded as objects are loaded, in blocks.
+    QHash<qint32, const osys::ClassInfo*> classes;
+    TBoldADOSQLDirect& sql = GetSQLDirect();
+    for (int row = 0, n = sql.RecordCount(); row < n; ++row)
+        classes.insert(sql.GetInt(row, 0), mapping.classOfCode(sql.GetInt(row, 1)));
+    // The found holders of a class (or below), as ids.
+    const auto idsOfClass = [&](const char* name, bool exact = false) {
+        TObjectIdList ids;
         const osys::ClassInfo* cls = FindClass(system, name);
         for (qint32 id : found.Ids())
-            if (osys::Object* o = space.findById(id); o && cls && o->isA(cls))
-                list.add(o);
-        return list;
-    };
-    const auto idsOf = [](const osys::ObjectList& list) {
-        TObjectIdList ids;
-        for (int i = 0; i < list.count(); ++i)
-            ids.AddUnique(list.at(i)->id());
+            if (const osys::ClassInfo* c = classes.value(id); c && cls && (exact ? c == cls : c->isA(cls)))
+                ids.AddUnique(id);
         return ids;
+    };
+    const auto objectsOfClass = [&](const char* name, bool exact = false) {
+        return system.fetchIds(FindClass(system, name), idsOfClass(name, exact).Ids());
     };
     TAbsTreeManager tree(system);
     const int everything = tsGroups | tsElements | tsStartGroups;
     // The groups found with all groups and members below them.
     const auto expand = [&](const char* group, const char* element, TObjectIdList& target) {
-        const osys::ObjectList groups = ofClass(group);
+        const osys::ObjectList groups = objectsOfClass(group);
         if (!groups.isEmpty())
             tree.SelectInGroups(FindClass(system, group), FindClass(system, element), everything, true, groups,
                                 target);
     };
     // The members found directly and those under the groups found, at any depth.
     const auto members = [&](const char* group, const char* element) {
-        TObjectIdList ids = idsOf(ofClass(element));
-        const osys::ObjectList groups = ofClass(group);
+        TObjectIdList ids = idsOfClass(element);
+        const osys::ObjectList groups = objectsOfClass(group);
         if (!groups.isEmpty())
             tree.SelectInGroups(FindClass(system, group), FindClass(system, element), tsElements, true, groups,
                                 ids);
@@ -208,7 +211,7 @@ void TCustomSearchPropValueItem::Widen(const TObjectIdList& found, TObjectIdList
         expand("GostMatGroup", "GOST_Mat", answer);
         expand("GostSortGroup", "GOST_SORT", answer);
         expand("GostTUGroup", "GOST_TU", answer);
-        fetcher.FetchByColumn(QStringLiteral("GOST_PROXY"), QStringLiteral("GOST"), answer, idsOf(ofClass("Gost")));
+        fetcher.FetchByColumn(QStringLiteral("GOST_PROXY"), QStringLiteral("GOST"), answer, idsOfClass("Gost"));
         break;
     }
     case skShape:
@@ -229,14 +232,10 @@ void TCustomSearchPropValueItem::Widen(const TObjectIdList& found, TObjectIdList
                                                                     {"ProcessingGroup", "Processing"},
                                                                     {"Processing", "Processing"}};
         for (const auto& [source, member] : kinds) {
-            const osys::ObjectList list = ofClass(source);
-            // A class test that takes subclasses would count a group twice; the exact class is meant.
-            osys::ObjectList exact;
-            for (int i = 0; i < list.count(); ++i)
-                if (list.at(i)->classInfo() == FindClass(system, source))
-                    exact.add(list.at(i));
-            if (!exact.isEmpty())
-                instances.FillIds(exact, projected, {}, FindClass(system, member));
+            // The exact class: a class test that takes subclasses would count a group twice.
+            const osys::ObjectList list = objectsOfClass(source, true);
+            if (!list.isEmpty())
+                instances.FillIds(list, projected, {}, FindClass(system, member));
         }
         AddMissingIds(projected, answer);
         break;

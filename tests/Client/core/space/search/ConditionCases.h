@@ -427,8 +427,20 @@ inline void DefiningSizes(TObjectSpace& space, const SearchContent& c, const Pro
     EXPECT_EQ(RunSearch(search), SearchContent::Ids({c.E23}));
 }
 
+// The attribute table through both reads: every row in one statement, and only the candidates' rows in
+// blocks of ids. Both must give the ids expected.
+inline void AttributeTableBothWays(TObjectSpace& space, const SearchContent& c) {
+    const int limit = TBoldSearchAttributeItem::CandidateRowLimit();
+    for (int each : {0, 1 << 30}) {
+        SCOPED_TRACE(each ? "candidates' rows" : "all rows");
+        TBoldSearchAttributeItem::SetCandidateRowLimit(each);
+        AttributeTable(space, c);
+    }
+    TBoldSearchAttributeItem::SetCandidateRowLimit(limit);
+}
+
 inline void RunAll(TObjectSpace& space, const SearchContent& c, const Properties& p) {
-    AttributeTable(space, c);
+    AttributeTableBothWays(space, c);
     NumberTable(space, c, p);
     ValueTable(space, c, p);
     WideningTable(space, c, p);

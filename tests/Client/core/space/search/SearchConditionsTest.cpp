@@ -39,7 +39,21 @@ protected:
 // ---- attribute conditions ----
 
 TEST_F(SearchConditionsTest, NamesCodesAndStatusesByKind) {
-    AttributeTable(space, c);
+    AttributeTableBothWays(space, c);
+}
+
+TEST_F(SearchConditionsTest, FewCandidatesReadOnlyTheirRows) {
+    TqorSearch search(space, 0);
+    search.SetObjectKind(1);
+    search.SetRootNode(c.MG3);
+    Add<TqorSearchTextAttribute>(search)->SetValue(QStringLiteral("сталь"));
+    const QStringList statements = shared->statementsOf([&] { EXPECT_EQ(RunSearch(search), SearchContent::Ids({c.M3})); });
+    EXPECT_EQ(statements.filter(QStringLiteral("WITH T(C1,C2,C3)")).size(), 1) << statements.join('\n').toStdString();
+    const int limit = TBoldSearchAttributeItem::CandidateRowLimit();
+    TBoldSearchAttributeItem::SetCandidateRowLimit(1); // MG3 and M3 are two candidates
+    const QStringList all = shared->statementsOf([&] { EXPECT_EQ(RunSearch(search), SearchContent::Ids({c.M3})); });
+    TBoldSearchAttributeItem::SetCandidateRowLimit(limit);
+    EXPECT_TRUE(all.filter(QStringLiteral("WITH T(")).isEmpty());
 }
 
 TEST_F(SearchConditionsTest, ConditionsOutsideTheirKindAreNotValidAndNeverRun) {
