@@ -314,6 +314,12 @@ IdSet nameUnderSearch() {
     return runSearch(s);
 }
 
+// The scope alone, for the share of the condition in the case above.
+IdSet scopeUnderSearch() {
+    std::unique_ptr<TqorSearch> h;
+    return runSearch(freshSearch(h, 1, data->deepGroup));
+}
+
 IdSet codeSearch() {
     std::unique_ptr<TqorSearch> h;
     TqorSearch& s = freshSearch(h, 1);
@@ -355,6 +361,7 @@ ConditionCase conditionCases[] = {
     {"name_all", nameAllRaw, nameAllSearch},       {"name_under_group", nameUnderRaw, nameUnderSearch},
     {"code_equal", codeRaw, codeSearch},           {"number_widened", numberRaw, numberSearch},
     {"two_intersected", bothRaw, bothSearch},      {"instances_under_documents", documentsRaw, documentsSearch},
+    {"scope_under_group", nameUnderRaw, scopeUnderSearch},
 };
 
 template <int I> void conditionRaw(benchmark::State& state) {
@@ -475,6 +482,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (ConditionCase& c : conditionCases) {
+        if (std::string(c.name) == "scope_under_group") { // the scope holds the group besides the vodudorud
+            c.expected = int(c.search().size());
+            continue;
+        }
         const IdSet raw = c.raw();
         if (raw.isEmpty() || c.search() != raw) {
             std::fprintf(stderr, "the search and the bare statements disagree: %s\n", c.name);
@@ -498,7 +509,8 @@ int main(int argc, char** argv) {
              {"two_intersected_raw", conditionRaw<4>},
              {"two_intersected_search", conditionSearch<4>},
              {"instances_under_documents_raw", conditionRaw<5>},
-             {"instances_under_documents_search", conditionSearch<5>}})
+             {"instances_under_documents_search", conditionSearch<5>},
+             {"scope_under_group_search", conditionSearch<6>}})
         benchmark::RegisterBenchmark(name, function)
             ->Iterations(3)
             ->Repetitions(3)
@@ -514,8 +526,12 @@ int main(int argc, char** argv) {
         "(goal <= 2)\n",
         d.expected, kBlock, collector.ratio("project_fast", "project_raw"));
     for (const ConditionCase& c : conditionCases)
-        std::printf("search %s = %.2f (goal <= 2)\n", c.name,
-                    collector.ratio(std::string(c.name) + "_search", std::string(c.name) + "_raw"));
+        if (std::string(c.name) != "scope_under_group")
+            std::printf("search %s = %.2f (goal <= 2)\n", c.name,
+                        collector.ratio(std::string(c.name) + "_search", std::string(c.name) + "_raw"));
+    // The scope alone against the same bare statements: the share of the scope in name_under_group.
+    std::printf("search scope of name_under_group = %.2f\n",
+                collector.ratio("scope_under_group_search", "name_under_group_raw"));
     d.space.reset();
     return 0;
 }
