@@ -4,15 +4,26 @@
 // instances in blocks of 250 ids. The catalogue (1,110 groups, 100,000 vodudorud, 5,000 sortaments with
 // 4 vodudorud and 2 instances per pair) is written once by the large-catalogue generator and kept in
 // the build tree. Prints the ratios after the benchmarks.
+//
+// The conditions run on the same file, with content of their own added once: codes of the vodudorud, a
+// number definition with ranges on the second-level groups and single values on every tenth material,
+// and a document group whose technical conditions every tenth pair follows. Each case checks first that
+// the search and the bare statements (the same comparer for texts, which SQL cannot compare ignoring
+// case for Cyrillic) give the same ids.
 #include "Client/core/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
+#include "Client/core/space/search/qorSearchAttributes.h"
+#include "Client/core/space/search/qorSearchPropValues.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/model/access/Admin.h"
 #include "bench/RunTimes.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/ocl/TextComparer.h"
 #include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/catalogue/LargeCatalogue.h"
@@ -35,6 +46,11 @@ struct Data {
     qint32 group = 0;
     int materialGroupType = 0;
     int expected = 0;
+    // The conditions' content.
+    qint32 deepGroup = 0;  // a group of the third level
+    qint32 lengthDef = 0;  // the number definition
+    qint32 documents = 0;  // the document group
+    QString code;          // a code to look for
 };
 
 Data* data = nullptr;
@@ -154,6 +170,270 @@ template <int (*Work)()> void searchCase(benchmark::State& state) {
     }
 }
 
+
+// ---- conditions ----
+
+using IdSet = QSet<qint32>;
+
+IdSet idsOf(const TObjectIdList& list) {
+    return IdSet(list.Ids().begin(), list.Ids().end());
+}
+
+// Every row of the statement: column 0 when the text of column 1 passes the comparer.
+void matching(const QString& sql, const QString& pattern, int op, IdSet& out, const QVariantList& binds = {}) {
+    QSqlQuery q(rawDb());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
+    q.exec();
+    const osys::ocl::TextComparer& comparer = osys::ocl::textComparer();
+    while (q.next())
+        if (comparer.match(q.value(1).toString(), pattern, op))
+            out.insert(q.value(0).toInt());
+}
+
+// The groups under the given ones at any depth (them included), by one recursive statement.
+QString subtree(const IdSet& groups) {
+    QStringList ids;
+    for (qint32 id : groups)
+        ids << QString::number(id);
+    return QString("WITH RECURSIVE SUB(ID) AS (SELECT BOLD_ID FROM ABSTREENODE WHERE BOLD_ID IN (%1) UNION "
+                   "SELECT ABSTREENODE.BOLD_ID FROM ABSTREENODE INNER JOIN SUB ON ABSTREENODE.PARTOF=SUB.ID "
+                   "WHERE BOLD_TYPE=%2) ")
+        .arg(ids.isEmpty() ? QString("-1") : ids.join(','))
+        .arg(data->materialGroupType);
+}
+
+const QString kName = QStringLiteral("ал 777");
+
+IdSet nameAllRaw() {
+    IdSet out;
+    matching("SELECT BOLD_ID, NAME FROM MATERIAL", kName, 10, out);
+    matching(QString("SELECT BOLD_ID, NAME FROM ABSTREENODE WHERE BOLD_TYPE=%1").arg(data->materialGroupType),
+             kName, 10, out);
+    return out;
+}
+
+IdSet nameUnderRaw() {
+    IdSet out;
+    const QString tree = subtree({data->deepGroup});
+    matching(tree + "SELECT BOLD_ID, NAME FROM MATERIAL WHERE PARTOF IN (SELECT ID FROM SUB)", "материал", 10, out);
+    matching(tree + "SELECT ID, NAME FROM SUB INNER JOIN ABSTREENODE ON ABSTREENODE.BOLD_ID=SUB.ID", "материал",
+             10, out);
+    return out;
+}
+
+IdSet codeRaw() {
+    IdSet out;
+    matching("SELECT BOLD_ID, CODE FROM MATERIAL", data->code, 8, out);
+    return out;
+}
+
+// The holders of a partial ">=" 90, with everything under the groups among them.
+IdSet numberRaw() {
+    QSqlQuery q(rawDb());
+    q.setForwardOnly(true);
+    q.prepare("SELECT PROPVALUE.PROPHAVINGOBJECT, BOLD_OBJECT.BOLD_TYPE FROM PROPVALUE INNER JOIN BOLD_OBJECT ON "
+              "PROPVALUE.PROPHAVINGOBJECT=BOLD_OBJECT.BOLD_ID WHERE PROPDEF=? AND BU_MAX>=?");
+    q.bindValue(0, data->lengthDef);
+    q.bindValue(1, 90.0);
+    q.exec();
+    IdSet out, groups;
+    while (q.next()) {
+        out.insert(q.value(0).toInt());
+        if (q.value(1).toInt() == data->materialGroupType)
+            groups.insert(q.value(0).toInt());
+    }
+    QSqlQuery below(rawDb());
+    below.setForwardOnly(true);
+    below.exec(subtree(groups) + "SELECT ID FROM SUB UNION SELECT BOLD_ID FROM MATERIAL WHERE PARTOF IN (SELECT ID FROM SUB)");
+    while (below.next())
+        out.insert(below.value(0).toInt());
+    return out;
+}
+
+IdSet bothRaw() {
+    IdSet names;
+    matching("SELECT BOLD_ID, NAME FROM MATERIAL", "7", 10, names);
+    matching(QString("SELECT BOLD_ID, NAME FROM ABSTREENODE WHERE BOLD_TYPE=%1").arg(data->materialGroupType), "7",
+             10, names);
+    return names.intersect(numberRaw());
+}
+
+IdSet documentsRaw() {
+    QSqlQuery q(rawDb());
+    q.setForwardOnly(true);
+    q.prepare("SELECT SORTAMENTEX.BOLD_ID FROM SORTAMENTEX INNER JOIN SORTAMENTMATERIAL ON "
+              "SORTAMENTEX.SORTAMENTMATERIAL=SORTAMENTMATERIAL.BOLD_ID INNER JOIN GOST_PROXY ON "
+              "SORTAMENTMATERIAL.GOST_TU=GOST_PROXY.BOLD_ID WHERE GOST_PROXY.PARTOF=?");
+    q.bindValue(0, data->documents);
+    q.exec();
+    IdSet out;
+    while (q.next())
+        out.insert(q.value(0).toInt());
+    return out;
+}
+
+TqorSearch& freshSearch(std::unique_ptr<TqorSearch>& holder, int kind, qint32 root = 0) {
+    holder = std::make_unique<TqorSearch>(*data->space, 0);
+    holder->SetObjectKind(kind);
+    if (root)
+        holder->SetRootNode(data->space->SystemPersistence()->fetchId(root));
+    return *holder;
+}
+
+void addName(TqorSearch& s, const QString& text) {
+    static_cast<TqorSearchTextAttribute*>(s.AddItem(TqorSearchTextAttribute::StaticClass(), 1))->SetValue(text);
+}
+
+void addNumber(TqorSearch& s) {
+    auto* n = static_cast<TqorSearchPropValueNumber*>(s.AddItem(TqorSearchPropValueNumber::StaticClass(), 1));
+    n->SetPropDef(static_cast<TPropDef*>(data->space->SystemPersistence()->fetchId(data->lengthDef)));
+    n->SetOperation(6);
+    n->SetRangeStrong(false);
+    n->SetNumberValue(90);
+}
+
+IdSet runSearch(TqorSearch& s) {
+    s.Execute();
+    return idsOf(s.Result());
+}
+
+IdSet nameAllSearch() {
+    std::unique_ptr<TqorSearch> h;
+    TqorSearch& s = freshSearch(h, 1);
+    addName(s, kName);
+    return runSearch(s);
+}
+
+IdSet nameUnderSearch() {
+    std::unique_ptr<TqorSearch> h;
+    TqorSearch& s = freshSearch(h, 1, data->deepGroup);
+    addName(s, "материал");
+    return runSearch(s);
+}
+
+// The scope alone, for the share of the condition in the case above.
+IdSet scopeUnderSearch() {
+    std::unique_ptr<TqorSearch> h;
+    return runSearch(freshSearch(h, 1, data->deepGroup));
+}
+
+IdSet codeSearch() {
+    std::unique_ptr<TqorSearch> h;
+    TqorSearch& s = freshSearch(h, 1);
+    auto* code = static_cast<TqorSearchMaterialByCode*>(s.AddItem(TqorSearchMaterialByCode::StaticClass(), 1));
+    code->SetOperation(8);
+    code->SetValue(data->code);
+    return runSearch(s);
+}
+
+IdSet numberSearch() {
+    std::unique_ptr<TqorSearch> h;
+    TqorSearch& s = freshSearch(h, 1);
+    addNumber(s);
+    return runSearch(s);
+}
+
+IdSet bothSearch() {
+    std::unique_ptr<TqorSearch> h;
+    TqorSearch& s = freshSearch(h, 1);
+    addName(s, "7");
+    addNumber(s);
+    return runSearch(s);
+}
+
+IdSet documentsSearch() {
+    std::unique_ptr<TqorSearch> h;
+    TqorSearch& s = freshSearch(h, 6, data->documents);
+    return runSearch(s);
+}
+
+struct ConditionCase {
+    const char* name;
+    IdSet (*raw)();
+    IdSet (*search)();
+    int expected = 0;
+};
+
+ConditionCase conditionCases[] = {
+    {"name_all", nameAllRaw, nameAllSearch},       {"name_under_group", nameUnderRaw, nameUnderSearch},
+    {"code_equal", codeRaw, codeSearch},           {"number_widened", numberRaw, numberSearch},
+    {"two_intersected", bothRaw, bothSearch},      {"instances_under_documents", documentsRaw, documentsSearch},
+    {"scope_under_group", nameUnderRaw, scopeUnderSearch},
+};
+
+template <int I> void conditionRaw(benchmark::State& state) {
+    for (auto _ : state)
+        if (int(conditionCases[I].raw().size()) != conditionCases[I].expected)
+            state.SkipWithError("ids differ");
+}
+
+template <int I> void conditionSearch(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        data->space->Reconnect();
+        state.ResumeTiming();
+        if (int(conditionCases[I].search().size()) != conditionCases[I].expected)
+            state.SkipWithError("ids differ");
+    }
+}
+
+// The content of the conditions, written once into the kept file.
+bool addConditionContent(Data& d) {
+    QSqlDatabase db = d.space->Connection();
+    const auto scalar = [&](const QString& sql) {
+        QSqlQuery q(db);
+        q.exec(sql);
+        return q.next() ? q.value(0).toInt() : 0;
+    };
+    if (scalar("SELECT COUNT(*) FROM PROPVALUE") == 0) {
+        QSqlQuery codes(db);
+        if (!codes.exec("UPDATE MATERIAL SET CODE='К-' || BOLD_ID"))
+            return false;
+        osys::ObjectSpace& s = *d.space->GetSystem();
+        const auto make = [&](const char* cls) { return s.create(QString::fromLatin1(cls)); };
+        auto* defs = static_cast<TPropDefGroup*>(make("PropDefGroup"));
+        defs->SetName("Бенч: свойства");
+        defs->SetPropDefDomainNative(d.space->GetPropDefDomain(0));
+        auto* length = static_cast<TPropDef*>(make("PropDef"));
+        length->SetName("Бенч: длина");
+        length->SetPropType(0);
+        length->SetPartOf(defs);
+        const auto value = [&](qint32 owner, double low, double high) {
+            auto* v = static_cast<TPropValue*>(make("PropValue"));
+            v->SetPropDef(length);
+            v->SetPropHavingObject(static_cast<TPropHavingObject*>(d.space->SystemPersistence()->fetchId(owner)));
+            v->SetFormatType(low == high ? 1 : 2);
+            v->SetBu_Origin(low);
+            v->SetBu_Min(low);
+            v->SetBu_Max(high);
+        };
+        for (int i = 10; i < 110 && i < d.content.materialGroups.Count(); ++i)
+            value(d.content.materialGroups.At(i), i % 100, i % 100 + 5);
+        for (int i = 0; i < d.content.materials.Count(); i += 10)
+            value(d.content.materials.At(i), i / 10 % 100, i / 10 % 100);
+        auto* group = static_cast<TGostTUGroup*>(make("GostTUGroup"));
+        group->SetName("Бенч: технические условия");
+        auto* proxy = static_cast<TGOST_TU*>(make("GOST_TU"));
+        auto* gost = static_cast<TGOST*>(make("GOST"));
+        gost->SetName("ТУ бенча");
+        proxy->SetGost(gost);
+        proxy->SetPartOf(group);
+        d.space->SystemPersistence()->save();
+        QSqlQuery pairs(db);
+        if (!pairs.exec(QString("UPDATE SORTAMENTMATERIAL SET GOST_TU=%1 WHERE BOLD_ID %% 10 = 0").arg(proxy->id()).replace("%%", "%")))
+            return false;
+        d.space->Reconnect();
+    }
+    d.lengthDef = scalar("SELECT MIN(PROPDEF) FROM PROPVALUE");
+    d.documents = scalar("SELECT BOLD_ID FROM ABSTREENODE WHERE NAME='Бенч: технические условия'");
+    d.deepGroup = d.content.materialGroups.At(d.content.materialGroups.Count() / 2);
+    d.code = QString("к-%1").arg(d.content.materials.At(d.content.materials.Count() / 3));
+    return d.lengthDef > 0 && d.documents > 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -197,11 +477,40 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the search and the bare loops disagree\n");
         return 1;
     }
+    if (!addConditionContent(d)) {
+        std::fprintf(stderr, "cannot add the conditions' content\n");
+        return 1;
+    }
+    for (ConditionCase& c : conditionCases) {
+        if (std::string(c.name) == "scope_under_group") { // the scope holds the group besides the vodudorud
+            c.expected = int(c.search().size());
+            continue;
+        }
+        const IdSet raw = c.raw();
+        if (raw.isEmpty() || c.search() != raw) {
+            std::fprintf(stderr, "the search and the bare statements disagree: %s\n", c.name);
+            return 1;
+        }
+        c.expected = int(raw.size());
+    }
     for (const auto& [name, function] : std::vector<std::pair<const char*, void (*)(benchmark::State&)>>{
              {"scope_raw", rawCase<scopeRaw>},
              {"scope_search", searchCase<scopeSearch>},
              {"project_raw", rawCase<projectRaw>},
-             {"project_fast", searchCase<projectFast>}})
+             {"project_fast", searchCase<projectFast>},
+             {"name_all_raw", conditionRaw<0>},
+             {"name_all_search", conditionSearch<0>},
+             {"name_under_group_raw", conditionRaw<1>},
+             {"name_under_group_search", conditionSearch<1>},
+             {"code_equal_raw", conditionRaw<2>},
+             {"code_equal_search", conditionSearch<2>},
+             {"number_widened_raw", conditionRaw<3>},
+             {"number_widened_search", conditionSearch<3>},
+             {"two_intersected_raw", conditionRaw<4>},
+             {"two_intersected_search", conditionSearch<4>},
+             {"instances_under_documents_raw", conditionRaw<5>},
+             {"instances_under_documents_search", conditionSearch<5>},
+             {"scope_under_group_search", conditionSearch<6>}})
         benchmark::RegisterBenchmark(name, function)
             ->Iterations(3)
             ->Repetitions(3)
@@ -216,6 +525,13 @@ int main(int argc, char** argv) {
         "Projection of a top material group onto %d instances / bare query loop in blocks of %d = %.2f "
         "(goal <= 2)\n",
         d.expected, kBlock, collector.ratio("project_fast", "project_raw"));
+    for (const ConditionCase& c : conditionCases)
+        if (std::string(c.name) != "scope_under_group")
+            std::printf("search %s = %.2f (goal <= 2)\n", c.name,
+                        collector.ratio(std::string(c.name) + "_search", std::string(c.name) + "_raw"));
+    // The scope alone against the same bare statements: the share of the scope in name_under_group.
+    std::printf("search scope of name_under_group = %.2f\n",
+                collector.ratio("scope_under_group_search", "name_under_group_raw"));
     d.space.reset();
     return 0;
 }

@@ -53,6 +53,11 @@ struct TSearchItemClass {
     bool InheritsFrom(const TSearchItemClass* other) const;
 };
 
+// The factory of a condition class whose constructor takes (search, tag, isNew).
+template <class T> TSearchItemClass::Factory SearchItemFactory() {
+    return [](TCustomSearch& search, int tag, quint8 isNew) -> TCustomSearchItem* { return new T(search, tag, isNew); };
+}
+
 // Adds the class unless one of that name (ignoring case) is there; answers the entry kept. Entries
 // live until the process ends.
 const TSearchItemClass* RegisterSearchItemClass(const QString& name, const TSearchItemClass* base,

@@ -1,12 +1,51 @@
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/Localization.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
+#include "Client/core/space/search/qorSearchAttributes.h"
+#include "Client/core/space/search/qorSearchLegacy.h"
+#include "Client/core/space/search/qorSearchPropValues.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/values/ValueTexts.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
 void RegisterCatalogueSearchItemClasses() {
     TCustomSearchItem::StaticClass();
     THighPrioritySearchItem::StaticClass();
     TqorSearchClassifierItem::StaticClass();
+    TqorSearchTextAttribute::StaticClass();
+    TqorSearchMaterialByCode::StaticClass();
+    TqorSearchSortamentExByCode::StaticClass();
+    TqorSearchSortamentExByDSV_Custom::StaticClass();
+    TqorSearchSortamentExByDSV_Number::StaticClass();
+    TqorSearchSortamentExByDSV_Enum::StaticClass();
+    TqorSearchSortamentExByDSV_Text::StaticClass();
+    TqorSearchSortamentExByStatus::StaticClass();
+    TqorSearchGost_ProxyByDesignation::StaticClass();
+    TqorSearchDescriptionItem::StaticClass();
+    TqorSearchPropValueNumber::StaticClass();
+    TqorSearchPropValueEnum::StaticClass();
+    TqorSearchPropValueEnumSet::StaticClass();
+    TqorSearchPropValueText::StaticClass();
+    TqorSearchPropValueBoolean::StaticClass();
+    TqorSearchPropValueColor::StaticClass();
+    TqorSearchTextLegacyItem::StaticClass();
+    TqorSearchPropValueLegacyNumber::StaticClass();
+    TqorSearchPropValueLegacyEnum::StaticClass();
+    TqorSearchPropValueLegacyText::StaticClass();
+    TqorSearchPropValueLegacyBoolean::StaticClass();
+}
+
+TMeasurementManager* SearchMeasurementManager(const TCustomSearch& search) {
+    const auto* catalogue = dynamic_cast<const TqorSearch*>(&search);
+    TUserConfig* config = catalogue ? catalogue->ObjectSpace().GetCurrentConfig() : nullptr;
+    return config ? config->GetMeasurementManager() : nullptr;
+}
+
+quint8 SearchObjectKind(const TCustomSearch& search) {
+    const auto* catalogue = dynamic_cast<const TqorSearch*>(&search);
+    return catalogue ? catalogue->GetObjectKind() : 0;
 }
 
 TqorSearch::TqorSearch(TObjectSpace& objectSpace, quint8 options)
@@ -94,4 +133,190 @@ void TqorSearch::ItemsLoaded() {
     TCustomSearchItem* scope =
         scopes.empty() ? AddItem(TqorSearchClassifierItem::StaticClass(), 0, -1) : scopes.front();
     MoveItem(scope, 0);
+}
+
+// ---- numbered codes ----
+
+namespace {
+
+// The operation code of an index by the kind of condition; -2 leaves the condition's own code.
+enum class IndexTable { Number, Item, Set, Text, None };
+
+int OperationOfIndex(IndexTable table, int index) {
+    switch (table) {
+    case IndexTable::Number:
+        return index >= 0 && index <= 5 ? index + 1 : -2;
+    case IndexTable::Item:
+        return index == 0 ? 1 : index == 1 ? 2 : -2;
+    case IndexTable::Set:
+        return index == 0 ? 1 : index == 1 ? 2 : index == 2 ? 10 : index == 3 ? 11 : -2;
+    case IndexTable::Text:
+        return index == -1 ? 7 : index >= 0 && index <= 3 ? index + 8 : -2;
+    default:
+        return -2;
+    }
+}
+
+} // namespace
+
+quint8 TqorSearch::ObjectKindOfSearchType(int searchType) {
+    static const quint8 kinds[] = {skMaterial, skSortament, skProcessing, skShape, skDocument, skSortamentEx};
+    return searchType >= 0 && searchType < 6 ? kinds[searchType] : skNone;
+}
+
+void TqorSearch::SetScope(int searchType, int /*contextType*/, const QString& contextNode, bool rangeContext,
+                          bool asAnd) {
+    if (!FindItemByClass(TqorSearchClassifierItem::StaticClass())) {
+        AddItem(TqorSearchClassifierItem::StaticClass(), 0, -1);
+        MoveItem(Items().Items().back(), 0);
+    }
+    SetObjectKind(ObjectKindOfSearchType(searchType));
+    if (GetObjectKind() == skNone)
+        RaiseBadStructure();
+    osys::Object* node = nullptr;
+    if (rangeContext && !contextNode.isEmpty())
+        node = FindObjectByKey(&System().space(), QStringLiteral("AbsTreeNode"), StripIdPrefix(contextNode));
+    SetRootNode(node);
+    SetUnion(!asAnd);
+}
+
+TCustomSearchItem* TqorSearch::AddPropValueCondition(int conditionType, int operationIndex,
+                                                     const QString& valueText, bool enabled, bool rangeStrong,
+                                                     double number, const QString& unitId,
+                                                     const QString& propertyKey) {
+    TPropDef* def = propertyKey.isEmpty()
+                        ? nullptr
+                        : dynamic_cast<TPropDef*>(FindPropDefByKey(StripIdPrefix(propertyKey), &System().space()));
+    const quint8 kind = GetObjectKind();
+    TCustomSearchItem* item = nullptr;
+    IndexTable table = IndexTable::None;
+    bool resolved = true;
+    switch (conditionType) {
+    case 0:
+    case 4: {
+        if (!def)
+            return nullptr;
+        const TSearchItemClass* cls = GetPropValueItemClass(def);
+        if (conditionType == 4) {
+            // The defining-size variant whatever the domain says; Booleans and sets have none.
+            switch (def->GetPropType()) {
+            case 0: cls = TqorSearchSortamentExByDSV_Number::StaticClass(); break;
+            case 1: cls = TqorSearchSortamentExByDSV_Enum::StaticClass(); break;
+            case 2: cls = TqorSearchSortamentExByDSV_Text::StaticClass(); break;
+            default: break;
+            }
+        }
+        item = AddItem(cls, 0, -1);
+        if (!item)
+            return nullptr;
+        if (auto* n = dynamic_cast<TqorSearchPropValueNumber*>(item)) {
+            n->SetRangeStrong(rangeStrong);
+            n->SetNumberValue(number);
+            TMeasurementManager* manager = SearchMeasurementManager(*this);
+            n->SetUnit(manager && !unitId.isEmpty() ? manager->GetMeasurementUnitByID(unitId) : nullptr);
+            table = IndexTable::Number;
+        } else if (auto* e = dynamic_cast<TqorSearchPropValueEnum*>(item)) {
+            TPropDefEnumItem* enumItem = def->GetItemByValue(valueText);
+            // Without its item the condition would find every value of the definition.
+            resolved = enumItem != nullptr;
+            e->SetEnumItem(enumItem);
+            table = IndexTable::Item;
+        } else if (auto* t = dynamic_cast<TqorSearchPropValueText*>(item)) {
+            t->SetTextValue(valueText);
+            table = IndexTable::Text;
+        } else if (auto* b = dynamic_cast<TqorSearchPropValueBoolean*>(item)) {
+            b->SetBoolValue(valueText.compare(Localizer().BoolToText(true), Qt::CaseInsensitive) == 0 ||
+                            valueText == QLatin1String("1"));
+        } else if (auto* set = dynamic_cast<TqorSearchPropValueEnumSet*>(item)) {
+            set->SetPropDef(def);
+            if (TPropValue* working = set->GetSetValue())
+                working->AssignFromString(QStringLiteral("[%1]").arg(valueText), def, false);
+            table = IndexTable::Set;
+        }
+        auto* property = static_cast<TCustomSearchPropValueItem*>(item);
+        property->SetNativeOnly(false);
+        property->SetPropDef(def);
+        break;
+    }
+    case 1:
+    case 3:
+    case 6: {
+        const TSearchItemClass* cls = nullptr;
+        if (conditionType == 1)
+            cls = kind == skDocument ? TqorSearchGost_ProxyByDesignation::StaticClass()
+                                     : TqorSearchTextAttribute::StaticClass();
+        else if (conditionType == 3)
+            cls = kind == skMaterial      ? TqorSearchMaterialByCode::StaticClass()
+                  : kind == skSortamentEx ? TqorSearchSortamentExByCode::StaticClass()
+                                          : nullptr;
+        else
+            cls = TqorSearchTextAttribute::StaticClass();
+        item = AddItem(cls, 0, -1);
+        if (auto* attribute = dynamic_cast<TBoldSearchAttributeItem*>(item))
+            attribute->SetValue(valueText);
+        table = IndexTable::Text;
+        break;
+    }
+    case 2:
+        item = AddItem(TqorSearchDescriptionItem::StaticClass(), 0, kind == skDocument ? 0 : -1);
+        if (auto* description = dynamic_cast<TqorSearchDescriptionItem*>(item))
+            description->SetTextValue(valueText);
+        table = IndexTable::Text;
+        break;
+    case 7: {
+        item = AddItem(TqorSearchSortamentExByStatus::StaticClass(), 0, -1);
+        int status = -1;
+        for (int s = 0; s <= 2; ++s)
+            if (valueText.compare(TqorSearchSortamentExByStatus::StatusText(s), Qt::CaseInsensitive) == 0)
+                status = s;
+        // A text that names no status would compare as status 0.
+        resolved = status >= 0;
+        if (auto* statusItem = dynamic_cast<TqorSearchSortamentExByStatus*>(item); statusItem && resolved)
+            statusItem->SetValue(status);
+        table = IndexTable::Item;
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    if (!item)
+        return nullptr;
+    const int code = OperationOfIndex(table, operationIndex);
+    if (code >= 0)
+        item->SetOperation(code);
+    if (!resolved || !item->IsDefined()) {
+        DeleteItem(item);
+        return nullptr;
+    }
+    item->SetChecked(enabled && item->IsValid());
+    return item;
+}
+
+void TqorSearch::LoadOldFormat(TXMLElement& root) {
+    xmlNodePtr node = root.Node();
+    const QString rootName = node ? QString::fromUtf8(reinterpret_cast<const char*>(node->name)) : QString();
+    if (rootName != QLatin1String("conditionList") || !HasXMLAttribute(node, QStringLiteral("objectType")))
+        RaiseBadStructure();
+    const auto boolOf = [](xmlNodePtr n, const char* name) {
+        return XMLStrToBool(GetXMLAttribute(n, QString::fromLatin1(name)));
+    };
+    SetScope(GetXMLAttributeInt(node, QStringLiteral("objectType"), 0),
+             GetXMLAttributeInt(node, QStringLiteral("contextType"), 0),
+             GetXMLAttribute(node, QStringLiteral("contextNode1")), boolOf(node, "rangeContext"),
+             boolOf(node, "asAnd"));
+    const QList<xmlNodePtr> conditions = root.SelectNodes(QStringLiteral("//condition"));
+    if (conditions.size() > MaxSavedConditions)
+        RaiseBadStructure();
+    for (xmlNodePtr condition : conditions) {
+        TXMLElement element = TXMLElement::CreateFromXML(QStringLiteral("<condition/>"));
+        element.SetNode(condition);
+        double number = 0;
+        if (!TryTextToFloat(GetXMLAttribute(condition, QStringLiteral("numberValue")), number))
+            number = 0;
+        AddPropValueCondition(GetXMLAttributeInt(condition, QStringLiteral("searchType"), -1),
+                              GetXMLAttributeInt(condition, QStringLiteral("operation"), -2), element.GetText(),
+                              boolOf(condition, "enabled"), boolOf(condition, "rangeStrong"), number,
+                              GetXMLAttribute(condition, QStringLiteral("mUnitID")),
+                              GetXMLAttribute(condition, QStringLiteral("propDef")));
+    }
 }

@@ -4,10 +4,18 @@
 #include "Client/core/space/search/qorSearchClassifier.h"
 
 class TObjectSpace;
+class TMeasurementManager;
 
-// Registers the condition classes of the catalogue search that this layer holds (the scope item).
-// The start-up code calls it; the catalogue search calls it too, so a search is never without them.
+// Registers the condition classes of the catalogue search: the scope item, the attribute, description
+// and property-value conditions. The start-up code calls it; the catalogue search calls it too, so a
+// search is never without them.
 void RegisterCatalogueSearchItemClasses();
+
+// The search's object kind when it is a catalogue search; 0 otherwise.
+quint8 SearchObjectKind(const TCustomSearch& search);
+// The measurement manager of the session's user, where saved and numbered units are found by id;
+// none outside a catalogue search.
+TMeasurementManager* SearchMeasurementManager(const TCustomSearch& search);
 
 // The search over the catalogue: the engine bound to an object space, whose first condition is
 // always the scope item.
@@ -32,7 +40,20 @@ public:
     // The text after the first ":" (at most 255 characters), or the whole text without one.
     static QString StripIdPrefix(const QString& text);
 
+    // The object kind of a search type of the numbered codes; 0 for an unknown type.
+    static quint8 ObjectKindOfSearchType(int searchType);
+    // The scope from numbered codes: an unknown search type raises "Неправильная структура файла";
+    // the node (a key, possibly with a prefix) counts only with rangeContext; asAnd intersects.
+    void SetScope(int searchType, int contextType, const QString& contextNode, bool rangeContext, bool asAnd);
+    // One condition from numbered codes; a condition that cannot be resolved is not added. Answers
+    // the condition added, or none.
+    TCustomSearchItem* AddPropValueCondition(int conditionType, int operationIndex, const QString& valueText,
+                                             bool enabled, bool rangeStrong, double number,
+                                             const QString& unitId, const QString& propertyKey);
+
     void Stage(int stage) override;
+    // The older saved form: scope attributes on the root, numbered conditions below it.
+    void LoadOldFormat(TXMLElement& root) override;
     void WriteXMLAttributes(QStringList& lines) const override;
     void ReadXMLAttributes(TXMLElement& root) override;
     TCustomSearchItem* CreateDefaultItem() override;

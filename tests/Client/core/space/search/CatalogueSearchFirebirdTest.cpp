@@ -1,46 +1,11 @@
 // The scope table of the catalogue search on the Firebird test server.
-#include "Client/core/DialogService.h"
-#include "Client/core/upgrade/StructureViews.h"
-#include "Client/model/access/Admin.h"
-#include "platform/objectsystem/core/ObjectSpace.h"
-#include "tests/Client/core/space/PatchPlaceholders.h"
+#include "tests/Client/core/space/search/FirebirdSearchSession.h"
 #include "tests/Client/core/space/search/ScopeCases.h"
-#include "testsupport/FirebirdTestDb.h"
 
-#include <QFile>
-#include <QSqlDatabase>
 #include <gtest/gtest.h>
 
-using namespace testsupport;
-
 TEST(CatalogueSearchFirebirdTest, ScopeTable) {
-    if (!FirebirdServer::available())
-        GTEST_SKIP() << "no Firebird test server";
-    RegisterPatchClasses();
-    TdmAdmin::Create();
-    const FirebirdServer server = FirebirdServer::fromEnvironment();
-    const QString path = createFirebirdDatabase(QStringLiteral("catalogue_search"));
-    {
-        openFirebirdConnection(QStringLiteral("catalogue_search_make"), path);
-        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("catalogue_search_make"));
-        CreateCurrentStructure(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("catalogue_search_make"));
-    {
-        TTestDialogService dialogs;
-        TObjectSpace space;
-        space.SetConnectionStringSource([&] {
-            return QStringLiteral(
-                       "Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;Location=%3/%4:%5;ctype=UTF8")
-                .arg(server.user, server.password, server.host)
-                .arg(server.port)
-                .arg(path);
-        });
-        ASSERT_TRUE(space.ConnectDatabase()) << dialogs.MessageTexts().join('\n').toStdString();
-        const SearchContent content = BuildSearchContent(*space.GetSystem());
-        space.SystemPersistence()->save();
-        scopecases::RunCases(space, content);
-    }
-    QFile::remove(path);
+    ASSERT_NO_FATAL_FAILURE(RunOnFirebirdSearchSession(
+        QStringLiteral("catalogue_search"),
+        [](TObjectSpace& space, const testsupport::SearchContent& content) { scopecases::RunCases(space, content); }));
 }

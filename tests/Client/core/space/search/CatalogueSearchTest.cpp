@@ -2,6 +2,7 @@
 // scope table, the scope item's kinds, texts and saved attributes, and the saved forms the catalogue
 // search puts in order or refuses.
 #include "Client/core/space/search/qorSearch.h"
+#include "Client/core/space/search/qorSearchAttributes.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "tests/Client/core/space/search/ScopeCases.h"
 #include "tests/Client/core/space/search/SearchSpaceTest.h"
@@ -146,8 +147,10 @@ TEST_F(CatalogueSearchTest, CreateGivesOneScopeCondition) {
     EXPECT_TRUE(search.GetScopeItem()->IsFixed());
     EXPECT_FALSE(search.GetScopeItem()->IsMovable());
     EXPECT_NE(search.Indicator(), nullptr);
-    // The text conditions are not registered in this layer: a new line has no default yet.
-    EXPECT_EQ(search.CreateDefaultItem(), nullptr);
+    // A new line starts with a name condition.
+    TCustomSearchItem* made = search.CreateDefaultItem();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->ItemClass(), TqorSearchTextAttribute::StaticClass());
 }
 
 TEST(CatalogueSearchScope, StripIdPrefix) {

@@ -1,0 +1,706 @@
+#include "Client/core/space/search/qorSearchPropValues.h"
+#include "Client/core/Localization.h"
+#include "Client/core/MessageCatalogue.h"
+#include "Client/core/ShellUtils.h"
+#include "Client/core/SqlDialect.h"
+#include "Client/core/space/LocationObjects.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/space/search/FastObjectsAccess.h"
+#include "Client/core/space/search/qorSearch.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/values/EnumSetUtils.h"
+#include "Client/model/values/ValueTexts.h"
+#include "platform/objectsystem/core/StoreAccess.h"
+#include "platform/objectsystem/handles/Handles.h"
+#include "platform/objectsystem/ocl/TextComparer.h"
+#include "platform/objectsystem/persist/Mapping.h"
+#include "platform/objectsystem/persist/Persistence.h"
+
+namespace {
+
+
+const osys::ClassInfo* FindClass(osys::persist::Persistence& system, const char* name) {
+    return system.space().model().findClass(QString::fromUtf8(name));
+}
+
+// The named parameters of a condition, numbered in the order of their values.
+QList<TADOParamDesc> ParamsFor(const QVariantList& values) {
+    QList<TADOParamDesc> params;
+    for (int i = 0; i < values.size(); ++i) {
+        const QMetaType::Type type = QMetaType::Type(values.at(i).typeId());
+        const int dataType = type == QMetaType::Double ? ftFloat
+                             : (type == QMetaType::Int || type == QMetaType::LongLong) ? ftInteger
+                                                                                         : ftString;
+        params << TADOParamDesc{QStringLiteral("V%1").arg(i + 1), dataType, 0};
+    }
+    return params;
+}
+
+} // namespace
+
+// ---- the reference ----
+
+TSearchObjectReference::TSearchObjectReference(TCustomSearch& search, const QString& className,
+                                               std::function<void()> onDeleted) {
+    const auto* catalogue = dynamic_cast<const TqorSearch*>(&search);
+    osys::ocl::Evaluator* evaluator = catalogue ? catalogue->ObjectSpace().Evaluator() : nullptr;
+    if (!evaluator)
+        return;
+    system_ = std::make_unique<osys::SystemHandle>(*evaluator);
+    handle_ = std::make_unique<osys::ReferenceHandle>(system_.get(), className);
+    QObject::connect(system_.get(), &osys::SystemHandle::objectDeleted, handle_.get(),
+                     [this, onDeleted = std::move(onDeleted)](osys::Object* object) {
+                         if (!object || object != object_)
+                             return;
+                         object_ = nullptr;
+                         if (onDeleted)
+                             onDeleted();
+                     });
+}
+
+TSearchObjectReference::~TSearchObjectReference() = default;
+
+void TSearchObjectReference::Set(osys::Object* object) {
+    object_ = object;
+    if (handle_)
+        handle_->setValue(object);
+}
+
+// ---- TCustomSearchPropValueItem ----
+
+const TSearchItemClass* TCustomSearchPropValueItem::StaticClass() {
+    static const TSearchItemClass* entry = RegisterSearchItemClass(QStringLiteral("TCustomSearchPropValueItem"),
+                                                                   TCustomSearchItem::StaticClass(), {});
+    return entry;
+}
+
+TCustomSearchPropValueItem::TCustomSearchPropValueItem(TCustomSearch& search, int tag, quint8 isNew)
+    : TCustomSearchItem(search, tag, isNew),
+      propDef_(search, QStringLiteral("PropDef"), [this] { SetInvalid(true); }) {}
+
+TCustomSearchPropValueItem::~TCustomSearchPropValueItem() = default;
+
+TPropDef* TCustomSearchPropValueItem::GetPropDef() const {
+    return dynamic_cast<TPropDef*>(propDef_.Get());
+}
+
+void TCustomSearchPropValueItem::SetPropDef(TPropDef* propDef) {
+    propDef_.Set(propDef);
+    Changed();
+}
+
+void TCustomSearchPropValueItem::SetNativeOnly(bool value) {
+    nativeOnly_ = value;
+    Changed();
+}
+
+QString TCustomSearchPropValueItem::PropDefName() const {
+    TPropDef* def = GetPropDef();
+    return def ? def->GetName() : QString();
+}
+
+void TCustomSearchPropValueItem::GetSQLCondition(QString& text, QVariantList& values) const {
+    text.clear();
+    values.clear();
+}
+
+void TCustomSearchPropValueItem::GetKindText(QString& text) const {
+    text = LocalizeString(QStringLiteral("значению свойства"));
+}
+
+bool TCustomSearchPropValueItem::IsValid() const {
+    return !Invalid() && GetPropDef() && SearchObjectKind(GetSearch()) != skClassified;
+}
+
+void TCustomSearchPropValueItem::AssignTo(TCustomSearchItem& item) const {
+    TCustomSearchItem::AssignTo(item);
+    if (auto* other = dynamic_cast<TCustomSearchPropValueItem*>(&item))
+        other->SetPropDef(GetPropDef());
+}
+
+void TCustomSearchPropValueItem::Execute(bool /*restricted*/) {
+    Ids().Clear();
+    TPropDef* def = GetPropDef();
+    if (!def)
+        return;
+    QString condition;
+    QVariantList values;
+    GetSQLCondition(condition, values);
+    QString statement = QStringLiteral(
+        "SELECT PROPVALUE.PROPHAVINGOBJECT, BOLD_OBJECT.BOLD_TYPE, PROPVALUE.BOLD_ID, PROPVALUE.TEXTVALUE FROM "
+        "PROPVALUE INNER JOIN BOLD_OBJECT ON PROPVALUE.PROPHAVINGOBJECT=BOLD_OBJECT.BOLD_ID WHERE (PROPDEF=:V0)");
+    if (!condition.isEmpty())
+        statement = QStringLiteral(" %1 AND (%2)").arg(statement, condition);
+    QList<TADOParamDesc> params{TADOParamDesc{QStringLiteral("V0"), ftInteger, 0}};
+    params += ParamsFor(values);
+    values.prepend(def->id());
+    GetSQLDirect().OpenWithParams(statement, params, values);
+
+    TObjectIdList found;
+    CollectFound(found);
+    if (nativeOnly_)
+        AddMissingIds(found, Ids());
+    else
+        Widen(found, Ids());
+    ProjectResult();
+}
+
+void TCustomSearchPropValueItem::CollectFound(TObjectIdList& found) {
+    TBoldADOSQLDirect& sql = GetSQLDirect();
+    for (int row = 0, n = sql.RecordCount(); row < n; ++row)
+        found.AddUnique(sql.GetInt(row, 0));
+}
+
+void TCustomSearchPropValueItem::Widen(const TObjectIdList& found, TObjectIdList& answer) {
+    AddMissingIds(found, answer);
+    const quint8 kind = SearchObjectKind(GetSearch());
+    if (found.IsEmpty() || kind == skNone || kind == skClassified)
+        return;
+    osys::persist::Persistence& system = GetSystem();
+    const osys::persist::Mapping& mapping = system.mapping();
+    // The holders' classes come with the rows (their type codes), so only the holders that must be
+    // expanded as objects are loaded, in blocks.
+    QHash<qint32, const osys::ClassInfo*> classes;
+    TBoldADOSQLDirect& sql = GetSQLDirect();
+    for (int row = 0, n = sql.RecordCount(); row < n; ++row)
+        classes.insert(sql.GetInt(row, 0), mapping.classOfCode(sql.GetInt(row, 1)));
+    // The found holders of a class (or below), as ids.
+    const auto idsOfClass = [&](const char* name, bool exact = false) {
+        TObjectIdList ids;
+        const osys::ClassInfo* cls = FindClass(system, name);
+        for (qint32 id : found.Ids())
+            if (const osys::ClassInfo* c = classes.value(id); c && cls && (exact ? c == cls : c->isA(cls)))
+                ids.AddUnique(id);
+        return ids;
+    };
+    const auto objectsOfClass = [&](const char* name, bool exact = false) {
+        return system.fetchIds(FindClass(system, name), idsOfClass(name, exact).Ids());
+    };
+    TAbsTreeManager tree(system);
+    const int everything = tsGroups | tsElements | tsStartGroups;
+    // The groups found with all groups and members below them.
+    const auto expand = [&](const char* group, const char* element, TObjectIdList& target) {
+        const osys::ObjectList groups = objectsOfClass(group);
+        if (!groups.isEmpty())
+            tree.SelectInGroups(FindClass(system, group), FindClass(system, element), everything, true, groups,
+                                target);
+    };
+    // The members found directly and those under the groups found, at any depth.
+    const auto members = [&](const char* group, const char* element) {
+        TObjectIdList ids = idsOfClass(element);
+        const osys::ObjectList groups = objectsOfClass(group);
+        if (!groups.isEmpty())
+            tree.SelectInGroups(FindClass(system, group), FindClass(system, element), tsElements, true, groups,
+                                ids);
+        return ids;
+    };
+    TBoldIdListFetcher& fetcher = GetSearch().IdFetcher();
+    switch (kind) {
+    case skMaterial:
+        expand("MaterialGroup", "Material", answer);
+        break;
+    case skSortament: {
+        expand("SortamentGroup", "Sortament", answer);
+        fetcher.FetchByColumn(QStringLiteral("SORTAMENT"), QStringLiteral("SHAPE"), answer,
+                              members("ShapeGroup", "Shape"));
+        fetcher.FetchByColumn(QStringLiteral("SORTAMENT"), QStringLiteral("PROCESSING"), answer,
+                              members("ProcessingGroup", "Processing"));
+        break;
+    }
+    case skDocument: {
+        expand("GostMatGroup", "GOST_Mat", answer);
+        expand("GostSortGroup", "GOST_SORT", answer);
+        expand("GostTUGroup", "GOST_TU", answer);
+        fetcher.FetchByColumn(QStringLiteral("GOST_PROXY"), QStringLiteral("GOST"), answer, idsOfClass("Gost"));
+        break;
+    }
+    case skShape:
+        expand("ShapeGroup", "Shape", answer);
+        break;
+    case skProcessing:
+        expand("ProcessingGroup", "Processing", answer);
+        break;
+    case skSortamentEx: {
+        TFastSortamentEx instances(system, GetSearch().Connection());
+        TObjectIdList projected;
+        static const std::pair<const char*, const char*> kinds[] = {{"MaterialGroup", "Material"},
+                                                                    {"Material", "Material"},
+                                                                    {"SortamentGroup", "Sortament"},
+                                                                    {"Sortament", "Sortament"},
+                                                                    {"ShapeGroup", "Shape"},
+                                                                    {"Shape", "Shape"},
+                                                                    {"ProcessingGroup", "Processing"},
+                                                                    {"Processing", "Processing"}};
+        for (const auto& [source, member] : kinds) {
+            // The exact class: a class test that takes subclasses would count a group twice.
+            const osys::ObjectList list = objectsOfClass(source, true);
+            if (!list.isEmpty())
+                instances.FillIds(list, projected, {}, FindClass(system, member));
+        }
+        AddMissingIds(projected, answer);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TCustomSearchPropValueItem::SaveToXML(TXMLElement& element) const {
+    TCustomSearchItem::SaveToXML(element);
+    if (TPropDef* def = GetPropDef())
+        element.WriteAttribute(QStringLiteral("propDef"), def->GetObjectID());
+    element.WriteAttribute(QStringLiteral("nativeOnly"), XMLBoolStr(nativeOnly_));
+}
+
+void TCustomSearchPropValueItem::LoadFromXML(TXMLElement& element) {
+    TCustomSearchItem::LoadFromXML(element);
+    SetNativeOnly(XMLStrToBool(GetXMLAttribute(element.Node(), QStringLiteral("nativeOnly"))));
+    const QString key = GetXMLAttribute(element.Node(), QStringLiteral("propDef"));
+    // A key of an object of another class gives no definition, as an unknown key does: the
+    // condition is then dropped as not defined.
+    SetPropDef(key.isEmpty() ? nullptr : dynamic_cast<TPropDef*>(FindPropDefByKey(key, &GetSystem().space())));
+}
+
+// ---- number ----
+
+const TSearchItemClass* TqorSearchPropValueNumber::StaticClass() {
+    static const TSearchItemClass* entry =
+        RegisterSearchItemClass(QStringLiteral("TqorSearchPropValueNumber"), TCustomSearchPropValueItem::StaticClass(),
+                                SearchItemFactory<TqorSearchPropValueNumber>());
+    return entry;
+}
+
+TqorSearchPropValueNumber::TqorSearchPropValueNumber(TCustomSearch& search, int tag, quint8 isNew)
+    : TCustomSearchPropValueItem(search, tag, isNew) {
+    SetOperation(1);
+}
+
+void TqorSearchPropValueNumber::SetNumberValue(double value) {
+    number_ = value;
+    Changed();
+}
+
+void TqorSearchPropValueNumber::SetRangeStrong(bool value) {
+    rangeStrong_ = value;
+    Changed();
+}
+
+void TqorSearchPropValueNumber::SetUnit(TMeasurementUnit* unit) {
+    unit_ = unit;
+    Changed();
+}
+
+double TqorSearchPropValueNumber::BasicValue() const {
+    return unit_ && !unit_->GetIsBasic() ? unit_->toBasic(number_) : number_;
+}
+
+void TqorSearchPropValueNumber::GetSQLCondition(QString& text, QVariantList& values) const {
+    text.clear();
+    values.clear();
+    // The number is bound as the double the program computed: no text form, no decimal separator.
+    const double v = BasicValue();
+    const int op = Operation();
+    if (op < 1 || op > 6)
+        return;
+    static const char* const strong[] = {nullptr,           "(BU_MIN=:V1)AND(BU_MAX=:V2)", "(BU_MIN<>:V1)AND(BU_MAX<>:V2)",
+                                         "BU_MIN>:V1",      "BU_MAX<:V1",                  "BU_MAX<=:V1",
+                                         "BU_MIN>=:V1"};
+    // A partial "not equal" is the complement of a partial "equal": the range does not hold the value.
+    static const char* const partial[] = {nullptr,      "(BU_MIN<=:V1)AND(BU_MAX>=:V2)", "(BU_MIN>:V1)OR(BU_MAX<:V2)",
+                                          "BU_MAX>:V1", "BU_MIN<:V1",                    "BU_MIN<=:V1",
+                                          "BU_MAX>=:V1"};
+    text = QString::fromLatin1((rangeStrong_ ? strong : partial)[op]);
+    values << v;
+    if (text.contains(QLatin1String(":V2")))
+        values << v;
+}
+
+void TqorSearchPropValueNumber::GetText(QString& text) const {
+    text = QStringLiteral("%1 %2 %3").arg(PropDefName(), SearchConditionText(Operation()), FormatFloatValue(number_));
+    if (unit_)
+        text += QLatin1Char(' ') + unit_->GetDesignation();
+    if (!rangeStrong_)
+        text += QLatin1Char(' ') + LocalizeString(QStringLiteral("(частичное вхождение)"));
+}
+
+void TqorSearchPropValueNumber::SaveToXML(TXMLElement& element) const {
+    TCustomSearchPropValueItem::SaveToXML(element);
+    element.WriteAttribute(QStringLiteral("rangeStrong"), XMLBoolStr(rangeStrong_));
+    QString unitId;
+    if (unit_) {
+        unitId = unit_->GetId();
+    } else if (TPropDef* def = GetPropDef(); def && def->GetMeasurementEntity()) {
+        for (TMeasurementUnit* u : def->GetMeasurementEntity()->GetUnits())
+            if (u->GetIsBasic()) {
+                unitId = u->GetId();
+                break;
+            }
+    }
+    if (!unitId.isEmpty())
+        element.WriteAttribute(QStringLiteral("measurementUnit"), unitId);
+    element.SetText(FormatFloatValue(number_));
+}
+
+void TqorSearchPropValueNumber::LoadFromXML(TXMLElement& element) {
+    TCustomSearchPropValueItem::LoadFromXML(element);
+    SetRangeStrong(XMLStrToBool(GetXMLAttribute(element.Node(), QStringLiteral("rangeStrong"))));
+    double value = 0;
+    SetNumberValue(TryTextToFloat(element.GetText(), value) ? value : 0.0);
+    const QString unitId = GetXMLAttribute(element.Node(), QStringLiteral("measurementUnit"));
+    TMeasurementManager* manager = SearchMeasurementManager(GetSearch());
+    SetUnit(manager && !unitId.isEmpty() ? manager->GetMeasurementUnitByID(unitId) : nullptr);
+}
+
+// ---- enumeration ----
+
+const TSearchItemClass* TqorSearchPropValueEnum::StaticClass() {
+    static const TSearchItemClass* entry =
+        RegisterSearchItemClass(QStringLiteral("TqorSearchPropValueEnum"), TCustomSearchPropValueItem::StaticClass(),
+                                SearchItemFactory<TqorSearchPropValueEnum>());
+    return entry;
+}
+
+TqorSearchPropValueEnum::TqorSearchPropValueEnum(TCustomSearch& search, int tag, quint8 isNew)
+    : TCustomSearchPropValueItem(search, tag, isNew),
+      item_(search, QStringLiteral("PropDefEnumItem"), [this] { SetInvalid(true); }) {
+    SetOperation(1);
+}
+
+TPropDefEnumItem* TqorSearchPropValueEnum::GetEnumItem() const {
+    return dynamic_cast<TPropDefEnumItem*>(item_.Get());
+}
+
+void TqorSearchPropValueEnum::SetEnumItem(TPropDefEnumItem* item) {
+    item_.Set(item);
+    Changed();
+}
+
+void TqorSearchPropValueEnum::GetSQLCondition(QString& text, QVariantList& values) const {
+    text.clear();
+    values.clear();
+    TPropDefEnumItem* item = GetEnumItem();
+    if (!item)
+        return;
+    if (Operation() == 1)
+        text = QStringLiteral("ENUMITEM=:V1");
+    else if (Operation() == 2)
+        // -1 marks a value without an item: it is no "other item".
+        text = QStringLiteral("(ENUMITEM<>-1) AND (ENUMITEM<>:V1)");
+    else
+        return;
+    values << item->id();
+}
+
+void TqorSearchPropValueEnum::GetText(QString& text) const {
+    TPropDefEnumItem* item = GetEnumItem();
+    text = QStringLiteral("%1 %2 %3").arg(PropDefName(), SearchConditionText(Operation()),
+                                          item ? item->GetItemValue() : QString());
+}
+
+void TqorSearchPropValueEnum::AssignTo(TCustomSearchItem& item) const {
+    TCustomSearchPropValueItem::AssignTo(item);
+}
+
+void TqorSearchPropValueEnum::SaveToXML(TXMLElement& element) const {
+    TCustomSearchPropValueItem::SaveToXML(element);
+    if (TPropDefEnumItem* item = GetEnumItem())
+        element.SetText(item->GetItemValue());
+}
+
+void TqorSearchPropValueEnum::LoadFromXML(TXMLElement& element) {
+    TCustomSearchPropValueItem::LoadFromXML(element);
+    if (TPropDef* def = GetPropDef())
+        SetEnumItem(def->GetItemByValue(element.GetText()));
+}
+
+// ---- enumeration set ----
+
+const TSearchItemClass* TqorSearchPropValueEnumSet::StaticClass() {
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TqorSearchPropValueEnumSet"), TCustomSearchPropValueItem::StaticClass(),
+        SearchItemFactory<TqorSearchPropValueEnumSet>());
+    return entry;
+}
+
+TqorSearchPropValueEnumSet::TqorSearchPropValueEnumSet(TCustomSearch& search, int tag, quint8 isNew)
+    : TCustomSearchPropValueItem(search, tag, isNew), value_(search, QStringLiteral("PropValue"), {}) {
+    SetOperation(1);
+}
+
+TqorSearchPropValueEnumSet::~TqorSearchPropValueEnumSet() {
+    DropWorkingValue();
+}
+
+TPropValue* TqorSearchPropValueEnumSet::GetSetValue() const {
+    return dynamic_cast<TPropValue*>(value_.Get());
+}
+
+void TqorSearchPropValueEnumSet::DropWorkingValue() {
+    if (TPropValue* value = GetSetValue()) {
+        value_.Set(nullptr);
+        value->deleteObject();
+    }
+}
+
+void TqorSearchPropValueEnumSet::SetPropDef(TPropDef* propDef) {
+    if (propDef != GetPropDef())
+        DropWorkingValue();
+    if (!GetSetValue() && propDef) {
+        // In memory only: a stored one would be written, without holder, by the next save.
+        auto* value = static_cast<TPropValue*>(osys::StoreAccess::createTransient(
+            propDef->space(), QString::fromUtf8(TPropValue::ClassName)));
+        value->SetPropDef(propDef);
+        value->SetFormatType(7);
+        value_.Set(value);
+    }
+    TCustomSearchPropValueItem::SetPropDef(propDef);
+}
+
+QString TqorSearchPropValueEnumSet::SetText() const {
+    TPropValue* value = GetSetValue();
+    return value ? value->GetFormat() : QString();
+}
+
+void TqorSearchPropValueEnumSet::GetText(QString& text) const {
+    text = QStringLiteral("%1 %2 %3").arg(PropDefName(), SearchConditionText(Operation()), SetText());
+}
+
+void TqorSearchPropValueEnumSet::CollectFound(TObjectIdList& found) {
+    TBoldADOSQLDirect& sql = GetSQLDirect();
+    osys::persist::Persistence& system = GetSystem();
+    TObjectIdList valueIds;
+    for (int row = 0, n = sql.RecordCount(); row < n; ++row)
+        valueIds.AddUnique(sql.GetInt(row, 2));
+    // The values and their sub-values are read for all rows together, not one value per row.
+    const osys::ObjectList values = system.fetchIds(FindClass(system, "PropValue"), valueIds.Ids());
+    if (!values.isEmpty()) {
+        std::vector<osys::Object*> objects = values.items();
+        system.fetchLink(objects, TPropValue::M_propSubValue);
+        std::vector<osys::Object*> subs;
+        for (osys::Object* o : objects)
+            for (TPropSubValue* sub : static_cast<TPropValue*>(o)->GetPropSubValue())
+                subs.push_back(sub);
+        if (!subs.empty())
+            system.fetchLink(subs, TPropSubValue::M_item);
+    }
+    const QString own = SetText();
+    for (int row = 0, n = sql.RecordCount(); row < n; ++row) {
+        auto* value = dynamic_cast<TPropValue*>(system.space().findById(sql.GetInt(row, 2)));
+        if (value && CompareEnumSetTexts(Operation(), own, value->GetFormat()))
+            found.AddUnique(sql.GetInt(row, 0));
+    }
+}
+
+void TqorSearchPropValueEnumSet::SaveToXML(TXMLElement& element) const {
+    TCustomSearchPropValueItem::SaveToXML(element);
+    if (GetSetValue())
+        element.SetText(SetText());
+}
+
+void TqorSearchPropValueEnumSet::LoadFromXML(TXMLElement& element) {
+    TCustomSearchPropValueItem::LoadFromXML(element);
+    if (TPropValue* value = GetSetValue())
+        value->AssignFromString(element.GetText(), GetPropDef(), false);
+}
+
+// ---- text ----
+
+const TSearchItemClass* TqorSearchPropValueText::StaticClass() {
+    static const TSearchItemClass* entry =
+        RegisterSearchItemClass(QStringLiteral("TqorSearchPropValueText"), TCustomSearchPropValueItem::StaticClass(),
+                                SearchItemFactory<TqorSearchPropValueText>());
+    return entry;
+}
+
+TqorSearchPropValueText::TqorSearchPropValueText(TCustomSearch& search, int tag, quint8 isNew)
+    : TCustomSearchPropValueItem(search, tag, isNew) {
+    SetOperation(10);
+}
+
+void TqorSearchPropValueText::SetTextValue(const QString& text) {
+    text_ = text;
+    Changed();
+}
+
+void TqorSearchPropValueText::GetText(QString& text) const {
+    text = QStringLiteral("%1 %2 %3").arg(PropDefName(), SearchConditionText(Operation()), text_);
+}
+
+void TqorSearchPropValueText::CollectFound(TObjectIdList& found) {
+    TBoldADOSQLDirect& sql = GetSQLDirect();
+    const osys::ocl::TextComparer& comparer = GetSearch().Comparer();
+    for (int row = 0, n = sql.RecordCount(); row < n; ++row)
+        if (comparer.match(sql.GetString(row, 3), text_, Operation()))
+            found.AddUnique(sql.GetInt(row, 0));
+}
+
+void TqorSearchPropValueText::AssignTo(TCustomSearchItem& item) const {
+    TCustomSearchPropValueItem::AssignTo(item);
+}
+
+void TqorSearchPropValueText::SaveToXML(TXMLElement& element) const {
+    TCustomSearchPropValueItem::SaveToXML(element);
+    element.SetText(text_);
+}
+
+void TqorSearchPropValueText::LoadFromXML(TXMLElement& element) {
+    TCustomSearchPropValueItem::LoadFromXML(element);
+    SetTextValue(element.GetText());
+}
+
+// ---- Boolean ----
+
+const TSearchItemClass* TqorSearchPropValueBoolean::StaticClass() {
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TqorSearchPropValueBoolean"), TCustomSearchPropValueItem::StaticClass(),
+        SearchItemFactory<TqorSearchPropValueBoolean>());
+    return entry;
+}
+
+TqorSearchPropValueBoolean::TqorSearchPropValueBoolean(TCustomSearch& search, int tag, quint8 isNew)
+    : TCustomSearchPropValueItem(search, tag, isNew) {
+    SetOperation(1);
+}
+
+void TqorSearchPropValueBoolean::SetBoolValue(bool value) {
+    SetOperation(value ? 1 : 2);
+    Changed();
+}
+
+void TqorSearchPropValueBoolean::GetSQLCondition(QString& text, QVariantList& values) const {
+    values.clear();
+    text = Operation() == 1 ? QStringLiteral("BU_ORIGIN<>0") : Operation() == 2 ? QStringLiteral("BU_ORIGIN=0")
+                                                                               : QString();
+}
+
+void TqorSearchPropValueBoolean::GetText(QString& text) const {
+    text = QStringLiteral("%1 = %2").arg(PropDefName(), Localizer().BoolToText(GetBoolValue()));
+}
+
+void TqorSearchPropValueBoolean::SaveToXML(TXMLElement& element) const {
+    TCustomSearchPropValueItem::SaveToXML(element);
+    element.SetText(XMLBoolStr(Operation() == 1));
+}
+
+void TqorSearchPropValueBoolean::LoadFromXML(TXMLElement& element) {
+    TCustomSearchPropValueItem::LoadFromXML(element);
+    SetBoolValue(XMLStrToBool(element.GetText()));
+}
+
+// ---- colour ----
+
+const TSearchItemClass* TqorSearchPropValueColor::StaticClass() {
+    static const TSearchItemClass* entry =
+        RegisterSearchItemClass(QStringLiteral("TqorSearchPropValueColor"), TCustomSearchPropValueItem::StaticClass(),
+                                SearchItemFactory<TqorSearchPropValueColor>());
+    return entry;
+}
+
+TqorSearchPropValueColor::TqorSearchPropValueColor(TCustomSearch& search, int tag, quint8 isNew)
+    : TCustomSearchPropValueItem(search, tag, isNew) {
+    SetOperation(1);
+}
+
+void TqorSearchPropValueColor::SetColorText(const QString& text) {
+    text_ = text;
+    Changed();
+}
+
+void TqorSearchPropValueColor::GetSQLCondition(QString& text, QVariantList& values) const {
+    text.clear();
+    values.clear();
+    if (Operation() == 1)
+        text = QStringLiteral("TEXTVALUE=:V1");
+    else if (Operation() == 2)
+        text = QStringLiteral("TEXTVALUE<>:V1");
+    else
+        return;
+    values << text_;
+}
+
+void TqorSearchPropValueColor::AssignTo(TCustomSearchItem& item) const {
+    TCustomSearchPropValueItem::AssignTo(item);
+}
+
+void TqorSearchPropValueColor::SaveToXML(TXMLElement& element) const {
+    TCustomSearchPropValueItem::SaveToXML(element);
+    element.SetText(text_);
+}
+
+void TqorSearchPropValueColor::LoadFromXML(TXMLElement& element) {
+    TCustomSearchPropValueItem::LoadFromXML(element);
+    SetColorText(element.GetText());
+}
+
+// ---- defining sizes ----
+
+template <class Base> void TqorSearchSortamentExByDSV<Base>::GetKindText(QString& text) const {
+    text = LocalizeString(QStringLiteral("определяемому размеру"));
+}
+
+template <class Base> bool TqorSearchSortamentExByDSV<Base>::IsValid() const {
+    return this->GetPropDef() && SearchObjectKind(this->GetSearch()) == skSortamentEx;
+}
+
+template class TqorSearchSortamentExByDSV<TqorSearchPropValueNumber>;
+template class TqorSearchSortamentExByDSV<TqorSearchPropValueEnum>;
+template class TqorSearchSortamentExByDSV<TqorSearchPropValueText>;
+
+TqorSearchSortamentExByDSV_Custom::TqorSearchSortamentExByDSV_Custom(TCustomSearch& search, int tag, quint8 isNew)
+    : TCustomSearchPropValueItem(search, tag, isNew) {
+    SetNativeOnly(true);
+    SetOperation(1);
+}
+
+void TqorSearchSortamentExByDSV_Custom::GetKindText(QString& text) const {
+    text = LocalizeString(QStringLiteral("определяемому размеру"));
+}
+
+const TSearchItemClass* TqorSearchSortamentExByDSV_Custom::StaticClass() {
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TqorSearchSortamentExByDSV_Custom"), TCustomSearchPropValueItem::StaticClass(),
+        SearchItemFactory<TqorSearchSortamentExByDSV_Custom>());
+    return entry;
+}
+
+const TSearchItemClass* TqorSearchSortamentExByDSV_Number::StaticClass() {
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TqorSearchSortamentExByDSV_Number"), TqorSearchPropValueNumber::StaticClass(),
+        SearchItemFactory<TqorSearchSortamentExByDSV_Number>());
+    return entry;
+}
+
+const TSearchItemClass* TqorSearchSortamentExByDSV_Enum::StaticClass() {
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TqorSearchSortamentExByDSV_Enum"), TqorSearchPropValueEnum::StaticClass(),
+        SearchItemFactory<TqorSearchSortamentExByDSV_Enum>());
+    return entry;
+}
+
+const TSearchItemClass* TqorSearchSortamentExByDSV_Text::StaticClass() {
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TqorSearchSortamentExByDSV_Text"), TqorSearchPropValueText::StaticClass(),
+        SearchItemFactory<TqorSearchSortamentExByDSV_Text>());
+    return entry;
+}
+
+const TSearchItemClass* GetPropValueItemClass(TPropDef* propDef) {
+    if (!propDef)
+        return nullptr;
+    const TPropDefDomain* domain = propDef->GetPropDefDomain();
+    const bool sizes = domain && domain->GetIsSortament();
+    switch (propDef->GetPropType()) {
+    case 0:
+        return sizes ? TqorSearchSortamentExByDSV_Number::StaticClass() : TqorSearchPropValueNumber::StaticClass();
+    case 1:
+        return sizes ? TqorSearchSortamentExByDSV_Enum::StaticClass() : TqorSearchPropValueEnum::StaticClass();
+    case 2:
+        return sizes ? TqorSearchSortamentExByDSV_Text::StaticClass() : TqorSearchPropValueText::StaticClass();
+    case 3:
+        return TqorSearchPropValueBoolean::StaticClass();
+    case 4:
+        return TqorSearchPropValueEnumSet::StaticClass();
+    default:
+        return nullptr;
+    }
+}

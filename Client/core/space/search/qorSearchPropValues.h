@@ -1,0 +1,250 @@
+#pragma once
+
+#include "Client/core/space/search/CustomSearch.h"
+
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+class TPropDef;
+class TPropDefEnumItem;
+class TPropValue;
+class TMeasurementUnit;
+namespace osys {
+class Object;
+class SystemHandle;
+class ReferenceHandle;
+} // namespace osys
+
+// Conditions on the values of one property definition. The database filters numbers, items, Booleans
+// and colours by a condition on the PROPVALUE row whose values are bound, never written into the
+// statement; texts and enumeration sets are compared in the program. Unless own values only are
+// asked for, a value held by a group counts for everything below it.
+
+// An object the condition refers to: held through a reference handle of the session, and forgotten
+// (with a call to onDeleted) when the object is deleted.
+class TSearchObjectReference {
+public:
+    TSearchObjectReference(TCustomSearch& search, const QString& className, std::function<void()> onDeleted);
+    ~TSearchObjectReference();
+    osys::Object* Get() const { return object_; }
+    void Set(osys::Object* object);
+
+private:
+    std::unique_ptr<osys::SystemHandle> system_;
+    std::unique_ptr<osys::ReferenceHandle> handle_;
+    osys::Object* object_ = nullptr;
+};
+
+class TCustomSearchPropValueItem : public TCustomSearchItem {
+public:
+    TCustomSearchPropValueItem(TCustomSearch& search, int tag, quint8 isNew);
+    ~TCustomSearchPropValueItem() override;
+    static const TSearchItemClass* StaticClass();
+
+    // The extra condition on the PROPVALUE row with "?"-free named parameters (":V1", ...) and their
+    // values; empty text for none.
+    virtual void GetSQLCondition(QString& text, QVariantList& values) const;
+    // Called after the answer was collected.
+    virtual void ProjectResult() {}
+    virtual void SetPropDef(TPropDef* propDef);
+
+    void Execute(bool restricted) override;
+    void GetText(QString& text) const override { text.clear(); }
+    void GetKindText(QString& text) const override;
+    bool IsValid() const override;
+    bool IsDefined() const override { return GetPropDef() != nullptr; }
+    void AssignTo(TCustomSearchItem& item) const override;
+    void LoadFromXML(TXMLElement& element) override;
+    void SaveToXML(TXMLElement& element) const override;
+
+    TPropDef* GetPropDef() const;
+    bool NativeOnly() const { return nativeOnly_; }
+    void SetNativeOnly(bool value);
+    bool ShowInherited() const { return showInherited_; }
+
+    // The holder ids whose rows passed; the classes that compare in the program filter them here.
+    virtual void CollectFound(TObjectIdList& found);
+
+protected:
+    // The name of the definition, or empty.
+    QString PropDefName() const;
+    // Widens the holders by the search's object kind (groups to everything below them, shapes and
+    // processings to their sortaments, standards to their document entries, all to instances).
+    void Widen(const TObjectIdList& found, TObjectIdList& answer);
+
+private:
+    TSearchObjectReference propDef_;
+    bool nativeOnly_ = false;
+    bool showInherited_ = false;
+};
+
+class TqorSearchPropValueNumber : public TCustomSearchPropValueItem {
+public:
+    TqorSearchPropValueNumber(TCustomSearch& search, int tag, quint8 isNew);
+    static const TSearchItemClass* StaticClass();
+    const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    quint16 GetOperations() const override { return 127; }
+    void GetSQLCondition(QString& text, QVariantList& values) const override;
+    void GetText(QString& text) const override;
+    void LoadFromXML(TXMLElement& element) override;
+    void SaveToXML(TXMLElement& element) const override;
+
+    double NumberValue() const { return number_; }
+    void SetNumberValue(double value);
+    bool RangeStrong() const { return rangeStrong_; }
+    void SetRangeStrong(bool value);
+    TMeasurementUnit* Unit() const { return unit_; }
+    void SetUnit(TMeasurementUnit* unit);
+    // The value in the basic unit of its measurement entity.
+    double BasicValue() const;
+
+private:
+    double number_ = 0;
+    bool rangeStrong_ = true;
+    TMeasurementUnit* unit_ = nullptr;
+};
+
+class TqorSearchPropValueEnum : public TCustomSearchPropValueItem {
+public:
+    TqorSearchPropValueEnum(TCustomSearch& search, int tag, quint8 isNew);
+    static const TSearchItemClass* StaticClass();
+    const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    quint16 GetOperations() const override { return 7; }
+    void GetSQLCondition(QString& text, QVariantList& values) const override;
+    void GetText(QString& text) const override;
+    void AssignTo(TCustomSearchItem& item) const override;
+    void LoadFromXML(TXMLElement& element) override;
+    void SaveToXML(TXMLElement& element) const override;
+
+    TPropDefEnumItem* GetEnumItem() const;
+    void SetEnumItem(TPropDefEnumItem* item);
+
+private:
+    TSearchObjectReference item_;
+};
+
+// The chosen set lives in a working property value of the condition's own, held in memory only: no
+// save of the catalogue writes it.
+class TqorSearchPropValueEnumSet : public TCustomSearchPropValueItem {
+public:
+    TqorSearchPropValueEnumSet(TCustomSearch& search, int tag, quint8 isNew);
+    ~TqorSearchPropValueEnumSet() override;
+    static const TSearchItemClass* StaticClass();
+    const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    quint16 GetOperations() const override { return 3079; }
+    void SetPropDef(TPropDef* propDef) override;
+    void GetText(QString& text) const override;
+    void CollectFound(TObjectIdList& found) override;
+    void LoadFromXML(TXMLElement& element) override;
+    void SaveToXML(TXMLElement& element) const override;
+
+    TPropValue* GetSetValue() const;
+    // The working value's set text.
+    QString SetText() const;
+
+private:
+    void DropWorkingValue();
+    TSearchObjectReference value_;
+};
+
+class TqorSearchPropValueText : public TCustomSearchPropValueItem {
+public:
+    TqorSearchPropValueText(TCustomSearch& search, int tag, quint8 isNew);
+    static const TSearchItemClass* StaticClass();
+    const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    quint16 GetOperations() const override { return 1921; }
+    void GetText(QString& text) const override;
+    void CollectFound(TObjectIdList& found) override;
+    void AssignTo(TCustomSearchItem& item) const override;
+    void LoadFromXML(TXMLElement& element) override;
+    void SaveToXML(TXMLElement& element) const override;
+
+    const QString& TextValue() const { return text_; }
+    void SetTextValue(const QString& text);
+
+private:
+    QString text_;
+};
+
+class TqorSearchPropValueBoolean : public TCustomSearchPropValueItem {
+public:
+    TqorSearchPropValueBoolean(TCustomSearch& search, int tag, quint8 isNew);
+    static const TSearchItemClass* StaticClass();
+    const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    quint16 GetOperations() const override { return 7; }
+    void GetSQLCondition(QString& text, QVariantList& values) const override;
+    void GetText(QString& text) const override;
+    void LoadFromXML(TXMLElement& element) override;
+    void SaveToXML(TXMLElement& element) const override;
+
+    bool GetBoolValue() const { return Operation() == 1; }
+    void SetBoolValue(bool value);
+};
+
+class TqorSearchPropValueColor : public TCustomSearchPropValueItem {
+public:
+    TqorSearchPropValueColor(TCustomSearch& search, int tag, quint8 isNew);
+    static const TSearchItemClass* StaticClass();
+    const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    quint16 GetOperations() const override { return 7; }
+    void GetSQLCondition(QString& text, QVariantList& values) const override;
+    void AssignTo(TCustomSearchItem& item) const override;
+    void LoadFromXML(TXMLElement& element) override;
+    void SaveToXML(TXMLElement& element) const override;
+
+    const QString& ColorText() const { return text_; }
+    void SetColorText(const QString& text);
+
+private:
+    QString text_;
+};
+
+// ---- defining sizes of sortament instances: the values of typo-sizes mapped onto the instances ----
+
+// Own values only, valid over instances with a definition.
+template <class Base> class TqorSearchSortamentExByDSV : public Base {
+public:
+    TqorSearchSortamentExByDSV(TCustomSearch& search, int tag, quint8 isNew) : Base(search, tag, isNew) {
+        this->SetNativeOnly(true);
+        this->SetOperation(1);
+    }
+    void GetKindText(QString& text) const override;
+    bool IsValid() const override;
+    void ProjectResult() override { this->ProjectIds(QStringLiteral("SORTAMENTEX"), QStringLiteral("TYPOSIZEVALUE")); }
+};
+
+// The editor's placeholder before a definition is chosen.
+class TqorSearchSortamentExByDSV_Custom : public TCustomSearchPropValueItem {
+public:
+    TqorSearchSortamentExByDSV_Custom(TCustomSearch& search, int tag, quint8 isNew);
+    static const TSearchItemClass* StaticClass();
+    const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    quint16 GetOperations() const override { return 3; }
+    void GetKindText(QString& text) const override;
+};
+
+class TqorSearchSortamentExByDSV_Number : public TqorSearchSortamentExByDSV<TqorSearchPropValueNumber> {
+public:
+    using TqorSearchSortamentExByDSV::TqorSearchSortamentExByDSV;
+    static const TSearchItemClass* StaticClass();
+    const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+};
+
+class TqorSearchSortamentExByDSV_Enum : public TqorSearchSortamentExByDSV<TqorSearchPropValueEnum> {
+public:
+    using TqorSearchSortamentExByDSV::TqorSearchSortamentExByDSV;
+    static const TSearchItemClass* StaticClass();
+    const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+};
+
+class TqorSearchSortamentExByDSV_Text : public TqorSearchSortamentExByDSV<TqorSearchPropValueText> {
+public:
+    using TqorSearchSortamentExByDSV::TqorSearchSortamentExByDSV;
+    static const TSearchItemClass* StaticClass();
+    const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+};
+
+// The class for a definition by its property type (the defining-size variant for numbers,
+// enumerations and texts of the sortament domain); none for a type the search does not take.
+const TSearchItemClass* GetPropValueItemClass(TPropDef* propDef);
