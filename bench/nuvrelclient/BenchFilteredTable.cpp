@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     std::map<std::string, double> times =
         RunInTurns({{"filtered_table", filteredTable}, {"hand_loop", handLoop}}, 2);
     const double hand = times["hand_loop"];
-    std::printf("\nfiltered table of 20000 row items added and recalculated / hand loop = %.2f (goal <= 3)\n",
+    std::printf("\nfiltered table of 20000 row items added and recalculated / hand loop = %.2f (goal <= 1.5)\n",
                 hand > 0 ? times["filtered_table"] / hand : 0.0);
     benchmark::Shutdown();
     return 0;

@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
                 "(goal <= 2)\n",
                 kObjects, ratio("read"));
     std::printf(
-        "rename one shown object until its row is repainted, list model / setText = %.2f (goal <= 3)\n",
+        "rename one shown object until its row is repainted, list model / setText = %.2f (goal <= 2)\n",
         ratio("rename"));
     data = nullptr;
     return 0;
