@@ -102,7 +102,6 @@ Object* ObjectSpace::construct(const ClassInfo* cls) {
 
 // Registers an object that is now known: ownership, identity, extent.
 void ObjectSpace::adopt(Object* o) {
-    o->storeIndex_ = qint32(objects_.size());
     objects_.emplace_back(o);
     if (o->id_ > 0)
         byId_.insert(o->id_, o);
@@ -113,7 +112,7 @@ void ObjectSpace::adopt(Object* o) {
 // empty links, derived members to be computed, held members empty.
 void ObjectSpace::initNew(Object* o) {
     const ClassInfo* cls = o->class_;
-    for (int i = 0; i < o->memberCount_; ++i) {
+    for (int i = 0; i < o->memberCount(); ++i) {
         const MemberInfo* mi = cls->member(i);
         Value& s = o->slots_[i];
         if (mi->isAttribute() && (!mi->isDerived() || mi->derivation.kind == DerivationKind::Held)) {
@@ -224,6 +223,13 @@ const ObjectList& ObjectSpace::knownExtent(const ClassInfo* cls) {
     if (!cs.cacheValid) {
         cs.cache = ObjectList(cls);
         std::vector<Object*>& items = cs.cache.items_;
+        // Sized once: the list of a large extent is not grown (and copied) step by step.
+        size_t count = 0;
+        for (int i = cls->pre_; i <= cls->last_; ++i) {
+            const ClassState& own = classStates_[size_t(preorder_[size_t(i)]->index)];
+            count += own.own.size() - size_t(own.holes);
+        }
+        items.reserve(count);
         for (int i = cls->pre_; i <= cls->last_; ++i)
             for (Object* o : classStates_[size_t(preorder_[size_t(i)]->index)].own)
                 if (o)
@@ -305,7 +311,6 @@ void ObjectSpace::releaseDeleted() {
         if (o->isDeleted() && !(o->flags_ & Object::InDirtyList) && !retained()) {
             destroy(o);
             objects_[i] = std::move(objects_.back());
-            objects_[i]->storeIndex_ = qint32(i);
             objects_.pop_back();
         } else {
             ++i;
@@ -317,7 +322,7 @@ void ObjectSpace::destroy(Object* o) {
     if (o->id_ > 0 && byId_.value(o->id_) == o)
         byId_.remove(o->id_);
     if (o->extras_)
-        for (int i = 0; i < o->memberCount_; ++i)
+        for (int i = 0; i < o->memberCount(); ++i)
             if (MemberExtra* x = o->extras_[i]; x && x->derivedSlot)
                 freeSlot(x->derivedSlot);
 }
@@ -372,7 +377,7 @@ void ObjectSpace::ensureLoaded(Object* o) {
 void ObjectSpace::markObjectLoaded(Object* o) {
     if (o->persistence_ != PersistenceState::Invalid)
         return;
-    for (int i = 0; i < o->memberCount_; ++i) {
+    for (int i = 0; i < o->memberCount(); ++i) {
         const MemberInfo* mi = o->class_->member(i);
         Value& s = o->slots_[i];
         // Members kept outside the database are read when first used (fetchMember).

@@ -3,6 +3,7 @@
 #include "platform/objectsystem/core/CodeClasses.h"
 #include "platform/objectsystem/core/Errors.h"
 #include "platform/objectsystem/core/Events.h"
+#include "platform/objectsystem/core/IdIndex.h"
 #include "platform/objectsystem/core/Interfaces.h"
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/Subscription.h"
@@ -192,7 +193,7 @@ private:
     std::vector<ClassState> classStates_;    // by class index
     SlotPool slotPool_;                      // outlives the objects below
     std::vector<std::unique_ptr<Object>> objects_;
-    QHash<qint32, Object*> byId_;
+    IdIndex byId_;
     std::vector<Object*> dirty_;
     int dirtyHoles_ = 0;
     qint32 nextNewId_ = -2;
