@@ -10,6 +10,7 @@
 #include "testsupport/objectsystem/TestModel.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <map>
+#include <unistd.h>
 
 using namespace osys;
 using platform::sql::Engine;
@@ -215,12 +217,20 @@ void saveObjects(benchmark::State& state, Bench* b) {
 
 // ---- memory ----
 
+// The memory the process holds in RAM, after the heap gave back what is free: what a side keeps is
+// counted whether it came from the heap's chunks or from large blocks of its own, and memory only
+// reserved, never touched, is not.
 size_t heapInUse() {
-    return mallinfo2().uordblks;
+    malloc_trim(0);
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? size_t(fields[1].toULongLong()) * size_t(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-// Bytes an object takes beyond its values: the heap of loaded objects less the heap of the same values
-// kept in plain arrays, one array of member slots per row.
+// Bytes an object takes beyond its values: the memory of loaded objects less the memory of the same
+// values kept in plain arrays, one array of member slots per row.
 double bytesPerObject(Bench* b) {
     const ClassInfo* material = test::testModel()->findClass("Material");
     const int members = material->memberCount();

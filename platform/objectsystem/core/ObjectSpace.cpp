@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <new>
+#include <sys/mman.h>
 
 namespace osys {
 
@@ -54,6 +58,25 @@ ObjectSpace::~ObjectSpace() {
 
 // ---- objects ----
 
+namespace {
+// Slots of a block: the first holds 4096, each next one twice as many as the one before, up to
+// what fills a large page of memory (2 MiB). Loading a large catalogue so touches its memory a large
+// page at a time rather than in thousands of small ones.
+constexpr size_t kFirstBlock = 4096;
+constexpr size_t kLargePage = size_t(2) << 20;
+constexpr size_t kLargestBlock = kLargePage / sizeof(Value);
+} // namespace
+
+ObjectSpace::SlotPool::~SlotPool() {
+    for (const Block& b : blocks_) {
+        std::destroy_n(b.values, b.made);
+        if (b.large)
+            std::free(b.values);
+        else
+            ::operator delete(b.values);
+    }
+}
+
 Value* ObjectSpace::SlotPool::take(int count) {
     const size_t n = size_t(std::max(count, 1));
     if (n < free_.size() && !free_[n].empty()) {
@@ -62,13 +85,26 @@ Value* ObjectSpace::SlotPool::take(int count) {
         return values;
     }
     if (left_ < n) {
-        const size_t size = std::max<size_t>(n, 4096);
-        blocks_.push_back(std::make_unique<Value[]>(size));
-        next_ = blocks_.back().get();
+        const size_t grown =
+            blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * (blocks_.back().made + left_));
+        const size_t size = std::max(n, grown);
+        const bool large = size * sizeof(Value) == kLargePage;
+        blocks_.reserve(blocks_.size() + 1);
+        void* memory = nullptr;
+        if (large) {
+            memory = std::aligned_alloc(kLargePage, kLargePage);
+            if (!memory)
+                throw std::bad_alloc();
+            madvise(memory, kLargePage, MADV_HUGEPAGE); // only advice: small pages serve as well
+        } else {
+            memory = ::operator new(size * sizeof(Value));
+        }
+        blocks_.push_back({static_cast<Value*>(memory), 0, large});
         left_ = size;
     }
-    Value* values = next_;
-    next_ += n;
+    Block& b = blocks_.back();
+    Value* values = std::uninitialized_value_construct_n(b.values + b.made, n) - n;
+    b.made += n;
     left_ -= n;
     return values;
 }
