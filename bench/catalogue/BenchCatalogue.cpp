@@ -1,8 +1,9 @@
 // The catalogue window's material tree over 500 groups of 40 materials with two pairs each: built
 // from the window's declarations (its per-element visibility filter and a colour by applicability),
-// every group expanded and shown until painted, against a QStandardItemModel filled from the same
-// objects by typed reads with the same texts, order and colours (of the rows shown: groups and
-// materials) and the same view work, in the same run (offscreen). Prints the ratio.
+// every group expanded and shown until painted, and every row's text and colour read, against a
+// QStandardItemModel filled from the same objects by typed reads with the same texts, order and colours (of
+// the rows shown: groups and materials) and the same view work, in the same run (offscreen). Prints the
+// ratio.
 #include "Client/catalogue/mainwindow/CatalogueTrees.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
@@ -69,6 +70,23 @@ void showUntilPainted(QTreeView& view) {
     view.viewport()->repaint();
 }
 
+// Every row's text and colour, groups and materials: the standard side makes them all, so the
+// measured side reads them all too, not only the rows a paint asks for.
+void readAllRows(QAbstractItemModel& model, benchmark::State& state) {
+    qsizetype chars = 0;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QModelIndex group = model.index(r, 0);
+        chars += model.data(group).toString().size();
+        for (int c = 0; c < model.rowCount(group); ++c) {
+            const QModelIndex material = model.index(c, 0, group);
+            chars += model.data(material).toString().size();
+            chars += model.data(material, Qt::ForegroundRole).isValid();
+        }
+    }
+    if (chars == 0)
+        state.SkipWithError("no texts read");
+}
+
 void expandRoots(QTreeView& view) {
     QAbstractItemModel* model = view.model();
     for (int r = 0; r < model->rowCount(); ++r)
@@ -103,6 +121,7 @@ void treeObjects(benchmark::State& state) {
         showUntilPainted(view);
         // Both sides must show the same rows.
         QAbstractItemModel* model = view.model();
+        readAllRows(*model, state);
         if (model->rowCount() != kGroups || model->rowCount(model->index(0, 0)) != kMaterials)
             state.SkipWithError("the declared tree does not show the groups and materials");
     }
@@ -139,6 +158,7 @@ void treeStandard(benchmark::State& state) {
         view.setModel(&model);
         expandRoots(view);
         showUntilPainted(view);
+        readAllRows(model, state);
     }
 }
 
@@ -162,7 +182,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     std::printf("\n");
     std::printf("material tree of %d groups x %d materials (two pairs each), expanded and shown / "
-                "QStandardItemModel = %.2f (goal <= 3)\n",
+                "QStandardItemModel, both reading every row = %.2f (goal <= 3)\n",
                 kGroups, kMaterials, collector.ratio("tree_objects", "tree_standard"));
     return 0;
 }

@@ -93,10 +93,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::map<std::string, double> times =
-        RunInTurns({{"filtered_table", filteredTable}, {"hand_loop", handLoop}}, 2);
+        RunInTurns({{"filtered_table", filteredTable}, {"hand_loop", handLoop}}, 8);
     const double hand = times["hand_loop"];
-    std::printf("\nfiltered table of 20000 row items added and recalculated / hand loop = %.2f (goal <= 3)\n",
-                hand > 0 ? times["filtered_table"] / hand : 0.0);
+    std::printf(
+        "\nfiltered table of 20000 row items added and recalculated / hand loop = %.2f (goal <= 1.5)\n",
+        hand > 0 ? times["filtered_table"] / hand : 0.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "testsupport/objectsystem/TestModel.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <map>
+#include <unistd.h>
 
 using namespace osys;
 using platform::sql::Engine;
@@ -27,6 +29,7 @@ namespace {
 constexpr int kLoadRows = 100000;
 constexpr int kSaveObjects = 10000;
 constexpr int kGroups = 10;
+constexpr int kRounds = 9;
 
 // One engine: a database with 100k materials to load and an empty one to save into.
 struct Bench {
@@ -214,12 +217,20 @@ void saveObjects(benchmark::State& state, Bench* b) {
 
 // ---- memory ----
 
+// The memory the process holds in RAM, after the heap gave back what is free: what a side keeps is
+// counted whether it came from the heap's chunks or from large blocks of its own, and memory only
+// reserved, never touched, is not.
 size_t heapInUse() {
-    return mallinfo2().uordblks;
+    malloc_trim(0);
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? size_t(fields[1].toULongLong()) * size_t(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-// Bytes an object takes beyond its values: the heap of loaded objects less the heap of the same values
-// kept in plain arrays, one array of member slots per row.
+// Bytes an object takes beyond its values: the memory of loaded objects less the memory of the same
+// values kept in plain arrays, one array of member slots per row.
 double bytesPerObject(Bench* b) {
     const ClassInfo* material = test::testModel()->findClass("Material");
     const int members = material->memberCount();
@@ -274,11 +285,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot prepare the databases: %s\n", e.what());
         return 1;
     }
-    bench::registerCases<Bench>({{"load_raw/", loadRaw},
-                                 {"load_objects/", loadObjects},
-                                 {"save_raw/", saveRaw},
-                                 {"save_objects/", saveObjects}},
-                                benches, 1, 5);
+    // The cases take turns, round after round, and each keeps its fastest run: the machine's other
+    // load only ever adds time, and comes and goes.
+    for (int round = 0; round < kRounds; ++round)
+        bench::registerCases<Bench>({{"load_raw/", loadRaw},
+                                     {"load_objects/", loadObjects},
+                                     {"save_raw/", saveRaw},
+                                     {"save_objects/", saveObjects}},
+                                    benches, 1, 1);
     RunTimes collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
@@ -288,12 +302,12 @@ int main(int argc, char** argv) {
         auto ratio = [&](const char* what) {
             return collector.ratio(std::string(what) + "_objects/" + n, std::string(what) + "_raw/" + n);
         };
-        std::printf("%s: load %d rows into objects / bare query loop = %.2f (goal <= 2)\n", n.c_str(),
+        std::printf("%s: load %d rows into objects / bare query loop = %.2f (goal <= 1.5)\n", n.c_str(),
                     kLoadRows, ratio("load"));
-        std::printf("%s: save %d new objects / raw prepared inserts = %.2f (goal <= 2)\n", n.c_str(),
+        std::printf("%s: save %d new objects / raw prepared inserts = %.2f (goal <= 1.3)\n", n.c_str(),
                     kSaveObjects, ratio("save"));
     }
-    std::printf("memory per loaded object beyond its values: %.0f bytes (goal <= 300)\n",
+    std::printf("memory per loaded object beyond its values: %.0f bytes (goal <= 100)\n",
                 bytesPerObject(benches.front().get()));
     // The Firebird databases live in the server's folder: they go with the run.
     QStringList files;

@@ -178,12 +178,15 @@ int main(int argc, char** argv) {
         {"read_standard", readStandard, 3},       {"read_objects", readObjects, 3},
         {"rename_standard", renameStandard, 200}, {"rename_objects", renameObjects, 200},
     };
-    for (const auto& [name, function, iterations] : cases)
-        benchmark::RegisterBenchmark(name, function)
-            ->Iterations(iterations)
-            ->Repetitions(3)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+    // The cases take turns, round after round, and each keeps its fastest run: the machine's other
+    // load only ever adds time, and comes and goes.
+    constexpr int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round)
+        for (const auto& [name, function, iterations] : cases)
+            benchmark::RegisterBenchmark(name, function)
+                ->Iterations(iterations)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     RunTimes collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     auto ratio = [&](const std::string& what) {
@@ -197,7 +200,7 @@ int main(int argc, char** argv) {
                 "(goal <= 2)\n",
                 kObjects, ratio("read"));
     std::printf(
-        "rename one shown object until its row is repainted, list model / setText = %.2f (goal <= 3)\n",
+        "rename one shown object until its row is repainted, list model / setText = %.2f (goal <= 2)\n",
         ratio("rename"));
     data = nullptr;
     return 0;

@@ -2,6 +2,8 @@
 
 #include "nuvrelclient/core/InstanceHolder.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 const QString anyValue = QStringLiteral("*");
@@ -29,11 +31,19 @@ TFilteredTable::TFilteredTable(TAbstractPartNode* ANodeData) : FNodeData(ANodeDa
     fColCount = int(fCols.size());
     FFilter = QStringList(fColCount, anyValue);
     FFilterPossibleValues = QList<QStringList>(fColCount, QStringList{anyValue});
+    FPossibleSeen.resize(size_t(fColCount));
 }
 
 TFilteredTable::~TFilteredTable() = default;
 
-void TFilteredTable::AddPossible(QStringList& list, const QString& value) {
+void TFilteredTable::AddPossible(int ACol, const QString& value) {
+    // A value met before has its place in the list already: the rows of a list repeat their values,
+    // and a look-up by the exact text spares the search without regard to case.
+    QSet<QString>& seen = FPossibleSeen[size_t(ACol)];
+    if (seen.contains(value))
+        return;
+    seen.insert(value);
+    QStringList& list = FFilterPossibleValues[ACol];
     // Sorted without regard to case; of values equal but for case the first added stays.
     const auto at = std::lower_bound(list.begin(), list.end(), value, [](const QString& a, const QString& b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
@@ -47,6 +57,7 @@ int TFilteredTable::AddRows(const QString& ARows) {
     int result = -1;
     QStringList items = ARows.split(char1);
     items.removeLast(); // text after the last char 1 is no item
+    fExistingLocs.reserve(fExistingLocs.size() + items.size());
     int handled = 0;
     for (const QString& item : std::as_const(items)) {
         result = AddItem(item);
@@ -66,19 +77,29 @@ int TFilteredTable::AddRow(const QString& ARowItem) {
 }
 
 int TFilteredTable::AddItem(const QString& item) {
-    const QStringList words = item.split(char2);
-    const QString location = words.value(0);
-    const QString partCode = words.value(1);
-    if (TFTRow* known = RowByLocation(location)) {
-        known->SetDeleted(false);
+    // "location char2 partcode [char2 ...]": the first two words.
+    const qsizetype cut = item.indexOf(char2);
+    const QString location = cut < 0 ? item : item.left(cut);
+    QString partCode;
+    if (cut >= 0) {
+        const qsizetype next = item.indexOf(char2, cut + 1);
+        partCode = next < 0 ? item.mid(cut + 1) : item.mid(cut + 1, next - cut - 1);
+    }
+    QString key = location.toLower();
+    if (const auto it = fExistingLocs.constFind(key); it != fExistingLocs.cend()) {
+        FRows[size_t(*it)]->SetDeleted(false);
         return 0;
     }
     const TLocationParser parser(location);
     auto row = std::make_unique<TFTRow>(fColCount);
+    // The columns' places in a positional location, read once per item rather than once per field.
+    QVarLengthArray<int, 16> indexes(fColCount);
+    for (int c = 0; c < fColCount; ++c)
+        indexes[c] = fCols[c]->Index().toInt();
     switch (parser.LocType()) {
     case loctype::Big:
         for (int c = 0; c < fColCount; ++c)
-            row->SetValue(c, parser.AttrValueByInLocIndex(fCols[c]->Index().toInt()));
+            row->SetValue(c, parser.AttrValueByInLocIndex(indexes[c]));
         break;
     case loctype::New:
         for (int c = 0; c < fColCount; ++c)
@@ -89,9 +110,8 @@ int TFilteredTable::AddItem(const QString& item) {
         for (const QString& value : parser.Fields()) {
             int next = -1;
             for (int c = 0; c < fColCount; ++c) {
-                const int index = fCols[c]->Index().toInt();
-                if (!filled[c] && index < outsideShortLocation &&
-                    (next < 0 || index < fCols[next]->Index().toInt()))
+                const int index = indexes[c];
+                if (!filled[c] && index < outsideShortLocation && (next < 0 || index < indexes[next]))
                     next = c;
             }
             if (next < 0)
@@ -108,7 +128,7 @@ int TFilteredTable::AddItem(const QString& item) {
     row->SetPartCode(partCode);
     FRows.push_back(std::move(row));
     FRowsVisibility.push_back(RowPasses(*FRows.back(), -1));
-    fExistingLocs.insert(location.toLower(), fRowCount);
+    fExistingLocs.insert(std::move(key), fRowCount);
     return fRowCount++;
 }
 
@@ -142,13 +162,15 @@ void TFilteredTable::RecalcRow(int r) {
     if (!row.IsDeleted())
         for (int c = 0; c < fColCount; ++c)
             if (RowPasses(row, c))
-                AddPossible(FFilterPossibleValues[c], row.GetValue(c));
+                AddPossible(c, row.GetValue(c));
     FRowsVisibility[size_t(r)] = RowPasses(row, -1);
 }
 
 void TFilteredTable::RecalcAllRowsVisibilityAndPossibleFilters() {
     for (QStringList& list : FFilterPossibleValues)
         list = QStringList{anyValue};
+    for (QSet<QString>& seen : FPossibleSeen)
+        seen.clear();
     for (int r = 0; r < fRowCount; ++r)
         RecalcRow(r);
 }

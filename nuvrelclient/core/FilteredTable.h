@@ -2,7 +2,8 @@
 
 #include "nuvrelclient/core/ContentNodes.h"
 
-#include <QMap>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -77,16 +78,17 @@ private:
     int AddItem(const QString& item);
     bool RowPasses(const TFTRow& row, int skipColumn) const;
     void RecalcRow(int r);
-    static void AddPossible(QStringList& list, const QString& value);
+    void AddPossible(int ACol, const QString& value);
 
     int fColCount = 0;
     int fRowCount = 0;
     TAbstractPartNode* FNodeData = nullptr;
     std::vector<std::unique_ptr<TFTRow>> FRows;
     // Location -> row, letter case ignored like the platform's sorted lists; the first entry stays.
-    QMap<QString, int> fExistingLocs;
+    QHash<QString, int> fExistingLocs;
     std::vector<bool> FRowsVisibility;
     QList<TAttribute*> fCols;
     QList<QStringList> FFilterPossibleValues;
+    std::vector<QSet<QString>> FPossibleSeen; // by column: the texts already placed in its list
     QStringList FFilter;
 };

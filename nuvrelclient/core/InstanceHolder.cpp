@@ -75,24 +75,23 @@ TLocationParser::TLocationParser(const QString& ALocation) : FLocation(ALocation
         return;
     // Fields end at ";" or "]"; the text's last character belongs to none; a "{" right after a
     // field's end closes the list (the placement block of a design element).
+    // Each field is cut out of the text whole: lists of thousands of locations are parsed at once.
     const qsizetype end = ALocation.size() - 1;
-    QString current;
+    qsizetype start = open + 1;
     bool closed = false;
     for (qsizetype i = open + 1; i < end; ++i) {
         const QChar ch = ALocation[i];
         if (ch == ';' || ch == ']') {
-            FFields.append(current);
-            current.clear();
+            FFields.append(ALocation.mid(start, i - start));
+            start = i + 1;
             if (ALocation[i + 1] == '{') {
                 closed = true;
                 break;
             }
-        } else {
-            current += ch;
         }
     }
-    if (!closed && !current.isEmpty())
-        FFields.append(current);
+    if (!closed && start < end)
+        FFields.append(ALocation.mid(start, end - start));
 }
 
 QString TLocationParser::AttrValueByInLocIndex(int AttrInLocIndex) const {

@@ -13,16 +13,15 @@ const ObjectList& emptyList() {
 } // namespace
 
 Object::Object(const ObjectInit& init)
-    : space_(init.space), class_(init.cls), slots_(init.space->slotPool_.take(init.cls->memberCount())),
-      memberCount_(init.cls->memberCount()) {}
+    : space_(init.space), class_(init.cls), slots_(init.space->slotPool_.take(init.cls->memberCount())) {}
 
 Object::~Object() {
     if (extras_) {
-        for (int i = 0; i < memberCount_; ++i)
+        for (int i = 0; i < memberCount(); ++i)
             delete extras_[i];
         delete[] extras_;
     }
-    space_->slotPool_.give(slots_, memberCount_);
+    space_->slotPool_.give(slots_, memberCount());
 }
 
 bool Object::isA(const QString& className) const {
@@ -41,7 +40,7 @@ void Object::throwUnknownMember(int member) const {
 
 MemberExtra& Object::ensureExtra(int member) {
     if (!extras_)
-        extras_ = new MemberExtra*[size_t(memberCount_)]();
+        extras_ = new MemberExtra*[size_t(memberCount())]();
     if (!extras_[member])
         extras_[member] = new MemberExtra;
     return *extras_[member];

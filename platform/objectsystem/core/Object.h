@@ -143,8 +143,10 @@ private:
     // Object flags.
     enum : quint8 { InDirtyList = 1, Deleting = 2, PreparedForUpdate = 4, DeletePrepared = 8 };
 
+    // The member count is the class's: kept once there rather than in every object.
+    int memberCount() const { return class_->memberCount(); }
     void checkNumber(int member) const {
-        if (unsigned(member) >= unsigned(memberCount_))
+        if (unsigned(member) >= unsigned(memberCount()))
             throwUnknownMember(member);
     }
     [[noreturn]] void throwUnknownMember(int member) const;
@@ -156,17 +158,18 @@ private:
     const ClassInfo* class_;
     Value* slots_;
     MemberExtra** extras_ = nullptr;
-    qint32 memberCount_;
     qint32 id_ = 0;
     qint32 serial_ = 0;
     qint32 extentIndex_ = -1;
-    qint32 storeIndex_ = -1;
     ExistenceState existence_ = ExistenceState::NotCreated;
     PersistenceState persistence_ = PersistenceState::Invalid;
     quint8 flags_ = 0;
 };
 
 // Changes a stored multi-link; both ends (and link objects) are kept in step.
+// A space holds up to hundreds of thousands of objects: a plain Object fits one 64-byte heap chunk.
+static_assert(sizeof(Object) <= 56, "an Object is at most 56 bytes");
+
 class LinkList {
 public:
     LinkList(Object* owner, int member);

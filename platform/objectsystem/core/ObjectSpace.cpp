@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <new>
+#include <sys/mman.h>
 
 namespace osys {
 
@@ -54,6 +58,25 @@ ObjectSpace::~ObjectSpace() {
 
 // ---- objects ----
 
+namespace {
+// Slots of a block: the first holds 4096, each next one twice as many as the one before, up to
+// what fills a large page of memory (2 MiB). Loading a large catalogue so touches its memory a large
+// page at a time rather than in thousands of small ones.
+constexpr size_t kFirstBlock = 4096;
+constexpr size_t kLargePage = size_t(2) << 20;
+constexpr size_t kLargestBlock = kLargePage / sizeof(Value);
+} // namespace
+
+ObjectSpace::SlotPool::~SlotPool() {
+    for (const Block& b : blocks_) {
+        std::destroy_n(b.values, b.made);
+        if (b.large)
+            std::free(b.values);
+        else
+            ::operator delete(b.values);
+    }
+}
+
 Value* ObjectSpace::SlotPool::take(int count) {
     const size_t n = size_t(std::max(count, 1));
     if (n < free_.size() && !free_[n].empty()) {
@@ -62,13 +85,26 @@ Value* ObjectSpace::SlotPool::take(int count) {
         return values;
     }
     if (left_ < n) {
-        const size_t size = std::max<size_t>(n, 4096);
-        blocks_.push_back(std::make_unique<Value[]>(size));
-        next_ = blocks_.back().get();
+        const size_t grown =
+            blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * (blocks_.back().made + left_));
+        const size_t size = std::max(n, grown);
+        const bool large = size * sizeof(Value) == kLargePage;
+        blocks_.reserve(blocks_.size() + 1);
+        void* memory = nullptr;
+        if (large) {
+            memory = std::aligned_alloc(kLargePage, kLargePage);
+            if (!memory)
+                throw std::bad_alloc();
+            madvise(memory, kLargePage, MADV_HUGEPAGE); // only advice: small pages serve as well
+        } else {
+            memory = ::operator new(size * sizeof(Value));
+        }
+        blocks_.push_back({static_cast<Value*>(memory), 0, large});
         left_ = size;
     }
-    Value* values = next_;
-    next_ += n;
+    Block& b = blocks_.back();
+    Value* values = std::uninitialized_value_construct_n(b.values + b.made, n) - n;
+    b.made += n;
     left_ -= n;
     return values;
 }
@@ -102,7 +138,6 @@ Object* ObjectSpace::construct(const ClassInfo* cls) {
 
 // Registers an object that is now known: ownership, identity, extent.
 void ObjectSpace::adopt(Object* o) {
-    o->storeIndex_ = qint32(objects_.size());
     objects_.emplace_back(o);
     if (o->id_ > 0)
         byId_.insert(o->id_, o);
@@ -113,7 +148,7 @@ void ObjectSpace::adopt(Object* o) {
 // empty links, derived members to be computed, held members empty.
 void ObjectSpace::initNew(Object* o) {
     const ClassInfo* cls = o->class_;
-    for (int i = 0; i < o->memberCount_; ++i) {
+    for (int i = 0; i < o->memberCount(); ++i) {
         const MemberInfo* mi = cls->member(i);
         Value& s = o->slots_[i];
         if (mi->isAttribute() && (!mi->isDerived() || mi->derivation.kind == DerivationKind::Held)) {
@@ -224,6 +259,13 @@ const ObjectList& ObjectSpace::knownExtent(const ClassInfo* cls) {
     if (!cs.cacheValid) {
         cs.cache = ObjectList(cls);
         std::vector<Object*>& items = cs.cache.items_;
+        // Sized once: the list of a large extent is not grown (and copied) step by step.
+        size_t count = 0;
+        for (int i = cls->pre_; i <= cls->last_; ++i) {
+            const ClassState& own = classStates_[size_t(preorder_[size_t(i)]->index)];
+            count += own.own.size() - size_t(own.holes);
+        }
+        items.reserve(count);
         for (int i = cls->pre_; i <= cls->last_; ++i)
             for (Object* o : classStates_[size_t(preorder_[size_t(i)]->index)].own)
                 if (o)
@@ -305,7 +347,6 @@ void ObjectSpace::releaseDeleted() {
         if (o->isDeleted() && !(o->flags_ & Object::InDirtyList) && !retained()) {
             destroy(o);
             objects_[i] = std::move(objects_.back());
-            objects_[i]->storeIndex_ = qint32(i);
             objects_.pop_back();
         } else {
             ++i;
@@ -317,7 +358,7 @@ void ObjectSpace::destroy(Object* o) {
     if (o->id_ > 0 && byId_.value(o->id_) == o)
         byId_.remove(o->id_);
     if (o->extras_)
-        for (int i = 0; i < o->memberCount_; ++i)
+        for (int i = 0; i < o->memberCount(); ++i)
             if (MemberExtra* x = o->extras_[i]; x && x->derivedSlot)
                 freeSlot(x->derivedSlot);
 }
@@ -372,7 +413,7 @@ void ObjectSpace::ensureLoaded(Object* o) {
 void ObjectSpace::markObjectLoaded(Object* o) {
     if (o->persistence_ != PersistenceState::Invalid)
         return;
-    for (int i = 0; i < o->memberCount_; ++i) {
+    for (int i = 0; i < o->memberCount(); ++i) {
         const MemberInfo* mi = o->class_->member(i);
         Value& s = o->slots_[i];
         // Members kept outside the database are read when first used (fetchMember).

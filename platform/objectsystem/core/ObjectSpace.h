@@ -3,6 +3,7 @@
 #include "platform/objectsystem/core/CodeClasses.h"
 #include "platform/objectsystem/core/Errors.h"
 #include "platform/objectsystem/core/Events.h"
+#include "platform/objectsystem/core/IdIndex.h"
 #include "platform/objectsystem/core/Interfaces.h"
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/Subscription.h"
@@ -109,15 +110,23 @@ private:
     class ChangeScope;
     // The member slots of the space's objects, carved from large blocks: loading many objects costs
     // no heap allocation per object, and an array given back serves the next object with as many
-    // members.
+    // members. Blocks grow with the space, and a slot is made only when it is taken.
     class SlotPool {
     public:
+        SlotPool() = default;
+        SlotPool(const SlotPool&) = delete;
+        SlotPool& operator=(const SlotPool&) = delete;
+        ~SlotPool();
         Value* take(int count);
         void give(Value* values, int count) noexcept;
 
     private:
-        std::vector<std::unique_ptr<Value[]>> blocks_;
-        Value* next_ = nullptr;
+        struct Block {
+            Value* values;
+            size_t made; // slots made so far, from the start
+            bool large;  // allocated aligned to a large page
+        };
+        std::vector<Block> blocks_;
         size_t left_ = 0;
         std::vector<std::vector<Value*>> free_; // by count
     };
@@ -192,7 +201,7 @@ private:
     std::vector<ClassState> classStates_;    // by class index
     SlotPool slotPool_;                      // outlives the objects below
     std::vector<std::unique_ptr<Object>> objects_;
-    QHash<qint32, Object*> byId_;
+    IdIndex byId_;
     std::vector<Object*> dirty_;
     int dirtyHoles_ = 0;
     qint32 nextNewId_ = -2;

@@ -25,7 +25,7 @@ Object* StoreAccess::shell(ObjectSpace& space, const ClassInfo* exactClass, qint
         return o;
     ObjectSpace::ChangeScope scope(space);
     Object* o = space.construct(exactClass);
-    for (int i = 0; i < o->memberCount_; ++i) {
+    for (int i = 0; i < o->memberCount(); ++i) {
         const MemberInfo* mi = exactClass->member(i);
         Value& s = o->slots_[i];
         if (mi->isDerived()) {
@@ -321,7 +321,7 @@ void StoreAccess::markSaved(Object* object, qint32 dbId) {
 }
 
 void StoreAccess::markClean(Object* object) {
-    for (int i = 0; i < object->memberCount_; ++i)
+    for (int i = 0; i < object->memberCount(); ++i)
         object->slots_[i].slotState_ &= quint8(~Object::SlotDirty);
     if (object->persistence_ == PersistenceState::Modified)
         object->persistence_ = PersistenceState::Current;

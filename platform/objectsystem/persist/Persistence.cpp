@@ -84,8 +84,10 @@ Value Persistence::Impl::fromSql(const QVariant& v, const MemberInfo* m) const {
 }
 
 QVariant Persistence::Impl::toSql(const Value& v, const Column& c) const {
-    const bool date = c.typeName.compare("Date", Qt::CaseInsensitive) == 0;
-    const bool time = c.typeName.compare("Time", Qt::CaseInsensitive) == 0;
+    // Only moments look at the spelling of their type: comparing it for every value of a save costs.
+    const bool moment = c.type == AttributeType::DateTime && c.role != ColumnRole::Link;
+    const bool date = moment && c.typeName.compare("Date", Qt::CaseInsensitive) == 0;
+    const bool time = moment && c.typeName.compare("Time", Qt::CaseInsensitive) == 0;
     if (c.role == ColumnRole::Link) {
         const Object* t = v.asObject();
         return t ? t->id() : -1;

@@ -4,6 +4,7 @@
 #include "platform/sql/IdCounter.h"
 
 #include <QSqlError>
+#include <optional>
 #include <unordered_map>
 
 namespace osys::persist {
@@ -28,6 +29,10 @@ public:
         QSqlQuery& q = prepared(sql);
         for (int i = 0; i < binds.size(); ++i)
             q.bindValue(i, binds[i]);
+        return run(q, sql);
+    }
+    // A statement prepared before (by `prepared`), its values bound by the caller.
+    QSqlQuery& run(QSqlQuery& q, const QString& sql) {
         impl_.observe(sql);
         if (!q.exec())
             Persistence::Impl::raise(q, sql);
@@ -39,14 +44,28 @@ private:
     std::unordered_map<QString, QSqlQuery> queries_;
 };
 
-// The columns the database has (all of them, unless the session is partial).
-QString insertStatement(const Table& t, const Persistence::Impl::Presence* present) {
+// The insert of a table's rows, made once per save: its text, its statement, and the columns after
+// BOLD_ID and BOLD_TYPE that it writes (those the database has: all of them, unless the session is
+// partial).
+struct InsertPlan {
+    QString sql;
+    QSqlQuery* query = nullptr;
+    std::vector<int> columns;
+};
+
+InsertPlan insertPlan(const Table& t, const Persistence::Impl::Presence* present, Statements& st) {
+    InsertPlan plan;
     QStringList names;
     for (size_t j = 0; j < t.columns.size(); ++j)
-        if (!present || present->has(j))
+        if (!present || present->has(j)) {
             names << t.columns[j].name;
-    return QString("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(t.name, names.join(','), Persistence::Impl::placeholders(int(names.size())));
+            if (j >= 2)
+                plan.columns.push_back(int(j));
+        }
+    plan.sql = QString("INSERT INTO %1 (%2) VALUES (%3)")
+                   .arg(t.name, names.join(','), Persistence::Impl::placeholders(int(names.size())));
+    plan.query = &st.prepared(plan.sql);
+    return plan;
 }
 
 SaveError missingTable(const QString& table, const Object* o) {
@@ -103,25 +122,29 @@ void Persistence::saveWith(bool own) {
     if (inserts.empty() && updates.empty() && deletes.empty())
         return;
 
-    // The columns each object writes: every column of a new object, the changed ones of the others.
-    auto columnsOf = [&](Object* o, bool all) {
+    // The columns each object writes: every column of a new object, the changed ones of the others;
+    // handed one by one, so that checking thousands of new objects allocates nothing.
+    auto forColumnsOf = [&](Object* o, bool all, auto call) {
         const ClassMap* cm = x.map->of(o->classInfo());
-        std::vector<int> cols;
         for (size_t j = 2; j < cm->memberOfColumn.size(); ++j) {
             const int no = cm->memberOfColumn[j];
             if (no >= 0 && (all || StoreAccess::isMemberDirty(o, no)))
-                cols.push_back(int(j));
+                call(int(j));
         }
+    };
+    auto columnsOf = [&](Object* o, bool all) {
+        std::vector<int> cols;
+        forColumnsOf(o, all, [&](int j) { cols.push_back(j); });
         return cols;
     };
     // Texts longer than their columns are refused before the database sees them.
     auto check = [&](Object* o, bool all) {
         const ClassMap* cm = x.map->of(o->classInfo());
         const Table& t = x.map->table(cm->table);
-        for (int j : columnsOf(o, all)) {
+        forColumnsOf(o, all, [&](int j) {
             const Column& c = t.columns[size_t(j)];
             if (c.role != ColumnRole::Attribute || c.type != AttributeType::String || c.length <= 0)
-                continue;
+                return;
             const QString& s = o->value(cm->memberOfColumn[size_t(j)]).asString();
             if (s.size() > c.length && s.toUcs4().size() > c.length)
                 throw SaveError(
@@ -130,7 +153,7 @@ void Persistence::saveWith(bool own) {
                         .arg(o->classInfo()->name, o->memberInfo(cm->memberOfColumn[size_t(j)])->name)
                         .arg(c.length),
                     {}, {}, o);
-        }
+        });
     };
     // A partly upgraded database: a column it lacks is left out where the value is empty; any other
     // value, and any row of a missing table, is refused before the database sees anything.
@@ -146,7 +169,7 @@ void Persistence::saveWith(bool own) {
             throw missingTable(x.map->objectTable(), o);
         if (o->isDeleted())
             return;
-        for (int j : columnsOf(o, all)) {
+        forColumnsOf(o, all, [&](int j) {
             const MemberInfo* mi = o->memberInfo(cm->memberOfColumn[size_t(j)]);
             if (!p->has(size_t(j)) && !Impl::isEmptyValue(o->value(mi->index), mi))
                 throw SaveError(
@@ -154,7 +177,7 @@ void Persistence::saveWith(bool own) {
                     QStringLiteral("Изменения не сохранены: в таблице %1 нет столбца %2 для значения %3.%4")
                         .arg(t.name, t.columns[size_t(j)].name, o->classInfo()->name, mi->name),
                     {}, {}, o);
-        }
+        });
     };
     for (Object* o : inserts) {
         check(o, true);
@@ -170,6 +193,7 @@ void Persistence::saveWith(bool own) {
     // Ids of new objects, in a short transaction of their own before the save's (in the caller's
     // transaction when it holds one).
     std::unordered_map<const Object*, qint32> newIds;
+    qint32 firstNewId = 0; // inserts[i] gets firstNewId + i
     if (!inserts.empty()) {
         int first = 0;
         try {
@@ -177,8 +201,10 @@ void Persistence::saveWith(bool own) {
         } catch (const platform::sql::SqlError& e) {
             throw x.databaseError(e.message(), e.statement(), e.nativeCode());
         }
+        firstNewId = first;
+        newIds.reserve(inserts.size());
         for (Object* o : inserts)
-            newIds[o] = first++;
+            newIds.emplace(o, first++);
     }
     auto idOf = [&](const Object* o) {
         if (o->id() > 0)
@@ -229,32 +255,46 @@ void Persistence::saveWith(bool own) {
             x.writeGroupObserver(group, ids);
         };
         tellGroup(WriteGroup::Inserts, inserts);
+        // Each statement is prepared once and its values bound in place: thousands of new objects
+        // cost the engine's work and little more.
         const QString objectRow =
             QString("INSERT INTO %1 (BOLD_ID,BOLD_TYPE) VALUES (?,?)").arg(x.map->objectTable());
-        for (Object* o : inserts) {
+        QSqlQuery* objectQuery = nullptr;
+        std::vector<std::optional<InsertPlan>> plans(x.map->tables().size());
+        for (size_t i = 0; i < inserts.size(); ++i) {
+            Object* o = inserts[i];
             external(o, [](const ExternalHandlers& h, auto adapter) {
                 if (h.createObject)
                     h.createObject(*adapter());
             });
             const ClassMap* cm = x.map->of(o->classInfo());
             const Table& t = x.map->table(cm->table);
-            const Impl::Presence* present = x.presenceOf(cm->table);
-            const qint32 id = newIds[o];
-            if (cm->table != 0)
-                st.exec(objectRow, {id, cm->typeCode});
-            QVariantList binds{id, cm->typeCode};
-            for (size_t j = 2; j < t.columns.size(); ++j) {
-                if (present && !present->has(j))
-                    continue; // its value is empty (checked above)
-                const Column& c = t.columns[j];
-                const int no = cm->memberOfColumn[j];
+            std::optional<InsertPlan>& plan = plans[size_t(cm->table)];
+            // A column the database lacks holds the empty value (checked above): it is left out.
+            if (!plan)
+                plan = insertPlan(t, x.presenceOf(cm->table), st);
+            const qint32 id = firstNewId + qint32(i);
+            if (cm->table != 0) {
+                if (!objectQuery)
+                    objectQuery = &st.prepared(objectRow);
+                objectQuery->bindValue(0, id);
+                objectQuery->bindValue(1, cm->typeCode);
+                st.run(*objectQuery, objectRow);
+            }
+            QSqlQuery& q = *plan->query;
+            q.bindValue(0, id);
+            q.bindValue(1, cm->typeCode);
+            int at = 2;
+            for (const int j : plan->columns) {
+                const Column& c = t.columns[size_t(j)];
+                const int no = cm->memberOfColumn[size_t(j)];
                 // Columns of the other classes of a shared table: -1 for links, NULL otherwise.
                 if (no < 0)
-                    binds << (c.role == ColumnRole::Link ? QVariant(-1) : x.toSql(Value(), c));
+                    q.bindValue(at++, c.role == ColumnRole::Link ? QVariant(-1) : x.toSql(Value(), c));
                 else
-                    binds << valueOf(o, no, c);
+                    q.bindValue(at++, valueOf(o, no, c));
             }
-            st.exec(insertStatement(t, present), binds);
+            st.run(q, plan->sql);
         }
         tellGroup(WriteGroup::Updates, updates);
         for (Object* o : updates) {
@@ -348,8 +388,8 @@ void Persistence::saveWith(bool own) {
             x.db.rollback();
         throw;
     }
-    for (Object* o : inserts)
-        StoreAccess::markSaved(o, newIds[o]);
+    for (size_t i = 0; i < inserts.size(); ++i)
+        StoreAccess::markSaved(inserts[i], firstNewId + qint32(i));
     for (Object* o : updates)
         StoreAccess::markSaved(o);
     for (Object* o : deletes)

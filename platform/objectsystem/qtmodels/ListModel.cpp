@@ -543,8 +543,32 @@ void ObjectListModel::flushChangedRows() {
         size_t e = k;
         while (e + 1 < at.size() && at[e + 1] <= at[e] + 1)
             ++e;
-        emit dataChanged(index(at[k], 0), index(at[e], last));
+        int from = 0, to = last;
+        if (k == e)
+            changedCells(*rows_[size_t(at[k])], from, to);
+        emit dataChanged(index(at[k], from), index(at[e], to));
         k = e + 1;
+    }
+}
+
+// A row changed alone (an edit in a list) is read again at once, and the signal covers only the cells
+// whose value changed: a view told of one cell repaints that cell, while a range of cells makes it
+// repaint everything it shows. Nothing changed, or nothing to compare: the whole row, as for a run.
+void ObjectListModel::changedCells(Row& row, int& from, int& to) {
+    if (!system_ || !row.object || row.object->isDeleted() || row.cells.size() != columns_.size())
+        return;
+    const std::vector<QVariant> before = row.cells;
+    computeRow(row);
+    int first = -1, lastChanged = -1;
+    for (int c = 0; c < int(columns_.size()); ++c)
+        if (before[size_t(c)] != row.cells[size_t(c)]) {
+            if (first < 0)
+                first = c;
+            lastChanged = c;
+        }
+    if (first >= 0) {
+        from = first;
+        to = lastChanged;
     }
 }
 

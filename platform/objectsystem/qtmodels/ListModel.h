@@ -14,7 +14,9 @@ namespace osys {
 // A table over the elements of a list handle: one row per element, one column per expression on the
 // row's object. Cells are computed only for the rows a view asks for and kept per row; each computed
 // row has one subscriber for what its cells read, so a change marks that row alone, and the display
-// pass then tells the view with one dataChanged per changed row (adjacent rows together). A change of
+// pass then tells the view with one dataChanged per changed row (adjacent rows together); a row
+// changed alone is read again in the pass, and its signal covers only the cells that show something
+// else, so a view repaints those cells rather than all it shows. A change of
 // the list is diffed by identity into row inserts, removals and moves; only binding another handle
 // resets the model.
 class ObjectListModel : public QAbstractTableModel {
@@ -76,6 +78,8 @@ private:
     void runPass();
     void syncList();
     void flushChangedRows();
+    // The first and last column whose cell a lone changed row shows differently now.
+    void changedCells(Row& row, int& from, int& to);
     void rebuildIndex();
     void bindSpace(SystemHandle* system);
 

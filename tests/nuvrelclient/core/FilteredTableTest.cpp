@@ -113,6 +113,40 @@ TEST(FilteredTableTest, FiltersAndPossibleValues) {
     EXPECT_EQ(visibleLocations(*ft).size(), 4);
 }
 
+TEST(FilteredTableTest, ItemWordsAndValuesRepeatedAcrossAdds) {
+    auto node = instantiatedNode();
+    TFilteredTable* ft = node->FT();
+    // An item without char 2 is all location; of more words the second is the part code.
+    ft->AddRows(QString("PART:C_TEST[10;Полный;A]") + c1 + item("PART:C_TEST[12;Полный;a]", "P-2") +
+                "лишнее" + c2 + c1);
+    ASSERT_EQ(ft->RowCount(), 2);
+    EXPECT_EQ(ft->GetFTRow(0)->Location(), "PART:C_TEST[10;Полный;A]");
+    EXPECT_EQ(ft->GetFTRow(0)->PartCode(), "");
+    EXPECT_EQ(ft->GetFTRow(1)->PartCode(), "P-2");
+    EXPECT_TRUE(ft->LocIsAlreadyExists("part:c_test[12;полный;A]"));
+    // Rows added one by one meet the values the list already offers, in either case.
+    struct Case {
+        const char* location;
+        QStringList first, second;
+    } cases[] = {
+        {"PART:C_TEST[14;Полный;a]", {"*", "10", "12", "14"}, {"*", "A"}},
+        {"PART:C_TEST[16;Полный;B]", {"*", "10", "12", "14", "16"}, {"*", "A", "B"}},
+        {"PART:C_TEST[10;Полный;b]", {"*", "10", "12", "14", "16"}, {"*", "A", "B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        EXPECT_GT(ft->AddRow(item(c.location)), 0);
+        EXPECT_EQ(ft->GetPossibleFilters(0), c.first);
+        EXPECT_EQ(ft->GetPossibleFilters(1), c.second);
+    }
+    // A filter recalculates the lists from the rows it leaves, the values met before forgotten.
+    ASSERT_TRUE(ft->SetFilter(1, "b"));
+    EXPECT_EQ(ft->GetPossibleFilters(0), QStringList({"*", "16"}));
+    ft->ClearFilters();
+    ft->RecalcAllRowsVisibilityAndPossibleFilters();
+    EXPECT_EQ(ft->GetPossibleFilters(0), QStringList({"*", "10", "12", "14", "16"}));
+}
+
 TEST(FilteredTableTest, DeletedLocationComesBackAfterRecalculation) {
     auto node = instantiatedNode();
     TFilteredTable* ft = node->FT();

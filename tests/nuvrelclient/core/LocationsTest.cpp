@@ -105,6 +105,7 @@ TEST(LocationParserTest, TypesPartCodesAndFields) {
         {"PART:id", loctype::Big, "", {}},
         {"PART:id[", loctype::Big, "id", {}},
         {"PART:id[a", loctype::Big, "id", {}},
+        {"PART:id[ab;cd", loctype::Big, "id", {"ab", "c"}}, // the text's last character is no field's
         {"PART:[", loctype::Big, "", {}},
         {"PART:", loctype::Big, "", {}},
         {"part:id[a]", loctype::Unknown, "", {}},

@@ -2,6 +2,9 @@
 // navigation, changes made before a list is loaded, saving.
 #include "SpaceFixture.h"
 
+#include <functional>
+#include <map>
+
 using namespace osys;
 using namespace osys::test;
 
@@ -147,6 +150,50 @@ TEST_F(Store, SavingGivesNewObjectsTheirIdAndCleansThem) {
     Object* never = make("Material", "never");
     never->deleteObject(); // never saved: nothing to write
     EXPECT_TRUE(space->dirtyObjects().empty());
+}
+
+// Ids that crowd the same places of the index (consecutive, and equal in their low or high bits),
+// saved and deleted in turns: every id still saved finds its object, no deleted one does, and an id
+// freed can be given again.
+TEST_F(SpaceTest, ObjectsAreFoundByIdThroughManySavesAndDeletions) {
+    struct Pattern {
+        const char* what;
+        std::function<qint32(int)> id;
+    } patterns[] = {
+        {"consecutive", [](int i) { return 100 + i; }},
+        {"equal low bits", [](int i) { return 1 + (i << 16); }},
+        {"equal high bits", [](int i) { return 0x7FFF0000 + i * 7; }},
+    };
+    for (const Pattern& p : patterns) {
+        SCOPED_TRACE(p.what);
+        constexpr int count = 3000;
+        std::map<qint32, Object*> saved;
+        for (int i = 0; i < count; ++i) {
+            Object* o = make("Material");
+            StoreAccess::markSaved(o, p.id(i));
+            saved[p.id(i)] = o;
+        }
+        // Every other one, then every third of the rest, deleted and written.
+        for (int step : {2, 3})
+            for (int i = 0; i < count; i += step)
+                if (const auto it = saved.find(p.id(i)); it != saved.end()) {
+                    it->second->deleteObject();
+                    StoreAccess::markSaved(it->second);
+                    saved.erase(it);
+                }
+        space->releaseDeleted();
+        for (int i = 0; i < count; ++i) {
+            const auto it = saved.find(p.id(i));
+            ASSERT_EQ(space->findById(p.id(i)), it == saved.end() ? nullptr : it->second) << i;
+            ASSERT_EQ(StoreAccess::known(*space, p.id(i)), it == saved.end() ? nullptr : it->second) << i;
+        }
+        Object* again = make("Material");
+        StoreAccess::markSaved(again, p.id(0));
+        EXPECT_EQ(space->findById(p.id(0)), again);
+        EXPECT_EQ(space->findById(p.id(1)), saved.at(p.id(1)));
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(Store, ReloadingKeepsUnsavedChangesAndTellsOfNewValues) {

@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <functional>
 
 namespace osys::test {
 
@@ -135,6 +136,42 @@ TEST_F(ListModelTest, OneMemberChangeGivesOneDataChangedForItsRowOnly) {
     group->setString(name, "x");
     displayAll();
     EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(", ").toStdString();
+}
+
+// A view repaints a single changed cell, but everything it shows for a range of cells: a row changed
+// alone names only the cells that show something else.
+TEST_F(ListModelTest, ARowChangedAloneNamesOnlyTheCellsThatShowSomethingElse) {
+    const int partOf = no("TreeElement.partOf");
+    Object* twin = make("Group", "Металлы"); // another group of the same name
+    Object* other = make("Group", "Сплавы");
+    struct Case {
+        const char* what;
+        std::function<void(Object*)> change;
+        QString cells; // "row: first column-last column"
+    };
+    const Case cases[] = {
+        {"renamed in place", [&](Object* o) { o->setString(name, "Латунь 2"); }, "1: 0-0"},
+        {"code changed", [&](Object* o) { o->setString(code, "new"); }, "1: 1-1"},
+        {"nothing shown differs: the whole row", [&](Object* o) { o->setLink(partOf, twin); }, "1: 0-2"},
+        {"moved to another group", [&](Object* o) { o->setLink(partOf, other); }, "1: 2-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        readAll();
+        QStringList signalled;
+        const auto connection = QObject::connect(
+            model.get(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
+                signalled << QString("%1: %2-%3").arg(a.row()).arg(a.column()).arg(b.column());
+            });
+        c.change(at(1));
+        displayAll();
+        QObject::disconnect(connection);
+        EXPECT_EQ(signalled, QStringList({c.cells}));
+        readAll();
+    }
+    EXPECT_EQ(cell(1, 0), "Латунь 2");
+    EXPECT_EQ(cell(1, 1), "new");
+    EXPECT_EQ(cell(1, 2), "Сплавы");
 }
 
 TEST_F(ListModelTest, ListChangesBecomeRowSignalsNeverAReset) {
