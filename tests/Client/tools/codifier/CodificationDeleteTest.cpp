@@ -1,0 +1,204 @@
+// Deleting codifier objects over the fixture's codifier content: the class table, the plain question
+// when nothing depends on the object, the window with its dependency trees when something does, a code
+// going with its table entry, "Подробнее..." by the chosen node, and the keys of the window.
+#include "Client/tools/codifier/CodificationDelete.h"
+#include "Client/core/DialogTools.h"
+#include "Client/ui/EditorDispatch.h"
+#include "Client/ui/wizard/WizardSlots.h"
+#include "tests/Client/tools/categories/ModalDriver.h"
+#include "tests/Client/tools/codifier/CodifierTestSupport.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+class CodificationDeleteTest : public CodifierTest {
+protected:
+    void TearDown() override {
+        RegisterEditor(TEditorKind::MaterialWizard, {});
+        WizardSlots().ShowCodificationObjectInfo = {};
+    }
+
+    // Runs the deletion with the act on its window; answers the result and whether the window showed.
+    bool Delete(osys::Object* object, std::function<void(TfrmCodificationDelete*)> act, bool* shown) {
+        *shown = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* w = qobject_cast<TfrmCodificationDelete*>(d);
+                ASSERT_TRUE(w);
+                act(w);
+            },
+            shown);
+        return DeleteCodificationObject(object);
+    }
+
+    // The visible tree opened whole, one line per node, indented by two blanks a level.
+    static QStringList Opened(TfrmCodificationDelete* w) {
+        QStringList lines;
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int level) {
+            item->setExpanded(true);
+            lines << QString(level * 2, ' ') + item->text(0);
+            for (int i = 0; i < item->childCount(); ++i)
+                walk(item->child(i), level + 1);
+        };
+        QTreeWidget* tree = w->VisibleTree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            walk(tree->topLevelItem(i), 0);
+        return lines;
+    }
+    static QTreeWidgetItem* Find(QTreeWidget* tree, const QString& text) {
+        const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+};
+
+TEST_F(CodificationDeleteTest, TheClassChoosesCaptionQuestionHelpAndPage) {
+    using P = TCodificationDeletePage;
+    const struct {
+        osys::Object* object;
+        const char* caption;
+        const char* question;
+        int help;
+        P page;
+    } rows[] = {
+        {c.metals, "Удаление группы кодификации", "Удалить группу кодификации?", 327, P::GroupOrCode},
+        {c.gradeTable, "Удаление таблицы кодификации", "Удалить таблицу кодификации?", 328, P::TableBased},
+        {c.grade, "Удаление атрибута кодификации", "Удалить атрибут кодификации?", 321, P::TableBased},
+        {c.st3, "Удаление значения атрибута кодификации", "Удалить значение атрибута кодификации?", 324,
+         P::TableBased},
+        {c.rolled, "Удаление шаблона кодификации", "Удалить шаблон кодификации?", 329, P::TableBased},
+        {c.gradeItem, "Удаление элемента шаблона кодификации", "Удалить элемент шаблона кодификации?", 330,
+         P::TableBased},
+        {c.code12, "Удаление кода", "Удалить код?", 325, P::GroupOrCode},
+        {c.steel, "Удаление...", "Удалить...?", 0, P::SubObject},
+    };
+    for (const auto& row : rows) {
+        TfrmCodificationDelete w(&space);
+        w.SetDeletingObject(row.object);
+        SCOPED_TRACE(row.caption);
+        EXPECT_EQ(w.windowTitle(), QString::fromUtf8(row.caption));
+        EXPECT_EQ(w.Question(), QString::fromUtf8(row.question));
+        if (row.help)
+            EXPECT_EQ(w.GetHelpContext(), row.help);
+        EXPECT_EQ(w.Page(), row.page);
+        EXPECT_EQ(w.pcPages->currentWidget(), w.VisibleTree());
+        // Only the chosen page is bound.
+        int bound = 0;
+        for (QTreeWidget* tree : {w.tvGroupOrCode, w.tvTableBased, w.tvSubObject})
+            bound += tree->topLevelItemCount();
+        EXPECT_EQ(bound, 1);
+    }
+}
+
+TEST_F(CodificationDeleteTest, WithoutLinksOnlyTheQuestionIsAsked) {
+    bool shown = false;
+    dialogs.Answer(mrNo);
+    EXPECT_FALSE(Delete(c.unused, [](TfrmCodificationDelete*) {}, &shown));
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(c.unused->isDeleted()) << "No deletes nothing";
+    dialogs.Answer(mrYes);
+    EXPECT_TRUE(Delete(c.unused, [](TfrmCodificationDelete*) {}, &shown));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList(2, "Удалить значение атрибута кодификации?"));
+    Save();
+    EXPECT_EQ(Stored("select ITEMVALUE from CODIFICATIONATTRIBUTEITEM"), (QStringList{"20", "Ст3", "Уголок"}));
+}
+
+TEST_F(CodificationDeleteTest, TheLastCodeOfAnEntryGoesWithTheEntry) {
+    // A second code of the steel's entry keeps the entry when the first goes; the last takes it along.
+    TCodificationCode* code13 =
+        testsupport::CodificationContent::Code(*space.GetSystem(), c.gradeTable, c.steel, c.st3, "13");
+    Save();
+    const QString entries = "select count(*) from CODIFICATIONOBJECTINTABLE";
+    const QStringList before = Stored(entries);
+    bool shown = false;
+    dialogs.Answer(mrYes);
+    EXPECT_TRUE(Delete(code13, [](TfrmCodificationDelete*) {}, &shown)) << "no object uses the code";
+    EXPECT_EQ(c.gradeTable->GetSubObject().IndexOf(c.steel) >= 0, true) << "another code is left";
+
+    EXPECT_TRUE(Delete(
+        c.code12,
+        [](TfrmCodificationDelete* w) {
+            EXPECT_TRUE(w->btnOK->hasFocus() || !w->isActiveWindow());
+            QTest::keyClick(w, Qt::Key_Delete);
+        },
+        &shown));
+    EXPECT_TRUE(shown) << "the steel is coded with 12";
+    EXPECT_LT(c.gradeTable->GetSubObject().IndexOf(c.steel), 0) << "the steel is no member of the table";
+    Save();
+    EXPECT_EQ(Stored(entries).value(0).toInt(), before.value(0).toInt() - 1);
+}
+
+TEST_F(CodificationDeleteTest, CancelDeletesNothing) {
+    bool shown = false;
+    EXPECT_FALSE(Delete(c.metals, [](TfrmCodificationDelete* w) { w->btnCancel->click(); }, &shown));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(c.metals->isDeleted());
+    EXPECT_FALSE(c.code12->isDeleted());
+}
+
+TEST_F(CodificationDeleteTest, TheTreesShowWhatDependsPerPage) {
+    const struct {
+        const char* label;
+        osys::Object* object;
+        QStringList lines;
+    } rows[] = {
+        {"group", c.metals, {}},
+        {"code", c.code12, {}},
+        {"attribute value", c.grade20, {}},
+        {"table", c.gradeTable, {}},
+        {"template", c.rolled, {}},
+        {"catalogue object", c.steel, {}},
+    };
+    for (const auto& row : rows) {
+        TfrmCodificationDelete w(&space);
+        w.SetDeletingObject(row.object);
+        EXPECT_EQ(Opened(&w), row.lines) << row.label;
+    }
+}
+
+TEST_F(CodificationDeleteTest, InfoFollowsTheChosenNodeAndF3OpensIt) {
+    QList<osys::Object*> opened;
+    RegisterEditor(TEditorKind::MaterialWizard, [&](osys::Object* object, const TNewObjectParams& params) {
+        EXPECT_EQ(params.Settings.Mode, dmInform);
+        opened << object;
+        return nullptr;
+    });
+    TfrmCodificationDelete w(&space);
+    w.SetDeletingObject(c.metals);
+    Opened(&w);
+    QTreeWidget* tree = w.VisibleTree();
+    const struct {
+        const char* node;
+        bool info;
+    } rows[] = {{"Металлы", true}, {"Сталь 20", true}};
+    for (const auto& row : rows) {
+        QTreeWidgetItem* item = Find(tree, row.node);
+        ASSERT_TRUE(item) << row.node;
+        tree->setCurrentItem(item);
+        EXPECT_EQ(w.actInfo->isEnabled(), row.info) << row.node;
+        EXPECT_EQ(w.btnInfo->isEnabled(), row.info) << row.node;
+    }
+    w.show();
+    tree->setFocus();
+    QTest::keyClick(&w, Qt::Key_F3);
+    EXPECT_EQ(opened, QList<osys::Object*>{c.steel});
+
+    // F5 folds the tree back.
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_FALSE(tree->topLevelItem(0)->isExpanded());
+
+    // A code and an attribute value have no information of their own.
+    TfrmCodificationDelete code(&space);
+    code.SetDeletingObject(c.code12);
+    EXPECT_FALSE(code.actInfo->isEnabled());
+    TfrmCodificationDelete value(&space);
+    value.SetDeletingObject(c.grade20);
+    EXPECT_FALSE(value.actInfo->isEnabled());
+}
+
+} // namespace
