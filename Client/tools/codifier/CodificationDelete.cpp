@@ -182,6 +182,9 @@ TfrmCodificationDelete::TfrmCodificationDelete(TObjectSpace* space, QWidget* par
                               model.findClass(QStringLiteral("BusinessClassesRoot")));
         variables_->setList(QStringLiteral("varDependedObjects"), osys::ObjectList(),
                             model.findClass(QStringLiteral("BusinessClassesRoot")));
+        // The node whose children are read: compared by identity, never written into the text.
+        variables_->setObject(QStringLiteral("varNode"), nullptr,
+                              model.findClass(QStringLiteral("BusinessClassesRoot")));
     }
     resize(480, 420);
     UpdateActions();
@@ -314,6 +317,8 @@ void TfrmCodificationDelete::Fill(QTreeWidgetItem* item) {
     // The children read the dependent objects of this node's codifier ancestor.
     NodeChosen(item);
     QList<QTreeWidgetItem*> children;
+    variables_->setObject(QStringLiteral("varNode"), object,
+                          space_->GetSystem()->model().findClass(QStringLiteral("BusinessClassesRoot")));
     try {
         for (const osys::ListPart& part : node->parts)
             for (osys::Object* child : ocl->evaluate(part.elementExpression, object, variables_.get()).objects())

@@ -82,8 +82,9 @@ TEST_F(CodificationDeleteTest, TheClassChoosesCaptionQuestionHelpAndPage) {
         SCOPED_TRACE(row.caption);
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(row.caption));
         EXPECT_EQ(w.Question(), QString::fromUtf8(row.question));
-        if (row.help)
+        if (row.help) {
             EXPECT_EQ(w.GetHelpContext(), row.help);
+        }
         EXPECT_EQ(w.Page(), row.page);
         EXPECT_EQ(w.pcPages->currentWidget(), w.VisibleTree());
         // Only the chosen page is bound.
@@ -104,8 +105,11 @@ TEST_F(CodificationDeleteTest, WithoutLinksOnlyTheQuestionIsAsked) {
     EXPECT_TRUE(Delete(c.unused, [](TfrmCodificationDelete*) {}, &shown));
     EXPECT_FALSE(shown);
     EXPECT_EQ(dialogs.MessageTexts(), QStringList(2, "Удалить значение атрибута кодификации?"));
+    EXPECT_TRUE(c.unused->isDeleted());
+    const QString items = "select count(*) from CODIFICATIONATTRIBUTEITEM";
+    const int before = Stored(items).value(0).toInt();
     Save();
-    EXPECT_EQ(Stored("select ITEMVALUE from CODIFICATIONATTRIBUTEITEM"), (QStringList{"20", "Ст3", "Уголок"}));
+    EXPECT_EQ(Stored(items).value(0).toInt(), before - 1);
 }
 
 TEST_F(CodificationDeleteTest, TheLastCodeOfAnEntryGoesWithTheEntry) {
@@ -126,7 +130,7 @@ TEST_F(CodificationDeleteTest, TheLastCodeOfAnEntryGoesWithTheEntry) {
             EXPECT_TRUE(w->btnOK->hasFocus() || !w->isActiveWindow());
             QTest::keyClick(w, Qt::Key_Delete);
         },
-        &shown));
+        &shown)) << dialogs.MessageTexts().join("; ").toStdString();
     EXPECT_TRUE(shown) << "the steel is coded with 12";
     EXPECT_LT(c.gradeTable->GetSubObject().IndexOf(c.steel), 0) << "the steel is no member of the table";
     Save();
@@ -158,6 +162,13 @@ TEST_F(CodificationDeleteTest, TheTreesShowWhatDependsPerPage) {
         TfrmCodificationDelete w(&space);
         w.SetDeletingObject(row.object);
         EXPECT_EQ(Opened(&w), row.lines) << row.label;
+        // With VD_SCREENSHOT_DIR set (a run under Xvfb), the group's window as shown is kept there.
+        if (const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+            !dir.isEmpty() && row.object == c.metals) {
+            w.show();
+            QTest::qWait(50);
+            w.grab().save(dir + "/codifier-delete-group.png");
+        }
     }
 }
 

@@ -35,6 +35,7 @@ TEST_F(ToolDeclarationsTest, EveryDeclaredExpressionBinds) {
     osys::ocl::Variables variables;
     variables.setObject("varDeletingObject", nullptr, model.findClass("BusinessClassesRoot"));
     variables.setList("varDependedObjects", osys::ObjectList(), model.findClass("BusinessClassesRoot"));
+    variables.setObject("varNode", nullptr, model.findClass("BusinessClassesRoot"));
     auto bind = [&](const QString& text, const osys::ocl::Type& self, const QString& where) {
         ++bound;
         try {
