@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -33,6 +34,22 @@ protected:
                 act(w);
             },
             shown);
+        return DeleteCodificationObject(object);
+    }
+
+    // Runs a deletion that must not open the window (a window that shows anyway is closed and
+    // remembered); answers the result.
+    bool DeleteAsking(osys::Object* object, bool* shown) {
+        *shown = false;
+        QTimer guard;
+        guard.setInterval(20);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                *shown = true;
+                d->reject();
+            }
+        });
+        guard.start();
         return DeleteCodificationObject(object);
     }
 
@@ -98,11 +115,11 @@ TEST_F(CodificationDeleteTest, TheClassChoosesCaptionQuestionHelpAndPage) {
 TEST_F(CodificationDeleteTest, WithoutLinksOnlyTheQuestionIsAsked) {
     bool shown = false;
     dialogs.Answer(mrNo);
-    EXPECT_FALSE(Delete(c.unused, [](TfrmCodificationDelete*) {}, &shown));
+    EXPECT_FALSE(DeleteAsking(c.unused, &shown));
     EXPECT_FALSE(shown);
     EXPECT_FALSE(c.unused->isDeleted()) << "No deletes nothing";
     dialogs.Answer(mrYes);
-    EXPECT_TRUE(Delete(c.unused, [](TfrmCodificationDelete*) {}, &shown));
+    EXPECT_TRUE(DeleteAsking(c.unused, &shown));
     EXPECT_FALSE(shown);
     EXPECT_EQ(dialogs.MessageTexts(), QStringList(2, "Удалить значение атрибута кодификации?"));
     EXPECT_TRUE(c.unused->isDeleted());
@@ -121,14 +138,16 @@ TEST_F(CodificationDeleteTest, TheLastCodeOfAnEntryGoesWithTheEntry) {
     const QStringList before = Stored(entries);
     bool shown = false;
     dialogs.Answer(mrYes);
-    EXPECT_TRUE(Delete(code13, [](TfrmCodificationDelete*) {}, &shown)) << "no object uses the code";
+    EXPECT_TRUE(DeleteAsking(code13, &shown)) << "no object uses the code";
+    EXPECT_FALSE(shown);
     EXPECT_EQ(c.gradeTable->GetSubObject().IndexOf(c.steel) >= 0, true) << "another code is left";
 
     EXPECT_TRUE(Delete(
         c.code12,
         [](TfrmCodificationDelete* w) {
-            EXPECT_TRUE(w->btnOK->hasFocus() || !w->isActiveWindow());
-            QTest::keyClick(w, Qt::Key_Delete);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            EXPECT_TRUE(w->btnOK->hasFocus()) << "O&K has the focus at opening";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         },
         &shown)) << dialogs.MessageTexts().join("; ").toStdString();
     EXPECT_TRUE(shown) << "the steel is coded with 12";
@@ -151,12 +170,18 @@ TEST_F(CodificationDeleteTest, TheTreesShowWhatDependsPerPage) {
         osys::Object* object;
         QStringList lines;
     } rows[] = {
-        {"group", c.metals, {}},
-        {"code", c.code12, {}},
-        {"attribute value", c.grade20, {}},
-        {"table", c.gradeTable, {}},
-        {"template", c.rolled, {}},
-        {"catalogue object", c.steel, {}},
+        // The steel is coded in "Листы", its instance in "Тонкие": each shows under its own group only,
+        // though the root stays the chosen node while the groups below are read.
+        {"group",
+         c.metals,
+         {"Металлы", "  Листы", "    Тонкие", "      Уголок 63", "        Сталь 20",
+          "          ????  " + c.instanceCoded->GetDelimitedFullCode() + "  Уголок 63 Сталь 20",
+          "    Сталь 20"}},
+        {"code", c.code12, {"12", "  Сталь 20"}},
+        {"attribute value", c.grade20, {"20", "  Марки стали", "    Сталь 20", "      Сталь 20"}},
+        {"table", c.gradeTable, {"Марки стали", "  Сталь 20", "    Сталь 20"}},
+        {"template", c.rolled, {"Прокат", "  Марки стали", "    Сталь 20", "      Сталь 20", "  Профили"}},
+        {"catalogue object", c.steel, {"Сталь 20", "  Марки стали", "    Сталь 20"}},
     };
     for (const auto& row : rows) {
         TfrmCodificationDelete w(&space);
@@ -183,25 +208,42 @@ TEST_F(CodificationDeleteTest, InfoFollowsTheChosenNodeAndF3OpensIt) {
     w.SetDeletingObject(c.metals);
     Opened(&w);
     QTreeWidget* tree = w.VisibleTree();
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    QTreeWidgetItem* sheets = root->child(0);
+    QTreeWidgetItem* pair = sheets->child(0)->child(0)->child(0);
+    QTreeWidgetItem* instance = pair->child(0);
+    QTreeWidgetItem* material = sheets->child(1);
     const struct {
         const char* node;
+        QTreeWidgetItem* item;
         bool info;
-    } rows[] = {{"Металлы", true}, {"Сталь 20", true}};
+    } rows[] = {{"group", root, true},
+                {"material under its sortament", pair, true},
+                {"instance, without the codifier window", instance, false},
+                {"material", material, true}};
     for (const auto& row : rows) {
-        QTreeWidgetItem* item = Find(tree, row.node);
-        ASSERT_TRUE(item) << row.node;
-        tree->setCurrentItem(item);
+        tree->setCurrentItem(row.item);
         EXPECT_EQ(w.actInfo->isEnabled(), row.info) << row.node;
         EXPECT_EQ(w.btnInfo->isEnabled(), row.info) << row.node;
     }
+    QList<osys::Object*> instanceInfo;
+    WizardSlots().ShowCodificationObjectInfo = [&](osys::Object* coded, bool, const QString&) {
+        instanceInfo << coded;
+    };
     w.show();
-    tree->setFocus();
-    QTest::keyClick(&w, Qt::Key_F3);
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    tree->setCurrentItem(instance);
+    EXPECT_TRUE(w.actInfo->isEnabled()) << "the codifier window gives an instance's information";
+    QTest::keyClick(tree, Qt::Key_F3);
+    EXPECT_EQ(instanceInfo, QList<osys::Object*>{c.instanceCoded});
+    tree->setCurrentItem(material);
+    QTest::keyClick(tree, Qt::Key_F3);
     EXPECT_EQ(opened, QList<osys::Object*>{c.steel});
 
     // F5 folds the tree back.
-    QTest::keyClick(&w, Qt::Key_F5);
-    EXPECT_FALSE(tree->topLevelItem(0)->isExpanded());
+    QTest::keyClick(tree, Qt::Key_F5);
+    EXPECT_FALSE(root->isExpanded());
 
     // A code and an attribute value have no information of their own.
     TfrmCodificationDelete code(&space);
