@@ -6,6 +6,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
+#include "Client/tools/codifier/CodificationDependentObjects.h"
 #include "Client/tools/common/ToolDeclarations.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/EditorDispatch.h"
@@ -16,7 +17,6 @@
 #include "platform/objectsystem/ocl/Variables.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -133,19 +133,8 @@ TfrmCodificationDelete::TfrmCodificationDelete(TObjectSpace* space, QWidget* par
     tvSubObject = makeTree("tvSubObject");
     layout->addWidget(pcPages, 1);
 
-    auto* buttons = new QHBoxLayout;
-    btnInfo = new QPushButton(LocalizeString(QStringLiteral("Подробнее...")), this);
-    btnInfo->setObjectName(QStringLiteral("btnInfo"));
-    btnOK = new QPushButton(LocalizeString(QStringLiteral("O&K")), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    AddCodifierButtons(layout, this, btnInfo, btnOK, btnCancel);
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(LocalizeString(QStringLiteral("О&тмена")), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnInfo);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
 
     actDelete = new QAction(LocalizeString(QStringLiteral("Удалить")), this);
     actDelete->setShortcut(Qt::Key_Delete);
