@@ -11,6 +11,7 @@
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/LoadObjects.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -309,6 +310,16 @@ void TfrmCodificationDelete::Fill(QTreeWidgetItem* item) {
     variables_->setObject(QStringLiteral("varNode"), object,
                           space_->GetSystem()->model().findClass(QStringLiteral("BusinessClassesRoot")));
     try {
+        // A table's entries are ordered by their objects' display values: fetched first, with progress.
+        if (auto* table = dynamic_cast<TCodificationTable*>(object)) {
+            osys::ObjectList subObjects;
+            for (TPropHavingObject* sub : table->GetSubObject())
+                if (sub && !sub->isDeleted())
+                    subObjects.add(sub);
+            if (subObjects.count() > 0)
+                LoadObjects(this, subObjects, QStringLiteral("displayValue"), QString(), true,
+                            windowTitle());
+        }
         for (const osys::ListPart& part : node->parts)
             for (osys::Object* child : ocl->evaluate(part.elementExpression, object, variables_.get()).objects())
                 if (child && !child->isDeleted())

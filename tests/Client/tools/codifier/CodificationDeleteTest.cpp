@@ -152,6 +152,7 @@ TEST_F(CodificationDeleteTest, TheLastCodeOfAnEntryGoesWithTheEntry) {
         &shown)) << dialogs.MessageTexts().join("; ").toStdString();
     EXPECT_TRUE(shown) << "the steel is coded with 12";
     EXPECT_LT(c.gradeTable->GetSubObject().IndexOf(c.steel), 0) << "the steel is no member of the table";
+    EXPECT_TRUE(c.code12->isDeleted());
     Save();
     EXPECT_EQ(Stored(entries).value(0).toInt(), before.value(0).toInt() - 1);
 }
