@@ -37,6 +37,22 @@ osys::ObjectList ToList(const QList<osys::Object*>& objects) {
 
 } // namespace
 
+void AddCodifierButtons(QVBoxLayout* layout, QWidget* owner, QPushButton*& info, QPushButton*& ok,
+                        QPushButton*& cancel) {
+    auto* buttons = new QHBoxLayout;
+    info = new QPushButton(LocalizeString(QStringLiteral("Подробнее...")), owner);
+    info->setObjectName(QStringLiteral("btnInfo"));
+    ok = new QPushButton(LocalizeString(QStringLiteral("O&K")), owner);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    cancel = new QPushButton(LocalizeString(QStringLiteral("О&тмена")), owner);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(info);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+}
+
 TfrmCodificationDependentObjects::TfrmCodificationDependentObjects(TObjectSpace* space,
                                                                    TCodificationOperation operation,
                                                                    void* data, QWidget* parent)
@@ -58,18 +74,8 @@ TfrmCodificationDependentObjects::TfrmCodificationDependentObjects(TObjectSpace*
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
     pbProgress->setVisible(false);
     layout->addWidget(pbProgress);
-    auto* buttons = new QHBoxLayout;
-    auto* btnInfo = new QPushButton(LocalizeString(QStringLiteral("Подробнее...")), this);
-    btnInfo->setObjectName(QStringLiteral("btnInfo"));
-    btnOK = new QPushButton(LocalizeString(QStringLiteral("O&K")), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(LocalizeString(QStringLiteral("О&тмена")), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnInfo);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    QPushButton* btnInfo = nullptr;
+    AddCodifierButtons(layout, this, btnInfo, btnOK, btnCancel);
 
     actOK = new QAction(LocalizeString(QStringLiteral("O&K")), this);
     actCancel = new QAction(LocalizeString(QStringLiteral("О&тмена")), this);

@@ -23,6 +23,12 @@ class OclVariables;
 class SystemHandle;
 } // namespace osys
 
+class QVBoxLayout;
+
+// The codifier windows' button row: "Подробнее..." on the left, "O&K" and "О&тмена" on the right.
+void AddCodifierButtons(QVBoxLayout* layout, QWidget* owner, QPushButton*& info, QPushButton*& ok,
+                        QPushButton*& cancel);
+
 // The operation run for one listed object, with the caller's data. It may raise: the run stops there.
 using TCodificationOperation = std::function<void(void* data, osys::Object* object)>;
 

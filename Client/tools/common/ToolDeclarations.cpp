@@ -11,6 +11,7 @@
 // The resources of a static library are linked in only when something names them: each tool's here.
 static void InitToolDeclarationResources() {
     Q_INIT_RESOURCE(CategoryDeclarations);
+    Q_INIT_RESOURCE(CodificationDeclarations);
 }
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 } // namespace
 
 const QStringList& DeclaredTools() {
-    static const QStringList tools = {QStringLiteral("categories")};
+    static const QStringList tools = {QStringLiteral("categories"), QStringLiteral("codifier")};
     return tools;
 }
 

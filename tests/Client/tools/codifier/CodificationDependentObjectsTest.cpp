@@ -167,6 +167,8 @@ TEST_F(DependentObjectsTest, F3OpensTheFocusedObjectsInformation) {
         return nullptr;
     });
     Show({c.sheets}, nullptr, {}, [](TfrmCodificationDependentObjects* w) {
+        // The key reaches the window's shortcuts once it is active (slower builds show it later).
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
         w->tvObjects->setFocus();
         QTest::keyClick(w, Qt::Key_F3);
         w->btnCancel->click();

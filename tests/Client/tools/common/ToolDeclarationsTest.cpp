@@ -7,6 +7,7 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
+#include "platform/objectsystem/ocl/Variables.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +31,15 @@ TEST_F(ToolDeclarationsTest, EveryDeclaredExpressionBinds) {
     osys::ocl::Evaluator& ocl = *space.Evaluator();
     const osys::Model& model = ocl.space().model();
     int bound = 0;
+    // The variables the tool windows hand to their expressions, typed as the windows set them.
+    osys::ocl::Variables variables;
+    variables.setObject("varDeletingObject", nullptr, model.findClass("BusinessClassesRoot"));
+    variables.setList("varDependedObjects", osys::ObjectList(), model.findClass("BusinessClassesRoot"));
+    variables.setObject("varNode", nullptr, model.findClass("BusinessClassesRoot"));
     auto bind = [&](const QString& text, const osys::ocl::Type& self, const QString& where) {
         ++bound;
         try {
-            ocl.prepare(text, self);
+            ocl.prepare(text, self, &variables);
         } catch (const std::exception& e) {
             ADD_FAILURE() << where.toStdString() << ": " << e.what() << "\n" << text.toStdString();
         }
