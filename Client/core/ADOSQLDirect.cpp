@@ -76,11 +76,9 @@ void TADOSQLDirect::OpenWithParams(const QString& statement, const QList<TADOPar
         throw ESQLDirectError(query.lastError().text(), statement, query.lastError().nativeErrorCode());
     columns_ = query.record().count();
     while (query.next()) {
-        QVariantList row;
-        row.reserve(columns_);
         for (int c = 0; c < columns_; ++c)
-            row.append(query.value(c));
-        rows_.append(std::move(row));
+            cells_.append(query.value(c));
+        ++rowCount_;
     }
     if (query.lastError().isValid())
         throw ESQLDirectError(query.lastError().text(), statement, query.lastError().nativeErrorCode());
@@ -91,14 +89,15 @@ void TADOSQLDirect::Open(const QString& statement) {
 }
 
 void TADOSQLDirect::Close() {
-    rows_.clear();
+    cells_.clear();
+    rowCount_ = 0;
     columns_ = 0;
 }
 
 QVariant TADOSQLDirect::GetValue(int row, int column) const {
-    if (row < 0 || row >= rows_.size() || column < 0 || column >= columns_)
+    if (row < 0 || row >= rowCount_ || column < 0 || column >= columns_)
         return {};
-    return rows_.at(row).at(column);
+    return cells_.at(qsizetype(row) * columns_ + column);
 }
 
 int TADOSQLDirect::GetInt(int row, int column) const {
@@ -118,8 +117,8 @@ QString TADOSQLDirect::GetString(int row, int column) const {
 int TADOSQLDirect::Locate(int column, const QVariant& value) const {
     if (column < 0 || column >= columns_)
         return -1;
-    for (int r = 0; r < rows_.size(); ++r) {
-        const QVariant& cell = rows_.at(r).at(column);
+    for (int r = 0; r < rowCount_; ++r) {
+        const QVariant& cell = cells_.at(qsizetype(r) * columns_ + column);
         if (cell.isNull() ? value.isNull() : (!value.isNull() && cell == value))
             return r;
     }

@@ -59,7 +59,7 @@ public:
     void Open(const QString& statement);
     void Close();
 
-    int RecordCount() const { return int(rows_.size()); }
+    int RecordCount() const { return rowCount_; }
     int ColumnCount() const { return columns_; }
     // An invalid variant outside the rows and columns; a null of the column's type for a NULL.
     QVariant GetValue(int row, int column) const;
@@ -80,7 +80,8 @@ public:
 private:
     QSqlDatabase connection_;
     std::function<void(const QString&)> observer_;
-    QList<QVariantList> rows_;
+    QVariantList cells_; // row after row, columns_ values each: one allocation for the whole result
+    int rowCount_ = 0;
     int columns_ = 0;
 };
 

@@ -426,6 +426,7 @@ bool addConditionContent(Data& d) {
         if (!pairs.exec(QString("UPDATE SORTAMENTMATERIAL SET GOST_TU=%1 WHERE BOLD_ID %% 10 = 0").arg(proxy->id()).replace("%%", "%")))
             return false;
         d.space->Reconnect();
+        db = d.space->Connection(); // the reconnect dropped the connection the statements above used
     }
     d.lengthDef = scalar("SELECT MIN(PROPDEF) FROM PROPVALUE");
     d.documents = scalar("SELECT BOLD_ID FROM ABSTREENODE WHERE NAME='Бенч: технические условия'");

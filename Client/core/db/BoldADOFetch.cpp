@@ -258,8 +258,8 @@ void TBoldIdListFetcher::FetchByColumn(const QString& table, const QString& colu
 
 TAbsTreeManager::TAbsTreeManager(osys::persist::Persistence& system) : system_(system) {}
 
-std::vector<osys::Object*> TAbsTreeManager::ChildrenOf(const osys::ClassInfo* cls,
-                                                       const std::vector<qint32>& parents) {
+std::vector<qint32> TAbsTreeManager::ChildrenOf(const osys::ClassInfo* cls, const std::vector<qint32>& parents,
+                                                std::vector<osys::Object*>* objects) {
     const osys::persist::Mapping& mapping = system_.mapping();
     const osys::persist::ClassMap* cm = mapping.of(cls);
     bool hasPartOf = cm && !cm->extent.empty();
@@ -269,7 +269,7 @@ std::vector<osys::Object*> TAbsTreeManager::ChildrenOf(const osys::ClassInfo* cl
     if (!hasPartOf)
         throw ESQLDirectError(LocalizeString(QStringLiteral("Класс \"%1\" не хранит столбец PARTOF"))
                                   .arg(cls->expressionName()));
-    std::vector<osys::Object*> out;
+    std::vector<qint32> ids;
     for (size_t i = 0; i < parents.size(); i += kPersistBlock) {
         const size_t end = std::min(parents.size(), i + kPersistBlock);
         QVariantList values;
@@ -278,11 +278,19 @@ std::vector<osys::Object*> TAbsTreeManager::ChildrenOf(const osys::ClassInfo* cl
         QString marks = QStringLiteral("?");
         for (size_t k = i + 1; k < end; ++k)
             marks += QStringLiteral(",?");
-        const osys::ObjectList found = Guarded(
-            [&] { return system_.fetchWhere(cls, kPartOf + QStringLiteral(" IN (%1)").arg(marks), values); });
-        out.insert(out.end(), found.begin(), found.end());
+        const QString condition = kPartOf + QStringLiteral(" IN (%1)").arg(marks);
+        if (!objects) {
+            // Ids only (a search scope, a widening): rows are not turned into objects.
+            const std::vector<qint32> found = Guarded([&] { return system_.idsWhere(cls, condition, values); });
+            ids.insert(ids.end(), found.begin(), found.end());
+            continue;
+        }
+        for (osys::Object* o : Guarded([&] { return system_.fetchWhere(cls, condition, values); })) {
+            ids.push_back(o->id());
+            objects->push_back(o);
+        }
     }
-    return out;
+    return ids;
 }
 
 void TAbsTreeManager::SelectChildIds(const osys::ClassInfo* groupClass, const osys::ClassInfo* elementClass,
@@ -294,8 +302,8 @@ void TAbsTreeManager::SelectChildIds(const osys::ClassInfo* groupClass, const os
 void TAbsTreeManager::Collect(const osys::ClassInfo* groupClass, const osys::ClassInfo* elementClass,
                               int flags, bool recursive, const TObjectIdList& parents, TObjectIdList& result,
                               std::vector<osys::Object*>* objects) {
-    const auto take = [&result, objects](osys::Object* o) {
-        if (result.AddUnique(o->id()) && objects)
+    const auto take = [&result, objects](qint32 id, osys::Object* o) {
+        if (result.AddUnique(id) && objects)
             objects->push_back(o);
     };
     if (parents.IsEmpty())
@@ -313,18 +321,22 @@ void TAbsTreeManager::Collect(const osys::ClassInfo* groupClass, const osys::Cla
     QSet<qint32> visited(parents.Ids().begin(), parents.Ids().end());
     std::vector<Level> stack;
     stack.push_back({parents.Ids()});
+    std::vector<osys::Object*> loaded;
+    std::vector<osys::Object*>* load = objects ? &loaded : nullptr;
     while (!stack.empty()) {
         if (!stack.back().groupsDone) {
             stack.back().groupsDone = true;
             if (wantGroups || descend) {
+                loaded.clear();
+                const std::vector<qint32> ids = ChildrenOf(groupClass, stack.back().parents, load);
                 std::vector<qint32> found;
-                for (osys::Object* g : ChildrenOf(groupClass, stack.back().parents)) {
-                    if (visited.contains(g->id()))
+                for (size_t i = 0; i < ids.size(); ++i) {
+                    if (visited.contains(ids[i]))
                         continue;
-                    visited.insert(g->id());
-                    found.push_back(g->id());
+                    visited.insert(ids[i]);
+                    found.push_back(ids[i]);
                     if (wantGroups)
-                        take(g);
+                        take(ids[i], load ? loaded[i] : nullptr);
                 }
                 if (descend && !found.empty()) {
                     stack.push_back({std::move(found)});
@@ -332,9 +344,12 @@ void TAbsTreeManager::Collect(const osys::ClassInfo* groupClass, const osys::Cla
                 }
             }
         }
-        if (wantElements)
-            for (osys::Object* e : ChildrenOf(elementClass, stack.back().parents))
-                take(e);
+        if (wantElements) {
+            loaded.clear();
+            const std::vector<qint32> ids = ChildrenOf(elementClass, stack.back().parents, load);
+            for (size_t i = 0; i < ids.size(); ++i)
+                take(ids[i], load ? loaded[i] : nullptr);
+        }
         stack.pop_back();
     }
 }

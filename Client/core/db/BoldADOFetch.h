@@ -163,8 +163,10 @@ private:
     void Collect(const osys::ClassInfo* groupClass, const osys::ClassInfo* elementClass, int flags,
                  bool recursive, const TObjectIdList& parents, TObjectIdList& result,
                  std::vector<osys::Object*>* objects);
-    // The objects of the class whose PARTOF is one of the parents, block by block.
-    std::vector<osys::Object*> ChildrenOf(const osys::ClassInfo* cls, const std::vector<qint32>& parents);
+    // The ids of the objects of the class whose PARTOF is one of the parents, block by block. With
+    // `objects`, those objects are loaded and put there, one per id; without, nothing is loaded.
+    std::vector<qint32> ChildrenOf(const osys::ClassInfo* cls, const std::vector<qint32>& parents,
+                                   std::vector<osys::Object*>* objects);
 
     osys::persist::Persistence& system_;
 };

@@ -697,6 +697,34 @@ ObjectList Persistence::fetchWhere(const ClassInfo* cls, const QString& conditio
     return out;
 }
 
+std::vector<qint32> Persistence::idsWhere(const ClassInfo* cls, const QString& condition,
+                                         const QVariantList& values) {
+    d->space.checkThread();
+    const ClassMap* cm = d->map->of(cls);
+    if (!cm)
+        return {};
+    std::vector<qint32> ids;
+    for (const TableSlice& slice : cm->extent) {
+        const Impl::Presence* present = d->presenceOf(slice.table);
+        if (present && !present->table)
+            continue; // a partly upgraded database without the table: it holds no rows
+        QString where = condition.isEmpty() ? QString() : "(" + condition + ")";
+        if (const QString f = Impl::typeFilter(slice); !f.isEmpty())
+            where = where.isEmpty() ? f : f + " AND " + where;
+        QSqlQuery q = d->run(QString("SELECT BOLD_ID FROM %1%2")
+                                 .arg(d->map->table(slice.table).name,
+                                      where.isEmpty() ? QString() : " WHERE " + where),
+                             values);
+        while (q.next()) {
+            const qint32 id = q.value(0).toInt();
+            const Object* known = StoreAccess::known(d->space, id);
+            if (!known || !known->isDeleted())
+                ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
 std::vector<Object*> Persistence::Impl::fetchWhere(const ClassInfo* cls, const QString& condition,
                                                    const QVariantList& values, const QString& column,
                                                    bool readMissing) {

@@ -1,6 +1,7 @@
 #include "Client/core/space/search/CustomSearch.h"
 #include "Client/core/IndicatorFormImpl.h"
 #include "Client/core/Localization.h"
+#include "Client/core/SqlDialect.h"
 #include "platform/objectsystem/ocl/TextComparer.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -197,6 +198,51 @@ void TCustomSearchItem::ProjectIds(const QString& table, const QString& column) 
     TObjectIdList projected;
     FetchIds(table, column, projected);
     ids_ = projected;
+}
+
+namespace {
+int candidateRowLimit = 2000;
+constexpr int kCandidateBlock = 250;
+} // namespace
+
+int TCustomSearchItem::CandidateRowLimit() {
+    return candidateRowLimit;
+}
+
+void TCustomSearchItem::SetCandidateRowLimit(int limit) {
+    candidateRowLimit = limit;
+}
+
+QString TCustomSearchItem::UnionAll(const QString& statement) {
+    QString all = statement;
+    return all.replace(QLatin1String(" UNION SELECT "), QLatin1String(" UNION ALL SELECT "));
+}
+
+void TCustomSearchItem::OpenForIds(const QString& statement, int columns, int idColumn,
+                                   const std::vector<qint32>& ids, const std::function<void()>& takeRows) const {
+    // The statement is wrapped so that its ids can be filtered whatever its joins and unions name its
+    // columns. With a UNION that removes duplicates every block would read all rows: its arms are
+    // joined with UNION ALL and the outer DISTINCT removes the same duplicate rows the UNION would have.
+    QStringList names;
+    for (int c = 1; c <= columns; ++c)
+        names << QStringLiteral("C%1").arg(c);
+    const QString head = QStringLiteral("WITH T(%1) AS (%2) SELECT DISTINCT %1 FROM T WHERE C%3 IN (")
+                             .arg(names.join(QLatin1Char(',')), UnionAll(statement))
+                             .arg(idColumn + 1);
+    TBoldADOSQLDirect& sql = GetSQLDirect();
+    for (size_t from = 0; from < ids.size(); from += kCandidateBlock) {
+        const size_t to = std::min(ids.size(), from + kCandidateBlock);
+        QList<TADOParamDesc> params;
+        QVariantList values;
+        QStringList marks;
+        for (size_t i = from; i < to; ++i) {
+            params << TADOParamDesc{QStringLiteral("I%1").arg(i - from), ftInteger, 0};
+            marks << QStringLiteral(":I%1").arg(i - from);
+            values << ids[i];
+        }
+        sql.OpenWithParams(head + marks.join(QLatin1Char(',')) + QLatin1Char(')'), params, values);
+        takeRows();
+    }
 }
 
 QString TCustomSearchItem::ToXML() const {

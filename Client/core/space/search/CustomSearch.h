@@ -166,6 +166,22 @@ public:
     // A "condition" element filled by SaveToXML, as text.
     QString ToXML() const;
 
+    // Up to this many candidates a restricted run reads only the candidates' rows, in blocks of ids;
+    // above it one statement reads all rows. The answer is the same either way.
+    static int CandidateRowLimit();
+    static void SetCandidateRowLimit(int limit);
+
+protected:
+    // The statement with the arms of its UNIONs joined by UNION ALL: for a reader that drops repeated
+    // rows or ids itself. A UNION sorts every row to remove duplicates, and SQLite does not push a
+    // filter into the arms of such a UNION.
+    static QString UnionAll(const QString& statement);
+    // Opens the statement (of `columns` columns) once per block of the ids, keeping only the rows whose
+    // column `idColumn` (0-based) holds one of them, and calls takeRows after each block while the rows
+    // are held in GetSQLDirect.
+    void OpenForIds(const QString& statement, int columns, int idColumn, const std::vector<qint32>& ids,
+                    const std::function<void()>& takeRows) const;
+
 private:
     TCustomSearch& search_;
     bool checked_ = true;

@@ -94,49 +94,18 @@ bool TBoldSearchAttributeItem::ValueMatches(const QString& rowValue) const {
     }
 }
 
-namespace {
-int candidateRowLimit = 2000;
-constexpr int kCandidateBlock = 250;
-} // namespace
-
-int TBoldSearchAttributeItem::CandidateRowLimit() {
-    return candidateRowLimit;
-}
-
-void TBoldSearchAttributeItem::SetCandidateRowLimit(int limit) {
-    candidateRowLimit = limit;
-}
-
 void TBoldSearchAttributeItem::Execute(bool restricted) {
     Ids().Clear();
-    TBoldADOSQLDirect& sql = GetSQLDirect();
     const TObjectIdList& candidates = GetSearch().Result();
-    if (!restricted || candidates.Count() > candidateRowLimit) {
-        sql.Open(GetSQL());
+    if (!restricted || candidates.Count() > CandidateRowLimit()) {
+        // Repeated ids are dropped below, so the statement's UNIONs need not sort out repeated rows;
+        // a condition that takes every row keeps them.
+        GetSQLDirect().Open(allowDuplicates_ ? GetSQL() : UnionAll(GetSQL()));
         TakeRows(restricted);
         return;
     }
-    // A few candidates: only their rows, the statement wrapped so that its ids can be filtered whatever
-    // its joins and unions name its columns.
-    QStringList columns;
-    for (int c = 1; c <= GetSQLColumnCount(); ++c)
-        columns << QStringLiteral("C%1").arg(c);
-    const QString head = QStringLiteral("WITH T(%1) AS (%2) SELECT %1 FROM T WHERE C1 IN (")
-                             .arg(columns.join(QLatin1Char(',')), GetSQL());
-    const std::vector<qint32>& ids = candidates.Ids();
-    for (size_t from = 0; from < ids.size(); from += kCandidateBlock) {
-        const size_t to = std::min(ids.size(), from + kCandidateBlock);
-        QList<TADOParamDesc> params;
-        QVariantList values;
-        QStringList marks;
-        for (size_t i = from; i < to; ++i) {
-            params << TADOParamDesc{QStringLiteral("I%1").arg(i - from), ftInteger, 0};
-            marks << QStringLiteral(":I%1").arg(i - from);
-            values << ids[i];
-        }
-        sql.OpenWithParams(head + marks.join(QLatin1Char(',')) + QLatin1Char(')'), params, values);
-        TakeRows(true);
-    }
+    // A few candidates: only their rows.
+    OpenForIds(GetSQL(), GetSQLColumnCount(), 0, candidates.Ids(), [this] { TakeRows(true); });
 }
 
 void TBoldSearchAttributeItem::TakeRows(bool restricted) {

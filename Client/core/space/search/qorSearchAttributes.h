@@ -33,11 +33,6 @@ public:
     // The number of columns of GetSQL.
     virtual int GetSQLColumnCount() const { return 2; }
 
-    // Up to this many candidates a restricted run reads only the candidates' rows, in blocks of ids;
-    // above it one statement reads all rows. The answer is the same either way.
-    static int CandidateRowLimit();
-    static void SetCandidateRowLimit(int limit);
-
     quint16 GetOperations() const override;
     void Execute(bool restricted) override;
     void GetText(QString& text) const override;

@@ -331,14 +331,22 @@ void TqorSearchClassifierItem::FillScopeIds() {
 
 void TqorSearchClassifierItem::CollectRelated(const QString& statement, int scopeColumn, int resultColumn) {
     TBoldADOSQLDirect& sql = GetSQLDirect();
-    sql.Open(statement);
-    for (int r = 0; r < sql.RecordCount(); ++r) {
-        if (!scopeIds_.Contains(sql.GetInt(r, scopeColumn)))
-            continue;
-        // Object ids are positive; a missing link reads as 0 or -1 and names no object.
-        const int id = sql.GetInt(r, resultColumn);
-        if (id > 0)
-            Ids().AddUnique(id);
+    const auto take = [&] {
+        for (int r = 0; r < sql.RecordCount(); ++r) {
+            if (!scopeIds_.Contains(sql.GetInt(r, scopeColumn)))
+                continue;
+            // Object ids are positive; a missing link reads as 0 or -1 and names no object.
+            const int id = sql.GetInt(r, resultColumn);
+            if (id > 0)
+                Ids().AddUnique(id);
+        }
+    };
+    // A small scope (a group deep in its tree): only the relation's rows of the scope are read.
+    if (scopeIds_.Count() <= CandidateRowLimit())
+        OpenForIds(statement, 2, scopeColumn, scopeIds_.Ids(), take);
+    else {
+        sql.Open(statement);
+        take();
     }
     sql.Close();
 }

@@ -142,6 +142,31 @@ TEST_P(Fetching, ALinkToAMissingRowNavigatesToNoneAndIsTraced) {
     EXPECT_FALSE(c->isDirty());
 }
 
+// The search scopes read ids only: the same rows as fetchWhere over every table of the class, nothing
+// turned into objects, and an object deleted in memory left out as fetchWhere leaves it out.
+TEST_P(Fetching, IdsWhereAnswersFetchWhereWithoutLoading) {
+    const qint32 groupId = saveTree();
+    auto s = open();
+    std::vector<qint32> ids = s->store->idsWhere(s->cls("TreeElement"), "PARTOF=?", {groupId});
+    EXPECT_EQ(s->statements.size(), 3); // MATERIAL, SORTAMENT, TREENODE
+    for (qint32 id : ids)
+        EXPECT_EQ(s->space->findById(id), nullptr);
+    std::vector<qint32> fetched;
+    for (Object* o : s->store->fetchWhere(s->cls("TreeElement"), "PARTOF=?", {groupId}))
+        fetched.push_back(o->id());
+    std::sort(ids.begin(), ids.end());
+    std::sort(fetched.begin(), fetched.end());
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(ids, fetched);
+
+    Object* gone = s->store->fetchId(ids.front());
+    ASSERT_NE(gone, nullptr);
+    gone->deleteObject();
+    const std::vector<qint32> after = s->store->idsWhere(s->cls("TreeElement"), "PARTOF=?", {groupId});
+    EXPECT_EQ(after.size(), 3u);
+    EXPECT_EQ(std::count(after.begin(), after.end(), ids.front()), 0);
+}
+
 TEST_P(Fetching, RowsNeverOverwriteWhatMemoryHolds) {
     const qint32 groupId = saveTree();
     auto s = open();

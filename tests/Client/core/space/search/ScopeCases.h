@@ -116,28 +116,36 @@ inline const std::vector<ScopeCase>& Cases() {
 #undef NODE
 #undef IDS
 
-// Runs every case on a search of the space over the content; statements seen through the
-// persistence's observer.
+// Runs every case on a search of the space over the content, reading the relations whole and only
+// for the scope's ids (both must answer the same); statements seen through the persistence's observer.
 inline void RunCases(TObjectSpace& space, const SearchContent& content) {
     QStringList statements;
     space.SystemPersistence()->setStatementObserver([&](const QString& sql) { statements << sql; });
-    for (const ScopeCase& c : Cases()) {
-        SCOPED_TRACE(c.name);
-        TqorSearch search(space, 0);
-        search.SetObjectKind(c.objectKind);
-        search.GetScopeItem()->SetScopeKind(quint8(c.scopeKind));
-        search.SetRootNode(c.node(content));
-        ASSERT_EQ(search.GetRootKind(), c.scopeKind);
-        statements.clear();
-        ASSERT_TRUE(search.Execute());
-        const std::vector<qint32>& found = search.Result().Ids();
-        EXPECT_EQ(Ids(found.begin(), found.end()), c.expected(content));
-        EXPECT_EQ(found.size(), Ids(found.begin(), found.end()).size()) << "an id twice";
-        const QString all = statements.join('\n');
-        for (const QString& part : c.ran)
-            EXPECT_TRUE(all.contains(part)) << part.toStdString() << "\n" << all.toStdString();
-        for (const QString& part : c.notRan)
-            EXPECT_FALSE(all.contains(part)) << part.toStdString() << "\n" << all.toStdString();
+    struct Restore {
+        int limit = TCustomSearchItem::CandidateRowLimit();
+        ~Restore() { TCustomSearchItem::SetCandidateRowLimit(limit); }
+    } restore;
+    for (int each : {0, 1 << 30}) {
+        SCOPED_TRACE(each ? "the scope's rows" : "all rows");
+        TCustomSearchItem::SetCandidateRowLimit(each);
+        for (const ScopeCase& c : Cases()) {
+            SCOPED_TRACE(c.name);
+            TqorSearch search(space, 0);
+            search.SetObjectKind(c.objectKind);
+            search.GetScopeItem()->SetScopeKind(quint8(c.scopeKind));
+            search.SetRootNode(c.node(content));
+            ASSERT_EQ(search.GetRootKind(), c.scopeKind);
+            statements.clear();
+            ASSERT_TRUE(search.Execute());
+            const std::vector<qint32>& found = search.Result().Ids();
+            EXPECT_EQ(Ids(found.begin(), found.end()), c.expected(content));
+            EXPECT_EQ(found.size(), Ids(found.begin(), found.end()).size()) << "an id twice";
+            const QString all = statements.join('\n');
+            for (const QString& part : c.ran)
+                EXPECT_TRUE(all.contains(part)) << part.toStdString() << "\n" << all.toStdString();
+            for (const QString& part : c.notRan)
+                EXPECT_FALSE(all.contains(part)) << part.toStdString() << "\n" << all.toStdString();
+        }
     }
     space.SystemPersistence()->setStatementObserver({});
 }
