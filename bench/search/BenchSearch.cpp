@@ -152,19 +152,25 @@ int projectFast() {
     return int(found.size());
 }
 
-// Raw cases read rows only; search cases get a new session (nothing loaded) outside the timing.
+// Raw cases read rows only; search cases get a new session (nothing loaded) outside the timing. Both
+// start on a new connection, so neither finds the pages of the previous run in SQLite's cache.
+void newConnection(benchmark::State& state) {
+    state.PauseTiming();
+    data->space->Reconnect();
+    state.ResumeTiming();
+}
+
 template <int (*Work)()> void rawCase(benchmark::State& state) {
-    Work();
-    for (auto _ : state)
+    for (auto _ : state) {
+        newConnection(state);
         if (Work() != data->expected)
             state.SkipWithError("instances missing");
+    }
 }
 
 template <int (*Work)()> void searchCase(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
-        data->space->Reconnect();
-        state.ResumeTiming();
+        newConnection(state);
         if (Work() != data->expected)
             state.SkipWithError("instances missing");
     }
@@ -365,16 +371,16 @@ ConditionCase conditionCases[] = {
 };
 
 template <int I> void conditionRaw(benchmark::State& state) {
-    for (auto _ : state)
+    for (auto _ : state) {
+        newConnection(state);
         if (int(conditionCases[I].raw().size()) != conditionCases[I].expected)
             state.SkipWithError("ids differ");
+    }
 }
 
 template <int I> void conditionSearch(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
-        data->space->Reconnect();
-        state.ResumeTiming();
+        newConnection(state);
         if (int(conditionCases[I].search().size()) != conditionCases[I].expected)
             state.SkipWithError("ids differ");
     }

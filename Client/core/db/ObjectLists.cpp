@@ -40,6 +40,18 @@ void TObjectIdList::Clear() {
     counts_.clear();
 }
 
+void TObjectIdList::Reserve(int n) {
+    ids_.reserve(size_t(std::max(n, 0)));
+    counts_.reserve(std::max(n, 0));
+}
+
+void TObjectIdList::Recount() {
+    counts_.clear();
+    counts_.reserve(qsizetype(ids_.size()));
+    for (qint32 id : ids_)
+        ++counts_[id];
+}
+
 void TObjectIdList::Forget(qint32 id) {
     const auto it = counts_.find(id);
     if (it != counts_.end() && --it.value() <= 0)
@@ -70,6 +82,10 @@ void IntersectIdLists(const TObjectIdList& a, TObjectIdList& b) {
 }
 
 void AddMissingIds(const TObjectIdList& a, TObjectIdList& b) {
+    if (b.IsEmpty() && a.IsUnique()) {
+        b = a; // the table of ids is shared, not copied
+        return;
+    }
     for (qint32 id : a.Ids())
         b.AddUnique(id);
 }

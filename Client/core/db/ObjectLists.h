@@ -39,24 +39,34 @@ public:
     // Keeps the ids the predicate accepts, in their order.
     template <typename Keep> void Filter(Keep keep);
     const std::vector<qint32>& Ids() const { return ids_; }
+    // Room for n ids, so that filling a large list does not grow it step by step.
+    void Reserve(int n);
+    // Whether no id is held twice.
+    bool IsUnique() const { return size_t(counts_.size()) == ids_.size(); }
 
 private:
     void Forget(qint32 id);
+    // counts_ made again from ids_ alone.
+    void Recount();
 
     std::vector<qint32> ids_;
     QHash<qint32, int> counts_;
 };
 
 template <typename Keep> void TObjectIdList::Filter(Keep keep) {
-    std::vector<qint32> kept;
+    std::vector<qint32> kept, dropped;
     kept.reserve(ids_.size());
-    for (qint32 id : ids_) {
-        if (keep(id))
-            kept.push_back(id);
-        else
-            Forget(id);
-    }
+    for (qint32 id : ids_)
+        (keep(id) ? kept : dropped).push_back(id);
+    if (dropped.empty())
+        return;
     ids_.swap(kept);
+    // A few dropped are forgotten one by one; when most go, counting what stays is cheaper.
+    if (dropped.size() > ids_.size())
+        Recount();
+    else
+        for (qint32 id : dropped)
+            Forget(id);
 }
 
 // ---- set operations ----

@@ -324,6 +324,7 @@ void TqorSearchClassifierItem::FillScopeIds() {
         return;
     TBoldADOSQLDirect& sql = GetSQLDirect();
     sql.Open(statement);
+    scopeIds_.Reserve(sql.RecordCount());
     for (int r = 0; r < sql.RecordCount(); ++r)
         scopeIds_.AddUnique(sql.GetInt(r, 0));
     sql.Close();

@@ -47,6 +47,9 @@ TEST(IdLists, SetOperations) {
         {"keeps b's order", {3, 1}, {1, 2, 3, 1}, {1, 3, 1}, {1, 2, 3, 1}},
         {"disjoint", {5}, {1, 2}, {}, {1, 2, 5}},
         {"appends in a's order", {9, 7, 9, 1}, {1}, {1}, {1, 9, 7}},
+        {"most of b dropped", {2}, {1, 2, 3, 4, 2}, {2, 2}, {1, 2, 3, 4, 2}},
+        {"into an empty list", {3, 1}, {}, {}, {3, 1}},
+        {"into an empty list without a's repeats", {3, 3, 1}, {}, {}, {3, 1}},
     };
     for (const Case& c : cases) {
         TObjectIdList a, b1, b2;
@@ -60,10 +63,20 @@ TEST(IdLists, SetOperations) {
         AddMissingIds(a, b2);
         EXPECT_EQ(Values(b1), c.intersected) << c.label;
         EXPECT_EQ(Values(b2), c.added) << c.label;
-        // The hash behind Contains follows every change.
+        // The hash behind Contains follows every change, also for an id held twice.
         for (qint32 id : c.b)
             EXPECT_EQ(b1.Contains(id), std::count(c.intersected.begin(), c.intersected.end(), id) > 0)
                 << c.label << " " << id;
+        while (!b1.IsEmpty()) {
+            const qint32 id = b1.At(0);
+            b1.RemoveAt(0);
+            EXPECT_EQ(b1.Contains(id), b1.IndexOf(id) >= 0) << c.label << " " << id;
+        }
+        for (qint32 id : c.added)
+            EXPECT_TRUE(b2.Contains(id)) << c.label << " " << id;
+        // The lists stay apart after the one was filled from the other.
+        b2.Add(-7);
+        EXPECT_FALSE(a.Contains(-7)) << c.label;
     }
 }
 
