@@ -324,9 +324,11 @@ void TqorSearchClassifierItem::FillScopeIds() {
         return;
     TBoldADOSQLDirect& sql = GetSQLDirect();
     sql.Open(statement);
+    // The rows are primary keys of distinct tables: no id comes twice unless the database is damaged,
+    // and then the list still counts it twice (the run takes such a list over without the repeat).
     scopeIds_.Reserve(sql.RecordCount());
     for (int r = 0; r < sql.RecordCount(); ++r)
-        scopeIds_.AddUnique(sql.GetInt(r, 0));
+        scopeIds_.Add(sql.GetInt(r, 0));
     sql.Close();
 }
 
