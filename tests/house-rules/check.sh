@@ -17,13 +17,22 @@ if echo "$files" | grep -E "$doc_refs" | grep -v -x "$self"; then
     fail=1
 fi
 
-while IFS= read -r f; do
-    [ -f "$f" ] || continue
-    [ "$f" = "$self" ] && continue
-    if grep -I -n -E "$doc_refs" "$f" /dev/null; then
-        fail=1
-    fi
-done <<< "$files"
+# One grep per rule over every file (xargs batches them): a process per file made this check the
+# slowest test of the suite.
+existing=$(while IFS= read -r f; do [ -f "$f" ] && [ "$f" != "$self" ] && printf '%s\n' "$f"; done <<< "$files")
+sources=$(echo "$existing" | grep -E '\.(cpp|h|hpp|cc)$')
+# Runs grep with the options over the listed files (one per line) and prints the matching lines as
+# "file:line:text". Callers test the output (`| grep .`), not the status: xargs answers 123 whenever
+# one of its batches matched nothing.
+grep_files() {
+    local list=$1
+    shift
+    [ -n "$list" ] || return 0
+    printf '%s\n' "$list" | xargs -d '\n' grep -H "$@"
+}
+if grep_files "$existing" -I -n -E "$doc_refs" | grep .; then
+    fail=1
+fi
 [ $fail = 0 ] || echo "house-rules: lines above refer to the design documents"
 
 # OCL built by splicing: a format placeholder inside text that also holds an OCL query operation,
@@ -32,29 +41,21 @@ ocl_ops='allInstances|->\s*select|->\s*first'
 splice="'%[0-9sd]'|'%[0-9]+'|=\s*%[0-9sd]|=\s*'%|\"\s*\+\s*[A-Za-z_(]|[A-Za-z_0-9)\]]\s*\+\s*(QStringLiteral\()?\""
 # The build cache leaves Qt's test-folder defines out of its hash (scripts/build): nothing may read them.
 qt_test_dirs='QFINDTESTDATA|QTEST_(APPLESS_|GUILESS_)?MAIN|QT_TESTCASE_(BUILD|SOURCE)DIR'
-while IFS= read -r f; do
-    case "$f" in
-    *.cpp | *.h | *.hpp | *.cc) ;;
-    *) continue ;;
-    esac
-    [ -f "$f" ] || continue
-    if grep -n -P "($ocl_ops).*($splice)|($splice).*($ocl_ops)" "$f" /dev/null; then
-        echo "house-rules: the lines above splice values into OCL text; pass them as OCL variables"
-        fail=1
-    fi
-    if grep -n -E "$qt_test_dirs" "$f" /dev/null; then
-        echo "house-rules: the lines above read Qt's test folders, which the build cache ignores"
-        fail=1
-    fi
-done <<< "$files"
+if grep_files "$sources" -n -P "($ocl_ops).*($splice)|($splice).*($ocl_ops)" | grep .; then
+    echo "house-rules: the lines above splice values into OCL text; pass them as OCL variables"
+    fail=1
+fi
+if grep_files "$sources" -n -E "$qt_test_dirs" | grep .; then
+    echo "house-rules: the lines above read Qt's test folders, which the build cache ignores"
+    fail=1
+fi
 
 # One-way layers of the catalogue program (Client/README.md): a file includes only its own layer and
 # the layers below it; the window folders reach one another only through the window-services table
 # and the slot headers (*Slots.h). A folder of Client/ that no layer names fails too, so that a new
 # folder is given its place.
-layer_report=$(echo "$files" | grep -E '^Client/.*\.(h|cpp)$' | while IFS= read -r f; do
-    [ -f "$f" ] && grep -n -H -E '^[[:space:]]*#[[:space:]]*include[[:space:]]+"Client/' "$f"
-done | awk -F: '
+layer_report=$(grep_files "$(echo "$sources" | grep -E '^Client/.*\.(h|cpp)$')" -n -E \
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]+"Client/' | awk -F: '
 function layer(path,    n, p) {
     n = split(path, p, "/")
     if (p[2] == "core") {
