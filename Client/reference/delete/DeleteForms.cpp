@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -477,6 +478,8 @@ bool TfrmCanDeleteGroup::RunDeletion() {
         const int total = collected.Count();
         int done = 0;
         int sinceFat = 0;
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
         for (int i = total - 1; i >= 0 && !stopped_; --i) {
             if (stopAsked_ && AskStop()) {
                 stopped_ = true;
@@ -505,8 +508,13 @@ bool TfrmCanDeleteGroup::RunDeletion() {
                 }
             }
             ++done;
-            status_->showMessage(QStringLiteral("Удалено %1 из %2").arg(done).arg(total));
-            QCoreApplication::processEvents();
+            // The count and the stop button are served after the first deletion, then every 50 ms and
+            // after the last: a pass of the event loop per element cost more than many deletions.
+            if (done == 1 || done == total || sinceEvents.elapsed() >= 50) {
+                status_->showMessage(QStringLiteral("Удалено %1 из %2").arg(done).arg(total));
+                QCoreApplication::processEvents();
+                sinceEvents.restart();
+            }
         }
         if (progress_)
             progress_->hide();
