@@ -133,6 +133,24 @@ void TADOSQLDirect::SetConnection(const QSqlDatabase& connection) {
     connection_ = connection;
 }
 
+void OpenWithIdBlocks(TADOSQLDirect& query, const QString& head, const QString& tail, const std::vector<qint32>& ids,
+                      int block, const std::function<void()>& each) {
+    for (size_t from = 0; from < ids.size(); from += size_t(std::max(block, 1))) {
+        const size_t to = std::min(ids.size(), from + size_t(std::max(block, 1)));
+        QList<TADOParamDesc> params;
+        QVariantList values;
+        QStringList marks;
+        for (size_t i = from; i < to; ++i) {
+            const QString name = QStringLiteral("ID%1").arg(i - from);
+            params.append({name, ftInteger});
+            values.append(ids[i]);
+            marks << QLatin1Char(':') + name;
+        }
+        query.OpenWithParams(head + marks.join(QLatin1Char(',')) + tail, params, values);
+        each();
+    }
+}
+
 int ReserveObjectIds(QSqlDatabase& connection, int n, int typeNumber,
                      const std::function<void(int)>& inserted) {
     if (n < 0)

@@ -85,6 +85,11 @@ private:
     int columns_ = 0;
 };
 
+// Opens head + ":ID0,:ID1,..." + tail once per block of at most `block` ids, the block's ids bound as
+// integers, and calls each after every block while its rows are held.
+void OpenWithIdBlocks(TADOSQLDirect& query, const QString& head, const QString& tail, const std::vector<qint32>& ids,
+                      int block, const std::function<void()>& each);
+
 // Reserves n consecutive object ids from the counter in BOLD_ID and, unless the type is -1, inserts a
 // BOLD_OBJECT row of that type for each (bound values); inserted hears the number of rows written after
 // each one. Returns the first id. The counter is raised before it is read, so two sessions never get

@@ -235,23 +235,11 @@ void TBoldIdListFetcher::FetchByColumn(const QString& table, const QString& colu
     if (source.IsEmpty())
         return;
     TADOSQLDirect query(connection_);
-    for (int i = 0; i < source.Count(); i += blockSize_) {
-        const int end = std::min(source.Count(), i + blockSize_);
-        QList<TADOParamDesc> params;
-        QVariantList values;
-        QStringList marks;
-        for (int k = i; k < end; ++k) {
-            const QString name = QStringLiteral("ID%1").arg(k - i);
-            params.append({name, ftInteger});
-            values.append(source.At(k));
-            marks << QLatin1Char(':') + name;
-        }
-        query.OpenWithParams(QStringLiteral("SELECT BOLD_ID FROM %1 WHERE %2 IN (%3)")
-                                 .arg(mapped.name, columnName, marks.join(QLatin1Char(','))),
-                             params, values);
-        for (int r = 0; r < query.RecordCount(); ++r)
-            target.AddUnique(query.GetInt(r, 0));
-    }
+    OpenWithIdBlocks(query, QStringLiteral("SELECT BOLD_ID FROM %1 WHERE %2 IN (").arg(mapped.name, columnName),
+                     QStringLiteral(")"), source.Ids(), blockSize_, [&] {
+                         for (int r = 0; r < query.RecordCount(); ++r)
+                             target.AddUnique(query.GetInt(r, 0));
+                     });
 }
 
 // ---- TAbsTreeManager ----

@@ -150,7 +150,7 @@ void TEventJournalUpdatesMember::DescribeElement(osys::Object*, const QString&, 
 }
 
 osys::ObjectList TEventJournalUpdatesMember::GetElements() {
-    return {};
+    return osys::ObjectList();
 }
 
 QString TEventJournalUpdatesMember::ElementText(osys::Object* element) {

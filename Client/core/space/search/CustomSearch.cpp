@@ -226,23 +226,11 @@ void TCustomSearchItem::OpenForIds(const QString& statement, int columns, int id
     QStringList names;
     for (int c = 1; c <= columns; ++c)
         names << QStringLiteral("C%1").arg(c);
-    const QString head = QStringLiteral("WITH T(%1) AS (%2) SELECT DISTINCT %1 FROM T WHERE C%3 IN (")
-                             .arg(names.join(QLatin1Char(',')), UnionAll(statement))
-                             .arg(idColumn + 1);
-    TBoldADOSQLDirect& sql = GetSQLDirect();
-    for (size_t from = 0; from < ids.size(); from += kCandidateBlock) {
-        const size_t to = std::min(ids.size(), from + kCandidateBlock);
-        QList<TADOParamDesc> params;
-        QVariantList values;
-        QStringList marks;
-        for (size_t i = from; i < to; ++i) {
-            params << TADOParamDesc{QStringLiteral("I%1").arg(i - from), ftInteger, 0};
-            marks << QStringLiteral(":I%1").arg(i - from);
-            values << ids[i];
-        }
-        sql.OpenWithParams(head + marks.join(QLatin1Char(',')) + QLatin1Char(')'), params, values);
-        takeRows();
-    }
+    const QString columnList = names.join(QLatin1Char(','));
+    const QString head = QStringLiteral("WITH T(") + columnList + QStringLiteral(") AS (") + UnionAll(statement) +
+                         QStringLiteral(") SELECT DISTINCT ") + columnList + QStringLiteral(" FROM T WHERE C") +
+                         QString::number(idColumn + 1) + QStringLiteral(" IN (");
+    OpenWithIdBlocks(GetSQLDirect(), head, QStringLiteral(")"), ids, kCandidateBlock, takeRows);
 }
 
 QString TCustomSearchItem::ToXML() const {
