@@ -90,9 +90,10 @@ protected:
     void NewContext(bool commit);
     void ShowObjects(bool editable);
     virtual void DoubleClicked() {}
+    // The description follows the focused element and the actions are updated.
+    void FocusChanged();
 
 private:
-    void FocusChanged();
     std::unique_ptr<osys::SystemHandle> system_;
 };
 

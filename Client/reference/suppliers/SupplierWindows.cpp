@@ -10,6 +10,7 @@
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ObjectReport.h"
+#include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/handles/Handles.h"
