@@ -224,7 +224,20 @@ TfrmSupplierSelect::TfrmSupplierSelect(TObjectSpace* space, TSupplierChosenProc 
             ActionSelect->trigger();
     });
     connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
+    connect(btv->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
     UpdateActions();
+}
+
+void TfrmSupplierSelect::SelectionChanged() {
+    std::vector<osys::Object*> now;
+    for (int i = 0; i < btv->GetSelectionCount(); ++i)
+        if (osys::Object* o = btv->GetSelections(i).Object())
+            now.push_back(o);
+    // Kept in the order of selecting: those still selected stay in place, new ones go last.
+    std::erase_if(selectionOrder_, [&now](osys::Object* o) { return std::find(now.begin(), now.end(), o) == now.end(); });
+    for (osys::Object* o : now)
+        if (std::find(selectionOrder_.begin(), selectionOrder_.end(), o) == selectionOrder_.end())
+            selectionOrder_.push_back(o);
 }
 
 TfrmSupplierSelect::~TfrmSupplierSelect() {
@@ -244,8 +257,8 @@ osys::Object* TfrmSupplierSelect::FocusedElement() const {
 
 std::vector<osys::Object*> TfrmSupplierSelect::SelectedElements() const {
     std::vector<osys::Object*> list;
-    for (int i = 0; i < btv->GetSelectionCount(); ++i)
-        if (osys::Object* o = btv->GetSelections(i).Object(); o && std::find(list.begin(), list.end(), o) == list.end())
+    for (osys::Object* o : selectionOrder_)
+        if (o && !o->isDeleted())
             list.push_back(o);
     if (list.empty())
         if (osys::Object* focused = FocusedElement())

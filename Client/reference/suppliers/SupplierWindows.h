@@ -83,8 +83,12 @@ private:
     void AddGroup();
     void Search(int mode);
 
+    void SelectionChanged();
+
     TSupplierChosenProc onChosen_;
     void* data_;
+    // The selected elements in the order the user selected them.
+    std::vector<osys::Object*> selectionOrder_;
     std::unique_ptr<osys::SystemHandle> system_;
 };
 

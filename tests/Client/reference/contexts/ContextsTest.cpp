@@ -6,6 +6,7 @@
 
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/DialogTools.h"
+#include "Client/core/UndoManager.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/reference/contexts/ContextObjects.h"
 #include "Client/reference/contexts/ContextWindows.h"
@@ -28,11 +29,11 @@
 
 using namespace wizardtest;
 
-namespace {
-
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
+
+namespace {
 
 // Context groups: "Условия" with "Вода", "Воздух" and the sub-group "Температурные" with "Нагрев" and
 // "Охлаждение"; "Пустая" (no parts); "Прочие" with "Закрытый", locked against deletion by another
@@ -104,7 +105,7 @@ protected:
         def->SetPartOf(group);
         return def;
     }
-    TPropValue* Value(TPropDef* def, TPropHavingObject* owner, TContext* context, const QString& text, int format = 2) {
+    TPropValue* Value(TPropDef* def, TPropHavingObject* owner, TContext* context, const QString& text, int format = 4) {
         auto* v = make<TPropValue>();
         v->SetPropDef(def);
         v->SetPropHavingObject(owner);
@@ -205,7 +206,7 @@ TEST_F(Contexts, WizardSizesHelpAndNameList) {
         ASSERT_TRUE(combo);
         for (int i = 0; i < combo->count(); ++i)
             offered << combo->itemText(i);
-        title = w->windowTitle();
+        title = w->Wizard()->Caption();
         combo->setEditText(QStringLiteral("Масло"));
         w->ActionOK->trigger();
     });
@@ -454,7 +455,7 @@ TEST_F(Contexts, CanDeleteContextShowsWhatUsesIt) {
             current = w->pcValues->tabText(w->pcValues->currentIndex());
             tabBar = w->pcValues->tabBar()->isVisibleTo(w);
             auto* grid = qobject_cast<QTreeWidget*>(w->pcValues->currentWidget());
-            properties = Column(grid, grid == w->tvObjects ? 2 : 3);
+            properties = Column(grid, 2);
             EXPECT_EQ(w->GetHelpContext(), 1);
             w->btnOK->click();
         });

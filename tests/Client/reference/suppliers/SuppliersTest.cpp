@@ -11,6 +11,7 @@
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/TreeElementLocator.h"
+#include "Client/ui/ObjectReport.h"
 #include "Client/ui/kxSearchBox.h"
 #include "Client/ui/wizard/SummaryPage.h"
 
@@ -21,11 +22,11 @@
 
 using namespace wizardtest;
 
-namespace {
-
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
+
+namespace {
 
 QStringList Names(const std::vector<osys::Object*>& list) {
     QStringList names;
@@ -82,11 +83,17 @@ protected:
         EXPECT_TRUE(on.ran);
         pickerClosedByItself = on.closedByStep;
     }
-    // Adds the element's node to the picker's selection.
-    static void AddToSelection(TfrmSupplierSelect* w, osys::Object* element) {
-        const TBoldTreeNode node = TAbsTreeElementTreeViewManager::LocateNode(w->btv, element, false);
-        ASSERT_TRUE(node);
-        w->btv->selectionModel()->select(node.Index(), QItemSelectionModel::Select);
+    // Selects the elements' nodes in their order, as ctrl-clicks would.
+    static void SelectInOrder(TfrmSupplierSelect* w, const std::vector<osys::Object*>& elements) {
+        QModelIndexList indexes;
+        for (osys::Object* element : elements) {
+            const TBoldTreeNode node = TAbsTreeElementTreeViewManager::LocateNode(w->btv, element, false);
+            ASSERT_TRUE(node);
+            indexes << QPersistentModelIndex(node.Index());
+        }
+        w->btv->selectionModel()->setCurrentIndex(indexes.first(), QItemSelectionModel::ClearAndSelect);
+        for (int i = 1; i < indexes.size(); ++i)
+            w->btv->selectionModel()->select(indexes[i], QItemSelectionModel::Select);
     }
 
     TSupplierGroup* domestic = nullptr;
@@ -124,7 +131,7 @@ TEST_F(Suppliers, WizardInsertsWithHelpSummaryAndStatusLine) {
     TSupplier* made = RunWizard(nullptr, wmInsert, domestic, [&](TfrmSupplierWizard* f, TkxWizardForm* w) {
         TkxCustomWizard* wizard = w->Wizard();
         wizard->OnShowHelp = [&help](int context) { help.push_back(context); };
-        captions << w->windowTitle() << wizard->Steps().GetItem(0)->Caption();
+        captions << wizard->Caption() << wizard->Steps().GetItem(0)->Caption();
         EXPECT_EQ(f->edPartOf->text(), QStringLiteral("Поставщики\\Отечественные"));
         static_cast<QLineEdit*>(f->edName)->setText(QStringLiteral("  Дельта \"Урал\" %s  "));
         w->ActionHelp->trigger();
@@ -144,7 +151,9 @@ TEST_F(Suppliers, WizardInsertsWithHelpSummaryAndStatusLine) {
     EXPECT_EQ(help, (std::vector<int>{920, 921}));
     EXPECT_EQ(captions, (QStringList{"Добавление производителя/поставщика",
                                      "Введите наименование и описание производителя/поставщика"}));
-    EXPECT_EQ(summary, QStringList{"Наименование=Дельта \"Урал\" %s"});
+    // The main section, then the properties section (empty here).
+    ASSERT_EQ(summary.size(), 2);
+    EXPECT_EQ(summary[0], QStringLiteral("Наименование=Дельта \"Урал\" %s"));
     EXPECT_TRUE(status.endsWith(QStringLiteral(": Дельта \"Урал\" %s")));
     EXPECT_EQ(reported.size(), 1u);
     SetObjectReportOpener({});
@@ -259,8 +268,7 @@ TEST_F(Suppliers, SelectHandsTheSuppliersOfTheSelection) {
                 EXPECT_TRUE(w->cbContinuedSelect->isVisibleTo(w));
                 EXPECT_EQ(w->btv->selectionMode(), QAbstractItemView::ExtendedSelection);
                 w->cbContinuedSelect->setChecked(continued);
-                for (size_t i = 1; i < c.selection.size(); ++i)
-                    AddToSelection(w, c.selection[i]);
+                SelectInOrder(w, c.selection);
                 w->ActionSelect->trigger();
                 stillOpen = w->isVisible();
             });
@@ -329,8 +337,8 @@ TEST_F(Suppliers, SearchStepsThroughTheHitsOfKind28) {
             if (osys::Object* o = w->FocusedElement())
                 hits << static_cast<TAbsTreeElement*>(o)->GetName();
         }
-        // From "Поставщики", hits in tree order: the groups, then the suppliers, by name.
-        EXPECT_EQ(hits.value(0), QStringLiteral("Отечественные"));
+        // From "Поставщики", the names holding "а" in tree order: a group's sub-groups before its suppliers.
+        EXPECT_EQ(hits, (QStringList{"Уральские", "Гамма", "Альфа", "Бета"}));
         EXPECT_EQ(space.TreeExplorer()->GetContext(), 28);
         EXPECT_GE(space.TreeExplorer()->Count(), 4);
     });

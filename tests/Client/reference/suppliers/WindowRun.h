@@ -29,16 +29,30 @@ public:
             return false;
         ran = true;
         QPointer<QWidget> guarded(static_cast<QWidget*>(o));
-        QTimer::singleShot(0, guarded.data(), [this, guarded] {
-            step_(guarded.data());
-            closedByStep = !guarded || !guarded->isVisible();
-            if (closedByStep)
-                return;
-            if (auto* wizard = qobject_cast<TkxWizardForm*>(guarded.data()))
-                wizard->Wizard()->Cancel();
-            else if (auto* dialog = qobject_cast<QDialog*>(guarded.data()))
-                dialog->reject();
-        });
+        auto run = [this, guarded] {
+            QTimer::singleShot(0, guarded.data(), [this, guarded] {
+                step_(guarded.data());
+                closedByStep = !guarded || !guarded->isVisible();
+                if (closedByStep)
+                    return;
+                if (auto* wizard = qobject_cast<TkxWizardForm*>(guarded.data()))
+                    wizard->Wizard()->Cancel();
+                else if (auto* dialog = qobject_cast<QDialog*>(guarded.data()))
+                    dialog->reject();
+            });
+        };
+        // A wizard window is ready once its wizard's show event ran (the first step is set then).
+        if (auto* form = qobject_cast<TkxWizardForm*>(o)) {
+            TkxCustomWizard* wizard = form->Wizard();
+            TkxWizardNotifyEvent before = wizard->OnShow;
+            wizard->OnShow = [before, run](TkxCustomWizard* w) {
+                if (before)
+                    before(w);
+                run();
+            };
+        } else {
+            run();
+        }
         return false;
     }
 
