@@ -386,10 +386,13 @@ void TfrmContextManager::Edit() {
         return;
     if (ObjectSpace->LockObject(element, 4, false) != 0)
         return;
-    {
+    try {
         // Released also when the edit dialog raises.
         TLockGuard lock(ObjectSpace, element);
         root->RunUpdate(&DialogSettingsEdit);
+    } catch (const std::exception& e) {
+        // Nothing raises into the window: the failure is shown, the lock is gone.
+        ShowError(QString::fromUtf8(e.what()));
     }
     Locate(element);
 }

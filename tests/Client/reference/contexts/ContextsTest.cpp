@@ -8,6 +8,7 @@
 #include "Client/core/DialogTools.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/space/TreeExplorer.h"
+#include "Client/model/ModelSlots.h"
 #include "Client/reference/contexts/ContextObjects.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteChecks.h"
@@ -143,6 +144,14 @@ protected:
         TContext* result = ShowSelectContext(&space, current, withCreation);
         EXPECT_TRUE(on.ran);
         return result;
+    }
+    // What the undo manager told its callback while the action ran.
+    std::vector<int> UndoKinds(const std::function<void()>& action) {
+        std::vector<int> kinds;
+        space.UndoManager()->SetCallback([&kinds](void*, TUndoManager*, int kind) { kinds.push_back(kind); }, nullptr);
+        action();
+        space.UndoManager()->SetCallback({}, nullptr);
+        return kinds;
     }
     static QStringList Tabs(QTabWidget* tabs) {
         QStringList list;
@@ -332,26 +341,30 @@ TEST_F(Contexts, ManagerActionStatesByElementAndRights) {
 }
 
 TEST_F(Contexts, ManagerEditLocksAndAlwaysUnlocks) {
+    // The edit dialog as the business objects reach it: the second one raises.
     std::vector<osys::Object*> edited;
-    RegisterEditor(TEditorKind::ContextWizard, [&edited](osys::Object* o, const TNewObjectParams&) -> osys::Object* {
+    const auto previous = ModelSlots().EditObject;
+    ModelSlots().EditObject = [&edited](osys::Object* o, const TDialogSettings*) -> bool {
         edited.push_back(o);
         if (edited.size() == 2)
             throw std::runtime_error("the edit dialog failed");
-        return o;
-    });
+        return true;
+    };
     RunManager(true, [&](TfrmContextManager* w) {
         SelectNode(w->tvContexts, water);
         space.calls.clear();
         w->ActionEdit->trigger(); // edited
-        w->ActionEdit->trigger(); // the dialog raises
+        w->ActionEdit->trigger(); // the dialog raises: shown, not raised into the window
         space.lockAnswer = 5;
         w->ActionEdit->trigger(); // refused: nothing opens
         space.lockAnswer = 0;
         EXPECT_EQ(w->FocusedContext(), water);
     });
+    ModelSlots().EditObject = previous;
     EXPECT_EQ(edited.size(), 2u);
     EXPECT_EQ(space.CallNames(), (QStringList{"lock", "unlock", "lock", "unlock", "lock"}));
     EXPECT_EQ(space.calls[0].mode, 4);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{"the edit dialog failed"});
 }
 
 TEST_F(Contexts, ManagerDeletesThroughTheChecks) {
@@ -365,8 +378,11 @@ TEST_F(Contexts, ManagerDeletesThroughTheChecks) {
         EXPECT_EQ(space.CallNames(), (QStringList{"lock", "unlock"}));
         EXPECT_EQ(space.calls[0].mode, 8);
         dialogs.Answer(mrYes);
-        w->ActionDelete->trigger();
+        const std::vector<int> kinds = UndoKinds([&] { w->ActionDelete->trigger(); });
         EXPECT_TRUE(air->isDeleted());
+        // One block of its own, written at once.
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), int(unBeginChanges)), 1);
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), int(unAfterUpdate)), 1);
         EXPECT_EQ(space.UndoManager()->Level(), 0);
         // An empty group goes through the group check.
         SelectNode(w->tvContexts, emptyGroup);
@@ -546,7 +562,10 @@ TEST_F(Contexts, ValuesMoveToAnotherContext) {
             EXPECT_TRUE(picker.ran);
             EXPECT_EQ(Tabs(w->pcValues).size(), c.moved ? 2 : 3);
         });
-        ShowContextObjects(&space, true, water);
+        const std::vector<int> kinds = UndoKinds([&] { ShowContextObjects(&space, true, water); });
+        // A move is one block of its own, written at once; nothing moved opens none.
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), int(unBeginChanges)), c.moved ? 1 : 0);
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), int(unAfterUpdate)), c.moved ? 1 : 0);
         EXPECT_EQ(onSteel->GetContext(), c.moved ? c.target : water);
         EXPECT_EQ(colourOnSteel->GetContext(), c.moved ? c.target : water);
         EXPECT_EQ(onCouple->GetContext(), water);
