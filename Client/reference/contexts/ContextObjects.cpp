@@ -45,7 +45,8 @@ QString PropName(TPropValue* v) {
 
 void SortByOwner(std::vector<TPropValue*>& list) {
     std::stable_sort(list.begin(), list.end(), [](TPropValue* a, TPropValue* b) {
-        const int byOwner = NameOf(a->GetPropHavingObject()).compare(NameOf(b->GetPropHavingObject()), Qt::CaseInsensitive);
+        const int byOwner =
+            NameOf(a->GetPropHavingObject()).compare(NameOf(b->GetPropHavingObject()), Qt::CaseInsensitive);
         return byOwner != 0 ? byOwner < 0 : PropName(a).compare(PropName(b), Qt::CaseInsensitive) < 0;
     });
 }
@@ -70,7 +71,8 @@ QTreeWidget* MakeGrid(QWidget* parent, const char* name, TGridKind kind) {
         columns = {QString(), QStringLiteral("Объект")};
         break;
     case TGridKind::Gluings:
-        columns = {QStringLiteral("Первый материал"), QStringLiteral("Второй материал"), QStringLiteral("Клей")};
+        columns = {QStringLiteral("Первый материал"), QStringLiteral("Второй материал"),
+                   QStringLiteral("Клей")};
         break;
     case TGridKind::Pairs:
         columns = {QStringLiteral("Первый материал"), QStringLiteral("Второй материал")};
@@ -166,7 +168,8 @@ TContextValues ContextValues(TObjectSpace* space, TContext* context) {
 
 // ---- The deletion check ----
 
-TfrmCanDeleteContext::TfrmCanDeleteContext(const TContextValues& values, QWidget* parent) : TManagedForm(parent) {
+TfrmCanDeleteContext::TfrmCanDeleteContext(const TContextValues& values, QWidget* parent)
+    : TManagedForm(parent) {
     setObjectName(QStringLiteral("frmCanDeleteContext"));
     setWindowTitle(LocalizeString(QStringLiteral("Свойства данного контекста")));
     SetHelpContext(1);
@@ -214,7 +217,8 @@ bool CanDeleteContext(TContext* context) {
 
 // ---- The values window ----
 
-TfrmContextProperties::TfrmContextProperties(TObjectSpace* space, bool editable, TContext* context, QWidget* parent)
+TfrmContextProperties::TfrmContextProperties(TObjectSpace* space, bool editable, TContext* context,
+                                             QWidget* parent)
     : TObjectSpaceForm(parent), context_(context), editable_(editable) {
     setObjectName(QStringLiteral("frmContextProperties"));
     setWindowTitle(LocalizeString(QStringLiteral("Объекты и свойства с указанным контекстом")));
@@ -302,7 +306,8 @@ void TfrmContextProperties::Refill() {
                 button->setText(i == 0 ? QStringLiteral("…") : grids[i]->topLevelItem(row)->text(column));
                 button->setAutoRaise(true);
                 QTreeWidget* grid = grids[i];
-                connect(button, &QToolButton::clicked, this, [this, grid, row, column] { ShowCellObject(grid, row, column); });
+                connect(button, &QToolButton::clicked, this,
+                        [this, grid, row, column] { ShowCellObject(grid, row, column); });
                 grid->setItemWidget(grid->topLevelItem(row), column, button);
             }
         if (grids[i]->topLevelItemCount() > 0)
@@ -346,7 +351,8 @@ void TfrmContextProperties::ShowCellObject(QTreeWidget* grid, int row, int colum
     if (!object || object->isDeleted())
         return;
     if (grid == tvObjects)
-        if (auto* selectable = dynamic_cast<TSelectedAbleObject*>(object); selectable && !selectable->GetCategoriesPermited())
+        if (auto* selectable = dynamic_cast<TSelectedAbleObject*>(object);
+            selectable && !selectable->GetCategoriesPermited())
             return;
     ShowObjectInfo(object);
 }
@@ -358,8 +364,8 @@ void TfrmContextProperties::UpdateActions() {
     ActionFavorites->setEnabled(CurrentGrid() == tvObjects && value && !(domain && domain->GetIsSupplier()) &&
                                 bool(ClientServices().AddToFavorites));
     const bool change = value && value->GetPropHavingObject() &&
-                        TdmAdmin::Rights().HasRight(GetPropertiesRightsElementID(value->GetPropHavingObject()),
-                                                    TdmAdmin::akChange);
+                        TdmAdmin::Rights().HasRight(
+                            GetPropertiesRightsElementID(value->GetPropHavingObject()), TdmAdmin::akChange);
     ActionEdit->setEnabled(editable_ && change && bool(ClientServices().ShowPropValueEditor));
     ActionMove->setEnabled(editable_ && change);
 }
@@ -402,22 +408,33 @@ void TfrmContextProperties::MoveToContext() {
         return;
     }
     const std::vector<TPropValue*> values = SelectedValues();
-    // One undo step, written at once.
-    TUndoManager* undo = ObjectSpace ? ObjectSpace->UndoManager() : nullptr;
-    if (undo)
-        undo->BeginChanges();
-    try {
+    ChangeAsOneStep(ObjectSpace, [&values, chosen] {
         for (TPropValue* v : values)
             if (v->GetContext() != chosen)
                 v->SetContext(chosen);
-    } catch (...) {
-        if (undo)
-            undo->CancelChanges();
-        throw;
-    }
-    if (undo)
-        undo->CommitChanges();
+    });
     Refill();
+}
+
+bool ChangeAsOneStep(TObjectSpace* space, const std::function<void()>& change) {
+    TUndoManager* undo = space ? space->UndoManager() : nullptr;
+    try {
+        if (undo)
+            undo->BeginChanges();
+        try {
+            change();
+        } catch (...) {
+            if (undo)
+                undo->CancelChanges();
+            throw;
+        }
+        if (undo)
+            undo->CommitChanges();
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 int ShowContextObjects(TObjectSpace* space, bool editable, TContext* context) {

@@ -3,12 +3,12 @@
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/Localization.h"
-#include "Client/core/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/access/Admin.h"
 #include "Client/reference/contexts/ContextObjects.h"
 #include "Client/reference/delete/DeleteChecks.h"
+#include "Client/reference/propdefs/TreePickerTools.h"
 #include "Client/reference/wizard/ReferenceTrees.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CutPaste.h"
@@ -88,7 +88,8 @@ int ContextWizardHelpContext(bool inserting) {
 }
 
 TfrmContextWizard::TfrmContextWizard(QWidget* parent)
-    : TfrmTreeLeafWizard(QStringLiteral("frmContextWizard"), QStringLiteral("Context"), true, kLimits, parent) {
+    : TfrmTreeLeafWizard(QStringLiteral("frmContextWizard"), QStringLiteral("Context"), true, kLimits,
+                         parent) {
     pnMain->setObjectName(QStringLiteral("pnStep0"));
     const QString caption = LocalizeString(QStringLiteral("Введите наименование и описание контекста"));
     SetStepCaptions(caption, caption);
@@ -125,14 +126,18 @@ TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent) : T
     setWindowTitle(LocalizeString(QStringLiteral("Контексты")));
     SetHelpContext(15);
     resize(560, 440);
-    ActionNewGroup = ReferenceAction(this, "ActionNewGroup", "Новая группа...", QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    ActionNewContext = ReferenceAction(this, "ActionNewContext", "Новый контекст...", QKeySequence(Qt::Key_Insert));
-    ActionInform = ReferenceAction(this, "ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3));
-    ActionObjects = ReferenceAction(this, "ActionObjects", "Объекты с указанным контекстом", QKeySequence(Qt::ALT | Qt::Key_F3));
-    ActionCollapse = ReferenceAction(this, "ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5));
-    ActionSearchPanel = ReferenceAction(this, "ActionSearchPanel", "Панель  быстрого поиска", QKeySequence());
-    ActionShowDescription = ReferenceAction(this, "ActionShowDescription", "Описание", QKeySequence());
-    ActionShowToolbar = ReferenceAction(this, "ActionShowToolbar", "Панель инструментов", QKeySequence());
+    ActionNewGroup =
+        NamedWindowAction("ActionNewGroup", "Новая группа...", QKeySequence(Qt::CTRL | Qt::Key_Insert), this);
+    ActionNewContext =
+        NamedWindowAction("ActionNewContext", "Новый контекст...", QKeySequence(Qt::Key_Insert), this);
+    ActionInform = NamedWindowAction("ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3), this);
+    ActionObjects = NamedWindowAction("ActionObjects", "Объекты с указанным контекстом",
+                                      QKeySequence(Qt::ALT | Qt::Key_F3), this);
+    ActionCollapse = NamedWindowAction("ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5), this);
+    ActionSearchPanel =
+        NamedWindowAction("ActionSearchPanel", "Панель  быстрого поиска", QKeySequence(), this);
+    ActionShowDescription = NamedWindowAction("ActionShowDescription", "Описание", QKeySequence(), this);
+    ActionShowToolbar = NamedWindowAction("ActionShowToolbar", "Панель инструментов", QKeySequence(), this);
     for (QAction* a : {ActionSearchPanel, ActionShowDescription, ActionShowToolbar}) {
         a->setCheckable(true);
         a->setChecked(true);
@@ -164,7 +169,8 @@ TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent) : T
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
 
-    sbSearch = AddTreeSearchBox(this, tbSearch, tvContexts, [this] { return ObjectSpace; }, lkContexts, kSearchFlags);
+    sbSearch = AddTreeSearchBox(
+        this, tbSearch, tvContexts, [this] { return ObjectSpace; }, lkContexts, kSearchFlags);
 
     connect(ActionNewGroup, &QAction::triggered, this, [this] { NewGroup(true); });
     connect(ActionNewContext, &QAction::triggered, this, [this] { NewContext(true); });
@@ -178,7 +184,8 @@ TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent) : T
     connect(ActionShowToolbar, &QAction::toggled, tbMain, &QWidget::setVisible);
     connect(ActionSearchPanel, &QAction::toggled, tbSearch, &QWidget::setVisible);
     connect(tvContexts, &QAbstractItemView::doubleClicked, this, [this] { DoubleClicked(); });
-    connect(tvContexts->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FocusChanged(); });
+    connect(tvContexts->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { FocusChanged(); });
 }
 
 TfrmContextTree::~TfrmContextTree() {
@@ -196,7 +203,8 @@ void TfrmContextTree::BindSpace(TObjectSpace* space) {
     if (space && space->Evaluator()) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
         Description->SetSystemHandle(system_.get());
-        BindGroupLeafTree(tvContexts, system_.get(), QStringLiteral("ContextGroup"), QStringLiteral("Context"));
+        BindGroupLeafTree(tvContexts, system_.get(), QStringLiteral("ContextGroup"),
+                          QStringLiteral("Context"));
     }
     FocusChanged();
 }
@@ -257,11 +265,13 @@ void TfrmContextTree::ShowObjects(bool editable) {
 
 TfrmSelectContext::TfrmSelectContext(TObjectSpace* space, bool withCreation, QWidget* parent)
     : TfrmContextTree(QStringLiteral("frmSelectContext"), parent), withCreation_(withCreation) {
-    ActionSelect = ReferenceAction(this, "ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return));
+    ActionSelect =
+        NamedWindowAction("ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     ActionNewGroup->setVisible(withCreation);
     ActionNewContext->setVisible(withCreation);
     tbMain->addActions({ActionNewGroup, ActionNewContext, ActionInform, ActionObjects, ActionCollapse});
-    tvContexts->addActions({ActionSelect, ActionNewGroup, ActionNewContext, ActionInform, ActionObjects, ActionCollapse});
+    tvContexts->addActions(
+        {ActionSelect, ActionNewGroup, ActionNewContext, ActionInform, ActionObjects, ActionCollapse});
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     btnSelect = new QPushButton(LocalizeString(QStringLiteral("Вы&брать")), this);
@@ -311,11 +321,11 @@ TfrmContextManager::TfrmContextManager(QWidget* parent)
     : TfrmContextTree(QStringLiteral("frmContextManager"), parent),
       cutPaste_(std::make_unique<TAbsTreeElementCutPasteManager>()) {
     cutPaste_->SetKind(lkContexts);
-    ActionEdit = ReferenceAction(this, "ActionEdit", "Изменить...", QKeySequence(Qt::Key_F4));
-    ActionDelete = ReferenceAction(this, "ActionDelete", "Удалить", QKeySequence(Qt::Key_Delete));
-    ActionCut = ReferenceAction(this, "ActionCut", "Вырезать", QKeySequence(Qt::CTRL | Qt::Key_X));
-    ActionPaste = ReferenceAction(this, "ActionPaste", "Вставить", QKeySequence(Qt::CTRL | Qt::Key_V));
-    const QList<QAction*> all{ActionNewGroup, ActionNewContext, ActionEdit, ActionDelete, ActionCut,
+    ActionEdit = NamedWindowAction("ActionEdit", "Изменить...", QKeySequence(Qt::Key_F4), this);
+    ActionDelete = NamedWindowAction("ActionDelete", "Удалить", QKeySequence(Qt::Key_Delete), this);
+    ActionCut = NamedWindowAction("ActionCut", "Вырезать", QKeySequence(Qt::CTRL | Qt::Key_X), this);
+    ActionPaste = NamedWindowAction("ActionPaste", "Вставить", QKeySequence(Qt::CTRL | Qt::Key_V), this);
+    const QList<QAction*> all{ActionNewGroup, ActionNewContext, ActionEdit,    ActionDelete,  ActionCut,
                               ActionPaste,    ActionInform,     ActionObjects, ActionCollapse};
     tbMain->addActions(all);
     tvContexts->addActions(all);
@@ -414,21 +424,8 @@ void TfrmContextManager::Delete() {
         TLockGuard lock(ObjectSpace, context);
         agreed = CanDeleteContext(context);
     }
-    if (agreed) {
-        // One undo step, written at once.
-        TUndoManager* undo = ObjectSpace->UndoManager();
-        if (undo)
-            undo->BeginChanges();
-        try {
-            context->deleteObject();
-        } catch (...) {
-            if (undo)
-                undo->CancelChanges();
-            throw;
-        }
-        if (undo)
-            undo->CommitChanges();
-    }
+    if (agreed)
+        ChangeAsOneStep(ObjectSpace, [context] { context->deleteObject(); });
     FocusChanged();
 }
 
@@ -479,7 +476,8 @@ void RegisterContextWindows() {
     ClientServices().ContextManager = [](const TClientServices::TWindowArgs& args) {
         ShowContextManager(FindObjectSpace(), args.editing);
     };
-    ClientServices().ShowSelectContext = [](TObjectSpace* space, osys::Object* current, bool withCreation) -> osys::Object* {
+    ClientServices().ShowSelectContext = [](TObjectSpace* space, osys::Object* current,
+                                            bool withCreation) -> osys::Object* {
         return ShowSelectContext(space, dynamic_cast<TContext*>(current), withCreation);
     };
 }

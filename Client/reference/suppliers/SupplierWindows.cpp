@@ -5,13 +5,14 @@
 #include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
-#include "Client/reference/wizard/ReferenceTrees.h"
+#include "Client/reference/propdefs/TreePickerTools.h"
 #include "Client/reference/wizard/CommonWizardPages.h"
+#include "Client/reference/wizard/ReferenceTrees.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ObjectReport.h"
-#include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/kxSearchBox.h"
+#include "Client/ui/wizard/SummaryPage.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -28,8 +29,8 @@ namespace {
 
 // The rights-table row of suppliers and their groups.
 constexpr int kSupplierRightsRow = 45;
-const char* const kDuplicate =
-    "Производитель/поставщик \"%s\" уже присутствует в справочнике.\nПоказать указанного производителя/поставщика?";
+const char* const kDuplicate = "Производитель/поставщик \"%s\" уже присутствует в справочнике.\nПоказать "
+                               "указанного производителя/поставщика?";
 
 const TWizardSizeLimits kLimits{{450, 345}, {450, 330}, {450, 425}, {450, 400}};
 
@@ -71,16 +72,18 @@ TSupplier* FindSupplierByName(TObjectSpace* space, const QString& name, osys::Ob
         return nullptr;
     // The owner is any object of the space: the member expression does not read it.
     osys::Object* owner = except ? except : static_cast<osys::Object*>(space->GetCurrentConfig());
-    return dynamic_cast<TSupplier*>(FindChildByName(*space->Evaluator(), QStringLiteral("name"), trimmed, owner,
-                                                    except, QStringLiteral("Supplier.allInstances")));
+    return dynamic_cast<TSupplier*>(FindChildByName(*space->Evaluator(), QStringLiteral("name"), trimmed,
+                                                    owner, except, QStringLiteral("Supplier.allInstances")));
 }
 
 // ---- The wizard ----
 
 TfrmSupplierWizard::TfrmSupplierWizard(QWidget* parent)
-    : TfrmTreeLeafWizard(QStringLiteral("frmSupplierWizard"), QStringLiteral("Supplier"), false, kLimits, parent) {
-    SetStepCaptions(LocalizeString(QStringLiteral("Введите наименование и описание производителя/поставщика")),
-                    LocalizeString(QStringLiteral("Основные сведения")));
+    : TfrmTreeLeafWizard(QStringLiteral("frmSupplierWizard"), QStringLiteral("Supplier"), false, kLimits,
+                         parent) {
+    SetStepCaptions(
+        LocalizeString(QStringLiteral("Введите наименование и описание производителя/поставщика")),
+        LocalizeString(QStringLiteral("Основные сведения")));
     Wizard->Additional().SetCaption(LocalizeString(QStringLiteral("Показать отчет")));
     Wizard->OnAdditionalClick = [this](TkxCustomWizard*) { ShowObjectReport(Supplier()); };
     Wizard->OnGetHelpContext = [](TkxCustomWizard* w, QVariant& value) {
@@ -124,14 +127,17 @@ TSupplier* ShowSupplierWizard(TObjectSpace* space, TSupplier* supplier, const TN
     e.Flags = flags;
     e.HelpContext = 924;
     e.InsertCaption = LocalizeString(QStringLiteral("Добавление производителя/поставщика"));
-    e.InsertStepCaptions = {{wkProperties, LocalizeString(QStringLiteral("Добавьте свойства производителя/поставщика"))}};
-    e.MakeDriver = [flags](IWizardHostForm* form, TObjectSpace* s, const TNewObjectParams& p) -> std::unique_ptr<TqorWizard> {
+    e.InsertStepCaptions = {
+        {wkProperties, LocalizeString(QStringLiteral("Добавьте свойства производителя/поставщика"))}};
+    e.MakeDriver = [flags](IWizardHostForm* form, TObjectSpace* s,
+                           const TNewObjectParams& p) -> std::unique_ptr<TqorWizard> {
         const QString name = QString::fromUtf8(TSupplier::ClassName);
-        return std::make_unique<TSupplierWizardDriver>(form->WizardControl(), s, p, &TfrmSupplierWizard::staticMetaObject,
-                                                       flags, s->GetSystem()->model().findClass(name), name,
-                                                       form->NameControl(), form->PartOfLabel());
+        return std::make_unique<TSupplierWizardDriver>(
+            form->WizardControl(), s, p, &TfrmSupplierWizard::staticMetaObject, flags,
+            s->GetSystem()->model().findClass(name), name, form->NameControl(), form->PartOfLabel());
     };
-    return dynamic_cast<TSupplier*>(ShowObjectWizard(space, params.Settings.Mode == dmAdd ? nullptr : supplier, record, e));
+    return dynamic_cast<TSupplier*>(
+        ShowObjectWizard(space, params.Settings.Mode == dmAdd ? nullptr : supplier, record, e));
 }
 
 // ---- The picker ----
@@ -139,7 +145,8 @@ TSupplier* ShowSupplierWizard(TObjectSpace* space, TSupplier* supplier, const TN
 std::vector<osys::Object*> CollectSuppliers(TObjectSpace* space, const std::vector<osys::Object*>& elements) {
     std::vector<osys::Object*> list;
     auto add = [&list](osys::Object* o) {
-        if (o && !o->isDeleted() && dynamic_cast<TSupplier*>(o) && std::find(list.begin(), list.end(), o) == list.end())
+        if (o && !o->isDeleted() && dynamic_cast<TSupplier*>(o) &&
+            std::find(list.begin(), list.end(), o) == list.end())
             list.push_back(o);
     };
     for (osys::Object* element : elements) {
@@ -147,7 +154,11 @@ std::vector<osys::Object*> CollectSuppliers(TObjectSpace* space, const std::vect
             add(element);
         } else if (dynamic_cast<TSupplierGroup*>(element) && space && space->Evaluator()) {
             try {
-                for (osys::Object* o : space->Evaluator()->evaluate(QStringLiteral("allMembers->filterOnType(Supplier)->orderby(name)"), element).objects())
+                for (osys::Object* o :
+                     space->Evaluator()
+                         ->evaluate(QStringLiteral("allMembers->filterOnType(Supplier)->orderby(name)"),
+                                    element)
+                         .objects())
                     add(o);
             } catch (const std::exception& e) {
                 qWarning("supplier picker: %s", e.what());
@@ -157,19 +168,22 @@ std::vector<osys::Object*> CollectSuppliers(TObjectSpace* space, const std::vect
     return list;
 }
 
-TfrmSupplierSelect::TfrmSupplierSelect(TObjectSpace* space, TSupplierChosenProc onChosen, void* data, QWidget* parent)
+TfrmSupplierSelect::TfrmSupplierSelect(TObjectSpace* space, TSupplierChosenProc onChosen, void* data,
+                                       QWidget* parent)
     : TObjectSpaceForm(parent), onChosen_(std::move(onChosen)), data_(data) {
     setObjectName(QStringLiteral("frmSupplierSelect"));
     setWindowTitle(LocalizeString(QStringLiteral("Выбор производителя/поставщика")));
     SetHelpContext(926);
     SetObjectSpace(space);
     resize(420, 480);
-    ActionSelect = ReferenceAction(this, "ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return));
-    ActionAddSupplier = ReferenceAction(this, "ActionAddSupplier", "Создать нового производителя/поставщика",
-                                        QKeySequence(Qt::Key_Insert));
-    ActionAddGroup = ReferenceAction(this, "ActionAddGroup", "Создать новую группу...", QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    ActionFullCollapse = ReferenceAction(this, "ActionFullCollapse", "Свернуть дерево", QKeySequence());
-    ActionInform = ReferenceAction(this, "ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3));
+    ActionSelect =
+        NamedWindowAction("ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    ActionAddSupplier = NamedWindowAction("ActionAddSupplier", "Создать нового производителя/поставщика",
+                                          QKeySequence(Qt::Key_Insert), this);
+    ActionAddGroup = NamedWindowAction("ActionAddGroup", "Создать новую группу...",
+                                       QKeySequence(Qt::CTRL | Qt::Key_Insert), this);
+    ActionFullCollapse = NamedWindowAction("ActionFullCollapse", "Свернуть дерево", QKeySequence(), this);
+    ActionInform = NamedWindowAction("ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3), this);
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
@@ -206,7 +220,8 @@ TfrmSupplierSelect::TfrmSupplierSelect(TObjectSpace* space, TSupplierChosenProc 
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
         BindGroupLeafTree(btv, system_.get(), QStringLiteral("SupplierGroup"), QStringLiteral("Supplier"));
     }
-    sbSearch = AddTreeSearchBox(this, tbSearch, btv, [this] { return ObjectSpace; }, 28, 0);
+    sbSearch = AddTreeSearchBox(
+        this, tbSearch, btv, [this] { return ObjectSpace; }, 28, 0);
 
     connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
@@ -224,7 +239,8 @@ TfrmSupplierSelect::TfrmSupplierSelect(TObjectSpace* space, TSupplierChosenProc 
             ActionSelect->trigger();
     });
     connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
-    connect(btv->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
+    connect(btv->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { SelectionChanged(); });
     UpdateActions();
 }
 
@@ -234,7 +250,8 @@ void TfrmSupplierSelect::SelectionChanged() {
         if (osys::Object* o = btv->GetSelections(i).Object())
             now.push_back(o);
     // Kept in the order of selecting: those still selected stay in place, new ones go last.
-    std::erase_if(selectionOrder_, [&now](osys::Object* o) { return std::find(now.begin(), now.end(), o) == now.end(); });
+    std::erase_if(selectionOrder_,
+                  [&now](osys::Object* o) { return std::find(now.begin(), now.end(), o) == now.end(); });
     for (osys::Object* o : now)
         if (std::find(selectionOrder_.begin(), selectionOrder_.end(), o) == selectionOrder_.end())
             selectionOrder_.push_back(o);
@@ -307,7 +324,8 @@ void TfrmSupplierSelect::AddGroup() {
     UpdateActions();
 }
 
-void ShowSupplierSelect(TObjectSpace* space, osys::Object* current, TSupplierChosenProc onChosen, void* data) {
+void ShowSupplierSelect(TObjectSpace* space, osys::Object* current, TSupplierChosenProc onChosen,
+                        void* data) {
     if (!space)
         return;
     TfrmSupplierSelect form(space, std::move(onChosen), data);
@@ -317,10 +335,11 @@ void ShowSupplierSelect(TObjectSpace* space, osys::Object* current, TSupplierCho
 }
 
 void RegisterSupplierWindows() {
-    RegisterEditor(TEditorKind::SupplierWizard, [](osys::Object* object, const TNewObjectParams& params) -> osys::Object* {
-        TObjectSpace* space = object ? FindObjectSpace(object) : FindObjectSpace();
-        return ShowSupplierWizard(space, dynamic_cast<TSupplier*>(object), params);
-    });
+    RegisterEditor(TEditorKind::SupplierWizard,
+                   [](osys::Object* object, const TNewObjectParams& params) -> osys::Object* {
+                       TObjectSpace* space = object ? FindObjectSpace(object) : FindObjectSpace();
+                       return ShowSupplierWizard(space, dynamic_cast<TSupplier*>(object), params);
+                   });
     WizardSlots().ShowSupplierSelect = &ShowSupplierSelect;
     ClientServices().ShowSupplierWizard = [](TObjectSpace* space, osys::Object* supplier,
                                              const TNewObjectParams& params) -> osys::Object* {

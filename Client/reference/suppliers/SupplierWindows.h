@@ -54,7 +54,8 @@ std::vector<osys::Object*> CollectSuppliers(TObjectSpace* space, const std::vect
 class TfrmSupplierSelect : public TObjectSpaceForm {
     Q_OBJECT
 public:
-    TfrmSupplierSelect(TObjectSpace* space, TSupplierChosenProc onChosen, void* data, QWidget* parent = nullptr);
+    TfrmSupplierSelect(TObjectSpace* space, TSupplierChosenProc onChosen, void* data,
+                       QWidget* parent = nullptr);
     ~TfrmSupplierSelect() override;
 
     // Focuses the element; false when it is not in the tree.

@@ -22,8 +22,14 @@ void BindGroupLeafTree(TcxBoldTreeView* tree, osys::SystemHandle* system, const 
     group.contextClass = groupClass;
     group.textExpression = QStringLiteral("name");
     group.iconExpression = QStringLiteral("-1");
-    group.parts = {{QStringLiteral("parts->filterOnType(%1)->orderby(name)").arg(groupClass), QStringLiteral("Group"), {}, {}},
-                   {QStringLiteral("parts->filterOnType(%1)->orderby(name)").arg(leafClass), QStringLiteral("Leaf"), {}, {}}};
+    group.parts = {{QStringLiteral("parts->filterOnType(%1)->orderby(name)").arg(groupClass),
+                    QStringLiteral("Group"),
+                    {},
+                    {}},
+                   {QStringLiteral("parts->filterOnType(%1)->orderby(name)").arg(leafClass),
+                    QStringLiteral("Leaf"),
+                    {},
+                    {}}};
     osys::NodeDescription leaf;
     leaf.name = QStringLiteral("Leaf");
     leaf.contextClass = leafClass;
@@ -31,10 +37,11 @@ void BindGroupLeafTree(TcxBoldTreeView* tree, osys::SystemHandle* system, const 
     leaf.iconExpression = QStringLiteral("-1");
     osys::ObjectTreeModel* model = tree->GetBoldProperties();
     model->setNodeDescriptions({group, leaf});
-    model->setRootParts({{QStringLiteral("%1.allInstances->select(partOf=nil)->orderby(name)").arg(groupClass),
-                          QStringLiteral("Group"),
-                          {},
-                          {}}});
+    model->setRootParts(
+        {{QStringLiteral("%1.allInstances->select(partOf=nil)->orderby(name)").arg(groupClass),
+          QStringLiteral("Group"),
+          {},
+          {}}});
     tree->SetBoldHandle(system);
 }
 
@@ -49,19 +56,9 @@ bool LocateTreeElement(TcxBoldTreeView* tree, osys::Object* element) {
     return true;
 }
 
-QAction* ReferenceAction(QWidget* window, const char* name, const char* caption, const QKeySequence& key) {
-    auto* action = new QAction(LocalizeString(QString::fromUtf8(caption)), window);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) {
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-    }
-    window->addAction(action);
-    return action;
-}
-
 TkxSearchBoxBarManager* AddTreeSearchBox(QWidget* window, QToolBar* bar, TcxBoldTreeView* tree,
-                                         std::function<TObjectSpace*()> space, int kind, unsigned char flags) {
+                                         std::function<TObjectSpace*()> space, int kind,
+                                         unsigned char flags) {
     bar->setObjectName(QStringLiteral("tbSearch"));
     auto* box = new TkxSearchBoxBarManager(window);
     box->setObjectName(QStringLiteral("sbSearch"));
@@ -69,7 +66,8 @@ TkxSearchBoxBarManager* AddTreeSearchBox(QWidget* window, QToolBar* bar, TcxBold
     box->SetBarName(QStringLiteral("tbSearch"));
     box->SetCaption(LocalizeString(QStringLiteral("Найти")));
     QPointer<TcxBoldTreeView> guarded(tree);
-    box->OnButtonClick = [box, guarded, space = std::move(space), kind, flags](QObject*, TkxButtonType button) {
+    box->OnButtonClick = [box, guarded, space = std::move(space), kind, flags](QObject*,
+                                                                               TkxButtonType button) {
         TObjectSpace* s = space ? space() : nullptr;
         TTreeExplorer* explorer = s ? s->TreeExplorer() : nullptr;
         if (!explorer || !guarded)
@@ -96,14 +94,16 @@ TNewObjectParams TreeRecord(TcxBoldTreeView* tree, const osys::ClassInfo* cls, b
 
 } // namespace
 
-osys::Object* NewGroupInTree(TObjectSpace* space, TcxBoldTreeView* tree, const char* groupClass, bool commit) {
+osys::Object* NewGroupInTree(TObjectSpace* space, TcxBoldTreeView* tree, const char* groupClass,
+                             bool commit) {
     if (!space || !space->GetSystem())
         return nullptr;
     const osys::ClassInfo* cls = space->GetSystem()->model().findClass(QString::fromLatin1(groupClass));
     return NewGroupFromTree(space, TreeRecord(tree, cls, commit));
 }
 
-osys::Object* NewLeafInTree(TObjectSpace* space, TcxBoldTreeView* tree, const TEditorOpener& wizard, bool commit) {
+osys::Object* NewLeafInTree(TObjectSpace* space, TcxBoldTreeView* tree, const TEditorOpener& wizard,
+                            bool commit) {
     if (!space)
         return nullptr;
     return NewObjectFromTree(space, wizard, TreeRecord(tree, nullptr, commit));

@@ -28,9 +28,6 @@ void BindGroupLeafTree(TcxBoldTreeView* tree, osys::SystemHandle* system, const 
 // Focuses the element's node (its groups opened); false when it is not in the tree.
 bool LocateTreeElement(TcxBoldTreeView* tree, osys::Object* element);
 
-// A window-wide action with its object name, caption and key.
-QAction* ReferenceAction(QWidget* window, const char* name, const char* caption, const QKeySequence& key);
-
 // The quick-find box "Найти" on the window's tool bar: each of its four buttons searches the tree with
 // the explorer's tree kind and flags, from the focused node, and shows the hit in the tree.
 TkxSearchBoxBarManager* AddTreeSearchBox(QWidget* window, QToolBar* bar, TcxBoldTreeView* tree,
@@ -39,4 +36,5 @@ TkxSearchBoxBarManager* AddTreeSearchBox(QWidget* window, QToolBar* bar, TcxBold
 // A new group or leaf under the tree's focused group (or the focused leaf's group); none focused: a root
 // group. commitToBase and unlockAfter go to the record. Answers what was made, none when nothing was.
 osys::Object* NewGroupInTree(TObjectSpace* space, TcxBoldTreeView* tree, const char* groupClass, bool commit);
-osys::Object* NewLeafInTree(TObjectSpace* space, TcxBoldTreeView* tree, const TEditorOpener& wizard, bool commit);
+osys::Object* NewLeafInTree(TObjectSpace* space, TcxBoldTreeView* tree, const TEditorOpener& wizard,
+                            bool commit);

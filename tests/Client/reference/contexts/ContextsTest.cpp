@@ -106,7 +106,8 @@ protected:
         def->SetPartOf(group);
         return def;
     }
-    TPropValue* Value(TPropDef* def, TPropHavingObject* owner, TContext* context, const QString& text, int format = 4) {
+    TPropValue* Value(TPropDef* def, TPropHavingObject* owner, TContext* context, const QString& text,
+                      int format = 4) {
         auto* v = make<TPropValue>();
         v->SetPropDef(def);
         v->SetPropHavingObject(owner);
@@ -148,7 +149,8 @@ protected:
     // What the undo manager told its callback while the action ran.
     std::vector<int> UndoKinds(const std::function<void()>& action) {
         std::vector<int> kinds;
-        space.UndoManager()->SetCallback([&kinds](void*, TUndoManager*, int kind) { kinds.push_back(kind); }, nullptr);
+        space.UndoManager()->SetCallback([&kinds](void*, TUndoManager*, int kind) { kinds.push_back(kind); },
+                                         nullptr);
         action();
         space.UndoManager()->SetCallback({}, nullptr);
         return kinds;
@@ -283,12 +285,13 @@ TEST_F(Contexts, PickerChoosesAContextOrAnswersTheCurrentOne) {
     });
     EXPECT_EQ(chosen, heat);
     // Closed without choosing: the current one.
-    EXPECT_EQ(RunPicker(water, true, [&](TfrmSelectContext* w) {
-                  EXPECT_TRUE(w->ActionNewGroup->isVisible());
-                  EXPECT_TRUE(w->ActionNewContext->isVisible());
-                  SelectNode(w->tvContexts, air);
-                  w->btnClose->click();
-              }),
+    EXPECT_EQ(RunPicker(water, true,
+                        [&](TfrmSelectContext* w) {
+                            EXPECT_TRUE(w->ActionNewGroup->isVisible());
+                            EXPECT_TRUE(w->ActionNewContext->isVisible());
+                            SelectNode(w->tvContexts, air);
+                            w->btnClose->click();
+                        }),
               water);
 }
 
@@ -317,7 +320,8 @@ TEST_F(Contexts, ManagerActionStatesByElementAndRights) {
         const char* name;
         int refusedRow; // -1: every right
     };
-    for (const Case& r : {Case{"all rights", -1}, Case{"row 37 refused", row37}, Case{"row 38 refused", row38}}) {
+    for (const Case& r :
+         {Case{"all rights", -1}, Case{"row 37 refused", row37}, Case{"row 38 refused", row38}}) {
         SCOPED_TRACE(r.name);
         TdmAdmin::Create().SetRightsSource([refused = r.refusedRow](int id, int) { return id != refused; });
         const bool groups = r.refusedRow != row37, contexts = r.refusedRow != row38;
@@ -410,7 +414,8 @@ TEST_F(Contexts, ManagerViewModeAndTheSingleInstance) {
     TfrmContextManager* first = nullptr;
     RunManager(false, [&](TfrmContextManager* w) {
         first = w;
-        for (QAction* a : {w->ActionEdit, w->ActionDelete, w->ActionCut, w->ActionPaste, w->ActionNewGroup, w->ActionNewContext})
+        for (QAction* a : {w->ActionEdit, w->ActionDelete, w->ActionCut, w->ActionPaste, w->ActionNewGroup,
+                           w->ActionNewContext})
             EXPECT_FALSE(a->isVisible()) << a->objectName().toStdString();
         EXPECT_TRUE(w->ActionInform->isVisible());
     });
@@ -583,8 +588,9 @@ TEST_F(Contexts, ValuesWindowEditAndFavourites) {
         EXPECT_FALSE(w->ActionFavorites->isEnabled());
     });
     ShowContextObjects(&space, true, water);
-    ClientServices().ShowPropValueEditor = [&opened](TObjectSpace*, const TPropValueDialogMode& mode, TPropValue* value,
-                                                     TPropValueEditorSettings& settings, TPropHavingObject*) {
+    ClientServices().ShowPropValueEditor = [&opened](TObjectSpace*, const TPropValueDialogMode& mode,
+                                                     TPropValue* value, TPropValueEditorSettings& settings,
+                                                     TPropHavingObject*) {
         EXPECT_EQ(mode.Mode, 1);
         opened.push_back({value, settings.Flags});
         return value;

@@ -1,8 +1,8 @@
 // The supplier wizard and picker driven through their windows: sizes, help, summary and status line; the
 // duplicate check over every group; "Выбрать" as a table of selections; the actions by rights row 45; a
 // supplier created from the picker inside a cancelled run; the search over the supplier tree.
-#include "tests/Client/reference/wizard/WizardTestSupport.h"
 #include "tests/Client/reference/suppliers/WindowRun.h"
+#include "tests/Client/reference/wizard/WizardTestSupport.h"
 
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/DialogTools.h"
@@ -10,8 +10,8 @@
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/ui/BoldTreeView.h"
-#include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/ObjectReport.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/kxSearchBox.h"
 #include "Client/ui/wizard/SummaryPage.h"
 
@@ -115,8 +115,10 @@ TEST_F(Suppliers, WizardSizesAtTwoResolutions) {
         SCOPED_TRACE(dpi);
         SetLeafWizardDpiSource([dpi] { return dpi; });
         QSize insertSize, editSize;
-        RunWizard(nullptr, wmInsert, suppliers, [&](TfrmSupplierWizard*, TkxWizardForm* w) { insertSize = w->minimumSize(); });
-        RunWizard(alpha, wmUpdate, nullptr, [&](TfrmSupplierWizard*, TkxWizardForm* w) { editSize = w->minimumSize(); });
+        RunWizard(nullptr, wmInsert, suppliers,
+                  [&](TfrmSupplierWizard*, TkxWizardForm* w) { insertSize = w->minimumSize(); });
+        RunWizard(alpha, wmUpdate, nullptr,
+                  [&](TfrmSupplierWizard*, TkxWizardForm* w) { editSize = w->minimumSize(); });
         EXPECT_EQ(insertSize, dpi == 96 ? QSize(450, 345) : QSize(450, 425));
         EXPECT_EQ(editSize, dpi == 96 ? QSize(450, 330) : QSize(450, 400));
     }
@@ -142,7 +144,8 @@ TEST_F(Suppliers, WizardInsertsWithHelpSummaryAndStatusLine) {
         TframeSummaryPage* page = f->LeafDriver()->GetSummaryPage();
         ASSERT_TRUE(page);
         for (int i = 0; i < page->Sections().Count(); ++i)
-            summary << page->Sections().Section(i)->Names.join('|') + "=" + page->Sections().Section(i)->Values.join('|');
+            summary << page->Sections().Section(i)->Names.join('|') + "=" +
+                           page->Sections().Section(i)->Values.join('|');
         w->ActionOK->trigger();
     });
     ASSERT_TRUE(made);
@@ -192,12 +195,13 @@ TEST_F(Suppliers, DuplicateNamesOverEveryGroupIgnoringCase) {
         dialogs.Clear();
         dialogs.Answer(mrNo);
         bool stayed = false;
-        TSupplier* result = RunWizard(c.edited, c.edited ? wmUpdate : wmInsert, c.edited ? nullptr : empty,
-                                      [&](TfrmSupplierWizard* f, TkxWizardForm* w) {
-                                          static_cast<QLineEdit*>(f->edName)->setText(QString::fromUtf8(c.typed));
-                                          w->ActionOK->trigger();
-                                          stayed = w->isVisible();
-                                      });
+        TSupplier* result =
+            RunWizard(c.edited, c.edited ? wmUpdate : wmInsert, c.edited ? nullptr : empty,
+                      [&](TfrmSupplierWizard* f, TkxWizardForm* w) {
+                          static_cast<QLineEdit*>(f->edName)->setText(QString::fromUtf8(c.typed));
+                          w->ActionOK->trigger();
+                          stayed = w->isVisible();
+                      });
         EXPECT_EQ(stayed, c.refused);
         EXPECT_EQ(result == nullptr, c.refused);
         if (c.refused) {
@@ -232,7 +236,9 @@ TEST_F(Suppliers, DuplicateNamesOverEveryGroupIgnoringCase) {
 TEST_F(Suppliers, WizardOpensFromTheEditorDispatchAndTheWindowServices) {
     ASSERT_TRUE(ClientServices().ShowSupplierWizard);
     QString seen;
-    const auto look = [&seen](TfrmSupplierWizard* f, TkxWizardForm*) { seen = static_cast<QLineEdit*>(f->edName)->text(); };
+    const auto look = [&seen](TfrmSupplierWizard* f, TkxWizardForm*) {
+        seen = static_cast<QLineEdit*>(f->edName)->text();
+    };
     {
         reftest::OnWizard<TfrmSupplierWizard> on(look);
         EditObject(beta);
@@ -363,7 +369,8 @@ TEST_F(Suppliers, CreatedFromThePickerInACancelledRunStaysAndOnlyItsLinkGoes) {
             EXPECT_TRUE(inner.ran);
             // Back in the picker: the new supplier is focused, and it is chosen.
             ASSERT_TRUE(p->FocusedElement());
-            EXPECT_EQ(static_cast<TAbsTreeElement*>(p->FocusedElement())->GetName(), QStringLiteral("Новый с выбора"));
+            EXPECT_EQ(static_cast<TAbsTreeElement*>(p->FocusedElement())->GetName(),
+                      QStringLiteral("Новый с выбора"));
             p->ActionSelect->trigger();
         });
         driver->CommonPages()->ActionInsertSupplier->trigger();
