@@ -19,6 +19,8 @@
 #include "Client/ui/kxSearchBox.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QTest>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -619,4 +621,30 @@ TEST_F(Contexts, ValuesWindowEditAndFavourites) {
         EXPECT_FALSE(w->ActionMove->isVisible());
     });
     ShowContextObjects(&space, false, water);
+}
+
+// A picture for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder (run under Xvfb
+// with QT_QPA_PLATFORM=xcb): the manager on a described context.
+TEST_F(Contexts, ManagerScreenshot) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    auto* description = make<TDescription>();
+    // "Значения в пресной воде при 20 °C." as the editor stores it.
+    description->SetStrings(QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\f0\\fs20 "
+                                       "\\u1047?\\u1085?\\u1072?\\u1095?\\u1077?\\u1085?\\u1080?\\u1103? "
+                                       "\\u1074? \\u1087?\\u1088?\\u1077?\\u1089?\\u1085?\\u1086?\\u1081? "
+                                       "\\u1074?\\u1086?\\u1076?\\u1077? \\u1087?\\u1088?\\u1080? 20 \\u176?C.\\par}"));
+    description->SetOwner(water);
+    space.SystemPersistence()->save();
+    bool taken = false;
+    RunManager(true, [&](TfrmContextManager* w) {
+        w->resize(640, 420);
+        w->tvContexts->expandAll();
+        SelectNode(w->tvContexts, water);
+        QTest::qWait(300);
+        taken = w->grab().save(dir + "/context-manager.png");
+    });
+    EXPECT_TRUE(taken);
 }
