@@ -148,6 +148,13 @@ protected:
         EXPECT_TRUE(on.ran);
         return result;
     }
+    // Whether the space holds a live element of the class with the name.
+    bool Exists(const char* className, const QString& name) {
+        for (osys::Object* o : space.GetSystem()->extent(cls(className)))
+            if (!o->isDeleted() && static_cast<TAbsTreeElement*>(o)->GetName() == name)
+                return true;
+        return false;
+    }
     // What the undo manager told its callback while the action ran.
     std::vector<int> UndoKinds(const std::function<void()>& action) {
         std::vector<int> kinds;
@@ -385,7 +392,8 @@ TEST_F(Contexts, ManagerDeletesThroughTheChecks) {
         EXPECT_EQ(space.calls[0].mode, 8);
         dialogs.Answer(mrYes);
         const std::vector<int> kinds = UndoKinds([&] { w->ActionDelete->trigger(); });
-        EXPECT_TRUE(air->isDeleted());
+        // Written at once: the deleted object is gone from the space.
+        EXPECT_FALSE(Exists("Context", QStringLiteral("Воздух")));
         // One block of its own, written at once.
         EXPECT_EQ(std::count(kinds.begin(), kinds.end(), int(unBeginChanges)), 1);
         EXPECT_EQ(std::count(kinds.begin(), kinds.end(), int(unAfterUpdate)), 1);
@@ -394,7 +402,7 @@ TEST_F(Contexts, ManagerDeletesThroughTheChecks) {
         SelectNode(w->tvContexts, emptyGroup);
         dialogs.Answer(mrYes);
         w->ActionDelete->trigger();
-        EXPECT_TRUE(emptyGroup->isDeleted());
+        EXPECT_FALSE(Exists("ContextGroup", QStringLiteral("Пустая")));
     });
     EXPECT_TRUE(dialogs.MessageTexts().contains(QStringLiteral("Удалить объект\n\n\"Воздух\"?")));
 }
