@@ -274,8 +274,8 @@ void TfrmPropValueEditor::UpdateButtons() {
     // Choosing a definition opens a picker that is not in the program yet: until it is, only the
     // information window of view mode is offered. The context picker is there once its slot is filled.
     actPropDefButton->setEnabled(!coatingOwner && mode_ == 2 && definition);
-    actContextButton->setEnabled(definition && (mode_ == 2 ? GetContext() != nullptr
-                                                           : bool(ClientServices().ShowSelectContext)));
+    actContextButton->setEnabled(
+        definition && (mode_ == 2 ? GetContext() != nullptr : bool(ClientServices().ShowSelectContext)));
     btnDelContext->setEnabled(GetContext() && mode_ != 2);
 }
 

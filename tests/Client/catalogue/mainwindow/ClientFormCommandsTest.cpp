@@ -19,8 +19,8 @@
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
-#include "testsupport/catalogue/app/AppHarness.h"
 #include "tests/Client/reference/suppliers/WindowRun.h"
+#include "testsupport/catalogue/app/AppHarness.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
 

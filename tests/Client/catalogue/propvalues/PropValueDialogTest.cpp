@@ -4,10 +4,10 @@
 #include "Client/catalogue/propvalues/NumericPropValueEditorImpl.h"
 #include "Client/catalogue/propvalues/TextPropValueEditorImpl.h"
 #include "Client/core/DialogTools.h"
-#include "Client/ui/DescriptionEditor.h"
-#include "Client/ui/EditorDispatch.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/DescriptionEditor.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "tests/Client/catalogue/propvalues/PropValueFixture.h"
 #include "tests/Client/reference/suppliers/WindowRun.h"
@@ -429,7 +429,8 @@ TEST_F(PropValueDialogTest, ContextButtonChoosesThroughThePicker) {
     const auto choose = [](TContext* context) {
         return [context](TfrmSelectContext* p) {
             if (context) {
-                const TBoldTreeNode node = TAbsTreeElementTreeViewManager::LocateNode(p->tvContexts, context, false);
+                const TBoldTreeNode node =
+                    TAbsTreeElementTreeViewManager::LocateNode(p->tvContexts, context, false);
                 ASSERT_TRUE(node);
                 p->tvContexts->SetSelected(node);
                 p->ActionSelect->trigger();

@@ -20,12 +20,12 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QTest>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -302,6 +302,39 @@ TEST_F(Contexts, PickerChoosesAContextOrAnswersTheCurrentOne) {
                             w->btnClose->click();
                         }),
               water);
+}
+
+TEST_F(Contexts, PickerCreatesAContextAndListsItsValues) {
+    // "Новый контекст..." under the focused group through the wizard; the new context is focused.
+    TContext* chosen = RunPicker(water, true, [&](TfrmSelectContext* w) {
+        SelectNode(w->tvContexts, thermal);
+        reftest::OnWizard<TfrmContextWizard> wizard([](TfrmContextWizard* f, TkxWizardForm* ww) {
+            qobject_cast<QComboBox*>(f->edName)->setEditText(QStringLiteral("Пар"));
+            ww->ActionOK->trigger();
+        });
+        w->ActionNewContext->trigger();
+        EXPECT_TRUE(wizard.ran);
+        ASSERT_TRUE(w->FocusedContext());
+        EXPECT_EQ(w->FocusedContext()->GetName(), QStringLiteral("Пар"));
+        EXPECT_EQ(w->FocusedContext()->GetPartOf(), thermal);
+        w->ActionSelect->trigger();
+    });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->GetName(), QStringLiteral("Пар"));
+    // "Объекты с указанным контекстом" opens the values window, editable only with creation.
+    for (bool withCreation : {true, false}) {
+        SCOPED_TRACE(withCreation);
+        bool shown = false, editable = !withCreation;
+        RunPicker(water, withCreation, [&](TfrmSelectContext* w) {
+            reftest::OnShow<TfrmContextProperties> values([&](TfrmContextProperties* v) {
+                shown = true;
+                editable = v->ActionMove->isVisible();
+            });
+            w->ActionObjects->trigger();
+        });
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(editable, withCreation);
+    }
 }
 
 TEST_F(Contexts, PickerViewSwitchesAndSearchOfKind9) {
@@ -640,10 +673,11 @@ TEST_F(Contexts, ManagerScreenshot) {
     QDir().mkpath(dir);
     auto* description = make<TDescription>();
     // "Значения в пресной воде при 20 °C." as the editor stores it.
-    description->SetStrings(QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\f0\\fs20 "
-                                       "\\u1047?\\u1085?\\u1072?\\u1095?\\u1077?\\u1085?\\u1080?\\u1103? "
-                                       "\\u1074? \\u1087?\\u1088?\\u1077?\\u1089?\\u1085?\\u1086?\\u1081? "
-                                       "\\u1074?\\u1086?\\u1076?\\u1077? \\u1087?\\u1088?\\u1080? 20 \\u176?C.\\par}"));
+    description->SetStrings(
+        QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\f0\\fs20 "
+                   "\\u1047?\\u1085?\\u1072?\\u1095?\\u1077?\\u1085?\\u1080?\\u1103? "
+                   "\\u1074? \\u1087?\\u1088?\\u1077?\\u1089?\\u1085?\\u1086?\\u1081? "
+                   "\\u1074?\\u1086?\\u1076?\\u1077? \\u1087?\\u1088?\\u1080? 20 \\u176?C.\\par}"));
     description->SetOwner(water);
     space.SystemPersistence()->save();
     bool taken = false;
