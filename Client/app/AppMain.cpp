@@ -10,10 +10,12 @@
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/reference/codifier/CodificationWizards.h"
+#include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/instances/SortamentExServices.h"
 #include "Client/reference/instances/SortamentExWindows.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
+#include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/DescriptionEditor.h"
@@ -106,6 +108,10 @@ int ExecuteMainBlock(const QStringList& arguments) {
     InstallSortamentExServices();
     // The property-definition wizard (editor dispatch, window services) and the unit picker.
     RegisterPropDefWizard();
+    // The supplier wizard and picker (the suppliers page of the wizards).
+    RegisterSupplierWindows();
+    // The context wizard, picker and manager ("Контексты..." of the catalogue window).
+    RegisterContextWindows();
     // The automation requests and their numbered errors, before the first call can arrive.
     RegisterComRequestTopics();
     // The automation class the bus server of an automation start serves.

@@ -147,6 +147,14 @@ struct TClientServices {
         virtual osys::Object* GetSortamentEx() const = 0;
     };
     std::function<ISortamentExViewer*(QWidget* parent)> SortamentExViewer;
+
+    // The context picker: the chosen context, or `current` when closed without choosing; withCreation
+    // offers the creation of groups and contexts.
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* current, bool withCreation)> ShowSelectContext;
+    // The supplier wizard on a supplier (none: a new one, the mode in the parameters): the supplier
+    // after OK, or none.
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* supplier, const TNewObjectParams& params)>
+        ShowSupplierWizard;
 };
 
 TClientServices& ClientServices();

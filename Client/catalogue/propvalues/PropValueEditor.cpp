@@ -271,10 +271,11 @@ void TfrmPropValueEditor::UpdateButtons() {
     TPropDef* definition = GetPropDef();
     TPropHavingObject* owner = GetOwner();
     const bool coatingOwner = dynamic_cast<TCoatingEx*>(owner) != nullptr;
-    // Choosing a definition or a context opens pickers that are not in the program yet: until they
-    // are, only the information windows of view mode are offered.
+    // Choosing a definition opens a picker that is not in the program yet: until it is, only the
+    // information window of view mode is offered. The context picker is there once its slot is filled.
     actPropDefButton->setEnabled(!coatingOwner && mode_ == 2 && definition);
-    actContextButton->setEnabled(definition && mode_ == 2 && GetContext());
+    actContextButton->setEnabled(
+        definition && (mode_ == 2 ? GetContext() != nullptr : bool(ClientServices().ShowSelectContext)));
     btnDelContext->setEnabled(GetContext() && mode_ != 2);
 }
 
@@ -433,9 +434,19 @@ void TfrmPropValueEditor::PropDefButtonClick() {
 }
 
 void TfrmPropValueEditor::ContextButtonClick() {
-    if (mode_ == 2)
+    if (mode_ == 2) {
         if (TContext* context = GetContext())
             context->RunInform();
+        return;
+    }
+    const auto& select = ClientServices().ShowSelectContext;
+    if (!select || !GetPropDef())
+        return;
+    // The picker answers the current context when nothing was chosen.
+    TContext* current = GetContext();
+    auto* chosen = dynamic_cast<TContext*>(select(ObjectSpace, current, false));
+    if (chosen && chosen != current)
+        AcceptChosenContext(chosen);
 }
 
 bool TfrmPropValueEditor::ConfirmValue() {

@@ -27,14 +27,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace {
-
-std::vector<TqorWizard*>& liveWizards() {
-    static std::vector<TqorWizard*> list;
-    return list;
-}
-
-// Fills the marks "%s" and "%d" of a message in one pass: a value holding a mark shows as it is.
 QString FillMarks(const QString& format, const QStringList& values) {
     QString out;
     int next = 0;
@@ -49,6 +41,13 @@ QString FillMarks(const QString& format, const QStringList& values) {
         }
     }
     return out;
+}
+
+namespace {
+
+std::vector<TqorWizard*>& liveWizards() {
+    static std::vector<TqorWizard*> list;
+    return list;
 }
 
 QString ControlText(QWidget* control) {

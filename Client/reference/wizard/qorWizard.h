@@ -219,6 +219,8 @@ private:
 TqorWizard* FindWizardByFormClass(const QMetaObject* formClass);
 // The object's display value; empty for none.
 QString DisplayValueOrEmpty(osys::Object* object);
+// Fills the marks "%s" and "%d" of a message in one pass: a value holding a mark shows as it is.
+QString FillMarks(const QString& format, const QStringList& values);
 // The module kind callers set for a wizard mode: insert 0, update 1, inform 4, anything else 5.
 int WizardModeToLockMode(int mode);
 

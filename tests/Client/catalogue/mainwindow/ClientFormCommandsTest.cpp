@@ -10,6 +10,7 @@
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
+#include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
@@ -18,6 +19,7 @@
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
+#include "tests/Client/reference/suppliers/WindowRun.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -791,6 +793,32 @@ TEST_F(ClientFormCommandsTest, PropertyCatalogueAndFailingWindowsNeverRaise) {
     EXPECT_NO_THROW(A("ActionSearch")->trigger());
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(editing);
+}
+
+// "Контексты..." opens the context manager once its slot is filled: editable in edit mode, a viewer
+// otherwise; the command stays disabled while the slot is empty.
+TEST_F(ClientFormCommandsTest, ContextsCommandOpensTheContextManager) {
+    Open();
+    EXPECT_FALSE(A("ActionContextManager")->isEnabled());
+    delete form.data();
+    RegisterContextWindows();
+    Open();
+    for (bool editing : {true, false}) {
+        SCOPED_TRACE(editing);
+        form->SetEditMode(editing);
+        ASSERT_TRUE(A("ActionContextManager")->isEnabled());
+        bool editable = !editing;
+        reftest::OnShow<TfrmContextManager> on([&](TfrmContextManager* w) {
+            editable = w->Editable();
+            EXPECT_EQ(w->ActionEdit->isVisible(), editing);
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("Контексты"));
+        });
+        A("ActionContextManager")->trigger();
+        EXPECT_TRUE(on.ran);
+        EXPECT_EQ(editable, editing);
+    }
+    delete ContextManagerInstance();
+    RegisterEditor(TEditorKind::ContextWizard, nullptr);
 }
 
 // ---- Selection loop --------------------------------------------------------------------------------

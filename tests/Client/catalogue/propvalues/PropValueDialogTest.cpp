@@ -4,9 +4,13 @@
 #include "Client/catalogue/propvalues/NumericPropValueEditorImpl.h"
 #include "Client/catalogue/propvalues/TextPropValueEditorImpl.h"
 #include "Client/core/DialogTools.h"
+#include "Client/reference/contexts/ContextWindows.h"
+#include "Client/ui/BoldTreeView.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "tests/Client/catalogue/propvalues/PropValueFixture.h"
+#include "tests/Client/reference/suppliers/WindowRun.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -413,4 +417,54 @@ TEST_F(PropValueDialogTest, FailedStoreLeavesNoNewValueAndTheDialogOpen) {
     EXPECT_EQ(newValues, 0);
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Запись значения отклонена")});
     EXPECT_TRUE(OwnValues(steel20, note).empty());
+}
+
+// Outside view mode the context button opens the context picker (the real window once its slot is
+// filled): a choice locked against deletion is refused with notification 1, another becomes the
+// value's context, and closing the picker keeps the context.
+TEST_F(PropValueDialogTest, ContextButtonChoosesThroughThePicker) {
+    InstallTreeElementLocator();
+    RegisterContextWindows();
+    TPropValue* v = Value(steel20, partLength, 1, 0.004, hot);
+    const auto choose = [](TContext* context) {
+        return [context](TfrmSelectContext* p) {
+            if (context) {
+                const TBoldTreeNode node =
+                    TAbsTreeElementTreeViewManager::LocateNode(p->tvContexts, context, false);
+                ASSERT_TRUE(node);
+                p->tvContexts->SetSelected(node);
+                p->ActionSelect->trigger();
+            } else {
+                p->btnClose->click();
+            }
+        };
+    };
+    TPropValueEditorSettings settings;
+    OnDialog([&](TfrmPropValueEditor* d) {
+        ASSERT_TRUE(d->actContextButton->isEnabled());
+        {
+            reftest::OnShow<TfrmSelectContext> picker(choose(cold));
+            d->actContextButton->trigger();
+            EXPECT_TRUE(picker.ran);
+        }
+        EXPECT_EQ(d->GetContext(), cold);
+        EXPECT_EQ(d->edContext->text(), cold->GetPath());
+        {
+            reftest::OnShow<TfrmSelectContext> picker(choose(lockedContext));
+            d->actContextButton->trigger();
+        }
+        EXPECT_EQ(d->GetContext(), cold);
+        EXPECT_EQ(space.notified, std::vector<int>{1});
+        {
+            reftest::OnShow<TfrmSelectContext> picker(choose(nullptr));
+            d->actContextButton->trigger();
+        }
+        EXPECT_EQ(d->GetContext(), cold);
+        d->btnExit->click();
+    });
+    ShowPropValueEditor(&space, PropValueDialogModeEdit(), v, settings, steel20);
+    EXPECT_TRUE(ran);
+    ClientServices().ShowSelectContext = nullptr;
+    ClientServices().ContextManager = nullptr;
+    RegisterEditor(TEditorKind::ContextWizard, {});
 }
