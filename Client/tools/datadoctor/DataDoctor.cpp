@@ -2,10 +2,12 @@
 
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/CustomApplication.h"
+#include "Client/core/DatabaseKind.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/IdleExecutor.h"
 #include "Client/core/ReportsFolder.h"
+#include "Client/core/ShellUtils.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/Waiting.h"
 #include "Client/core/XSLTransform.h"
@@ -51,6 +53,8 @@ QString ErrorText(const std::exception& e) {
         return write->Text();
     if (auto* xml = dynamic_cast<const EXMLError*>(&e))
         return xml->Text();
+    if (auto* shell = dynamic_cast<const EShellExecuteError*>(&e))
+        return shell->Text();
     return QString::fromUtf8(e.what());
 }
 
@@ -165,7 +169,8 @@ void TDataDoctorActions::Append(std::unique_ptr<TDataDoctorAction> action) {
     auto* box = new QCheckBox(action->GetCaption(), panel_);
     box->setObjectName(QStringLiteral("chkAction%1").arg(actions_.size()));
     box->setChecked(false);
-    box->show();
+    if (panel_)
+        box->show();
     action->checkBox_ = box;
     QObject::connect(box, &QCheckBox::toggled, box, [this] {
         if (doctor_)
@@ -405,6 +410,9 @@ bool TfrmToolsDataDoctor::HandleProgress(int event, int value, const QString& te
         break;
     case peCaption:
         lblProgress->setText(text);
+        break;
+    case peCaptionChanged:
+        lblProgress->setText(actions_->Indicator().Caption());
         break;
     default:
         break;

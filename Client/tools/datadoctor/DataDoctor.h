@@ -143,6 +143,8 @@ public:
     bool Running() const { return running_; }
     bool CloseEnabled() const { return closeEnabled_; }
     const QString& StopQuestion() const { return stopQuestion_; }
+    // Refused while a run goes on (the close box and Escape included).
+    void reject() override;
 
     QWidget* pnlActions = nullptr;
     QPushButton* btnStart = nullptr;
@@ -154,7 +156,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     void LayoutActions();

@@ -379,7 +379,8 @@ protected:
         materials = materialIds_;
         std::sort(materials.begin(), materials.end());
         materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
-        for (osys::Object* o : space_->SystemPersistence()->fetchIds(Class(TMaterial::ClassName), materials).items())
+        const osys::ObjectList found = space_->SystemPersistence()->fetchIds(Class(TMaterial::ClassName), materials);
+        for (osys::Object* o : found)
             materials_.insert(o->id(), o);
     }
 
@@ -545,7 +546,8 @@ void TDataDoctorActionIntegrityStep::FetchCandidates(const osys::ClassInfo* cls)
     unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
     QHash<qint32, osys::Object*> byId;
     // Fetched in blocks by id; the rows keep the query's order.
-    for (osys::Object* o : space_->SystemPersistence()->fetchIds(cls, unique).items())
+    const osys::ObjectList found = space_->SystemPersistence()->fetchIds(cls, unique);
+    for (osys::Object* o : found)
         byId.insert(o->id(), o);
     objects_.clear();
     for (qint32 id : items_)

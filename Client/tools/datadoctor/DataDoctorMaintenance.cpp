@@ -68,7 +68,8 @@ bool TDataDoctorActionSortamentExNames::Execute() {
             const osys::ClassInfo* cls =
                 space->GetSystem()->model().findClass(QString::fromUtf8(TSortamentEx::ClassName));
             QHash<qint32, TSortamentEx*> objects;
-            for (osys::Object* o : space->SystemPersistence()->fetchIds(cls, ids).items())
+            const osys::ObjectList found = space->SystemPersistence()->fetchIds(cls, ids);
+            for (osys::Object* o : found)
                 objects.insert(o->id(), static_cast<TSortamentEx*>(o));
             for (int i = 0; i < int(ids.size()); ++i) {
                 if (TSortamentEx* instance = objects.value(ids[size_t(i)])) {

@@ -17,9 +17,9 @@ protected:
     // Runs the integrity check alone over the space; the captions it showed are kept.
     bool RunCheck() {
         actions = std::make_unique<TDataDoctorActions>(&space, &doctor, &panel);
-        actions->SetProgressHandler([this](int event, int, const QString& text) {
-            if (event == peCaption)
-                captions << text;
+        actions->SetProgressHandler([this](int event, int, const QString&) {
+            if (event == peCaptionChanged && !actions->Indicator().Caption().isEmpty())
+                captions << actions->Indicator().Caption();
             return true;
         });
         actions->SetThinned(true);
@@ -74,28 +74,29 @@ QString Tr(const QStringList& cells) {
 // Each defect of defects.sql and the section it shows in (the two repairs show none: their objects go).
 TEST_F(Integrity, EachDefectShowsInItsStep) {
     Open(Damaged);
+    Deprecate();
     ASSERT_TRUE(RunCheck());
     const struct {
         const char* element;
         QString xml;
     } rows[] = {
         {"TMeasurementSyncPropDef",
-         Th({"Определение свойства", "Группа"}) + Tr({"Старое свойство", "Физические свойства"})},
-        {"TMeasurementSyncFieldDef", Th({"Тип", "Объект"}) + Tr({"Сортамент", "Круг горячекатаный"})},
-        {"TMeasurementSyncComposites", Th({"Материал", "Группа"}) + Tr({"Сталь 20", "Металлы\\Стали"})},
-        {"TTypoSizeValuesWithEmptyPropValues", Th({"Сортамент", "Типоразмер"}) + Tr({"Прокат\\Круг горячекатаный", "25"})},
-        {"TSortamentWithEmptyTypoSizeValue", Tr({"Прокат\\Лист горячекатаный"})},
+         Th({"Определение свойства", "Группа"}) + Tr({"Масса погонного метра", "Физические свойства"})},
+        {"TMeasurementSyncFieldDef", Th({"Тип", "Объект"}) + Tr({"Сортамент", "Круг горячекатаный ГОСТ 2590-2006"})},
+        {"TMeasurementSyncComposites", Th({"Материал", "Группа"}) + Tr({"Сталь 20 ГОСТ 1050-2013", "Металлы\\Стали"})},
+        {"TTypoSizeValuesWithEmptyPropValues", Th({"Сортамент", "Типоразмер"}) + Tr({"Прокат\\Круг горячекатаный ГОСТ 2590-2006", "25"})},
+        {"TSortamentWithEmptyTypoSizeValue", Tr({"Прокат\\Лист горячекатаный ГОСТ 2590-2006"})},
         {"TSortamentWithoutDocument", Tr({"Прокат\\Уголок"})},
         {"TSortamentWithoutVodudorud", Tr({"Прокат\\Уголок"})},
         {"TSortamentMaterialWithoutDocument",
-         Th({"Сортамент", "Материал"}) + Tr({"Прокат\\Лист горячекатаный", "Металлы\\Стали\\Сталь 20"})},
+         Th({"Сортамент", "Материал"}) + Tr({"Прокат\\Лист горячекатаный ГОСТ 2590-2006", "Металлы\\Стали\\Сталь 20 ГОСТ 1050-2013"})},
         {"TSortamentExDuplicates",
          Th({"Сортамент", "Материал", "Типоразмер", "Экземпляр сортамента", "Кол-во"}) +
-             Tr({"Прокат\\Круг горячекатаный", "Металлы\\Стали\\Сталь 20", "20", "DERIVED", "2"})},
-        {"TTypoSizeValueDuplicates", Th({"Сортамент", "Типоразмер", "Кол-во"}) + Tr({"Прокат\\Лист горячекатаный", "10", "2"})},
+             Tr({"Прокат\\Круг горячекатаный ГОСТ 2590-2006", "Металлы\\Стали\\Сталь 20 ГОСТ 1050-2013", "20", "Не настроен шаблон", "2"})},
+        {"TTypoSizeValueDuplicates", Th({"Сортамент", "Типоразмер", "Кол-во"}) + Tr({"Прокат\\Лист горячекатаный ГОСТ 2590-2006", "10", "2"})},
         {"TPropDefWhithoutEnumItem", Tr({"Физические свойства\\Цвет"})},
         {"TIncorrectNumberPropValueSimple",
-         Th({"Объект", "Свойство", "Значение"}) + Tr({"Металлы\\Стали\\Сталь 20", "Масса погонного метра", "FORMAT"})},
+         Th({"Объект", "Свойство", "Значение"}) + Tr({"Металлы\\Стали\\Сталь 20 ГОСТ 1050-2013", "Масса погонного метра", "5 - 1"})},
     };
     QStringList expected;
     for (const auto& row : rows) {
@@ -149,9 +150,9 @@ TEST_F(Integrity, StopRemovesTheRunningSection) {
     Open(Damaged);
     actions = std::make_unique<TDataDoctorActions>(&space, &doctor, &panel);
     int step = 0;
-    actions->SetProgressHandler([&](int event, int, const QString& text) {
-        if (event == peCaption)
-            step = text.section(QLatin1Char('/'), 0, 0).section(QLatin1Char(' '), 1).toInt();
+    actions->SetProgressHandler([&](int event, int, const QString&) {
+        if (event == peCaptionChanged)
+            step = actions->Indicator().Caption().section(QLatin1Char('/'), 0, 0).section(QLatin1Char(' '), 1).toInt();
         if (event == peStep && step == 10) {
             actions->Stopped = true;
             return false;

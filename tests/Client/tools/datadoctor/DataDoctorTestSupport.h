@@ -9,7 +9,10 @@
 #include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/tools/datadoctor/DataDoctorIntegrity.h"
 #include "Client/tools/datadoctor/DataDoctorMaintenance.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "tests/Client/tools/categories/ModalDriver.h"
+#include "platform/sql/SQLiteCollations.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 #include "testsupport/catalogue/UpgradeBench.h"
@@ -22,10 +25,6 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace datadoctortest {
 
@@ -112,7 +111,7 @@ protected:
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(file.path());
-            if (!db.open())
+            if (!db.open() || !platform::sql::registerSQLiteCollations(db))
                 return QStringLiteral("cannot open");
             digest = testsupport::databaseDigest(db);
             db.close();
