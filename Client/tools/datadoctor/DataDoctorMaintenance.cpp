@@ -109,14 +109,32 @@ bool TDataDoctorActionIndexes::Execute() {
             failure = text;
     });
     // Every change runs here, inside the rebuild's transaction, and is not committed on its own.
-    editor.SetSchemaChangeRouter([&](TSchemaChangeKind, const QString& statement, const QString&) {
+    auto run = [&](const QString& statement) {
         QSqlQuery q(connection);
         if (q.exec(statement))
             return true;
         if (failure.isEmpty())
             failure = QStringLiteral("%1\n%2").arg(statement, q.lastError().text());
         return false;
-    });
+    };
+    editor.SetSchemaChangeRouter(
+        [&](TSchemaChangeKind, const QString& statement, const QString&) { return run(statement); });
+    // SQLite keeps indexes and views in one namespace: where a view has the index's name (the catalogue's
+    // views of link tables), the index is made under the name with "_I" appended, as the upgrade did.
+    const bool sqlite = connection.driverName() == QLatin1String("QSQLITE");
+    auto createIndex = [&](const QString& table, const QString& column, int kind) {
+        const QString name = editor.Dialect().IndexName(table, column);
+        if (sqlite) {
+            QSqlQuery q(connection);
+            q.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type <> 'index' AND name = ?"));
+            q.addBindValue(name);
+            if (q.exec() && q.next() && q.value(0).toInt() > 0)
+                return run(editor.Dialect()
+                               .CreateIndexStatement(table, column, kind)
+                               .replace(QStringLiteral("INDEX %1 ON").arg(name), QStringLiteral("INDEX %1_I ON").arg(name)));
+        }
+        return editor.CreateIndex(table, column, kind);
+    };
     const TqorDataBase& registry = QorDataBase();
     TCustomProgressIndicator& indicator = list.Indicator();
     indicator.Start(registry.Count());
@@ -143,7 +161,7 @@ bool TDataDoctorActionIndexes::Execute() {
                                          .arg(type.TableName, column));
                         continue;
                     }
-                    if (!editor.CreateIndex(type.TableName, column, c == 0 ? ikUnique : ikIndex))
+                    if (!createIndex(type.TableName, column, c == 0 ? ikUnique : ikIndex))
                         fail(failure);
                 }
             }

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <sys/stat.h>
@@ -68,6 +69,21 @@ protected:
         WhenModal([&](QDialog* d) { act(static_cast<TfrmToolsDataDoctor*>(d)); }, &ran);
         const bool result = ShowDataDoctor(&space);
         shown = ran;
+        return result;
+    }
+    // For a call that must open nothing: a window that shows anyway is noted and closed; the check goes
+    // with the call, so it never reaches a later window.
+    bool ShowRefused() {
+        QObject guard;
+        shown = false;
+        QTimer::singleShot(0, &guard, [this] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = true;
+                d->reject();
+            }
+        });
+        const bool result = ShowDataDoctor(&space);
+        QCoreApplication::processEvents();
         return result;
     }
     static QCheckBox* Box(TfrmToolsDataDoctor* w, int i) { return w->Actions().Action(i)->CheckBox(); }
@@ -137,9 +153,10 @@ TEST_F(DataDoctorRun, StartWithNothingTicked) {
 TEST_F(DataDoctorRun, RefusalsOpenNothing) {
     Open(Clean);
     space.lockResourceAnswer = 1;
-    EXPECT_FALSE(Show([](TfrmToolsDataDoctor* w) { w->reject(); }));
+    EXPECT_FALSE(ShowRefused());
     EXPECT_FALSE(shown);
-    EXPECT_TRUE(space.lockedResources.isEmpty() || space.lockedResources == QStringList{"service.datadoctor"});
+    // The refused resource was asked for and nothing else.
+    EXPECT_EQ(space.lockedResources, QStringList{"service.datadoctor"});
     space.lockResourceAnswer = 0;
     space.lockedResources.clear();
     // Another client's work area of kind 5.
@@ -147,7 +164,7 @@ TEST_F(DataDoctorRun, RefusalsOpenNothing) {
     auto* held = new rc::TqorRCModuleDefault(*theirs);
     held->SetKind(5);
     theirs->Modules.Add(held);
-    EXPECT_FALSE(Show([](TfrmToolsDataDoctor* w) { w->reject(); }));
+    EXPECT_FALSE(ShowRefused());
     EXPECT_FALSE(shown);
     EXPECT_EQ(module.failures.size(), 1u);
     EXPECT_TRUE(space.lockedResources.isEmpty());
@@ -326,36 +343,47 @@ TEST_F(Maintenance, IndexRebuild) {
     EXPECT_EQ(Digest(), before);
 
     stopAt = 0;
-    // A view under the name the rebuild gives an index of the sixth table makes that statement fail.
-    const TqorType& sixth = QorDataBase().Get(5);
-    ASSERT_FALSE(sixth.TableName.isEmpty());
-    TSqlDialect dialect(TDatabaseKind::Access);
-    const QString blocked = dialect.IndexName(sixth.TableName, sixth.IndexedColumns.value(1));
-    file.exec(QStringLiteral("CREATE VIEW %1 AS SELECT 1 AS X").arg(blocked));
+    // Views under the index name of MATERIAL.PARTOF and under that name with "_I" make its statement fail;
+    // the tables before it were rebuilt already and come back as they were.
+    int material = -1;
+    for (int i = 0; i < QorDataBase().Count(); ++i)
+        if (QorDataBase().Get(i).TableName == QLatin1String("MATERIAL"))
+            material = i;
+    ASSERT_GT(material, 0);
+    const TqorType& table = QorDataBase().Get(material);
+    file.exec(QStringLiteral("DROP INDEX MATERIAL_PARTOF"));
+    file.exec(QStringLiteral("CREATE VIEW MATERIAL_PARTOF AS SELECT 1 AS X"));
+    file.exec(QStringLiteral("CREATE VIEW MATERIAL_PARTOF_I AS SELECT 1 AS X"));
     const QString blockedDigest = Digest();
     EXPECT_ANY_THROW(indexes->Execute());
     EXPECT_EQ(Digest(), blockedDigest);
-    file.exec(QStringLiteral("DROP VIEW %1").arg(blocked));
+    file.exec(QStringLiteral("DROP VIEW MATERIAL_PARTOF_I"));
 
-    file.exec(QStringLiteral("DROP INDEX %1").arg(dialect.IndexName(sixth.TableName, sixth.IndexedColumns.value(1))));
+    // Beside the view the index takes the "_I" name, as the catalogue's link views already have it.
     EXPECT_TRUE(indexes->Execute());
+    for (const char* name : {"MATERIAL_PARTOF_I", "GLUING_MATERIAL_I"})
+        EXPECT_EQ(file.value(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'")
+                                 .arg(QLatin1String(name))),
+                  "1")
+            << name;
     TADOConnectionEditor editor(space.Connection());
     QStringList columns;
-    for (const TADOIndexInfo& info : editor.GetIndexes(sixth.TableName))
+    for (const TADOIndexInfo& info : editor.GetIndexes(table.TableName))
         columns << info.Fields;
-    for (const QString& column : sixth.IndexedColumns)
+    for (const QString& column : table.IndexedColumns)
         EXPECT_TRUE(columns.contains(column, Qt::CaseInsensitive)) << column.toStdString();
     EXPECT_TRUE(tracer->Lines.join('\n').contains("CODIFICATIONATTRIBUTE.CODIFICATION"));
 }
 
-// Oracle cuts index names to 30 characters, ending in a checksum so that two cut names stay apart.
+// Oracle cuts index names to 30 characters: the start of the name, "_" and 8 hexadecimal digits of a
+// checksum of the whole name, so that two names cut to the same start stay apart.
 TEST(DataDoctorIndexNames, OracleNamesAreCutAndUnique) {
     TSqlDialect oracle(TDatabaseKind::Oracle);
     const QString a = oracle.IndexName(QStringLiteral("CODIFICATIONATTRIBUTEITEM"), QStringLiteral("ATTRIBUTE"));
     const QString b = oracle.IndexName(QStringLiteral("CODIFICATIONATTRIBUTEITEM"), QStringLiteral("ATTRIBUTES"));
+    EXPECT_EQ(a, "CODIFICATIONATTRIBUTE_6A71395E");
+    EXPECT_EQ(b, "CODIFICATIONATTRIBUTE_BCB41DDE");
     EXPECT_EQ(a.size(), 30);
-    EXPECT_NE(a, b);
-    EXPECT_TRUE(a.startsWith("CODIFICATIONATTRIBUTEITEM_"));
     EXPECT_EQ(oracle.IndexName(QStringLiteral("GLUING"), QStringLiteral("MATERIAL")), "GLUING_MATERIAL");
 }
 
