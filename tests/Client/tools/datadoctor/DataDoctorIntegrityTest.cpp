@@ -92,8 +92,10 @@ TEST_F(Integrity, EachDefectShowsInItsStep) {
          Th({"Сортамент", "Материал"}) + Tr({"Прокат\\Лист горячекатаный ГОСТ 2590-2006", "Металлы\\Стали\\Сталь 20 ГОСТ 1050-2013"})},
         {"TSortamentExDuplicates",
          Th({"Сортамент", "Материал", "Типоразмер", "Экземпляр сортамента", "Кол-во"}) +
-             Tr({"Прокат\\Круг горячекатаный ГОСТ 2590-2006", "Металлы\\Стали\\Сталь 20 ГОСТ 1050-2013", "20", "Не настроен шаблон", "2"})},
-        {"TTypoSizeValueDuplicates", Th({"Сортамент", "Типоразмер", "Кол-во"}) + Tr({"Прокат\\Лист горячекатаный ГОСТ 2590-2006", "10", "2"})},
+             Tr({"Прокат\\Круг горячекатаный ГОСТ 2590-2006", "Металлы\\Стали\\Сталь 20 ГОСТ 1050-2013", "20", "Не настроен шаблон", "2"}) +
+             Tr({"Прокат\\Круг горячекатаный ГОСТ 2590-2006", "Металлы\\Цветные сплавы\\Д16", "20", "Не настроен шаблон", "2"})},
+        {"TTypoSizeValueDuplicates", Th({"Сортамент", "Типоразмер", "Кол-во"}) + Tr({"Прокат\\Лист горячекатаный ГОСТ 2590-2006", "10", "2"}) +
+                                         Tr({"Прокат\\Лист горячекатаный ГОСТ 2590-2006", "20", "3"})},
         {"TPropDefWhithoutEnumItem", Tr({"Физические свойства\\Цвет"})},
         {"TIncorrectNumberPropValueSimple",
          Th({"Объект", "Свойство", "Значение"}) + Tr({"Металлы\\Стали\\Сталь 20 ГОСТ 1050-2013", "Масса погонного метра", "5 - 1"})},
@@ -118,6 +120,27 @@ TEST_F(Integrity, EachDefectShowsInItsStep) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PROPVALUE WHERE BOLD_ID IN (900201, 900202)"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM BOLD_OBJECT WHERE BOLD_ID IN (900101, 900201, 900202)"), 0);
     EXPECT_TRUE(space.SystemPersistence()->unsavedObjects().empty());
+}
+
+// The two repairs are one unit: a refused deletion of property values (a trigger of the fixture) takes
+// back the deleted instance too, in the file and in memory, and ends the check with the refusal.
+TEST_F(Integrity, RepairsAreOneUnit) {
+    Open(Damaged);
+    file.exec(QStringLiteral("CREATE TRIGGER REFUSE_PROPVALUE BEFORE DELETE ON PROPVALUE BEGIN "
+                             "SELECT RAISE(ABORT, 'удаление запрещено'); END"));
+    const QString before = Digest();
+    try {
+        RunCheck();
+        ADD_FAILURE() << "no error";
+    } catch (const EDataDoctorWriteError& e) {
+        EXPECT_TRUE(e.Text().contains("удаление запрещено")) << e.what();
+    }
+    EXPECT_EQ(Digest(), before);
+    osys::Object* orphan = space.GetSystem()->findById(900101);
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_FALSE(orphan->isDeleted());
+    EXPECT_TRUE(space.SystemPersistence()->unsavedObjects().empty());
+    EXPECT_EQ(space.UndoManager()->Level(), 0);
 }
 
 // The clean catalogue: no section, so no page is written and nothing opens.

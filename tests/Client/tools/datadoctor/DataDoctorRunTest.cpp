@@ -34,6 +34,9 @@ struct Probe {
     static inline int suspendedDuringRun = -1;
     static inline bool raise = false;
     static inline bool answer = true;
+    // Presses "Стоп" at its first step of three and answers what the stop question gets.
+    static inline bool pressStop = false;
+    static inline int runs = 0;
 };
 
 class TProbeAction : public TDataDoctorAction {
@@ -42,7 +45,26 @@ public:
     static bool IsAvailable(TObjectSpace*) { return true; }
     QString GetCaption() const override { return QStringLiteral("Проба"); }
     bool Execute() override {
-        Probe::suspendedDuringRun = List().Space()->IdleExecutor().GetJob(0)->SuspendCount;
+        ++Probe::runs;
+        if (List().Space()->IdleExecutor().Count() > 0)
+            Probe::suspendedDuringRun = List().Space()->IdleExecutor().GetJob(0)->SuspendCount;
+        if (Probe::pressStop) {
+            auto* window = dynamic_cast<TfrmToolsDataDoctor*>(List().Doctor());
+            List().Doctor()->SetStopEnabled(true);
+            XMLAppendTextElement(QStringLiteral("td"),
+                                 XMLAppendElement(QStringLiteral("tr"),
+                                                  XMLAppendElement(QStringLiteral("TSortamentWithoutDocument"),
+                                                                   List().FindingsRoot())),
+                                 QStringLiteral("Найдено до остановки"));
+            TCustomProgressIndicator& indicator = List().Indicator();
+            indicator.Start(3);
+            QTest::mouseClick(window->btnStop, Qt::LeftButton);
+            bool goOn = true;
+            for (int i = 1; i <= 3 && goOn; ++i)
+                goOn = indicator.Step(i);
+            indicator.Finish();
+            return goOn;
+        }
         if (Probe::raise)
             throw std::runtime_error("Сбой пробы");
         return Probe::answer;
@@ -209,6 +231,41 @@ TEST_F(DataDoctorRun, IdleJobsSuspendedForTheRun) {
     }
 }
 
+// "Стоп" during a run: No goes on and completes the action; Yes ends it undone, with the report of what
+// was found before; a second "Пуск" skips the done actions and starts a new findings document.
+TEST_F(DataDoctorRun, StopDuringARunAndSecondStart) {
+    Open(Clean);
+    Probe::raise = false;
+    Probe::answer = true;
+    Probe::pressStop = true;
+    Probe::runs = 0;
+    bool doneAfterYes = true, doneAfterNo = false;
+    int opened = 0;
+    Show([&](TfrmToolsDataDoctor* w) {
+        w->Actions().RegisterAction<TProbeAction>();
+        Box(w, 4)->click();
+        dialogs.Answer(mrYes);
+        Click(w->btnStart);
+        doneAfterYes = w->Actions().Action(4)->Done();
+        opened = Opened();
+        dialogs.Answer(mrNo);
+        Click(w->btnStart);
+        doneAfterNo = w->Actions().Action(4)->Done();
+        // Everything done: "Пуск" stays disabled, and a run started all the same runs nothing.
+        EXPECT_FALSE(w->btnStart->isEnabled());
+        w->Run();
+        EXPECT_EQ(w->Actions().FindingsRoot()->children, nullptr);
+        w->reject();
+    });
+    Probe::pressStop = false;
+    EXPECT_FALSE(doneAfterYes);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(doneAfterNo);
+    EXPECT_EQ(Probe::runs, 2);
+    EXPECT_EQ(Messages(), (QStringList{"Остановить проверку?", "Остановить проверку?", "Операция выполнена успешно",
+                                       "Операция выполнена успешно"}));
+}
+
 // The progress handler's events, and the stop question: No goes on and clears the flag, Yes stops.
 TEST_F(DataDoctorRun, ProgressEventsAndStopQuestion) {
     Open(Clean);
@@ -309,6 +366,50 @@ TEST_F(Maintenance, DesignationsAreOneUnit) {
     EXPECT_TRUE(names->Execute());
     EXPECT_NE(Digest(), before);
     EXPECT_TRUE(space.SystemPersistence()->unsavedObjects().empty());
+}
+
+namespace {
+
+class NotifyingApplication : public TCustomApplication {
+public:
+    using TCustomApplication::TCustomApplication;
+    QString GetMutexName() const override { return QStringLiteral("DataDoctorTest"); }
+    QString GetProductName() const override { return QStringLiteral("DataDoctorTest"); }
+    void NotifyForms(int parameter) override { notified.push_back({parameter, done}); }
+    static inline std::vector<std::pair<int, int>> notified;
+    static inline int done = 0;
+};
+
+} // namespace
+
+// With 4500 instances the forms are asked to refresh after objects 2000 and 4000 and once at the end.
+TEST_F(Maintenance, DesignationsRefreshFormsEvery2000) {
+    Open(Clean);
+    file.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4498) "
+        "INSERT INTO BOLD_OBJECT (BOLD_ID, BOLD_TYPE) SELECT 800000 + i, 24 FROM n"));
+    file.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4498) "
+        "INSERT INTO SORTAMENTEX (BOLD_ID, BOLD_TYPE, OBJECTID, NAME, SORTAMENTMATERIAL, TYPOSIZEVALUE) "
+        "SELECT 800000 + i, 24, printf('V%032d', 800000 + i), 'x', s.SORTAMENTMATERIAL, s.TYPOSIZEVALUE "
+        "FROM n, (SELECT SORTAMENTMATERIAL, TYPOSIZEVALUE FROM SORTAMENTEX LIMIT 1) s"));
+    ASSERT_EQ(file.value(QStringLiteral("SELECT COUNT(*) FROM SORTAMENTEX")), "4500");
+    FreeApplicationInstance();
+    RegisterApplicationClass([](quint8 flags) { return std::make_unique<NotifyingApplication>(flags); });
+    ASSERT_TRUE(dynamic_cast<NotifyingApplication*>(ApplicationInstance()));
+    NotifyingApplication::notified.clear();
+    Make();
+    actions->SetProgressHandler([](int event, int value, const QString&) {
+        if (event == peStep)
+            NotifyingApplication::done = value;
+        return true;
+    });
+    auto* names = actions->RegisterAction<TDataDoctorActionSortamentExNames>();
+    EXPECT_TRUE(names->Execute());
+    FreeApplicationInstance();
+    RegisterApplicationClass({});
+    // (code, objects done when asked)
+    EXPECT_EQ(NotifyingApplication::notified, (std::vector<std::pair<int, int>>{{0, 2000}, {0, 4000}, {0, 4500}}));
 }
 
 // A refused write in a run: its text is shown, the action stays undone, no success message, and the
