@@ -69,8 +69,7 @@ protected:
     void Deprecate() {
         osys::ObjectSpace& system = *space.GetSystem();
         auto all = [&](const char* cls) {
-            return space.Evaluator()->evaluate(QString::fromUtf8(cls) + QStringLiteral(".allInstances"),
-                                               static_cast<osys::Object*>(nullptr)).objects();
+            return space.SystemPersistence()->loadExtent(system.model().findClass(QString::fromUtf8(cls)));
         };
         TMeasurementUnit* mm = nullptr;
         for (osys::Object* o : all("MeasurementElement")) {
@@ -99,6 +98,7 @@ protected:
         field->SetDesignationPattern(pattern);
         field->SetMeasurementUnit(mm);
         steel->GetCompositeMembers().Add(d16);
+        space.SystemPersistence()->save();
         for (osys::Object* o : all("Composite"))
             for (TCompositePart* part : static_cast<TComposite*>(o)->GetParts())
                 part->SetMeasurementUnit(mm);
