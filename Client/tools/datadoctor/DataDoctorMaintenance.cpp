@@ -151,7 +151,9 @@ bool TDataDoctorActionIndexes::Execute() {
     try {
         for (int i = 0; i < registry.Count() && goOn; ++i) {
             const TqorType& type = registry.Get(i);
-            if (!type.TableName.isEmpty()) {
+            if (!type.TableName.isEmpty() && !editor.TableExists(type.TableName)) {
+                Trace(space, QStringLiteral("Индексация базы данных: нет таблицы %1, индексы пропущены").arg(type.TableName));
+            } else if (!type.TableName.isEmpty()) {
                 if (!editor.DropIndexes(type.TableName))
                     fail(failure);
                 for (int c = 0; c < type.IndexedColumns.size(); ++c) {
