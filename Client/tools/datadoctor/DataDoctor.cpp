@@ -429,6 +429,7 @@ void TfrmToolsDataDoctor::Run() {
     struct TRunEnd {
         TfrmToolsDataDoctor* form;
         ~TRunEnd() {
+            form->actions_->UpdateStart();
             form->pnlActions->setEnabled(true);
             form->SetCloseEnabled(true);
             form->lblProgress->setText(QString::fromUtf8(kWaiting));

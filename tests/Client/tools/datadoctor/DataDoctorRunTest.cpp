@@ -192,6 +192,41 @@ TEST_F(DataDoctorRun, RefusalsOpenNothing) {
     EXPECT_TRUE(space.lockedResources.isEmpty());
 }
 
+// The second resource refused: the first is given back, nothing opens.
+TEST_F(DataDoctorRun, SecondResourceRefused) {
+    struct CategoriesRefused : testsupport::RecordingSpace {
+        int LockResource(const QString& resource, int mode) override {
+            const int answer = RecordingSpace::LockResource(resource, mode);
+            if (resource == QLatin1String("service.categories")) {
+                lockedResources.removeOne(resource);
+                return 1;
+            }
+            return answer;
+        }
+    } refusing;
+    RegisterQorPatchClasses();
+    TdmAdmin::Create();
+    refusing.SetConnectionStringSource([this] { return file.connectionString(); });
+    ASSERT_TRUE(refusing.ConnectDatabase());
+    QObject guard;
+    bool opened = false;
+    QTimer::singleShot(0, &guard, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            d->reject();
+        }
+    });
+    EXPECT_FALSE(ShowDataDoctor(&refusing));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(refusing.lockedResources.isEmpty());
+    ASSERT_EQ(refusing.resourceCalls.size(), 3u);
+    EXPECT_EQ(refusing.resourceCalls[0].mode, 16);
+    EXPECT_EQ(refusing.resourceCalls[1].mode, 4);
+    EXPECT_EQ(refusing.resourceCalls[2].what, "unlock resource");
+    EXPECT_TRUE(module.codes.empty());
+}
+
 // Idle jobs are suspended for exactly the run: after a normal end, an action answering false and a
 // raised error; after the error the panel and closing are enabled again and no report is written.
 TEST_F(DataDoctorRun, IdleJobsSuspendedForTheRun) {
