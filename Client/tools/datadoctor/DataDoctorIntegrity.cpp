@@ -6,7 +6,6 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Integrator1C.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
-#include "platform/objectsystem/ocl/Variables.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <QCoreApplication>
@@ -333,6 +332,17 @@ public:
                 QStringLiteral("Экземпляр сортамента"), QStringLiteral("Кол-во")});
     }
     bool ProcessItem(int index) override {
+        // An object that cannot be read makes the candidate no finding.
+        try {
+            return Duplicates(index);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << QStringLiteral("Проверка данных: %1").arg(QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+
+private:
+    bool Duplicates(int index) {
         auto* size = dynamic_cast<TTypoSizeValue*>(Candidate(index));
         auto* material = dynamic_cast<TMaterial*>(materials_.value(materialIds_[size_t(index)]));
         TSortament* sortament = size ? size->GetSortament() : nullptr;
@@ -346,19 +356,14 @@ public:
             }
         if (!link)
             return false;
-        // The typo-size goes into the expression as an object variable, never as text.
-        osys::ocl::Variables variables;
-        variables.setObject(QStringLiteral("varTypoSize"), size, size->classInfo());
-        const osys::ObjectList instances =
-            space_->Evaluator()->evaluate(QStringLiteral("sortamentEx->select(typoSizeValue=varTypoSize)"), link,
-                                          &variables)
-                .objects();
+        // The link's instances on this typo-size, compared as objects (no id is ever put into a text).
+        std::vector<TSortamentEx*> instances;
+        for (TSortamentEx* instance : link->GetSortamentEx())
+            if (instance && instance->GetTypoSizeValue() == size)
+                instances.push_back(instance);
         std::set<QString> names;
         std::set<QString> derived;
-        for (osys::Object* o : instances) {
-            auto* instance = dynamic_cast<TSortamentEx*>(o);
-            if (!instance)
-                continue;
+        for (TSortamentEx* instance : instances) {
             if (!names.insert(instance->GetName()).second)
                 derived.insert(instance->GetDerivedName());
         }
