@@ -95,7 +95,7 @@ protected:
     }
     // For a call that must open nothing: a window that shows anyway is noted and closed; the check goes
     // with the call, so it never reaches a later window.
-    bool ShowRefused() {
+    bool ShowRefused(TObjectSpace* target = nullptr) {
         QObject guard;
         shown = false;
         QTimer::singleShot(0, &guard, [this] {
@@ -104,7 +104,7 @@ protected:
                 d->reject();
             }
         });
-        const bool result = ShowDataDoctor(&space);
+        const bool result = ShowDataDoctor(target ? target : &space);
         QCoreApplication::processEvents();
         return result;
     }
@@ -208,17 +208,8 @@ TEST_F(DataDoctorRun, SecondResourceRefused) {
     TdmAdmin::Create();
     refusing.SetConnectionStringSource([this] { return file.connectionString(); });
     ASSERT_TRUE(refusing.ConnectDatabase());
-    QObject guard;
-    bool opened = false;
-    QTimer::singleShot(0, &guard, [&] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            opened = true;
-            d->reject();
-        }
-    });
-    EXPECT_FALSE(ShowDataDoctor(&refusing));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(opened);
+    EXPECT_FALSE(ShowRefused(&refusing));
+    EXPECT_FALSE(shown);
     EXPECT_TRUE(refusing.lockedResources.isEmpty());
     ASSERT_EQ(refusing.resourceCalls.size(), 3u);
     EXPECT_EQ(refusing.resourceCalls[0].mode, 16);
