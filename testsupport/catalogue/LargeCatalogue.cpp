@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -80,8 +81,10 @@ int countOf(const LargeCatalogueSizes& s, int* groups) {
     for (int level = 1, width = s.fanOut; level <= s.levels; ++level, width *= s.fanOut)
         *groups += width;
     const int pairs = s.sortaments * s.pairsPerSortament;
-    return *groups + s.materials + (s.sortaments > 0 ? 1 : 0) + 2 * s.sortaments + pairs +
-           pairs * s.instancesPerPair;
+    const int typoSizes = s.sortaments * std::max(1, s.typoSizesPerSortament);
+    const int values = s.propValuesPerTypoSize > 0 ? 1 + s.sortaments + typoSizes * s.propValuesPerTypoSize : 0;
+    return *groups + s.materials + (s.sortaments > 0 ? 1 : 0) + s.sortaments + typoSizes + pairs +
+           pairs * s.instancesPerPair + values;
 }
 
 int typeCodeOf(const Mapping& mapping, const char* className) {
@@ -133,14 +136,44 @@ LargeCatalogue WriteLargeCatalogue(QSqlDatabase& db, const Mapping& mapping, con
                 pairRows(db, mapping, "SortamentMaterial"), instanceRows(db, mapping, "SortamentEx");
             const int group = next++;
             sortamentGroupRows.write(group, {{"NAME", QString("Сортаменты")}});
+            std::unique_ptr<RowWriter> valueRows, sortamentDefRows;
+            int definition = -1;
+            int sizeCount = 0;
+            int valueCount = 0;
+            auto defect = [&](int& count) { return s.defectEvery > 0 && ++count % s.defectEvery == 0; };
+            if (s.propValuesPerTypoSize > 0) {
+                valueRows = std::make_unique<RowWriter>(db, mapping, "PropValue");
+                sortamentDefRows = std::make_unique<RowWriter>(db, mapping, "SortamentPropDef");
+                definition = next++;
+                RowWriter(db, mapping, "PropDef").write(definition, {{"NAME", QString("Диаметр")}});
+            }
             out.sortamentGroups.Add(group);
             std::uniform_int_distribution<int> pick(0, std::max(0, out.materials.Count() - 1));
             for (int i = 0; i < s.sortaments; ++i) {
                 const int sortament = next++;
                 sortamentRows.write(sortament, {{"PARTOF", group}, {"NAME", QString("Сортамент %1").arg(i)}});
                 out.sortaments.Add(sortament);
-                const int typoSize = next++;
-                typoSizeRows.write(typoSize, {{"SORTAMENT", sortament}});
+                if (sortamentDefRows)
+                    sortamentDefRows->write(next++, {{"SORTAMENT", sortament}, {"PROPDEF", definition}});
+                const int typoSize = next;
+                for (int t = 0; t < std::max(1, s.typoSizesPerSortament); ++t) {
+                    const int size = next++;
+                    // Numbered only where the benchmark asks for it: the other catalogues stay as they were.
+                    if (s.typoSizesPerSortament != 1 || s.defectEvery > 0)
+                        typoSizeRows.write(size, {{"SORTAMENT", sortament},
+                                                  {"ITEMVALUE", defect(sizeCount) ? QString() : QString::number(t + 1)}});
+                    else
+                        typoSizeRows.write(size, {{"SORTAMENT", sortament}});
+                    for (int v = 0; v < s.propValuesPerTypoSize; ++v) {
+                        const bool inverted = defect(valueCount);
+                        valueRows->write(next++, {{"PROPDEF", definition},
+                                                  {"PROPHAVINGOBJECT", size},
+                                                  {"FORMATTYPE", 2},
+                                                  {"BU_ORIGIN", double(t + 1)},
+                                                  {"BU_MIN", inverted ? 3.0 : 1.0},
+                                                  {"BU_MAX", 2.0}});
+                    }
+                }
                 for (int p = 0; p < s.pairsPerSortament && !out.materials.IsEmpty(); ++p) {
                     const int pair = next++;
                     pairRows.write(pair,
@@ -166,14 +199,21 @@ LargeCatalogue OpenLargeCatalogueFile(const QString& folder, const QString& conn
                                       const Mapping& mapping, const LargeCatalogueSizes& s, QSqlDatabase* db,
                                       const std::function<void(QSqlDatabase&)>& makeStructure) {
     QDir().mkpath(folder);
-    const QString name = QString("large-%1-%2-%3-%4-%5-%6-%7.db")
+    const QString name = QString("large-%1-%2-%3-%4-%5-%6-%7")
                              .arg(s.fanOut)
                              .arg(s.levels)
                              .arg(s.materials)
                              .arg(s.sortaments)
                              .arg(s.pairsPerSortament)
                              .arg(s.instancesPerPair)
-                             .arg(s.seed);
+                             .arg(s.seed) +
+                         (s.typoSizesPerSortament != 1 || s.propValuesPerTypoSize || s.defectEvery
+                              ? QString("-%1-%2-%3")
+                                    .arg(s.typoSizesPerSortament)
+                                    .arg(s.propValuesPerTypoSize)
+                                    .arg(s.defectEvery)
+                              : QString()) +
+                         ".db";
     const QString path = QDir(folder).filePath(name);
     const QString done = path + ".complete";
     if (!QFile::exists(done))

@@ -22,6 +22,13 @@ struct LargeCatalogueSizes {
     int pairsPerSortament = 0; // vodudorud paired with each sortament, drawn with the seed
     int instancesPerPair = 0;  // sortament instances of each pair (each with a typo-size of its sortament)
     unsigned seed = 20261214;
+    // Typo-sizes of each sortament (the instances are on the first), values of one numeric property
+    // definition on each typo-size (the definition is one of each sortament's), and every defectEvery-th
+    // typo-size without a designation and value with an inverted range (0: none). The defaults keep
+    // the catalogue as it was.
+    int typoSizesPerSortament = 1;
+    int propValuesPerTypoSize = 0;
+    int defectEvery = 0;
 };
 
 // The ids written, by kind, in the order of writing.

@@ -4,11 +4,13 @@
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/classifier/ClassifierEditors.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
+#include "Client/tools/datadoctor/DataDoctor.h"
 
 void RegisterTools() {
     RegisterCategoryTools();
     RegisterClassifierTools();
     RegisterCodifierTools();
+    RegisterDataDoctorTools();
 }
 
 TObjectSpace* ToolSpace(const TClientServices::TWindowArgs& args) {

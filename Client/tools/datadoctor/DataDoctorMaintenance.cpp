@@ -1,0 +1,183 @@
+#include "Client/tools/datadoctor/DataDoctorMaintenance.h"
+
+#include "Client/core/ADOConnectionEditor.h"
+#include "Client/core/ADOSQLDirect.h"
+#include "Client/core/CustomApplication.h"
+#include "Client/core/Localization.h"
+#include "Client/core/TracerIntf.h"
+#include "Client/core/qorDataBase.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/designations/Designations.h"
+#include "platform/objectsystem/persist/Persistence.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace {
+
+void NotifyForms() {
+    if (TCustomApplication* app = ApplicationInstance())
+        app->NotifyForms(0);
+}
+
+void Trace(TObjectSpace* space, const QString& text) {
+    if (space && space->Tracer())
+        space->Tracer()->Trace(text);
+    else
+        qInfo().noquote() << text;
+}
+
+// A statement of the rebuild was refused: the run ends with it, the schema as before.
+class EIndexRebuildError : public std::runtime_error {
+public:
+    explicit EIndexRebuildError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+} // namespace
+
+bool TDataDoctorActionCategories::Execute() {
+    if (List().Doctor())
+        List().Doctor()->SetStopEnabled(false);
+    return true;
+}
+
+bool TDataDoctorActionSortamentExNames::Execute() {
+    TDataDoctorActions& list = List();
+    TObjectSpace* space = list.Space();
+    if (list.Doctor())
+        list.Doctor()->SetStopEnabled(false);
+    TADOSQLDirect query(space->Connection());
+    query.Open(QStringLiteral("SELECT BOLD_ID FROM SORTAMENTEX"));
+    std::vector<qint32> ids;
+    for (int r = 0; r < query.RecordCount(); ++r)
+        ids.push_back(query.GetInt(r, 0));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    query.Close();
+    list.SetThinned(false);
+    if (list.Doctor())
+        list.Doctor()->SetStopEnabled(true);
+    TCustomProgressIndicator& indicator = list.Indicator();
+    indicator.Start(int(ids.size()), LocalizeString(QStringLiteral("Формирование обозначений")));
+    bool goOn = true;
+    try {
+        RunRepairUnit(space, [&] {
+            const osys::ClassInfo* cls =
+                space->GetSystem()->model().findClass(QString::fromUtf8(TSortamentEx::ClassName));
+            QHash<qint32, TSortamentEx*> objects;
+            const osys::ObjectList found = space->SystemPersistence()->fetchIds(cls, ids);
+            for (osys::Object* o : found)
+                objects.insert(o->id(), static_cast<TSortamentEx*>(o));
+            for (int i = 0; i < int(ids.size()); ++i) {
+                if (TSortamentEx* instance = objects.value(ids[size_t(i)])) {
+                    try {
+                        instance->SetName(BuildDesignation(instance, DesignationMode));
+                    } catch (const std::exception& e) {
+                        Trace(space, QStringLiteral("Проверка данных: SortamentEx %1: %2")
+                                         .arg(ids[size_t(i)])
+                                         .arg(QString::fromUtf8(e.what())));
+                    }
+                }
+                if (i > 0 && i % 2000 == 0)
+                    NotifyForms();
+                goOn = indicator.Step(i + 1);
+                if (!goOn)
+                    break;
+            }
+            return goOn;
+        });
+    } catch (...) {
+        indicator.Finish();
+        throw;
+    }
+    indicator.Finish();
+    NotifyForms();
+    return goOn;
+}
+
+bool TDataDoctorActionIndexes::Execute() {
+    TDataDoctorActions& list = List();
+    TObjectSpace* space = list.Space();
+    QSqlDatabase connection = space->Connection();
+    TADOConnectionEditor editor(connection);
+    QString failure;
+    editor.SetErrorSink([&](const QString& text) {
+        if (failure.isEmpty())
+            failure = text;
+    });
+    // Every change runs here, inside the rebuild's transaction, and is not committed on its own.
+    auto run = [&](const QString& statement) {
+        QSqlQuery q(connection);
+        if (q.exec(statement))
+            return true;
+        if (failure.isEmpty())
+            failure = QStringLiteral("%1\n%2").arg(statement, q.lastError().text());
+        return false;
+    };
+    editor.SetSchemaChangeRouter(
+        [&](TSchemaChangeKind, const QString& statement, const QString&) { return run(statement); });
+    // SQLite keeps indexes and views in one namespace: where a view has the index's name (the catalogue's
+    // views of link tables), the index is made under the name with "_I" appended, as the upgrade did.
+    const bool sqlite = connection.driverName() == QLatin1String("QSQLITE");
+    auto createIndex = [&](const QString& table, const QString& column, int kind) {
+        const QString name = editor.Dialect().IndexName(table, column);
+        if (sqlite) {
+            QSqlQuery q(connection);
+            q.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type <> 'index' AND name = ?"));
+            q.addBindValue(name);
+            if (q.exec() && q.next() && q.value(0).toInt() > 0)
+                return run(editor.Dialect()
+                               .CreateIndexStatement(table, column, kind)
+                               .replace(QStringLiteral("INDEX %1 ON").arg(name), QStringLiteral("INDEX %1_I ON").arg(name)));
+        }
+        return editor.CreateIndex(table, column, kind);
+    };
+    const TqorDataBase& registry = QorDataBase();
+    TCustomProgressIndicator& indicator = list.Indicator();
+    indicator.Start(registry.Count());
+    if (list.Doctor())
+        list.Doctor()->SetStopEnabled(true);
+    if (!connection.transaction())
+        throw EIndexRebuildError(connection.lastError().text());
+    auto fail = [&](const QString& text) {
+        connection.rollback();
+        indicator.Finish();
+        throw EIndexRebuildError(text);
+    };
+    bool goOn = true;
+    try {
+        for (int i = 0; i < registry.Count() && goOn; ++i) {
+            const TqorType& type = registry.Get(i);
+            if (!type.TableName.isEmpty() && !editor.TableExists(type.TableName)) {
+                Trace(space, QStringLiteral("Индексация базы данных: нет таблицы %1, индексы пропущены").arg(type.TableName));
+            } else if (!type.TableName.isEmpty()) {
+                if (!editor.DropIndexes(type.TableName))
+                    fail(failure);
+                for (int c = 0; c < type.IndexedColumns.size(); ++c) {
+                    const QString& column = type.IndexedColumns[c];
+                    if (!editor.ColumnExists(type.TableName, column)) {
+                        Trace(space, QStringLiteral("Индексация базы данных: нет столбца %1.%2, индекс пропущен")
+                                         .arg(type.TableName, column));
+                        continue;
+                    }
+                    if (!createIndex(type.TableName, column, c == 0 ? ikUnique : ikIndex))
+                        fail(failure);
+                }
+            }
+            goOn = indicator.Step(i + 1);
+        }
+    } catch (const EIndexRebuildError&) {
+        throw;
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()));
+    }
+    if (!goOn)
+        connection.rollback();
+    else if (!connection.commit())
+        fail(connection.lastError().text());
+    indicator.Finish();
+    return goOn;
+}
