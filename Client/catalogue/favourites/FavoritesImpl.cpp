@@ -27,10 +27,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -430,6 +432,7 @@ void TfrmFavorites::SetObjectSpace(TObjectSpace* space) {
 void TfrmFavorites::Bind() {
     if (!space_ || !space_->Evaluator() || !space_->GetCurrentConfig())
         return;
+    watch_ = std::make_unique<TSpaceWatch>(*space_->GetSystem());
     system_ = std::make_unique<osys::SystemHandle>(*space_->Evaluator());
     config_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("UserConfig"));
     config_->setValue(space_->GetCurrentConfig());
@@ -441,12 +444,13 @@ void TfrmFavorites::Unbind() {
     if (tree_)
         tree_->SetBoldHandle(nullptr);
     // Handles are taken down while their system lives; after it is gone they are left alone.
-    if (system_ && !FindObjectSpace(&system_->space())) {
+    if (system_ && (!watch_ || !watch_->space())) {
         (void)config_.release();
         (void)system_.release();
     }
     config_.reset();
     system_.reset();
+    watch_.reset();
 }
 
 void TfrmFavorites::BeforeNotify(int) {

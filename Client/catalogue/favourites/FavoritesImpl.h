@@ -23,6 +23,7 @@ class TSelReference;
 class TUserConfig;
 namespace osys {
 class Object;
+class Subscriber;
 class ReferenceHandle;
 class SystemHandle;
 } // namespace osys
@@ -157,6 +158,7 @@ private:
     QMenu* popup_ = nullptr;
     QMenu* designationMenu_ = nullptr;
     QHash<QString, QAction*> actions_;
+    std::unique_ptr<osys::Subscriber> watch_; // tells when the object system is gone
     std::unique_ptr<osys::SystemHandle> system_;
     std::unique_ptr<osys::ReferenceHandle> config_;
 };
