@@ -1,6 +1,7 @@
 // The load question of the favourites import.
 #include "Client/catalogue/favourites/MsgLoadFavorites.h"
 
+#include "Client/core/DialogButtons.h"
 #include "Client/core/DialogTools.h"
 
 #include <QHBoxLayout>
@@ -38,16 +39,7 @@ TfrmMsgLoadFavorites::TfrmMsgLoadFavorites(QWidget* parent) : TManagedForm(paren
     edName_->setObjectName(QStringLiteral("edFolderName"));
     edName_->setMaxLength(MaxNameLength);
     layout->addWidget(edName_);
-    ok_ = new QPushButton(QStringLiteral("O&K"), this);
-    ok_->setObjectName(QStringLiteral("btnOK"));
-    ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("О&тмена"), this);
-    cancel_->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
+    AddOkCancelButtons(layout, this, ok_, cancel_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(rbReplace_, &QRadioButton::toggled, this, &TfrmMsgLoadFavorites::UpdateState);
     connect(rbAdd_, &QRadioButton::toggled, this, &TfrmMsgLoadFavorites::UpdateState);

@@ -1,6 +1,7 @@
 // The folder editor of the favourites.
 #include "Client/catalogue/favourites/SelFolderEditor.h"
 
+#include "Client/core/DialogButtons.h"
 #include "Client/core/DialogTools.h"
 
 #include <QApplication>
@@ -23,19 +24,10 @@ TfrmSelFolderEditor::TfrmSelFolderEditor(QWidget* parent) : TManagedForm(parent)
     label->setBuddy(edName_);
     cbRoot_ = new QCheckBox(QStringLiteral("Корневая группа"), this);
     cbRoot_->setObjectName(QStringLiteral("cbRoot"));
-    ok_ = new QPushButton(QStringLiteral("O&K"), this);
-    ok_->setObjectName(QStringLiteral("btnOK"));
-    ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("О&тмена"), this);
-    cancel_->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
     layout->addWidget(label);
     layout->addWidget(edName_);
     layout->addWidget(cbRoot_);
-    layout->addLayout(buttons);
+    AddOkCancelButtons(layout, this, ok_, cancel_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(edName_, &QLineEdit::textChanged, this, [this] { ok_->setEnabled(NameFits(edName_->text())); });
     connect(ok_, &QPushButton::clicked, this, [this] {

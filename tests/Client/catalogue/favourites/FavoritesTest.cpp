@@ -454,7 +454,12 @@ TEST_F(FavoritesTest, ExportThenImportGivesTheSameTree) {
     ASSERT_TRUE(QFile::exists(file));
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(written.readAll().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Favorites><Object><ClassName>"));
+    const QByteArray bytes = written.readAll();
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << bytes.left(80).toStdString();
+    EXPECT_TRUE(bytes.contains(QStringLiteral("<Favorites><Object><ClassName>SelFolder</ClassName><Name>Стали</Name>"
+                                              "<Object><ClassName>SelReference</ClassName><Name>")
+                                   .toUtf8()))
+        << bytes.toStdString();
 
     ClearRoot();
     dialogs.AnswerFile(file);
@@ -784,6 +789,18 @@ TEST_F(FavoritesTest, CatalogueWindowShowsHidesAndAddsToItsFavorites) {
     EXPECT_EQ(reference->GetRefObject(), steel20);
     EXPECT_EQ(reference->GetName(), form->TreeZone()->GetLocation()->GetText());
 
+    // After a refresh of the catalogue (the object space closes and opens again) the tree shows the
+    // same elements.
+    AddTo(Root()->AddFolder(QStringLiteral("Папка")), gost1050);
+    const QString before = TreeText(Root());
+    ASSERT_TRUE(C("ActionRefreshSystem")->isEnabled());
+    C("ActionRefreshSystem")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_NE(Root(), nullptr);
+    EXPECT_EQ(TreeText(Root()), before);
+    favorites->Tree()->DisplayAll();
+    EXPECT_EQ(favorites->Tree()->model()->rowCount(), Root()->GetParts().Count());
+
     // Freed with its catalogue window.
     delete form;
     form = nullptr;
@@ -839,4 +856,30 @@ TEST_F(FavoritesTest, DesignationCopiedAsPictureAndText) {
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "drawn on a transparent ground";
     else
         GTEST_SKIP() << "the demo instance has no designation pattern to draw";
+}
+
+// VD_SCREENSHOT=<png>: a picture of the window with folders and references of several kinds (run
+// under Xvfb with QT_QPA_PLATFORM=xcb to see the real look).
+TEST_F(FavoritesTest, Screenshot) {
+    const QString file = qEnvironmentVariable("VD_SCREENSHOT");
+    if (file.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT not set";
+    TSelFolder* steels = Root()->AddFolder(QStringLiteral("Стали и сплавы"));
+    AddTo(steels, steel20);
+    AddTo(steels, d16);
+    TSelFolder* rolled = steels->AddFolder(QStringLiteral("Прокат"));
+    AddTo(rolled, instance);
+    AddTo(Root()->AddFolder(QStringLiteral("Документы")), gost1050);
+    if (auto* round = Named<TShape>("Круг"))
+        AddTo(Root(), round);
+    if (auto* hot = Named<TProcessing>("Горячекатаный"))
+        AddTo(Root(), hot);
+    Root()->AddReference(QStringLiteral("0Material:P999999"));
+    favorites->show();
+    favorites->resize(420, 460);
+    SelectInFavorites(rolled);
+    favorites->Tree()->expandAll();
+    SelectInFavorites(*rolled->GetParts().begin());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(favorites->grab().save(file));
 }
