@@ -25,7 +25,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -54,6 +56,8 @@ class FavoritesTest : public CatalogueWindowTest {
 protected:
     void SetUp() override {
         CatalogueWindowTest::SetUp();
+        // As the program's start: the favourites of the settings file read their locations back.
+        InstallLocationServices();
         ASSERT_NE(OpenWindow(), nullptr);
         favorites = FavoritesOfClient(form);
         ASSERT_NE(favorites.data(), nullptr) << "the catalogue window made its favourites window";
@@ -62,7 +66,9 @@ protected:
         ClearRoot();
         steel20 = Named<TMaterial>("Сталь 20");
         d16 = Named<TMaterial>("Д16");
-        gost1050 = Named<TGOST>("ГОСТ 1050-2013");
+        for (TGOST* g : extentOf<TGOST>(System()))
+            if (g->GetName() == QStringLiteral("ГОСТ 1050-2013") && g->classInfo()->name == QLatin1String("GOST"))
+                gost1050 = g;
         for (TSortamentEx* i : extentOf<TSortamentEx>(System()))
             if (!instance && i->GetName().startsWith(QStringLiteral("Круг 20")))
                 instance = i;
@@ -192,7 +198,7 @@ TEST_F(FavoritesTest, AddReferenceGoesToTheCurrentFolder) {
     ASSERT_NE(reference, nullptr);
     EXPECT_EQ(reference->GetPartOf(), folder);
     EXPECT_EQ(reference->GetRefObject(), steel20);
-    EXPECT_EQ(reference->GetName(), GetObjectLocationText(steel20));
+    EXPECT_EQ(TLocationObject::CreateFromText(reference->GetName(), &System())->GetTarget(), steel20);
     favorites->hide();
     TSelReference* second = favorites->AddReferenceText(GetObjectLocationText(d16), 2);
     ASSERT_NE(second, nullptr);
@@ -243,7 +249,7 @@ TEST_F(FavoritesTest, CommandStates) {
     std::unique_ptr<TAPIElements> twoKinds = TAPIElements::CreateCopy(DefaultObjectKinds());
     twoKinds->SetFlagAll(1, false);
     twoKinds->FindByClass(QStringLiteral("Material"))->SetFlag(1, true);
-    twoKinds->FindByClass(QStringLiteral("GOST"))->SetFlag(1, true);
+    twoKinds->FindByClass(document->GetRefObject()->classInfo()->name)->SetFlag(1, true);
     favorites->show();
 
     enum Sel { None, Folder, Material, Document, Instance, Missing };
@@ -295,11 +301,16 @@ TEST_F(FavoritesTest, CommandStates) {
         EXPECT_TRUE(A("ActionExport")->isEnabled()) << r.label;
     }
     // A material that is not applicable needs the execute right on row 27.
-    steel20->SetAbility(0);
+    auto* unused = static_cast<TMaterial*>(System().create(QStringLiteral("Material")));
+    unused->SetName(QStringLiteral("Неприменяемый"));
+    unused->SetAbility(0);
+    unused->SetPartOf(steel20->GetPartOf());
+    ASSERT_FALSE(unused->GetAbilited());
+    TSelReference* notApplicable = AddTo(Root(), unused);
     TFavoritesOptions options;
     InitFavoritesOptions(options);
     favorites->SetOptions(options);
-    SelectInFavorites(material);
+    SelectInFavorites(notApplicable);
     TdmAdmin& admin = TdmAdmin::Instance() ? *TdmAdmin::Instance() : TdmAdmin::Create();
     const auto previous = admin.SetRightsSource([](int, int) { return false; });
     favorites->UpdateActions();
@@ -449,6 +460,8 @@ TEST_F(FavoritesTest, ExportThenImportGivesTheSameTree) {
     AddTo(Root(), gost1050);
     const QString before = TreeText(Root());
     const QString file = temp.filePath(QStringLiteral("out.xml"));
+    favorites->show();
+    ASSERT_TRUE(A("ActionExport")->isEnabled());
     dialogs.AnswerFile(file);
     A("ActionExport")->trigger();
     ASSERT_TRUE(QFile::exists(file));
@@ -498,21 +511,22 @@ TEST_F(FavoritesTest, ExportThenImportGivesTheSameTree) {
 
 // A reference whose object moved since the export gets the object's present location text.
 TEST_F(FavoritesTest, ImportRewritesTheLocationOfAMovedObject) {
-    AddTo(Root(), steel20);
-    const QString file = temp.filePath(QStringLiteral("moved.xml"));
-    ASSERT_TRUE(favorites->ExportFile(file));
-    const QString old = GetObjectLocationText(steel20);
-    TMaterialGroup* plastics = Named<TMaterialGroup>("Пластмассы");
-    ASSERT_NE(plastics, nullptr);
-    steel20->SetPartOf(plastics);
-    ASSERT_NE(GetObjectLocationText(steel20), old);
-    ClearRoot();
+    // Written when the instance belonged to a sortament that is gone since.
+    auto key = [](osys::Object* o) { return GetObjectLocationText(o).section(QLatin1Char(':'), -1); };
+    const QString stale =
+        QStringLiteral("6;Sortament:Vgone;Material:%1^SortamentEx:%2").arg(key(steel20), key(instance));
+    const QString file = Write(QStringLiteral("moved.xml"),
+                               QStringLiteral("<Favorites><Object><ClassName>SelReference</ClassName><Name>%1</Name>"
+                                              "</Object></Favorites>")
+                                   .arg(stale.toHtmlEscaped())
+                                   .toUtf8());
     favorites->ImportFile(file);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
     ASSERT_EQ(Root()->GetParts().Count(), 1);
     auto* reference = dynamic_cast<TSelReference*>(*Root()->GetParts().begin());
     ASSERT_NE(reference, nullptr);
-    EXPECT_EQ(reference->GetRefObject(), steel20);
-    EXPECT_EQ(reference->GetName(), GetObjectLocationText(steel20));
+    EXPECT_EQ(reference->GetRefObject(), instance);
+    EXPECT_EQ(reference->GetName(), GetObjectLocationText(instance));
 }
 
 // Each sample into an empty root, or over a present tree with choice 0: message, tree after.
@@ -675,21 +689,35 @@ TEST_F(FavoritesTest, DamagedSamplesGiveTheMessageOrAConsistentTree) {
     EXPECT_GT(refused, 0);
 }
 
+// A failed export shows the error and leaves what stood at the target as it was: a read-only folder
+// (where the permissions hold: not for root), and a target that is a folder.
 TEST_F(FavoritesTest, FailedExportLeavesTheEarlierFile) {
     AddTo(Root(), steel20);
+    favorites->show();
     QDir(temp.path()).mkdir(QStringLiteral("locked"));
     const QString file = temp.filePath(QStringLiteral("locked/favorites.xml"));
     Write(QStringLiteral("locked/favorites.xml"), "earlier");
     QFile::setPermissions(temp.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    dialogs.AnswerFile(file);
-    A("ActionExport")->trigger();
-    QFile::setPermissions(temp.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                       QFileDevice::ExeOwner);
-    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_EQ(dialogs.Asked().back().DialogType, mtError);
+    const bool permissionsHold = !QFileInfo(temp.filePath(QStringLiteral("locked"))).isWritable();
+    if (permissionsHold) {
+        dialogs.AnswerFile(file);
+        A("ActionExport")->trigger();
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+        EXPECT_EQ(dialogs.Asked().back().DialogType, mtError);
+    }
+    QFile::setPermissions(temp.filePath(QStringLiteral("locked")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile earlier(file);
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), "earlier");
+
+    dialogs.Clear();
+    QDir(temp.path()).mkpath(QStringLiteral("folder.xml/inside"));
+    dialogs.AnswerFile(temp.filePath(QStringLiteral("folder.xml")));
+    A("ActionExport")->trigger();
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_EQ(dialogs.Asked().back().DialogType, mtError);
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("folder.xml/inside"))).isDir());
 }
 
 // ---- Folders ---------------------------------------------------------------------------------------
