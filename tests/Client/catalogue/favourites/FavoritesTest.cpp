@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -871,19 +872,36 @@ TEST_F(FavoritesTest, EachSessionReachesItsOwnFavorites) {
 // ---- The designation of an instance ------------------------------------------------------------------
 
 TEST_F(FavoritesTest, DesignationCopiedAsPictureAndText) {
+    // An instance under technical conditions, whose document gets a pattern of one constant field, so
+    // that there is a picture to draw.
+    std::vector<TGOST_TU*> conditions = extentOf<TGOST_TU>(System());
+    ASSERT_FALSE(conditions.empty());
+    instance->GetSortamentMaterial()->SetGost_TU(conditions.front());
+    ASSERT_NE(instance->GetGost_tu(), nullptr);
+    auto* pattern = static_cast<TDesignationPattern*>(System().create(QStringLiteral("DesignationPattern")));
+    instance->GetGost_tu()->SetDesignationPattern(pattern);
+    for (TFieldDefList fields = pattern->GetFieldDef(); !fields.IsEmpty();)
+        fields[0]->deleteObject();
+    auto* field = static_cast<TFieldDef*>(System().create(QStringLiteral("FieldDef")));
+    field->SetDesignationPattern(pattern);
+    field->SetFieldType(0);
+    field->SetExpression(QStringLiteral("1"));
     favorites->show();
     TSelReference* reference = AddTo(Root(), instance);
     SelectInFavorites(reference);
     ASSERT_TRUE(A("ActionDesignationText")->isEnabled());
+    EXPECT_TRUE(favorites->PopupMenu()->findChild<QMenu*>(QStringLiteral("miCopyDesignation"))->menuAction()->isVisible());
     A("ActionDesignationText")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), instance->GetDisplayValue());
     QApplication::clipboard()->clear();
     A("ActionDesignationImage")->trigger();
     const QImage image = QApplication::clipboard()->image();
-    if (!image.isNull())
-        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "drawn on a transparent ground";
-    else
-        GTEST_SKIP() << "the demo instance has no designation pattern to draw";
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "drawn on a transparent ground";
+    // Not offered for anything but an instance.
+    SelectInFavorites(AddTo(Root(), steel20));
+    EXPECT_FALSE(A("ActionDesignationImage")->isVisible());
+    EXPECT_FALSE(favorites->PopupMenu()->findChild<QMenu*>(QStringLiteral("miCopyDesignation"))->menuAction()->isVisible());
 }
 
 // VD_SCREENSHOT=<png>: a picture of the window with folders and references of several kinds (run
