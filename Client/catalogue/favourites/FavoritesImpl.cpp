@@ -615,6 +615,13 @@ void TfrmFavorites::keyPressEvent(QKeyEvent* event) {
     TManagedForm::keyPressEvent(event);
 }
 
+// The path in the status line is brought up to date whenever the window becomes active.
+void TfrmFavorites::changeEvent(QEvent* event) {
+    TManagedForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        SelectionChanged();
+}
+
 // A left click off the nodes clears the selection: the root is then the target of the next command.
 bool TfrmFavorites::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonPress) {
@@ -848,14 +855,34 @@ TfrmFavorites* FavoritesOfClient(QWidget* client) {
     return nullptr;
 }
 
+namespace {
+
+// The UI session of a form: a session window's own, else the session the form was made in.
+TApplicationClient* SessionOf(TManagedForm* form) {
+    if (auto* sessionForm = dynamic_cast<TApplicationClientForm*>(form); sessionForm && sessionForm->ClientSession())
+        return sessionForm->ClientSession();
+    return form ? form->Session : nullptr;
+}
+
+// The options of a showing for an owner window: its session's object space, the kinds and the mode.
+TFavoritesOptions OptionsFor(QWidget* owner, TAPIElements* allowed, int mode) {
+    TFavoritesOptions options;
+    InitFavoritesOptions(options);
+    options.Mode = mode;
+    options.AllowedClasses = allowed;
+    if (auto* form = dynamic_cast<TqorClientForm*>(owner))
+        options.ObjectSpace = form->GetObjectSpace();
+    return options;
+}
+
+} // namespace
+
 TSelReference* AddLocationToFavorites(TManagedForm* form, std::unique_ptr<TLocationObject> location,
                                       int duplicateMode) {
     if (!location || !location->GetTarget())
         return nullptr;
     // The form's UI session, and that session's catalogue window.
-    TApplicationClient* session = form ? form->Session : nullptr;
-    if (auto* sessionForm = dynamic_cast<TApplicationClientForm*>(form); sessionForm && sessionForm->ClientSession())
-        session = sessionForm->ClientSession();
+    TApplicationClient* session = SessionOf(form);
     TfrmFavorites* window = session ? FavoritesOfClient(session->Form()) : nullptr;
     if (!window)
         return nullptr;
@@ -867,10 +894,7 @@ TSelReference* AddLocationToFavorites(TManagedForm* form, std::unique_ptr<TLocat
 TSelReference* AddObjectToFavorites(TManagedForm* form, const QString& text, int duplicateMode) {
     if (text.isEmpty())
         return nullptr;
-    TApplicationClient* session = form ? form->Session : nullptr;
-    if (auto* sessionForm = dynamic_cast<TApplicationClientForm*>(form); sessionForm && sessionForm->ClientSession())
-        session = sessionForm->ClientSession();
-    auto* client = dynamic_cast<TqorClient*>(session);
+    auto* client = dynamic_cast<TqorClient*>(SessionOf(form));
     TObjectSpace* space = client ? client->GetObjectSpace() : nullptr;
     return AddLocationToFavorites(form, TLocationObject::CreateFromText(text, space ? space->GetSystem() : nullptr),
                                   duplicateMode);
@@ -1067,16 +1091,11 @@ void RegisterFavorites() {
         TfrmFavorites* window = FavoritesOfClient(args.owner);
         if (!window)
             return;
-        TFavoritesOptions options;
-        InitFavoritesOptions(options);
         // Shown without a modal end: "Выбрать" hands the choice to the selecting window.
-        options.Mode = args.apiElements ? 1 : 0;
-        options.AllowedClasses = args.apiElements;
+        TFavoritesOptions options = OptionsFor(args.owner, args.apiElements, args.apiElements ? 1 : 0);
         options.OnLocate = args.locate;
         if (args.closed)
             options.OnClose = [closed = args.closed](TfrmFavorites*) { closed(); };
-        if (auto* form = dynamic_cast<TqorClientForm*>(args.owner))
-            options.ObjectSpace = form->GetObjectSpace();
         window->SetOptions(options);
         window->show();
         window->raise();
@@ -1085,13 +1104,8 @@ void RegisterFavorites() {
         AddObjectToFavorites(dynamic_cast<TManagedForm*>(owner), text, flags);
     };
     services.SelectFavorite = [](TAPIElements* allowed, int mode, QWidget* owner) {
-        TFavoritesOptions options;
-        InitFavoritesOptions(options);
-        options.Mode = mode;
-        options.AllowedClasses = allowed;
+        TFavoritesOptions options = OptionsFor(owner, allowed, mode);
         options.OwnerWindow = owner;
-        if (auto* form = dynamic_cast<TqorClientForm*>(owner))
-            options.ObjectSpace = form->GetObjectSpace();
         return SelectModal(nullptr, options);
     };
 }

@@ -353,6 +353,33 @@ TEST_F(FavoritesTest, SelectModalAnswersTheChosenReference) {
     // Closed without choosing: nothing.
     WhenModal([](QDialog* d) { d->close(); }, &ran);
     EXPECT_EQ(SelectModal(nullptr, options), QString());
+
+    // The pickers' slot: the kinds they allow, the mode, their window.
+    ASSERT_TRUE(ClientServices().SelectFavorite);
+    std::unique_ptr<TAPIElements> documentsOnly = TAPIElements::CreateCopy(DefaultObjectKinds());
+    documentsOnly->SetFlagAll(1, false);
+    documentsOnly->FindByClass(QStringLiteral("GOST"))->SetFlag(1, true);
+    bool refused = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* picker = qobject_cast<TfrmFavorites*>(d);
+            picker->SelectElement(reference);
+            picker->UpdateActions();
+            refused = !picker->Action("ActionSelect")->isEnabled();
+            d->close();
+        },
+        &ran);
+    EXPECT_EQ(ClientServices().SelectFavorite(documentsOnly.get(), 3, form), QString());
+    EXPECT_TRUE(refused) << "a material is not a kind the picker allows";
+    WhenModal(
+        [&](QDialog* d) {
+            auto* picker = qobject_cast<TfrmFavorites*>(d);
+            picker->SelectElement(reference);
+            picker->UpdateActions();
+            picker->Action("ActionSelect")->trigger();
+        },
+        &ran);
+    EXPECT_EQ(ClientServices().SelectFavorite(nullptr, 3, form), reference->GetName());
 }
 
 // Without bit 1 the choice goes to the window that takes commands; the favourites close only when it
