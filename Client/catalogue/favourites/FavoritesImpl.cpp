@@ -340,11 +340,12 @@ void TfrmFavorites::CreateLayout() {
     description.name = QStringLiteral("SelElement");
     description.contextClass = QStringLiteral("SelElement");
     description.textExpression =
-        QStringLiteral("if oclIsTypeOf(SelReference) then if enabled and safeCast(SelReference).refObject->notEmpty "
-                       "then displayValue else '%1' endif else displayValue endif")
+        QStringLiteral(
+            "if oclIsTypeOf(SelReference) then if enabled and safeCast(SelReference).refObject->notEmpty "
+            "then displayValue else '%1' endif else displayValue endif")
             .arg(QString::fromUtf8(kNotAvailable));
-    description.parts = {osys::ListPart{QStringLiteral("parts->orderby(derivedOrder)"), QStringLiteral("SelElement"),
-                                        {}, {}}};
+    description.parts = {
+        osys::ListPart{QStringLiteral("parts->orderby(derivedOrder)"), QStringLiteral("SelElement"), {}, {}}};
     tree_->GetBoldProperties()->setNodeDescriptions({description});
     tree_->GetBoldProperties()->setRootParts({osys::ListPart{
         QStringLiteral("favorites.parts->orderby(derivedOrder)"), QStringLiteral("SelElement"), {}, {}}});
@@ -362,8 +363,10 @@ void TfrmFavorites::CreateLayout() {
          }});
     tree_->SetTakesDrops(true);
     tree_->viewport()->installEventFilter(this);
-    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
-    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SelectionChanged(); });
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { SelectionChanged(); });
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { SelectionChanged(); });
     connect(tree_, &TcxBoldTreeView::AdaptedAfterMakeUptoDate, this, [this] { SelectionChanged(); });
     connect(tree_, &QAbstractItemView::doubleClicked, this, [this] {
         UpdateActions();
@@ -408,7 +411,8 @@ void TfrmFavorites::Run(const char* name, const std::function<void()>& effect) {
         ShowError(e.Text());
     } catch (const std::exception& e) {
         if (GetTracer())
-            GetTracer()->Trace(QStringLiteral("Избранное, %1: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
+            GetTracer()->Trace(
+                QStringLiteral("Избранное, %1: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
         ShowError(QString::fromUtf8(e.what()));
     }
     UpdateActions();
@@ -693,11 +697,12 @@ void TfrmFavorites::Exclude() {
     if (list.size() < 2) {
         question = QStringLiteral("Исключить объект \"%1\" из избранного?").arg(focused->GetDisplayValue());
     } else {
-        const auto folders = std::count_if(list.begin(), list.end(),
-                                           [](TSelElement* e) { return dynamic_cast<TSelFolder*>(e) != nullptr; });
-        question = QStringLiteral("Внимание!\nИз избранного будут исключены:\nгрупп (%1), объектов (%2)\nИсключить?")
-                       .arg(folders)
-                       .arg(qsizetype(list.size()) - folders);
+        const auto folders = std::count_if(
+            list.begin(), list.end(), [](TSelElement* e) { return dynamic_cast<TSelFolder*>(e) != nullptr; });
+        question =
+            QStringLiteral("Внимание!\nИз избранного будут исключены:\nгрупп (%1), объектов (%2)\nИсключить?")
+                .arg(folders)
+                .arg(qsizetype(list.size()) - folders);
     }
     if (!ConfirmWarningDlg(question))
         return;
@@ -808,8 +813,9 @@ bool AddObjectToFavoritesFolder(TSelElement* folder, osys::Object* object, int d
             return false;
         if (duplicateMode == 2) {
             auto* business = dynamic_cast<TBusinessClassesRoot*>(object);
-            return ConfirmDlg(QStringLiteral("Внимание !\nОбъект \"%1\" уже включен в данный раздел\nДублировать?")
-                                  .arg(business ? business->GetDisplayValue() : QString()));
+            return ConfirmDlg(
+                QStringLiteral("Внимание !\nОбъект \"%1\" уже включен в данный раздел\nДублировать?")
+                    .arg(business ? business->GetDisplayValue() : QString()));
         }
         return true;
     }
@@ -818,7 +824,8 @@ bool AddObjectToFavoritesFolder(TSelElement* folder, osys::Object* object, int d
 
 namespace {
 
-TSelReference* AddToFolder(TSelElement* folder, std::unique_ptr<TLocationObject> location, int duplicateMode) {
+TSelReference* AddToFolder(TSelElement* folder, std::unique_ptr<TLocationObject> location,
+                           int duplicateMode) {
     osys::Object* target = location ? location->GetTarget() : nullptr;
     if (!folder || !target || !AddObjectToFavoritesFolder(folder, target, duplicateMode))
         return nullptr;
@@ -859,7 +866,8 @@ namespace {
 
 // The UI session of a form: a session window's own, else the session the form was made in.
 TApplicationClient* SessionOf(TManagedForm* form) {
-    if (auto* sessionForm = dynamic_cast<TApplicationClientForm*>(form); sessionForm && sessionForm->ClientSession())
+    if (auto* sessionForm = dynamic_cast<TApplicationClientForm*>(form);
+        sessionForm && sessionForm->ClientSession())
         return sessionForm->ClientSession();
     return form ? form->Session : nullptr;
 }
@@ -896,8 +904,8 @@ TSelReference* AddObjectToFavorites(TManagedForm* form, const QString& text, int
         return nullptr;
     auto* client = dynamic_cast<TqorClient*>(SessionOf(form));
     TObjectSpace* space = client ? client->GetObjectSpace() : nullptr;
-    return AddLocationToFavorites(form, TLocationObject::CreateFromText(text, space ? space->GetSystem() : nullptr),
-                                  duplicateMode);
+    return AddLocationToFavorites(
+        form, TLocationObject::CreateFromText(text, space ? space->GetSystem() : nullptr), duplicateMode);
 }
 
 // ---- Picking ---------------------------------------------------------------------------------------
@@ -961,8 +969,8 @@ bool TfrmFavorites::Drop(const QMimeData* data, osys::Object* target) {
     if (!into)
         return false;
     if (const QString text = TLocationDragObject::LocationText(data); !text.isEmpty()) {
-        const bool added =
-            AddToFolder(into, TLocationObject::CreateFromText(text, space_ ? space_->GetSystem() : nullptr), 2);
+        const bool added = AddToFolder(
+            into, TLocationObject::CreateFromText(text, space_ ? space_->GetSystem() : nullptr), 2);
         tree_->DisplayAll();
         return added;
     }
@@ -985,8 +993,8 @@ const char* const kFilter = "Файлы Избранного (*.xml);;Все ф�
 }
 
 void TfrmFavorites::Export() {
-    const QString file = DialogService().GetSaveFileName(this, QStringLiteral("Сохранить избранное в файл"), {},
-                                                         QString::fromUtf8(kFilter));
+    const QString file = DialogService().GetSaveFileName(this, QStringLiteral("Сохранить избранное в файл"),
+                                                         {}, QString::fromUtf8(kFilter));
     if (!file.isEmpty())
         ExportFile(file);
 }
@@ -1008,8 +1016,8 @@ bool TfrmFavorites::ExportFile(const QString& fileName) {
 }
 
 void TfrmFavorites::Import() {
-    const QString file = DialogService().GetOpenFileName(this, QStringLiteral("Загрузить избранное из файла"), {},
-                                                         QString::fromUtf8(kFilter));
+    const QString file = DialogService().GetOpenFileName(this, QStringLiteral("Загрузить избранное из файла"),
+                                                         {}, QString::fromUtf8(kFilter));
     if (!file.isEmpty())
         ImportFile(file);
 }

@@ -20,7 +20,8 @@ TfrmMsgLoadFavorites::TfrmMsgLoadFavorites(QWidget* parent) : TManagedForm(paren
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("imgWarning"));
     picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
-    auto* header = new QLabel(QStringLiteral("Пользовательский классификатор Избранное уже содержит информацию."), this);
+    auto* header =
+        new QLabel(QStringLiteral("Пользовательский классификатор Избранное уже содержит информацию."), this);
     header->setObjectName(QStringLiteral("lbHeader"));
     header->setWordWrap(true);
     top->addWidget(picture);

@@ -68,7 +68,8 @@ protected:
         steel20 = Named<TMaterial>("Сталь 20");
         d16 = Named<TMaterial>("Д16");
         for (TGOST* g : extentOf<TGOST>(System()))
-            if (g->GetName() == QStringLiteral("ГОСТ 1050-2013") && g->classInfo()->name == QLatin1String("GOST"))
+            if (g->GetName() == QStringLiteral("ГОСТ 1050-2013") &&
+                g->classInfo()->name == QLatin1String("GOST"))
                 gost1050 = g;
         for (TSortamentEx* i : extentOf<TSortamentEx>(System()))
             if (!instance && i->GetName().startsWith(QStringLiteral("Круг 20")))
@@ -157,11 +158,8 @@ TEST_F(FavoritesTest, DuplicateModes) {
         int answer; // 0: no question expected
         bool added;
     } rows[] = {
-        {"mode 1", 1, 0, false},
-        {"mode 2, Yes", 2, mrYes, true},
-        {"mode 2, No", 2, mrNo, false},
-        {"mode 0", 0, 0, true},
-        {"mode 5", 5, 0, true},
+        {"mode 1", 1, 0, false}, {"mode 2, Yes", 2, mrYes, true}, {"mode 2, No", 2, mrNo, false},
+        {"mode 0", 0, 0, true},  {"mode 5", 5, 0, true},
     };
     for (const auto& r : rows) {
         ClearRoot();
@@ -229,8 +227,9 @@ TEST_F(FavoritesTest, ExcludeAsksOnceOrWithCountsAndDeletesFromTheLast) {
     dialogs.Answer(mrYes);
     A("ActionExclude")->trigger();
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_EQ(dialogs.MessageTexts()[0],
-              QStringLiteral("Внимание!\nИз избранного будут исключены:\nгрупп (2), объектов (2)\nИсключить?"));
+    EXPECT_EQ(
+        dialogs.MessageTexts()[0],
+        QStringLiteral("Внимание!\nИз избранного будут исключены:\nгрупп (2), объектов (2)\nИсключить?"));
     EXPECT_EQ(dialogs.Asked()[0].DialogType, mtWarning);
     for (osys::Object* o : std::initializer_list<osys::Object*>{folder, a, inner, b})
         EXPECT_TRUE(o->isDeleted());
@@ -263,15 +262,23 @@ TEST_F(FavoritesTest, CommandStates) {
         // select visible/enabled, locate visible/enabled, rename, exclude, copy visible/enabled, designation
         bool selectShown, selectOn, locateShown, locateOn, rename, exclude, copyShown, copyOn, designation;
     } rows[] = {
-        {"nothing selected", None, 3, false, true, true, false, true, false, false, false, false, false, false},
+        {"nothing selected", None, 3, false, true, true, false, true, false, false, false, false, false,
+         false},
         {"folder", Folder, 3, false, true, true, false, true, false, true, true, false, false, false},
-        {"material, selecting", Material, 3, false, true, true, true, true, true, false, true, false, false, false},
-        {"material, not selecting", Material, 0, false, true, false, false, true, true, false, true, true, false, false},
-        {"material, no locate", Material, 1, false, false, true, true, false, false, false, true, false, false, false},
-        {"document under two kinds", Document, 1, true, true, true, true, true, true, false, true, false, false, false},
-        {"instance under two kinds", Instance, 1, true, true, true, false, true, true, false, true, false, false, true},
-        {"instance, any kind", Instance, 0, false, true, false, false, true, true, false, true, true, true, true},
-        {"missing object", Missing, 3, false, true, true, false, true, false, false, true, false, false, false},
+        {"material, selecting", Material, 3, false, true, true, true, true, true, false, true, false, false,
+         false},
+        {"material, not selecting", Material, 0, false, true, false, false, true, true, false, true, true,
+         false, false},
+        {"material, no locate", Material, 1, false, false, true, true, false, false, false, true, false,
+         false, false},
+        {"document under two kinds", Document, 1, true, true, true, true, true, true, false, true, false,
+         false, false},
+        {"instance under two kinds", Instance, 1, true, true, true, false, true, true, false, true, false,
+         false, true},
+        {"instance, any kind", Instance, 0, false, true, false, false, true, true, false, true, true, true,
+         true},
+        {"missing object", Missing, 3, false, true, true, false, true, false, false, true, false, false,
+         false},
     };
     for (const auto& r : rows) {
         TFavoritesOptions options;
@@ -496,10 +503,12 @@ TEST_F(FavoritesTest, ExportThenImportGivesTheSameTree) {
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray bytes = written.readAll();
-    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << bytes.left(80).toStdString();
-    EXPECT_TRUE(bytes.contains(QStringLiteral("<Favorites><Object><ClassName>SelFolder</ClassName><Name>Стали</Name>"
-                                              "<Object><ClassName>SelReference</ClassName><Name>")
-                                   .toUtf8()))
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))
+        << bytes.left(80).toStdString();
+    EXPECT_TRUE(
+        bytes.contains(QStringLiteral("<Favorites><Object><ClassName>SelFolder</ClassName><Name>Стали</Name>"
+                                      "<Object><ClassName>SelReference</ClassName><Name>")
+                           .toUtf8()))
         << bytes.toStdString();
 
     ClearRoot();
@@ -543,11 +552,12 @@ TEST_F(FavoritesTest, ImportRewritesTheLocationOfAMovedObject) {
     auto key = [](osys::Object* o) { return GetObjectLocationText(o).section(QLatin1Char(':'), -1); };
     const QString stale =
         QStringLiteral("6;Sortament:Vgone;Material:%1^SortamentEx:%2").arg(key(steel20), key(instance));
-    const QString file = Write(QStringLiteral("moved.xml"),
-                               QStringLiteral("<Favorites><Object><ClassName>SelReference</ClassName><Name>%1</Name>"
-                                              "</Object></Favorites>")
-                                   .arg(stale.toHtmlEscaped())
-                                   .toUtf8());
+    const QString file =
+        Write(QStringLiteral("moved.xml"),
+              QStringLiteral("<Favorites><Object><ClassName>SelReference</ClassName><Name>%1</Name>"
+                             "</Object></Favorites>")
+                  .arg(stale.toHtmlEscaped())
+                  .toUtf8());
     favorites->ImportFile(file);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
     ASSERT_EQ(Root()->GetParts().Count(), 1);
@@ -571,8 +581,7 @@ TEST_F(FavoritesTest, ImportSamples) {
         const char* message;  // "structure", "missing 2", or none
         QString tree;         // after; "keep" for the tree as it was
     } rows[] = {
-        {"nested.xml", false, nullptr,
-         QStringLiteral("F:Стали[F:Прокат[%2],%3],%1").arg(doc, inst, steel)},
+        {"nested.xml", false, nullptr, QStringLiteral("F:Стали[F:Прокат[%2],%3],%1").arg(doc, inst, steel)},
         {"lowercase.xml", false, nullptr, QStringLiteral("F:Стали[%1]").arg(steel)},
         {"extra-element.xml", false, "structure", QString()},
         {"truncated.xml", false, "structure", QString()},
@@ -593,7 +602,8 @@ TEST_F(FavoritesTest, ImportSamples) {
         const QString path = Sample(r.file);
         bool asked = false;
         if (r.replaceExisting)
-            WhenModal([](QDialog* d) { qobject_cast<TfrmMsgLoadFavorites*>(d)->OkButton()->click(); }, &asked);
+            WhenModal([](QDialog* d) { qobject_cast<TfrmMsgLoadFavorites*>(d)->OkButton()->click(); },
+                      &asked);
         favorites->ImportFile(path);
         const QString message = QString::fromLatin1(r.message ? r.message : "");
         if (message == QLatin1String("structure")) {
@@ -611,9 +621,9 @@ TEST_F(FavoritesTest, ImportSamples) {
     ClearRoot();
     AddTo(Root(), d16);
     dialogs.Clear();
-    const QString allMissing = Write(QStringLiteral("all-missing.xml"),
-                                     "<Favorites><Object><ClassName>SelReference</ClassName>"
-                                     "<Name>0Material:P999999</Name></Object></Favorites>");
+    const QString allMissing =
+        Write(QStringLiteral("all-missing.xml"), "<Favorites><Object><ClassName>SelReference</ClassName>"
+                                                 "<Name>0Material:P999999</Name></Object></Favorites>");
     bool asked = false;
     WhenModal([](QDialog* d) { qobject_cast<TfrmMsgLoadFavorites*>(d)->OkButton()->click(); }, &asked);
     favorites->ImportFile(allMissing);
@@ -648,15 +658,17 @@ TEST_F(FavoritesTest, ImportCapsRefuseWithNothingChanged) {
         {"65 levels", nested(TFavoritesImportLimits::MaxDepth + 1)},
         {"more than 100000 elements", many},
         {"over 8 MiB", large},
-        {"a document type", "<!DOCTYPE Favorites [<!ENTITY a \"aaaa\">]><Favorites><Object><ClassName>SelFolder"
-                            "</ClassName><Name>&a;</Name></Object></Favorites>"},
+        {"a document type",
+         "<!DOCTYPE Favorites [<!ENTITY a \"aaaa\">]><Favorites><Object><ClassName>SelFolder"
+         "</ClassName><Name>&a;</Name></Object></Favorites>"},
         {"another root", "<Favourites/>"},
     };
     for (const auto& r : rows) {
         dialogs.Clear();
         const QString path = Write(QStringLiteral("cap.xml"), r.bytes);
         favorites->ImportFile(path);
-        EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Неправильная структура файла!\n%1").arg(path)})
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  QStringList{QStringLiteral("Неправильная структура файла!\n%1").arg(path)})
             << r.label;
         EXPECT_EQ(TreeText(Root()), kept) << r.label;
     }
@@ -725,7 +737,8 @@ TEST_F(FavoritesTest, FailedExportLeavesTheEarlierFile) {
     QDir(temp.path()).mkdir(QStringLiteral("locked"));
     const QString file = temp.filePath(QStringLiteral("locked/favorites.xml"));
     Write(QStringLiteral("locked/favorites.xml"), "earlier");
-    QFile::setPermissions(temp.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(temp.filePath(QStringLiteral("locked")),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool permissionsHold = !QFileInfo(temp.filePath(QStringLiteral("locked"))).isWritable();
     if (permissionsHold) {
         dialogs.AnswerFile(file);
@@ -917,7 +930,10 @@ TEST_F(FavoritesTest, DesignationCopiedAsPictureAndText) {
     TSelReference* reference = AddTo(Root(), instance);
     SelectInFavorites(reference);
     ASSERT_TRUE(A("ActionDesignationText")->isEnabled());
-    EXPECT_TRUE(favorites->PopupMenu()->findChild<QMenu*>(QStringLiteral("miCopyDesignation"))->menuAction()->isVisible());
+    EXPECT_TRUE(favorites->PopupMenu()
+                    ->findChild<QMenu*>(QStringLiteral("miCopyDesignation"))
+                    ->menuAction()
+                    ->isVisible());
     A("ActionDesignationText")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), instance->GetDisplayValue());
     QApplication::clipboard()->clear();
@@ -928,7 +944,10 @@ TEST_F(FavoritesTest, DesignationCopiedAsPictureAndText) {
     // Not offered for anything but an instance.
     SelectInFavorites(AddTo(Root(), steel20));
     EXPECT_FALSE(A("ActionDesignationImage")->isVisible());
-    EXPECT_FALSE(favorites->PopupMenu()->findChild<QMenu*>(QStringLiteral("miCopyDesignation"))->menuAction()->isVisible());
+    EXPECT_FALSE(favorites->PopupMenu()
+                     ->findChild<QMenu*>(QStringLiteral("miCopyDesignation"))
+                     ->menuAction()
+                     ->isVisible());
 }
 
 // VD_SCREENSHOT=<png>: a picture of the window with folders and references of several kinds (run
