@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 namespace {
@@ -600,16 +601,29 @@ TEST_F(FavoritesTest, ImportSamples) {
             AddTo(Root()->AddFolder(QStringLiteral("Было")), d16);
         const QString kept = TreeText(Root());
         const QString path = Sample(r.file);
-        bool asked = false;
-        if (r.replaceExisting)
-            WhenModal([](QDialog* d) { qobject_cast<TfrmMsgLoadFavorites*>(d)->OkButton()->click(); },
-                      &asked);
-        favorites->ImportFile(path);
         const QString message = QString::fromLatin1(r.message ? r.message : "");
+        // Over a present tree the question is answered OK; a file refused by the checks must not ask
+        // it: a question shown then is rejected at once and noted. The check runs in the question's
+        // own loop, or at the latest right after the import, when no question is up.
+        auto asked = std::make_shared<bool>(false);
+        if (r.replaceExisting && message == QLatin1String("structure"))
+            QTimer::singleShot(0, [asked] {
+                if (auto* q = qobject_cast<TfrmMsgLoadFavorites*>(QApplication::activeModalWidget())) {
+                    *asked = true;
+                    q->reject();
+                }
+            });
+        else if (r.replaceExisting)
+            WhenModal([](QDialog* d) { qobject_cast<TfrmMsgLoadFavorites*>(d)->OkButton()->click(); },
+                      asked.get());
+        favorites->ImportFile(path);
+        QCoreApplication::processEvents();
+        if (r.replaceExisting && message != QLatin1String("structure"))
+            EXPECT_TRUE(*asked) << "the load question over a present tree: " << r.file;
         if (message == QLatin1String("structure")) {
             EXPECT_EQ(dialogs.MessageTexts(), QStringList{structure.arg(path)}) << r.file;
             EXPECT_EQ(dialogs.Asked()[0].DialogType, mtError) << r.file;
-            EXPECT_FALSE(asked) << "nothing asked before the checks: " << r.file;
+            EXPECT_FALSE(*asked) << "nothing asked before the checks: " << r.file;
         } else if (message.startsWith(QLatin1String("missing"))) {
             EXPECT_EQ(dialogs.MessageTexts(), QStringList{missing.arg(message.mid(8))}) << r.file;
         } else {
