@@ -3,6 +3,7 @@
 #include "Client/automation/AutomationAccess.h"
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/UHtmlReport.h"
+#include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/propvalues/PropValueEditor.h"
 #include "Client/core/space/LocationObjects.h"
@@ -116,6 +117,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterComRequestTopics();
     // The automation class the bus server of an automation start serves.
     RegisterComClientClass();
+    // The favourites window of each catalogue window, adding to it and the favourites picker.
+    RegisterFavorites();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QStyledItemDelegate>
 
 using osys::ObjectTreeModel;
@@ -414,4 +418,60 @@ void TcxBoldTreeViewManager::SetcxBoldTreeView(TcxBoldTreeView* view) {
                       [this] { emit AdaptedBeforeMakeUptoDate(view_); });
     after_ = connect(view, &TcxBoldTreeView::AdaptedAfterMakeUptoDate, this,
                      [this] { emit AdaptedAfterMakeUptoDate(view_); });
+}
+
+// ---- Drag and drop ---------------------------------------------------------------------------------
+
+void TcxBoldTreeView::SetTakesDrops(bool on) {
+    setAcceptDrops(on);
+    viewport()->setAcceptDrops(on);
+    setDragDropMode(on ? DragDrop : DragOnly);
+    setDropIndicatorShown(on);
+}
+
+void TcxBoldTreeView::startDrag(Qt::DropActions supportedActions) {
+    if (!dragData_) {
+        QTreeView::startDrag(supportedActions);
+        return;
+    }
+    QMimeData* data = dragData_();
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(supportedActions, Qt::CopyAction);
+}
+
+// The target is the node under the mouse (not a place between nodes), or the root off the nodes; the
+// model's drop handler decides while the mouse moves, so a refused target shows as such.
+void TcxBoldTreeView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!model_->takesDrops()) {
+        QTreeView::dragEnterEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void TcxBoldTreeView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!model_->takesDrops()) {
+        QTreeView::dragMoveEvent(event);
+        return;
+    }
+    const QModelIndex target = indexAt(event->position().toPoint());
+    if (model_->canDropMimeData(event->mimeData(), event->dropAction(), -1, -1, target))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TcxBoldTreeView::dropEvent(QDropEvent* event) {
+    if (!model_->takesDrops()) {
+        QTreeView::dropEvent(event);
+        return;
+    }
+    const QModelIndex target = indexAt(event->position().toPoint());
+    if (model_->dropMimeData(event->mimeData(), event->dropAction(), -1, -1, target))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }

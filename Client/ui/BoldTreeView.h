@@ -78,6 +78,16 @@ public:
     }
     void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
 
+    // The data a drag started in the view carries, made by the window from its selection (none:
+    // nothing is dragged). Without a factory the view drags what its model gives.
+    using DragDataFactory = std::function<QMimeData*()>;
+    void SetDragDataFactory(DragDataFactory factory) { dragData_ = std::move(factory); }
+    // The data a drag started now would carry; the caller owns it. None without a factory.
+    QMimeData* CreateDragData() const { return dragData_ ? dragData_() : nullptr; }
+    // Drops go into the node under the mouse, or the root off the nodes, when the model's drop
+    // handler accepts them (ObjectTreeModel::setDropHandler).
+    void SetTakesDrops(bool on);
+
     // Nodes of chosen descriptions drawn as columns; their widths are measured over the siblings
     // whenever a parent's children come or change.
     TBoldTreeViewSubNodes& SubNodes() { return subNodes_; }
@@ -148,6 +158,10 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     class Delegate;
@@ -158,6 +172,7 @@ private:
     QPointer<TImageList> images_;
     QPointer<QMenu> popupMenu_;
     GetImageIndex onGetImageIndex_;
+    DragDataFactory dragData_;
     std::function<void(TcxBoldTreeView*, const TBoldTreeNode&)> onGetStateImageIndex_;
     osys::TreeBookMark laterBookMark_;
     TBoldTreeViewSubNodes subNodes_;

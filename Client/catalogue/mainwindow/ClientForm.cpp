@@ -2,6 +2,7 @@
 
 #include "Client/catalogue/mainwindow/CatalogueTrees.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ColorUtils.h"
@@ -27,6 +28,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,6 +198,9 @@ QWidget* NamedPanel(const QString& name, QWidget* parent = nullptr) {
 
 TfrmClient::TfrmClient(QWidget* parent) : TqorClientForm(parent) {
     setObjectName(QStringLiteral("frmClient"));
+    // Step 1: the favourites window, without an owner, told that this window is its client.
+    if (ClientServices().CreateFavorites)
+        favorites_ = ClientServices().CreateFavorites(this);
     // Step 2: the caption is the application title.
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setWindowFlags(Qt::Window);
@@ -240,6 +245,7 @@ TfrmClient::TfrmClient(QWidget* parent) : TqorClientForm(parent) {
 }
 
 TfrmClient::~TfrmClient() {
+    delete favorites_.data();
     zonesManager_.reset();
 }
 
@@ -282,6 +288,7 @@ void TfrmClient::CreateActions() {
         connect(view, &QAction::toggled, this, [this] { ApplyViewSwitches(); });
     }
     Action("ActionEditMode")->setCheckable(true);
+    Action("ActionFavorites")->setCheckable(true);
     Action("ActionWithPrototype")->setCheckable(true);
     Action("ActionWithoutPrototype")->setCheckable(true);
     connect(Action("ActionExit"), &QAction::triggered, this, &QWidget::close);
@@ -688,6 +695,13 @@ void TfrmClient::CreateTrees() {
         tree->setDragEnabled(true);
         tree->SetNodeExpansion(osys::NodeExpansion::neDemand);
         tree->SetPopupMenu(popupTree_);
+        // A drag carries the tree zone's current location (favourites and other windows take it).
+        tree->SetDragDataFactory([this]() -> QMimeData* {
+            std::unique_ptr<TLocationObject> location = TreeZone() ? TreeZone()->GetLocation() : nullptr;
+            if (!location || !location->GetTarget())
+                return nullptr;
+            return new TLocationDragObject(std::move(location));
+        });
         layout->addWidget(tree);
         trees_.insert(tree->objectName(), tree);
         pcTreeView_->addTab(tab, QString::fromUtf8(t.caption));
@@ -852,7 +866,11 @@ void TfrmClient::ActionChanged(QAction*) {
     RestoreTreePosition();
 }
 
-void TfrmClient::SetFont(const QFont&) {}
+// The program's font reaches the favourites tree.
+void TfrmClient::SetFont(const QFont& font) {
+    if (auto* listener = dynamic_cast<IFontListener*>(favorites_.data()))
+        listener->SetFont(font);
+}
 
 bool TfrmClient::IsEditing() const {
     return Action("ActionEditMode")->isChecked() && !(Space() && Space()->ReadOnly());
@@ -1027,6 +1045,9 @@ void TfrmClient::showEvent(QShowEvent* event) {
     UpdateCommands();
     UpdateClipboardStatus();
     UpdateCategoryFilterPanel();
+    // The favourites come back with their catalogue window when they were shown.
+    if (favorites_ && Action("ActionFavorites")->isChecked())
+        favorites_->show();
 }
 
 void TfrmClient::resizeEvent(QResizeEvent* event) {
@@ -1035,9 +1056,18 @@ void TfrmClient::resizeEvent(QResizeEvent* event) {
         zonesManager_->PartnersForm->ApplySplitter();
 }
 
+void TfrmClient::hideEvent(QHideEvent* event) {
+    TqorClientForm::hideEvent(event);
+    // The favourites go with their catalogue window.
+    if (favorites_ && !event->spontaneous())
+        favorites_->hide();
+}
+
 void TfrmClient::closeEvent(QCloseEvent* event) {
     if (zonesManager_)
         zonesManager_->Activate(false);
+    if (favorites_)
+        favorites_->close();
     closed_ = true;
     // Closing the last session ends the program, which closes the object space (and writes the
     // user's settings) before this window hides: placement and settings are stored first.

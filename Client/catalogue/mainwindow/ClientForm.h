@@ -120,6 +120,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -210,6 +211,9 @@ private:
     int loadingChildren_ = 0;
     QHash<const void*, std::shared_ptr<osys::OclVariables>> tuOfList_;
 
+    // The favourites window (made at creation when its subsystem is there; freed with this window).
+    QPointer<QWidget> favorites_;
+
     // Selection loop state.
     bool closed_ = false;
     bool selected_ = false;
@@ -238,6 +242,8 @@ public:
     void AfterNotify(int) override { AfterRefresh(); }
     void BeforeRefresh();
     void AfterRefresh();
+    // The favourites window of this catalogue window; none without the favourites subsystem.
+    QWidget* FavoritesWindow() const { return favorites_; }
     void RefreshSystem();
     // After an applicability broadcast: the current position selected again at once.
     void RestoreTreePosition();

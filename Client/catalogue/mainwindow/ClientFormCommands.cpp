@@ -193,15 +193,29 @@ void TfrmClient::ConnectCommands() {
     command("ActionAddToFavorites", [this] {
         std::unique_ptr<TLocationObject> location = TreeZone() ? TreeZone()->GetLocation() : nullptr;
         if (location && ClientServices().AddToFavorites)
-            ClientServices().AddToFavorites(location->GetText(), 2);
+            ClientServices().AddToFavorites(location->GetText(), 2, this);
     });
+    // Checks itself; closes the favourites window when it is shown, else shows it with fresh options.
     command("ActionFavorites", [this] {
-        if (!ClientServices().Favorites)
+        QAction* action = Action("ActionFavorites");
+        if (favorites_ && favorites_->isVisible()) {
+            favorites_->close();
+            action->setChecked(false);
             return;
+        }
+        if (!ClientServices().Favorites) {
+            action->setChecked(false);
+            return;
+        }
         QPointer<TfrmClient> self(this);
         TClientServices::TWindowArgs args = WindowArgs(nullptr, true);
         args.locate = [self](const QString& text, int) { return self && self->LocateFavourite(text); };
+        args.closed = [self] {
+            if (self)
+                self->Action("ActionFavorites")->setChecked(false);
+        };
         ClientServices().Favorites(args);
+        action->setChecked(favorites_ && favorites_->isVisible());
     });
     command("ActionPerlax", [this] {
         osys::Object* element = TreeZone() ? TreeZone()->GetCurrentElement() : nullptr;
@@ -254,10 +268,10 @@ void TfrmClient::ConnectCommands() {
         if (const QString text = substituteText(); !text.isEmpty())
             LocateInCatalogue(text, 7);
     });
-    command("ActionSubsAddToFavorites", [substituteText] {
+    command("ActionSubsAddToFavorites", [this, substituteText] {
         const QString text = substituteText();
         if (!text.isEmpty() && ClientServices().AddToFavorites)
-            ClientServices().AddToFavorites(text, 2);
+            ClientServices().AddToFavorites(text, 2, this);
     });
 
     // The quick search: first, previous, next and last.

@@ -43,6 +43,8 @@ struct TClientServices {
         TAPIElements* apiElements = nullptr;
         osys::Object* start = nullptr;    // the start object (the current element)
         osys::Object* material = nullptr; // the material the current node stands for, if any
+        // Called when the window the slot opened closes (the favourites' close callback).
+        std::function<void()> closed;
     };
     // A window opened for the arguments.
     using TWindowSlot = std::function<void(const TWindowArgs& args)>;
@@ -74,9 +76,9 @@ struct TClientServices {
     std::function<bool(osys::Object* element)> DocumentCardAvailable;
     TWindowSlot DocumentCard;
     // Favourites: the window (shown for the args; locate: the favourite callback) and adding a
-    // location text with flags.
+    // location text with flags; owner: the window that adds, whose session's favourites take it.
     TWindowSlot Favorites;
-    std::function<void(const QString& text, int flags)> AddToFavorites;
+    std::function<void(const QString& text, int flags, QWidget* owner)> AddToFavorites;
 
     // The property-definition catalogue with its settings.
     struct TPropDefManagerArgs {
@@ -155,6 +157,12 @@ struct TClientServices {
     // after OK, or none.
     std::function<osys::Object*(TObjectSpace* space, osys::Object* supplier, const TNewObjectParams& params)>
         ShowSupplierWizard;
+
+    // The favourites window of a catalogue window (made at its creation, without an owner; the
+    // catalogue window frees it), and the favourites as a picker: the kinds it may choose (none: any),
+    // the mode bits and the owner window; answers the chosen reference's location text (empty: none).
+    std::function<QWidget*(QWidget* client)> CreateFavorites;
+    std::function<QString(TAPIElements* allowed, int mode, QWidget* owner)> SelectFavorite;
 };
 
 TClientServices& ClientServices();

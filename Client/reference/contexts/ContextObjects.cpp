@@ -375,7 +375,7 @@ void TfrmContextProperties::AddToFavorites() {
     if (!ActionFavorites->isEnabled() || !value)
         return;
     // The object by its default location.
-    ClientServices().AddToFavorites(GetObjectLocationText(value->GetPropHavingObject()), 0);
+    ClientServices().AddToFavorites(GetObjectLocationText(value->GetPropHavingObject()), 0, this);
 }
 
 void TfrmContextProperties::Edit() {

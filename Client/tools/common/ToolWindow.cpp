@@ -22,19 +22,6 @@ QAction* MakeToolAction(QWidget* owner, const char* name, const char* caption, c
     return action;
 }
 
-void AddOkCancelButtons(QVBoxLayout* layout, QWidget* owner, QPushButton*& ok, QPushButton*& cancel) {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok = new QPushButton(QStringLiteral("O&K"), owner);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    cancel = new QPushButton(QStringLiteral("О&тмена"), owner);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-}
-
 void ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bool()>& committed) {
     if (undo) {
         // Closing with changes asks whether to drop them: that needs an explorer of the changes.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Client/core/DialogButtons.h"
+
 #include <QKeySequence>
 #include <functional>
 
@@ -19,8 +21,7 @@ class Object;
 // A command of the window: named, captioned, with its shortcut active inside the window.
 QAction* MakeToolAction(QWidget* owner, const char* name, const char* caption,
                         const QKeySequence& shortcut = {});
-// The "O&K" and "О&тмена" buttons at the foot of the layout, right-aligned.
-void AddOkCancelButtons(QVBoxLayout* layout, QWidget* owner, QPushButton*& ok, QPushButton*& cancel);
+// AddOkCancelButtons, the "O&K" and "О&тмена" buttons at the foot of a dialog: DialogButtons.h.
 
 // Runs the dialog modally inside one undo block of the manager (none: without): the block is saved
 // when committed() answers true after the dialog closed, dropped otherwise, and dropped when the

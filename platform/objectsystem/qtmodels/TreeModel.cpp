@@ -707,8 +707,32 @@ QVariant ObjectTreeModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags ObjectTreeModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+        return takesDrops() ? Qt::ItemIsDropEnabled : Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    return takesDrops() ? flags | Qt::ItemIsDropEnabled : flags;
+}
+
+QStringList ObjectTreeModel::mimeTypes() const {
+    return takesDrops() ? dropHandler_.mimeTypes : QAbstractItemModel::mimeTypes();
+}
+
+Qt::DropActions ObjectTreeModel::supportedDropActions() const {
+    return takesDrops() ? Qt::CopyAction | Qt::MoveAction : Qt::IgnoreAction;
+}
+
+bool ObjectTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int,
+                                      const QModelIndex& parent) const {
+    if (!takesDrops() || !data || (parent.isValid() && parent.model() != this))
+        return false;
+    return dropHandler_.canDrop(data, objectAt(parent));
+}
+
+bool ObjectTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                   const QModelIndex& parent) {
+    // What may not be dropped is not dropped, whoever calls.
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    return dropHandler_.drop(data, objectAt(parent));
 }
 
 Object* ObjectTreeModel::objectAt(const QModelIndex& index) const {

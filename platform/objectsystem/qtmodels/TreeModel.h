@@ -117,6 +117,16 @@ public:
     // Runs the pending display work (of this and every other follower) at once.
     void displayAll();
 
+    // Drops into the tree: the MIME types taken, whether drag data may go into a node's object (none:
+    // the root, off the nodes) and the drop itself. Without a handler the tree takes no drops.
+    struct DropHandler {
+        QStringList mimeTypes;
+        std::function<bool(const QMimeData* data, Object* target)> canDrop;
+        std::function<bool(const QMimeData* data, Object* target)> drop;
+    };
+    void setDropHandler(DropHandler handler) { dropHandler_ = std::move(handler); }
+    bool takesDrops() const { return bool(dropHandler_.canDrop) && bool(dropHandler_.drop); }
+
     Object* objectAt(const QModelIndex& index) const;
     QString descriptionAt(const QModelIndex& index) const;
     // The index of the first loaded node of the object (depth first), or invalid.
@@ -138,6 +148,13 @@ public:
     void fetchMore(const QModelIndex& parent) override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    Qt::DropActions supportedDropActions() const override;
+    // The parent is the target (row and column are not used: a drop goes into a node).
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
 
 signals:
     // Around each display pass that changes the tree.
@@ -190,6 +207,7 @@ private:
     NodeExpansion expansion_ = NodeExpansion::neDemand;
     int autoExpandLevels_ = 0;
     ImageHandler imageHandler_;
+    DropHandler dropHandler_;
     std::unique_ptr<Node> rootNode_;
     std::unique_ptr<Agent> agent_;
     std::vector<std::unique_ptr<StringFollower>> textSettings_; // node texts, as string followers give them

@@ -15,8 +15,10 @@ class TfrmClientStandIn : public TManagedForm {
 public:
     QString FormClassName() const override { return QStringLiteral("TfrmClient"); }
 };
-class TfrmFavorites : public TManagedForm {
+class TfrmFavoritesStandIn : public TManagedForm {
     Q_OBJECT
+public:
+    QString FormClassName() const override { return QStringLiteral("TfrmFavorites"); }
 };
 class TfrmClosedOnRefresh : public TManagedForm, public IClosedOnNotify {
     Q_OBJECT
@@ -97,7 +99,7 @@ TEST_F(FormManagerTest, PlacementIsCentredAndStoredWhenNothingUsableIsStored) {
 
 TEST_F(FormManagerTest, OwnerFormPrefixesTheSettingsKey) {
     TfrmClientStandIn client;
-    TfrmFavorites favorites;
+    TfrmFavoritesStandIn favorites;
     EXPECT_EQ(favorites.GetSettingsKey(), "TfrmFavorites");
     favorites.OwnerForm = &client;
     EXPECT_EQ(favorites.GetSettingsKey(), "TfrmClient.TfrmFavorites");

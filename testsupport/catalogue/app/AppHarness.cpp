@@ -1,5 +1,6 @@
 #include "testsupport/catalogue/app/AppHarness.h"
 
+#include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
@@ -73,6 +74,7 @@ void CatalogueWindowTest::SetUp() {
     // As the program's main block does: the catalogue window and the tools that fill its slots.
     RegisterCatalogueWindow();
     RegisterTools();
+    RegisterFavorites();
     app = App();
 }
 

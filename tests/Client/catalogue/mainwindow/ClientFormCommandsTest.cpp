@@ -181,7 +181,7 @@ protected:
         s.Analogs = r.slot("Analogs");
         s.AnalogsAccept = [](osys::Object*) { return true; };
         s.AbilityEditor = r.slot("AbilityEditor");
-        s.AddToFavorites = [&r](const QString& text, int flags) {
+        s.AddToFavorites = [&r](const QString& text, int flags, QWidget* owner) {
             r.calls << QStringLiteral("AddToFavorites %1").arg(flags);
         };
         s.CategoriesManager = [&r](const Args& a) {
@@ -1462,8 +1462,9 @@ TEST_F(ClientPanesTest, SelectSortamentExEndsTheLoopWithTheFocusedInstance) {
 // flags 2.
 TEST_F(ClientPanesTest, SubstitutionCommandsLocateAndAddTheSubstitute) {
     QStringList favourites;
-    ClientServices().AddToFavorites = [&](const QString& text, int flags) {
+    ClientServices().AddToFavorites = [&](const QString& text, int flags, QWidget* owner) {
         favourites << QStringLiteral("%1 %2").arg(flags).arg(text);
+        EXPECT_EQ(owner, form.data()) << "the window adds for its own session";
     };
     TMaterial* material = nullptr;
     for (TMaterial* m : extentOf<TMaterial>(System()))

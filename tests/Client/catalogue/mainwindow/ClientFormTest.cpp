@@ -260,7 +260,7 @@ TEST_F(ClientFormTest, MenusAndBarsInOrder) {
     } commands[] = {
         {"ActionExit", "Выход", "Alt+X", true},
         {"ActionSearch", "Поиск...", "Ctrl+F", false},
-        {"ActionFavorites", "Избранное...", "F6", false},
+        {"ActionFavorites", "Избранное...", "F6", true}, // the favourites are registered as at start
         {"ActionAddToFavorites", "Включить в избранное", "Shift+Ins", false},
         {"ActionNewTreeNode", "Новая группа материалов...", "Ctrl+Ins", false},
         {"ActionDelete", "Удалить объект", "Del", false},

@@ -282,7 +282,9 @@ TEST_F(ClientStatusTest, SubstitutesOrderedByNameAndDescribedByFocus) {
               substitution->GetSubstitutes()->GetCategoriesPermited());
     EXPECT_EQ(form->Action("ActionSubsFind")->isEnabled(),
               substitution->GetSubstitutes()->GetCategoriesPermited());
-    EXPECT_FALSE(form->Action("ActionSubsAddToFavorites")->isEnabled()) << "no favourites slot";
+    EXPECT_EQ(form->Action("ActionSubsAddToFavorites")->isEnabled(),
+              substitution->GetSubstitutes()->GetCategoriesPermited())
+        << "the favourites are registered as at the program's start";
     // Escape in the grid leaves the window open.
     form->ShowSheet(form->Tree("btvMaterial")->parentWidget());
     form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(1);

@@ -638,7 +638,10 @@ TEST_F(Contexts, ValuesWindowEditAndFavourites) {
         opened.push_back({value, settings.Flags});
         return value;
     };
-    ClientServices().AddToFavorites = [&favourites](const QString& text, int) { favourites << text; };
+    ClientServices().AddToFavorites = [&favourites](const QString& text, int, QWidget* owner) {
+        EXPECT_NE(owner, nullptr); // the favourites of the window's own session
+        favourites << text;
+    };
     reftest::OnShow<TfrmContextProperties> on([&](TfrmContextProperties* w) {
         w->tvObjects->setCurrentItem(w->tvObjects->topLevelItem(0));
         w->ActionEdit->trigger();
