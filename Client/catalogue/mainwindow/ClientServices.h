@@ -147,6 +147,9 @@ struct TClientServices {
         virtual osys::Object* GetSortamentEx() const = 0;
     };
     std::function<ISortamentExViewer*(QWidget* parent)> SortamentExViewer;
+
+    // Which object an inherited property value comes from (the owner of the value), modal.
+    std::function<void(osys::Object* owner)> ShowInheritedPropValueInfo;
 };
 
 TClientServices& ClientServices();
