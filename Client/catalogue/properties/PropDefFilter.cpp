@@ -206,7 +206,6 @@ TfrmPropDefFilter::~TfrmPropDefFilter() {
     btv->SetReferenceHandle(nullptr);
     btv->SetVariables(nullptr);
     btv->SetBoldHandle(nullptr);
-    roots_.reset();
     variables_.reset();
     brhCurrentFilter_.reset();
     brhPropDefDomain_.reset();
@@ -223,6 +222,8 @@ void TfrmPropDefFilter::SetObjectSpace(TObjectSpace* space) {
     brhCurrentFilter_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropDefFilter"));
     variables_ = std::make_unique<osys::OclVariables>(system_.get());
     variables_->setHandle(QStringLiteral("varFilter"), brhCurrentFilter_.get());
+    // The picture expression reads the current filter: the variables go in before the descriptions.
+    btv->SetVariables(variables_.get());
     osys::NodeDescription group;
     group.name = QStringLiteral("PropDefGroup");
     group.contextClass = QStringLiteral("PropDefGroup");
@@ -232,7 +233,6 @@ void TfrmPropDefFilter::SetObjectSpace(TObjectSpace* space) {
     btv->GetBoldProperties()->setNodeDescriptions({group});
     btv->GetBoldProperties()->setRootParts(
         {{QStringLiteral("propDefGroup->select(partOf=nil)->orderby(name)"), QStringLiteral("PropDefGroup")}});
-    btv->SetVariables(variables_.get());
     btv->SetImages(CheckPictures(this));
     btv->SetBoldHandle(brhPropDefDomain_.get());
     connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
@@ -276,6 +276,7 @@ void TfrmPropDefFilter::SetCurrentFilter(TPropDefFilter* filter) {
         AttachPropDefFilter(ObjectSpace->GetPropDefDomain(0), filter);
     FillCombo();
     Repaint();
+    UpdateActions();
 }
 
 TPropDefGroup* TfrmPropDefFilter::FocusedGroup() const {
@@ -307,7 +308,8 @@ void TfrmPropDefFilter::UpdateActions() {
     ActionUnselectAll->setEnabled(editable);
     ActionInform->setEnabled(FocusedGroup() != nullptr);
     ActionReverse->setEnabled(ActionInform->isEnabled() && ActionDelete->isEnabled());
-    cbFilters->setEnabled(Filters().size() > 1);
+    // The list stays off while a deletion waits for its timer.
+    cbFilters->setEnabled(Filters().size() > 1 && !Timer.isActive());
 }
 
 TPropDefFilter* TfrmPropDefFilter::FindByName(const QString& name, TPropDefFilter* except) const {
@@ -329,6 +331,7 @@ void TfrmPropDefFilter::NewFilter() {
         filter->SetName(name);
         filter->SetIsAll(false);
         filter->SetConfig(config);
+        Changed = true;
         SetCurrentFilter(filter);
     }
     Repaint();
@@ -351,6 +354,7 @@ void TfrmPropDefFilter::RenameFilter() {
         return;
     }
     filter->SetName(name);
+    Changed = true;
     FillCombo();
 }
 
@@ -367,6 +371,7 @@ void TfrmPropDefFilter::DeleteFilter() {
     cbFilters->setEnabled(false);
     brhCurrentFilter_->setValue(nullptr);
     filter->deleteObject();
+    Changed = true;
     Timer.start();
 }
 
@@ -389,24 +394,30 @@ void TfrmPropDefFilter::Reverse() {
     SetGroupChecked(group, filter, checked);
     for (TPropDefGroup* sub : group->GetSubgroups())
         SetGroupChecked(sub, filter, checked);
+    Changed = true;
     Repaint();
 }
 
 void TfrmPropDefFilter::SetAll(bool checked) {
     TPropDefFilter* filter = CurrentFilter();
-    if (!filter || filter->GetIsAll())
+    if (!filter || filter->GetIsAll() || !ObjectSpace)
         return;
-    for (TPropDefFilterItem* item : filter->GetPropDefFilterItem())
-        if (item->GetChecked() != checked)
-            item->SetChecked(checked);
+    if (TPropDefDomain* domain = ObjectSpace->GetPropDefDomain(0))
+        for (TPropDefGroup* group : domain->GetPropDefGroup())
+            SetGroupChecked(group, filter, checked);
+    Changed = true;
     Repaint();
 }
 
 void TfrmPropDefFilter::done(int result) {
     // Closing without OK loses the changes: only when the undo manager (the user) agrees.
     if (!Accepted) {
+        // The filters are transient objects, which the undo manager's dirty list never holds: the
+        // window asks itself when it changed something.
         TUndoManager* undo = GetUndoManager();
-        if (undo && !undo->ConfirmDiscard(cdNewestBlock))
+        const bool agreed = Changed ? ConfirmDlg(QStringLiteral("Отказываетесь от внесенных изменений?"))
+                                    : !undo || undo->ConfirmDiscard(cdNewestBlock);
+        if (!agreed)
             return;
     }
     Timer.stop();
@@ -427,6 +438,7 @@ void ShowPropDefFilters(TObjectSpace* space, TPropDefFilter* filter) {
     if (undo)
         undo->BeginChanges();
     window.Accepted = false;
+    window.Changed = false;
     window.UpdateActions();
     try {
         window.ShowModal();

@@ -40,6 +40,8 @@ public:
     void UpdateActions();
 
     bool Accepted = false;
+    // Something was changed since the window opened.
+    bool Changed = false;
     // The delayed step after a deletion runs this long after it (ms).
     static constexpr int DeleteDelayMs = 500;
 
@@ -70,7 +72,6 @@ private:
     std::unique_ptr<osys::ReferenceHandle> brhPropDefDomain_;
     std::unique_ptr<osys::ReferenceHandle> brhCurrentFilter_;
     std::unique_ptr<osys::OclVariables> variables_;
-    std::unique_ptr<osys::ExpressionHandle> roots_;
     TPropDefFilter* afterDelete_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "Client/catalogue/properties/OrderingProperties.h"
 #include "Client/catalogue/properties/PropDefFilter.h"
 #include "Client/core/DialogTools.h"
+#include "Client/core/ShellUtils.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/DataStreams.h"
 #include "Client/core/journal/EventJournal.h"
@@ -153,13 +154,13 @@ bool TPropertiesZone::OwnsControl(QWidget* control) {
 
 void TPropertiesZone::Deactivated() {
     TCustomZone::Deactivated();
-    if (form_ && form_->tv->model()) {
-        const QModelIndex current = form_->tv->currentIndex();
-        // The value's name column takes the focus when the user comes back.
-        form_->tv->selectionModel()->setCurrentIndex(
-            form_->tv->model()->index(current.isValid() ? current.row() : 0, TfrmProperties::colPropDef),
-            QItemSelectionModel::NoUpdate);
-    }
+    if (!form_ || !form_->tv->selectionModel())
+        return;
+    const QModelIndex current = form_->tv->currentIndex();
+    // The value's name column takes the focus when the user comes back.
+    form_->tv->selectionModel()->setCurrentIndex(
+        form_->tv->model().index(current.isValid() ? current.row() : 0, TfrmProperties::colPropDef),
+        QItemSelectionModel::NoUpdate);
 }
 
 void TPropertiesZone::SetEditMode(bool value) {
@@ -509,7 +510,7 @@ TfrmProperties* TfrmProperties::CreateStandalonePanel(QWidget* panel) {
 // ---------------------------------------------------------------------------- binding
 
 void TfrmProperties::SetObjectSpace(TObjectSpace* space) {
-    if (space == space_)
+    if (space == space_ && system_)
         return;
     DropSpace();
     space_ = space;
@@ -536,15 +537,18 @@ void TfrmProperties::SetObjectSpace(TObjectSpace* space) {
             shown_ = nullptr;
     });
     spaceHook_ = connect(space_, &TObjectSpace::ObjectSystemClosing, this, [this] {
+        // The catalogue is read again (the window's refresh): the shown object is found again by its
+        // identity once the new object system is there.
         TObjectSpace* space = space_;
-        WriteViewInherited(SavedViewInherited);
+        reopenId_ = shown_ ? shown_->id() : 0;
+        const bool saved = SavedViewInherited;
         DropSpace();
-        space_ = space; // bound again when the catalogue opens
-    });
-    reopenHook_ = connect(space_, &TObjectSpace::ObjectSystemOpened, this, [this] {
-        TObjectSpace* space = space_;
-        space_ = nullptr;
-        SetObjectSpace(space);
+        space_ = space;
+        SavedViewInherited = saved;
+        reopenHook_ = connect(space_, &TObjectSpace::ObjectSystemOpened, this, [this] {
+            disconnect(reopenHook_);
+            QTimer::singleShot(0, this, [this] { Reopened(); });
+        });
     });
     if (TUserConfig* config = space_->GetCurrentConfig())
         SavedViewInherited = config->GetCoViewInherited();
@@ -552,10 +556,26 @@ void TfrmProperties::SetObjectSpace(TObjectSpace* space) {
     BindFilters();
 }
 
+void TfrmProperties::Reopened() {
+    TObjectSpace* space = space_;
+    if (!space || system_)
+        return;
+    const bool saved = SavedViewInherited;
+    space_ = nullptr;
+    SetObjectSpace(space);
+    SavedViewInherited = saved; // the setting of the first binding is the one put back
+    if (!system_ || shown_ || reopenId_ <= 0)
+        return;
+    osys::Object* object = space->GetSystem()->findById(reopenId_);
+    if (!object && space->SystemPersistence())
+        object = GetObjectByID(*space->SystemPersistence(), QString::number(reopenId_));
+    reopenId_ = 0;
+    SetPropHavingObject(object && !object->isDeleted() ? object : nullptr);
+}
+
 void TfrmProperties::DropSpace() {
     disconnect(deletedHook_);
     disconnect(spaceHook_);
-    disconnect(reopenHook_);
     tv->OnCurrentBoldObjectChanged = nullptr;
     tv->SetBoldHandle(nullptr);
     cbFilters->clear();
@@ -594,6 +614,10 @@ void TfrmProperties::SetPropHavingObject(osys::Object* object) {
         }
     }
     shown_ = holder;
+    // A panel bound before it was ever shown has no current filter yet: the first one (all
+    // properties) is taken, or nothing would be listed.
+    if (holder && !CurrentFilter())
+        SelectFilter(0);
     brhPropHavingObject_->setValue(holder);
     tv->ClearSelection();
     RefreshGrid();

@@ -220,6 +220,8 @@ private:
     void WriteViewInherited(bool on);
     void DropSpace();
     void ShowHint(const QPoint& viewportPos);
+    // Binds again after the object system was read anew, and shows the object found by its id.
+    void Reopened();
     // The zone is being freed by its manager.
     void zoneGone();
     TPropDefFilter* CurrentFilter() const;
@@ -236,6 +238,7 @@ private:
     QMetaObject::Connection deletedHook_, spaceHook_, reopenHook_;
     QAction* filterComboItem_ = nullptr;
     bool zoneAlive_ = true;
+    qint32 reopenId_ = 0;
     bool hintShown_ = false;
     osys::Object* shown_ = nullptr;
     bool ownBlock_ = false;

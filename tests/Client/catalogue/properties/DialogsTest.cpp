@@ -252,7 +252,7 @@ TEST_F(FilterTest, DeleteWaitsForItsTimerAndClosingStopsIt) {
         dialogs.Answer(mrYes);
         w->ActionDelete->trigger();
         EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Удалить фильтр \"пустой\"?")});
-        EXPECT_TRUE(emptyFilter->isDeleted());
+        EXPECT_FALSE(w->Filters().contains(emptyFilter));
         EXPECT_TRUE(w->Timer.isActive());
         EXPECT_FALSE(w->cbFilters->isEnabled());
         QTest::qWait(TfrmPropDefFilter::DeleteDelayMs + 200);
@@ -268,7 +268,11 @@ TEST_F(FilterTest, DeleteWaitsForItsTimerAndClosingStopsIt) {
     panel->ActionChangeFilter->trigger();
     EXPECT_TRUE(ran);
     QTest::qWait(TfrmPropDefFilter::DeleteDelayMs + 200); // nothing left to run, nothing crashes
-    EXPECT_TRUE(quoteFilter->isDeleted());
+    QStringList names;
+    for (TPropDefFilter* f : space.GetCurrentConfig()->GetPropDefFilter())
+        names << f->GetName();
+    EXPECT_FALSE(names.contains(QStringLiteral("Д'Артаньян")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Механика")));
 }
 
 // The name dialog: captions by mode, OK only with a non-empty trimmed name.

@@ -4,6 +4,7 @@
 #include "tests/Client/catalogue/properties/PropertiesFixture.h"
 
 #include <QPushButton>
+#include <QToolBar>
 
 namespace {
 
@@ -85,13 +86,13 @@ TEST_F(PanelActionsTest, MatrixOfVisibleAndEnabled) {
         {"clipboard with a supplier value only: no paste onto a material", 126, true, true, fOwn, oMaterial,
          cSupplier, kMenuVisible, "insert update delete inform copy clipboard view filter order hint"},
     };
-    for (const bool slots : {false, true}) {
-        if (slots) {
+    for (const bool filled : {false, true}) {
+        if (filled) {
             ClientServices().Analogs = [](const TClientServices::TWindowArgs&) {};
             ClientServices().AnalogsAccept = [](osys::Object*) { return true; };
         }
         for (const Row& r : rows) {
-            SCOPED_TRACE(QStringLiteral("%1%2").arg(QString::fromUtf8(r.label), slots ? QStringLiteral(", slots filled") : QString()).toStdString());
+            SCOPED_TRACE(QStringLiteral("%1%2").arg(QString::fromUtf8(r.label), filled ? QStringLiteral(", slots filled") : QString()).toStdString());
             if (ClipBoardExists())
                 delete ClipBoard();
             if (r.clip == cCommon)
@@ -127,7 +128,7 @@ TEST_F(PanelActionsTest, MatrixOfVisibleAndEnabled) {
             panel->UpdateActions();
             EXPECT_EQ(Words(false), QString::fromLatin1(r.visible));
             QString enabled = QString::fromLatin1(r.enabled);
-            if (slots && r.active && r.focus != fNone && QString::fromLatin1(r.visible).contains(QStringLiteral("analogs")))
+            if (filled && r.active && r.focus != fNone && QString::fromLatin1(r.visible).contains(QStringLiteral("analogs")))
                 enabled += QStringLiteral(" analogs");
             EXPECT_EQ(Words(true), enabled.trimmed());
             // The buttons follow their actions.

@@ -16,6 +16,12 @@ bool Contains(const std::vector<TPropValue*>& rows, TPropValue* value) {
     return std::find(rows.begin(), rows.end(), value) != rows.end();
 }
 
+// The value is still one of the owner's own. Compared by address only: a value deleted in a committed
+// block is freed with the write, so nothing of it may be read.
+bool Owns(TPropHavingObject* owner, TPropValue* value) {
+    return owner->GetPropValue().Includes(value);
+}
+
 } // namespace
 
 // Own and inherited values are listed; Alt+I hides the inherited ones by writing the configuration,
@@ -136,7 +142,7 @@ TEST_F(PanelTest, DeleteAsksAndRemovesOnlyOwnValues) {
     dialogs.Answer(mrNo);
     Press(Qt::Key_Delete);
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Удалить значение свойства?")});
-    EXPECT_FALSE(enumValue->isDeleted());
+    EXPECT_TRUE(Owns(steel20, enumValue));
     EXPECT_TRUE(told.empty());
 
     // Two rows, one of them inherited: the plural question; the inherited value stays.
@@ -151,9 +157,9 @@ TEST_F(PanelTest, DeleteAsksAndRemovesOnlyOwnValues) {
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Удалить выделенные значения свойств?")});
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].size(), 2u);
-    EXPECT_TRUE(enumValue->isDeleted());
-    EXPECT_TRUE(hardnessValue->isDeleted());
-    EXPECT_FALSE(inheritedValue->isDeleted());
+    EXPECT_FALSE(Owns(steel20, enumValue));
+    EXPECT_FALSE(Owns(steel20, hardnessValue));
+    EXPECT_TRUE(Owns(steels, inheritedValue));
 }
 
 // Copy puts the selected values on the program clipboard (an inherited value too); pasting onto
@@ -173,6 +179,7 @@ TEST_F(PanelTest, CopyAndPasteWithTheReplaceQuestion) {
     EXPECT_EQ(ClipBoard()->CountOf(QStringLiteral("PropValue")), 3);
 
     Panel(other);
+    ASSERT_EQ(other->GetOwnPropValueWithContext(note, nullptr), otherEnum);
     std::vector<osys::Object*> added;
     panel->OnValuesChanged = [&](int kind, const std::vector<osys::Object*>& values) {
         EXPECT_EQ(kind, 2);
@@ -184,7 +191,7 @@ TEST_F(PanelTest, CopyAndPasteWithTheReplaceQuestion) {
     EXPECT_EQ(dialogs.MessageTexts(),
               (QStringList{QStringLiteral("Значение свойства \"Примечание\" уже существует. Заменить?"),
                            QStringLiteral("Скопировано объектов : 2")}));
-    EXPECT_TRUE(otherEnum->isDeleted());
+    EXPECT_FALSE(Owns(other, otherEnum));
     ASSERT_EQ(added.size(), 2u);
     TPropValue* pastedNote = other->GetOwnPropValueWithContext(note, nullptr);
     ASSERT_NE(pastedNote, nullptr);
@@ -197,7 +204,7 @@ TEST_F(PanelTest, CopyAndPasteWithTheReplaceQuestion) {
     dialogs.Answer(mrNo);
     dialogs.Answer(mrNo);
     Press(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_FALSE(pastedNote->isDeleted());
+    EXPECT_TRUE(Owns(other, pastedNote));
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
 

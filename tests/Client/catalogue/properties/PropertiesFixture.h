@@ -8,7 +8,11 @@
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
+#include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/values/ColorUtils.h"
+#include "Client/model/values/PropDefCommon.h"
+#include "Client/ui/ImageList.h"
+#include "Client/ui/PlainText.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
@@ -53,7 +57,7 @@ protected:
     }
 
     void BuildPanelData() {
-        auto* docs = Make<TGOSTMatGroup>();
+        auto* docs = Make<TGostMatGroup>();
         docs->SetName(QStringLiteral("Документы панели"));
         document = Make<TGOST>();
         document->SetName(QStringLiteral("ГОСТ 1050"));
@@ -130,7 +134,6 @@ protected:
     // The rows' values, as the grid shows them.
     std::vector<TPropValue*> Rows() {
         std::vector<TPropValue*> rows;
-        panel->tv->GetBoldProperties();
         osys::displayAll();
         for (int r = 0; r < panel->tv->model().rowCount(); ++r)
             rows.push_back(dynamic_cast<TPropValue*>(panel->tv->model().objectAt(r)));
@@ -145,6 +148,7 @@ protected:
         osys::displayAll();
         const int row = panel->tv->model().rowOf(value);
         ASSERT_GE(row, 0) << "not shown";
+        panel->tv->ClearSelection(); // as a click on the row
         panel->tv->FocusRecord(row);
         panel->UpdateActions();
     }
@@ -176,11 +180,12 @@ protected:
             TPropValue* result = nullptr;
             if (!dialogCancels) {
                 if (mode.Mode == 0) {
-                    result = Text(owner, dialogDef ? dialogDef : note, "Новое значение");
+                    TPropDef* def = dialogDef ? dialogDef : Def(pairs, "Новое свойство", 2);
+                    result = Text(owner, def, "Новое значение");
                     if (settings.OnNewValue)
                         settings.OnNewValue(result);
                 } else if (value) {
-                    value->SetTextValue(QStringLiteral("Изменено"));
+                    value->SetBu_Origin(value->GetBu_Origin() + 1);
                     result = value;
                     if (settings.OnValueChanged)
                         settings.OnValueChanged(value);

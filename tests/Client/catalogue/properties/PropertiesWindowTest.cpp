@@ -8,6 +8,7 @@
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ColorUtils.h"
+#include "Client/model/values/PropDefCommon.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "testsupport/catalogue/app/AppHarness.h"
@@ -15,6 +16,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 
@@ -111,6 +114,7 @@ TEST_F(PropertiesWindowTest, InheritedRowOpensItsSource) {
     form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
     pane->tv->setFocus();
     QCoreApplication::processEvents();
+    pane->tv->ClearSelection();
     pane->tv->FocusRecord(row);
     ASSERT_TRUE(pane->ActionInheritedInfo->isEnabled());
     bool ran = false;

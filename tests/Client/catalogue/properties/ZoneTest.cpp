@@ -2,7 +2,9 @@
 // the edit mode moving the details button, and the standalone zone as the wizards dock it.
 #include "tests/Client/catalogue/properties/PropertiesFixture.h"
 
+#include <QComboBox>
 #include <QPushButton>
+#include <QToolBar>
 
 namespace {
 
@@ -13,9 +15,6 @@ public:
     osys::Object* element = nullptr;
     osys::Object* GetCurrentObject() override { return current; }
     osys::Object* GetCurrentElement() override { return element; }
-
-private:
-    friend class TZonesManager;
     SourceZone() = default;
 };
 
@@ -84,7 +83,7 @@ TEST_F(ZoneTest, SourceChangedByKindOfSourceObject) {
         {"a composite part shows the composite's member", part, nullptr, nullptr, d16},
         {"a classification node shows nothing", node, nullptr, steel20, nullptr},
         {"nothing shows nothing", nullptr, nullptr, steel20, nullptr},
-        {"another kind leaves the panel as it was", hot, nullptr, steel20, steel20},
+        {"another kind leaves the panel as it was", inheritedValue, nullptr, steel20, steel20},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.label);
@@ -107,6 +106,8 @@ TEST_F(ZoneTest, EditModeMovesTheDetailsButton) {
 // Deactivation puts the grid's focus on the second column.
 TEST_F(ZoneTest, DeactivatedFocusesTheNameColumn) {
     zone->Form()->SetPropHavingObject(steel20);
+    osys::displayAll();
+    ASSERT_GT(zone->Form()->tv->model().rowCount(), 0);
     zone->Deactivated();
     EXPECT_EQ(zone->Form()->tv->currentIndex().column(), int(TfrmProperties::colPropDef));
 }
@@ -137,6 +138,7 @@ TEST_F(ZoneTest, WizardSlotDocksAStandaloneZone) {
     osys::displayAll();
     EXPECT_GE(form->tv->model().rowOf(documentValue), 0);
     form->btnInsert->click();
+    form->tv->ClearSelection();
     form->tv->FocusRecord(form->tv->model().rowOf(documentValue));
     form->UpdateActions();
     dialogs.Answer(mrYes);
