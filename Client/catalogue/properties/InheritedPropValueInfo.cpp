@@ -53,7 +53,8 @@ void TfrmInheritedPropValueInfo::SetObject(osys::Object* object) {
     auto* root = dynamic_cast<TBusinessClassesRoot*>(object);
     lbClass->setText(root ? root->GetDisplayName() : QString());
     // A button's text reads '&' as a mnemonic: a display value is shown as it stands.
-    btnObject->setText(root ? QString(root->GetDisplayValue()).replace(QLatin1Char('&'), QStringLiteral("&&")) : QString());
+    btnObject->setText(root ? QString(root->GetDisplayValue()).replace(QLatin1Char('&'), QStringLiteral("&&"))
+                            : QString());
     btnObject->setEnabled(root && root->CanRunInform());
     const TImageList* pictures = dmCommonUtils() ? dmCommonUtils()->ImageListTreeView : nullptr;
     const int index = root ? root->GetImageIndex() : -1;

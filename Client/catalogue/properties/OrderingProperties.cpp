@@ -117,8 +117,10 @@ TfrmOrderingProperties::TfrmOrderingProperties(QWidget* parent) : TManagedForm(p
         return a;
     };
     ActionUp = action("ActionUp", QStringLiteral("На позицию вверх"), QKeySequence(Qt::CTRL | Qt::Key_Up));
-    ActionDown = action("ActionDown", QStringLiteral("На позицию вниз"), QKeySequence(Qt::CTRL | Qt::Key_Down));
-    ActionByTemplate = action("ActionByTemplate", QStringLiteral("По шаблону"), QKeySequence(Qt::ALT | Qt::Key_T));
+    ActionDown =
+        action("ActionDown", QStringLiteral("На позицию вниз"), QKeySequence(Qt::CTRL | Qt::Key_Down));
+    ActionByTemplate =
+        action("ActionByTemplate", QStringLiteral("По шаблону"), QKeySequence(Qt::ALT | Qt::Key_T));
     ActionByTemplate->setCheckable(true);
     connect(ActionUp, &QAction::triggered, this, [this] { Move(-1); });
     connect(ActionDown, &QAction::triggered, this, [this] { Move(1); });

@@ -160,12 +160,13 @@ TfrmPropDefFilter::TfrmPropDefFilter(QWidget* parent) : TObjectSpaceForm(parent)
         });
         return a;
     };
-    ActionExit = action("ActionExit", QStringLiteral("Выход"), QKeySequence(Qt::Key_Escape), [this] { reject(); });
+    ActionExit =
+        action("ActionExit", QStringLiteral("Выход"), QKeySequence(Qt::Key_Escape), [this] { reject(); });
     btv->removeAction(ActionExit);
     ActionNew = action("ActionNew", QStringLiteral("Добавить новый фильтр..."), QKeySequence(Qt::Key_Insert),
                        [this] { NewFilter(); });
-    ActionRename = action("ActionRename", QStringLiteral("Изменить наименование..."), QKeySequence(Qt::Key_F4),
-                          [this] { RenameFilter(); });
+    ActionRename = action("ActionRename", QStringLiteral("Изменить наименование..."),
+                          QKeySequence(Qt::Key_F4), [this] { RenameFilter(); });
     ActionDelete = action("ActionDelete", QStringLiteral("Удалить фильтр"), QKeySequence(Qt::Key_Delete),
                           [this] { DeleteFilter(); });
     ActionInform = action("ActionInform", QStringLiteral("Подробнее..."), QKeySequence(Qt::Key_F3), [this] {
@@ -175,13 +176,12 @@ TfrmPropDefFilter::TfrmPropDefFilter(QWidget* parent) : TObjectSpaceForm(parent)
     ActionUnselectAll = action("ActionUnselectAll", QStringLiteral("Отменить выделение"),
                                QKeySequence(Qt::CTRL | Qt::Key_C), [this] { SetAll(false); });
     ActionReverse = action("ActionReverse", QStringLiteral("Изменить выделение"), {}, [this] { Reverse(); });
-    ActionSelectAll = action("ActionSelectAll", QStringLiteral("Выделить все"), QKeySequence(Qt::CTRL | Qt::Key_A),
-                             [this] { SetAll(true); });
-    ActionCollapse = action("ActionCollapse", QStringLiteral("Свернуть дерево"), QKeySequence(Qt::Key_F5), [this] {
-        btv->collapseAll();
-    });
-    ActionExpand = action("ActionExpand", QStringLiteral("Развернуть дерево"), QKeySequence(Qt::CTRL | Qt::Key_F5),
-                          [this] { btv->expandAll(); });
+    ActionSelectAll = action("ActionSelectAll", QStringLiteral("Выделить все"),
+                             QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SetAll(true); });
+    ActionCollapse = action("ActionCollapse", QStringLiteral("Свернуть дерево"), QKeySequence(Qt::Key_F5),
+                            [this] { btv->collapseAll(); });
+    ActionExpand = action("ActionExpand", QStringLiteral("Развернуть дерево"),
+                          QKeySequence(Qt::CTRL | Qt::Key_F5), [this] { btv->expandAll(); });
     btv->setContextMenuPolicy(Qt::ActionsContextMenu);
     btv->SetExpandOnDblClick(false);
     connect(btv, &QAbstractItemView::doubleClicked, this, [this] {
@@ -217,9 +217,11 @@ void TfrmPropDefFilter::SetObjectSpace(TObjectSpace* space) {
     if (!space || !space->Evaluator())
         return;
     system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
-    brhPropDefDomain_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropDefDomain"));
+    brhPropDefDomain_ =
+        std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropDefDomain"));
     brhPropDefDomain_->setValue(space->GetPropDefDomain(0));
-    brhCurrentFilter_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropDefFilter"));
+    brhCurrentFilter_ =
+        std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropDefFilter"));
     variables_ = std::make_unique<osys::OclVariables>(system_.get());
     variables_->setHandle(QStringLiteral("varFilter"), brhCurrentFilter_.get());
     // The picture expression reads the current filter: the variables go in before the descriptions.
@@ -229,10 +231,12 @@ void TfrmPropDefFilter::SetObjectSpace(TObjectSpace* space) {
     group.contextClass = QStringLiteral("PropDefGroup");
     group.textExpression = QStringLiteral("name");
     group.iconExpression = QString::fromUtf8(kPictureExpression);
-    group.parts = {{QStringLiteral("parts->filterOnType(PropDefGroup)->orderby(name)"), QStringLiteral("PropDefGroup")}};
+    group.parts = {
+        {QStringLiteral("parts->filterOnType(PropDefGroup)->orderby(name)"), QStringLiteral("PropDefGroup")}};
     btv->GetBoldProperties()->setNodeDescriptions({group});
     btv->GetBoldProperties()->setRootParts(
-        {{QStringLiteral("propDefGroup->select(partOf=nil)->orderby(name)"), QStringLiteral("PropDefGroup")}});
+        {{QStringLiteral("propDefGroup->select(partOf=nil)->orderby(name)"),
+          QStringLiteral("PropDefGroup")}});
     btv->SetImages(CheckPictures(this));
     btv->SetBoldHandle(brhPropDefDomain_.get());
     connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
@@ -327,7 +331,8 @@ void TfrmPropDefFilter::NewFilter() {
     if (FindByName(name, nullptr)) {
         ShowWarning(QStringLiteral("Фильтр \"%1\" уже существует").arg(name));
     } else if (TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr) {
-        auto* filter = static_cast<TPropDefFilter*>(config->space().create(QString::fromUtf8(TPropDefFilter::ClassName)));
+        auto* filter = static_cast<TPropDefFilter*>(
+            config->space().create(QString::fromUtf8(TPropDefFilter::ClassName)));
         filter->SetName(name);
         filter->SetIsAll(false);
         filter->SetConfig(config);
@@ -431,7 +436,8 @@ void ShowPropDefFilters(TObjectSpace* space, TPropDefFilter* filter) {
     window.SetObjectSpace(space);
     // The groups and their parts in one pass.
     if (osys::persist::Persistence* persistence = space->SystemPersistence())
-        if (const osys::ClassInfo* cls = space->GetSystem()->model().findClass(QStringLiteral("PropDefGroup")))
+        if (const osys::ClassInfo* cls =
+                space->GetSystem()->model().findClass(QStringLiteral("PropDefGroup")))
             persistence->fetchExtent(cls);
     window.SetCurrentFilter(filter);
     TUndoManager* undo = space->UndoManager();

@@ -4,10 +4,10 @@
 #include "Client/catalogue/properties/InheritedPropValueInfo.h"
 #include "Client/catalogue/properties/OrderingProperties.h"
 #include "Client/catalogue/properties/PropDefFilter.h"
+#include "Client/core/DataStreams.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/ShellUtils.h"
 #include "Client/core/UndoManager.h"
-#include "Client/core/DataStreams.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/journal/UpdatesListeners.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -51,7 +51,8 @@ const char* const kPropertiesExpression =
 const char* const kFiltersExpression = "propDefFilter->orderby((not isAll).asString+name)";
 
 const TUpdatesListenerClass kPropHavingObjectListener{
-    "TPropHavingObjectUpdatesListener", &TEventJournalUpdatesListener::Make<TPropHavingObjectUpdatesListener>};
+    "TPropHavingObjectUpdatesListener",
+    &TEventJournalUpdatesListener::Make<TPropHavingObjectUpdatesListener>};
 
 // The balloon over the corner of a value cell: 10 x 8 pixels, shown for 10 seconds.
 constexpr int kCornerWidth = 10, kCornerHeight = 8, kHintMs = 10000;
@@ -254,9 +255,8 @@ QWidget* TPropertiesDelegate::createEditor(QWidget* parent, const QStyleOptionVi
             }
         }
         // The choice takes effect at once: the user need not leave the cell.
-        connect(combo, &QComboBox::activated, this, [this, combo] {
-            emit const_cast<TPropertiesDelegate*>(this)->commitData(combo);
-        });
+        connect(combo, &QComboBox::activated, this,
+                [this, combo] { emit const_cast<TPropertiesDelegate*>(this)->commitData(combo); });
         return combo;
     } catch (const std::exception&) {
         return nullptr;
@@ -268,7 +268,8 @@ void TPropertiesDelegate::setEditorData(QWidget* editor, const QModelIndex& inde
     TPropValue* value = RowValue(index);
     if (!combo || !value || !value->GetPropDef() || !value->GetPropDef()->GetMeasurementEntity())
         return;
-    combo->setCurrentIndex(value->GetPropDef()->GetMeasurementEntity()->GetUnitsOrdered().IndexOf(value->GetUserUnit()));
+    combo->setCurrentIndex(
+        value->GetPropDef()->GetMeasurementEntity()->GetUnitsOrdered().IndexOf(value->GetUserUnit()));
 }
 
 void TPropertiesDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
@@ -379,11 +380,10 @@ void TfrmProperties::BuildControls() {
                                  QKeySequence(Qt::ALT | Qt::Key_I), &TfrmProperties::ViewInheritedExecute);
     ActionViewInherited->setCheckable(true);
     ActionViewInherited->setChecked(true);
-    ActionInheritedInfo =
-        action("ActionInheritedInfo", QStringLiteral("Информация об источнике свойства..."),
-               QKeySequence(Qt::ALT | Qt::Key_F3), &TfrmProperties::InheritedInfoExecute);
-    ActionInsert = action("ActionInsert", QStringLiteral("Добавить свойство..."), QKeySequence(Qt::Key_Insert),
-                          &TfrmProperties::InsertExecute);
+    ActionInheritedInfo = action("ActionInheritedInfo", QStringLiteral("Информация об источнике свойства..."),
+                                 QKeySequence(Qt::ALT | Qt::Key_F3), &TfrmProperties::InheritedInfoExecute);
+    ActionInsert = action("ActionInsert", QStringLiteral("Добавить свойство..."),
+                          QKeySequence(Qt::Key_Insert), &TfrmProperties::InsertExecute);
     ActionUpdate = action("ActionUpdate", QStringLiteral("Изменить значение..."), QKeySequence(Qt::Key_F4),
                           &TfrmProperties::UpdateExecute);
     ActionDelete = action("ActionDelete", QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete),
@@ -400,12 +400,13 @@ void TfrmProperties::BuildControls() {
                                 QKeySequence(Qt::ALT | Qt::Key_F), &TfrmProperties::ChangeFilterExecute);
     ActionOrdering = action("ActionOrdering", QStringLiteral("Порядок сортировки"),
                             QKeySequence(Qt::ALT | Qt::Key_S), &TfrmProperties::OrderingExecute);
-    ActionShowDescriptionInHint = action("ActionShowDescriptionInHint",
-                                         QStringLiteral("Показать описания значений свойств"), {},
-                                         &TfrmProperties::RefreshGrid);
+    ActionShowDescriptionInHint =
+        action("ActionShowDescriptionInHint", QStringLiteral("Показать описания значений свойств"), {},
+               &TfrmProperties::RefreshGrid);
     ActionShowDescriptionInHint->setCheckable(true);
     ActionShowDescriptionInHint->setChecked(true);
-    ActionAnalogs = action("ActionAnalogs", QStringLiteral("Поиск аналога..."), {}, &TfrmProperties::AnalogsExecute);
+    ActionAnalogs =
+        action("ActionAnalogs", QStringLiteral("Поиск аналога..."), {}, &TfrmProperties::AnalogsExecute);
     ActionInsert2 = action("ActionInsert2", QStringLiteral("Добавить"), {}, &TfrmProperties::InsertExecute);
     ActionUpdate2 = action("ActionUpdate2", QStringLiteral("Изменить"), {}, &TfrmProperties::UpdateExecute);
     ActionDelete2 = action("ActionDelete2", QStringLiteral("Удалить"), {}, &TfrmProperties::DeleteExecute);
@@ -517,16 +518,19 @@ void TfrmProperties::SetObjectSpace(TObjectSpace* space) {
     if (!space_ || !space_->Evaluator())
         return;
     system_ = std::make_unique<osys::SystemHandle>(*space_->Evaluator());
-    brhPropHavingObject_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropHavingObject"));
-    brhCurrentFilter_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropDefFilter"));
+    brhPropHavingObject_ =
+        std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropHavingObject"));
+    brhCurrentFilter_ =
+        std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropDefFilter"));
     brhUserConfig_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("UserConfig"));
     brhUserConfig_->setValue(space_->GetCurrentConfig());
     variables_ = std::make_unique<osys::OclVariables>(system_.get());
     variables_->setHandle(QStringLiteral("varFilter"), brhCurrentFilter_.get());
-    blhProperties_ = std::make_unique<osys::ListHandle>(brhPropHavingObject_.get(),
-                                                        QString::fromUtf8(kPropertiesExpression), variables_.get());
+    blhProperties_ = std::make_unique<osys::ListHandle>(
+        brhPropHavingObject_.get(), QString::fromUtf8(kPropertiesExpression), variables_.get());
     blhProperties_->setEnabled(false);
-    blhFilters_ = std::make_unique<osys::ListHandle>(brhUserConfig_.get(), QString::fromUtf8(kFiltersExpression));
+    blhFilters_ =
+        std::make_unique<osys::ListHandle>(brhUserConfig_.get(), QString::fromUtf8(kFiltersExpression));
     tv->SetBoldHandle(blhProperties_.get());
     tv->OnCurrentBoldObjectChanged = [this](BoldGridViewBase*) { UpdateActions(); };
     connect(tv->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
@@ -607,7 +611,8 @@ void TfrmProperties::SetPropHavingObject(osys::Object* object) {
         if (TPropHavingObject* real = holder->GetReallyPropHavingObject()) {
             // One pass for the definitions and contexts of every listed value.
             const std::vector<osys::Object*> values = real->GetInhPropValue().items().items();
-            if (osys::persist::Persistence* persistence = space_->SystemPersistence(); persistence && !values.empty()) {
+            if (osys::persist::Persistence* persistence = space_->SystemPersistence();
+                persistence && !values.empty()) {
                 persistence->fetchLink(values, TPropValue::M_propDef);
                 persistence->fetchLink(values, TPropValue::M_context);
             }
@@ -651,7 +656,8 @@ void TfrmProperties::FilterChosen(int index) {
     if (!blhFilters_ || !brhCurrentFilter_)
         return;
     const osys::ObjectList& filters = blhFilters_->list();
-    auto* filter = index >= 0 && index < filters.count() ? static_cast<TPropDefFilter*>(filters.at(index)) : nullptr;
+    auto* filter =
+        index >= 0 && index < filters.count() ? static_cast<TPropDefFilter*>(filters.at(index)) : nullptr;
     brhCurrentFilter_->setValue(filter);
     RefreshGrid();
     UpdateActions();
@@ -828,7 +834,8 @@ void TfrmProperties::UpdateActions() {
     set(ActionInform2, buttons, inform);
     const bool clipVisible = E && (ViewOptions & pvoClipboard);
     set(ActionCopy, clipVisible, A && V && !designation && N > 0);
-    const bool pasteRight = supplier ? TdmAdmin::Rights().CanChangeObject(O) : RightOnShown(TdmAdmin::akCreate);
+    const bool pasteRight =
+        supplier ? TdmAdmin::Rights().CanChangeObject(O) : RightOnShown(TdmAdmin::akCreate);
     set(ActionPaste, clipVisible, A && O && clipPastable && pasteRight);
     set(ActionClipBoard, clipVisible, A && clipValues > 0);
     set(ActionInheritedInfo, true, V && IsInherited(V) && N == 1);
@@ -838,7 +845,8 @@ void TfrmProperties::UpdateActions() {
     set(ActionShowDescriptionInHint, true, A);
     const TClientServices& services = ClientServices();
     set(ActionAnalogs, ViewOptions & pvoAnalogs,
-        A && V && services.Analogs && services.AnalogsAccept && services.AnalogsAccept(V->GetPropHavingObject()));
+        A && V && services.Analogs && services.AnalogsAccept &&
+            services.AnalogsAccept(V->GetPropHavingObject()));
     if (OnActionsUpdated)
         OnActionsUpdated(this);
 }
@@ -860,7 +868,8 @@ void TfrmProperties::BeginChange() {
     ownBlock_ = true;
     if (TEventJournalManager* journal = space_->JournalManager()) {
         auto* holder = dynamic_cast<TPropHavingObject*>(shown_);
-        osys::Object* real = holder && holder->GetReallyPropHavingObject() ? holder->GetReallyPropHavingObject() : shown_;
+        osys::Object* real =
+            holder && holder->GetReallyPropHavingObject() ? holder->GetReallyPropHavingObject() : shown_;
         journal->PushWithListener(&kPropHavingObjectListener, real, true, false);
         journal->ActivateLevel();
         journalLevel_ = true;
@@ -1135,7 +1144,8 @@ void TfrmProperties::ShowHint(const QPoint& pos) {
     if (pos == lastHintPos_)
         return;
     lastHintPos_ = pos;
-    const QString text = QApplication::applicationState() == Qt::ApplicationActive ? DescriptionAt(pos) : QString();
+    const QString text =
+        QApplication::applicationState() == Qt::ApplicationActive ? DescriptionAt(pos) : QString();
     if (text.isEmpty()) {
         if (hintShown_)
             QToolTip::hideText();
@@ -1143,7 +1153,8 @@ void TfrmProperties::ShowHint(const QPoint& pos) {
         return;
     }
     hintShown_ = true;
-    QToolTip::showText(tv->viewport()->mapToGlobal(pos), PlainToolTip(text), tv->viewport(), QRect(), kHintMs);
+    QToolTip::showText(tv->viewport()->mapToGlobal(pos), PlainToolTip(text), tv->viewport(), QRect(),
+                       kHintMs);
 }
 
 bool TfrmProperties::eventFilter(QObject* watched, QEvent* event) {
@@ -1173,5 +1184,7 @@ void RegisterPropertiesPanel() {
         };
         return form;
     };
-    ClientServices().ShowInheritedPropValueInfo = [](osys::Object* object) { ShowInheritedPropValueInfo(object); };
+    ClientServices().ShowInheritedPropValueInfo = [](osys::Object* object) {
+        ShowInheritedPropValueInfo(object);
+    };
 }

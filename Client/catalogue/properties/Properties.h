@@ -87,7 +87,8 @@ class TPropertiesDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit TPropertiesDelegate(TfrmProperties* form);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
@@ -138,6 +139,8 @@ public:
     // holders).
     void SetHolderColumnVisible(bool visible);
     void UpdateActions();
+    // The filter whose groups the grid shows (none before the first binding).
+    TPropDefFilter* CurrentFilter() const;
     // The value is inherited by the shown object (a document proxy owns its document's values).
     bool IsInherited(TPropValue* value) const;
     // The definitions whose values this page must not change (a wizard's other page sets them).
@@ -224,7 +227,6 @@ private:
     void Reopened();
     // The zone is being freed by its manager.
     void zoneGone();
-    TPropDefFilter* CurrentFilter() const;
 
     TObjectSpace* space_ = nullptr;
     TApplicationClientForm* clientForm_ = nullptr;

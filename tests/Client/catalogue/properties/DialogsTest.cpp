@@ -66,7 +66,8 @@ TEST_F(OrderingTest, TextRoundTripAndMalformedTexts) {
     for (const char* type : {"A", "U"})
         for (const char* blocks : {"DIO", "DOI", "IDO", "IOD", "ODI", "OID"})
             for (const char* tmpl : {"+", "-"}) {
-                const QString text = QString::fromLatin1(type) + QString::fromLatin1(blocks) + QString::fromLatin1(tmpl);
+                const QString text =
+                    QString::fromLatin1(type) + QString::fromLatin1(blocks) + QString::fromLatin1(tmpl);
                 SCOPED_TRACE(text.toStdString());
                 EXPECT_TRUE(TPropertiesOrdering::IsValid(text));
                 EXPECT_EQ(TPropertiesOrdering::Read(text).Text(), text);
@@ -75,9 +76,9 @@ TEST_F(OrderingTest, TextRoundTripAndMalformedTexts) {
         const char* stored;
         const char* read;
     } bad[] = {
-        {"", "AIOD+"},         {"X", "AIOD+"},      {"UDDD+", "UIOD+"}, {"UIO", "UIOD+"},
-        {"UODI*", "UODI+"},    {"uodi-", "AIOD-"},  {"UOD", "UIOD+"},   {"UOID+extra", "UOID+"},
-        {"'; drop", "AIOD+"},
+        {"", "AIOD+"},    {"X", "AIOD+"},          {"UDDD+", "UIOD+"},
+        {"UIO", "UIOD+"}, {"UODI*", "UODI+"},      {"uodi-", "AIOD-"},
+        {"UOD", "UIOD+"}, {"UOID+extra", "UOID+"}, {"'; drop", "AIOD+"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.stored);
@@ -157,7 +158,8 @@ TEST_F(FilterTest, NewAndRenameCompareNamesInCode) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Фильтр свойств"));
         dialogs.Answer(mrOk);
         NameDialog(w->ActionNew, QStringLiteral("Д'Артаньян"));
-        EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Фильтр \"Д'Артаньян\" уже существует")});
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  QStringList{QStringLiteral("Фильтр \"Д'Артаньян\" уже существует")});
         const int before = w->Filters().size();
         NameDialog(w->ActionNew, QStringLiteral("д'артаньян"));
         ASSERT_EQ(w->Filters().size(), before + 1);
@@ -172,7 +174,8 @@ TEST_F(FilterTest, NewAndRenameCompareNamesInCode) {
         dialogs.Answer(mrOk);
         NameDialog(w->ActionRename, QStringLiteral("Механика"));
         EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Фильтр \"Механика\" уже существует")});
-        EXPECT_EQ(w->CurrentFilter(), mechanicsFilter);
+        EXPECT_EQ(w->CurrentFilter(), mechanicsFilter)
+            << (w->CurrentFilter() ? w->CurrentFilter()->GetName().toStdString() : "none");
         EXPECT_EQ(w->cbFilters->currentText(), QStringLiteral("Механика"));
         w->btnOK->click();
     });
@@ -211,7 +214,8 @@ TEST_F(FilterTest, ReverseSelectAllAndTheAllFilter) {
 
         w->SetCurrentFilter(allFilter);
         w->UpdateActions();
-        for (QAction* a : {w->ActionDelete, w->ActionRename, w->ActionSelectAll, w->ActionUnselectAll, w->ActionReverse})
+        for (QAction* a :
+             {w->ActionDelete, w->ActionRename, w->ActionSelectAll, w->ActionUnselectAll, w->ActionReverse})
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
         EXPECT_EQ(Picture(w, thermal), 2);
         w->btnOK->click();
@@ -327,5 +331,6 @@ TEST_F(InheritedInfoTest, ShowsTheOwnerAndItsInformationButton) {
     // A display value with '&' is shown as it stands.
     steels->SetName(QStringLiteral("Стали & сплавы"));
     dialog.SetObject(steels);
-    EXPECT_EQ(dialog.btnObject->text(), QString(steels->GetDisplayValue()).replace(QStringLiteral("&"), QStringLiteral("&&")));
+    EXPECT_EQ(dialog.btnObject->text(),
+              QString(steels->GetDisplayValue()).replace(QStringLiteral("&"), QStringLiteral("&&")));
 }

@@ -16,14 +16,14 @@ class PanelActionsTest : public PropertiesFixture {
 protected:
     // The actions by the words the table uses, in a fixed order.
     std::vector<std::pair<const char*, QAction*>> Actions() {
-        return {{"insert", panel->ActionInsert},        {"insert2", panel->ActionInsert2},
-                {"update", panel->ActionUpdate},        {"update2", panel->ActionUpdate2},
-                {"delete", panel->ActionDelete},        {"delete2", panel->ActionDelete2},
-                {"inform", panel->ActionInform},        {"inform2", panel->ActionInform2},
-                {"copy", panel->ActionCopy},            {"paste", panel->ActionPaste},
-                {"clipboard", panel->ActionClipBoard},  {"source", panel->ActionInheritedInfo},
-                {"view", panel->ActionViewInherited},   {"filter", panel->ActionChangeFilter},
-                {"order", panel->ActionOrdering},       {"hint", panel->ActionShowDescriptionInHint},
+        return {{"insert", panel->ActionInsert},       {"insert2", panel->ActionInsert2},
+                {"update", panel->ActionUpdate},       {"update2", panel->ActionUpdate2},
+                {"delete", panel->ActionDelete},       {"delete2", panel->ActionDelete2},
+                {"inform", panel->ActionInform},       {"inform2", panel->ActionInform2},
+                {"copy", panel->ActionCopy},           {"paste", panel->ActionPaste},
+                {"clipboard", panel->ActionClipBoard}, {"source", panel->ActionInheritedInfo},
+                {"view", panel->ActionViewInherited},  {"filter", panel->ActionChangeFilter},
+                {"order", panel->ActionOrdering},      {"hint", panel->ActionShowDescriptionInHint},
                 {"analogs", panel->ActionAnalogs}};
     }
     QString Words(bool enabled) {
@@ -48,7 +48,8 @@ struct Row {
     // enabled words when it is visible and a value is focused in an active zone.
 };
 
-const char* const kMenuVisible = "insert update delete inform copy paste clipboard source view filter order hint analogs";
+const char* const kMenuVisible =
+    "insert update delete inform copy paste clipboard source view filter order hint analogs";
 
 } // namespace
 
@@ -58,8 +59,8 @@ TEST_F(PanelActionsTest, MatrixOfVisibleAndEnabled) {
     const Row rows[] = {
         {"own value of a material", 126, true, true, fOwn, oMaterial, cEmpty, kMenuVisible,
          "insert update delete inform copy view filter order hint"},
-        {"inherited value: copy and source only", 126, true, true, fInherited, oMaterial, cEmpty, kMenuVisible,
-         "insert inform copy source view filter order hint"},
+        {"inherited value: copy and source only", 126, true, true, fInherited, oMaterial, cEmpty,
+         kMenuVisible, "insert inform copy source view filter order hint"},
         {"designation value: change (the instance wizard), no delete or copy", 126, true, true, fDesignation,
          oMaterial, cEmpty, kMenuVisible, "insert update inform view filter order hint"},
         {"object without values", 126, true, true, fNone, oEmpty, cEmpty, kMenuVisible,
@@ -69,8 +70,8 @@ TEST_F(PanelActionsTest, MatrixOfVisibleAndEnabled) {
         {"view mode: no editing, no clipboard", 126, true, false, fOwn, oMaterial, cEmpty,
          "inform source view filter order hint analogs", "inform view filter order hint"},
         {"zone not active", 126, false, true, fOwn, oMaterial, cEmpty, kMenuVisible, ""},
-        {"inherited value in an inactive zone keeps its source", 126, false, true, fInherited, oMaterial, cEmpty,
-         kMenuVisible, "source"},
+        {"inherited value in an inactive zone keeps its source", 126, false, true, fInherited, oMaterial,
+         cEmpty, kMenuVisible, "source"},
         {"buttons panel only (the wizards)", 1, true, true, fOwn, oMaterial, cEmpty,
          "insert2 update2 delete2 inform2 source view hint", "insert2 update2 delete2 inform2 view hint"},
         {"buttons panel in view mode", 1, true, false, fOwn, oMaterial, cEmpty, "inform2 source view hint",
@@ -92,7 +93,10 @@ TEST_F(PanelActionsTest, MatrixOfVisibleAndEnabled) {
             ClientServices().AnalogsAccept = [](osys::Object*) { return true; };
         }
         for (const Row& r : rows) {
-            SCOPED_TRACE(QStringLiteral("%1%2").arg(QString::fromUtf8(r.label), filled ? QStringLiteral(", slots filled") : QString()).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1%2")
+                    .arg(QString::fromUtf8(r.label), filled ? QStringLiteral(", slots filled") : QString())
+                    .toStdString());
             if (ClipBoardExists())
                 delete ClipBoard();
             if (r.clip == cCommon)
@@ -116,9 +120,8 @@ TEST_F(PanelActionsTest, MatrixOfVisibleAndEnabled) {
                 break;
             case fTwo:
                 Focus(enumValue);
-                panel->tv->selectionModel()->select(
-                    panel->tv->model().index(RowOf(hardnessValue), 0),
-                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                panel->tv->selectionModel()->select(panel->tv->model().index(RowOf(hardnessValue), 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
                 break;
             case fNone:
                 break;
@@ -128,7 +131,8 @@ TEST_F(PanelActionsTest, MatrixOfVisibleAndEnabled) {
             panel->UpdateActions();
             EXPECT_EQ(Words(false), QString::fromLatin1(r.visible));
             QString enabled = QString::fromLatin1(r.enabled);
-            if (filled && r.active && r.focus != fNone && QString::fromLatin1(r.visible).contains(QStringLiteral("analogs")))
+            if (filled && r.active && r.focus != fNone &&
+                QString::fromLatin1(r.visible).contains(QStringLiteral("analogs")))
                 enabled += QStringLiteral(" analogs");
             EXPECT_EQ(Words(true), enabled.trimmed());
             // The buttons follow their actions.
@@ -148,9 +152,12 @@ TEST_F(PanelActionsTest, RightsOfTheOwnersKind) {
         int refused;
         const char* enabled;
     } rows[] = {
-        {"material without create", oMaterial, TdmAdmin::akCreate, "update delete inform copy view filter order hint"},
-        {"material without delete", oMaterial, TdmAdmin::akDelete, "insert update inform copy view filter order hint"},
-        {"material without change", oMaterial, TdmAdmin::akChange, "insert delete inform copy view filter order hint"},
+        {"material without create", oMaterial, TdmAdmin::akCreate,
+         "update delete inform copy view filter order hint"},
+        {"material without delete", oMaterial, TdmAdmin::akDelete,
+         "insert update inform copy view filter order hint"},
+        {"material without change", oMaterial, TdmAdmin::akChange,
+         "insert delete inform copy view filter order hint"},
         {"supplier without create", oSupplier, TdmAdmin::akCreate,
          "insert update delete inform copy view filter order hint"},
         {"supplier without change", oSupplier, TdmAdmin::akChange, "inform copy view filter order hint"},
@@ -158,7 +165,8 @@ TEST_F(PanelActionsTest, RightsOfTheOwnersKind) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.label);
         const int refused = r.refused;
-        auto previous = TdmAdmin::Instance()->SetRightsSource([refused](int, int kind) { return kind != refused; });
+        auto previous =
+            TdmAdmin::Instance()->SetRightsSource([refused](int, int kind) { return kind != refused; });
         Panel(r.owner == oSupplier ? static_cast<osys::Object*>(supplier) : steel20);
         Focus(r.owner == oSupplier ? supplierValue : enumValue);
         EXPECT_EQ(Words(true), QString::fromLatin1(r.enabled));

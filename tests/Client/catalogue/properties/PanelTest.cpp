@@ -67,7 +67,9 @@ TEST_F(PanelTest, EmptyObjectStillTakesANewValue) {
     Panel(bare);
     EXPECT_TRUE(Rows().empty());
     std::vector<std::pair<int, std::vector<osys::Object*>>> told;
-    panel->OnValuesChanged = [&](int kind, const std::vector<osys::Object*>& values) { told.push_back({kind, values}); };
+    panel->OnValuesChanged = [&](int kind, const std::vector<osys::Object*>& values) {
+        told.push_back({kind, values});
+    };
     Press(Qt::Key_Insert);
     ASSERT_EQ(dialogCalls.size(), 1u);
     EXPECT_EQ(dialogCalls[0].mode, 0);
@@ -276,7 +278,7 @@ TEST_F(PanelTest, UnitColumnChangesEveryValueOfTheEntity) {
     const int lengthRow = RowOf(lengthValue), inheritedRow = RowOf(inheritedValue);
     auto& model = panel->tv->model();
     EXPECT_EQ(model.index(lengthRow, TfrmProperties::colFormat).data().toString(), QStringLiteral("2"));
-    EXPECT_EQ(model.index(inheritedRow, TfrmProperties::colFormat).data().toString(), QStringLiteral("0,5"));
+    EXPECT_EQ(model.index(inheritedRow, TfrmProperties::colFormat).data().toString(), QStringLiteral("0.5"));
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
 
     const QModelIndex unitCell = model.index(lengthRow, TfrmProperties::colMUnit);
@@ -354,7 +356,13 @@ TEST_F(PanelTest, DescriptionBalloonOverTheCornerIsPlainText) {
     const QPoint corner(rect.right() - 3, rect.top() + 2), middle = rect.center();
     EXPECT_EQ(panel->DescriptionAt(corner), QStringLiteral("<b>жирный</b> допуск"));
     EXPECT_TRUE(panel->DescriptionAt(middle).isEmpty());
-    EXPECT_TRUE(panel->DescriptionAt(panel->tv->visualRect(panel->tv->model().index(RowOf(colourValue), TfrmProperties::colFormat)).topRight() + QPoint(-2, 2)).isEmpty());
+    EXPECT_TRUE(
+        panel
+            ->DescriptionAt(
+                panel->tv->visualRect(panel->tv->model().index(RowOf(colourValue), TfrmProperties::colFormat))
+                    .topRight() +
+                QPoint(-2, 2))
+            .isEmpty());
     panel->ActionShowDescriptionInHint->trigger(); // off
     EXPECT_TRUE(panel->DescriptionAt(corner).isEmpty());
     EXPECT_EQ(PlainToolTip(QStringLiteral("<b>жирный</b> допуск")),
@@ -372,6 +380,7 @@ TEST_F(PanelTest, FilterChosenInTheComboLimitsTheRows) {
     ASSERT_GE(panel->cbFilters->count(), 4);
     EXPECT_EQ(panel->cbFilters->itemText(0), allFilter->GetName());
     const int all = int(Rows().size());
+    ASSERT_GT(all, 3);
     auto choose = [&](TPropDefFilter* filter) {
         const int i = panel->cbFilters->findText(filter->GetName());
         ASSERT_GE(i, 0);
@@ -379,6 +388,7 @@ TEST_F(PanelTest, FilterChosenInTheComboLimitsTheRows) {
         emit panel->cbFilters->activated(i);
     };
     choose(mechanicsFilter);
+    EXPECT_EQ(panel->CurrentFilter(), mechanicsFilter);
     EXPECT_EQ(Rows(), std::vector<TPropValue*>{hardnessValue});
     choose(emptyFilter);
     EXPECT_TRUE(Rows().empty());

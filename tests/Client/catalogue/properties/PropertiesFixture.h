@@ -11,11 +11,11 @@
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/values/ColorUtils.h"
 #include "Client/model/values/PropDefCommon.h"
-#include "Client/ui/ImageList.h"
-#include "Client/ui/PlainText.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/ImageList.h"
+#include "Client/ui/PlainText.h"
 #include "tests/Client/catalogue/propvalues/PropValueFixture.h"
 
 #include <QTest>
@@ -90,6 +90,13 @@ protected:
         hardness = Def(mechanical, "Твёрдость", 0);
         hardnessValue = Value(steel20, hardness, 1, 180);
         TUserConfig* config = space.GetCurrentConfig();
+        // Filters an earlier test of this program left in the user's settings go first.
+        std::vector<TPropDefFilter*> old;
+        for (TPropDefFilter* f : config->GetPropDefFilter())
+            if (!f->GetIsAll())
+                old.push_back(f);
+        for (TPropDefFilter* f : old)
+            f->deleteObject();
         allFilter = nullptr;
         for (TPropDefFilter* f : config->GetPropDefFilter())
             if (f->GetIsAll())
@@ -134,17 +141,21 @@ protected:
     // The rows' values, as the grid shows them.
     std::vector<TPropValue*> Rows() {
         std::vector<TPropValue*> rows;
+        // The grid follows its list in its own display pass.
+        QApplication::processEvents();
         osys::displayAll();
         for (int r = 0; r < panel->tv->model().rowCount(); ++r)
             rows.push_back(dynamic_cast<TPropValue*>(panel->tv->model().objectAt(r)));
         return rows;
     }
     int RowOf(TPropValue* value) {
+        QApplication::processEvents();
         osys::displayAll();
         return panel->tv->model().rowOf(value);
     }
     // Focuses the row of the value (and only it is selected).
     void Focus(TPropValue* value) {
+        QApplication::processEvents();
         osys::displayAll();
         const int row = panel->tv->model().rowOf(value);
         ASSERT_GE(row, 0) << "not shown";
@@ -208,5 +219,6 @@ protected:
                *designationValue = nullptr, *supplierValue = nullptr, *hardnessValue = nullptr;
     TPropDefGroup *filterRoot = nullptr, *mechanical = nullptr, *thermal = nullptr;
     TPropDef *hardness = nullptr, *width = nullptr;
-    TPropDefFilter *allFilter = nullptr, *mechanicsFilter = nullptr, *quoteFilter = nullptr, *emptyFilter = nullptr;
+    TPropDefFilter *allFilter = nullptr, *mechanicsFilter = nullptr, *quoteFilter = nullptr,
+                   *emptyFilter = nullptr;
 };

@@ -11,8 +11,8 @@
 #include "Client/model/values/PropDefCommon.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/TreeElementLocator.h"
-#include "testsupport/catalogue/app/AppHarness.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
+#include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -122,7 +122,8 @@ TEST_F(PropertiesWindowTest, InheritedRowOpensItsSource) {
         [&](QDialog* d) {
             auto* info = qobject_cast<TfrmInheritedPropValueInfo*>(d);
             ASSERT_NE(info, nullptr);
-            EXPECT_EQ(info->btnObject->text(), QString(group->GetDisplayValue()).replace(QStringLiteral("&"), QStringLiteral("&&")));
+            EXPECT_EQ(info->btnObject->text(),
+                      QString(group->GetDisplayValue()).replace(QStringLiteral("&"), QStringLiteral("&&")));
         },
         &ran);
     QTest::keyClick(pane->tv, Qt::Key_F3, Qt::AltModifier);
@@ -148,7 +149,8 @@ TEST_F(PropertiesWindowTest, Screenshot) {
     def->SetName(QStringLiteral("Точность"));
     def->SetPropType(1);
     def->SetPartOf(dynamic_cast<TPropDefGroup*>(extentOf<TPropDefGroup>(*space->GetSystem()).front()));
-    auto* item = static_cast<TPropDefEnumItem*>(space->GetSystem()->create(QStringLiteral("PropDefEnumItem")));
+    auto* item =
+        static_cast<TPropDefEnumItem*>(space->GetSystem()->create(QStringLiteral("PropDefEnumItem")));
     item->SetItemValue(QStringLiteral("Повышенная"));
     item->SetCode(QStringLiteral("P"));
     item->SetPropDef(def);

@@ -59,7 +59,8 @@ TEST_F(ZoneTest, InitializeSetsTheWindowsOptions) {
 
 // What each kind of source object shows.
 TEST_F(ZoneTest, SourceChangedByKindOfSourceObject) {
-    osys::Object* pair = S().extent(S().model().findClass(QStringLiteral("SortamentMaterial"))).items().front();
+    osys::Object* pair =
+        S().extent(S().model().findClass(QStringLiteral("SortamentMaterial"))).items().front();
     auto* leaf = Make<TClassificationLeaf>();
     leaf->SetProtoType(steel20);
     auto* node = Make<TClassificationNode>();
@@ -125,7 +126,9 @@ TEST_F(ZoneTest, WizardSlotDocksAStandaloneZone) {
     page.layout()->addWidget(slot->Widget());
     slot->SetViewOptions(1);
     std::vector<std::pair<int, size_t>> told;
-    slot->OnChanged = [&](int kind, const std::vector<osys::Object*>& values) { told.push_back({kind, values.size()}); };
+    slot->OnChanged = [&](int kind, const std::vector<osys::Object*>& values) {
+        told.push_back({kind, values.size()});
+    };
     slot->SetObjectSpace(&space);
     slot->SetPropHavingObject(proxy);
     slot->SetEditable(true);
