@@ -889,32 +889,45 @@ void TfrmProperties::EndChange() {
         space_->JournalManager()->EndLevel(true);
 }
 
-void TfrmProperties::InsertExecute() {
-    const TClientServices& services = ClientServices();
+// The value dialog on the shown object, in an undo block of its own when none is open: the value it
+// writes is located in the grid and told with the kind; closing the dialog ends the change.
+void TfrmProperties::RunValueDialog(TPropValueDialogMode mode, TPropValue* value, int kind) {
     auto* holder = dynamic_cast<TPropHavingObject*>(shown_);
-    if (!holder || !services.ShowPropValueEditor || !LockShown())
+    const TClientServices& services = ClientServices();
+    if (!holder || !services.ShowPropValueEditor)
         return;
     BeginChange();
     TPropValueEditorSettings settings;
     InitPropValueEditorSettings(settings);
     QPointer<TfrmProperties> self(this);
-    settings.OnNewValue = [self](TPropValue* value) {
+    auto written = [self, kind](TPropValue* written) {
         if (!self)
             return;
         self->RefreshGrid();
-        self->tv->LocateObject(value);
+        self->tv->LocateObject(written);
         if (self->OnValuesChanged)
-            self->OnValuesChanged(pvcAdded, {value});
+            self->OnValuesChanged(kind, {written});
     };
+    (kind == pvcAdded ? settings.OnNewValue : settings.OnValueChanged) = written;
     settings.OnClose = [self] {
         if (self)
             self->EndChange();
     };
-    TPropValueDialogMode mode = PropValueDialogModeNew();
+    if (TPropDef* def = value ? value->GetPropDef() : nullptr)
+        if (TMeasurementEntity* entity = def->GetMeasurementEntity())
+            settings.MeasurementUnit = entity->GetUserUnit();
     mode.Window = tv;
-    services.ShowPropValueEditor(space_, mode, nullptr, settings, holder->GetReallyPropHavingObject());
-    if (self)
+    services.ShowPropValueEditor(space_, mode, value, settings, holder->GetReallyPropHavingObject());
+    if (self) {
         self->EndChange(); // a dialog that never showed
+        self->RefreshGrid();
+    }
+}
+
+void TfrmProperties::InsertExecute() {
+    if (!shown_ || !ClientServices().ShowPropValueEditor || !LockShown())
+        return;
+    RunValueDialog(PropValueDialogModeNew(), nullptr, pvcAdded);
 }
 
 void TfrmProperties::UpdateExecute() {
@@ -932,35 +945,7 @@ void TfrmProperties::UpdateExecute() {
         RefreshGrid();
         return;
     }
-    if (!services.ShowPropValueEditor)
-        return;
-    BeginChange();
-    TPropValueEditorSettings settings;
-    InitPropValueEditorSettings(settings);
-    QPointer<TfrmProperties> self(this);
-    settings.OnValueChanged = [self](TPropValue* changed) {
-        if (!self)
-            return;
-        self->RefreshGrid();
-        self->tv->LocateObject(changed);
-        if (self->OnValuesChanged)
-            self->OnValuesChanged(pvcChanged, {changed});
-    };
-    settings.OnClose = [self] {
-        if (self)
-            self->EndChange();
-    };
-    if (TPropDef* def = value->GetPropDef())
-        if (TMeasurementEntity* entity = def->GetMeasurementEntity())
-            settings.MeasurementUnit = entity->GetUserUnit();
-    TPropValueDialogMode mode = PropValueDialogModeEdit();
-    mode.Window = tv;
-    services.ShowPropValueEditor(space_, mode, value, settings,
-                                 static_cast<TPropHavingObject*>(shown_)->GetReallyPropHavingObject());
-    if (self) {
-        self->EndChange();
-        self->RefreshGrid();
-    }
+    RunValueDialog(PropValueDialogModeEdit(), value, pvcChanged);
 }
 
 void TfrmProperties::DoubleClicked() {

@@ -5,6 +5,7 @@
 // wizards and the tool windows dock a standalone zone (RegisterPropertiesPanel fills both slots).
 
 #include "Client/catalogue/mainwindow/ClientPanesIntf.h"
+#include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 #include "Client/core/CustomApplication.h"
 #include "Client/ui/Zones.h"
 #include "Client/ui/grids/GridViews.h"
@@ -222,6 +223,7 @@ private:
     bool PassesPasteDomains(osys::Object* value) const;
     void WriteViewInherited(bool on);
     void DropSpace();
+    void RunValueDialog(TPropValueDialogMode mode, TPropValue* value, int kind);
     void ShowHint(const QPoint& viewportPos);
     // Binds again after the object system was read anew, and shows the object found by its id.
     void Reopened();
