@@ -34,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
@@ -79,6 +80,13 @@ int DomainIdOf(TPropValue* value) {
 
 bool IsSupplierOwner(const osys::Object* object) {
     return IsA(object, "Supplier") || IsA(object, "SupplierGroup");
+}
+
+// The cell as the view draws it, without its text.
+void DrawCellBackground(QPainter* painter, const QStyleOptionViewItem& cell) {
+    QStyleOptionViewItem empty = cell;
+    empty.text.clear();
+    QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &empty, painter, cell.widget);
 }
 
 TPropValue* RowValue(const QModelIndex& index) {
@@ -195,8 +203,7 @@ void TPropertiesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         initStyleOption(&cell, index);
         switch (index.column()) {
         case TfrmProperties::colInherited: {
-            cell.text.clear();
-            QStyledItemDelegate::paint(painter, cell, index);
+            DrawCellBackground(painter, cell);
             const QRect r(cell.rect.x() + 1, cell.rect.y() + (cell.rect.height() - 16) / 2, 16, 16);
             if (form_->IsInherited(value))
                 DrawCommonImage(painter, r, 20);
@@ -206,28 +213,39 @@ void TPropertiesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         }
         case TfrmProperties::colFormat: {
             TPropDef* def = value->GetPropDef();
-            if (def && def->GetPropType() == 5)
+            const bool mark =
+                form_->ActionShowDescriptionInHint->isChecked() && !value->PropDefDescription().isEmpty();
+            if (def && def->GetPropType() == 5) {
                 DrawColorValueCell(painter, cell, value);
-            else
-                QStyledItemDelegate::paint(painter, option, index);
-            if (form_->ActionShowDescriptionInHint->isChecked() && !value->PropDefDescription().isEmpty())
+            } else if (mark) {
+                // The mark's painter writes the text itself: the cell's background goes first, empty.
+                DrawCellBackground(painter, cell);
+                painter->save();
+                painter->setPen(cell.palette.color(
+                    cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
                 DrawCellCornerMark(painter, cell);
+                painter->restore();
+            } else {
+                QStyledItemDelegate::paint(painter, option, index);
+            }
             return;
         }
         case TfrmProperties::colMUnit: {
             TPropDef* def = value->GetPropDef();
             TMeasurementUnit* unit = def && def->GetMeasurementEntity() ? value->GetUserUnit() : nullptr;
-            if (unit && unit->GetIsBasic()) {
-                cell.font.setBold(true);
-                cell.palette.setColor(QPalette::Text, QColor(0, 0, 128));
-                cell.text = unit->GetUniqueDesignation();
-            }
-            QStyledItemDelegate::paint(painter, cell, QModelIndex());
+            if (!unit || !unit->GetIsBasic())
+                break;
+            // A basic unit: bold and navy, by its unique designation.
+            cell.font.setBold(true);
+            cell.palette.setColor(QPalette::Text, QColor(0, 0, 128));
+            cell.text = unit->GetUniqueDesignation();
+            QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
             return;
         }
         default:
-            QStyledItemDelegate::paint(painter, option, index);
+            break;
         }
+        QStyledItemDelegate::paint(painter, option, index);
     } catch (const std::exception&) {
         // A cell that cannot be drawn stays as the default paints it.
     }
