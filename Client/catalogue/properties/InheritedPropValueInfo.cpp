@@ -1,5 +1,7 @@
 #include "Client/catalogue/properties/InheritedPropValueInfo.h"
 
+#include "Client/catalogue/properties/DialogButtons.h"
+
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
@@ -29,16 +31,10 @@ TfrmInheritedPropValueInfo::TfrmInheritedPropValueInfo(QWidget* parent) : TManag
     btnObject->setObjectName(QStringLiteral("btnObject"));
     btnObject->setFlat(true);
     root->addWidget(btnObject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnClose = new QPushButton(QStringLiteral("&Закрыть"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setDefault(true);
-    auto* btnHelp = new QPushButton(QStringLiteral("С&правка"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    buttons->addWidget(btnClose);
-    buttons->addWidget(btnHelp);
-    root->addLayout(buttons);
+    const std::vector<QPushButton*> buttons = AddButtonRow(
+        root, this, {{"btnClose", QStringLiteral("&Закрыть")}, {"btnHelp", QStringLiteral("С&правка")}});
+    btnClose = buttons[0];
+    QPushButton* btnHelp = buttons[1];
     layout()->setSizeConstraint(QLayout::SetFixedSize); // the height cannot change
     connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });

@@ -1,5 +1,7 @@
 #include "Client/catalogue/properties/OrderingProperties.h"
 
+#include "Client/catalogue/properties/DialogButtons.h"
+
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
@@ -132,19 +134,11 @@ TfrmOrderingProperties::TfrmOrderingProperties(QWidget* parent) : TManagedForm(p
     tlBlocks->addAction(ActionByTemplate);
     connect(tlBlocks, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* btnOK = new QPushButton(QStringLiteral("O&K"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    auto* btnHelp = new QPushButton(QStringLiteral("С&правка"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    auto* btnCancel = new QPushButton(QStringLiteral("О&тмена"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnHelp);
-    buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
+    const std::vector<QPushButton*> buttons = AddButtonRow(root, this,
+                                                           {{"btnOK", QStringLiteral("O&K")},
+                                                            {"btnHelp", QStringLiteral("С&правка")},
+                                                            {"btnCancel", QStringLiteral("О&тмена")}});
+    QPushButton *btnOK = buttons[0], *btnHelp = buttons[1], *btnCancel = buttons[2];
     connect(btnOK, &QPushButton::clicked, this, [this] { Accept(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });

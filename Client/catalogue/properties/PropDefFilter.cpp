@@ -1,5 +1,7 @@
 #include "Client/catalogue/properties/PropDefFilter.h"
 
+#include "Client/catalogue/properties/DialogButtons.h"
+
 #include "Client/core/DialogTools.h"
 #include "Client/core/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
@@ -70,16 +72,10 @@ TfrmPropDefFilterEditor::TfrmPropDefFilterEditor(QWidget* parent) : TManagedForm
     edName->setObjectName(QStringLiteral("edName"));
     edName->setMaxLength(255);
     root->addWidget(edName);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("O&K"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("О&тмена"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
+    const std::vector<QPushButton*> buttons = AddButtonRow(
+        root, this, {{"btnOK", QStringLiteral("O&K")}, {"btnCancel", QStringLiteral("О&тмена")}});
+    btnOK = buttons[0];
+    btnCancel = buttons[1];
     root->setSizeConstraint(QLayout::SetFixedSize); // its height cannot change
     auto update = [this] { btnOK->setEnabled(!edName->text().trimmed().isEmpty()); };
     connect(edName, &QLineEdit::textChanged, this, update);
@@ -120,20 +116,14 @@ TfrmPropDefFilter::TfrmPropDefFilter(QWidget* parent) : TObjectSpaceForm(parent)
     btv->setObjectName(QStringLiteral("btv"));
     btv->setHeaderHidden(true);
     root->addWidget(btv, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(QStringLiteral("O&K"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    const std::vector<QPushButton*> buttons = AddButtonRow(root, this,
+                                                           {{"btnOK", QStringLiteral("O&K")},
+                                                            {"btnHelp", QStringLiteral("С&правка")},
+                                                            {"btnCancel", QStringLiteral("О&тмена")}});
+    btnOK = buttons[0];
+    QPushButton* btnHelp = buttons[1];
+    btnCancel = buttons[2];
     btnOK->setToolTip(QStringLiteral("Выбрать"));
-    btnOK->setDefault(true);
-    auto* btnHelp = new QPushButton(QStringLiteral("С&правка"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnCancel = new QPushButton(QStringLiteral("О&тмена"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnHelp);
-    buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, [this] {
         Accepted = true;
         accept();
