@@ -479,7 +479,11 @@ void TfrmProperties::BuildControls() {
         ppm->addAction(a);
     tv->SetPopupMenu(ppm);
 
-    connect(tv, &GridTableView::focusedRecordChanged, this, [this] { UpdateActions(); });
+    connect(tv, &GridTableView::focusedRecordChanged, this, [this] {
+        UpdateActions();
+        if (OnFocusChanged)
+            OnFocusChanged();
+    });
     connect(tv, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.column() != colMUnit)
             DoubleClicked();
@@ -764,6 +768,10 @@ TPropValue* TfrmProperties::GetFocusedPropValue() {
     } catch (const std::exception&) {
         return nullptr;
     }
+}
+
+osys::Object* TfrmProperties::FocusedPropValue() {
+    return GetFocusedPropValue();
 }
 
 quint64 TfrmProperties::GetValuesHash() {

@@ -138,7 +138,10 @@ public:
     void SetGridFont(const QFont& font) override;
     // Hides or shows the "Объект" column (the composites and suppliers tool lists values of several
     // holders).
-    void SetHolderColumnVisible(bool visible);
+    void SetHolderColumnVisible(bool visible) override;
+    void SetPasteDomains(const QSet<int>& domains) override { PasteDomains = domains; }
+    osys::Object* FocusedPropValue() override;
+    QAction* InheritedInfoAction() override { return ActionInheritedInfo; }
     void UpdateActions();
     // The filter whose groups the grid shows (none before the first binding).
     TPropDefFilter* CurrentFilter() const;

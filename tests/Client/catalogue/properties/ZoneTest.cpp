@@ -148,6 +148,25 @@ TEST_F(ZoneTest, WizardSlotDocksAStandaloneZone) {
     form->btnDelete->click();
     EXPECT_EQ(told, (std::vector<std::pair<int, size_t>>{{2, 1}, {8, 1}}));
     EXPECT_EQ(slot->GetValuesHash(), 0u);
+    // As the supplier window sets it up through the pane interface.
+    auto* pane = dynamic_cast<IPropertiesPane*>(slot);
+    ASSERT_NE(pane, nullptr);
+    int focusChanges = 0;
+    pane->OnFocusChanged = [&] { ++focusChanges; };
+    pane->SetViewOptions(54);
+    pane->SetHolderColumnVisible(true);
+    pane->SetPasteDomains({4});
+    EXPECT_EQ(form->ViewOptions, 54);
+    EXPECT_FALSE(form->tv->isColumnHidden(TfrmProperties::colPropHavingObject));
+    EXPECT_EQ(form->PasteDomains, QSet<int>{4});
+    EXPECT_EQ(pane->InheritedInfoAction(), form->ActionInheritedInfo);
+    slot->SetPropHavingObject(supplier);
+    osys::displayAll();
+    form->tv->ClearSelection();
+    form->tv->FocusRecord(form->tv->model().rowOf(supplierValue));
+    EXPECT_EQ(pane->FocusedPropValue(), supplierValue);
+    EXPECT_GT(focusChanges, 0);
+    pane->SetViewOptions(1);
     // Not editable: the buttons of editing are gone.
     slot->SetEditable(false);
     EXPECT_FALSE(form->btnInsert->isVisible());
