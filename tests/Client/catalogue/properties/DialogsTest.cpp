@@ -224,6 +224,29 @@ TEST_F(FilterTest, ReverseSelectAllAndTheAllFilter) {
     EXPECT_TRUE(ran);
 }
 
+// With only the "all" filter the combo is disabled and nothing of the filter can be edited.
+TEST_F(FilterTest, OnlyTheAllFilterOffersNothingToEdit) {
+    for (TPropDefFilter* f : {mechanicsFilter, quoteFilter, emptyFilter})
+        f->deleteObject();
+    Panel(steel20);
+    EXPECT_FALSE(panel->cbFilters->isEnabled());
+    OnFilterWindow([&](TfrmPropDefFilter* w) {
+        EXPECT_EQ(w->Filters().size(), 1);
+        EXPECT_EQ(w->CurrentFilter(), allFilter);
+        EXPECT_FALSE(w->cbFilters->isEnabled());
+        w->btv->setCurrentIndex(GroupIndex(w, mechanical));
+        w->UpdateActions();
+        for (QAction* a :
+             {w->ActionDelete, w->ActionRename, w->ActionSelectAll, w->ActionUnselectAll, w->ActionReverse})
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_TRUE(w->ActionNew->isEnabled());
+        EXPECT_TRUE(w->ActionInform->isEnabled());
+        w->btnOK->click();
+    });
+    panel->ActionChangeFilter->trigger();
+    EXPECT_TRUE(ran);
+}
+
 // Cancel after changes asks before discarding them and undoes them; No keeps the window open.
 TEST_F(FilterTest, CancelAfterChangesAsksAndUndoes) {
     Panel(steel20);
