@@ -5,6 +5,7 @@
 #include "Client/automation/UHtmlReport.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/properties/Properties.h"
 #include "Client/catalogue/propvalues/PropValueEditor.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/qorApplicationImpl.h"
@@ -101,6 +102,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterCatalogueWindow();
     // The property value dialog: its slots and the information window of a value.
     RegisterPropValueEditor();
+    // The properties pane of the catalogue window and the standalone panel the wizards dock.
+    RegisterPropertiesPanel();
     RegisterTools();
     // Saved searches find their condition classes by name.
     RegisterCatalogueSearchItemClasses();

@@ -4,15 +4,25 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+std::vector<QPushButton*> AddButtonRow(QBoxLayout* layout, QWidget* owner,
+                                       std::initializer_list<std::pair<const char*, QString>> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    std::vector<QPushButton*> made;
+    for (const auto& [name, caption] : buttons) {
+        auto* button = new QPushButton(caption, owner);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setDefault(made.empty());
+        row->addWidget(button);
+        made.push_back(button);
+    }
+    layout->addLayout(row);
+    return made;
+}
+
 void AddOkCancelButtons(QVBoxLayout* layout, QWidget* owner, QPushButton*& ok, QPushButton*& cancel) {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok = new QPushButton(QStringLiteral("O&K"), owner);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    cancel = new QPushButton(QStringLiteral("О&тмена"), owner);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    const std::vector<QPushButton*> made =
+        AddButtonRow(layout, owner, {{"btnOK", QStringLiteral("O&K")}, {"btnCancel", QStringLiteral("О&тмена")}});
+    ok = made[0];
+    cancel = made[1];
 }

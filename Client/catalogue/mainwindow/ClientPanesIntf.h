@@ -2,6 +2,7 @@
 
 #include "Client/ui/Zones.h"
 
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -74,6 +75,17 @@ public:
     virtual void SetPropHavingObject(osys::Object* object) = 0;
     virtual void SetShowInherited(bool on) = 0;
     virtual void SetGridFont(const QFont& font) = 0;
+    // What the windows that dock the standalone panel (WizardSlots().PropertiesZone) set and read: the
+    // view options (bits: 1 buttons, 2 tool bar, 4 filter combo, 8 filter command, 16 copy and paste,
+    // 32 ordering, 64 analog search), the "Объект" column, the domains of clipboard values that
+    // paste takes (0 common ... 4 supplier properties), the focused value and its change, and the
+    // command that shows where an inherited value comes from.
+    virtual void SetViewOptions(int options) {}
+    virtual void SetHolderColumnVisible(bool visible) {}
+    virtual void SetPasteDomains(const QSet<int>& domains) {}
+    virtual osys::Object* FocusedPropValue() { return nullptr; }
+    virtual QAction* InheritedInfoAction() { return nullptr; }
+    std::function<void()> OnFocusChanged;
 };
 
 // The related-objects pane.

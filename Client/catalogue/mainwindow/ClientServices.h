@@ -163,6 +163,8 @@ struct TClientServices {
     // the mode bits and the owner window; answers the chosen reference's location text (empty: none).
     std::function<QWidget*(QWidget* client)> CreateFavorites;
     std::function<QString(TAPIElements* allowed, int mode, QWidget* owner)> SelectFavorite;
+    // Which object an inherited property value comes from (the owner of the value), modal.
+    std::function<void(osys::Object* owner)> ShowInheritedPropValueInfo;
 };
 
 TClientServices& ClientServices();

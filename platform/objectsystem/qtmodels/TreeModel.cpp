@@ -430,8 +430,10 @@ void ObjectTreeModel::evaluateText(Node* node) const {
         const QString icon = d.iconExpression.trimmed();
         if (!icon.isEmpty() && icon != QLatin1String("-1")) {
             try {
+                // The picture may read the model's variables, as the parts and texts do.
+                const ocl::Variables* vars = variables_ ? &variables_->variables() : nullptr;
                 const ocl::Result r =
-                    system_->evaluator().evaluate(icon, node->object, nullptr, shown.textWatch.get());
+                    system_->evaluator().evaluate(icon, node->object, vars, shown.textWatch.get());
                 if (!r.isCollection() && r.value().type() == ValueType::Integer)
                     shown.image = shown.selectedImage = r.value().asInteger();
             } catch (const std::exception& e) {

@@ -241,6 +241,30 @@ TEST_F(TreeModelTest, AVariableChangeReevaluatesOnlyThePartsThatReadIt) {
     EXPECT_EQ(model->evaluationCount() - evaluations, 2);
 }
 
+// A node's picture expression reads the model's variables as its parts do, and follows them.
+TEST_F(TreeModelTest, PictureExpressionReadsTheVariables) {
+    OclVariables vars(system.get());
+    vars.setValue("marked", Value::string("Медь"));
+    model = std::make_unique<ObjectTreeModel>();
+    auto d = descriptions();
+    d[1].iconExpression = "if name = marked then 2 else 0 endif";
+    model->setNodeDescriptions(d);
+    model->setVariables(&vars);
+    model->setRootParts({{kRootGroups, "Group", {}, {}}});
+    model->setRootHandle(system.get());
+    expandAll();
+    auto picture = [this](Object* o) {
+        return model->indexOf(o).data(ObjectTreeModel::ImageIndexRole).toInt();
+    };
+    EXPECT_EQ(picture(m2), 2);
+    EXPECT_EQ(picture(m1), 0);
+    EXPECT_TRUE(traces.isEmpty()) << traces.join('\n').toStdString();
+    vars.setValue("marked", Value::string("Сталь"));
+    model->displayAll();
+    EXPECT_EQ(picture(m2), 0);
+    EXPECT_EQ(picture(m1), 2);
+}
+
 TEST_F(TreeModelTest, DescriptionsNamedByTheControllerExpression) {
     model = std::make_unique<ObjectTreeModel>();
     auto d = descriptions();
