@@ -13,6 +13,7 @@
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/instances/SortamentExServices.h"
 #include "Client/reference/instances/SortamentExWindows.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/tools/common/ToolRegistration.h"
@@ -106,6 +107,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     InstallSortamentExServices();
     // The property-definition wizard (editor dispatch, window services) and the unit picker.
     RegisterPropDefWizard();
+    // The property-definition catalogue: the manager, the picker and the docked chooser.
+    RegisterPropDefManager();
     // The automation requests and their numbered errors, before the first call can arrive.
     RegisterComRequestTopics();
     // The automation class the bus server of an automation start serves.
