@@ -106,8 +106,8 @@ struct TClientServices {
         ShowPropDefWizard;
     // The measurement-unit picker: the chosen unit, or currentUnit on cancel; with an entity, only its
     // units are offered.
-    std::function<TMeasurementUnit*(TObjectSpace* space, TMeasurementUnit* currentUnit, TMeasurementEntity* entity,
-                                    QWidget* ownerWindow)>
+    std::function<TMeasurementUnit*(TObjectSpace* space, TMeasurementUnit* currentUnit,
+                                    TMeasurementEntity* entity, QWidget* ownerWindow)>
         SelectMeasurementUnit;
 
     // The property value dialog (one value of an object entered, changed or viewed): the dialog with

@@ -16,8 +16,9 @@ namespace {
 
 const char* const kGroupsExpression = "propDefGroup->select(partOf=nil)->orderby(name)";
 const char* const kSubgroupsExpression = "parts->filterOnType(PropDefGroup)->orderby(name)";
-const char* const kPropDefsExpression = "parts->filterOnType(PropDef)->\rselect(\rif varDomain.isCommon then\r  "
-                                        "categoriesPermited\relse\r  true\rendif\r)->orderby(name)";
+const char* const kPropDefsExpression =
+    "parts->filterOnType(PropDef)->\rselect(\rif varDomain.isCommon then\r  "
+    "categoriesPermited\relse\r  true\rendif\r)->orderby(name)";
 // The caller's condition takes the place of %1; it is program text (never user input) and is checked
 // to bind before it is used.
 const char* const kConditionExpression = "parts->filterOnType(PropDef)->select(if varDomain.isCommon then "
@@ -88,22 +89,29 @@ void TfrmDomainPropDefs::Bind() {
     if (!ObjectSpace || !ObjectSpace->Evaluator())
         return;
     system_ = std::make_unique<osys::SystemHandle>(*ObjectSpace->Evaluator());
-    brhDomain = new osys::ReferenceHandle(system_.get(), QString::fromLatin1(TPropDefDomain::ClassName), this);
-    brhRootGroup = new osys::ReferenceHandle(system_.get(), QString::fromLatin1(TPropDefGroup::ClassName), this);
+    brhDomain =
+        new osys::ReferenceHandle(system_.get(), QString::fromLatin1(TPropDefDomain::ClassName), this);
+    brhRootGroup =
+        new osys::ReferenceHandle(system_.get(), QString::fromLatin1(TPropDefGroup::ClassName), this);
     variables_ = new osys::OclVariables(system_.get(), this);
     variables_->setHandle(QStringLiteral("varDomain"), brhDomain);
-    behGroups = new osys::ExpressionHandle(brhDomain, QString::fromLatin1(kGroupsExpression), variables_, this);
+    behGroups =
+        new osys::ExpressionHandle(brhDomain, QString::fromLatin1(kGroupsExpression), variables_, this);
     osys::ObjectTreeModel* model = btv->GetBoldProperties();
     model->setRootParts({{QStringLiteral("self"), QString::fromLatin1(TPropDefGroup::ClassName), {}, {}}});
     btv->SetVariables(variables_);
     ApplyNodes();
     btv->SetBoldHandle(behGroups);
-    connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmDomainPropDefs::TreeChanged);
+    connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TfrmDomainPropDefs::TreeChanged);
 }
 
 void TfrmDomainPropDefs::SetDomain(TPropDefDomain* domain) {
-    if (brhDomain)
-        brhDomain->setValue(domain);
+    if (!brhDomain)
+        return;
+    brhDomain->setValue(domain);
+    // The roots follow at once, not at the next display pass.
+    btv->DisplayAll();
 }
 
 TPropDefDomain* TfrmDomainPropDefs::GetDomain() const {
@@ -117,6 +125,7 @@ void TfrmDomainPropDefs::SetRootGroup(TPropDefGroup* group) {
     pnRootGroup->setVisible(group != nullptr);
     pnRootGroup->setText(group ? group->GetPath() : QString());
     btv->SetBoldHandle(group ? static_cast<osys::ElementHandle*>(brhRootGroup) : behGroups);
+    btv->DisplayAll();
 }
 
 TPropDefGroup* TfrmDomainPropDefs::GetRootGroup() const {
@@ -154,6 +163,7 @@ void TfrmDomainPropDefs::ApplyNodes() {
     if (!current.isEmpty() && current.front().parts.value(1).elementExpression == propDefs)
         return;
     model->setNodeDescriptions(Nodes(propDefs));
+    btv->DisplayAll();
 }
 
 void TfrmDomainPropDefs::SetPopupMenu(QMenu* menu) {
@@ -175,6 +185,7 @@ bool TfrmDomainPropDefs::LocateElement(osys::Object* element) {
     std::vector<osys::Object*> chain;
     for (auto* e = dynamic_cast<TAbsTreeElement*>(element); e; e = e->GetPartOf())
         chain.insert(chain.begin(), e);
+    btv->DisplayAll();
     osys::ObjectTreeModel* model = btv->GetBoldProperties();
     QModelIndex parent;
     QModelIndex found;

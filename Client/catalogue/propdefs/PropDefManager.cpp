@@ -158,12 +158,13 @@ TfrmPropDefManager::TfrmPropDefManager(QWidget* parent) : TObjectSpaceForm(paren
         view->setCheckable(true);
     ActionViewToolBar->setChecked(true);
     ActionCollapse = MakeAction(this, "ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5));
-    ActionObjectsInfo =
-        MakeAction(this, "ActionObjectsInfo", "Объекты с указанным свойством", QKeySequence(Qt::ALT | Qt::Key_F3));
+    ActionObjectsInfo = MakeAction(this, "ActionObjectsInfo", "Объекты с указанным свойством",
+                                   QKeySequence(Qt::ALT | Qt::Key_F3));
     ActionInform = MakeAction(this, "ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3));
     ActionNewPropDefGroup =
         MakeAction(this, "ActionNewPropDefGroup", "Новая группа...", QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    ActionNewPropDef = MakeAction(this, "ActionNewPropDef", "Новое свойство...", QKeySequence(Qt::Key_Insert));
+    ActionNewPropDef =
+        MakeAction(this, "ActionNewPropDef", "Новое свойство...", QKeySequence(Qt::Key_Insert));
     ActionUpdate = MakeAction(this, "ActionUpdate", "Изменить...", QKeySequence(Qt::Key_F4));
     ActionDelete = MakeAction(this, "ActionDelete", "Удалить", QKeySequence(Qt::Key_Delete));
     ActionCategoriesManager = MakeAction(this, "ActionCategoriesManager", "Назначение категорий...");
@@ -185,8 +186,8 @@ TfrmPropDefManager::TfrmPropDefManager(QWidget* parent) : TObjectSpaceForm(paren
     PopupMenu->addSeparator();
     PopupMenu->addActions({ActionObjectsInfo, ActionInform});
     PopupMenu->addSeparator();
-    PopupMenu->addActions({ActionNewPropDefGroup, ActionNewPropDef, ActionUpdate, ActionDelete,
-                           ActionCategoriesManager});
+    PopupMenu->addActions(
+        {ActionNewPropDefGroup, ActionNewPropDef, ActionUpdate, ActionDelete, ActionCategoriesManager});
     PopupMenu->addSeparator();
     PopupMenu->addActions({ActionCopy, ActionCut, ActionPaste, ActionClipBoardInfo});
 
@@ -248,7 +249,8 @@ TfrmPropDefManager::TfrmPropDefManager(QWidget* parent) : TObjectSpaceForm(paren
     connect(ActionNewPropDef, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::NewPropDef));
     connect(ActionUpdate, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Change));
     connect(ActionDelete, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Delete));
-    connect(ActionCategoriesManager, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Categories));
+    connect(ActionCategoriesManager, &QAction::triggered, this,
+            Guarded(this, &TfrmPropDefManager::Categories));
     connect(ActionCopy, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Copy));
     connect(ActionCut, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Cut));
     connect(ActionPaste, &QAction::triggered, this, Guarded(this, &TfrmPropDefManager::Paste));
@@ -300,18 +302,7 @@ void TfrmPropDefManager::Bind() {
         return;
     system_ = std::make_unique<osys::SystemHandle>(*ObjectSpace->Evaluator());
     DescriptionEditor->SetSystemHandle(system_.get());
-    // A command run from an action: an error is shown, never raised into the event loop.
-std::function<void()> Guarded(TfrmPropDefManager* form, void (TfrmPropDefManager::*command)()) {
-    return [form, command] {
-        try {
-            (form->*command)();
-        } catch (const std::exception& e) {
-            ShowError(QString::fromUtf8(e.what()));
-        }
-    };
-}
-
-// Every group with its parts in one fetch, so that the trees open without a query per group.
+    // Every group with its parts in one fetch, so that the trees open without a query per group.
     LoadGroupsWithParts(ObjectSpace);
     cutPaste_ = std::make_unique<TAbsTreeElementCutPasteManager>(ObjectSpace);
     cutPaste_->SetKind(lkPropDefs);
@@ -421,8 +412,9 @@ void TfrmPropDefManager::ApplySettings(const TPropDefManagerSettings& settings) 
         coating->SetPropDefCondition(settings_.PropDefCondition);
     setWindowIcon(settings_.Icon);
     static constexpr int kHelp[] = {27, 824, 925};
-    SetHelpContext(settings_.SelectMode ? 803
-                                        : kHelp[settings_.HelpKind >= 0 && settings_.HelpKind < 3 ? settings_.HelpKind : 0]);
+    SetHelpContext(settings_.SelectMode
+                       ? 803
+                       : kHelp[settings_.HelpKind >= 0 && settings_.HelpKind < 3 ? settings_.HelpKind : 0]);
     UpdateActions();
 }
 
@@ -442,7 +434,8 @@ void TfrmPropDefManager::SetEditMode(bool editMode) {
     ActionPaste->setVisible(copy);
     ActionClipBoardInfo->setVisible(copy);
     btnOK->setEnabled(edit);
-    btnExit->setText(edit ? LocalizeString(QStringLiteral("О&тмена")) : LocalizeString(QStringLiteral("&Закрыть")));
+    btnExit->setText(edit ? LocalizeString(QStringLiteral("О&тмена"))
+                          : LocalizeString(QStringLiteral("&Закрыть")));
 }
 
 bool TfrmPropDefManager::ClipBoardHasPropDefsOf(TPropDefDomain* domain) const {
@@ -451,7 +444,8 @@ bool TfrmPropDefManager::ClipBoardHasPropDefsOf(TPropDefDomain* domain) const {
     osys::ObjectList list;
     ClipBoard()->GetObjectsOf(QString::fromLatin1(TPropDef::ClassName), list);
     for (osys::Object* object : list.items())
-        if (auto* def = dynamic_cast<TPropDef*>(object); def && !def->isDeleted() && def->GetPropDefDomain() == domain)
+        if (auto* def = dynamic_cast<TPropDef*>(object);
+            def && !def->isDeleted() && def->GetPropDefDomain() == domain)
             return true;
     return false;
 }
@@ -482,7 +476,7 @@ void TfrmPropDefManager::UpdateActions() {
     }
     if (del)
         del = def ? rights.CanDelete(kPropDefsRow)
-                  : group && group->GetParts().empty() && rights.CanDelete(kGroupsRow);
+                  : group && group->GetParts().IsEmpty() && rights.CanDelete(kGroupsRow);
     ActionDelete->setEnabled(del);
     const bool copyMode = edit || (settings_.SelectMode && ActiveDomainId() == kDesignationDomain);
     ActionCopy->setEnabled(copyMode && change && def);
@@ -491,7 +485,8 @@ void TfrmPropDefManager::UpdateActions() {
     if (paste) {
         osys::Object* cut = cutPaste_ ? cutPaste_->CutObject() : nullptr;
         // The model lets any group take a cut element; a domain keeps its own.
-        const bool movable = cut && !cut->isDeleted() && DomainOf(cut) == ActiveDomain() && cutPaste_->CanPaste(x);
+        const bool movable =
+            cut && !cut->isDeleted() && DomainOf(cut) == ActiveDomain() && cutPaste_->CanPaste(x);
         paste = movable || ClipBoardHasPropDefsOf(ActiveDomain());
     }
     ActionPaste->setEnabled(paste);
@@ -640,7 +635,8 @@ void TfrmPropDefManager::NewGroup() {
             ObjectSpace->UnlockResource(QString::fromLatin1(kResource));
     });
     TNewObjectParams params;
-    params.ObjectClass = ObjectSpace->GetSystem()->model().findClass(QString::fromLatin1(TPropDefGroup::ClassName));
+    params.ObjectClass =
+        ObjectSpace->GetSystem()->model().findClass(QString::fromLatin1(TPropDefGroup::ClassName));
     params.PropDefDomain = frame->GetDomain();
     params.Tree = frame->btv;
     params.Flag = !settings_.UndoNested;
@@ -669,7 +665,8 @@ void TfrmPropDefManager::NewPropDef() {
         parent = def->GetPartOf();
     TNewObjectParams params;
     params.Settings.Mode = dmAdd;
-    params.ObjectClass = ObjectSpace->GetSystem()->model().findClass(QString::fromLatin1(TPropDef::ClassName));
+    params.ObjectClass =
+        ObjectSpace->GetSystem()->model().findClass(QString::fromLatin1(TPropDef::ClassName));
     params.Parent = parent;
     params.PropDefDomain = frame->GetDomain();
     params.Tree = frame->btv;
@@ -766,7 +763,8 @@ void TfrmPropDefManager::Paste() {
     ClipBoard()->GetObjectsOf(QString::fromLatin1(TPropDef::ClassName), list);
     std::vector<TPropDef*> sources;
     for (osys::Object* object : list.items())
-        if (auto* def = dynamic_cast<TPropDef*>(object); def && !def->isDeleted() && def->GetPropDefDomain() == ActiveDomain())
+        if (auto* def = dynamic_cast<TPropDef*>(object);
+            def && !def->isDeleted() && def->GetPropDefDomain() == ActiveDomain())
             sources.push_back(def);
     TUndoManager* undo = GetUndoManager();
     const bool nested = settings_.UndoNested && undo && undo->InChanges();
@@ -786,7 +784,8 @@ void TfrmPropDefManager::Paste() {
         undo->CommitNestedChanges();
     frame->btv->DisplayAll();
     if (copied > 0)
-        ShowInfo(LocalizeString(QStringLiteral("Скопировано объектов : %d")).replace(QLatin1String("%d"), QString::number(copied)));
+        ShowInfo(LocalizeString(QStringLiteral("Скопировано объектов : %d"))
+                     .replace(QLatin1String("%d"), QString::number(copied)));
     UpdateActions();
 }
 
@@ -952,8 +951,10 @@ public:
         if (!manager_)
             return;
         QObject::disconnect(connection_);
-        connection_ = QObject::connect(manager_->pc, &QTabWidget::currentChanged, manager_,
-                                       [onChange] { if (onChange) onChange(); });
+        connection_ = QObject::connect(manager_->pc, &QTabWidget::currentChanged, manager_, [onChange] {
+            if (onChange)
+                onChange();
+        });
         onChange_ = std::move(onChange);
         TPropDefNotify notify = [this](int kind, osys::Object*, bool&) {
             if (kind == 2 && onChange_)

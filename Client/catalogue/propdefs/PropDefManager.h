@@ -46,7 +46,7 @@ struct TPropDefManagerSettings {
     // When given, OnNotify is called only while this object lives (the caller's window, say).
     QPointer<QObject> NotifyTarget;
     bool HasNotifyTarget = false;
-    TPropDefGroup* RootGroup = nullptr; // the common tab shows only this group
+    TPropDefGroup* RootGroup = nullptr;   // the common tab shows only this group
     osys::Object* LocateObject = nullptr; // located at show; in select mode also the answer
     QIcon Icon;
     int HelpKind = 0; // 0 -> 27, 1 -> 824, 2 -> 925 (select mode: 803)

@@ -21,9 +21,9 @@ struct PropDefFixture {
         TPropDef* nested = nullptr;        // in subgroup
     };
     std::array<Domain, 5> d;
-    TPropDef* quoted = nullptr;  // common: a name with a quote
-    TPropDef* upper = nullptr;   // common: "ДЛИНА"
-    TPropDef* lower = nullptr;   // common: "длина"
+    TPropDef* quoted = nullptr; // common: a name with a quote
+    TPropDef* upper = nullptr;  // common: "ДЛИНА"
+    TPropDef* lower = nullptr;  // common: "длина"
     TPropDef* reserved = nullptr;
     TPropDef* coatingEnum = nullptr; // coating: an enumeration
 

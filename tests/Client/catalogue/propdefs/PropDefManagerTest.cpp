@@ -1,9 +1,9 @@
 // The property-definition manager and its domain trees, offscreen over a seeded SQLite catalogue with
 // the groups and definitions of PropDefFixture; the wizards and deletion flows are recording fakes in
 // their slots, dialogs are answered from the test dialog service.
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
-#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogToolsForm.h"
 #include "Client/core/UndoManager.h"
@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -53,8 +54,8 @@ protected:
             ASSERT_NE(space.GetPropDefDomain(id), nullptr) << id;
         f = PropDefFixture::Build(space);
         space.SystemPersistence()->save();
-        ClientServices().ShowPropDefWizard = [this](TObjectSpace*, const TNewObjectParams& params,
-                                                    TPropDef*, const QSet<int>& forbidden) -> TPropDef* {
+        ClientServices().ShowPropDefWizard = [this](TObjectSpace*, const TNewObjectParams& params, TPropDef*,
+                                                    const QSet<int>& forbidden) -> TPropDef* {
             wizardCalls.push_back({params.Parent, forbidden});
             if (wizardRaises)
                 throw std::runtime_error("wizard failed");
@@ -73,6 +74,9 @@ protected:
     void TearDown() override {
         ClientServices() = TClientServices{};
         delete ExistingPropDefManager();
+        // The clipboard window is the process's: it goes before this test's object space.
+        if (ClipBoardExists())
+            delete ClipBoard();
     }
 
     // A manager bound to the space with the settings applied, not shown.
@@ -200,12 +204,50 @@ TEST_F(PropDefManagerTest, SettingsChooseTabsCaptionButtonsSearchAndHelp) {
         bool okVisible, viewMenu, objectsInfo;
         int help;
     } cases[] = {
-        {"catalogue window", C | S | D, false, true, false, 0, {}, true, "Свойства", "O&K", true, true, true, 27},
+        {"catalogue window",
+         C | S | D,
+         false,
+         true,
+         false,
+         0,
+         {},
+         true,
+         "Свойства",
+         "O&K",
+         true,
+         true,
+         true,
+         27},
         {"coating only", K, false, false, true, 1, {}, false, "", "O&K", false, true, false, 824},
         {"supplier, help 2", P, false, false, false, 2, {}, false, "", "O&K", false, true, true, 925},
-        {"picker", C | D, true, false, true, 0, {}, true, "Выбор свойства", "Вы&брать", true, false, false, 803},
-        {"ids above 7 ignored", C | (1 << 8) | (1 << 12), false, false, true, 0, {}, false, "", "O&K", false, true,
-         false, 27},
+        {"picker",
+         C | D,
+         true,
+         false,
+         true,
+         0,
+         {},
+         true,
+         "Выбор свойства",
+         "Вы&брать",
+         true,
+         false,
+         false,
+         803},
+        {"ids above 7 ignored",
+         C | (1 << 8) | (1 << 12),
+         false,
+         false,
+         true,
+         0,
+         {},
+         false,
+         "",
+         "O&K",
+         false,
+         true,
+         false,
+         27},
         {"all five", 31, false, false, true, 0, {}, true, "Свойства", "O&K", false, true, false, 27},
     };
     for (const auto& k : cases) {
@@ -238,7 +280,8 @@ TEST_F(PropDefManagerTest, SettingsChooseTabsCaptionButtonsSearchAndHelp) {
         EXPECT_EQ(m->SearchBox->ButtonItem(btFirst)->isVisible(), !k.inMainBar) << k.label;
         EXPECT_EQ(m->SearchBox->ButtonItem(btLast)->isVisible(), !k.inMainBar) << k.label;
         EXPECT_EQ(m->SearchBox->ButtonItem(btNext)->isVisible(), true) << k.label;
-        EXPECT_EQ(m->SearchBox->Controller()->Methods.Available() == TkxLocatorMethods({lmContain}), k.inMainBar)
+        EXPECT_EQ(m->SearchBox->Controller()->Methods.Available() == TkxLocatorMethods({lmContain}),
+                  k.inMainBar)
             << k.label;
         if (k.inMainBar)
             EXPECT_FALSE(m->barSearch->isVisibleTo(m.get())) << k.label;
@@ -257,19 +300,26 @@ TEST_F(PropDefManagerTest, ActionsFollowElementModeAndTab) {
         // new group, new def, change, delete, copy, cut, categories(visible), select, ok enabled
         bool newGroup, newDef, change, del, copy, cut, categories, choose, ok;
     } cases[] = {
-        {"view, nothing", 0, 0, false, false, false, false, false, false, false, false, false, false, false, false},
-        {"view, definition", 0, 3, false, false, false, false, false, false, false, false, false, false, false, false},
-        {"create, nothing", 0, 0, false, true, false, true, false, false, false, false, false, false, false, false},
-        {"create, group", 0, 2, false, true, false, true, true, false, false, false, false, false, false, false},
-        {"edit, empty group", 0, 1, true, false, false, true, true, true, true, false, true, true, false, true},
-        {"edit, group with members", 0, 2, true, false, false, true, true, true, false, false, true, true, false,
+        {"view, nothing", 0, 0, false, false, false, false, false, false, false, false, false, false, false,
+         false},
+        {"view, definition", 0, 3, false, false, false, false, false, false, false, false, false, false,
+         false, false},
+        {"create, nothing", 0, 0, false, true, false, true, false, false, false, false, false, false, false,
+         false},
+        {"create, group", 0, 2, false, true, false, true, true, false, false, false, false, false, false,
+         false},
+        {"edit, empty group", 0, 1, true, false, false, true, true, true, true, false, true, true, false,
          true},
+        {"edit, group with members", 0, 2, true, false, false, true, true, true, false, false, true, true,
+         false, true},
         {"edit, definition", 0, 3, true, false, false, true, true, true, true, true, true, true, false, true},
         {"edit, reserved", 0, 4, true, false, false, true, true, true, false, true, true, true, false, true},
-        {"edit, sortament definition", 1, 3, true, false, false, true, true, true, true, true, true, false, false,
-         true},
-        {"select, definition", 0, 3, false, false, true, false, false, false, false, false, false, false, true, true},
-        {"select, group", 0, 2, false, false, true, false, false, false, false, false, false, false, false, false},
+        {"edit, sortament definition", 1, 3, true, false, false, true, true, true, true, true, true, false,
+         false, true},
+        {"select, definition", 0, 3, false, false, true, false, false, false, false, false, false, false,
+         true, true},
+        {"select, group", 0, 2, false, false, true, false, false, false, false, false, false, false, false,
+         false},
         {"select, designation definition copies", 2, 3, false, false, true, false, false, false, false, false,
          false, false, true, true},
     };
@@ -313,8 +363,11 @@ TEST_F(PropDefManagerTest, NewDefinitionForbidsTypesPerTabAndGuardsTheLock) {
         QString condition;
         QSet<int> forbidden;
     } cases[] = {
-        {"common", 0, "", {}},         {"sortament", 1, "", noSets}, {"designation", 2, "", allButEnum},
-        {"coating", 3, "", noSets},    {"coating with condition", 3, "propType=1", allButEnum},
+        {"common", 0, "", {}},
+        {"sortament", 1, "", noSets},
+        {"designation", 2, "", allButEnum},
+        {"coating", 3, "", noSets},
+        {"coating with condition", 3, "propType=1", allButEnum},
         {"supplier", 4, "", {}},
     };
     for (const auto& k : cases) {
@@ -322,7 +375,8 @@ TEST_F(PropDefManagerTest, NewDefinitionForbidsTypesPerTabAndGuardsTheLock) {
         TPropDefManagerSettings s = Settings(31, false, false, true);
         s.PropDefCondition = k.condition;
         auto m = Make(s);
-        Focus(*m, f.d[size_t(k.tab)].def);
+        // The condition leaves only enumerations in the coating tree.
+        Focus(*m, k.condition.isEmpty() ? f.d[size_t(k.tab)].def : f.coatingEnum);
         m->ActionNewPropDef->trigger();
         ASSERT_EQ(wizardCalls.size(), 1u) << k.label;
         EXPECT_EQ(wizardCalls[0].forbidden, k.forbidden) << k.label;
@@ -393,7 +447,7 @@ TEST_F(PropDefManagerTest, CutPasteStaysInItsDomainAndCopiesFromTheClipBoard) {
     EXPECT_FALSE(m->ActionPaste->isEnabled());
 
     // The clipboard: definitions of two domains.
-    Focus(*m, f.d[0].lower == nullptr ? nullptr : f.lower);
+    Focus(*m, f.lower);
     m->ActionCopy->trigger();
     Focus(*m, f.quoted);
     m->ActionCopy->trigger();
@@ -458,16 +512,23 @@ TEST_F(PropDefManagerTest, SelectNotifiesOrAnswers) {
 
     // The modal picker.
     for (bool choose : {true, false}) {
+        bool ran = false;
         QTimer::singleShot(0, [&, choose] {
             auto* w = qobject_cast<TfrmPropDefManager*>(QApplication::activeModalWidget());
-            ASSERT_NE(w, nullptr);
+            if (!w)
+                return;
+            ran = true;
             w->LocatePropDef(f.d[2].def);
             if (choose)
-                QTest::keyClick(w->ActiveFrame()->btv, Qt::Key_Return, Qt::ControlModifier);
+                w->btnOK->click();
             else
                 w->btnExit->click();
+            // A failing test never hangs.
+            if (w->isVisible())
+                w->hide();
         });
         TPropDef* chosen = SelectPropDef(&space, Settings(C | D));
+        EXPECT_TRUE(ran);
         EXPECT_EQ(chosen, choose ? f.d[2].def : nullptr);
     }
 }
@@ -477,7 +538,8 @@ TEST_F(PropDefManagerTest, ClosingWithChangesAsksBeforeDiscarding) {
     auto m = Make(Settings(C, true));
     m->show();
     ASSERT_TRUE(space.UndoManager()->InChanges());
-    TPropDefGroup* added = PropDefFixture::Group(*space.GetSystem(), QStringLiteral("Новая группа"), f.d[0].domain);
+    TPropDefGroup* added =
+        PropDefFixture::Group(*space.GetSystem(), QStringLiteral("Новая группа"), f.d[0].domain);
     dialogs.Answer(mrNo);
     m->btnExit->click();
     EXPECT_TRUE(m->isVisible());
@@ -523,7 +585,8 @@ TEST_F(PropDefManagerTest, DockedManagerLocatesAcrossTabs) {
     TClientServices::TPropDefManagerArgs args;
     args.domains = D;
     args.locate = f.d[2].def;
-    std::unique_ptr<TClientServices::IPropDefChooser> chooser = ClientServices().PropDefChooser(&space, args, &site);
+    std::unique_ptr<TClientServices::IPropDefChooser> chooser =
+        ClientServices().PropDefChooser(&space, args, &site);
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->CurrentPropDef(), f.d[2].def);
     int changes = 0;
