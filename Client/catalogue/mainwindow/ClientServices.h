@@ -85,9 +85,9 @@ struct TClientServices {
         bool editing = false; // granted "service.properties" in mode 4 too
         int domains = 7;      // common, sortament and designation domains
         bool selectMode = false, newDefinition = false, searchBox = false, wizard = false;
-        // Told 0 with the chosen definition (handled starts true; false keeps the window open), 1 when
-        // the window closes, 2 when the current element changes; only while notifyTarget (when given)
-        // lives.
+        // Told 0 with the chosen definition (handled starts true and keeps the window open for the next
+        // choice; set false, the window closes), 1 when it closes, 2 when the current element changes;
+        // only while notifyTarget (when given) lives.
         std::function<void(int kind, osys::Object* object, bool& handled)> onNotify;
         QObject* notifyTarget = nullptr;
         osys::Object* locate = nullptr;    // the definition located at show
@@ -106,8 +106,8 @@ struct TClientServices {
         ShowPropDefWizard;
     // The measurement-unit picker: the chosen unit, or currentUnit on cancel; with an entity, only its
     // units are offered.
-    std::function<TMeasurementUnit*(TObjectSpace* space, TMeasurementUnit* currentUnit,
-                                    TMeasurementEntity* entity, QWidget* ownerWindow)>
+    std::function<TMeasurementUnit*(TObjectSpace* space, TMeasurementUnit* currentUnit, TMeasurementEntity* entity,
+                                    QWidget* ownerWindow)>
         SelectMeasurementUnit;
 
     // The property value dialog (one value of an object entered, changed or viewed): the dialog with
