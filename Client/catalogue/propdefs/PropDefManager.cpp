@@ -1,6 +1,7 @@
 #include "Client/catalogue/propdefs/PropDefManager.h"
 
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
+#include "Client/catalogue/propdefs/PropDefProperties.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/Localization.h"
 #include "Client/core/UndoManager.h"
@@ -492,8 +493,7 @@ void TfrmPropDefManager::UpdateActions() {
     ActionPaste->setEnabled(paste);
     ActionClipBoardInfo->setEnabled(ActionClipBoardInfo->isVisible() && ClipBoardExists() &&
                                     ClipBoard()->CountOf(QString::fromLatin1(TPropDef::ClassName)) > 0);
-    // The usage window of a definition is not in yet.
-    ActionObjectsInfo->setEnabled(false);
+    ActionObjectsInfo->setEnabled(def != nullptr);
     ActionSelect->setEnabled(ActionSelect->isVisible() && def);
     btnOK->setEnabled(ActionSelect->isEnabled() || edit);
 }
@@ -711,16 +711,21 @@ void TfrmPropDefManager::Delete() {
     osys::Object* x = CurrentElement();
     if (!x || !ActionDelete->isVisible() || !ActionDelete->isEnabled())
         return;
-    if (dynamic_cast<TPropDefGroup*>(x)) {
+    const QPointer<TfrmPropDefManager> self(this);
+    if (auto* def = dynamic_cast<TPropDef*>(x)) {
+        ShowPropDefUsage(ObjectSpace, def, true, 9, windowIcon());
+    } else if (dynamic_cast<TPropDefGroup*>(x)) {
         if (const auto& deleteGroup = ClientServices().DeleteGroupWithCheck)
             deleteGroup(x, 3, {}, nullptr);
     }
-    // A definition is deleted through its usage window once it is in.
-    UpdateActions();
+    if (self)
+        UpdateActions();
 }
 
 void TfrmPropDefManager::ObjectsInfo() {
-    // The usage window of a definition is not in yet: the command stays disabled.
+    UpdateActions();
+    if (auto* def = dynamic_cast<TPropDef*>(CurrentElement()); def && ActionObjectsInfo->isEnabled())
+        ShowPropDefUsage(ObjectSpace, def, false, -1, windowIcon());
 }
 
 void TfrmPropDefManager::Copy() {
@@ -974,6 +979,7 @@ private:
 } // namespace
 
 void RegisterPropDefManager() {
+    RegisterPropDefPropertiesItemClass();
     TClientServices& services = ClientServices();
     services.PropDefManager = [](const TClientServices::TPropDefManagerArgs& args) {
         ShowPropDefManager(SpaceOf(args.owner), SettingsOf(args));

@@ -4,6 +4,7 @@
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
+#include "Client/catalogue/propdefs/PropDefProperties.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogToolsForm.h"
 #include "Client/core/UndoManager.h"
@@ -12,6 +13,7 @@
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/grids/GridViews.h"
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/catalogue/propdefs/PropDefFixture.h"
@@ -611,4 +613,167 @@ TEST_F(PropDefManagerTest, QuickSearchStaysInTheActiveDomain) {
     ASSERT_FALSE(hits.isEmpty());
     for (const QString& hit : hits)
         EXPECT_TRUE(hit.startsWith(QStringLiteral("Покрытие"))) << hit.toStdString();
+}
+
+// ---- Usage -----------------------------------------------------------------------------------------
+
+namespace {
+
+// The seeded catalogue's uses of its definitions: "Масса погонного метра" held by a material only;
+// "Диаметр" held by typo-size values of two sortaments and used by a designation pattern field of one.
+class PropDefUsageTest : public PropDefManagerTest {
+protected:
+    void SetUp() override {
+        PropDefManagerTest::SetUp();
+        osys::ObjectSpace& system = *space.GetSystem();
+        meterMass = static_cast<TPropDef*>(Named("PropDef", "Масса погонного метра"));
+        diameter = static_cast<TPropDef*>(Named("PropDef", "Диаметр"));
+        roundBar = Named("Sortament", "Круг горячекатаный");
+        sheet = Named("Sortament", "Лист горячекатаный");
+        ASSERT_TRUE(meterMass && diameter && roundBar && sheet);
+        osys::Object* size = system.create("TypoSizeValue");
+        size->setString(size->classInfo()->memberIndex("itemValue"), "4");
+        SetLink(size, "sortament", sheet);
+        osys::Object* value = system.create("PropValue");
+        SetLink(value, "propDef", diameter);
+        SetLink(value, "propHavingObject", size);
+        osys::Object* pattern = system.create("DesignationPattern");
+        SetLink(pattern, "owner", roundBar);
+        osys::Object* field = system.create("FieldDef");
+        SetLink(field, "designationPattern", pattern);
+        SetLink(field, "propDef", diameter);
+        space.SystemPersistence()->save();
+    }
+    osys::Object* Named(const char* cls, const char* name) {
+        const osys::ocl::Result r =
+            space.Evaluator()->evaluate(QString::fromLatin1(cls) + ".allInstances", nullptr);
+        for (const osys::Value& v : r.items())
+            if (auto* e = dynamic_cast<TNameAbleObject*>(v.asObject());
+                e && e->GetName() == QString::fromUtf8(name))
+                return e;
+        return nullptr;
+    }
+    static void SetLink(osys::Object* from, const char* role, osys::Object* to) {
+        from->setLink(from->classInfo()->memberIndex(QString::fromLatin1(role)), to);
+    }
+    static QStringList Tabs(const TfrmPropDefProperties& w) {
+        QStringList out;
+        for (int i = 0; i < w.pc->count(); ++i)
+            if (w.pc->isTabVisible(i))
+                out << w.pc->tabText(i);
+        return out;
+    }
+    static QStringList Column(TcxBoldGridTableView* grid, int column) {
+        QStringList out;
+        for (int r = 0; r < grid->model().rowCount(); ++r)
+            out << grid->model().index(r, column).data().toString();
+        return out;
+    }
+    TPropDef* meterMass = nullptr;
+    TPropDef* diameter = nullptr;
+    osys::Object* roundBar = nullptr;
+    osys::Object* sheet = nullptr;
+};
+
+} // namespace
+
+// Each tab's rows: a common definition shows its holders only; a sortament definition its sortaments
+// with their typo-size counts and the pattern's owner; the owner count is that of distinct holders.
+TEST_F(PropDefUsageTest, TabsShowWhatUsesTheDefinition) {
+    {
+        TPropDefProperties search(&space, meterMass);
+        search.Execute();
+        TfrmPropDefProperties w(search, false);
+        EXPECT_EQ(Tabs(w), QStringList({"Объекты"}));
+        const QStringList holders = Column(w.Grid(TPropDefProperties::piCommon), 0);
+        ASSERT_EQ(holders.size(), 1);
+        EXPECT_TRUE(holders[0].startsWith("Сталь 20")) << holders[0].toStdString();
+        EXPECT_EQ(w.OwnerCount(), 1);
+        EXPECT_TRUE(w.ActionShowValues->isEnabled());
+        EXPECT_FALSE(w.btnDelete->isVisible());
+    }
+    TPropDefProperties search(&space, diameter);
+    search.Execute();
+    TfrmPropDefProperties w(search, true);
+    // Typo-size values are no objects of the first tab.
+    EXPECT_EQ(Tabs(w), QStringList({"Сортаменты", "Участвует в шаблонах обозначения"}));
+    TcxBoldGridTableView* sortaments = w.Grid(TPropDefProperties::piSortaments);
+    QStringList rows;
+    for (int r = 0; r < sortaments->model().rowCount(); ++r)
+        rows << sortaments->model().index(r, 0).data().toString().section(' ', 0, 0) + "=" +
+                    sortaments->model().index(r, 1).data().toString();
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"Круг=2", "Лист=1"})) << rows.join(", ").toStdString();
+    EXPECT_EQ(search.Item(TPropDefProperties::piPatterns)->Found().count(), 1);
+    EXPECT_EQ(w.OwnerCount(), 3);
+    // Used by a pattern field: no deleting, and the bar says so.
+    EXPECT_FALSE(w.CanDelete());
+    EXPECT_FALSE(w.btnDelete->isVisibleTo(&w));
+    EXPECT_TRUE(w.lbCannotDelete->isVisibleTo(&w));
+    EXPECT_EQ(w.btnClose->text(), "&Закрыть");
+    // No values on the sortament tab.
+    w.pc->setCurrentIndex(TPropDefProperties::piSortaments);
+    EXPECT_FALSE(w.ActionShowValues->isEnabled());
+    EXPECT_FALSE(w.gridValues->isVisibleTo(&w));
+}
+
+// Nothing found: view mode only reports it; delete mode asks the plain question and deletes on Yes,
+// but never a definition a pattern field uses, on this path too.
+TEST_F(PropDefUsageTest, NothingFoundReportsOrAsksAndKeepsPatternFields) {
+    dialogs.Clear();
+    EXPECT_FALSE(ShowPropDefUsage(&space, f.d[0].nested, false, -1));
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList({"Нет объектов с указанным свойством."}));
+    EXPECT_FALSE(f.d[0].nested->isDeleted());
+
+    dialogs.Clear();
+    dialogs.Answer(mrNo);
+    EXPECT_FALSE(ShowPropDefUsage(&space, f.d[0].nested, true, 9));
+    EXPECT_FALSE(f.d[0].nested->isDeleted());
+    dialogs.Answer(mrYes);
+    EXPECT_TRUE(ShowPropDefUsage(&space, f.d[0].nested, true, 9));
+    EXPECT_TRUE(f.d[0].nested->isDeleted());
+
+    // A common definition in a pattern field: the pattern query does not run for its domain.
+    osys::Object* pattern = space.GetSystem()->create("DesignationPattern");
+    SetLink(pattern, "owner", roundBar);
+    osys::Object* field = space.GetSystem()->create("FieldDef");
+    SetLink(field, "designationPattern", pattern);
+    SetLink(field, "propDef", f.d[0].def);
+    space.SystemPersistence()->save();
+    dialogs.Clear();
+    dialogs.Answer(mrYes);
+    EXPECT_FALSE(ShowPropDefUsage(&space, f.d[0].def, true, 9));
+    EXPECT_FALSE(f.d[0].def->isDeleted());
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList({"Свойство не может быть удалено!"}));
+}
+
+// The manager's Del on a definition used by values opens the usage window in delete mode; its OK deletes.
+TEST_F(PropDefUsageTest, ManagerDeleteOpensTheUsageWindow) {
+    auto m = Make(Settings(C, true));
+    Focus(*m, meterMass);
+    bool ran = false;
+    QString caption;
+    // Polled until the usage window is the modal one (the loading may show its progress first).
+    auto poll = std::make_shared<std::function<void()>>();
+    int tries = 0;
+    *poll = [&, poll] {
+        auto* w = qobject_cast<TfrmPropDefProperties*>(QApplication::activeModalWidget());
+        if (!w) {
+            if (++tries < 300)
+                QTimer::singleShot(10, [poll] { (*poll)(); });
+            return;
+        }
+        ran = true;
+        caption = w->windowTitle();
+        EXPECT_EQ(w->GetHelpContext(), 9);
+        EXPECT_TRUE(w->btnDelete->isEnabled());
+        w->btnDelete->click();
+        if (w->isVisible())
+            w->hide();
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+    m->ActionDelete->trigger();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(caption, "Удаление объекта");
+    EXPECT_TRUE(meterMass->isDeleted());
 }
