@@ -621,29 +621,41 @@ void TfrmPropDefManager::Ok() {
     close();
 }
 
-void TfrmPropDefManager::NewGroup() {
-    UpdateActions();
-    TfrmDomainPropDefs* frame = ActiveFrame();
-    if (!frame || !ActionNewPropDefGroup->isVisible() || !ActionNewPropDefGroup->isEnabled())
-        return;
+bool TfrmPropDefManager::WithPropertiesLock(const std::function<void()>& run) {
     const int answer = ObjectSpace->LockResource(QString::fromLatin1(kResource), 4);
     if (answer != 0 && answer != 15)
-        return;
+        return false;
     // Released on every way out, also when the wizard raises.
     const auto release = qScopeGuard([this, answer] {
         if (answer == 0)
             ObjectSpace->UnlockResource(QString::fromLatin1(kResource));
     });
+    run();
+    return true;
+}
+
+TNewObjectParams TfrmPropDefManager::NewObjectParams(const char* className) const {
+    TfrmDomainPropDefs* frame = ActiveFrame();
     TNewObjectParams params;
-    params.ObjectClass =
-        ObjectSpace->GetSystem()->model().findClass(QString::fromLatin1(TPropDefGroup::ClassName));
-    params.PropDefDomain = frame->GetDomain();
-    params.Tree = frame->btv;
+    params.Settings.Mode = dmAdd;
+    params.ObjectClass = ObjectSpace->GetSystem()->model().findClass(QString::fromLatin1(className));
+    params.PropDefDomain = frame ? frame->GetDomain() : nullptr;
+    params.Tree = frame ? frame->btv : nullptr;
+    // Not nested: the wizard commits to the base block.
     params.Flag = !settings_.UndoNested;
-    if (NewGroupFromTree(ObjectSpace, params)) {
-        UpdateActions();
-        UpdateDescription();
-    }
+    return params;
+}
+
+void TfrmPropDefManager::NewGroup() {
+    UpdateActions();
+    if (!ActiveFrame() || !ActionNewPropDefGroup->isVisible() || !ActionNewPropDefGroup->isEnabled())
+        return;
+    WithPropertiesLock([this] {
+        if (NewGroupFromTree(ObjectSpace, NewObjectParams(TPropDefGroup::ClassName))) {
+            UpdateActions();
+            UpdateDescription();
+        }
+    });
 }
 
 void TfrmPropDefManager::NewPropDef() {
@@ -653,35 +665,21 @@ void TfrmPropDefManager::NewPropDef() {
     const auto& wizard = ClientServices().ShowPropDefWizard;
     if (!frame || !x || !wizard || !ActionNewPropDef->isVisible() || !ActionNewPropDef->isEnabled())
         return;
-    const int answer = ObjectSpace->LockResource(QString::fromLatin1(kResource), 4);
-    if (answer != 0 && answer != 15)
-        return;
-    const auto release = qScopeGuard([this, answer] {
-        if (answer == 0)
-            ObjectSpace->UnlockResource(QString::fromLatin1(kResource));
+    WithPropertiesLock([&] {
+        TNewObjectParams params = NewObjectParams(TPropDef::ClassName);
+        params.Parent = x;
+        if (auto* def = dynamic_cast<TPropDef*>(x))
+            params.Parent = def->GetPartOf();
+        const QSet<int> forbidden =
+            ForbiddenTypes(ActiveDomainId(), !frame->GetPropDefCondition().trimmed().isEmpty());
+        const QPointer<TfrmPropDefManager> self(this);
+        TPropDef* created = wizard(ObjectSpace, params, nullptr, forbidden);
+        if (!self)
+            return;
+        if (created && !created->isDeleted())
+            frame->LocateElement(created);
+        UpdateActions();
     });
-    osys::Object* parent = x;
-    if (auto* def = dynamic_cast<TPropDef*>(x))
-        parent = def->GetPartOf();
-    TNewObjectParams params;
-    params.Settings.Mode = dmAdd;
-    params.ObjectClass =
-        ObjectSpace->GetSystem()->model().findClass(QString::fromLatin1(TPropDef::ClassName));
-    params.Parent = parent;
-    params.PropDefDomain = frame->GetDomain();
-    params.Tree = frame->btv;
-    params.Flag = !settings_.UndoNested;
-    const QSet<int> forbidden =
-        ForbiddenTypes(ActiveDomainId(), !frame->GetPropDefCondition().trimmed().isEmpty());
-    const QPointer<TfrmPropDefManager> self(this);
-    TPropDef* created = wizard(ObjectSpace, params, nullptr, forbidden);
-    if (!self)
-        return;
-    if (created && !created->isDeleted()) {
-        frame->btv->DisplayAll();
-        frame->LocateElement(created);
-    }
-    UpdateActions();
 }
 
 void TfrmPropDefManager::Change() {

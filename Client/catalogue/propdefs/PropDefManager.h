@@ -24,6 +24,7 @@ class TkxSearchBoxBarManager;
 class TPropDef;
 class TPropDefDomain;
 class TPropDefGroup;
+struct TNewObjectParams;
 namespace osys {
 class Object;
 class SystemHandle;
@@ -125,6 +126,9 @@ private:
     void DoubleClick();
     void Select();
     void Ok();
+    // Runs the command under "service.properties" (mode 4); false when the lock was refused.
+    bool WithPropertiesLock(const std::function<void()>& run);
+    TNewObjectParams NewObjectParams(const char* className) const;
     void NewGroup();
     void NewPropDef();
     void Change();

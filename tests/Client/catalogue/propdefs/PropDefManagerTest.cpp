@@ -37,10 +37,6 @@ using testsupport::PropDefFixture;
 
 namespace {
 
-void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 // Domain bits.
 constexpr int C = 1, S = 2, D = 4, K = 8, P = 16;
 
@@ -115,6 +111,11 @@ protected:
         }
         m.LocatePropDef(element);
         ASSERT_EQ(m.CurrentElement(), element);
+    }
+    // The groups of the space, stored and new.
+    int Groups() {
+        const osys::ClassInfo* cls = space.GetSystem()->model().findClass(QStringLiteral("PropDefGroup"));
+        return space.SystemPersistence()->loadExtent(cls).count();
     }
     QString Name(int id) const { return f.d[size_t(id)].domain->GetName(); }
 
@@ -540,8 +541,9 @@ TEST_F(PropDefManagerTest, ClosingWithChangesAsksBeforeDiscarding) {
     auto m = Make(Settings(C, true));
     m->show();
     ASSERT_TRUE(space.UndoManager()->InChanges());
-    TPropDefGroup* added =
-        PropDefFixture::Group(*space.GetSystem(), QStringLiteral("Новая группа"), f.d[0].domain);
+    const int groupsBefore = Groups();
+    PropDefFixture::Group(*space.GetSystem(), QStringLiteral("Новая группа"), f.d[0].domain);
+    ASSERT_EQ(Groups(), groupsBefore + 1);
     dialogs.Answer(mrNo);
     m->btnExit->click();
     EXPECT_TRUE(m->isVisible());
@@ -549,7 +551,8 @@ TEST_F(PropDefManagerTest, ClosingWithChangesAsksBeforeDiscarding) {
     m->btnExit->click();
     EXPECT_FALSE(m->isVisible());
     EXPECT_FALSE(space.UndoManager()->InChanges());
-    EXPECT_TRUE(added->isDeleted());
+    // The undone group is gone (and freed: only the number of groups is compared).
+    EXPECT_EQ(Groups(), groupsBefore);
 }
 
 // One non-modal manager: a second call reuses it; freed, the next call makes a new one.
@@ -645,11 +648,9 @@ protected:
         space.SystemPersistence()->save();
     }
     osys::Object* Named(const char* cls, const char* name) {
-        const osys::ocl::Result r =
-            space.Evaluator()->evaluate(QString::fromLatin1(cls) + ".allInstances", nullptr);
-        for (const osys::Value& v : r.items())
-            if (auto* e = dynamic_cast<TNameAbleObject*>(v.asObject());
-                e && e->GetName() == QString::fromUtf8(name))
+        const osys::ClassInfo* info = space.GetSystem()->model().findClass(QString::fromLatin1(cls));
+        for (osys::Object* o : space.SystemPersistence()->loadExtent(info).items())
+            if (auto* e = dynamic_cast<TNameAbleObject*>(o); e && e->GetName() == QString::fromUtf8(name))
                 return e;
         return nullptr;
     }
