@@ -778,3 +778,28 @@ TEST_F(PropDefUsageTest, ManagerDeleteOpensTheUsageWindow) {
     EXPECT_EQ(caption, "Удаление объекта");
     EXPECT_TRUE(meterMass->isDeleted());
 }
+
+// With VD_SCREENSHOT_DIR set (a run under Xvfb), the manager with three tabs and the usage window are
+// kept there as pictures.
+TEST_F(PropDefUsageTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "no VD_SCREENSHOT_DIR";
+    TPropDefManagerSettings s = Settings(C | S | D, true);
+    s.SearchInMainBar = false;
+    s.LocateObject = diameter;
+    auto m = Make(s);
+    m->ActionViewFind->setChecked(true);
+    m->ActionViewDescription->setChecked(true);
+    m->resize(520, 600);
+    m->show();
+    QTest::qWait(300);
+    m->grab().save(dir + "/propdef-manager.png");
+    TPropDefProperties search(&space, diameter);
+    search.Execute();
+    TfrmPropDefProperties w(search, true);
+    w.show();
+    QTest::qWait(300);
+    w.grab().save(dir + "/propdef-usage.png");
+    m->close();
+}
