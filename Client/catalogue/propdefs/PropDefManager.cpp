@@ -385,7 +385,7 @@ void TfrmPropDefManager::ApplySettings(const TPropDefManagerSettings& settings) 
     ViewMenu->menuAction()->setVisible(!settings_.SelectMode);
     // 6. The quick search: short in the main bar, or complete in a bar of its own.
     if (settings_.SearchInMainBar) {
-        SearchBox->SetBarName(QStringLiteral("barMain"));
+        MoveSearchBox(QStringLiteral("barMain"));
         SearchBox->Controller()->Methods.SetAvailable({lmContain});
         SearchBox->Controller()->Methods.SetCurrent(lmContain);
         SearchBox->SetCaption(QStringLiteral("Найти"));
@@ -394,7 +394,7 @@ void TfrmPropDefManager::ApplySettings(const TPropDefManagerSettings& settings) 
         SearchBox->SetButtonVisible(btLast, false);
         barSearch->hide();
     } else {
-        SearchBox->SetBarName(QStringLiteral("barSearch"));
+        MoveSearchBox(QStringLiteral("barSearch"));
         SearchBox->Controller()->Methods.SetAvailable(TkxLocatorMethods::All());
         SearchBox->SetCaption(LocalizeString(QStringLiteral("Вид поиска")));
         SearchBox->SetVisibleComboBox(true);
@@ -417,6 +417,12 @@ void TfrmPropDefManager::ApplySettings(const TPropDefManagerSettings& settings) 
                        ? 803
                        : kHelp[settings_.HelpKind >= 0 && settings_.HelpKind < 3 ? settings_.HelpKind : 0]);
     UpdateActions();
+}
+
+void TfrmPropDefManager::MoveSearchBox(const QString& barName) {
+    if (SearchBox->BarName() == barName)
+        return;
+    SearchBox->SetBarName(barName);
 }
 
 void TfrmPropDefManager::SetEditMode(bool editMode) {

@@ -141,6 +141,7 @@ private:
     void Categories();
     void Collapse();
     void Search(int button);
+    void MoveSearchBox(const QString& barName);
     void UpdateDescription();
     bool NotifyCaller(int kind, osys::Object* object);
     int ActiveDomainId() const;

@@ -755,13 +755,18 @@ TEST_F(PropDefUsageTest, ManagerDeleteOpensTheUsageWindow) {
     bool ran = false;
     QString caption;
     // Polled until the usage window is the modal one (the loading may show its progress first).
+    // Held here; the timers hold it weakly, so nothing keeps it alive after the test.
     auto poll = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> weak = poll;
     int tries = 0;
-    *poll = [&, poll] {
+    *poll = [&, weak] {
         auto* w = qobject_cast<TfrmPropDefProperties*>(QApplication::activeModalWidget());
         if (!w) {
             if (++tries < 300)
-                QTimer::singleShot(10, [poll] { (*poll)(); });
+                QTimer::singleShot(10, [weak] {
+                    if (auto p = weak.lock())
+                        (*p)();
+                });
             return;
         }
         ran = true;
@@ -772,7 +777,10 @@ TEST_F(PropDefUsageTest, ManagerDeleteOpensTheUsageWindow) {
         if (w->isVisible())
             w->hide();
     };
-    QTimer::singleShot(0, [poll] { (*poll)(); });
+    QTimer::singleShot(0, [weak] {
+        if (auto p = weak.lock())
+            (*p)();
+    });
     m->ActionDelete->trigger();
     EXPECT_TRUE(ran);
     EXPECT_EQ(caption, "Удаление объекта");
@@ -801,5 +809,8 @@ TEST_F(PropDefUsageTest, Screenshots) {
     w.show();
     QTest::qWait(300);
     w.grab().save(dir + "/propdef-usage.png");
+    m->ApplySettings(Settings(C | S | D, true));
+    QTest::qWait(300);
+    m->grab().save(dir + "/propdef-manager-mainbar.png");
     m->close();
 }
