@@ -5,6 +5,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
+#include "platform/objectsystem/persist/Persistence.h"
 
 #include <QString>
 #include <array>
@@ -67,6 +68,55 @@ struct PropDefFixture {
         RegisterReservedPropDefID(f.reserved->GetObjectID());
         f.coatingEnum = Def(system, QStringLiteral("Покрытие: перечисление"), f.d[3].group, 1);
         return f;
+    }
+};
+
+// The seeded catalogue's uses of its definitions: "Масса погонного метра" held by a material only;
+// "Диаметр" held by typo-size values of two sortaments (one added here) and used by a designation
+// pattern field of one. Saved.
+struct SeedUses {
+    TPropDef* meterMass = nullptr;
+    TPropDef* diameter = nullptr;
+    osys::Object* roundBar = nullptr;
+    osys::Object* sheet = nullptr;
+
+    static osys::Object* Named(TObjectSpace& space, const char* cls, const char* name) {
+        const osys::ClassInfo* info = space.GetSystem()->model().findClass(QString::fromLatin1(cls));
+        for (osys::Object* o : space.SystemPersistence()->loadExtent(info).items())
+            if (auto* e = dynamic_cast<TNameAbleObject*>(o); e && e->GetName() == QString::fromUtf8(name))
+                return e;
+        return nullptr;
+    }
+    static void SetLink(osys::Object* from, const char* role, osys::Object* to) {
+        from->setLink(from->classInfo()->memberIndex(QString::fromLatin1(role)), to);
+    }
+    // A designation pattern of the owner with one field of the definition.
+    static void AddPatternField(osys::ObjectSpace& system, osys::Object* owner, TPropDef* def) {
+        osys::Object* pattern = system.create("DesignationPattern");
+        SetLink(pattern, "owner", owner);
+        osys::Object* field = system.create("FieldDef");
+        SetLink(field, "designationPattern", pattern);
+        SetLink(field, "propDef", def);
+    }
+    // Empty members when the seed lacks one of them.
+    static SeedUses Build(TObjectSpace& space) {
+        SeedUses u;
+        u.meterMass = static_cast<TPropDef*>(Named(space, "PropDef", "Масса погонного метра"));
+        u.diameter = static_cast<TPropDef*>(Named(space, "PropDef", "Диаметр"));
+        u.roundBar = Named(space, "Sortament", "Круг горячекатаный");
+        u.sheet = Named(space, "Sortament", "Лист горячекатаный");
+        if (!u.meterMass || !u.diameter || !u.roundBar || !u.sheet)
+            return {};
+        osys::ObjectSpace& system = *space.GetSystem();
+        osys::Object* size = system.create("TypoSizeValue");
+        size->setString(size->classInfo()->memberIndex("itemValue"), "4");
+        SetLink(size, "sortament", u.sheet);
+        osys::Object* value = system.create("PropValue");
+        SetLink(value, "propDef", u.diameter);
+        SetLink(value, "propHavingObject", size);
+        AddPatternField(system, u.roundBar, u.diameter);
+        space.SystemPersistence()->save();
+        return u;
     }
 };
 

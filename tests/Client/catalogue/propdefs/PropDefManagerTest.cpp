@@ -628,34 +628,12 @@ class PropDefUsageTest : public PropDefManagerTest {
 protected:
     void SetUp() override {
         PropDefManagerTest::SetUp();
-        osys::ObjectSpace& system = *space.GetSystem();
-        meterMass = static_cast<TPropDef*>(Named("PropDef", "Масса погонного метра"));
-        diameter = static_cast<TPropDef*>(Named("PropDef", "Диаметр"));
-        roundBar = Named("Sortament", "Круг горячекатаный");
-        sheet = Named("Sortament", "Лист горячекатаный");
+        const testsupport::SeedUses uses = testsupport::SeedUses::Build(space);
+        meterMass = uses.meterMass;
+        diameter = uses.diameter;
+        roundBar = uses.roundBar;
+        sheet = uses.sheet;
         ASSERT_TRUE(meterMass && diameter && roundBar && sheet);
-        osys::Object* size = system.create("TypoSizeValue");
-        size->setString(size->classInfo()->memberIndex("itemValue"), "4");
-        SetLink(size, "sortament", sheet);
-        osys::Object* value = system.create("PropValue");
-        SetLink(value, "propDef", diameter);
-        SetLink(value, "propHavingObject", size);
-        osys::Object* pattern = system.create("DesignationPattern");
-        SetLink(pattern, "owner", roundBar);
-        osys::Object* field = system.create("FieldDef");
-        SetLink(field, "designationPattern", pattern);
-        SetLink(field, "propDef", diameter);
-        space.SystemPersistence()->save();
-    }
-    osys::Object* Named(const char* cls, const char* name) {
-        const osys::ClassInfo* info = space.GetSystem()->model().findClass(QString::fromLatin1(cls));
-        for (osys::Object* o : space.SystemPersistence()->loadExtent(info).items())
-            if (auto* e = dynamic_cast<TNameAbleObject*>(o); e && e->GetName() == QString::fromUtf8(name))
-                return e;
-        return nullptr;
-    }
-    static void SetLink(osys::Object* from, const char* role, osys::Object* to) {
-        from->setLink(from->classInfo()->memberIndex(QString::fromLatin1(role)), to);
     }
     static QStringList Tabs(const TfrmPropDefProperties& w) {
         QStringList out;
@@ -735,11 +713,7 @@ TEST_F(PropDefUsageTest, NothingFoundReportsOrAsksAndKeepsPatternFields) {
     EXPECT_TRUE(f.d[0].nested->isDeleted());
 
     // A common definition in a pattern field: the pattern query does not run for its domain.
-    osys::Object* pattern = space.GetSystem()->create("DesignationPattern");
-    SetLink(pattern, "owner", roundBar);
-    osys::Object* field = space.GetSystem()->create("FieldDef");
-    SetLink(field, "designationPattern", pattern);
-    SetLink(field, "propDef", f.d[0].def);
+    testsupport::SeedUses::AddPatternField(*space.GetSystem(), roundBar, f.d[0].def);
     space.SystemPersistence()->save();
     dialogs.Clear();
     dialogs.Answer(mrYes);

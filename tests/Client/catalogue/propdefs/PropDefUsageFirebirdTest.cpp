@@ -7,6 +7,7 @@
 #include "Client/model/access/Admin.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "tests/Client/catalogue/propdefs/PropDefFixture.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 
@@ -15,22 +16,6 @@
 #include <gtest/gtest.h>
 
 using namespace testsupport;
-
-namespace {
-
-osys::Object* Named(TObjectSpace& space, const char* cls, const char* name) {
-    const osys::ClassInfo* info = space.GetSystem()->model().findClass(QString::fromLatin1(cls));
-    for (osys::Object* o : space.SystemPersistence()->loadExtent(info).items())
-        if (auto* e = dynamic_cast<TNameAbleObject*>(o); e && e->GetName() == QString::fromUtf8(name))
-            return e;
-    return nullptr;
-}
-
-void SetLink(osys::Object* from, const char* role, osys::Object* to) {
-    from->setLink(from->classInfo()->memberIndex(QString::fromLatin1(role)), to);
-}
-
-} // namespace
 
 TEST(PropDefUsageFirebird, SortamentsPatternsAndTheDeleteRule) {
     if (!FirebirdServer::available())
@@ -57,23 +42,12 @@ TEST(PropDefUsageFirebird, SortamentsPatternsAndTheDeleteRule) {
     space.SetConnectionStringSource([connection] { return connection; });
     ASSERT_TRUE(space.ConnectDatabase());
 
-    auto* diameter = static_cast<TPropDef*>(Named(space, "PropDef", "Диаметр"));
-    auto* meterMass = static_cast<TPropDef*>(Named(space, "PropDef", "Масса погонного метра"));
-    osys::Object* roundBar = Named(space, "Sortament", "Круг горячекатаный");
-    osys::Object* sheet = Named(space, "Sortament", "Лист горячекатаный");
+    const SeedUses uses = SeedUses::Build(space);
+    TPropDef* diameter = uses.diameter;
+    TPropDef* meterMass = uses.meterMass;
+    osys::Object* roundBar = uses.roundBar;
+    osys::Object* sheet = uses.sheet;
     ASSERT_TRUE(diameter && meterMass && roundBar && sheet);
-    osys::ObjectSpace& system = *space.GetSystem();
-    osys::Object* size = system.create("TypoSizeValue");
-    SetLink(size, "sortament", sheet);
-    osys::Object* value = system.create("PropValue");
-    SetLink(value, "propDef", diameter);
-    SetLink(value, "propHavingObject", size);
-    osys::Object* pattern = system.create("DesignationPattern");
-    SetLink(pattern, "owner", roundBar);
-    osys::Object* field = system.create("FieldDef");
-    SetLink(field, "designationPattern", pattern);
-    SetLink(field, "propDef", diameter);
-    space.SystemPersistence()->save();
 
     {
         TPropDefProperties search(&space, diameter);
