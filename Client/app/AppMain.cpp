@@ -6,6 +6,7 @@
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/properties/Properties.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/propvalues/PropValueEditor.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/qorApplicationImpl.h"
@@ -116,6 +117,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterSupplierWindows();
     // The context wizard, picker and manager ("Контексты..." of the catalogue window).
     RegisterContextWindows();
+    // The property-definition catalogue: the manager, the picker and the docked chooser.
+    RegisterPropDefManager();
     // The automation requests and their numbered errors, before the first call can arrive.
     RegisterComRequestTopics();
     // The automation class the bus server of an automation start serves.

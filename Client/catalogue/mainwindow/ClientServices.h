@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class QObject;
 class QWidget;
 class TAPIElements;
 class TCustomZone;
@@ -86,7 +87,18 @@ struct TClientServices {
         bool editing = false; // granted "service.properties" in mode 4 too
         int domains = 7;      // common, sortament and designation domains
         bool selectMode = false, newDefinition = false, searchBox = false, wizard = false;
+        // Told 0 with the chosen definition (handled starts true and keeps the window open for the next
+        // choice; set false, the window closes), 1 when it closes, 2 when the current element changes;
+        // only while notifyTarget (when given) lives.
+        std::function<void(int kind, osys::Object* object, bool& handled)> onNotify;
+        QObject* notifyTarget = nullptr;
+        osys::Object* locate = nullptr;    // the definition located at show
+        osys::Object* rootGroup = nullptr; // the only group of the common tab
+        QString condition;                 // the program's own condition on coating definitions
     };
+    // The single non-modal manager, on the object space of the owner (a catalogue window) or else the
+    // program's. newDefinition: new groups and definitions even without editing; searchBox: the quick
+    // search in the main tool bar; wizard: the wizards and pastes run in nested undo blocks.
     std::function<void(const TPropDefManagerArgs& args)> PropDefManager;
 
     // The property-definition wizard: a new definition (none given) with the caller's forbidden types,
@@ -165,6 +177,26 @@ struct TClientServices {
     std::function<QString(TAPIElements* allowed, int mode, QWidget* owner)> SelectFavorite;
     // Which object an inherited property value comes from (the owner of the value), modal.
     std::function<void(osys::Object* owner)> ShowInheritedPropValueInfo;
+    // A modal property-definition picker with the args (select mode forced on): the chosen definition,
+    // or none.
+    std::function<TPropDef*(TObjectSpace* space, const TPropDefManagerArgs& args)> SelectPropDef;
+    // The manager docked into a host as a definition chooser (the designation field editor): domains is
+    // the domain mask (8, 7 or 4), locate the definition to locate.
+    class IPropDefChooser {
+    public:
+        virtual ~IPropDefChooser() = default;
+        virtual QWidget* Widget() = 0;
+        // Its domain's tab becomes active and the element is located.
+        virtual void LocatePropDef(osys::Object* element) = 0;
+        // The current definition, or none.
+        virtual TPropDef* CurrentPropDef() = 0;
+        // Called whenever the current element changes.
+        virtual void SetOnChange(std::function<void()> onChange) = 0;
+    };
+    // The chooser filling the dock site (the host owns the widget).
+    std::function<std::unique_ptr<IPropDefChooser>(TObjectSpace* space, const TPropDefManagerArgs& args,
+                                                   QWidget* dockSite)>
+        PropDefChooser;
 };
 
 TClientServices& ClientServices();
