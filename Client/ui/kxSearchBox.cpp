@@ -24,13 +24,21 @@ constexpr int FirstButtonPart = 3;
 // handed back unparented instead of being deleted with the holder.
 class EditorHolder : public QWidget {
 public:
-    explicit EditorHolder(QWidget* parent) : QWidget(parent) {
+    EditorHolder(QWidget* parent, TkxSearchBoxItem* item) : QWidget(parent), item_(item) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    ~EditorHolder() override { Release(); }
+    ~EditorHolder() override {
+        const bool held = Holds();
+        Release();
+        if (held && item_)
+            item_->Rehome(this);
+    }
+    bool Holds() const { return editor_ && editor_->parentWidget() == this; }
+    // The item is going: the holders it leaves behind are deleted with it and look for no other.
+    void ForgetItem() { item_ = nullptr; }
     void Hold(QWidget* editor) {
-        if (editor_ == editor)
+        if (editor_ == editor && (!editor || Holds()))
             return;
         Release();
         editor_ = editor;
@@ -40,7 +48,7 @@ public:
         }
     }
     void Release() {
-        if (editor_ && editor_->parentWidget() == this) {
+        if (Holds()) {
             editor_->hide();
             editor_->setParent(nullptr);
         }
@@ -49,6 +57,7 @@ public:
 
 private:
     QPointer<QWidget> editor_;
+    QPointer<TkxSearchBoxItem> item_;
 };
 
 QKeyCombination Combination(const QKeyEvent* key) {
@@ -322,6 +331,27 @@ void TkxSearchBoxItem::SetEditor(QWidget* editor) {
             holder->Hold(editor);
 }
 
+TkxSearchBoxItem::~TkxSearchBoxItem() {
+    for (QWidget* w : createdWidgets())
+        if (auto* holder = dynamic_cast<EditorHolder*>(w))
+            holder->ForgetItem();
+}
+
+void TkxSearchBoxItem::Rehome(QWidget* gone) {
+    if (!editor_)
+        return;
+    EditorHolder* target = nullptr;
+    for (QWidget* w : createdWidgets()) {
+        auto* holder = dynamic_cast<EditorHolder*>(w);
+        if (!holder || w == gone)
+            continue;
+        if (!target || qobject_cast<QToolBar*>(w->parentWidget()))
+            target = holder;
+    }
+    if (target)
+        target->Hold(editor_);
+}
+
 QWidget* TkxSearchBoxItem::createWidget(QWidget* parent) {
     if (!editor_) {
         // The caption: a label that follows the item's text.
@@ -330,7 +360,7 @@ QWidget* TkxSearchBoxItem::createWidget(QWidget* parent) {
         connect(this, &QAction::changed, label, [this, label] { label->setText(text()); });
         return label;
     }
-    auto* holder = new EditorHolder(parent);
+    auto* holder = new EditorHolder(parent, this);
     holder->Hold(editor_);
     return holder;
 }

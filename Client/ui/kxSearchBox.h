@@ -182,8 +182,13 @@ class TkxSearchBoxItem : public QWidgetAction {
     Q_OBJECT
 public:
     TkxSearchBoxItem(QObject* parent, QWidget* editor);
+    ~TkxSearchBoxItem() override;
     void SetEditor(QWidget* editor);
     QWidget* Editor() const { return editor_; }
+    // The widget holding the editor goes away: the editor moves to another widget of the item, one on
+    // a toolbar first. A toolbar too narrow for its items lends them to its overflow menu, whose
+    // widgets are dropped when the toolbar widens again; the editor must not leave with them.
+    void Rehome(QWidget* gone);
 
 protected:
     QWidget* createWidget(QWidget* parent) override;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -303,4 +304,28 @@ TEST_F(SearchBox, TheEditorsSurviveTheirToolbar) {
     EXPECT_EQ(box->GetText(), "");
     box->SetText("abc");
     EXPECT_EQ(box->Controller()->SearchEdit.Text(), "abc");
+}
+
+// A toolbar too narrow for its items lends them to its overflow menu, which asks the items for widgets
+// of its own and drops them when the bar widens: the field and the kind list come back to the bar.
+TEST_F(SearchBox, TheEditorsComeBackFromAMenuThatBorrowedThem) {
+    auto* edit = box->Item("Edit");
+    auto* combo = box->Item("ComboBox");
+    ASSERT_TRUE(edit && combo);
+    auto* menu = new QMenu(form.get());
+    menu->addAction(edit);
+    menu->addAction(combo);
+    EXPECT_FALSE(bar->isAncestorOf(box->GetEdit())); // the menu holds them now
+    delete menu;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(bar->isAncestorOf(box->GetEdit()));
+    EXPECT_TRUE(bar->isAncestorOf(box->GetComboBox()));
+    EXPECT_TRUE(box->GetEdit()->isVisibleTo(bar));
+    // The same when the menu only lets go of them.
+    auto* other = new QMenu(form.get());
+    other->addAction(edit);
+    other->removeAction(edit);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(bar->isAncestorOf(box->GetEdit()));
+    delete other;
 }
