@@ -13,6 +13,7 @@
 #include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/tools/datadoctor/DataDoctorIntegrity.h"
 #include "Client/tools/datadoctor/DataDoctorMaintenance.h"
+#include "bench/CatalogueBench.h"
 #include "bench/RunTimes.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Mapping.h"
@@ -156,12 +157,7 @@ void NamesRawCase(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RegisterQorPatchClasses();
-    TdmAdmin::Create();
+    const auto app = bench::StartCatalogueBench(argc, argv);
     TTestDialogService dialogs;
     Data d;
     data = &d;

@@ -9,6 +9,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
 #include "Client/reference/delete/DeleteChecks.h"
+#include "bench/CatalogueBench.h"
 #include "bench/RunTimes.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/catalogue/CatalogueFile.h"
@@ -93,12 +94,7 @@ void bareLoop(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RegisterQorPatchClasses();
-    TdmAdmin::Create();
+    const auto app = bench::StartCatalogueBench(argc, argv);
     world();
     RunTimes collector;
     const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {

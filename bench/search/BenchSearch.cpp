@@ -21,6 +21,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/model/access/Admin.h"
+#include "bench/CatalogueBench.h"
 #include "bench/RunTimes.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/TextComparer.h"
@@ -444,12 +445,7 @@ bool addConditionContent(Data& d) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RegisterQorPatchClasses();
-    TdmAdmin::Create();
+    const auto app = bench::StartCatalogueBench(argc, argv);
     TTestDialogService dialogs;
     Data d;
     data = &d;
