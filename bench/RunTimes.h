@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Keeps each benchmark's time per iteration, by benchmark name (the fastest of its repetitions), so
@@ -27,6 +28,20 @@ public:
         return base > 0 ? seconds[measured] / base : 0.0;
     }
 };
+
+using BenchCases = std::vector<std::pair<const char*, void (*)(benchmark::State&)>>;
+
+// Runs each benchmark `iterations` times per repetition, three repetitions, into the collector (which
+// keeps the fastest repetition of each).
+inline void RunRepeated(const BenchCases& cases, int iterations, RunTimes& collector) {
+    for (const auto& [name, function] : cases)
+        benchmark::RegisterBenchmark(name, function)
+            ->Iterations(iterations)
+            ->Repetitions(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    benchmark::RunSpecifiedBenchmarks(&collector);
+}
 
 // Runs the benchmarks taking turns, `rounds` times over, each time the fastest of three repetitions:
 // the machine's other load only ever adds time, and comes and goes. Returns the fastest time per

@@ -202,15 +202,9 @@ int main(int argc, char** argv) {
     d.rows = StepsOnce();
     const int raw = RawOnce();
     std::printf("reported rows: %d; rows read bare: %d\n", d.rows, raw);
-    for (const auto& [name, function] : std::vector<std::pair<const char*, void (*)(benchmark::State&)>>{
-             {"steps", StepsCase}, {"steps_raw", RawCase}, {"names", NamesCase}, {"names_raw", NamesRawCase}})
-        benchmark::RegisterBenchmark(name, function)
-            ->Iterations(2)
-            ->Repetitions(3)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
     RunTimes collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    RunRepeated({{"steps", StepsCase}, {"steps_raw", RawCase}, {"names", NamesCase}, {"names_raw", NamesRawCase}}, 2,
+                collector);
     std::printf("\n");
     std::printf("integrity check, twelve reporting steps / bare queries with a typed read = %.2f (goal <= 3)\n",
                 collector.ratio("steps", "steps_raw"));

@@ -97,15 +97,7 @@ int main(int argc, char** argv) {
     const auto app = bench::StartCatalogueBench(argc, argv);
     world();
     RunTimes collector;
-    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
-        {"delete_group_with_check", deleteGroupWithCheck}, {"bare_loop", bareLoop}};
-    for (const auto& [name, function] : cases)
-        benchmark::RegisterBenchmark(name, function)
-            ->Iterations(1)
-            ->Repetitions(3)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    RunRepeated({{"delete_group_with_check", deleteGroupWithCheck}, {"bare_loop", bareLoop}}, 1, collector);
     std::printf("\n");
     std::printf(
         "group deletion of %d shapes in %d sub-groups without its window / bare loop in one undo block = "

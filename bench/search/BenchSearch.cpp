@@ -496,31 +496,27 @@ int main(int argc, char** argv) {
         }
         c.expected = int(raw.size());
     }
-    for (const auto& [name, function] : std::vector<std::pair<const char*, void (*)(benchmark::State&)>>{
-             {"scope_raw", rawCase<scopeRaw>},
-             {"scope_search", searchCase<scopeSearch>},
-             {"project_raw", rawCase<projectRaw>},
-             {"project_fast", searchCase<projectFast>},
-             {"name_all_raw", conditionRaw<0>},
-             {"name_all_search", conditionSearch<0>},
-             {"name_under_group_raw", conditionRaw<1>},
-             {"name_under_group_search", conditionSearch<1>},
-             {"code_equal_raw", conditionRaw<2>},
-             {"code_equal_search", conditionSearch<2>},
-             {"number_widened_raw", conditionRaw<3>},
-             {"number_widened_search", conditionSearch<3>},
-             {"two_intersected_raw", conditionRaw<4>},
-             {"two_intersected_search", conditionSearch<4>},
-             {"instances_under_documents_raw", conditionRaw<5>},
-             {"instances_under_documents_search", conditionSearch<5>},
-             {"scope_under_group_search", conditionSearch<6>}})
-        benchmark::RegisterBenchmark(name, function)
-            ->Iterations(3)
-            ->Repetitions(3)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
     RunTimes collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    RunRepeated(
+        {
+            {"scope_raw", rawCase<scopeRaw>},
+            {"scope_search", searchCase<scopeSearch>},
+            {"project_raw", rawCase<projectRaw>},
+            {"project_fast", searchCase<projectFast>},
+            {"name_all_raw", conditionRaw<0>},
+            {"name_all_search", conditionSearch<0>},
+            {"name_under_group_raw", conditionRaw<1>},
+            {"name_under_group_search", conditionSearch<1>},
+            {"code_equal_raw", conditionRaw<2>},
+            {"code_equal_search", conditionSearch<2>},
+            {"number_widened_raw", conditionRaw<3>},
+            {"number_widened_search", conditionSearch<3>},
+            {"two_intersected_raw", conditionRaw<4>},
+            {"two_intersected_search", conditionSearch<4>},
+            {"instances_under_documents_raw", conditionRaw<5>},
+            {"instances_under_documents_search", conditionSearch<5>},
+            {"scope_under_group_search", conditionSearch<6>}},
+        3, collector);
     std::printf("\n");
     std::printf("Scope of %d instances under a top material group / bare query loop = %.2f (goal <= 2)\n",
                 d.expected, collector.ratio("scope_search", "scope_raw"));
