@@ -32,14 +32,16 @@ public:
 using BenchCases = std::vector<std::pair<const char*, void (*)(benchmark::State&)>>;
 
 // Runs each benchmark `iterations` times per repetition, three repetitions, into the collector (which
-// keeps the fastest repetition of each).
-inline void RunRepeated(const BenchCases& cases, int iterations, RunTimes& collector) {
-    for (const auto& [name, function] : cases)
-        benchmark::RegisterBenchmark(name, function)
-            ->Iterations(iterations)
-            ->Repetitions(3)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+// keeps the fastest repetition of each). With several `rounds` the cases take turns, so that a burst of
+// other load on the machine falls on both sides of a ratio rather than on one.
+inline void RunRepeated(const BenchCases& cases, int iterations, RunTimes& collector, int rounds = 1) {
+    for (int round = 0; round < rounds; ++round)
+        for (const auto& [name, function] : cases)
+            benchmark::RegisterBenchmark(name, function)
+                ->Iterations(iterations)
+                ->Repetitions(3)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks(&collector);
 }
 

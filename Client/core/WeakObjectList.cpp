@@ -45,11 +45,12 @@ TWeakObjectList::Tether* TWeakObjectList::TetherOf(osys::ObjectSpace& space) {
 int TWeakObjectList::Add(osys::Object* object) {
     if (!object)
         return -1;
-    const int at = IndexOf(object);
-    if (at >= 0)
-        return at;
+    Purge();
+    // The tether's set answers "already listed" at once; a group deletion adds thousands of objects
+    // and a search of the list for each would make it quadratic.
     Tether* tether = TetherOf(object->space());
-    tether->held.insert(object);
+    if (!tether->held.insert(object).second)
+        return IndexOf(object);
     items_.push_back({object, tether});
     return int(items_.size()) - 1;
 }

@@ -1,7 +1,7 @@
 // The deletion of a group without its window (DeleteGroupWithCheck, flags 0): 2,000 shapes in 20
 // sub-groups, against deleting the same objects in a bare loop inside one undo block that is then
 // committed, in the same run, on a SQLite catalogue. Each run deletes a tree built and saved anew
-// (not timed). Prints the ratio.
+// (not timed). Prints the ratio of the fastest runs.
 #include "Client/core/UndoManager.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     const auto app = bench::StartCatalogueBench(argc, argv);
     world();
     RunTimes collector;
-    RunRepeated({{"delete_group_with_check", deleteGroupWithCheck}, {"bare_loop", bareLoop}}, 1, collector);
+    // One run each is short (about 0.1 s) next to the machine's changes of load: five rounds in turn.
+    RunRepeated({{"delete_group_with_check", deleteGroupWithCheck}, {"bare_loop", bareLoop}}, 1, collector, 5);
     std::printf("\n");
     std::printf(
         "group deletion of %d shapes in %d sub-groups without its window / bare loop in one undo block = "

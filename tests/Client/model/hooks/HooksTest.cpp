@@ -316,6 +316,25 @@ TEST(QorBoldHooks, QueuedObjectsThatVanishAreSkipped) {
     EXPECT_EQ(list.At(0), nullptr);
 }
 
+// An object is listed once; taken out and added again it goes to the end, and clearing forgets it.
+TEST(QorBoldHooks, AWeakListHoldsEachObjectOnceInTheOrderAdded) {
+    Catalogue c;
+    auto* a = c.make<TMaterial>();
+    auto* b = c.make<TMaterial>();
+    TWeakObjectList list;
+    EXPECT_EQ(list.Add(a), 0);
+    EXPECT_EQ(list.Add(b), 1);
+    EXPECT_EQ(list.Add(a), 0);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_TRUE(list.Remove(a));
+    EXPECT_FALSE(list.Contains(a));
+    EXPECT_EQ(list.Add(a), 1);
+    EXPECT_EQ(list.At(0), b);
+    list.Clear();
+    EXPECT_EQ(list.Add(b), 0);
+    EXPECT_EQ(list.Count(), 1);
+}
+
 // A walk goes up to the count at its start; a queue that shrank meanwhile ends it at its end.
 TEST(QorBoldHooks, AWalkEndsAtTheEndOfAQueueThatShrank) {
     HookScene s;
