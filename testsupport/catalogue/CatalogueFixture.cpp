@@ -299,7 +299,7 @@ std::vector<TMaterial*> Catalogue::materialTree(osys::ObjectSpace& space, TMater
 
 TFieldDef* Catalogue::fieldDef(TDesignationPattern* pattern, int type, const QString& expression,
                                TFieldDef* basedOn, int alignment, const QString& prefix) {
-    auto* f = make<TFieldDef>();
+    auto* f = make<TFieldDef>(pattern->space());
     const int position = pattern->GetFieldDef().Count();
     f->SetDesignationPattern(pattern);
     f->SetFieldType(type);

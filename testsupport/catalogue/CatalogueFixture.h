@@ -86,8 +86,9 @@ public:
     // leaves whose positions (from 0) are listed are fat. Answers the leaves in order.
     static std::vector<TMaterial*> materialTree(osys::ObjectSpace& space, TMaterialGroup* root, int leaves,
                                                 const std::vector<int>& fat);
-    TFieldDef* fieldDef(TDesignationPattern* pattern, int type, const QString& expression,
-                        TFieldDef* basedOn = nullptr, int alignment = 1, const QString& prefix = {});
+    // A field appended to the pattern, in the pattern's space.
+    static TFieldDef* fieldDef(TDesignationPattern* pattern, int type, const QString& expression,
+                               TFieldDef* basedOn = nullptr, int alignment = 1, const QString& prefix = {});
 
 private:
     void open();

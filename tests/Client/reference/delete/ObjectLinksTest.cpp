@@ -133,6 +133,94 @@ TEST_F(ObjectLinks, HeadersAndTextsPerClass) {
     EXPECT_EQ(texts({2, 4}), QStringList{"Композит"});
 }
 
+TEST_F(ObjectLinks, HeadersOfGroupsDocumentsShapesAndDefinitions) {
+    // The TU document "ОСТ 1 90173-75" has three pairs (Пруток / Д16, Лист / бронза, Лист / Д16); an
+    // instance on Лист / Д16 gives it a pair with instances. Its pattern names the shape and the
+    // property "Диаметр". The other TU document's pattern names the sortament document, which is made
+    // the document of "Пруток калиброванный" too, where that TU document defines a pair (Пруток / Ст3).
+    auto* tu = find<TGOST_TU>(QStringLiteral("ОСТ 1 90173-75"));
+    auto* tu2 = find<TGOST_TU>(QStringLiteral("ОСТ 1 92020-82"));
+    auto* sheetShape = find<TShape>(QStringLiteral("Лист"));
+    auto* sheet = find<TSortament>(QStringLiteral("Лист горячекатаный"));
+    auto* round = find<TSortament>(QStringLiteral("Круг горячекатаный"));
+    auto* diameter = find<TPropDef>(QStringLiteral("Диаметр"));
+    auto* d16 = find<TMaterial>(QStringLiteral("Д16"));
+    ASSERT_TRUE(tu && tu2 && sheetShape && sheet && round && diameter && d16);
+    TSortamentMaterial* sheetD16 = nullptr;
+    for (TSortamentMaterial* pair : sheet->GetSortamentMaterial())
+        if (pair->GetMaterial() == d16)
+            sheetD16 = pair;
+    ASSERT_TRUE(sheetD16);
+    auto* instance = make<TSortamentEx>();
+    instance->SetSortamentMaterial(sheetD16);
+    instance->SetName(QStringLiteral("Лист 2 Д16"));
+    TDesignationPattern* pattern = tu->GetDesignationPattern();
+    testsupport::Catalogue::clearFieldDefs(pattern);
+    TFieldDef* shapeField = testsupport::Catalogue::fieldDef(pattern, 0, QStringLiteral("9"));
+    testsupport::Catalogue::fieldDef(pattern, 1, {}, shapeField)->SetPropDef(diameter);
+    auto* bar = find<TSortament>(QStringLiteral("Пруток калиброванный"));
+    ASSERT_TRUE(bar);
+    bar->SetGost_SORT(round->GetGost_SORT());
+    TDesignationPattern* pattern2 = tu2->GetDesignationPattern();
+    testsupport::Catalogue::clearFieldDefs(pattern2);
+    testsupport::Catalogue::fieldDef(pattern2, 0, QStringLiteral("8"));
+    // A material group glued to a material and with an assigned coating.
+    auto* glue = named<TMaterial>(QStringLiteral("Клей БФ"), steels);
+    auto* gluing = make<TGluing>();
+    gluing->SetLeftMember(steels);
+    gluing->SetRightMember(d16);
+    gluing->SetMaterial(glue);
+    auto* coated = make<TCoatingEx>();
+    coated->SetLeftMember(steels);
+    coated->SetRightMember(named<TCoating>(QStringLiteral("Цинкование")));
+
+    struct Case {
+        const char* name;
+        osys::Object* object;
+        const char* outline;
+    };
+    const Case cases[] = {
+        {"material group", steels, "Инструменты: Склеивается с..., Имеет назначенные покрытия"},
+        {"TU document", tu,
+         "Имеет экземпляры сортаментов, которые будут удалены: Лист горячекатаный | "
+         "Определяет пару сортамент-материал: Лист горячекатаный, Пруток калиброванный ГОСТ 2590-2006"},
+        {"sortament document", round->GetGost_SORT(),
+         "Имеет ссылки от сортаментов: Круг горячекатаный ГОСТ 2590-2006, Пруток калиброванный ГОСТ 2590-2006 | "
+         "Участвует в обозначениях экземпляров сортаментов: ОСТ 1 92020-82"},
+        {"shape", sheetShape,
+         "Имеет ссылки от сортаментов: Лист горячекатаный | "
+         "Участвует в обозначениях экземпляров сортаментов: ОСТ 1 90173-75"},
+        {"property definition", diameter,
+         "Участвует в обозначениях: ОСТ 1 90173-75 | Определяемый размер для...: Круг горячекатаный ГОСТ 2590-2006"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.object);
+        TfrmObjectExInfo view;
+        view.SetObject(c.object);
+        EXPECT_EQ(Outline(view), QString::fromUtf8(c.outline));
+    }
+    // One level further: the pairs of this document under their sortament with their instances, the
+    // instances of the pattern's owner that have the shape.
+    auto below = [&](osys::Object* object, const QList<int>& rows) {
+        TfrmObjectExInfo view;
+        view.SetObject(object);
+        osys::ObjectTreeModel* model = view.Tree()->GetBoldProperties();
+        const QModelIndex parent = Node(view, rows).Index();
+        if (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        QStringList out;
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            out << model->index(r, 0, parent).data().toString();
+        return out;
+    };
+    EXPECT_EQ(below(tu, {0, 0}), QStringList{"Д16"});
+    EXPECT_EQ(below(tu, {0, 0, 0}), QStringList{"Лист 2 Д16"});
+    EXPECT_EQ(below(tu, {1, 0}), QStringList{"бронза БрАЖ9-4"}) << "only the pairs without instances";
+    EXPECT_EQ(below(sheetShape, {1, 0}), QStringList{"Лист 2 Д16"});
+    EXPECT_EQ(below(steels, {0, 0}), QStringList{"Д16"});
+}
+
 TEST_F(ObjectLinks, InfoTargetsAndEnabling) {
     TMaterial* steel = Catalogue::fatMaterial(system(), QStringLiteral("Сталь 45"), steels);
     auto* other = named<TMaterial>(QStringLiteral("Сталь 40Х"), steels);
