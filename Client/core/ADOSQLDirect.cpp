@@ -60,9 +60,8 @@ TADOSQLDirect::~TADOSQLDirect() {
     Close();
 }
 
-void TADOSQLDirect::OpenWithParams(const QString& statement, const QList<TADOParamDesc>& params,
-                                   const QVariantList& values) {
-    Close();
+QSqlQuery TADOSQLDirect::Run(const QString& statement, const QList<TADOParamDesc>& params,
+                              const QVariantList& values) const {
     if (observer_)
         observer_(statement);
     QSqlQuery query(connection_);
@@ -74,12 +73,27 @@ void TADOSQLDirect::OpenWithParams(const QString& statement, const QList<TADOPar
     }
     if (!ok)
         throw ESQLDirectError(query.lastError().text(), statement, query.lastError().nativeErrorCode());
+    return query;
+}
+
+void TADOSQLDirect::OpenWithParams(const QString& statement, const QList<TADOParamDesc>& params,
+                                   const QVariantList& values) {
+    Close();
+    QSqlQuery query = Run(statement, params, values);
     columns_ = query.record().count();
     while (query.next()) {
         for (int c = 0; c < columns_; ++c)
             cells_.append(query.value(c));
         ++rowCount_;
     }
+    if (query.lastError().isValid())
+        throw ESQLDirectError(query.lastError().text(), statement, query.lastError().nativeErrorCode());
+}
+
+void TADOSQLDirect::ReadInts(const QString& statement, const std::function<void(qint32)>& each) const {
+    QSqlQuery query = Run(statement, {}, {});
+    while (query.next())
+        each(query.value(0).toInt());
     if (query.lastError().isValid())
         throw ESQLDirectError(query.lastError().text(), statement, query.lastError().nativeErrorCode());
 }

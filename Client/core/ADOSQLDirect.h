@@ -58,6 +58,10 @@ public:
                         const QVariantList& values);
     void Open(const QString& statement);
     void Close();
+    // Runs the statement and hands the first column of every row, as an integer (0 for NULL), to each
+    // as it is read, keeping no rows: for reads of many ids. The rows held stay as they were. Raises
+    // ESQLDirectError.
+    void ReadInts(const QString& statement, const std::function<void(qint32)>& each) const;
 
     int RecordCount() const { return rowCount_; }
     int ColumnCount() const { return columns_; }
@@ -78,6 +82,8 @@ public:
     }
 
 private:
+    QSqlQuery Run(const QString& statement, const QList<TADOParamDesc>& params, const QVariantList& values) const;
+
     QSqlDatabase connection_;
     std::function<void(const QString&)> observer_;
     QVariantList cells_; // row after row, columns_ values each: one allocation for the whole result

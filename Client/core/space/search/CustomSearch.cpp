@@ -198,6 +198,7 @@ void TCustomSearchItem::ProjectIds(const QString& table, const QString& column) 
     TObjectIdList projected;
     FetchIds(table, column, projected);
     ids_ = projected;
+    answerClasses_.clear();
 }
 
 namespace {
@@ -414,40 +415,68 @@ bool TCustomSearch::Execute() {
         bool first = true;
         // A condition deleted meanwhile is still alive (deferred) but no longer part of the search.
         const auto removed = [this](TCustomSearchItem* item) { return items_.IndexOf(item) < 0; };
+        const auto isScope = [&](TCustomSearchItem* item) { return item->ItemClass()->InheritsFrom(scopeClass); };
+        const auto ordinary = [&](TCustomSearchItem* item) {
+            return !isScope(item) && item->Checked() && item->IsValid();
+        };
+        const bool conditionsFollow = std::any_of(items.begin(), items.end(), ordinary);
+        const auto scopes = std::count_if(items.begin(), items.end(),
+                                          [&](TCustomSearchItem* item) { return !removed(item) && isScope(item); });
+        // A scope of a whole kind that left its ids unread: the conditions' answers are tested against
+        // it instead (a kind holds up to the whole catalogue; the conditions' answers are mostly few).
+        THighPrioritySearchItem* wholeScope = nullptr;
         for (TCustomSearchItem* item : items) {
-            if (removed(item) || !item->ItemClass()->InheritsFrom(scopeClass))
+            if (removed(item) || !isScope(item))
                 continue;
+            auto* scope = static_cast<THighPrioritySearchItem*>(item);
+            scope->SetMayDefer(first && scopes == 1 && conditionsFollow);
             item->Execute(!first);
+            scope->SetMayDefer(false);
             OnItemExecuted(*this, item);
-            AddMissingIds(item->Ids(), result_);
+            if (scope->Deferred())
+                wholeScope = scope;
+            else
+                AddMissingIds(item->Ids(), result_);
             first = false;
         }
         Stage(1);
-        const auto ordinary = [&](TCustomSearchItem* item) {
-            return !item->ItemClass()->InheritsFrom(scopeClass) && item->Checked() && item->IsValid();
-        };
-        if (!result_.IsEmpty() && std::any_of(items.begin(), items.end(), ordinary)) {
+        if ((wholeScope || !result_.IsEmpty()) && conditionsFollow) {
             Stage(2);
             TObjectIdList working;
             bool ran = false;
+            // Whether the working answer lies within a whole-kind scope by the classes of its objects.
+            bool covered = false;
             for (TCustomSearchItem* item : items) {
                 if (removed(item) || !ordinary(item))
                     continue;
                 PrepareItem(*item);
-                item->Execute(true);
+                item->answerClasses_.clear();
+                item->Execute(!wholeScope);
                 OnItemExecuted(*this, item);
+                const bool within = wholeScope && (item->Ids().IsEmpty() ||
+                                                   (!item->AnswerClasses().empty() &&
+                                                    wholeScope->Covers(item->AnswerClasses())));
                 if (!ran)
                     AddMissingIds(item->Ids(), working);
                 else if (union_)
                     AddMissingIds(item->Ids(), working);
                 else
                     IntersectIdLists(item->Ids(), working);
+                covered = !ran ? within : union_ ? covered && within : covered || within;
                 ran = true;
                 if (working.IsEmpty())
                     break;
             }
-            if (ran)
+            if (ran && wholeScope) {
+                if (!covered)
+                    wholeScope->RestrictToScope(working);
+                result_ = working;
+            } else if (ran)
                 IntersectIdLists(working, result_);
+            else if (wholeScope) { // every condition was deleted while the scope ran
+                wholeScope->Execute(false);
+                AddMissingIds(wholeScope->Ids(), result_);
+            }
             Stage(3);
         }
     }

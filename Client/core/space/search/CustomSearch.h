@@ -18,6 +18,9 @@ class TfrmIndicator;
 class TCustomSearch;
 class TCustomSearchItem;
 
+namespace osys {
+class ClassInfo;
+}
 namespace osys::ocl {
 class TextComparer;
 }
@@ -165,6 +168,9 @@ public:
     void ProjectIds(const QString& table, const QString& column);
     // A "condition" element filled by SaveToXML, as text.
     QString ToXML() const;
+    // The classes of the objects of the last answer, when the item knows them all; empty when it does
+    // not. A run then need not test the answer against a scope of whole classes.
+    const std::vector<const osys::ClassInfo*>& AnswerClasses() const { return answerClasses_; }
 
     // Up to this many candidates a restricted run reads only the candidates' rows, in blocks of ids;
     // above it one statement reads all rows. The answer is the same either way.
@@ -172,6 +178,7 @@ public:
     static void SetCandidateRowLimit(int limit);
 
 protected:
+    void SetAnswerClasses(std::vector<const osys::ClassInfo*> classes) { answerClasses_ = std::move(classes); }
     // The statement with the arms of its UNIONs joined by UNION ALL: for a reader that drops repeated
     // rows or ids itself. A UNION sorts every row to remove duplicates, and SQLite does not push a
     // filter into the arms of such a UNION.
@@ -190,13 +197,35 @@ private:
     quint8 operation_ = 0;
     int tag_ = -1;
     TObjectIdList ids_;
+    std::vector<const osys::ClassInfo*> answerClasses_;
+    friend class TCustomSearch;
 };
 
-// A scope item: it fixes the candidates of a run. Adds nothing to the base but its class.
+// A scope item: it fixes the candidates of a run.
 class THighPrioritySearchItem : public TCustomSearchItem {
 public:
     using TCustomSearchItem::TCustomSearchItem;
     static const TSearchItemClass* StaticClass();
+
+    // A scope that stands for every object of a kind need not read all their ids when conditions
+    // follow: the run lets it (MayDefer) when it is the only scope, the conditions then run
+    // unrestricted, and the scope keeps those of their answers that belong to it.
+    // Whether the last Execute left the ids unread.
+    virtual bool Deferred() const { return false; }
+    // Keeps in ids, in their order, only the scope's objects; called only after a deferred run.
+    virtual void RestrictToScope(TObjectIdList& ids) { (void)ids; }
+    // Whether every object of these classes is the scope's (a scope of whole classes).
+    virtual bool Covers(const std::vector<const osys::ClassInfo*>& classes) const {
+        (void)classes;
+        return false;
+    }
+    void SetMayDefer(bool value) { mayDefer_ = value; }
+
+protected:
+    bool MayDefer() const { return mayDefer_; }
+
+private:
+    bool mayDefer_ = false;
 };
 
 // ---- the search ----

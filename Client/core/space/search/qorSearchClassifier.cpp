@@ -10,6 +10,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -388,17 +389,63 @@ void TqorSearchClassifierItem::MapScope(quint8 objectKind, quint8 scopeKind) {
             }
 }
 
+QString TqorSearchClassifierItem::WholeKindStatement() const {
+    // The classifier's conditions test the scope's objects one by one: they need its ids.
+    if (scopeNode_ || objectKind_ != GetScopeKind() || objectKind_ == skClassified)
+        return {};
+    if (objectKind_ == skSortamentEx)
+        return QStringLiteral("SELECT BOLD_ID FROM SORTAMENTEX");
+    return KindIdsStatement(objectKind_);
+}
+
+void TqorSearchClassifierItem::RestrictToScope(TObjectIdList& ids) {
+    const QString statement = WholeKindStatement();
+    if (statement.isEmpty() || ids.IsEmpty())
+        return;
+    TBoldADOSQLDirect& sql = GetSQLDirect();
+    TObjectIdList members;
+    // Only the answer's ids are kept: the kind may hold the whole catalogue.
+    const auto keep = [&](qint32 id) {
+        if (ids.Contains(id))
+            members.Add(id);
+    };
+    if (ids.Count() <= CandidateRowLimit())
+        OpenForIds(statement, 1, 0, ids.Ids(), [&] {
+            for (int r = 0; r < sql.RecordCount(); ++r)
+                keep(sql.GetInt(r, 0));
+        });
+    else // many ids: one read of the kind, row by row, is cheaper than a look-up per id
+        sql.ReadInts(statement, keep);
+    sql.Close();
+    IntersectIdLists(members, ids);
+}
+
+bool TqorSearchClassifierItem::Covers(const std::vector<const osys::ClassInfo*>& classes) const {
+    if (WholeKindStatement().isEmpty())
+        return false;
+    const osys::ClassInfo* group = FindClass(KindGroupClassName(objectKind_));
+    const osys::ClassInfo* leaf = FindClass(KindClassName(objectKind_));
+    return std::all_of(classes.begin(), classes.end(), [&](const osys::ClassInfo* c) {
+        return c && ((group && c->isA(group)) || (leaf && c->isA(leaf)));
+    });
+}
+
 void TqorSearchClassifierItem::Execute(bool) {
     scopeIds_.Clear();
     Ids().Clear();
+    deferred_ = false;
     const quint8 scopeKind = GetScopeKind();
     // Nothing sought, or a scope of no kind: the answer is empty and no statement runs.
     if (objectKind_ == skNone || (!scopeNode_ && scopeKind == skNone))
         return;
+    if (MayDefer() && !WholeKindStatement().isEmpty()) {
+        deferred_ = true;
+        return;
+    }
     FillScopeIds();
     if (objectKind_ == skSortamentEx && scopeKind == skSortamentEx) {
         TBoldADOSQLDirect& sql = GetSQLDirect();
-        sql.Open(QStringLiteral("SELECT BOLD_ID FROM SORTAMENTEX"));
+        sql.Open(WholeKindStatement());
         for (int r = 0; r < sql.RecordCount(); ++r)
             Ids().Add(sql.GetInt(r, 0));
         sql.Close();

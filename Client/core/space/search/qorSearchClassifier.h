@@ -33,6 +33,9 @@ public:
 
     quint16 GetOperations() const override { return 0; }
     void Execute(bool restricted) override;
+    bool Deferred() const override { return deferred_; }
+    void RestrictToScope(TObjectIdList& ids) override;
+    bool Covers(const std::vector<const osys::ClassInfo*>& classes) const override;
     void GetText(QString& text) const override;
     void GetKindText(QString& text) const override { text.clear(); }
     void LoadFromXML(TXMLElement& element) override;
@@ -73,8 +76,13 @@ private:
     void CollectRelated(const QString& statement, int scopeColumn, int resultColumn);
     void MapScope(quint8 objectKind, quint8 scopeKind);
 
+    // The statement that reads every id of the kind sought, when the scope is that whole kind
+    // (no node); empty otherwise.
+    QString WholeKindStatement() const;
+
     quint8 objectKind_ = 0;
     quint8 scopeKind_ = 0;
+    bool deferred_ = false;
     osys::Object* scopeNode_ = nullptr;
     TObjectIdList scopeIds_;
 };

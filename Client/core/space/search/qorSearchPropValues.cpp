@@ -16,6 +16,8 @@
 #include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
+#include <QSet>
+
 namespace {
 
 
@@ -138,9 +140,10 @@ void TCustomSearchPropValueItem::Execute(bool /*restricted*/) {
 
     TObjectIdList found;
     CollectFound(found);
-    if (nativeOnly_)
+    if (nativeOnly_) {
         AddMissingIds(found, Ids());
-    else
+        SetAnswerClasses(HolderClasses(found));
+    } else
         Widen(found, Ids());
     ProjectResult();
 }
@@ -149,6 +152,16 @@ void TCustomSearchPropValueItem::CollectFound(TObjectIdList& found) {
     TBoldADOSQLDirect& sql = GetSQLDirect();
     for (int row = 0, n = sql.RecordCount(); row < n; ++row)
         found.AddUnique(sql.GetInt(row, 0));
+}
+
+std::vector<const osys::ClassInfo*> TCustomSearchPropValueItem::HolderClasses(const TObjectIdList& found) {
+    const osys::persist::Mapping& mapping = GetSystem().mapping();
+    TBoldADOSQLDirect& sql = GetSQLDirect();
+    QSet<const osys::ClassInfo*> classes;
+    for (int row = 0, n = sql.RecordCount(); row < n; ++row)
+        if (found.Contains(sql.GetInt(row, 0)))
+            classes.insert(mapping.classOfCode(sql.GetInt(row, 1)));
+    return {classes.begin(), classes.end()};
 }
 
 void TCustomSearchPropValueItem::Widen(const TObjectIdList& found, TObjectIdList& answer) {
@@ -160,6 +173,8 @@ void TCustomSearchPropValueItem::Widen(const TObjectIdList& found, TObjectIdList
     const osys::persist::Mapping& mapping = system.mapping();
     // The holders' classes come with the rows (their type codes), so only the holders that must be
     // expanded as objects are loaded, in blocks.
+    // Read before the widening's own statements run.
+    const std::vector<const osys::ClassInfo*> holderClasses = HolderClasses(found);
     QHash<qint32, const osys::ClassInfo*> classes;
     TBoldADOSQLDirect& sql = GetSQLDirect();
     for (int row = 0, n = sql.RecordCount(); row < n; ++row)
@@ -195,9 +210,18 @@ void TCustomSearchPropValueItem::Widen(const TObjectIdList& found, TObjectIdList
         return ids;
     };
     TBoldIdListFetcher& fetcher = GetSearch().IdFetcher();
+    // The classes of the answer, where the widening adds objects of named classes only: the holders'
+    // and those of the kind's tree.
+    const auto answerIsOf = [&](std::initializer_list<const char*> names) {
+        std::vector<const osys::ClassInfo*> all = holderClasses;
+        for (const char* name : names)
+            all.push_back(FindClass(system, name));
+        SetAnswerClasses(std::move(all));
+    };
     switch (kind) {
     case skMaterial:
         expand("MaterialGroup", "Material", answer);
+        answerIsOf({"MaterialGroup", "Material"});
         break;
     case skSortament: {
         expand("SortamentGroup", "Sortament", answer);
@@ -205,6 +229,7 @@ void TCustomSearchPropValueItem::Widen(const TObjectIdList& found, TObjectIdList
                               members("ShapeGroup", "Shape"));
         fetcher.FetchByColumn(QStringLiteral("SORTAMENT"), QStringLiteral("PROCESSING"), answer,
                               members("ProcessingGroup", "Processing"));
+        answerIsOf({"SortamentGroup", "Sortament"});
         break;
     }
     case skDocument: {
@@ -216,9 +241,11 @@ void TCustomSearchPropValueItem::Widen(const TObjectIdList& found, TObjectIdList
     }
     case skShape:
         expand("ShapeGroup", "Shape", answer);
+        answerIsOf({"ShapeGroup", "Shape"});
         break;
     case skProcessing:
         expand("ProcessingGroup", "Processing", answer);
+        answerIsOf({"ProcessingGroup", "Processing"});
         break;
     case skSortamentEx: {
         TFastSortamentEx instances(system, GetSearch().Connection());

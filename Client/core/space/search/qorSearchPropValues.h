@@ -72,6 +72,8 @@ protected:
     // Widens the holders by the search's object kind (groups to everything below them, shapes and
     // processings to their sortaments, standards to their document entries, all to instances).
     void Widen(const TObjectIdList& found, TObjectIdList& answer);
+    // The classes of the found holders, from the type codes of the rows held.
+    std::vector<const osys::ClassInfo*> HolderClasses(const TObjectIdList& found);
 
 private:
     TSearchObjectReference propDef_;
