@@ -18,6 +18,7 @@
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/LargeCatalogue.h"
 
 #include <QApplication>
@@ -52,6 +53,31 @@ int StepsOnce() {
         for (xmlNodePtr r = e->children; r; r = r->next)
             rows += QLatin1String(reinterpret_cast<const char*>(r->name)) == QLatin1String("tr") ? 1 : 0;
     return rows;
+}
+
+// The generator makes no documents: every pair is put under one TU document whose pattern names the
+// sortament and the material, so that the instances have designations to build. Done once per file.
+bool GiveInstancesAPattern(TObjectSpace& space) {
+    QSqlDatabase db = space.Connection();
+    QSqlQuery q(db);
+    if (!q.exec("SELECT COUNT(*) FROM SORTAMENTMATERIAL WHERE GOST_TU > 0") || !q.next())
+        return false;
+    if (q.value(0).toInt() > 0)
+        return true;
+    osys::ObjectSpace& s = *space.GetSystem();
+    auto* gost = static_cast<TGOST*>(s.create("GOST"));
+    gost->SetName("ТУ 14-1-2026");
+    auto* tu = static_cast<TGOST_TU*>(s.create("GOST_TU"));
+    tu->SetGost(gost);
+    TDesignationPattern* pattern = tu->GetDesignationPattern();
+    testsupport::Catalogue::clearFieldDefs(pattern);
+    TFieldDef* sortament = testsupport::Catalogue::fieldDef(pattern, 0, "6");
+    testsupport::Catalogue::fieldDef(pattern, 0, "1", sortament, 1, " / ");
+    space.SystemPersistence()->save();
+    QSqlQuery pairs(db);
+    pairs.prepare("UPDATE SORTAMENTMATERIAL SET GOST_TU=?");
+    pairs.addBindValue(tu->id());
+    return pairs.exec();
 }
 
 QString PathOf(osys::Object* o) {
@@ -190,6 +216,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open the catalogue: %s\n", qPrintable(dialogs.MessageTexts().join('\n')));
         return 1;
     }
+    if (!GiveInstancesAPattern(*d.space)) {
+        std::fprintf(stderr, "cannot give the instances a designation pattern\n");
+        return 1;
+    }
     d.steps = IntegritySteps(d.space.get());
     d.actions = std::make_unique<TDataDoctorActions>(d.space.get(), nullptr, nullptr);
     d.actions->SetThinned(true);
@@ -210,7 +240,6 @@ int main(int argc, char** argv) {
                 collector.ratio("steps", "steps_raw"));
     std::printf("designations rebuild of 10000 instances / BuildDesignation in a bare loop = %.2f (goal <= 2)\n",
                 collector.ratio("names", "names_raw"));
-    std::printf("(the generated instances have no designation pattern: their designations are empty)\n");
     d.actions.reset();
     d.space.reset();
     return 0;
