@@ -41,6 +41,7 @@ public:
 
 private:
     friend class TZonesManager;
+    friend class TfrmPartners;
     TPartnersZone() = default;
     TfrmPartners* form_ = nullptr;
     TCustomZone* backLink_ = nullptr;
