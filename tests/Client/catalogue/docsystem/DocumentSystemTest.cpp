@@ -11,8 +11,11 @@
 #include "Client/core/DialogService.h"
 #include "Client/core/IdleExecutor.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/access/CardAccess.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ImageList.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/Fake1C.h"
 #include "testsupport/catalogue/app/AppHarness.h"
@@ -50,6 +53,7 @@ protected:
                 gost1050 = g;
         ASSERT_NE(gost1050, nullptr);
         ASSERT_NE(gost1050->GetGost_Mat(), nullptr);
+        baseDepth = CursorManager().Depth();
     }
     void TearDown() override {
         testsupport::RevokeFakeResolver();
@@ -87,6 +91,7 @@ protected:
     std::shared_ptr<testsupport::FakeDocumentSystem> system;
     TUserConfig* config = nullptr;
     TGOST* gost1050 = nullptr;
+    int baseDepth = 0; // the cursors the window's start left pushed
 };
 
 const QString kWarnPrefix = QStringLiteral("Система Перлакс/Сантрел:\n");
@@ -115,7 +120,7 @@ TEST_F(DocumentSystemTest, OneCardOpensItsTextOrItsCard) {
         EXPECT_EQ(system->calls.first(), QStringLiteral("LogIn engineer"));
         EXPECT_EQ(system->calls.last(), QStringLiteral("LogOut"));
         EXPECT_EQ(system->lastPassword, kPassword);
-        EXPECT_EQ(CursorManager().Depth(), 0);
+        EXPECT_EQ(CursorManager().Depth(), baseDepth);
     }
 }
 
@@ -141,7 +146,7 @@ TEST_F(DocumentSystemTest, LogInCodes) {
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{kWarnPrefix + QStringLiteral("Неверный пароль.")});
     EXPECT_TRUE(Executed().isEmpty());
     EXPECT_EQ(system->calls, QStringList{QStringLiteral("LogIn engineer")});
-    EXPECT_EQ(CursorManager().Depth(), 0);
+    EXPECT_EQ(CursorManager().Depth(), baseDepth);
 }
 
 // No card: the question; No ends there (and logs out). Empty name: the warning, no log-in.
@@ -195,7 +200,7 @@ TEST_F(DocumentSystemTest, SeveralCardsOpenTheSearchWindow) {
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(query, QString::fromUtf8(c.name));
         EXPECT_TRUE(Executed().isEmpty());
-        EXPECT_EQ(CursorManager().Depth(), 0);
+        EXPECT_EQ(CursorManager().Depth(), baseDepth);
     }
 }
 
@@ -215,7 +220,7 @@ TEST_F(DocumentSystemTest, CardAddressWhenTheSearchFails) {
     dialogs.Clear();
     Open(QStringLiteral("ГОСТ 1050-2013"));
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
-    EXPECT_EQ(CursorManager().Depth(), 0);
+    EXPECT_EQ(CursorManager().Depth(), baseDepth);
 }
 
 // Addresses come from the outside system: only http and https reach the desktop handler; the others
@@ -297,12 +302,13 @@ TEST_F(DocumentSystemTest, SearchCardsOverPages) {
         bool result = false;
         EXPECT_NO_THROW(result = link.SearchCards(Resolver(), QStringLiteral("q"), list));
         EXPECT_EQ(result, c.result);
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(Names(list), c.names);
+        }
         EXPECT_EQ(dialogs.MessageTexts().size(), c.warnings) << dialogs.MessageTexts().join('|').toStdString();
         for (const QString& text : dialogs.MessageTexts())
             EXPECT_TRUE(text.startsWith(kWarnPrefix)) << text.toStdString();
-        EXPECT_EQ(CursorManager().Depth(), 0);
+        EXPECT_EQ(CursorManager().Depth(), baseDepth);
     }
     // The fields of a card.
     system->pages[QStringLiteral("q")] = {Page("one-with-file.xml")};
@@ -362,10 +368,18 @@ TEST_F(DocumentSystemTest, SearchWindow) {
 TEST_F(DocumentSystemTest, CommandsOfTheWindowAndTheFavourites) {
     Pages(QStringLiteral("ГОСТ 1050-2013"), {QStringLiteral("one-with-file.xml")});
     TGOST_Mat* proxy = gost1050->GetGost_Mat();
+    // The window offers the card where it offers the document's details: a document opener is there.
+    RegisterEditor(TEditorKind::DocumentWizard, [](osys::Object* o, const TNewObjectParams&) { return o; });
+    struct TForget {
+        ~TForget() { RegisterEditor(TEditorKind::DocumentWizard, {}); }
+    } forget;
     ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(proxy), 0));
     form->TreeZone()->UpdateView();
     QAction* windowCommand = form->Action(QStringLiteral("ActionPerlax"));
-    ASSERT_TRUE(windowCommand->isVisible());
+    osys::Object* element = form->TreeZone()->GetCurrentElement();
+    ASSERT_TRUE(windowCommand->isVisible())
+        << (element ? element->classInfo()->name.toStdString() : std::string("none")) << " active "
+        << form->TreeZone()->IsActive() << " inform " << form->Action(QStringLiteral("ActionInform"))->isEnabled();
     ASSERT_TRUE(windowCommand->isEnabled());
     windowCommand->trigger();
     EXPECT_EQ(Executed(), QStringList{QStringLiteral("https://docs.example.org/files/1050.pdf")});

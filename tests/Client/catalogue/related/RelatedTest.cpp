@@ -132,7 +132,7 @@ protected:
         return items;
     }
     TBinding1C* MakeBinding(TPropHavingObject* owner) {
-        auto* library = createIn<TLibrary1C>(*space->GetSystem());
+        auto* library = static_cast<TLibrary1C*>(space->GetSystem()->create(QStringLiteral("Library1C")));
         library->SetChecked(true);
         library->SetEnabled(true);
         TBinding1C* binding = library->GetBinding1C().AddNew();
