@@ -299,8 +299,6 @@ void TfrmPartners::SetRoot(osys::Object* object) {
         object = nullptr;
     if (object)
         Bind(object);
-    if (brhRoot_)
-        brhRoot_->setValue(object);
     osys::ObjectList partners;
     if (IsA(object, "PropHavingObject")) {
         TObjectSpace* space = FindObjectSpace(object);
@@ -315,9 +313,15 @@ void TfrmPartners::SetRoot(osys::Object* object) {
                 app->Tracer()->Trace(QStringLiteral("TfrmPartners.SetRoot: %1").arg(QString::fromUtf8(e.what())));
         }
     }
+    // Binding the same object again (after the settings dialog, a refresh) keeps the focused row.
+    osys::Object* focused = object && object == GetRoot() ? FocusedPartner() : nullptr;
+    if (brhRoot_)
+        brhRoot_->setValue(object);
     if (brhPartners_)
         brhPartners_->SetList(partners);
     tv->RefreshData();
+    if (focused && partners.indexOf(focused) >= 0)
+        tv->FocusRecord(partners.indexOf(focused));
     UpdateActions();
 }
 
@@ -326,6 +330,10 @@ osys::Object* TfrmPartners::GetRoot() {
 }
 
 void TfrmPartners::LocateObject(osys::Object* object) {
+    // A binding not listed yet is listed with the object it binds.
+    if (object && !Partners().contains(object) && IsA(object, "Binding1C"))
+        if (osys::Object* owner = Follow(object, "propHavingObject"))
+            SetRoot(owner);
     const QList<osys::Object*> rows = Partners();
     const int row = rows.indexOf(object);
     if (row < 0)
