@@ -15,6 +15,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/ModelSlots.h"
+#include "Client/model/access/CardAccess.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/Fake1C.h"
 #include "testsupport/catalogue/ScopedRights.h"
@@ -25,6 +26,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
@@ -517,4 +521,34 @@ TEST_F(RelatedTest, SummaryFrame) {
     EXPECT_EQ(frame->FocusedObject(), steel20);
     EXPECT_EQ(informed, QList<osys::Object*>{steel20});
     EXPECT_GT(focusChanges, 0);
+}
+
+// Pictures for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder: the catalogue
+// window with the pane filled for a sortament instance, and the outside system's search window.
+TEST_F(RelatedTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    form->resize(1100, 760);
+    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(steel20), 0));
+    auto* docked = form->findChild<TfrmPartners*>();
+    ASSERT_NE(docked, nullptr);
+    docked->SetRoot(instance);
+    docked->LocateObject(gostMat);
+    QTest::qWait(200);
+    EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/catalogue-related-pane.png")));
+
+    auto system = std::make_shared<testsupport::FakeDocumentSystem>();
+    QFile page(QStringLiteral(VD_CARD_PAGES "/two-of-one-name.xml"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    system->pages[QStringLiteral("ГОСТ 8732-78")] = {QString::fromUtf8(page.readAll())};
+    testsupport::RegisterFakeResolver(system);
+    perlax::FreePerlaxIntegrator();
+    perlax::TfrmPerlaxSelect window(CreateCardAccess());
+    window.show();
+    window.edtFintText->setText(QStringLiteral("ГОСТ 8732-78"));
+    window.btnSearch->click();
+    QTest::qWait(200);
+    EXPECT_TRUE(window.grab().save(dir + QStringLiteral("/document-search-window.png")));
 }
