@@ -133,33 +133,34 @@ public:
                                                                     : QStringLiteral("Карточка не найдена.");
                             return QVariant(it != s.cardAddresses.constEnd() ? 0 : 2);
                         })
-                .method(3, "LogOut", 1, 1, [](Resolver& r, QVariantList& a) {
-                    r.system_->calls << QStringLiteral("LogOut");
-                    if (r.system_->failLogOut)
-                        throw Error(OleFailure, QStringLiteral("Сеанс уже закрыт."));
-                    a[0] = QString();
-                    return QVariant(0);
-                })
+                .method(3, "LogOut", 1, 1,
+                        [](Resolver& r, QVariantList& a) {
+                            r.system_->calls << QStringLiteral("LogOut");
+                            if (r.system_->failLogOut)
+                                throw Error(OleFailure, QStringLiteral("Сеанс уже закрыт."));
+                            a[0] = QString();
+                            return QVariant(0);
+                        })
                 .method(4, "SearchCards", 4, 4, [](Resolver& r, QVariantList& a) {
-        FakeDocumentSystem& s = *r.system_;
-        const QString query = automation::argString(a, 0);
-        const int page = automation::argInt(a, 1);
-        s.calls << QStringLiteral("SearchCards %1 %2").arg(query).arg(page);
-        const auto it = s.pages.constFind(query);
-        if (it == s.pages.constEnd()) {
-            a[2] = QStringLiteral("<cards pagesCount=\"0\"/>");
-            a[3] = QString();
-            return QVariant(0);
-        }
-        if (page < 1 || page > it->size()) {
-            a[2] = QString();
-            a[3] = QStringLiteral("Страница %1 недоступна.").arg(page);
-            return QVariant(4);
-        }
-        a[2] = it->at(page - 1);
-        a[3] = QString();
-                return QVariant(0);
-            });
+                    FakeDocumentSystem& s = *r.system_;
+                    const QString query = automation::argString(a, 0);
+                    const int page = automation::argInt(a, 1);
+                    s.calls << QStringLiteral("SearchCards %1 %2").arg(query).arg(page);
+                    const auto it = s.pages.constFind(query);
+                    if (it == s.pages.constEnd()) {
+                        a[2] = QStringLiteral("<cards pagesCount=\"0\"/>");
+                        a[3] = QString();
+                        return QVariant(0);
+                    }
+                    if (page < 1 || page > it->size()) {
+                        a[2] = QString();
+                        a[3] = QStringLiteral("Страница %1 недоступна.").arg(page);
+                        return QVariant(4);
+                    }
+                    a[2] = it->at(page - 1);
+                    a[3] = QString();
+                    return QVariant(0);
+                });
             return table;
         }();
         return t;

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <QHash>
-#include <QStringList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace testsupport {

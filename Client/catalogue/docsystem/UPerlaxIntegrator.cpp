@@ -80,7 +80,8 @@ TPerlaxIntegrator::TPerlaxIntegrator() {
 }
 
 bool TPerlaxIntegrator::CanOpen(osys::Object* object) const {
-    return Available && object && (object->isA(QStringLiteral("GOST")) || object->isA(QStringLiteral("GOST_Proxy")));
+    return Available && object &&
+           (object->isA(QStringLiteral("GOST")) || object->isA(QStringLiteral("GOST_Proxy")));
 }
 
 void TPerlaxIntegrator::OpenDocumentCard(TUserConfig* config, const QString& documentName) {
@@ -171,9 +172,11 @@ bool TPerlaxIntegrator::ReadPage(const QString& xml, TCardInfoList& list, int* p
         card.Name = GetXMLAttribute(node, QStringLiteral("favorite_name"));
         card.CardURL = GetXMLAttribute(node, QStringLiteral("cardURL"));
         const QList<xmlNodePtr> files = SelectXMLNodes(node, QStringLiteral("file"));
-        if (!files.isEmpty() && GetXMLAttribute(files.first(), QStringLiteral("hasFile")) == QLatin1String("true"))
+        if (!files.isEmpty() &&
+            GetXMLAttribute(files.first(), QStringLiteral("hasFile")) == QLatin1String("true"))
             card.FileURL = GetXMLAttribute(files.first(), QStringLiteral("url"));
-        const QList<xmlNodePtr> names = SelectXMLNodes(node, QStringLiteral("val[@idCardFieldSpec='stName']"));
+        const QList<xmlNodePtr> names =
+            SelectXMLNodes(node, QStringLiteral("val[@idCardFieldSpec='stName']"));
         if (!names.isEmpty())
             card.Designation = GetXMLNodeText(names.first());
         list.Add(std::move(card));
@@ -181,7 +184,8 @@ bool TPerlaxIntegrator::ReadPage(const QString& xml, TCardInfoList& list, int* p
     return true;
 }
 
-bool TPerlaxIntegrator::SearchCards(const automation::Dispatch& access, const QString& query, TCardInfoList& list) {
+bool TPerlaxIntegrator::SearchCards(const automation::Dispatch& access, const QString& query,
+                                    TCardInfoList& list) {
     TWaitCursor busy;
     QVariantList first{query, 1, QVariant(), QVariant()};
     if (const int code = access.callRef(kSearch, first).toInt(); code != 0) {
@@ -293,6 +297,7 @@ TfrmPerlaxSelect::TfrmPerlaxSelect(const automation::Dispatch& access, QWidget* 
     tlCards->setColumnCount(2);
     tlCards->setHeaderLabels({Text("Обозначение"), Text("Наименование")});
     tlCards->header()->setStretchLastSection(true);
+    tlCards->setColumnWidth(0, 220); // a designation with its ellipsis button
     layout->addWidget(tlCards, 1);
 
     auto* box = new QGroupBox(Text("Показывать"), this);
@@ -369,7 +374,8 @@ void TfrmPerlaxSelect::OpenRow(int row) {
     const bool text = ShowOption() == 0;
     const QString address = text ? card.FileURL : card.CardURL;
     if (address.isEmpty()) {
-        ShowInfo(SystemMessage(text ? Text("Текст документа отсутствует.") : Text("Карточка документа отсутствует.")));
+        ShowInfo(SystemMessage(text ? Text("Текст документа отсутствует.")
+                                    : Text("Карточка документа отсутствует.")));
         return;
     }
     GetPerlaxIntegrator().OpenAddress(address, false);

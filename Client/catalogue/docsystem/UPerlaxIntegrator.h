@@ -80,7 +80,8 @@ public:
     // The address of the one card named so: its document text, else the card. Without a card the user
     // may open the search window; several cards open it. The address stays empty then. False on a
     // failure of the resolver.
-    bool FindDocumentAddress(const automation::Dispatch& access, const QString& documentName, QString& address);
+    bool FindDocumentAddress(const automation::Dispatch& access, const QString& documentName,
+                             QString& address);
     // Opens a non-empty address with the desktop handler; an empty one is reported when asked.
     void OpenAddress(const QString& address, bool reportMissing);
 

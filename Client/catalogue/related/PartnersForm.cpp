@@ -57,7 +57,8 @@ private:
 
 namespace {
 
-const char* const kParameterExpression = "if oclIsTypeOf(SortamentEx) then\r  'Код'.translate\relse\r  displayName\rendif";
+const char* const kParameterExpression =
+    "if oclIsTypeOf(SortamentEx) then\r  'Код'.translate\relse\r  displayName\rendif";
 const char* const kValueExpression =
     "if oclIsKindOf(Gost_Proxy)then\r  safeCast(Gost_Proxy).gost.nameAndTitle\relse if "
     "oclIsTypeOf(SortamentEx)then\r  safeCast(SortamentEx).code\relse if oclIsTypeOf(CodificationObject) "
@@ -209,11 +210,14 @@ TfrmPartners::TfrmPartners(TPartnersZone* zone) : TqorActiveZoneForm(zone), zone
         addAction(slot);
         connect(slot, &QAction::triggered, this, [this, run] { (this->*run)(); });
     };
-    action(ActionDetails, "ActionDetails", "Подробнее...", QKeySequence(Qt::Key_F3), &TfrmPartners::DetailsExecute);
-    action(ActionChange, "ActionChange", "Изменить...", QKeySequence(Qt::Key_F4), &TfrmPartners::ChangeExecute);
+    action(ActionDetails, "ActionDetails", "Подробнее...", QKeySequence(Qt::Key_F3),
+           &TfrmPartners::DetailsExecute);
+    action(ActionChange, "ActionChange", "Изменить...", QKeySequence(Qt::Key_F4),
+           &TfrmPartners::ChangeExecute);
     action(ActionAddToFavorites, "ActionAddToFavorites", "Включить в избранное",
            QKeySequence(Qt::SHIFT | Qt::Key_Insert), &TfrmPartners::AddToFavoritesExecute);
-    action(ActionPerlax, "ActionPerlax", "Открыть в системе Перлакс/Сантрел", {}, &TfrmPartners::OpenInSystemExecute);
+    action(ActionPerlax, "ActionPerlax", "Открыть в системе Перлакс/Сантрел", {},
+           &TfrmPartners::OpenInSystemExecute);
     action(ActionDelete1C, "ActionDelete1C", "Удалить связь с элементом 1С", {},
            &TfrmPartners::DeleteBindingExecute);
 
@@ -283,15 +287,17 @@ void TfrmPartners::Bind(osys::Object* object) {
     Unbind();
     system_ = &object->space();
     systemHandle_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
-    brhRoot_ = std::make_unique<osys::ReferenceHandle>(systemHandle_.get(), QStringLiteral("BusinessClassesRoot"));
+    brhRoot_ =
+        std::make_unique<osys::ReferenceHandle>(systemHandle_.get(), QStringLiteral("BusinessClassesRoot"));
     brhPartners_ = std::make_unique<TObjectListHandle>(systemHandle_.get());
     blhPartners_ = std::make_unique<osys::ListHandle>(brhPartners_.get(), QStringLiteral("self"));
     tv->SetBoldHandle(blhPartners_.get());
     // A root deleted in the object space unbinds the pane.
-    deletedHook_ = connect(systemHandle_.get(), &osys::SystemHandle::objectDeleted, this, [this](osys::Object* o) {
-        if (brhRoot_ && brhRoot_->object() == o)
-            brhRoot_->setValue(nullptr);
-    });
+    deletedHook_ =
+        connect(systemHandle_.get(), &osys::SystemHandle::objectDeleted, this, [this](osys::Object* o) {
+            if (brhRoot_ && brhRoot_->object() == o)
+                brhRoot_->setValue(nullptr);
+        });
 }
 
 void TfrmPartners::SetRoot(osys::Object* object) {
@@ -310,7 +316,8 @@ void TfrmPartners::SetRoot(osys::Object* object) {
             // The rows read so far are dropped; the pane stays usable.
             partners = osys::ObjectList();
             if (TCustomApplication* app = ApplicationInstance(); app && app->Tracer())
-                app->Tracer()->Trace(QStringLiteral("TfrmPartners.SetRoot: %1").arg(QString::fromUtf8(e.what())));
+                app->Tracer()->Trace(
+                    QStringLiteral("TfrmPartners.SetRoot: %1").arg(QString::fromUtf8(e.what())));
         }
     }
     // Binding the same object again (after the settings dialog, a refresh) keeps the focused row.
@@ -320,6 +327,7 @@ void TfrmPartners::SetRoot(osys::Object* object) {
     if (brhPartners_)
         brhPartners_->SetList(partners);
     tv->RefreshData();
+    tv->ClearSelection();
     if (focused && partners.indexOf(focused) >= 0)
         tv->FocusRecord(partners.indexOf(focused));
     UpdateActions();
@@ -338,6 +346,7 @@ void TfrmPartners::LocateObject(osys::Object* object) {
     const int row = rows.indexOf(object);
     if (row < 0)
         return;
+    tv->ClearSelection();
     tv->FocusRecord(row);
     tv->setFocus();
     UpdateActions();
@@ -491,7 +500,8 @@ QString TfrmPartners::FavoriteLocationText() {
         return location->GetText();
     }
     if (IsA(p, "SortamentEx") && kind != lkInvalid) {
-        std::unique_ptr<TLocationObject> location = TLocationObject::CreateForObject(p, nullptr, kind, &p->space());
+        std::unique_ptr<TLocationObject> location =
+            TLocationObject::CreateForObject(p, nullptr, kind, &p->space());
         return location ? location->GetText() : QString();
     }
     return GetObjectLocationText(p);

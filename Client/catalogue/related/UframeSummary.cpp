@@ -15,7 +15,8 @@ namespace {
 const char* const kSummaryExpression = "if self.oclIsKindOf(PropHavingObject) then\r  "
                                        "self.oclAsType(PropHavingObject).partners\relse\r  "
                                        "BusinessClassesRoot->emptyList\rendif";
-const char* const kParameterExpression = "if self.oclIsTypeOf(SortamentEx) then\r  'Код'\relse\r  displayName\rendif";
+const char* const kParameterExpression =
+    "if self.oclIsTypeOf(SortamentEx) then\r  'Код'\relse\r  displayName\rendif";
 const char* const kValueExpression =
     "if self.oclIsTypeOf(SortamentEx)then\r  self.oclAsType(SortamentEx).code\relse if "
     "self.oclIsTypeOf(CodificationObject) then\r  self.oclAsType(CodificationObject).fullCode\relse\r  "
@@ -23,7 +24,8 @@ const char* const kValueExpression =
 
 } // namespace
 
-TObjectPictureDelegate::TObjectPictureDelegate(BoldGridViewBase* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+TObjectPictureDelegate::TObjectPictureDelegate(BoldGridViewBase* grid)
+    : QStyledItemDelegate(grid), grid_(grid) {}
 
 void TObjectPictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
@@ -42,7 +44,8 @@ void TObjectPictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const QIcon icon = dm->ImageListTreeView->Icon(picture);
     const QSize size(16, 16);
     const QRect target(option.rect.x() + (option.rect.width() - size.width()) / 2,
-                       option.rect.y() + (option.rect.height() - size.height()) / 2, size.width(), size.height());
+                       option.rect.y() + (option.rect.height() - size.height()) / 2, size.width(),
+                       size.height());
     icon.paint(painter, target);
 }
 
@@ -63,8 +66,10 @@ osys::Object* ObjectOfRow(BoldGridViewBase* grid, int row) {
 
 TframeSummary::TframeSummary(QWidget* parent, osys::SystemHandle* system) : QWidget(parent) {
     setObjectName(QStringLiteral("frameSummary"));
-    brhCurrentObject_ = std::make_unique<osys::ReferenceHandle>(system, QStringLiteral("BusinessClassesRoot"));
-    blhSummary_ = std::make_unique<osys::ListHandle>(brhCurrentObject_.get(), QString::fromUtf8(kSummaryExpression));
+    brhCurrentObject_ =
+        std::make_unique<osys::ReferenceHandle>(system, QStringLiteral("BusinessClassesRoot"));
+    blhSummary_ =
+        std::make_unique<osys::ListHandle>(brhCurrentObject_.get(), QString::fromUtf8(kSummaryExpression));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     tvSummary = new TcxBoldGridTableView(this);

@@ -22,7 +22,8 @@ class TObjectPictureDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit TObjectPictureDelegate(BoldGridViewBase* grid);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

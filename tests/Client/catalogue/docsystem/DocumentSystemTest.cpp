@@ -11,10 +11,10 @@
 #include "Client/core/DialogService.h"
 #include "Client/core/IdleExecutor.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/ui/EditorDispatch.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/access/CardAccess.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/Fake1C.h"
@@ -132,7 +132,8 @@ TEST_F(DocumentSystemTest, LogInCodes) {
     system->loginMessage = QStringLiteral("Лицензия истекает через 3 дня.");
     Open(QStringLiteral("ГОСТ 1050-2013"));
     Open(QStringLiteral("ГОСТ 1050-2013"));
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{kWarnPrefix + QStringLiteral("Лицензия истекает через 3 дня.")});
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{kWarnPrefix + QStringLiteral("Лицензия истекает через 3 дня.")});
     EXPECT_EQ(Executed().size(), 2);
     perlax::FreePerlaxIntegrator();
     Open(QStringLiteral("ГОСТ 1050-2013"));
@@ -154,7 +155,8 @@ TEST_F(DocumentSystemTest, NoCardAsksAndNoDoesNothing) {
     Pages(QStringLiteral("ГОСТ 9999-99"), {QStringLiteral("none.xml")});
     dialogs.Answer(mrNo);
     Open(QStringLiteral("ГОСТ 9999-99"));
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Документ в системе не найден.\nОткрыть окно поиска?")});
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Документ в системе не найден.\nОткрыть окно поиска?")});
     EXPECT_TRUE(Executed().isEmpty());
     EXPECT_EQ(system->calls.last(), QStringLiteral("LogOut"));
 
@@ -192,7 +194,8 @@ TEST_F(DocumentSystemTest, SeveralCardsOpenTheSearchWindow) {
                 ASSERT_NE(window, nullptr);
                 rows = window->tlCards->topLevelItemCount();
                 query = window->edtFintText->text();
-                EXPECT_EQ(window->windowTitle(), QStringLiteral("Поиск документов в системе Перлакс/Сантрел"));
+                EXPECT_EQ(window->windowTitle(),
+                          QStringLiteral("Поиск документов в системе Перлакс/Сантрел"));
             },
             &ran);
         Open(QString::fromUtf8(c.name));
@@ -208,7 +211,8 @@ TEST_F(DocumentSystemTest, SeveralCardsOpenTheSearchWindow) {
 TEST_F(DocumentSystemTest, CardAddressWhenTheSearchFails) {
     ASSERT_TRUE(perlax::GetPerlaxIntegrator().Available);
     system->withCardAccess = false; // the search member gone after the link was made
-    system->cardAddresses[QStringLiteral("ГОСТ 1050-2013")] = QStringLiteral("https://docs.example.org/cards/1050");
+    system->cardAddresses[QStringLiteral("ГОСТ 1050-2013")] =
+        QStringLiteral("https://docs.example.org/cards/1050");
     Open(QStringLiteral("ГОСТ 1050-2013"));
     EXPECT_EQ(Executed(), QStringList{QStringLiteral("https://docs.example.org/cards/1050")});
     Open(QStringLiteral("ГОСТ 9999-99"));
@@ -226,8 +230,12 @@ TEST_F(DocumentSystemTest, CardAddressWhenTheSearchFails) {
 // Addresses come from the outside system: only http and https reach the desktop handler; the others
 // are named in a warning and not opened.
 TEST_F(DocumentSystemTest, RefusedAddressKinds) {
-    const char* addresses[] = {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm",
-                               "C:\\Windows\\System32\\cmd.exe", "ftp://docs.example.org/a.pdf", "https://"};
+    const char* addresses[] = {"file:///etc/passwd",
+                               "javascript:alert(1)",
+                               "/usr/bin/xterm",
+                               "C:\\Windows\\System32\\cmd.exe",
+                               "ftp://docs.example.org/a.pdf",
+                               "https://"};
     for (const char* address : addresses) {
         SCOPED_TRACE(address);
         dialogs.Clear();
@@ -266,8 +274,8 @@ TEST_F(DocumentSystemTest, TraceHoldsNoPassword) {
 // The card search: every page in order, sorted by name; the failures and bad input of the outside
 // system end with false or with the cards read so far and a warning, never with an exception.
 TEST_F(DocumentSystemTest, SearchCardsOverPages) {
-    const QString big = QStringLiteral("<cards pagesCount=\"1\">") + QString(16 * 1024 * 1024, QLatin1Char(' ')) +
-                        QStringLiteral("</cards>");
+    const QString big = QStringLiteral("<cards pagesCount=\"1\">") +
+                        QString(16 * 1024 * 1024, QLatin1Char(' ')) + QStringLiteral("</cards>");
     struct Case {
         const char* label;
         QStringList pages; // texts of the pages
@@ -276,19 +284,46 @@ TEST_F(DocumentSystemTest, SearchCardsOverPages) {
         QStringList names;
         int warnings;
     } cases[] = {
-        {"three pages", {Page("page3-of-3.xml"), Page("page2-of-3.xml"), Page("page1-of-3.xml")}, 200, 10000, true,
-         {"ОСТ 1 91-2001", "ОСТ 1 92-2001", "ОСТ 1 93-2001"}, 0},
+        {"three pages",
+         {Page("page3-of-3.xml"), Page("page2-of-3.xml"), Page("page1-of-3.xml")},
+         200,
+         10000,
+         true,
+         {"ОСТ 1 91-2001", "ОСТ 1 92-2001", "ОСТ 1 93-2001"},
+         0},
         {"failing second page", {Page("first-of-two.xml")}, 200, 10000, true, {"ГОСТ 380-2005"}, 1},
-        {"pagesCount is no number", {Page("pages-not-a-number.xml")}, 200, 10000, false, {"ГОСТ 1050-2013"}, 0},
+        {"pagesCount is no number",
+         {Page("pages-not-a-number.xml")},
+         200,
+         10000,
+         false,
+         {"ГОСТ 1050-2013"},
+         0},
         {"no cards", {Page("none.xml")}, 200, 10000, false, {}, 0},
-        {"malformed", {QStringLiteral("<cards pagesCount=\"1\"><CardInView favorite_name=")}, 200, 10000, false, {}, 1},
+        {"malformed",
+         {QStringLiteral("<cards pagesCount=\"1\"><CardInView favorite_name=")},
+         200,
+         10000,
+         false,
+         {},
+         1},
         {"no cards element", {QStringLiteral("<documents pagesCount=\"1\"/>")}, 200, 10000, false, {}, 0},
-        {"entity declarations", {QStringLiteral("<!DOCTYPE cards [<!ENTITY a \"aaaa\">]><cards pagesCount=\"1\">&a;</cards>")},
-         200, 10000, false, {}, 1},
+        {"entity declarations",
+         {QStringLiteral("<!DOCTYPE cards [<!ENTITY a \"aaaa\">]><cards pagesCount=\"1\">&a;</cards>")},
+         200,
+         10000,
+         false,
+         {},
+         1},
         {"oversized page", {big}, 200, 10000, false, {}, 1},
         {"first search fails", {}, 200, 10000, false, {}, 1},
-        {"page cap", {Page("page1-of-3.xml"), Page("page2-of-3.xml"), Page("page3-of-3.xml")}, 2, 10000, true,
-         {"ОСТ 1 91-2001", "ОСТ 1 92-2001"}, 1},
+        {"page cap",
+         {Page("page1-of-3.xml"), Page("page2-of-3.xml"), Page("page3-of-3.xml")},
+         2,
+         10000,
+         true,
+         {"ОСТ 1 91-2001", "ОСТ 1 92-2001"},
+         1},
         {"card cap", {Page("one-with-file.xml")}, 200, 1, true, {"ГОСТ 1050-2013"}, 1},
     };
     for (Case& c : cases) {
@@ -305,7 +340,8 @@ TEST_F(DocumentSystemTest, SearchCardsOverPages) {
         if (c.result) {
             EXPECT_EQ(Names(list), c.names);
         }
-        EXPECT_EQ(dialogs.MessageTexts().size(), c.warnings) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_EQ(dialogs.MessageTexts().size(), c.warnings)
+            << dialogs.MessageTexts().join('|').toStdString();
         for (const QString& text : dialogs.MessageTexts())
             EXPECT_TRUE(text.startsWith(kWarnPrefix)) << text.toStdString();
         EXPECT_EQ(CursorManager().Depth(), baseDepth);
@@ -334,7 +370,8 @@ TEST_F(DocumentSystemTest, SearchWindow) {
     window.btnSearch->click();
     EXPECT_EQ(system->calls.last(), QStringLiteral("SearchCards ГОСТ 8732-78 1"));
     ASSERT_EQ(window.tlCards->topLevelItemCount(), 2);
-    EXPECT_EQ(window.tlCards->topLevelItem(0)->text(1), QStringLiteral("Трубы стальные бесшовные горячедеформированные"));
+    EXPECT_EQ(window.tlCards->topLevelItem(0)->text(1),
+              QStringLiteral("Трубы стальные бесшовные горячедеформированные"));
     auto ellipsis = [&](int row) {
         QWidget* cell = window.tlCards->itemWidget(window.tlCards->topLevelItem(row), 0);
         return cell ? cell->findChild<QToolButton*>(QStringLiteral("btnOpen")) : nullptr;
@@ -344,7 +381,8 @@ TEST_F(DocumentSystemTest, SearchWindow) {
     ellipsis(0)->click();
     ellipsis(1)->click();
     EXPECT_EQ(Executed(), QStringList{QStringLiteral("https://docs.example.org/files/8732-a.pdf")});
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{kWarnPrefix + QStringLiteral("Текст документа отсутствует.")});
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{kWarnPrefix + QStringLiteral("Текст документа отсутствует.")});
     // The card (option 1).
     window.findChildren<QRadioButton*>().at(1)->click();
     EXPECT_EQ(window.ShowOption(), 1);
@@ -379,7 +417,8 @@ TEST_F(DocumentSystemTest, CommandsOfTheWindowAndTheFavourites) {
     osys::Object* element = form->TreeZone()->GetCurrentElement();
     ASSERT_TRUE(windowCommand->isVisible())
         << (element ? element->classInfo()->name.toStdString() : std::string("none")) << " active "
-        << form->TreeZone()->IsActive() << " inform " << form->Action(QStringLiteral("ActionInform"))->isEnabled();
+        << form->TreeZone()->IsActive() << " inform "
+        << form->Action(QStringLiteral("ActionInform"))->isEnabled();
     ASSERT_TRUE(windowCommand->isEnabled());
     windowCommand->trigger();
     EXPECT_EQ(Executed(), QStringList{QStringLiteral("https://docs.example.org/files/1050.pdf")});

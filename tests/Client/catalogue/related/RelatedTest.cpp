@@ -27,11 +27,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
@@ -190,8 +190,11 @@ TEST_F(RelatedTest, RowsFollowTheSource) {
         {"pair under a material document", pair, lkGostMat, ofRoundBar},
         {"pair under a sortament", pair, lkSortaments, ofSteel},
         {"pair under a sortament document", pair, lkGostSort, ofSteel},
-        {"instance", instance, lkSortaments, {instance, steel20, gostMat, roundBar, gostSort,
-                                              roundBar->GetProcessing(), roundBar->GetShape(), round20}},
+        {"instance",
+         instance,
+         lkSortaments,
+         {instance, steel20, gostMat, roundBar, gostSort, roundBar->GetProcessing(), roundBar->GetShape(),
+          round20}},
         {"no properties", space->GetCurrentConfig(), lkMaterials, {}},
         {"none", nullptr, lkMaterials, {}},
     };
@@ -205,7 +208,8 @@ TEST_F(RelatedTest, RowsFollowTheSource) {
     Select(instance, lkSortaments);
     EXPECT_EQ(Cell(instance, 1), QStringLiteral("Код"));
     EXPECT_EQ(Cell(instance, 2), QStringLiteral("КР20-20"));
-    EXPECT_TRUE(Cell(gostMat, 2).startsWith(QStringLiteral("ГОСТ 1050-2013"))) << Cell(gostMat, 2).toStdString();
+    EXPECT_TRUE(Cell(gostMat, 2).startsWith(QStringLiteral("ГОСТ 1050-2013")))
+        << Cell(gostMat, 2).toStdString();
     EXPECT_EQ(Cell(steel20, 1), QStringLiteral("Материал"));
     // Switched off, the pane lets go of its object.
     zone->SetEnabled(false);
@@ -229,7 +233,8 @@ TEST_F(RelatedTest, DocumentsAreReadWhileBinding) {
     const QStringList drawing = statements.mid(whileBinding);
     EXPECT_TRUE(drawing.filter(QStringLiteral("GOST"), Qt::CaseInsensitive).isEmpty())
         << drawing.join('\n').toStdString();
-    EXPECT_FALSE(statements.mid(0, whileBinding).filter(QStringLiteral("GOST"), Qt::CaseInsensitive).isEmpty())
+    EXPECT_FALSE(
+        statements.mid(0, whileBinding).filter(QStringLiteral("GOST"), Qt::CaseInsensitive).isEmpty())
         << "the documents were read while binding";
 }
 
@@ -238,7 +243,8 @@ TEST_F(RelatedTest, CommandStates) {
     TBinding1C* binding = MakeBinding(steel20);
     TMaterialGroup* group = dynamic_cast<TMaterialGroup*>(steel20->GetPartOf());
     ASSERT_NE(group, nullptr);
-    const QString all = QStringLiteral("Материалы,Сортаменты,Обработки,Формы,Документы на материалы,Документы на сортаменты");
+    const QString all =
+        QStringLiteral("Материалы,Сортаменты,Обработки,Формы,Документы на материалы,Документы на сортаменты");
     struct Case {
         const char* label;
         osys::Object* root;
@@ -249,24 +255,72 @@ TEST_F(RelatedTest, CommandStates) {
     } cases[] = {
         {"instance, editing", instance, instance, true, true, true, false, true, true, false, false, all},
         {"instance, no right", instance, instance, true, true, true, true, false, true, false, false, all},
-        {"instance, not editing", instance, instance, false, true, true, false, false, true, false, false, all},
+        {"instance, not editing", instance, instance, false, true, true, false, false, true, false, false,
+         all},
         {"instance, inactive", instance, instance, true, false, true, false, false, false, false, false, all},
-        {"instance, no back-link", instance, instance, true, true, false, false, true, true, false, false, {}},
-        {"typo-size, editing", instance, round20, true, true, true, false, true, round20->CanRunInform(), false, false, {}},
-        {"typo-size, no right", instance, round20, true, true, true, true, false, round20->CanRunInform(), false, false, {}},
+        {"instance, no back-link",
+         instance,
+         instance,
+         true,
+         true,
+         false,
+         false,
+         true,
+         true,
+         false,
+         false,
+         {}},
+        {"typo-size, editing",
+         instance,
+         round20,
+         true,
+         true,
+         true,
+         false,
+         true,
+         round20->CanRunInform(),
+         false,
+         false,
+         {}},
+        {"typo-size, no right",
+         instance,
+         round20,
+         true,
+         true,
+         true,
+         true,
+         false,
+         round20->CanRunInform(),
+         false,
+         false,
+         {}},
         {"document proxy", steel20, gostMat, true, true, true, false, false, true, false, false,
          QStringLiteral("Документы на материалы")},
         {"1C binding, editing", steel20, binding, true, true, true, false, false, true, true, true, {}},
         {"1C binding, no right", steel20, binding, true, true, true, true, false, true, true, false, {}},
-        {"1C binding, not editing", steel20, binding, false, true, true, false, false, true, false, false, {}},
-        {"group", group, group, true, true, true, false, false, true, false, false, QStringLiteral("Материалы")},
-        {"material", steel20, steel20, true, true, false, false, false, true, false, false, QStringLiteral("Материалы")},
+        {"1C binding, not editing",
+         steel20,
+         binding,
+         false,
+         true,
+         true,
+         false,
+         false,
+         true,
+         false,
+         false,
+         {}},
+        {"group", group, group, true, true, true, false, false, true, false, false,
+         QStringLiteral("Материалы")},
+        {"material", steel20, steel20, true, true, false, false, false, true, false, false,
+         QStringLiteral("Материалы")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::unique_ptr<testsupport::ScopedRights> rights;
         if (c.refuseRights)
-            rights = std::make_unique<testsupport::ScopedRights>(std::vector<testsupport::ScopedRights::TAsk>{}, true);
+            rights = std::make_unique<testsupport::ScopedRights>(
+                std::vector<testsupport::ScopedRights::TAsk>{}, true);
         Select(c.root, lkSortaments);
         zone->SetBackLink(c.backLink ? source : nullptr);
         manager->SetEditMode(c.editing);
@@ -295,9 +349,9 @@ TEST_F(RelatedTest, ShowOnTabHandsTheTargetToTheBackLink) {
     struct Case {
         QAction* action;
         int kind;
-    } cases[] = {{pane->ActionShowMaterials, lkMaterials},   {pane->ActionShowSortaments, lkSortaments},
+    } cases[] = {{pane->ActionShowMaterials, lkMaterials},     {pane->ActionShowSortaments, lkSortaments},
                  {pane->ActionShowProcessings, lkProcessings}, {pane->ActionShowShapes, lkShapes},
-                 {pane->ActionShowGostMat, lkGostMat},       {pane->ActionShowGostSort, lkGostSort}};
+                 {pane->ActionShowGostMat, lkGostMat},         {pane->ActionShowGostSort, lkGostSort}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         source->located.clear();
@@ -388,7 +442,8 @@ TEST_F(RelatedTest, DragAndFocusChange) {
     std::unique_ptr<QMimeData> data(pane->tv->CreateDragData());
     ASSERT_TRUE(data);
     EXPECT_TRUE(data->hasFormat(TLocationDragObject::MimeType()));
-    std::unique_ptr<TLocationObject> dragged = TLocationObject::CreateFromText(TLocationDragObject::LocationText(data.get()));
+    std::unique_ptr<TLocationObject> dragged =
+        TLocationObject::CreateFromText(TLocationDragObject::LocationText(data.get()));
     ASSERT_TRUE(dragged);
     EXPECT_EQ(dragged->GetTarget(), gostMat);
     EXPECT_EQ(dragged->Kind(), GetObjectLocationKind(gostMat));
@@ -417,7 +472,8 @@ TEST_F(RelatedTest, DeleteBinding) {
     EXPECT_TRUE(Rows().contains(binding));
 
     QStringList statements;
-    space->SystemPersistence()->setStatementObserver([&statements](const QString& sql) { statements << sql; });
+    space->SystemPersistence()->setStatementObserver(
+        [&statements](const QString& sql) { statements << sql; });
     dialogs.Answer(mrYes);
     pane->ActionDelete1C->trigger();
     space->SystemPersistence()->setStatementObserver({});
