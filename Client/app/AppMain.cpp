@@ -4,6 +4,9 @@
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/UHtmlReport.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
+#include "Client/catalogue/docsystem/UPerlaxIntegrator.h"
+#include "Client/catalogue/related/PartnersForm.h"
+#include "Client/catalogue/related/UframeSummary.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
@@ -125,6 +128,10 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterComClientClass();
     // The favourites window of each catalogue window, adding to it and the favourites picker.
     RegisterFavorites();
+    // The related-objects pane, the summary frame of the instance wizard and the outside document system.
+    RegisterPartnersPane();
+    RegisterSummaryFrame();
+    RegisterDocumentSystem();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -10,6 +10,7 @@ namespace {
 
 using automation::DispatchTable;
 using automation::Error;
+using automation::HResult;
 
 // The class id the fake 1C server is registered under (its ProgID is the test's).
 constexpr QUuid Fake1CServerClassId{0x6A1D3C52, 0x1B7E, 0x4F0A, 0x9E, 0x21, 0x5C,
@@ -101,13 +102,79 @@ private:
     std::shared_ptr<Fake1CBase> base_;
 };
 
-// The resolver answers nothing here: only whether it can be created is asked.
+// The outside document system's resolver: log-in, card address, log-out and the card search.
 class Resolver final : public automation::DispatchObject<Resolver, automation::IDispatch> {
 public:
+    explicit Resolver(std::shared_ptr<FakeDocumentSystem> system) : system_(std::move(system)) {}
+
     static const DispatchTable<Resolver>& dispatchTable() {
-        static const DispatchTable<Resolver> t;
+        static const auto t = [] {
+            DispatchTable<Resolver> table;
+            table
+                .method(1, "LogIn", 4, 4,
+                        [](Resolver& r, QVariantList& a) {
+                            FakeDocumentSystem& s = *r.system_;
+                            const QString login = automation::argString(a, 0);
+                            s.calls << QStringLiteral("LogIn %1").arg(login);
+                            s.lastPassword = automation::argString(a, 1);
+                            const int code = s.loginCodes.value(login, 0);
+                            a[2] = QString();
+                            a[3] = code ? s.loginMessage : QString();
+                            return QVariant(code);
+                        })
+                .method(2, "CardAddressByName", 3, 3,
+                        [](Resolver& r, QVariantList& a) {
+                            FakeDocumentSystem& s = *r.system_;
+                            const QString name = automation::argString(a, 0);
+                            s.calls << QStringLiteral("CardAddressByName %1").arg(name);
+                            const auto it = s.cardAddresses.constFind(name);
+                            a[1] = it != s.cardAddresses.constEnd() ? *it : QString();
+                            a[2] = it != s.cardAddresses.constEnd() ? QString()
+                                                                    : QStringLiteral("Карточка не найдена.");
+                            return QVariant(it != s.cardAddresses.constEnd() ? 0 : 2);
+                        })
+                .method(3, "LogOut", 1, 1,
+                        [](Resolver& r, QVariantList& a) {
+                            r.system_->calls << QStringLiteral("LogOut");
+                            if (r.system_->failLogOut)
+                                throw Error(OleFailure, QStringLiteral("Сеанс уже закрыт."));
+                            a[0] = QString();
+                            return QVariant(0);
+                        })
+                .method(4, "SearchCards", 4, 4, [](Resolver& r, QVariantList& a) {
+                    FakeDocumentSystem& s = *r.system_;
+                    const QString query = automation::argString(a, 0);
+                    const int page = automation::argInt(a, 1);
+                    s.calls << QStringLiteral("SearchCards %1 %2").arg(query).arg(page);
+                    const auto it = s.pages.constFind(query);
+                    if (it == s.pages.constEnd()) {
+                        a[2] = QStringLiteral("<cards pagesCount=\"0\"/>");
+                        a[3] = QString();
+                        return QVariant(0);
+                    }
+                    if (page < 1 || page > it->size()) {
+                        a[2] = QString();
+                        a[3] = QStringLiteral("Страница %1 недоступна.").arg(page);
+                        return QVariant(4);
+                    }
+                    a[2] = it->at(page - 1);
+                    a[3] = QString();
+                    return QVariant(0);
+                });
+            return table;
+        }();
         return t;
     }
+
+    // A resolver without card access has no search member.
+    HResult getIdOfName(const QString& name, qint32* dispId) override {
+        if (!system_->withCardAccess && name.compare(QStringLiteral("SearchCards"), Qt::CaseInsensitive) == 0)
+            return automation::hr::UnknownName;
+        return DispatchObject::getIdOfName(name, dispId);
+    }
+
+private:
+    std::shared_ptr<FakeDocumentSystem> system_;
 };
 
 } // namespace
@@ -122,9 +189,11 @@ void RevokeFake1CServer() {
     automation::revokeClassObject(Fake1CServerClassId);
 }
 
-void RegisterFakeResolver() {
-    automation::registerClassObject(CoResolverClassId, {}, automation::makeClassFactory([] {
-                                        return automation::Ptr<automation::IUnknown>(new Resolver);
+void RegisterFakeResolver(std::shared_ptr<FakeDocumentSystem> system) {
+    if (!system)
+        system = std::make_shared<FakeDocumentSystem>();
+    automation::registerClassObject(CoResolverClassId, {}, automation::makeClassFactory([system] {
+                                        return automation::Ptr<automation::IUnknown>(new Resolver(system));
                                     }));
 }
 

@@ -2,6 +2,7 @@
 // dispatch, the window-services slot, CreateSortamentEx) and driven through the wizard window's
 // actions and controls, with queued dialog answers.
 #include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/catalogue/related/UframeSummary.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/reference/designation/kxDesignationPattern.h"
 #include "Client/reference/instances/SortamentExServices.h"
@@ -565,6 +566,31 @@ TEST_F(InstanceWizard, ReportButtonAndRelatedObjects) {
         form->btnRelatedInfo->click();
     });
     ShowSortamentExWizard(&space, Mode(dmEdit), instance);
+    EXPECT_EQ(informed, std::vector<osys::Object*>{steel});
+}
+
+// The program's summary frame in the wizard: the instance's related objects as rows; focusing another
+// object's row enables the information button, which opens it.
+TEST_F(InstanceWizard, TheSummaryFrameListsTheRelatedObjects) {
+    RegisterSummaryFrame();
+    RecordInformOpeners();
+    bool shown = false;
+    whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) {
+        shown = true;
+        auto* frame = dynamic_cast<TframeSummary*>(form->SummaryFrame());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(form->pnRelated->isAncestorOf(frame));
+        int steelRow = -1;
+        for (int r = 0; r < frame->tvSummary->GetRecordCount(); ++r)
+            if (frame->tvSummary->GetObject(r) == steel)
+                steelRow = r;
+        ASSERT_GE(steelRow, 0);
+        frame->tvSummary->FocusRecord(steelRow);
+        ASSERT_TRUE(form->btnRelatedInfo->isEnabled());
+        form->btnRelatedInfo->click();
+    });
+    ShowSortamentExWizard(&space, Mode(dmEdit), instance);
+    EXPECT_TRUE(shown);
     EXPECT_EQ(informed, std::vector<osys::Object*>{steel});
 }
 
