@@ -4,6 +4,7 @@
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/UHtmlReport.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
+#include "Client/catalogue/legacy/LegacyWindows.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
@@ -125,6 +126,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterComClientClass();
     // The favourites window of each catalogue window, adding to it and the favourites picker.
     RegisterFavorites();
+    // The external-classifier windows: the filters of "Фильтры...".
+    RegisterLegacyWindows();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -288,6 +288,10 @@ EXPORT int16_t Validate(const char* className, const char* key, const char* valu
         *message = "Bad value";
         return 0;
     }
+    if (text(value) == "markup") { // a refusal whose text looks like markup
+        *message = "<b>Bad</b> &amp; value";
+        return 0;
+    }
     return 1;
 }
 #endif
