@@ -126,7 +126,7 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterComClientClass();
     // The favourites window of each catalogue window, adding to it and the favourites picker.
     RegisterFavorites();
-    // The external-classifier windows: the filters of "Фильтры...".
+    // The external-classifier windows: the filters of "Фильтры..." and the leaf's properties pane.
     RegisterLegacyWindows();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();

@@ -1,6 +1,7 @@
 #include "Client/catalogue/legacy/LegacyWindows.h"
 
 #include "Client/catalogue/legacy/LegacyFilters.h"
+#include "Client/catalogue/legacy/LegacyProperties.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/qorApplicationImpl.h"
 
@@ -21,4 +22,5 @@ void RegisterLegacyWindows() {
     services.ApplyLegacyFilters = [](const TClientServices::TWindowArgs& args) {
         return ShowLegacyFilters(SpaceOf(args));
     };
+    RegisterLegacyPropertiesPane();
 }

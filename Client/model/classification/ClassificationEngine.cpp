@@ -324,5 +324,5 @@ QString ExternalKeyName(const QString& key) {
 int EvaluateClassificationRoots(osys::ocl::Evaluator& evaluator) {
     const osys::ocl::Result roots =
         evaluator.evaluate(QStringLiteral("ClassificationNode.allInstances->select(partOfG=nil)"), nullptr);
-    return int(roots.objects().size());
+    return roots.objects().count();
 }
