@@ -173,8 +173,8 @@ void TfrmExternalPropEditor::SetExternalProp(TExternalProp* prop) {
     MUnitComboBox->clear();
     for (TMeasurementUnit* unit : units_)
         MUnitComboBox->addItem(unit->GetUniqueDesignation());
-    labMUnit->setEnabled(definitionUnit_);
-    MUnitComboBox->setEnabled(definitionUnit_);
+    labMUnit->setEnabled(definitionUnit_ != nullptr);
+    MUnitComboBox->setEnabled(definitionUnit_ != nullptr);
     const int page = PageOfType(prop->GetPropType());
     pcValue->setCurrentIndex(page);
     if (page == pageEnum)

@@ -8,6 +8,7 @@
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/grids/GroupingProxy.h"
+#include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
@@ -27,8 +28,6 @@ namespace {
 const char* const kExtPropExpression =
     "externalProp->\rselect(varViewInherited or (inhFrom=nil))->\rorderby(externalPropDef.name)";
 constexpr int kInheritedPicture = 20;
-// The tree list of the mapped object: a node with data, and one without.
-constexpr int kNodeWithData = 12, kNodeWithoutData = 2;
 // The location kind of "Найти сопоставленный объект".
 constexpr int kPrototypeLocationKind = 7;
 
@@ -263,16 +262,17 @@ TExternalProp* TfrmLegacyProperties::FocusedProp() const {
 
 QList<TExternalProp*> TfrmLegacyProperties::Props() const {
     QList<TExternalProp*> props;
-    for (int row = 0; row < model_->rowCount(); ++row)
-        if (auto* prop = dynamic_cast<TExternalProp*>(model_->objectAt(row)))
-            props << prop;
+    if (blhExtProp_)
+        for (osys::Object* o : blhExtProp_->list())
+            if (auto* prop = dynamic_cast<TExternalProp*>(o))
+                props << prop;
     return props;
 }
 
 void TfrmLegacyProperties::UpdateActions() {
     TExternalProp* prop = FocusedProp();
     TClassificationLeaf* leaf = Leaf();
-    ActionChange->setEnabled(prop);
+    ActionChange->setEnabled(prop != nullptr);
     ActionInheritedSource->setEnabled(prop && prop->GetInhFrom() && bool(ClientServices().ShowInheritedPropValueInfo));
     ActionFindPrototype->setEnabled(showPrototype_ && leaf && leaf->GetProtoType());
 }
@@ -280,7 +280,8 @@ void TfrmLegacyProperties::UpdateActions() {
 void TfrmLegacyProperties::ViewInherited(bool on) {
     if (variables_)
         variables_->setValue(QStringLiteral("varViewInherited"), osys::Value::boolean(on));
-    model_->refreshAll();
+    // The grid shows the new list at once rather than on the next turn of the event loop.
+    osys::DisplayQueue::instance().displayAll();
 }
 
 void TfrmLegacyProperties::Group(bool on) {

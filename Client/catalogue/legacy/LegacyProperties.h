@@ -79,7 +79,7 @@ public:
 
     // The focused property, or none.
     TExternalProp* FocusedProp() const;
-    // The listed properties in grid order (group rows skipped).
+    // The listed properties in list order.
     QList<TExternalProp*> Props() const;
 
     void BeforeNotify(int parameter) override;

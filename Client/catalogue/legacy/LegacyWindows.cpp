@@ -3,6 +3,7 @@
 #include "Client/catalogue/legacy/LegacyFilters.h"
 #include "Client/catalogue/legacy/LegacyProperties.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/qorApplicationImpl.h"
 
 namespace {

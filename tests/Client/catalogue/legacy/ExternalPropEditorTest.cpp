@@ -37,7 +37,6 @@ protected:
         auto* unit = Make<TMeasurementUnit>();
         unit->SetId(QString::fromUtf8(id));
         unit->SetDesignation(QString::fromUtf8(designation));
-        unit->SetUniqueDesignation(QString::fromUtf8(designation));
         unit->SetIsBasic(factor == 1);
         unit->SetFromBasicFactor(factor);
         unit->SetPartOf(entity);
@@ -56,7 +55,7 @@ TEST_F(ExternalPropEditorTest, EditsByTypeAndStoresOnOk) {
         QString stored;
     } cases[] = {
         {"enumeration (type 1)", "V1", TfrmExternalPropEditor::pageEnum, "ABC", {}, "ABC"},
-        {"text of type 3", "V3", TfrmExternalPropEditor::pageText, "1", "0", "0"},
+        {"type 3 as text, shown as displayed", "V3", TfrmExternalPropEditor::pageText, "Да", "0", "0"},
         {"unknown type 7 as text", "V7", TfrmExternalPropEditor::pageText, "free text", "другой текст",
          "другой текст"},
     };

@@ -12,6 +12,9 @@
 #include "testsupport/catalogue/classifier/ClassifierContent.h"
 #include "testsupport/catalogue/classifier/ClassifierFixture.h"
 
+#include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/persist/Persistence.h"
+
 #include <gtest/gtest.h>
 
 class LegacyTest : public ::testing::Test {
@@ -23,6 +26,19 @@ protected:
     void SetUp() override {
         space.SetConnectionStringSource([this] { return file.connectionString(); });
         ASSERT_TRUE(space.ConnectDatabase());
+        // The catalogue keeps the keys of the properties, their definitions and enumeration values
+        // too (Build adds the tree's and saves them all), written while nothing outside is wired.
+        space.SystemPersistence()->setExternalStorage(nullptr);
+        for (const auto& [cls, key] :
+             {std::pair{"ExternalPropDefCategory", "R01C1"}, std::pair{"ExternalPropDef", "R01P0"},
+              std::pair{"ExternalPropDef", "R01P1"}, std::pair{"ExternalPropDef", "R01P3"},
+              std::pair{"ExternalPropDef", "R01P7"}, std::pair{"ExternalProp", "R01V0"},
+              std::pair{"ExternalProp", "R01V1"}, std::pair{"ExternalProp", "R01V3"},
+              std::pair{"ExternalProp", "R01V7"}, std::pair{"ExternalEnum", "R01E1"},
+              std::pair{"ExternalEnum", "R01E2"}})
+            space.GetSystem()
+                ->create(QString::fromLatin1(cls))
+                ->setString(TClassificationElement::M_extKey, QString::fromLatin1(key));
         ASSERT_NO_FATAL_FAILURE(c.Build(space));
         c.routine->SetAbility(127);
     }
