@@ -169,15 +169,17 @@ TfrmLegacyProperties::TfrmLegacyProperties(TCustomZone* zone) : TqorActiveZoneFo
                                  [this] { ViewInherited(ActionViewInherited->isChecked()); });
     ActionViewInherited->setCheckable(true);
     ActionViewInherited->setChecked(true);
-    ActionInheritedSource = action("ActionInheritedSource", QStringLiteral("Информация об источнике свойства"),
-                                   QKeySequence(Qt::Key_F3), [this] { InheritedSource(); });
+    ActionInheritedSource =
+        action("ActionInheritedSource", QStringLiteral("Информация об источнике свойства"),
+               QKeySequence(Qt::Key_F3), [this] { InheritedSource(); });
     ActionChange = action("ActionChange", QStringLiteral("Изменить значение..."), QKeySequence(Qt::Key_F4),
                           [this] { ChangeValue(); });
-    ActionGrouping = action("ActionGrouping", QStringLiteral("Группировка по категориям"),
-                            QKeySequence(Qt::ALT | Qt::Key_F), [this] { Group(ActionGrouping->isChecked()); });
+    ActionGrouping =
+        action("ActionGrouping", QStringLiteral("Группировка по категориям"),
+               QKeySequence(Qt::ALT | Qt::Key_F), [this] { Group(ActionGrouping->isChecked()); });
     ActionGrouping->setCheckable(true);
-    ActionFindPrototype =
-        action("ActionFindPrototype", QStringLiteral("Найти сопоставленный объект"), {}, [this] { FindPrototype(); });
+    ActionFindPrototype = action("ActionFindPrototype", QStringLiteral("Найти сопоставленный объект"), {},
+                                 [this] { FindPrototype(); });
     ActionFindPrototype->setVisible(false);
     tv->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(tv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
@@ -231,8 +233,9 @@ void TfrmLegacyProperties::SetLeaf(TClassificationLeaf* leaf) {
     osys::Object* proto = bound ? bound->GetProtoType() : nullptr;
     auto* named = dynamic_cast<TBusinessClassesRoot*>(proto);
     // A button's text reads '&' as a mnemonic: the display value is shown as it stands.
-    btnPrototype->setText(named ? QString(named->GetDisplayValue()).replace(QLatin1Char('&'), QStringLiteral("&&"))
-                                : QString());
+    btnPrototype->setText(
+        named ? QString(named->GetDisplayValue()).replace(QLatin1Char('&'), QStringLiteral("&&"))
+              : QString());
     UpdateActions();
 }
 
@@ -273,7 +276,8 @@ void TfrmLegacyProperties::UpdateActions() {
     TExternalProp* prop = FocusedProp();
     TClassificationLeaf* leaf = Leaf();
     ActionChange->setEnabled(prop != nullptr);
-    ActionInheritedSource->setEnabled(prop && prop->GetInhFrom() && bool(ClientServices().ShowInheritedPropValueInfo));
+    ActionInheritedSource->setEnabled(prop && prop->GetInhFrom() &&
+                                      bool(ClientServices().ShowInheritedPropValueInfo));
     ActionFindPrototype->setEnabled(showPrototype_ && leaf && leaf->GetProtoType());
 }
 
@@ -299,7 +303,8 @@ void TfrmLegacyProperties::ChangeValue() {
     // A failing library or object system leaves the value as it was; the pane carries on.
     try {
         if (prop->GetPropType() == 3) {
-            prop->SetValue(prop->GetValue() == QLatin1String("0") ? QStringLiteral("1") : QStringLiteral("0"));
+            prop->SetValue(prop->GetValue() == QLatin1String("0") ? QStringLiteral("1")
+                                                                  : QStringLiteral("0"));
         } else if (ShowExternalPropEditor(prop)) {
             if (TObjectSpace* space = FindObjectSpace(prop); space && space->Evaluator())
                 EvaluateClassificationRoots(*space->Evaluator());
@@ -307,7 +312,8 @@ void TfrmLegacyProperties::ChangeValue() {
         if (OnValueChanged)
             OnValueChanged(prop);
     } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("Изменение значения внешнего свойства: %1").arg(QString::fromUtf8(e.what()));
+        qWarning().noquote()
+            << QStringLiteral("Изменение значения внешнего свойства: %1").arg(QString::fromUtf8(e.what()));
     }
 }
 

@@ -33,7 +33,8 @@ protected:
     template <class T> T* Make() {
         return static_cast<T*>(space.GetSystem()->create(QString::fromUtf8(T::ClassName)));
     }
-    TMeasurementUnit* Unit(TMeasurementEntity* entity, const char* id, const char* designation, double factor) {
+    TMeasurementUnit* Unit(TMeasurementEntity* entity, const char* id, const char* designation,
+                           double factor) {
         auto* unit = Make<TMeasurementUnit>();
         unit->SetId(QString::fromUtf8(id));
         unit->SetDesignation(QString::fromUtf8(designation));
@@ -72,7 +73,8 @@ TEST_F(ExternalPropEditorTest, EditsByTypeAndStoresOnOk) {
             page = d->pcValue->currentIndex();
             property = d->edEPD->text();
             unitEnabled = d->MUnitComboBox->isEnabled();
-            shown = page == TfrmExternalPropEditor::pageEnum ? d->cbEnum->currentText() : d->edTextValue->text();
+            shown =
+                page == TfrmExternalPropEditor::pageEnum ? d->cbEnum->currentText() : d->edTextValue->text();
             if (!k.typed.isNull())
                 Retype(d->edTextValue, k.typed);
             d->btnOK->click();

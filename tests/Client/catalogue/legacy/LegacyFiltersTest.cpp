@@ -180,7 +180,10 @@ TEST_F(LegacyFiltersCommandTest, AnAppliedChangeReachesTheLibraryAndNothingElseD
     } cases[] = {
         {"cancelled", true, false, {}},
         {"applied without a change", false, true, {}},
-        {"applied change", true, true, {"ExecuteCommand SetFilterOn F1 0", "ExecuteCommand SetFilterOff F2 0"}},
+        {"applied change",
+         true,
+         true,
+         {"ExecuteCommand SetFilterOn F1 0", "ExecuteCommand SetFilterOff F2 0"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);

@@ -81,12 +81,9 @@ TEST_F(LegacyPropertiesTest, FollowsLeavesAndEmptiesOnNodes) {
         osys::Object* object;
         QStringList names;
     } cases[] = {
-        {"leaf", c.material, leafProps},
-        {"another object keeps the leaf", c.steel45, leafProps},
-        {"node", c.subgroup, {}},
-        {"leaf again", c.material, leafProps},
-        {"nothing", nullptr, {}},
-        {"leaf without properties", c.sortament, {}},
+        {"leaf", c.material, leafProps}, {"another object keeps the leaf", c.steel45, leafProps},
+        {"node", c.subgroup, {}},        {"leaf again", c.material, leafProps},
+        {"nothing", nullptr, {}},        {"leaf without properties", c.sortament, {}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
@@ -105,7 +102,8 @@ TEST_F(LegacyPropertiesTest, InheritedPropertiesShowTheirPictureAndHideOnRequest
     EXPECT_EQ(headers, (QStringList{"", "Наименование", "Значение", "Ед.изм.", "Категория"}));
     for (int r = 0; r < model->rowCount(); ++r) {
         const QString name = model->index(r, TfrmLegacyProperties::colName).data().toString();
-        const bool picture = !model->index(r, TfrmLegacyProperties::colPicture).data(Qt::DecorationRole).isNull();
+        const bool picture =
+            !model->index(r, TfrmLegacyProperties::colPicture).data(Qt::DecorationRole).isNull();
         EXPECT_EQ(picture, name == "Note") << name.toStdString();
         EXPECT_EQ(model->index(r, TfrmLegacyProperties::colCategory).data().toString(), "Main");
     }
