@@ -29,16 +29,7 @@ protected:
         // The catalogue keeps the keys of the properties, their definitions and enumeration values
         // too (Build adds the tree's and saves them all), written while nothing outside is wired.
         space.SystemPersistence()->setExternalStorage(nullptr);
-        for (const auto& [cls, key] :
-             {std::pair{"ExternalPropDefCategory", "R01C1"}, std::pair{"ExternalPropDef", "R01P0"},
-              std::pair{"ExternalPropDef", "R01P1"}, std::pair{"ExternalPropDef", "R01P3"},
-              std::pair{"ExternalPropDef", "R01P7"}, std::pair{"ExternalProp", "R01V0"},
-              std::pair{"ExternalProp", "R01V1"}, std::pair{"ExternalProp", "R01V3"},
-              std::pair{"ExternalProp", "R01V7"}, std::pair{"ExternalEnum", "R01E1"},
-              std::pair{"ExternalEnum", "R01E2"}})
-            space.GetSystem()
-                ->create(QString::fromLatin1(cls))
-                ->setString(TClassificationElement::M_extKey, QString::fromLatin1(key));
+        testsupport::AddClassifierPropertyKeys(*space.GetSystem());
         ASSERT_NO_FATAL_FAILURE(c.Build(space));
         c.routine->SetAbility(127);
     }
