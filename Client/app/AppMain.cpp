@@ -7,6 +7,7 @@
 #include "Client/catalogue/docsystem/UPerlaxIntegrator.h"
 #include "Client/catalogue/related/PartnersForm.h"
 #include "Client/catalogue/related/UframeSummary.h"
+#include "Client/catalogue/legacy/LegacyWindows.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
@@ -132,6 +133,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterPartnersPane();
     RegisterSummaryFrame();
     RegisterDocumentSystem();
+    // The external-classifier windows: the filters of "Фильтры..." and the leaf's properties pane.
+    RegisterLegacyWindows();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -7,6 +7,7 @@
 #include "Client/core/space/ResourceLock.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
+#include "Client/model/classification/ClassificationEngine.h"
 #include "Client/ui/BoldEditors.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CutPaste.h"
@@ -254,10 +255,17 @@ void TfrmClient::ConnectCommands() {
         }
     });
     command("ActionApplyLegacyFilters", [this] {
-        // Call site: the classification dispatcher applies its filters and the root classification
-        // nodes are evaluated again, once the external classification comes.
-        if (ClientServices().ApplyLegacyFilters)
-            ClientServices().ApplyLegacyFilters(WindowArgs());
+        // A real change goes to the library, which then answers another tree: its roots are read anew.
+        if (!ClientServices().ApplyLegacyFilters || !ClientServices().ApplyLegacyFilters(WindowArgs()))
+            return;
+        TObjectSpace* space = Space();
+        TUserConfig* config = space ? space->GetCurrentConfig() : nullptr;
+        TClassificationDispatcher* dispatcher = config ? config->GetClassificationDispatcher() : nullptr;
+        if (!dispatcher)
+            return;
+        dispatcher->ApplyFilters();
+        if (space->Evaluator())
+            EvaluateClassificationRoots(*space->Evaluator());
     });
     // The focused substitution's substitute: shown in the catalogue, or added to the favourites.
     auto substituteText = [this] {

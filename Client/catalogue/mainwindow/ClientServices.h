@@ -197,6 +197,19 @@ struct TClientServices {
     std::function<std::unique_ptr<IPropDefChooser>(TObjectSpace* space, const TPropDefManagerArgs& args,
                                                    QWidget* dockSite)>
         PropDefChooser;
+    // The external properties of a classification leaf docked on their own into a panel (the leaf
+    // editor of the outside classifier): without the tabs and the prototype command. Freeing the
+    // answer frees the pane.
+    class ILegacyPropertiesPane {
+    public:
+        virtual ~ILegacyPropertiesPane() = default;
+        virtual QWidget* Widget() = 0;
+        // The leaf whose external properties are listed (none: nothing is listed).
+        virtual void SetLeaf(osys::Object* leaf) = 0;
+        // Told with the property after the user changed its value.
+        virtual void SetOnValueChanged(std::function<void(osys::Object* prop)> onChanged) = 0;
+    };
+    std::function<std::unique_ptr<ILegacyPropertiesPane>(QWidget* panel)> LegacyPropertiesPane;
 };
 
 TClientServices& ClientServices();

@@ -4,6 +4,7 @@
 #include "Client/core/PluginLoader.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/core/ExternalStorage.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/system/AnsiCodec.h"
 
 #include <QDebug>
@@ -318,4 +319,10 @@ QByteArray ClassificationAnsi(const QString& text) {
 
 QString ExternalKeyName(const QString& key) {
     return QStringLiteral("EK_") + key;
+}
+
+int EvaluateClassificationRoots(osys::ocl::Evaluator& evaluator) {
+    const osys::ocl::Result roots =
+        evaluator.evaluate(QStringLiteral("ClassificationNode.allInstances->select(partOfG=nil)"), nullptr);
+    return roots.objects().count();
 }

@@ -11,6 +11,9 @@ class TClassificationDispatcher;
 class TClassificationLibrary;
 class TClassificationLeaf;
 namespace osys {
+namespace ocl {
+class Evaluator;
+}
 class ExternalStorage;
 class Object;
 class ObjectSpace;
@@ -116,3 +119,7 @@ QByteArray ClassificationAnsi(const QString& text);
 
 // "EK_" followed by the key.
 QString ExternalKeyName(const QString& key);
+
+// The root nodes of the classification evaluated anew, after the library's filters or an element's
+// values changed what it answers ("ClassificationNode.allInstances->select(partOfG=nil)"); how many.
+int EvaluateClassificationRoots(osys::ocl::Evaluator& evaluator);

@@ -75,6 +75,18 @@ void ClassifierContent::Build(TObjectSpace& space, const char* libraryFile) {
     ASSERT_TRUE(group && subgroup && material && sortament && steel20 && steel45 && brass);
 }
 
+void AddClassifierPropertyKeys(osys::ObjectSpace& system) {
+    for (const auto& [cls, key] :
+         {std::pair{"ExternalPropDefCategory", "R01C1"}, std::pair{"ExternalPropDef", "R01P0"},
+          std::pair{"ExternalPropDef", "R01P1"}, std::pair{"ExternalPropDef", "R01P3"},
+          std::pair{"ExternalPropDef", "R01P7"}, std::pair{"ExternalProp", "R01V0"},
+          std::pair{"ExternalProp", "R01V1"}, std::pair{"ExternalProp", "R01V3"},
+          std::pair{"ExternalProp", "R01V7"}, std::pair{"ExternalEnum", "R01E1"},
+          std::pair{"ExternalEnum", "R01E2"}})
+        system.create(QString::fromLatin1(cls))
+            ->setString(TClassificationElement::M_extKey, QString::fromLatin1(key));
+}
+
 void ClassifierContent::Close() {
     if (TClassificationDispatcher* dispatcher = library ? library->GetDispatcher() : nullptr)
         for (TClassificationLibrary* each : dispatcher->GetLibraries())

@@ -3,6 +3,9 @@
 #include "Client/model/BusinessClasses.h"
 
 class TObjectSpace;
+namespace osys {
+class ObjectSpace;
+}
 
 namespace testsupport {
 
@@ -32,5 +35,10 @@ struct ClassifierContent {
     // Closes the libraries of the dispatcher (the next test loads them afresh).
     void Close();
 };
+
+// Rows with the keys of the library's property elements (the category, the four definitions, the
+// four properties of leaf 10 and the two enumeration values), as a catalogue that met the library
+// keeps them; the caller writes them while nothing outside is wired and saves them.
+void AddClassifierPropertyKeys(osys::ObjectSpace& system);
 
 } // namespace testsupport

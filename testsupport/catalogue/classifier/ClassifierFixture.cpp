@@ -21,6 +21,7 @@ std::map<std::string, std::string> leafCodes; // leaf key -> code given by Fixtu
 int nextKey = 100;
 bool fullFields = false;
 bool throwOnClose = false;
+bool inheritNote = false;
 int keyCount = 0;
 
 void record(const std::string& line) {
@@ -100,6 +101,11 @@ EXPORT void FixtureLeafCode(const char* key, const char* code) {
 // GetKeyList of nodes reports that many keys "k<n>" instead of the tree's (0: the tree's).
 EXPORT void FixtureKeyCount(int count) {
     keyCount = count;
+}
+
+// Property V7 ("Note") is inherited from node 2 from now on (read afresh).
+EXPORT void FixtureInheritNote(int on) {
+    inheritNote = on != 0;
 }
 
 // "Close" raises, as a failing library may.
@@ -235,6 +241,7 @@ EXPORT void ReadObject(const char* className, const char* key, void* rec) {
                 put(r->propDefKey, p.def);
                 put(r->objectKey, p.leaf);
                 put(r->enumKey, p.enumKey);
+                put(r->inhFromKey, inheritNote && p.key == "V7" ? "2" : "");
             }
     } else if (cls == "ExternalEnum") {
         auto* r = static_cast<TExternalEnumRec*>(rec);
@@ -286,6 +293,10 @@ EXPORT int16_t Validate(const char* className, const char* key, const char* valu
     record("Validate " + text(className) + " " + text(key) + " " + text(value));
     if (text(value) == "bad") {
         *message = "Bad value";
+        return 0;
+    }
+    if (text(value) == "markup") { // a refusal whose text looks like markup
+        *message = "<b>Bad</b> &amp; value";
         return 0;
     }
     return 1;

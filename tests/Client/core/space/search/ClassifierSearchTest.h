@@ -8,6 +8,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/core/space/search/SearchSpaceTest.h"
 #include "tests/Client/core/space/search/SearchTestItems.h"
+#include "testsupport/catalogue/classifier/ClassifierContent.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,11 @@ protected:
         store.setExternalStorage(nullptr);
         for (const auto& [cls, key] :
              {std::pair{"ClassificationNode", "R011"}, std::pair{"ClassificationNode", "R012"},
-              std::pair{"ClassificationLeaf", "R0110"}, std::pair{"ClassificationLeaf", "R0111"},
-              std::pair{"ExternalPropDefCategory", "R01C1"}, std::pair{"ExternalPropDef", "R01P0"},
-              std::pair{"ExternalPropDef", "R01P1"}, std::pair{"ExternalPropDef", "R01P3"},
-              std::pair{"ExternalPropDef", "R01P7"}, std::pair{"ExternalProp", "R01V0"},
-              std::pair{"ExternalProp", "R01V1"}, std::pair{"ExternalProp", "R01V3"},
-              std::pair{"ExternalProp", "R01V7"}, std::pair{"ExternalEnum", "R01E1"},
-              std::pair{"ExternalEnum", "R01E2"}})
+              std::pair{"ClassificationLeaf", "R0110"}, std::pair{"ClassificationLeaf", "R0111"}})
             space.GetSystem()
                 ->create(QString::fromLatin1(cls))
                 ->setString(TClassificationElement::M_extKey, QString::fromLatin1(key));
+        testsupport::AddClassifierPropertyKeys(*space.GetSystem());
         store.save();
         ASSERT_TRUE(space.Reconnect());
         TClassificationDispatcher* dispatcher = space.GetCurrentConfig()->GetClassificationDispatcher();
