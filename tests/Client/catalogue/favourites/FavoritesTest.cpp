@@ -13,6 +13,7 @@
 #include "Client/model/LocationKinds.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/access/Admin.h"
+#include "Client/reference/contexts/ContextObjects.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/TreeElementLocator.h"
@@ -921,6 +922,40 @@ TEST_F(FavoritesTest, EachSessionReachesItsOwnFavorites) {
     EXPECT_EQ(AddLocationToFavorites(&secondChild, nullptr, 2), nullptr) << "no location";
     delete secondForm;
     EXPECT_EQ(FavoritesOfClient(secondForm), nullptr);
+}
+
+// The context values window's "Включить в избранное" adds the focused value's owner to the favourites of
+// its session's catalogue window, without the duplicate question (mode 0).
+TEST_F(FavoritesTest, ContextValuesWindowAddsTheOwner) {
+    auto* group = static_cast<TContextGroup*>(System().create(QStringLiteral("ContextGroup")));
+    group->SetName(QStringLiteral("Контексты избранного"));
+    auto* context = static_cast<TContext*>(System().create(QStringLiteral("Context")));
+    context->SetName(QStringLiteral("Морская вода"));
+    context->SetPartOf(group);
+    TPropDef* def = nullptr;
+    for (TPropDef* d : extentOf<TPropDef>(System()))
+        if (!def && d->GetPropDefDomain() == space->GetPropDefDomain(0))
+            def = d;
+    ASSERT_NE(def, nullptr);
+    auto* value = static_cast<TPropValue*>(System().create(QStringLiteral("PropValue")));
+    value->SetPropDef(def);
+    value->SetPropHavingObject(steel20);
+    value->SetContext(context);
+    TfrmContextProperties window(space, false, context);
+    window.show();
+    ASSERT_EQ(window.tvObjects->topLevelItemCount(), 1);
+    window.tvObjects->setCurrentItem(window.tvObjects->topLevelItem(0));
+    ASSERT_TRUE(window.ActionFavorites->isEnabled());
+    dialogs.Clear();
+    window.ActionFavorites->trigger();
+    window.ActionFavorites->trigger();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    ASSERT_EQ(Root()->GetParts().Count(), 2);
+    for (TSelElement* part : Root()->GetParts()) {
+        auto* reference = dynamic_cast<TSelReference*>(part);
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(reference->GetRefObject(), steel20);
+    }
 }
 
 // ---- The designation of an instance ------------------------------------------------------------------

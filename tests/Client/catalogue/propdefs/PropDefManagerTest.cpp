@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <optional>
 
 using testsupport::PropDefFixture;
 
@@ -664,7 +665,7 @@ TEST_F(PropDefUsageTest, TabsShowWhatUsesTheDefinition) {
         search.Execute();
         TfrmPropDefProperties w(search, false);
         EXPECT_EQ(Tabs(w), QStringList({"Объекты"}));
-        const QStringList holders = Column(w.Grid(TPropDefProperties::piCommon), 0);
+        const QStringList holders = Column(w.Grid(TPropDefProperties::piCommon), 1); // after the picture
         ASSERT_EQ(holders.size(), 1);
         EXPECT_TRUE(holders[0].startsWith("Сталь 20")) << holders[0].toStdString();
         EXPECT_EQ(w.OwnerCount(), 1);
@@ -759,6 +760,95 @@ TEST_F(PropDefUsageTest, ManagerDeleteOpensTheUsageWindow) {
     EXPECT_TRUE(ran);
     EXPECT_EQ(caption, "Удаление объекта");
     EXPECT_TRUE(meterMass->isDeleted());
+}
+
+// The gluing, pair and coating grids: the focused column chooses the object the commands take (the
+// left or right member, the glue, the coating kind, or the row itself on the enumeration columns).
+TEST_F(PropDefUsageTest, FocusedColumnChoosesTheObject) {
+    using testsupport::SeedUses;
+    osys::ObjectSpace& system = *space.GetSystem();
+    osys::Object* steel = SeedUses::Named(space, "Material", "Сталь 20");
+    osys::Object* d16 = SeedUses::Named(space, "Material", "Д16");
+    osys::Object* glue = SeedUses::Named(space, "Material", "Ст3");
+    ASSERT_TRUE(steel && d16 && glue);
+    osys::Object* gluing = system.create("Gluing");
+    SeedUses::SetLink(gluing, "leftMember", steel);
+    SeedUses::SetLink(gluing, "rightMember", d16);
+    SeedUses::SetLink(gluing, "material", glue);
+    osys::Object* couple = system.create("Couple");
+    SeedUses::SetLink(couple, "leftMember", d16);
+    SeedUses::SetLink(couple, "rightMember", steel);
+    auto* kinds = static_cast<TCoatingGroup*>(system.create("CoatingGroup"));
+    kinds->SetName(QStringLiteral("Покрытия"));
+    auto* zinc = static_cast<TCoating*>(system.create("Coating"));
+    zinc->SetName(QStringLiteral("Цинкование"));
+    zinc->SetPartOf(kinds);
+    osys::Object* coatingEx = system.create("CoatingEx");
+    SeedUses::SetLink(coatingEx, "leftMember", steel);
+    SeedUses::SetLink(coatingEx, "rightMember", zinc);
+    TPropDef* def = f.d[0].def;
+    for (osys::Object* owner : {gluing, couple, coatingEx}) {
+        osys::Object* value = system.create("PropValue");
+        SeedUses::SetLink(value, "propDef", def);
+        SeedUses::SetLink(value, "propHavingObject", owner);
+    }
+    space.SystemPersistence()->save();
+
+    TPropDefProperties search(&space, def);
+    search.Execute();
+    TfrmPropDefProperties w(search, false);
+    w.show();
+    EXPECT_EQ(Tabs(w), QStringList({"Клеевые соединения", "Пары объектов", "Покрытия"}));
+    const struct {
+        int tab, column;
+        osys::Object* expected;
+    } rows[] = {
+        {TPropDefProperties::piGluings, 0, steel},    {TPropDefProperties::piGluings, 1, steel},
+        {TPropDefProperties::piGluings, 2, d16},      {TPropDefProperties::piGluings, 3, d16},
+        {TPropDefProperties::piGluings, 4, glue},     {TPropDefProperties::piCouples, 1, d16},
+        {TPropDefProperties::piCouples, 3, steel},    {TPropDefProperties::piCoatings, 0, zinc},
+        {TPropDefProperties::piCoatings, 2, steel},   {TPropDefProperties::piCoatings, 4, coatingEx},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "tab " << r.tab << ", column " << r.column);
+        w.pc->setCurrentIndex(r.tab);
+        TcxBoldGridTableView* grid = w.Grid(r.tab);
+        ASSERT_EQ(grid->model().rowCount(), 1);
+        grid->setCurrentIndex(grid->model().index(0, r.column));
+        EXPECT_EQ(w.FocusedObject(), r.expected);
+    }
+}
+
+// A focused object the user's categories do not permit shows no values and can be neither opened nor
+// added to the favourites; permitted, it can.
+TEST_F(PropDefUsageTest, ObjectNotPermittedShowsNoValuesAndOffersNothing) {
+    ClientServices().AddToFavorites = [](const QString&, int, QWidget*) {};
+    auto* steel = static_cast<TSelectedAbleObject*>(testsupport::SeedUses::Named(space, "Material", "Сталь 20"));
+    auto* closed = static_cast<TAdmCategory*>(space.GetSystem()->create("AdmCategory"));
+    closed->SetName(QStringLiteral("Закрытые"));
+    closed->GetHavingObject().Add(steel);
+    space.SystemPersistence()->save();
+    closed->SetIsNew(false); // a category is open to the user who made it
+    for (bool permitted : {true, false}) {
+        SCOPED_TRACE(permitted ? "permitted" : "not permitted");
+        std::optional<testsupport::ScopedRights> rights;
+        if (!permitted)
+            rights.emplace(std::vector<testsupport::ScopedRights::TAsk>{{closed->GetBoldID(), TdmAdmin::akView}});
+        ASSERT_EQ(steel->GetCategoriesPermited(), permitted);
+        TPropDefProperties search(&space, meterMass);
+        search.Execute();
+        TfrmPropDefProperties w(search, false);
+        w.show();
+        TcxBoldGridTableView* grid = w.Grid(TPropDefProperties::piCommon);
+        ASSERT_EQ(grid->model().rowCount(), 1);
+        grid->setCurrentIndex(grid->model().index(0, 1));
+        ASSERT_EQ(w.FocusedObject(), steel);
+        w.ActionShowValues->setChecked(true);
+        EXPECT_TRUE(w.gridValues->isVisible());
+        EXPECT_EQ(w.gridValues->model().rowCount(), permitted ? 1 : 0);
+        EXPECT_EQ(w.ActionInform->isEnabled(), permitted);
+        EXPECT_EQ(w.ActionAddToFavorites->isEnabled(), permitted);
+    }
 }
 
 // With VD_SCREENSHOT_DIR set (a run under Xvfb), the manager with three tabs and the usage window are
