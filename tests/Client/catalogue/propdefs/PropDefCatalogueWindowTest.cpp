@@ -12,7 +12,9 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,4 +109,57 @@ TEST_F(PropDefCatalogueWindowTest, UsageWindowAddsTheFocusedObjectToTheFavorites
     w.ActionAddToFavorites->trigger();
     EXPECT_EQ(dialogs.MessageTexts().size(), 1) << "the duplicate question";
     EXPECT_EQ(root->GetParts().Count(), 1);
+}
+
+// The "Вид" switches are kept per user: closing the manager saves them, the next manager opened by the
+// command shows with them.
+TEST_F(PropDefCatalogueWindowTest, ViewSwitchesAreSavedAndLoaded) {
+    RegisterPropDefManager();
+    OpenWindow();
+    ASSERT_NE(form, nullptr);
+    QAction* command = form->findChild<QAction*>(QStringLiteral("ActionPropDefManager"));
+    ASSERT_NE(command, nullptr);
+    form->UpdateSlotCommands();
+    command->trigger();
+    TfrmPropDefManager* manager = ExistingPropDefManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->ActionViewToolBar->isChecked());
+    EXPECT_FALSE(manager->ActionViewDescription->isChecked());
+    manager->ActionViewToolBar->trigger();
+    manager->ActionViewDescription->trigger();
+    manager->ActionViewFind->trigger();
+    const bool find = manager->ActionViewFind->isChecked();
+    manager->btnExit->click();
+    delete manager;
+    command->trigger();
+    manager = ExistingPropDefManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(manager->ActionViewToolBar->isChecked());
+    EXPECT_FALSE(manager->barMain->isVisible());
+    EXPECT_TRUE(manager->ActionViewDescription->isChecked());
+    EXPECT_TRUE(manager->DescriptionEditor->isVisible());
+    EXPECT_EQ(manager->ActionViewFind->isChecked(), find);
+}
+
+// With ShowMainFormOnClose the program's main window shows again when the manager closes, unless the
+// program runs for an automation client.
+TEST_F(PropDefCatalogueWindowTest, MainFormShownOnCloseUnlessAutomated) {
+    OpenWindow();
+    QWidget* main = app->MainForm();
+    ASSERT_NE(main, nullptr);
+    for (bool automated : {false, true}) {
+        SCOPED_TRACE(automated ? "automation" : "desktop");
+        TCustomApplication::SetCommandLineComStarted(automated);
+        const auto restore = qScopeGuard([] { TCustomApplication::SetCommandLineComStarted(false); });
+        main->hide();
+        TPropDefManagerSettings settings;
+        InitPropDefManagerSettings(settings);
+        settings.CanCreate = false;
+        settings.ShowMainFormOnClose = true;
+        TfrmPropDefManager* manager = ShowPropDefManager(space, settings);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_FALSE(main->isVisible());
+        manager->btnExit->click();
+        EXPECT_EQ(main->isVisible(), !automated);
+    }
 }

@@ -10,6 +10,10 @@
 #include "Client/core/UndoManager.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
+#include "Client/reference/wizard/GroupWizard.h"
+#include "Client/reference/wizard/qorWizard.h"
+#include "Client/ui/DescriptionEditor.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/EditorDispatch.h"
@@ -29,7 +33,10 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <optional>
@@ -412,6 +419,86 @@ TEST_F(PropDefManagerTest, NewDefinitionForbidsTypesPerTabAndGuardsTheLock) {
     m->ActionNewPropDef->trigger();
     EXPECT_EQ(m->CurrentElement(), wizardAnswer);
     EXPECT_TRUE(space.lockedResources.isEmpty());
+}
+
+// "Новая группа..." runs the real group wizard under "service.properties": the group named there lands
+// in the active tab's domain under the focused group, located in the tree; a cancelled run leaves no
+// group. The resource is released after either.
+TEST_F(PropDefManagerTest, NewGroupRunsTheGroupWizardInTheTabsDomain) {
+    InstallWizardDescriptionEditor();
+    RegisterGroupWizard();
+    const auto unregister = qScopeGuard([] { RegisterEditor(TEditorKind::GroupWizard, {}); });
+    // Runs the act on the group wizard once its first step shows; what it leaves open is cancelled.
+    const auto whenShown = [](std::function<void(TfrmGroupWizard*, TkxWizardForm*)> act, bool* ran) {
+        auto tries = std::make_shared<int>(0);
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [=] {
+            TqorWizard* driver = FindWizardByFormClass(&TfrmGroupWizard::staticMetaObject);
+            TkxCustomWizard* w = driver ? driver->Wizard() : nullptr;
+            TkxWizardForm* form = w ? w->Form() : nullptr;
+            if (!form || !form->isVisible() || w->Steps().CurrentIndex() < 0) {
+                if (++*tries < 500)
+                    QTimer::singleShot(10, [poll] { (*poll)(); });
+                else
+                    *poll = nullptr;
+                return;
+            }
+            std::function<void()> keep = std::move(*poll);
+            *ran = true;
+            act(qobject_cast<TfrmGroupWizard*>(w->parent()), form);
+            if (QApplication::activeModalWidget() == form)
+                w->Cancel();
+        };
+        QTimer::singleShot(0, [poll] { (*poll)(); });
+    };
+    auto m = Make(Settings(C | S, true));
+    m->show();
+    Focus(*m, f.d[1].group);
+    const int before = Groups();
+    for (bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "finished" : "cancelled");
+        bool ran = false;
+        space.resourceCalls.clear();
+        whenShown(
+            [finish](TfrmGroupWizard* g, TkxWizardForm* w) {
+                ASSERT_NE(g, nullptr);
+                g->edName->setText(QStringLiteral("Новая группа сортамента"));
+                for (int i = 0; finish && i < 5 && QApplication::activeModalWidget() == w; ++i)
+                    w->ActionNext->trigger();
+            },
+            &ran);
+        m->ActionNewPropDefGroup->trigger();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(Groups(), before + (finish ? 1 : 0));
+        EXPECT_TRUE(space.lockedResources.isEmpty());
+        ASSERT_FALSE(space.resourceCalls.empty());
+        EXPECT_EQ(space.resourceCalls.back().what, QStringLiteral("unlock resource"));
+    }
+    auto* made = dynamic_cast<TPropDefGroup*>(m->CurrentElement());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetName(), QStringLiteral("Новая группа сортамента"));
+    EXPECT_EQ(made->GetPartOf(), f.d[1].group);
+    EXPECT_EQ(made->GetPropDefDomain(), f.d[1].domain);
+    EXPECT_EQ(m->pc->currentIndex(), 1);
+}
+
+// The description frame: hidden at first; "Описание" shows it with the focused element's description,
+// and it follows the focus.
+TEST_F(PropDefManagerTest, DescriptionFrameFollowsTheFocus) {
+    auto* text = static_cast<TDescription*>(space.GetSystem()->create(QStringLiteral("Description")));
+    text->SetStrings(QByteArray("{\\rtf1\\ansi Plain description}"));
+    f.d[0].def->SetDescription(text);
+    auto m = Make(Settings(C));
+    m->show();
+    Focus(*m, f.d[0].def);
+    EXPECT_FALSE(m->DescriptionEditor->isVisible());
+    m->ActionViewDescription->trigger();
+    EXPECT_TRUE(m->DescriptionEditor->isVisible());
+    EXPECT_EQ(m->DescriptionEditor->GetOwnerObject(), f.d[0].def);
+    EXPECT_TRUE(m->DescriptionEditor->RichEdit->toPlainText().contains(QStringLiteral("Plain description")));
+    Focus(*m, f.d[0].nested);
+    EXPECT_EQ(m->DescriptionEditor->GetOwnerObject(), f.d[0].nested);
+    EXPECT_FALSE(m->DescriptionEditor->RichEdit->toPlainText().contains(QStringLiteral("Plain description")));
 }
 
 // Delete: a group through the group deletion with checks in mode 3; categories for the element.
