@@ -921,6 +921,9 @@ TEST_F(PropDefUsageTest, ObjectNotPermittedShowsNoValuesAndOffersNothing) {
         std::optional<testsupport::ScopedRights> rights;
         if (!permitted)
             rights.emplace(std::vector<testsupport::ScopedRights::TAsk>{{closed->GetBoldID(), TdmAdmin::akView}});
+        // The category asks the rights again.
+        closed->SetIsNew(true);
+        closed->SetIsNew(false);
         ASSERT_EQ(steel->GetCategoriesPermited(), permitted);
         TPropDefProperties search(&space, meterMass);
         search.Execute();
