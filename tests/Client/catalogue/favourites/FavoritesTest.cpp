@@ -41,6 +41,7 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -257,7 +258,7 @@ TEST_F(FavoritesTest, CommandStates) {
     closed->SetName(QStringLiteral("Закрытые"));
     closed->GetHavingObject().Add(d16);
     closed->SetIsNew(false); // a category is open to the user who made it
-    std::optional<testsupport::ScopedRights> refused(
+    std::optional<testsupport::ScopedRights> hiddenByCategory(
         std::vector<testsupport::ScopedRights::TAsk>{{closed->GetBoldID(), TdmAdmin::akView}});
     ASSERT_FALSE(d16->GetCategoriesPermited());
     TSelReference* hidden = AddTo(Root(), d16);
@@ -344,7 +345,7 @@ TEST_F(FavoritesTest, CommandStates) {
         EXPECT_EQ(node.Text(), QStringLiteral("[Объект недоступен]"));
     }
     EXPECT_EQ(favorites->Tree()->LocateObject(material, true).ImageIndex(), 11);
-    refused.reset();
+    hiddenByCategory.reset();
     // A material that is not applicable needs the execute right on row 27.
     auto* unused = static_cast<TMaterial*>(System().create(QStringLiteral("Material")));
     unused->SetName(QStringLiteral("Неприменяемый"));

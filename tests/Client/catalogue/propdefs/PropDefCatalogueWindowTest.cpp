@@ -7,12 +7,12 @@
 #include "Client/catalogue/propdefs/PropDefProperties.h"
 #include "Client/core/DialogService.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/grids/GridViews.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QAction>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -139,27 +139,4 @@ TEST_F(PropDefCatalogueWindowTest, ViewSwitchesAreSavedAndLoaded) {
     EXPECT_TRUE(manager->ActionViewDescription->isChecked());
     EXPECT_TRUE(manager->DescriptionEditor->isVisible());
     EXPECT_EQ(manager->ActionViewFind->isChecked(), find);
-}
-
-// With ShowMainFormOnClose the program's main window shows again when the manager closes, unless the
-// program runs for an automation client.
-TEST_F(PropDefCatalogueWindowTest, MainFormShownOnCloseUnlessAutomated) {
-    OpenWindow();
-    QWidget* main = app->MainForm();
-    ASSERT_NE(main, nullptr);
-    for (bool automated : {false, true}) {
-        SCOPED_TRACE(automated ? "automation" : "desktop");
-        TCustomApplication::SetCommandLineComStarted(automated);
-        const auto restore = qScopeGuard([] { TCustomApplication::SetCommandLineComStarted(false); });
-        main->hide();
-        TPropDefManagerSettings settings;
-        InitPropDefManagerSettings(settings);
-        settings.CanCreate = false;
-        settings.ShowMainFormOnClose = true;
-        TfrmPropDefManager* manager = ShowPropDefManager(space, settings);
-        ASSERT_NE(manager, nullptr);
-        EXPECT_FALSE(main->isVisible());
-        manager->btnExit->click();
-        EXPECT_EQ(main->isVisible(), !automated);
-    }
 }

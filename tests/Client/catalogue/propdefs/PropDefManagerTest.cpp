@@ -13,6 +13,7 @@
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/ui/DescriptionEditor.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
@@ -425,7 +426,9 @@ TEST_F(PropDefManagerTest, NewDefinitionForbidsTypesPerTabAndGuardsTheLock) {
 // in the active tab's domain under the focused group, located in the tree; a cancelled run leaves no
 // group. The resource is released after either.
 TEST_F(PropDefManagerTest, NewGroupRunsTheGroupWizardInTheTabsDomain) {
+    // As the program's start: the wizard's description page, the group wizard, the trees' locator.
     InstallWizardDescriptionEditor();
+    InstallTreeElementLocator();
     RegisterGroupWizard();
     const auto unregister = qScopeGuard([] { RegisterEditor(TEditorKind::GroupWizard, {}); });
     // Runs the act on the group wizard once its first step shows; what it leaves open is cancelled.
@@ -474,11 +477,15 @@ TEST_F(PropDefManagerTest, NewGroupRunsTheGroupWizardInTheTabsDomain) {
         ASSERT_FALSE(space.resourceCalls.empty());
         EXPECT_EQ(space.resourceCalls.back().what, QStringLiteral("unlock resource"));
     }
-    auto* made = dynamic_cast<TPropDefGroup*>(m->CurrentElement());
+    TPropDefGroup* made = nullptr;
+    for (osys::Object* o : space.GetSystem()->extent(space.GetSystem()->model().findClass("PropDefGroup")))
+        if (static_cast<TPropDefGroup*>(o)->GetName() == QStringLiteral("Новая группа сортамента"))
+            made = static_cast<TPropDefGroup*>(o);
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->GetName(), QStringLiteral("Новая группа сортамента"));
     EXPECT_EQ(made->GetPartOf(), f.d[1].group);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join("|").toStdString();
     EXPECT_EQ(made->GetPropDefDomain(), f.d[1].domain);
+    EXPECT_EQ(m->CurrentElement(), made) << "located in the tab's tree";
     EXPECT_EQ(m->pc->currentIndex(), 1);
 }
 
@@ -935,6 +942,7 @@ TEST_F(PropDefUsageTest, ObjectNotPermittedShowsNoValuesAndOffersNothing) {
         ASSERT_EQ(w.FocusedObject(), steel);
         w.ActionShowValues->setChecked(true);
         EXPECT_TRUE(w.gridValues->isVisible());
+        w.gridValues->RefreshData();
         EXPECT_EQ(w.gridValues->model().rowCount(), permitted ? 1 : 0);
         EXPECT_EQ(w.ActionInform->isEnabled(), permitted);
         EXPECT_EQ(w.ActionAddToFavorites->isEnabled(), permitted);
