@@ -337,14 +337,17 @@ TEST_F(FavoritesTest, CommandStates) {
         EXPECT_TRUE(A("ActionExport")->isEnabled()) << r.label;
     }
     // What is not enabled shows the hidden picture and no name; an enabled material its own picture.
-    favorites->Tree()->DisplayAll();
+    const auto node = [this](TSelElement* element) {
+        SelectInFavorites(element);
+        return favorites->Tree()->GetSelected();
+    };
     for (TSelElement* element : {hidden, classifierLeaf}) {
-        const TBoldTreeNode node = favorites->Tree()->LocateObject(element, true);
-        ASSERT_TRUE(node);
-        EXPECT_EQ(node.ImageIndex(), 20);
-        EXPECT_EQ(node.Text(), QStringLiteral("[Объект недоступен]"));
+        const TBoldTreeNode shown = node(element);
+        ASSERT_EQ(shown.Object(), element);
+        EXPECT_EQ(shown.ImageIndex(), 20);
+        EXPECT_EQ(shown.Text(), QStringLiteral("[Объект недоступен]"));
     }
-    EXPECT_EQ(favorites->Tree()->LocateObject(material, true).ImageIndex(), 11);
+    EXPECT_EQ(node(material).ImageIndex(), 11);
     hiddenByCategory.reset();
     // A material that is not applicable needs the execute right on row 27.
     auto* unused = static_cast<TMaterial*>(System().create(QStringLiteral("Material")));

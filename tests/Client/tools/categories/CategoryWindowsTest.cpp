@@ -950,6 +950,12 @@ TEST_F(CategoryManagerTest, ShowObjectOpensADefinitionInItsManager) {
         ClientServices().SelectPropDef = nullptr;
         ClientServices().PropDefChooser = nullptr;
     });
+    // The definition in a group of the common properties, where the manager shows it.
+    auto* group = static_cast<TPropDefGroup*>(space.GetSystem()->create(QStringLiteral("PropDefGroup")));
+    group->SetName(QStringLiteral("Физические"));
+    group->SetPropDefDomainNative(space.GetPropDefDomain(0));
+    c.density->SetPartOf(group);
+    space.SystemPersistence()->save();
     std::vector<std::pair<QString, int>> located;
     bool disabledWithoutManager = false, shown = false, modal = false, stillOpen = false;
     osys::Object* current = nullptr;
