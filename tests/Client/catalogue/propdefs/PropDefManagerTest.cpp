@@ -10,11 +10,8 @@
 #include "Client/core/UndoManager.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
-#include "Client/reference/wizard/GroupWizard.h"
-#include "Client/reference/wizard/qorWizard.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/TreeElementLocator.h"
-#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/EditorDispatch.h"
@@ -22,6 +19,7 @@
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/catalogue/propdefs/PropDefFixture.h"
+#include "tests/Client/reference/groupwizard/GroupWizardRun.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 #include "testsupport/catalogue/ScopedRights.h"
@@ -431,29 +429,6 @@ TEST_F(PropDefManagerTest, NewGroupRunsTheGroupWizardInTheTabsDomain) {
     InstallTreeElementLocator();
     RegisterGroupWizard();
     const auto unregister = qScopeGuard([] { RegisterEditor(TEditorKind::GroupWizard, {}); });
-    // Runs the act on the group wizard once its first step shows; what it leaves open is cancelled.
-    const auto whenShown = [](std::function<void(TfrmGroupWizard*, TkxWizardForm*)> act, bool* ran) {
-        auto tries = std::make_shared<int>(0);
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [=] {
-            TqorWizard* driver = FindWizardByFormClass(&TfrmGroupWizard::staticMetaObject);
-            TkxCustomWizard* w = driver ? driver->Wizard() : nullptr;
-            TkxWizardForm* form = w ? w->Form() : nullptr;
-            if (!form || !form->isVisible() || w->Steps().CurrentIndex() < 0) {
-                if (++*tries < 500)
-                    QTimer::singleShot(10, [poll] { (*poll)(); });
-                else
-                    *poll = nullptr;
-                return;
-            }
-            std::function<void()> keep = std::move(*poll);
-            *ran = true;
-            act(qobject_cast<TfrmGroupWizard*>(w->parent()), form);
-            if (QApplication::activeModalWidget() == form)
-                w->Cancel();
-        };
-        QTimer::singleShot(0, [poll] { (*poll)(); });
-    };
     auto m = Make(Settings(C | S, true));
     m->show();
     Focus(*m, f.d[1].group);
@@ -462,12 +437,12 @@ TEST_F(PropDefManagerTest, NewGroupRunsTheGroupWizardInTheTabsDomain) {
         SCOPED_TRACE(finish ? "finished" : "cancelled");
         bool ran = false;
         space.resourceCalls.clear();
-        whenShown(
+        groupwizardtest::WhenShown(
             [finish](TfrmGroupWizard* g, TkxWizardForm* w) {
                 ASSERT_NE(g, nullptr);
                 g->edName->setText(QStringLiteral("Новая группа сортамента"));
-                for (int i = 0; finish && i < 5 && QApplication::activeModalWidget() == w; ++i)
-                    w->ActionNext->trigger();
+                if (finish)
+                    groupwizardtest::Finish(w);
             },
             &ran);
         m->ActionNewPropDefGroup->trigger();
