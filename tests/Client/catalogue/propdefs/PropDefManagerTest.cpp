@@ -14,6 +14,8 @@
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
+#include "Client/ui/CommonUtils.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/kxSearchBox.h"
@@ -26,6 +28,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -831,9 +835,10 @@ TEST_F(PropDefUsageTest, ManagerDeleteOpensTheUsageWindow) {
     EXPECT_TRUE(meterMass->isDeleted());
 }
 
-// The gluing, pair and coating grids: the focused column chooses the object the commands take (the
-// left or right member, the glue, the coating kind, or the row itself on the enumeration columns).
-TEST_F(PropDefUsageTest, FocusedColumnChoosesTheObject) {
+// The gluing, pair and coating grids: the members' pictures are drawn, and the focused column chooses
+// the object the commands take (the left or right member, the glue, the coating kind, or the row itself
+// on the enumeration columns).
+TEST_F(PropDefUsageTest, MemberPicturesAndTheFocusedColumn) {
     using testsupport::SeedUses;
     osys::ObjectSpace& system = *space.GetSystem();
     osys::Object* steel = SeedUses::Named(space, "Material", "Сталь 20");
@@ -863,11 +868,36 @@ TEST_F(PropDefUsageTest, FocusedColumnChoosesTheObject) {
     }
     space.SystemPersistence()->save();
 
+    std::unique_ptr<TdmCommonUtils> pictures;
+    if (!dmCommonUtils())
+        pictures = std::make_unique<TdmCommonUtils>();
     TPropDefProperties search(&space, def);
     search.Execute();
     TfrmPropDefProperties w(search, false);
     w.show();
     EXPECT_EQ(Tabs(w), QStringList({"Клеевые соединения", "Пары объектов", "Покрытия"}));
+    // The picture columns draw the members' pictures, as the trees draw them.
+    {
+        w.pc->setCurrentIndex(TPropDefProperties::piGluings);
+        TcxBoldGridTableView* grid = w.Grid(TPropDefProperties::piGluings);
+        grid->clearSelection();
+        grid->setCurrentIndex({});
+        const QImage shown = grid->viewport()->grab().toImage();
+        const auto cellOf = [&](int column) {
+            return shown.copy(grid->visualRect(grid->model().index(0, column)));
+        };
+        const auto drawn = [&](osys::Object* object, const QSize& size) {
+            QImage expected(size, shown.format());
+            QPainter painter(&expected);
+            painter.setBrush(grid->palette().brush(QPalette::Base));
+            DrawObjectImage(&painter, QRect(QPoint(0, 0), size), object);
+            return expected;
+        };
+        const QImage left = cellOf(0), right = cellOf(2);
+        EXPECT_EQ(left, drawn(steel, left.size())) << "the first material's picture";
+        EXPECT_EQ(right, drawn(d16, right.size())) << "the second material's picture";
+        EXPECT_NE(left, drawn(nullptr, left.size())) << "not an empty cell";
+    }
     const struct {
         int tab, column;
         osys::Object* expected;
@@ -930,6 +960,10 @@ TEST_F(PropDefUsageTest, Screenshots) {
     const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "no VD_SCREENSHOT_DIR";
+    // The program's shared pictures, as its start makes them.
+    std::unique_ptr<TdmCommonUtils> pictures;
+    if (!dmCommonUtils())
+        pictures = std::make_unique<TdmCommonUtils>();
     TPropDefManagerSettings s = Settings(C | S | D, true);
     s.SearchInMainBar = false;
     s.LocateObject = diameter;
@@ -946,6 +980,10 @@ TEST_F(PropDefUsageTest, Screenshots) {
     w.show();
     QTest::qWait(300);
     w.grab().save(dir + "/propdef-usage.png");
+    // The owners' pictures beside their names.
+    w.pc->setCurrentIndex(TPropDefProperties::piPatterns);
+    QTest::qWait(100);
+    w.grab().save(dir + "/propdef-usage-patterns.png");
     m->ApplySettings(Settings(C | S | D, true));
     QTest::qWait(300);
     m->grab().save(dir + "/propdef-manager-mainbar.png");
