@@ -871,7 +871,13 @@ TfrmPropDefManager* ShowPropDefManager(TObjectSpace* space, const TPropDefManage
     manager->SetObjectSpace(space);
     manager->ApplySettings(settings);
     manager->ClearAccepted();
-    manager->setModal(false);
+    // Over a modal window (the value dialog of a material pair, the category manager) a window that is
+    // not modal takes no input: the manager is then modal itself while it shows.
+    QWidget* modal = QApplication::activeModalWidget();
+    const bool overModal = modal && modal != manager;
+    if (manager->isVisible() && manager->isModal() != overModal)
+        manager->hide();
+    manager->setModal(overModal);
     if (manager->isVisible()) {
         if (settings.LocateObject)
             manager->LocatePropDef(settings.LocateObject);
@@ -920,10 +926,14 @@ TPropDef* SelectPropDef(TObjectSpace* space, const TPropDefManagerSettings& sett
 namespace {
 
 TObjectSpace* SpaceOf(QWidget* owner) {
-    for (QWidget* w = owner; w; w = w->parentWidget())
+    for (QWidget* w = owner; w; w = w->parentWidget()) {
         if (auto* form = qobject_cast<TqorClientForm*>(w))
             if (TObjectSpace* space = form->GetObjectSpace())
                 return space;
+        // A dialog bound to its own object space (the property value dialog).
+        if (auto* form = qobject_cast<TObjectSpaceForm*>(w); form && form->ObjectSpace)
+            return form->ObjectSpace;
+    }
     return FindObjectSpace();
 }
 

@@ -7,23 +7,30 @@
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
+#include "Client/ui/CommonUtils.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/objectsystem/qtmodels/ListModel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +59,84 @@ osys::Object* Navigate(osys::Object* object, const char* member) {
         return nullptr;
     return space->Evaluator()->evaluate(QString::fromLatin1(member), object).object();
 }
+
+// A column of a usage grid: its expression and caption, whether it draws a picture, and the member
+// of the row's object it stands for (none: the row's object): the picture drawn and the object the
+// commands take when the column is focused.
+struct UsageColumn {
+    const char* expression;
+    const char* caption;
+    bool picture;
+    const char* member;
+};
+struct UsageTab {
+    const char* caption;
+    int columns;
+    UsageColumn column[5];
+};
+constexpr int kPictureColumnWidth = 22;
+const UsageTab kTabs[TPropDefProperties::piCount] = {
+    {"Объекты", 2, {{"", "", true, nullptr}, {"displayValue", "", false, nullptr}}},
+    {"Сортаменты", 2, {{"displayValue", "Сортамент", false, nullptr}, {"", "Типоразмеров", false, nullptr}}},
+    {"Участвует в шаблонах обозначения",
+     2,
+     {{"", "", true, nullptr},
+      {"if oclIsTypeOf(Sortament) then\r  oclAsType(Sortament).searchValue\relse\rif "
+       "oclIsTypeOf(GOST_TU) "
+       "then\r  oclAsType(GOST_TU).gost.nameAndTitle\relse\rif oclIsTypeOf(Coating) then\r  "
+       "oclAsType(Coating).name\relse\r  ''\rendif\rendif\rendif",
+       "Участвует в шаблонах обозначений", false, nullptr}}},
+    {"Клеевые соединения",
+     5,
+     {{"", "", true, "leftMember"},
+      {"leftMember.displayValue", "Первый материал", false, "leftMember"},
+      {"", "", true, "rightMember"},
+      {"rightMember.displayValue", "Второй материал", false, "rightMember"},
+      {"material.displayValue", "Клей", false, "material"}}},
+    {"Пары объектов",
+     4,
+     {{"", "", true, "leftMember"},
+      {"leftMember.displayValue", "Первый материал", false, "leftMember"},
+      {"", "", true, "rightMember"},
+      {"rightMember.displayValue", "Второй материал", false, "rightMember"}}},
+    {"Покрытия",
+     5,
+     {{"coating.displayValue", "Вид покрытия", false, "coating"},
+      {"", "", true, "leftMember"},
+      {"leftMember.displayValue", "Материал", false, "leftMember"},
+      {"enumItem.propDef.name", "", false, nullptr},
+      {"enumItem.itemValue", "", false, nullptr}}},
+};
+
+// Draws the picture of the row's object or of one of its members; a failure draws nothing.
+class TUsagePictureDelegate : public QStyledItemDelegate {
+public:
+    TUsagePictureDelegate(const char* member, QObject* parent) : QStyledItemDelegate(parent), member_(member) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const bool selected = cell.state & QStyle::State_Selected;
+        painter->save();
+        painter->setBrush(cell.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
+        osys::Object* object = nullptr;
+        try {
+            object = index.data(osys::ObjectListModel::ObjectRole).value<osys::Object*>();
+            if (object && member_)
+                object = Navigate(object, member_);
+        } catch (const std::exception&) {
+            object = nullptr;
+        }
+        DrawObjectImage(painter, cell.rect, object);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {kPictureColumnWidth, std::max(size.height(), 18)};
+    }
+
+private:
+    const char* member_;
+};
 
 bool CategoriesPermit(osys::Object* object) {
     auto* selectable = dynamic_cast<TSelectedAbleObject*>(object);
@@ -230,40 +315,28 @@ TfrmPropDefProperties::TfrmPropDefProperties(TPropDefProperties& search, bool de
     Splitter->setObjectName(QStringLiteral("Splitter"));
     pc = new QTabWidget(Splitter);
     pc->setObjectName(QStringLiteral("pc"));
-    const struct {
-        const char* tab;
-        std::vector<std::pair<const char*, const char*>> columns;
-    } tabs[] = {
-        {"Объекты", {{"displayValue", ""}}},
-        {"Сортаменты", {{"displayValue", "Сортамент"}, {"", "Типоразмеров"}}},
-        {"Участвует в шаблонах обозначения",
-         {{"if oclIsTypeOf(Sortament) then\r  oclAsType(Sortament).searchValue\relse\rif "
-           "oclIsTypeOf(GOST_TU) "
-           "then\r  oclAsType(GOST_TU).gost.nameAndTitle\relse\rif oclIsTypeOf(Coating) then\r  "
-           "oclAsType(Coating).name\relse\r  ''\rendif\rendif\rendif",
-           "Участвует в шаблонах обозначений"}}},
-        {"Клеевые соединения",
-         {{"leftMember.displayValue", "Первый материал"},
-          {"rightMember.displayValue", "Второй материал"},
-          {"material.displayValue", "Клей"}}},
-        {"Пары объектов",
-         {{"leftMember.displayValue", "Первый материал"}, {"rightMember.displayValue", "Второй материал"}}},
-        {"Покрытия",
-         {{"coating.displayValue", "Вид покрытия"},
-          {"leftMember.displayValue", "Материал"},
-          {"enumItem.propDef.name", ""},
-          {"enumItem.itemValue", ""}}},
-    };
     for (int i = 0; i < TPropDefProperties::piCount; ++i) {
         auto* grid = new TcxBoldGridTableView(pc);
         grid->setObjectName(QStringLiteral("grid%1").arg(i));
-        for (const auto& [expression, caption] : tabs[i].columns)
-            grid->AddColumn(QString::fromUtf8(expression), QString::fromUtf8(caption));
+        const UsageTab& tab = kTabs[i];
+        for (int c = 0; c < tab.columns; ++c) {
+            const UsageColumn& column = tab.column[c];
+            grid->AddColumn(QString::fromUtf8(column.expression), QString::fromUtf8(column.caption));
+            if (column.picture)
+                grid->setItemDelegateForColumn(c, new TUsagePictureDelegate(column.member, grid));
+        }
         if (TPropDefPropertiesItem* item = search.Item(i); item && item->Controller())
             grid->SetBoldHandle(item->Controller()->List());
+        for (int c = 0; c < tab.columns; ++c)
+            if (tab.column[c].picture) {
+                grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+                grid->horizontalHeader()->resizeSection(c, kPictureColumnWidth);
+            }
         grids_[i] = grid;
-        pc->addTab(grid, QString::fromUtf8(tabs[i].tab));
+        pc->addTab(grid, QString::fromUtf8(tab.caption));
         grid->OnCurrentBoldObjectChanged = [this](BoldGridViewBase*) { FocusChanged(); };
+        // The focused column chooses the object in the pair, gluing and coating grids.
+        connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FocusChanged(); });
         connect(grid, &QAbstractItemView::doubleClicked, this, [this] { Inform(); });
     }
     // The typo-size count of a sortament row comes from the query, not from the object.
@@ -381,16 +454,9 @@ osys::Object* TfrmPropDefProperties::FocusedObject() const {
         if (!row)
             return nullptr;
         const int column = grid->currentIndex().isValid() ? grid->currentIndex().column() : 0;
-        switch (tab) {
-        case TPropDefProperties::piGluings:
-            return Navigate(row, column == 1 ? "rightMember" : column == 2 ? "material" : "leftMember");
-        case TPropDefProperties::piCouples:
-            return Navigate(row, column == 1 ? "rightMember" : "leftMember");
-        case TPropDefProperties::piCoatings:
-            return column == 0 ? Navigate(row, "coating") : column == 1 ? Navigate(row, "leftMember") : row;
-        default:
-            return row;
-        }
+        const UsageTab& shown = kTabs[tab];
+        const char* member = column >= 0 && column < shown.columns ? shown.column[column].member : nullptr;
+        return member ? Navigate(row, member) : row;
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -271,9 +271,12 @@ void TfrmPropValueEditor::UpdateButtons() {
     TPropDef* definition = GetPropDef();
     TPropHavingObject* owner = GetOwner();
     const bool coatingOwner = dynamic_cast<TCoatingEx*>(owner) != nullptr;
-    // Choosing a definition opens a picker that is not in the program yet: until it is, only the
-    // information window of view mode is offered. The context picker is there once its slot is filled.
-    actPropDefButton->setEnabled(!coatingOwner && mode_ == 2 && definition);
+    // Mode 0 chooses a definition through the property-definition catalogue (the single manager for a
+    // material pair, else a picker), view mode opens the definition's information; either only once
+    // its window is in the program. The context picker likewise.
+    const bool choose = dynamic_cast<TCouple*>(owner) ? bool(ClientServices().PropDefManager)
+                                                      : bool(ClientServices().SelectPropDef);
+    actPropDefButton->setEnabled(!coatingOwner && (mode_ == 2 ? definition != nullptr : mode_ == 0 && choose));
     actContextButton->setEnabled(
         definition && (mode_ == 2 ? GetContext() != nullptr : bool(ClientServices().ShowSelectContext)));
     btnDelContext->setEnabled(GetContext() && mode_ != 2);
@@ -427,10 +430,54 @@ bool TfrmPropValueEditor::AcceptChosenContext(TContext* context) {
 }
 
 void TfrmPropValueEditor::PropDefButtonClick() {
-    // Outside view mode the definition picker answers through AcceptChosenPropDef once it is in.
+    if (mode_ == 0) {
+        ChoosePropDef();
+        return;
+    }
     if (mode_ == 2)
         if (TPropDef* definition = GetPropDef())
             definition->RunInform();
+}
+
+void TfrmPropValueEditor::ChoosePropDef() {
+    TPropHavingObject* owner = GetOwner();
+    // The catalogue's default settings, at the current definition.
+    TClientServices::TPropDefManagerArgs args;
+    args.owner = this;
+    args.domains = 1;
+    args.newDefinition = true;
+    args.searchBox = true;
+    args.wizard = true;
+    args.selectMode = true;
+    args.locate = GetPropDef();
+    if (dynamic_cast<TCouple*>(owner)) {
+        // A pair's definitions lie under the root group; the single manager stays open until a
+        // definition is chosen, and tells this dialog only while it lives.
+        const auto& show = ClientServices().PropDefManager;
+        if (!show)
+            return;
+        args.rootGroup = settings_ ? settings_->RootGroup : nullptr;
+        args.notifyTarget = this;
+        QPointer<TfrmPropValueEditor> self(this);
+        args.onNotify = [self](int kind, osys::Object* object, bool& handled) {
+            auto* definition = dynamic_cast<TPropDef*>(object);
+            if (kind != 0 || !self || !definition)
+                return;
+            self->SetPropDef(definition);
+            handled = false;
+        };
+        show(args);
+        return;
+    }
+    const auto& select = ClientServices().SelectPropDef;
+    if (!select)
+        return;
+    if (dynamic_cast<TSupplier*>(owner) || dynamic_cast<TSupplierGroup*>(owner))
+        args.domains = 1 << 4;
+    else if (dynamic_cast<TCoatingEx*>(owner))
+        args.domains = 1 << 3;
+    if (TPropDef* chosen = select(ObjectSpace, args))
+        AcceptChosenPropDef(chosen);
 }
 
 void TfrmPropValueEditor::ContextButtonClick() {

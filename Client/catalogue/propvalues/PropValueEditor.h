@@ -91,6 +91,7 @@ protected:
 
 private:
     void PropDefButtonClick();
+    void ChoosePropDef();
     void ContextButtonClick();
     void FreeEditor();
     void UpdateButtons();

@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -256,7 +257,10 @@ void TfrmAdminCategoryAll::UpdateActions() {
     ActionInform->setEnabled((treeFocused && element) || (!treeFocused && panel && focused));
     ActionFilter->setVisible(panel);
     ActionShowObject->setVisible(!selectMode_ && panel);
-    ActionShowObject->setEnabled(bool(locate_) && focused);
+    // A definition is shown in the property-definition manager, once that is in the program.
+    ActionShowObject->setEnabled(bool(locate_) && focused &&
+                                 (!dynamic_cast<TPropDef*>(focused) ||
+                                  bool(ClientServices().PropDefManager)));
     ActionReassignCategory->setVisible(editable_ && panel && !filterOn);
     ActionReassignCategory->setEnabled(focused && rights.CanChange(kMembersRow));
     btnOK->setEnabled(!selectMode_ || ActionSelect->isEnabled());
@@ -429,8 +433,19 @@ void TfrmAdminCategoryAll::ShowObject() {
     osys::Object* object = FocusedObject();
     if (!object || !ActionShowObject->isVisible() || !ActionShowObject->isEnabled())
         return;
-    if (dynamic_cast<TPropDef*>(object)) {
-        // The property-definition manager opens at a definition once its slot can name one.
+    if (auto* definition = dynamic_cast<TPropDef*>(object)) {
+        // The single manager at the definition, with its default settings over the definition's domain;
+        // this window stays open.
+        TClientServices::TPropDefManagerArgs args;
+        args.owner = this;
+        TPropDefDomain* domain = definition->GetPropDefDomain();
+        args.domains = 1 << (domain ? std::clamp(domain->GetId(), 0, 7) : 0);
+        args.newDefinition = true;
+        args.searchBox = true;
+        args.wizard = true;
+        args.locate = definition;
+        if (const auto& show = ClientServices().PropDefManager)
+            show(args);
         return;
     }
     if (locate_ && locate_(GetObjectLocationText(object), kLocateMode)) {

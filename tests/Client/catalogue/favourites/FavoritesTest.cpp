@@ -13,10 +13,13 @@
 #include "Client/model/LocationKinds.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/access/Admin.h"
+#include "Client/reference/contexts/ContextObjects.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
+#include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/ScopedRights.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -35,11 +38,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -247,13 +253,27 @@ TEST_F(FavoritesTest, CommandStates) {
     TSelReference* document = AddTo(Root(), gost1050);
     TSelReference* sortamentEx = AddTo(Root(), instance);
     TSelReference* missing = Root()->AddReference(QStringLiteral("0Material:P999999"));
+    // A material a category the user may not view holds: its reference is not enabled.
+    auto* closed = static_cast<TAdmCategory*>(System().create(QStringLiteral("AdmCategory")));
+    closed->SetName(QStringLiteral("Закрытые"));
+    closed->GetHavingObject().Add(d16);
+    closed->SetIsNew(false); // a category is open to the user who made it
+    std::optional<testsupport::ScopedRights> hiddenByCategory(
+        std::vector<testsupport::ScopedRights::TAsk>{{closed->GetBoldID(), TdmAdmin::akView}});
+    ASSERT_FALSE(d16->GetCategoriesPermited());
+    TSelReference* hidden = AddTo(Root(), d16);
+    // A leaf of an outside classifier whose routine is not in use: not enabled either.
+    auto* leaf = static_cast<TClassificationLeaf*>(System().create(QStringLiteral("ClassificationLeaf")));
+    leaf->SetExtKey(QStringLiteral("ZZZ17"));
+    TSelReference* classifierLeaf = Root()->AddReference(GetObjectLocationText(steel20));
+    classifierLeaf->SetRefObject(leaf);
     std::unique_ptr<TAPIElements> twoKinds = TAPIElements::CreateCopy(DefaultObjectKinds());
     twoKinds->SetFlagAll(1, false);
     twoKinds->FindByClass(QStringLiteral("Material"))->SetFlag(1, true);
     twoKinds->FindByClass(document->GetRefObject()->classInfo()->name)->SetFlag(1, true);
     favorites->show();
 
-    enum Sel { None, Folder, Material, Document, Instance, Missing };
+    enum Sel { None, Folder, Material, Document, Instance, Missing, Hidden, Leaf };
     const struct {
         const char* label;
         Sel selection;
@@ -280,6 +300,13 @@ TEST_F(FavoritesTest, CommandStates) {
          true},
         {"missing object", Missing, 3, false, true, true, false, true, false, false, true, false, false,
          false},
+        {"not permitted, selecting", Hidden, 3, false, true, true, false, true, false, false, true, false,
+         false, false},
+        {"not permitted", Hidden, 0, false, true, false, false, true, false, false, true, true, false, false},
+        {"classifier leaf not in use", Leaf, 1, false, true, true, false, true, false, false, true, false,
+         false, false},
+        {"classifier leaf, not selecting", Leaf, 0, false, true, false, false, true, false, false, true, true,
+         false, false},
     };
     for (const auto& r : rows) {
         TFavoritesOptions options;
@@ -289,7 +316,7 @@ TEST_F(FavoritesTest, CommandStates) {
         if (r.locate)
             options.OnLocate = [](const QString&, int) { return false; };
         favorites->SetOptions(options);
-        TSelElement* selected[] = {nullptr, folder, material, document, sortamentEx, missing};
+        TSelElement* selected[] = {nullptr, folder, material, document, sortamentEx, missing, hidden, classifierLeaf};
         if (selected[r.selection]) {
             SelectInFavorites(selected[r.selection]);
         } else {
@@ -309,6 +336,19 @@ TEST_F(FavoritesTest, CommandStates) {
         EXPECT_TRUE(A("ActionNewFolder")->isEnabled()) << r.label;
         EXPECT_TRUE(A("ActionExport")->isEnabled()) << r.label;
     }
+    // What is not enabled shows the hidden picture and no name; an enabled material its own picture.
+    const auto node = [this](TSelElement* element) {
+        SelectInFavorites(element);
+        return favorites->Tree()->GetSelected();
+    };
+    for (TSelElement* element : {hidden, classifierLeaf}) {
+        const TBoldTreeNode shown = node(element);
+        ASSERT_EQ(shown.Object(), element);
+        EXPECT_EQ(shown.ImageIndex(), 20);
+        EXPECT_EQ(shown.Text(), QStringLiteral("[Объект недоступен]"));
+    }
+    EXPECT_EQ(node(material).ImageIndex(), 11);
+    hiddenByCategory.reset();
     // A material that is not applicable needs the execute right on row 27.
     auto* unused = static_cast<TMaterial*>(System().create(QStringLiteral("Material")));
     unused->SetName(QStringLiteral("Неприменяемый"));
@@ -923,6 +963,70 @@ TEST_F(FavoritesTest, EachSessionReachesItsOwnFavorites) {
     EXPECT_EQ(FavoritesOfClient(secondForm), nullptr);
 }
 
+// The context values window's "Включить в избранное" adds the focused value's owner to the favourites of
+// its session's catalogue window, without the duplicate question (mode 0).
+TEST_F(FavoritesTest, ContextValuesWindowAddsTheOwner) {
+    auto* group = static_cast<TContextGroup*>(System().create(QStringLiteral("ContextGroup")));
+    group->SetName(QStringLiteral("Контексты избранного"));
+    auto* context = static_cast<TContext*>(System().create(QStringLiteral("Context")));
+    context->SetName(QStringLiteral("Морская вода"));
+    context->SetPartOf(group);
+    TPropDef* def = nullptr;
+    for (TPropDef* d : extentOf<TPropDef>(System()))
+        if (!def && d->GetPropDefDomain() == space->GetPropDefDomain(0))
+            def = d;
+    ASSERT_NE(def, nullptr);
+    auto* value = static_cast<TPropValue*>(System().create(QStringLiteral("PropValue")));
+    value->SetPropDef(def);
+    value->SetPropHavingObject(steel20);
+    value->SetContext(context);
+    TfrmContextProperties window(space, false, context);
+    window.show();
+    ASSERT_EQ(window.tvObjects->topLevelItemCount(), 1);
+    window.tvObjects->setCurrentItem(window.tvObjects->topLevelItem(0));
+    ASSERT_TRUE(window.ActionFavorites->isEnabled());
+    dialogs.Clear();
+    window.ActionFavorites->trigger();
+    window.ActionFavorites->trigger();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    ASSERT_EQ(Root()->GetParts().Count(), 2);
+    for (TSelElement* part : Root()->GetParts()) {
+        auto* reference = dynamic_cast<TSelReference*>(part);
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(reference->GetRefObject(), steel20);
+    }
+}
+
+// A reference to an object of another object space switches the window to that space (its favourites
+// root), and one of the first space switches it back.
+TEST_F(FavoritesTest, AddReferenceSwitchesToTheTargetsObjectSpace) {
+    testsupport::CatalogueFile file{testsupport::CatalogueFile::Seeded};
+    TObjectSpace other;
+    other.SetConnectionStringSource([&file] { return file.connectionString(); });
+    ASSERT_TRUE(other.ConnectDatabase());
+    const auto back = qScopeGuard([this] { favorites->SetObjectSpace(space); });
+    TMaterial* brass = nullptr;
+    for (TMaterial* m : extentOf<TMaterial>(*other.GetSystem()))
+        if (m->GetName() == QStringLiteral("Д16"))
+            brass = m;
+    ASSERT_NE(brass, nullptr);
+    TSelElement* firstRoot = Root();
+    TSelReference* there = favorites->AddReference(
+        TLocationObject::CreateFromText(GetObjectLocationText(brass), other.GetSystem()), 0);
+    ASSERT_NE(there, nullptr);
+    EXPECT_EQ(favorites->ObjectSpace(), &other);
+    EXPECT_NE(Root(), firstRoot);
+    EXPECT_EQ(there->GetPartOf(), Root());
+    EXPECT_EQ(there->GetRefObject(), brass);
+    EXPECT_EQ(&there->GetRefObject()->space(), other.GetSystem());
+    TSelReference* here = favorites->AddReference(
+        TLocationObject::CreateFromText(GetObjectLocationText(steel20), space->GetSystem()), 0);
+    ASSERT_NE(here, nullptr);
+    EXPECT_EQ(favorites->ObjectSpace(), space);
+    EXPECT_EQ(Root(), firstRoot);
+    EXPECT_EQ(here->GetRefObject(), steel20);
+}
+
 // ---- The designation of an instance ------------------------------------------------------------------
 
 TEST_F(FavoritesTest, DesignationCopiedAsPictureAndText) {
@@ -955,6 +1059,20 @@ TEST_F(FavoritesTest, DesignationCopiedAsPictureAndText) {
     const QImage image = QApplication::clipboard()->image();
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "drawn on a transparent ground";
+    // Drawn with the font of the user's page 6, not of another page: a larger font there gives a
+    // taller picture; a larger font on page 5 changes nothing.
+    TUserConfig* config = space->GetCurrentConfig();
+    const auto heightWith = [&](int page6, int page5) {
+        config->EnsureFontManagedPage(6)->GetFont().setPointSize(page6);
+        config->EnsureFontManagedPage(5)->GetFont().setPointSize(page5);
+        QApplication::clipboard()->clear();
+        A("ActionDesignationImage")->trigger();
+        return QApplication::clipboard()->image().height();
+    };
+    const int small = heightWith(8, 8);
+    EXPECT_GT(small, 0);
+    EXPECT_GT(heightWith(28, 8), small);
+    EXPECT_EQ(heightWith(8, 28), small);
     // Not offered for anything but an instance.
     SelectInFavorites(AddTo(Root(), steel20));
     EXPECT_FALSE(A("ActionDesignationImage")->isVisible());

@@ -1,13 +1,20 @@
 // The catalogue window's "Свойства..." opens the real property-definition manager over the demo
 // catalogue: the three tabs of common, sortament and designation properties, editable only while the
 // window is in edit mode; a refresh notification frees it and the next call makes a new one.
+#include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
+#include "Client/catalogue/propdefs/PropDefProperties.h"
+#include "Client/core/DialogService.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/ui/DescriptionEditor.h"
+#include "Client/ui/grids/GridViews.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QAction>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,4 +65,78 @@ TEST_F(PropDefCatalogueWindowTest, PropertiesCommandOpensTheManagerEditableOnlyI
     EXPECT_EQ(ExistingPropDefManager(), nullptr);
     command->trigger();
     EXPECT_NE(ExistingPropDefManager(), nullptr);
+}
+
+// "Включить в избранное" of the usage window adds the focused object to the favourites of the catalogue
+// window of its session (asking before a second reference in the same folder).
+TEST_F(PropDefCatalogueWindowTest, UsageWindowAddsTheFocusedObjectToTheFavorites) {
+    OpenWindow();
+    ASSERT_NE(form, nullptr);
+    TfrmFavorites* favorites = FavoritesOfClient(form);
+    ASSERT_NE(favorites, nullptr);
+    favorites->SetObjectSpace(space);
+    TSelElement* root = favorites->Root();
+    ASSERT_NE(root, nullptr);
+    while (root->GetParts().Count() > 0)
+        (*root->GetParts().begin())->deleteObject();
+    // A material of the demo catalogue with a value of its own, stored.
+    TMaterial* material = nullptr;
+    TPropDef* def = nullptr;
+    for (TMaterial* m : extentOf<TMaterial>(*space->GetSystem()))
+        for (TPropValue* v : m->GetPropValue())
+            if (!def && v->GetPropDef() && v->id() > 0) {
+                material = m;
+                def = v->GetPropDef();
+            }
+    ASSERT_TRUE(material && def);
+    TPropDefProperties search(space, def);
+    search.Execute();
+    TfrmPropDefProperties w(search, false);
+    w.show();
+    TcxBoldGridTableView* grid = w.Grid(TPropDefProperties::piCommon);
+    const int row = grid->model().rowOf(material);
+    ASSERT_GE(row, 0);
+    grid->setCurrentIndex(grid->model().index(row, 1));
+    ASSERT_EQ(w.FocusedObject(), material);
+    ASSERT_TRUE(w.ActionAddToFavorites->isEnabled());
+    w.ActionAddToFavorites->trigger();
+    ASSERT_EQ(root->GetParts().Count(), 1);
+    auto* reference = dynamic_cast<TSelReference*>(*root->GetParts().begin());
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->GetRefObject(), material);
+    dialogs.Clear();
+    dialogs.Answer(mrNo);
+    w.ActionAddToFavorites->trigger();
+    EXPECT_EQ(dialogs.MessageTexts().size(), 1) << "the duplicate question";
+    EXPECT_EQ(root->GetParts().Count(), 1);
+}
+
+// The "Вид" switches are kept per user: closing the manager saves them, the next manager opened by the
+// command shows with them.
+TEST_F(PropDefCatalogueWindowTest, ViewSwitchesAreSavedAndLoaded) {
+    RegisterPropDefManager();
+    OpenWindow();
+    ASSERT_NE(form, nullptr);
+    QAction* command = form->findChild<QAction*>(QStringLiteral("ActionPropDefManager"));
+    ASSERT_NE(command, nullptr);
+    form->UpdateSlotCommands();
+    command->trigger();
+    TfrmPropDefManager* manager = ExistingPropDefManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->ActionViewToolBar->isChecked());
+    EXPECT_FALSE(manager->ActionViewDescription->isChecked());
+    manager->ActionViewToolBar->trigger();
+    manager->ActionViewDescription->trigger();
+    manager->ActionViewFind->trigger();
+    const bool find = manager->ActionViewFind->isChecked();
+    manager->btnExit->click();
+    delete manager;
+    command->trigger();
+    manager = ExistingPropDefManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(manager->ActionViewToolBar->isChecked());
+    EXPECT_FALSE(manager->barMain->isVisible());
+    EXPECT_TRUE(manager->ActionViewDescription->isChecked());
+    EXPECT_TRUE(manager->DescriptionEditor->isVisible());
+    EXPECT_EQ(manager->ActionViewFind->isChecked(), find);
 }

@@ -10,28 +10,39 @@
 #include "Client/core/UndoManager.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
+#include "Client/ui/DescriptionEditor.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
+#include "Client/ui/CommonUtils.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/catalogue/propdefs/PropDefFixture.h"
+#include "tests/Client/reference/groupwizard/GroupWizardRun.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 #include "testsupport/catalogue/ScopedRights.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <optional>
 
 using testsupport::PropDefFixture;
 
@@ -413,6 +424,69 @@ TEST_F(PropDefManagerTest, NewDefinitionForbidsTypesPerTabAndGuardsTheLock) {
     EXPECT_TRUE(space.lockedResources.isEmpty());
 }
 
+// "Новая группа..." runs the real group wizard under "service.properties": the group named there lands
+// in the active tab's domain under the focused group, located in the tree; a cancelled run leaves no
+// group. The resource is released after either.
+TEST_F(PropDefManagerTest, NewGroupRunsTheGroupWizardInTheTabsDomain) {
+    // As the program's start: the wizard's description page, the group wizard, the trees' locator.
+    InstallWizardDescriptionEditor();
+    InstallTreeElementLocator();
+    RegisterGroupWizard();
+    const auto unregister = qScopeGuard([] { RegisterEditor(TEditorKind::GroupWizard, {}); });
+    auto m = Make(Settings(C | S, true));
+    m->show();
+    Focus(*m, f.d[1].group);
+    const int before = Groups();
+    for (bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "finished" : "cancelled");
+        bool ran = false;
+        space.resourceCalls.clear();
+        groupwizardtest::WhenShown(
+            [finish](TfrmGroupWizard* g, TkxWizardForm* w) {
+                ASSERT_NE(g, nullptr);
+                g->edName->setText(QStringLiteral("Новая группа сортамента"));
+                if (finish)
+                    groupwizardtest::Finish(w);
+            },
+            &ran);
+        m->ActionNewPropDefGroup->trigger();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(Groups(), before + (finish ? 1 : 0));
+        EXPECT_TRUE(space.lockedResources.isEmpty());
+        ASSERT_FALSE(space.resourceCalls.empty());
+        EXPECT_EQ(space.resourceCalls.back().what, QStringLiteral("unlock resource"));
+    }
+    TPropDefGroup* made = nullptr;
+    for (osys::Object* o : space.GetSystem()->extent(space.GetSystem()->model().findClass("PropDefGroup")))
+        if (static_cast<TPropDefGroup*>(o)->GetName() == QStringLiteral("Новая группа сортамента"))
+            made = static_cast<TPropDefGroup*>(o);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetPartOf(), f.d[1].group);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(made->GetPropDefDomain(), f.d[1].domain);
+    EXPECT_EQ(m->CurrentElement(), made) << "located in the tab's tree";
+    EXPECT_EQ(m->pc->currentIndex(), 1);
+}
+
+// The description frame: hidden at first; "Описание" shows it with the focused element's description,
+// and it follows the focus.
+TEST_F(PropDefManagerTest, DescriptionFrameFollowsTheFocus) {
+    auto* text = static_cast<TDescription*>(space.GetSystem()->create(QStringLiteral("Description")));
+    text->SetStrings(QByteArray("{\\rtf1\\ansi Plain description}"));
+    f.d[0].def->SetDescription(text);
+    auto m = Make(Settings(C));
+    m->show();
+    Focus(*m, f.d[0].def);
+    EXPECT_FALSE(m->DescriptionEditor->isVisible());
+    m->ActionViewDescription->trigger();
+    EXPECT_TRUE(m->DescriptionEditor->isVisible());
+    EXPECT_EQ(m->DescriptionEditor->GetOwnerObject(), f.d[0].def);
+    EXPECT_TRUE(m->DescriptionEditor->RichEdit->toPlainText().contains(QStringLiteral("Plain description")));
+    Focus(*m, f.d[0].nested);
+    EXPECT_EQ(m->DescriptionEditor->GetOwnerObject(), f.d[0].nested);
+    EXPECT_FALSE(m->DescriptionEditor->RichEdit->toPlainText().contains(QStringLiteral("Plain description")));
+}
+
 // Delete: a group through the group deletion with checks in mode 3; categories for the element.
 TEST_F(PropDefManagerTest, DeleteGroupAndCategoriesGoThroughTheirSlots) {
     auto m = Make(Settings(C, true));
@@ -664,7 +738,7 @@ TEST_F(PropDefUsageTest, TabsShowWhatUsesTheDefinition) {
         search.Execute();
         TfrmPropDefProperties w(search, false);
         EXPECT_EQ(Tabs(w), QStringList({"Объекты"}));
-        const QStringList holders = Column(w.Grid(TPropDefProperties::piCommon), 0);
+        const QStringList holders = Column(w.Grid(TPropDefProperties::piCommon), 1); // after the picture
         ASSERT_EQ(holders.size(), 1);
         EXPECT_TRUE(holders[0].startsWith("Сталь 20")) << holders[0].toStdString();
         EXPECT_EQ(w.OwnerCount(), 1);
@@ -761,12 +835,135 @@ TEST_F(PropDefUsageTest, ManagerDeleteOpensTheUsageWindow) {
     EXPECT_TRUE(meterMass->isDeleted());
 }
 
+// The gluing, pair and coating grids: the members' pictures are drawn, and the focused column chooses
+// the object the commands take (the left or right member, the glue, the coating kind, or the row itself
+// on the enumeration columns).
+TEST_F(PropDefUsageTest, MemberPicturesAndTheFocusedColumn) {
+    using testsupport::SeedUses;
+    osys::ObjectSpace& system = *space.GetSystem();
+    osys::Object* steel = SeedUses::Named(space, "Material", "Сталь 20");
+    osys::Object* d16 = SeedUses::Named(space, "Material", "Д16");
+    osys::Object* glue = SeedUses::Named(space, "Material", "Ст3");
+    ASSERT_TRUE(steel && d16 && glue);
+    osys::Object* gluing = system.create("Gluing");
+    SeedUses::SetLink(gluing, "leftMember", steel);
+    SeedUses::SetLink(gluing, "rightMember", d16);
+    SeedUses::SetLink(gluing, "material", glue);
+    osys::Object* couple = system.create("Couple");
+    SeedUses::SetLink(couple, "leftMember", d16);
+    SeedUses::SetLink(couple, "rightMember", steel);
+    auto* kinds = static_cast<TCoatingGroup*>(system.create("CoatingGroup"));
+    kinds->SetName(QStringLiteral("Покрытия"));
+    auto* zinc = static_cast<TCoating*>(system.create("Coating"));
+    zinc->SetName(QStringLiteral("Цинкование"));
+    zinc->SetPartOf(kinds);
+    osys::Object* coatingEx = system.create("CoatingEx");
+    SeedUses::SetLink(coatingEx, "leftMember", steel);
+    SeedUses::SetLink(coatingEx, "rightMember", zinc);
+    TPropDef* def = f.d[0].def;
+    for (osys::Object* owner : {gluing, couple, coatingEx}) {
+        osys::Object* value = system.create("PropValue");
+        SeedUses::SetLink(value, "propDef", def);
+        SeedUses::SetLink(value, "propHavingObject", owner);
+    }
+    space.SystemPersistence()->save();
+
+    std::unique_ptr<TdmCommonUtils> pictures;
+    if (!dmCommonUtils())
+        pictures = std::make_unique<TdmCommonUtils>();
+    TPropDefProperties search(&space, def);
+    search.Execute();
+    TfrmPropDefProperties w(search, false);
+    w.show();
+    EXPECT_EQ(Tabs(w), QStringList({"Клеевые соединения", "Пары объектов", "Покрытия"}));
+    // The picture columns draw the members' pictures, as the trees draw them.
+    {
+        w.pc->setCurrentIndex(TPropDefProperties::piGluings);
+        TcxBoldGridTableView* grid = w.Grid(TPropDefProperties::piGluings);
+        grid->clearSelection();
+        grid->setCurrentIndex({});
+        const QImage shown = grid->viewport()->grab().toImage();
+        const auto cellOf = [&](int column) {
+            return shown.copy(grid->visualRect(grid->model().index(0, column)));
+        };
+        const auto drawn = [&](osys::Object* object, const QSize& size) {
+            QImage expected(size, shown.format());
+            QPainter painter(&expected);
+            painter.setBrush(grid->palette().brush(QPalette::Base));
+            DrawObjectImage(&painter, QRect(QPoint(0, 0), size), object);
+            return expected;
+        };
+        const QImage left = cellOf(0), right = cellOf(2);
+        EXPECT_EQ(left, drawn(steel, left.size())) << "the first material's picture";
+        EXPECT_EQ(right, drawn(d16, right.size())) << "the second material's picture";
+        EXPECT_NE(left, drawn(nullptr, left.size())) << "not an empty cell";
+    }
+    const struct {
+        int tab, column;
+        osys::Object* expected;
+    } rows[] = {
+        {TPropDefProperties::piGluings, 0, steel},    {TPropDefProperties::piGluings, 1, steel},
+        {TPropDefProperties::piGluings, 2, d16},      {TPropDefProperties::piGluings, 3, d16},
+        {TPropDefProperties::piGluings, 4, glue},     {TPropDefProperties::piCouples, 1, d16},
+        {TPropDefProperties::piCouples, 3, steel},    {TPropDefProperties::piCoatings, 0, zinc},
+        {TPropDefProperties::piCoatings, 2, steel},   {TPropDefProperties::piCoatings, 4, coatingEx},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "tab " << r.tab << ", column " << r.column);
+        w.pc->setCurrentIndex(r.tab);
+        TcxBoldGridTableView* grid = w.Grid(r.tab);
+        ASSERT_EQ(grid->model().rowCount(), 1);
+        grid->setCurrentIndex(grid->model().index(0, r.column));
+        EXPECT_EQ(w.FocusedObject(), r.expected);
+    }
+}
+
+// A focused object the user's categories do not permit shows no values and can be neither opened nor
+// added to the favourites; permitted, it can.
+TEST_F(PropDefUsageTest, ObjectNotPermittedShowsNoValuesAndOffersNothing) {
+    ClientServices().AddToFavorites = [](const QString&, int, QWidget*) {};
+    auto* steel = static_cast<TSelectedAbleObject*>(testsupport::SeedUses::Named(space, "Material", "Сталь 20"));
+    auto* closed = static_cast<TAdmCategory*>(space.GetSystem()->create("AdmCategory"));
+    closed->SetName(QStringLiteral("Закрытые"));
+    closed->GetHavingObject().Add(steel);
+    space.SystemPersistence()->save();
+    closed->SetIsNew(false); // a category is open to the user who made it
+    for (bool permitted : {true, false}) {
+        SCOPED_TRACE(permitted ? "permitted" : "not permitted");
+        std::optional<testsupport::ScopedRights> rights;
+        if (!permitted)
+            rights.emplace(std::vector<testsupport::ScopedRights::TAsk>{{closed->GetBoldID(), TdmAdmin::akView}});
+        // The category asks the rights again.
+        closed->SetIsNew(true);
+        closed->SetIsNew(false);
+        ASSERT_EQ(steel->GetCategoriesPermited(), permitted);
+        TPropDefProperties search(&space, meterMass);
+        search.Execute();
+        TfrmPropDefProperties w(search, false);
+        w.show();
+        TcxBoldGridTableView* grid = w.Grid(TPropDefProperties::piCommon);
+        ASSERT_EQ(grid->model().rowCount(), 1);
+        grid->setCurrentIndex(grid->model().index(0, 1));
+        ASSERT_EQ(w.FocusedObject(), steel);
+        w.ActionShowValues->setChecked(true);
+        EXPECT_TRUE(w.gridValues->isVisible());
+        w.gridValues->RefreshData();
+        EXPECT_EQ(w.gridValues->model().rowCount(), permitted ? 1 : 0);
+        EXPECT_EQ(w.ActionInform->isEnabled(), permitted);
+        EXPECT_EQ(w.ActionAddToFavorites->isEnabled(), permitted);
+    }
+}
+
 // With VD_SCREENSHOT_DIR set (a run under Xvfb), the manager with three tabs and the usage window are
 // kept there as pictures.
 TEST_F(PropDefUsageTest, Screenshots) {
     const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "no VD_SCREENSHOT_DIR";
+    // The program's shared pictures, as its start makes them.
+    std::unique_ptr<TdmCommonUtils> pictures;
+    if (!dmCommonUtils())
+        pictures = std::make_unique<TdmCommonUtils>();
     TPropDefManagerSettings s = Settings(C | S | D, true);
     s.SearchInMainBar = false;
     s.LocateObject = diameter;
@@ -783,6 +980,10 @@ TEST_F(PropDefUsageTest, Screenshots) {
     w.show();
     QTest::qWait(300);
     w.grab().save(dir + "/propdef-usage.png");
+    // The owners' pictures beside their names.
+    w.pc->setCurrentIndex(TPropDefProperties::piPatterns);
+    QTest::qWait(100);
+    w.grab().save(dir + "/propdef-usage-patterns.png");
     m->ApplySettings(Settings(C | S | D, true));
     QTest::qWait(300);
     m->grab().save(dir + "/propdef-manager-mainbar.png");

@@ -1,6 +1,8 @@
 // The property value dialog run modally through its openers and driven through its buttons; questions
 // are answered from the test dialog service, what it wrote is read from the objects.
 #include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/catalogue/propdefs/DomainPropDefs.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/propvalues/NumericPropValueEditorImpl.h"
 #include "Client/catalogue/propvalues/TextPropValueEditorImpl.h"
 #include "Client/core/DialogTools.h"
@@ -17,6 +19,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -467,4 +471,91 @@ TEST_F(PropValueDialogTest, ContextButtonChoosesThroughThePicker) {
     ClientServices().ShowSelectContext = nullptr;
     ClientServices().ContextManager = nullptr;
     RegisterEditor(TEditorKind::ContextWizard, {});
+}
+
+// In a new value the definition button chooses in the property-definition catalogue, at its defaults:
+// a modal picker over the owner's domain whose choice becomes the definition (one locked against
+// deletion refused); for a material pair the single manager, modal over the dialog and rooted at the
+// settings' group, which closes once a definition is chosen. Disabled while the catalogue is missing.
+TEST_F(PropValueDialogTest, DefinitionButtonChoosesInTheCatalogue) {
+    const auto restore = qScopeGuard([] {
+        delete ExistingPropDefManager();
+        ClientServices().PropDefManager = nullptr;
+        ClientServices().SelectPropDef = nullptr;
+        ClientServices().PropDefChooser = nullptr;
+    });
+    InstallTreeElementLocator();
+    TPropValueEditorSettings settings;
+    OnDialog([](TfrmPropValueEditor* d) {
+        EXPECT_FALSE(d->actPropDefButton->isEnabled());
+        d->btnExit->click();
+    });
+    ShowPropValueEditor(&space, PropValueDialogModeNew(), nullptr, settings, steel20);
+    EXPECT_TRUE(ran);
+
+    RegisterPropDefManager();
+    const struct {
+        const char* label;
+        TPropHavingObject* owner;
+        TPropDef* chosen;
+        int tab; // the one tab shown
+        bool taken;
+    } rows[] = {
+        {"material: common properties", steel20, note, 0, true},
+        {"supplier: supplier properties", supplier, supplierDef, 4, true},
+        {"a definition locked against deletion", steel20, lockedDef, 0, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        TfrmPropValueEditor::ResetLastChoice();
+        space.notified.clear();
+        int tabs = 0, current = -1;
+        bool select = false;
+        OnDialog([&](TfrmPropValueEditor* d) {
+            ASSERT_TRUE(d->actPropDefButton->isEnabled());
+            reftest::OnShow<TfrmPropDefManager> picker([&](TfrmPropDefManager* m) {
+                for (int i = 0; i < m->pc->count(); ++i)
+                    tabs += m->pc->isTabVisible(i);
+                current = m->pc->currentIndex();
+                select = m->Settings().SelectMode;
+                m->LocatePropDef(r.chosen);
+                ASSERT_TRUE(m->ActionSelect->isEnabled());
+                m->ActionSelect->trigger();
+            });
+            d->actPropDefButton->trigger();
+            EXPECT_TRUE(picker.ran);
+            EXPECT_EQ(d->GetPropDef(), r.taken ? r.chosen : nullptr);
+            EXPECT_EQ(d->edPropDef->text(), r.taken ? r.chosen->GetPath() : QString());
+            d->btnExit->click();
+        });
+        ShowPropValueEditor(&space, PropValueDialogModeNew(), nullptr, settings, r.owner);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(tabs, 1);
+        EXPECT_EQ(current, r.tab);
+        EXPECT_TRUE(select);
+        EXPECT_EQ(space.notified, r.taken ? std::vector<int>{} : std::vector<int>{1});
+    }
+
+    // A material pair: the single manager under the pair's root group.
+    settings.RootGroup = pairs;
+    TfrmPropValueEditor::ResetLastChoice();
+    OnDialog([&](TfrmPropValueEditor* d) {
+        ASSERT_TRUE(d->actPropDefButton->isEnabled());
+        d->actPropDefButton->trigger();
+        TfrmPropDefManager* m = ExistingPropDefManager();
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m->isVisible());
+        EXPECT_TRUE(m->isModal()) << "reachable over the modal dialog";
+        EXPECT_EQ(m->FrameOf(0)->GetRootGroup(), pairs);
+        EXPECT_EQ(d->GetPropDef(), nullptr) << "nothing chosen yet";
+        m->LocatePropDef(magnetic);
+        ASSERT_TRUE(m->ActionSelect->isEnabled());
+        m->ActionSelect->trigger();
+        EXPECT_FALSE(m->isVisible());
+        EXPECT_EQ(d->GetPropDef(), magnetic);
+        EXPECT_NE(d->Editor(), nullptr) << "the yes/no editor docked";
+        d->btnExit->click();
+    });
+    ShowPropValueEditor(&space, PropValueDialogModeNew(), nullptr, settings, couple);
+    EXPECT_TRUE(ran);
 }

@@ -15,6 +15,7 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "tests/Client/reference/groupwizard/GroupWizardRun.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 
@@ -49,42 +50,9 @@ public:
     quint64 GetValuesHash() override { return 7; }
 };
 
-using Act = std::function<void(TfrmGroupWizard*, TkxWizardForm*)>;
-
-// Runs the act once the group wizard's window shows its first step; whatever it leaves open closes
-// as cancelled.
-void WhenShown(Act act, bool* ran) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, tries, act, ran] {
-        TqorWizard* driver = FindWizardByFormClass(&TfrmGroupWizard::staticMetaObject);
-        TkxCustomWizard* w = driver ? driver->Wizard() : nullptr;
-        TkxWizardForm* form = w ? w->Form() : nullptr;
-        if (!form || !form->isVisible() || w->Steps().CurrentIndex() < 0) {
-            if (++*tries < 500)
-                QTimer::singleShot(10, [poll] { (*poll)(); });
-            else
-                *poll = nullptr; // never shown: the cycle ends
-            return;
-        }
-        std::function<void()> keep = std::move(*poll); // ends the cycle, keeps this call alive
-        *ran = true;
-        act(qobject_cast<TfrmGroupWizard*>(w->parent()), form);
-        if (QApplication::activeModalWidget() == form)
-            w->Cancel();
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(); });
-}
-
-// Goes on with Next until the window closes (insert mode) or presses OK.
-void Finish(TkxWizardForm* w) {
-    if (w->Wizard()->Mode() != wmInsert) {
-        w->ActionOK->trigger();
-        return;
-    }
-    for (int i = 0; i < 5 && QApplication::activeModalWidget() == w; ++i)
-        w->ActionNext->trigger();
-}
+using groupwizardtest::Act;
+using groupwizardtest::Finish;
+using groupwizardtest::WhenShown;
 
 bool StillOpen(TkxWizardForm* w) {
     return QApplication::activeModalWidget() == w;

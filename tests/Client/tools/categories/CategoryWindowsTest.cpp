@@ -1,5 +1,6 @@
 // The category element editor and the category filter window, driven through their controls while
 // they run modally; what they change is read from the objects and, after saving, from the file.
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/space/ResourceLock.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTest>
@@ -33,6 +35,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using testsupport::CategoryContent;
@@ -935,4 +938,68 @@ TEST_F(CategoryAssignTest, ListSkipsLockedObjects) {
     // A list of one object is that object.
     RunOn([&] { return AssignCategoriesToList(&space, {c.steel}, true); },
           [&](TfrmAdminCategoryAssign* w) { EXPECT_EQ(w->Mode(), TfrmAdminCategoryAssign::amSingle); });
+}
+
+// "Показать объект в справочнике" on a property definition opens the single property-definition manager
+// at it (modal over this manager, which stays open), and is disabled while that manager is not in the
+// program; on another object the locate callback is called with mode 7.
+TEST_F(CategoryManagerTest, ShowObjectOpensADefinitionInItsManager) {
+    const auto restore = qScopeGuard([] {
+        delete ExistingPropDefManager();
+        ClientServices().PropDefManager = nullptr;
+        ClientServices().SelectPropDef = nullptr;
+        ClientServices().PropDefChooser = nullptr;
+    });
+    // The definition in a group of the common properties, where the manager shows it.
+    auto* group = static_cast<TPropDefGroup*>(space.GetSystem()->create(QStringLiteral("PropDefGroup")));
+    group->SetName(QStringLiteral("Физические"));
+    group->SetPropDefDomainNative(space.GetPropDefDomain(0));
+    c.density->SetPartOf(group);
+    space.SystemPersistence()->save();
+    std::vector<std::pair<QString, int>> located;
+    bool disabledWithoutManager = false, shown = false, modal = false, stillOpen = false;
+    osys::Object* current = nullptr;
+    Run(
+        false, false,
+        [&](TfrmAdminCategoryAll* w) {
+            Select(w, c.structural);
+            w->ActionShowObjects->trigger();
+            const std::vector<osys::Object*> listed = w->ListedObjects();
+            const auto focus = [&](osys::Object* object) {
+                const auto at = std::find(listed.begin(), listed.end(), object);
+                ASSERT_NE(at, listed.end());
+                w->Objects->setCurrentItem(w->Objects->topLevelItem(int(at - listed.begin())));
+                w->UpdateActions();
+            };
+            focus(c.density);
+            disabledWithoutManager = !w->ActionShowObject->isEnabled();
+            RegisterPropDefManager();
+            w->UpdateActions();
+            ASSERT_TRUE(w->ActionShowObject->isEnabled());
+            w->ActionShowObject->trigger();
+            TfrmPropDefManager* manager = ExistingPropDefManager();
+            ASSERT_NE(manager, nullptr);
+            shown = manager->isVisible();
+            modal = manager->isModal();
+            current = manager->CurrentElement();
+            stillOpen = w->isVisible();
+            manager->close();
+            EXPECT_TRUE(located.empty());
+            const auto other = std::find_if(listed.begin(), listed.end(),
+                                            [](osys::Object* o) { return !dynamic_cast<TPropDef*>(o); });
+            ASSERT_NE(other, listed.end());
+            focus(*other);
+            w->ActionShowObject->trigger();
+        },
+        [&](const QString& text, int mode) {
+            located.emplace_back(text, mode);
+            return false;
+        });
+    EXPECT_TRUE(disabledWithoutManager);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(current, c.density);
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(located.size(), 1u);
+    EXPECT_EQ(located[0].second, 7);
 }
