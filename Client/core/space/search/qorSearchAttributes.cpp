@@ -7,7 +7,9 @@
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ValueTexts.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/TextComparer.h"
+#include "platform/objectsystem/persist/Persistence.h"
 
 #include <algorithm>
 
@@ -102,10 +104,12 @@ void TBoldSearchAttributeItem::Execute(bool restricted) {
         // a condition that takes every row keeps them.
         GetSQLDirect().Open(allowDuplicates_ ? GetSQL() : UnionAll(GetSQL()));
         TakeRows(restricted);
-        return;
-    }
-    // A few candidates: only their rows.
-    OpenForIds(GetSQL(), GetSQLColumnCount(), 0, candidates.Ids(), [this] { TakeRows(true); });
+    } else // a few candidates: only their rows
+        OpenForIds(GetSQL(), GetSQLColumnCount(), 0, candidates.Ids(), [this] { TakeRows(true); });
+    std::vector<const osys::ClassInfo*> classes;
+    for (const QString& name : GetSQLClasses())
+        classes.push_back(GetSystem().space().model().findClass(name));
+    SetAnswerClasses(std::move(classes));
 }
 
 void TBoldSearchAttributeItem::TakeRows(bool restricted) {
@@ -240,6 +244,19 @@ QString TqorSearchTextAttribute::GetSQL() const {
     case 6:
         return QStringLiteral("SELECT BOLD_ID,NAME FROM SORTAMENTEX");
     default:
+        return {};
+    }
+}
+
+QStringList TqorSearchTextAttribute::GetSQLClasses() const {
+    switch (ObjectKind()) {
+    case 1:
+        return {QStringLiteral("Material"), QStringLiteral("MaterialGroup")};
+    case 2:
+        return {QStringLiteral("Sortament"), QStringLiteral("SortamentGroup")};
+    case 6:
+        return {QStringLiteral("SortamentEx")};
+    default: // documents; shapes and processings share their tables
         return {};
     }
 }

@@ -32,6 +32,9 @@ public:
     virtual void RowMatched(int row) {}
     // The number of columns of GetSQL.
     virtual int GetSQLColumnCount() const { return 2; }
+    // The model classes of every row GetSQL reads, when the statement reads only those (they become
+    // the answer's classes); empty when not known.
+    virtual QStringList GetSQLClasses() const { return {}; }
 
     quint16 GetOperations() const override;
     void Execute(bool restricted) override;
@@ -72,6 +75,7 @@ public:
     virtual QString GetCaption() const;
     QString GetSQL() const override;
     int GetSQLColumnCount() const override;
+    QStringList GetSQLClasses() const override;
     void GetText(QString& text) const override;
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
@@ -85,6 +89,7 @@ public:
     const TSearchItemClass* ItemClass() const override { return StaticClass(); }
     QString GetCaption() const override;
     QString GetSQL() const override;
+    QStringList GetSQLClasses() const override { return {QStringLiteral("Material")}; }
     int GetSQLColumnCount() const override { return 2; }
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
@@ -97,6 +102,7 @@ public:
     const TSearchItemClass* ItemClass() const override { return StaticClass(); }
     QString GetCaption() const override;
     QString GetSQL() const override;
+    QStringList GetSQLClasses() const override { return {QStringLiteral("SortamentEx")}; }
     int GetSQLColumnCount() const override { return 2; }
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
@@ -109,6 +115,7 @@ public:
     const TSearchItemClass* ItemClass() const override { return StaticClass(); }
     QString GetCaption() const override;
     QString GetSQL() const override;
+    QStringList GetSQLClasses() const override { return {}; }
     int GetSQLColumnCount() const override { return 2; }
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
@@ -125,6 +132,7 @@ public:
     static QString StatusText(int status);
 
     QString GetSQL() const override;
+    QStringList GetSQLClasses() const override { return {QStringLiteral("SortamentEx")}; }
     QString GetRowValue(int row) const override;
     void GetText(QString& text) const override;
     void GetKindText(QString& text) const override;
