@@ -18,6 +18,7 @@ class TPropDef;
 class TMeasurementEntity;
 class TMeasurementUnit;
 struct TNewObjectParams;
+class TDesignationPattern;
 namespace osys {
 class Object;
 }
@@ -197,6 +198,10 @@ struct TClientServices {
     std::function<std::unique_ptr<IPropDefChooser>(TObjectSpace* space, const TPropDefManagerArgs& args,
                                                    QWidget* dockSite)>
         PropDefChooser;
+    // The designation pattern editor, modal: access 2 is view only, any other edits; mode 0 designs
+    // the layout, 1 orders the instances. Answers whether the layout changed (design mode).
+    std::function<bool(TObjectSpace* space, int access, TDesignationPattern* pattern, int mode)>
+        ShowDesignationPatternEditor;
 };
 
 TClientServices& ClientServices();
