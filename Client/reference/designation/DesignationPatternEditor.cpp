@@ -12,6 +12,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
 #include "Client/model/designations/Designations.h"
+#include "Client/reference/designation/FieldDefEditor.h"
 #include "Client/reference/designation/kxDesignationPattern.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -95,9 +96,11 @@ int CountFieldDefUsers(TFieldDef* field) {
 }
 
 bool CanDeleteFieldDef(TFieldDef* field, bool showWindow) {
-    (void)showWindow;
     // A count that could not be made blocks: keeping a field is safe, deleting a used one is not.
-    return CountFieldDefUsers(field) == 0;
+    const int users = CountFieldDefUsers(field);
+    if (users > 0 && showWindow)
+        ShowDontDeleteFieldDef(FindObjectSpace(field), field);
+    return users == 0;
 }
 
 void SaveDesignationPatternLayout(TDesignationPattern* pattern, TkxDesignationPattern* control) {
@@ -110,9 +113,6 @@ void SaveDesignationPatternLayout(TDesignationPattern* pattern, TkxDesignationPa
 }
 
 // ---- the editor -----------------------------------------------------------------------------------
-
-std::function<void(TObjectSpace*, bool, bool, TFieldDef*, TDesignationEnvironment*)>
-    TfrmDesignationPatternEditor::FieldDefEditor;
 
 TfrmDesignationPatternEditor::TfrmDesignationPatternEditor(TObjectSpace* space,
                                                            const TDesignationPatternEditorParams& params,
@@ -513,9 +513,9 @@ void TfrmDesignationPatternEditor::DeleteField() {
 
 void TfrmDesignationPatternEditor::ConfigureField(bool editable) {
     TFieldDef* field = FocusedField();
-    if (!field || !FieldDefEditor)
+    if (!field)
         return;
-    FieldDefEditor(ObjectSpace, editable, editable && CanDeleteFieldDef(field, false), field, environment_.get());
+    ShowFieldDefEditor(ObjectSpace, editable, editable && CanDeleteFieldDef(field, false), field, environment_.get());
     FillGrid();
     ShowFieldInStatus(field);
     if (control_->ShowCaptions())
@@ -609,9 +609,9 @@ void TfrmDesignationPatternEditor::UpdateActions() {
     TFieldDef* focused = FocusedField();
 
     ActionUpdate->setVisible(editable);
-    ActionUpdate->setEnabled(design && editable && focused && FieldDefEditor);
+    ActionUpdate->setEnabled(design && editable && focused);
     ActionFieldDefInform->setVisible(!editable);
-    ActionFieldDefInform->setEnabled(design && !editable && focused && FieldDefEditor);
+    ActionFieldDefInform->setEnabled(design && !editable && focused);
 
     const bool ordering = mode_ == dpmOrdering;
     for (QAction* a : {ActionOrderByDP, ActionOrderByCustom, ActionOrderUseStatus}) {

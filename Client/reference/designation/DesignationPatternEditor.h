@@ -39,8 +39,8 @@ bool ShowDesignationPatternEditor(TObjectSpace* objectSpace, const TDesignationP
 // How many sortament instances hold a value of the field's property definition under the technical
 // conditions whose pattern holds the field; -1 when the count could not be made (traced).
 int CountFieldDefUsers(TFieldDef* field);
-// True when no instance holds the field (a count that fails keeps the field). The window that lists
-// the blocking instances comes with the field editor; until then showWindow changes nothing.
+// True when no instance holds the field (a count that fails keeps the field); with showWindow a held
+// field opens the list of the instances that hold it.
 bool CanDeleteFieldDef(TFieldDef* field, bool showWindow);
 
 // Writes the control's four rows into the pattern's chain.
@@ -90,11 +90,6 @@ public:
 
     void LoadSettings(TFormSettings* settings) override;
     void SaveSettings(TFormSettings* settings) override;
-
-    // The field editor; none until it lands (the configure commands then change nothing).
-    static std::function<void(TObjectSpace* space, bool editable, bool free, TFieldDef* field,
-                              TDesignationEnvironment* environment)>
-        FieldDefEditor;
 
 public slots:
     void done(int result) override;
