@@ -15,6 +15,7 @@
 #include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteChecks.h"
+#include "Client/reference/designation/DesignationPatternEditor.h"
 #include "Client/reference/instances/SortamentExServices.h"
 #include "Client/reference/instances/SortamentExWindows.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
@@ -125,6 +126,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterComClientClass();
     // The favourites window of each catalogue window, adding to it and the favourites picker.
     RegisterFavorites();
+    // The designation pattern editor (editor dispatch, window services) and its field editor.
+    RegisterDesignationPatternEditor();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

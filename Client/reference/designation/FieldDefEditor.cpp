@@ -471,7 +471,7 @@ std::vector<TFieldDefHolder> FieldDefHolders(TFieldDef* field) {
         return out;
     for (TPropValue* value : def->GetValues()) {
         auto* instance = dynamic_cast<TSortamentEx*>(value->GetPropHavingObject());
-        TGOST_TU* tu = instance ? instance->GetGost_TU() : nullptr;
+        TGOST_TU* tu = instance ? instance->GetGost_tu() : nullptr;
         if (!tu || tu->GetDesignationPattern() != pattern)
             continue;
         if (std::any_of(out.begin(), out.end(), [instance](const TFieldDefHolder& h) { return h.Instance == instance; }))
