@@ -3,13 +3,14 @@
 // on demand, a layout written back into the chain, and one pattern copied over another.
 #pragma once
 
+#include "Client/model/designations/Designations.h"
+
 #include <QString>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class TDesignationPattern;
-class TFDAItem;
 class TFieldDef;
 class TPropHavingObject;
 namespace osys {

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFontComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -372,4 +373,30 @@ TEST_F(FieldEditor, HoldersGoIntoAFavouritesFolderFoundByName) {
         EXPECT_NE(std::find(referenced.begin(), referenced.end(), scene.instance), referenced.end());
         EXPECT_NE(std::find(referenced.begin(), referenced.end(), second), referenced.end());
     }
+}
+
+// Pictures for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder (run under Xvfb
+// with QT_QPA_PLATFORM=xcb): the pattern editor in design mode with storeys, captions shown, and the
+// field editor on the symbol grid of a special-symbol field.
+TEST_F(FieldEditor, Screenshots) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    TfrmDesignationPatternEditor editor(&space, TDesignationPatternEditorParams{1}, scene.pattern, dpmDesign);
+    editor.resize(720, 420);
+    editor.Start();
+    editor.show();
+    QTest::qWait(200);
+    editor.Control()->SetShowCaptions(true);
+    editor.FocusField(scene.symbol);
+    QTest::qWait(100);
+    EXPECT_TRUE(editor.grab().save(dir + "/designation-pattern-editor.png"));
+    editor.reject();
+
+    auto form = open(scene.symbol);
+    form->resize(640, 520);
+    QTest::qWait(200);
+    EXPECT_TRUE(form->grab().save(dir + "/designation-field-symbols.png"));
+    form->reject();
 }

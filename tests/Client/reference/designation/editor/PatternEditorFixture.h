@@ -11,7 +11,6 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/DesignationEnvironment.h"
-#include "Client/model/designations/Designations.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <QString>
