@@ -211,10 +211,10 @@ void SaveDesignationPatternLayout(TDesignationPattern* pattern, const TDesignati
     keep(given.upper, layout.upper);
     keep(given.lower, layout.lower);
     keep(given.right, layout.right);
+    FoldRightPart(layout);
     for (TFieldDef* field : ByNativeNumb(fields))
         if (!placed.count(field))
             layout.main.push_back(field);
-    FoldRightPart(layout);
     for (TFieldDef* field : fields)
         field->SetBasedOn(nullptr);
     if (fields.IsEmpty()) {

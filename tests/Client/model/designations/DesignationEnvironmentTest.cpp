@@ -125,14 +125,14 @@ TEST(DesignationEnvironment, ListsFindsAndAddsItems) {
 }
 
 TEST_F(DesignationUpkeep, EnsureGivesAPatternOnceMarkedForRebuilding) {
-    auto* coating = catalogue.named<TCoating>(QStringLiteral("Цинк"));
-    ASSERT_EQ(coating->GetDesignationPattern(), nullptr);
-    TDesignationPattern* made = EnsureDesignationPattern(coating);
+    auto* material = catalogue.named<TMaterial>(QStringLiteral("Сталь"));
+    ASSERT_EQ(material->GetDesignationPattern(), nullptr);
+    TDesignationPattern* made = EnsureDesignationPattern(material);
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(coating->GetDesignationPattern(), made);
+    EXPECT_EQ(material->GetDesignationPattern(), made);
     EXPECT_TRUE(made->needRecalculateDesignations);
     made->needRecalculateDesignations = false;
-    EXPECT_EQ(EnsureDesignationPattern(coating), made);
+    EXPECT_EQ(EnsureDesignationPattern(material), made);
     EXPECT_FALSE(made->needRecalculateDesignations);
 }
 

@@ -12,6 +12,7 @@
 #include "Client/reference/designation/DesignationPatternEditor.h"
 #include "Client/reference/designation/FieldDefEditor.h"
 #include "Client/reference/designation/kxDesignationPattern.h"
+#include "Client/ui/ClipBoard.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 
 #include <QApplication>
@@ -59,7 +60,11 @@ protected:
         ASSERT_NE(seedDiameter, nullptr);
         ASSERT_NE(seedDiameter->GetMeasurementEntity(), nullptr);
     }
-    void TearDown() override { ClientServices().PropDefChooser = nullptr; }
+    void TearDown() override {
+        ClientServices().PropDefChooser = nullptr;
+        if (ClipBoardExists())
+            delete ClipBoard();
+    }
 
     std::unique_ptr<TfrmFieldDefEditor> open(TFieldDef* field, bool editable = true, bool free = true,
                                              TDesignationEnvironment* environment = nullptr) {

@@ -53,5 +53,6 @@ TEST(FieldUsageFirebird, CountsHoldersWithTheFieldBound) {
             EXPECT_TRUE(sql.contains(QStringLiteral(":ID"))) << sql.toStdString();
             EXPECT_FALSE(sql.contains(QString::number(scene.prop->id()))) << sql.toStdString();
         }
+    space.SystemPersistence()->setStatementObserver({});
     space.CloseConnection();
 }

@@ -11,6 +11,7 @@
 #include "Client/model/access/Admin.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/reference/designation/DesignationPatternEditor.h"
+#include "Client/reference/designation/FieldDefEditor.h"
 #include "Client/reference/designation/kxDesignationPattern.h"
 #include "Client/ui/ClipBoard.h"
 #include "testsupport/catalogue/CatalogueFile.h"
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using patterntest::PatternScene;
@@ -72,6 +74,11 @@ protected:
         space.SetConnectionStringSource([this] { return file.connectionString(); });
         ASSERT_TRUE(space.ConnectDatabase());
         scene.build();
+    }
+    // The program clipboard is one window for the process; it goes before the session's space.
+    void TearDown() override {
+        if (ClipBoardExists())
+            delete ClipBoard();
     }
 
     std::unique_ptr<TfrmDesignationPatternEditor> open(TDesignationPattern* p, int mode = dpmDesign,
@@ -130,12 +137,6 @@ TEST_F(PatternEditor, CommandStatesPerModeOwnerAndFocus) {
          [&](auto& f) { f.FocusField(scene.symbol); }, "XXXoXoXX-Xo-------"},
         {"design, nothing focused", [&] { return scene.pattern; }, dpmDesign, 1,
          [](auto& f) { f.Control()->ClearFocus(); }, "XXoooooo-Xo-------"},
-        {"design, no storeys yet",
-         [&] {
-             scene.threeTexts(scene.pattern);
-             return scene.pattern;
-         },
-         dpmDesign, 1, {}, "XXXooXXX-Xo-------"},
         {"design, view only", [&] { return scene.pattern; }, dpmDesign, 2, {}, "--------XX--------"},
         {"ordering, custom on, first", [&] {
              scene.pattern->SetOrderingCustom(true);
@@ -156,6 +157,13 @@ TEST_F(PatternEditor, CommandStatesPerModeOwnerAndFocus) {
          [](auto& f) { f.FocusField(f.GridFields().back()); }, "XXX---XX--------Xo"},
         {"sortament: storeys forbidden", [&] { return scene.sortamentPattern; }, dpmDesign, 1, {},
          "XXX---XX-Xo-------"},
+        // Last: it replaces the fields of the technical conditions' pattern.
+        {"design, no storeys yet",
+         [&] {
+             scene.threeTexts(scene.pattern);
+             return scene.pattern;
+         },
+         dpmDesign, 1, {}, "XXXooXXX-Xo-------"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,7 +365,18 @@ TEST_F(PatternEditor, AFieldInstancesHoldIsNotDeleted) {
     auto form = open(scene.pattern);
     form->FocusField(scene.prop);
     const QString stored = Chain(scene.pattern);
+    // "Удалить" opens the list of the instances that hold the field instead.
+    QStringList listed;
+    QTimer::singleShot(50, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* holders = qobject_cast<TfrmDontDeleteFieldDef*>(w); holders && holders->isVisible()) {
+                for (int i = 0; i < holders->List()->topLevelItemCount(); ++i)
+                    listed << holders->List()->topLevelItem(i)->text(0);
+                holders->ActionExit->trigger();
+            }
+    });
     form->ActionDelete->trigger();
+    EXPECT_EQ(listed, QStringList{scene.instance->GetName()});
     EXPECT_FALSE(scene.prop->isDeleted());
     EXPECT_EQ(Chain(scene.pattern), stored);
     EXPECT_NE(form->Control()->FindBox(scene.prop), nullptr);
@@ -376,6 +395,7 @@ TEST_F(PatternEditor, UsageCountBindsTheFieldAndBlocksOnFailure) {
         EXPECT_TRUE(sql.contains(QStringLiteral("FIELDDEF.BOLD_ID=:ID"))) << sql.toStdString();
         EXPECT_FALSE(sql.contains(QString::number(scene.prop->id()))) << sql.toStdString();
     }
+    space.SystemPersistence()->setStatementObserver({});
 
     // A statement that fails keeps the field.
     QSqlQuery rename(space.Connection());
@@ -463,8 +483,6 @@ TEST_F(PatternEditor, PastingThroughTheProgramClipboard) {
     expectInStep(*form);
     dialogs.Answer(mrYes);
     form->reject();
-    ClipBoard()->Remove(source);
-    ClipBoard()->Remove(scene.sortamentPattern);
 }
 
 // A stored chain with a second start, a marker without storeys, an attribute id out of range and a
@@ -482,7 +500,8 @@ TEST_F(PatternEditor, DamagedPatternsOpenAndSaveSound) {
     auto form = open(p);
     EXPECT_EQ(form->Control()->leftSequence()->Count(), 3);
     EXPECT_EQ(form->GridFields().size(), 3u);
-    EXPECT_FALSE(form->StatusText()->text().isNull());
+    ASSERT_NE(form->FocusedField(), nullptr);
+    EXPECT_EQ(form->StatusText()->text(), form->FocusedField()->GetFullName());
     form->ActionAddLast->trigger();
     expectInStep(*form);
     EXPECT_EQ(p->GetLineFieldDef(), nullptr);
