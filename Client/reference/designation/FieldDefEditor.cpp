@@ -5,6 +5,7 @@
 #include "Client/core/UndoManager.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/LocationKinds.h"
 #include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/reference/designation/DesignationPatternEditor.h"
@@ -116,9 +117,14 @@ void TfrmFieldDefEditor::Build() {
     cbMasked_ = new QCheckBox(LocalizeString(QStringLiteral("Применить &маску")), attributePage);
     attributeLayout->addWidget(cbMasked_);
     pages_->addWidget(attributePage);
-    // Property: the docked catalogue, or a sortament's defining sizes.
-    pnProperty_ = new QWidget(pages_);
+    // Property: the docked catalogue, or a sortament's defining sizes; unit and separator beside them
+    // stay editable when the choice of the definition is locked.
+    auto* propertyPage = new QWidget(pages_);
+    auto* pageLayout = new QVBoxLayout(propertyPage);
+    pnProperty_ = new QWidget(propertyPage);
+    pageLayout->addWidget(pnProperty_, 1);
     auto* propertyLayout = new QVBoxLayout(pnProperty_);
+    propertyLayout->setContentsMargins(0, 0, 0, 0);
     chooserSite_ = new QWidget(pnProperty_);
     chooserSite_->setObjectName(QStringLiteral("ChooserSite"));
     auto* siteLayout = new QVBoxLayout(chooserSite_);
@@ -132,11 +138,11 @@ void TfrmFieldDefEditor::Build() {
     propertyLayout->addWidget(chooserSite_, 1);
     propertyLayout->addWidget(gridSizes_, 1);
     auto* numberLayout = new QHBoxLayout;
-    gbUnit_ = new QGroupBox(LocalizeString(QStringLiteral("Единица измерения")), pnProperty_);
+    gbUnit_ = new QGroupBox(LocalizeString(QStringLiteral("Единица измерения")), propertyPage);
     auto* unitLayout = new QVBoxLayout(gbUnit_);
     cbUnits_ = new QComboBox(gbUnit_);
     unitLayout->addWidget(cbUnits_);
-    gbSeparator_ = new QGroupBox(LocalizeString(QStringLiteral("Десятичный разделитель")), pnProperty_);
+    gbSeparator_ = new QGroupBox(LocalizeString(QStringLiteral("Десятичный разделитель")), propertyPage);
     auto* separatorLayout = new QHBoxLayout(gbSeparator_);
     rbPoint_ = new QRadioButton(LocalizeString(QStringLiteral("Точка")), gbSeparator_);
     rbComma_ = new QRadioButton(LocalizeString(QStringLiteral("Запятая")), gbSeparator_);
@@ -144,8 +150,8 @@ void TfrmFieldDefEditor::Build() {
     separatorLayout->addWidget(rbComma_);
     numberLayout->addWidget(gbUnit_);
     numberLayout->addWidget(gbSeparator_);
-    propertyLayout->addLayout(numberLayout);
-    pages_->addWidget(pnProperty_);
+    pageLayout->addLayout(numberLayout);
+    pages_->addWidget(propertyPage);
     // Special symbol.
     auto* symbolPage = new QWidget(pages_);
     auto* symbolLayout = new QVBoxLayout(symbolPage);
@@ -562,7 +568,7 @@ void TfrmDontDeleteFieldDef::AddToFavorites() {
     for (QTreeWidgetItem* item : list_->selectedItems()) {
         auto* instance = static_cast<osys::Object*>(item->data(0, Qt::UserRole).value<void*>());
         std::unique_ptr<TLocationObject> location =
-            TLocationObject::CreateForObject(instance, nullptr, 33, &instance->space());
+            TLocationObject::CreateForObject(instance, nullptr, lkMaterials, &instance->space());
         const QString text = location ? location->GetText() : QString();
         bool known = false;
         for (TSelElement* element : folder->GetParts())

@@ -88,7 +88,7 @@ TEST_F(FieldEditor, AHeldFieldKeepsItsTypeButNotItsLooks) {
     TfrmDesignationPatternEditor editor(&space, TDesignationPatternEditorParams{1}, scene.pattern, dpmDesign);
     editor.Start();
     editor.show();
-    QTest::qWait(150);
+    QTest::qWaitFor([&] { return editor.FocusedField() != nullptr; }, 3000);
     editor.FocusField(scene.prop);
     bool seen = false;
     QString holderName, holderValue, context;

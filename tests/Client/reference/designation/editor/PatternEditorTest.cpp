@@ -87,7 +87,8 @@ protected:
                                                                    p, mode);
         form->Start();
         form->show();
-        QTest::qWait(150); // the first field is focused 100 ms after showing
+        // The first field is focused 100 ms after showing.
+        QTest::qWaitFor([&] { return form->FocusedField() != nullptr; }, 3000);
         return form;
     }
 
@@ -536,8 +537,8 @@ TEST_F(PatternEditor, FocusKeepsControlGridAndStatusInStep) {
     EXPECT_EQ(form->GridFields()[form->Grid()->currentRow()], scene.lower);
     EXPECT_EQ(form->StatusText()->text(), scene.lower->GetFullName());
 
-    const int propRow = int(std::find(form->GridFields().begin(), form->GridFields().end(), scene.prop) -
-                            form->GridFields().begin());
+    const std::vector<TFieldDef*> rows = form->GridFields();
+    const int propRow = int(std::find(rows.begin(), rows.end(), scene.prop) - rows.begin());
     form->Grid()->setCurrentCell(propRow, 0);
     EXPECT_EQ(form->FocusedField(), scene.prop);
 
