@@ -229,27 +229,21 @@ void CopyDesignationPattern(TDesignationPattern* source, TDesignationPattern* ta
         return;
     for (TFieldDefList fields = target->GetFieldDef(); !fields.IsEmpty(); fields = target->GetFieldDef())
         fields[0]->deleteObject();
-    auto copies = [target](const TFieldDefList& row) {
-        std::vector<TFieldDef*> out;
-        for (TFieldDef* field : ByNativeNumb(row)) {
+    // The source's rows as the editor reads them, so a damaged source is copied sound.
+    TDesignationLayout layout = DesignationPatternLayout(source);
+    bool any = false;
+    for (auto* row : {&layout.main, &layout.upper, &layout.lower, &layout.right})
+        for (TFieldDef*& field : *row) {
             TFieldDef* copy = TFieldDef::CreateFrom(field);
             copy->SetDesignationPattern(target);
             copy->SetBasedOn(nullptr);
-            out.push_back(copy);
+            field = copy;
+            any = true;
         }
-        return out;
-    };
-    TDesignationLayout layout;
-    layout.main = copies(source->GetLeftSequence());
-    layout.upper = copies(source->GetTopSequence());
-    layout.lower = copies(source->GetBottomSequence());
-    layout.right = copies(source->GetRightSequence());
-    FoldRightPart(layout);
-    if (layout.main.empty() && layout.right.empty() && layout.upper.empty() && layout.lower.empty()) {
-        BlankField(target);
-    } else {
+    if (any)
         ChainLayout(target, layout);
-    }
+    else
+        BlankField(target);
     target->SetDeleteLeadingPrefix(source->GetDeleteLeadingPrefix());
     target->SetHideEmptySizes(source->GetHideEmptySizes());
 }

@@ -224,11 +224,7 @@ void TfrmDesignationPatternEditor::BuildWindow() {
     control_->OnMouseEnter = [this](TkxFieldDef* box) { ShowFieldInStatus(box ? box->FieldDef() : nullptr); };
     control_->OnMouseLeave = [this](TkxFieldDef*) { ShowFieldInStatus(FocusedField()); };
     control_->OnStructureChange = [this](TkxFieldDef*) { StructureChanged(); };
-    control_->OnDblClick = [this](TkxFieldDef*) {
-        QAction* action = ActionUpdate->isEnabled() ? ActionUpdate : ActionFieldDefInform;
-        if (action->isEnabled())
-            action->trigger();
-    };
+    control_->OnDblClick = [this](TkxFieldDef*) { OpenFocusedField(); };
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (loadingGrid_)
             return;
@@ -242,11 +238,7 @@ void TfrmDesignationPatternEditor::BuildWindow() {
         description_->setPlainText(def ? GetDescriptionPlainText(def) : QString());
         UpdateActions();
     });
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] {
-        QAction* action = ActionUpdate->isEnabled() ? ActionUpdate : ActionFieldDefInform;
-        if (action->isEnabled())
-            action->trigger();
-    });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { OpenFocusedField(); });
 }
 
 void TfrmDesignationPatternEditor::BuildActions() {
@@ -509,6 +501,12 @@ void TfrmDesignationPatternEditor::DeleteField() {
     if (TkxFieldDef* next = control_->DeleteBox(box))
         next->SetFocused(true);
     UpdateActions();
+}
+
+void TfrmDesignationPatternEditor::OpenFocusedField() {
+    QAction* action = ActionUpdate->isEnabled() ? ActionUpdate : ActionFieldDefInform;
+    if (action->isEnabled())
+        action->trigger();
 }
 
 void TfrmDesignationPatternEditor::ConfigureField(bool editable) {

@@ -105,6 +105,8 @@ private:
     void AddField(TkxFieldDef* (TkxDesignationPattern::*add)(TFieldDef*));
     void AddLine();
     void DeleteField();
+    // A double click on a box or a grid row: "Настройка..." when enabled, else "Подробнее...".
+    void OpenFocusedField();
     void ConfigureField(bool editable);
     void CopyToClipBoard();
     void PasteFromClipBoard();

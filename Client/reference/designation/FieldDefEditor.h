@@ -45,6 +45,7 @@ public:
     // The field types of the radio group, in its order.
     static constexpr std::array<int, 5> Types{0, 1, 2, 3, 5};
 
+    TFieldDef* Field() const { return field_; }
     int FieldType() const { return type_; }
     void SetFieldType(int type);
     QRadioButton* TypeButton(int type) const;

@@ -36,22 +36,13 @@ using patterntest::PatternScene;
 
 namespace {
 
-class FieldEditor : public ::testing::Test {
+class FieldEditor : public patterntest::SeededSession {
 protected:
-    testsupport::CatalogueFile file{testsupport::CatalogueFile::Seeded};
-    TObjectSpace space;
-    TTestDialogService dialogs;
-    PatternScene scene{space};
     std::unique_ptr<TDesignationEnvironment> tuEnvironment;
     TPropDef* seedDiameter = nullptr; // measured in length: м (basic), мм
 
     void SetUp() override {
-        RegisterQorPatchClasses();
-        if (!TdmAdmin::Instance())
-            TdmAdmin::Create();
-        space.SetConnectionStringSource([this] { return file.connectionString(); });
-        ASSERT_TRUE(space.ConnectDatabase());
-        scene.build();
+        SeededSession::SetUp();
         tuEnvironment = TDesignationEnvironment::Create(scene.tu);
         const osys::ClassInfo* cls = space.GetSystem()->model().findClass(QString::fromUtf8(TPropDef::ClassName));
         for (osys::Object* o : space.SystemPersistence()->loadExtent(cls).items())
@@ -62,8 +53,7 @@ protected:
     }
     void TearDown() override {
         ClientServices().PropDefChooser = nullptr;
-        if (ClipBoardExists())
-            delete ClipBoard();
+        SeededSession::TearDown();
     }
 
     std::unique_ptr<TfrmFieldDefEditor> open(TFieldDef* field, bool editable = true, bool free = true,
@@ -126,6 +116,32 @@ TEST_F(FieldEditor, AHeldFieldKeepsItsTypeButNotItsLooks) {
     EXPECT_EQ(scene.prop->GetFieldType(), 1);
     EXPECT_EQ(scene.prop->GetPropDef(), scene.diameter);
     editor.OkButton()->click();
+}
+
+// A double click on a box opens the field: for change where the window edits, for information in a
+// view-only window.
+TEST_F(FieldEditor, DoubleClickingABoxOpensItsField) {
+    for (quint8 access : {1, 2}) {
+        SCOPED_TRACE(int(access));
+        TfrmDesignationPatternEditor editor(&space, TDesignationPatternEditorParams{access}, scene.pattern, dpmDesign);
+        editor.Start();
+        editor.show();
+        QTest::qWaitFor([&] { return editor.FocusedField() != nullptr; }, 3000);
+        bool okShown = true;
+        TFieldDef* opened = nullptr;
+        QTimer::singleShot(50, [&] {
+            auto* form = modal<TfrmFieldDefEditor>();
+            ASSERT_NE(form, nullptr);
+            okShown = !form->OkButton()->isHidden();
+            opened = form->Field();
+            form->reject();
+        });
+        QTest::mouseDClick(editor.Control()->FindBox(scene.text)->Label(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(opened, scene.text);
+        EXPECT_EQ(okShown, access != 2);
+        EXPECT_EQ(editor.FocusedField(), scene.text);
+        editor.reject();
+    }
 }
 
 TEST_F(FieldEditor, OkWritesWhatEachTypeShows) {

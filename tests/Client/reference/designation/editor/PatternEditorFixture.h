@@ -8,12 +8,18 @@
 // - a sortament "Пруток тестовый" with the defining size "Диаметр прутка": one auxiliary field;
 // - a coating "Цинкование": one text field;
 // - two report templates (with and without materials): three text fields each.
+#include "Client/core/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/access/Admin.h"
 #include "Client/model/designations/DesignationEnvironment.h"
+#include "Client/ui/ClipBoard.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "testsupport/catalogue/CatalogueFile.h"
 
 #include <QString>
+#include <gtest/gtest.h>
 
 namespace patterntest {
 
@@ -129,6 +135,29 @@ struct PatternScene {
                                        reportWithMaterials->GetDesignationPattern(), report->GetDesignationPattern()})
             p->needRecalculateDesignations = false;
         space.SystemPersistence()->save();
+    }
+};
+
+// A session on a seeded SQLite catalogue holding the scene, with questions answered by the test.
+class SeededSession : public ::testing::Test {
+protected:
+    testsupport::CatalogueFile file{testsupport::CatalogueFile::Seeded};
+    TObjectSpace space;
+    TTestDialogService dialogs;
+    PatternScene scene{space};
+
+    void SetUp() override {
+        RegisterQorPatchClasses();
+        if (!TdmAdmin::Instance())
+            TdmAdmin::Create();
+        space.SetConnectionStringSource([this] { return file.connectionString(); });
+        ASSERT_TRUE(space.ConnectDatabase());
+        scene.build();
+    }
+    // The program clipboard is one window for the process; it goes before the session's space.
+    void TearDown() override {
+        if (ClipBoardExists())
+            delete ClipBoard();
     }
 };
 

@@ -60,27 +60,8 @@ QString Chain(TDesignationPattern* p) {
     return out.join(QLatin1Char(' '));
 }
 
-class PatternEditor : public ::testing::Test {
+class PatternEditor : public patterntest::SeededSession {
 protected:
-    testsupport::CatalogueFile file{testsupport::CatalogueFile::Seeded};
-    TObjectSpace space;
-    TTestDialogService dialogs;
-    PatternScene scene{space};
-
-    void SetUp() override {
-        RegisterQorPatchClasses();
-        if (!TdmAdmin::Instance())
-            TdmAdmin::Create();
-        space.SetConnectionStringSource([this] { return file.connectionString(); });
-        ASSERT_TRUE(space.ConnectDatabase());
-        scene.build();
-    }
-    // The program clipboard is one window for the process; it goes before the session's space.
-    void TearDown() override {
-        if (ClipBoardExists())
-            delete ClipBoard();
-    }
-
     std::unique_ptr<TfrmDesignationPatternEditor> open(TDesignationPattern* p, int mode = dpmDesign,
                                                        quint8 access = 1) {
         auto form = std::make_unique<TfrmDesignationPatternEditor>(&space, TDesignationPatternEditorParams{access},
