@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -146,10 +147,9 @@ void TfrmDesignationPatternEditor::BuildWindow() {
 
     designPanel_ = new QScrollArea(this);
     designPanel_->setObjectName(QStringLiteral("DesignPanel"));
-    designPanel_->setWidget(new QWidget);
     designPanel_->setMinimumHeight(110);
-    designPanel_->viewport()->installEventFilter(this);
     control_->SetDesignPanel(designPanel_);
+    control_->Canvas()->installEventFilter(this);
     layout->addWidget(designPanel_);
 
     bottomPanel_ = new QWidget(this);
@@ -501,6 +501,16 @@ void TfrmDesignationPatternEditor::DeleteField() {
     if (TkxFieldDef* next = control_->DeleteBox(box))
         next->SetFocused(true);
     UpdateActions();
+}
+
+bool TfrmDesignationPatternEditor::eventFilter(QObject* watched, QEvent* event) {
+    // A double click on the empty design area goes back to the start and switches the captions.
+    if (event->type() == QEvent::MouseButtonDblClick && watched == control_->Canvas()) {
+        designPanel_->horizontalScrollBar()->setValue(0);
+        control_->SetShowCaptions(!control_->ShowCaptions());
+        return true;
+    }
+    return TObjectSpaceForm::eventFilter(watched, event);
 }
 
 void TfrmDesignationPatternEditor::OpenFocusedField() {

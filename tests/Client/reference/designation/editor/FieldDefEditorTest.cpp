@@ -140,6 +140,10 @@ TEST_F(FieldEditor, DoubleClickingABoxOpensItsField) {
         EXPECT_EQ(opened, scene.text);
         EXPECT_EQ(okShown, access != 2);
         EXPECT_EQ(editor.FocusedField(), scene.text);
+        // A double click beside the boxes switches the captions instead.
+        const bool captions = editor.Control()->ShowCaptions();
+        QTest::mouseDClick(editor.Control()->Canvas(), Qt::LeftButton, {}, QPoint(1, 1));
+        EXPECT_EQ(editor.Control()->ShowCaptions(), !captions);
         editor.reject();
     }
 }
@@ -397,7 +401,7 @@ TEST_F(FieldEditor, HoldersGoIntoAFavouritesFolderFoundByName) {
 }
 
 // Pictures for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder (run under Xvfb
-// with QT_QPA_PLATFORM=xcb): the pattern editor in design mode with storeys, captions shown, and the
+// with QT_QPA_PLATFORM=xcb): the pattern editor in design mode with storeys, the upper one focused, and the
 // field editor on the symbol grid of a special-symbol field.
 TEST_F(FieldEditor, Screenshots) {
     const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
@@ -409,7 +413,6 @@ TEST_F(FieldEditor, Screenshots) {
     editor.Start();
     editor.show();
     QTest::qWait(200);
-    editor.Control()->SetShowCaptions(true);
     editor.FocusField(scene.symbol);
     QTest::qWait(100);
     EXPECT_TRUE(editor.grab().save(dir + "/designation-pattern-editor.png"));

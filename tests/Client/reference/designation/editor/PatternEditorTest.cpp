@@ -510,6 +510,10 @@ TEST_F(PatternEditor, OkAloneMakesADamagedChainSound) {
 
 TEST_F(PatternEditor, FocusKeepsControlGridAndStatusInStep) {
     auto form = open(scene.pattern);
+    // Every box stands where the design panel shows it.
+    QWidget* canvas = form->Control()->Canvas();
+    for (TkxFieldDef* box : form->Control()->Boxes())
+        EXPECT_TRUE(canvas->rect().contains(box->Label()->geometry()) && box->Label()->isVisible());
     EXPECT_EQ(form->FocusedField(), scene.attr);
     EXPECT_EQ(form->Grid()->currentRow(), 0);
     EXPECT_EQ(form->StatusText()->text(), scene.attr->GetFullName());
