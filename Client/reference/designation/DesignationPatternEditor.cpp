@@ -156,7 +156,7 @@ void TfrmDesignationPatternEditor::BuildWindow() {
     bottomPanel_->setObjectName(QStringLiteral("BottomPanel"));
     auto* bottom = new QHBoxLayout(bottomPanel_);
     bottom->setContentsMargins(0, 0, 0, 0);
-    auto* splitter = new QSplitter(Qt::Horizontal, bottomPanel_);
+    auto* splitter = splitter_ = new QSplitter(Qt::Horizontal, bottomPanel_);
     grid_ = new QTableWidget(0, 2, splitter);
     grid_->setObjectName(QStringLiteral("Grid"));
     grid_->setHorizontalHeaderLabels({LocalizeString(QStringLiteral("Поле")), LocalizeString(QStringLiteral("Тип"))});
@@ -724,10 +724,15 @@ void TfrmDesignationPatternEditor::LoadSettings(TFormSettings* settings) {
         return;
     const int width = settings->ReadInteger(QStringLiteral("width"), 0);
     const int height = settings->ReadInteger(QStringLiteral("height"), 0);
-    if (width > 0)
-        description_->setMinimumWidth(0), description_->resize(width, description_->height());
+    // The description keeps its width beside the field list; the bottom panel its height.
+    if (width > 0) {
+        const QList<int> sizes = splitter_->sizes();
+        const int total = sizes.size() == 2 ? sizes[0] + sizes[1] : 0;
+        if (total > width)
+            splitter_->setSizes({total - width, width});
+    }
     if (height > 0)
-        bottomPanel_->setMinimumHeight(height);
+        bottomPanel_->setMinimumHeight(std::min(height, 600));
 }
 
 void TfrmDesignationPatternEditor::SaveSettings(TFormSettings* settings) {

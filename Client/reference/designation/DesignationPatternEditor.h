@@ -14,6 +14,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QSplitter;
 class QStatusBar;
 class QTableWidget;
 class QTextEdit;
@@ -142,6 +143,7 @@ private:
     QToolBar* designBar_ = nullptr;
     QToolBar* orderingBar_ = nullptr;
     QWidget* bottomPanel_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     QPushButton* btnOk_ = nullptr;
     QPushButton* btnCancel_ = nullptr;
 };

@@ -14,6 +14,8 @@
 #include "Client/reference/designation/FieldDefEditor.h"
 #include "Client/reference/designation/kxDesignationPattern.h"
 #include "Client/ui/ClipBoard.h"
+#include "Client/ui/EditorDispatch.h"
+#include "Client/catalogue/mainwindow/ClientServices.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 
 #include <QApplication>
@@ -537,4 +539,40 @@ TEST_F(PatternEditor, FocusKeepsControlGridAndStatusInStep) {
     QTest::keyClick(form->Control()->DesignPanel(), Qt::Key_Down);
     EXPECT_EQ(form->FocusedField(), scene.lower);
     form->reject();
+}
+
+// The editor dispatch opens a pattern's information in a view-only editor; the window services'
+// slot opens it as asked.
+TEST_F(PatternEditor, OpenedByTheDispatchAndTheWindowServices) {
+    RegisterDesignationPatternEditor();
+    InstallEditorDispatch();
+    struct Seen {
+        bool shown = false, editable = false;
+        int mode = -1;
+    };
+    auto watch = [](Seen& seen) {
+        QTimer::singleShot(50, [&seen] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* form = qobject_cast<TfrmDesignationPatternEditor*>(w); form && form->isVisible()) {
+                    seen = {true, form->Editable(), form->Mode()};
+                    form->reject();
+                }
+        });
+    };
+    Seen info;
+    watch(info);
+    ShowObjectInfo(scene.pattern);
+    EXPECT_TRUE(info.shown);
+    EXPECT_FALSE(info.editable);
+    EXPECT_EQ(info.mode, dpmDesign);
+
+    Seen ordering;
+    watch(ordering);
+    ASSERT_TRUE(ClientServices().ShowDesignationPatternEditor);
+    EXPECT_FALSE(ClientServices().ShowDesignationPatternEditor(&space, 1, scene.pattern, dpmOrdering));
+    EXPECT_TRUE(ordering.shown);
+    EXPECT_TRUE(ordering.editable);
+    EXPECT_EQ(ordering.mode, dpmOrdering);
+    RegisterEditor(TEditorKind::DesignationPatternEditor, {});
+    ClientServices().ShowDesignationPatternEditor = nullptr;
 }
