@@ -19,6 +19,7 @@
 #include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteChecks.h"
+#include "Client/reference/designation/DesignationPatternEditor.h"
 #include "Client/reference/instances/SortamentExServices.h"
 #include "Client/reference/instances/SortamentExWindows.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
@@ -135,6 +136,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterDocumentSystem();
     // The external-classifier windows: the filters of "Фильтры..." and the leaf's properties pane.
     RegisterLegacyWindows();
+    // The designation pattern editor (editor dispatch, window services) and its field editor.
+    RegisterDesignationPatternEditor();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -18,6 +18,7 @@ class TPropDef;
 class TMeasurementEntity;
 class TMeasurementUnit;
 struct TNewObjectParams;
+class TDesignationPattern;
 namespace osys {
 class Object;
 }
@@ -210,6 +211,10 @@ struct TClientServices {
         virtual void SetOnValueChanged(std::function<void(osys::Object* prop)> onChanged) = 0;
     };
     std::function<std::unique_ptr<ILegacyPropertiesPane>(QWidget* panel)> LegacyPropertiesPane;
+    // The designation pattern editor, modal: access 2 is view only, any other edits; mode 0 designs
+    // the layout, 1 orders the instances. Answers whether the layout changed (design mode).
+    std::function<bool(TObjectSpace* space, int access, TDesignationPattern* pattern, int mode)>
+        ShowDesignationPatternEditor;
 };
 
 TClientServices& ClientServices();

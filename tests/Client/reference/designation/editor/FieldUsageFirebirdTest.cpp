@@ -1,0 +1,58 @@
+// The field-usage count on a seeded catalogue of the Firebird test server: a field instances hold and
+// a free one, with the field's identity bound rather than written into the statement.
+#include "tests/Client/reference/designation/editor/PatternEditorFixture.h"
+
+#include "Client/core/DialogService.h"
+#include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/model/access/Admin.h"
+#include "Client/reference/designation/DesignationPatternEditor.h"
+#include "testsupport/FirebirdTestDb.h"
+#include "testsupport/catalogue/CatalogueSeed.h"
+
+#include <QSqlDatabase>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+TEST(FieldUsageFirebird, CountsHoldersWithTheFieldBound) {
+    if (!FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    RegisterQorPatchClasses();
+    if (!TdmAdmin::Instance())
+        TdmAdmin::Create();
+    TTestDialogService dialogs;
+    const FirebirdServer server = FirebirdServer::fromEnvironment();
+    const QString path = createFirebirdDatabase(QStringLiteral("field_usage"));
+    {
+        openFirebirdConnection(QStringLiteral("field_usage_make"), path);
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("field_usage_make"));
+        CreateSeededCatalogue(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("field_usage_make"));
+    TObjectSpace space;
+    const QString connection =
+        QStringLiteral("Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;Location=%3/%4:%5;ctype=UTF8")
+            .arg(server.user, server.password, server.host)
+            .arg(server.port)
+            .arg(path);
+    space.SetConnectionStringSource([connection] { return connection; });
+    ASSERT_TRUE(space.ConnectDatabase());
+    patterntest::PatternScene scene(space);
+    scene.build();
+
+    QStringList statements;
+    space.SystemPersistence()->setStatementObserver([&](const QString& sql) { statements << sql; });
+    EXPECT_EQ(CountFieldDefUsers(scene.prop), 1);
+    EXPECT_FALSE(CanDeleteFieldDef(scene.prop, false));
+    EXPECT_EQ(CountFieldDefUsers(scene.attr), 0);
+    EXPECT_TRUE(CanDeleteFieldDef(scene.attr, false));
+    ASSERT_FALSE(statements.isEmpty());
+    for (const QString& sql : statements)
+        if (sql.contains(QStringLiteral("FIELDDEF.BOLD_ID"))) {
+            EXPECT_TRUE(sql.contains(QStringLiteral(":ID"))) << sql.toStdString();
+            EXPECT_FALSE(sql.contains(QString::number(scene.prop->id()))) << sql.toStdString();
+        }
+    space.SystemPersistence()->setStatementObserver({});
+    space.CloseConnection();
+}
