@@ -76,6 +76,9 @@ public:
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
     bool IsDefined() const override;
+    const TSearchItemEditorClass* GetEditorClass() const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 };
 
 class TqorSearchMaterialByCode : public TqorSearchTextAttribute {
@@ -129,6 +132,9 @@ public:
     void GetText(QString& text) const override;
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
+    const TSearchItemEditorClass* GetEditorClass() const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 };
 
 // The plain text of an object's description; over documents (tag 0) the descriptions of the standards,
@@ -148,6 +154,9 @@ public:
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
     void AssignTo(TCustomSearchItem& item) const override;
+    const TSearchItemEditorClass* GetEditorClass() const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     const QString& Text() const { return text_; }
     void SetTextValue(const QString& text);

@@ -57,6 +57,9 @@ public:
     void AssignTo(TCustomSearchItem& item) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    const TSearchItemEditorClass* GetEditorClass() const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     TPropDef* GetPropDef() const;
     bool NativeOnly() const { return nativeOnly_; }
@@ -89,6 +92,8 @@ public:
     void GetText(QString& text) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     double NumberValue() const { return number_; }
     void SetNumberValue(double value);
@@ -116,6 +121,8 @@ public:
     void AssignTo(TCustomSearchItem& item) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     TPropDefEnumItem* GetEnumItem() const;
     void SetEnumItem(TPropDefEnumItem* item);
@@ -138,6 +145,8 @@ public:
     void CollectFound(TObjectIdList& found) override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     TPropValue* GetSetValue() const;
     // The working value's set text.
@@ -159,6 +168,8 @@ public:
     void AssignTo(TCustomSearchItem& item) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     const QString& TextValue() const { return text_; }
     void SetTextValue(const QString& text);
@@ -177,6 +188,8 @@ public:
     void GetText(QString& text) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     bool GetBoolValue() const { return Operation() == 1; }
     void SetBoolValue(bool value);
