@@ -55,7 +55,8 @@ private:
     void tcChanging(int leaving);
     void tcChange();
     std::unique_ptr<osys::SystemHandle> system_;
-    std::array<QPointer<osys::Object>, 6> remembered_;
+    // Cleared when the object is deleted (the system handle tells).
+    std::array<osys::Object*, 6> remembered_{};
     int current_ = -1;
     int enabledPart_ = -1;
 };
