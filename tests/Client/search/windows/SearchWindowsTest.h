@@ -46,6 +46,7 @@ protected:
     }
     template <class T> static T* Add(TqorSearch& search) { return conditioncases::Add<T>(search); }
 
+public:
     // The entry texts of the dialog's choice.
     static QStringList Entries(const QComboBox* box) {
         QStringList texts;
@@ -77,6 +78,7 @@ protected:
         return timer;
     }
 
+protected:
     static inline std::unique_ptr<Session> shared;
     TObjectSpace& space = shared->space;
     const conditioncases::SearchContent& c = shared->content;
