@@ -52,7 +52,7 @@ TEST_F(ConditionDialogTest, KindsOfConditionOfferedPerObjectKind) {
         auto dialog = Open(item, 0);
         EXPECT_EQ(Entries(dialog->cbSearchType), r.entries) << r.kind;
         if (!r.entries.isEmpty()) {
-            EXPECT_EQ(dialog->cbSearchType->currentIndex(), 0) << r.kind;
+            EXPECT_EQ(dialog->cbSearchType->currentText(), name) << r.kind; // the new line's own kind
         }
     }
 }
@@ -93,7 +93,7 @@ TEST_F(ConditionDialogTest, ModesSwitchesAndWhatCanBeApplied) {
         {"name to material code keeps the pattern and its comparison", 1, 0, name(""),
          [](TfrmCustomSearchItemEditor& d, TqorSearch& s) {
              auto* frame = TextEditor(d)->FrameTextSearchItem;
-             QTest::keyClicks(frame->edPattern, QStringLiteral("сталь"));
+             TypeText(frame->edPattern, QStringLiteral("сталь"));
              QTest::mouseClick(frame->textOps->button(1), Qt::LeftButton);
              ChooseEntry(d.cbSearchType, 2);
              ASSERT_NE(dynamic_cast<TqorSearchMaterialByCode*>(d.Item), nullptr);
@@ -106,9 +106,9 @@ TEST_F(ConditionDialogTest, ModesSwitchesAndWhatCanBeApplied) {
         {"blanks cannot be applied", 1, 0, name(""),
          [](TfrmCustomSearchItemEditor& d, TqorSearch&) {
              auto* pattern = TextEditor(d)->FrameTextSearchItem->edPattern;
-             QTest::keyClicks(pattern, QStringLiteral("   "));
+             TypeText(pattern, QStringLiteral("   "));
              EXPECT_FALSE(d.btnOK->isEnabled());
-             QTest::keyClicks(pattern, QStringLiteral("x"));
+             TypeText(pattern, QStringLiteral("x"));
              EXPECT_TRUE(d.btnOK->isEnabled());
          }},
         {"SQL LIKE hides the choices and gives 7; unchecking brings back choice 2", 1, 0, name(""),
@@ -268,7 +268,7 @@ TEST_F(ConditionDialogTest, EditSearchItemHandsBackTheReplacementAndTheWindowBut
         auto* d = qobject_cast<TfrmCustomSearchItemEditor*>(modal);
         ASSERT_NE(d, nullptr);
         ChooseEntry(d->cbSearchType, 1); // "назначению (описанию) объекта"
-        QTest::keyClicks(dynamic_cast<TfrmTextSearchItemEditor*>(d->Editor)->FrameTextSearchItem->edPattern,
+        TypeText(dynamic_cast<TfrmTextSearchItemEditor*>(d->Editor)->FrameTextSearchItem->edPattern,
                          QStringLiteral("сталь"));
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
     });
@@ -282,7 +282,7 @@ TEST_F(ConditionDialogTest, EditSearchItemHandsBackTheReplacementAndTheWindowBut
     WhenModal([](QWidget* modal) {
         auto* d = qobject_cast<TfrmCustomSearchItemEditor*>(modal);
         ASSERT_NE(d, nullptr);
-        QTest::keyClicks(dynamic_cast<TfrmTextSearchItemEditor*>(d->Editor)->FrameTextSearchItem->edPattern,
+        TypeText(dynamic_cast<TfrmTextSearchItemEditor*>(d->Editor)->FrameTextSearchItem->edPattern,
                          QStringLiteral("ь"));
         d->close();
     });

@@ -84,10 +84,10 @@ TEST_F(PropValueEditorsTest, ChoosingAPropertyShowsTheControlsOfItsType) {
 
     // A number that does not parse keeps OK disabled; a comma and a Cyrillic exponent letter parse.
     e->edValueNum->clear();
-    QTest::keyClicks(e->edValueNum, QStringLiteral("12abc"));
+    TypeText(e->edValueNum, QStringLiteral("12abc"));
     EXPECT_FALSE(dialog->btnOK->isEnabled());
     e->edValueNum->clear();
-    QTest::keyClicks(e->edValueNum, QStringLiteral("1,5Е3"));
+    TypeText(e->edValueNum, QStringLiteral("1,5Е3"));
     EXPECT_TRUE(dialog->btnOK->isEnabled());
     QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
     auto* number = dynamic_cast<TqorSearchPropValueNumber*>(dialog->Item);

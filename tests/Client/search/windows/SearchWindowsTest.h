@@ -54,6 +54,11 @@ public:
             texts << box->itemText(i);
         return texts;
     }
+    // Types the text into the widget key by key (any letters, Cyrillic included).
+    static void TypeText(QWidget* widget, const QString& text) {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
     // Chooses an entry with the keyboard, as the user does on the closed list.
     static void ChooseEntry(QComboBox* box, int index) {
         box->setFocus();
