@@ -87,14 +87,17 @@ int TFrameTextSearchItem::GetOperation() const {
     case 2:
         return 10;
     default:
-        return 0;
+        return kept_;
     }
 }
 
 void TFrameTextSearchItem::SetOperation(int code) {
     cbSQLLike->setChecked(code == 7);
+    kept_ = code >= 7 && code <= 10 ? 0 : code;
     if (code >= 8 && code <= 10)
         SetChoice(code - 8);
+    else if (kept_)
+        SetChoice(-1);
 }
 
 int TFrameTextSearchItem::Choice() const {

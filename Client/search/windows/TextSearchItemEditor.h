@@ -32,6 +32,11 @@ public:
     QString GetPattern() const;
     void SetPattern(const QString& text);
     void SetEditable(bool editable);
+
+private:
+    // A code the choices cannot show (11 "Не содержит" of a loaded condition): kept until the user
+    // picks a comparison, so confirming the dialog does not turn it into another one.
+    int kept_ = 0;
 };
 
 // The name, code, designation and description conditions, and the name of classifier objects.

@@ -180,6 +180,11 @@ void TqorSearchPropValueText::ReadEditor(TCustomSearchItemEditor& editor) {
         SetTextValue(e->GetValue().toString());
 }
 
+void TqorSearchPropValueColor::ReadEditor(TCustomSearchItemEditor& editor) {
+    if (IPropValueSearchItemEditor* e = PropEditor(editor))
+        SetNativeOnly(e->GetNativeOnly());
+}
+
 void TqorSearchPropValueBoolean::InitEditor(TCustomSearchItemEditor& editor) {
     TCustomSearchPropValueItem::InitEditor(editor);
     if (IPropValueSearchItemEditor* e = PropEditor(editor))

@@ -206,6 +206,9 @@ public:
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
 
+    // The editor shows no comparison for a colour: its own is kept.
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
+
     const QString& ColorText() const { return text_; }
     void SetColorText(const QString& text);
 

@@ -23,6 +23,7 @@ protected:
         dialog->SetMode(mode);
         dialog->SetItem(item);
         dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         return dialog;
     }
     static TfrmTextSearchItemEditor* TextEditor(TfrmCustomSearchItemEditor& d) {
@@ -94,7 +95,10 @@ TEST_F(ConditionDialogTest, ModesSwitchesAndWhatCanBeApplied) {
          [](TfrmCustomSearchItemEditor& d, TqorSearch& s) {
              auto* frame = TextEditor(d)->FrameTextSearchItem;
              TypeText(frame->edPattern, QStringLiteral("сталь"));
-             QTest::mouseClick(frame->textOps->button(1), Qt::LeftButton);
+             // A click on the choice's text (the button is wider than its text).
+             QAbstractButton* begins = frame->textOps->button(1);
+             QTest::mouseClick(begins, Qt::LeftButton, {}, QPoint(8, begins->height() / 2));
+             EXPECT_EQ(TextEditor(d)->GetOperation(), 9);
              ChooseEntry(d.cbSearchType, 2);
              ASSERT_NE(dynamic_cast<TqorSearchMaterialByCode*>(d.Item), nullptr);
              EXPECT_EQ(s.GetItem(1), d.Item); // at the old condition's place
@@ -173,7 +177,7 @@ TEST_F(ConditionDialogTest, EveryConditionRoundTripsThroughItsEditor) {
         {"name", 1, [&](TqorSearch& s) -> TCustomSearchItem* { return text(Add<TqorSearchTextAttribute>(s), "Ст*20", 7); }},
         {"material code", 1, [&](TqorSearch& s) -> TCustomSearchItem* { return text(Add<TqorSearchMaterialByCode>(s), "М-2", 9); }},
         {"instance code", 6, [&](TqorSearch& s) -> TCustomSearchItem* { return text(Add<TqorSearchSortamentExByCode>(s), "Э", 8); }},
-        {"designation", 3, [&](TqorSearch& s) -> TCustomSearchItem* { return text(Add<TqorSearchGost_ProxyByDesignation>(s), "ГОСТ", 11); }},
+        {"designation with \"Не содержит\", which the choices cannot show", 3, [&](TqorSearch& s) -> TCustomSearchItem* { return text(Add<TqorSearchGost_ProxyByDesignation>(s), "ГОСТ", 11); }},
         {"description", 1, [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* d = Add<TqorSearchDescriptionItem>(s);
              d->SetTextValue(QStringLiteral("качественная"));

@@ -39,6 +39,7 @@ protected:
         dialog->SetMode(mode);
         dialog->SetItem(item);
         dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         return dialog;
     }
     template <class T> T* Add(TqorSearch& search, const char* code, int op) {

@@ -101,7 +101,7 @@ TEST_F(PropValueEditorsTest, ChoosingAPropertyShowsTheControlsOfItsType) {
     e = Editor(*textDialog);
     EXPECT_FALSE(e->pnOperation->isVisible());
     EXPECT_EQ(e->pc->currentWidget(), e->tsText);
-    EXPECT_EQ(e->FrameTextCondition->Choice(), -1);
+    EXPECT_EQ(e->GetOperation(), 10); // the text condition's own "Содержит"
 }
 
 TEST_F(PropValueEditorsTest, APropertySwitchReplacesTheConditionInPlaceOnlyForANewOne) {
@@ -125,6 +125,7 @@ TEST_F(PropValueEditorsTest, APropertySwitchReplacesTheConditionInPlaceOnlyForAN
     change->SetMode(1);
     change->SetItem(boolean);
     change->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(change.get()));
     EXPECT_FALSE(Editor(*change)->btnPropDef->isEnabled());
     kinds.clear();
     QTest::mouseClick(Editor(*change)->edPropDef, Qt::LeftButton);

@@ -5,6 +5,7 @@
 // the program's start.
 #include "Client/search/windows/CustomSearchItemEditor.h"
 #include "Client/search/windows/PropValueSearchItemEditor.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "tests/Client/core/space/search/ConditionCases.h"
 #include "tests/Client/core/space/search/SearchSpaceTest.h"
 
@@ -26,6 +27,7 @@ protected:
         SearchSpace::RegisterClasses();
         RegisterCatalogueSearchItemClasses();
         RegisterSearchItemEditors();
+        InstallTreeElementLocator();
         shared = std::make_unique<Session>();
         ASSERT_NO_FATAL_FAILURE(shared->Connect());
         shared->content = testsupport::BuildSearchContent(*shared->space.GetSystem());
