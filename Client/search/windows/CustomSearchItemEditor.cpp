@@ -5,6 +5,7 @@
 #include "Client/core/space/search/qorSearchAttributes.h"
 #include "Client/core/space/search/qorSearchLegacy.h"
 #include "Client/core/space/search/qorSearchPropValues.h"
+#include "Client/search/windows/DialogButtons.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -50,8 +51,8 @@ QList<TEntry> TfrmCustomSearchItemEditor::EntriesFor(int objectKind) {
 
 TfrmCustomSearchItemEditor::TfrmCustomSearchItemEditor(QWidget* parent)
     : TObjectSpaceForm(parent), pnSearchBy(new QWidget(this)), cbSearchType(new QComboBox(pnSearchBy)),
-      pnDockSite(new QWidget(this)), btnOK(new QPushButton(this)), btnCancel(new QPushButton(this)),
-      btnHelp(new QPushButton(this)) {
+      pnDockSite(new QWidget(this)), btnOK(DialogButton(this, "btnOK", "O&K")),
+      btnCancel(DialogButton(this, "btnCancel", "О&тмена")), btnHelp(DialogButton(this, "btnHelp", "С&правка")) {
     setObjectName(QStringLiteral("frmCustomSearchItemEditor"));
     setWindowTitle(LocalizeString(QStringLiteral("Условие поиска")));
     SetHelpContext(601);
@@ -67,22 +68,11 @@ TfrmCustomSearchItemEditor::TfrmCustomSearchItemEditor(QWidget* parent)
     pnDockSite->setObjectName(QStringLiteral("pnDockSite"));
     auto* dock = new QVBoxLayout(pnDockSite);
     dock->setContentsMargins(0, 0, 0, 0);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setText(LocalizeString(QStringLiteral("O&K")));
     btnOK->setDefault(true);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setText(LocalizeString(QStringLiteral("О&тмена")));
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setText(LocalizeString(QStringLiteral("С&правка")));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnHelp);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pnSearchBy);
     layout->addWidget(pnDockSite, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({btnOK, btnCancel, btnHelp}));
     setMinimumSize(420, 300);
     connect(btnOK, &QPushButton::clicked, this, &TfrmCustomSearchItemEditor::OK);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmCustomSearchItemEditor::Cancel);

@@ -4,6 +4,7 @@
 #include "Client/core/Localization.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/search/windows/DialogButtons.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -19,12 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-QPushButton* Button(QWidget* parent, const char* name, const char* text) {
-    auto* b = new QPushButton(LocalizeString(QString::fromUtf8(text)), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 TPropDefEnumItem* RowItem(const QTableWidget* table, int row) {
     const QTableWidgetItem* cell = table->item(row, 0);
@@ -71,18 +66,13 @@ TfrmEnumSetEditor::TfrmEnumSetEditor(QWidget* parent)
     }
     tvEnums->setContextMenuPolicy(Qt::ActionsContextMenu);
     tvEnums->addActions({ActionCheckAll, ActionUncheckAll, ActionInvert});
-    btnOK = Button(this, "btnOK", "O&K");
+    btnOK = DialogButton(this, "btnOK", "O&K");
     btnOK->setDefault(true);
-    btnCancel = Button(this, "btnCancel", "О&тмена");
-    btnHelp = Button(this, "btnHelp", "С&правка");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnHelp);
+    btnCancel = DialogButton(this, "btnCancel", "О&тмена");
+    btnHelp = DialogButton(this, "btnHelp", "С&правка");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tvEnums, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({btnOK, btnCancel, btnHelp}));
     resize(420, 360);
 
     connect(ActionCheckAll, &QAction::triggered, this, [this] { CheckAll(true); });
@@ -243,18 +233,13 @@ TfrmSelectExternalPropDef::TfrmSelectExternalPropDef(TObjectSpace* space, QWidge
     ActionExit->setObjectName(QStringLiteral("ActionExit"));
     ActionExit->setText(LocalizeString(QStringLiteral("В&ыход")));
     addAction(ActionSelect);
-    btnSelect = Button(this, "btnSelect", "Вы&брать");
+    btnSelect = DialogButton(this, "btnSelect", "Вы&брать");
     btnSelect->setDefault(true);
-    btnExit = Button(this, "btnExit", "В&ыход");
-    btnHelp = Button(this, "btnHelp", "С&правка");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSelect);
-    buttons->addWidget(btnExit);
-    buttons->addWidget(btnHelp);
+    btnExit = DialogButton(this, "btnExit", "В&ыход");
+    btnHelp = DialogButton(this, "btnHelp", "С&правка");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tv, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({btnSelect, btnExit, btnHelp}));
     resize(560, 380);
     connect(ActionSelect, &QAction::triggered, this, [this] {
         if (!ActionSelect->isEnabled())

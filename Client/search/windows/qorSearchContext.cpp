@@ -3,6 +3,7 @@
 #include "Client/core/Localization.h"
 #include "Client/core/space/search/qorSearchClassifier.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/search/windows/DialogButtons.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -71,8 +72,8 @@ int TfrmQorSearchContext::KindTab(int kind) {
 TfrmQorSearchContext::TfrmQorSearchContext(QWidget* parent)
     : TObjectSpaceForm(parent), tc(new QTabBar(this)), btv(new TcxBoldTreeView(this)),
       ActionSelect(new QAction(this)), ActionCollapse(new QAction(this)), toolBar(new QToolBar(this)),
-      popup(new QMenu(this)), btnSelect(new QPushButton(this)), btnCancel(new QPushButton(this)),
-      btnHelp(new QPushButton(this)) {
+      popup(new QMenu(this)), btnSelect(DialogButton(this, "btnSelect", "Вы&брать")),
+      btnCancel(DialogButton(this, "btnCancel", "О&тмена")), btnHelp(DialogButton(this, "btnHelp", "С&правка")) {
     setObjectName(QStringLiteral("frmQorSearchContext"));
     setWindowTitle(LocalizeString(QStringLiteral("Область поиска")));
     SetHelpContext(303);
@@ -104,24 +105,13 @@ TfrmQorSearchContext::TfrmQorSearchContext(QWidget* parent)
     popup->addAction(ActionCollapse);
     btv->SetPopupMenu(popup);
 
-    btnSelect->setObjectName(QStringLiteral("btnSelect"));
-    btnSelect->setText(ActionSelect->text());
     btnSelect->setDefault(true);
-    btnSelect->setIcon(QIcon());
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setText(LocalizeString(QStringLiteral("О&тмена")));
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setText(LocalizeString(QStringLiteral("С&правка")));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSelect);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnHelp);
+    btnSelect->setIcon(QIcon()); // the OK button shows no picture
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolBar);
     layout->addWidget(tc);
     layout->addWidget(btv, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow({btnSelect, btnCancel, btnHelp}));
     resize(420, 460);
 
     connect(ActionSelect, &QAction::triggered, this, [this] {

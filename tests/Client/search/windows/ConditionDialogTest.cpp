@@ -16,15 +16,8 @@ namespace {
 
 class ConditionDialogTest : public SearchWindowsTest {
 protected:
-    // The dialog on the condition, shown as EditSearchItem shows it (not modal).
     std::unique_ptr<TfrmCustomSearchItemEditor> Open(TCustomSearchItem* item, int mode) {
-        auto dialog = std::make_unique<TfrmCustomSearchItemEditor>();
-        dialog->SetObjectSpace(&space);
-        dialog->SetMode(mode);
-        dialog->SetItem(item);
-        dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        return dialog;
+        return OpenDialog(space, item, mode);
     }
     static TfrmTextSearchItemEditor* TextEditor(TfrmCustomSearchItemEditor& d) {
         return dynamic_cast<TfrmTextSearchItemEditor*>(d.Editor);

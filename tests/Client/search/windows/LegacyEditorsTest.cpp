@@ -34,13 +34,7 @@ protected:
         }
     }
     std::unique_ptr<TfrmCustomSearchItemEditor> Open(TCustomSearchItem* item, int mode) {
-        auto dialog = std::make_unique<TfrmCustomSearchItemEditor>();
-        dialog->SetObjectSpace(&space);
-        dialog->SetMode(mode);
-        dialog->SetItem(item);
-        dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        return dialog;
+        return SearchWindowsTest::OpenDialog(space, item, mode);
     }
     template <class T> T* Add(TqorSearch& search, const char* code, int op) {
         auto* item = static_cast<T*>(search.AddItem(T::StaticClass(), 1));

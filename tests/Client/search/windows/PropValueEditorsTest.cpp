@@ -36,11 +36,7 @@ protected:
 
     // The dialog on a new condition of the kind with "значению свойства" (or the entry given) chosen.
     std::unique_ptr<TfrmCustomSearchItemEditor> OpenProperty(TqorSearch& search, const QString& entry) {
-        auto dialog = std::make_unique<TfrmCustomSearchItemEditor>();
-        dialog->SetObjectSpace(&space);
-        dialog->SetMode(0);
-        dialog->SetItem(search.CreateDefaultItem());
-        dialog->show();
+        auto dialog = OpenDialog(space, search.CreateDefaultItem(), 0);
         ChooseEntry(dialog->cbSearchType, dialog->cbSearchType->findText(entry));
         return dialog;
     }
@@ -120,12 +116,7 @@ TEST_F(PropValueEditorsTest, APropertySwitchReplacesTheConditionInPlaceOnlyForAN
 
     // An existing condition keeps its property: the ellipsis is off and a press on the field opens
     // nothing.
-    auto change = std::make_unique<TfrmCustomSearchItemEditor>();
-    change->SetObjectSpace(&space);
-    change->SetMode(1);
-    change->SetItem(boolean);
-    change->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(change.get()));
+    auto change = OpenDialog(space, boolean, 1);
     EXPECT_FALSE(Editor(*change)->btnPropDef->isEnabled());
     kinds.clear();
     QTest::mouseClick(Editor(*change)->edPropDef, Qt::LeftButton);

@@ -56,6 +56,17 @@ public:
             texts << box->itemText(i);
         return texts;
     }
+    // The condition dialog on the condition, shown as EditSearchItem shows it (not modal).
+    static std::unique_ptr<TfrmCustomSearchItemEditor> OpenDialog(TObjectSpace& space, TCustomSearchItem* item,
+                                                                  int mode) {
+        auto dialog = std::make_unique<TfrmCustomSearchItemEditor>();
+        dialog->SetObjectSpace(&space);
+        dialog->SetMode(mode);
+        dialog->SetItem(item);
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        return dialog;
+    }
     // Types the text into the widget key by key (any letters, Cyrillic included).
     static void TypeText(QWidget* widget, const QString& text) {
         for (const QChar ch : text)
