@@ -112,7 +112,7 @@ TfrmQorSearchContext::TfrmQorSearchContext(QWidget* parent)
     layout->addWidget(tc);
     layout->addWidget(btv, 1);
     layout->addLayout(ButtonRow({btnSelect, btnCancel, btnHelp}));
-    resize(420, 460);
+    resize(560, 460); // the six tab captions fit
 
     connect(ActionSelect, &QAction::triggered, this, [this] {
         Chosen = true;
