@@ -98,8 +98,10 @@ TEST_F(SearchScopeDialogTest, EachTabRemembersItsNode) {
         EXPECT_EQ(d.SelectedObject(), c.MG3);
         QTest::mouseClick(d.tc, Qt::LeftButton, {}, d.tc->tabRect(3).center());
         EXPECT_EQ(d.SelectedObject(), c.ShGX);
-        // "Свернуть дерево" (F5) clears the selection.
-        QTest::keyClick(&d, Qt::Key_F5);
+        // "Свернуть дерево" (F5) clears the selection; a shortcut reaches the active window only.
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QTest::keyClick(d.btv, Qt::Key_F5);
         EXPECT_EQ(d.SelectedObject(), nullptr);
     });
 }
