@@ -28,6 +28,7 @@
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/LayerSlots.h"
+#include "Client/search/windows/PropValueSearchItemEditor.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 
@@ -138,6 +139,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterLegacyWindows();
     // The designation pattern editor (editor dispatch, window services) and its field editor.
     RegisterDesignationPatternEditor();
+    // The editors of the search conditions and the enumeration-set picker.
+    RegisterSearchItemEditors();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

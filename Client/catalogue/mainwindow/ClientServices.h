@@ -15,6 +15,8 @@ class TCustomZone;
 class TZonesManager;
 class TObjectSpace;
 class TPropDef;
+class TPropSubValue;
+class TPropValue;
 class TMeasurementEntity;
 class TMeasurementUnit;
 struct TNewObjectParams;
@@ -96,6 +98,9 @@ struct TClientServices {
         osys::Object* locate = nullptr;    // the definition located at show
         osys::Object* rootGroup = nullptr; // the only group of the common tab
         QString condition;                 // the program's own condition on coating definitions
+        // What the picker offers (1 any definition; 2 and 5 in a search over sortament instances, for a
+        // defining size and for another condition); the catalogue gives the kinds their meaning.
+        int selectionKind = 1;
     };
     // The single non-modal manager, on the object space of the owner (a catalogue window) or else the
     // program's. newDefinition: new groups and definitions even without editing; searchBox: the quick
@@ -215,6 +220,10 @@ struct TClientServices {
     // the layout, 1 orders the instances. Answers whether the layout changed (design mode).
     std::function<bool(TObjectSpace* space, int access, TDesignationPattern* pattern, int mode)>
         ShowDesignationPatternEditor;
+    // The picker of one set of enumeration items for a set value: a new set (no sub-value given) or the
+    // given one; persistent: a new sub-value is saved with the catalogue.
+    std::function<void(TPropValue* value, TPropDef* propDef, TPropSubValue* subValue, bool persistent)>
+        ShowEnumSetEditor;
 };
 
 TClientServices& ClientServices();

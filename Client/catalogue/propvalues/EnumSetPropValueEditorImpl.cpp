@@ -1,5 +1,7 @@
 #include "Client/catalogue/propvalues/EnumSetPropValueEditorImpl.h"
 
+#include "Client/catalogue/mainwindow/ClientServices.h"
+
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/handles/Followers.h"
@@ -45,8 +47,10 @@ TfrmEnumSetPropValueEditor::TfrmEnumSetPropValueEditor(QWidget* parent) : TfrmCu
     descriptionLayout->addWidget(LabelDescription);
     layout->addWidget(gbDescription);
 
-    // Adding and changing a combination open the set-element picker, which is not in the program
-    // yet: both stay disabled until it is.
+    // Adding and changing a combination open the set-element picker (ClientServices().ShowEnumSetEditor);
+    // without it both stay disabled.
+    connect(actAdd, &QAction::triggered, this, [this] { PickSet(false); });
+    connect(actEdit, &QAction::triggered, this, [this] { PickSet(true); });
     connect(actDelete, &QAction::triggered, this, [this] { DeleteFocused(); });
     connect(actUncheckAll, &QAction::triggered, this, [this] { UncheckAll(); });
     connect(tvSubValues, &GridTableView::focusedRecordChanged, this, [this] { UpdateActions(); });
@@ -77,8 +81,9 @@ TPropSubValue* TfrmEnumSetPropValueEditor::FocusedSubValue() {
 
 void TfrmEnumSetPropValueEditor::UpdateActions() {
     const bool focused = FocusedSubValue() != nullptr;
-    actAdd->setEnabled(false);
-    actEdit->setEnabled(false);
+    const bool picker = bool(ClientServices().ShowEnumSetEditor) && GetLocalValue() && GetPropDef();
+    actAdd->setEnabled(EditMode && picker);
+    actEdit->setEnabled(EditMode && picker && focused);
     actDelete->setEnabled(EditMode && focused);
     actUncheckAll->setEnabled(EditMode && GetPropDef());
     NotifyChange();
@@ -111,6 +116,20 @@ void TfrmEnumSetPropValueEditor::DeleteFocused() {
         return;
     if (TPropSubValue* sub = FocusedSubValue())
         sub->deleteObject();
+    Refresh();
+}
+
+void TfrmEnumSetPropValueEditor::PickSet(bool change) {
+    const auto& pick = ClientServices().ShowEnumSetEditor;
+    TPropDef* definition = GetPropDef();
+    TPropValue* local = GetLocalValue();
+    TPropSubValue* edited = change ? FocusedSubValue() : nullptr;
+    if (!EditMode || !pick || !definition || !local || (change && !edited))
+        return;
+    // The picker starts from the combination's items (none for a new one).
+    for (TPropDefEnumItem* item : definition->GetItems())
+        item->SetChecked(edited && edited->GetItem().Includes(item));
+    pick(local, definition, edited, false);
     Refresh();
 }
 

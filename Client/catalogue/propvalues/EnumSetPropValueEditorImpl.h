@@ -49,6 +49,8 @@ protected:
 
 private:
     void DeleteFocused();
+    // Opens the set-element picker for a new combination, or for the focused one (change).
+    void PickSet(bool change);
     void UncheckAll();
     void Refresh();
 

@@ -2,6 +2,7 @@
 #include "Client/core/IndicatorFormImpl.h"
 #include "Client/core/Localization.h"
 #include "Client/core/SqlDialect.h"
+#include "Client/core/space/search/SearchItemEditor.h"
 #include "platform/objectsystem/ocl/TextComparer.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -604,4 +605,8 @@ void TCustomSearch::EndProgress() {
         return;
     indicator_->Notify(peFinish, 0);
     indicator_->hide();
+}
+
+void TCustomSearchItem::InitEditor(TCustomSearchItemEditor& editor) {
+    editor.Item = this;
 }

@@ -17,6 +17,8 @@ class QObject;
 class TfrmIndicator;
 class TCustomSearch;
 class TCustomSearchItem;
+class TCustomSearchItemEditor;
+struct TSearchItemEditorClass;
 
 namespace osys {
 class ClassInfo;
@@ -131,6 +133,12 @@ public:
     virtual void GetKindText(QString& text) const = 0;
     // The entry of the item's class in the registry.
     virtual const TSearchItemClass* ItemClass() const = 0;
+    // The editor of the condition (Client/core/space/search/SearchItemEditor.h); none: no editor.
+    virtual const TSearchItemEditorClass* GetEditorClass() const { return nullptr; }
+    // Stores the item in the editor; subclasses then load their values into it.
+    virtual void InitEditor(TCustomSearchItemEditor& editor);
+    // Reads the condition back from its editor.
+    virtual void ReadEditor(TCustomSearchItemEditor& editor) {}
 
     // Removes the item from its list and tells the search's OnItemChanged.
     virtual ~TCustomSearchItem();

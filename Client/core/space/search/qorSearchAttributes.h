@@ -80,6 +80,9 @@ public:
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
     bool IsDefined() const override;
+    const TSearchItemEditorClass* GetEditorClass() const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 };
 
 class TqorSearchMaterialByCode : public TqorSearchTextAttribute {
@@ -137,6 +140,9 @@ public:
     void GetText(QString& text) const override;
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
+    const TSearchItemEditorClass* GetEditorClass() const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 };
 
 // The plain text of an object's description; over documents (tag 0) the descriptions of the standards,
@@ -156,6 +162,9 @@ public:
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
     void AssignTo(TCustomSearchItem& item) const override;
+    const TSearchItemEditorClass* GetEditorClass() const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     const QString& Text() const { return text_; }
     void SetTextValue(const QString& text);

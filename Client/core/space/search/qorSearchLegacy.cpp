@@ -92,9 +92,26 @@ void TqorSearchTextLegacyItem::SaveToXML(TXMLElement& element) const {
 
 // ---- properties ----
 
+namespace {
+
+// "значению свойства" of an outside classification before a definition is chosen (the condition
+// dialog's base entry); never defined, so it neither runs nor survives loading or editing.
+class TLegacyPropValuePlaceholder final : public TCustomSearchPropValueLegacyItem {
+public:
+    using TCustomSearchPropValueLegacyItem::TCustomSearchPropValueLegacyItem;
+    const TSearchItemClass* ItemClass() const override { return TCustomSearchPropValueLegacyItem::StaticClass(); }
+    quint16 GetOperations() const override { return 1; }
+    bool MatchesProp(TExternalProp*) override { return false; }
+    bool IsDefined() const override { return false; }
+    void GetText(QString& text) const override { text.clear(); }
+};
+
+} // namespace
+
 const TSearchItemClass* TCustomSearchPropValueLegacyItem::StaticClass() {
     static const TSearchItemClass* entry = RegisterSearchItemClass(
-        QStringLiteral("TCustomSearchPropValueLegacyItem"), TCustomSearchLegacyItem::StaticClass(), {});
+        QStringLiteral("TCustomSearchPropValueLegacyItem"), TCustomSearchLegacyItem::StaticClass(),
+        SearchItemFactory<TLegacyPropValuePlaceholder>());
     return entry;
 }
 

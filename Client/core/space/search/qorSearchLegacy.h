@@ -39,6 +39,9 @@ public:
     void AssignTo(TCustomSearchItem& item) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    const TSearchItemEditorClass* GetEditorClass() const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     const QString& Text() const { return text_; }
     void SetTextValue(const QString& text);
@@ -64,6 +67,9 @@ public:
     void AssignTo(TCustomSearchItem& item) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    const TSearchItemEditorClass* GetEditorClass() const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     TExternalPropDef* GetPropDef() const;
     void SetPropDef(TExternalPropDef* propDef);
@@ -85,6 +91,8 @@ public:
     void GetText(QString& text) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     double NumberValue() const { return number_; }
     void SetNumberValue(double value);
@@ -109,6 +117,8 @@ public:
     void GetText(QString& text) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     TExternalEnum* GetEnumValue() const;
     void SetEnumValue(TExternalEnum* value);
@@ -128,6 +138,8 @@ public:
     void GetText(QString& text) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     const QString& Text() const { return text_; }
     void SetTextValue(const QString& text);
@@ -146,6 +158,8 @@ public:
     void GetText(QString& text) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     void SetBoolValue(bool value);
 };

@@ -70,9 +70,25 @@ void TSearchObjectReference::Set(osys::Object* object) {
 
 // ---- TCustomSearchPropValueItem ----
 
+namespace {
+
+// "значению свойства" before a definition is chosen: the condition dialog makes it for the base entry,
+// and choosing a definition replaces it by the class that suits the definition. It is never defined,
+// so it neither runs nor survives loading or editing.
+class TPropValuePlaceholder final : public TCustomSearchPropValueItem {
+public:
+    using TCustomSearchPropValueItem::TCustomSearchPropValueItem;
+    const TSearchItemClass* ItemClass() const override { return TCustomSearchPropValueItem::StaticClass(); }
+    quint16 GetOperations() const override { return 1; }
+    bool IsDefined() const override { return false; }
+};
+
+} // namespace
+
 const TSearchItemClass* TCustomSearchPropValueItem::StaticClass() {
-    static const TSearchItemClass* entry = RegisterSearchItemClass(QStringLiteral("TCustomSearchPropValueItem"),
-                                                                   TCustomSearchItem::StaticClass(), {});
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TCustomSearchPropValueItem"), TCustomSearchItem::StaticClass(),
+        SearchItemFactory<TPropValuePlaceholder>());
     return entry;
 }
 

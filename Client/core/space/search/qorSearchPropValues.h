@@ -57,6 +57,9 @@ public:
     void AssignTo(TCustomSearchItem& item) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    const TSearchItemEditorClass* GetEditorClass() const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     TPropDef* GetPropDef() const;
     bool NativeOnly() const { return nativeOnly_; }
@@ -91,6 +94,8 @@ public:
     void GetText(QString& text) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     double NumberValue() const { return number_; }
     void SetNumberValue(double value);
@@ -118,6 +123,8 @@ public:
     void AssignTo(TCustomSearchItem& item) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     TPropDefEnumItem* GetEnumItem() const;
     void SetEnumItem(TPropDefEnumItem* item);
@@ -140,6 +147,8 @@ public:
     void CollectFound(TObjectIdList& found) override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     TPropValue* GetSetValue() const;
     // The working value's set text.
@@ -161,6 +170,8 @@ public:
     void AssignTo(TCustomSearchItem& item) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     const QString& TextValue() const { return text_; }
     void SetTextValue(const QString& text);
@@ -179,6 +190,8 @@ public:
     void GetText(QString& text) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+    void InitEditor(TCustomSearchItemEditor& editor) override;
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     bool GetBoolValue() const { return Operation() == 1; }
     void SetBoolValue(bool value);
@@ -194,6 +207,9 @@ public:
     void AssignTo(TCustomSearchItem& item) const override;
     void LoadFromXML(TXMLElement& element) override;
     void SaveToXML(TXMLElement& element) const override;
+
+    // The editor shows no comparison for a colour: its own is kept.
+    void ReadEditor(TCustomSearchItemEditor& editor) override;
 
     const QString& ColorText() const { return text_; }
     void SetColorText(const QString& text);

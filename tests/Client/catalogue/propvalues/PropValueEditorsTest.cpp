@@ -1,5 +1,6 @@
 // The value editors driven in the dialog's calling order (create, owner, definition, dock, focus; for a
 // value also unit, load, focus), through their controls as a user works them.
+#include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/propvalues/BooleanPropValueEditorImpl.h"
 #include "Client/catalogue/propvalues/ColorPropValueEditorImpl.h"
 #include "Client/catalogue/propvalues/EnumPropValueEditorImpl.h"
@@ -336,7 +337,7 @@ TEST_F(PropValueEditorsTest, EnumerationSetListsDescribesAndDeletesCombinations)
     EXPECT_FALSE(e->IsEmpty());
     ASSERT_EQ(e->tvSubValues->GetRecordCount(), 2);
     EXPECT_EQ(e->LabelDescription->text(), QStringLiteral("[Область A; Область B]\n[Область C]"));
-    // Adding and changing wait for the set-element picker.
+    // Without the set-element picker adding and changing are off.
     EXPECT_FALSE(e->actAdd->isEnabled());
     EXPECT_FALSE(e->actEdit->isEnabled());
     e->tvSubValues->FocusRecord(1);
@@ -359,6 +360,40 @@ TEST_F(PropValueEditorsTest, EnumerationSetListsDescribesAndDeletesCombinations)
     usageItems[0]->SetChecked(true);
     e->actUncheckAll->trigger();
     EXPECT_FALSE(usageItems[0]->GetChecked());
+
+    // With the picker (a recording fake here): "Добавить значение" opens it for a new combination of the
+    // working value, "Изменить..." for the focused one with its items checked.
+    struct Call {
+        TPropValue* value;
+        TPropDef* def;
+        TPropSubValue* sub;
+        bool persistent;
+        QList<bool> checked;
+    };
+    std::vector<Call> calls;
+    ClientServices().ShowEnumSetEditor = [&](TPropValue* value, TPropDef* def, TPropSubValue* sub, bool persistent) {
+        QList<bool> checked;
+        for (TPropDefEnumItem* item : usageItems)
+            checked << item->GetChecked();
+        calls.push_back({value, def, sub, persistent, checked});
+    };
+    auto* picking = Open<TfrmEnumSetPropValueEditor>(usage, steel20, true, v);
+    EXPECT_TRUE(picking->actAdd->isEnabled());
+    picking->actAdd->trigger();
+    picking->tvSubValues->FocusRecord(0);
+    picking->UpdateActions();
+    ASSERT_TRUE(picking->actEdit->isEnabled());
+    picking->actEdit->trigger();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].value, picking->GetLocalValue());
+    EXPECT_EQ(calls[0].def, usage);
+    EXPECT_EQ(calls[0].sub, nullptr);
+    EXPECT_FALSE(calls[0].persistent);
+    EXPECT_FALSE(calls[0].checked.contains(true));
+    ASSERT_NE(calls[1].sub, nullptr);
+    for (int i = 0; i < int(usageItems.size()); ++i)
+        EXPECT_EQ(calls[1].checked[i], calls[1].sub->GetItem().Includes(usageItems[i])) << i;
+    ClientServices().ShowEnumSetEditor = nullptr;
 
     auto* view = Open<TfrmEnumSetPropValueEditor>(usage, steel20, false, v);
     view->tvSubValues->FocusRecord(0);
