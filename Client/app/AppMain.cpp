@@ -20,6 +20,7 @@
 #include "Client/reference/propdefs/PropDefWizard.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
+#include "Client/search/windows/ObjectAnalogs.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/LayerSlots.h"
@@ -125,6 +126,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterComClientClass();
     // The favourites window of each catalogue window, adding to it and the favourites picker.
     RegisterFavorites();
+    // The analogs window of the catalogue window and of its properties panel.
+    RegisterObjectAnalogs();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;
