@@ -1,12 +1,16 @@
 // The analogs window over the search content (with its property values) on a SQLite catalogue. The
 // window opens through ClientServices().Analogs, as the catalogue window and the properties panel
 // open it, and is driven through its controls while it runs modally.
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/core/space/search/qorSearchAnalogs.h"
 #include "Client/core/DialogToolsForm.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/search/windows/ObjectAnalogs.h"
+#include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/core/space/search/ConditionCases.h"
@@ -14,6 +18,7 @@
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 #include "testsupport/catalogue/ScopedRights.h"
+#include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -594,6 +599,44 @@ TEST_F(ObjectAnalogsTest, EveryWayOutReleasesThePrototypeAndTheLocks) {
     // Nothing reached the catalogue.
     space.SystemPersistence()->save();
     EXPECT_EQ(file.value(QStringLiteral("SELECT COUNT(*) FROM PropValue")), rows);
+}
+
+// ---- from the catalogue window ----
+
+class AnalogsFromCatalogueWindowTest : public CatalogueWindowTest {};
+
+TEST_F(AnalogsFromCatalogueWindowTest, SearchForAnAnalogOpensOnTheCurrentMaterial) {
+    // "Поиск аналога..." of the catalogue window on a material of the demo catalogue: the real window,
+    // on that material, with the catalogue window's locate callback.
+    ASSERT_NE(OpenWindow(), nullptr);
+    osys::ObjectSpace& s = *space->GetSystem();
+    TMaterial* material = nullptr;
+    for (osys::Object* o : s.extent(s.model().findClass(QStringLiteral("Material"))))
+        if (!material && TqorSearchAnalogsByPropValues::CanSearchAnalogs(o))
+            material = static_cast<TMaterial*>(o);
+    ASSERT_NE(material, nullptr);
+    TcxBoldTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
+    form->PageControl()->setCurrentWidget(tree->parentWidget());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(TAbsTreeElementTreeViewManager::LocateNode(tree, material, false));
+    form->TreeZone()->UpdateView();
+    QAction* command = form->Action(QStringLiteral("ActionAnalogs"));
+    ASSERT_TRUE(command->isEnabled());
+    bool ran = false;
+    WhenModal(
+        [&](QDialog* dialog) {
+            auto* f = qobject_cast<TfrmObjectAnalogs*>(dialog);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->SourceObject(), material);
+            EXPECT_EQ(f->windowTitle(), QStringLiteral("Поиск аналога \"%1\"").arg(material->GetDisplayValue()));
+            EXPECT_TRUE(f->cbKinds[0]->isChecked());
+            EXPECT_TRUE(f->ActionFind->isVisible());
+            EXPECT_FALSE(f->ActionCategoriesManager->isVisible()) << "not in edit mode";
+            EXPECT_FALSE(f->GridValues().empty());
+        },
+        &ran);
+    command->trigger();
+    EXPECT_TRUE(ran);
 }
 
 } // namespace
