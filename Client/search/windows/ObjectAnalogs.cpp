@@ -77,7 +77,7 @@ QIcon Picture(bool treeList, int index) {
 // Commands and closing are held back while a run processes events; restored on every way out.
 class TRunGuard {
 public:
-    TRunGuard(TfrmObjectAnalogs* form, bool& running) : form_(form), running_(running) {
+    TRunGuard(TfrmObjectAnalogs* form, bool& running) : running_(running) {
         running_ = true;
         for (QAction* a : form->findChildren<QAction*>())
             if (a->isEnabled()) {
@@ -101,7 +101,6 @@ public:
     }
 
 private:
-    TfrmObjectAnalogs* form_;
     bool& running_;
     std::vector<QPointer<QAction>> held_;
     std::vector<QPointer<QPushButton>> buttons_;
@@ -513,7 +512,8 @@ std::vector<TPropValue*> TfrmObjectAnalogs::GridValues() const {
         return values;
     const osys::ocl::Result result = ObjectSpace->Evaluator()->evaluate(
         QStringLiteral("propValue->select(propDef.propType<>5)->orderby(propDef.name)"), prototype_);
-    for (osys::Object* o : result.objects().items())
+    const osys::ObjectList objects = result.objects();
+    for (osys::Object* o : objects.items())
         if (auto* v = dynamic_cast<TPropValue*>(o))
             values.push_back(v);
     return values;
@@ -551,7 +551,7 @@ void TfrmObjectAnalogs::FillPropertyGrid() {
         TPropDef* def = value->GetPropDef();
         if (value->GetTmpOptions() & tmpCanAccept)
             item->setIcon(colPicture, Picture(false, 20));
-        else if (def && def->GetIsDesignation())
+        else if (def && def->GetPropDefDomain() && def->GetPropDefDomain()->GetIsDesignation())
             item->setIcon(colPicture, Picture(true, 4));
         item->setText(colName, def ? def->GetName() : QString());
         item->setText(colValue, value->GetFormat());
@@ -889,7 +889,8 @@ void TfrmObjectAnalogs::BuildTree() {
         treeElements_.add(o);
     if (ocl) {
         const auto addAll = [this](const osys::ocl::Result& result) {
-            for (osys::Object* o : result.objects().items())
+            const osys::ObjectList objects = result.objects();
+            for (osys::Object* o : objects.items())
                 if (o && !treeElements_.contains(o))
                     treeElements_.add(o);
         };
@@ -897,14 +898,10 @@ void TfrmObjectAnalogs::BuildTree() {
         if (KindTicked(5)) {
             const osys::ocl::Result pairs = ocl->evaluate(
                 QStringLiteral("self->filterOnType(SortamentEx).sortamentMaterial->asSet"), treeElements_);
-            osys::ObjectList pairList;
-            for (osys::Object* o : pairs.objects().items())
-                pairList.add(o);
+            const osys::ObjectList pairList = pairs.objects();
             addAll(pairs);
             const osys::ocl::Result sortaments = ocl->evaluate(QStringLiteral("sortament->asSet"), pairList);
-            osys::ObjectList sortamentList;
-            for (osys::Object* o : sortaments.objects().items())
-                sortamentList.add(o);
+            const osys::ObjectList sortamentList = sortaments.objects();
             addAll(sortaments);
             addAll(ocl->evaluate(QStringLiteral("allParents->asSet"), sortamentList));
         }

@@ -228,6 +228,7 @@ TEST_F(ObjectAnalogsTest, OpeningForOneValueFromThePropertiesPanel) {
     new QVBoxLayout(&host);
     TfrmProperties* panel = TfrmProperties::CreateStandalonePanel(&host);
     host.layout()->addWidget(panel);
+    space.GetCurrentConfig()->SetCoViewInherited(true);
     panel->SetObjectSpace(&space);
     panel->SetViewOptions(126 | 64);
     panel->SetEditable(true);
@@ -319,7 +320,6 @@ TEST_F(ObjectAnalogsTest, FindUnitesTheKindsWithoutSourceOrPrototype) {
         f.cbKinds[1]->click(); // materials only: 'СТАЛЬ 20' is M2's own
         f.btnOK->click();
         EXPECT_EQ(Found(f), (std::set<osys::Object*>{c.M1}));
-        TickRow(f, p.length, true); // 5..20 and 10: M1 still
         f.ActionUnselectAll->trigger();
         TickRow(f, p.magnetic, true); // only M2 is not magnetic
         f.btnOK->click();
@@ -383,9 +383,14 @@ TEST_F(ObjectAnalogsTest, ConditionsHashFollowsTicksKindsAndValuesOnly) {
             r.back();
             EXPECT_EQ(f.ConditionsHash(), start) << r.what;
         }
-        // Not a change: the grid filled again, the searches saved (which empties them).
+        // Not a change: ticking what is ticked, and saving the conditions (which empties the searches).
         f.ActionSelectAll->trigger();
         EXPECT_EQ(f.ConditionsHash(), start) << "all were ticked";
+        QTemporaryDir dir;
+        dialogs.AnswerFile(dir.filePath(QStringLiteral("условия.xml")));
+        f.ActionSaveConditions->trigger();
+        ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("условия.xml"))));
+        EXPECT_EQ(f.ConditionsHash(), start) << "saved";
         // An edited value, through the ellipsis of its "Значение" cell.
         TPropValue* copy = nullptr;
         for (TPropValue* v : f.GridValues())
@@ -599,6 +604,27 @@ TEST_F(ObjectAnalogsTest, EveryWayOutReleasesThePrototypeAndTheLocks) {
     // Nothing reached the catalogue.
     space.SystemPersistence()->save();
     EXPECT_EQ(file.value(QStringLiteral("SELECT COUNT(*) FROM PropValue")), rows);
+}
+
+// A picture for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder: the window
+// with a list answer and the real properties panel beside it.
+TEST_F(ObjectAnalogsTest, ScreenshotWithAListAnswer) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    RegisterPropertiesPanel();
+    space.GetCurrentConfig()->SetCoViewInherited(true);
+    Open(c.M2, nullptr, [&](TfrmObjectAnalogs& f) {
+        TickRow(f, p.mark, true);
+        f.cbKinds[1]->click();
+        f.btnOK->click();
+        f.tvResults->setCurrentItem(f.tvResults->topLevelItem(2));
+        TickRow(f, p.mark, false); // the change marker in the status bar
+        f.resize(900, 700);
+        QApplication::processEvents();
+        EXPECT_TRUE(f.grab().save(QDir(dir).filePath(QStringLiteral("analogs-list.png"))));
+    });
 }
 
 // ---- from the catalogue window ----
