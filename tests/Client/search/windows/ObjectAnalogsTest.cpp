@@ -153,6 +153,13 @@ protected:
             if (f.tvProperties->topLevelItem(r)->text(2) == def->GetName())
                 f.tvProperties->topLevelItem(r)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
     }
+    static QStringList Names(TfrmObjectAnalogs& f) {
+        QStringList names;
+        for (osys::Object* o : f.FoundObjects().items())
+            names << static_cast<TBusinessClassesRoot*>(o)->GetDisplayValue();
+        names.sort();
+        return names;
+    }
     static std::set<osys::Object*> Found(TfrmObjectAnalogs& f) {
         const auto& items = f.FoundObjects().items();
         return {items.begin(), items.end()};
@@ -303,11 +310,13 @@ TEST_F(ObjectAnalogsTest, FindUnitesTheKindsWithoutSourceOrPrototype) {
         ASSERT_TRUE(f.btnOK->isEnabled());
         f.btnOK->click();
         EXPECT_EQ(f.Searches().size(), 2u);
-        EXPECT_EQ(Found(f), (std::set<osys::Object*>{c.MG2, c.MG3, c.M3, c.SG2, c.S2}));
+        // Sortaments take the mark from their group, shape, processing or document as well.
+        EXPECT_EQ(Found(f), (std::set<osys::Object*>{c.MG2, c.MG3, c.M3, c.SG2, c.S1, c.S2, c.S3}))
+            << Names(f).join(", ").toStdString();
         EXPECT_FALSE(f.FoundObjects().contains(c.M2));
         EXPECT_FALSE(f.FoundObjects().contains(f.Prototype()));
-        EXPECT_EQ(f.lbCount->text(), QStringLiteral("Найдено объектов: 5"));
-        EXPECT_EQ(f.ListedObjects().size(), 5u);
+        EXPECT_EQ(f.lbCount->text(), QStringLiteral("Найдено объектов: 7"));
+        EXPECT_EQ(f.ListedObjects().size(), 7u);
         // The list's current object is what the properties zone shows.
         ASSERT_NE(zone, nullptr);
         EXPECT_EQ(zone->shown.back(), f.ListedObjects().front());
@@ -409,30 +418,41 @@ TEST_F(ObjectAnalogsTest, ConditionsHashFollowsTicksKindsAndValuesOnly) {
 }
 
 TEST_F(ObjectAnalogsTest, CountWithTheApplicabilityFilter) {
-    c.M3->SetAbility(1);
+    // The length of M2 (5..20) finds M1, M3 and M4; M3 is not applicable (its only instance is
+    // forbidden), the others are through their instances.
+    c.M3->SetAbility(0);
     space.SystemPersistence()->save();
+    const auto byLength = [&](TfrmObjectAnalogs& f) {
+        f.ActionUnselectAll->trigger();
+        TickRow(f, p.length, true);
+        f.btnOK->click();
+        ASSERT_EQ(Found(f), (std::set<osys::Object*>{c.M1, c.M3, c.M4}));
+    };
+    const auto listed = [](TfrmObjectAnalogs& f) {
+        const std::vector<osys::Object*> objects = f.ListedObjects();
+        return std::set<osys::Object*>(objects.begin(), objects.end());
+    };
     Open(c.M2, nullptr, [&](TfrmObjectAnalogs& f) {
         EXPECT_TRUE(f.ActionAbilityOnly->isVisible());
         EXPECT_FALSE(f.ActionAbilityOnly->isChecked());
-        TickRow(f, p.mark, true);
-        f.btnOK->click();
-        EXPECT_EQ(f.FoundCount(), 3); // MG2, MG3 and M3
+        byLength(f);
+        EXPECT_EQ(f.FoundCount(), 3);
         f.ActionAbilityOnly->trigger();
-        EXPECT_EQ(f.FoundCount(), 1);
-        EXPECT_EQ(f.lbCount->text(), QStringLiteral("Найдено объектов: 1"));
-        EXPECT_EQ(f.ListedObjects(), std::vector<osys::Object*>{c.M3});
+        EXPECT_EQ(f.FoundCount(), 2);
+        EXPECT_EQ(f.lbCount->text(), QStringLiteral("Найдено объектов: 2"));
+        EXPECT_EQ(listed(f), (std::set<osys::Object*>{c.M1, c.M4}));
         f.ActionAbilityOnly->trigger();
         EXPECT_EQ(f.ListedObjects().size(), 3u);
+        EXPECT_EQ(f.lbCount->text(), QStringLiteral("Найдено объектов: 3"));
     });
     // Without the applicability right the filter is on and its command hidden.
     testsupport::ScopedRights refused = testsupport::ScopedRights::RefuseAll();
     Open(c.M2, nullptr, [&](TfrmObjectAnalogs& f) {
         EXPECT_FALSE(f.ActionAbilityOnly->isVisible());
         EXPECT_TRUE(f.ActionAbilityOnly->isChecked());
-        TickRow(f, p.mark, true);
-        f.btnOK->click();
-        EXPECT_EQ(f.ListedObjects(), std::vector<osys::Object*>{c.M3});
-        EXPECT_EQ(f.lbCount->text(), QStringLiteral("Найдено объектов: 1"));
+        byLength(f);
+        EXPECT_EQ(listed(f), (std::set<osys::Object*>{c.M1, c.M4}));
+        EXPECT_EQ(f.lbCount->text(), QStringLiteral("Найдено объектов: 2"));
     });
 }
 
