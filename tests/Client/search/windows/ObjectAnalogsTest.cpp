@@ -10,6 +10,7 @@
 #include "Client/search/windows/ObjectAnalogs.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -649,7 +650,21 @@ TEST_F(ObjectAnalogsTest, ScreenshotWithAListAnswer) {
 
 // ---- from the catalogue window ----
 
-class AnalogsFromCatalogueWindowTest : public CatalogueWindowTest {};
+class AnalogsFromCatalogueWindowTest : public CatalogueWindowTest {
+protected:
+    // The window's information command (which the analog search goes with) needs an editor of
+    // the element; the wizards are not part of this program.
+    void SetUp() override {
+        CatalogueWindowTest::SetUp();
+        for (TEditorKind kind : {TEditorKind::GroupWizard, TEditorKind::MaterialWizard})
+            RegisterEditor(kind, [](osys::Object*, const TNewObjectParams&) -> osys::Object* { return nullptr; });
+    }
+    void TearDown() override {
+        for (TEditorKind kind : {TEditorKind::GroupWizard, TEditorKind::MaterialWizard})
+            RegisterEditor(kind, {});
+        CatalogueWindowTest::TearDown();
+    }
+};
 
 TEST_F(AnalogsFromCatalogueWindowTest, SearchForAnAnalogOpensOnTheCurrentMaterial) {
     // "Поиск аналога..." of the catalogue window on a material of the demo catalogue: the real window,
