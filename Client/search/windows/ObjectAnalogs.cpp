@@ -348,9 +348,11 @@ void TfrmObjectAnalogs::BuildControls() {
         tbResults->addAction(a);
         pmResults->addAction(a);
     }
+    // The count first, where a narrow window does not push it into the overflow menu.
     lbCount = new QLabel(tbResults);
     lbCount->setObjectName(QStringLiteral("lbCount"));
-    tbResults->addWidget(lbCount);
+    lbCount->setContentsMargins(4, 0, 8, 0);
+    tbResults->insertWidget(tbResults->actions().value(0), lbCount);
     tvResults->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tvResults, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmResults->popup(tvResults->viewport()->mapToGlobal(pos)); });
@@ -1264,6 +1266,9 @@ void TfrmObjectAnalogs::showEvent(QShowEvent* event) {
 
 void TfrmObjectAnalogs::FormShow() {
     pcResults->setCurrentWidget(tvResults);
+    // The answer and the properties beside it share the width (the settings may set it again).
+    if (spResults->width() > 0 && spResults->sizes().value(0) < spResults->width() / 3)
+        spResults->setSizes({spResults->width() / 2, spResults->width() - spResults->width() / 2});
     FillPropertyGrid();
     tvProperties->setFocus();
     if (ObjectSpace && !ObjectSpace->HasAdminRight()) {

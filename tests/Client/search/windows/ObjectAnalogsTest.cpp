@@ -637,6 +637,8 @@ TEST_F(ObjectAnalogsTest, ScreenshotWithAListAnswer) {
     RegisterPropertiesPanel();
     space.GetCurrentConfig()->SetCoViewInherited(true);
     Open(c.M2, nullptr, [&](TfrmObjectAnalogs& f) {
+        f.resize(900, 700);
+        f.ActionUnselectAll->trigger();
         TickRow(f, p.mark, true);
         f.cbKinds[1]->click();
         f.btnOK->click();
