@@ -4,10 +4,12 @@
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/properties/Properties.h"
+#include "Client/catalogue/propvalues/PropValueEditor.h"
 #include "Client/core/space/search/qorSearchAnalogs.h"
 #include "Client/core/DialogToolsForm.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/search/windows/ObjectAnalogs.h"
+#include "Client/tools/categories/AdminCategories.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -74,6 +77,36 @@ public:
         return RecordingSpace::LockObject(object, mode, flag);
     }
 };
+
+// The class of the next modal window other than the outer one, once it shows; it is rejected after.
+// Shared, so that a window that never shows leaves nothing dangling behind the poll.
+std::shared_ptr<QString> WhenInnerModal(QWidget* outer) {
+    auto seen = std::make_shared<QString>();
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    std::weak_ptr<QString> wanted = seen;
+    *poll = [poll, tries, wanted, outer] {
+        // The caller dropped the answer (it asked for the next window): this poll ends.
+        std::shared_ptr<QString> seen = wanted.lock();
+        if (!seen) {
+            std::function<void()> keep = std::move(*poll);
+            return;
+        }
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == outer || !dialog->isVisible()) {
+            if (++*tries < 300)
+                QTimer::singleShot(10, [poll] { (*poll)(); });
+            else
+                *poll = nullptr;
+            return;
+        }
+        std::function<void()> keep = std::move(*poll);
+        *seen = QString::fromLatin1(dialog->metaObject()->className());
+        dialog->reject();
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+    return seen;
+}
 
 class ObjectAnalogsTest : public ::testing::Test {
 protected:
@@ -324,6 +357,16 @@ TEST_F(ObjectAnalogsTest, FindUnitesTheKindsWithoutSourceOrPrototype) {
         f.tvResults->setCurrentItem(f.tvResults->topLevelItem(2));
         EXPECT_EQ(zone->shown.back(), f.ListedObjects()[2]);
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+        // Ctrl+F3 follows the panel's own "Информация об источнике свойства..." and runs it.
+        EXPECT_FALSE(f.ActionInheritedSubInfo->isEnabled());
+        zone->info->setEnabled(true);
+        EXPECT_TRUE(f.ActionInheritedSubInfo->isEnabled());
+        QApplication::setActiveWindow(&f);
+        f.tvResults->setFocus();
+        QTest::keyClick(f.tvResults, Qt::Key_F3, Qt::ControlModifier);
+        EXPECT_EQ(zone->infoRuns, 1);
+        zone->info->setEnabled(false);
+        EXPECT_FALSE(f.ActionInheritedSubInfo->isEnabled());
         // Nothing found: the information, the window stays usable.
         f.ActionUnselectAll->trigger();
         TickRow(f, p.grade, true);
@@ -517,6 +560,60 @@ TEST_F(ObjectAnalogsTest, TreeOfInstancesThroughTheirSortamentsAndPairs) {
         // F5 on the tree page only.
         EXPECT_FALSE(f.ActionCollapseTree->isVisible());
     });
+}
+
+// ---- the windows the commands open ----
+
+TEST_F(ObjectAnalogsTest, CommandsOpenTheRealWindows) {
+    // The value dialog, the source of an inherited value and the category assignment as the program
+    // registers them; each is closed as soon as it shows.
+    RegisterPropValueEditor();
+    RegisterPropertiesPanel();
+    RegisterCategoryTools();
+    WizardSlots().PropertiesZone = [this](QWidget* panel) -> IWizardPropertiesZone* {
+        zone = new RecordingZone(panel);
+        return zone;
+    };
+    Open(
+        c.M2, nullptr,
+        [&](TfrmObjectAnalogs& f) {
+            // Alt+F3 on the inherited row: where the value comes from.
+            for (int r = 0; r < f.tvProperties->topLevelItemCount(); ++r)
+                if (f.tvProperties->topLevelItem(r)->text(2) == p.mark->GetName())
+                    f.tvProperties->setCurrentItem(f.tvProperties->topLevelItem(r));
+            ASSERT_TRUE(f.ActionInheritedInfo->isEnabled());
+            std::shared_ptr<QString> seen = WhenInnerModal(&f);
+            QApplication::setActiveWindow(&f);
+            f.tvProperties->setFocus();
+            QTest::keyClick(f.tvProperties, Qt::Key_F3, Qt::AltModifier);
+            EXPECT_EQ(*seen, QStringLiteral("TfrmInheritedPropValueInfo"));
+            // An own row has no source to show.
+            f.tvProperties->setCurrentItem(f.tvProperties->topLevelItem(0));
+            EXPECT_FALSE(f.ActionInheritedInfo->isEnabled());
+            // The ellipsis of "Значение": the value dialog on the copy.
+            TPropValue* copy = f.GridValues().front();
+            auto* button = qobject_cast<QAbstractButton*>(f.ValueButton(copy));
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(button->isVisible());
+            seen = WhenInnerModal(&f);
+            button->click();
+            EXPECT_EQ(*seen, QStringLiteral("TfrmPropValueEditor"));
+            // "Назначить категорию..." (edit mode) for the material found.
+            f.ActionUnselectAll->trigger();
+            TickRow(f, p.mark, true);
+            f.btnOK->click();
+            for (int r = 0; r < f.tvResults->topLevelItemCount(); ++r)
+                if (f.ListedObjects()[r] == c.M3)
+                    f.tvResults->setCurrentItem(f.tvResults->topLevelItem(r));
+            f.tvResults->clearSelection();
+            f.tvResults->currentItem()->setSelected(true);
+            ASSERT_TRUE(f.ActionCategoriesManager->isVisible());
+            ASSERT_TRUE(f.ActionCategoriesManager->isEnabled());
+            seen = WhenInnerModal(&f);
+            f.ActionCategoriesManager->trigger();
+            EXPECT_EQ(*seen, QStringLiteral("TfrmAdminCategoryAssign"));
+        },
+        true);
 }
 
 // ---- saving the conditions ----
