@@ -8,6 +8,7 @@
 #include "Client/core/space/search/qorSearchAnalogs.h"
 #include "Client/core/DialogToolsForm.h"
 #include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/model/LocationKinds.h"
 #include "Client/search/windows/ObjectAnalogs.h"
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/ui/BoldTreeView.h"
@@ -498,6 +499,48 @@ TEST_F(ObjectAnalogsTest, CountWithTheApplicabilityFilter) {
         EXPECT_EQ(listed(f), (std::set<osys::Object*>{c.M1, c.M4}));
         EXPECT_EQ(f.lbCount->text(), QStringLiteral("Найдено объектов: 2"));
     });
+}
+
+TEST_F(ObjectAnalogsTest, ResultCommandsThroughTheirKeys) {
+    // Alt+F shows the current object in the catalogue (true closes the window, false keeps it);
+    // Shift+Ins adds it to the favourites with reference kind 2.
+    QStringList favourites;
+    ClientServices().AddToFavorites = [&favourites](const QString& text, int flags, QWidget*) {
+        favourites << QStringLiteral("%1 %2").arg(text).arg(flags);
+    };
+    for (const bool located : {false, true}) {
+        SCOPED_TRACE(located ? "located" : "not located");
+        QStringList asked;
+        bool openAfter = false;
+        const auto locate = [&asked, located](const QString& text, int flags) {
+            asked << QStringLiteral("%1 %2").arg(text).arg(flags);
+            return located;
+        };
+        favourites.clear();
+        Open(
+            c.M2, nullptr,
+            [&](TfrmObjectAnalogs& f) {
+                f.ActionUnselectAll->trigger();
+                TickRow(f, p.mark, true);
+                f.btnOK->click();
+                for (int r = 0; r < f.tvResults->topLevelItemCount(); ++r)
+                    if (f.ListedObjects()[r] == c.M3)
+                        f.tvResults->setCurrentItem(f.tvResults->topLevelItem(r));
+                ASSERT_TRUE(f.ActionFind->isVisible());
+                QApplication::setActiveWindow(&f);
+                f.tvResults->setFocus();
+                QTest::keyClick(f.tvResults, Qt::Key_Insert, Qt::ShiftModifier);
+                QTest::keyClick(f.tvResults, Qt::Key_F, Qt::AltModifier);
+                openAfter = f.isVisible();
+            },
+            false, locate);
+        const QString text = GetObjectLocationText(c.M3);
+        EXPECT_EQ(asked, QStringList{text + QStringLiteral(" 7")});
+        EXPECT_EQ(favourites, QStringList{text + QStringLiteral(" 2")});
+        EXPECT_EQ(openAfter, !located);
+    }
+    // Without a locate callback the command is not offered.
+    Open(c.M2, nullptr, [&](TfrmObjectAnalogs& f) { EXPECT_FALSE(f.ActionFind->isVisible()); });
 }
 
 // ---- the tree ----
