@@ -188,6 +188,20 @@ protected:
             if (f.tvProperties->topLevelItem(r)->text(2) == def->GetName())
                 f.tvProperties->topLevelItem(r)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
     }
+    // Runs "&Найти" on the inherited mark alone (over the kinds ticked).
+    void FindByMark(TfrmObjectAnalogs& f) {
+        f.ActionUnselectAll->trigger();
+        TickRow(f, p.mark, true);
+        f.btnOK->click();
+    }
+    // Makes the object's row of the list the current one, as a click on it does.
+    static void FocusListed(TfrmObjectAnalogs& f, osys::Object* object) {
+        const std::vector<osys::Object*> listed = f.ListedObjects();
+        for (int r = 0; r < int(listed.size()); ++r)
+            if (listed[size_t(r)] == object)
+                f.tvResults->setCurrentItem(f.tvResults->topLevelItem(r));
+        ASSERT_EQ(f.CurrentObject(), object);
+    }
     static QStringList Names(TfrmObjectAnalogs& f) {
         QStringList names;
         for (osys::Object* o : f.FoundObjects().items())
@@ -520,12 +534,8 @@ TEST_F(ObjectAnalogsTest, ResultCommandsThroughTheirKeys) {
         Open(
             c.M2, nullptr,
             [&](TfrmObjectAnalogs& f) {
-                f.ActionUnselectAll->trigger();
-                TickRow(f, p.mark, true);
-                f.btnOK->click();
-                for (int r = 0; r < f.tvResults->topLevelItemCount(); ++r)
-                    if (f.ListedObjects()[r] == c.M3)
-                        f.tvResults->setCurrentItem(f.tvResults->topLevelItem(r));
+                FindByMark(f);
+                FocusListed(f, c.M3);
                 ASSERT_TRUE(f.ActionFind->isVisible());
                 QApplication::setActiveWindow(&f);
                 f.tvResults->setFocus();
@@ -564,9 +574,7 @@ TEST_F(ObjectAnalogsTest, TreeOfInstancesThroughTheirSortamentsAndPairs) {
         f.btnOK->click();
         ASSERT_EQ(Found(f), (std::set<osys::Object*>{c.E11, c.E12, c.E34, c.S3}));
         // The list's E12 is located in the tree under its sortament and pair.
-        for (int r = 0; r < f.tvResults->topLevelItemCount(); ++r)
-            if (f.ListedObjects()[r] == c.E12)
-                f.tvResults->setCurrentItem(f.tvResults->topLevelItem(r));
+        FocusListed(f, c.E12);
         f.ActionResultsAsTree->trigger();
         ASSERT_EQ(f.pcResults->currentWidget(), f.btv);
         QTreeWidgetItem* node = f.btv->currentItem();
@@ -642,12 +650,8 @@ TEST_F(ObjectAnalogsTest, CommandsOpenTheRealWindows) {
             button->click();
             EXPECT_EQ(*seen, QStringLiteral("TfrmPropValueEditor"));
             // "Назначить категорию..." (edit mode) for the material found.
-            f.ActionUnselectAll->trigger();
-            TickRow(f, p.mark, true);
-            f.btnOK->click();
-            for (int r = 0; r < f.tvResults->topLevelItemCount(); ++r)
-                if (f.ListedObjects()[r] == c.M3)
-                    f.tvResults->setCurrentItem(f.tvResults->topLevelItem(r));
+            FindByMark(f);
+            FocusListed(f, c.M3);
             f.tvResults->clearSelection();
             f.tvResults->currentItem()->setSelected(true);
             ASSERT_TRUE(f.ActionCategoriesManager->isVisible());
