@@ -157,6 +157,15 @@ TfrmObjectAnalogs::~TfrmObjectAnalogs() {
     ReleasePrototype();
 }
 
+void TfrmObjectAnalogs::Guarded(const std::function<void()>& body) {
+    // What the user starts never raises into the event loop: the error is shown instead.
+    try {
+        body();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
 void TfrmObjectAnalogs::BuildControls() {
     auto* layout = new QVBoxLayout(this);
     spMain = new QSplitter(Qt::Vertical, this);
@@ -176,7 +185,7 @@ void TfrmObjectAnalogs::BuildControls() {
         cbKinds[i]->setObjectName(QStringLiteral("cbKind%1").arg(i));
         // Three columns, filled down each column.
         grid->addWidget(cbKinds[i], i % 2, i / 2);
-        connect(cbKinds[i], &QCheckBox::toggled, this, [this] { KindClicked(); });
+        connect(cbKinds[i], &QCheckBox::toggled, this, [this] { Guarded([this] { KindClicked(); }); });
     }
     settingsLayout->addWidget(cgSearchClasses);
     tbConditions = new QToolBar(LocalizeString(QStringLiteral("Условия поиска")), pnSettings);
@@ -196,7 +205,8 @@ void TfrmObjectAnalogs::BuildControls() {
     tvProperties->setColumnWidth(colPicture, 24);
     tvProperties->setColumnWidth(colValue, 200);
     settingsLayout->addWidget(tvProperties, 1);
-    connect(tvProperties, &QTreeWidget::itemChanged, this, &TfrmObjectAnalogs::RowTicked);
+    connect(tvProperties, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item, int column) { Guarded([=] { RowTicked(item, column); }); });
     connect(tvProperties, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
 
     // ---- the results, with the properties of the current one beside them
@@ -233,24 +243,22 @@ void TfrmObjectAnalogs::BuildControls() {
     spResults->addWidget(pnSubProperties);
     spResults->setStretchFactor(0, 1);
     connect(tvResults, &QTreeWidget::currentItemChanged, this, [this] {
-        if (!filling_) {
-            UpdateActions();
-            ShowInPanel();
-        }
+        if (!filling_)
+            Guarded([this] { ShowInPanel(); });
     });
     connect(tvResults, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!filling_)
             UpdateActions();
     });
     connect(btv, &QTreeWidget::currentItemChanged, this, [this] {
-        if (!filling_) {
-            UpdateActions();
-            ShowInPanel();
-        }
+        if (!filling_)
+            Guarded([this] { ShowInPanel(); });
     });
     connect(pcResults, &QStackedWidget::currentChanged, this, [this] {
-        SyncPages();
-        UpdateActions();
+        Guarded([this] {
+            SyncPages();
+            UpdateActions();
+        });
     });
 
     sbStatus = new QStatusBar(this);
@@ -281,7 +289,7 @@ void TfrmObjectAnalogs::BuildControls() {
     buttons->addWidget(btnCancel);
     buttons->addWidget(btnHelp);
     layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, [this] { RunFind(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { RunFind(); }); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(916); });
 
@@ -294,7 +302,7 @@ void TfrmObjectAnalogs::BuildControls() {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
         if (slot)
-            connect(a, &QAction::triggered, this, slot);
+            connect(a, &QAction::triggered, this, [this, slot] { Guarded([this, slot] { (this->*slot)(); }); });
         return a;
     };
     ActionSelectAll = action("ActionSelectAll", "Выделить все", {}, nullptr);

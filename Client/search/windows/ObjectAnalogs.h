@@ -142,6 +142,7 @@ protected:
     void reject() override;
 
 private:
+    void Guarded(const std::function<void()>& body);
     void BuildControls();
     void FormShow();
     void FillPropertyGrid();
