@@ -25,6 +25,7 @@
 #include "Client/reference/propdefs/PropDefWizard.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
+#include "Client/search/windows/ObjectAnalogs.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/LayerSlots.h"
@@ -141,6 +142,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterDesignationPatternEditor();
     // The editors of the search conditions and the enumeration-set picker.
     RegisterSearchItemEditors();
+    // The analogs window of the catalogue window and of its properties panel.
+    RegisterObjectAnalogs();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -49,6 +49,8 @@ struct TClientServices {
         osys::Object* material = nullptr; // the material the current node stands for, if any
         // Called when the window the slot opened closes (the favourites' close callback).
         std::function<void()> closed;
+        // When start is a property value: the object that shows it (the analog search).
+        osys::Object* holder = nullptr;
     };
     // A window opened for the arguments.
     using TWindowSlot = std::function<void(const TWindowArgs& args)>;

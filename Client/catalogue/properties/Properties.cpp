@@ -1122,7 +1122,9 @@ void TfrmProperties::AnalogsExecute() {
     args.owner = this;
     args.editing = ZoneEditMode();
     args.locate = OnLocateObject;
-    args.start = shown_;
+    // The analogs of the focused value; the shown object only ticks the kind searched at the start.
+    args.start = value;
+    args.holder = shown_;
     services.Analogs(args);
 }
 

@@ -5,6 +5,7 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
+#include "Client/search/windows/ObjectAnalogs.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -75,6 +76,7 @@ void CatalogueWindowTest::SetUp() {
     RegisterCatalogueWindow();
     RegisterTools();
     RegisterFavorites();
+    RegisterObjectAnalogs();
     app = App();
 }
 
