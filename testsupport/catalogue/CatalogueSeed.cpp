@@ -6,6 +6,7 @@
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "testsupport/FirebirdTestDb.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -216,6 +217,23 @@ void CreateSeededCatalogue(QSqlDatabase& connection) {
     ConnectBusinessClasses(ocl, &persistence);
     LoadCatalogueSeed(space, CatalogueSeedFile());
     persistence.save();
+}
+
+QString CreateSeededFirebirdCatalogue(const QString& name) {
+    const FirebirdServer server = FirebirdServer::fromEnvironment();
+    const QString path = createFirebirdDatabase(server, name);
+    const QString making = name + QStringLiteral("_make");
+    {
+        openFirebirdConnection(server, making, path);
+        QSqlDatabase db = QSqlDatabase::database(making);
+        CreateSeededCatalogue(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(making);
+    return QStringLiteral("Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;Location=%3/%4:%5;ctype=UTF8")
+        .arg(server.user, server.password, server.host)
+        .arg(server.port)
+        .arg(path);
 }
 
 } // namespace testsupport

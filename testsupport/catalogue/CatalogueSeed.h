@@ -26,4 +26,9 @@ QByteArray CatalogueSeedFile();
 // catalogue. Throws std::runtime_error when a step fails.
 void CreateSeededCatalogue(QSqlDatabase& connection);
 
+// A seeded catalogue (CreateSeededCatalogue) in a new database `name` on the Firebird test server;
+// answers the connection string an object space opens it with. Throws std::runtime_error when a
+// step fails.
+QString CreateSeededFirebirdCatalogue(const QString& name);
+
 } // namespace testsupport

@@ -24,21 +24,8 @@ TEST(PropDefUsageFirebird, SortamentsPatternsAndTheDeleteRule) {
     if (!TdmAdmin::Instance())
         TdmAdmin::Create();
     TTestDialogService dialogs;
-    const FirebirdServer server = FirebirdServer::fromEnvironment();
-    const QString path = createFirebirdDatabase(QStringLiteral("propdef_usage"));
-    {
-        openFirebirdConnection(QStringLiteral("propdef_usage_make"), path);
-        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("propdef_usage_make"));
-        CreateSeededCatalogue(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("propdef_usage_make"));
     TObjectSpace space;
-    const QString connection =
-        QStringLiteral("Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;Location=%3/%4:%5;ctype=UTF8")
-            .arg(server.user, server.password, server.host)
-            .arg(server.port)
-            .arg(path);
+    const QString connection = CreateSeededFirebirdCatalogue(QStringLiteral("propdef_usage"));
     space.SetConnectionStringSource([connection] { return connection; });
     ASSERT_TRUE(space.ConnectDatabase());
 

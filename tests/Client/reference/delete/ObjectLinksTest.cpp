@@ -43,6 +43,17 @@ protected:
         }
         return view.Tree()->NodeOf(i);
     }
+    // The texts of the children of the node at rows.
+    QStringList Below(TfrmObjectExInfo& view, const QList<int>& rows) {
+        osys::ObjectTreeModel* model = view.Tree()->GetBoldProperties();
+        const QModelIndex parent = Node(view, rows).Index();
+        if (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        QStringList out;
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            out << model->index(r, 0, parent).data().toString();
+        return out;
+    }
 };
 
 } // namespace
@@ -115,16 +126,7 @@ TEST_F(ObjectLinks, HeadersAndTextsPerClass) {
     // The material's tools one level further.
     TfrmObjectExInfo view;
     view.SetObject(steel);
-    auto texts = [&](const QList<int>& rows) {
-        osys::ObjectTreeModel* model = view.Tree()->GetBoldProperties();
-        const QModelIndex parent = Node(view, rows).Index();
-        if (model->canFetchMore(parent))
-            model->fetchMore(parent);
-        QStringList out;
-        for (int r = 0; r < model->rowCount(parent); ++r)
-            out << model->index(r, 0, parent).data().toString();
-        return out;
-    };
+    const auto texts = [&](const QList<int>& rows) { return Below(view, rows); };
     EXPECT_EQ(texts({0, 0}), (QStringList{"Сталь 45 1", "Сталь 45 2"}));
     EXPECT_EQ(texts({2, 0}), QStringList{"Сталь 40Х - Клей БФ"});
     EXPECT_EQ(texts({2, 1}), QStringList{"Сталь 40Х"}) << "the other member";
@@ -202,17 +204,10 @@ TEST_F(ObjectLinks, HeadersOfGroupsDocumentsShapesAndDefinitions) {
     }
     // One level further: the pairs of this document under their sortament with their instances, the
     // instances of the pattern's owner that have the shape.
-    auto below = [&](osys::Object* object, const QList<int>& rows) {
+    const auto below = [&](osys::Object* object, const QList<int>& rows) {
         TfrmObjectExInfo view;
         view.SetObject(object);
-        osys::ObjectTreeModel* model = view.Tree()->GetBoldProperties();
-        const QModelIndex parent = Node(view, rows).Index();
-        if (model->canFetchMore(parent))
-            model->fetchMore(parent);
-        QStringList out;
-        for (int r = 0; r < model->rowCount(parent); ++r)
-            out << model->index(r, 0, parent).data().toString();
-        return out;
+        return Below(view, rows);
     };
     EXPECT_EQ(below(tu, {0, 0}), QStringList{"Д16"});
     EXPECT_EQ(below(tu, {0, 0, 0}), QStringList{"Лист 2 Д16"});
