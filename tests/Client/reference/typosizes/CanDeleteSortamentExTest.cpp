@@ -1,5 +1,5 @@
 // The confirmation window of the instances a deletion takes along, driven through its buttons.
-#include "tests/Client/reference/propdefs/PropDefTestSupport.h"
+#include "tests/Client/reference/typosizes/TypoSizesTestSupport.h"
 
 #include "Client/reference/typosizes/CanDeleteSortamentEx.h"
 #include "Client/ui/EditorDispatch.h"
@@ -10,14 +10,14 @@
 #include <QPushButton>
 #include <QTest>
 
-using namespace propdeftest;
+using namespace typosizetest;
 
 namespace {
 
-class CanDeleteSortamentEx : public PropDefFixture {
+class CanDeleteSortamentEx : public TypoSizesFixture {
 protected:
     void SetUp() override {
-        PropDefFixture::SetUp();
+        TypoSizesFixture::SetUp();
         sortament = make<TSortament>();
         sortament->SetName(QStringLiteral("Лист"));
         auto* material = make<TMaterial>();
@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override {
         RegisterEditor(TEditorKind::SortamentExWizard, {});
-        PropDefFixture::TearDown();
+        TypoSizesFixture::TearDown();
     }
     TSortamentEx* Instance(TTypoSizeValue* row, const QString& name) {
         auto* instance = make<TSortamentEx>();

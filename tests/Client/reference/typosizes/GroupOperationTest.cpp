@@ -1,42 +1,28 @@
 // The group operation over typo-size rows: prefix, suffix, show and hide of a size or of the
 // auxiliary part, the designations built again, the failures counted, the sub-menus' entries.
-#include "tests/Client/reference/propdefs/PropDefTestSupport.h"
+#include "tests/Client/reference/typosizes/TypoSizesTestSupport.h"
 
-#include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/reference/typosizes/GroupOperation.h"
 #include "Client/reference/typosizes/TypoSizeRoutines.h"
 
-using namespace propdeftest;
+using namespace typosizetest;
 
 namespace {
 
-class GroupOperation : public PropDefFixture {
+class GroupOperation : public TypoSizesFixture {
 protected:
     void SetUp() override {
-        PropDefFixture::SetUp();
+        TypoSizesFixture::SetUp();
         thickness = Def(QStringLiteral("Толщина %s"), 0, groups[1]);
         grade = Def(QStringLiteral("Класс точности"), 2, groups[1]);
         sortament = make<TSortament>();
         sortament->SetName(QStringLiteral("Лист"));
         sortament->GetPropDef().Add(thickness);
         sortament->GetPropDef().Add(grade);
-        pattern = EnsureDesignationPattern(sortament);
-        for (TFieldDefList fields = pattern->GetFieldDef(); !fields.IsEmpty(); fields = pattern->GetFieldDef())
-            fields[0]->deleteObject();
+        pattern = EmptyPattern(sortament);
     }
     TFieldDef* Field(int type, TPropDef* def, const QString& expression = {}, int native = -1) {
-        auto* f = make<TFieldDef>();
-        const int position = pattern->GetFieldDef().Count();
-        f->SetDesignationPattern(pattern);
-        f->SetFieldType(type);
-        f->SetPropDef(def);
-        f->SetExpression(expression);
-        f->SetBasedOn(last);
-        f->SetAlignment(last ? 1 : 0);
-        f->SetNativeNumb(native < 0 ? position : native);
-        f->SetNumb(position);
-        last = f;
-        return f;
+        return TypoSizesFixture::Field(pattern, type, def, expression, native);
     }
     QList<TTypoSizeValue*> Rows(int count) {
         QList<TTypoSizeValue*> rows;
@@ -56,7 +42,6 @@ protected:
     TPropDef* grade = nullptr;
     TSortament* sortament = nullptr;
     TDesignationPattern* pattern = nullptr;
-    TFieldDef* last = nullptr;
 };
 
 } // namespace

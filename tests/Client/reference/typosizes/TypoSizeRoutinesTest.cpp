@@ -1,20 +1,19 @@
 // New typo-size rows and the copy routines of the clone window and the coating tool.
-#include "tests/Client/reference/propdefs/PropDefTestSupport.h"
+#include "tests/Client/reference/typosizes/TypoSizesTestSupport.h"
 
-#include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/reference/typosizes/TypoSizeRoutines.h"
 #include "platform/objectsystem/model/Model.h"
 
-using namespace propdeftest;
+using namespace typosizetest;
 
 namespace {
 
 const QString kTooLong = QStringLiteral("Не сформировано обозначение типоразмера.\nПревышена допустимая длина обозначения.");
 
-class TypoSizeRoutines : public PropDefFixture {
+class TypoSizeRoutines : public TypoSizesFixture {
 protected:
     void SetUp() override {
-        PropDefFixture::SetUp();
+        TypoSizesFixture::SetUp();
         thickness = Def(QStringLiteral("Толщина"), 0, groups[1]);
         width = Def(QStringLiteral("Ширина"), 0, groups[1]);
         grade = Def(QStringLiteral("Класс точности"), 2, groups[1]);
@@ -30,22 +29,9 @@ protected:
     }
     // The sortament's pattern made of text fields alone.
     void Texts(TSortament* s, std::initializer_list<QString> texts) {
-        TDesignationPattern* p = EnsureDesignationPattern(s);
-        for (TFieldDefList fields = p->GetFieldDef(); !fields.IsEmpty(); fields = p->GetFieldDef())
-            fields[0]->deleteObject();
-        TFieldDef* last = nullptr;
-        for (const QString& text : texts) {
-            auto* f = make<TFieldDef>();
-            const int position = p->GetFieldDef().Count();
-            f->SetDesignationPattern(p);
-            f->SetFieldType(3);
-            f->SetExpression(text);
-            f->SetBasedOn(last);
-            f->SetAlignment(last ? 1 : 0);
-            f->SetNativeNumb(position);
-            f->SetNumb(position);
-            last = f;
-        }
+        TDesignationPattern* p = EmptyPattern(s);
+        for (const QString& text : texts)
+            Field(p, 3, nullptr, text);
     }
     TMaterial* Material(const QString& name) {
         auto* m = make<TMaterial>();
