@@ -5,6 +5,7 @@
 #include "Client/automation/UHtmlReport.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/legacy/LegacyWindows.h"
+#include "Client/catalogue/pickers/SortamentExSelect.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
@@ -128,6 +129,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterFavorites();
     // The external-classifier windows: the filters of "Фильтры..." and the leaf's properties pane.
     RegisterLegacyWindows();
+    // The sortament-instance pickers.
+    RegisterSortamentExPickers();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -210,6 +210,12 @@ struct TClientServices {
         virtual void SetOnValueChanged(std::function<void(osys::Object* prop)> onChanged) = 0;
     };
     std::function<std::unique_ptr<ILegacyPropertiesPane>(QWidget* panel)> LegacyPropertiesPane;
+    // The modal picker of sortament instances over the whole sortament tree (the suppliers tool): the
+    // preselected instance located, each chosen instance told to the callback with the data; answers
+    // the last instance chosen, none when the window closed without a choice.
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* preselected,
+                                std::function<void(void* data, osys::Object* instance)> onChosen, void* data)>
+        ShowSortamentExSelect;
 };
 
 TClientServices& ClientServices();
