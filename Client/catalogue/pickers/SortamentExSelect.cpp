@@ -164,8 +164,8 @@ TfrmSortamentExSelect::TfrmSortamentExSelect(TObjectSpace* space, osys::Object* 
     sbSearch->Controller()->Methods.SetAvailable({lmContain});
     sbSearch->Controller()->Methods.SetCurrent(lmContain);
     sbSearch->SetVisibleComboBox(false);
-    sbSearch->SetButtonVisible(btFirst, false);
-    sbSearch->SetButtonVisible(btLast, false);
+    sbSearch->Controller()->ButtonFirst.SetVisible(false);
+    sbSearch->Controller()->ButtonLast.SetVisible(false);
     sbSearch->Controller()->SearchEdit.SetWidth(100);
     sbSearch->OnButtonClick = [this](QObject*, TkxButtonType button) { Search(int(button)); };
     sbSearch->Loaded();

@@ -10,6 +10,7 @@
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/ModelSlots.h"
 #include "Client/model/access/Admin.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/TreeElementLocator.h"
@@ -171,6 +172,8 @@ TEST_F(SortamentExSelectTest, SelectHandsEachInstanceInSelectionOrder) {
 TEST_F(SortamentExSelectTest, CtrlEnterChoosesAndCloses) {
     osys::Object* result = Run(nullptr, [&](TfrmSortamentExSelect* w) {
         SelectInOrder(w, {c.E12});
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
         w->btv->setFocus();
         QTest::keyClick(w->btv, Qt::Key_Return, Qt::ControlModifier);
     });
@@ -247,8 +250,10 @@ TEST_F(SortamentExSelectTest, PreselectedInstanceIsLocatedOnlyWhenPermitted) {
 TEST_F(SortamentExSelectTest, SearchBarStepsThroughKind30AndLocatesPairsUnderTheirSortament) {
     Run(nullptr, [&](TfrmSortamentExSelect* w) {
         TkxSearchBoxController* box = w->sbSearch->Controller();
-        EXPECT_FALSE(box->ButtonFirst.Visible());
-        EXPECT_FALSE(box->ButtonLast.Visible());
+        for (TkxButtonType hidden : {btFirst, btLast})
+            EXPECT_FALSE(w->sbSearch->ButtonItem(hidden)->isVisible());
+        for (TkxButtonType shown : {btPrior, btNext})
+            EXPECT_TRUE(w->sbSearch->ButtonItem(shown)->isVisible());
         EXPECT_EQ(box->SearchEdit.Width(), 100);
         // "Сталь 4" is held by the materials of the pairs S1-M2, S2-M3 and S2-M2 only.
         w->sbSearch->SetText(QStringLiteral("Сталь 4"));
@@ -266,9 +271,37 @@ TEST_F(SortamentExSelectTest, SearchBarStepsThroughKind30AndLocatesPairsUnderThe
         SelectInOrder(w, {c.E12->GetSortamentMaterial()});
         w->sbSearch->ButtonItem(btPrior)->trigger();
         EXPECT_NE(dynamic_cast<TSortamentMaterial*>(w->btv->GetCurrentObject()), nullptr);
-        // A group found is located by the explorer.
+        // A group found is located by the explorer (searched from the top).
+        w->ActionFullCollapse->trigger();
+        w->btv->setCurrentIndex(w->btv->model()->index(0, 0));
         w->sbSearch->SetText(QStringLiteral("прокат круглый"));
         w->sbSearch->ButtonItem(btNext)->trigger();
         EXPECT_EQ(w->btv->GetCurrentObject(), c.SG2);
     });
+}
+
+TEST_F(SortamentExSelectTest, F3InformsOfTheCurrentObjectAndOfAPairsMaterial) {
+    std::vector<osys::Object*> informed;
+    ModelSlots().ShowObjectInfo = [&](osys::Object* o, const TDialogSettings*) { informed.push_back(o); };
+    struct Case {
+        const char* name;
+        osys::Object* current;
+        osys::Object* informed;
+    };
+    const std::vector<Case> cases = {{"an instance", c.E23, c.E23},
+                                     {"a pair: its material", c.E11->GetSortamentMaterial(), c.M1},
+                                     {"a sortament", c.S2, c.S2}};
+    Run(nullptr, [&](TfrmSortamentExSelect* w) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            informed.clear();
+            SelectInOrder(w, {k.current});
+            w->btv->setFocus();
+            QTest::keyClick(w->btv, Qt::Key_F3);
+            EXPECT_EQ(informed, (std::vector<osys::Object*>{k.informed}));
+        }
+    });
+    ModelSlots().ShowObjectInfo = nullptr;
 }
