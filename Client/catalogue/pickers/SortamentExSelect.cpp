@@ -7,6 +7,7 @@
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/PickerTools.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/TreeExplorerAdapters.h"
 #include "Client/ui/kxSearchBox.h"
@@ -23,20 +24,8 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
-
-QAction* WindowAction(const char* name, const char* caption, const QKeySequence& key, QWidget* window) {
-    auto* action = new QAction(LocalizeString(QString::fromUtf8(caption)), window);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) {
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-    }
-    window->addAction(action);
-    return action;
-}
 
 osys::NodeDescription Level(const char* cls, const char* text, QList<osys::ListPart> parts = {}) {
     osys::NodeDescription level;
@@ -109,9 +98,9 @@ TfrmSortamentExSelect::TfrmSortamentExSelect(TObjectSpace* space, osys::Object* 
     SetObjectSpace(space);
     resize(466, 312);
     setMinimumSize(400, 280);
-    ActionSelect = WindowAction("ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    ActionFullCollapse = WindowAction("ActionFullCollapse", "Свернуть дерево", QKeySequence(), this);
-    ActionInform = WindowAction("ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3), this);
+    ActionSelect = NamedWindowAction("ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    ActionFullCollapse = NamedWindowAction("ActionFullCollapse", "Свернуть дерево", QKeySequence(), this);
+    ActionInform = NamedWindowAction("ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3), this);
 
     auto* layout = new QVBoxLayout(this);
     tbSearch = new QToolBar(this);
@@ -183,7 +172,7 @@ TfrmSortamentExSelect::TfrmSortamentExSelect(TObjectSpace* space, osys::Object* 
     });
     connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
     connect(btv->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        SelectionChanged();
+        selectionOrder_.Update(btv);
         UpdateActions();
     });
     UpdateActions();
@@ -244,25 +233,9 @@ bool TfrmSortamentExSelect::LocateSortamentEx(osys::Object* object) {
     return true;
 }
 
-void TfrmSortamentExSelect::SelectionChanged() {
-    std::vector<osys::Object*> now;
-    for (int i = 0; i < btv->GetSelectionCount(); ++i)
-        if (osys::Object* o = btv->GetSelections(i).Object())
-            now.push_back(o);
-    // Kept in the order of selecting: those still selected stay in place, new ones go last.
-    std::erase_if(selectionOrder_,
-                  [&now](osys::Object* o) { return std::find(now.begin(), now.end(), o) == now.end(); });
-    for (osys::Object* o : now)
-        if (std::find(selectionOrder_.begin(), selectionOrder_.end(), o) == selectionOrder_.end())
-            selectionOrder_.push_back(o);
-}
 
 std::vector<osys::Object*> TfrmSortamentExSelect::SelectedObjects() const {
-    std::vector<osys::Object*> list;
-    for (osys::Object* o : selectionOrder_)
-        if (o && !o->isDeleted())
-            list.push_back(o);
-    return list;
+    return selectionOrder_.Objects();
 }
 
 void TfrmSortamentExSelect::UpdateActions() {

@@ -4,6 +4,7 @@
 // sortament-material pairs and the pairs' instances in one tree, several nodes chosen at once.
 
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/ui/PickerTools.h"
 
 #include <functional>
 #include <memory>
@@ -61,7 +62,6 @@ private:
     void Inform();
     void Search(int mode);
     void Found(TTreeExplorer& explorer);
-    void SelectionChanged();
     void Choose(osys::Object* instance);
 
     osys::Object* preselected_;
@@ -69,7 +69,7 @@ private:
     void* data_;
     osys::Object* result_ = nullptr;
     bool shown_ = false;
-    std::vector<osys::Object*> selectionOrder_;
+    TTreeSelectionOrder selectionOrder_;
     std::unique_ptr<osys::SystemHandle> system_;
 };
 
