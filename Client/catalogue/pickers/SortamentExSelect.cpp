@@ -149,15 +149,16 @@ TfrmSortamentExSelect::TfrmSortamentExSelect(TObjectSpace* space, osys::Object* 
     sbSearch->setObjectName(QStringLiteral("sbSearch"));
     sbSearch->SetBarManager(this);
     sbSearch->SetBarName(QStringLiteral("tbSearch"));
-    sbSearch->SetCaption(LocalizeString(QStringLiteral("Найти")));
     sbSearch->Controller()->Methods.SetAvailable({lmContain});
     sbSearch->Controller()->Methods.SetCurrent(lmContain);
-    sbSearch->SetVisibleComboBox(false);
+    sbSearch->OnButtonClick = [this](QObject*, TkxButtonType button) { Search(int(button)); };
+    sbSearch->Loaded();
+    // The bar's parts exist once it is loaded.
+    sbSearch->SetCaption(LocalizeString(QStringLiteral("Найти")));
+    sbSearch->Controller()->SetVisibleComboBox(false);
     sbSearch->Controller()->ButtonFirst.SetVisible(false);
     sbSearch->Controller()->ButtonLast.SetVisible(false);
     sbSearch->Controller()->SearchEdit.SetWidth(100);
-    sbSearch->OnButtonClick = [this](QObject*, TkxButtonType button) { Search(int(button)); };
-    sbSearch->Loaded();
 
     connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

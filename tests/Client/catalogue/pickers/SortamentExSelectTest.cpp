@@ -250,6 +250,8 @@ TEST_F(SortamentExSelectTest, PreselectedInstanceIsLocatedOnlyWhenPermitted) {
 TEST_F(SortamentExSelectTest, SearchBarStepsThroughKind30AndLocatesPairsUnderTheirSortament) {
     Run(nullptr, [&](TfrmSortamentExSelect* w) {
         TkxSearchBoxController* box = w->sbSearch->Controller();
+        EXPECT_EQ(w->sbSearch->GetCaption(), QStringLiteral("Найти"));
+        EXPECT_FALSE(w->sbSearch->Item(QStringLiteral("ComboBox"))->isVisible()) << "only \"contains\"";
         for (TkxButtonType hidden : {btFirst, btLast})
             EXPECT_FALSE(w->sbSearch->ButtonItem(hidden)->isVisible());
         for (TkxButtonType shown : {btPrior, btNext})
