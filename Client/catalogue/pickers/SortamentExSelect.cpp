@@ -166,11 +166,6 @@ TfrmSortamentExSelect::TfrmSortamentExSelect(TObjectSpace* space, osys::Object* 
     connect(ActionSelect, &QAction::triggered, this, [this] { Select(); });
     connect(ActionFullCollapse, &QAction::triggered, btv, &TcxBoldTreeView::FullCollapse);
     connect(ActionInform, &QAction::triggered, this, [this] { Inform(); });
-    connect(btv, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        // A double click on a node with children opens it; on an instance it chooses.
-        if (!btv->model()->hasChildren(index) && ActionSelect->isEnabled())
-            ActionSelect->trigger();
-    });
     connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
     connect(btv->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         selectionOrder_.Update(btv);
