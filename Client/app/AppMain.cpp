@@ -8,6 +8,7 @@
 #include "Client/catalogue/related/PartnersForm.h"
 #include "Client/catalogue/related/UframeSummary.h"
 #include "Client/catalogue/legacy/LegacyWindows.h"
+#include "Client/catalogue/pickers/SortamentExSelect.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
@@ -144,6 +145,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterSearchItemEditors();
     // The analogs window of the catalogue window and of its properties panel.
     RegisterObjectAnalogs();
+    // The sortament-instance pickers.
+    RegisterSortamentExPickers();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -62,6 +62,9 @@ public:
     // The instances grid and the dimensions grid of the focused instance.
     virtual void SetGridFont(const QFont& font) = 0;
     virtual void SetDimensionsFont(const QFont& font) = 0;
+    // Mode 1: the pane picks an instance for its host, whose command the pane's select runs; mode 0:
+    // the pane's own browsing. Panes without a mode of their own just take the command.
+    virtual void SetSelectMode(int mode, QAction* selectAction) { SetSelectAction(mode ? selectAction : nullptr); }
 };
 
 // The properties pane.

@@ -226,6 +226,12 @@ struct TClientServices {
     // given one; persistent: a new sub-value is saved with the catalogue.
     std::function<void(TPropValue* value, TPropDef* propDef, TPropSubValue* subValue, bool persistent)>
         ShowEnumSetEditor;
+    // The modal picker of sortament instances over the whole sortament tree (the suppliers tool): the
+    // preselected instance located, each chosen instance told to the callback with the data; answers
+    // the last instance chosen, none when the window closed without a choice.
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* preselected,
+                                std::function<void(void* data, osys::Object* instance)> onChosen, void* data)>
+        ShowSortamentExSelect;
 };
 
 TClientServices& ClientServices();

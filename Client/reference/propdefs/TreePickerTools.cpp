@@ -5,17 +5,6 @@
 #include <QAction>
 #include <QTreeWidget>
 
-QAction* NamedWindowAction(const char* name, const char* caption, const QKeySequence& key, QWidget* window) {
-    auto* action = new QAction(LocalizeString(QString::fromUtf8(caption)), window);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!key.isEmpty()) {
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-    }
-    window->addAction(action);
-    return action;
-}
-
 QTreeWidgetItem* AddObjectItem(QTreeWidget* tree, QTreeWidgetItem* parent, osys::Object* object, const QString& text) {
     auto* item = parent ? new QTreeWidgetItem(parent, QStringList{text}) : new QTreeWidgetItem(tree, QStringList{text});
     item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(object));

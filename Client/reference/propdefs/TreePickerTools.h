@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Client/ui/PickerTools.h" // NamedWindowAction
+
 #include <QKeySequence>
 #include <QString>
 
@@ -12,11 +14,9 @@ namespace osys {
 class Object;
 }
 
-// What the picker windows of the reference objects share: named window actions and trees whose items
+// What the picker windows of the reference objects share: trees whose items
 // stand for business objects (modal windows over objects that live while they are shown).
 
-// A window-wide action with its object name, localized caption and key, added to the window.
-QAction* NamedWindowAction(const char* name, const char* caption, const QKeySequence& key, QWidget* window);
 // An item (under the parent item, else at the top of the tree) standing for the object.
 QTreeWidgetItem* AddObjectItem(QTreeWidget* tree, QTreeWidgetItem* parent, osys::Object* object, const QString& text);
 // The object an item stands for; none for none.

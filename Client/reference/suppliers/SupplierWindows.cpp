@@ -240,22 +240,10 @@ TfrmSupplierSelect::TfrmSupplierSelect(TObjectSpace* space, TSupplierChosenProc 
     });
     connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
     connect(btv->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { SelectionChanged(); });
+            [this] { selectionOrder_.Update(btv); });
     UpdateActions();
 }
 
-void TfrmSupplierSelect::SelectionChanged() {
-    std::vector<osys::Object*> now;
-    for (int i = 0; i < btv->GetSelectionCount(); ++i)
-        if (osys::Object* o = btv->GetSelections(i).Object())
-            now.push_back(o);
-    // Kept in the order of selecting: those still selected stay in place, new ones go last.
-    std::erase_if(selectionOrder_,
-                  [&now](osys::Object* o) { return std::find(now.begin(), now.end(), o) == now.end(); });
-    for (osys::Object* o : now)
-        if (std::find(selectionOrder_.begin(), selectionOrder_.end(), o) == selectionOrder_.end())
-            selectionOrder_.push_back(o);
-}
 
 TfrmSupplierSelect::~TfrmSupplierSelect() {
     btv->GetBoldProperties()->setRootHandle(nullptr);
@@ -273,10 +261,7 @@ osys::Object* TfrmSupplierSelect::FocusedElement() const {
 }
 
 std::vector<osys::Object*> TfrmSupplierSelect::SelectedElements() const {
-    std::vector<osys::Object*> list;
-    for (osys::Object* o : selectionOrder_)
-        if (o && !o->isDeleted())
-            list.push_back(o);
+    std::vector<osys::Object*> list = selectionOrder_.Objects();
     if (list.empty())
         if (osys::Object* focused = FocusedElement())
             list.push_back(focused);

@@ -5,6 +5,7 @@
 
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
+#include "Client/ui/PickerTools.h"
 #include "Client/ui/wizard/WizardSlots.h"
 
 #include <QSize>
@@ -84,12 +85,10 @@ private:
     void AddGroup();
     void Search(int mode);
 
-    void SelectionChanged();
-
     TSupplierChosenProc onChosen_;
     void* data_;
     // The selected elements in the order the user selected them.
-    std::vector<osys::Object*> selectionOrder_;
+    TTreeSelectionOrder selectionOrder_;
     std::unique_ptr<osys::SystemHandle> system_;
 };
 
