@@ -2,6 +2,7 @@
 
 #include "Client/catalogue/legacy/LegacyFilters.h"
 #include "Client/catalogue/legacy/LegacyProperties.h"
+#include "Client/catalogue/legacy/LegacySelectPrototype.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/qorApplicationImpl.h"
@@ -24,4 +25,5 @@ void RegisterLegacyWindows() {
         return ShowLegacyFilters(SpaceOf(args));
     };
     RegisterLegacyPropertiesPane();
+    services.SelectLegacyPrototype = &SelectLegacyPrototype;
 }

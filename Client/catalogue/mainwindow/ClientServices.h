@@ -116,8 +116,8 @@ struct TClientServices {
         ShowPropDefWizard;
     // The measurement-unit picker: the chosen unit, or currentUnit on cancel; with an entity, only its
     // units are offered.
-    std::function<TMeasurementUnit*(TObjectSpace* space, TMeasurementUnit* currentUnit, TMeasurementEntity* entity,
-                                    QWidget* ownerWindow)>
+    std::function<TMeasurementUnit*(TObjectSpace* space, TMeasurementUnit* currentUnit,
+                                    TMeasurementEntity* entity, QWidget* ownerWindow)>
         SelectMeasurementUnit;
 
     // The property value dialog (one value of an object entered, changed or viewed): the dialog with
@@ -172,7 +172,8 @@ struct TClientServices {
 
     // The context picker: the chosen context, or `current` when closed without choosing; withCreation
     // offers the creation of groups and contexts.
-    std::function<osys::Object*(TObjectSpace* space, osys::Object* current, bool withCreation)> ShowSelectContext;
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* current, bool withCreation)>
+        ShowSelectContext;
     // The supplier wizard on a supplier (none: a new one, the mode in the parameters): the supplier
     // after OK, or none.
     std::function<osys::Object*(TObjectSpace* space, osys::Object* supplier, const TNewObjectParams& params)>
@@ -232,6 +233,10 @@ struct TClientServices {
     std::function<osys::Object*(TObjectSpace* space, osys::Object* preselected,
                                 std::function<void(void* data, osys::Object* instance)> onChosen, void* data)>
         ShowSortamentExSelect;
+    // The modal picker of the catalogue object an outside-classifier leaf stands for (a material for a
+    // material leaf, a sortament instance for the others): the chosen object; when nothing was chosen,
+    // the leaf's present prototype (possibly none).
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* leaf)> SelectLegacyPrototype;
 };
 
 TClientServices& ClientServices();

@@ -1,5 +1,6 @@
 // The object editor of the outside classifier: the link of a classifier object to a catalogue material
 // or sortament instance, and the material code copied from the classifier.
+#include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/Localization.h"
 #include "Client/core/PercentFormat.h"
@@ -23,9 +24,6 @@
 namespace {
 
 constexpr int kFlagCodeFromClassifier = 16;
-// The catalogue's picker of a material or sortament instance for a classifier object is not there yet;
-// until it is, the choose button and the code box that goes with it stay off.
-constexpr bool kPrototypePickerWired = false;
 
 // The pictures of the link kinds: none, a material, another catalogue object.
 QPixmap LinkPicture(int kind) {
@@ -197,14 +195,23 @@ void TfrmClassLeafEditor::UpdateControls() {
     edLinked->setText(DisplayOf(LinkedObject()));
     if (TClassificationLeaf* leaf = Leaf())
         edCode->setText(leaf->GetCode());
-    const bool choose = kPrototypePickerWired && ChooseAllowed();
+    // Without the catalogue's picker there is nothing to choose from.
+    const bool choose = bool(ClientServices().SelectLegacyPrototype) && ChooseAllowed();
     btnChoose->setEnabled(choose);
     chkSyncCode->setEnabled(choose);
     btnUnlink->setEnabled(UnlinkAllowed());
 }
 
 void TfrmClassLeafEditor::Choose() {
-    // The catalogue picker of a material or sortament instance answers here once it is wired.
+    TClassificationLeaf* leaf = Leaf();
+    const auto& select = ClientServices().SelectLegacyPrototype;
+    if (!leaf || !select || !btnChoose->isEnabled())
+        return;
+    // The picker answers the present link when nothing was chosen: that is no new choice.
+    osys::Object* chosen = select(ObjectSpace, leaf);
+    if (chosen && chosen != LinkedObject())
+        LinkChosen(chosen);
+    UpdateControls();
 }
 
 bool TfrmClassLeafEditor::LinkChosen(osys::Object* chosen) {

@@ -2,6 +2,9 @@
 // driven through their controls while they run modally; what they change is read from the objects,
 // the library's record of calls and, after saving, from the catalogue file.
 #include "Client/tools/classifier/ClassifierEditors.h"
+#include "Client/catalogue/legacy/LegacySelectPrototype.h"
+#include "Client/catalogue/legacy/LegacyWindows.h"
+#include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/CustomApplication.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
@@ -11,8 +14,11 @@
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/access/Admin.h"
 #include "Client/model/classification/ClassificationEngine.h"
+#include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "tests/Client/reference/suppliers/WindowRun.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/ScopedRights.h"
@@ -24,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -231,10 +238,12 @@ TEST_F(ClassifierEditorsTest, NodeEditorTickedRootBoxClearsTheParent) {
 
 // The link box's buttons after binding: "У&далить связь" needs the routine's leaf change right, a mode
 // other than information, a link and a linked object the category filter lets through; choosing needs
-// a material or sortament instance class instead of a link. The choose button and the code box wait
-// for the catalogue's picker.
+// a material or sortament instance class instead of a link. The choose button and the code box follow
+// the choice, and stay off without the catalogue's picker.
 TEST_F(ClassifierEditorsTest, LeafEditorButtonsFollowRightModeLinkClassAndCategories) {
     ASSERT_NO_FATAL_FAILURE(Build());
+    RegisterLegacyWindows();
+    auto unregister = qScopeGuard([] { ClientServices().SelectLegacyPrototype = nullptr; });
     const struct {
         const char* label;
         int ability;
@@ -265,8 +274,8 @@ TEST_F(ClassifierEditorsTest, LeafEditorButtonsFollowRightModeLinkClassAndCatego
         EXPECT_EQ(window.UnlinkAllowed(), k.unlinkAllowed) << k.label;
         EXPECT_EQ(window.btnUnlink->isEnabled(), k.unlinkAllowed) << k.label;
         EXPECT_EQ(window.ChooseAllowed(), k.chooseAllowed) << k.label;
-        EXPECT_FALSE(window.btnChoose->isEnabled()) << k.label;
-        EXPECT_FALSE(window.chkSyncCode->isEnabled()) << k.label;
+        EXPECT_EQ(window.btnChoose->isEnabled(), k.chooseAllowed) << k.label;
+        EXPECT_EQ(window.chkSyncCode->isEnabled(), k.chooseAllowed) << k.label;
         EXPECT_EQ(window.LinkKind(), k.kind) << k.label;
         EXPECT_EQ(window.imgLink->property("linkKind").toInt(), k.kind) << k.label;
         if (k.hidden || k.unlink) {
@@ -281,6 +290,59 @@ TEST_F(ClassifierEditorsTest, LeafEditorButtonsFollowRightModeLinkClassAndCatego
     EXPECT_FALSE(window.btnUnlink->isEnabled());
     EXPECT_FALSE(window.ChooseAllowed());
     EXPECT_EQ(window.LinkKind(), 0);
+    // Without the picker there is nothing to choose from.
+    ClientServices().SelectLegacyPrototype = nullptr;
+    TfrmClassLeafEditor unwired(nullptr, &space);
+    unwired.Bind(c.sortament, dmEdit);
+    EXPECT_TRUE(unwired.ChooseAllowed());
+    EXPECT_FALSE(unwired.btnChoose->isEnabled());
+    EXPECT_FALSE(unwired.chkSyncCode->isEnabled());
+}
+
+// The choose button opens the catalogue's prototype picker for the leaf; the material chosen there is
+// linked (and its code synchronised when asked), while leaving the picker changes nothing.
+TEST_F(ClassifierEditorsTest, LeafEditorChoosesThroughThePrototypePicker) {
+    ASSERT_NO_FATAL_FAILURE(Build());
+    InstallTreeElementLocator();
+    RegisterLegacyWindows();
+    auto unregister = qScopeGuard([] {
+        FreeLegacySelectPrototype();
+        ClientServices().SelectLegacyPrototype = nullptr;
+    });
+    // The picker's tree starts at the material groups.
+    auto* group = static_cast<TMaterialGroup*>(space.GetSystem()->create(QStringLiteral("MaterialGroup")));
+    group->SetName(QStringLiteral("Цветные металлы"));
+    c.brass->SetPartOf(group);
+    c.steel20->SetPartOf(group);
+    for (bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "brass chosen" : "picker left");
+        TfrmClassLeafEditor window(nullptr, &space);
+        window.Bind(c.material, dmEdit);
+        window.chkSyncCode->setChecked(true);
+        ASSERT_TRUE(window.btnChoose->isEnabled());
+        bool picked = false;
+        reftest::OnShow<TfrmLegacySelectPrototype> picker([&](TfrmLegacySelectPrototype* w) {
+            QTRY_VERIFY_WITH_TIMEOUT(!w->TimerAfterShow->isActive(), 2000);
+            EXPECT_EQ(w->Leaf(), c.material);
+            EXPECT_EQ(w->btvMaterial->GetCurrentObject(), c.steel20) << "the present link is located";
+            picked = true;
+            if (!choose) {
+                w->btnExit->click();
+                return;
+            }
+            const TBoldTreeNode node = w->btvMaterial->LocateObject(c.brass, false);
+            ASSERT_TRUE(node);
+            w->btvMaterial->ShowNode(node, false);
+            w->btnSelect->click();
+        });
+        window.btnChoose->click();
+        EXPECT_TRUE(picked);
+        EXPECT_EQ(c.material->GetProtoType(), choose ? c.brass : c.steel20);
+        EXPECT_EQ(window.edLinked->text(),
+                  choose ? c.brass->GetDisplayValue() : c.steel20->GetDisplayValue());
+        EXPECT_EQ(c.brass->GetCode(), choose ? QStringLiteral("L10") : QString()) << "synchronised";
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    }
 }
 
 // The choice of a catalogue object for the leaf: taking it from another classifier object asks first;
