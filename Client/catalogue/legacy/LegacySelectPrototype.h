@@ -8,6 +8,7 @@
 #include "platform/objectsystem/qtmodels/TreeModel.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QAction;

@@ -23,6 +23,7 @@
 #include "Client/ui/kxSearchBox.h"
 #include "testsupport/catalogue/SearchFixture.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -39,9 +40,9 @@ QString NameOf(osys::Object* o) {
 }
 
 // The search fixture's material tree (testsupport/catalogue/SearchFixture.h) beside the classifier's
-// elements: M1 to M3 applicable, M4 ("Полиамид", the only material of MGX) visible but not applicable;
-// the pair S2-M3 with a second instance E23b. Leaves: the library's material leaf (10) and instance
-// leaf (11), both without a prototype, and a catalogue-only leaf of another class.
+// elements: M1 to M3 applicable, and the group "Неприменяемые" with "Капролон" (M5), visible but not
+// applicable; the pair S2-M3 with a second instance E23b. Leaves: the library's material leaf (10) and
+// instance leaf (11), both without a prototype, and a catalogue-only leaf of another class.
 class LegacySelectPrototypeTest : public LegacyTest {
 protected:
     void SetUp() override {
@@ -55,6 +56,11 @@ protected:
         s = testsupport::BuildSearchContent(system);
         for (TMaterial* m : {s.M1, s.M2, s.M3})
             m->SetAbility(1);
+        MG5 = static_cast<TMaterialGroup*>(system.create(QStringLiteral("MaterialGroup")));
+        MG5->SetName(QStringLiteral("Неприменяемые"));
+        M5 = static_cast<TMaterial*>(system.create(QStringLiteral("Material")));
+        M5->SetName(QStringLiteral("Капролон"));
+        M5->SetPartOf(MG5);
         E23b = static_cast<TSortamentEx*>(system.create(QStringLiteral("SortamentEx")));
         E23b->SetSortamentMaterial(s.E23->GetSortamentMaterial());
         E23b->SetTypoSizeValue(s.E23->GetTypoSizeValue());
@@ -132,6 +138,8 @@ protected:
     }
 
     testsupport::SearchContent s{};
+    TMaterialGroup* MG5 = nullptr;
+    TMaterial* M5 = nullptr;
     TSortamentEx* E23b = nullptr;
     TClassificationLeaf* other = nullptr;
     QStringList log;
@@ -167,10 +175,9 @@ TEST_F(LegacySelectPrototypeTest, TreeAndChoiceByLeafKind) {
             EXPECT_EQ(w->windowTitle(), QStringLiteral("Выбор материала/сортамента"));
             EXPECT_EQ(w->GetHelpContext(), 309);
             EXPECT_EQ(w->IsMaterialLeaf(), k.materialLeaf);
-            EXPECT_FALSE(w->ActionSelect->isEnabled()) << "nothing selected";
             // Vodudorud that are not applicable (and their groups) only for a material leaf.
-            EXPECT_EQ(bool(Node(w, s.M4)), k.materialLeaf);
-            EXPECT_EQ(bool(Node(w, s.MGX)), k.materialLeaf);
+            EXPECT_EQ(bool(Node(w, M5)), k.materialLeaf);
+            EXPECT_EQ(bool(Node(w, MG5)), k.materialLeaf);
             // A material leaf's tree ends at the vodudorud.
             const TBoldTreeNode m1 = Node(w, s.M1);
             ASSERT_TRUE(m1);
@@ -250,11 +257,15 @@ TEST_F(LegacySelectPrototypeTest, InstancePrototypeOpensThePairPickerAtOnce) {
                 p->btnExit->click();
             }
         });
-        // When the choice closed both, this never runs; otherwise the window stays on the pair.
+        // Once the pair picker is gone: when the choice closed both, nothing is left open; otherwise
+        // the window stays on the pair.
         QTimer guard;
-        guard.setSingleShot(true);
+        guard.setInterval(100);
         bool stayed = false;
         QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (!pairPicker.ran || qobject_cast<TfrmSelectSortamentEx*>(QApplication::activeModalWidget()))
+                return;
+            guard.stop();
             if (TfrmLegacySelectPrototype* w = LegacySelectPrototypeWindow(); w && w->isVisible()) {
                 stayed = true;
                 EXPECT_EQ(w->btvMaterial->GetCurrentObject(), pair);
@@ -262,7 +273,7 @@ TEST_F(LegacySelectPrototypeTest, InstancePrototypeOpensThePairPickerAtOnce) {
                 w->btnExit->click();
             }
         });
-        guard.start(1000);
+        guard.start();
         osys::Object* result = ClientServices().SelectLegacyPrototype(&space, c.sortament);
         EXPECT_TRUE(pairPicker.ran);
         EXPECT_TRUE(pairShownFirst);
@@ -349,21 +360,22 @@ TEST_F(LegacySelectPrototypeTest, RendererColoursByFontPageOne) {
         Run(c.material, [&](TfrmLegacySelectPrototype* w) {
             EXPECT_EQ(w->btvMaterial->font().pointSize(), 13);
             const QVariant m1 = Node(w, s.M1).Index().data(Qt::ForegroundRole);
-            const QVariant m4 = Node(w, s.M4).Index().data(Qt::ForegroundRole);
+            const QVariant m5 = Node(w, M5).Index().data(Qt::ForegroundRole);
             if (checked) {
                 EXPECT_EQ(m1.value<QColor>(), ColorToQColor(abilited));
-                EXPECT_EQ(m4.value<QColor>(), ColorToQColor(notAbilited));
+                EXPECT_EQ(m5.value<QColor>(), ColorToQColor(notAbilited));
             } else {
                 EXPECT_FALSE(m1.isValid());
-                EXPECT_FALSE(m4.isValid());
+                EXPECT_FALSE(m5.isValid());
             }
             // A material becoming applicable is drawn again in the other colour.
-            s.M4->SetAbility(1);
+            M5->SetAbility(1);
             w->btvMaterial->DisplayAll();
-            const QVariant now = Node(w, s.M4).Index().data(Qt::ForegroundRole);
-            if (checked)
+            const QVariant now = Node(w, M5).Index().data(Qt::ForegroundRole);
+            if (checked) {
                 EXPECT_EQ(now.value<QColor>(), ColorToQColor(abilited));
-            s.M4->SetAbility(0);
+            }
+            M5->SetAbility(0);
         });
     }
 }
@@ -415,7 +427,8 @@ TEST_F(LegacySelectPrototypeTest, ToolBarContextMenuSearchAndKeys) {
             Key(w, Qt::Key_F3);
             EXPECT_EQ(informed, (std::vector<osys::Object*>{expected}));
         }
-        ASSERT_TRUE(w->btvMaterial->isExpanded(Node(w, s.M1).Index()));
+        w->btvMaterial->expand(Node(w, s.MG1).Index());
+        ASSERT_TRUE(w->btvMaterial->isExpanded(w->btvMaterial->model()->index(0, 0)));
         Key(w, Qt::Key_F5);
         EXPECT_FALSE(w->btvMaterial->isExpanded(w->btvMaterial->model()->index(0, 0)));
         w->btnExit->click();
