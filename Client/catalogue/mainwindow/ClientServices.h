@@ -21,9 +21,11 @@ class TMeasurementEntity;
 class TMeasurementUnit;
 struct TNewObjectParams;
 class TDesignationPattern;
+struct TDialogSettings;
 namespace osys {
 class Object;
-}
+struct ClassInfo;
+} // namespace osys
 
 // What the catalogue window takes from subsystems built on it: each fills its slots in its own
 // registration; an empty slot leaves its pane empty (and the links naming it unmade).
@@ -116,8 +118,8 @@ struct TClientServices {
         ShowPropDefWizard;
     // The measurement-unit picker: the chosen unit, or currentUnit on cancel; with an entity, only its
     // units are offered.
-    std::function<TMeasurementUnit*(TObjectSpace* space, TMeasurementUnit* currentUnit, TMeasurementEntity* entity,
-                                    QWidget* ownerWindow)>
+    std::function<TMeasurementUnit*(TObjectSpace* space, TMeasurementUnit* currentUnit,
+                                    TMeasurementEntity* entity, QWidget* ownerWindow)>
         SelectMeasurementUnit;
 
     // The property value dialog (one value of an object entered, changed or viewed): the dialog with
@@ -172,7 +174,8 @@ struct TClientServices {
 
     // The context picker: the chosen context, or `current` when closed without choosing; withCreation
     // offers the creation of groups and contexts.
-    std::function<osys::Object*(TObjectSpace* space, osys::Object* current, bool withCreation)> ShowSelectContext;
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* current, bool withCreation)>
+        ShowSelectContext;
     // The supplier wizard on a supplier (none: a new one, the mode in the parameters): the supplier
     // after OK, or none.
     std::function<osys::Object*(TObjectSpace* space, osys::Object* supplier, const TNewObjectParams& params)>
@@ -232,6 +235,23 @@ struct TClientServices {
     std::function<osys::Object*(TObjectSpace* space, osys::Object* preselected,
                                 std::function<void(void* data, osys::Object* instance)> onChosen, void* data)>
         ShowSortamentExSelect;
+    // The group picker: the groups of the roots expression (the caller's program text; "%s" stands for
+    // the group class's model name) under the caption, the start group located; help context 0 gives
+    // the default. Answers the chosen group, none on cancel. SelectGroup searches with the given kind;
+    // SelectGroupOfClass with the group class's kind, keeping the property domain for new groups.
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* start, const osys::ClassInfo* groupClass,
+                                const TDialogSettings* settings, int helpContext, int kind,
+                                const QString& roots, const QString& caption)>
+        SelectGroup;
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* start, const osys::ClassInfo* groupClass,
+                                const TDialogSettings* settings, int helpContext, osys::Object* propDefDomain,
+                                const QString& roots, const QString& caption)>
+        SelectGroupOfClass;
+    // The document picker of one kind (proxyClass: GOST_Mat, GOST_SORT or GOST_TU), the current proxy
+    // focused: the chosen proxy, none on cancel.
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* current, const osys::ClassInfo* proxyClass,
+                                const QString& caption)>
+        ShowDocumSelect;
 };
 
 TClientServices& ClientServices();
