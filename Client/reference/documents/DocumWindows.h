@@ -7,6 +7,7 @@
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 
+#include <QLineEdit>
 #include <QSize>
 #include <memory>
 #include <vector>

@@ -20,10 +20,13 @@
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryFile>
+#include <QTest>
 #include <QToolButton>
 #include <array>
 
@@ -35,7 +38,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace {
 
-// Groups of each kind; "ГОСТ 1050-2013" with all three kinds, "ТУ 14-1-1" with the material kind only,
+// Groups of each kind; "ГОСТ 7777-2001" with all three kinds, "ТУ 14-1-1" with the material kind only,
 // "ОСТ Аб-7" with the sortament kind only (typed in another letter case by the tests), a material of
 // the full document's material proxy.
 class Documents : public DriverFixture {
@@ -50,7 +53,7 @@ protected:
         matSub = leaf<TGostMatGroup>(QStringLiteral("Стали"), matGroup);
         sortGroup = named<TGostSortGroup>(QStringLiteral("Документы на сортаменты"));
         tuGroup = named<TGostTUGroup>(QStringLiteral("Технические условия"));
-        full = document(QStringLiteral("ГОСТ 1050-2013"), QStringLiteral("Прокат"),
+        full = document(QStringLiteral("ГОСТ 7777-2001"), QStringLiteral("Прокат"),
                         {matSub, sortGroup, tuGroup});
         single = document(QStringLiteral("ТУ 14-1-1"), QStringLiteral("Листы"), {matGroup, nullptr, nullptr});
         lettered =
@@ -213,7 +216,7 @@ TEST_F(Documents, DesignationCheckEdgeCases) {
     const QString show = QStringLiteral("Документ уже присутствует");
     const QString others = QStringLiteral("Добавить документ в другие разделы?");
     const std::vector<Case> cases = {
-        {"all three kinds: only the first question", "гост 1050-2013", {mrNo}, {show}, false},
+        {"all three kinds: only the first question", "гост 7777-2001", {mrNo}, {show}, false},
         {"one kind, No then No: stays", "ТУ 14-1-1", {mrNo, mrNo}, {show, others}, false},
         {"one kind, No then Yes: the second run", "ту 14-1-1", {mrNo, mrYes}, {show, others}, true},
         {"letter case only (Cyrillic)", "ост аБ-7", {mrNo, mrNo}, {show, others}, false},
@@ -264,13 +267,13 @@ TEST_F(Documents, DesignationCheckEdgeCases) {
     dialogs.Clear();
     dialogs.Answer(mrNo);
     Run(nullptr, wmInsert, matGroup, [&](TfrmDocumWizard* f, TkxWizardForm* w) {
-        f->edName->setText(QStringLiteral("ГОСТ 1050-2013"));
+        f->edName->setText(QStringLiteral("ГОСТ 7777-2001"));
         w->ActionNext->trigger();
     });
     ASSERT_FALSE(dialogs.MessageTexts().isEmpty());
     EXPECT_EQ(
         dialogs.MessageTexts().first(),
-        QStringLiteral("Документ уже присутствует в справочнике.\nОбозначение: ГОСТ 1050-2013\nНаименование: "
+        QStringLiteral("Документ уже присутствует в справочнике.\nОбозначение: ГОСТ 7777-2001\nНаименование: "
                        "Прокат\nДокумент на: \"%1\"\nПоказать указанный документ в справочнике?")
             .arg(full->GetTypes()));
     EXPECT_EQ(FindDocumentByDesignation(&space, QStringLiteral("%s"), nullptr), nullptr);
@@ -513,10 +516,10 @@ TEST_F(Documents, LocationViewerAndOutsideCard) {
     };
     Run(full->GetGost_Mat(), wmUpdate, nullptr, [&](TfrmDocumWizard* f, TkxWizardForm*) {
         ASSERT_TRUE(f->btnPerlax->isVisibleTo(f->pnName));
-        f->edName->setText(QStringLiteral("  ГОСТ 1050-2013 \"изм\"  "));
+        f->edName->setText(QStringLiteral("  ГОСТ 7777-2001 \"изм\"  "));
         f->btnPerlax->click();
     });
-    EXPECT_EQ(cards, QStringList{"ГОСТ 1050-2013 \"изм\""});
+    EXPECT_EQ(cards, QStringList{"ГОСТ 7777-2001 \"изм\""});
 }
 
 TEST_F(Documents, PickerShowsTheKindsProxiesAndChoosesOne) {
@@ -525,7 +528,7 @@ TEST_F(Documents, PickerShowsTheKindsProxiesAndChoosesOne) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Выбор документа"));
         EXPECT_EQ(w->FocusedElement(), full->GetGost_Sort());
         const TBoldTreeNode node = w->btv->GetSelected();
-        EXPECT_EQ(node.Text(), QStringLiteral("ГОСТ 1050-2013 Прокат"));
+        EXPECT_EQ(node.Text(), QStringLiteral("ГОСТ 7777-2001 Прокат"));
         EXPECT_TRUE(w->ActionSelect->isEnabled());
         // A group is not chosen.
         w->Locate(sortGroup);
@@ -553,4 +556,25 @@ TEST_F(Documents, EditorDispatchOpensTheWizardOnTheDocumentsFirstProxy) {
     ShowObjectInfo(lettered);
     EXPECT_TRUE(on.ran);
     EXPECT_EQ(seen, QStringLiteral("ОСТ Аб-7|GOST_SORT"));
+}
+
+// A picture for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder (run under Xvfb
+// with QT_QPA_PLATFORM=xcb): step 2 of a document with two kinds.
+TEST_F(Documents, ScreenshotOfTheKindsStep) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    const QString file = dir + "/document-kinds.png";
+    document(QStringLiteral("ГОСТ 8888-2002"), QStringLiteral("Прокат сортовой"),
+             {matSub, sortGroup, nullptr});
+    TGOST* two = FindDocumentByDesignation(&space, QStringLiteral("ГОСТ 8888-2002"), nullptr);
+    ASSERT_TRUE(two);
+    Run(two->GetGost_Mat(), wmUpdate, nullptr, [&](TfrmDocumWizard*, TkxWizardForm* w) {
+        w->resize(560, 420);
+        w->Wizard()->Steps().SetCurrentIndex(2);
+        QTest::qWait(200);
+        EXPECT_TRUE(w->grab().save(file));
+    });
+    EXPECT_TRUE(QFile::exists(file));
 }

@@ -60,7 +60,7 @@ TEST_F(GroupSelect, RootsCaptionHelpAndChoice) {
         int help;
         int wantHelp;
         osys::Object* start;
-        QStringList shown;
+        QString shownName, hiddenName;
     };
     const std::vector<Case> cases = {
         {"document kind",
@@ -70,13 +70,8 @@ TEST_F(GroupSelect, RootsCaptionHelpAndChoice) {
          703,
          docsSub,
          {"ТУ на прокат"}},
-        {"automation: the class's own roots",
-         "GostMatGroup",
-         "%s.allInstances->select(partOf=nil)",
-         712,
-         712,
-         nullptr,
-         {"Документы на материалы"}},
+        {"automation: the class's own roots", "GostMatGroup", "%s.allInstances->select(partOf=nil)", 712, 712,
+         nullptr, "Документы на материалы", "ТУ на прокат"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +91,10 @@ TEST_F(GroupSelect, RootsCaptionHelpAndChoice) {
         osys::Object* chosen =
             ClientServices().SelectGroup(&space, c.start, cls(c.groupClass), nullptr, c.help, 3,
                                          QString::fromUtf8(c.roots), QStringLiteral("Выбор группы"));
-        EXPECT_EQ(shown, c.shown);
+        // The seeded catalogue's own groups of the class are roots too; only the class's groups are.
+        EXPECT_TRUE(shown.contains(c.shownName));
+        EXPECT_FALSE(shown.contains(c.hiddenName));
+        EXPECT_FALSE(shown.contains(QStringLiteral("ТУ на трубы")));
         EXPECT_EQ(help, c.wantHelp);
         EXPECT_EQ(caption, QStringLiteral("Выбор группы"));
         EXPECT_EQ(focused, c.start);

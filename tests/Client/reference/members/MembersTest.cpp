@@ -5,6 +5,7 @@
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
 #include "Client/model/classification/CodificationCommon.h"
+#include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/reference/members/SortamentMembers.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/TreeElementLocator.h"
@@ -13,8 +14,11 @@
 #include "testsupport/catalogue/CodificationContent.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace wizardtest;
 
@@ -350,4 +354,22 @@ TEST_F(ShapeDependents, CodificationObjectsAreFetchedInStatementsThatDoNotGrowWi
     const int few = count(0);
     const int many = count(30);
     EXPECT_LE(many, few + 1);
+}
+
+// A picture for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder (run under Xvfb
+// with QT_QPA_PLATFORM=xcb): the dependents window with both headers.
+TEST_F(ShapeDependents, ScreenshotOfTheWindow) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    const QString file = dir + "/shape-dependents.png";
+    UsePatternOfShape();
+    CodeInstances({instances[1], instances[2]});
+    Run([&](TfrmShapeDependents* w) {
+        w->resize(460, 420);
+        QTest::qWait(200);
+        EXPECT_TRUE(w->grab().save(file));
+    });
+    EXPECT_TRUE(QFile::exists(file));
 }
