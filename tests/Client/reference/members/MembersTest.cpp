@@ -6,6 +6,7 @@
 
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/model/designations/DesignationEnvironment.h"
+#include "Client/core/space/TreeExplorer.h"
 #include "Client/reference/members/SortamentMembers.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/TreeElementLocator.h"
