@@ -484,8 +484,9 @@ TEST_F(Documents, LocationViewerAndOutsideCard) {
         EXPECT_EQ(executes[0].Parameters, QString());
         EXPECT_EQ(executes[0].Verb, QStringLiteral("open"));
         EXPECT_EQ(errors.size(), c.error ? 1u : 0u);
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(errors[0].DialogType, mtError);
+        }
     }
     // An empty location disables the viewer; the browse button starts at an existing file only.
     dialogs.Clear();
