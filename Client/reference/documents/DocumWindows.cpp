@@ -379,6 +379,9 @@ void TfrmDocumWizard::BindDriver(TqorWizard* driver) {
     if (!driver_)
         return;
     driver_->OnNameChanged = [this](const QString& text) { NameChanged(text); };
+    // After the driver's own handler, which hints the text as typed: the hint is the trimmed text.
+    connect(edName, &QLineEdit::textChanged, this,
+            [this](const QString& text) { edName->setToolTip(text.trimmed()); });
     // The status line names the document, not the proxy.
     Wizard->OnGetStatusBar = [this](TkxCustomWizard*, QVariant& value) { value = StatusText(); };
     Wizard->OnCanNext = [this](TkxCustomWizard*, QVariant& value) { value = !CheckDesignation(); };

@@ -116,7 +116,6 @@ TfrmGroupSelect::TfrmGroupSelect(TObjectSpace* space, QWidget* parent) : TObject
         model->setNodeDescriptions({group});
         model->setRootParts({{QStringLiteral("self->orderby(name)"), QStringLiteral("Group"), {}, {}}});
         SetRootExpression(QString::fromLatin1(DefaultRoots));
-        btv->SetBoldHandle(roots_);
     }
     sbSearch = AddTreeSearchBox(
         this, tbSearch, btv, [this] { return ObjectSpace; }, -1, 0);
@@ -151,8 +150,12 @@ TfrmGroupSelect::~TfrmGroupSelect() {
 }
 
 void TfrmGroupSelect::SetRootExpression(const QString& expression) {
-    if (roots_)
-        roots_->setExpression(expression);
+    if (!roots_)
+        return;
+    // The tree is bound again: it shows the new roots at once, not at the next display pass.
+    btv->SetBoldHandle(nullptr);
+    roots_->setExpression(expression);
+    btv->SetBoldHandle(roots_);
 }
 
 QString TfrmGroupSelect::RootExpression() const {

@@ -387,6 +387,10 @@ TEST_F(Documents, PatternButtonGivesAPatternAndOpensTheEditorByRights) {
         return false;
     };
     auto* tu = full->GetGost_TU();
+    // A proxy without a pattern (a new one gets one; older catalogues have proxies without).
+    if (TDesignationPattern* old = tu->GetDesignationPattern())
+        old->deleteObject();
+    space.SystemPersistence()->save();
     ASSERT_EQ(tu->GetDesignationPattern(), nullptr);
     struct Case {
         const char* name;

@@ -93,7 +93,7 @@ TEST_F(GroupSelect, RootsCaptionHelpAndChoice) {
                                          QString::fromUtf8(c.roots), QStringLiteral("Выбор группы"));
         // The seeded catalogue's own groups of the class are roots too; only the class's groups are.
         EXPECT_TRUE(shown.contains(c.shownName));
-        EXPECT_FALSE(shown.contains(c.hiddenName));
+        EXPECT_FALSE(shown.contains(c.hiddenName)) << shown.join(", ").toStdString();
         EXPECT_FALSE(shown.contains(QStringLiteral("ТУ на трубы")));
         EXPECT_EQ(help, c.wantHelp);
         EXPECT_EQ(caption, QStringLiteral("Выбор группы"));

@@ -4,9 +4,9 @@
 #include "tests/Client/reference/suppliers/WindowRun.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
+#include "Client/core/space/TreeExplorer.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/model/designations/DesignationEnvironment.h"
-#include "Client/core/space/TreeExplorer.h"
 #include "Client/reference/members/SortamentMembers.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/TreeElementLocator.h"
