@@ -29,6 +29,9 @@
 #include "Client/search/windows/ObjectAnalogs.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/DescriptionEditor.h"
+#include "Client/reference/documents/DocumWindows.h"
+#include "Client/reference/materials/GroupSelect.h"
+#include "Client/reference/members/SortamentMembers.h"
 #include "Client/ui/LayerSlots.h"
 #include "Client/search/windows/PropValueSearchItemEditor.h"
 #include "platform/automation/BusServer.h"
@@ -147,6 +150,10 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterObjectAnalogs();
     // The sortament-instance pickers.
     RegisterSortamentExPickers();
+    // The group picker, the shape and processing windows, the document wizard and picker.
+    RegisterGroupSelect();
+    RegisterSortamentMemberWindows();
+    RegisterDocumWindows();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

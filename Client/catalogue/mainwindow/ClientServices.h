@@ -21,9 +21,11 @@ class TMeasurementEntity;
 class TMeasurementUnit;
 struct TNewObjectParams;
 class TDesignationPattern;
+struct TDialogSettings;
 namespace osys {
 class Object;
-}
+struct ClassInfo;
+} // namespace osys
 
 // What the catalogue window takes from subsystems built on it: each fills its slots in its own
 // registration; an empty slot leaves its pane empty (and the links naming it unmade).
@@ -237,6 +239,23 @@ struct TClientServices {
     // material leaf, a sortament instance for the others): the chosen object; when nothing was chosen,
     // the leaf's present prototype (possibly none).
     std::function<osys::Object*(TObjectSpace* space, osys::Object* leaf)> SelectLegacyPrototype;
+    // The group picker: the groups of the roots expression (the caller's program text; "%s" stands for
+    // the group class's model name) under the caption, the start group located; help context 0 gives
+    // the default. Answers the chosen group, none on cancel. SelectGroup searches with the given kind;
+    // SelectGroupOfClass with the group class's kind, keeping the property domain for new groups.
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* start, const osys::ClassInfo* groupClass,
+                                const TDialogSettings* settings, int helpContext, int kind,
+                                const QString& roots, const QString& caption)>
+        SelectGroup;
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* start, const osys::ClassInfo* groupClass,
+                                const TDialogSettings* settings, int helpContext, osys::Object* propDefDomain,
+                                const QString& roots, const QString& caption)>
+        SelectGroupOfClass;
+    // The document picker of one kind (proxyClass: GOST_Mat, GOST_SORT or GOST_TU), the current proxy
+    // focused: the chosen proxy, none on cancel.
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* current, const osys::ClassInfo* proxyClass,
+                                const QString& caption)>
+        ShowDocumSelect;
 };
 
 TClientServices& ClientServices();
