@@ -73,11 +73,16 @@ TfrmClassLeafEditor::TfrmClassLeafEditor(QWidget* owner, TObjectSpace* space) : 
     for (int kind = 0; kind < 3; ++kind)
         pictures_[kind] = LinkPicture(kind);
     auto* layout = new QVBoxLayout(this);
-    // The classifier's properties zone goes here once it can be made standalone.
     pnProperties = new QWidget(this);
     pnProperties->setObjectName(QStringLiteral("pnProperties"));
     pnProperties->setLayout(new QVBoxLayout);
     layout->addWidget(pnProperties, 1);
+    if (const auto& makePane = ClientServices().LegacyPropertiesPane) {
+        properties_ = makePane(pnProperties);
+        // A changed property may move the leaf to another class: its link is checked again.
+        if (properties_)
+            properties_->SetOnValueChanged([this](osys::Object*) { PropertiesChanged(); });
+    }
 
     auto* box = new QGroupBox(QStringLiteral("Связанный объект справочника Qorvald"), this);
     auto* boxLayout = new QVBoxLayout(box);
@@ -144,6 +149,8 @@ void TfrmClassLeafEditor::Bind(TClassificationLeaf* leaf, int mode) {
         }
     }
     edCode->setText(code);
+    if (properties_)
+        properties_->SetLeaf(leaf_);
     UpdateControls();
 }
 

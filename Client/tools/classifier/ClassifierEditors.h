@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/tools/common/NameDescriptionEditor.h"
 
 #include <QPixmap>
+
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -97,6 +100,8 @@ private:
     TClassificationLeaf* leaf_ = nullptr;
     int mode_ = dmInform;
     QPixmap pictures_[3];
+    // The leaf's outside properties, docked in pnProperties when the catalogue provides the pane.
+    std::unique_ptr<TClientServices::ILegacyPropertiesPane> properties_;
 };
 
 // Runs the object editor on the leaf; always true. When the window closes its changes are committed

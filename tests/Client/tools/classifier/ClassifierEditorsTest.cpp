@@ -2,6 +2,7 @@
 // driven through their controls while they run modally; what they change is read from the objects,
 // the library's record of calls and, after saving, from the catalogue file.
 #include "Client/tools/classifier/ClassifierEditors.h"
+#include "Client/catalogue/legacy/LegacyProperties.h"
 #include "Client/catalogue/legacy/LegacySelectPrototype.h"
 #include "Client/catalogue/legacy/LegacyWindows.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -22,15 +23,19 @@
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/ScopedRights.h"
+#include "testsupport/catalogue/SearchFixture.h"
 #include "testsupport/catalogue/classifier/ClassifierContent.h"
 #include "testsupport/catalogue/classifier/ClassifierFixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -343,6 +348,42 @@ TEST_F(ClassifierEditorsTest, LeafEditorChoosesThroughThePrototypePicker) {
         EXPECT_EQ(c.brass->GetCode(), choose ? QStringLiteral("L10") : QString()) << "synchronised";
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
     }
+}
+
+// The leaf's outside properties are docked in the editor, without tabs or the prototype command; a
+// value changed there makes the editor check the leaf's link: a material leaf linked to a sortament
+// instance moves to the instance's material and says so.
+TEST_F(ClassifierEditorsTest, LeafEditorDocksThePropertiesAndChecksTheLinkAfterAChange) {
+    ASSERT_NO_FATAL_FAILURE(Build());
+    RegisterLegacyWindows();
+    auto unregister = qScopeGuard([] {
+        FreeLegacySelectPrototype();
+        ClientServices().SelectLegacyPrototype = nullptr;
+        ClientServices().LegacyPropertiesPane = nullptr;
+        ClientServices().ApplyLegacyFilters = nullptr;
+    });
+    const testsupport::SearchContent s = testsupport::BuildSearchContent(*space.GetSystem());
+    c.material->SetProtoType(s.E23);
+    TfrmClassLeafEditor window(nullptr, &space);
+    window.Bind(c.material, dmEdit);
+    auto* pane = window.pnProperties->findChild<TfrmLegacyProperties*>();
+    ASSERT_NE(pane, nullptr) << "the pane is docked";
+    EXPECT_FALSE(pane->pcMain->tabBar()->isVisibleTo(pane));
+    EXPECT_FALSE(pane->ActionFindPrototype->isVisible());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(pane->Props().isEmpty()) << "the bound leaf's properties are listed";
+    QAbstractItemModel* model = pane->tv->model();
+    int coated = -1;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, TfrmLegacyProperties::colName).data().toString() == "Coated")
+            coated = row;
+    ASSERT_GE(coated, 0);
+    pane->tv->setCurrentIndex(model->index(coated, TfrmLegacyProperties::colName));
+    ASSERT_TRUE(pane->ActionChange->isEnabled());
+    pane->ActionChange->trigger();
+    EXPECT_EQ(c.material->GetProtoType(), s.M3) << "the link moved to the instance's material";
+    EXPECT_EQ(window.edLinked->text(), s.M3->GetDisplayValue());
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Смена типа объекта.")});
 }
 
 // The choice of a catalogue object for the leaf: taking it from another classifier object asks first;
