@@ -240,6 +240,8 @@ TEST_F(SelectSortamentExTest, WithoutPaneFactoriesTheWindowStillShowsThePair) {
 // flag, and the choice through the window's command.
 TEST_F(SelectSortamentExTest, WithTheRealTypoSizesPane) {
     RegisterTypoSizesPane();
+    // The pane lists typo-sizes with visible instances: visible whatever the material's applicability.
+    space.GetCurrentConfig()->SetAbilityChecked(false);
     TSortamentMaterial* pair = c.E11->GetSortamentMaterial();
     for (const bool allow : {true, false}) {
         SCOPED_TRACE(allow);

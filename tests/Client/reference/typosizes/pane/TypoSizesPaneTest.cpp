@@ -66,6 +66,8 @@ protected:
     void SetUp() override {
         TypoSizesFixture::SetUp();
         ASSERT_NE(space.UndoManager(), nullptr);
+        // Instances are visible whatever their material's applicability.
+        space.GetCurrentConfig()->SetAbilityChecked(false);
         RegisterTypoSizesPane();
         RegisterEditor(TEditorKind::TypoSizesEditor,
                        [this](osys::Object* row, const TNewObjectParams& params) {
@@ -231,6 +233,7 @@ TEST_F(TypoSizesPaneTest, TheTwoListsOfAPair) {
     // An instance gone takes its row out of the first list.
     manager->SetActiveZone(manager->source);
     E2->deleteObject();
+    save();
     Follow(M1);
     Work(P, false);
     EXPECT_EQ(Listed(), (QStringList{"A-10"}));
@@ -430,6 +433,7 @@ TEST_F(TypoSizesPaneTest, LocatorTextKeptAcrossANotification) {
 TEST_F(TypoSizesPaneTest, OddDataShowsAsItIs) {
     rows[0]->SetItemValue(QString());
     rows[1]->SetItemValue("%s <b>%d</b>");
+    save();
     Work(P, false);
     EXPECT_EQ(Listed(), (QStringList{"", "%s <b>%d</b>"}));
     EXPECT_EQ(form->tv->model().index(1, 0).data().toString(), "%s <b>%d</b>");
