@@ -55,7 +55,8 @@ public:
 QStringList Texts(const QList<osys::Object*>& rows) {
     QStringList texts;
     for (osys::Object* row : rows)
-        texts << static_cast<TTypoSizeValue*>(row)->GetItemValue();
+        texts << (dynamic_cast<TTypoSizeValue*>(row) ? static_cast<TTypoSizeValue*>(row)->GetItemValue()
+                                                     : QStringLiteral("<%1>").arg(row ? row->classInfo()->name : QStringLiteral("nil")));
     return texts;
 }
 
@@ -94,9 +95,21 @@ protected:
         E2 = Instance(P, rows[1]);
         E3 = Instance(P2, rows[2]);
         P->GetTypoSizeValue().Add(rows[3]);
+        // Only the four rows made here (the model may have given the new sortament an empty one).
+        std::vector<TTypoSizeValue*> others;
+        for (TTypoSizeValue* row : S->GetTypoSizeValue())
+            if (!rows.contains(row))
+                others.push_back(row);
+        for (TTypoSizeValue* row : others)
+            row->deleteObject();
         Empty = make<TSortament>();
         Empty->SetName("Пустой");
         EmptyPair = Pair(Empty, M1);
+        std::vector<TTypoSizeValue*> stray;
+        for (TTypoSizeValue* row : Empty->GetTypoSizeValue())
+            stray.push_back(row);
+        for (TTypoSizeValue* row : stray)
+            row->deleteObject();
         save();
 
         manager = std::make_unique<TPaneManager>(&host, nullptr);
@@ -263,8 +276,8 @@ TEST_F(TypoSizesPaneTest, FilterShownByItsCommandFiltersAndEscapeHidesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        form->kxLocator->Edit()->clear();
-        QTest::keyClicks(form->kxLocator->Edit(), QString::fromUtf8(c.text));
+        // Typed as a whole (the key helper takes Latin letters only).
+        form->kxLocator->Edit()->setText(QString::fromUtf8(c.text));
         EXPECT_EQ(Listed(), c.listed);
     }
     // The focused row stays focused while it is listed.
@@ -329,7 +342,7 @@ TEST_F(TypoSizesPaneTest, DoubleClickOpensTheEditorOnTheFocusedRowAndRefocusesIt
     // With no row listed, the sortament's first row by the same order: the editor's own start.
     Work(P, true);
     form->ActionLocator->trigger();
-    QTest::keyClicks(form->kxLocator->Edit(), "нет такого");
+    form->kxLocator->Edit()->setText("нет такого");
     ASSERT_TRUE(Listed().isEmpty());
     form->ActionUpdate->trigger();
     ASSERT_EQ(opened.size(), size_t(2));

@@ -65,7 +65,7 @@ TEST_F(TypoSizesPaneWindowTest, APairInTheSortamentTreeIsListedInThePane) {
     TcxBoldTreeView* tree = form->Tree("btvSortament");
     form->ShowSheet(tree->parentWidget());
     QCoreApplication::processEvents();
-    ASSERT_TRUE(TAbsTreeElementTreeViewManager::LocateNode(tree, pair, true));
+    ASSERT_TRUE(TAbsTreeElementTreeViewManager::LocateNode(tree, pair, false));
     QCoreApplication::processEvents();
     ASSERT_EQ(form->CurrentTree()->GetCurrentObject(), pair);
     EXPECT_EQ(pane->GetSortamentMaterial(), pair);
