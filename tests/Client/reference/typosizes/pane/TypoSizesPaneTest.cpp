@@ -55,8 +55,9 @@ public:
 QStringList Texts(const QList<osys::Object*>& rows) {
     QStringList texts;
     for (osys::Object* row : rows)
-        texts << (dynamic_cast<TTypoSizeValue*>(row) ? static_cast<TTypoSizeValue*>(row)->GetItemValue()
-                                                     : QStringLiteral("<%1>").arg(row ? row->classInfo()->name : QStringLiteral("nil")));
+        texts << (dynamic_cast<TTypoSizeValue*>(row)
+                      ? static_cast<TTypoSizeValue*>(row)->GetItemValue()
+                      : QStringLiteral("<%1>").arg(row ? row->classInfo()->name : QStringLiteral("nil")));
     return texts;
 }
 

@@ -62,10 +62,23 @@ TEST_F(TypoSizesPaneWindowTest, APairInTheSortamentTreeIsListedInThePane) {
         if (p->GetSortamentEx().Count() > 0)
             pair = p;
     ASSERT_NE(pair, nullptr);
+    // The pair's node, three levels down the sortament tree (group, sortament, pair).
     TcxBoldTreeView* tree = form->Tree("btvSortament");
-    form->ShowSheet(tree->parentWidget());
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(TAbsTreeElementTreeViewManager::LocateNode(tree, pair, false));
+    QAbstractItemModel* model = tree->model();
+    auto rowsOf = [model](const QModelIndex& parent) {
+        if (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        return model->rowCount(parent);
+    };
+    QList<int> path;
+    for (int i = 0; path.isEmpty() && i < rowsOf({}); ++i)
+        for (int j = 0; path.isEmpty() && j < rowsOf(model->index(i, 0)); ++j)
+            for (int k = 0; path.isEmpty() && k < rowsOf(model->index(j, 0, model->index(i, 0))); ++k)
+                if (tree->GetBoldProperties()->objectAt(
+                        model->index(k, 0, model->index(j, 0, model->index(i, 0)))) == pair)
+                    path = {i, j, k};
+    ASSERT_FALSE(path.isEmpty());
+    SelectNode("btvSortament", path);
     QCoreApplication::processEvents();
     ASSERT_EQ(form->CurrentTree()->GetCurrentObject(), pair);
     EXPECT_EQ(pane->GetSortamentMaterial(), pair);
