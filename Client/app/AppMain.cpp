@@ -25,6 +25,7 @@
 #include "Client/reference/instances/SortamentExWindows.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
+#include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/search/windows/ObjectAnalogs.h"
 #include "Client/tools/common/ToolRegistration.h"
@@ -154,6 +155,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterGroupSelect();
     RegisterSortamentMemberWindows();
     RegisterDocumWindows();
+    // The typo-sizes pane of the catalogue window and of the pair instance picker.
+    RegisterTypoSizesPane();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -1,5 +1,7 @@
 #pragma once
 
+// The pane interfaces come along: the forms of the zones the factories below make implement them.
+#include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 
 #include <QSet>

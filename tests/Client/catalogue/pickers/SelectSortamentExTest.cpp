@@ -1,7 +1,8 @@
 // The picker of one pair's instance with recording doubles of the typo-size and instance panes (the
 // zone factories of the window services): binding, the applicability command by the allow flag and
 // the typo-size view right, the preselected instance located after show (or dropped for another
-// pair), fonts, and the choice through "Выбрать", the pane's own select command and "В&ыход".
+// pair), fonts, and the choice through "Выбрать", the pane's own select command and "В&ыход"; one row
+// with the real typo-sizes pane.
 #include "tests/Client/catalogue/pickers/PaneDoubles.h"
 #include "tests/Client/reference/suppliers/WindowRun.h"
 
@@ -13,6 +14,7 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
+#include "Client/reference/typosizes/TypoSizesPane.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/catalogue/CatalogueFile.h"
@@ -164,4 +166,28 @@ TEST_F(SelectSortamentExTest, WithoutPaneFactoriesTheWindowStillShowsThePair) {
         w->btnExit->click();
     });
     EXPECT_EQ(result, nullptr);
+}
+
+// The real typo-sizes pane (its start-up registration) beside the instance pane's double: the pair's
+// typo-sizes listed with the preselected instance's focused, the applicability command by the allow
+// flag, and the choice through the window's command.
+TEST_F(SelectSortamentExTest, WithTheRealTypoSizesPane) {
+    RegisterTypoSizesPane();
+    // The pane lists typo-sizes with visible instances: visible whatever the material's applicability.
+    space.GetCurrentConfig()->SetAbilityChecked(false);
+    TSortamentMaterial* pair = c.E11->GetSortamentMaterial();
+    for (const bool allow : {true, false}) {
+        SCOPED_TRACE(allow);
+        osys::Object* result = Run(pair, allow, c.E11, [&](TfrmSelectSortamentEx* w) {
+            auto* pane = w->pnTypoSizes->findChild<TfrmTypoSizes*>();
+            ASSERT_NE(pane, nullptr);
+            EXPECT_EQ(pane->GetSortamentMaterial(), pair);
+            EXPECT_EQ(pane->TypoSizes(), QList<osys::Object*>{c.E11->GetTypoSizeValue()});
+            EXPECT_EQ(pane->GetFocusedTypoSize(), c.E11->GetTypoSizeValue());
+            EXPECT_EQ(pane->ActionAbility()->isVisible(), allow);
+            EXPECT_EQ(instances->bound, pair);
+            w->btnSelect->click();
+        });
+        EXPECT_EQ(result, c.E11);
+    }
 }
