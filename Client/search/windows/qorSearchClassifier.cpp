@@ -22,6 +22,14 @@ bool IsA(osys::Object* object, const char* className) {
     return object && object->isA(QString::fromLatin1(className));
 }
 
+osys::NodeDescription Declared(const QString& name, const QString& text) {
+    osys::NodeDescription d;
+    d.name = name;
+    d.contextClass = name;
+    d.textExpression = text;
+    return d;
+}
+
 // The class and member names of a scope of shapes or processings.
 QString ScopeClass(int scopeKind) {
     return scopeKind == 4 ? QStringLiteral("Shape") : QStringLiteral("Processing");
@@ -32,8 +40,7 @@ QString ScopeClass(int scopeKind) {
 // ============================================================================ the form's declarations
 
 QList<osys::NodeDescription> TqorSearchClassifierTreeViewManager::FormDescriptions() {
-    osys::NodeDescription absNode{QStringLiteral("AbsTreeNode"), QStringLiteral("AbsTreeNode"),
-                                  QStringLiteral("name")};
+    osys::NodeDescription absNode = Declared(QStringLiteral("AbsTreeNode"), QStringLiteral("name"));
     absNode.parts = {{QStringLiteral("parts->intersection(varTreeResults)->filterOnType(AbsTreeNode)") +
                           kAbility + QStringLiteral("->orderby(name)"),
                       QStringLiteral("AbsTreeNode"),
@@ -44,8 +51,7 @@ QList<osys::NodeDescription> TqorSearchClassifierTreeViewManager::FormDescriptio
                       {},
                       QStringLiteral("self.oclType"),
                       {}}};
-    osys::NodeDescription classNode{QStringLiteral("ClassificationNode"),
-                                    QStringLiteral("ClassificationNode"), QStringLiteral("name")};
+    osys::NodeDescription classNode = Declared(QStringLiteral("ClassificationNode"), QStringLiteral("name"));
     classNode.parts = {
         {QStringLiteral(
              "partsg->intersection(varTreeResults)->filterOnType(ClassificationNode)->orderby(name)"),
@@ -57,8 +63,8 @@ QList<osys::NodeDescription> TqorSearchClassifierTreeViewManager::FormDescriptio
          QStringLiteral("ClassificationLeaf"),
          {},
          {}}};
-    osys::NodeDescription classLeaf{QStringLiteral("ClassificationLeaf"),
-                                    QStringLiteral("ClassificationLeaf"), QStringLiteral("displayValue")};
+    osys::NodeDescription classLeaf =
+        Declared(QStringLiteral("ClassificationLeaf"), QStringLiteral("displayValue"));
     return {absNode, classNode, classLeaf};
 }
 
@@ -282,7 +288,7 @@ osys::ObjectList TqorSearchClassifierTreeViewManager::Evaluate(const QString& ex
     TObjectSpace& space = Item.GetObjectSpace();
     osys::ocl::Evaluator* ocl = space.Evaluator();
     if (!ocl)
-        return {};
+        return osys::ObjectList();
     const osys::ocl::Variables* vars = nullptr;
     if (withOwn && ownVariables_)
         vars = &ownVariables_->variables();
@@ -292,7 +298,7 @@ osys::ObjectList TqorSearchClassifierTreeViewManager::Evaluate(const QString& ex
         return ocl->evaluate(expression, self, vars).objects();
     } catch (const std::exception& e) {
         Trace(QStringLiteral("%1: %2").arg(expression, QString::fromUtf8(e.what())));
-        return {};
+        return osys::ObjectList();
     }
 }
 

@@ -44,6 +44,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -53,6 +54,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -807,7 +809,8 @@ void TfrmQorSearch::BindSearch(TqorSearch* search, bool owns) {
     search->OnItemExecuted.Bind(this,
                                 [this](TCustomSearch& s, TCustomSearchItem* item) { SearchDone(s, item); });
     search->OnItemChanged.Bind(this, [this](TCustomSearch&, TCustomSearchItem*) {
-        if (!filling_)
+        // A load replaces every condition: the grid is refreshed once it is over.
+        if (!filling_ && !loading_)
             RefreshConditions();
     });
     RefreshConditions();
@@ -1421,7 +1424,12 @@ void TfrmQorSearch::LoadFromFile() {
         LocalizeString(QStringLiteral("Файлы условий поиска (*.xml)|*.xml|Все файлы (*.*)|*.*")));
     if (fileName.isEmpty())
         return;
-    if (Search->LoadFromFile(fileName)) {
+    bool loaded = false;
+    {
+        const QScopedValueRollback<bool> loading(loading_, true);
+        loaded = Search->LoadFromFile(fileName);
+    }
+    if (loaded) {
         RefreshFromSearch();
     } else {
         ShowError(fileName + QLatin1Char('\n') +
@@ -1461,7 +1469,10 @@ void TfrmQorSearch::Favorites() {
 void TfrmQorSearch::Restore() {
     if (!Search || running_)
         return;
-    Search->LoadFromXML(LastConditions);
+    {
+        const QScopedValueRollback<bool> loading(loading_, true);
+        Search->LoadFromXML(LastConditions);
+    }
     RefreshFromSearch();
     UpdateActions();
 }
@@ -1476,16 +1487,11 @@ void TfrmQorSearch::ShowDescription() {
         if (auto* proxy = dynamic_cast<TGOST_Proxy*>(current))
             owner = proxy->GetGost();
     }
-    if (owner != DescriptionEditor->GetOwnerObject()) {
-        if (owner)
-            DescriptionEditor->SetOwnerObject(owner);
-        else
-            DescriptionEditor->Clear();
-    }
+    DescriptionEditor->SetOwnerObject(owner);
 }
 
 void TfrmQorSearch::UpdateActions() {
-    if (running_ || filling_)
+    if (running_ || filling_ || loading_)
         return;
     TCustomSearchItem* focused = FocusedCondition();
     const bool editable = focused && !focused->IsFixed() && focused->IsValid() && !focused->Invalid();
@@ -1552,11 +1558,12 @@ void TfrmQorSearch::FormShow() {
     shownOnce_ = true;
     if (first && !Searched && !KeptConditions().isEmpty()) {
         try {
+            const QScopedValueRollback<bool> loading(loading_, true);
             Search->LoadFromXML(KeptConditions());
-            RefreshFromSearch();
         } catch (const std::exception&) {
             // The window shows whatever loaded.
         }
+        RefreshFromSearch();
     }
     RemoveExternalKind();
     ShowScope();
@@ -1627,6 +1634,7 @@ void TfrmQorSearch::AfterNotify(int) {
         Search->SetSystem(*ObjectSpace->SystemPersistence());
         SetObjectSpace(ObjectSpace);
         try {
+            const QScopedValueRollback<bool> loading(loading_, true);
             Search->LoadFromXML(KeptConditions());
         } catch (const std::exception&) {
         }

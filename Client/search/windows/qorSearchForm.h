@@ -257,6 +257,7 @@ private:
     bool running_ = false;
     bool shownOnce_ = false;
     bool filling_ = false;
+    bool loading_ = false;
 };
 
 // The desktop window over the object space: created once and kept hidden between openings; a second

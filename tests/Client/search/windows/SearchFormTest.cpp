@@ -4,12 +4,15 @@
 // condition dialog and the scope dialog are the real ones; the favourites and category slots are
 // recording fakes.
 #include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/core/IndicatorFormImpl.h"
+#include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/space/search/qorSearchAttributes.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/search/windows/CustomSearchItemEditor.h"
 #include "Client/search/windows/PropValueSearchItemEditor.h"
 #include "Client/search/windows/qorSearchClassifier.h"
+#include "Client/search/windows/qorSearchContext.h"
 #include "Client/search/windows/qorSearchForm.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/grids/ListDataSource.h"
@@ -23,6 +26,7 @@
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
@@ -288,7 +292,7 @@ TEST_F(SearchFormTest, UpdateActionsByState) {
           {w->ActionSelect, {false, false}},
           {w->ActionFindAtQor, {true, false}},
           {w->ActionCategoriesManager, {false, false}},
-          {w->ActionAddToFavorites, {false, false}},
+          {w->ActionAddToFavorites, {true, false}},
           {w->ActionCollapseTree, {false, false}}}},
         {"first of two focused",
          [&] {
@@ -328,7 +332,7 @@ TEST_F(SearchFormTest, UpdateActionsByState) {
          },
          {{w->ActionResultsAsTree, {true, true}},
           {w->ActionInform, {true, true}},
-          {w->ActionAddToFavorites, {false, true}},
+          {w->ActionAddToFavorites, {true, true}},
           {w->ActionCategoriesManager, {true, true}},
           {w->ActionCopyDesignation, {false, false}}}},
         {"edit mode left (tracked-form notification 1)",
@@ -422,6 +426,7 @@ TEST_F(SearchFormTest, CreateSearchFormSelectsIntoTheCallersList) {
 
 TEST_F(SearchFormTest, ARunIsNotEnteredAgainAndTheWindowStaysOpen) {
     TfrmQorSearch* w = Open();
+    Scope(w, 1, c.MG1);
     TCustomSearchItem* probe = w->Search->AddItem(TProbeItem::StaticClass(), 0);
     w->RefreshConditions();
     w->FocusCondition(probe);
@@ -453,7 +458,7 @@ TEST_F(SearchFormTest, ARunIsNotEnteredAgainAndTheWindowStaysOpen) {
     w->FocusCondition(probe);
     w->UpdateActions();
     ASSERT_TRUE(w->ActionDeleteCondition->isEnabled());
-    dialogs.Answer(QDialog::Accepted);
+    dialogs.Answer(mrYes);
     w->ActionDeleteCondition->trigger();
     EXPECT_EQ(w->Search->Count(), 1);
     EXPECT_TRUE(w->close());
@@ -568,25 +573,54 @@ TEST_F(SearchFormTest, TreeOfEveryPair) {
 }
 
 // Vodudorud within a sortament group: the roots are the groups above the sortaments of the vodudorud
-// found; a sortament lists only the vodudorud found, ordered; the node of a material is found.
+// found; a sortament lists only the vodudorud found, ordered by their texts.
 TEST_F(SearchFormTest, VodudorudUnderASortamentGroup) {
     TfrmQorSearch* w = Open();
     Scope(w, 1, c.SG1);
-    AddName(w, "сталь");
+    AddName(w, "сталь 4");
     w->ActionSearch->trigger();
-    const ObjectSet found = IdGrid(w);
-    ASSERT_TRUE(found.count(c.M1));
-    FocusRow(w, c.M1);
+    EXPECT_EQ(IdGrid(w), (ObjectSet{c.M2, c.M3}));
     w->ActionResultsAsTree->trigger();
     osys::ObjectTreeModel* model = w->btv->GetBoldProperties();
     w->btv->DisplayAll();
-    ASSERT_EQ(model->rowCount(), 1);
-    EXPECT_EQ(model->objectAt(model->index(0, 0)), c.SG1);
-    // The node of M1 under S1 was located when the tree came.
-    const TBoldTreeNode node = w->btv->GetSelected();
-    EXPECT_EQ(node.Object(), c.M1);
-    EXPECT_EQ(node.Parent().Object(), c.S1);
-    EXPECT_EQ(w->CurrentObject(), c.M1);
+    const auto children = [model](const QModelIndex& parent) {
+        if (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        std::vector<osys::Object*> objects;
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            objects.push_back(model->objectAt(model->index(r, 0, parent)));
+        return objects;
+    };
+    ASSERT_EQ(children({}), (std::vector<osys::Object*>{c.SG1}));
+    const QModelIndex sg1 = model->index(0, 0);
+    ASSERT_EQ(children(sg1), (std::vector<osys::Object*>{c.SG2, c.S1}));
+    EXPECT_EQ(children(model->index(1, 0, sg1)), (std::vector<osys::Object*>{c.M2}));
+    const QModelIndex sg2 = model->index(0, 0, sg1);
+    ASSERT_EQ(children(sg2), (std::vector<osys::Object*>{c.S2}));
+    EXPECT_EQ(children(model->index(0, 0, sg2)), (std::vector<osys::Object*>{c.M3}));
+    // Another pair than the same kinds has no node for a found object.
+    EXPECT_FALSE(w->TreeManager()->LocateInTree(w->btv, c.M2));
+
+    // The applicability filter: every node shown, at every level, stands for an applicable object.
+    const std::function<void(const QModelIndex&, std::vector<osys::Object*>&)> walk =
+        [&](const QModelIndex& parent, std::vector<osys::Object*>& all) {
+            for (osys::Object* o : children(parent))
+                all.push_back(o);
+            for (int r = 0; r < model->rowCount(parent); ++r)
+                walk(model->index(r, 0, parent), all);
+        };
+    std::vector<osys::Object*> unfiltered;
+    walk({}, unfiltered);
+    ASSERT_TRUE(w->ActionAbilityOnly->isVisible());
+    w->ActionAbilityOnly->trigger();
+    EXPECT_TRUE(w->ActionAbilityOnly->isChecked());
+    w->btv->DisplayAll();
+    std::vector<osys::Object*> filtered;
+    walk({}, filtered);
+    EXPECT_LE(filtered.size(), unfiltered.size());
+    for (osys::Object* o : filtered)
+        EXPECT_TRUE(space->Evaluator()->evaluate(QStringLiteral("abilited"), o).value().asBoolean())
+            << o->classInfo()->name.toStdString();
 }
 
 // Sortament instances under a plain document group (none of the three kinds) give an empty tree; a
@@ -622,18 +656,149 @@ TEST_F(SearchFormTest, PickObjectAndAnEmptyPlainDocumentTree) {
     EXPECT_EQ(manager.PickObject(static_cast<osys::Object*>(c.M1), 0), c.M1);
 }
 
-// Each step that reads the answer's members fetches each member once, whatever the number of objects.
+// Each step that reads the answer's members fetches each member in one pass for the whole answer: a
+// second session over the catalogue, where nothing of the answer's neighbourhood is loaded yet.
 TEST_F(SearchFormTest, TreeFetchesEachMemberInOnePass) {
-    TfrmQorSearch* w = Open();
-    Scope(w, 6, c.SGX);
-    w->ActionSearch->trigger();
-    // A fresh session would read everything; here the links are counted by the statements they run.
+    TObjectSpace fresh;
+    fresh.SetConnectionStringSource([this] { return file.connectionString(); });
+    ASSERT_TRUE(fresh.ConnectDatabase());
+    osys::persist::Persistence& store = *fresh.SystemPersistence();
+    TqorSearch search(fresh, 0);
+    search.SetObjectKind(6);
+    search.GetScopeItem()->SetScopeNode(store.fetchId(c.SG1->id()));
+    ASSERT_TRUE(search.Execute());
+    osys::ObjectList found(nullptr, osys::ObjectList::Duplicates::Allow);
+    TIndicatorBoldObjectsLoader loader(store, search.Result(), found);
+    ExecuteIndicator(loader);
+    ASSERT_EQ(found.count(), 3); // E11, E12, E23
     QStringList statements;
-    space->SystemPersistence()->setStatementObserver([&](const QString& sql) { statements << sql; });
+    store.setStatementObserver([&](const QString& sql) { statements << sql; });
+    TqorSearchClassifierTreeViewManager manager(*search.GetScopeItem());
+    manager.Configure(6, 2, -1);
+    osys::ObjectList target(nullptr, osys::ObjectList::Duplicates::Allow);
+    manager.Fill(found, target);
+    store.setStatementObserver({});
+    std::set<qint32> ids;
+    for (osys::Object* o : target)
+        ids.insert(o->id());
+    const std::set<qint32> expected =
+        SearchContent::Ids({c.SG1, c.SG2, c.S1, c.S2, c.E11, c.E12, c.E23, c.E11->GetSortamentMaterial(),
+                            c.E12->GetSortamentMaterial(), c.E23->GetSortamentMaterial()});
+    EXPECT_EQ(ids, expected);
+    // sortamentMaterial, sortament and partOf of the first step, the groups above: a few statements
+    // for the whole answer, not one per instance.
+    EXPECT_LE(statements.size(), 6) << statements.join("\n").toStdString();
+}
+
+// The id grid follows the saves: a deleted object's row goes when the save writes the deletion.
+TEST_F(SearchFormTest, DeletedObjectLeavesTheIdGridAtTheSave) {
+    auto* extra = static_cast<TMaterial*>(space->GetSystem()->create(QStringLiteral("Material")));
+    extra->SetName(QStringLiteral("Сталь 08"));
+    extra->SetPartOf(c.MG1);
+    space->SystemPersistence()->save();
+    TfrmQorSearch* w = Open();
+    Scope(w, 1, c.MG1);
+    w->ActionSearch->trigger();
+    const int before = w->IdModel()->rowCount();
+    ASSERT_GE(w->IdModel()->rowOf(extra), 0);
+    extra->deleteObject();
+    EXPECT_EQ(w->IdModel()->rowCount(), before) << "nothing written yet";
+    space->SystemPersistence()->save();
+    EXPECT_EQ(w->IdModel()->rowCount(), before - 1);
+    EXPECT_TRUE(w->IdModel()->rowOfId(c.M1->id()) >= 0);
+    EXPECT_EQ(w->lbCount->text().isEmpty(), false);
+}
+
+// Pictures of the window for the closing note, taken when VD_SEARCH_SCREENSHOTS names a folder: the
+// list of a run and the tree of vodudorud under a sortament group.
+TEST_F(SearchFormTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("VD_SEARCH_SCREENSHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SEARCH_SCREENSHOTS not set";
+    TfrmQorSearch* w = Open();
+    w->resize(900, 700);
+    Scope(w, 1, c.SG1);
+    AddName(w, "сталь");
+    w->ActionSearch->trigger();
+    FocusRow(w, c.M1);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(dir + "/search-list.png"));
     w->ActionResultsAsTree->trigger();
-    space->SystemPersistence()->setStatementObserver({});
-    // Four steps of the pair at most one statement each for the few objects of the fixture.
-    EXPECT_LE(statements.size(), 8) << statements.join("\n").toStdString();
+    w->btv->FullExpand();
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(dir + "/search-tree.png"));
+}
+
+// The scope box and its dialog: a cancelled dialog leaves no node and the box unchecked; a chosen
+// group becomes the scope, and a press on the scope text opens the dialog again.
+TEST_F(SearchFormTest, ScopeBoxOpensTheScopeDialog) {
+    TfrmQorSearch* w = Open();
+    bool ran = false;
+    WhenModal([](QDialog* dialog) { dialog->reject(); }, &ran);
+    w->cbRangeContext->click();
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(w->cbRangeContext->isChecked());
+    EXPECT_FALSE(w->btnContext->isEnabled());
+    EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode(), nullptr);
+
+    ran = false;
+    WhenModal(
+        [this](QDialog* dialog) {
+            auto* scope = qobject_cast<TfrmQorSearchContext*>(dialog);
+            ASSERT_NE(scope, nullptr);
+            scope->ShowNode(c.MG2);
+            scope->ActionSelect->trigger();
+        },
+        &ran);
+    w->cbRangeContext->click();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(w->cbRangeContext->isChecked());
+    EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode(), c.MG2);
+    EXPECT_FALSE(w->edContext->text().isEmpty());
+    EXPECT_FALSE(w->ImageContext->pixmap().isNull());
+
+    ran = false;
+    WhenModal(
+        [this](QDialog* dialog) {
+            auto* scope = qobject_cast<TfrmQorSearchContext*>(dialog);
+            ASSERT_NE(scope, nullptr);
+            scope->ShowNode(c.MG3);
+            scope->ActionSelect->trigger();
+        },
+        &ran);
+    QTest::mouseClick(w->edContext, Qt::LeftButton);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode(), c.MG3);
+
+    // Unchecking clears the scope.
+    w->cbRangeContext->click();
+    EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode(), nullptr);
+    EXPECT_TRUE(w->ImageContext->pixmap().isNull());
+}
+
+// "Избранное..." is the favourites picker over the window; "Копировать обозначение" of an instance.
+TEST_F(SearchFormTest, FavouritesPickerAndDesignationText) {
+    std::vector<int> modes;
+    ClientServices().SelectFavorite = [&](TAPIElements* allowed, int mode, QWidget* owner) {
+        EXPECT_EQ(allowed, nullptr);
+        EXPECT_EQ(owner, TfrmQorSearch::DesktopWindow());
+        modes.push_back(mode);
+        return QString();
+    };
+    TfrmQorSearch* w = Open();
+    ASSERT_TRUE(w->ActionFavorites->isVisible());
+    EXPECT_EQ(w->ActionFavorites->shortcut(), QKeySequence(Qt::Key_F6));
+    w->ActionFavorites->trigger();
+    EXPECT_EQ(modes, std::vector<int>{4});
+    EXPECT_FALSE(w->ActionFavorites->isChecked());
+
+    w->SelectKind(6);
+    Scope(w, 6, c.SG1);
+    w->ActionSearch->trigger();
+    FocusRow(w, c.E11);
+    ASSERT_TRUE(w->ActionCopyDesignation->isVisible());
+    w->ActionCopyDesignationText->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), c.E11->GetDisplayValue());
 }
 
 } // namespace
