@@ -18,10 +18,6 @@ namespace {
 
 const char kAbility[] = "->select((not varAbilityChecked) or abilited)";
 
-bool IsA(osys::Object* object, const char* className) {
-    return object && object->isA(QString::fromLatin1(className));
-}
-
 osys::NodeDescription Declared(const QString& name, const QString& text) {
     osys::NodeDescription d;
     d.name = name;

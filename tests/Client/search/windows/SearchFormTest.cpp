@@ -4,6 +4,7 @@
 // condition dialog and the scope dialog are the real ones; the favourites and category slots are
 // recording fakes.
 #include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/IndicatorFormImpl.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
@@ -15,6 +16,7 @@
 #include "Client/search/windows/qorSearchContext.h"
 #include "Client/search/windows/qorSearchForm.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ImageList.h"
 #include "Client/ui/grids/ListDataSource.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/qtmodels/IdListModel.h"
@@ -26,6 +28,10 @@
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
