@@ -29,20 +29,20 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QToolButton>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -236,17 +236,17 @@ TEST_F(SearchFormTest, UnionChangedStripAndRestore) {
     EXPECT_TRUE(w->Search->Union());
 
     w->ActionSearch->trigger();
-    EXPECT_FALSE(w->pnConditionsChanged->isVisibleTo(w));
+    EXPECT_TRUE(w->pnConditionsChanged->isHidden());
     // Unticking the first condition in the grid, as the user does.
     const QModelIndex check = w->tvConditions->model()->index(0, 0);
     w->tvConditions->model()->setData(check, false, Qt::EditRole);
     QApplication::processEvents();
     EXPECT_FALSE(first->Checked());
     EXPECT_FALSE(w->gbUnion->isEnabled());
-    EXPECT_TRUE(w->pnConditionsChanged->isVisibleTo(w));
+    EXPECT_FALSE(w->pnConditionsChanged->isHidden());
 
     w->btnRestore->click();
-    EXPECT_FALSE(w->pnConditionsChanged->isVisibleTo(w));
+    EXPECT_TRUE(w->pnConditionsChanged->isHidden());
     ASSERT_EQ(w->ConditionRows().size(), 2u);
     EXPECT_TRUE(w->ConditionRows()[0]->Checked());
     EXPECT_TRUE(w->Search->Union());
