@@ -364,6 +364,8 @@ void TfrmQorSearch::BuildControls() {
     outer->setContentsMargins(0, 0, 0, 0);
     MainArea = new QMainWindow(this, Qt::Widget);
     MainArea->setObjectName(QStringLiteral("MainArea"));
+    // A main window is a window of its own unless told otherwise: here it is the dialog's content.
+    MainArea->setWindowFlags(Qt::Widget);
     outer->addWidget(MainArea);
     auto* central = new QWidget(MainArea);
     MainArea->setCentralWidget(central);

@@ -236,17 +236,17 @@ TEST_F(SearchFormTest, UnionChangedStripAndRestore) {
     EXPECT_TRUE(w->Search->Union());
 
     w->ActionSearch->trigger();
-    EXPECT_TRUE(w->pnConditionsChanged->isHidden());
+    EXPECT_FALSE(w->pnConditionsChanged->isVisible());
     // Unticking the first condition in the grid, as the user does.
     const QModelIndex check = w->tvConditions->model()->index(0, 0);
     w->tvConditions->model()->setData(check, false, Qt::EditRole);
     QApplication::processEvents();
     EXPECT_FALSE(first->Checked());
     EXPECT_FALSE(w->gbUnion->isEnabled());
-    EXPECT_FALSE(w->pnConditionsChanged->isHidden());
+    EXPECT_TRUE(w->pnConditionsChanged->isVisible());
 
     w->btnRestore->click();
-    EXPECT_TRUE(w->pnConditionsChanged->isHidden());
+    EXPECT_FALSE(w->pnConditionsChanged->isVisible());
     ASSERT_EQ(w->ConditionRows().size(), 2u);
     EXPECT_TRUE(w->ConditionRows()[0]->Checked());
     EXPECT_TRUE(w->Search->Union());
