@@ -35,6 +35,7 @@
 #include "Client/reference/members/SortamentMembers.h"
 #include "Client/ui/LayerSlots.h"
 #include "Client/search/windows/PropValueSearchItemEditor.h"
+#include "Client/search/windows/qorSearchForm.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 
@@ -157,6 +158,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterDocumWindows();
     // The typo-sizes pane of the catalogue window and of the pair instance picker.
     RegisterTypoSizesPane();
+    // The search window of "Поиск..." (the catalogue window frees it when it closes or reopens).
+    RegisterSearchForm();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

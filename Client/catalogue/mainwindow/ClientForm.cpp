@@ -1068,6 +1068,9 @@ void TfrmClient::closeEvent(QCloseEvent* event) {
         zonesManager_->Activate(false);
     if (favorites_)
         favorites_->close();
+    // The search window opened here never outlives the object space this window closes with.
+    if (ClientServices().FreeSearch)
+        ClientServices().FreeSearch();
     closed_ = true;
     // Closing the last session ends the program, which closes the object space (and writes the
     // user's settings) before this window hides: placement and settings are stored first.

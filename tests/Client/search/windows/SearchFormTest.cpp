@@ -1,0 +1,810 @@
+// The search window over the search content on a SQLite catalogue, opened as the user opens it: the
+// catalogue window's "Поиск..." (the window-services slot the search window fills), and the automation
+// request's CreateSearchForm. Commands are driven through the window's actions and controls; the
+// condition dialog and the scope dialog are the real ones; the favourites and category slots are
+// recording fakes.
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/core/IndicatorFormImpl.h"
+#include "Client/core/space/search/FastObjectsAccess.h"
+#include "Client/core/space/search/qorSearch.h"
+#include "Client/core/space/search/qorSearchAttributes.h"
+#include "Client/model/LocationKinds.h"
+#include "Client/search/windows/CustomSearchItemEditor.h"
+#include "Client/search/windows/PropValueSearchItemEditor.h"
+#include "Client/search/windows/qorSearchClassifier.h"
+#include "Client/search/windows/qorSearchContext.h"
+#include "Client/search/windows/qorSearchForm.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ImageList.h"
+#include "Client/ui/grids/ListDataSource.h"
+#include "platform/objectsystem/persist/Persistence.h"
+#include "platform/objectsystem/qtmodels/IdListModel.h"
+#include "platform/objectsystem/qtmodels/ListModel.h"
+#include "tests/Client/tools/categories/ModalDriver.h"
+#include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/ScopedRights.h"
+#include "testsupport/catalogue/SearchFixture.h"
+#include "testsupport/catalogue/app/AppHarness.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+using testsupport::SearchContent;
+using ObjectSet = std::set<osys::Object*>;
+
+// A condition that runs a step of the test while it executes, as a condition that reports progress
+// processes events in the middle of a run.
+class TProbeItem : public TCustomSearchItem {
+public:
+    using TCustomSearchItem::TCustomSearchItem;
+    static inline std::function<void()> OnExecute;
+    static const TSearchItemClass* StaticClass() {
+        static const TSearchItemClass* cls =
+            RegisterSearchItemClass(QStringLiteral("TTestProbeItem"), TCustomSearchItem::StaticClass(),
+                                    SearchItemFactory<TProbeItem>());
+        return cls;
+    }
+    const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    quint16 GetOperations() const override { return 1; }
+    void Execute(bool) override {
+        // Keeps every candidate.
+        Ids() = GetSearch().Result();
+        if (OnExecute)
+            OnExecute();
+    }
+    void GetText(QString& text) const override { text = QStringLiteral("проба"); }
+    void GetKindText(QString& text) const override { text = QStringLiteral("проба"); }
+};
+
+class SearchFormTest : public CatalogueWindowTest {
+protected:
+    void SetUp() override {
+        CatalogueWindowTest::SetUp();
+        RegisterCatalogueSearchItemClasses();
+        RegisterSearchItemEditors();
+        RegisterSearchForm();
+        ASSERT_NE(OpenWindow(file.connectionString()), nullptr);
+        c = testsupport::BuildSearchContent(*space->GetSystem());
+        space->SystemPersistence()->save();
+        dialogs.Clear();
+    }
+    void TearDown() override {
+        TProbeItem::OnExecute = nullptr;
+        if (form)
+            form->close();
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+        CatalogueWindowTest::TearDown();
+    }
+
+    // "Поиск..." of the catalogue window.
+    TfrmQorSearch* Open() {
+        form->Action(QStringLiteral("ActionSearch"))->trigger();
+        QApplication::processEvents();
+        return TfrmQorSearch::DesktopWindow();
+    }
+    static TCustomSearchItem* AddName(TfrmQorSearch* w, const char* text) {
+        auto* item = static_cast<TqorSearchTextAttribute*>(
+            w->Search->AddItem(TqorSearchTextAttribute::StaticClass(), 0));
+        item->SetOperation(10);
+        item->SetValue(QString::fromUtf8(text));
+        w->RefreshConditions();
+        return item;
+    }
+    static void Scope(TfrmQorSearch* w, int kind, osys::Object* node) {
+        w->SelectKind(kind);
+        w->Search->GetScopeItem()->SetObjectKind(kind);
+        w->Search->GetScopeItem()->SetScopeNode(node);
+        w->ShowScope();
+    }
+    static ObjectSet IdGrid(TfrmQorSearch* w) {
+        ObjectSet objects;
+        for (int r = 0; r < w->IdModel()->rowCount(); ++r)
+            objects.insert(w->IdModel()->objectAt(r));
+        return objects;
+    }
+    static ObjectSet Set(const osys::ObjectList& list) {
+        return ObjectSet(list.items().begin(), list.items().end());
+    }
+    static void FocusRow(TfrmQorSearch* w, osys::Object* object) {
+        const int row = w->IdModel()->rowOf(object);
+        ASSERT_GE(row, 0);
+        w->tvResultIDs->setCurrentIndex(w->IdModel()->index(row, 1));
+        w->UpdateActions();
+    }
+    static QStringList AddedDescriptions(TfrmQorSearch* w) {
+        QStringList names;
+        const auto& all = w->btv->GetBoldProperties()->nodeDescriptions();
+        for (int i = TqorSearchClassifierTreeViewManager::FormDescriptionCount; i < all.size(); ++i)
+            names << all[i].name;
+        return names;
+    }
+
+    testsupport::CatalogueFile file;
+    SearchContent c{};
+};
+
+// ---- opening and the one desktop window -----------------------------------------------------------
+
+TEST_F(SearchFormTest, CatalogueCommandOpensTheOneWindowAndASecondIsRefused) {
+    QAction* command = form->Action(QStringLiteral("ActionSearch"));
+    ASSERT_TRUE(command->isEnabled());
+    TfrmQorSearch* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(form->isEnabled());
+    EXPECT_EQ(w->ObjectSpace, space);
+    EXPECT_EQ(w->windowTitle(), "Поиск");
+    // Six kinds: the outside objects are not offered.
+    EXPECT_EQ(w->cbObjectKind->count(), 6);
+    EXPECT_EQ(w->SelectedKind(), 1);
+    EXPECT_TRUE(w->ConditionRows().empty()) << "the scope is the top panel, never a row";
+    EXPECT_EQ(w->Search->Count(), 1);
+
+    command->trigger();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Поиск уже используется!"});
+    EXPECT_EQ(TfrmQorSearch::DesktopWindow(), w);
+
+    w->ActionExit->trigger();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+    // Kept hidden: the next opening shows the same window.
+    EXPECT_EQ(Open(), w);
+}
+
+// The catalogue window frees the search window when it closes, keeping the conditions.
+TEST_F(SearchFormTest, ConditionsAreKeptAcrossFreeSearchAndTheCatalogueWindowsClose) {
+    TfrmQorSearch* w = Open();
+    AddName(w, "сталь");
+    w->close();
+    FreeSearch();
+    EXPECT_EQ(TfrmQorSearch::DesktopWindow(), nullptr);
+    w = Open();
+    ASSERT_EQ(w->ConditionRows().size(), 1u);
+    QString text;
+    w->ConditionRows()[0]->GetText(text);
+    EXPECT_TRUE(text.contains("сталь")) << text.toStdString();
+
+    form->close();
+    EXPECT_EQ(TfrmQorSearch::DesktopWindow(), nullptr);
+    EXPECT_FALSE(TfrmQorSearch::KeptConditions().isEmpty());
+    form = nullptr;
+}
+
+// ---- runs ------------------------------------------------------------------------------------------
+
+TEST_F(SearchFormTest, RunsListTheAnswerAndTellWhenNothingIsFound) {
+    TfrmQorSearch* w = Open();
+    // A scope alone lists the scope's answer.
+    Scope(w, 1, c.MG2);
+    EXPECT_TRUE(w->cbRangeContext->isChecked());
+    EXPECT_TRUE(w->btnContext->isEnabled());
+    w->ActionSearch->trigger();
+    const ObjectSet shown = IdGrid(w);
+    EXPECT_TRUE(shown.count(c.M2) && shown.count(c.M3)) << shown.size();
+    EXPECT_FALSE(shown.count(c.M1));
+    EXPECT_EQ(int(shown.size()), w->Search->Result().Count());
+    EXPECT_EQ(w->lbCount->text(), QStringLiteral("Найдено объектов: %1").arg(shown.size()));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    // Groups are rows that cannot be selected.
+    for (int r = 0; r < w->IdModel()->rowCount(); ++r) {
+        osys::Object* o = w->IdModel()->objectAt(r);
+        EXPECT_EQ(bool(w->IdModel()->flags(w->IdModel()->index(r, 1)) & Qt::ItemIsSelectable),
+                  !dynamic_cast<TAbsTreeNode*>(o))
+            << r;
+    }
+
+    AddName(w, "нет такого");
+    w->ActionSearch->trigger();
+    EXPECT_EQ(w->IdModel()->rowCount(), 0);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Поиск не дал результатов"});
+
+    // During a notification of the form manager nothing is told.
+    dialogs.Clear();
+    w->BeforeNotify(0);
+    w->Search->Execute();
+    w->AfterNotify(0);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+}
+
+TEST_F(SearchFormTest, UnionChangedStripAndRestore) {
+    TfrmQorSearch* w = Open();
+    TCustomSearchItem* first = AddName(w, "сталь");
+    EXPECT_FALSE(w->gbUnion->isEnabled()) << "one active condition";
+    AddName(w, "20");
+    EXPECT_TRUE(w->gbUnion->isEnabled()) << "two active conditions";
+    w->rbUnionAny->click();
+    EXPECT_TRUE(w->Search->Union());
+
+    w->ActionSearch->trigger();
+    EXPECT_FALSE(w->pnConditionsChanged->isVisible());
+    // Unticking the first condition in the grid, as the user does.
+    const QModelIndex check = w->tvConditions->model()->index(0, 0);
+    w->tvConditions->model()->setData(check, false, Qt::EditRole);
+    QApplication::processEvents();
+    EXPECT_FALSE(first->Checked());
+    EXPECT_FALSE(w->gbUnion->isEnabled());
+    EXPECT_TRUE(w->pnConditionsChanged->isVisible());
+
+    w->btnRestore->click();
+    EXPECT_FALSE(w->pnConditionsChanged->isVisible());
+    ASSERT_EQ(w->ConditionRows().size(), 2u);
+    EXPECT_TRUE(w->ConditionRows()[0]->Checked());
+    EXPECT_TRUE(w->Search->Union());
+    EXPECT_TRUE(w->rbUnionAny->isChecked());
+}
+
+// A new condition is no row while its dialog is open and leaves nothing when cancelled; confirmed, it
+// is a row and focused.
+TEST_F(SearchFormTest, NewConditionCancelledLeavesNoRow) {
+    TfrmQorSearch* w = Open();
+    bool ran = false;
+    size_t rowsWhileOpen = 99;
+    int itemsWhileOpen = 0;
+    WhenModal(
+        [&](QDialog* dialog) {
+            EXPECT_NE(qobject_cast<TfrmCustomSearchItemEditor*>(dialog), nullptr);
+            rowsWhileOpen = w->ConditionRows().size();
+            itemsWhileOpen = w->Search->Count();
+            dialog->reject();
+        },
+        &ran);
+    w->ActionAddCondition->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(rowsWhileOpen, 0u);
+    EXPECT_EQ(itemsWhileOpen, 2);
+    EXPECT_EQ(w->Search->Count(), 1);
+    EXPECT_TRUE(w->ConditionRows().empty());
+}
+
+// The grid's commands against the state of the focused condition and of the window.
+TEST_F(SearchFormTest, UpdateActionsByState) {
+    TfrmQorSearch* w = Open();
+    struct Row {
+        const char* what;
+        std::function<void()> setUp;
+        std::map<QAction*, std::pair<bool, bool>> expected; // visible, enabled
+    };
+    TCustomSearchItem* a = nullptr;
+    TCustomSearchItem* b = nullptr;
+    const std::vector<Row> rows = {
+        {"nothing focused",
+         [&] {},
+         {{w->ActionUpdateCondition, {true, false}},
+          {w->ActionViewCondition, {true, false}},
+          {w->ActionDeleteCondition, {true, false}},
+          {w->ActionMoveUp, {true, false}},
+          {w->ActionMoveDown, {true, false}},
+          {w->ActionResultsAsTree, {false, false}},
+          {w->ActionSelect, {false, false}},
+          {w->ActionFindAtQor, {true, false}},
+          {w->ActionCategoriesManager, {false, false}},
+          {w->ActionAddToFavorites, {true, false}},
+          {w->ActionCollapseTree, {false, false}}}},
+        {"first of two focused",
+         [&] {
+             a = AddName(w, "сталь");
+             b = AddName(w, "20");
+             w->FocusCondition(a);
+             w->UpdateActions();
+         },
+         {{w->ActionUpdateCondition, {true, true}},
+          {w->ActionViewCondition, {true, true}},
+          {w->ActionDeleteCondition, {true, true}},
+          {w->ActionMoveUp, {true, false}},
+          {w->ActionMoveDown, {true, true}}}},
+        {"second focused",
+         [&] {
+             w->FocusCondition(b);
+             w->UpdateActions();
+         },
+         {{w->ActionMoveUp, {true, true}}, {w->ActionMoveDown, {true, false}}}},
+        {"invalid condition",
+         [&] {
+             b->SetInvalid(true);
+             w->FocusCondition(b);
+             w->UpdateActions();
+         },
+         {{w->ActionUpdateCondition, {true, false}},
+          {w->ActionViewCondition, {true, false}},
+          {w->ActionDeleteCondition, {true, true}}}},
+        {"run over vodudorud, a permitted material current, edit mode, category slots filled",
+         [&] {
+             ClientServices().CategoriesManager = [](const TClientServices::TWindowArgs&) { return true; };
+             ClientServices().AddToFavorites = [](const QString&, int, QWidget*) {};
+             w->Search->DeleteItem(b);
+             w->Search->SetWindowFlag(true);
+             w->ActionSearch->trigger();
+             FocusRow(w, c.M1);
+         },
+         {{w->ActionResultsAsTree, {true, true}},
+          {w->ActionInform, {true, true}},
+          {w->ActionAddToFavorites, {true, true}},
+          {w->ActionCategoriesManager, {true, true}},
+          {w->ActionCopyDesignation, {false, false}}}},
+        {"edit mode left (tracked-form notification 1)",
+         [&] { w->TrackedFormNotify(1); },
+         {{w->ActionCategoriesManager, {false, false}}}},
+    };
+    for (const Row& row : rows) {
+        row.setUp();
+        for (const auto& [action, state] : row.expected) {
+            EXPECT_EQ(action->isVisible(), state.first)
+                << row.what << ": " << action->objectName().toStdString();
+            EXPECT_EQ(action->isEnabled(), state.second)
+                << row.what << ": " << action->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(SearchFormTest, WithoutTheApplicabilityRightTheFilterIsOnAndHidden) {
+    testsupport::ScopedRights rights({{240, TdmAdmin::akView}});
+    TfrmQorSearch* w = Open();
+    EXPECT_TRUE(w->ActionAbilityOnly->isChecked());
+    EXPECT_FALSE(w->ActionAbilityOnly->isVisible());
+}
+
+// ---- files ------------------------------------------------------------------------------------------
+
+TEST_F(SearchFormTest, SaveLoadAndABadFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("conditions.xml");
+    TfrmQorSearch* w = Open();
+    Scope(w, 2, c.SG1);
+    AddName(w, "круг");
+    dialogs.AnswerFile(path);
+    w->ActionSaveToFile->trigger();
+    ASSERT_TRUE(QFile::exists(path));
+
+    w->Search->DeleteItem(w->ConditionRows()[0]);
+    Scope(w, 1, nullptr);
+    dialogs.AnswerFile(path);
+    w->ActionLoadFromFile->trigger();
+    EXPECT_EQ(w->SelectedKind(), 2);
+    EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode(), c.SG1);
+    EXPECT_TRUE(w->cbRangeContext->isChecked());
+    ASSERT_EQ(w->ConditionRows().size(), 1u);
+
+    const QString bad = dir.filePath("bad.xml");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<conditionList><oops");
+    f.close();
+    dialogs.Clear();
+    dialogs.AnswerFile(bad);
+    w->ActionLoadFromFile->trigger();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{bad + "\nНеправильная структура файла"});
+    EXPECT_EQ(w->ConditionRows().size(), 1u);
+    EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode(), c.SG1);
+}
+
+// ---- the automation request's window -------------------------------------------------------------
+
+TEST_F(SearchFormTest, CreateSearchFormSelectsIntoTheCallersList) {
+    TqorSearch search(*space, 0);
+    search.SetObjectKind(1);
+    search.GetScopeItem()->SetScopeNode(c.MG1);
+    ASSERT_TRUE(search.Execute());
+    std::unique_ptr<TfrmQorSearch> w(CreateSearchForm(&search));
+    osys::ObjectList chosen;
+    w->SelectionList = &chosen;
+    w->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w->ActionSelect->isVisible());
+    EXPECT_TRUE(w->ActionSelect->isEnabled());
+    EXPECT_FALSE(w->ActionFindAtQor->isVisible());
+    const int r1 = w->IdModel()->rowOf(c.M1), r2 = w->IdModel()->rowOf(c.M3);
+    ASSERT_GE(r1, 0);
+    ASSERT_GE(r2, 0);
+    w->tvResultIDs->selectionModel()->select(w->IdModel()->index(r1, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w->tvResultIDs->selectionModel()->select(w->IdModel()->index(r2, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w->ActionSelect->trigger();
+    EXPECT_EQ(Set(chosen), (ObjectSet{c.M1, c.M3}));
+    EXPECT_TRUE(w->isVisible());
+    w->close();
+    // The search stays the caller's.
+    w.reset();
+    EXPECT_EQ(search.Count(), 1);
+}
+
+// ---- a run holds the window back ------------------------------------------------------------------
+
+TEST_F(SearchFormTest, ARunIsNotEnteredAgainAndTheWindowStaysOpen) {
+    TfrmQorSearch* w = Open();
+    Scope(w, 1, c.MG1);
+    TCustomSearchItem* probe = w->Search->AddItem(TProbeItem::StaticClass(), 0);
+    w->RefreshConditions();
+    w->FocusCondition(probe);
+    w->UpdateActions();
+    ASSERT_TRUE(w->ActionDeleteCondition->isEnabled());
+    int runs = 0;
+    TProbeItem::OnExecute = [&] {
+        ++runs;
+        EXPECT_TRUE(w->Running());
+        EXPECT_FALSE(w->ActionDeleteCondition->isEnabled());
+        EXPECT_FALSE(w->cbObjectKind->isEnabled());
+        // The user's keys and clicks reach nothing.
+        w->ActionDeleteCondition->trigger();
+        w->ActionSearch->trigger();
+        w->ActionLoadFromFile->trigger();
+        EXPECT_FALSE(w->close());
+        QTest::keyClick(w, Qt::Key_Escape);
+        QApplication::processEvents();
+    };
+    w->ActionSearch->trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(w->Search->Count(), 2);
+    EXPECT_FALSE(w->Running());
+    EXPECT_TRUE(w->cbObjectKind->isEnabled());
+    EXPECT_TRUE(dialogs.Asked().empty());
+    // Both work again afterwards.
+    TProbeItem::OnExecute = nullptr;
+    w->FocusCondition(probe);
+    w->UpdateActions();
+    ASSERT_TRUE(w->ActionDeleteCondition->isEnabled());
+    dialogs.Answer(mrYes);
+    w->ActionDeleteCondition->trigger();
+    EXPECT_EQ(w->Search->Count(), 1);
+    EXPECT_TRUE(w->close());
+}
+
+// ---- result commands ------------------------------------------------------------------------------
+
+TEST_F(SearchFormTest, ResultCommandsReachTheirSlotsAndTheLocateCallback) {
+    QStringList favourites;
+    std::vector<osys::Object*> categorised;
+    ClientServices().AddToFavorites = [&](const QString& text, int flags, QWidget*) {
+        favourites << QStringLiteral("%1|%2").arg(text).arg(flags);
+    };
+    ClientServices().AssignCategoriesToList = [&](const std::vector<osys::Object*>& list,
+                                                  const TClientServices::TWindowArgs& args) {
+        EXPECT_TRUE(args.editing);
+        categorised = list;
+        return true;
+    };
+    ClientServices().CategoriesManager = [](const TClientServices::TWindowArgs&) { return true; };
+    form->SetEditMode(true);
+    TfrmQorSearch* w = Open();
+    Scope(w, 1, c.MG1);
+    w->ActionSearch->trigger();
+    FocusRow(w, c.M2);
+    w->ActionAddToFavorites->trigger();
+    EXPECT_EQ(favourites, QStringList{GetObjectLocationText(c.M2) + "|2"});
+
+    // Two rows: the list form of the category assignment.
+    for (osys::Object* o : {c.M1, c.M2})
+        w->tvResultIDs->selectionModel()->select(w->IdModel()->index(w->IdModel()->rowOf(o), 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w->UpdateActions();
+    ASSERT_TRUE(w->ActionCategoriesManager->isEnabled());
+    w->ActionCategoriesManager->trigger();
+    EXPECT_EQ(ObjectSet(categorised.begin(), categorised.end()), (ObjectSet{c.M1, c.M2}));
+
+    // "Показать объект в справочнике": the catalogue window takes the location and the search closes.
+    ASSERT_TRUE(w->ActionFindAtQor->isVisible());
+    ASSERT_TRUE(w->ActionFindAtQor->isEnabled());
+    w->ActionFindAtQor->trigger();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(form->TreeZone()->GetCurrentElement(), c.M2);
+}
+
+// A catalogue window gone meanwhile: the locate answers false and nothing of it is touched.
+TEST_F(SearchFormTest, LocateWithTheCatalogueWindowGoneAnswersFalse) {
+    TfrmQorSearch* w = Open();
+    Scope(w, 1, c.MG1);
+    w->ActionSearch->trigger();
+    FocusRow(w, c.M1);
+    // The window's own close frees the search window; a window destroyed without closing does not.
+    delete form;
+    form = nullptr;
+    ASSERT_EQ(TfrmQorSearch::DesktopWindow(), w);
+    w->UpdateActions();
+    EXPECT_FALSE(w->ActionFindAtQor->isVisible());
+    w->ActionFindAtQor->trigger();
+    EXPECT_TRUE(w->isVisible());
+}
+
+// ---- the result tree ------------------------------------------------------------------------------
+
+// Every offered pair: the objects the tree may show and the descriptions added, in the Part's order.
+TEST_F(SearchFormTest, TreeOfEveryPair) {
+    TfrmQorSearch* w = Open();
+    struct Case {
+        int kind;
+        osys::Object* scope;
+        QStringList descriptions;
+        ObjectSet expected; // empty: not checked
+    };
+    const std::vector<Case> cases = {
+        {1, nullptr, {"Material"}, {c.MG1, c.MG2, c.MG3, c.MGX, c.M1, c.M2, c.M3, c.M4}},
+        {1, c.SG1, {"Sortament", "Material"}, {c.SG1, c.SG2, c.S1, c.S2, c.M1, c.M2, c.M3}},
+        {1, c.DGT, {"Material", "Gost_Mat", "Gost_TU", "SortamentMaterial"}, {}},
+        {1, c.ShG1, {"Shape", "Sortament", "SortamentMaterial"}, {}},
+        {1, c.PG1, {"Processing", "Sortament", "SortamentMaterial"}, {}},
+        {2, c.MG2, {"Material", "Sortament"}, {c.MG1, c.MG2, c.MG3, c.M2, c.M3, c.S1, c.S2}},
+        {2, c.ShGX, {"Shape", "Sortament"}, {c.ShGX, c.Sh3, c.S3}},
+        {2, c.PG1, {"Processing", "Sortament"}, {c.PG1, c.P1, c.S1}},
+        {4, c.SG1, {"Sortament", "Shape"}, {}},
+        {5, c.SG1, {"Sortament", "Processing"}, {}},
+        {6, c.MGX, {"Material", "SortamentMaterial", "SortamentEx"}, {}},
+        {6, c.SGX, {"Sortament", "SortamentMaterial", "SortamentEx"}, {}},
+        {6, c.ShGX, {"Shape", "Sortament", "SortamentMaterial", "SortamentEx"}, {}},
+        {6, c.PGX, {"Processing", "Sortament", "SortamentMaterial", "SortamentEx"}, {}},
+        {6, c.DGM, {"Gost_Mat", "Material", "SortamentMaterial", "SortamentEx"}, {}},
+        {6, c.DGS, {"Gost_Sort", "Sortament", "SortamentMaterial", "SortamentEx"}, {}},
+        {6, c.DGT, {"Gost_TU", "Sortament", "SortamentMaterial", "SortamentEx"}, {}},
+        {6, c.DGE, {"Gost_Sort", "Sortament", "SortamentMaterial", "SortamentEx"}, {}},
+        {3, c.DGS, {"Gost_Mat", "Gost_Sort", "Gost_TU"}, {}},
+    };
+    for (const Case& k : cases) {
+        const QString what =
+            QStringLiteral("%1 <- %2").arg(k.kind).arg(k.scope ? k.scope->classInfo()->name : "none");
+        Scope(w, k.kind, k.scope);
+        w->ActionSearch->trigger();
+        dialogs.Clear();
+        if (!w->ActionResultsAsTree->isEnabled()) {
+            EXPECT_TRUE(w->Search->Result().IsEmpty()) << what.toStdString();
+            continue;
+        }
+        w->ActionResultsAsTree->trigger();
+        EXPECT_EQ(w->pcResults->currentWidget(), w->btv) << what.toStdString();
+        EXPECT_EQ(AddedDescriptions(w), k.descriptions) << what.toStdString();
+        if (!k.expected.empty())
+            EXPECT_EQ(Set(w->TreeObjects), k.expected) << what.toStdString();
+        EXPECT_TRUE(w->ActionCollapseTree->isVisible()) << what.toStdString();
+    }
+}
+
+// Vodudorud within a sortament group: the roots are the groups above the sortaments of the vodudorud
+// found; a sortament lists only the vodudorud found, ordered by their texts.
+TEST_F(SearchFormTest, VodudorudUnderASortamentGroup) {
+    TfrmQorSearch* w = Open();
+    Scope(w, 1, c.SG1);
+    AddName(w, "сталь 4");
+    w->ActionSearch->trigger();
+    EXPECT_EQ(IdGrid(w), (ObjectSet{c.M2, c.M3}));
+    w->ActionResultsAsTree->trigger();
+    osys::ObjectTreeModel* model = w->btv->GetBoldProperties();
+    w->btv->DisplayAll();
+    const auto children = [model](const QModelIndex& parent) {
+        if (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        std::vector<osys::Object*> objects;
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            objects.push_back(model->objectAt(model->index(r, 0, parent)));
+        return objects;
+    };
+    ASSERT_EQ(children({}), (std::vector<osys::Object*>{c.SG1}));
+    const QModelIndex sg1 = model->index(0, 0);
+    ASSERT_EQ(children(sg1), (std::vector<osys::Object*>{c.SG2, c.S1}));
+    EXPECT_EQ(children(model->index(1, 0, sg1)), (std::vector<osys::Object*>{c.M2}));
+    const QModelIndex sg2 = model->index(0, 0, sg1);
+    ASSERT_EQ(children(sg2), (std::vector<osys::Object*>{c.S2}));
+    EXPECT_EQ(children(model->index(0, 0, sg2)), (std::vector<osys::Object*>{c.M3}));
+    // Another pair than the same kinds has no node for a found object.
+    EXPECT_FALSE(w->TreeManager()->LocateInTree(w->btv, c.M2));
+
+    // The applicability filter: every node shown, at every level, stands for an applicable object.
+    const std::function<void(const QModelIndex&, std::vector<osys::Object*>&)> walk =
+        [&](const QModelIndex& parent, std::vector<osys::Object*>& all) {
+            for (osys::Object* o : children(parent))
+                all.push_back(o);
+            for (int r = 0; r < model->rowCount(parent); ++r)
+                walk(model->index(r, 0, parent), all);
+        };
+    std::vector<osys::Object*> unfiltered;
+    walk({}, unfiltered);
+    ASSERT_TRUE(w->ActionAbilityOnly->isVisible());
+    w->ActionAbilityOnly->trigger();
+    EXPECT_TRUE(w->ActionAbilityOnly->isChecked());
+    w->btv->DisplayAll();
+    std::vector<osys::Object*> filtered;
+    walk({}, filtered);
+    EXPECT_LE(filtered.size(), unfiltered.size());
+    for (osys::Object* o : filtered)
+        EXPECT_TRUE(space->Evaluator()->evaluate(QStringLiteral("abilited"), o).value().asBoolean())
+            << o->classInfo()->name.toStdString();
+}
+
+// Sortament instances under a plain document group (none of the three kinds) give an empty tree; a
+// pair node under a sortament-document scope stands for the link's material.
+TEST_F(SearchFormTest, PickObjectAndAnEmptyPlainDocumentTree) {
+    TfrmQorSearch* w = Open();
+    TqorSearchClassifierTreeViewManager manager(*w->Search->GetScopeItem());
+    osys::ObjectList source, target;
+    for (osys::Object* o : {static_cast<osys::Object*>(c.E11), static_cast<osys::Object*>(c.E23)})
+        source.add(o);
+    manager.Configure(6, 3, -1);
+    manager.Fill(source, target);
+    EXPECT_TRUE(target.isEmpty());
+    TSortamentMaterial* pair = c.E11->GetSortamentMaterial();
+    struct Row {
+        int kind, scope, doc;
+        osys::Object* expected;
+    };
+    for (const Row& r : std::vector<Row>{{1, 2, -1, c.M1},
+                                         {1, 3, -1, c.S1},
+                                         {2, 1, -1, c.S1},
+                                         {6, 1, -1, c.S1},
+                                         {6, 4, -1, c.M1},
+                                         {6, 3, 0, c.S1},
+                                         {6, 3, 1, c.M1},
+                                         {6, 3, 2, c.M1},
+                                         {6, 3, 9, pair},
+                                         {2, 2, -1, pair}}) {
+        manager.Configure(r.kind, r.scope, r.doc);
+        EXPECT_EQ(manager.PickObject(pair, r.doc), r.expected)
+            << r.kind << "<-" << r.scope << " doc " << r.doc;
+    }
+    EXPECT_EQ(manager.PickObject(static_cast<osys::Object*>(c.M1), 0), c.M1);
+}
+
+// Each step that reads the answer's members fetches each member in one pass for the whole answer: a
+// second session over the catalogue, where nothing of the answer's neighbourhood is loaded yet.
+TEST_F(SearchFormTest, TreeFetchesEachMemberInOnePass) {
+    TObjectSpace fresh;
+    fresh.SetConnectionStringSource([this] { return file.connectionString(); });
+    ASSERT_TRUE(fresh.ConnectDatabase());
+    osys::persist::Persistence& store = *fresh.SystemPersistence();
+    TqorSearch search(fresh, 0);
+    search.SetObjectKind(6);
+    search.GetScopeItem()->SetScopeNode(store.fetchId(c.SG1->id()));
+    ASSERT_TRUE(search.Execute());
+    osys::ObjectList found(nullptr, osys::ObjectList::Duplicates::Allow);
+    TIndicatorBoldObjectsLoader loader(store, search.Result(), found);
+    ExecuteIndicator(loader);
+    ASSERT_EQ(found.count(), 3); // E11, E12, E23
+    QStringList statements;
+    store.setStatementObserver([&](const QString& sql) { statements << sql; });
+    TqorSearchClassifierTreeViewManager manager(*search.GetScopeItem());
+    manager.Configure(6, 2, -1);
+    osys::ObjectList target(nullptr, osys::ObjectList::Duplicates::Allow);
+    manager.Fill(found, target);
+    store.setStatementObserver({});
+    std::set<qint32> ids;
+    for (osys::Object* o : target)
+        ids.insert(o->id());
+    const std::set<qint32> expected =
+        SearchContent::Ids({c.SG1, c.SG2, c.S1, c.S2, c.E11, c.E12, c.E23, c.E11->GetSortamentMaterial(),
+                            c.E12->GetSortamentMaterial(), c.E23->GetSortamentMaterial()});
+    EXPECT_EQ(ids, expected);
+    // sortamentMaterial, sortament and partOf of the first step, the groups above: a few statements
+    // for the whole answer, not one per instance.
+    EXPECT_LE(statements.size(), 6) << statements.join("\n").toStdString();
+}
+
+// The id grid follows the saves: a deleted object's row goes when the save writes the deletion.
+TEST_F(SearchFormTest, DeletedObjectLeavesTheIdGridAtTheSave) {
+    auto* extra = static_cast<TMaterial*>(space->GetSystem()->create(QStringLiteral("Material")));
+    extra->SetName(QStringLiteral("Сталь 08"));
+    extra->SetPartOf(c.MG1);
+    space->SystemPersistence()->save();
+    TfrmQorSearch* w = Open();
+    Scope(w, 1, c.MG1);
+    w->ActionSearch->trigger();
+    const int before = w->IdModel()->rowCount();
+    ASSERT_GE(w->IdModel()->rowOf(extra), 0);
+    extra->deleteObject();
+    EXPECT_EQ(w->IdModel()->rowCount(), before) << "nothing written yet";
+    space->SystemPersistence()->save();
+    EXPECT_EQ(w->IdModel()->rowCount(), before - 1);
+    EXPECT_TRUE(w->IdModel()->rowOfId(c.M1->id()) >= 0);
+    EXPECT_EQ(w->lbCount->text().isEmpty(), false);
+}
+
+// Pictures of the window for the closing note, taken when VD_SEARCH_SCREENSHOTS names a folder: the
+// list of a run and the tree of vodudorud under a sortament group.
+TEST_F(SearchFormTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("VD_SEARCH_SCREENSHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SEARCH_SCREENSHOTS not set";
+    TfrmQorSearch* w = Open();
+    w->resize(900, 700);
+    Scope(w, 1, c.SG1);
+    AddName(w, "сталь");
+    w->ActionSearch->trigger();
+    FocusRow(w, c.M1);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(dir + "/search-list.png"));
+    w->ActionResultsAsTree->trigger();
+    w->btv->FullExpand();
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(dir + "/search-tree.png"));
+}
+
+// The scope box and its dialog: a cancelled dialog leaves no node and the box unchecked; a chosen
+// group becomes the scope, and a press on the scope text opens the dialog again.
+TEST_F(SearchFormTest, ScopeBoxOpensTheScopeDialog) {
+    TfrmQorSearch* w = Open();
+    bool ran = false;
+    WhenModal([](QDialog* dialog) { dialog->reject(); }, &ran);
+    w->cbRangeContext->click();
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(w->cbRangeContext->isChecked());
+    EXPECT_FALSE(w->btnContext->isEnabled());
+    EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode(), nullptr);
+
+    ran = false;
+    WhenModal(
+        [this](QDialog* dialog) {
+            auto* scope = qobject_cast<TfrmQorSearchContext*>(dialog);
+            ASSERT_NE(scope, nullptr);
+            scope->ShowNode(c.MG2);
+            scope->ActionSelect->trigger();
+        },
+        &ran);
+    w->cbRangeContext->click();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(w->cbRangeContext->isChecked());
+    EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode(), c.MG2);
+    EXPECT_FALSE(w->edContext->text().isEmpty());
+    EXPECT_FALSE(w->ImageContext->pixmap().isNull());
+
+    ran = false;
+    WhenModal(
+        [this](QDialog* dialog) {
+            auto* scope = qobject_cast<TfrmQorSearchContext*>(dialog);
+            ASSERT_NE(scope, nullptr);
+            scope->ShowNode(c.MG3);
+            scope->ActionSelect->trigger();
+        },
+        &ran);
+    QTest::mouseClick(w->edContext, Qt::LeftButton);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode(), c.MG3);
+
+    // Unchecking clears the scope.
+    w->cbRangeContext->click();
+    EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode(), nullptr);
+    EXPECT_TRUE(w->ImageContext->pixmap().isNull());
+}
+
+// "Избранное..." is the favourites picker over the window; "Копировать обозначение" of an instance.
+TEST_F(SearchFormTest, FavouritesPickerAndDesignationText) {
+    std::vector<int> modes;
+    ClientServices().SelectFavorite = [&](TAPIElements* allowed, int mode, QWidget* owner) {
+        EXPECT_EQ(allowed, nullptr);
+        EXPECT_EQ(owner, TfrmQorSearch::DesktopWindow());
+        modes.push_back(mode);
+        return QString();
+    };
+    TfrmQorSearch* w = Open();
+    ASSERT_TRUE(w->ActionFavorites->isVisible());
+    EXPECT_EQ(w->ActionFavorites->shortcut(), QKeySequence(Qt::Key_F6));
+    w->ActionFavorites->trigger();
+    EXPECT_EQ(modes, std::vector<int>{4});
+    EXPECT_FALSE(w->ActionFavorites->isChecked());
+
+    w->SelectKind(6);
+    Scope(w, 6, c.SG1);
+    w->ActionSearch->trigger();
+    FocusRow(w, c.E11);
+    ASSERT_TRUE(w->ActionCopyDesignation->isVisible());
+    w->ActionCopyDesignationText->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), c.E11->GetDisplayValue());
+}
+
+} // namespace
