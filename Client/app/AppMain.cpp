@@ -31,6 +31,7 @@
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/LayerSlots.h"
 #include "Client/search/windows/PropValueSearchItemEditor.h"
+#include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 
@@ -147,6 +148,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterObjectAnalogs();
     // The sortament-instance pickers.
     RegisterSortamentExPickers();
+    // The typo-size table editor a typo-size row opens through the editor dispatch.
+    RegisterTypoSizesEditor();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;
