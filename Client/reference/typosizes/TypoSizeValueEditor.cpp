@@ -106,7 +106,9 @@ TfrmTypoSizeValueEditor::~TfrmTypoSizeValueEditor() {
     // A window that goes without closing (an error on the way) ends its block as a cancel does.
     if (!finished_)
         Finish();
+    // The variables the columns read go before the grid.
     tvLines->SetBoldHandle(nullptr);
+    tvLines->model().removeColumns();
 }
 
 void TfrmTypoSizeValueEditor::BuildWindow() {

@@ -95,8 +95,11 @@ TfrmSortamentTypoSizes::~TfrmSortamentTypoSizes() {
     // A window that goes without closing (an error on the way) ends its block as a cancel does.
     if (!finished_)
         Finish();
+    // The focus moves while the widgets go; the handles and variables the columns read go first.
+    disconnect(focusWatch_);
     tvTypoSizes->SetBoldHandle(nullptr);
     tvPropValue->SetBoldHandle(nullptr);
+    tvPropValue->model().removeColumns();
 }
 
 void TfrmSortamentTypoSizes::BuildWindow() {
@@ -257,7 +260,7 @@ void TfrmSortamentTypoSizes::BuildActions() {
         UpdateActions();
     });
     // "Удалить" follows whether the filter box has the focus.
-    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
 }
 
 void TfrmSortamentTypoSizes::SetSortament(TSortament* sortament, bool editable) {

@@ -119,6 +119,7 @@ private:
     bool finished_ = false;
     int hiddenColumn_ = -1;
     QMenu* groupMenus_[4] = {};
+    QMetaObject::Connection focusWatch_;
     std::unique_ptr<osys::SystemHandle> system_;
     std::unique_ptr<osys::OclVariables> variables_;
     std::unique_ptr<osys::ReferenceHandle> sortamentHandle_;

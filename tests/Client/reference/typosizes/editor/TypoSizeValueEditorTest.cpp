@@ -53,6 +53,9 @@ TEST_F(TypoSizeValueEditor, VisibilityCellsFollowTheLinesAndThePattern) {
         SCOPED_TRACE(c.name);
         windows.queue.clear();
         pattern->SetHideEmptySizes(c.hideEmpty);
+        Value(rows[0], width)->SetVisibleAtDesignation(true);
+        rows[0]->SetHiddenVisibleAtDesignation(true);
+        rows[0]->EnsureValidDesignation();
         save();
         EditRow(rows[0], [&](TfrmTypoSizeValueEditor* editor) {
             TPropValue* zero = Value(rows[0], thickness);
@@ -105,7 +108,7 @@ TEST_F(TypoSizeValueEditor, TheValueDialogDecidesTheVisibilityByTheNewValue) {
         bool visibleAfter;
     };
     const Case cases[] = {
-        {"a number", 7, true, true},
+        {"a number", 7.5, true, true},
         {"a zero keeps the previous options", 0, true, false},
         {"cancelled", 7, false, false},
     };
@@ -127,6 +130,7 @@ TEST_F(TypoSizeValueEditor, TheValueDialogDecidesTheVisibilityByTheNewValue) {
             // The dialog touched the options on its way.
             v->SetVisibleAtDesignation(true);
             Size(rows[3], thickness, c.newValue);
+            Size(rows[3], width, 150);
             return c.answered ? v : nullptr;
         };
         EditRow(rows[3], [&](TfrmTypoSizeValueEditor* editor) {
@@ -237,7 +241,7 @@ TEST_F(TypoSizeValueEditor, RepeatedEntryGoesOnWhileCheckedAndACancelledRowLeave
     EXPECT_EQ(captions.value(0), QStringLiteral("Ввод типоразмера"));
     EXPECT_EQ(LiveRows().size(), 14);
     ASSERT_TRUE(cancelled);
-    EXPECT_TRUE(cancelled->isDeleted() || !LiveRows().contains(cancelled));
+    EXPECT_FALSE(LiveRows().contains(cancelled));
     ASSERT_TRUE(focused);
     EXPECT_EQ(focused, LiveRows().last());
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
@@ -260,7 +264,8 @@ TEST_F(TypoSizeValueEditor, RepeatedEntryGoesOnWhileCheckedAndACancelledRowLeave
 }
 
 TEST_F(TypoSizeValueEditor, ASortamentWithoutDefiningSizesMakesRowsFromThePatternAlone) {
-    sortament->GetPropDef().Clear();
+    UseBareSortament();
+    Field(pattern, 5, nullptr);
     save();
     OnRowEditor([&](TfrmTypoSizeValueEditor* editor) {
         ASSERT_TRUE(editor->Row());
@@ -275,7 +280,7 @@ TEST_F(TypoSizeValueEditor, ASortamentWithoutDefiningSizesMakesRowsFromThePatter
         form->ActionInsert->trigger();
         form->btnOK->click();
     });
-    EXPECT_EQ(LiveRows().size(), 13);
+    EXPECT_EQ(LiveRows().size(), 1);
 }
 
 TEST_F(TypoSizeValueEditor, ADoubleClickOnARowEditsItAfterTheTimer) {

@@ -14,6 +14,7 @@
 #include "Client/ui/grids/GridViews.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 
 namespace typosizetest {
@@ -68,6 +69,14 @@ protected:
         TypoSizesFixture::TearDown();
     }
 
+    // Another sortament, without defining sizes, whose pattern is one text field.
+    void UseBareSortament() {
+        sortament = make<TSortament>();
+        sortament->SetName(QStringLiteral("Круг"));
+        pattern = EmptyPattern(sortament);
+        Field(pattern, 3, nullptr, QStringLiteral("Круг"));
+        save();
+    }
     static void Size(TTypoSizeValue* row, TPropDef* def, double value) {
         TPropValue* v = row->GetOwnPropValueAnyContext(def);
         v->SetBu_Origin(value);
@@ -122,17 +131,26 @@ protected:
             texts << row->GetItemValue();
         return texts;
     }
-    // Selects the rows of the upper grid by their position in the list shown.
-    static void Select(TfrmSortamentTypoSizes* form, const QList<int>& records) {
-        form->tvTypoSizes->ClearSelection();
-        for (int r : records) {
-            const QModelIndex index = form->tvTypoSizes->model().index(r, 0);
-            form->tvTypoSizes->selectionModel()->select(index, QItemSelectionModel::Select |
-                                                                   QItemSelectionModel::Rows);
+    // Selects the rows in the upper grid, the first one focused.
+    static void Select(TfrmSortamentTypoSizes* form, const QList<TTypoSizeValue*>& chosen) {
+        GridTableView* grid = form->tvTypoSizes;
+        grid->ClearSelection();
+        for (TTypoSizeValue* row : chosen) {
+            const int record = form->tvTypoSizes->model().rowOf(row);
+            ASSERT_GE(record, 0);
+            grid->selectionModel()->select(grid->model()->index(record, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
-        if (!records.isEmpty())
-            form->tvTypoSizes->selectionModel()->setCurrentIndex(
-                form->tvTypoSizes->model().index(records.front(), 0), QItemSelectionModel::NoUpdate);
+        if (!chosen.isEmpty())
+            grid->selectionModel()->setCurrentIndex(
+                grid->model()->index(form->tvTypoSizes->model().rowOf(chosen[0]), 0),
+                QItemSelectionModel::NoUpdate);
+    }
+    // Makes the window the active one, so that focus moves inside it as a user's would.
+    static void Activate(QWidget* form) {
+        form->activateWindow();
+        QApplication::setActiveWindow(form);
+        QApplication::processEvents();
     }
     int Levels() { return space.JournalManager()->Levels().Count(); }
 

@@ -72,12 +72,20 @@ TEST_F(TypoSizesEditor, OkCommitsAndEndsTheLevelAndCancelDropsBoth) {
         });
         if (!ok)
             dialogs.Answer(mrYes); // the discard question
+        OnRowEditor([this](TfrmTypoSizeValueEditor* editor) {
+            Size(editor->Row(), width, 500);
+            editor->ActionSelectAll->trigger();
+            editor->cbContinuous->setChecked(false);
+            editor->btnOK->click();
+        });
         const int answer = Run([&](TfrmSortamentTypoSizes* form) {
             levelsInside = Levels();
             blockInside = space.UndoManager()->InChanges();
             form->ActionExtended->trigger();
-            Select(form, {1});
+            Select(form, {rows[1]});
             Entry(form->GroupMenu(0), QStringLiteral("Толщина"))->trigger();
+            // A new row, so that the sortament's listener has something to report.
+            form->ActionInsert->trigger();
             if (ok)
                 form->btnOK->click();
             else
@@ -215,7 +223,6 @@ TEST_F(TypoSizesEditor, ListsTheRowsAndTheFocusedRowsLines) {
 }
 
 TEST_F(TypoSizesEditor, TheLocatorFiltersByATextThatStaysText) {
-    rows[8]->SetItemValue(QStringLiteral("Лист 'a' 50%"));
     struct Case {
         QString text;
         int count;
@@ -251,7 +258,7 @@ TEST_F(TypoSizesEditor, ActionsFollowTheModeAndTheFocus) {
             [&](TfrmSortamentTypoSizes* form) {
                 if (c.extended)
                     form->ActionExtended->trigger();
-                form->show();
+                Activate(form);
                 form->tvTypoSizes->setFocus();
                 EXPECT_EQ(form->ActionInsert->isVisible(), c.insert);
                 EXPECT_EQ(form->ActionUpdate->isVisible(), c.update);
@@ -301,10 +308,11 @@ TEST_F(TypoSizesEditor, ShowDifferentListsOnlyRowsWhoseAuxiliaryTextDiffers) {
 
 // ---- deleting ---------------------------------------------------------------------------------
 
-TEST_F(TypoSizesEditor, DeletingAsksByCountAndInstancesAndDeletesInstancesFirst) {
+TEST_F(TypoSizesEditor, DeletingAsksByCountAndInstancesAndDeclinedDeletesNothing) {
+    // The cases take disjoint rows, so each starts from what the ones before left.
     struct Case {
         const char* name;
-        QList<int> selected;
+        QList<int> chosen;
         QString question;
         bool instancesWindow;
     };
@@ -315,25 +323,28 @@ TEST_F(TypoSizesEditor, DeletingAsksByCountAndInstancesAndDeletesInstancesFirst)
          QStringLiteral(
              "Удаление типоразмера приведет к удалению экземпляров сортамента.\nУдалить типоразмер: \"%1\"?"),
          true},
-        {"several rows", {0, 1}, QStringLiteral("Удалить выбранные типоразмеры (2 шт.)?"), false},
+        {"several rows", {5, 6}, QStringLiteral("Удалить выбранные типоразмеры (2 шт.)?"), false},
         {"several rows with instances",
-         {1, 2, 3},
+         {3, 7, 8},
          QStringLiteral(
              "Удаление типоразмеров приведет к удалению экземпляров сортамента.\nУдалить выбранные "
              "типоразмеры (3 шт.)?"),
          true},
     };
     for (const Case& c : cases) {
+        QList<TTypoSizeValue*> chosen;
+        for (int i : c.chosen)
+            chosen << rows[i];
+        const QString question = c.question.contains(QStringLiteral("%1"))
+                                     ? c.question.arg(chosen[0]->GetItemValue())
+                                     : c.question;
         for (const int declined : {1, 2, 0}) { // 1: the question, 2: the instances window, 0: none
             if (declined == 2 && !c.instancesWindow)
                 continue;
-            SCOPED_TRACE(std::string(c.name) + " declined " + std::to_string(declined));
+            SCOPED_TRACE(std::string(c.name) + ", declined " + std::to_string(declined));
             windows.queue.clear();
             windows.shown.clear();
             dialogs.Clear();
-            QList<TTypoSizeValue*> chosen;
-            for (int i : c.selected)
-                chosen << rows[i];
             dialogs.Answer(declined == 1 ? mrNo : mrYes);
             if (c.instancesWindow)
                 windows.On("TfrmCanDeleteSortamentExList", [declined](QWidget* w) {
@@ -342,43 +353,27 @@ TEST_F(TypoSizesEditor, DeletingAsksByCountAndInstancesAndDeletesInstancesFirst)
                 });
             const int before = LiveRows().size();
             Run([&](TfrmSortamentTypoSizes* form) {
-                Select(form, c.selected);
+                Activate(form);
+                Select(form, chosen);
                 form->tvTypoSizes->setFocus();
                 form->ActionDelete->trigger();
+                EXPECT_EQ(form->Rows().size(), before - (declined == 0 ? chosen.size() : 0));
                 form->btnOK->click();
             });
-            const QString question = c.question.contains(QStringLiteral("%1"))
-                                         ? c.question.arg(chosen[0]->GetItemValue())
-                                         : c.question;
             ASSERT_FALSE(dialogs.Asked().empty());
             EXPECT_EQ(dialogs.Asked()[0].Text, question);
+            EXPECT_EQ(dialogs.Asked()[0].DialogType, mtConfirmation);
             EXPECT_EQ(windows.shown.contains(QStringLiteral("TfrmCanDeleteSortamentExList")),
                       c.instancesWindow && declined != 1);
-            const bool deleted = declined == 0;
-            EXPECT_EQ(LiveRows().size(), before - (deleted ? c.selected.size() : 0));
+            EXPECT_TRUE(windows.shown.contains(QStringLiteral("TfrmWait")));
+            const QList<TTypoSizeValue*> live = LiveRows();
+            EXPECT_EQ(live.size(), before - (declined == 0 ? chosen.size() : 0));
             for (TTypoSizeValue* row : chosen)
-                EXPECT_EQ(row->isDeleted(), deleted);
-            if (deleted) {
-                for (TSortamentEx* instance : instances)
-                    if (chosen.contains(instance->GetTypoSizeValue()) || instance->isDeleted())
-                        EXPECT_TRUE(instance->isDeleted());
-                // Undo what this case deleted, so the next starts from the same table.
-                rows.clear();
-                for (TTypoSizeValue* row : LiveRows())
-                    rows << row;
-                while (rows.size() < 12) {
-                    TTypoSizeValue* row = AddTypoSizeValue(sortament, false);
-                    Size(row, thickness, 30 + rows.size());
-                    row->EnsureValidDesignation();
-                    rows.insert(2, row);
-                }
-                instances.clear();
-                Instance(rows[2], QStringLiteral("Лист 2 Ст20"));
-                Instance(rows[3], QStringLiteral("Лист 3 Ст20"));
-                save();
-            }
+                EXPECT_EQ(live.contains(row), declined != 0);
         }
     }
+    // The instances of the deleted rows went with them.
+    EXPECT_TRUE(sortament->GetSortamentEx().IsEmpty());
 }
 
 // ---- the group operation ------------------------------------------------------------------------
@@ -394,8 +389,7 @@ TEST_F(TypoSizesEditor, GroupSubMenusOfferThePatternsSizes) {
         EXPECT_EQ(EntryTexts(form->ActionSuffix->menu()), textual);
     });
     // A sortament without defining sizes and without the auxiliary field has nothing to offer.
-    sortament->GetPropDef().Clear();
-    EmptyPattern(sortament);
+    UseBareSortament();
     windows.queue.clear();
     Run([&](TfrmSortamentTypoSizes* form) {
         form->ActionExtended->trigger();
@@ -447,7 +441,7 @@ TEST_F(TypoSizesEditor, GroupOperationChangesTheChosenRowsAndRebuildsThem) {
             });
         Run([&](TfrmSortamentTypoSizes* form) {
             form->ActionExtended->trigger();
-            Select(form, {6, 7});
+            Select(form, {rows[6], rows[7]});
             QAction* entry = Entry((form->*c.action)->menu(), c.entry);
             ASSERT_TRUE(entry);
             entry->trigger();
@@ -476,10 +470,7 @@ TEST_F(TypoSizesEditor, GroupOperationShowsProgressFromTenRowsAndCountsFailures)
         windows.shown.clear();
         Run([&](TfrmSortamentTypoSizes* form) {
             form->ActionExtended->trigger();
-            QList<int> all;
-            for (int i = 0; i < count; ++i)
-                all << i;
-            Select(form, all);
+            Select(form, rows.mid(0, count));
             Entry(form->ActionHideField->menu(), QStringLiteral("Толщина"))->trigger();
             form->btnOK->click();
         });
@@ -496,7 +487,7 @@ TEST_F(TypoSizesEditor, GroupOperationShowsProgressFromTenRowsAndCountsFailures)
     pattern->GetFieldDef()[1]->SetExpression(QString(200, QLatin1Char('x')));
     Run([&](TfrmSortamentTypoSizes* form) {
         form->ActionExtended->trigger();
-        Select(form, {1, 2, 3});
+        Select(form, {rows[1], rows[2], rows[3]});
         Entry(form->ActionPrefix->menu(), QStringLiteral("Толщина"))->trigger();
         form->btnOK->click(); // refused: rows hold the failure text
         EXPECT_TRUE(form->isVisible());
@@ -517,9 +508,8 @@ TEST_F(TypoSizesEditor, AChangedPatternRebuildsEveryRowAndAnUnchangedOneNone) {
         SCOPED_TRACE(change);
         windows.queue.clear();
         windows.shown.clear();
-        for (TTypoSizeValue* row : rows)
-            row->SetItemValue(QStringLiteral("старое"));
         bool editable = false;
+        QStringList after;
         windows.On("TfrmDesignationPatternEditor", [&](QWidget* w) {
             auto* editor = static_cast<TfrmDesignationPatternEditor*>(w);
             editable = editor->Editable();
@@ -528,7 +518,10 @@ TEST_F(TypoSizesEditor, AChangedPatternRebuildsEveryRowAndAnUnchangedOneNone) {
             editor->OkButton()->click();
         });
         Run([&](TfrmSortamentTypoSizes* form) {
+            for (TTypoSizeValue* row : rows)
+                row->SetItemValue(QStringLiteral("старое"));
             form->ActionDesignationPattern->trigger();
+            after = Designations(rows);
             EXPECT_TRUE(form->tvTypoSizes->isEnabled());
             form->btnOK->click();
         });
@@ -536,8 +529,7 @@ TEST_F(TypoSizesEditor, AChangedPatternRebuildsEveryRowAndAnUnchangedOneNone) {
         EXPECT_FALSE(pattern->needRecalculateDesignations);
         // The builder shows its progress from one row on: once, for all rows.
         EXPECT_EQ(windows.shown.count(QStringLiteral("TfrmIndicator")), change ? 1 : 0);
-        for (TTypoSizeValue* row : rows)
-            EXPECT_EQ(row->GetItemValue() == QStringLiteral("старое"), !change);
+        EXPECT_EQ(after.count(QStringLiteral("старое")), change ? 0 : 12);
     }
 }
 
