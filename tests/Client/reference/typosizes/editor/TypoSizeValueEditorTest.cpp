@@ -6,6 +6,7 @@
 #include "Client/ui/StringEditor.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
