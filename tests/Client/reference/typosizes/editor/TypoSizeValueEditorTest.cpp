@@ -146,8 +146,9 @@ TEST_F(TypoSizeValueEditor, TheValueDialogDecidesTheVisibilityByTheNewValue) {
         EXPECT_EQ(seen.HelpContext, 20);
         EXPECT_EQ(owner, rows[3]);
         EXPECT_EQ(mode, 1);
-        if (c.answered)
+        if (c.answered) {
             EXPECT_EQ(value->GetVisibleAtDesignation(), c.visibleAfter);
+        }
     }
 }
 
@@ -294,7 +295,7 @@ TEST_F(TypoSizeValueEditor, ADoubleClickOnARowEditsItAfterTheTimer) {
         form->FocusTypoSize(rows[8]);
         form->tvTypoSizes->setFocus();
         const QRect cell = form->tvTypoSizes->visualRect(form->tvTypoSizes->model().index(8, 0));
-        QTest::mouseDClick(form->tvTypoSizes->viewport(), Qt::LeftButton, {}, cell.center());
+        DoubleClick(form->tvTypoSizes->viewport(), cell.center());
         EXPECT_TRUE(form->TimerUpdate->isActive());
         EXPECT_EQ(form->TimerUpdate->interval(), 300);
         QTest::qWait(500);

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace typosizetest {
@@ -33,6 +34,7 @@ protected:
         sortament->SetName(QStringLiteral("Лист"));
         for (TPropDef* def : {thickness, width, grade})
             sortament->GetPropDef().Add(def);
+        DropRows();
         pattern = EmptyPattern(sortament);
         Field(pattern, 1, thickness);
         Field(pattern, 3, nullptr, QStringLiteral("x"));
@@ -60,6 +62,7 @@ protected:
         Instance(rows[3], QStringLiteral("Лист 3 Ст20"));
         save();
         space.JournalManager()->SetWriter(&writer);
+        space.JournalManager()->SetEnabled(true);
     }
     void TearDown() override {
         ClientServices().ShowPropValueEditor = nullptr;
@@ -73,9 +76,27 @@ protected:
     void UseBareSortament() {
         sortament = make<TSortament>();
         sortament->SetName(QStringLiteral("Круг"));
+        DropRows();
         pattern = EmptyPattern(sortament);
         Field(pattern, 3, nullptr, QStringLiteral("Круг"));
         save();
+    }
+    // A new sortament starts with a row of its own; the tests count their rows from none.
+    void DropRows() {
+        for (TTypoSizeValueList list = sortament->GetTypoSizeValue(); !list.IsEmpty();
+             list = sortament->GetTypoSizeValue())
+            list[0]->deleteObject();
+    }
+    // A double click at the point of the widget: press, release, double click, release.
+    static void DoubleClick(QWidget* widget, const QPoint& at) {
+        const QEvent::Type types[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                      QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
+        for (QEvent::Type type : types) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton, held,
+                              Qt::NoModifier);
+            QApplication::sendEvent(widget, &event);
+        }
     }
     static void Size(TTypoSizeValue* row, TPropDef* def, double value) {
         TPropValue* v = row->GetOwnPropValueAnyContext(def);

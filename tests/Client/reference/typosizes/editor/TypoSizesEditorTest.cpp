@@ -75,6 +75,7 @@ TEST_F(TypoSizesEditor, OkCommitsAndEndsTheLevelAndCancelDropsBoth) {
             dialogs.Answer(mrYes); // the discard question
         OnRowEditor([this](TfrmTypoSizeValueEditor* editor) {
             Size(editor->Row(), width, 500);
+            Size(editor->Row(), thickness, 1);
             editor->ActionSelectAll->trigger();
             editor->cbContinuous->setChecked(false);
             editor->btnOK->click();
@@ -85,8 +86,12 @@ TEST_F(TypoSizesEditor, OkCommitsAndEndsTheLevelAndCancelDropsBoth) {
             form->ActionExtended->trigger();
             Select(form, {rows[1]});
             Entry(form->GroupMenu(0), QStringLiteral("Толщина"))->trigger();
-            // A new row, so that the sortament's listener has something to report.
             form->ActionInsert->trigger();
+            // A record of the window's level reaches the writer only when the level is ended.
+            TEventRecord record;
+            record.Code = 4;
+            record.Object = QStringLiteral("Лист");
+            space.JournalManager()->Write(record);
             if (ok)
                 form->btnOK->click();
             else
@@ -229,9 +234,11 @@ TEST_F(TypoSizesEditor, TheLocatorFiltersByATextThatStaysText) {
         int count;
     };
     Run([&](TfrmSortamentTypoSizes* form) {
+        // Designations run "0x100" .. "9x100", "20x100" twice; a quote or "%" is text, matching nothing.
         for (const Case& c :
-             {Case{QStringLiteral("'A'"), 1}, Case{QStringLiteral("50%"), 1}, Case{QStringLiteral("%"), 1},
-              Case{QStringLiteral("лист '"), 1}, Case{QString(), 12}}) {
+             {Case{QStringLiteral("8X"), 1}, Case{QStringLiteral("X100"), 12}, Case{QStringLiteral("20"), 2},
+              Case{QStringLiteral("'"), 0}, Case{QStringLiteral("%"), 0},
+              Case{QStringLiteral("') or true or ('"), 0}, Case{QString(), 12}}) {
             SCOPED_TRACE(c.text.toStdString());
             form->Locator->Edit()->setText(c.text);
             EXPECT_EQ(form->Rows().size(), c.count);
@@ -269,10 +276,11 @@ TEST_F(TypoSizesEditor, ActionsFollowTheModeAndTheFocus) {
                 for (QAction* a :
                      {form->ActionShowField, form->ActionHideField, form->ActionPrefix, form->ActionSuffix}) {
                     EXPECT_EQ(a->isVisible(), c.group);
-                    EXPECT_EQ(a->isEnabled(), c.editable);
+                    // A hidden action is also off.
+                    EXPECT_EQ(a->isEnabled(), c.group);
                 }
                 EXPECT_EQ(form->ActionFilter->isVisible(), c.filter);
-                EXPECT_TRUE(form->ActionFilter->isEnabled());
+                EXPECT_EQ(form->ActionFilter->isEnabled(), c.filter);
                 EXPECT_TRUE(form->ActionExtended->isVisible() && form->ActionExtended->isEnabled());
                 EXPECT_TRUE(form->ActionDesignationPattern->isVisible() &&
                             form->ActionDesignationPattern->isEnabled());
@@ -449,11 +457,12 @@ TEST_F(TypoSizesEditor, GroupOperationChangesTheChosenRowsAndRebuildsThem) {
             EXPECT_EQ(form->tvTypoSizes->GetSelectedRecordCount(), 0);
             form->btnOK->click();
         });
-        if (!c.text.isEmpty())
+        if (!c.text.isEmpty()) {
             EXPECT_EQ(caption, (c.action == &TfrmSortamentTypoSizes::ActionPrefix
                                     ? QStringLiteral("Префикс для \"%1\"")
                                     : QStringLiteral("Суффикс для \"%1\""))
                                    .arg(c.entry));
+        }
         const QStringList after = Designations(rows);
         for (int i = 0; i < rows.size(); ++i) {
             SCOPED_TRACE(i);
@@ -468,14 +477,16 @@ TEST_F(TypoSizesEditor, GroupOperationShowsProgressFromTenRowsAndCountsFailures)
     for (const int count : {9, 10}) {
         SCOPED_TRACE(count);
         windows.queue.clear();
-        windows.shown.clear();
+        bool progress = false;
         Run([&](TfrmSortamentTypoSizes* form) {
             form->ActionExtended->trigger();
             Select(form, rows.mid(0, count));
+            windows.shown.clear();
             Entry(form->ActionHideField->menu(), QStringLiteral("Толщина"))->trigger();
+            progress = windows.shown.contains(QStringLiteral("TfrmIndicator"));
             form->btnOK->click();
         });
-        EXPECT_EQ(windows.shown.contains(QStringLiteral("TfrmIndicator")), count == 10);
+        EXPECT_EQ(progress, count == 10);
     }
     // A prefix that makes every chosen designation too long is counted once, in one message.
     windows.queue.clear();
@@ -489,7 +500,7 @@ TEST_F(TypoSizesEditor, GroupOperationShowsProgressFromTenRowsAndCountsFailures)
     Run([&](TfrmSortamentTypoSizes* form) {
         form->ActionExtended->trigger();
         Select(form, {rows[1], rows[2], rows[3]});
-        Entry(form->ActionPrefix->menu(), QStringLiteral("Толщина"))->trigger();
+        Entry(form->ActionPrefix->menu(), QStringLiteral("Ширина"))->trigger();
         form->btnOK->click(); // refused: rows hold the failure text
         EXPECT_TRUE(form->isVisible());
         dialogs.Answer(mrYes);
@@ -511,6 +522,7 @@ TEST_F(TypoSizesEditor, AChangedPatternRebuildsEveryRowAndAnUnchangedOneNone) {
         windows.shown.clear();
         bool editable = false;
         QStringList after;
+        int progress = -1;
         windows.On("TfrmDesignationPatternEditor", [&](QWidget* w) {
             auto* editor = static_cast<TfrmDesignationPatternEditor*>(w);
             editable = editor->Editable();
@@ -521,15 +533,17 @@ TEST_F(TypoSizesEditor, AChangedPatternRebuildsEveryRowAndAnUnchangedOneNone) {
         Run([&](TfrmSortamentTypoSizes* form) {
             for (TTypoSizeValue* row : rows)
                 row->SetItemValue(QStringLiteral("старое"));
+            windows.shown.clear();
             form->ActionDesignationPattern->trigger();
             after = Designations(rows);
+            progress = windows.shown.count(QStringLiteral("TfrmIndicator"));
             EXPECT_TRUE(form->tvTypoSizes->isEnabled());
             form->btnOK->click();
         });
         EXPECT_TRUE(editable);
         EXPECT_FALSE(pattern->needRecalculateDesignations);
         // The builder shows its progress from one row on: once, for all rows.
-        EXPECT_EQ(windows.shown.count(QStringLiteral("TfrmIndicator")), change ? 1 : 0);
+        EXPECT_EQ(progress, change ? 1 : 0);
         EXPECT_EQ(after.count(QStringLiteral("старое")), change ? 0 : 12);
     }
 }
