@@ -141,14 +141,18 @@ void TfrmSortamentTypoSizes::BuildWindow() {
     tvTypoSizes->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvTypoSizes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvTypoSizes->verticalHeader()->hide();
-    tvTypoSizes->AddColumn(QStringLiteral("itemValue"),
-                           LocalizeString(QStringLiteral("Обозначение по шаблону")));
+    const int designation = tvTypoSizes->AddColumn(QStringLiteral("itemValue"),
+                                                   LocalizeString(QStringLiteral("Обозначение по шаблону")));
     hiddenColumn_ = tvTypoSizes->AddColumn(QStringLiteral("hidden"),
                                            LocalizeString(QStringLiteral("Унаследованное обозначение")));
     tvTypoSizes->SetBoldHandle(rows_.get());
     tvTypoSizes->setColumnHidden(hiddenColumn_, true);
     tvTypoSizes->horizontalHeader()->setVisible(false);
     tvTypoSizes->horizontalHeader()->setStretchLastSection(true);
+    tvTypoSizes->setColumnWidth(designation, 170);
+    // Focusing a row keeps the designations in view rather than scrolling sideways.
+    tvTypoSizes->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tvTypoSizes->setAutoScroll(false);
     rowsLayout->addWidget(tvTypoSizes, 1);
 
     tvPropValue = new TcxBoldGridTableView(Splitter);
