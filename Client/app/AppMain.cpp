@@ -36,6 +36,7 @@
 #include "Client/ui/LayerSlots.h"
 #include "Client/search/windows/PropValueSearchItemEditor.h"
 #include "Client/search/windows/qorSearchForm.h"
+#include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 
@@ -160,6 +161,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterTypoSizesPane();
     // The search window of "Поиск..." (the catalogue window frees it when it closes or reopens).
     RegisterSearchForm();
+    // The typo-size table editor a typo-size row opens through the editor dispatch.
+    RegisterTypoSizesEditor();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;
