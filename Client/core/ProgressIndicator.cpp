@@ -25,6 +25,7 @@ void TCustomProgressIndicator::Start(int count, const QString& caption) {
         Notify(peCaption, 0, caption);
     count_ = count;
     running_ = true;
+    sinceEvents_.invalidate();
 }
 
 void TCustomProgressIndicator::Finish() {
@@ -42,8 +43,19 @@ int TCustomProgressIndicator::Divisor() const {
 
 bool TCustomProgressIndicator::Step(int position) {
     const std::weak_ptr<int> alive = alive_;
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    if (QCoreApplication::instance()) {
+        // Outside a run every step serves everything, as a single step must show at once.
+        const bool serve = !running_ || !sinceEvents_.isValid() || position >= count_ ||
+                           sinceEvents_.hasExpired(EventInterval);
+        if (serve) {
+            QCoreApplication::processEvents();
+            if (alive.expired())
+                return false;
+            sinceEvents_.start();
+        } else {
+            QCoreApplication::sendPostedEvents();
+        }
+    }
     if (alive.expired())
         return false;
     if (thinned_ && position % Divisor() != 0)

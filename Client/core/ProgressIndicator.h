@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -20,7 +21,10 @@ enum : int {
 using TProgressHandler = std::function<bool(int event, int value, const QString& text)>;
 
 // Reports the progress of a long operation to a handler (a progress window, a status bar, a test).
-// Step keeps the window alive by processing pending events.
+// Step keeps the window alive: events posted to the application (queued calls such as a stop,
+// repaints) are delivered at every step; the window system's input and the timers are served at the
+// first and last step of a run and otherwise at most every EventInterval milliseconds, since polling
+// them on each of thousands of steps would cost the run more than its own work.
 class TCustomProgressIndicator {
 public:
     TCustomProgressIndicator();
@@ -36,6 +40,7 @@ public:
     void Finish();
     // False when the handler asks to stop, or when the indicator was freed while events were processed.
     bool Step(int position);
+    static constexpr int EventInterval = 50;
     // Shows the cursor with its caption until the matching PopCursor.
     void PushCursor(const QString& caption, int cursor);
     void PopCursor();
@@ -60,6 +65,8 @@ private:
     int count_ = -1;
     bool running_ = false;
     bool thinned_ = false;
+    // Since the window system was last served in this run; invalid before the run's first step.
+    QElapsedTimer sinceEvents_;
     // Expires with the object: Step notices when processing events freed it.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -11,7 +11,6 @@
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <QDebug>
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -36,6 +35,29 @@ public:
     explicit EIndexRebuildError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
+// The instances of the ids, in their order (none where an id has no instance). Those the session holds
+// are taken as they are; only the others are read, in blocks.
+std::vector<TSortamentEx*> InstancesOf(TObjectSpace* space, const std::vector<qint32>& ids) {
+    osys::ObjectSpace& system = *space->GetSystem();
+    const osys::ClassInfo* cls = system.model().findClass(QString::fromUtf8(TSortamentEx::ClassName));
+    auto held = [&](qint32 id) -> TSortamentEx* {
+        osys::Object* o = system.findById(id);
+        return o && o->isLoaded() && !o->isDeleted() && o->isA(cls) ? static_cast<TSortamentEx*>(o) : nullptr;
+    };
+    std::vector<TSortamentEx*> objects(ids.size());
+    std::vector<qint32> missing;
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (!(objects[i] = held(ids[i])))
+            missing.push_back(ids[i]);
+    if (missing.empty())
+        return objects;
+    space->SystemPersistence()->fetchIds(cls, missing);
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (!objects[i])
+            objects[i] = held(ids[i]);
+    return objects;
+}
+
 } // namespace
 
 bool TDataDoctorActionCategories::Execute() {
@@ -49,14 +71,11 @@ bool TDataDoctorActionSortamentExNames::Execute() {
     TObjectSpace* space = list.Space();
     if (list.Doctor())
         list.Doctor()->SetStopEnabled(false);
-    TADOSQLDirect query(space->Connection());
-    query.Open(QStringLiteral("SELECT BOLD_ID FROM SORTAMENTEX"));
     std::vector<qint32> ids;
-    for (int r = 0; r < query.RecordCount(); ++r)
-        ids.push_back(query.GetInt(r, 0));
+    TADOSQLDirect(space->Connection())
+        .ReadInts(QStringLiteral("SELECT BOLD_ID FROM SORTAMENTEX"), [&](qint32 id) { ids.push_back(id); });
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    query.Close();
     list.SetThinned(false);
     if (list.Doctor())
         list.Doctor()->SetStopEnabled(true);
@@ -65,14 +84,9 @@ bool TDataDoctorActionSortamentExNames::Execute() {
     bool goOn = true;
     try {
         RunRepairUnit(space, [&] {
-            const osys::ClassInfo* cls =
-                space->GetSystem()->model().findClass(QString::fromUtf8(TSortamentEx::ClassName));
-            QHash<qint32, TSortamentEx*> objects;
-            const osys::ObjectList found = space->SystemPersistence()->fetchIds(cls, ids);
-            for (osys::Object* o : found)
-                objects.insert(o->id(), static_cast<TSortamentEx*>(o));
+            const std::vector<TSortamentEx*> objects = InstancesOf(space, ids);
             for (int i = 0; i < int(ids.size()); ++i) {
-                if (TSortamentEx* instance = objects.value(ids[size_t(i)])) {
+                if (TSortamentEx* instance = objects[size_t(i)]) {
                     try {
                         instance->SetName(BuildDesignation(instance, DesignationMode));
                     } catch (const std::exception& e) {
@@ -126,12 +140,14 @@ bool TDataDoctorActionIndexes::Execute() {
         const QString name = editor.Dialect().IndexName(table, column);
         if (sqlite) {
             QSqlQuery q(connection);
-            q.prepare(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type <> 'index' AND name = ?"));
+            q.prepare(
+                QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type <> 'index' AND name = ?"));
             q.addBindValue(name);
             if (q.exec() && q.next() && q.value(0).toInt() > 0)
                 return run(editor.Dialect()
                                .CreateIndexStatement(table, column, kind)
-                               .replace(QStringLiteral("INDEX %1 ON").arg(name), QStringLiteral("INDEX %1_I ON").arg(name)));
+                               .replace(QStringLiteral("INDEX %1 ON").arg(name),
+                                        QStringLiteral("INDEX %1_I ON").arg(name)));
         }
         return editor.CreateIndex(table, column, kind);
     };
@@ -152,15 +168,17 @@ bool TDataDoctorActionIndexes::Execute() {
         for (int i = 0; i < registry.Count() && goOn; ++i) {
             const TqorType& type = registry.Get(i);
             if (!type.TableName.isEmpty() && !editor.TableExists(type.TableName)) {
-                Trace(space, QStringLiteral("Индексация базы данных: нет таблицы %1, индексы пропущены").arg(type.TableName));
+                Trace(space, QStringLiteral("Индексация базы данных: нет таблицы %1, индексы пропущены")
+                                 .arg(type.TableName));
             } else if (!type.TableName.isEmpty()) {
                 if (!editor.DropIndexes(type.TableName))
                     fail(failure);
                 for (int c = 0; c < type.IndexedColumns.size(); ++c) {
                     const QString& column = type.IndexedColumns[c];
                     if (!editor.ColumnExists(type.TableName, column)) {
-                        Trace(space, QStringLiteral("Индексация базы данных: нет столбца %1.%2, индекс пропущен")
-                                         .arg(type.TableName, column));
+                        Trace(space,
+                              QStringLiteral("Индексация базы данных: нет столбца %1.%2, индекс пропущен")
+                                  .arg(type.TableName, column));
                         continue;
                     }
                     if (!createIndex(type.TableName, column, c == 0 ? ikUnique : ikIndex))

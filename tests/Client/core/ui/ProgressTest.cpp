@@ -123,6 +123,39 @@ TEST(ProgressIndicator, FreedWhileProcessingEventsStopsTheStep) {
     EXPECT_FALSE(called);
 }
 
+// A step of a run delivers posted events at once; timers (like the window system's input) wait for the
+// run's first or last step or for the interval since they were last served.
+TEST(ProgressIndicator, StepsOfARunServeTimersAtTheEndsAndAfterTheInterval) {
+    TProgressIndicator pi;
+    pi.Start(1000);
+    QTimer timer; // a timer of the event dispatcher, not a posted call
+    timer.setSingleShot(true);
+    int fired = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+    bool posted = false;
+
+    timer.start(0);
+    EXPECT_TRUE(pi.Step(1));
+    EXPECT_EQ(fired, 1);
+    QMetaObject::invokeMethod(
+        qApp, [&] { posted = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(pi.Step(2));
+    EXPECT_TRUE(posted);
+    timer.start(0);
+    QTest::qSleep(TCustomProgressIndicator::EventInterval + 5);
+    EXPECT_TRUE(pi.Step(3));
+    EXPECT_EQ(fired, 2);
+    timer.start(0);
+    EXPECT_TRUE(pi.Step(1000));
+    EXPECT_EQ(fired, 3);
+    pi.Finish();
+
+    pi.Start(1000); // a new run serves its first step again
+    timer.start(0);
+    EXPECT_TRUE(pi.Step(1));
+    EXPECT_EQ(fired, 4);
+}
+
 TEST(IndicatorForm, NotifyDrivesTheBarAndGuardsAnEmptyRange) {
     std::unique_ptr<TfrmIndicator> form(CreateIndicatorForm(nullptr, true));
     EXPECT_TRUE(form->Notify(peStart, 0)); // a maximum of 0
