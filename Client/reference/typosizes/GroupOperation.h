@@ -45,7 +45,7 @@ private:
 QString GroupOperationFailureText(int failed);
 
 // What a kind's sub-menu offers: the sizes of the pattern's property fields (the auxiliary field
-// aside), in field order, each once; prefix and suffix leave out enumerations (property type 2).
+// aside), in field order, each once; prefix and suffix leave out text sizes (property type 2).
 QList<TPropDef*> GroupOperationDefinitions(TSortament* sortament, int kind);
 // Show and hide also offer the auxiliary part when it takes part in the designations.
 bool GroupOperationOffersAuxiliary(TSortament* sortament, int kind);

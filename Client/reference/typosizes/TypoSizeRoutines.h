@@ -25,7 +25,7 @@ class Object;
 TTypoSizeValue* AddTypoSizeValue(TSortament* sortament, bool warn);
 
 // The format type a new value of a definition of the property type starts with: numbers and
-// enumerations have their own, every other type keeps the value's default (-1 here).
+// texts have their own, every other type keeps the value's default (-1 here).
 int NewTypoSizeFormatType(int propType);
 
 // A copy of every value (definition, content, context) attached to the target.

@@ -82,7 +82,7 @@ TEST_F(TypoSizeRoutines, NewRowHasOneEmptyValuePerDefiningSizeAndItsDesignation)
         QList<int> formats;
     };
     const Case cases[] = {
-        {"numbers and an enumeration, in the definitions' order", {thickness, width, grade}, {1, 1, 4}},
+        {"numbers and a text, in the definitions' order", {thickness, width, grade}, {1, 1, 4}},
         {"another type keeps the default", {note, thickness}, {defaultFormat, 1}},
         {"no defining sizes: no values", {}, {}},
     };
