@@ -17,6 +17,7 @@
 #include "Client/model/classification/ClassificationEngine.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/grids/GroupingProxy.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/reference/suppliers/WindowRun.h"
