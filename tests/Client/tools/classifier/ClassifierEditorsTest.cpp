@@ -355,6 +355,10 @@ TEST_F(ClassifierEditorsTest, LeafEditorChoosesThroughThePrototypePicker) {
 // value changed there makes the editor check the leaf's link: a material leaf linked to a sortament
 // instance moves to the instance's material and says so.
 TEST_F(ClassifierEditorsTest, LeafEditorDocksThePropertiesAndChecksTheLinkAfterAChange) {
+    // The keys of the library's properties are kept in the catalogue, written before the library is
+    // wired as the outside storage.
+    space.SystemPersistence()->setExternalStorage(nullptr);
+    testsupport::AddClassifierPropertyKeys(*space.GetSystem());
     ASSERT_NO_FATAL_FAILURE(Build());
     RegisterLegacyWindows();
     auto unregister = qScopeGuard([] {
