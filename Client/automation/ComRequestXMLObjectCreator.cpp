@@ -54,7 +54,8 @@ constexpr const char* kBadPropType = "Неверное значение типа
 constexpr const char* kNoValueOwner = "Невозможно определить объект для назначения значения свойства.";
 constexpr const char* kBadFormat = "Неверный тип формата для значения свойства \"%s\".";
 constexpr const char* kBadUnit = "Неверное определение единицы измерения: %s.";
-constexpr const char* kNoEnumValue = "Для определения свойства \"%s\" значение свойства \"%s\" не существует.";
+constexpr const char* kNoEnumValue =
+    "Для определения свойства \"%s\" значение свойства \"%s\" не существует.";
 constexpr const char* kValueFailed = "Ошибка при создании значения свойства %s. %s";
 constexpr const char* kPairExists = "Для сортамента %s материал %s уже выбран.";
 constexpr const char* kBadSizeDomain =
@@ -183,7 +184,8 @@ TRequired RequiredFields(const QString& className) {
     } else if (c == QLatin1String("propdef")) {
         r.name = r.partof = true;
         r.others = {QStringLiteral("proptype")};
-    } else if (c == QLatin1String("gost_mat") || c == QLatin1String("gost_sort") || c == QLatin1String("gost_tu")) {
+    } else if (c == QLatin1String("gost_mat") || c == QLatin1String("gost_sort") ||
+               c == QLatin1String("gost_tu")) {
         r.partof = true;
         r.others = {QStringLiteral("gost")};
     } else if (c == QLatin1String("sortamentex")) {
@@ -226,14 +228,14 @@ QString XMLImportFolder() {
 
 const QStringList& TXMLObjectCreator::ClassNames() {
     static const QStringList names = [] {
-        QStringList n{"Material",     "MaterialGroup",     "Sortament",   "SortamentEx",  "SortamentGroup",
-                      "Shape",        "ShapeGroup",        "Processing",  "ProcessingGroup", "GOST",
-                      "GOST_Mat",     "GOST_Sort",         "GOST_TU",     "GOSTGroup",    "Context",
-                      "ContextGroup", "PropDef",           "PropDefGroup", "PropValue",   "SortamentMaterial",
-                      "TypoSizeValue", "PropDefEnumItem", "Substitution", "SortamentPropDef"};
-        std::sort(n.begin(), n.end(), [](const QString& a, const QString& b) {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        });
+        QStringList n{
+            "Material",      "MaterialGroup",   "Sortament",    "SortamentEx",     "SortamentGroup",
+            "Shape",         "ShapeGroup",      "Processing",   "ProcessingGroup", "GOST",
+            "GOST_Mat",      "GOST_Sort",       "GOST_TU",      "GOSTGroup",       "Context",
+            "ContextGroup",  "PropDef",         "PropDefGroup", "PropValue",       "SortamentMaterial",
+            "TypoSizeValue", "PropDefEnumItem", "Substitution", "SortamentPropDef"};
+        std::sort(n.begin(), n.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         return n;
     }();
     return names;
@@ -598,7 +600,8 @@ void TXMLObjectCreator::ReadChildren(xmlNodePtr element, osys::Object* owner, bo
         if (writeClassName)
             AppendText(back, QStringLiteral("classname"), ownerClass);
         auto* root = As<TBusinessClassesRoot>(owner);
-        if (xmlNodePtr key = AppendText(back, QStringLiteral("objectid"), root ? root->DerivedObjectID() : QString()))
+        if (xmlNodePtr key =
+                AppendText(back, QStringLiteral("objectid"), root ? root->DerivedObjectID() : QString()))
             owners_.insert(key, owner);
         if (!CheckCommand(child))
             break;
@@ -714,7 +717,8 @@ bool TXMLObjectCreator::IsDuplicate(osys::Object* object) {
         const osys::ClassInfo* cls = system_->model().findClass(QString::fromUtf8(className));
         if (!persistence || !cls)
             return out;
-        for (osys::Object* o : persistence->findByMember(cls, QStringLiteral("name"), osys::Value::string(name)))
+        for (osys::Object* o :
+             persistence->findByMember(cls, QStringLiteral("name"), osys::Value::string(name)))
             if (o != object && !o->isDeleted())
                 out.push_back(o);
         return out;
@@ -726,8 +730,8 @@ bool TXMLObjectCreator::IsDuplicate(osys::Object* object) {
     } else if (auto* s = As<TSortament>(object)) {
         for (osys::Object* o : sameName(TSortament::ClassName, s->GetName())) {
             auto* other = static_cast<TSortament*>(o);
-            duplicate = duplicate ||
-                        (other->GetGost_SORT() == s->GetGost_SORT() && other->GetProcessing() == s->GetProcessing());
+            duplicate = duplicate || (other->GetGost_SORT() == s->GetGost_SORT() &&
+                                      other->GetProcessing() == s->GetProcessing());
         }
     } else if (auto* g = As<TGOST>(object)) {
         duplicate = !sameName(TGOST::ClassName, g->GetName()).empty();
@@ -737,16 +741,19 @@ bool TXMLObjectCreator::IsDuplicate(osys::Object* object) {
         TAbsTreeNode* parent = node->GetPartOf();
         auto* defGroup = As<TPropDefGroup>(object);
         osys::Object* domain = !parent && defGroup ? defGroup->GetPropDefDomainNative() : nullptr;
-        duplicate = FindGroupByName(parent, system_, node->classInfo(), domain, node->GetName(), node) != nullptr;
+        duplicate =
+            FindGroupByName(parent, system_, node->classInfo(), domain, node->GetName(), node) != nullptr;
     } else if (auto* item = As<TPropDefEnumItem>(object)) {
         if (TPropDef* def = item->GetPropDef()) {
             for (TPropDefEnumItem* other : def->GetItems())
-                duplicate = duplicate || (other != item && other->GetItemValue().compare(
-                                                               item->GetItemValue(), Qt::CaseInsensitive) == 0);
+                duplicate = duplicate ||
+                            (other != item &&
+                             other->GetItemValue().compare(item->GetItemValue(), Qt::CaseInsensitive) == 0);
             if (!duplicate && def->GetPropType() != 1 && !item->GetCode().isEmpty())
                 for (TPropDefEnumItem* other : def->GetItems())
-                    duplicate = duplicate ||
-                                (other != item && other->GetCode().compare(item->GetCode(), Qt::CaseInsensitive) == 0);
+                    duplicate =
+                        duplicate || (other != item &&
+                                      other->GetCode().compare(item->GetCode(), Qt::CaseInsensitive) == 0);
         }
     } else if (auto* instance = As<TSortamentEx>(object)) {
         TSortamentEx* other = FindDuplicateSortamentEx(instance);
@@ -771,7 +778,8 @@ bool TXMLObjectCreator::IsDuplicate(osys::Object* object) {
             break;
         other = nullptr;
         if (persistence && cls)
-            for (osys::Object* o : persistence->findByMember(cls, QStringLiteral("code"), osys::Value::string(code)))
+            for (osys::Object* o :
+                 persistence->findByMember(cls, QStringLiteral("code"), osys::Value::string(code)))
                 if (o != object && !o->isDeleted())
                     other = o;
     }
@@ -797,7 +805,8 @@ void TXMLObjectCreator::FillTreeElement(TAbsTreeElement* object, xmlNodePtr elem
         return;
     if (auto* group = As<TPropDefGroup>(object)) {
         const int number = ReadInteger(element, QStringLiteral("propdefdomain"), -1);
-        TPropDefDomain* domain = number >= 0 && number <= 3 && space_ ? space_->GetPropDefDomain(number) : nullptr;
+        TPropDefDomain* domain =
+            number >= 0 && number <= 3 && space_ ? space_->GetPropDefDomain(number) : nullptr;
         if (!domain && !Code)
             SetError(xmlimport::Failed, kBadDomain, {DisplayOf(object)});
         group->SetPropDefDomainNative(domain);
@@ -823,8 +832,9 @@ void TXMLObjectCreator::FillTreeElement(TAbsTreeElement* object, xmlNodePtr elem
     ReadDescription(element, object);
     if (Code)
         return;
-    ReadChildren(element, object, false, true, QStringLiteral("prophavingobject"), QStringLiteral("PropValue"),
-                 QStringLiteral("./propvaluelist"), &TXMLObjectCreator::CreatePropValue);
+    ReadChildren(element, object, false, true, QStringLiteral("prophavingobject"),
+                 QStringLiteral("PropValue"), QStringLiteral("./propvaluelist"),
+                 &TXMLObjectCreator::CreatePropValue);
 }
 
 bool TXMLObjectCreator::CheckParent(TAbsTreeElement* object) {
@@ -861,8 +871,9 @@ osys::Object* TXMLObjectCreator::CreateMaterial(xmlNodePtr element) {
         return material;
     // The ability was given explicitly: nothing may raise it for the code.
     material->SetTmpOptions(material->GetTmpOptions() | 16);
-    ReadChildren(element, material, false, false, QStringLiteral("substituteby"), QStringLiteral("Substitution"),
-                 QStringLiteral("./substitutelist"), &TXMLObjectCreator::CreateSubstitution);
+    ReadChildren(element, material, false, false, QStringLiteral("substituteby"),
+                 QStringLiteral("Substitution"), QStringLiteral("./substitutelist"),
+                 &TXMLObjectCreator::CreateSubstitution);
     return material;
 }
 
@@ -902,7 +913,8 @@ osys::Object* TXMLObjectCreator::CreateSortamentEx(xmlNodePtr element) {
         if (!link && pair->GetMaterial() == material)
             link = pair;
     if (!link) {
-        SetError(xmlimport::Failed, kNoPairMaterial, {material->GetNameAndDocument(), sortament->GetNameAndDocument()});
+        SetError(xmlimport::Failed, kNoPairMaterial,
+                 {material->GetNameAndDocument(), sortament->GetNameAndDocument()});
         return instance;
     }
     instance->SetSortamentMaterial(link);
@@ -918,8 +930,9 @@ osys::Object* TXMLObjectCreator::CreateSortamentEx(xmlNodePtr element) {
     if (Code)
         return instance;
     instance->SetCode(code);
-    ReadChildren(element, instance, false, true, QStringLiteral("prophavingobject"), QStringLiteral("PropValue"),
-                 QStringLiteral("./propvaluelist"), &TXMLObjectCreator::CreatePropValue);
+    ReadChildren(element, instance, false, true, QStringLiteral("prophavingobject"),
+                 QStringLiteral("PropValue"), QStringLiteral("./propvaluelist"),
+                 &TXMLObjectCreator::CreatePropValue);
     if (!Code)
         instance->SetName(instance->GetDerivedName());
     return instance;
@@ -935,7 +948,8 @@ osys::Object* TXMLObjectCreator::CreateGOST(xmlNodePtr element) {
     for (const char* kind : {"gost_mat", "gost_sort", "gost_tu"}) {
         if (Code)
             break;
-        xmlNodePtr proxy = ChildElement(ChildElement(element, QString::fromLatin1(kind)), QStringLiteral("newobject"));
+        xmlNodePtr proxy =
+            ChildElement(ChildElement(element, QString::fromLatin1(kind)), QStringLiteral("newobject"));
         if (!proxy)
             continue;
         AppendText(proxy, QStringLiteral("classname"), QString::fromLatin1(kind));
@@ -1026,10 +1040,12 @@ osys::Object* TXMLObjectCreator::CreatePropDef(xmlNodePtr element) {
         if (Code)
             return definition;
         TMeasurementManager* manager = MeasurementManager();
-        definition->SetMeasurementEntity(manager && !id.isEmpty() ? manager->GetMeasurementEntityByID(id) : nullptr);
+        definition->SetMeasurementEntity(manager && !id.isEmpty() ? manager->GetMeasurementEntityByID(id)
+                                                                  : nullptr);
     } else if (type == 1 || type == 4) {
-        ReadChildren(element, definition, true, false, QStringLiteral("propdef"), QStringLiteral("PropDefEnumItem"),
-                     QStringLiteral("./itemlist"), &TXMLObjectCreator::CreateEnumItem);
+        ReadChildren(element, definition, true, false, QStringLiteral("propdef"),
+                     QStringLiteral("PropDefEnumItem"), QStringLiteral("./itemlist"),
+                     &TXMLObjectCreator::CreateEnumItem);
     }
     return definition;
 }
@@ -1200,7 +1216,8 @@ void TXMLObjectCreator::ReadTypoSizeValues(TTypoSizeValue* typoSize, xmlNodePtr 
         if (child->type != XML_ELEMENT_NODE)
             continue;
         const QString key = ReadField(child, QStringLiteral("propdef"), 255);
-        auto* definition = As<TPropDef>(key.isEmpty() ? nullptr : FindObjectByKey(system_, QStringLiteral("PropDef"), key));
+        auto* definition =
+            As<TPropDef>(key.isEmpty() ? nullptr : FindObjectByKey(system_, QStringLiteral("PropDef"), key));
         // Only the sortament's defining sizes take values.
         if (Code || !definition || !typoSize->GetAnyPropValueAnyContext(definition))
             continue;
@@ -1246,7 +1263,8 @@ osys::Object* TXMLObjectCreator::CreateSortamentMaterial(xmlNodePtr element) {
         return nullptr;
     TMaterialList vodudorud = sortament->GetMaterial();
     if (vodudorud.Includes(material)) {
-        SetError(xmlimport::Failed, kPairExists, {sortament->GetNameAndDocument(), material->GetNameAndDocument()});
+        SetError(xmlimport::Failed, kPairExists,
+                 {sortament->GetNameAndDocument(), material->GetNameAndDocument()});
         return nullptr;
     }
     vodudorud.Add(material);
@@ -1284,9 +1302,11 @@ osys::Object* TXMLObjectCreator::CreateSortamentPropDef(xmlNodePtr element) {
 }
 
 osys::Object* TXMLObjectCreator::CreateSubstitution(xmlNodePtr element) {
-    auto* material = As<TMaterial>(ResolveReference(element, QStringLiteral("Material"), QStringLiteral("./substituteby")));
+    auto* material = As<TMaterial>(
+        ResolveReference(element, QStringLiteral("Material"), QStringLiteral("./substituteby")));
     RequireObject(material, QStringLiteral("Material"));
-    auto* substitute = As<TMaterial>(ResolveReference(element, QStringLiteral("Material"), QStringLiteral("./substitute")));
+    auto* substitute =
+        As<TMaterial>(ResolveReference(element, QStringLiteral("Material"), QStringLiteral("./substitute")));
     RequireObject(substitute, QStringLiteral("Material"));
     if (Code)
         return nullptr;
@@ -1296,7 +1316,8 @@ osys::Object* TXMLObjectCreator::CreateSubstitution(xmlNodePtr element) {
     }
     TMaterialList substitutes = material->GetSubstitutes();
     if (substitutes.Includes(substitute)) {
-        SetError(xmlimport::Failed, kSubstituteExists, {substitute->GetNameAndDocument(), material->GetNameAndDocument()});
+        SetError(xmlimport::Failed, kSubstituteExists,
+                 {substitute->GetNameAndDocument(), material->GetNameAndDocument()});
         return nullptr;
     }
     substitutes.Add(substitute);
@@ -1334,12 +1355,13 @@ void RegisterComRequestXMLObjectCreator() {
     RegisterRequestTopic<TComRequestXMLObjectCreator>(QStringLiteral("CreateObjectByXML"));
     std::vector<TComRequestError> rows;
     using namespace xmlimport;
-    for (const char* m : {kBadStructure, kBadCommand, kNotImplemented, kRequired, kTooLong, kBadClass, kNoObject,
-                          kCreateFailed, kNoChildren, kNotNumber, kDescription, kBadDomain, kNoPairMaterial,
-                          kNoTypoSize, kNoDocumentKind, kDocumentExists, kBadProxyGroup, kBadPropType,
-                          kNoValueOwner, kBadFormat, kBadUnit, kNoEnumValue, kValueFailed, kPairExists,
-                          kBadSizeDomain, kSizeExists, kSelfSubstitute, kSubstituteExists, kTooDeep, kTooMany,
-                          kTooLate, kNoCatalogue})
+    for (const char* m :
+         {kBadStructure,   kBadCommand,   kNotImplemented, kRequired,         kTooLong,       kBadClass,
+          kNoObject,       kCreateFailed, kNoChildren,     kNotNumber,        kDescription,   kBadDomain,
+          kNoPairMaterial, kNoTypoSize,   kNoDocumentKind, kDocumentExists,   kBadProxyGroup, kBadPropType,
+          kNoValueOwner,   kBadFormat,    kBadUnit,        kNoEnumValue,      kValueFailed,   kPairExists,
+          kBadSizeDomain,  kSizeExists,   kSelfSubstitute, kSubstituteExists, kTooDeep,       kTooMany,
+          kTooLate,        kNoCatalogue})
         rows.push_back({Failed, U(m)});
     rows.push_back({BadParent, U(kBadParent)});
     rows.push_back({Duplicate, U(kDuplicate)});

@@ -156,13 +156,15 @@ protected:
 
     // The request fails with the code and the message, and leaves the catalogue and the session as
     // they were.
-    static void ExpectRefused(const QString& xml, int code, const QString& message, const std::string& label) {
+    static void ExpectRefused(const QString& xml, int code, const QString& message,
+                              const std::string& label) {
         const QByteArray before = Digest();
         const size_t dirty = DirtyCount();
         const Reply r = Request(xml);
         EXPECT_EQ(r.code, code) << label << ": " << r.message.toStdString();
-        if (!message.isEmpty())
+        if (!message.isEmpty()) {
             EXPECT_EQ(r.message, message) << label;
+        }
         EXPECT_TRUE(r.objects.isEmpty()) << label;
         EXPECT_FALSE(r.hasErrorMessages) << label;
         EXPECT_EQ(Digest(), before) << label;
@@ -190,7 +192,8 @@ TEST_F(XMLImport, EveryFileOfAFailureAnswersItsErrorAndChangesNothing) {
         {"err-editobject.xml", 120, "Неверная команда"},
         {"err-unknown-command.xml", 120, "Неверная команда"},
         {"err-not-implemented.xml", 120, "Метод не реализован для класса: Coating."},
-        {"err-not-implemented-sortamentpropdef.xml", 120, "Метод не реализован для класса: SortamentPropDef."},
+        {"err-not-implemented-sortamentpropdef.xml", 120,
+         "Метод не реализован для класса: SortamentPropDef."},
         {"err-not-implemented-gostgroup.xml", 120, "Метод не реализован для класса: GOSTGroup."},
         {"err-required.xml", 120, "Не определено значение обязательного параметра name."},
         {"err-too-long.xml", 120, "Превышена допустимая длина значения (255) для поля \"name\" (256)."},
@@ -198,17 +201,20 @@ TEST_F(XMLImport, EveryFileOfAFailureAnswersItsErrorAndChangesNothing) {
         {"err-no-object.xml", 120, "Объект не существует: ClassID: MaterialGroup, ObjecID: VNOSUCHKEY."},
         {"err-create-failed.xml", 120, "Ошибка при создании объекта MaterialGroup"},
         {"err-no-children.xml", 120,
-         "Для объекта Импорт: без материалов должны быть созданы подчиненные объекты класса SortamentMaterial."},
+         "Для объекта Импорт: без материалов должны быть созданы подчиненные объекты класса "
+         "SortamentMaterial."},
         {"err-not-number.xml", 120, "Значение abc не является числом."},
         {"err-description-no-folder.xml", 120, nullptr},
-        {"err-bad-domain.xml", 120, "Невозможно установить домен определения свойств для объекта Импорт: без домена."},
+        {"err-bad-domain.xml", 120,
+         "Невозможно установить домен определения свойств для объекта Импорт: без домена."},
         {"err-bad-parent.xml", 121, "Неверное значение объекта-родителя"},
         {"err-no-pair-material.xml", 120, nullptr},
         {"err-no-typosize.xml", 120, nullptr},
         {"err-no-document-kind.xml", 120, "Не определен тип документа ГОСТ 0000-00."},
         {"err-document-exists.xml", 120, "Документ уже существует."},
         {"err-bad-proxy-group.xml", 120, nullptr},
-        {"err-bad-proptype.xml", 120, "Неверное значение типа определения свойства Импорт: логический размер."},
+        {"err-bad-proptype.xml", 120,
+         "Неверное значение типа определения свойства Импорт: логический размер."},
         {"err-no-value-owner.xml", 120, "Невозможно определить объект для назначения значения свойства."},
         {"err-bad-format.xml", 120, "Неверный тип формата для значения свойства \"Масса погонного метра\"."},
         {"err-bad-unit.xml", 120, "Неверное определение единицы измерения: PARSEC."},
@@ -229,15 +235,21 @@ TEST_F(XMLImport, EveryFileOfAFailureAnswersItsErrorAndChangesNothing) {
     for (const auto& c : cases)
         ExpectRefused(Corpus(Q(c.file)), c.code, c.message ? Q(c.message) : QString(), c.file);
     // The messages the table leaves open name the objects by their display texts.
-    EXPECT_TRUE(Request(Corpus(QStringLiteral("err-no-pair-material.xml"))).message.startsWith(Q("Материал Д16 отсутствует в списке материалов для сортамента")));
-    EXPECT_TRUE(Request(Corpus(QStringLiteral("err-no-typosize.xml"))).message.contains(Q("типоразмер 99 не определен.")));
-    EXPECT_TRUE(Request(Corpus(QStringLiteral("err-duplicate.xml"))).message.endsWith(Q("\" уже существует.")));
-    EXPECT_TRUE(Request(Corpus(QStringLiteral("err-substitute-exists.xml"))).message.startsWith(Q("Материал \"Ст3\" уже является заменителем материала")));
-    EXPECT_TRUE(Request(Corpus(QStringLiteral("err-bad-proxy-group.xml"))).message.startsWith(Q("Неверно определена родительская группа для объекта:")));
+    EXPECT_TRUE(Request(Corpus(QStringLiteral("err-no-pair-material.xml")))
+                    .message.startsWith(Q("Материал Д16 отсутствует в списке материалов для сортамента")));
+    EXPECT_TRUE(Request(Corpus(QStringLiteral("err-no-typosize.xml")))
+                    .message.contains(Q("типоразмер 99 не определен.")));
+    EXPECT_TRUE(
+        Request(Corpus(QStringLiteral("err-duplicate.xml"))).message.endsWith(Q("\" уже существует.")));
+    EXPECT_TRUE(Request(Corpus(QStringLiteral("err-substitute-exists.xml")))
+                    .message.startsWith(Q("Материал \"Ст3\" уже является заменителем материала")));
+    EXPECT_TRUE(Request(Corpus(QStringLiteral("err-bad-proxy-group.xml")))
+                    .message.startsWith(Q("Неверно определена родительская группа для объекта:")));
 }
 
 TEST_F(XMLImport, BothNamesGiveTheSameReplyAndTextBeforeTheFirstBracketIsDropped) {
-    for (const char* file : {"err-editobject.xml", "err-no-object.xml", "err-malformed.xml", "err-required.xml"}) {
+    for (const char* file :
+         {"err-editobject.xml", "err-no-object.xml", "err-malformed.xml", "err-required.xml"}) {
         const QString xml = Corpus(Q(file));
         const Reply a = Request(xml, QStringLiteral("CreateObjectByXML"));
         const Reply b = Request(xml, QStringLiteral("CreateOrUpdateObjectByXML"));
@@ -249,7 +261,8 @@ TEST_F(XMLImport, BothNamesGiveTheSameReplyAndTextBeforeTheFirstBracketIsDropped
     EXPECT_FALSE(malformed.message.isEmpty());
 
     const QString group = Q("<newobject><classname>MaterialGroup</classname><name>%1</name></newobject>");
-    const Reply a = Request(Q("\xEF\xBB\xBFмусор ") + group.arg(Q("Импорт: имя 1")), QStringLiteral("CreateObjectByXML"));
+    const Reply a =
+        Request(Q("\xEF\xBB\xBFмусор ") + group.arg(Q("Импорт: имя 1")), QStringLiteral("CreateObjectByXML"));
     const Reply b = Request(group.arg(Q("Импорт: имя 2")), QStringLiteral("createorupdateobjectbyxml"));
     EXPECT_EQ(a.code, 0) << a.message.toStdString();
     EXPECT_EQ(b.code, 0) << b.message.toStdString();
@@ -258,14 +271,18 @@ TEST_F(XMLImport, BothNamesGiveTheSameReplyAndTextBeforeTheFirstBracketIsDropped
 }
 
 TEST_F(XMLImport, OneValidFilePerClassCreatesItsObjectAndSavesOnce) {
-    const char* files[] = {"valid-materialgroup.xml", "valid-material.xml", "valid-sortamentgroup.xml",
-                           "valid-shape.xml", "valid-shapegroup.xml", "valid-processing.xml",
-                           "valid-processinggroup.xml", "valid-contextgroup.xml", "valid-context.xml",
-                           "valid-propdefgroup.xml", "valid-propdef.xml", "valid-propdef-enum.xml",
-                           "valid-propdefenumitem.xml", "valid-gost.xml", "valid-gost-mat.xml", "valid-gost-sort.xml",
-                           "valid-gost-tu.xml", "valid-typosizevalue.xml", "valid-sortamentex.xml",
-                           "valid-sortamentmaterial.xml", "valid-propvalue.xml", "valid-substitution.xml",
-                           "valid-sortament.xml", "nested-references.xml"};
+    const char* files[] = {"valid-materialgroup.xml",   "valid-material.xml",
+                           "valid-sortamentgroup.xml",  "valid-shape.xml",
+                           "valid-shapegroup.xml",      "valid-processing.xml",
+                           "valid-processinggroup.xml", "valid-contextgroup.xml",
+                           "valid-context.xml",         "valid-propdefgroup.xml",
+                           "valid-propdef.xml",         "valid-propdef-enum.xml",
+                           "valid-propdefenumitem.xml", "valid-gost.xml",
+                           "valid-gost-mat.xml",        "valid-gost-sort.xml",
+                           "valid-gost-tu.xml",         "valid-typosizevalue.xml",
+                           "valid-sortamentex.xml",     "valid-sortamentmaterial.xml",
+                           "valid-propvalue.xml",       "valid-substitution.xml",
+                           "valid-sortament.xml",       "nested-references.xml"};
     for (const char* file : files) {
         const Reply r = Request(Corpus(Q(file)));
         EXPECT_EQ(r.code, 0) << file << ": " << r.message.toStdString();
@@ -310,7 +327,8 @@ TEST_F(XMLImport, OneValidFilePerClassCreatesItsObjectAndSavesOnce) {
     ASSERT_TRUE(size30);
     int values = 0;
     for (TPropValue* v : size30->GetPropValue())
-        values += v->GetPropDef() && v->GetPropDef()->GetName() == Q("Диаметр") && qAbs(v->GetBu_Origin() - 0.03) < 1e-9;
+        values += v->GetPropDef() && v->GetPropDef()->GetName() == Q("Диаметр") &&
+                  qAbs(v->GetBu_Origin() - 0.03) < 1e-9;
     EXPECT_EQ(values, 1) << "the defining size took its value; the mass, no defining size, was skipped";
     EXPECT_EQ(size30->GetPropValue().Count(), 1);
 }
@@ -340,10 +358,12 @@ TEST_F(XMLImport, ABatchKeepsWhatSucceededAndListsEachFailedChild) {
     // No child built: the last child's error, and nothing written.
     const QString bad = Q("<newobject><classname>Material</classname><name>Импорт: x</name>"
                           "<partof><objectid>V0</objectid></partof></newobject>");
-    ExpectRefused(Q("<objects>") + bad + Q("<editobject/></objects>"), 120, Q("Неверная команда"), "no child built");
+    ExpectRefused(Q("<objects>") + bad + Q("<editobject/></objects>"), 120, Q("Неверная команда"),
+                  "no child built");
     // A failed child takes the objects made for it along (here a nested group).
     const Reply r = Request(Q("<objects>") + Corpus(QStringLiteral("err-create-failed.xml")) +
-                            Q("<newobject><classname>ShapeGroup</classname><name>Импорт: пакет, группа</name></newobject></objects>"));
+                            Q("<newobject><classname>ShapeGroup</classname><name>Импорт: пакет, "
+                              "группа</name></newobject></objects>"));
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.objects, QStringList{Q("ShapeGroup:Импорт: пакет, группа")});
     EXPECT_FALSE(Find<TShapeGroup>(Q("Импорт: лишняя группа")));
@@ -351,19 +371,23 @@ TEST_F(XMLImport, ABatchKeepsWhatSucceededAndListsEachFailedChild) {
 
 TEST_F(XMLImport, BuilderEdgeCases) {
     // Numbers, formats and booleans of property values on a fresh material.
-    ASSERT_EQ(Request(Q("<newobject><classname>Material</classname><name>Импорт: образец</name>"
-                        "<partof><objectid>V3C8E2A4D7F9B5E3C1A5D0F4B8C6E9A32</objectid></partof></newobject>"))
-                  .code,
-              0);
+    ASSERT_EQ(
+        Request(Q("<newobject><classname>Material</classname><name>Импорт: образец</name>"
+                  "<partof><objectid>V3C8E2A4D7F9B5E3C1A5D0F4B8C6E9A32</objectid></partof></newobject>"))
+            .code,
+        0);
     TMaterial* sample = Find<TMaterial>(Q("Импорт: образец"));
     ASSERT_TRUE(sample);
-    const QString owner = Q("<prophavingobject><classname>Material</classname><objectid>") + sample->GetObjectID() +
-                          Q("</objectid></prophavingobject>");
+    const QString owner = Q("<prophavingobject><classname>Material</classname><objectid>") +
+                          sample->GetObjectID() + Q("</objectid></prophavingobject>");
     const QString mass = Q("<propdef><objectid>V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76</objectid></propdef>");
     const auto value = [&](const QString& body) {
         return Q("<newobject><classname>PropValue</classname>") + owner + mass + body + Q("</newobject>");
     };
-    ASSERT_EQ(Request(value(Q("<formattype>3</formattype><origin>10</origin><low>-0,5</low><high>0.2</high>"))).code, 0);
+    ASSERT_EQ(
+        Request(value(Q("<formattype>3</formattype><origin>10</origin><low>-0,5</low><high>0.2</high>")))
+            .code,
+        0);
     ASSERT_EQ(sample->GetPropValue().Count(), 1);
     TPropValue* v = sample->GetPropValue()[0];
     EXPECT_DOUBLE_EQ(v->GetBu_Origin(), 10);
@@ -377,32 +401,42 @@ TEST_F(XMLImport, BuilderEdgeCases) {
     const QString flag = Q("<propdef><newobject><classname>PropDef</classname><name>Импорт: флаг</name>"
                            "<partof><objectid>V6A111BAA43E84933CCA0B361ADB56315</objectid></partof>"
                            "<proptype>3</proptype></newobject></propdef>");
-    ASSERT_EQ(Request(Q("<newobject><classname>PropValue</classname>") + owner + flag + Q("<origin>1</origin></newobject>")).code, 0);
+    ASSERT_EQ(Request(Q("<newobject><classname>PropValue</classname>") + owner + flag +
+                      Q("<origin>1</origin></newobject>"))
+                  .code,
+              0);
     TPropDef* flagDef = Find<TPropDef>(Q("Импорт: флаг"));
     ASSERT_TRUE(flagDef);
     const QString flagKey = Q("<propdef><objectid>") + flagDef->GetObjectID() + Q("</objectid></propdef>");
-    ExpectRefused(Q("<newobject><classname>PropValue</classname>") + owner + flagKey + Q("<origin>true</origin></newobject>"),
+    ExpectRefused(Q("<newobject><classname>PropValue</classname>") + owner + flagKey +
+                      Q("<origin>true</origin></newobject>"),
                   120, Q("Ошибка при создании значения свойства Импорт: флаг. "), "boolean true");
-    const QString state = Q("<propdef><newobject><classname>PropDef</classname><name>Импорт: твердость</name>"
-                            "<partof><objectid>V6A111BAA43E84933CCA0B361ADB56315</objectid></partof><proptype>1</proptype>"
-                            "<itemlist><newobject><classname>PropDefEnumItem</classname><itemvalue>Мягкий</itemvalue>"
-                            "</newobject></itemlist></newobject></propdef>");
-    const Reply enumValue = Request(Q("<newobject><classname>PropValue</classname>") + owner + state + Q("<value>мЯГКИЙ</value></newobject>"));
+    const QString state =
+        Q("<propdef><newobject><classname>PropDef</classname><name>Импорт: твердость</name>"
+          "<partof><objectid>V6A111BAA43E84933CCA0B361ADB56315</objectid></partof><proptype>1</proptype>"
+          "<itemlist><newobject><classname>PropDefEnumItem</classname><itemvalue>Мягкий</itemvalue>"
+          "</newobject></itemlist></newobject></propdef>");
+    const Reply enumValue = Request(Q("<newobject><classname>PropValue</classname>") + owner + state +
+                                    Q("<value>мЯГКИЙ</value></newobject>"));
     EXPECT_EQ(enumValue.code, 0) << enumValue.message.toStdString();
 
     // A sortament instance whose typo-size differs in letter case finds it.
-    ASSERT_EQ(Request(Q("<newobject><classname>TypoSizeValue</classname><sortament><objectid>V5A1F8AB6E39E87358979CF65E19A3FA0"
+    ASSERT_EQ(Request(Q("<newobject><classname>TypoSizeValue</"
+                        "classname><sortament><objectid>V5A1F8AB6E39E87358979CF65E19A3FA0"
                         "</objectid></sortament><itemvalue>40x</itemvalue></newobject>"))
                   .code,
               0);
-    const Reply instance = Request(Q("<newobject><classname>SortamentEx</classname><sortament><objectid>"
-                                     "V5A1F8AB6E39E87358979CF65E19A3FA0</objectid></sortament><material><objectid>"
-                                     "V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54</objectid></material><typosizevalue>40X</typosizevalue></newobject>"));
+    const Reply instance =
+        Request(Q("<newobject><classname>SortamentEx</classname><sortament><objectid>"
+                  "V5A1F8AB6E39E87358979CF65E19A3FA0</objectid></sortament><material><objectid>"
+                  "V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54</objectid></material><typosizevalue>40X</"
+                  "typosizevalue></newobject>"));
     EXPECT_EQ(instance.code, 0) << instance.message.toStdString();
 
     // A GOST with only a TU proxy; a second proxy of that kind is refused.
-    const Reply tu = Request(Q("<newobject><classname>GOST</classname><name>ТУ 14-1-1</name><gost_tu><newobject><partof><objectid>"
-                               "V7196FC3E284A90B5FD36BC2EA0845F67</objectid></partof></newobject></gost_tu></newobject>"));
+    const Reply tu = Request(
+        Q("<newobject><classname>GOST</classname><name>ТУ 14-1-1</name><gost_tu><newobject><partof><objectid>"
+          "V7196FC3E284A90B5FD36BC2EA0845F67</objectid></partof></newobject></gost_tu></newobject>"));
     EXPECT_EQ(tu.code, 0) << tu.message.toStdString();
     TGOST* document = Find<TGOST>(Q("ТУ 14-1-1"));
     ASSERT_TRUE(document && document->GetGost_TU());
@@ -413,9 +447,12 @@ TEST_F(XMLImport, BuilderEdgeCases) {
     TMaterial* steel20 = Find<TMaterial>(Q("Сталь 20"));
     ASSERT_TRUE(steel20);
     const int substitutes = steel20->GetSubstitutes().Count();
-    ExpectRefused(Q("<newobject><classname>Substitution</classname><substituteby><objectid>V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54"
-                    "</objectid></substituteby><substitute><objectid>V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54</objectid></substitute></newobject>"),
-                  120, Q("Нельзя использовать в качестве заменителя заменяемый материал."), "self substitute");
+    ExpectRefused(Q("<newobject><classname>Substitution</"
+                    "classname><substituteby><objectid>V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54"
+                    "</objectid></substituteby><substitute><objectid>V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54</"
+                    "objectid></substitute></newobject>"),
+                  120, Q("Нельзя использовать в качестве заменителя заменяемый материал."),
+                  "self substitute");
     EXPECT_EQ(steel20->GetSubstitutes().Count(), substitutes);
 }
 
@@ -457,20 +494,27 @@ TEST_F(XMLImport, DescriptionsInlineAndOnlyFromTheImportFolder) {
     };
     write(folder + QStringLiteral("/picture.bmp"), QByteArray("BM picture bytes"));
     write(root.filePath(QStringLiteral("outside.txt")), QByteArray("secret"));
-    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("outside.txt")), folder + QStringLiteral("/link.txt")));
-    platform::Registry::root(platform::RegistryRoot::CurrentUser).writeString(kXMLImportFolderKey, kXMLImportFolderName, folder);
+    ASSERT_TRUE(
+        QFile::link(root.filePath(QStringLiteral("outside.txt")), folder + QStringLiteral("/link.txt")));
+    platform::Registry::root(platform::RegistryRoot::CurrentUser)
+        .writeString(kXMLImportFolderKey, kXMLImportFolderName, folder);
 
-    for (const char* file : {"hostile-file-outside.xml", "hostile-file-absolute.xml", "hostile-file-link.xml"})
+    for (const char* file :
+         {"hostile-file-outside.xml", "hostile-file-absolute.xml", "hostile-file-link.xml"})
         ExpectRefused(Corpus(Q(file)), 120, QString(), file);
-    EXPECT_TRUE(Request(Corpus(QStringLiteral("hostile-file-link.xml"))).message.startsWith(Q("Ошибка при сохранении описания объекта.\nФайл \"link.txt\" не найден в папке импорта.\n")));
+    EXPECT_TRUE(
+        Request(Corpus(QStringLiteral("hostile-file-link.xml")))
+            .message.startsWith(Q(
+                "Ошибка при сохранении описания объекта.\nФайл \"link.txt\" не найден в папке импорта.\n")));
 
     XMLImportLimits().MaxDescription = 8;
     ExpectRefused(Corpus(QStringLiteral("description-file.xml")), 120,
                   Q("Ошибка при сохранении описания объекта.\nПревышен допустимый размер описания (8 байт).\n"
                     "Возможная причина - неподдерживаемый формат графического файла."),
                   "file over the cap");
-    ExpectRefused(Corpus(QStringLiteral("description-inline.xml")).replace(Q("с текстом"), Q("длинный текст")), 120,
-                  QString(), "inline text over the cap");
+    ExpectRefused(
+        Corpus(QStringLiteral("description-inline.xml")).replace(Q("с текстом"), Q("длинный текст")), 120,
+        QString(), "inline text over the cap");
     XMLImportLimits() = TXMLImportLimits();
     ASSERT_EQ(Request(Corpus(QStringLiteral("description-file.xml"))).code, 0);
     TMaterialGroup* withFile = Find<TMaterialGroup>(Q("Импорт: с файлом"));
@@ -481,9 +525,10 @@ TEST_F(XMLImport, DescriptionsInlineAndOnlyFromTheImportFolder) {
 TEST_F(XMLImport, HostileInputIsRefusedByItsCap) {
     ExpectRefused(Corpus(QStringLiteral("hostile-doctype.xml")), 1000, QString(), "document type");
     ExpectRefused(Corpus(QStringLiteral("hostile-deep.xml")), 1000, QString(), "element depth");
-    ExpectRefused(Q("<objects>") + Q("<x/>").repeated(30000) + Q("</objects>"), 1000, QString(), "element count");
-    ExpectRefused(Q("<newobject><classname>MaterialGroup</classname><name>") + QString(5 * 1024 * 1024, QChar('a')) +
-                      Q("</name></newobject>"),
+    ExpectRefused(Q("<objects>") + Q("<x/>").repeated(30000) + Q("</objects>"), 1000, QString(),
+                  "element count");
+    ExpectRefused(Q("<newobject><classname>MaterialGroup</classname><name>") +
+                      QString(5 * 1024 * 1024, QChar('a')) + Q("</name></newobject>"),
                   1000, QString(), "text size");
     ExpectRefused(Corpus(QStringLiteral("hostile-nesting.xml")), 120,
                   Q("Превышена допустимая глубина вложения объектов (16)."), "nesting");
@@ -491,8 +536,10 @@ TEST_F(XMLImport, HostileInputIsRefusedByItsCap) {
     XMLImportLimits().MaxObjects = 2;
     QString batch = Q("<objects>");
     for (int i = 0; i < 3; ++i)
-        batch += Q("<newobject><classname>ShapeGroup</classname><name>Импорт: лимит %1</name></newobject>").arg(i);
-    ExpectRefused(batch + Q("</objects>"), 120, Q("Превышено допустимое число создаваемых объектов (2)."), "objects");
+        batch +=
+            Q("<newobject><classname>ShapeGroup</classname><name>Импорт: лимит %1</name></newobject>").arg(i);
+    ExpectRefused(batch + Q("</objects>"), 120, Q("Превышено допустимое число создаваемых объектов (2)."),
+                  "objects");
     XMLImportLimits().MaxObjects = 2000;
     XMLImportLimits().MaxMilliseconds = -1;
     ExpectRefused(Corpus(QStringLiteral("valid-shapegroup.xml")).replace(Q("профили"), Q("время")), 120,
@@ -504,14 +551,19 @@ TEST_F(XMLImport, HostileInputIsRefusedByItsCap) {
 TEST_F(XMLImport, DamagedFilesEndWithAReplyOrANumberedError) {
     QStringList corpus;
     for (const QString& name : QDir(QStringLiteral(VD_XMLIMPORT_DIR)).entryList({QStringLiteral("*.xml")}))
-        if (!name.startsWith(QLatin1String("description-file")) && !name.startsWith(QLatin1String("hostile-file")))
+        if (!name.startsWith(QLatin1String("description-file")) &&
+            !name.startsWith(QLatin1String("hostile-file")))
             corpus << Corpus(name);
     const int runs = qEnvironmentVariableIntValue("VD_XMLIMPORT_MUTATIONS") > 0
                          ? qEnvironmentVariableIntValue("VD_XMLIMPORT_MUTATIONS")
                          : 300;
     QRandomGenerator random(102);
-    static const char* const pieces[] = {"<newobject>", "</newobject>", "<objectid>", "<classname>Material</classname>",
-                                         "<partof>", "</partof>", "&amp;", "<![CDATA[x]]>", "\"", "<", ">", "objects"};
+    static const char* const pieces[] = {"<newobject>", "</newobject>",
+                                         "<objectid>",  "<classname>Material</classname>",
+                                         "<partof>",    "</partof>",
+                                         "&amp;",       "<![CDATA[x]]>",
+                                         "\"",          "<",
+                                         ">",           "objects"};
     for (int i = 0; i < runs; ++i) {
         QString text = corpus[int(random.bounded(corpus.size()))];
         const int edits = 1 + int(random.bounded(4));
@@ -533,8 +585,9 @@ TEST_F(XMLImport, DamagedFilesEndWithAReplyOrANumberedError) {
             }
         }
         const Reply r = Request(text);
-        if (r.code != 0)
+        if (r.code != 0) {
             EXPECT_FALSE(r.message.isEmpty()) << i;
+        }
         ASSERT_EQ(Space().UndoManager()->Level(), 0) << i;
         ASSERT_EQ(DirtyCount(), 0u) << i;
     }
