@@ -1329,7 +1329,9 @@ osys::Object* TXMLObjectCreator::CreateSubstitution(xmlNodePtr element) {
 
 void TComRequestXMLObjectCreator::Prepare(TComRequestEvaluator& evaluator) {
     TComRequestTopic::Prepare(evaluator);
-    xml_ = evaluator.Params().Add(QStringLiteral("xml"), TBOParam::pfRequired, TBOParam::vtText);
+    // A blank text is the import's own error ("Неверная страктура XML"), not the frame's blank value.
+    xml_ = evaluator.Params().Add(QStringLiteral("xml"), TBOParam::pfRequired | TBOParam::pfEmptyTextAllowed,
+                                  TBOParam::vtText);
 }
 
 void TComRequestXMLObjectCreator::Execute(TComRequestEvaluator& evaluator) {
