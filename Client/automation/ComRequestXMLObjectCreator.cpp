@@ -1134,6 +1134,14 @@ osys::Object* TXMLObjectCreator::CreatePropValue(xmlNodePtr element) {
     return value;
 }
 
+void TXMLObjectCreator::ReadNumbers(xmlNodePtr element, TPropValueRec& record) {
+    record.Origin = ReadNumber(element, QStringLiteral("origin"));
+    record.Min = ReadNumber(element, QStringLiteral("min"));
+    record.Max = ReadNumber(element, QStringLiteral("max"));
+    record.Low = ReadNumber(element, QStringLiteral("low"));
+    record.High = ReadNumber(element, QStringLiteral("high"));
+}
+
 void TXMLObjectCreator::ReadNumericValue(xmlNodePtr element, TPropValueRec& record) {
     TPropDef* definition = record.PropDef;
     const int format = ReadInteger(element, QStringLiteral("formattype"), 1);
@@ -1144,11 +1152,7 @@ void TXMLObjectCreator::ReadNumericValue(xmlNodePtr element, TPropValueRec& reco
         return;
     }
     record.FormatType = format;
-    record.Origin = ReadNumber(element, QStringLiteral("origin"));
-    record.Min = ReadNumber(element, QStringLiteral("min"));
-    record.Max = ReadNumber(element, QStringLiteral("max"));
-    record.Low = ReadNumber(element, QStringLiteral("low"));
-    record.High = ReadNumber(element, QStringLiteral("high"));
+    ReadNumbers(element, record);
     if (Code)
         return;
     const QString unitId = ReadField(element, QStringLiteral("munitreference"), 255);
@@ -1229,11 +1233,7 @@ void TXMLObjectCreator::ReadTypoSizeValues(TTypoSizeValue* typoSize, xmlNodePtr 
             if (Code || format < 1 || format > 3)
                 continue;
             record.FormatType = format;
-            record.Origin = ReadNumber(child, QStringLiteral("origin"));
-            record.Min = ReadNumber(child, QStringLiteral("min"));
-            record.Max = ReadNumber(child, QStringLiteral("max"));
-            record.Low = ReadNumber(child, QStringLiteral("low"));
-            record.High = ReadNumber(child, QStringLiteral("high"));
+            ReadNumbers(child, record);
             const QString unitId = ReadField(child, QStringLiteral("munitreference"), 255);
             if (Code)
                 break;

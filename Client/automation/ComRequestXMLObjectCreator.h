@@ -93,6 +93,8 @@ public:
     bool CheckPropType(TPropDef* definition, int type);
     osys::Object* CreateEnumItem(xmlNodePtr element);
     osys::Object* CreatePropValue(xmlNodePtr element);
+    // "origin", "min", "max", "low" and "high" into the record.
+    void ReadNumbers(xmlNodePtr element, TPropValueRec& record);
     void ReadNumericValue(xmlNodePtr element, TPropValueRec& record);
     void ReadEnumValue(xmlNodePtr element, TPropValueRec& record);
     void ReadTextValue(xmlNodePtr element, TPropValueRec& record);
