@@ -844,8 +844,9 @@ bool TXMLObjectCreator::CheckParent(TAbsTreeElement* object) {
         ok = As<TAbsTreeNode>(object) != nullptr;
     } else if (auto* defGroup = As<TPropDefGroup>(parent)) {
         TPropDefDomain* parentDomain = defGroup->GetPropDefDomain();
+        // A group's domain follows its parent once placed: the domain the text gave it is what must agree.
         if (auto* g = As<TPropDefGroup>(object))
-            ok = g->GetPropDefDomain() == parentDomain;
+            ok = (g->GetPropDefDomainNative() ? g->GetPropDefDomainNative() : g->GetPropDefDomain()) == parentDomain;
         else if (auto* d = As<TPropDef>(object))
             ok = d->GetPropDefDomain() == parentDomain;
     }

@@ -163,7 +163,7 @@ protected:
         const Reply r = Request(xml);
         EXPECT_EQ(r.code, code) << label << ": " << r.message.toStdString();
         if (!message.isEmpty()) {
-            EXPECT_EQ(r.message, message) << label;
+            EXPECT_EQ(r.message.toStdString(), message.toStdString()) << label;
         }
         EXPECT_TRUE(r.objects.isEmpty()) << label;
         EXPECT_FALSE(r.hasErrorMessages) << label;
@@ -201,7 +201,7 @@ TEST_F(XMLImport, EveryFileOfAFailureAnswersItsErrorAndChangesNothing) {
         {"err-no-object.xml", 120, "Объект не существует: ClassID: MaterialGroup, ObjecID: VNOSUCHKEY."},
         {"err-create-failed.xml", 120, "Ошибка при создании объекта MaterialGroup"},
         {"err-no-children.xml", 120,
-         "Для объекта Импорт: без материалов должны быть созданы подчиненные объекты класса "
+         "Для объекта Импорт: без материалов ГОСТ 2590-2006 должны быть созданы подчиненные объекты класса "
          "SortamentMaterial."},
         {"err-not-number.xml", 120, "Значение abc не является числом."},
         {"err-description-no-folder.xml", 120, nullptr},
@@ -464,18 +464,28 @@ TEST_F(XMLImport, AWholeSortamentReadsBackThroughTheReplyWriter) {
     ASSERT_TRUE(s);
     EXPECT_EQ(s->GetPropDef().Count(), 2);
     EXPECT_EQ(s->GetMaterial().Count(), 2);
-    EXPECT_EQ(s->GetTypoSizeValue().Count(), 2);
+    QStringList rows;
+    for (TTypoSizeValue* row : s->GetTypoSizeValue())
+        rows << row->GetItemValue();
+    // The first row is the one every new sortament starts with.
+    EXPECT_EQ(rows.join(QLatin1Char('|')).toStdString(), "|10|12");
     ASSERT_TRUE(s->GetGost_SORT());
     EXPECT_TRUE(s->GetGost_SORT()->GetGost() && s->GetGost_SORT()->GetGost()->GetGost_TU());
     EXPECT_EQ(s->GetSortamentEx().Count(), 1);
     // The reply writer's form of the sortament, as "Properties" writes it.
     auto response = trelmo::newResponse();
-    WriteObject(s, response->objects(), {}, nullptr, {}, 3);
+    WriteObject(s, response->objects(), {}, nullptr, {}, optGetProperties | optGetTypoSizes);
     ASSERT_EQ(response->objects()->count(), 1);
     const QString xml = response->xml();
     EXPECT_TRUE(xml.contains(Q("Импорт: круг калиброванный")));
-    EXPECT_TRUE(xml.contains(Q("Импорт: сталь 15")));
-    EXPECT_TRUE(xml.contains(Q("Импорт: допуск круга")));
+    EXPECT_TRUE(xml.contains(Q("<name>DefSizeName</name><value>Импорт: допуск круга</value>")));
+    EXPECT_TRUE(xml.contains(Q("<name>DefSizeName</name><value>Диаметр</value>")));
+    EXPECT_TRUE(xml.contains(Q("<name>12</name>")));
+    EXPECT_TRUE(xml.contains(Q("<value>ГОСТ 7417-75</value>")));
+    QStringList vodudorud;
+    for (TMaterial* m : s->GetMaterial())
+        vodudorud << m->GetName();
+    EXPECT_EQ(vodudorud, (QStringList{Q("Сталь 20"), Q("Импорт: сталь 15")}));
 }
 
 TEST_F(XMLImport, DescriptionsInlineAndOnlyFromTheImportFolder) {
