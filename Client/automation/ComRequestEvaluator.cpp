@@ -4,6 +4,7 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestMisc.h"
 #include "Client/automation/ComRequestTools.h"
+#include "Client/automation/ComRequestXMLObjectCreator.h"
 #include "Client/automation/UTrelmo.h"
 #include "Client/core/CustomApplication.h"
 #include "Client/core/DialogTools.h"
@@ -54,6 +55,7 @@ void RegisterComRequestTopics() {
     RegisterComRequestFrameErrors();
     // Each unit of request topics adds its registration function here.
     RegisterComRequestMisc();
+    RegisterComRequestXMLObjectCreator();
 }
 
 // --- TComRequestEvaluator ---

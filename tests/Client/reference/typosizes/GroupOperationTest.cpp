@@ -3,7 +3,7 @@
 #include "tests/Client/reference/typosizes/TypoSizesTestSupport.h"
 
 #include "Client/reference/typosizes/GroupOperation.h"
-#include "Client/reference/typosizes/TypoSizeRoutines.h"
+#include "Client/ui/TypoSizeRoutines.h"
 
 using namespace typosizetest;
 

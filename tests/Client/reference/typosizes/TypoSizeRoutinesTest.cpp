@@ -1,7 +1,7 @@
 // New typo-size rows and the copy routines of the clone window and the coating tool.
 #include "tests/Client/reference/typosizes/TypoSizesTestSupport.h"
 
-#include "Client/reference/typosizes/TypoSizeRoutines.h"
+#include "Client/ui/TypoSizeRoutines.h"
 #include "platform/objectsystem/model/Model.h"
 
 using namespace typosizetest;

@@ -1,4 +1,4 @@
-#include "Client/reference/typosizes/TypoSizeRoutines.h"
+#include "Client/ui/TypoSizeRoutines.h"
 
 #include "Client/core/DialogTools.h"
 #include "Client/model/BusinessClasses.h"
