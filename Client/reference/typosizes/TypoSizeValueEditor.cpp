@@ -7,7 +7,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ColorUtils.h"
 #include "Client/reference/typosizes/TypoSizeLines.h"
-#include "Client/reference/typosizes/TypoSizeRoutines.h"
+#include "Client/ui/TypoSizeRoutines.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/StringEditor.h"
 #include "Client/ui/grids/GridViews.h"

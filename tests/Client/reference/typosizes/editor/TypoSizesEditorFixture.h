@@ -8,7 +8,7 @@
 
 #include "Client/core/DialogToolsForm.h"
 #include "Client/core/journal/EventJournal.h"
-#include "Client/reference/typosizes/TypoSizeRoutines.h"
+#include "Client/ui/TypoSizeRoutines.h"
 #include "Client/reference/typosizes/TypoSizeValueEditor.h"
 #include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/ui/grids/GridViews.h"
