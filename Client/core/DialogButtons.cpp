@@ -1,8 +1,24 @@
 #include "Client/core/DialogButtons.h"
 
+#include "Client/core/Localization.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+QPushButton* DialogButton(QWidget* parent, const char* name, const char* caption) {
+    auto* button = new QPushButton(LocalizeString(QString::fromUtf8(caption)), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton* button : buttons)
+        row->addWidget(button);
+    return row;
+}
 
 std::vector<QPushButton*> AddButtonRow(QBoxLayout* layout, QWidget* owner,
                                        std::initializer_list<std::pair<const char*, QString>> buttons) {
@@ -21,8 +37,8 @@ std::vector<QPushButton*> AddButtonRow(QBoxLayout* layout, QWidget* owner,
 }
 
 void AddOkCancelButtons(QVBoxLayout* layout, QWidget* owner, QPushButton*& ok, QPushButton*& cancel) {
-    const std::vector<QPushButton*> made =
-        AddButtonRow(layout, owner, {{"btnOK", QStringLiteral("O&K")}, {"btnCancel", QStringLiteral("О&тмена")}});
+    const std::vector<QPushButton*> made = AddButtonRow(
+        layout, owner, {{"btnOK", QStringLiteral("O&K")}, {"btnCancel", QStringLiteral("О&тмена")}});
     ok = made[0];
     cancel = made[1];
 }

@@ -6,9 +6,15 @@
 #include <vector>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
+
+// A button with its object name and caption (the caption through the localizer).
+QPushButton* DialogButton(QWidget* parent, const char* name, const char* caption);
+// The buttons right-aligned in the order given.
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
 
 // Appends a right-aligned row of buttons (object name, caption) to the layout; the first is the
 // default button. Answers the buttons in the order given.

@@ -49,7 +49,7 @@ enum class TEditorKind {
     ClassificationLeafEditor,
     ClassificationNodeEditor,
     CoatingWizard,
-    TypoSizesEditor, // the object is the typo-size row; its sortament's editor, on the row
+    TypoSizesEditor, // the object is the typo-size row (its sortament's editor, on the row) or a sortament
     CodifierWindow,  // the object is the codification object's native object
     CompositePartEditor,
     SupplierWizard,

@@ -42,19 +42,6 @@ QPointer<TfrmLegacySelectPrototype>& Window() {
     return window;
 }
 
-osys::NodeDescription Level(const char* cls, const char* text, QList<osys::ListPart> parts = {}) {
-    osys::NodeDescription level;
-    level.name = QString::fromLatin1(cls);
-    level.contextClass = QString::fromLatin1(cls);
-    level.textExpression = QString::fromLatin1(text);
-    level.parts = std::move(parts);
-    return level;
-}
-
-osys::ListPart Part(const char* expression, const char* description) {
-    return {QString::fromLatin1(expression), QString::fromLatin1(description), {}, {}};
-}
-
 template <class T> T* Alive(osys::Object* object) {
     auto* typed = dynamic_cast<T*>(object);
     return typed && !typed->isDeleted() ? typed : nullptr;
@@ -138,20 +125,8 @@ TfrmLegacySelectPrototype::TfrmLegacySelectPrototype(QWidget* parent) : TObjectS
     TimerAfterShow->setInterval(100);
     TimerAfterShow->setSingleShot(true);
 
-    sbSearch = new TkxSearchBoxBarManager(this);
-    sbSearch->setObjectName(QStringLiteral("sbSearch"));
-    sbSearch->SetBarManager(this);
-    sbSearch->SetBarName(QStringLiteral("tbMain"));
-    sbSearch->Controller()->Methods.SetAvailable({lmContain});
-    sbSearch->Controller()->Methods.SetCurrent(lmContain);
-    sbSearch->OnButtonClick = [this](QObject*, TkxButtonType button) { Search(int(button)); };
-    sbSearch->Loaded();
-    // The bar's parts exist once it is loaded.
-    sbSearch->SetCaption(LocalizeString(QStringLiteral("Найти")));
-    sbSearch->Controller()->SetVisibleComboBox(false);
-    sbSearch->Controller()->ButtonFirst.SetVisible(false);
-    sbSearch->Controller()->ButtonLast.SetVisible(false);
-    sbSearch->Controller()->SearchEdit.SetWidth(80);
+    sbSearch =
+        AddContainsSearchBar(this, QStringLiteral("tbMain"), 80, [this](int button) { Search(button); });
     tbMain->addSeparator();
     tbMain->addAction(ActionExit);
 
@@ -214,21 +189,21 @@ void TfrmLegacySelectPrototype::BindTree() {
     variables_->setValue(QStringLiteral("varIsMaterial"), osys::Value::boolean(isMaterial));
 
     QList<osys::NodeDescription> levels{
-        Level("MaterialGroup", "name",
-              {Part("parts->filterOnType(MaterialGroup)->select(visible and (varIsMaterial or "
-                    "abilited))->orderby(name)",
-                    "MaterialGroup"),
-               Part("parts->filterOnType(Material)->select(visible and (varIsMaterial or "
-                    "abilited))->orderby(name)",
-                    "Material")}),
+        TreeLevel("MaterialGroup", "name",
+                  {TreePart("parts->filterOnType(MaterialGroup)->select(visible and (varIsMaterial or "
+                            "abilited))->orderby(name)",
+                            "MaterialGroup"),
+                   TreePart("parts->filterOnType(Material)->select(visible and (varIsMaterial or "
+                            "abilited))->orderby(name)",
+                            "Material")}),
         // A material leaf takes a material: its tree ends at the vodudorud.
-        Level("Material", "nameAndDocument",
-              isMaterial
-                  ? QList<osys::ListPart>{}
-                  : QList<osys::ListPart>{Part("sortamentMaterial->select(visible and (varIsMaterial or "
-                                               "abilited))->orderby(sortament.nameAndDocument)",
-                                               "SortamentMaterial")}),
-        Level("SortamentMaterial", "sortament.nameAndDocument")};
+        TreeLevel("Material", "nameAndDocument",
+                  isMaterial ? QList<osys::ListPart>{}
+                             : QList<osys::ListPart>{TreePart(
+                                   "sortamentMaterial->select(visible and (varIsMaterial or "
+                                   "abilited))->orderby(sortament.nameAndDocument)",
+                                   "SortamentMaterial")}),
+        TreeLevel("SortamentMaterial", "sortament.nameAndDocument")};
     for (osys::NodeDescription& level : levels)
         level.renderer = [this](osys::Object* object, osys::Subscriber& subscriber) {
             return Render(object, subscriber);
@@ -239,9 +214,9 @@ void TfrmLegacySelectPrototype::BindTree() {
     model->setVariables(variables_.get());
     model->setNodeDescriptions(levels);
     model->setRootParts(
-        {Part("MaterialGroup.allInstances->select((partOf=nil) and visible and (varIsMaterial or "
-              "abilited))->orderby(name)",
-              "MaterialGroup")});
+        {TreePart("MaterialGroup.allInstances->select((partOf=nil) and visible and (varIsMaterial or "
+                  "abilited))->orderby(name)",
+                  "MaterialGroup")});
     btvMaterial->SetBoldHandle(system_.get());
     if (!bookMark_.isEmpty())
         btvMaterial->LocateBookMark(bookMark_);

@@ -238,8 +238,10 @@ public:
     // Stores the text as the chosen location and ends a running selection loop.
     bool TakeCommand(const QString& text);
     bool ExecuteCommand(const QString& command) override { return TakeCommand(command); }
-    void BeforeNotify(int) override { BeforeRefresh(); }
-    void AfterNotify(int) override { AfterRefresh(); }
+    // The panes are not managed forms: the window tells those that listen, before its refresh unbinds
+    // them and after it has bound them again.
+    void BeforeNotify(int parameter) override;
+    void AfterNotify(int parameter) override;
     void BeforeRefresh();
     void AfterRefresh();
     // The favourites window of this catalogue window; none without the favourites subsystem.

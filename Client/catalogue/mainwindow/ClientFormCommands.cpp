@@ -405,6 +405,33 @@ void TfrmClient::SetTreeListsEnabled(TcxBoldTreeView* tree, bool enabled) {
     tree->SetBoldHandle(enabled ? systemHandle_.get() : nullptr);
 }
 
+namespace {
+// The zones' controls that listen to the form manager's notification, the window itself left out.
+QList<QPointer<QObject>> NotifiedPanes(mainwindow::TqorZonesManager* zones, const QWidget* window) {
+    QList<QPointer<QObject>> panes;
+    if (zones)
+        for (TCustomZone* zone : zones->Zones().items())
+            if (QWidget* control = zone->GetControl();
+                control != window && dynamic_cast<INotifyListener*>(control))
+                panes << QPointer<QObject>(control);
+    return panes;
+}
+} // namespace
+
+void TfrmClient::BeforeNotify(int parameter) {
+    for (const QPointer<QObject>& pane : NotifiedPanes(zonesManager_.get(), this))
+        if (auto* listener = dynamic_cast<INotifyListener*>(pane.data()))
+            listener->BeforeNotify(parameter);
+    BeforeRefresh();
+}
+
+void TfrmClient::AfterNotify(int parameter) {
+    AfterRefresh();
+    for (const QPointer<QObject>& pane : NotifiedPanes(zonesManager_.get(), this))
+        if (auto* listener = dynamic_cast<INotifyListener*>(pane.data()))
+            listener->AfterNotify(parameter);
+}
+
 void TfrmClient::BeforeRefresh() {
     refreshing_ = true;
     refreshBookMark_ = {};

@@ -1,6 +1,7 @@
 #include "Client/catalogue/pickers/SortamentExSelect.h"
 
 #include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/core/DialogButtons.h"
 #include "Client/core/Localization.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/model/BusinessClasses.h"
@@ -27,35 +28,26 @@
 
 namespace {
 
-osys::NodeDescription Level(const char* cls, const char* text, QList<osys::ListPart> parts = {}) {
-    osys::NodeDescription level;
-    level.name = QString::fromLatin1(cls);
-    level.contextClass = QString::fromLatin1(cls);
-    level.textExpression = QString::fromLatin1(text);
-    level.parts = std::move(parts);
-    return level;
-}
-
-osys::ListPart Part(const char* expression, const char* description) {
-    return {QString::fromLatin1(expression), QString::fromLatin1(description), {}, {}};
-}
-
 // Groups, their sub-groups and sortaments; a sortament's pairs whose material is usable; a pair's
 // instances the categories permit.
 void BindSortamentTree(TcxBoldTreeView* tree, osys::SystemHandle* system) {
     osys::ObjectTreeModel* model = tree->GetBoldProperties();
     model->setNodeDescriptions(
-        {Level("SortamentGroup", "name",
-               {Part("parts->filterOnType(SortamentGroup)->select(abilited)->orderby(name)", "SortamentGroup"),
-                Part("parts->filterOnType(Sortament)->select(abilited)->orderby(displayValue)", "Sortament")}),
-         Level("Sortament", "displayValue",
-               {Part("sortamentMaterial->select(material.abilited and material.categoriesPermited)"
-                     "->orderBy(material.displayValue)",
-                     "SortamentMaterial")}),
-         Level("SortamentMaterial", "material.displayValue",
-               {Part("sortamentEx->select(material.categoriesPermited)->orderby(name)", "SortamentEx")}),
-         Level("SortamentEx", "displayValue")});
-    model->setRootParts({Part("SortamentGroup.allInstances->select(partOf=nil)->orderby(name)", "SortamentGroup")});
+        {TreeLevel("SortamentGroup", "name",
+                   {TreePart("parts->filterOnType(SortamentGroup)->select(abilited)->orderby(name)",
+                             "SortamentGroup"),
+                    TreePart("parts->filterOnType(Sortament)->select(abilited)->orderby(displayValue)",
+                             "Sortament")}),
+         TreeLevel("Sortament", "displayValue",
+                   {TreePart("sortamentMaterial->select(material.abilited and material.categoriesPermited)"
+                             "->orderBy(material.displayValue)",
+                             "SortamentMaterial")}),
+         TreeLevel(
+             "SortamentMaterial", "material.displayValue",
+             {TreePart("sortamentEx->select(material.categoriesPermited)->orderby(name)", "SortamentEx")}),
+         TreeLevel("SortamentEx", "displayValue")});
+    model->setRootParts(
+        {TreePart("SortamentGroup.allInstances->select(partOf=nil)->orderby(name)", "SortamentGroup")});
     tree->SetBoldHandle(system);
 }
 
@@ -98,7 +90,8 @@ TfrmSortamentExSelect::TfrmSortamentExSelect(TObjectSpace* space, osys::Object* 
     SetObjectSpace(space);
     resize(466, 312);
     setMinimumSize(400, 280);
-    ActionSelect = NamedWindowAction("ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    ActionSelect =
+        NamedWindowAction("ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     ActionFullCollapse = NamedWindowAction("ActionFullCollapse", "Свернуть дерево", QKeySequence(), this);
     ActionInform = NamedWindowAction("ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3), this);
 
@@ -106,36 +99,25 @@ TfrmSortamentExSelect::TfrmSortamentExSelect(TObjectSpace* space, osys::Object* 
     tbSearch = new QToolBar(this);
     tbSearch->setObjectName(QStringLiteral("tbSearch"));
     layout->addWidget(tbSearch);
-    btv = new TcxBoldTreeView(this);
-    btv->setObjectName(QStringLiteral("btv"));
-    btv->setHeaderHidden(true);
-    btv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    btv = AddPickerTree(this, layout, {ActionSelect, ActionInform, separator, ActionFullCollapse});
     btv->SetMultiSelect(true);
     btv->SetNodeExpansion(osys::NodeExpansion::neDemand);
-    if (TdmCommonUtils* dm = dmCommonUtils())
-        btv->SetImages(dm->ImageListTreeView);
     // A pair shows its material's picture.
     btv->SetOnGetImageIndex(TreeNodeImageHandler(false, [](const TBoldTreeNode& node) -> osys::Object* {
         auto* pair = dynamic_cast<TSortamentMaterial*>(node.Object());
         return pair ? pair->GetMaterial() : nullptr;
     }));
-    auto* separator = new QAction(this);
-    separator->setSeparator(true);
-    btv->addActions({ActionSelect, ActionInform, separator, ActionFullCollapse});
-    btv->setContextMenuPolicy(Qt::ActionsContextMenu);
-    layout->addWidget(btv, 1);
     auto* buttons = new QHBoxLayout;
     cbContinuedSelect = new QCheckBox(LocalizeString(QStringLiteral("Непрерывный ввод")), this);
     cbContinuedSelect->setObjectName(QStringLiteral("cbContinuedSelect"));
     buttons->addWidget(cbContinuedSelect);
     buttons->addStretch();
-    btnSelect = new QPushButton(LocalizeString(QStringLiteral("Вы&брать")), this);
-    btnSelect->setObjectName(QStringLiteral("btnSelect"));
+    btnSelect = DialogButton(this, "btnSelect", "Вы&брать");
     btnSelect->setDefault(true);
-    btnCancel = new QPushButton(LocalizeString(QStringLiteral("&Закрыть")), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnHelp = new QPushButton(LocalizeString(QStringLiteral("&Справка")), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnCancel = DialogButton(this, "btnCancel", "&Закрыть");
+    btnHelp = DialogButton(this, "btnHelp", "&Справка");
     for (QPushButton* b : {btnSelect, btnCancel, btnHelp})
         buttons->addWidget(b);
     layout->addLayout(buttons);
@@ -145,20 +127,8 @@ TfrmSortamentExSelect::TfrmSortamentExSelect(TObjectSpace* space, osys::Object* 
         BindSortamentTree(btv, system_.get());
     }
 
-    sbSearch = new TkxSearchBoxBarManager(this);
-    sbSearch->setObjectName(QStringLiteral("sbSearch"));
-    sbSearch->SetBarManager(this);
-    sbSearch->SetBarName(QStringLiteral("tbSearch"));
-    sbSearch->Controller()->Methods.SetAvailable({lmContain});
-    sbSearch->Controller()->Methods.SetCurrent(lmContain);
-    sbSearch->OnButtonClick = [this](QObject*, TkxButtonType button) { Search(int(button)); };
-    sbSearch->Loaded();
-    // The bar's parts exist once it is loaded.
-    sbSearch->SetCaption(LocalizeString(QStringLiteral("Найти")));
-    sbSearch->Controller()->SetVisibleComboBox(false);
-    sbSearch->Controller()->ButtonFirst.SetVisible(false);
-    sbSearch->Controller()->ButtonLast.SetVisible(false);
-    sbSearch->Controller()->SearchEdit.SetWidth(100);
+    sbSearch =
+        AddContainsSearchBar(this, QStringLiteral("tbSearch"), 100, [this](int button) { Search(button); });
 
     connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -187,7 +157,8 @@ void TfrmSortamentExSelect::showEvent(QShowEvent* event) {
     osys::persist::Persistence* persistence = ObjectSpace ? ObjectSpace->SystemPersistence() : nullptr;
     if (persistence && ObjectSpace->Evaluator()) {
         const osys::Model& model = ObjectSpace->Evaluator()->space().model();
-        for (const auto& [cls, link] : {std::pair{"Sortament", "gost_SORT"}, std::pair{"GOST_SORT", "gost"}}) {
+        for (const auto& [cls, link] :
+             {std::pair{"Sortament", "gost_SORT"}, std::pair{"GOST_SORT", "gost"}}) {
             const osys::ClassInfo* info = model.findClass(QString::fromLatin1(cls));
             if (!info)
                 continue;
@@ -208,7 +179,8 @@ bool TfrmSortamentExSelect::LocateSortamentMaterial(osys::Object* object) {
     auto* pair = dynamic_cast<TSortamentMaterial*>(object);
     if (!pair || !pair->GetSortament())
         return false;
-    const TBoldTreeNode sortament = TAbsTreeElementTreeViewManager::LocateNode(btv, pair->GetSortament(), false);
+    const TBoldTreeNode sortament =
+        TAbsTreeElementTreeViewManager::LocateNode(btv, pair->GetSortament(), false);
     if (!sortament || sortament.Object() != pair->GetSortament())
         return false;
     const TBoldTreeNode node = ChildNode(btv, sortament, pair);
@@ -228,7 +200,6 @@ bool TfrmSortamentExSelect::LocateSortamentEx(osys::Object* object) {
     ShowFound(btv, node);
     return true;
 }
-
 
 std::vector<osys::Object*> TfrmSortamentExSelect::SelectedObjects() const {
     return selectionOrder_.Objects();

@@ -1,6 +1,7 @@
 #include "Client/reference/documents/DocumWindows.h"
 
 #include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/core/DialogButtons.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/Localization.h"
@@ -850,27 +851,12 @@ TfrmDocumSelect::TfrmDocumSelect(TObjectSpace* space, osys::Object* current,
     layout->addWidget(bar);
     tbSearch = new QToolBar(this);
     layout->addWidget(tbSearch);
-    btv = new TcxBoldTreeView(this);
-    btv->setObjectName(QStringLiteral("btv"));
-    btv->setHeaderHidden(true);
-    btv->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    btv->addActions({ActionSelect, ActionNewDocument, ActionNewGroup, ActionInform, ActionFullCollapse});
-    btv->setContextMenuPolicy(Qt::ActionsContextMenu);
-    if (TdmCommonUtils* dm = dmCommonUtils())
-        btv->SetImages(dm->ImageListTreeView);
-    btv->SetOnGetImageIndex(TreeNodeImageHandler(false));
-    layout->addWidget(btv, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnSelect = new QPushButton(LocalizeString(QStringLiteral("Вы&брать")), this);
-    btnSelect->setObjectName(QStringLiteral("btnSelect"));
-    btnHelp = new QPushButton(LocalizeString(QStringLiteral("&Справка")), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnCancel = new QPushButton(LocalizeString(QStringLiteral("О&тмена")), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton* b : {btnSelect, btnHelp, btnCancel})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
+    btv = AddPickerTree(this, layout,
+                        {ActionSelect, ActionNewDocument, ActionNewGroup, ActionInform, ActionFullCollapse});
+    btnSelect = DialogButton(this, "btnSelect", "Вы&брать");
+    btnHelp = DialogButton(this, "btnHelp", "&Справка");
+    btnCancel = DialogButton(this, "btnCancel", "О&тмена");
+    layout->addLayout(ButtonRow({btnSelect, btnHelp, btnCancel}));
 
     if (space && space->Evaluator() && groupClass_ && proxyClass_) {
         // Proxies and documents are read at once: the tree's texts then need no query per node.

@@ -1,6 +1,7 @@
 #include "Client/reference/materials/GroupSelect.h"
 
 #include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/core/DialogButtons.h"
 #include "Client/core/Localization.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/model/BusinessClasses.h"
@@ -79,27 +80,11 @@ TfrmGroupSelect::TfrmGroupSelect(TObjectSpace* space, QWidget* parent) : TObject
     layout->addWidget(bar);
     tbSearch = new QToolBar(this);
     layout->addWidget(tbSearch);
-    btv = new TcxBoldTreeView(this);
-    btv->setObjectName(QStringLiteral("btv"));
-    btv->setHeaderHidden(true);
-    btv->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    btv->addActions({ActionSelect, ActionInsert, ActionFullCollapse});
-    btv->setContextMenuPolicy(Qt::ActionsContextMenu);
-    if (TdmCommonUtils* dm = dmCommonUtils())
-        btv->SetImages(dm->ImageListTreeView);
-    btv->SetOnGetImageIndex(TreeNodeImageHandler(false));
-    layout->addWidget(btv, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnSelect = new QPushButton(LocalizeString(QStringLiteral("Вы&брать")), this);
-    btnSelect->setObjectName(QStringLiteral("btnSelect"));
-    btnHelp = new QPushButton(LocalizeString(QStringLiteral("&Справка")), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnCancel = new QPushButton(LocalizeString(QStringLiteral("О&тмена")), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton* b : {btnSelect, btnHelp, btnCancel})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
+    btv = AddPickerTree(this, layout, {ActionSelect, ActionInsert, ActionFullCollapse});
+    btnSelect = DialogButton(this, "btnSelect", "Вы&брать");
+    btnHelp = DialogButton(this, "btnHelp", "&Справка");
+    btnCancel = DialogButton(this, "btnCancel", "О&тмена");
+    layout->addLayout(ButtonRow({btnSelect, btnHelp, btnCancel}));
 
     if (space && space->Evaluator()) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());

@@ -1,5 +1,6 @@
 #include "Client/reference/members/SortamentMembers.h"
 
+#include "Client/core/DialogButtons.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/Localization.h"
 #include "Client/core/Waiting.h"
@@ -196,27 +197,11 @@ TfrmSortamentMemberSelect::TfrmSortamentMemberSelect(TObjectSpace* space, const 
     layout->addWidget(bar);
     tbSearch = new QToolBar(this);
     layout->addWidget(tbSearch);
-    btv = new TcxBoldTreeView(this);
-    btv->setObjectName(QStringLiteral("btv"));
-    btv->setHeaderHidden(true);
-    btv->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    btv->addActions({ActionSelect, ActionAddMember, ActionAddGroup, ActionFullCollapse});
-    btv->setContextMenuPolicy(Qt::ActionsContextMenu);
-    if (TdmCommonUtils* dm = dmCommonUtils())
-        btv->SetImages(dm->ImageListTreeView);
-    btv->SetOnGetImageIndex(TreeNodeImageHandler(false));
-    layout->addWidget(btv, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnSelect = new QPushButton(LocalizeString(QStringLiteral("Вы&брать")), this);
-    btnSelect->setObjectName(QStringLiteral("btnSelect"));
-    btnHelp = new QPushButton(LocalizeString(QStringLiteral("&Справка")), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnCancel = new QPushButton(LocalizeString(QStringLiteral("О&тмена")), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton* b : {btnSelect, btnHelp, btnCancel})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
+    btv = AddPickerTree(this, layout, {ActionSelect, ActionAddMember, ActionAddGroup, ActionFullCollapse});
+    btnSelect = DialogButton(this, "btnSelect", "Вы&брать");
+    btnHelp = DialogButton(this, "btnHelp", "&Справка");
+    btnCancel = DialogButton(this, "btnCancel", "О&тмена");
+    layout->addLayout(ButtonRow({btnSelect, btnHelp, btnCancel}));
 
     if (space && space->Evaluator()) {
         // Every member is read at once: the tree opens its groups without a query per group.
@@ -362,10 +347,6 @@ osys::NodeDescription Node(const char* name, const char* text, QList<osys::ListP
     return d;
 }
 
-osys::ListPart Part(const char* expression, const char* description) {
-    return {QString::fromUtf8(expression), QString::fromLatin1(description), {}, {}};
-}
-
 bool IsHeader(const TBoldTreeNode& node) {
     return node && node.DescriptionName().endsWith(QLatin1String("Header"));
 }
@@ -458,11 +439,12 @@ TfrmShapeDependents::TfrmShapeDependents(osys::Object* shape, osys::Object* sort
                              osys::Value::string(CodificationHeader()));
         osys::ObjectTreeModel* tree = btv->GetBoldProperties();
         tree->setNodeDescriptions({
-            Node("DesignationHeader", "varDesignationHeader", {Part(kDocuments, "Document")}),
-            Node("Document", "gost.nameAndTitle", {Part(kDocumentPairs, "DesignationPair")}),
-            Node("DesignationPair", "material.displayValue", {Part(kPairInstances, "Instance")}),
-            Node("CodificationHeader", "varCodificationHeader", {Part(kCodifiedPairs, "CodificationPair")}),
-            Node("CodificationPair", "material.displayValue", {Part(kCodifiedInstances, "Instance")}),
+            Node("DesignationHeader", "varDesignationHeader", {TreePart(kDocuments, "Document")}),
+            Node("Document", "gost.nameAndTitle", {TreePart(kDocumentPairs, "DesignationPair")}),
+            Node("DesignationPair", "material.displayValue", {TreePart(kPairInstances, "Instance")}),
+            Node("CodificationHeader", "varCodificationHeader",
+                 {TreePart(kCodifiedPairs, "CodificationPair")}),
+            Node("CodificationPair", "material.displayValue", {TreePart(kCodifiedInstances, "Instance")}),
             Node("Instance", "name"),
         });
         // Each header only with children; the codification one only with codification links.

@@ -1,6 +1,7 @@
 #include "Client/reference/suppliers/SupplierWindows.h"
 
 #include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/core/DialogButtons.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
@@ -11,6 +12,7 @@
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ObjectReport.h"
+#include "Client/ui/PickerTools.h"
 #include "Client/ui/kxSearchBox.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -192,26 +194,19 @@ TfrmSupplierSelect::TfrmSupplierSelect(TObjectSpace* space, TSupplierChosenProc 
     layout->addWidget(bar);
     tbSearch = new QToolBar(this);
     layout->addWidget(tbSearch);
-    btv = new TcxBoldTreeView(this);
-    btv->setObjectName(QStringLiteral("btv"));
-    btv->setHeaderHidden(true);
-    btv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    btv = AddPickerTree(this, layout,
+                        {ActionSelect, ActionAddSupplier, ActionAddGroup, ActionInform, ActionFullCollapse},
+                        false);
     btv->SetMultiSelect(bool(onChosen_));
-    btv->addActions({ActionSelect, ActionAddSupplier, ActionAddGroup, ActionInform, ActionFullCollapse});
-    btv->setContextMenuPolicy(Qt::ActionsContextMenu);
-    layout->addWidget(btv, 1);
     auto* buttons = new QHBoxLayout;
     cbContinuedSelect = new QCheckBox(LocalizeString(QStringLiteral("Непрерывный ввод")), this);
     cbContinuedSelect->setObjectName(QStringLiteral("cbContinuedSelect"));
     cbContinuedSelect->setVisible(bool(onChosen_));
     buttons->addWidget(cbContinuedSelect);
     buttons->addStretch();
-    btnSelect = new QPushButton(LocalizeString(QStringLiteral("Вы&брать")), this);
-    btnSelect->setObjectName(QStringLiteral("btnSelect"));
-    btnHelp = new QPushButton(LocalizeString(QStringLiteral("&Справка")), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnClose = new QPushButton(LocalizeString(QStringLiteral("&Закрыть")), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnSelect = DialogButton(this, "btnSelect", "Вы&брать");
+    btnHelp = DialogButton(this, "btnHelp", "&Справка");
+    btnClose = DialogButton(this, "btnClose", "&Закрыть");
     for (QPushButton* b : {btnSelect, btnHelp, btnClose})
         buttons->addWidget(b);
     layout->addLayout(buttons);
@@ -243,7 +238,6 @@ TfrmSupplierSelect::TfrmSupplierSelect(TObjectSpace* space, TSupplierChosenProc 
             [this] { selectionOrder_.Update(btv); });
     UpdateActions();
 }
-
 
 TfrmSupplierSelect::~TfrmSupplierSelect() {
     btv->GetBoldProperties()->setRootHandle(nullptr);

@@ -754,10 +754,12 @@ int ShowTypoSizesEditor(TObjectSpace* objectSpace, TSortament* sortament, TTypoS
 }
 
 void RegisterTypoSizesEditor() {
+    // On a row, or on a sortament that has none yet.
     RegisterEditor(TEditorKind::TypoSizesEditor, [](osys::Object* object, const TNewObjectParams&) {
         auto* row = dynamic_cast<TTypoSizeValue*>(object);
-        if (row && row->GetSortament())
-            ShowTypoSizesEditor(FindObjectSpace(row), row->GetSortament(), row, true);
+        TSortament* sortament = row ? row->GetSortament() : dynamic_cast<TSortament*>(object);
+        if (sortament)
+            ShowTypoSizesEditor(FindObjectSpace(sortament), sortament, row, true);
         return static_cast<osys::Object*>(nullptr);
     });
 }

@@ -408,6 +408,25 @@ TTypoSizeValue* TfrmTypoSizes::EditorRow() {
     }
 }
 
+void TfrmTypoSizes::OpenEditor(TTypoSizeValue* row) {
+    // The editor commits or cancels its own changes.
+    if (row) {
+        EditObject(row, &DialogSettingsEdit); // never raises
+        return;
+    }
+    TSortament* sortament = GetSortament();
+    const TEditorOpener open = RegisteredEditor(TEditorKind::TypoSizesEditor);
+    if (!sortament || !open)
+        return;
+    try {
+        TNewObjectParams params;
+        params.Settings = DialogSettingsEdit;
+        open(sortament, params);
+    } catch (const std::exception& e) {
+        Trace(QStringLiteral("TfrmTypoSizes: the table editor: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
 void TfrmTypoSizes::UpdateActions() {
     const bool active = ZoneActive();
     const bool editing = ZoneEditMode();
@@ -419,7 +438,9 @@ void TfrmTypoSizes::UpdateActions() {
     const bool mayEdit = editing && active && sortament && rights.CanChangeObject(sortament);
     TTypoSizeValue* row = mayEdit ? EditorRow() : nullptr;
     ActionUpdate->setVisible(editing);
-    ActionUpdate->setEnabled(row && HasEditorFor(row, true));
+    // A sortament without rows opens the editor on the sortament, where its first row is entered.
+    ActionUpdate->setEnabled(row ? HasEditorFor(row, true)
+                                 : mayEdit && bool(RegisteredEditor(TEditorKind::TypoSizesEditor)));
 
     ActionPaste->setVisible(editing);
     const osys::ClassInfo* instanceClass =
@@ -451,12 +472,8 @@ void TfrmTypoSizes::ActionUpdateExecute() {
     UpdateActions();
     if (!ActionUpdate->isEnabled())
         return;
-    TTypoSizeValue* row = EditorRow();
-    if (!row)
-        return;
     const int position = tv->GetFocusedRecordIndex();
-    // The dispatch never raises; the editor commits or cancels its own changes.
-    EditObject(row, &DialogSettingsEdit);
+    OpenEditor(EditorRow());
     if (!blhTypoSizes_)
         return;
     tv->RefreshData();

@@ -127,6 +127,9 @@ private:
     bool ZoneEditMode() const;
     // The row the editor opens on: the focused one, else the sortament's first.
     TTypoSizeValue* EditorRow();
+    // Opens the table editor on the row, or on the sortament itself when it has no row yet; never
+    // raises.
+    void OpenEditor(TTypoSizeValue* row);
 
     TTypoSizesZone* zone_;
     QPointer<TObjectSpace> space_;

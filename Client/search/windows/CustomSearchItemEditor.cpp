@@ -1,11 +1,11 @@
 #include "Client/search/windows/CustomSearchItemEditor.h"
 
+#include "Client/core/DialogButtons.h"
 #include "Client/core/Localization.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/space/search/qorSearchAttributes.h"
 #include "Client/core/space/search/qorSearchLegacy.h"
 #include "Client/core/space/search/qorSearchPropValues.h"
-#include "Client/search/windows/DialogButtons.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,17 +26,20 @@ TEntry Entry(const TSearchItemClass* cls, const char* kindText) {
 
 QList<TEntry> TfrmCustomSearchItemEditor::EntriesFor(int objectKind) {
     const TEntry name = Entry(TqorSearchTextAttribute::StaticClass(), "наименованию объекта");
-    const TEntry description = Entry(TqorSearchDescriptionItem::StaticClass(), "назначению (описанию) объекта");
+    const TEntry description =
+        Entry(TqorSearchDescriptionItem::StaticClass(), "назначению (описанию) объекта");
     const TEntry property = Entry(TCustomSearchPropValueItem::StaticClass(), "значению свойства");
     switch (objectKind) {
     case skMaterial:
-        return {name, description, Entry(TqorSearchMaterialByCode::StaticClass(), "коду материала"), property};
+        return {name, description, Entry(TqorSearchMaterialByCode::StaticClass(), "коду материала"),
+                property};
     case skSortament:
     case skShape:
     case skProcessing:
         return {name, description, property};
     case skDocument:
-        return {Entry(TqorSearchGost_ProxyByDesignation::StaticClass(), "обозначению"), name, description, property};
+        return {Entry(TqorSearchGost_ProxyByDesignation::StaticClass(), "обозначению"), name, description,
+                property};
     case skSortamentEx:
         return {name, Entry(TqorSearchSortamentExByCode::StaticClass(), "коду экземпляра сортамента"),
                 Entry(TqorSearchSortamentExByDSV_Custom::StaticClass(), "определяемому размеру"),
@@ -52,7 +55,8 @@ QList<TEntry> TfrmCustomSearchItemEditor::EntriesFor(int objectKind) {
 TfrmCustomSearchItemEditor::TfrmCustomSearchItemEditor(QWidget* parent)
     : TObjectSpaceForm(parent), pnSearchBy(new QWidget(this)), cbSearchType(new QComboBox(pnSearchBy)),
       pnDockSite(new QWidget(this)), btnOK(DialogButton(this, "btnOK", "O&K")),
-      btnCancel(DialogButton(this, "btnCancel", "О&тмена")), btnHelp(DialogButton(this, "btnHelp", "С&правка")) {
+      btnCancel(DialogButton(this, "btnCancel", "О&тмена")),
+      btnHelp(DialogButton(this, "btnHelp", "С&правка")) {
     setObjectName(QStringLiteral("frmCustomSearchItemEditor"));
     setWindowTitle(LocalizeString(QStringLiteral("Условие поиска")));
     SetHelpContext(601);
@@ -124,8 +128,9 @@ void TfrmCustomSearchItemEditor::CreateEditor() {
     const TSearchItemEditorClass* cls = Item->GetEditorClass();
     if (!cls || !cls->Create)
         return;
-    Editor = cls->Create(Item, cbSearchType->width(), Mode,
-                         [this](TCustomSearchItem* item) { OnEditorChanged(item); }, pnDockSite);
+    Editor = cls->Create(
+        Item, cbSearchType->width(), Mode, [this](TCustomSearchItem* item) { OnEditorChanged(item); },
+        pnDockSite);
 }
 
 void TfrmCustomSearchItemEditor::FreeEditor() {

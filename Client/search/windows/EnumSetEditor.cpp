@@ -1,10 +1,10 @@
 #include "Client/search/windows/EnumSetEditor.h"
 
+#include "Client/core/DialogButtons.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/Localization.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/search/windows/DialogButtons.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -45,8 +45,8 @@ TfrmEnumSetEditor::TfrmEnumSetEditor(QWidget* parent)
     SetHelpContext(843);
     tvEnums->setObjectName(QStringLiteral("tvEnums"));
     tvEnums->setColumnCount(3);
-    tvEnums->setHorizontalHeaderLabels(
-        {QString(), LocalizeString(QStringLiteral("Значение")), LocalizeString(QStringLiteral("Описание значения"))});
+    tvEnums->setHorizontalHeaderLabels({QString(), LocalizeString(QStringLiteral("Значение")),
+                                        LocalizeString(QStringLiteral("Описание значения"))});
     tvEnums->horizontalHeader()->setStretchLastSection(true);
     tvEnums->verticalHeader()->hide();
     tvEnums->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -98,8 +98,9 @@ void TfrmEnumSetEditor::Refresh() {
         std::vector<TPropDefEnumItem*> items;
         for (TPropDefEnumItem* item : PropDef->GetItems())
             items.push_back(item);
-        std::stable_sort(items.begin(), items.end(),
-                         [](TPropDefEnumItem* a, TPropDefEnumItem* b) { return a->GetItemValue() < b->GetItemValue(); });
+        std::stable_sort(items.begin(), items.end(), [](TPropDefEnumItem* a, TPropDefEnumItem* b) {
+            return a->GetItemValue() < b->GetItemValue();
+        });
         tvEnums->setRowCount(int(items.size()));
         for (int row = 0; row < int(items.size()); ++row) {
             auto* check = new QTableWidgetItem;
@@ -156,7 +157,8 @@ bool TfrmEnumSetEditor::IsDuplicate(TPropSubValue* candidate) {
         if (sub == candidate || sub == SubValue)
             continue;
         if (sub->GetFormat().compare(text, Qt::CaseInsensitive) == 0) {
-            ShowWarning(LocalizeString(QStringLiteral("Набор значений \"%s\" уже существует")).replace(QStringLiteral("%s"), text));
+            ShowWarning(LocalizeString(QStringLiteral("Набор значений \"%s\" уже существует"))
+                            .replace(QStringLiteral("%s"), text));
             btnOK->setEnabled(false);
             return true;
         }
@@ -170,8 +172,8 @@ void TfrmEnumSetEditor::OK() {
     osys::ObjectSpace& space = PropDef->space();
     const QString cls = QString::fromLatin1(TPropSubValue::ClassName);
     const bool persistent = IsNewSet && Persistent;
-    auto* candidate =
-        static_cast<TPropSubValue*>(persistent ? space.create(cls) : osys::StoreAccess::createTransient(space, cls));
+    auto* candidate = static_cast<TPropSubValue*>(
+        persistent ? space.create(cls) : osys::StoreAccess::createTransient(space, cls));
     if (IsNewSet)
         candidate->SetOwnerPropValue(PropValue);
     std::vector<TPropDefEnumItem*> checked;
@@ -224,12 +226,14 @@ TfrmSelectExternalPropDef::TfrmSelectExternalPropDef(TObjectSpace* space, QWidge
     if (space && space->Evaluator()) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
         list_ = std::make_unique<osys::ListHandle>(
-            system_.get(), QStringLiteral("ExternalPropDefCategory.allInstances.externalPropDef->orderby(name)"));
+            system_.get(),
+            QStringLiteral("ExternalPropDefCategory.allInstances.externalPropDef->orderby(name)"));
         tv->SetBoldHandle(list_.get());
     }
     ActionSelect->setObjectName(QStringLiteral("ActionSelect"));
     ActionSelect->setText(LocalizeString(QStringLiteral("Вы&брать")));
-    ActionSelect->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    ActionSelect->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     ActionExit->setObjectName(QStringLiteral("ActionExit"));
     ActionExit->setText(LocalizeString(QStringLiteral("В&ыход")));
     addAction(ActionSelect);

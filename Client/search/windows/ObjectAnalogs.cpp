@@ -16,6 +16,7 @@
 #include "Client/model/ObjectImageIndex.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/RunGuard.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -55,9 +56,9 @@ const char* const kRootGroupClasses[TfrmObjectAnalogs::KindCount] = {
     "MaterialGroup", "SortamentGroup", "ProcessingGroup", "ShapeGroup", "GostGroup", "SortamentGroup"};
 // What enables each root part (the second over the objects found, the others over the tree).
 const char* const kRootTests[TfrmObjectAnalogs::KindCount] = {
-    "self->filterOnType(MaterialGroup)->size>0", "self->filterOnType(Sortament)->size>0",
+    "self->filterOnType(MaterialGroup)->size>0",   "self->filterOnType(Sortament)->size>0",
     "self->filterOnType(ProcessingGroup)->size>0", "self->filterOnType(ShapeGroup)->size>0",
-    "self->filterOnType(GostGroup)->size>0", "self->filterOnType(SortamentEx)->size>0"};
+    "self->filterOnType(GostGroup)->size>0",       "self->filterOnType(SortamentEx)->size>0"};
 
 bool IsKindOf(osys::Object* object, const char* className) {
     if (!object)
@@ -74,38 +75,6 @@ QIcon Picture(bool treeList, int index) {
     return list ? list->Icon(index) : QIcon();
 }
 
-// Commands and closing are held back while a run processes events; restored on every way out.
-class TRunGuard {
-public:
-    TRunGuard(TfrmObjectAnalogs* form, bool& running) : running_(running) {
-        running_ = true;
-        for (QAction* a : form->findChildren<QAction*>())
-            if (a->isEnabled()) {
-                held_.push_back(a);
-                a->setEnabled(false);
-            }
-        for (QPushButton* b : form->findChildren<QPushButton*>())
-            if (b->isEnabled()) {
-                buttons_.push_back(b);
-                b->setEnabled(false);
-            }
-    }
-    ~TRunGuard() {
-        running_ = false;
-        for (const QPointer<QAction>& a : held_)
-            if (a)
-                a->setEnabled(true);
-        for (const QPointer<QPushButton>& b : buttons_)
-            if (b)
-                b->setEnabled(true);
-    }
-
-private:
-    bool& running_;
-    std::vector<QPointer<QAction>> held_;
-    std::vector<QPointer<QPushButton>> buttons_;
-};
-
 } // namespace
 
 // ============================================================================ kinds
@@ -116,7 +85,7 @@ int TfrmObjectAnalogs::ItemKind(int item) {
 }
 
 const char* TfrmObjectAnalogs::ItemClassName(int item) {
-    static const char* const classes[KindCount] = {"Material", "Sortament", "Processing",
+    static const char* const classes[KindCount] = {"Material", "Sortament",  "Processing",
                                                    "Shape",    "GOST_Proxy", "SortamentEx"};
     return item >= 0 && item < KindCount ? classes[item] : "";
 }
@@ -126,12 +95,12 @@ int TfrmObjectAnalogs::PreselectItem(osys::Object* object) {
         return -1;
     // Exact classes: a subclass of another row (a document proxy's kinds) is named where it belongs.
     static const std::vector<std::pair<QString, int>> rows = {
-        {QStringLiteral("Material"), 0},      {QStringLiteral("MaterialGroup"), 0},
-        {QStringLiteral("Sortament"), 1},     {QStringLiteral("SortamentGroup"), 1},
-        {QStringLiteral("Processing"), 2},    {QStringLiteral("ProcessingGroup"), 2},
-        {QStringLiteral("Shape"), 3},         {QStringLiteral("ShapeGroup"), 3},
-        {QStringLiteral("GostMatGroup"), 4},  {QStringLiteral("GostSortGroup"), 4},
-        {QStringLiteral("GostTUGroup"), 4},   {QStringLiteral("GOST"), 4},
+        {QStringLiteral("Material"), 0},     {QStringLiteral("MaterialGroup"), 0},
+        {QStringLiteral("Sortament"), 1},    {QStringLiteral("SortamentGroup"), 1},
+        {QStringLiteral("Processing"), 2},   {QStringLiteral("ProcessingGroup"), 2},
+        {QStringLiteral("Shape"), 3},        {QStringLiteral("ShapeGroup"), 3},
+        {QStringLiteral("GostMatGroup"), 4}, {QStringLiteral("GostSortGroup"), 4},
+        {QStringLiteral("GostTUGroup"), 4},  {QStringLiteral("GOST"), 4},
         {QStringLiteral("SortamentEx"), 5}};
     const QString name = object->classInfo()->name;
     for (const auto& [className, item] : rows)
@@ -195,10 +164,10 @@ void TfrmObjectAnalogs::BuildControls() {
     tvProperties->setObjectName(QStringLiteral("tvProperties"));
     tvProperties->setRootIsDecorated(false);
     tvProperties->setColumnCount(colCount);
-    tvProperties->setHeaderLabels({QString(), QString(), LocalizeString(QStringLiteral("Наименование свойства")),
-                                   LocalizeString(QStringLiteral("Значение")),
-                                   LocalizeString(QStringLiteral("Ед.изм.")),
-                                   LocalizeString(QStringLiteral("Контекст (для справки)"))});
+    tvProperties->setHeaderLabels(
+        {QString(), QString(), LocalizeString(QStringLiteral("Наименование свойства")),
+         LocalizeString(QStringLiteral("Значение")), LocalizeString(QStringLiteral("Ед.изм.")),
+         LocalizeString(QStringLiteral("Контекст (для справки)"))});
     tvProperties->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tvProperties->header()->setSectionResizeMode(colName, QHeaderView::Stretch);
     tvProperties->setColumnWidth(colCheck, 28);
@@ -302,7 +271,8 @@ void TfrmObjectAnalogs::BuildControls() {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
         if (slot)
-            connect(a, &QAction::triggered, this, [this, slot] { Guarded([this, slot] { (this->*slot)(); }); });
+            connect(a, &QAction::triggered, this,
+                    [this, slot] { Guarded([this, slot] { (this->*slot)(); }); });
         return a;
     };
     ActionSelectAll = action("ActionSelectAll", "Выделить все", {}, nullptr);
@@ -325,10 +295,11 @@ void TfrmObjectAnalogs::BuildControls() {
 
     ActionFind = action("ActionFind", "Показать объект в справочнике", QKeySequence(Qt::ALT | Qt::Key_F),
                         &TfrmObjectAnalogs::LocateInCatalogue);
-    ActionObjectInform =
-        action("ActionObjectInform", "Подробнее...", QKeySequence(Qt::Key_F3), &TfrmObjectAnalogs::ObjectInform);
-    ActionAddToSelected = action("ActionAddToSelected", "Включить в избранное",
-                                 QKeySequence(Qt::SHIFT | Qt::Key_Insert), &TfrmObjectAnalogs::AddToFavorites);
+    ActionObjectInform = action("ActionObjectInform", "Подробнее...", QKeySequence(Qt::Key_F3),
+                                &TfrmObjectAnalogs::ObjectInform);
+    ActionAddToSelected =
+        action("ActionAddToSelected", "Включить в избранное", QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+               &TfrmObjectAnalogs::AddToFavorites);
     ActionCategoriesManager =
         action("ActionCategoriesManager", "Назначить категорию...", {}, &TfrmObjectAnalogs::AssignCategories);
     ActionAbilityOnly = action("ActionAbilityOnly", "Показать объекты с учетом применяемости", {},
@@ -337,8 +308,8 @@ void TfrmObjectAnalogs::BuildControls() {
     ActionResultsAsTree = action("ActionResultsAsTree", "Результаты поиска в виде дерева", {},
                                  &TfrmObjectAnalogs::ResultsAsTreeExecute);
     ActionResultsAsTree->setCheckable(true);
-    ActionCollapseTree =
-        action("ActionCollapseTree", "Свернуть дерево", QKeySequence(Qt::Key_F5), &TfrmObjectAnalogs::CollapseTree);
+    ActionCollapseTree = action("ActionCollapseTree", "Свернуть дерево", QKeySequence(Qt::Key_F5),
+                                &TfrmObjectAnalogs::CollapseTree);
     ActionViewSubProperties =
         action("ActionViewSubProperties", "Свойства объекта", {}, &TfrmObjectAnalogs::ViewSubProperties);
     ActionViewSubProperties->setCheckable(true);
@@ -350,9 +321,9 @@ void TfrmObjectAnalogs::BuildControls() {
             own->trigger();
     });
     pmResults = new QMenu(this);
-    for (QAction* a : {ActionFind, ActionObjectInform, ActionAddToSelected, ActionCategoriesManager,
-                       ActionAbilityOnly, ActionResultsAsTree, ActionCollapseTree, ActionViewSubProperties,
-                       ActionInheritedSubInfo}) {
+    for (QAction* a :
+         {ActionFind, ActionObjectInform, ActionAddToSelected, ActionCategoriesManager, ActionAbilityOnly,
+          ActionResultsAsTree, ActionCollapseTree, ActionViewSubProperties, ActionInheritedSubInfo}) {
         tbResults->addAction(a);
         pmResults->addAction(a);
     }
@@ -395,8 +366,9 @@ void TfrmObjectAnalogs::BuildControls() {
 }
 
 QAction* TfrmObjectAnalogs::PanelInheritedAction() const {
-    return propertiesPanel_ ? propertiesPanel_->Widget()->findChild<QAction*>(QStringLiteral("ActionInheritedInfo"))
-                            : nullptr;
+    return propertiesPanel_
+               ? propertiesPanel_->Widget()->findChild<QAction*>(QStringLiteral("ActionInheritedInfo"))
+               : nullptr;
 }
 
 void TfrmObjectAnalogs::SetObjectSpace(TObjectSpace* space) {
@@ -410,8 +382,8 @@ void TfrmObjectAnalogs::SetObjectSpace(TObjectSpace* space) {
 void TfrmObjectAnalogs::CreatePrototype() {
     if (!ObjectSpace || !ObjectSpace->GetSystem() || prototype_)
         return;
-    prototype_ = static_cast<TMaterial*>(
-        osys::StoreAccess::createTransient(*ObjectSpace->GetSystem(), QString::fromUtf8(TMaterial::ClassName)));
+    prototype_ = static_cast<TMaterial*>(osys::StoreAccess::createTransient(
+        *ObjectSpace->GetSystem(), QString::fromUtf8(TMaterial::ClassName)));
     prototype_->SetName(QStringLiteral("$$$_tempObject"));
 }
 
@@ -620,7 +592,7 @@ void TfrmObjectAnalogs::RowTicked(QTreeWidgetItem* item, int column) {
 void TfrmObjectAnalogs::SetAllTicks(int how) {
     for (TPropValue* value : GridValues()) {
         const qint32 options = value->GetTmpOptions();
-        value->SetTmpOptions(how == 1 ? options | tmpSelected
+        value->SetTmpOptions(how == 1   ? options | tmpSelected
                              : how == 0 ? options & ~tmpSelected
                                         : options ^ tmpSelected);
     }
@@ -743,7 +715,9 @@ void TfrmObjectAnalogs::RunFind() {
     ShowChangeMarker();
     try {
         TWaitCursor hourglass;
-        TRunGuard guard(this, running_);
+        // Commands and closing.
+        const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+        TRunGuard guard(running_, findChildren<QAction*>(), {buttons.begin(), buttons.end()});
         Find();
     } catch (const std::exception& e) {
         EnableWorkArea(true);
@@ -880,8 +854,8 @@ std::vector<osys::Object*> TfrmObjectAnalogs::ListedObjects() const {
 
 // ============================================================================ the tree
 
-QTreeWidgetItem* TfrmObjectAnalogs::AddNode(QTreeWidgetItem* parent, osys::Object* object, const QString& text,
-                                            int picture) {
+QTreeWidgetItem* TfrmObjectAnalogs::AddNode(QTreeWidgetItem* parent, osys::Object* object,
+                                            const QString& text, int picture) {
     auto* item = new QTreeWidgetItem(parent);
     item->setData(0, kObjectRole, QVariant::fromValue<void*>(object));
     item->setText(0, text);
@@ -957,17 +931,20 @@ void TfrmObjectAnalogs::FillTree() {
         if (root == 5) {
             // Sortaments, their material pairs by the material's name and document, the pairs' instances.
             for (const auto& [text, sortament] : children(group, "Sortament", false)) {
-                QTreeWidgetItem* sortamentNode = AddNode(node, sortament, text, GetObjectImageIndex(sortament));
+                QTreeWidgetItem* sortamentNode =
+                    AddNode(node, sortament, text, GetObjectImageIndex(sortament));
                 std::vector<std::pair<QString, osys::Object*>> pairs;
                 for (osys::Object* o : elements)
-                    if (IsKindOf(o, "SortamentMaterial") && link(o, "sortament") == sortament && Admitted(o)) {
+                    if (IsKindOf(o, "SortamentMaterial") && link(o, "sortament") == sortament &&
+                        Admitted(o)) {
                         auto* material = dynamic_cast<TMaterial*>(link(o, "material"));
                         pairs.push_back({material ? material->GetNameAndDocument() : QString(), o});
                     }
                 byText(pairs);
                 for (const auto& [pairText, pair] : pairs) {
                     osys::Object* material = link(pair, "material");
-                    QTreeWidgetItem* pairNode = AddNode(sortamentNode, pair, pairText, GetObjectImageIndex(material));
+                    QTreeWidgetItem* pairNode =
+                        AddNode(sortamentNode, pair, pairText, GetObjectImageIndex(material));
                     std::vector<std::pair<QString, osys::Object*>> instances;
                     for (osys::Object* o : elements)
                         if (IsKindOf(o, "SortamentEx") && link(o, "sortamentMaterial") == pair && Admitted(o))
@@ -1239,10 +1216,10 @@ void TfrmObjectAnalogs::SaveConditions() {
         // One file a kind in the chosen folder: the chosen name, the kind's class in parentheses.
         const QDir folder = chosen.absoluteDir();
         for (const auto& search : searches_) {
-            const QString name = QStringLiteral("%1(%2).%3")
-                                     .arg(chosen.completeBaseName(),
-                                          TqorSearchClassifierItem::KindClassName(search->GetObjectKind()),
-                                          chosen.suffix());
+            const QString name =
+                QStringLiteral("%1(%2).%3")
+                    .arg(chosen.completeBaseName(),
+                         TqorSearchClassifierItem::KindClassName(search->GetObjectKind()), chosen.suffix());
             files.push_back({folder.filePath(name), search.get()});
         }
     }
@@ -1254,8 +1231,9 @@ void TfrmObjectAnalogs::SaveConditions() {
             continue;
         QString error;
         if (!search->SaveToFile(path, &error)) {
-            ShowError(error.isEmpty() ? LocalizeString(QStringLiteral("Не удалось записать файл \"%1\"")).arg(path)
-                                      : error);
+            ShowError(error.isEmpty()
+                          ? LocalizeString(QStringLiteral("Не удалось записать файл \"%1\"")).arg(path)
+                          : error);
             break;
         }
     }
@@ -1322,7 +1300,8 @@ void TfrmObjectAnalogs::LoadSettings(TFormSettings* settings) {
     const QString checked = settings->ReadValue(QStringLiteral("checked"));
     if (!checked.isEmpty()) {
         ActionViewSubProperties->setChecked(checked != QLatin1String("0") &&
-                                            checked.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0);
+                                            checked.compare(QLatin1String("false"), Qt::CaseInsensitive) !=
+                                                0);
         ViewSubProperties();
     }
 }
@@ -1358,8 +1337,8 @@ void ShowObjectAnalogs(osys::Object* subject, osys::Object* owner, bool editMode
             form.SetSourceObject(subject);
         }
         form.LockDefinitions();
-        form.ActionCategoriesManager->setVisible(editMode && (ClientServices().CategoriesManager ||
-                                                              ClientServices().AssignCategoriesToList));
+        form.ActionCategoriesManager->setVisible(
+            editMode && (ClientServices().CategoriesManager || ClientServices().AssignCategoriesToList));
         form.ActionFind->setVisible(bool(form.LocateCallback));
         form.exec();
         form.ReleasePrototype();

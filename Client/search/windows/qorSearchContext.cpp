@@ -1,9 +1,9 @@
 #include "Client/search/windows/qorSearchContext.h"
 
+#include "Client/core/DialogButtons.h"
 #include "Client/core/Localization.h"
 #include "Client/core/space/search/qorSearchClassifier.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/search/windows/DialogButtons.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -27,14 +27,16 @@ constexpr int ClassifierTab = 5;
 QList<osys::ListPart> RootParts() {
     QList<osys::ListPart> parts;
     for (const char* cls : {"MaterialGroup", "SortamentGroup", "GostGroup", "ShapeGroup", "ProcessingGroup"})
-        parts.append({QStringLiteral("%1.allInstances->select(partOf=nil)->orderby(name)").arg(QLatin1String(cls)),
-                      QStringLiteral("AbsTreeNode"),
-                      {},
-                      {}});
-    parts.append({QStringLiteral("ClassificationNode.allInstances->select(partOfG=nil)->orderby(displayValue)"),
-                  QStringLiteral("ClassificationNode"),
-                  {},
-                  {}});
+        parts.append(
+            {QStringLiteral("%1.allInstances->select(partOf=nil)->orderby(name)").arg(QLatin1String(cls)),
+             QStringLiteral("AbsTreeNode"),
+             {},
+             {}});
+    parts.append(
+        {QStringLiteral("ClassificationNode.allInstances->select(partOfG=nil)->orderby(displayValue)"),
+         QStringLiteral("ClassificationNode"),
+         {},
+         {}});
     return parts;
 }
 
@@ -45,20 +47,25 @@ QList<osys::NodeDescription> NodeDescriptions() {
     group.contextClass = QStringLiteral("AbsTreeNode");
     group.textExpression = QStringLiteral("name");
     group.iconExpression = QStringLiteral("-1");
-    group.parts = {{QStringLiteral("parts->filterOnType(AbsTreeNode)->orderby(name)"), QStringLiteral("AbsTreeNode"), {}, {}}};
+    group.parts = {{QStringLiteral("parts->filterOnType(AbsTreeNode)->orderby(name)"),
+                    QStringLiteral("AbsTreeNode"),
+                    {},
+                    {}}};
     osys::NodeDescription node;
     node.name = QStringLiteral("ClassificationNode");
     node.contextClass = QStringLiteral("ClassificationNode");
     node.textExpression = QStringLiteral("displayValue");
     node.iconExpression = QStringLiteral("-1");
-    node.parts = {{QStringLiteral("partsg->orderby(displayValue)"), QStringLiteral("ClassificationNode"), {}, {}}};
+    node.parts = {
+        {QStringLiteral("partsg->orderby(displayValue)"), QStringLiteral("ClassificationNode"), {}, {}}};
     return {group, node};
 }
 
 } // namespace
 
 int TfrmQorSearchContext::TabKind(int tab) {
-    static const int kinds[TabCount] = {skMaterial, skSortament, skDocument, skShape, skProcessing, skClassified};
+    static const int kinds[TabCount] = {skMaterial, skSortament,  skDocument,
+                                        skShape,    skProcessing, skClassified};
     return tab >= 0 && tab < TabCount ? kinds[tab] : 0;
 }
 
@@ -73,13 +80,14 @@ TfrmQorSearchContext::TfrmQorSearchContext(QWidget* parent)
     : TObjectSpaceForm(parent), tc(new QTabBar(this)), btv(new TcxBoldTreeView(this)),
       ActionSelect(new QAction(this)), ActionCollapse(new QAction(this)), toolBar(new QToolBar(this)),
       popup(new QMenu(this)), btnSelect(DialogButton(this, "btnSelect", "Вы&брать")),
-      btnCancel(DialogButton(this, "btnCancel", "О&тмена")), btnHelp(DialogButton(this, "btnHelp", "С&правка")) {
+      btnCancel(DialogButton(this, "btnCancel", "О&тмена")),
+      btnHelp(DialogButton(this, "btnHelp", "С&правка")) {
     setObjectName(QStringLiteral("frmQorSearchContext"));
     setWindowTitle(LocalizeString(QStringLiteral("Область поиска")));
     SetHelpContext(303);
     tc->setObjectName(QStringLiteral("tc"));
-    for (const char* caption : {"Материалы", "Сортаменты", "Документы", "Формы", "Обработки",
-                                "Объекты внешнего классификатора"})
+    for (const char* caption :
+         {"Материалы", "Сортаменты", "Документы", "Формы", "Обработки", "Объекты внешнего классификатора"})
         tc->addTab(LocalizeString(QString::fromUtf8(caption)));
     btv->setObjectName(QStringLiteral("btv"));
     btv->setHeaderHidden(true);
@@ -92,7 +100,8 @@ TfrmQorSearchContext::TfrmQorSearchContext(QWidget* parent)
 
     ActionSelect->setObjectName(QStringLiteral("ActionSelect"));
     ActionSelect->setText(LocalizeString(QStringLiteral("Вы&брать")));
-    ActionSelect->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    ActionSelect->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     ActionCollapse->setObjectName(QStringLiteral("ActionCollapse"));
     ActionCollapse->setText(LocalizeString(QStringLiteral("Свернуть дерево")));
     ActionCollapse->setShortcut(QKeySequence(Qt::Key_F5));

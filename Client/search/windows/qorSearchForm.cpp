@@ -23,6 +23,7 @@
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/RunGuard.h"
 #include "Client/ui/grids/ListDataSource.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -218,44 +219,6 @@ public:
             f &= ~Qt::ItemIsSelectable;
         return f | Qt::ItemIsDragEnabled;
     }
-};
-
-// Holds back every command, the top panel and the grid while a run processes events; restored on every
-// way out, an error included.
-class TRunGuard {
-public:
-    TRunGuard(TfrmQorSearch* form, bool& running) : running_(running) {
-        running_ = true;
-        for (QAction* a : form->findChildren<QAction*>())
-            hold(a);
-        for (QWidget* w : std::initializer_list<QWidget*>{
-                 form->cbObjectKind, form->cbRangeContext, form->btnContext, form->edContext, form->gbUnion,
-                 form->tvConditions, form->btnSearch, form->btnRestore})
-            if (w && w->isEnabled()) {
-                widgets_.push_back(w);
-                w->setEnabled(false);
-            }
-    }
-    ~TRunGuard() {
-        running_ = false;
-        for (const QPointer<QAction>& a : actions_)
-            if (a)
-                a->setEnabled(true);
-        for (const QPointer<QWidget>& w : widgets_)
-            if (w)
-                w->setEnabled(true);
-    }
-
-private:
-    void hold(QAction* a) {
-        if (a->isEnabled()) {
-            actions_.push_back(a);
-            a->setEnabled(false);
-        }
-    }
-    bool& running_;
-    std::vector<QPointer<QAction>> actions_;
-    std::vector<QPointer<QWidget>> widgets_;
 };
 
 } // namespace
@@ -1093,7 +1056,10 @@ void TfrmQorSearch::RunSearch() {
         BindIdGrid(false);
         // A kind the window does not offer (a loaded search of outside objects) runs as no kind.
         Search->GetScopeItem()->SetObjectKind(SelectedKind());
-        TRunGuard guard(this, running_);
+        // Every command, the top panel and the grid.
+        TRunGuard guard(running_, findChildren<QAction*>(),
+                        {cbObjectKind, cbRangeContext, btnContext, edContext, gbUnion, tvConditions,
+                         btnSearch, btnRestore});
         Search->Execute();
     }
     LastConditions = ConditionsXML();

@@ -5,6 +5,7 @@
 #include "tests/Client/reference/suppliers/WindowRun.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
+#include "Client/catalogue/docsystem/UPerlaxIntegrator.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/DialogTools.h"
 #include "Client/reference/delete/DeleteChecks.h"
@@ -18,6 +19,7 @@
 #include "Client/ui/wizard/SummaryPage.h"
 #include "platform/system/ShellOpen.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/Fake1C.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -525,6 +527,34 @@ TEST_F(Documents, LocationViewerAndOutsideCard) {
         f->btnPerlax->click();
     });
     EXPECT_EQ(cards, QStringList{"ГОСТ 7777-2001 \"изм\""});
+}
+
+// The card button with the outside system's own link behind it: the card of the document's designation
+// is searched and its file opened.
+TEST_F(Documents, CardButtonOpensTheCardThroughTheOutsideSystem) {
+    RegisterDocumentSystem();
+    auto system = std::make_shared<testsupport::FakeDocumentSystem>();
+    system->pages[QStringLiteral("ГОСТ 7777-2001")] = {QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><cards pagesCount=\"1\">"
+        "<CardInView favorite_name=\"ГОСТ 7777-2001\" cardURL=\"https://docs.example.org/cards/7777\">"
+        "<file hasFile=\"true\" url=\"https://docs.example.org/files/7777.pdf\"/></CardInView></cards>")};
+    testsupport::RegisterFakeResolver(system);
+    perlax::FreePerlaxIntegrator();
+    dialogs.Clear();
+    bool shown = false;
+    Run(full->GetGost_Mat(), wmInform, nullptr, [&](TfrmDocumWizard* f, TkxWizardForm*) {
+        shown = f->btnPerlax->isVisibleTo(f->pnName);
+        if (shown)
+            f->btnPerlax->click();
+    });
+    testsupport::RevokeFakeResolver();
+    perlax::FreePerlaxIntegrator();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(system->calls.contains(QStringLiteral("SearchCards ГОСТ 7777-2001 1")))
+        << system->calls.join('|').toStdString();
+    ASSERT_EQ(dialogs.Asked().size(), 1u);
+    EXPECT_EQ(dialogs.Asked()[0].Kind, TDialogRequest::Execute);
+    EXPECT_EQ(dialogs.Asked()[0].File, QStringLiteral("https://docs.example.org/files/7777.pdf"));
 }
 
 TEST_F(Documents, PickerShowsTheKindsProxiesAndChoosesOne) {

@@ -3,6 +3,7 @@
 // request's CreateSearchForm. Commands are driven through the window's actions and controls; the
 // condition dialog and the scope dialog are the real ones; the favourites and category slots are
 // recording fakes.
+#include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/IndicatorFormImpl.h"
@@ -15,6 +16,7 @@
 #include "Client/search/windows/qorSearchClassifier.h"
 #include "Client/search/windows/qorSearchContext.h"
 #include "Client/search/windows/qorSearchForm.h"
+#include "Client/tools/categories/AdminCategoryAssign.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/grids/ListDataSource.h"
@@ -43,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -509,6 +512,49 @@ TEST_F(SearchFormTest, ResultCommandsReachTheirSlotsAndTheLocateCallback) {
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(form->TreeZone()->GetCurrentElement(), c.M2);
+}
+
+// The same commands with the program's own fillers of the slots: the focused result lands in the
+// catalogue window's favourites, and two results open the category assignment over the two.
+TEST_F(SearchFormTest, ResultCommandsWithTheRealFavouritesAndCategoryWindows) {
+    ASSERT_TRUE(ClientServices().AddToFavorites && ClientServices().AssignCategoriesToList);
+    TfrmFavorites* favorites = FavoritesOfClient(form);
+    ASSERT_NE(favorites, nullptr);
+    favorites->SetObjectSpace(space);
+    TSelElement* root = favorites->Root();
+    ASSERT_NE(root, nullptr);
+    while (root->GetParts().Count() > 0)
+        (*root->GetParts().begin())->deleteObject();
+    form->SetEditMode(true);
+    TfrmQorSearch* w = Open();
+    Scope(w, 1, c.MG1);
+    w->ActionSearch->trigger();
+    FocusRow(w, c.M2);
+    ASSERT_TRUE(w->ActionAddToFavorites->isEnabled());
+    w->ActionAddToFavorites->trigger();
+    ASSERT_EQ(root->GetParts().Count(), 1);
+    auto* reference = dynamic_cast<TSelReference*>(*root->GetParts().begin());
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->GetRefObject(), c.M2);
+
+    for (osys::Object* o : {c.M1, c.M2})
+        w->tvResultIDs->selectionModel()->select(w->IdModel()->index(w->IdModel()->rowOf(o), 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w->UpdateActions();
+    ASSERT_TRUE(w->ActionCategoriesManager->isEnabled());
+    bool shown = false;
+    WhenModal(
+        [&](QDialog* dialog) {
+            auto* assign = qobject_cast<TfrmAdminCategoryAssign*>(dialog);
+            ASSERT_NE(assign, nullptr);
+            EXPECT_EQ(assign->Mode(), TfrmAdminCategoryAssign::amList);
+            EXPECT_EQ(assign->List->topLevelItemCount(), 2);
+            assign->btnCancel->click();
+        },
+        &shown);
+    w->ActionCategoriesManager->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(w->isVisible());
 }
 
 // A catalogue window gone meanwhile: the locate answers false and nothing of it is touched.

@@ -293,7 +293,8 @@ TEST_F(TypoSizesPaneTest, FilterShownByItsCommandFiltersAndEscapeHidesIt) {
 }
 
 // "Редактор типоразмеров...": shown in edit mode; enabled for the active zone with a sortament the
-// user may change, and an editor to open. It opens on the focused row, or the sortament's first.
+// user may change, and an editor to open. It opens on the focused row, or the sortament's first, or
+// the sortament itself when it has no rows (where the first one is entered).
 TEST_F(TypoSizesPaneTest, EditorCommandRules) {
     const int sortamentRight = GetRightsElementID(S->classInfo());
     struct Case {
@@ -307,7 +308,8 @@ TEST_F(TypoSizesPaneTest, EditorCommandRules) {
         {"another zone active", P, true, false, true, true, true, false},
         {"no change right", P, true, true, false, true, true, false},
         {"no table editor", P, true, true, true, false, true, false},
-        {"a sortament without rows", EmptyPair, true, true, true, true, true, false},
+        {"a sortament without rows", EmptyPair, true, true, true, true, true, true},
+        {"a sortament without rows, no table editor", EmptyPair, true, true, true, false, true, false},
         {"nothing bound", nullptr, true, true, true, true, true, false},
     };
     for (const Case& c : cases) {
@@ -348,6 +350,13 @@ TEST_F(TypoSizesPaneTest, DoubleClickOpensTheEditorOnTheFocusedRowAndRefocusesIt
     form->ActionUpdate->trigger();
     ASSERT_EQ(opened.size(), size_t(2));
     EXPECT_EQ(opened[1].row, rows[0]);
+
+    // A sortament without rows: on the sortament.
+    Work(EmptyPair, true);
+    form->ActionUpdate->trigger();
+    ASSERT_EQ(opened.size(), size_t(3));
+    EXPECT_EQ(opened[2].row, EmptyPair->GetSortament());
+    EXPECT_EQ(opened[2].mode, int(dmEdit));
 }
 
 // Two clipboard instances of the pair pasted onto three typo-sizes make six instances, kept as one

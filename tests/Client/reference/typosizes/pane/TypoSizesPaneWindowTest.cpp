@@ -6,14 +6,19 @@
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
+#include "Client/ui/kxLocator.h"
+#include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -38,6 +43,36 @@ protected:
         };
         ASSERT_NE(OpenWindow(), nullptr);
     }
+    // Selects the demo catalogue's pair with instances (a round bar of steel 20 on its sizes 20 and 25)
+    // in the sortament tree, three levels down (group, sortament, pair); none when not found.
+    TSortamentMaterial* SelectPairWithInstances() {
+        TSortamentMaterial* pair = nullptr;
+        for (TSortamentMaterial* p : extentOf<TSortamentMaterial>(*space->GetSystem()))
+            if (p->GetSortamentEx().Count() > 0)
+                pair = p;
+        if (!pair)
+            return nullptr;
+        TcxBoldTreeView* tree = form->Tree("btvSortament");
+        QAbstractItemModel* model = tree->model();
+        auto rowsOf = [model](const QModelIndex& parent) {
+            if (model->canFetchMore(parent))
+                model->fetchMore(parent);
+            return model->rowCount(parent);
+        };
+        QList<int> path;
+        for (int i = 0; path.isEmpty() && i < rowsOf({}); ++i)
+            for (int j = 0; path.isEmpty() && j < rowsOf(model->index(i, 0)); ++j)
+                for (int k = 0; path.isEmpty() && k < rowsOf(model->index(j, 0, model->index(i, 0))); ++k)
+                    if (tree->GetBoldProperties()->objectAt(
+                            model->index(k, 0, model->index(j, 0, model->index(i, 0)))) == pair)
+                        path = {i, j, k};
+        if (path.isEmpty())
+            return nullptr;
+        SelectNode("btvSortament", path);
+        QCoreApplication::processEvents();
+        return form->CurrentTree()->GetCurrentObject() == pair ? pair : nullptr;
+    }
+    TfrmTypoSizes* Pane() const { return dynamic_cast<TfrmTypoSizes*>(form->ZonesManager()->TypoSizesForm); }
     QList<std::pair<TCustomZone*, osys::Object*>> told;
 };
 
@@ -52,35 +87,12 @@ QStringList Texts(const QList<osys::Object*>& rows) {
 
 TEST_F(TypoSizesPaneWindowTest, APairInTheSortamentTreeIsListedInThePane) {
     mainwindow::TqorZonesManager* zones = form->ZonesManager();
-    auto* pane = dynamic_cast<TfrmTypoSizes*>(zones->TypoSizesForm);
+    TfrmTypoSizes* pane = Pane();
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(form->findChild<QWidget*>("pnTyposizes")->isAncestorOf(pane));
 
-    // The demo catalogue's pair with instances: a round bar of steel 20 on its sizes 20 and 25.
-    TSortamentMaterial* pair = nullptr;
-    for (TSortamentMaterial* p : extentOf<TSortamentMaterial>(*space->GetSystem()))
-        if (p->GetSortamentEx().Count() > 0)
-            pair = p;
+    TSortamentMaterial* pair = SelectPairWithInstances();
     ASSERT_NE(pair, nullptr);
-    // The pair's node, three levels down the sortament tree (group, sortament, pair).
-    TcxBoldTreeView* tree = form->Tree("btvSortament");
-    QAbstractItemModel* model = tree->model();
-    auto rowsOf = [model](const QModelIndex& parent) {
-        if (model->canFetchMore(parent))
-            model->fetchMore(parent);
-        return model->rowCount(parent);
-    };
-    QList<int> path;
-    for (int i = 0; path.isEmpty() && i < rowsOf({}); ++i)
-        for (int j = 0; path.isEmpty() && j < rowsOf(model->index(i, 0)); ++j)
-            for (int k = 0; path.isEmpty() && k < rowsOf(model->index(j, 0, model->index(i, 0))); ++k)
-                if (tree->GetBoldProperties()->objectAt(
-                        model->index(k, 0, model->index(j, 0, model->index(i, 0)))) == pair)
-                    path = {i, j, k};
-    ASSERT_FALSE(path.isEmpty());
-    SelectNode("btvSortament", path);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(form->CurrentTree()->GetCurrentObject(), pair);
     EXPECT_EQ(pane->GetSortamentMaterial(), pair);
     EXPECT_EQ(pane->GetSortament(), pair->GetSortament());
     EXPECT_EQ(Texts(pane->TypoSizes()), (QStringList{"20", "25"}));
@@ -116,4 +128,51 @@ TEST_F(TypoSizesPaneWindowTest, APairInTheSortamentTreeIsListedInThePane) {
         QTest::qWait(200);
         EXPECT_TRUE(form->grab().save(dir + "/catalogue-window-typosizes-pane.png"));
     }
+}
+
+// The catalogue window's refresh reloads the catalogue under the pane: the locator's text and the
+// list it filters come back on the reloaded pair.
+TEST_F(TypoSizesPaneWindowTest, TheLocatorTextSurvivesTheWindowsRefresh) {
+    TfrmTypoSizes* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(SelectPairWithInstances(), nullptr);
+    pane->tv->setFocus();
+    form->ZonesManager()->SetActiveZone(form->ZonesManager()->TypoSizesZone);
+    pane->ActionLocator->trigger();
+    QTest::keyClicks(pane->kxLocator->Edit(), "5");
+    ASSERT_EQ(Texts(pane->TypoSizes()), QStringList{"25"});
+
+    form->Action("ActionRefreshSystem")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_NE(pane->GetSortamentMaterial(), nullptr);
+    EXPECT_EQ(pane->kxLocator->Edit()->text(), "5");
+    EXPECT_EQ(Texts(pane->TypoSizes()), QStringList{"25"});
+}
+
+// "Редактор типоразмеров..." of the pane opens the real table editor on the pair's sortament, modal over
+// the window.
+TEST_F(TypoSizesPaneWindowTest, TheEditorCommandOpensTheTableEditor) {
+    RegisterTypoSizesEditor();
+    TfrmTypoSizes* pane = Pane();
+    ASSERT_NE(pane, nullptr);
+    TSortamentMaterial* pair = SelectPairWithInstances();
+    ASSERT_NE(pair, nullptr);
+    form->Action("ActionEditMode")->trigger();
+    ASSERT_TRUE(form->IsEditing());
+    pane->tv->setFocus();
+    form->ZonesManager()->SetActiveZone(form->ZonesManager()->TypoSizesZone);
+    ASSERT_TRUE(pane->ActionUpdate->isEnabled());
+
+    TSortament* shown = nullptr;
+    bool ran = false;
+    WhenModal(
+        [&](QDialog* dialog) {
+            if (auto* editor = qobject_cast<TfrmSortamentTypoSizes*>(dialog))
+                shown = editor->Sortament();
+        },
+        &ran);
+    pane->ActionUpdate->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(shown, pair->GetSortament());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
