@@ -5,6 +5,7 @@
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/PMUpdateHook.h"
+#include "Client/core/space/AbilityHook.h"
 #include "Client/core/ProgressIndicator.h"
 #include "Client/core/ReportsFolder.h"
 #include "Client/core/UndoManager.h"
@@ -375,6 +376,7 @@ void TObjectSpace::DropObjectSystem() {
     if (explorer_)
         explorer_->ClearResults();
     std::fill(std::begin(domains_), std::end(domains_), nullptr);
+    abilityHook_.reset();
     ocl_.reset();
     persistence_.reset();
     external_.reset();
@@ -421,6 +423,11 @@ bool TObjectSpace::Open() {
     try {
         OpenObjectSystem(false);
         RenameSortamentExQueue().Clear();
+        abilityHook_ = std::make_unique<TAbilityPMUpdateHook>();
+        abilityHook_->SetTracer(tracer_);
+        abilityHook_->SetUserConfigSource([this] { return config_; });
+        abilityHook_->SetConnection(Connection());
+        abilityHook_->SetSystem(persistence_.get());
         undo_ = std::make_unique<TUndoManager>(QStringLiteral("CustomDummy"));
         undo_->SetSystemHandle(system_.get(), [this] { persistence_->save(); });
         undo_->SetCallback([this](void*, TUndoManager*, int kind) { UndoNotification(kind); }, this);
@@ -572,14 +579,18 @@ void TObjectSpace::ActionAbilityOnlyExecute() {
 void TObjectSpace::UndoNotification(int kind) {
     if (kind == 2) {
         TIdleSuspender suspended(&idle_);
-        // Call site: the applicability manager for the collected vodudorud (it reads and clears the
-        // validation list) comes first.
+        // The applicability manager for the collected vodudorud (it reads and clears the validation
+        // list) comes first: what it switches off is written by this save.
+        if (abilityHook_ && PendingAbilityManagerSlot())
+            PendingAbilityManagerSlot()(*abilityHook_);
         // Typo-size designations before the instance names, which are built from them.
         TypoSizesDesignationBuilder().Execute();
         RenameSortamentExQueue().Execute(persistence_.get());
         EnumSetManager().UpdateValues();
     }
-    // Call site (kind 3): the applicability hook reloads its category lists.
+    // After the write: the lists the save made stale are read again, the orphans deleted.
+    if (kind == 3 && abilityHook_)
+        AbilityHookReloadCategories(*abilityHook_);
 }
 
 namespace {
