@@ -37,6 +37,7 @@
 #include "Client/search/windows/PropValueSearchItemEditor.h"
 #include "Client/search/windows/qorSearchForm.h"
 #include "Client/reference/typosizes/TypoSizesEditor.h"
+#include "Client/reference/materials/MaterialSelect.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 
@@ -163,6 +164,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterSearchForm();
     // The typo-size table editor a typo-size row opens through the editor dispatch.
     RegisterTypoSizesEditor();
+    // The material wizard and picker, and the applicability manager of each save.
+    RegisterMaterialWindows();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;
