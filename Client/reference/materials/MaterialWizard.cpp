@@ -148,7 +148,6 @@ TfrmMaterialWizard::TfrmMaterialWizard(QWidget* parent) : TObjectSpaceForm(paren
     Wizard->OnGetConstraints = [](TkxCustomWizard* w) {
         w->MinSize = MaterialWizardMinSize(LeafWizardScreenDpi(), w->Mode() == wmInsert);
     };
-    Wizard->OnGetStatusBar = [this](TkxCustomWizard*, QVariant& value) { value = WizardGetStatusBar(); };
 }
 
 TfrmMaterialWizard::~TfrmMaterialWizard() {
@@ -318,6 +317,8 @@ void TfrmMaterialWizard::BindDriver(TqorWizard* driver) {
         if (!edCode->text().trimmed().isEmpty())
             cbAbility->setChecked(true);
     });
+    // After the driver's own: the status line names the document too.
+    Wizard->OnGetStatusBar = [this](TkxCustomWizard*, QVariant& value) { value = WizardGetStatusBar(); };
     Wizard->OnCanNext = [this](TkxCustomWizard*, QVariant& value) { value = WizardCanNext(); };
     TkxWizardGetValueEvent apply = Wizard->OnApply;
     Wizard->OnApply = [this, apply](TkxCustomWizard* w, QVariant& value) {

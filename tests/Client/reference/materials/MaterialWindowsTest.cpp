@@ -368,6 +368,7 @@ TEST_F(MaterialWindows, NewMaterialCaptionsHelpSummaryAndCode) {
         QTest::keyClicks(f->edCode, QStringLiteral("1234"));
         ticked = f->cbAbility->isChecked() && f->Material()->GetAbility() == 1;
         f->Material()->SetGost_Mat(docA);
+        wizard->UpdateStep();
         status = w->StatusText();
         for (int i = 0; i < wizard->Steps().Count(); ++i) {
             w->ActionHelp->trigger();
@@ -662,10 +663,14 @@ TEST_F(MaterialWindows, PickerRefusesAMaterialTheCategoriesDoNotPermit) {
     category->SetName(QStringLiteral("Закрытые"));
     category->GetHavingObject().Add(bare);
     space.SystemPersistence()->save();
+    // As one read back from the database (only a category made in this session counts as new).
+    category->SetIsNew(false);
     struct Restore {
         TdmAdmin::TRightsSource& previous;
         ~Restore() { TdmAdmin::Instance()->SetRightsSource(std::move(previous)); }
     } restore{previous};
+    ASSERT_FALSE(category->GetEnabled());
+    ASSERT_FALSE(bare->GetCategoriesPermited());
     TVodudoruDelectParams record;
     InitVodudoruDelectParams(record, {});
     bool hidden = true, shown = false;
