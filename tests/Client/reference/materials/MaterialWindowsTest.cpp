@@ -685,4 +685,33 @@ TEST_F(MaterialWindows, PickerRefusesAMaterialTheCategoriesDoNotPermit) {
     EXPECT_TRUE(shown);
 }
 
+// Pictures for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder.
+TEST_F(MaterialWindows, Screenshots) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    TMaterialList substitutes = mixed->GetSubstitutes();
+    substitutes.Add(forbidden);
+    substitutes.Add(bare);
+    bool wizardTaken = false, managerTaken = false;
+    Run(mixed, wmUpdate, nullptr, [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
+        w->resize(620, 480);
+        w->Wizard()->Steps().SetCurrentIndex(2);
+        f->tvSubstitutions->FocusRecord(0);
+        QApplication::processEvents();
+        wizardTaken = w->grab().save(dir + "/material-wizard-substitutions.png");
+    });
+    forbidden->SetAbility(1);
+    {
+        reftest::OnShow<TfrmMaterialAbilityManager> on([&](TfrmMaterialAbilityManager* m) {
+            m->tvAbility->FocusRecord(0);
+            QApplication::processEvents();
+            managerTaken = m->grab().save(dir + "/material-ability-manager.png");
+        });
+        ShowMaterialAbilityManager(list({bare, forbidden, loose}));
+    }
+    EXPECT_TRUE(wizardTaken);
+    EXPECT_TRUE(managerTaken);
+}
+
 } // namespace
