@@ -52,18 +52,20 @@ const QStringList& AbilityOrphanQueries() {
     static const QStringList queries{
         QStringLiteral("SELECT GOST.BOLD_ID, GOST.BOLD_TYPE FROM GOST LEFT JOIN GOST_PROXY ON "
                        "GOST.BOLD_ID=GOST_PROXY.GOST WHERE (GOST_PROXY.GOST IS NULL)"),
-        QStringLiteral("SELECT PROPSUBVALUE.BOLD_ID FROM PROPSUBVALUE LEFT JOIN PROPSUBVALUEITEM ON "
-                       "PROPSUBVALUE.BOLD_ID=PROPSUBVALUEITEM.PROPSUBVALUE WHERE PROPSUBVALUEITEM.PROPSUBVALUE "
-                       "IS NULL"),
-        QStringLiteral("SELECT PROPVALUE.BOLD_ID FROM PROPDEF INNER JOIN (PROPVALUE LEFT JOIN PROPSUBVALUE ON "
-                       "PROPVALUE.BOLD_ID=PROPSUBVALUE.OWNERPROPVALUE) ON PROPDEF.BOLD_ID=PROPVALUE.PROPDEF WHERE "
-                       "(PROPSUBVALUE.OWNERPROPVALUE IS NULL) AND (PROPDEF.PROPTYPE=4)"),
+        QStringLiteral(
+            "SELECT PROPSUBVALUE.BOLD_ID FROM PROPSUBVALUE LEFT JOIN PROPSUBVALUEITEM ON "
+            "PROPSUBVALUE.BOLD_ID=PROPSUBVALUEITEM.PROPSUBVALUE WHERE PROPSUBVALUEITEM.PROPSUBVALUE "
+            "IS NULL"),
+        QStringLiteral(
+            "SELECT PROPVALUE.BOLD_ID FROM PROPDEF INNER JOIN (PROPVALUE LEFT JOIN PROPSUBVALUE ON "
+            "PROPVALUE.BOLD_ID=PROPSUBVALUE.OWNERPROPVALUE) ON PROPDEF.BOLD_ID=PROPVALUE.PROPDEF WHERE "
+            "(PROPSUBVALUE.OWNERPROPVALUE IS NULL) AND (PROPDEF.PROPTYPE=4)"),
     };
     return queries;
 }
 
 std::function<void(TAbilityPMUpdateHook& hook)>& PendingAbilityManagerSlot() {
-    static std::function<void(TAbilityPMUpdateHook& hook)> slot;
+    static std::function<void(TAbilityPMUpdateHook & hook)> slot;
     return slot;
 }
 
@@ -184,7 +186,8 @@ void DeleteOrphans(TAbilityPMUpdateHook& hook) {
             QList<int> types;
             if (q == 0) {
                 // The documents' rows say their class, so each block is read from its table at once.
-                const osys::ClassInfo* cls = system->space().model().findClass(QString::fromUtf8(TGOST::ClassName));
+                const osys::ClassInfo* cls =
+                    system->space().model().findClass(QString::fromUtf8(TGOST::ClassName));
                 if (const osys::persist::ClassMap* map = cls ? system->mapping().of(cls) : nullptr) {
                     types << map->typeCode;
                     for (const osys::persist::TableSlice& slice : map->extent)
@@ -196,7 +199,9 @@ void DeleteOrphans(TAbilityPMUpdateHook& hook) {
             sql->FillObjectList(list, types, false);
             sql->Close();
         } catch (const std::exception& e) {
-            hook.Trace(QStringLiteral("Применяемость: запрос потерянных записей %1: %2").arg(q + 1).arg(ErrorText(e)));
+            hook.Trace(QStringLiteral("Применяемость: запрос потерянных записей %1: %2")
+                           .arg(q + 1)
+                           .arg(ErrorText(e)));
             continue;
         }
         for (osys::Object* object : list.items()) {

@@ -9,10 +9,10 @@
 #include "Client/model/QorBoldHooks.h"
 #include "Client/reference/instances/SortamentExWizard.h"
 #include "Client/reference/wizard/qorWizard.h"
-#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/PickerTools.h"
 #include "Client/ui/grids/GridViews.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
@@ -33,9 +33,10 @@ const char* const kOneMaterial = "Все экземпляры сортамент
                                  "\"%s\".\n\nОтключить у материала признак \"Применяемость\"?";
 const char* const kReallow =
     "Все экземпляры сортаментов материала %s (%d шт)\nимеют статус \"%s\".\n\nПоменять их статус на \"%s\"?";
-const char* const kForbid = "Материал \"%s\" имеет экземпляры сортаментов со статусом\n\"%s\" или \"%s\" (%d "
-                            "шт)\n\nВ результате отключения у материала признака \"Применяемость\"\nих статус "
-                            "поменяется на \"%s\".\n\nПродолжить?";
+const char* const kForbid =
+    "Материал \"%s\" имеет экземпляры сортаментов со статусом\n\"%s\" или \"%s\" (%d "
+    "шт)\n\nВ результате отключения у материала признака \"Применяемость\"\nих статус "
+    "поменяется на \"%s\".\n\nПродолжить?";
 
 // The instances of the material's sortament-material pairs (none for none).
 std::vector<TSortamentEx*> InstancesOf(TMaterial* material) {
@@ -178,8 +179,8 @@ TfrmMaterialAbilityManager::TfrmMaterialAbilityManager(TObjectSpace* space, cons
         variables_ = new osys::OclVariables(system_.get(), this);
         variables_->setList(QStringLiteral("vodudorud"), vodudorud_,
                             space->GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName)));
-        list_ = new osys::ListHandle(system_.get(), QStringLiteral("vodudorud->orderby(displayValue)"), variables_,
-                                     this);
+        list_ = new osys::ListHandle(system_.get(), QStringLiteral("vodudorud->orderby(displayValue)"),
+                                     variables_, this);
         tvAbility->AddColumn(QStringLiteral("displayValue"), LocalizeString(QStringLiteral("Материал")));
         tvAbility->AddColumn(QStringLiteral("ability"), LocalizeString(QStringLiteral("Применяемость")));
         tvAbility->SetBoldHandle(list_);

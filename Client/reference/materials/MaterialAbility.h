@@ -44,7 +44,8 @@ bool ConfirmForbidInstances(TMaterial* material);
 class TfrmMaterialAbilityManager : public TObjectSpaceForm {
     Q_OBJECT
 public:
-    TfrmMaterialAbilityManager(TObjectSpace* space, const osys::ObjectList& vodudorud, QWidget* parent = nullptr);
+    TfrmMaterialAbilityManager(TObjectSpace* space, const osys::ObjectList& vodudorud,
+                               QWidget* parent = nullptr);
     ~TfrmMaterialAbilityManager() override;
 
     osys::ObjectList& Vodudorud() { return vodudorud_; }

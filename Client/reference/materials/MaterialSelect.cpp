@@ -70,7 +70,8 @@ TfrmVodudoruDelect::TfrmVodudoruDelect(TObjectSpace* space, TVodudoruDelectParam
     resize(460, 520);
     if (!record_.Result)
         record_.Result = std::make_shared<std::vector<osys::Object*>>();
-    ActionSelect = NamedWindowAction("ActionSelect", "Вы&брать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    ActionSelect =
+        NamedWindowAction("ActionSelect", "Вы&брать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     ActionExit = NamedWindowAction("ActionExit", "О&тмена", QKeySequence(Qt::Key_Escape), this);
     ActionNewMaterial = NamedWindowAction("ActionNewMaterial", "Создать новый материал...",
                                           QKeySequence(Qt::Key_Insert), this);
@@ -80,19 +81,10 @@ TfrmVodudoruDelect::TfrmVodudoruDelect(TObjectSpace* space, TVodudoruDelectParam
     ActionCollapse = NamedWindowAction("ActionCollapse", "Свернуть дерево", QKeySequence(), this);
 
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("tbActions"));
-    bar->addActions({ActionNewMaterial, ActionNewGroup, ActionInform, ActionCollapse});
-    layout->addWidget(bar);
-    tbSearch = new QToolBar(this);
-    layout->addWidget(tbSearch);
-    btv = new TcxBoldTreeView(this);
-    btv->setObjectName(QStringLiteral("btv"));
-    btv->setHeaderHidden(true);
-    btv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    btv = AddPickerTree(this, layout, {ActionNewMaterial, ActionNewGroup, ActionInform, ActionCollapse},
+                        {ActionSelect, ActionNewMaterial, ActionNewGroup, ActionInform, ActionCollapse},
+                        tbSearch);
     btv->SetMultiSelect(record_.MultiSelect);
-    btv->addActions({ActionSelect, ActionNewMaterial, ActionNewGroup, ActionInform, ActionCollapse});
-    btv->setContextMenuPolicy(Qt::ActionsContextMenu);
     if (TdmCommonUtils* dm = dmCommonUtils())
         btv->SetImages(dm->ImageListTreeView);
     btv->SetOnGetImageIndex(TreeNodeImageHandler(false));
@@ -102,7 +94,8 @@ TfrmVodudoruDelect::TfrmVodudoruDelect(TObjectSpace* space, TVodudoruDelectParam
     pnDocum->setObjectName(QStringLiteral("pnDocum"));
     auto* documLayout = new QHBoxLayout(pnDocum);
     documLayout->setContentsMargins(0, 0, 0, 0);
-    documLayout->addWidget(new QLabel(LocalizeString(QStringLiteral("Документ на ТУ для выбранных материалов")), pnDocum));
+    documLayout->addWidget(
+        new QLabel(LocalizeString(QStringLiteral("Документ на ТУ для выбранных материалов")), pnDocum));
     edDocum = new QLineEdit(pnDocum);
     edDocum->setObjectName(QStringLiteral("edDocum"));
     edDocum->setReadOnly(true);
@@ -162,7 +155,8 @@ TfrmVodudoruDelect::TfrmVodudoruDelect(TObjectSpace* space, TVodudoruDelectParam
                               {}}});
         btv->SetBoldHandle(system_.get());
     }
-    sbSearch = AddTreeSearchBox(this, tbSearch, btv, [this] { return ObjectSpace; }, 0, 0);
+    sbSearch = AddTreeSearchBox(
+        this, tbSearch, btv, [this] { return ObjectSpace; }, 0, 0);
 
     connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
@@ -190,7 +184,8 @@ TfrmVodudoruDelect::TfrmVodudoruDelect(TObjectSpace* space, TVodudoruDelectParam
         if (dynamic_cast<TMaterial*>(btv->GetCurrentObject()) && ActionSelect->isEnabled())
             ActionSelect->trigger();
     });
-    connect(btv->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { KeepSiblingsSelected(); });
+    connect(btv->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { KeepSiblingsSelected(); });
     connect(btv->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
     ShowDocument();
     UpdateActions();
@@ -251,7 +246,8 @@ void TfrmVodudoruDelect::UpdateActions() {
             continue;
         if (dynamic_cast<TMaterial*>(o) && Permitted(o))
             selectable = true;
-        else if (auto* g = dynamic_cast<TMaterialGroup*>(o); g && record_.GroupsAllowed && !VodudorudOf(g).empty())
+        else if (auto* g = dynamic_cast<TMaterialGroup*>(o);
+                 g && record_.GroupsAllowed && !VodudorudOf(g).empty())
             selectable = true;
     }
     if (record_.DocumentPanel && !record_.Document)
@@ -344,8 +340,8 @@ void TfrmVodudoruDelect::edDocumPropertiesButtonClick() {
         return;
     const osys::ClassInfo* cls =
         ObjectSpace->GetSystem()->model().findClass(QString::fromUtf8(TGOST_TU::ClassName));
-    if (osys::Object* chosen =
-            ShowDocumSelect(ObjectSpace, record_.Document, cls, LocalizeString(QStringLiteral("Выбор документа"))))
+    if (osys::Object* chosen = ShowDocumSelect(ObjectSpace, record_.Document, cls,
+                                               LocalizeString(QStringLiteral("Выбор документа"))))
         record_.Document = chosen;
     ShowDocument();
     UpdateActions();

@@ -52,8 +52,9 @@ class TMaterialWizardDriver : public TAbsTreeLeafWizard {
 public:
     TMaterialWizardDriver(TfrmMaterialWizard* form, TObjectSpace* space, const TNewObjectParams& params,
                           const osys::ClassInfo* cls)
-        : TAbsTreeLeafWizard(form->Wizard, space, params, &TfrmMaterialWizard::staticMetaObject, kMaterialFlags,
-                             cls, QString::fromUtf8(TMaterial::ClassName), form->edName, form->lbPartOf),
+        : TAbsTreeLeafWizard(form->Wizard, space, params, &TfrmMaterialWizard::staticMetaObject,
+                             kMaterialFlags, cls, QString::fromUtf8(TMaterial::ClassName), form->edName,
+                             form->lbPartOf),
           form_(form) {}
 
     void UpdateButtons() override {
@@ -156,11 +157,7 @@ TfrmMaterialWizard::~TfrmMaterialWizard() {
 
 void TfrmMaterialWizard::BuildPages() {
     auto addStep = [this](QWidget* panel, const char* insert, const char* other) {
-        TkxWizardStep* step = Wizard->Steps().Add();
-        step->SetPanel(panel);
-        step->SetModeCaption(wmInsert, LocalizeString(QString::fromUtf8(insert)));
-        step->SetModeCaption(wmUpdate, LocalizeString(QString::fromUtf8(other)));
-        step->SetModeCaption(wmInform, LocalizeString(QString::fromUtf8(other)));
+        AddModeStep(Wizard, panel, insert, other);
     };
     auto label = [](const char* text, QWidget* parent) {
         return new QLabel(LocalizeString(QString::fromUtf8(text)), parent);
@@ -216,13 +213,7 @@ void TfrmMaterialWizard::BuildPages() {
     addStep(pnName, "Введите основные сведения о материале", "Основные сведения");
 
     // 1: the description page (docked by the driver).
-    pnDescription = new QWidget(this);
-    pnDescription->setObjectName(QStringLiteral("pnDescription"));
-    auto* descriptionLayout = new QVBoxLayout(pnDescription);
-    pnDescriptionEditor = new QWidget(pnDescription);
-    pnDescriptionEditor->setObjectName(QStringLiteral("pnDescriptionEditor"));
-    new QVBoxLayout(pnDescriptionEditor);
-    descriptionLayout->addWidget(pnDescriptionEditor, 1);
+    pnDescription = MakeDescriptionPanel(this, pnDescriptionEditor);
     addStep(pnDescription, "Введите описание материала", "Описание");
 
     // 2: the substitutes.
@@ -329,14 +320,16 @@ void TfrmMaterialWizard::BindDriver(TqorWizard* driver) {
     if (osys::SystemHandle* system = driver_->SystemHandle()) {
         brhMaterial_ = new osys::ReferenceHandle(system, QString::fromUtf8(TMaterial::ClassName), this);
         blhSubstitutions_ = new osys::ListHandle(
-            brhMaterial_, QStringLiteral("substitutesSubstitution->orderby(substitutes.displayValue)"), nullptr,
-            this);
+            brhMaterial_, QStringLiteral("substitutesSubstitution->orderby(substitutes.displayValue)"),
+            nullptr, this);
         tvSubstitutions->SetBoldHandle(blhSubstitutions_);
         if (const TDescriptionEditorFactory& factory = WizardSlots().DescriptionEditor) {
             SubstitutionsDescriptionRichEdit = factory(pnSubstitutionDescription, system);
             if (SubstitutionsDescriptionRichEdit) {
                 pnSubstitutionDescription->layout()->addWidget(SubstitutionsDescriptionRichEdit->Widget());
-                SubstitutionsDescriptionRichEdit->OnFocusLeft = [this] { SubstitutionsDescriptionRichEditExit(); };
+                SubstitutionsDescriptionRichEdit->OnFocusLeft = [this] {
+                    SubstitutionsDescriptionRichEditExit();
+                };
             }
         }
     }
@@ -382,7 +375,8 @@ void TfrmMaterialWizard::WizardSetup() {
     ActionInsertSubstitution->setEnabled(!inform);
     if (material && ObjectSpace && Wizard->Mode() == wmUpdate) {
         // What the run may change with the material.
-        for (const char* expression : {"gost_Mat->union(substitutes)", "propValue.propDef", "propValue.context"})
+        for (const char* expression :
+             {"gost_Mat->union(substitutes)", "propValue.propDef", "propValue.context"})
             ObjectSpace->LockObjectsByOCL(material, QString::fromLatin1(expression));
     }
     for (QToolButton* b : {btnSelectDocum, btnDeleteDocum, btnInformDocum, btnUnlinkCode, btnInformCode})
@@ -401,8 +395,8 @@ bool TfrmMaterialWizard::CheckDuplicateMaterial() {
     TMaterial* material = Material();
     if (!material || !ObjectSpace || !driver_)
         return false;
-    TMaterial* found = FindMaterialByName(ObjectSpace->GetSystem(), material->GetGost_Mat(), material,
-                                          driver_->GetName());
+    TMaterial* found =
+        FindMaterialByName(ObjectSpace->GetSystem(), material->GetGost_Mat(), material, driver_->GetName());
     if (!found)
         return false;
     const QString question = FillMarks(LocalizeString(QString::fromUtf8(kDuplicate)),
@@ -670,7 +664,8 @@ void TfrmMaterialWizard::ActionDeleteSubstitutionExecute() {
         question = FillMarks(LocalizeString(QString::fromUtf8(kDeleteOne)),
                              {DisplayValueOrEmpty(link ? link->GetSubstitutes() : nullptr)});
     } else {
-        question = FillMarks(LocalizeString(QString::fromUtf8(kDeleteMany)), {QString::number(selected.count())});
+        question =
+            FillMarks(LocalizeString(QString::fromUtf8(kDeleteMany)), {QString::number(selected.count())});
     }
     if (!ConfirmDlg(question))
         return;
@@ -713,14 +708,15 @@ void TfrmMaterialWizard::tvSubstitutionsFocusedRecordChanged() {
 }
 
 void TfrmMaterialWizard::SubstitutionsDescriptionRichEditExit() {
-    if (SubstitutionsDescriptionRichEdit && descriptionOwner_ && !descriptionOwner_->isDeleted() && Editable() &&
-        Permitted(FocusedSubstitute()))
+    if (SubstitutionsDescriptionRichEdit && descriptionOwner_ && !descriptionOwner_->isDeleted() &&
+        Editable() && Permitted(FocusedSubstitute()))
         SubstitutionsDescriptionRichEdit->Apply();
 }
 
 // ---- The entry ----
 
-osys::Object* ShowMaterialWizard(TObjectSpace* space, osys::Object* material, const TNewObjectParams& params) {
+osys::Object* ShowMaterialWizard(TObjectSpace* space, osys::Object* material,
+                                 const TNewObjectParams& params) {
     if (!space || !space->GetSystem())
         return nullptr;
     const bool inserting = params.Settings.Mode == wmInsert;
@@ -729,7 +725,8 @@ osys::Object* ShowMaterialWizard(TObjectSpace* space, osys::Object* material, co
     TNewObjectParams record = params;
     if (!inserting && !record.Parent)
         record.Parent = static_cast<TMaterial*>(material)->GetPartOf();
-    const osys::ClassInfo* cls = space->GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName));
+    const osys::ClassInfo* cls =
+        space->GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName));
     TWizardEntry e;
     e.MakeForm = [] { return new TfrmMaterialWizard; };
     e.FormClass = &TfrmMaterialWizard::staticMetaObject;
@@ -740,7 +737,8 @@ osys::Object* ShowMaterialWizard(TObjectSpace* space, osys::Object* material, co
     e.InsertCaption = LocalizeString(QStringLiteral("Добавление материала"));
     e.InsertStepCaptions = {
         {wkProperties, LocalizeString(QStringLiteral("Добавьте свойства материала"))},
-        {wkSuppliers, LocalizeString(QStringLiteral("Добавьте информацию о производителях и поставщиках материала"))}};
+        {wkSuppliers,
+         LocalizeString(QStringLiteral("Добавьте информацию о производителях и поставщиках материала"))}};
     e.ModuleFactory = [](rc::TCustomRCManager& m) { return std::make_unique<rc::TqorRCModuleMaterial>(m); };
     e.MakeDriver = [cls](IWizardHostForm* form, TObjectSpace* s,
                          const TNewObjectParams& p) -> std::unique_ptr<TqorWizard> {

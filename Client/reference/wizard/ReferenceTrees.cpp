@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QPointer>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QWidget>
 
 void BindGroupLeafTree(TcxBoldTreeView* tree, osys::SystemHandle* system, const QString& groupClass,
@@ -107,4 +108,21 @@ osys::Object* NewLeafInTree(TObjectSpace* space, TcxBoldTreeView* tree, const TE
     if (!space)
         return nullptr;
     return NewObjectFromTree(space, wizard, TreeRecord(tree, nullptr, commit));
+}
+
+TcxBoldTreeView* AddPickerTree(QWidget* window, QVBoxLayout* layout, const QList<QAction*>& barActions,
+                               const QList<QAction*>& treeActions, QToolBar*& searchBar) {
+    auto* bar = new QToolBar(window);
+    bar->setObjectName(QStringLiteral("tbActions"));
+    bar->addActions(barActions);
+    layout->addWidget(bar);
+    searchBar = new QToolBar(window);
+    layout->addWidget(searchBar);
+    auto* tree = new TcxBoldTreeView(window);
+    tree->setObjectName(QStringLiteral("btv"));
+    tree->setHeaderHidden(true);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->addActions(treeActions);
+    tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    return tree;
 }

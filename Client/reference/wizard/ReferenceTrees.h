@@ -7,11 +7,13 @@
 #include "Client/ui/EditorDispatch.h"
 
 #include <QKeySequence>
+#include <QList>
 #include <QString>
 #include <functional>
 
 class QAction;
 class QToolBar;
+class QVBoxLayout;
 class QWidget;
 class TcxBoldTreeView;
 class TkxSearchBoxBarManager;
@@ -32,6 +34,12 @@ bool LocateTreeElement(TcxBoldTreeView* tree, osys::Object* element);
 // the explorer's tree kind and flags, from the focused node, and shows the hit in the tree.
 TkxSearchBoxBarManager* AddTreeSearchBox(QWidget* window, QToolBar* bar, TcxBoldTreeView* tree,
                                          std::function<TObjectSpace*()> space, int kind, unsigned char flags);
+
+// The top of a picker: the tool bar "tbActions" with the bar's actions, the search tool bar (answered
+// in searchBar) and the tree "btv" (no header, read-only, the tree's actions in its context menu),
+// added to the layout in this order.
+TcxBoldTreeView* AddPickerTree(QWidget* window, QVBoxLayout* layout, const QList<QAction*>& barActions,
+                               const QList<QAction*>& treeActions, QToolBar*& searchBar);
 
 // A new group or leaf under the tree's focused group (or the focused leaf's group); none focused: a root
 // group. commitToBase and unlockAfter go to the record. Answers what was made, none when nothing was.

@@ -131,7 +131,8 @@ protected:
         bool first = true;
         for (const QPersistentModelIndex& index : indexes) {
             if (first)
-                selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                selection->setCurrentIndex(index,
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             else
                 selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
             first = false;
@@ -195,9 +196,10 @@ TEST_F(MaterialWindows, ConfirmQuestionsWithTheirCountsAndEffects) {
     EXPECT_TRUE(ConfirmReallowInstances(forbidden));
     EXPECT_EQ(statuses(forbidden), (std::vector<int>{0, 0}));
     ASSERT_EQ(dialogs.MessageTexts().size(), 2);
-    EXPECT_EQ(dialogs.MessageTexts()[0],
-              QStringLiteral("Все экземпляры сортаментов материала Сталь 10 (2 шт)\nимеют статус \"Запрещен к "
-                             "применению\".\n\nПоменять их статус на \"Разрешен к применению\"?"));
+    EXPECT_EQ(
+        dialogs.MessageTexts()[0],
+        QStringLiteral("Все экземпляры сортаментов материала Сталь 10 (2 шт)\nимеют статус \"Запрещен к "
+                       "применению\".\n\nПоменять их статус на \"Разрешен к применению\"?"));
     dialogs.Clear();
     // No instances, or not all forbidden: true without a question.
     EXPECT_TRUE(ConfirmReallowInstances(bare));
@@ -236,9 +238,10 @@ TEST_F(MaterialWindows, ManagerEdgeCases) {
     ShowMaterialAbilityManager(list({bare, mixed}));
     EXPECT_EQ(bare->GetAbility(), 1);
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_EQ(dialogs.MessageTexts()[0],
-              QStringLiteral("Все экземпляры сортаментов материала Сталь 08 удалены\nлибо имеют статус "
-                             "\"Запрещен к применению\".\n\nОтключить у материала признак \"Применяемость\"?"));
+    EXPECT_EQ(
+        dialogs.MessageTexts()[0],
+        QStringLiteral("Все экземпляры сортаментов материала Сталь 08 удалены\nлибо имеют статус "
+                       "\"Запрещен к применению\".\n\nОтключить у материала признак \"Применяемость\"?"));
     dialogs.Answer(mrYes);
     ShowMaterialAbilityManager(list({forbidden}));
     EXPECT_EQ(forbidden->GetAbility(), 0);
@@ -392,10 +395,11 @@ TEST_F(MaterialWindows, NewMaterialCaptionsHelpSummaryAndCode) {
     EXPECT_TRUE(ticked);
     EXPECT_EQ(help, (std::vector<int>{721, 722, 724, 726, 727}));
     ASSERT_GE(captions.size(), 6);
-    EXPECT_EQ(captions.mid(0, 6),
-              (QStringList{"Добавление материала", "Введите основные сведения о материале",
-                           "Введите описание материала", "Добавьте материалы-заменители",
-                           "Добавьте информацию о производителях и поставщиках материала", captions.value(5)}));
+    EXPECT_EQ(
+        captions.mid(0, 6),
+        (QStringList{"Добавление материала", "Введите основные сведения о материале",
+                     "Введите описание материала", "Добавьте материалы-заменители",
+                     "Добавьте информацию о производителях и поставщиках материала", captions.value(5)}));
     EXPECT_TRUE(status.contains(QStringLiteral(": Сталь 35 "))) << status.toStdString();
     EXPECT_TRUE(status.endsWith(DisplayValueOrEmpty(docA))) << status.toStdString();
     ASSERT_GE(summary.size(), 2);
@@ -447,8 +451,8 @@ TEST_F(MaterialWindows, DuplicateNamesPerDocumentKeepTheWizardOnItsStep) {
         EXPECT_EQ(step, c.duplicate ? 0 : 1);
         EXPECT_EQ(dialogs.MessageTexts().size(), c.duplicate ? 1u : 0u);
         if (c.duplicate)
-            EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith(
-                QStringLiteral("Материал уже присутствует в справочнике.\n  Наименование: Сталь 45\nДокумент: ")));
+            EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith(QStringLiteral(
+                "Материал уже присутствует в справочнике.\n  Наименование: Сталь 45\nДокумент: ")));
     }
     // Yes shows the found material's information.
     RecordInformOpeners();
@@ -471,7 +475,8 @@ TEST_F(MaterialWindows, SwitchingApplicabilityInUpdateModeAsksAboutTheInstances)
         w->Wizard()->Steps().SetCurrentIndex(2);
         f->cbAbility->setChecked(false);
         w->ActionOK->trigger();
-        retickedAndOpen = f->cbAbility->isChecked() && w->isVisible() && w->Wizard()->Steps().CurrentIndex() == 0;
+        retickedAndOpen =
+            f->cbAbility->isChecked() && w->isVisible() && w->Wizard()->Steps().CurrentIndex() == 0;
     });
     EXPECT_TRUE(retickedAndOpen);
     EXPECT_EQ(statuses(mixed), (std::vector<int>{0, 1}));
@@ -501,7 +506,8 @@ TEST_F(MaterialWindows, SwitchingApplicabilityInUpdateModeAsksAboutTheInstances)
     EXPECT_EQ(forbidden->GetAbility(), 1);
     EXPECT_EQ(statuses(forbidden), (std::vector<int>{2, 2}));
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith(QStringLiteral("Все экземпляры сортаментов материала Сталь 10 (2 шт)")));
+    EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith(
+        QStringLiteral("Все экземпляры сортаментов материала Сталь 10 (2 шт)")));
 }
 
 TEST_F(MaterialWindows, SubstitutesAddedRefusedAndDeleted) {
@@ -567,8 +573,10 @@ TEST_F(MaterialWindows, ConstraintsAtTwoResolutions) {
         SCOPED_TRACE(dpi);
         SetLeafWizardDpiSource([dpi] { return dpi; });
         QSize insertSize, editSize;
-        Run(nullptr, wmInsert, steels, [&](TfrmMaterialWizard*, TkxWizardForm* w) { insertSize = w->minimumSize(); });
-        Run(mixed, wmUpdate, nullptr, [&](TfrmMaterialWizard*, TkxWizardForm* w) { editSize = w->minimumSize(); });
+        Run(nullptr, wmInsert, steels,
+            [&](TfrmMaterialWizard*, TkxWizardForm* w) { insertSize = w->minimumSize(); });
+        Run(mixed, wmUpdate, nullptr,
+            [&](TfrmMaterialWizard*, TkxWizardForm* w) { editSize = w->minimumSize(); });
         EXPECT_EQ(insertSize, dpi == 96 ? QSize(500, 400) : QSize(550, 465));
         EXPECT_EQ(editSize, dpi == 96 ? QSize(500, 400) : QSize(550, 440));
     }
@@ -585,7 +593,7 @@ TEST_F(MaterialWindows, ConstraintsAtTwoResolutions) {
 TEST_F(MaterialWindows, PickerCaptionGroupsSelectRuleDocumentAndContinuousInput) {
     struct Seen {
         QString caption;
-        bool emptyGroup = true, group = false, material = false;
+        bool emptyGroup = true, group = false, material = false, withDocument = false;
         std::vector<osys::Object*> result;
     };
     auto pick = [&](TVodudoruDelectParams& record, std::function<void(TfrmVodudoruDelect*, Seen&)> more) {
@@ -620,6 +628,8 @@ TEST_F(MaterialWindows, PickerCaptionGroupsSelectRuleDocumentAndContinuousInput)
     EXPECT_TRUE(std::find(all.result.begin(), all.result.end(), steel) != all.result.end());
 
     // Without groups: a group stands for nothing; the document panel needs a document.
+    auto* tu = make<TGOST_TU>();
+    tu->SetGost(named<TGOST>(QStringLiteral("ТУ 14-1-1")));
     record.GroupsAllowed = false;
     record.DocumentPanel = true;
     Seen materials = pick(record, [&](TfrmVodudoruDelect* p, Seen& s) {
@@ -627,10 +637,15 @@ TEST_F(MaterialWindows, PickerCaptionGroupsSelectRuleDocumentAndContinuousInput)
         s.group = p->ActionSelect->isEnabled();
         Select(p, {mixed});
         s.material = p->ActionSelect->isEnabled();
+        // A document chosen (as the document picker stores it) allows the choice.
+        record.Document = tu;
+        p->UpdateActions();
+        s.withDocument = p->ActionSelect->isEnabled();
     });
     EXPECT_EQ(materials.caption, QStringLiteral("Выбор материала"));
     EXPECT_FALSE(materials.group);
     EXPECT_FALSE(materials.material) << "no document chosen";
+    EXPECT_TRUE(materials.withDocument);
 
     // Continuous input keeps the window open for the next choice.
     record.DocumentPanel = false;
@@ -655,10 +670,9 @@ TEST_F(MaterialWindows, PickerRefusesAMaterialTheCategoriesDoNotPermit) {
     // The category's view right is refused from before it is saved, as the administration module
     // would answer for it.
     TAdmCategory* category = nullptr;
-    TdmAdmin::TRightsSource previous =
-        TdmAdmin::Instance()->SetRightsSource([&category](int id, int kind) {
-            return !(category && id == category->id() && kind == TdmAdmin::akView);
-        });
+    TdmAdmin::TRightsSource previous = TdmAdmin::Instance()->SetRightsSource([&category](int id, int kind) {
+        return !(category && id == category->id() && kind == TdmAdmin::akView);
+    });
     category = make<TAdmCategory>();
     category->SetName(QStringLiteral("Закрытые"));
     category->GetHavingObject().Add(bare);

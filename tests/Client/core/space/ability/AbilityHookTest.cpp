@@ -3,17 +3,17 @@
 // loaded, and the watched members of type 3), the reload inverting the flagged triggers only, and the
 // orphans deleted after a save on SQLite and on the Firebird test server, keeping what memory holds and
 // passing over a deletion that fails.
+#include "Client/core/space/AbilityHook.h"
 #include "Client/core/HookManagers.h"
 #include "Client/core/PMUpdateHook.h"
-#include "Client/core/space/AbilityHook.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QSqlQuery>
-#include <gtest/gtest.h>
 #include <array>
+#include <gtest/gtest.h>
 #include <memory>
 
 using testsupport::Catalogue;
