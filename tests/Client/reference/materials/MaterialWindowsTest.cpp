@@ -18,6 +18,7 @@
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/DescriptionEditor.h"
+#include "Client/ui/ObjectReport.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
@@ -77,8 +78,11 @@ protected:
     }
 
     TGOST_Mat* document(const QString& name) {
+        if (!documents)
+            documents = named<TGostMatGroup>(QStringLiteral("Документы на материалы"));
         auto* proxy = make<TGOST_Mat>();
         proxy->SetGost(named<TGOST>(name));
+        proxy->SetPartOf(documents);
         return proxy;
     }
     TMaterial* material(const QString& name, TGOST_Mat* doc) {
@@ -139,6 +143,7 @@ protected:
         }
     }
 
+    TGostMatGroup* documents = nullptr;
     TGOST_Mat* docA = nullptr;
     TGOST_Mat* docB = nullptr;
     TMaterial* underA = nullptr;
@@ -566,6 +571,57 @@ TEST_F(MaterialWindows, SubstitutesAddedRefusedAndDeleted) {
     EXPECT_EQ(questions[0], QStringLiteral("Удалить материал-заменитель \"Сталь 08\"?"));
     EXPECT_EQ(questions[1], QStringLiteral("Удалить выбранные материалы-заменители (2 шт.)?"));
     EXPECT_TRUE(mixed->GetSubstitutes().IsEmpty());
+}
+
+TEST_F(MaterialWindows, DocumentFieldPickerClearDetailsAndReport) {
+    std::vector<osys::Object*> reported;
+    SetObjectReportOpener([&reported](osys::Object* o) { reported.push_back(o); });
+    bool emptyButtons = false, chosenButtons = false, clearedButtons = false;
+    QString shown, pickerCaption;
+    TkxWizardMode detailsMode = wmInsert;
+    osys::Object* detailsProxy = nullptr;
+    Run(bare, wmUpdate, nullptr, [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
+        emptyButtons = !f->btnDeleteDocum->isEnabled() && !f->btnInformDocum->isEnabled();
+        {
+            reftest::OnShow<TfrmDocumSelect> pick([&](TfrmDocumSelect* p) {
+                pickerCaption = p->windowTitle();
+                p->Locate(docB);
+                p->ActionSelect->trigger();
+            });
+            f->btnSelectDocum->click();
+        }
+        shown = f->edDocum->text();
+        chosenButtons = f->btnDeleteDocum->isEnabled() && f->btnInformDocum->isEnabled();
+        {
+            reftest::OnWizard<TfrmDocumWizard> details([&](TfrmDocumWizard* d, TkxWizardForm* dw) {
+                detailsMode = dw->Wizard()->Mode();
+                detailsProxy = d->Proxy();
+            });
+            f->btnInformDocum->click();
+        }
+        w->Buttons[0]->click(); // "Показать отчет", the additional button
+        f->btnDeleteDocum->click();
+        clearedButtons = !f->btnDeleteDocum->isEnabled() && !f->btnInformDocum->isEnabled();
+        Confirm(w);
+    });
+    SetObjectReportOpener({});
+    EXPECT_TRUE(emptyButtons);
+    EXPECT_EQ(pickerCaption, QStringLiteral("Выбор документа"));
+    EXPECT_EQ(shown, docB->GetGost()->GetNameAndTitle());
+    EXPECT_TRUE(chosenButtons);
+    EXPECT_EQ(detailsMode, wmInform);
+    EXPECT_EQ(detailsProxy, docB);
+    EXPECT_EQ(reported, (std::vector<osys::Object*>{bare}));
+    EXPECT_TRUE(clearedButtons);
+    EXPECT_EQ(bare->GetGost_Mat(), nullptr);
+    // The chosen document went to the lock hook, the cleared one to the selection hook.
+    bool locked = false, released = false;
+    for (const auto& l : space.lockedLists)
+        locked = locked || std::find(l.begin(), l.end(), docB) != l.end();
+    for (const auto& l : space.preparedLists)
+        released = released || std::find(l.begin(), l.end(), docB) != l.end();
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(released);
 }
 
 TEST_F(MaterialWindows, ConstraintsAtTwoResolutions) {
