@@ -3,16 +3,16 @@
 #include "Client/automation/AutomationAccess.h"
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/UHtmlReport.h"
-#include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/docsystem/UPerlaxIntegrator.h"
+#include "Client/catalogue/favourites/FavoritesImpl.h"
+#include "Client/catalogue/legacy/LegacyWindows.h"
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/pickers/SortamentExSelect.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
+#include "Client/catalogue/properties/Properties.h"
+#include "Client/catalogue/propvalues/PropValueEditor.h"
 #include "Client/catalogue/related/PartnersForm.h"
 #include "Client/catalogue/related/UframeSummary.h"
-#include "Client/catalogue/legacy/LegacyWindows.h"
-#include "Client/catalogue/pickers/SortamentExSelect.h"
-#include "Client/catalogue/mainwindow/ClientForm.h"
-#include "Client/catalogue/properties/Properties.h"
-#include "Client/catalogue/propdefs/PropDefManager.h"
-#include "Client/catalogue/propvalues/PropValueEditor.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/space/search/qorSearch.h"
@@ -21,22 +21,23 @@
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/designation/DesignationPatternEditor.h"
+#include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/instances/SortamentExServices.h"
 #include "Client/reference/instances/SortamentExWindows.h"
+#include "Client/reference/materials/GroupSelect.h"
+#include "Client/reference/materials/MaterialSelect.h"
+#include "Client/reference/members/SortamentMembers.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
+#include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/search/windows/ObjectAnalogs.h"
-#include "Client/tools/common/ToolRegistration.h"
-#include "Client/ui/DescriptionEditor.h"
-#include "Client/reference/documents/DocumWindows.h"
-#include "Client/reference/materials/GroupSelect.h"
-#include "Client/reference/members/SortamentMembers.h"
-#include "Client/ui/LayerSlots.h"
 #include "Client/search/windows/PropValueSearchItemEditor.h"
 #include "Client/search/windows/qorSearchForm.h"
-#include "Client/reference/typosizes/TypoSizesEditor.h"
+#include "Client/tools/common/ToolRegistration.h"
+#include "Client/ui/DescriptionEditor.h"
+#include "Client/ui/LayerSlots.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 
@@ -163,6 +164,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterSearchForm();
     // The typo-size table editor a typo-size row opens through the editor dispatch.
     RegisterTypoSizesEditor();
+    // The material wizard and picker, and the applicability manager of each save.
+    RegisterMaterialWindows();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -9,6 +9,7 @@
 #include "platform/objectsystem/core/Object.h"
 
 #include <QAction>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -35,6 +36,16 @@ osys::NodeDescription TreeLevel(const char* contextClass, const char* text, QLis
 
 osys::ListPart TreePart(const char* expression, const char* description) {
     return {QString::fromUtf8(expression), QString::fromLatin1(description), {}, {}};
+}
+
+QToolBar* AddPickerBars(QWidget* window, QVBoxLayout* layout, std::initializer_list<QAction*> actions) {
+    auto* bar = new QToolBar(window);
+    bar->setObjectName(QStringLiteral("tbActions"));
+    bar->addActions(QList<QAction*>(actions));
+    layout->addWidget(bar);
+    auto* searchBar = new QToolBar(window);
+    layout->addWidget(searchBar);
+    return searchBar;
 }
 
 TcxBoldTreeView* AddPickerTree(QWidget* window, QVBoxLayout* layout, std::initializer_list<QAction*> actions,

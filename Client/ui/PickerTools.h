@@ -12,6 +12,7 @@
 
 class QAction;
 class QString;
+class QToolBar;
 class QVBoxLayout;
 class TkxSearchBoxBarManager;
 class QWidget;
@@ -27,6 +28,10 @@ QAction* NamedWindowAction(const char* name, const char* caption, const QKeySequ
 // parts below it; a part is an expression with the level its objects take.
 osys::NodeDescription TreeLevel(const char* contextClass, const char* text, QList<osys::ListPart> parts = {});
 osys::ListPart TreePart(const char* expression, const char* description);
+
+// The picker's tool bar "tbActions" with the actions, then the empty search tool bar the search box goes
+// on, added to the layout; answers the search bar.
+QToolBar* AddPickerBars(QWidget* window, QVBoxLayout* layout, std::initializer_list<QAction*> actions);
 
 // The picker's tree ("btv") appended to the layout with the stretch: read-only, no header, the actions
 // as its context menu, and the catalogue's tree pictures unless the caller draws its own.

@@ -29,6 +29,24 @@ class Object;
 struct ClassInfo;
 } // namespace osys
 
+// The material picker's record: filled by InitVodudoruDelectParams, then adjusted by the caller.
+struct TVodudoruDelectParams {
+    bool MultiSelect = true;     // several nodes (siblings) may be selected
+    bool GroupsAllowed = true;   // a group may be chosen (it stands for its vodudorud)
+    bool DocumentPanel = false;  // a technical-conditions document must be chosen too
+    bool ContinuousInput = true; // "Непрерывный ввод" is offered (unchecked)
+    int HelpContext = 39;
+    // Called with the record after each choice.
+    std::function<void(TVodudoruDelectParams& record)> Callback;
+    osys::Object* Document = nullptr;    // the technical-conditions document proxy, in and out
+    osys::Object* StartObject = nullptr; // located when the picker shows
+    // The chosen vodudorud (a new list; the record keeps it).
+    std::shared_ptr<std::vector<osys::Object*>> Result;
+};
+// The defaults and the callback, with a new result list.
+void InitVodudoruDelectParams(TVodudoruDelectParams& record,
+                              std::function<void(TVodudoruDelectParams& record)> callback);
+
 // What the catalogue window takes from subsystems built on it: each fills its slots in its own
 // registration; an empty slot leaves its pane empty (and the links naming it unmade).
 struct TClientServices {
@@ -258,6 +276,8 @@ struct TClientServices {
     std::function<osys::Object*(TObjectSpace* space, osys::Object* current, const osys::ClassInfo* proxyClass,
                                 const QString& caption)>
         ShowDocumSelect;
+    // The material picker: true when it closed with a choice (the record's result holds the last one).
+    std::function<bool(TObjectSpace* space, TVodudoruDelectParams& record)> SelectMaterialOrGroup;
 };
 
 TClientServices& ClientServices();

@@ -16,6 +16,13 @@ TClientServices& ClientServices() {
     return services;
 }
 
+void InitVodudoruDelectParams(TVodudoruDelectParams& record,
+                              std::function<void(TVodudoruDelectParams& record)> callback) {
+    record = TVodudoruDelectParams{};
+    record.Callback = std::move(callback);
+    record.Result = std::make_shared<std::vector<osys::Object*>>();
+}
+
 namespace mainwindow {
 
 osys::Object* TTreeViewZone::GetCurrentObject() {

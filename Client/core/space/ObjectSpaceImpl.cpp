@@ -13,6 +13,7 @@
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/settings/TransientSettings.h"
+#include "Client/core/space/AbilityHook.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/core/space/qorApplicationImpl.h"
@@ -375,6 +376,7 @@ void TObjectSpace::DropObjectSystem() {
     if (explorer_)
         explorer_->ClearResults();
     std::fill(std::begin(domains_), std::end(domains_), nullptr);
+    abilityHook_.reset();
     ocl_.reset();
     persistence_.reset();
     external_.reset();
@@ -421,6 +423,11 @@ bool TObjectSpace::Open() {
     try {
         OpenObjectSystem(false);
         RenameSortamentExQueue().Clear();
+        abilityHook_ = std::make_unique<TAbilityPMUpdateHook>();
+        abilityHook_->SetTracer(tracer_);
+        abilityHook_->SetUserConfigSource([this] { return config_; });
+        abilityHook_->SetConnection(Connection());
+        abilityHook_->SetSystem(persistence_.get());
         undo_ = std::make_unique<TUndoManager>(QStringLiteral("CustomDummy"));
         undo_->SetSystemHandle(system_.get(), [this] { persistence_->save(); });
         undo_->SetCallback([this](void*, TUndoManager*, int kind) { UndoNotification(kind); }, this);
@@ -572,14 +579,18 @@ void TObjectSpace::ActionAbilityOnlyExecute() {
 void TObjectSpace::UndoNotification(int kind) {
     if (kind == 2) {
         TIdleSuspender suspended(&idle_);
-        // Call site: the applicability manager for the collected vodudorud (it reads and clears the
-        // validation list) comes first.
+        // The applicability manager for the collected vodudorud (it reads and clears the validation
+        // list) comes first: what it switches off is written by this save.
+        if (abilityHook_ && PendingAbilityManagerSlot())
+            PendingAbilityManagerSlot()(*abilityHook_);
         // Typo-size designations before the instance names, which are built from them.
         TypoSizesDesignationBuilder().Execute();
         RenameSortamentExQueue().Execute(persistence_.get());
         EnumSetManager().UpdateValues();
     }
-    // Call site (kind 3): the applicability hook reloads its category lists.
+    // After the write: the lists the save made stale are read again, the orphans deleted.
+    if (kind == 3 && abilityHook_)
+        AbilityHookReloadCategories(*abilityHook_);
 }
 
 namespace {
@@ -814,7 +825,8 @@ bool TObjectSpace::ReopenConnection() {
             // The window stays alive while the server is given time to come back.
             const QDeadlineTimer pause(ReconnectPauseMs);
             while (!pause.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, int(qMax<qint64>(1, pause.remainingTime())));
+                QCoreApplication::processEvents(QEventLoop::AllEvents,
+                                                int(qMax<qint64>(1, pause.remainingTime())));
         }
         if (!progress.Step(attempt))
             break;
@@ -825,10 +837,11 @@ bool TObjectSpace::ReopenConnection() {
         // every open.
         back = db.open() && (!file || platform::sql::registerSQLiteCollations(db)) && ConnectionAnswers();
         if (tracer_)
-            tracer_->Trace(QStringLiteral("Reconnect %1/%2: %3")
-                               .arg(attempt)
-                               .arg(ReconnectAttempts)
-                               .arg(back ? QStringLiteral("ok") : platform::maskSecrets(db.lastError().text())));
+            tracer_->Trace(
+                QStringLiteral("Reconnect %1/%2: %3")
+                    .arg(attempt)
+                    .arg(ReconnectAttempts)
+                    .arg(back ? QStringLiteral("ok") : platform::maskSecrets(db.lastError().text())));
     }
     progress.Finish();
     return back;

@@ -15,6 +15,7 @@
 #include <memory>
 
 class QAction;
+class TAbilityPMUpdateHook;
 class TAbsTreeElement;
 class TBoldADOFetcher;
 class TCoating;
@@ -150,6 +151,8 @@ public:
     TEventJournalManager* JournalManager() const { return journal_.get(); }
     TTransientManager* SettingsManager() const { return settings_.get(); }
     TIdleExecutor& IdleExecutor() { return idle_; }
+    // The applicability hook of the open session (made and bound by Open); none otherwise.
+    TAbilityPMUpdateHook* AbilityHook() const { return abilityHook_.get(); }
     QAction* ActionAbilityOnly() const { return actionAbilityOnly_; }
     // The administration module's answer for the right that guards the applicability filter.
     bool HasAdminRight() const;
@@ -307,6 +310,7 @@ private:
     QAction* actionAbilityOnly_ = nullptr;
     std::unique_ptr<TTreeExplorerComponents> explorerComponents_;
     std::unique_ptr<TTreeExplorer> explorer_;
+    std::unique_ptr<TAbilityPMUpdateHook> abilityHook_;
 };
 
 // The first object space (x none), the one whose system it is, or the one holding the object's system.

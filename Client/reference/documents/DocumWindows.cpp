@@ -238,11 +238,7 @@ TfrmDocumWizard::~TfrmDocumWizard() {
 
 void TfrmDocumWizard::BuildPages() {
     auto addStep = [this](QWidget* panel, const char* insert, const char* other) {
-        TkxWizardStep* step = Wizard->Steps().Add();
-        step->SetPanel(panel);
-        step->SetModeCaption(wmInsert, LocalizeString(QString::fromUtf8(insert)));
-        step->SetModeCaption(wmUpdate, LocalizeString(QString::fromUtf8(other)));
-        step->SetModeCaption(wmInform, LocalizeString(QString::fromUtf8(other)));
+        AddModeStep(Wizard, panel, insert, other);
     };
     auto label = [](const char* text, QWidget* parent) {
         return new QLabel(LocalizeString(QString::fromUtf8(text)), parent);
@@ -282,13 +278,7 @@ void TfrmDocumWizard::BuildPages() {
     addStep(pnName, "Введите основные сведения о документе", "Основные сведения");
 
     // 1: the description page (docked by the driver).
-    pnDescription = new QWidget(this);
-    pnDescription->setObjectName(QStringLiteral("pnDescription"));
-    auto* descriptionLayout = new QVBoxLayout(pnDescription);
-    pnDescriptionEditor = new QWidget(pnDescription);
-    pnDescriptionEditor->setObjectName(QStringLiteral("pnDescriptionEditor"));
-    new QVBoxLayout(pnDescriptionEditor);
-    descriptionLayout->addWidget(pnDescriptionEditor, 1);
+    pnDescription = MakeDescriptionPanel(this, pnDescriptionEditor);
     addStep(pnDescription, "Введите описание документа", "Описание");
 
     // 2: the kinds.
@@ -845,12 +835,8 @@ TfrmDocumSelect::TfrmDocumSelect(TObjectSpace* space, osys::Object* current,
     ActionFullCollapse = NamedWindowAction("ActionFullCollapse", "Свернуть дерево", QKeySequence(), this);
 
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("tbActions"));
-    bar->addActions({ActionNewDocument, ActionNewGroup, ActionInform, ActionFullCollapse});
-    layout->addWidget(bar);
-    tbSearch = new QToolBar(this);
-    layout->addWidget(tbSearch);
+    tbSearch =
+        AddPickerBars(this, layout, {ActionNewDocument, ActionNewGroup, ActionInform, ActionFullCollapse});
     btv = AddPickerTree(this, layout,
                         {ActionSelect, ActionNewDocument, ActionNewGroup, ActionInform, ActionFullCollapse});
     btnSelect = DialogButton(this, "btnSelect", "Вы&брать");

@@ -74,12 +74,7 @@ TfrmGroupSelect::TfrmGroupSelect(TObjectSpace* space, QWidget* parent) : TObject
     ActionFullCollapse = NamedWindowAction("ActionFullCollapse", "Свернуть дерево", QKeySequence(), this);
 
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("tbActions"));
-    bar->addActions({ActionInsert, ActionFullCollapse});
-    layout->addWidget(bar);
-    tbSearch = new QToolBar(this);
-    layout->addWidget(tbSearch);
+    tbSearch = AddPickerBars(this, layout, {ActionInsert, ActionFullCollapse});
     btv = AddPickerTree(this, layout, {ActionSelect, ActionInsert, ActionFullCollapse});
     btnSelect = DialogButton(this, "btnSelect", "Вы&брать");
     btnHelp = DialogButton(this, "btnHelp", "&Справка");

@@ -191,12 +191,7 @@ TfrmSortamentMemberSelect::TfrmSortamentMemberSelect(TObjectSpace* space, const 
     ActionFullCollapse = NamedWindowAction("ActionFullCollapse", "Свернуть дерево", QKeySequence(), this);
 
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("tbActions"));
-    bar->addActions({ActionAddMember, ActionAddGroup, ActionFullCollapse});
-    layout->addWidget(bar);
-    tbSearch = new QToolBar(this);
-    layout->addWidget(tbSearch);
+    tbSearch = AddPickerBars(this, layout, {ActionAddMember, ActionAddGroup, ActionFullCollapse});
     btv = AddPickerTree(this, layout, {ActionSelect, ActionAddMember, ActionAddGroup, ActionFullCollapse});
     btnSelect = DialogButton(this, "btnSelect", "Вы&брать");
     btnHelp = DialogButton(this, "btnHelp", "&Справка");

@@ -188,12 +188,8 @@ TfrmSupplierSelect::TfrmSupplierSelect(TObjectSpace* space, TSupplierChosenProc 
     ActionInform = NamedWindowAction("ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3), this);
 
     auto* layout = new QVBoxLayout(this);
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("tbActions"));
-    bar->addActions({ActionAddSupplier, ActionAddGroup, ActionInform, ActionFullCollapse});
-    layout->addWidget(bar);
-    tbSearch = new QToolBar(this);
-    layout->addWidget(tbSearch);
+    tbSearch =
+        AddPickerBars(this, layout, {ActionAddSupplier, ActionAddGroup, ActionInform, ActionFullCollapse});
     btv = AddPickerTree(this, layout,
                         {ActionSelect, ActionAddSupplier, ActionAddGroup, ActionInform, ActionFullCollapse},
                         false);

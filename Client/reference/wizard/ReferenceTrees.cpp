@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QPointer>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QWidget>
 
 void BindGroupLeafTree(TcxBoldTreeView* tree, osys::SystemHandle* system, const QString& groupClass,

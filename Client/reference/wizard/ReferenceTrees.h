@@ -7,11 +7,13 @@
 #include "Client/ui/EditorDispatch.h"
 
 #include <QKeySequence>
+#include <QList>
 #include <QString>
 #include <functional>
 
 class QAction;
 class QToolBar;
+class QVBoxLayout;
 class QWidget;
 class TcxBoldTreeView;
 class TkxSearchBoxBarManager;

@@ -121,3 +121,24 @@ void TfrmTreeLeafWizard::BindDriver(TqorWizard* driver) {
             apply(w, value);
     };
 }
+
+TkxWizardStep* AddModeStep(TkxCustomWizard* wizard, QWidget* panel, const char* insertCaption,
+                           const char* otherCaption) {
+    TkxWizardStep* step = wizard->Steps().Add();
+    step->SetPanel(panel);
+    step->SetModeCaption(wmInsert, LocalizeString(QString::fromUtf8(insertCaption)));
+    step->SetModeCaption(wmUpdate, LocalizeString(QString::fromUtf8(otherCaption)));
+    step->SetModeCaption(wmInform, LocalizeString(QString::fromUtf8(otherCaption)));
+    return step;
+}
+
+QWidget* MakeDescriptionPanel(QWidget* parent, QWidget*& editorPanel) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("pnDescription"));
+    auto* layout = new QVBoxLayout(panel);
+    editorPanel = new QWidget(panel);
+    editorPanel->setObjectName(QStringLiteral("pnDescriptionEditor"));
+    new QVBoxLayout(editorPanel);
+    layout->addWidget(editorPanel, 1);
+    return panel;
+}

@@ -21,6 +21,14 @@ struct TWizardSizeLimits {
 int LeafWizardScreenDpi();
 void SetLeafWizardDpiSource(std::function<int()> source);
 
+// A step of the wizard on the panel: the insert caption, and the caption of update and inform mode
+// (both localized).
+TkxWizardStep* AddModeStep(TkxCustomWizard* wizard, QWidget* panel, const char* insertCaption,
+                           const char* otherCaption);
+// The description step's panel "pnDescription" holding "pnDescriptionEditor", which the driver docks
+// its description page into (answered in editorPanel).
+QWidget* MakeDescriptionPanel(QWidget* parent, QWidget*& editorPanel);
+
 // The one-step form of a tree leaf that is made of a name and a description (suppliers, contexts): the
 // name edit (a plain edit, or the editable combo box the name list fills), the parent group's path and
 // the description panel the driver docks into, on the step pnMain.

@@ -151,9 +151,7 @@ TEST_F(Documents, NewDocumentMakesItsProxyUnderTheParentAndCancelLeavesNeither) 
         w->ActionHelp->trigger();
         TframeSummaryPage* page = f->Driver()->GetSummaryPage();
         ASSERT_TRUE(page);
-        for (int i = 0; i < page->Sections().Count(); ++i)
-            summary << page->Sections().Section(i)->Names.join('|') + "=" +
-                           page->Sections().Section(i)->Values.join('|');
+        summary << SummaryRows(page);
         Confirm(w);
     });
     ASSERT_TRUE(made);

@@ -143,9 +143,7 @@ TEST_F(Suppliers, WizardInsertsWithHelpSummaryAndStatusLine) {
         w->ActionHelp->trigger();
         TframeSummaryPage* page = f->LeafDriver()->GetSummaryPage();
         ASSERT_TRUE(page);
-        for (int i = 0; i < page->Sections().Count(); ++i)
-            summary << page->Sections().Section(i)->Names.join('|') + "=" +
-                           page->Sections().Section(i)->Values.join('|');
+        summary << SummaryRows(page);
         w->ActionOK->trigger();
     });
     ASSERT_TRUE(made);

@@ -14,6 +14,7 @@
 #include "Client/model/access/Admin.h"
 #include "Client/reference/wizard/CommonWizardPages.h"
 #include "Client/reference/wizard/qorWizard.h"
+#include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -123,6 +124,15 @@ class InnerWizardForm : public TestWizardForm {
 public:
     using TestWizardForm::TestWizardForm;
 };
+
+// The summary page's sections, each as "names=values" with the rows joined by "|".
+inline QStringList SummaryRows(TframeSummaryPage* page) {
+    QStringList rows;
+    for (int i = 0; i < page->Sections().Count(); ++i)
+        rows << page->Sections().Section(i)->Names.join('|') + "=" +
+                    page->Sections().Section(i)->Values.join('|');
+    return rows;
+}
 
 // Confirms the run: "Готово" on the last step in insert mode, OK otherwise.
 inline void Confirm(TkxWizardForm* w) {
