@@ -37,6 +37,8 @@
 #include "Client/search/windows/PropValueSearchItemEditor.h"
 #include "Client/search/windows/qorSearchForm.h"
 #include "Client/reference/typosizes/TypoSizesEditor.h"
+#include "Client/reference/instances/SortamentExPane.h"
+#include "Client/reference/instances/SortamentPickers.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 
@@ -163,6 +165,9 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterSearchForm();
     // The typo-size table editor a typo-size row opens through the editor dispatch.
     RegisterTypoSizesEditor();
+    // The sortament-instance pane, the sortament picker and the all-instances window.
+    RegisterSortamentExPane();
+    RegisterSortamentPickers();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -258,6 +258,10 @@ struct TClientServices {
     std::function<osys::Object*(TObjectSpace* space, osys::Object* current, const osys::ClassInfo* proxyClass,
                                 const QString& caption)>
         ShowDocumSelect;
+    // The modal sortament picker, the start object located; onlyWithInstances limits the tree to the
+    // sortaments that have instances. The chosen sortament, none on cancel.
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* start, bool onlyWithInstances)>
+        ShowSelectSortament;
 };
 
 TClientServices& ClientServices();
