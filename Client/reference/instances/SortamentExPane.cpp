@@ -247,8 +247,14 @@ void TfrmSortamentEx::FormCreate() {
         else if (element)
             text = ColorToQColor(TColor(element->GetColor()));
         const QImage image = DesignationPicture(instance, text, background);
-        if (image.isNull())
+        if (image.isNull() || image.size().isEmpty()) {
+            // No pattern, no picture: the designation is shown as its text rather than a blank row.
+            painter->setFont(gridFont_);
+            painter->setPen(text);
+            painter->drawText(option.rect.adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                              instance->GetName());
             return;
+        }
         painter->drawImage(
             QPoint(option.rect.x() + 4, option.rect.y() + (option.rect.height() - image.height()) / 2),
             image);

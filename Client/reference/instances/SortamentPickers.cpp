@@ -366,6 +366,8 @@ TfrmSortamentExAll::TfrmSortamentExAll(TObjectSpace* space, QWidget* parent) : T
     pcAdvanced->setObjectName(QStringLiteral("pcAdvanced"));
     advanced->addWidget(pcAdvanced);
     layout->addWidget(Splitter, 1);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setSizes({300, 160});
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(Text("Кол-во"), this));
@@ -686,36 +688,47 @@ void TfrmSortamentExAll::TrackedFormNotify(quint8 code) {
     UpdateActions();
 }
 
+// The four per-user settings, each under its component's name: an item never written keeps the
+// window's start state.
 void TfrmSortamentExAll::LoadSettings(TFormSettings* settings) {
     if (!settings)
         return;
-    const int height = settings->ReadInteger(QStringLiteral("height"), 0);
-    if (height > 0)
-        Splitter->setSizes({std::max(1, Splitter->height() - height), height});
-    if (viewer)
-        if (auto* size = viewer->Widget()->findChild<QComboBox*>(QStringLiteral("cbFontSize"))) {
-            const int index = settings->ReadInteger(QStringLiteral("itemIndex"), size->currentIndex());
-            if (index >= 0 && index < size->count())
-                size->setCurrentIndex(index);
-        }
-    if (viewer)
-        if (auto* italic = viewer->Widget()->findChild<QCheckBox*>(QStringLiteral("cbItalic")))
-            italic->setChecked(settings->ReadBoolean(QStringLiteral("checked"), false));
-    ActionViewAdvanced->setChecked(settings->ReadBoolean(QStringLiteral("advanced.checked"), true));
+    const auto value = [settings](const char* name) {
+        return settings->ReadValue(QString::fromLatin1(name));
+    };
+    bool ok = false;
+    const int height = value("pnAdvanced.height").toInt(&ok);
+    if (ok && height > 0) {
+        const int total = std::max(Splitter->height(), height + 100);
+        Splitter->setSizes({total - height, height});
+    }
+    QComboBox* size =
+        viewer ? viewer->Widget()->findChild<QComboBox*>(QStringLiteral("cbFontSize")) : nullptr;
+    QCheckBox* italic =
+        viewer ? viewer->Widget()->findChild<QCheckBox*>(QStringLiteral("cbItalic")) : nullptr;
+    const int index = value("cbFontSize.itemIndex").toInt(&ok);
+    if (size && ok && index >= 0 && index < size->count())
+        size->setCurrentIndex(index);
+    if (italic && !value("cbItalic.checked").isEmpty())
+        italic->setChecked(value("cbItalic.checked") == QLatin1String("1"));
+    if (!value("ActionViewAdvanced.checked").isEmpty())
+        ActionViewAdvanced->setChecked(value("ActionViewAdvanced.checked") == QLatin1String("1"));
     pnAdvanced->setVisible(ActionViewAdvanced->isChecked());
 }
 
 void TfrmSortamentExAll::SaveSettings(TFormSettings* settings) {
     if (!settings)
         return;
-    settings->WriteIntegerValue(QStringLiteral("height"), pnAdvanced->height());
+    if (pnAdvanced->isVisible())
+        settings->WriteIntegerValue(QStringLiteral("pnAdvanced.height"), pnAdvanced->height());
     if (viewer)
         if (auto* size = viewer->Widget()->findChild<QComboBox*>(QStringLiteral("cbFontSize")))
-            settings->WriteIntegerValue(QStringLiteral("itemIndex"), size->currentIndex());
+            settings->WriteIntegerValue(QStringLiteral("cbFontSize.itemIndex"), size->currentIndex());
     if (viewer)
         if (auto* italic = viewer->Widget()->findChild<QCheckBox*>(QStringLiteral("cbItalic")))
-            settings->WriteBooleanValue(QStringLiteral("checked"), italic->isChecked());
-    settings->WriteBooleanValue(QStringLiteral("advanced.checked"), ActionViewAdvanced->isChecked());
+            settings->WriteBooleanValue(QStringLiteral("cbItalic.checked"), italic->isChecked());
+    settings->WriteBooleanValue(QStringLiteral("ActionViewAdvanced.checked"),
+                                ActionViewAdvanced->isChecked());
 }
 
 void TfrmSortamentExAll::ActionDeleteExecute() {

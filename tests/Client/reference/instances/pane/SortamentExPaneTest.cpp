@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -245,6 +246,13 @@ TEST_F(SortamentExPaneTest, DrawsDesignationsAndTheStatusColumn) {
         for (int x = cell.left(); x <= cell.right() && !red; ++x)
             red = shot.pixelColor(x, y) == QColor(200, 0, 0);
     EXPECT_TRUE(red);
+    if (const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        Work(rows[0], false);
+        form->tv->ClearSelection();
+        host.repaint();
+        form->grab().save(dir + "/instance-pane-two-storeys.png");
+    }
     const int built = form->PicturesBuilt();
     host.repaint();
     form->tv->grab();

@@ -104,11 +104,12 @@ TEST_F(SortamentExPaneWindowTest, APairsInstancesAreListedThroughTheTypoSizePane
     EXPECT_EQ(pane->tv->font().pointSize(), 13);
     EXPECT_EQ(pane->tvSizes->font().pointSize(), 9);
     EXPECT_EQ(pane->tv->verticalHeader()->defaultSectionSize(),
-              TfrmSortamentEx::RowHeightFor(pane->tv->font(), pane->GetSingleLine(),
-                                            pane->DesignationPicture(static_cast<TSortamentEx*>(pane->SortamentExs()[0]),
-                                                                     pane->palette().color(QPalette::Text),
-                                                                     pane->palette().color(QPalette::Base))
-                                                .height()));
+              TfrmSortamentEx::RowHeightFor(
+                  pane->tv->font(), pane->GetSingleLine(),
+                  pane->DesignationPicture(static_cast<TSortamentEx*>(pane->SortamentExs()[0]),
+                                           pane->palette().color(QPalette::Text),
+                                           pane->palette().color(QPalette::Base))
+                      .height()));
 
     // The locate callback of the window: "Показать на вкладке" / "Сортаменты" selects the instance's
     // pair node in the sortament tree.
