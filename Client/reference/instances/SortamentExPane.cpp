@@ -214,6 +214,10 @@ void TfrmSortamentEx::FormCreate() {
     tv->AddColumn(QStringLiteral("derivedOrder"), QStringLiteral("Order"));
     tv->setColumnHidden(colID, true);
     tv->setColumnHidden(colOrder, true);
+    // The cells are drawn from the row's object and the hidden columns are never shown: no column
+    // evaluates a text of its own.
+    for (int column : {colStatus, colName, colID, colOrder})
+        tv->SetColumnEnabled(column, false);
     tv->horizontalHeader()->hide();
     tv->horizontalHeader()->setStretchLastSection(false);
     tv->horizontalHeader()->setSectionResizeMode(colName, QHeaderView::Stretch);
@@ -230,9 +234,7 @@ void TfrmSortamentEx::FormCreate() {
         painter->fillRect(option.rect, background);
         if (!Alive(instance))
             return;
-        TDrawSortamentEx* drawing = Drawing(space_);
-        TSortamentExDrawing* element =
-            drawing ? space_->GetCurrentConfig()->EnsureSortamentExDrawing(instance->GetOptions()) : nullptr;
+        TSortamentExDrawing* element = StatusDrawing(instance->GetOptions());
         if (index.column() == colStatus) {
             if (const QImage* picture = element ? element->GetBitmap() : nullptr) {
                 const QPoint at(option.rect.x() + (option.rect.width() - picture->width()) / 2,
@@ -379,6 +381,7 @@ void TfrmSortamentEx::FormCreate() {
     });
     connect(tv->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
     gridFont_ = tv->font();
+    fontKey_ = gridFont_.toString();
     SetSingleLine(true);
     UpdateActions();
 }
@@ -732,6 +735,23 @@ void TfrmSortamentEx::SetDimensionsFont(const QFont& font) {
 
 void TfrmSortamentEx::ForgetPictures() {
     pictures_.clear();
+    fontKey_ = gridFont_.toString();
+    for (auto& element : statusDrawings_)
+        element = nullptr;
+    statusDrawingsKnown_ = false;
+}
+
+TSortamentExDrawing* TfrmSortamentEx::StatusDrawing(int status) {
+    if (!statusDrawingsKnown_) {
+        // Looked up once per change of the drawing settings, not once per cell.
+        statusDrawingsKnown_ = true;
+        if (Drawing(space_))
+            for (int s = 0; s < 3; ++s)
+                statusDrawings_[s] = space_->GetCurrentConfig()->EnsureSortamentExDrawing(s);
+    }
+    if (status >= 0 && status < 3)
+        return statusDrawings_[status];
+    return Drawing(space_) ? space_->GetCurrentConfig()->EnsureSortamentExDrawing(status) : nullptr;
 }
 
 QImage TfrmSortamentEx::DesignationPicture(TSortamentEx* instance, const QColor& text,
@@ -740,7 +760,7 @@ QImage TfrmSortamentEx::DesignationPicture(TSortamentEx* instance, const QColor&
         return {};
     const QString name = instance->GetName();
     const int status = instance->GetOptions();
-    const QString font = gridFont_.toString();
+    const QString& font = fontKey_;
     auto it = pictures_.find(instance);
     if (it != pictures_.end() && it->name == name && it->status == status && it->font == font &&
         it->text == text.rgba() && it->background == background.rgba())

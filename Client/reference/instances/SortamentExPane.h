@@ -21,6 +21,7 @@ class TcxBoldGridTableView;
 class TfrmSortamentEx;
 class TObjectSpace;
 class TSortamentEx;
+class TSortamentExDrawing;
 class TSortamentMaterial;
 class TTypoSizeValue;
 namespace osys {
@@ -160,6 +161,8 @@ private:
     void UpdateSingleLineFromPattern();
     void UpdateStatusColumn();
     void ForgetPictures();
+    // The drawing element of a status while drawing settings are on; none otherwise.
+    TSortamentExDrawing* StatusDrawing(int status);
     void BindSizes();
     // Sets the material's applicability after a new or edited instance that is not forbidden.
     static void MarkApplicable(TSortamentEx* instance);
@@ -196,6 +199,9 @@ private:
     };
     QHash<const osys::Object*, TPicture> pictures_;
     int picturesBuilt_ = 0;
+    QString fontKey_;
+    TSortamentExDrawing* statusDrawings_[3] = {};
+    bool statusDrawingsKnown_ = false;
     QPoint pressed_;
 };
 
