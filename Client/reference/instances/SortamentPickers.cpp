@@ -719,8 +719,7 @@ void TfrmSortamentExAll::LoadSettings(TFormSettings* settings) {
 void TfrmSortamentExAll::SaveSettings(TFormSettings* settings) {
     if (!settings)
         return;
-    if (pnAdvanced->isVisible())
-        settings->WriteIntegerValue(QStringLiteral("pnAdvanced.height"), pnAdvanced->height());
+    settings->WriteIntegerValue(QStringLiteral("pnAdvanced.height"), pnAdvanced->height());
     if (viewer)
         if (auto* size = viewer->Widget()->findChild<QComboBox*>(QStringLiteral("cbFontSize")))
             settings->WriteIntegerValue(QStringLiteral("cbFontSize.itemIndex"), size->currentIndex());

@@ -15,9 +15,11 @@
 #include "Client/ui/ImageList.h"
 #include "Client/ui/grids/GridViews.h"
 #include "testsupport/catalogue/app/AppHarness.h"
+#include <QSplitter>
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -167,4 +169,59 @@ TEST_F(SortamentExPaneWindowTest, AllInstancesCommandOpensTheWindow) {
     all->trigger();
     EXPECT_TRUE(seen);
     EXPECT_TRUE(closed) << "the window located the instance, so the all-instances window closed";
+}
+
+// The four settings of the all-instances window survive closing and reopening it: the height of the
+// additional panel, the viewer's font size and slant, and "Дополнительные сведения".
+TEST_F(SortamentExPaneWindowTest, AllInstancesSettingsSurviveReopening) {
+    QAction* all = form->Action("ActionSortamentExAll");
+    form->UpdateCommands();
+    ASSERT_TRUE(all->isEnabled());
+    struct Seen {
+        bool shown = false;
+        int height = 0, index = -1;
+        bool italic = false, advanced = true;
+    };
+    auto open = [&](std::function<void(TfrmSortamentExAll*)> change) {
+        Seen seen;
+        QTimer::singleShot(50, [&] {
+            auto* window = qobject_cast<TfrmSortamentExAll*>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            seen.shown = true;
+            auto* size = window->findChild<QComboBox*>(QStringLiteral("cbFontSize"));
+            auto* italic = window->findChild<QCheckBox*>(QStringLiteral("cbItalic"));
+            if (!size || !italic) {
+                window->close();
+                return;
+            }
+            seen.height = window->pnAdvanced->height();
+            seen.index = size->currentIndex();
+            seen.italic = italic->isChecked();
+            seen.advanced = window->ActionViewAdvanced->isChecked();
+            if (change)
+                change(window);
+            window->close();
+        });
+        all->trigger();
+        return seen;
+    };
+    const Seen first = open([](TfrmSortamentExAll* w) {
+        w->findChild<QComboBox*>(QStringLiteral("cbFontSize"))->setCurrentIndex(6);
+        w->findChild<QCheckBox*>(QStringLiteral("cbItalic"))->setChecked(true);
+        w->Splitter->setSizes({w->Splitter->height() - 137, 137});
+    });
+    ASSERT_TRUE(first.shown);
+    EXPECT_TRUE(first.advanced);
+    EXPECT_FALSE(first.italic);
+    const Seen second = open([](TfrmSortamentExAll* w) { w->ActionViewAdvanced->trigger(); });
+    ASSERT_TRUE(second.shown);
+    EXPECT_EQ(second.index, 6);
+    EXPECT_TRUE(second.italic);
+    EXPECT_TRUE(second.advanced);
+    EXPECT_EQ(second.height, 137);
+    const Seen third = open({});
+    ASSERT_TRUE(third.shown);
+    EXPECT_FALSE(third.advanced);
+    EXPECT_EQ(third.height, 0) << "the additional panel stays hidden";
 }
