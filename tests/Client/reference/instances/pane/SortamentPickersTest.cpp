@@ -326,3 +326,37 @@ TEST_F(SortamentPickersTest, CloseRequestDuringTheDeletionStopsTheRun) {
     other.EndRun();
     EXPECT_FALSE(space.UndoManager()->InChanges());
 }
+
+// The codifier's code of a codified instance is drawn in red where it differs from the instance's own
+// code; an instance without one shows nothing in that column.
+TEST_F(SortamentPickersTest, CodifierCodeInRedWhenItDiffers) {
+    auto* group = make<TCodificationGroup>();
+    group->SetName(QStringLiteral("Круги"));
+    group->SetCode(QStringLiteral("77"));
+    auto* coded = make<TCodificationObject>();
+    coded->SetCodificationGroup(group);
+    coded->SetNativeObject(E[1]);
+    ASSERT_FALSE(E[1]->GetCodificationCode().isEmpty());
+    ASSERT_NE(E[1]->GetCodificationCode(), E[1]->GetCode());
+    TfrmSortamentExAll window(&space);
+    window.resize(640, 400);
+    window.show();
+    window.SetSortament(S);
+    window.tv->ClearSelection();
+    window.tv->setCurrentIndex({});
+    const QImage shot = window.tv->viewport()->grab().toImage();
+    auto redIn = [&](TSortamentEx* e) {
+        const int row = int(window.Instances().indexOf(e));
+        const QRect cell =
+            window.tv->visualRect(window.tv->model().index(row, TfrmSortamentExAll::colCodeByCodificator));
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(redIn(E[1]));
+    EXPECT_FALSE(redIn(E[0]));
+}
