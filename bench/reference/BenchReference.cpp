@@ -184,15 +184,24 @@ void paneScroll(benchmark::State& state) {
     TcxBoldGridTableView* tv = w.pane->tv;
     for (auto _ : state) {
         state.PauseTiming();
+        const int built = w.pane->PicturesBuilt();
         w.pane->SetGridFont(w.font); // forgets the pictures
         tv->scrollToTop();
         state.ResumeTiming();
         const int page =
             std::max(1, tv->viewport()->height() / std::max(1, tv->verticalHeader()->defaultSectionSize()));
+        // Page by page, each page painted at once.
         for (int first = 0; first < tv->GetRecordCount(); first += page) {
             tv->scrollTo(tv->model().index(first, TfrmSortamentEx::colName),
                          QAbstractItemView::PositionAtTop);
             tv->viewport()->repaint();
+        }
+        state.PauseTiming();
+        const bool everyRow = w.pane->PicturesBuilt() - built >= kInstances;
+        state.ResumeTiming();
+        if (!everyRow) {
+            state.SkipWithError("not every row was painted");
+            break;
         }
     }
 }
