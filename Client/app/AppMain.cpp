@@ -22,8 +22,10 @@
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/designation/DesignationPatternEditor.h"
 #include "Client/reference/documents/DocumWindows.h"
+#include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/instances/SortamentExServices.h"
 #include "Client/reference/instances/SortamentExWindows.h"
+#include "Client/reference/instances/SortamentPickers.h"
 #include "Client/reference/materials/GroupSelect.h"
 #include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/members/SortamentMembers.h"
@@ -166,6 +168,9 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterTypoSizesEditor();
     // The material wizard and picker, and the applicability manager of each save.
     RegisterMaterialWindows();
+    // The sortament-instance pane, the sortament picker and the all-instances window.
+    RegisterSortamentExPane();
+    RegisterSortamentPickers();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

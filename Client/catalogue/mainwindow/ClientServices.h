@@ -278,6 +278,10 @@ struct TClientServices {
         ShowDocumSelect;
     // The material picker: true when it closed with a choice (the record's result holds the last one).
     std::function<bool(TObjectSpace* space, TVodudoruDelectParams& record)> SelectMaterialOrGroup;
+    // The modal sortament picker, the start object located; onlyWithInstances limits the tree to the
+    // sortaments that have instances. The chosen sortament, none on cancel.
+    std::function<osys::Object*(TObjectSpace* space, osys::Object* start, bool onlyWithInstances)>
+        ShowSelectSortament;
 };
 
 TClientServices& ClientServices();

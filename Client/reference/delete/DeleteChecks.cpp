@@ -100,6 +100,14 @@ void SetDeleteModuleManager(rc::TCustomRCManager* manager) {
     deleteManager = manager;
 }
 
+rc::TCustomRCManager* DeleteModuleManager() {
+    if (deleteManager)
+        return deleteManager;
+    auto* client = QorSocketClient();
+    auto* competition = client ? client->GetResourceCompetition() : nullptr;
+    return competition ? &competition->Manager() : nullptr;
+}
+
 TEventRecord DeletionRecord(osys::Object* object) {
     TEventRecord record;
     if (!object)

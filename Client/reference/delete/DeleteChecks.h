@@ -48,6 +48,8 @@ TEventRecord DeletionRecord(osys::Object* object);
 
 // The manager the delete modules start on; none: the program's own (tests give theirs).
 void SetDeleteModuleManager(rc::TCustomRCManager* manager);
+// The manager delete modules start on now: the test's, else the program's (none without its link).
+rc::TCustomRCManager* DeleteModuleManager();
 
 // Fills the catalogue window's deletion slots (start-up).
 void RegisterDeleteChecks();
