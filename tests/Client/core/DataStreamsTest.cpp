@@ -141,7 +141,7 @@ QString bmpText(qint32 width, qint32 height, int bits, int compression, int pixe
     put(bits, 2);
     put(compression, 4);
     put(pixels, 4);
-    put(0, 16);
+    file.append(QByteArray(16, '\0')); // resolutions and palette counts
     file.append(QByteArray(pixels, '\x11'));
     TDataStream s;
     s.Write(file.constData(), file.size());
