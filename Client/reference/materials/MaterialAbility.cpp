@@ -60,7 +60,8 @@ int CountInstances(osys::Object* object, const QString& path, const char* condit
     if (dynamic_cast<TSortamentMaterial*>(object))
         expression = QStringLiteral("sortamentEx->select(%1)->size");
     else if (!path.isEmpty())
-        expression = path + QStringLiteral(".sortamentMaterial.sortamentEx->select(%1)->size");
+        // The path is one of the program's fixed texts (checked above); the condition fills %2 below.
+        expression = QStringLiteral("%1.sortamentMaterial.sortamentEx->select(%2)->size").arg(path);
     else
         expression = QStringLiteral("sortamentMaterial.sortamentEx->select(%1)->size");
     expression = expression.arg(QLatin1String(condition));
