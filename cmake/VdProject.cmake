@@ -28,6 +28,8 @@ function(vd_add_subdirectories_recursive dir)
 endfunction()
 
 # Precompiled Qt and standard headers; one PCH per target, so keep targets few and large.
+# Test programs share one (vd_test_pch): a PCH weighs over 100 MB and takes seconds to build, and a
+# hundred test programs each with its own filled the disk and the build's time.
 function(vd_use_pch target)
     target_precompile_headers(${target} PRIVATE
         <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QByteArray> <QtCore/QDateTime>
@@ -82,7 +84,8 @@ function(vd_add_test name)
     add_executable(${name} ${srcs})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     target_link_libraries(${name} PRIVATE ${A_LIBS} vd_testmain GTest::gtest GTest::gmock Qt6::Test)
-    vd_use_pch(${name})
+    vd_test_pch()
+    target_precompile_headers(${name} REUSE_FROM vd_test_pch)
     set(parts "")
     if(A_SPLIT)
         set(split ${A_SPLIT})
@@ -99,6 +102,20 @@ function(vd_add_test name)
         vd_test_environment(environment ${test} "QT_QPA_PLATFORM=offscreen;${A_ENVIRONMENT}")
         set_tests_properties(${test} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
     endforeach()
+endfunction()
+
+# The target whose precompiled header every test program reuses. It is compiled as the test programs
+# are (an executable with the same libraries), so the compiler accepts its PCH for them.
+function(vd_test_pch)
+    if(TARGET vd_test_pch)
+        return()
+    endif()
+    set(source ${CMAKE_BINARY_DIR}/vd_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The test programs' shared precompiled header is built with this target.\n")
+    add_executable(vd_test_pch EXCLUDE_FROM_ALL ${source})
+    target_include_directories(vd_test_pch PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+    target_link_libraries(vd_test_pch PRIVATE vd_testmain GTest::gtest GTest::gmock Qt6::Test)
+    vd_use_pch(vd_test_pch)
 endfunction()
 
 # The environment of a test run: its own private home in the build tree, then the given k=v pairs.
