@@ -57,6 +57,14 @@ void ShowError(const QString& text) {
     ShowMessageDlg(text, mtError);
 }
 
+void ShowErrorsOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
 void ShowWarning(const QString& text) {
     ShowMessageDlg(text, mtWarning);
 }

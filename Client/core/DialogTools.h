@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // Messages and questions of the program. Every call goes through the dialog service
@@ -21,6 +23,8 @@ void ShowMessageDlg(const QString& text, quint8 dialogType);
 void ShowError(const QString& text);
 void ShowWarning(const QString& text);
 void ShowInfo(const QString& text);
+// Runs what the user started; an error it raises is shown instead of reaching the event loop.
+void ShowErrorsOf(const std::function<void()>& body);
 // Yes/No questions; true for Yes.
 bool ConfirmDlg(const QString& text);
 bool ConfirmWarningDlg(const QString& text);

@@ -126,15 +126,6 @@ TfrmObjectAnalogs::~TfrmObjectAnalogs() {
     ReleasePrototype();
 }
 
-void TfrmObjectAnalogs::Guarded(const std::function<void()>& body) {
-    // What the user starts never raises into the event loop: the error is shown instead.
-    try {
-        body();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
-}
-
 void TfrmObjectAnalogs::BuildControls() {
     auto* layout = new QVBoxLayout(this);
     spMain = new QSplitter(Qt::Vertical, this);
@@ -154,7 +145,7 @@ void TfrmObjectAnalogs::BuildControls() {
         cbKinds[i]->setObjectName(QStringLiteral("cbKind%1").arg(i));
         // Three columns, filled down each column.
         grid->addWidget(cbKinds[i], i % 2, i / 2);
-        connect(cbKinds[i], &QCheckBox::toggled, this, [this] { Guarded([this] { KindClicked(); }); });
+        connect(cbKinds[i], &QCheckBox::toggled, this, [this] { ShowErrorsOf([this] { KindClicked(); }); });
     }
     settingsLayout->addWidget(cgSearchClasses);
     tbConditions = new QToolBar(LocalizeString(QStringLiteral("Условия поиска")), pnSettings);
@@ -175,7 +166,7 @@ void TfrmObjectAnalogs::BuildControls() {
     tvProperties->setColumnWidth(colValue, 200);
     settingsLayout->addWidget(tvProperties, 1);
     connect(tvProperties, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem* item, int column) { Guarded([=] { RowTicked(item, column); }); });
+            [this](QTreeWidgetItem* item, int column) { ShowErrorsOf([=] { RowTicked(item, column); }); });
     connect(tvProperties, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
 
     // ---- the results, with the properties of the current one beside them
@@ -213,7 +204,7 @@ void TfrmObjectAnalogs::BuildControls() {
     spResults->setStretchFactor(0, 1);
     connect(tvResults, &QTreeWidget::currentItemChanged, this, [this] {
         if (!filling_)
-            Guarded([this] { ShowInPanel(); });
+            ShowErrorsOf([this] { ShowInPanel(); });
     });
     connect(tvResults, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!filling_)
@@ -221,10 +212,10 @@ void TfrmObjectAnalogs::BuildControls() {
     });
     connect(btv, &QTreeWidget::currentItemChanged, this, [this] {
         if (!filling_)
-            Guarded([this] { ShowInPanel(); });
+            ShowErrorsOf([this] { ShowInPanel(); });
     });
     connect(pcResults, &QStackedWidget::currentChanged, this, [this] {
-        Guarded([this] {
+        ShowErrorsOf([this] {
             SyncPages();
             UpdateActions();
         });
@@ -258,7 +249,7 @@ void TfrmObjectAnalogs::BuildControls() {
     buttons->addWidget(btnCancel);
     buttons->addWidget(btnHelp);
     layout->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { RunFind(); }); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { RunFind(); }); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(916); });
 
@@ -272,7 +263,7 @@ void TfrmObjectAnalogs::BuildControls() {
         addAction(a);
         if (slot)
             connect(a, &QAction::triggered, this,
-                    [this, slot] { Guarded([this, slot] { (this->*slot)(); }); });
+                    [this, slot] { ShowErrorsOf([this, slot] { (this->*slot)(); }); });
         return a;
     };
     ActionSelectAll = action("ActionSelectAll", "Выделить все", {}, nullptr);

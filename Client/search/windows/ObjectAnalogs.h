@@ -142,7 +142,6 @@ protected:
     void reject() override;
 
 private:
-    void Guarded(const std::function<void()>& body);
     void BuildControls();
     void FormShow();
     void FillPropertyGrid();

@@ -236,26 +236,25 @@ void TqorSearchClassifierTreeViewManager::DocumentDescriptions() {
                        "SortamentMaterial)") +
         kAbility + QStringLiteral("->orderby(sortament.displayValue)");
     const QString instances = Children("sortamentEx", "SortamentEx", "displayValue");
+    // A document on materials or on sortaments: its own objects, then their pairs, then the instances.
+    const auto byOwnObjects = [&](const char* document, const char* member, const char* className,
+                                  const char* pairShows) {
+        AddDescription(document);
+        AddPart(document, QStringLiteral("'%1'").arg(QLatin1String(className)),
+                QStringLiteral("%1->intersection(varTreeResults)->filterOnType(%2)->asSet")
+                        .arg(QLatin1String(member), QLatin1String(className)) +
+                    kAbility + QStringLiteral("->orderby(displayValue)"));
+        AddDescription(className);
+        AddPart(className, "'SortamentMaterial'", pairByKind0);
+        AddDescription("SortamentMaterial", pairShows);
+        AddPart("SortamentMaterial", "'SortamentEx'", instances);
+    };
     switch (docGroupKind_) {
     case 0:
-        AddDescription("Gost_Mat");
-        AddPart("Gost_Mat", "'Material'",
-                QStringLiteral("material->intersection(varTreeResults)->filterOnType(Material)->asSet") +
-                    kAbility + QStringLiteral("->orderby(displayValue)"));
-        AddDescription("Material");
-        AddPart("Material", "'SortamentMaterial'", pairByKind0);
-        AddDescription("SortamentMaterial", "sortament.displayValue");
-        AddPart("SortamentMaterial", "'SortamentEx'", instances);
+        byOwnObjects("Gost_Mat", "material", "Material", "sortament.displayValue");
         break;
     case 1:
-        AddDescription("Gost_Sort");
-        AddPart("Gost_Sort", "'Sortament'",
-                QStringLiteral("sortament->intersection(varTreeResults)->filterOnType(Sortament)->asSet") +
-                    kAbility + QStringLiteral("->orderby(displayValue)"));
-        AddDescription("Sortament");
-        AddPart("Sortament", "'SortamentMaterial'", pairByKind0);
-        AddDescription("SortamentMaterial", "material.displayValue");
-        AddPart("SortamentMaterial", "'SortamentEx'", instances);
+        byOwnObjects("Gost_Sort", "sortament", "Sortament", "material.displayValue");
         break;
     case 2:
         AddDescription("Gost_TU");

@@ -313,15 +313,6 @@ TfrmQorSearch::~TfrmQorSearch() {
     system_.reset();
 }
 
-void TfrmQorSearch::Guarded(const std::function<void()>& body) {
-    // What the user starts never raises into the event loop: the error is shown instead.
-    try {
-        body();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
-}
-
 void TfrmQorSearch::BuildControls() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -366,10 +357,10 @@ void TfrmQorSearch::BuildControls() {
     topGrid->setColumnStretch(2, 1);
     layout->addWidget(top);
     connect(cbObjectKind, qOverload<int>(&QComboBox::activated), this,
-            [this](int row) { Guarded([this, row] { ObjectKindChosen(row); }); });
+            [this](int row) { ShowErrorsOf([this, row] { ObjectKindChosen(row); }); });
     connect(cbRangeContext, &QCheckBox::clicked, this,
-            [this] { Guarded([this] { RangeContextClicked(); }); });
-    connect(btnContext, &QToolButton::clicked, this, [this] { Guarded([this] { SelectScope(); }); });
+            [this] { ShowErrorsOf([this] { RangeContextClicked(); }); });
+    connect(btnContext, &QToolButton::clicked, this, [this] { ShowErrorsOf([this] { SelectScope(); }); });
 
     spMain = new QSplitter(Qt::Vertical, central);
     spMain->setObjectName(QStringLiteral("spMain"));
@@ -392,8 +383,8 @@ void TfrmQorSearch::BuildControls() {
     unionRow->addWidget(rbUnionAll);
     unionRow->addWidget(rbUnionAny);
     condLayout->addWidget(gbUnion);
-    connect(rbUnionAll, &QRadioButton::clicked, this, [this] { Guarded([this] { UnionChosen(0); }); });
-    connect(rbUnionAny, &QRadioButton::clicked, this, [this] { Guarded([this] { UnionChosen(1); }); });
+    connect(rbUnionAll, &QRadioButton::clicked, this, [this] { ShowErrorsOf([this] { UnionChosen(0); }); });
+    connect(rbUnionAny, &QRadioButton::clicked, this, [this] { ShowErrorsOf([this] { UnionChosen(1); }); });
     auto* condCaption = new QLabel(LocalizeString(QStringLiteral("Набор условий")), pnConditions);
     condLayout->addWidget(condCaption);
     tbConditions = new QToolBar(QStringLiteral("Conditions"), pnConditions);
@@ -433,7 +424,7 @@ void TfrmQorSearch::BuildControls() {
             if (running_ || !row || !row->Item || binding != 0)
                 return;
             TCustomSearchItem* item = row->Item;
-            Guarded([&] { item->SetChecked(value.toBool()); });
+            ShowErrorsOf([&] { item->SetChecked(value.toBool()); });
             QTimer::singleShot(0, this, [this] { UpdateActions(); });
         };
     condLayout->addWidget(tvConditions, 1);
@@ -443,7 +434,7 @@ void TfrmQorSearch::BuildControls() {
     });
     connect(tvConditions, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.column() != 0)
-            Guarded([this] { ConditionDoubleClicked(); });
+            ShowErrorsOf([this] { ConditionDoubleClicked(); });
     });
     btnSearch = new QPushButton(pnConditions);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
@@ -462,7 +453,7 @@ void TfrmQorSearch::BuildControls() {
     changedRow->addWidget(btnRestore);
     pnConditionsChanged->setVisible(false);
     condLayout->addWidget(pnConditionsChanged);
-    connect(btnRestore, &QPushButton::clicked, this, [this] { Guarded([this] { Restore(); }); });
+    connect(btnRestore, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { Restore(); }); });
 
     // ---- the results and the description
     spResults = new QSplitter(Qt::Vertical, spMain);
@@ -528,7 +519,7 @@ void TfrmQorSearch::BuildControls() {
         connect(grid, &QWidget::customContextMenuRequested, this,
                 [this, grid](const QPoint& pos) { pmResults->popup(grid->viewport()->mapToGlobal(pos)); });
         connect(grid, &QAbstractItemView::doubleClicked, this,
-                [this] { Guarded([this] { ResultDoubleClicked(); }); });
+                [this] { ShowErrorsOf([this] { ResultDoubleClicked(); }); });
     }
     connect(tvResultIDs->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!filling_)
@@ -582,7 +573,7 @@ void TfrmQorSearch::BuildControls() {
             UpdateActions();
     });
     connect(btv, &QAbstractItemView::doubleClicked, this,
-            [this] { Guarded([this] { ResultDoubleClicked(); }); });
+            [this] { ShowErrorsOf([this] { ResultDoubleClicked(); }); });
     pcResults->addWidget(pcAsTable);
     pcResults->addWidget(btv);
     resultsLayout->addWidget(pcResults, 1);
@@ -609,7 +600,7 @@ void TfrmQorSearch::BuildCommands() {
             connect(a, &QAction::triggered, this, [this, slot] {
                 // Nothing the window offers runs while a run processes events.
                 if (!running_)
-                    Guarded([this, slot] { (this->*slot)(); });
+                    ShowErrorsOf([this, slot] { (this->*slot)(); });
             });
         return a;
     };
@@ -627,11 +618,11 @@ void TfrmQorSearch::BuildCommands() {
         action("ActionMoveDown", "На позицию вниз", QKeySequence(Qt::CTRL | Qt::Key_Down), nullptr);
     connect(ActionMoveUp, &QAction::triggered, this, [this] {
         if (!running_)
-            Guarded([this] { MoveCondition(true); });
+            ShowErrorsOf([this] { MoveCondition(true); });
     });
     connect(ActionMoveDown, &QAction::triggered, this, [this] {
         if (!running_)
-            Guarded([this] { MoveCondition(false); });
+            ShowErrorsOf([this] { MoveCondition(false); });
     });
     pmConditions = new QMenu(this);
     for (QAction* a : {ActionAddCondition, ActionUpdateCondition, ActionDeleteCondition, ActionViewCondition,
@@ -877,7 +868,7 @@ void TfrmQorSearch::SelectScope() {
 bool TfrmQorSearch::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edContext && event->type() == QEvent::MouseButtonPress && btnContext->isEnabled() &&
         !running_) {
-        Guarded([this] { SelectScope(); });
+        ShowErrorsOf([this] { SelectScope(); });
         return true;
     }
     return TObjectSpaceForm::eventFilter(watched, event);

@@ -201,7 +201,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Guarded(const std::function<void()>& body);
     void BuildControls();
     void BuildCommands();
     void FormShow();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 class TfrmClient;
+class TSortamentMaterial;
 
 // A session window for the tests: closes itself once shown when asked to.
 class TTestClientForm : public TqorClientForm {
@@ -58,6 +59,9 @@ protected:
     TfrmClient* OpenWindow(const QString& connectionString = {});
     // Shows a tree's tab and selects the node at a path of rows (children loaded on the way).
     QModelIndex SelectNode(const QString& tree, const QList<int>& rows);
+    // Selects, in the sortament tree, the last pair of the catalogue that has instances; null when no
+    // pair has any or the tree does not show it three levels down.
+    TSortamentMaterial* SelectPairWithInstances();
 
     TqorApplication* app = nullptr;
     TObjectSpace* space = nullptr;

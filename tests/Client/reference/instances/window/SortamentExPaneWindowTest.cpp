@@ -45,34 +45,6 @@ protected:
         ClientServices().ShowSelectSortament = nullptr;
         CatalogueWindowTest::TearDown();
     }
-    // The node of the pair in the sortament tree (group, sortament, pair), selected.
-    TSortamentMaterial* SelectPairWithInstances() {
-        TSortamentMaterial* pair = nullptr;
-        for (TSortamentMaterial* p : extentOf<TSortamentMaterial>(*space->GetSystem()))
-            if (p->GetSortamentEx().Count() > 0)
-                pair = p;
-        if (!pair)
-            return nullptr;
-        TcxBoldTreeView* tree = form->Tree("btvSortament");
-        QAbstractItemModel* model = tree->model();
-        auto rowsOf = [model](const QModelIndex& parent) {
-            if (model->canFetchMore(parent))
-                model->fetchMore(parent);
-            return model->rowCount(parent);
-        };
-        QList<int> path;
-        for (int i = 0; path.isEmpty() && i < rowsOf({}); ++i)
-            for (int j = 0; path.isEmpty() && j < rowsOf(model->index(i, 0)); ++j)
-                for (int k = 0; path.isEmpty() && k < rowsOf(model->index(j, 0, model->index(i, 0))); ++k)
-                    if (tree->GetBoldProperties()->objectAt(
-                            model->index(k, 0, model->index(j, 0, model->index(i, 0)))) == pair)
-                        path = {i, j, k};
-        if (path.isEmpty())
-            return nullptr;
-        SelectNode("btvSortament", path);
-        QCoreApplication::processEvents();
-        return pair;
-    }
 };
 
 } // namespace

@@ -43,35 +43,6 @@ protected:
         };
         ASSERT_NE(OpenWindow(), nullptr);
     }
-    // Selects the demo catalogue's pair with instances (a round bar of steel 20 on its sizes 20 and 25)
-    // in the sortament tree, three levels down (group, sortament, pair); none when not found.
-    TSortamentMaterial* SelectPairWithInstances() {
-        TSortamentMaterial* pair = nullptr;
-        for (TSortamentMaterial* p : extentOf<TSortamentMaterial>(*space->GetSystem()))
-            if (p->GetSortamentEx().Count() > 0)
-                pair = p;
-        if (!pair)
-            return nullptr;
-        TcxBoldTreeView* tree = form->Tree("btvSortament");
-        QAbstractItemModel* model = tree->model();
-        auto rowsOf = [model](const QModelIndex& parent) {
-            if (model->canFetchMore(parent))
-                model->fetchMore(parent);
-            return model->rowCount(parent);
-        };
-        QList<int> path;
-        for (int i = 0; path.isEmpty() && i < rowsOf({}); ++i)
-            for (int j = 0; path.isEmpty() && j < rowsOf(model->index(i, 0)); ++j)
-                for (int k = 0; path.isEmpty() && k < rowsOf(model->index(j, 0, model->index(i, 0))); ++k)
-                    if (tree->GetBoldProperties()->objectAt(
-                            model->index(k, 0, model->index(j, 0, model->index(i, 0)))) == pair)
-                        path = {i, j, k};
-        if (path.isEmpty())
-            return nullptr;
-        SelectNode("btvSortament", path);
-        QCoreApplication::processEvents();
-        return form->CurrentTree()->GetCurrentObject() == pair ? pair : nullptr;
-    }
     TfrmTypoSizes* Pane() const { return dynamic_cast<TfrmTypoSizes*>(form->ZonesManager()->TypoSizesForm); }
     QList<std::pair<TCustomZone*, osys::Object*>> told;
 };
