@@ -3,6 +3,7 @@
 #include "Client/automation/AutomationAccess.h"
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestMisc.h"
+#include "Client/automation/ComRequestObjectNew.h"
 #include "Client/automation/ComRequestTools.h"
 #include "Client/automation/ComRequestXMLObjectCreator.h"
 #include "Client/automation/UTrelmo.h"
@@ -56,6 +57,7 @@ void RegisterComRequestTopics() {
     // Each unit of request topics adds its registration function here.
     RegisterComRequestMisc();
     RegisterComRequestXMLObjectCreator();
+    RegisterComRequestObjectNew();
 }
 
 // --- TComRequestEvaluator ---

@@ -43,6 +43,7 @@ QString Corpus(const QString& name) {
 class Client : public IComRequestClient {
 public:
     qint64 CallerWindow() const override { return 0; }
+    void SetCallerWindow(qint64) override {}
     TAPIElements* APIElements() const override { return nullptr; }
 };
 
