@@ -1,8 +1,10 @@
 #include "Client/automation/ComRequestEvaluator.h"
 
 #include "Client/automation/AutomationAccess.h"
+#include "Client/automation/ComRequestDeleteObject.h"
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestMisc.h"
+#include "Client/automation/ComRequestObjectDialog.h"
 #include "Client/automation/ComRequestObjectNew.h"
 #include "Client/automation/ComRequestTools.h"
 #include "Client/automation/ComRequestXMLObjectCreator.h"
@@ -58,6 +60,8 @@ void RegisterComRequestTopics() {
     RegisterComRequestMisc();
     RegisterComRequestXMLObjectCreator();
     RegisterComRequestObjectNew();
+    RegisterComRequestObjectDialog();
+    RegisterComRequestDeleteObject();
 }
 
 // --- TComRequestEvaluator ---
