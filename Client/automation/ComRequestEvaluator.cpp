@@ -6,6 +6,7 @@
 #include "Client/automation/ComRequestMisc.h"
 #include "Client/automation/ComRequestObjectDialog.h"
 #include "Client/automation/ComRequestObjectNew.h"
+#include "Client/automation/ComRequestProperties.h"
 #include "Client/automation/ComRequestTools.h"
 #include "Client/automation/ComRequestXMLObjectCreator.h"
 #include "Client/automation/UTrelmo.h"
@@ -62,6 +63,7 @@ void RegisterComRequestTopics() {
     RegisterComRequestObjectNew();
     RegisterComRequestObjectDialog();
     RegisterComRequestDeleteObject();
+    RegisterComRequestProperties();
 }
 
 // --- TComRequestEvaluator ---
