@@ -3,6 +3,7 @@
 #include "Client/automation/AutomationAccess.h"
 #include "Client/automation/ComRequestDeleteObject.h"
 #include "Client/automation/ComRequestErrors.h"
+#include "Client/automation/ComRequestMeasurements.h"
 #include "Client/automation/ComRequestMisc.h"
 #include "Client/automation/ComRequestObjectDialog.h"
 #include "Client/automation/ComRequestObjectNew.h"
@@ -64,6 +65,7 @@ void RegisterComRequestTopics() {
     RegisterComRequestObjectDialog();
     RegisterComRequestDeleteObject();
     RegisterComRequestProperties();
+    RegisterComRequestMeasurements();
 }
 
 // --- TComRequestEvaluator ---
