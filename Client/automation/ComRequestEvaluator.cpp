@@ -1,6 +1,7 @@
 #include "Client/automation/ComRequestEvaluator.h"
 
 #include "Client/automation/AutomationAccess.h"
+#include "Client/automation/ComRequestCodification.h"
 #include "Client/automation/ComRequestDeleteObject.h"
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestMeasurements.h"
@@ -66,6 +67,7 @@ void RegisterComRequestTopics() {
     RegisterComRequestDeleteObject();
     RegisterComRequestProperties();
     RegisterComRequestMeasurements();
+    RegisterComRequestCodification();
 }
 
 // --- TComRequestEvaluator ---
