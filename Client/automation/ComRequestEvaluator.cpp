@@ -1,8 +1,14 @@
 #include "Client/automation/ComRequestEvaluator.h"
 
 #include "Client/automation/AutomationAccess.h"
+#include "Client/automation/ComRequestCodification.h"
+#include "Client/automation/ComRequestDeleteObject.h"
 #include "Client/automation/ComRequestErrors.h"
+#include "Client/automation/ComRequestMeasurements.h"
 #include "Client/automation/ComRequestMisc.h"
+#include "Client/automation/ComRequestObjectDialog.h"
+#include "Client/automation/ComRequestObjectNew.h"
+#include "Client/automation/ComRequestProperties.h"
 #include "Client/automation/ComRequestTools.h"
 #include "Client/automation/ComRequestXMLObjectCreator.h"
 #include "Client/automation/UTrelmo.h"
@@ -56,6 +62,12 @@ void RegisterComRequestTopics() {
     // Each unit of request topics adds its registration function here.
     RegisterComRequestMisc();
     RegisterComRequestXMLObjectCreator();
+    RegisterComRequestObjectNew();
+    RegisterComRequestObjectDialog();
+    RegisterComRequestDeleteObject();
+    RegisterComRequestProperties();
+    RegisterComRequestMeasurements();
+    RegisterComRequestCodification();
 }
 
 // --- TComRequestEvaluator ---

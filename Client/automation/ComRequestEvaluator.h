@@ -24,12 +24,15 @@ class TUndoManager;
 class TComRequestEvaluator;
 
 // What a request topic needs of the automation connection it serves: the caller's window (the handle
-// passed by the last selection call) and the object kinds of the connection's session. The
-// connection object of the automation server implements it; tests give a double.
+// passed by the last selection call, or by a request that opens a dialog) and the object kinds of the
+// connection's session. The connection object of the automation server implements it; tests give a
+// double.
 class IComRequestClient {
 public:
     virtual ~IComRequestClient() = default;
     virtual qint64 CallerWindow() const = 0;
+    // A request that opens a dialog keeps its "Client" here first, as a selection does.
+    virtual void SetCallerWindow(qint64 window) = 0;
     virtual TAPIElements* APIElements() const = 0;
 };
 
@@ -167,6 +170,7 @@ public:
 
     // ---- IComRequestClient
     qint64 CallerWindow() const override { return callerWindow_; }
+    void SetCallerWindow(qint64 window) override { callerWindow_ = window; }
     TAPIElements* APIElements() const override;
 
     // The client has gone (released the object or left the bus) while a call of it may still run: a

@@ -1,11 +1,21 @@
 #include "Client/automation/ComRequestTools.h"
 
+#include "Client/automation/ComRequestErrors.h"
+#include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/UTrelmo.h"
+#include "Client/core/CustomApplication.h"
+#include "Client/core/DialogTools.h"
+#include "Client/core/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/designations/Designations.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 using automation::Ptr;
@@ -482,4 +492,98 @@ void WriteRelatedObjects(osys::Object* x, const Ptr<IBOObjectCollection>& childr
         write(element->GetPartOf());
     if (auto* owner = dynamic_cast<TPropHavingObject*>(x))
         write(owner->GetActiveClassificationLeaf());
+}
+
+// ---- What the topics that write or open dialogs share ------------------------------------------------
+
+TRequestChanges::TRequestChanges(TUndoManager* undo) : undo_(undo) {
+    if (undo_) {
+        undo_->BeginChanges();
+        open_ = true;
+    }
+}
+
+TRequestChanges::~TRequestChanges() {
+    try {
+        Cancel();
+    } catch (...) {
+        // A failed undo is the undo log's report; the block is closed either way.
+    }
+}
+
+void TRequestChanges::Commit() {
+    if (!open_)
+        return;
+    open_ = false;
+    undo_->CommitChanges();
+}
+
+void TRequestChanges::Cancel() {
+    if (!open_)
+        return;
+    open_ = false;
+    undo_->CancelChanges();
+}
+
+QString ObjectIDOf(osys::Object* object) {
+    if (auto* id = dynamic_cast<TIDAbleObject*>(object))
+        return id->GetObjectID();
+    auto* root = dynamic_cast<TBusinessClassesRoot*>(object);
+    return root ? root->DerivedObjectID() : QString();
+}
+
+void SetRequestError(TComRequestEvaluator& evaluator, int code, const char* message,
+                     const QStringList& args) {
+    evaluator.Params().SetError(code, FormatComRequestError(QString::fromUtf8(message), args));
+}
+
+TDialogSettings CallerDialogSettings(TComRequestEvaluator& evaluator, qint64 window, quint8 mode) {
+    if (IComRequestClient* client = evaluator.Client())
+        client->SetCallerWindow(window);
+    TDialogSettings settings;
+    settings.Mode = mode;
+    settings.OwnerWindow = quintptr(window);
+    return settings;
+}
+
+class TForeignOwnerScope::TFilter : public QObject {
+public:
+    explicit TFilter(quintptr owner) : owner_(owner) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !widget->isWindow() || done_.contains(widget) || widget->parentWidget())
+            return false;
+        const Qt::WindowType type = widget->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+            return false;
+        done_.append(widget);
+        QString reason;
+        if (!SetWindowOwner(widget, owner_, &reason)) {
+            TCustomApplication* app = ApplicationInstance();
+            if (app && app->Tracer())
+                app->Tracer()->Trace(QStringLiteral("SetWindowOwner(%1): %2; окно показано без владельца.")
+                                         .arg(owner_)
+                                         .arg(reason));
+        }
+        return false;
+    }
+
+private:
+    quintptr owner_;
+    QList<QPointer<QWidget>> done_;
+};
+
+TForeignOwnerScope::TForeignOwnerScope(quintptr ownerHandle) {
+    if (ownerHandle == 0 || !qApp)
+        return;
+    filter_ = std::make_unique<TFilter>(ownerHandle);
+    qApp->installEventFilter(filter_.get());
+}
+
+TForeignOwnerScope::~TForeignOwnerScope() {
+    if (filter_ && qApp)
+        qApp->removeEventFilter(filter_.get());
 }

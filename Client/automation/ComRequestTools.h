@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace osys {
 class Object;
@@ -66,3 +67,55 @@ void WriteRelatedObjects(osys::Object* x, const automation::Ptr<trelmo::IBOObjec
 // The reply's "ValueType" of an outside property type: 0 gives 1, 1 gives 5, 2 gives 4, 3 gives 6,
 // any other 0.
 int ExternalValueType(int propType);
+
+// ---- What the topics that write or open dialogs share ------------------------------------------------
+
+class TComRequestEvaluator;
+class TUndoManager;
+class QWidget;
+
+// One undo block of the session around the changes of a writing request. Commit closes it (the
+// outermost block writes the changes to the database); a block that goes without Commit is cancelled,
+// so an error or an exception leaves nothing of the request in the session for a later save.
+class TRequestChanges {
+public:
+    explicit TRequestChanges(TUndoManager* undo);
+    ~TRequestChanges();
+    TRequestChanges(const TRequestChanges&) = delete;
+    TRequestChanges& operator=(const TRequestChanges&) = delete;
+
+    void Commit();
+    void Cancel();
+
+private:
+    TUndoManager* undo_;
+    bool open_ = false;
+};
+
+// The object's objectID (its derived identifier for a class without one); empty for none.
+QString ObjectIDOf(osys::Object* object);
+
+// Writes a numbered error of the request: the message (a resource text with "%s" places) filled in
+// order.
+void SetRequestError(TComRequestEvaluator& evaluator, int code, const char* message,
+                     const QStringList& args = {});
+
+// Keeps the caller's window handle as the connection's caller window (before a dialog opens) and
+// answers the dialog settings in the mode with that window as the foreign owner.
+struct TDialogSettings;
+TDialogSettings CallerDialogSettings(TComRequestEvaluator& evaluator, qint64 window, quint8 mode);
+
+// While it lives, each top-level window that shows for the first time without an owner of its own gets
+// the foreign window as its owner (SetWindowOwner by handle); where the platform cannot, the reason is
+// traced and the window shows without one. Handle 0 does nothing.
+class TForeignOwnerScope {
+public:
+    explicit TForeignOwnerScope(quintptr ownerHandle);
+    ~TForeignOwnerScope();
+    TForeignOwnerScope(const TForeignOwnerScope&) = delete;
+    TForeignOwnerScope& operator=(const TForeignOwnerScope&) = delete;
+
+private:
+    class TFilter;
+    std::unique_ptr<TFilter> filter_;
+};

@@ -40,6 +40,9 @@ void GetEditModeCaption(int mode, QString& text);
 struct TDialogSettings {
     quint8 Mode = dmAdd;
     void* Data = nullptr;
+    // Another program's window that owns the editor (an automation client's "Client"), as the native
+    // handle SetWindowOwner takes; 0 for none.
+    quintptr OwnerWindow = 0;
 };
 using PDialogSettings = TDialogSettings*;
 // From the source record when given, else from the mode and pointer.

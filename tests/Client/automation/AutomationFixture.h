@@ -23,7 +23,9 @@ namespace automationtest {
 
 class TestClient : public IComRequestClient {
 public:
-    qint64 CallerWindow() const override { return 4242; }
+    qint64 CallerWindow() const override { return window; }
+    void SetCallerWindow(qint64 value) override { window = value; }
+    qint64 window = 4242;
     TAPIElements* APIElements() const override { return nullptr; }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/system/Registry.h"
+#include "tests/Client/automation/CatalogueDigest.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
@@ -43,6 +44,7 @@ QString Corpus(const QString& name) {
 class Client : public IComRequestClient {
 public:
     qint64 CallerWindow() const override { return 0; }
+    void SetCallerWindow(qint64) override {}
     TAPIElements* APIElements() const override { return nullptr; }
 };
 
@@ -125,34 +127,8 @@ protected:
         return r;
     }
 
-    // Every row of every table of the catalogue, hashed in a stable order.
-    static QByteArray Digest() {
-        QSqlDatabase db = Space().Connection();
-        QStringList tables = db.tables(QSql::Tables);
-        tables.sort(Qt::CaseInsensitive);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        for (const QString& table : tables) {
-            QSqlQuery q(db);
-            EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM ") + table)) << table.toStdString();
-            QStringList rows;
-            while (q.next()) {
-                QStringList cells;
-                for (int i = 0; i < q.record().count(); ++i)
-                    cells << q.value(i).toString();
-                rows << cells.join(QChar(1));
-            }
-            rows.sort();
-            hash.addData(table.toUtf8());
-            hash.addData(rows.join(QChar(2)).toUtf8());
-        }
-        return hash.result();
-    }
-    static size_t DirtyCount() {
-        size_t n = 0;
-        for (osys::Object* o : System().dirtyObjects())
-            n += o != nullptr;
-        return n;
-    }
+    static QByteArray Digest() { return automationtest::CatalogueDigest(Space().Connection()); }
+    static size_t DirtyCount() { return automationtest::DirtyObjectCount(System()); }
 
     // The request fails with the code and the message, and leaves the catalogue and the session as
     // they were.

@@ -1,0 +1,484 @@
+#include "Client/automation/ComRequestObjectNew.h"
+
+#include "Client/automation/ComRequestErrors.h"
+#include "Client/automation/ComRequestTools.h"
+#include "Client/core/DialogTools.h"
+#include "Client/core/UndoManager.h"
+#include "Client/core/space/LocationObjects.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/space/SpaceObjectUtils.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/ObjectKinds.h"
+#include "Client/ui/ClipBoard.h"
+#include "Client/ui/EditorDispatch.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/persist/Persistence.h"
+#include "platform/richtext/Rtf.h"
+
+#include <QTextDocument>
+
+using automation::Ptr;
+
+namespace {
+
+constexpr const char* kDuplicate = "\"%s\". Дубликаты недопустимы.";
+constexpr const char* kNoDocument = "Отсутствует документ на ТУ.";
+constexpr const char* kExists = "\"%s\" уже существует.";
+constexpr const char* kBadParentKind = "Несовместимый тип родительской группы.";
+constexpr const char* kCodeUsed = "Дубликаты кодов недопустимы.";
+constexpr const char* kNoVodudorud = "Не определены материалы для изготовления сортамента.";
+constexpr const char* kNoTypoSize = "Не определен типоразмер.";
+
+template <class T> T* As(osys::Object* o) {
+    return dynamic_cast<T*>(o);
+}
+
+const osys::ClassInfo* ClassOf(TComRequestEvaluator& e, const char* name) {
+    return e.BoldSystem()->model().findClass(QString::fromUtf8(name));
+}
+
+bool IsA(const osys::ClassInfo* cls, const osys::ClassInfo* base) {
+    return cls && base && cls->isA(base);
+}
+
+TBOParamObject* AddObjectParam(TComRequestEvaluator& e, const char* className, const char* name,
+                               bool required) {
+    TBOParamObject* p = e.Params().AddObjectOfClass(ClassOf(e, className), QString::fromUtf8(name));
+    p->SetRequired(required);
+    return p;
+}
+
+TBOParam* AddText(TComRequestEvaluator& e, const char* name, bool required) {
+    return e.Params().Add(QString::fromUtf8(name), required ? TBOParam::pfRequired : 0, TBOParam::vtText);
+}
+
+QString TextOf(const TBOParam* p) {
+    return p->Value.toString();
+}
+
+QString PathOf(osys::Object* o) {
+    auto* element = As<TAbsTreeElement>(o);
+    return element ? element->GetPath() : QString();
+}
+
+// The object's description holds the text as rich text: a new description, or the one it has.
+// An empty text changes nothing; a text the rich-text writer refuses (over its cap) is false.
+bool SetDescriptionText(TBusinessClassesRoot* object, const QString& text) {
+    if (!object || text.isEmpty())
+        return true;
+    QByteArray rtf;
+    try {
+        QTextDocument document;
+        document.setPlainText(text);
+        rtf = richtext::writeRtf(document);
+    } catch (const std::exception&) {
+        return false;
+    }
+    TDescription* description = object->GetDescription();
+    if (!description) {
+        description =
+            static_cast<TDescription*>(object->space().create(QString::fromUtf8(TDescription::ClassName)));
+        object->SetDescription(description);
+    }
+    description->SetStrings(rtf);
+    return true;
+}
+
+// Error 4 for a description the catalogue cannot hold.
+bool DescribeOrRefuse(TComRequestEvaluator& e, TBusinessClassesRoot* object, const TBOParam* description) {
+    if (SetDescriptionText(object, description->Value.toString()))
+        return true;
+    SetRequestError(e, comerr::BadValue, comerr::kBadValue,
+                    {e.Params().RequestName(), description->Value.toString().left(64), description->Name});
+    return false;
+}
+
+// The stored or new objects of the class whose member equals the text ignoring case (bound look-up).
+std::vector<osys::Object*> FindByName(TComRequestEvaluator& e, const char* className, const QString& name) {
+    std::vector<osys::Object*> out;
+    const osys::ClassInfo* cls = ClassOf(e, className);
+    auto* persistence = dynamic_cast<osys::persist::Persistence*>(e.BoldSystem()->persistenceHandler());
+    if (!cls || !persistence || name.trimmed().isEmpty())
+        return out;
+    for (osys::Object* o : persistence->findByMember(cls, QStringLiteral("name"), osys::Value::string(name)))
+        if (o && !o->isDeleted())
+            out.push_back(o);
+    // Objects of this session not yet stored are not in the database.
+    for (osys::Object* o : e.BoldSystem()->knownExtent(cls))
+        if (o && !o->isDeleted() && o->isNew() && std::find(out.begin(), out.end(), o) == out.end() &&
+            As<TNameAbleObject>(o) &&
+            As<TNameAbleObject>(o)->GetName().compare(name, Qt::CaseInsensitive) == 0)
+            out.push_back(o);
+    return out;
+}
+
+// The request attribute's child attributes, none when it is missing; more than the cap is an error.
+bool ListedChildren(TComRequestEvaluator& e, const char* name, std::vector<Ptr<trelmo::IBOAttribute>>& out) {
+    const Ptr<trelmo::IBOAttribute> attribute = e.Request()->attribute(QString::fromUtf8(name));
+    if (!attribute)
+        return true;
+    const Ptr<trelmo::IBOAttributeCollection> children = attribute->attributes();
+    if (children->count() > objectnew::MaxListed) {
+        SetRequestError(
+            e, comerr::BadValue, comerr::kBadValue,
+            {e.Params().RequestName(), QString::number(children->count()), QString::fromUtf8(name)});
+        return false;
+    }
+    for (int i = 0; i < children->count(); ++i)
+        out.push_back(children->item(i));
+    return true;
+}
+
+} // namespace
+
+void TComRequestObjectNew::Prepare(TComRequestEvaluator& e) {
+    TComRequestTopic::Prepare(e);
+    TBOParams& p = e.Params();
+    TBOParamClass* cls = p.AddClass(nullptr, QStringLiteral("ClassID"));
+    TBOParam* show = p.Add(QStringLiteral("ShowDialog"), 0, TBOParam::vtBoolean);
+    TBOParam* client = p.AddClient();
+    if (!p.ValidateAll()) {
+        Valid = false;
+        return;
+    }
+    ObjectClass = cls->FoundClass;
+    ShowDialog = show->Value.toBool();
+    if (ShowDialog)
+        CallerWindow = client->Value.toLongLong();
+    TAPIElements* kinds = e.Client() ? e.Client()->APIElements() : nullptr;
+    if (!kinds)
+        kinds = &DefaultObjectKinds();
+    TAPIClass* kind = kinds->FindByClass(ObjectClass);
+    // A class the kinds do not offer for creation, or one no builder makes, is refused by name: a
+    // request without a reply and without an error would look like success.
+    const char* const builders[] = {TAbsTreeNode::ClassName, TMaterial::ClassName,
+                                    TGOST_Proxy::ClassName,  TSortamentMember::ClassName,
+                                    TSortament::ClassName,   TSortamentEx::ClassName};
+    bool built = false;
+    for (const char* b : builders)
+        built = built || IsA(ObjectClass, ClassOf(e, b));
+    if (!kind || !kind->GetCreatable() || !built) {
+        SetRequestError(e, comerr::BadClass, comerr::kClassNotAllowed, {TextOf(cls)});
+        Valid = false;
+    }
+    p.Clear();
+}
+
+void TComRequestObjectNew::Execute(TComRequestEvaluator& e) {
+    TUndoManager* undo = e.UndoManager();
+    osys::Object* object = nullptr;
+    {
+        TRequestChanges changes(undo);
+        if (IsA(ObjectClass, ClassOf(e, TAbsTreeNode::ClassName)))
+            object = BuildGroup(e);
+        else if (IsA(ObjectClass, ClassOf(e, TMaterial::ClassName)))
+            object = BuildMaterial(e);
+        else if (IsA(ObjectClass, ClassOf(e, TGOST_Proxy::ClassName)))
+            object = BuildDocument(e);
+        else if (IsA(ObjectClass, ClassOf(e, TSortamentMember::ClassName)))
+            object = BuildMember(e);
+        else if (IsA(ObjectClass, ClassOf(e, TSortament::ClassName)))
+            object = BuildSortament(e);
+        else if (IsA(ObjectClass, ClassOf(e, TSortamentEx::ClassName)))
+            object = BuildInstance(e);
+        if (!object)
+            return; // the block is cancelled with everything the builder made
+        changes.Commit();
+    }
+    const QString id = ObjectIDOf(object);
+    if (!ShowDialog) {
+        e.Response()->attributes()->byName(QStringLiteral("ObjectID"))->setValue(id);
+        return;
+    }
+    const qint32 stored = object->id();
+    TDialogSettings settings = CallerDialogSettings(e, CallerWindow, dmEdit);
+    bool accepted = false;
+    {
+        TForeignOwnerScope owner(settings.OwnerWindow);
+        auto* root = As<TBusinessClassesRoot>(object);
+        accepted = root && root->RunUpdate(&settings);
+    }
+    if (accepted) {
+        e.Response()->attributes()->byName(QStringLiteral("ObjectID"))->setValue(id);
+    } else if (osys::Object* left = e.BoldSystem()->findById(stored); left && !left->isDeleted()) {
+        // The dialog may have saved a deletion of its own, which frees the object: it is asked for by
+        // its id.
+        left->deleteObject();
+    }
+    if (undo)
+        undo->SaveChanges(usNoWaitForm);
+}
+
+osys::Object* TComRequestObjectNew::BuildGroup(TComRequestEvaluator& e) {
+    TBOParamObject* partOf = AddObjectParam(e, TAbsTreeNode::ClassName, "PartOf", false);
+    TBOParam* name = AddText(e, "Name", true);
+    TBOParam* description = AddText(e, "Description", false);
+    TBOParam* domainNumber = e.Params().Add(QStringLiteral("propdefdomain"), 0, TBOParam::vtInteger);
+    domainNumber->SetAllowedValues({0, 1, 2, 3});
+    if (!e.Params().ValidateAll())
+        return nullptr;
+    auto* parent = As<TAbsTreeNode>(partOf->FoundObject);
+    TPropDefDomain* domain = nullptr;
+    const bool definitionGroup = ObjectClass == ClassOf(e, TPropDefGroup::ClassName);
+    if (definitionGroup) {
+        if (auto* parentGroup = As<TPropDefGroup>(parent))
+            domain = parentGroup->GetPropDefDomain();
+        else if (!parent && e.ObjectSpace())
+            domain = e.ObjectSpace()->GetPropDefDomain(domainNumber->Value.toInt());
+    }
+    if (osys::Object* found =
+            FindGroupByName(parent, e.BoldSystem(), ObjectClass, parent ? nullptr : domain, TextOf(name))) {
+        SetRequestError(e, objectnew::Duplicate, kDuplicate, {PathOf(found)});
+        return nullptr;
+    }
+    auto* group = As<TAbsTreeNode>(e.BoldSystem()->create(ObjectClass->name));
+    if (!group)
+        return nullptr;
+    if (auto* g = As<TPropDefGroup>(group); g && definitionGroup)
+        g->SetPropDefDomainNative(domain);
+    group->SetName(TextOf(name));
+    if (!DescribeOrRefuse(e, group, description))
+        return nullptr;
+    group->SetPartOf(parent);
+    return group;
+}
+
+osys::Object* TComRequestObjectNew::BuildMember(TComRequestEvaluator& e) {
+    const bool shape = IsA(ObjectClass, ClassOf(e, TShape::ClassName));
+    TBOParamObject* partOf =
+        AddObjectParam(e, shape ? TShapeGroup::ClassName : TProcessingGroup::ClassName, "PartOf", true);
+    TBOParam* name = AddText(e, "Name", true);
+    TBOParam* description = AddText(e, "Description", false);
+    if (!e.Params().ValidateAll())
+        return nullptr;
+    if (osys::Object* found = FindLeafByName(TextOf(name), partOf->FoundObject)) {
+        SetRequestError(e, objectnew::Duplicate, kDuplicate, {PathOf(found)});
+        return nullptr;
+    }
+    auto* member = As<TAbsTreeLeaf>(e.BoldSystem()->create(ObjectClass->name));
+    if (!member)
+        return nullptr;
+    member->SetName(TextOf(name));
+    if (!DescribeOrRefuse(e, member, description))
+        return nullptr;
+    member->SetPartOf(As<TAbsTreeNode>(partOf->FoundObject));
+    return member;
+}
+
+osys::Object* TComRequestObjectNew::BuildMaterial(TComRequestEvaluator& e) {
+    TBOParamObject* partOf = AddObjectParam(e, TMaterialGroup::ClassName, "PartOf", true);
+    TBOParamObject* gost = AddObjectParam(e, TGOST_Mat::ClassName, "GOST", false);
+    TBOParam* name = AddText(e, "Name", true);
+    TBOParam* description = AddText(e, "Description", false);
+    TBOParam* code = AddText(e, "Code", false);
+    TBOParam* ability = e.Params().Add(QStringLiteral("Ability"), 0, TBOParam::vtInteger);
+    ability->SetAllowedValues({0, 1});
+    if (!e.Params().ValidateAll())
+        return nullptr;
+    auto* document = As<TGOST_Mat>(gost->FoundObject);
+    const QString materialName = TextOf(name).trimmed();
+    for (osys::Object* o : FindByName(e, TMaterial::ClassName, materialName)) {
+        auto* other = As<TMaterial>(o);
+        if (other && other->GetGost_Mat() == document &&
+            other->GetName().trimmed().compare(materialName, Qt::CaseInsensitive) == 0) {
+            SetRequestError(e, objectnew::Duplicate, kDuplicate, {PathOf(other)});
+            return nullptr;
+        }
+    }
+    const QString codeText = TextOf(code);
+    if (!codeText.trimmed().isEmpty() && FindObjectByCode(e.ObjectSpace(), true, codeText.trimmed())) {
+        SetRequestError(e, objectnew::CodeUsed, kCodeUsed);
+        return nullptr;
+    }
+    auto* material = static_cast<TMaterial*>(e.BoldSystem()->create(QString::fromUtf8(TMaterial::ClassName)));
+    material->SetGost_Mat(document);
+    material->SetName(TextOf(name));
+    if (!DescribeOrRefuse(e, material, description))
+        return nullptr;
+    material->SetPartOf(As<TAbsTreeNode>(partOf->FoundObject));
+    material->SetCode(codeText);
+    material->SetAbility(codeText.trimmed().isEmpty() ? ability->Value.toInt() : 1);
+    // The ability was set explicitly: nothing may change it for the code afterwards.
+    material->SetTmpOptions(material->GetTmpOptions() | 16);
+    return material;
+}
+
+osys::Object* TComRequestObjectNew::BuildDocument(TComRequestEvaluator& e) {
+    TBOParamObject* partOf = AddObjectParam(e, TAbsTreeNode::ClassName, "PartOf", true);
+    TBOParam* name = AddText(e, "Name", true);
+    TBOParam* description = AddText(e, "Description", false);
+    TBOParam* designation = AddText(e, "Designation", false);
+    TBOParam* url = AddText(e, "URL", false);
+    if (!e.Params().ValidateAll())
+        return nullptr;
+    osys::Object* parent = partOf->FoundObject;
+    const struct {
+        const char* group;
+        const char* proxy;
+    } kinds[] = {{TGostMatGroup::ClassName, TGOST_Mat::ClassName},
+                 {TGostSortGroup::ClassName, TGOST_SORT::ClassName},
+                 {TGostTUGroup::ClassName, TGOST_TU::ClassName}};
+    for (const auto& kind : kinds)
+        if (parent->classInfo() == ClassOf(e, kind.group) && ObjectClass != ClassOf(e, kind.proxy)) {
+            SetRequestError(e, objectnew::BadParentKind, kBadParentKind);
+            return nullptr;
+        }
+    TGOST* document = nullptr;
+    for (osys::Object* o : FindByName(e, TGOST::ClassName, TextOf(name)))
+        if (!document && As<TGOST>(o) &&
+            As<TGOST>(o)->GetName().compare(TextOf(name), Qt::CaseInsensitive) == 0)
+            document = As<TGOST>(o);
+    const bool reused = document != nullptr;
+    if (document) {
+        const bool taken =
+            ObjectClass == ClassOf(e, TGOST_Mat::ClassName)    ? document->GetGost_Mat() != nullptr
+            : ObjectClass == ClassOf(e, TGOST_SORT::ClassName) ? document->GetGost_Sort() != nullptr
+                                                               : document->GetGost_TU() != nullptr;
+        if (taken) {
+            SetRequestError(e, objectnew::Exists, kExists, {TextOf(name)});
+            return nullptr;
+        }
+    } else {
+        document = static_cast<TGOST*>(e.BoldSystem()->create(QString::fromUtf8(TGOST::ClassName)));
+    }
+    document->SetName(TextOf(name));
+    // A document another kind already uses keeps its title and address unless new ones are given.
+    if (!reused || !TextOf(designation).isEmpty())
+        document->SetTitle(TextOf(designation));
+    if (!DescribeOrRefuse(e, document, description))
+        return nullptr;
+    if (!reused || !TextOf(url).isEmpty())
+        document->SetUrl(TextOf(url));
+    auto* proxy = As<TGOST_Proxy>(e.BoldSystem()->create(ObjectClass->name));
+    if (!proxy)
+        return nullptr;
+    proxy->SetGost(document);
+    proxy->SetPartOf(As<TAbsTreeNode>(parent));
+    return proxy;
+}
+
+osys::Object* TComRequestObjectNew::BuildSortament(TComRequestEvaluator& e) {
+    TBOParamObject* partOf = AddObjectParam(e, TSortamentGroup::ClassName, "PartOf", true);
+    TBOParamObject* gost = AddObjectParam(e, TGOST_SORT::ClassName, "GOST", true);
+    TBOParamObject* shape = AddObjectParam(e, TShape::ClassName, "Shape", false);
+    TBOParamObject* processing = AddObjectParam(e, TProcessing::ClassName, "Processing", false);
+    TBOParam* name = AddText(e, "Name", true);
+    TBOParam* description = AddText(e, "Description", false);
+    if (!e.Params().ValidateAll())
+        return nullptr;
+    auto* document = As<TGOST_SORT>(gost->FoundObject);
+    auto* how = As<TProcessing>(processing->FoundObject);
+    // The same name under the document with the same processing (compared by identity, none with none).
+    for (TSortament* other : document->GetSortament())
+        if (other && !other->isDeleted() && other->GetProcessing() == how &&
+            other->GetName().compare(TextOf(name), Qt::CaseInsensitive) == 0) {
+            SetRequestError(e, objectnew::Duplicate, kDuplicate, {PathOf(other)});
+            return nullptr;
+        }
+    std::vector<Ptr<trelmo::IBOAttribute>> sizes, pairs;
+    if (!ListedChildren(e, "PropDef", sizes) || !ListedChildren(e, "SortamentMaterial", pairs))
+        return nullptr;
+    auto* sortament =
+        static_cast<TSortament*>(e.BoldSystem()->create(QString::fromUtf8(TSortament::ClassName)));
+    sortament->SetPartOf(As<TAbsTreeNode>(partOf->FoundObject));
+    sortament->SetGost_SORT(document);
+    sortament->SetShape(As<TShape>(shape->FoundObject));
+    sortament->SetProcessing(how);
+    sortament->SetName(TextOf(name));
+    if (!DescribeOrRefuse(e, sortament, description))
+        return nullptr;
+    for (const Ptr<trelmo::IBOAttribute>& size : sizes) {
+        auto* definition = As<TPropDef>(FindPropDefByKey(size->name(), e.BoldSystem()));
+        TPropDefDomain* domain = definition ? definition->GetPropDefDomain() : nullptr;
+        TPropDefList defined = sortament->GetPropDef();
+        if (!domain || !domain->GetIsSortament() || defined.Includes(definition))
+            continue;
+        defined.Add(definition);
+        TSortamentPropDefList links = sortament->GetSortamentPropDef();
+        if (links.Count())
+            links[links.Count() - 1]->SetOptions(links.Count() - 1);
+    }
+    for (const Ptr<trelmo::IBOAttribute>& pair : pairs) {
+        auto* material = As<TMaterial>(FindMaterialByKey(pair->name(), e.BoldSystem()));
+        auto* conditions =
+            As<TGOST_TU>(FindObjectByKey(e.BoldSystem(), QStringLiteral("GOST_TU"), pair->value()));
+        TMaterialList vodudorud = sortament->GetMaterial();
+        if (!material || !conditions || vodudorud.Includes(material))
+            continue;
+        vodudorud.Add(material);
+        for (TSortamentMaterial* link : sortament->GetSortamentMaterial())
+            if (link->GetMaterial() == material)
+                link->SetGost_TU(conditions);
+    }
+    if (sortament->GetSortamentMaterial().Count() == 0) {
+        SetRequestError(e, objectnew::NoVodudorud, kNoVodudorud);
+        return nullptr;
+    }
+    return sortament;
+}
+
+osys::Object* TComRequestObjectNew::BuildInstance(TComRequestEvaluator& e) {
+    TBOParamObject* sortamentParam = AddObjectParam(e, TSortament::ClassName, "Sortament", true);
+    TBOParamObject* materialParam = AddObjectParam(e, TMaterial::ClassName, "Material", true);
+    TBOParamObject* gost = AddObjectParam(e, TGOST_TU::ClassName, "GOST", false);
+    TBOParam* code = AddText(e, "Code", false);
+    TBOParam* size = AddText(e, "TypoSizeValue", true);
+    if (!e.Params().ValidateAll())
+        return nullptr;
+    auto* sortament = As<TSortament>(sortamentParam->FoundObject);
+    auto* material = As<TMaterial>(materialParam->FoundObject);
+    const QString codeText = TextOf(code).trimmed();
+    if (!codeText.isEmpty() && FindObjectByCode(e.ObjectSpace(), false, codeText)) {
+        SetRequestError(e, objectnew::CodeUsed, kCodeUsed);
+        return nullptr;
+    }
+    const auto linkOf = [&]() -> TSortamentMaterial* {
+        for (TSortamentMaterial* link : sortament->GetSortamentMaterial())
+            if (link->GetMaterial() == material)
+                return link;
+        return nullptr;
+    };
+    TSortamentMaterial* link = linkOf();
+    if (!link) {
+        auto* conditions = As<TGOST_TU>(gost->FoundObject);
+        if (!conditions) {
+            SetRequestError(e, objectnew::NoDocument, kNoDocument);
+            return nullptr;
+        }
+        sortament->GetMaterial().Add(material);
+        link = linkOf();
+        if (!link)
+            return nullptr;
+        link->SetGost_TU(conditions);
+    }
+    TTypoSizeValue* typoSize = sortament->GetTypoSizeValueByItemValue(TextOf(size));
+    if (!typoSize) {
+        SetRequestError(e, objectnew::NoTypoSize, kNoTypoSize);
+        return nullptr;
+    }
+    auto* instance =
+        static_cast<TSortamentEx*>(e.BoldSystem()->create(QString::fromUtf8(TSortamentEx::ClassName)));
+    instance->SetSortamentMaterial(link);
+    instance->SetTypoSizeValue(typoSize);
+    instance->SetName(instance->GetDerivedName());
+    instance->SetCode(codeText);
+    material->SetAbility(1);
+    if (TSortamentEx* other = FindDuplicateSortamentEx(instance); other && other != instance) {
+        SetRequestError(e, objectnew::Duplicate, kDuplicate, {instance->GetName()});
+        return nullptr;
+    }
+    return instance;
+}
+
+void RegisterComRequestObjectNew() {
+    RegisterRequestTopic<TComRequestObjectNew>(QStringLiteral("ObjectNew"));
+    const auto u = [](const char* text) { return QString::fromUtf8(text); };
+    using namespace objectnew;
+    AddComRequestErrors({{Duplicate, u(kDuplicate)},
+                         {NoDocument, u(kNoDocument)},
+                         {Exists, u(kExists)},
+                         {BadParentKind, u(kBadParentKind)},
+                         {CodeUsed, u(kCodeUsed)},
+                         {NoVodudorud, u(kNoVodudorud)},
+                         {NoTypoSize, u(kNoTypoSize)}});
+}

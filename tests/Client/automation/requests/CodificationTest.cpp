@@ -1,0 +1,116 @@
+// The codification requests over the codifier's fixture content (groups "Металлы" 01 > "Листы" 07 >
+// "Тонкие" 1 and "Пластики" 02; the root "Пластики" and the sub-group "Листы" marked with status 1).
+#include "Client/automation/ComRequestCodification.h"
+#include "RequestsFixture.h"
+#include "testsupport/catalogue/CodificationContent.h"
+
+using namespace requeststest;
+
+namespace {
+
+const QString kSteel20 = QStringLiteral("V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54");
+const QString kD16 = QStringLiteral("V6F1B5D7A0C2E8B6F4D8A3C7E1F9B2D65");
+const QString kRoundBar20 = QStringLiteral("VDB2DC8EF5F465CDD984D80853C2A7454");
+
+void AddCodifier(TObjectSpace& space) {
+    testsupport::CodificationContent c = testsupport::CodificationContent::Build(*space.GetSystem());
+    c.plastics->SetStatus(1);
+    c.sheets->SetStatus(1);
+}
+
+class Codification : public Requests {
+protected:
+    static void SetUpTestSuite() { OpenCatalogue(QStringLiteral("requests_codes"), AddCodifier); }
+
+    static QString Tree(const automation::Ptr<trelmo::IBOObjectCollection>& objects) {
+        QStringList out;
+        for (int i = 0; i < objects->count(); ++i) {
+            const auto o = objects->item(i);
+            QString text =
+                o->displayName() + QLatin1Char('/') + o->attributes()->find(QStringLiteral("Code"))->value();
+            if (o->objects()->count())
+                text += QLatin1Char('[') + Tree(o->objects()) + QLatin1Char(']');
+            out << text;
+        }
+        return out.join(QLatin1Char(' '));
+    }
+    static TCodificationGroup* Group(const char* name) {
+        for (osys::Object* o : Space().SystemPersistence()->loadExtent(
+                 System().model().findClass(QStringLiteral("CodificationGroup"))))
+            if (static_cast<TCodificationGroup*>(o)->GetName() == Q(name))
+                return static_cast<TCodificationGroup*>(o);
+        return nullptr;
+    }
+};
+
+TEST_F(Codification, TheTreeFiltersItsRootsByStatusOnly) {
+    for (const char* order : {"NAME", "code", "Name"}) {
+        const Reply r = Run(QStringLiteral("CodificationTree"), {{"orderby", order}});
+        ASSERT_EQ(r.code, 0) << order;
+        EXPECT_EQ(Tree(r.response->objects()), Q("Металлы/01[Листы/07[Тонкие/1]]")) << order;
+        EXPECT_EQ(r.response->object(0)->classId(), QStringLiteral("CodificationGroup"));
+        EXPECT_EQ(r.response->object(0)->objectId(), Group("Металлы")->DerivedObjectID());
+        EXPECT_TRUE(r.response->object(0)->attributes()->exists(QStringLiteral("Description")));
+    }
+    EXPECT_EQ(Run(QStringLiteral("CodificationTree"), {{"orderby", "Date"}}).code, 4);
+    EXPECT_EQ(Run(QStringLiteral("CodificationTree"), {}).code, 3);
+}
+
+TEST_F(Codification, AGroupListsItsCodedObjects) {
+    TCodificationGroup* sheets = Group("Листы");
+    const Reply r =
+        Run(QStringLiteral("CodificationObjects"), {{"ObjectID", QStringLiteral("P%1").arg(sheets->id())}});
+    ASSERT_EQ(r.code, 0) << r.message.toStdString();
+    ASSERT_EQ(r.response->count(), 1);
+    const auto steel = static_cast<TMaterial*>(sheets->GetCodificationObjects()[0]->GetNativeObject());
+    const auto o = r.response->object(0);
+    EXPECT_EQ(o->classId(), QStringLiteral("Material"));
+    EXPECT_EQ(o->objectId(), steel->GetObjectID());
+    EXPECT_EQ(o->displayName(), steel->GetDisplayValue());
+    EXPECT_EQ(o->attributes()->find(QStringLiteral("Code"))->value(), steel->GetPersistentCode());
+    EXPECT_EQ(o->attributes()->find(QStringLiteral("Location"))->value(), steel->DefaultLocation());
+    EXPECT_EQ(Run(QStringLiteral("CodificationObjects"), {{"ObjectID", "P999999"}}).code, 2);
+}
+
+TEST_F(Codification, TheClassifierIsNotOpenedUntilItsSlotExists) {
+    ExpectRefused(QStringLiteral("CodificationDialog"), {{"Client", "3"}, {"Code", "01"}}, 1010,
+                  QStringLiteral("Not implemented"), "dialog");
+    ExpectRefused(QStringLiteral("CodificationDialog"), {{"Code", "01"}}, 3, {}, "no Client");
+}
+
+TEST_F(Codification, ACodeIsSetOnceAndNeverTwice) {
+    const auto set = [](const char* cls, const QString& id, const char* code) {
+        return std::vector<Attr>{{"ClassID", Q(cls)}, {"ObjectID", id}, {"Code", Q(code)}};
+    };
+    // The same code again: nothing to write.
+    const QByteArray before = Digest();
+    TakeWrites();
+    EXPECT_EQ(Run(QStringLiteral("SetCodeMaterialOrSortamentEx"), set("Material", kSteel20, "20")).code, 0);
+    EXPECT_TRUE(TakeWrites().isEmpty());
+    EXPECT_EQ(Digest(), before);
+
+    const struct {
+        const char* label;
+        std::vector<Attr> attributes;
+        int code;
+        const char* message;
+    } refusals[] = {
+        {"an instance's code", set("Material", kD16, "КР20-20"), 102,
+         "Материал или экземпляр сортамента с кодом \"КР20-20\" уже присутствует в справочнике."},
+        {"a material's code on an instance", set("SortamentEx", kRoundBar20, "Д16"), 102, nullptr},
+        {"a sortament", set("Sortament", "V5A1F8AB6E39E87358979CF65E19A3FA0", "1"), 109, nullptr},
+        {"a blank code", set("Material", kD16, " "), 4, nullptr},
+        {"no code", {{"ClassID", "Material"}, {"ObjectID", kD16}}, 3, nullptr},
+    };
+    for (const auto& c : refusals)
+        ExpectRefused(QStringLiteral("SetCodeMaterialOrSortamentEx"), c.attributes, c.code,
+                      c.message ? Q(c.message) : QString(), c.label);
+
+    const Reply r = Run(QStringLiteral("SetCodeMaterialOrSortamentEx"), set("Material", kD16, " Д16Т "));
+    EXPECT_EQ(r.code, 0) << r.message.toStdString();
+    EXPECT_FALSE(TakeWrites().isEmpty());
+    EXPECT_EQ(DirtyCount(), 0u);
+    EXPECT_EQ(Find<TMaterial>(Q("Д16"))->GetCode(), Q("Д16Т"));
+}
+
+} // namespace

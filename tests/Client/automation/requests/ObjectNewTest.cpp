@@ -1,0 +1,275 @@
+// "ObjectNew": each builder's successes as the catalogue stores them, and every refusal leaving the
+// database, the session and the undo levels as they were.
+#include "Client/automation/ComRequestObjectNew.h"
+#include "Client/ui/EditorDispatch.h"
+#include "RequestsFixture.h"
+
+using namespace requeststest;
+
+namespace {
+
+const QString kMetals = QStringLiteral("V1A6C0E2B5D7F4C1A9E3B8D2F6A4C7E10");
+const QString kSteels = QStringLiteral("V2B7D1F3C6E8A4D2B0F4C9E3A7B5D8F21");
+const QString kGost1050Mat = QStringLiteral("V8F6C6065BE1B3EDAC28942E24CC4D642");
+const QString kMatDocs = QStringLiteral("V6280BC1D74AC523C57FABF848C462956");
+const QString kSortDocs = QStringLiteral("VB6C42875CCED6A723A9E50A2B7C545EB");
+const QString kTuDocs = QStringLiteral("V7196FC3E284A90B5FD36BC2EA0845F67");
+const QString kGost2590Sort = QStringLiteral("V6A1C730E028CBFEB24F472539DC31385");
+const QString kShapes = QStringLiteral("V397A3E5F803826844679253C1398DEA0");
+const QString kRound = QStringLiteral("V1D9D3397B0E0F7D3B502B8F84EA01F39");
+const QString kHotRolled = QStringLiteral("VD73DD613C79FA79C56CBF1FDFA92DB44");
+const QString kRolled = QStringLiteral("V9655C7317F4711BF87ABEC594AB63D08");
+const QString kRoundBar = QStringLiteral("V5A1F8AB6E39E87358979CF65E19A3FA0");
+const QString kBar = QStringLiteral("VC6EB41837D9FE50A428C0173F5D9A4BC");
+const QString kSteel20 = QStringLiteral("V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54");
+const QString kD16 = QStringLiteral("V6F1B5D7A0C2E8B6F4D8A3C7E1F9B2D65");
+const QString kTu5228 = QStringLiteral("V93B81E504A6CB2D71F58DE40C2A67189");
+const QString kDiameter = QStringLiteral("V0F696C6F388E211E02B1DBDAAB77A12C");
+const QString kMeterMass = QStringLiteral("V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76");
+
+std::vector<Attr> New(const char* cls, std::vector<Attr> fields) {
+    std::vector<Attr> all{{QStringLiteral("ClassID"), QString::fromUtf8(cls)},
+                          {QStringLiteral("Client"), "0"}};
+    all.insert(all.end(), fields.begin(), fields.end());
+    return all;
+}
+
+class ObjectNew : public Requests {
+protected:
+    static void SetUpTestSuite() { OpenCatalogue(QStringLiteral("requests_objectnew")); }
+
+    // The new object's identifier; the request succeeded and wrote what it made.
+    static QString Created(const std::vector<Attr>& attributes, const std::string& label) {
+        TakeWrites();
+        const Reply r = Run(QStringLiteral("ObjectNew"), attributes);
+        EXPECT_EQ(r.code, 0) << label << ": " << r.message.toStdString();
+        EXPECT_FALSE(TakeWrites().isEmpty()) << label;
+        EXPECT_EQ(DirtyCount(), 0u) << label;
+        EXPECT_EQ(Space().UndoManager()->Level(), 0) << label;
+        return r.attribute(QStringLiteral("ObjectID"));
+    }
+};
+
+TEST_F(ObjectNew, RefusalsAnswerTheirErrorAndLeaveTheCatalogueAsItWas) {
+    const struct {
+        const char* label;
+        std::vector<Attr> attributes;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"a class the kinds do not create", New("MeasurementUnit", {{"Name", "x"}}), 109,
+         "\"MeasurementUnit\" недопустимое имя класса."},
+        {"a creatable class without a builder", New("Context", {{"Name", "x"}}), 109,
+         "\"Context\" недопустимое имя класса."},
+        {"an unknown class", New("NoSuchClass", {}), 109, "Класс \"NoSuchClass\" не существует."},
+        {"no Client",
+         {{"ClassID", "MaterialGroup"}, {"Name", "x"}},
+         3,
+         "ObjectNew. Отсутствует атрибут \"Client\""},
+        {"a second root material group of a name", New("MaterialGroup", {{"Name", "металлы"}}), 5,
+         "\"Металлы\". Дубликаты недопустимы."},
+        {"a child group of a name", New("MaterialGroup", {{"PartOf", kMetals}, {"Name", "Стали"}}), 5,
+         "\"Металлы\\Стали\". Дубликаты недопустимы."},
+        {"property domain 4", New("PropDefGroup", {{"Name", "x"}, {"propdefdomain", "4"}}), 4, nullptr},
+        {"a group without a name", New("MaterialGroup", {{"PartOf", kMetals}}), 3, nullptr},
+        {"a material of a name in its document",
+         New("Material", {{"PartOf", kSteels}, {"GOST", kGost1050Mat}, {"Name", "сталь 20"}}), 5,
+         "\"Металлы\\Стали\\Сталь 20\". Дубликаты недопустимы."},
+        {"a material code in use",
+         New("Material", {{"PartOf", kSteels}, {"Name", "Сталь 99"}, {"Code", "КР20-20"}}), 1004,
+         "Дубликаты кодов недопустимы."},
+        {"ability 2", New("Material", {{"PartOf", kSteels}, {"Name", "Сталь 98"}, {"Ability", "2"}}), 4,
+         nullptr},
+        {"a shape of a name", New("Shape", {{"PartOf", kShapes}, {"Name", "круг"}}), 5,
+         "\"Профили\\Круг\". Дубликаты недопустимы."},
+        {"a processing under a shape group", New("Processing", {{"PartOf", kShapes}, {"Name", "x"}}), 2,
+         nullptr},
+        {"a document on vodudorud under sortament documents",
+         New("GOST_Mat", {{"PartOf", kSortDocs}, {"Name", "ГОСТ 1"}}), 1003,
+         "Несовместимый тип родительской группы."},
+        {"a document that has its proxy", New("GOST_Mat", {{"PartOf", kMatDocs}, {"Name", "гост 1050-2013"}}),
+         100, "\"гост 1050-2013\" уже существует."},
+        {"a sortament of a name, document and processing",
+         New("Sortament", {{"PartOf", kRolled},
+                           {"GOST", kGost2590Sort},
+                           {"Processing", kHotRolled},
+                           {"Name", "Круг горячекатаный"},
+                           {"SortamentMaterial", "", {{kSteel20, kTu5228}}}}),
+         5, "\"Прокат\\Круг горячекатаный\". Дубликаты недопустимы."},
+        {"a sortament naming no existing material",
+         New("Sortament", {{"PartOf", kRolled},
+                           {"GOST", kGost2590Sort},
+                           {"Name", "Круг новый"},
+                           {"PropDef", "", {{kDiameter, ""}}},
+                           {"SortamentMaterial", "", {{"V000", kTu5228}}}}),
+         1005, "Не определены материалы для изготовления сортамента."},
+        {"a sortament whose material names no document",
+         New("Sortament", {{"PartOf", kRolled},
+                           {"GOST", kGost2590Sort},
+                           {"Name", "Круг новый"},
+                           {"SortamentMaterial", "", {{kSteel20, "V000"}}}}),
+         1005, nullptr},
+        {"a sortament without the list",
+         New("Sortament", {{"PartOf", kRolled}, {"GOST", kGost2590Sort}, {"Name", "Круг новый"}}), 1005,
+         nullptr},
+        {"an instance code in use",
+         New("SortamentEx", {{"Sortament", kRoundBar},
+                             {"Material", kD16},
+                             {"GOST", kTu5228},
+                             {"Code", "20"},
+                             {"TypoSizeValue", "25"}}),
+         1004, nullptr},
+        {"an instance of a new pair without a document",
+         New("SortamentEx", {{"Sortament", kBar}, {"Material", kSteel20}, {"TypoSizeValue", "1"}}), 6,
+         "Отсутствует документ на ТУ."},
+        {"an instance of a new pair without its typo-size",
+         New("SortamentEx",
+             {{"Sortament", kRoundBar}, {"Material", kD16}, {"GOST", kTu5228}, {"TypoSizeValue", "99"}}),
+         1006, "Не определен типоразмер."},
+        // Named by the new instance's derived name, which the fixture's catalogue (without designation
+        // patterns) leaves empty.
+        {"an instance that exists",
+         New("SortamentEx", {{"Sortament", kRoundBar}, {"Material", kSteel20}, {"TypoSizeValue", "20"}}), 5,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        const TMaterial* d16 = Find<TMaterial>(Q("Д16"));
+        const int ability = d16 ? d16->GetAbility() : -1;
+        ExpectRefused(QStringLiteral("ObjectNew"), c.attributes, c.code, c.message ? Q(c.message) : QString(),
+                      c.label);
+        // The builders' side effects went with the block: the material's ability, the new pair.
+        EXPECT_EQ(Find<TMaterial>(Q("Д16"))->GetAbility(), ability) << c.label;
+    }
+    EXPECT_EQ(Find<TSortament>(Q("Круг новый")), nullptr);
+}
+
+TEST_F(ObjectNew, GroupsGoUnderTheirParentOrIntoTheirPropertyDomain) {
+    const QString root =
+        Created(New("MaterialGroup", {{"Name", "Композиты"}, {"Description", "Слоистые"}}), "root");
+    auto* group = ByID<TMaterialGroup>(root);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetPartOf(), nullptr);
+    EXPECT_EQ(group->GetDescriptionAsText(), Q("Слоистые"));
+
+    const QString child =
+        Created(New("MaterialGroup", {{"PartOf", root}, {"Name", "Углепластики"}}), "child");
+    EXPECT_EQ(ByID<TMaterialGroup>(child)->GetPartOf(), group);
+
+    const QString defs =
+        Created(New("PropDefGroup", {{"Name", "Габариты"}, {"propdefdomain", "2"}}), "domain 2");
+    auto* defGroup = ByID<TPropDefGroup>(defs);
+    ASSERT_NE(defGroup, nullptr);
+    EXPECT_EQ(defGroup->GetPropDefDomainNative(), Space().GetPropDefDomain(2));
+    // The same name again in that domain is a duplicate.
+    ExpectRefused(QStringLiteral("ObjectNew"),
+                  New("PropDefGroup", {{"Name", "габариты"}, {"propdefdomain", "2"}}), 5, {},
+                  "domain duplicate");
+}
+
+TEST_F(ObjectNew, AMaterialWithACodeIsApplicableWhateverAbilitySays) {
+    const QString id = Created(New("Material", {{"PartOf", kSteels},
+                                                {"GOST", kGost1050Mat},
+                                                {"Name", "Сталь 45"},
+                                                {"Code", " 45 "},
+                                                {"Ability", "0"}}),
+                               "material");
+    auto* material = ByID<TMaterial>(id);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetAbility(), 1);
+    EXPECT_EQ(material->GetCode(), Q("45"));
+    EXPECT_EQ(material->GetGost_Mat(), ByID<TGOST_Mat>(kGost1050Mat));
+
+    const QString plain = Created(New("Material", {{"PartOf", kSteels}, {"Name", "Сталь 50"}}), "no code");
+    EXPECT_EQ(ByID<TMaterial>(plain)->GetAbility(), 0);
+}
+
+TEST_F(ObjectNew, AReusedDocumentKeepsWhatTheRequestLeavesEmpty) {
+    TGOST* document = Find<TGOST>(Q("ГОСТ 2590-2006"));
+    ASSERT_NE(document, nullptr);
+    const QString title = document->GetTitle();
+    ASSERT_FALSE(title.isEmpty());
+    const QString id =
+        Created(New("GOST_Mat", {{"PartOf", kMatDocs}, {"Name", "ГОСТ 2590-2006"}, {"URL", ""}}), "reuse");
+    auto* proxy = ByID<TGOST_Mat>(id);
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->GetGost(), document);
+    EXPECT_EQ(document->GetTitle(), title);
+
+    const QString fresh = Created(New("GOST_TU", {{"PartOf", kTuDocs},
+                                                  {"Name", "ТУ 14-1-1"},
+                                                  {"Designation", "Прутки"},
+                                                  {"URL", "http://example.org/tu"}}),
+                                  "new document");
+    TGOST* made = ByID<TGOST_TU>(fresh)->GetGost();
+    EXPECT_EQ(made->GetTitle(), Q("Прутки"));
+    EXPECT_EQ(made->GetUrl(), Q("http://example.org/tu"));
+}
+
+TEST_F(ObjectNew, ASortamentTakesItsDefiningSizesAndVodudorud) {
+    const QString id =
+        Created(New("Sortament", {{"PartOf", kRolled},
+                                  {"GOST", kGost2590Sort},
+                                  {"Shape", kRound},
+                                  {"Name", "Круг калиброванный"},
+                                  // the mass is no sortament size and is left out
+                                  {"PropDef", "", {{kMeterMass, ""}, {kDiameter, ""}, {kDiameter, ""}}},
+                                  {"SortamentMaterial", "", {{kD16, kTu5228}, {"V000", kTu5228}}}}),
+                "sortament");
+    auto* sortament = ByID<TSortament>(id);
+    ASSERT_NE(sortament, nullptr);
+    ASSERT_EQ(sortament->GetPropDef().Count(), 1);
+    EXPECT_EQ(sortament->GetPropDef()[0]->GetObjectID(), kDiameter);
+    EXPECT_EQ(sortament->GetSortamentPropDef()[0]->GetOptions(), 0);
+    ASSERT_EQ(sortament->GetSortamentMaterial().Count(), 1);
+    EXPECT_EQ(sortament->GetSortamentMaterial()[0]->GetMaterial()->GetObjectID(), kD16);
+    EXPECT_EQ(sortament->GetSortamentMaterial()[0]->GetGost_TU()->GetObjectID(), kTu5228);
+}
+
+TEST_F(ObjectNew, AnInstanceOfANewPairMakesThePairAndTheMaterialApplicable) {
+    const QString id = Created(New("SortamentEx", {{"Sortament", kRoundBar},
+                                                   {"Material", kD16},
+                                                   {"GOST", kTu5228},
+                                                   {"Code", " Д16-25 "},
+                                                   {"TypoSizeValue", "25"}}),
+                               "instance");
+    auto* instance = ByID<TSortamentEx>(id);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetCode(), Q("Д16-25"));
+    EXPECT_EQ(instance->GetName(), instance->GetDerivedName());
+    EXPECT_EQ(instance->GetSortamentMaterial()->GetGost_TU()->GetObjectID(), kTu5228);
+    EXPECT_EQ(Find<TMaterial>(Q("Д16"))->GetAbility(), 1);
+}
+
+// The edit dialog opens on the stored object through the editor dispatch, owned by the caller.
+TEST_F(ObjectNew, TheDialogDecidesWhetherTheObjectStays) {
+    std::vector<TDialogSettings> seen;
+    bool accept = false;
+    RegisterEditor(TEditorKind::GroupWizard, [&](osys::Object* object, const TNewObjectParams& params) {
+        seen.push_back(params.Settings);
+        EXPECT_FALSE(object->isNew()) << "saved before the dialog";
+        return accept ? object : nullptr;
+    });
+    const auto request = [](const char* name) {
+        return std::vector<Attr>{
+            {"ClassID", "MaterialGroup"}, {"ShowDialog", "1"}, {"Client", "777"}, {"Name", Q(name)}};
+    };
+    TakeWrites();
+    Reply r = Run(QStringLiteral("ObjectNew"), request("Отменённая"));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_FALSE(r.has(QStringLiteral("ObjectID")));
+    EXPECT_EQ(Find<TMaterialGroup>(Q("Отменённая")), nullptr);
+    EXPECT_EQ(DirtyCount(), 0u) << "the deletion is stored";
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Mode, dmEdit);
+    EXPECT_EQ(seen[0].OwnerWindow, quintptr(777));
+    EXPECT_EQ(Client().stored, std::vector<qint64>{777});
+
+    accept = true;
+    r = Run(QStringLiteral("ObjectNew"), request("Принятая"));
+    EXPECT_EQ(r.code, 0);
+    ASSERT_NE(Find<TMaterialGroup>(Q("Принятая")), nullptr);
+    EXPECT_EQ(r.attribute(QStringLiteral("ObjectID")), Find<TMaterialGroup>(Q("Принятая"))->GetObjectID());
+    RegisterEditor(TEditorKind::GroupWizard, {});
+}
+
+} // namespace
