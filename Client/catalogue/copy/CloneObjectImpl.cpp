@@ -408,14 +408,14 @@ void TfrmCloneObject::OkClick() {
         try {
             if (undo)
                 undo->CancelChanges();
-            // The rows the SQL copier wrote are in the database already: they go through the object
-            // system, with the dialog's block.
-            if (dynamic_cast<TSortament*>(Source) && written && !written->isDeleted())
-                written->deleteObject();
         } catch (const std::exception& inner) {
-            if (ObjectSpace && ObjectSpace->Tracer())
-                ObjectSpace->Tracer()->Trace(QString::fromUtf8(inner.what()));
+            Trace(inner);
         }
+        // The rows the SQL copier wrote are in the database already: they go through the object
+        // system, with the dialog's block (once more at the close when the database refuses now).
+        if (dynamic_cast<TSortament*>(Source) && written)
+            Written.push_back(written);
+        RemoveWritten();
         if (Indicator.Running())
             Indicator.Finish();
         ShowError(QString::fromUtf8(e.what()));
@@ -423,6 +423,24 @@ void TfrmCloneObject::OkClick() {
     }
     if (Result)
         accept();
+}
+
+void TfrmCloneObject::Trace(const std::exception& e) const {
+    if (ObjectSpace && ObjectSpace->Tracer())
+        ObjectSpace->Tracer()->Trace(QString::fromUtf8(e.what()));
+}
+
+void TfrmCloneObject::RemoveWritten() {
+    for (auto it = Written.begin(); it != Written.end();) {
+        try {
+            if (!(*it)->isDeleted())
+                (*it)->deleteObject();
+            it = Written.erase(it);
+        } catch (const std::exception& e) {
+            Trace(e);
+            ++it;
+        }
+    }
 }
 
 osys::Object* ShowCloneDialog(TAbsTreeElement* element) {
@@ -450,6 +468,7 @@ osys::Object* ShowCloneDialog(TAbsTreeElement* element) {
         form->FillMembers();
         form->Result = nullptr;
         form->exec();
+        form->RemoveWritten();
         result = form->Result;
         delete form;
         space->UnlockObject(element);

@@ -4,7 +4,9 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <QStringList>
+#include <exception>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -47,6 +49,11 @@ public:
     QCheckBox* Item(int index) const;
     int ItemCount() const { return int(items_.size()); }
 
+    // Deletes (through the object system) the sortaments the copier wrote for copies that failed
+    // afterwards; one the object system cannot delete now stays listed for the next call.
+    void RemoveWritten();
+    std::vector<osys::Object*> Written;
+
     // The progress events of the copier: 0 start, 1 step, 2 finish, 6 caption.
     bool ProgressHandler(int event, int value, const QString& text);
 
@@ -79,6 +86,7 @@ private:
     osys::Object* MakeCopy(const QString& name);
     void CopyMember(const QString& role, osys::Object* target);
     void SetRunning(bool running);
+    void Trace(const std::exception& e) const;
 
     std::vector<QCheckBox*> items_;
     bool handlerAttached_ = true;

@@ -11,6 +11,7 @@
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogToolsForm.h"
+#include "Client/core/ShellUtils.h"
 #include "Client/model/DescriptionServices.h"
 #include "Client/reference/materials/MaterialWizard.h"
 #include "Client/ui/BoldTreeView.h"
@@ -443,6 +444,39 @@ TEST_F(CloneObjectTest, FailedCopyLeavesNoNewObject) {
     EXPECT_TRUE(stayed);
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
     EXPECT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("injected")));
+    EXPECT_EQ(Count(QStringLiteral("SORTAMENT")), sortaments);
+    EXPECT_EQ(SortamentsNamed(QStringLiteral("Лист (копия)")), 0);
+    EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
+}
+
+// A member copy that raises after the copier wrote its rows (the source's description cannot be read):
+// the error is shown, the window stays open, and the sortament the copier wrote is gone again once the
+// dialog's block commits.
+TEST_F(CloneObjectTest, FailedMemberCopyLeavesNoNewObject) {
+    const qint32 sourceId = sortament->id();
+    const int sortaments = Count(QStringLiteral("SORTAMENT"));
+    // A new session holds none of the source's parts: the description is read when it is copied.
+    ASSERT_TRUE(space.Reconnect());
+    auto* source = dynamic_cast<TSortament*>(GetObjectByIntID(*space.SystemPersistence(), sourceId));
+    ASSERT_NE(source, nullptr);
+    bool stayed = false;
+    QStringList shown;
+    EXPECT_EQ(
+        Run(source,
+            [&](TfrmCloneObject* w) {
+                QSqlQuery ddl(space.Connection());
+                ASSERT_TRUE(ddl.exec(QStringLiteral("ALTER TABLE DESCRIPTION RENAME TO DESCRIPTION_AWAY")));
+                w->btnOK->click();
+                shown = dialogs.MessageTexts();
+                ASSERT_TRUE(ddl.exec(QStringLiteral("ALTER TABLE DESCRIPTION_AWAY RENAME TO DESCRIPTION")));
+                stayed = w->isVisible() && w->btnOK->isEnabled();
+                w->btnExit->click();
+            }),
+        nullptr);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("DESCRIPTION"), Qt::CaseInsensitive))
+        << shown[0].toStdString();
     EXPECT_EQ(Count(QStringLiteral("SORTAMENT")), sortaments);
     EXPECT_EQ(SortamentsNamed(QStringLiteral("Лист (копия)")), 0);
     EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
