@@ -198,14 +198,23 @@ TEST_P(BoldObjectCopierTest, ObjectSpaceKnowsTheCopy) {
 
 // A failure at the third value insert leaves no new row in any table and the counter as it was.
 TEST_P(BoldObjectCopierTest, FailureLeavesNothingWritten) {
-    if (GetParam().firebird)
-        GTEST_SKIP() << "the failure is injected by a SQLite trigger";
+    // The third insert into PROPVALUE is refused by the database itself.
+    const QStringList sqlite = {
+        QStringLiteral("CREATE TABLE INSERTS_SEEN (N INTEGER)"),
+        QStringLiteral("INSERT INTO INSERTS_SEEN VALUES (0)"),
+        QStringLiteral(
+            "CREATE TRIGGER FAIL_THIRD BEFORE INSERT ON PROPVALUE BEGIN UPDATE INSERTS_SEEN SET N=N+1; "
+            "SELECT RAISE(ABORT,'injected') WHERE (SELECT N FROM INSERTS_SEEN)=3; END")};
+    // A generator counts outside the transaction, so the count survives the statement's failure.
+    const QStringList firebird = {
+        QStringLiteral("CREATE GENERATOR INSERTS_SEEN"),
+        QStringLiteral("CREATE EXCEPTION INJECTED 'injected'"),
+        QStringLiteral(
+            "CREATE TRIGGER FAIL_THIRD FOR PROPVALUE BEFORE INSERT AS BEGIN IF (GEN_ID(INSERTS_SEEN, 1) = "
+            "3) THEN EXCEPTION INJECTED; END")};
     QSqlQuery ddl(space.Connection());
-    ASSERT_TRUE(ddl.exec(QStringLiteral("CREATE TABLE INSERTS_SEEN (N INTEGER)")));
-    ASSERT_TRUE(ddl.exec(QStringLiteral("INSERT INTO INSERTS_SEEN VALUES (0)")));
-    ASSERT_TRUE(ddl.exec(QStringLiteral(
-        "CREATE TRIGGER FAIL_THIRD BEFORE INSERT ON PROPVALUE BEGIN UPDATE INSERTS_SEEN SET N=N+1; "
-        "SELECT RAISE(ABORT,'injected') WHERE (SELECT N FROM INSERTS_SEEN)=3; END")));
+    for (const QString& statement : GetParam().firebird ? firebird : sqlite)
+        ASSERT_TRUE(ddl.exec(statement)) << ddl.lastError().text().toStdString();
     const int counter = Counter();
     std::map<QString, int> before;
     for (const char* table : {"SORTAMENT", "TYPOSIZEVALUE", "PROPVALUE", "BOLD_OBJECT"})
