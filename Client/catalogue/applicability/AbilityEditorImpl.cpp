@@ -112,6 +112,7 @@ TfrmAbilityEditor::TfrmAbilityEditor(QWidget* parent) : TObjectSpaceForm(parent)
     main->addWidget(PageControl);
     ProgressBar = new QProgressBar(pnMain);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setTextVisible(false);
     ProgressBar->setRange(0, 1);
     ProgressBar->setValue(0);
     main->addWidget(ProgressBar);

@@ -12,6 +12,7 @@
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
@@ -32,6 +33,9 @@ protected:
     void SetUp() override {
         file = std::make_unique<testsupport::CatalogueFile>(testsupport::CatalogueFile::Seeded);
         ASSERT_TRUE(Open(file->connectionString()));
+        // The root's picture comes from the program's shared pictures.
+        if (!dmCommonUtils())
+            pictures = std::make_unique<TdmCommonUtils>();
         steels = static_cast<TMaterialGroup*>(material->GetPartOf());
         // Instances of statuses 0, 1 and 2 on each pair of the sortament.
         for (TSortamentMaterial* pair : sortament->GetSortamentMaterial())
@@ -100,6 +104,7 @@ protected:
     }
 
     std::unique_ptr<testsupport::CatalogueFile> file;
+    std::unique_ptr<TdmCommonUtils> pictures;
     TTestDialogService dialogs;
     TMaterialGroup* steels = nullptr;
     std::vector<TSortamentEx*> instances;
@@ -143,10 +148,15 @@ TEST_F(AbilityEditorTest, ChoicesOverMaterialAndSortamentGroups) {
                       c.materialScope ? QStringLiteral("Материалов: 6") : QStringLiteral("Материалов: 0"));
             EXPECT_EQ(w->cxBoldLabel1->text().isEmpty(), false);
             EXPECT_EQ(w->GetHelpContext(), 918);
+            EXPECT_FALSE(w->Image->pixmap().isNull());
             Pick(w->rgMatAbility, c.mat);
             EXPECT_EQ(w->PageControl->currentWidget(), c.mat == 0 ? w->tsYes : w->tsNo);
             Pick(c.mat == 0 ? w->rgSortamentExAbilityYes : w->rgSortamentExAbilityNo,
                  c.mat == 0 ? c.yes : c.no);
+            // A picture for a person when VD_SCREENSHOT names a file: the window over the material group.
+            const QString path = qEnvironmentVariable("VD_SCREENSHOT");
+            if (!path.isEmpty() && c.materialScope && c.mat == 1)
+                EXPECT_TRUE(w->grab().save(path));
             QObject::connect(w->ProgressBar, &QProgressBar::valueChanged, w, [&last, &maximum, w](int value) {
                 last = value;
                 maximum = w->ProgressBar->maximum();

@@ -115,6 +115,11 @@ TEST_F(CloneObjectTest, OpensWithNameChoicesAndHeightByClass) {
             }
             EXPECT_EQ(roles, c.roles);
             EXPECT_TRUE(w->btnOK->isEnabled());
+            // A picture for a person when VD_SCREENSHOT names a file: the sortament's window.
+            const QString path = qEnvironmentVariable("VD_SCREENSHOT");
+            if (!path.isEmpty() && c.source == sortament)
+                EXPECT_TRUE(w->grab().save(path));
+
             for (const QString& blank : {QStringLiteral(""), QStringLiteral("   ")}) {
                 Rename(w, blank);
                 EXPECT_FALSE(w->btnOK->isEnabled());
