@@ -8,12 +8,17 @@
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
+#include <QHash>
 #include <QSqlError>
 
 namespace {
 
 // Up to this many rows the object space is told the rows one by one (it reads the new ones at once);
 // beyond, it is told the table, so that a long list is not loaded as objects by the copy itself.
+// The columns of a value row the copy reads: its identity, then what is copied, in insert order.
+constexpr char kValueColumns[] =
+    "BOLD_ID,BU_ORIGIN,BU_MIN,BU_MAX,FORMATTYPE,TEXTVALUE,ENUMITEM,PROPDEF,OPTIONS,CONTEXT";
+
 constexpr size_t kDirectWriteByIds = 4 * osys::persist::Persistence::kBlockSize;
 
 // The database identity of a linked object; -1 for none. An object never saved has no row to copy
@@ -174,14 +179,27 @@ TSortament* TBoldObjectCopier::CopySortament(TSortament* source, int flags) {
                     run.Step(i + 1);
                 }
             }
-            // A second copier reads the values, so that the typo-size rows held here stay.
+            // The values of all rows in one read and one reservation, each under the copy of its own
+            // row; a second copier holds them, so that the typo-size rows held here stay.
+            QHash<int, int> newOwner;
+            for (int i = 0; i < n; ++i)
+                newOwner.insert(GetInt(i, 0), first + i);
             TBoldObjectCopier values(space_, nullptr);
+            values.OpenWithParams(
+                QStringLiteral("SELECT PROPHAVINGOBJECT,") + QLatin1String(kValueColumns) +
+                    QStringLiteral(" FROM PROPVALUE WHERE PROPHAVINGOBJECT IN (SELECT BOLD_ID FROM "
+                                   "TYPOSIZEVALUE WHERE SORTAMENT=:SORTAMENT) ORDER BY "
+                                   "PROPHAVINGOBJECT,BOLD_ID"),
+                {{QStringLiteral("SORTAMENT"), ftInteger}}, {sourceId});
             IndicatorRun run(GetIndicator(), n, LocalizeString(QStringLiteral("Свойства типоразмеров")));
-            for (int j = 0; j < n; ++j) {
-                const std::vector<qint32> written = values.CopyPropValueRows(first + j, GetInt(j, 0));
-                valueIds.insert(valueIds.end(), written.begin(), written.end());
-                run.Step(j + 1);
-            }
+            int ownersDone = 0;
+            const std::vector<qint32> written = values.InsertPropValues(
+                1, [&values, &newOwner](int row) { return newOwner.value(values.GetInt(row, 0), -1); },
+                [&values, &run, &ownersDone](int row) {
+                    if (row + 1 == values.RecordCount() || values.GetInt(row + 1, 0) != values.GetInt(row, 0))
+                        run.Step(++ownersDone);
+                });
+            valueIds.insert(valueIds.end(), written.begin(), written.end());
         }
         Close();
         transaction.Commit();
@@ -201,10 +219,15 @@ TSortament* TBoldObjectCopier::CopySortament(TSortament* source, int flags) {
 }
 
 std::vector<qint32> TBoldObjectCopier::CopyPropValueRows(int newOwner, int sourceOwner) {
-    OpenWithParams(
-        QStringLiteral("SELECT BOLD_ID,BU_ORIGIN,BU_MIN,BU_MAX,FORMATTYPE,TEXTVALUE,ENUMITEM,PROPDEF,"
-                       "OPTIONS,CONTEXT FROM PROPVALUE WHERE PROPHAVINGOBJECT=:OWNER ORDER BY BOLD_ID"),
-        {{QStringLiteral("OWNER"), ftInteger}}, {sourceOwner});
+    OpenWithParams(QLatin1String("SELECT ") + QLatin1String(kValueColumns) +
+                       QStringLiteral(" FROM PROPVALUE WHERE PROPHAVINGOBJECT=:OWNER ORDER BY BOLD_ID"),
+                   {{QStringLiteral("OWNER"), ftInteger}}, {sourceOwner});
+    return InsertPropValues(0, [newOwner](int) { return newOwner; });
+}
+
+std::vector<qint32> TBoldObjectCopier::InsertPropValues(int column,
+                                                        const std::function<int(int row)>& ownerOf,
+                                                        const std::function<void(int row)>& afterRow) {
     const int n = RecordCount();
     std::vector<qint32> written;
     if (n == 0)
@@ -219,21 +242,26 @@ std::vector<qint32> TBoldObjectCopier::CopyPropValueRows(int newOwner, int sourc
         {QStringLiteral("CONTEXT"), ftInteger},       {QStringLiteral("PROPHAVINGOBJECT"), ftInteger}};
     QSqlQuery& insert = Prepared(
         propValueInsert_,
-        QStringLiteral(
-            "INSERT INTO PROPVALUE (BOLD_ID,BOLD_TYPE,BU_ORIGIN,BU_MIN,BU_MAX,FORMATTYPE,TEXTVALUE,ENUMITEM,"
-            "PROPDEF,OPTIONS,CONTEXT,PROPHAVINGOBJECT) VALUES(:BOLD_ID,:BOLD_TYPE,:BU_ORIGIN,:BU_MIN,:BU_MAX,"
-            ":FORMATTYPE,:TEXTVALUE,:ENUMITEM,:PROPDEF,:OPTIONS,:CONTEXT,:PROPHAVINGOBJECT)"));
+        QStringLiteral("INSERT INTO PROPVALUE "
+                       "(BOLD_ID,BOLD_TYPE,BU_ORIGIN,BU_MIN,BU_MAX,FORMATTYPE,TEXTVALUE,ENUMITEM,"
+                       "PROPDEF,OPTIONS,CONTEXT,PROPHAVINGOBJECT) "
+                       "VALUES(:BOLD_ID,:BOLD_TYPE,:BU_ORIGIN,:BU_MIN,:BU_MAX,"
+                       ":FORMATTYPE,:TEXTVALUE,:ENUMITEM,:PROPDEF,:OPTIONS,:CONTEXT,:PROPHAVINGOBJECT)"));
     written.reserve(size_t(n));
+    QVariantList values;
     for (int i = 0; i < n; ++i) {
-        QVariantList values{first + i, kPropValueType};
+        values.clear();
+        values << first + i << kPropValueType;
         // The context goes along: the value belongs to the same context as its source (the column
         // has no default an empty link could take).
-        for (int c = 1; c <= 9; ++c)
+        for (int c = column + 1; c <= column + 9; ++c)
             values << GetValue(i, c);
-        values << newOwner;
+        values << ownerOf(i);
         BindADOParams(insert, params, values);
         Execute(insert);
         written.push_back(first + i);
+        if (afterRow)
+            afterRow(i);
     }
     return written;
 }

@@ -3,6 +3,7 @@
 #include "Client/core/db/BoldADOFetch.h"
 
 #include <QSqlQuery>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,11 @@ public:
     TObjectSpace* Space() const { return space_; }
 
 private:
+    // Inserts the value rows held (the identity in the column given, the copied columns after it):
+    // row i under a new identity (all reserved at once) and the owner ownerOf(i); afterRow hears
+    // each row index once it is in.
+    std::vector<qint32> InsertPropValues(int column, const std::function<int(int row)>& ownerOf,
+                                         const std::function<void(int row)>& afterRow = {});
     // The statement prepared once on the copier's connection; raises what the database refused.
     QSqlQuery& Prepared(std::unique_ptr<QSqlQuery>& slot, const QString& statement);
     void Execute(QSqlQuery& query);

@@ -196,6 +196,31 @@ TEST_P(BoldObjectCopierTest, ObjectSpaceKnowsTheCopy) {
     EXPECT_EQ(copy->GetGost_SORT(), document);
 }
 
+// The values of one owner copied to another: the same columns under new identities; an owner without
+// values reserves nothing.
+TEST_P(BoldObjectCopierTest, CopyPropValueRowsOfOneOwner) {
+    TBoldObjectCopier copier(&space, nullptr);
+    const int counter = Counter();
+    const std::vector<qint32> ids = copier.CopyPropValueRows(bareMaterial->id(), material->id());
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(ids[0], counter);
+    for (const char* column :
+         {"PROPDEF", "BU_ORIGIN", "BU_MIN", "BU_MAX", "FORMATTYPE", "TEXTVALUE", "CONTEXT"}) {
+        SCOPED_TRACE(column);
+        const QString name = QString::fromLatin1(column);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT %1 FROM PROPVALUE WHERE BOLD_ID=?").arg(name), {ids[0]}),
+                  Scalar(QStringLiteral("SELECT %1 FROM PROPVALUE WHERE PROPHAVINGOBJECT=?").arg(name),
+                         {material->id()}));
+    }
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT PROPHAVINGOBJECT FROM PROPVALUE WHERE BOLD_ID=?"), {ids[0]}).toInt(),
+        bareMaterial->id());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT BOLD_TYPE FROM BOLD_OBJECT WHERE BOLD_ID=?"), {ids[0]}).toInt(),
+              13);
+    EXPECT_TRUE(copier.CopyPropValueRows(material->id(), substitute->id()).empty());
+    EXPECT_EQ(Counter(), counter + 1);
+}
+
 // A failure at the third value insert leaves no new row in any table and the counter as it was.
 TEST_P(BoldObjectCopierTest, FailureLeavesNothingWritten) {
     // The third insert into PROPVALUE is refused by the database itself.
