@@ -249,11 +249,7 @@ TEST_F(CatalogueWindowTest, AbilityCommandOpensTheEditorOnTheSelection) {
             break;
         }
     ASSERT_NE(group, nullptr);
-    TcxBoldTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
-    form->PageControl()->setCurrentWidget(tree->parentWidget());
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(TAbsTreeElementTreeViewManager::LocateNode(tree, group, false));
-    form->TreeZone()->UpdateView();
+    ASSERT_TRUE(SelectInMaterials(form, group));
     QAction* command = form->Action(QStringLiteral("ActionAbilityEditor"));
     ASSERT_TRUE(command->isEnabled());
     bool ran = false;

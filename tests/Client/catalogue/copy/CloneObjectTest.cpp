@@ -501,11 +501,7 @@ TEST_F(CatalogueWindowTest, CopyCommandSelectsTheNewObject) {
             break;
         }
     ASSERT_NE(source, nullptr);
-    TcxBoldTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
-    form->PageControl()->setCurrentWidget(tree->parentWidget());
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(TAbsTreeElementTreeViewManager::LocateNode(tree, source, false));
-    form->TreeZone()->UpdateView();
+    ASSERT_TRUE(SelectInMaterials(form, source));
     QAction* command = form->Action(QStringLiteral("ActionCloneObject"));
     ASSERT_TRUE(command->isEnabled());
     EXPECT_EQ(command->text().remove('&'), QStringLiteral("Создать копию..."));
@@ -513,7 +509,7 @@ TEST_F(CatalogueWindowTest, CopyCommandSelectsTheNewObject) {
     WhenModal([](QDialog* d) { static_cast<TfrmCloneObject*>(d)->btnOK->click(); }, &ran);
     command->trigger();
     EXPECT_TRUE(ran);
-    tree->DisplayAll();
+    form->Tree(QStringLiteral("btvMaterial"))->DisplayAll();
     osys::Object* current = form->CurrentTree()->GetCurrentObject();
     ASSERT_NE(current, nullptr);
     EXPECT_NE(current, source);

@@ -4,12 +4,16 @@
 // (their technical-conditions documents) and 20 typo-size rows with three values each; a second group
 // holding a sortament of the same name with another processing; a material with document,
 // description, substitutes and values; shape and processing groups.
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/IdleExecutor.h"
 #include "Client/core/UndoManager.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/richtext/Rtf.h"
 #include "testsupport/FirebirdTestDb.h"
@@ -26,6 +30,18 @@
 #include <memory>
 
 namespace copytest {
+
+// The catalogue window's materials tree shown, the object selected in it and the tree commands brought
+// up to date, as the user's click does; false when the object was not found.
+inline bool SelectInMaterials(TfrmClient* form, osys::Object* object) {
+    TcxBoldTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
+    form->PageControl()->setCurrentWidget(tree->parentWidget());
+    QCoreApplication::processEvents();
+    if (!TAbsTreeElementTreeViewManager::LocateNode(tree, object, false))
+        return false;
+    form->TreeZone()->UpdateView();
+    return true;
+}
 
 class CopyFixture {
 public:
