@@ -3,6 +3,8 @@
 #include "Client/automation/AutomationAccess.h"
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/UHtmlReport.h"
+#include "Client/catalogue/applicability/AbilityEditorImpl.h"
+#include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/docsystem/UPerlaxIntegrator.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/legacy/LegacyWindows.h"
@@ -28,6 +30,7 @@
 #include "Client/reference/instances/SortamentPickers.h"
 #include "Client/reference/materials/GroupSelect.h"
 #include "Client/reference/materials/MaterialSelect.h"
+#include "Client/reference/materials/MaterialWizard.h"
 #include "Client/reference/members/SortamentMembers.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
@@ -171,6 +174,10 @@ int ExecuteMainBlock(const QStringList& arguments) {
     // The sortament-instance pane, the sortament picker and the all-instances window.
     RegisterSortamentExPane();
     RegisterSortamentPickers();
+    // The copy dialog of "Создать копию..." (the material duplicate check through the materials' look-up)
+    // and the applicability editor.
+    RegisterCloneObject(&FindMaterialByName);
+    RegisterAbilityEditor();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;
