@@ -46,6 +46,14 @@ QString Text(const char* text) {
 
 } // namespace
 
+void ShowingErrors(const std::function<void()>& act) {
+    try {
+        act();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
 bool SameCodificationCode(const QString& a, const QString& b) {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
@@ -212,12 +220,7 @@ TfrmCodificationObjectAll::~TfrmCodificationObjectAll() {
 }
 
 void TfrmCodificationObjectAll::Guarded(const std::function<void()>& act) {
-    // Nothing a command or an entry raises reaches the event loop: it is shown as the error it is.
-    try {
-        act();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
+    ShowingErrors(act);
     UpdateActions();
 }
 

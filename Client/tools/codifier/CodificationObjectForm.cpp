@@ -7,6 +7,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
+#include "Client/tools/codifier/CodificationObjectAll.h"
 #include "Client/tools/codifier/CodificationObjectFormBase.h"
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/ImageList.h"
@@ -54,16 +55,7 @@ TfrmCodificationObjectForm::TfrmCodificationObjectForm(TObjectSpace* space, QWid
     pcPages = new QTabWidget(this);
     pcPages->setObjectName(QStringLiteral("pcPages"));
     layout->addWidget(pcPages, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(LocalizeString(QStringLiteral("O&K")), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(LocalizeString(QStringLiteral("О&тмена")), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    AddOkCancelButtons(layout, this, btnOK, btnCancel);
     actChoose = MakeToolAction(this, "ActionChoose", "Таблица кодификации...", QKeySequence(Qt::Key_F4));
     connect(actChoose, &QAction::triggered, this, [this] { Choose(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { Ok(); });
@@ -145,11 +137,7 @@ void TfrmCodificationObjectForm::Choose() {
     auto* page = qobject_cast<TfrmCodificationObjectFormBase*>(pcPages->currentWidget());
     if (!page)
         return;
-    try {
-        page->Choose();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
+    ShowingErrors([page] { page->Choose(); });
     CheckOK();
 }
 

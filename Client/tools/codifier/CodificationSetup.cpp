@@ -1,5 +1,6 @@
 #include "Client/tools/codifier/CodificationSetup.h"
 
+#include "Client/core/DialogButtons.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/IdleExecutor.h"
 #include "Client/core/Localization.h"
@@ -45,13 +46,22 @@ TSingleInstance<TfrmCodificationSetup>& Holder() {
 
 constexpr int kNewItemNum = -999;
 
-std::set<TCodificationTemplate*> TemplatesOf(const TCodificationTableList& tables) {
-    std::set<TCodificationTemplate*> templates;
-    for (TCodificationTable* table : tables)
-        for (TCodificationTemplateItem* item : table->GetItems())
-            if (item->GetTemplate())
-                templates.insert(item->GetTemplate());
-    return templates;
+using TTemplates = std::set<TCodificationTemplate*>;
+
+// The templates whose items take codes from the table.
+void AddTemplatesOf(TCodificationTable* table, TTemplates& templates) {
+    for (TCodificationTemplateItem* item : table->GetItems())
+        if (item->GetTemplate())
+            templates.insert(item->GetTemplate());
+}
+
+// The deletion with its checks; when the object went, the templates left behind are numbered again.
+void DeleteRenumbering(osys::Object* object, const TTemplates& templates) {
+    if (!object || !DeleteCodificationObject(object))
+        return;
+    for (TCodificationTemplate* t : templates)
+        if (!t->isDeleted())
+            TfrmCodificationSetup::Renumber(t);
 }
 
 } // namespace
@@ -124,15 +134,7 @@ void TfrmCodificationSetup::Build() {
     pcPages->setCurrentIndex(0);
     connect(pcPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK = new QPushButton(LocalizeString(QStringLiteral("O&K")), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(LocalizeString(QStringLiteral("О&тмена")), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    AddOkCancelButtons(layout, this, btnOK, btnCancel);
     connect(btnOK, &QPushButton::clicked, this, [this] {
         saved_ = true;
         accept();
@@ -292,11 +294,7 @@ void TfrmCodificationSetup::Focus(TGrid grid, osys::Object* object) {
 }
 
 void TfrmCodificationSetup::Run(const std::function<void()>& act) {
-    try {
-        act();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
+    ShowingErrors(act);
     osys::displayAll();
     for (osys::ObjectListModel* model : models_)
         if (model)
@@ -325,11 +323,10 @@ void TfrmCodificationSetup::DeleteAttribute() {
     auto* attribute = osys::codeCast<TCodificationAttribute>(Focused(gAttributes));
     if (!attribute)
         return;
-    const std::set<TCodificationTemplate*> templates = TemplatesOf(attribute->GetTables());
-    if (DeleteCodificationObject(attribute))
-        for (TCodificationTemplate* t : templates)
-            if (!t->isDeleted())
-                Renumber(t);
+    TTemplates templates;
+    for (TCodificationTable* table : attribute->GetTables())
+        AddTemplatesOf(table, templates);
+    DeleteRenumbering(attribute, templates);
 }
 
 void TfrmCodificationSetup::NewAttributeItem() {
@@ -353,14 +350,9 @@ void TfrmCodificationSetup::DeleteTable() {
     auto* table = osys::codeCast<TCodificationTable>(Focused(gTables));
     if (!table)
         return;
-    std::set<TCodificationTemplate*> templates;
-    for (TCodificationTemplateItem* item : table->GetItems())
-        if (item->GetTemplate())
-            templates.insert(item->GetTemplate());
-    if (DeleteCodificationObject(table))
-        for (TCodificationTemplate* t : templates)
-            if (!t->isDeleted())
-                Renumber(t);
+    TTemplates templates;
+    AddTemplatesOf(table, templates);
+    DeleteRenumbering(table, templates);
 }
 
 void TfrmCodificationSetup::NewTemplateItem() {
@@ -378,11 +370,8 @@ void TfrmCodificationSetup::NewTemplateItem() {
 
 void TfrmCodificationSetup::DeleteTemplateItem() {
     auto* item = osys::codeCast<TCodificationTemplateItem>(Focused(gItems));
-    if (!item)
-        return;
-    TCodificationTemplate* owner = item->GetTemplate();
-    if (DeleteCodificationObject(item) && owner && !owner->isDeleted())
-        Renumber(owner);
+    if (item && item->GetTemplate())
+        DeleteRenumbering(item, {item->GetTemplate()});
 }
 
 void TfrmCodificationSetup::Renumber(TCodificationTemplate* codificationTemplate) {

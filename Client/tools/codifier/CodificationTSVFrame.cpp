@@ -157,11 +157,7 @@ TframeTSVCodes::~TframeTSVCodes() {
 }
 
 void TframeTSVCodes::Guarded(const std::function<void()>& act) {
-    try {
-        act();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
+    ShowingErrors(act);
     UpdateActions();
 }
 
