@@ -262,10 +262,18 @@ TEST_F(CodificationSetupTest, MovingAndRenumberingAndOkCommitsOneBlock) {
                       EXPECT_EQ(Nums(c.rolled), (QList<int>{0, 1}));
                       EXPECT_EQ(c.rolled->GetItemsOrdered()[0], c.typoSizeItem);
                       EXPECT_TRUE(c.gradeOnly->GetItems().Count() == 0);
+                      // Deleting an item renumbers the rest of its template.
+                      w->pcPages->setCurrentIndex(2);
+                      Click(w, TfrmCodificationSetup::gTemplates, c.rolled);
+                      Click(w, TfrmCodificationSetup::gItems, c.typoSizeItem);
+                      dialogs.Answer(mrYes);
+                      w->ActionDeleteTemplateItem->trigger();
+                      EXPECT_TRUE(c.typoSizeItem->isDeleted());
+                      EXPECT_EQ(Nums(c.rolled), QList<int>{0});
                       w->btnOK->click();
                   }),
               QDialog::Accepted);
-    EXPECT_EQ(Stored(QStringLiteral("select NUM from CODIFICATIONTEMPLATEITEM")), (QStringList{"0", "1"}));
+    EXPECT_EQ(Stored(QStringLiteral("select NUM from CODIFICATIONTEMPLATEITEM")), QStringList{"0"});
 }
 
 TEST_F(CodificationSetupTest, ClosingWithChangesAsksAndNoKeepsTheWindow) {

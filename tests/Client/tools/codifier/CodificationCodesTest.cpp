@@ -238,13 +238,15 @@ TEST_F(CodificationCodesTest, CodesOfAnotherSizeArePaintedRed) {
 TEST_F(CodificationCodesTest, TypoSizeListForEveryFilter) {
     TframeTSVCodes frame(&space, QKeySequence(Qt::Key_Delete));
     frame.SetEditable(true);
+    // Quote and percent are text to look for, never part of the condition.
+    size3->SetItemValue(QStringLiteral("3'%"));
     frame.SetSortament(c.sortament);
     const struct {
         bool withInstances, onlyAssigned;
         const char* filter;
         QStringList listed;
     } rows[] = {
-        {false, false, "", {"1", "2", "3"}},
+        {false, false, "", {"1", "2", "3'%"}},
         {true, false, "", {"1", "2"}},
         {false, true, "", {"1"}},
         {true, true, "", {"1"}},
@@ -252,7 +254,8 @@ TEST_F(CodificationCodesTest, TypoSizeListForEveryFilter) {
         {true, false, "2", {"2"}},
         {false, true, "2", {}},
         {true, true, "2", {}},
-        {false, false, "'%", {}},
+        {false, false, "'%", {"3'%"}},
+        {false, false, "_", {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message()
