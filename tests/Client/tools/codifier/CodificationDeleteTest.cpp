@@ -149,7 +149,8 @@ TEST_F(CodificationDeleteTest, TheLastCodeOfAnEntryGoesWithTheEntry) {
             EXPECT_TRUE(w->btnOK->hasFocus()) << "O&K has the focus at opening";
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
         },
-        &shown)) << dialogs.MessageTexts().join("; ").toStdString();
+        &shown))
+        << dialogs.MessageTexts().join("; ").toStdString();
     EXPECT_TRUE(shown) << "the steel is coded with 12";
     EXPECT_LT(c.gradeTable->GetSubObject().IndexOf(c.steel), 0) << "the steel is no member of the table";
     EXPECT_TRUE(c.code12->isDeleted());
@@ -159,7 +160,8 @@ TEST_F(CodificationDeleteTest, TheLastCodeOfAnEntryGoesWithTheEntry) {
 
 TEST_F(CodificationDeleteTest, CancelDeletesNothing) {
     bool shown = false;
-    EXPECT_FALSE(Delete(c.metals, [](TfrmCodificationDelete* w) { w->btnCancel->click(); }, &shown));
+    EXPECT_FALSE(Delete(
+        c.metals, [](TfrmCodificationDelete* w) { w->btnCancel->click(); }, &shown));
     EXPECT_TRUE(shown);
     EXPECT_FALSE(c.metals->isDeleted());
     EXPECT_FALSE(c.code12->isDeleted());

@@ -1,0 +1,549 @@
+#include "Client/tools/codifier/CodificationSetup.h"
+
+#include "Client/core/DialogButtons.h"
+#include "Client/core/DialogTools.h"
+#include "Client/core/IdleExecutor.h"
+#include "Client/core/Localization.h"
+#include "Client/core/UndoManager.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/classification/CodificationCommon.h"
+#include "Client/tools/codifier/CodificationDataModule.h"
+#include "Client/tools/codifier/CodificationDelete.h"
+#include "Client/tools/codifier/CodificationObjectAll.h"
+#include "Client/tools/codifier/CodificationTSV.h"
+#include "Client/tools/codifier/CodificationTSVFrame.h"
+#include "Client/tools/common/SingleInstance.h"
+#include "Client/tools/common/ToolWindow.h"
+#include "Client/ui/EditorDispatch.h"
+#include "platform/objectsystem/core/ObjectList.h"
+#include "platform/objectsystem/handles/Followers.h"
+#include "platform/objectsystem/handles/Handles.h"
+#include "platform/objectsystem/qtmodels/ListModel.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <set>
+
+namespace {
+
+QString Text(const char* text) {
+    return LocalizeCodificationText(QString::fromUtf8(text));
+}
+
+TSingleInstance<TfrmCodificationSetup>& Holder() {
+    static TSingleInstance<TfrmCodificationSetup> holder;
+    return holder;
+}
+
+constexpr int kNewItemNum = -999;
+
+using TTemplates = std::set<TCodificationTemplate*>;
+
+// The templates whose items take codes from the table.
+void AddTemplatesOf(TCodificationTable* table, TTemplates& templates) {
+    for (TCodificationTemplateItem* item : table->GetItems())
+        if (item->GetTemplate())
+            templates.insert(item->GetTemplate());
+}
+
+// The deletion with its checks; when the object went, the templates left behind are numbered again.
+void DeleteRenumbering(osys::Object* object, const TTemplates& templates) {
+    if (!object || !DeleteCodificationObject(object))
+        return;
+    for (TCodificationTemplate* t : templates)
+        if (!t->isDeleted())
+            TfrmCodificationSetup::Renumber(t);
+}
+
+} // namespace
+
+TfrmCodificationSetup::TfrmCodificationSetup(TObjectSpace* space, QWidget* parent)
+    : TObjectSpaceForm(parent) {
+    setObjectName(QStringLiteral("frmCodificationSetup"));
+    setWindowTitle(Text("Настройка кодификатора"));
+    SetObjectSpace(space);
+    Build();
+    resize(720, 520);
+}
+
+TfrmCodificationSetup::~TfrmCodificationSetup() {
+    for (int g = 0; g < gNone; ++g) {
+        grids_[g]->setModel(nullptr);
+        delete models_[g];
+    }
+    // Dependent lists first: they are rooted in the master lists.
+    for (TGrid g : {gValues, gItems, gAttributes, gTables, gTemplates})
+        delete lists_[g];
+    system_.reset();
+}
+
+QTreeView* TfrmCodificationSetup::AddGrid(TGrid grid, QWidget* page, const QString& name) {
+    auto* view = new QTreeView(page);
+    view->setObjectName(name);
+    view->setRootIsDecorated(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    grids_[grid] = view;
+    return view;
+}
+
+void TfrmCodificationSetup::Build() {
+    auto* layout = new QVBoxLayout(this);
+    auto* toolbar = new QToolBar(this);
+    layout->addWidget(toolbar);
+    pcPages = new QTabWidget(this);
+    pcPages->setObjectName(QStringLiteral("pcPages"));
+    layout->addWidget(pcPages, 1);
+
+    auto* attributes = new QSplitter(pcPages);
+    AddGrid(gAttributes, attributes, QStringLiteral("tvAttributes"));
+    AddGrid(gValues, attributes, QStringLiteral("tvValues"));
+    attributes->addWidget(grids_[gAttributes]);
+    attributes->addWidget(grids_[gValues]);
+    pcPages->addTab(attributes, Text("Темы кодификации - атрибуты"));
+    pcPages->addTab(AddGrid(gTables, pcPages, QStringLiteral("tvTables")), Text("Таблицы кодификации"));
+    auto* templates = new QSplitter(pcPages);
+    AddGrid(gTemplates, templates, QStringLiteral("tvTemplates"));
+    AddGrid(gItems, templates, QStringLiteral("tvItems"));
+    templates->addWidget(grids_[gTemplates]);
+    templates->addWidget(grids_[gItems]);
+    pcPages->addTab(templates, Text("Шаблоны"));
+    tsOptions = new QWidget(pcPages);
+    pcPages->addTab(tsOptions, Text("Опции"));
+    pcPages->setTabVisible(3, false);
+    auto* typoSizes = new QWidget(pcPages);
+    auto* typoLayout = new QVBoxLayout(typoSizes);
+    auto* typoBar = new QToolBar(typoSizes);
+    typoLayout->addWidget(typoBar);
+    Frame = new TframeTSVCodes(ObjectSpace, QKeySequence(Qt::CTRL | Qt::Key_Delete), typoSizes);
+    typoLayout->addWidget(Frame, 1);
+    for (QAction* a : {Frame->actOnlyAssigned, Frame->actAbility, Frame->actLocator, Frame->actDeleteCode})
+        typoBar->addAction(a);
+    pcPages->addTab(typoSizes, Text("Кодификация типоразмеров"));
+    pcPages->setCurrentIndex(0);
+    connect(pcPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
+
+    AddOkCancelButtons(layout, this, btnOK, btnCancel);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        saved_ = true;
+        accept();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+
+    const auto make = [&](QAction*& action, const char* name, const char* caption, QKeySequence key,
+                          std::function<void()> act) {
+        action = MakeToolAction(this, name, caption, key);
+        connect(action, &QAction::triggered, this, [this, act] { Run(act); });
+        toolbar->addAction(action);
+    };
+    using K = TEditorKind;
+    const QKeySequence ins(Qt::Key_Insert), f4(Qt::Key_F4), del(Qt::Key_Delete), f3(Qt::Key_F3),
+        f2(Qt::Key_F2);
+    make(ActionNewAttribute, "ActionNewAttribute", "Новый атрибут...", ins, [this] { NewAttribute(); });
+    make(ActionUpdateAttribute, "ActionUpdateAttribute", "Изменить атрибут...", f4,
+         [this] { Wizard(int(K::CodificationAttributeWizard), dmEdit, Focused(gAttributes)); });
+    make(ActionDeleteAttribute, "ActionDeleteAttribute", "Удалить атрибут", del,
+         [this] { DeleteAttribute(); });
+    make(ActionInformAttribute, "ActionInformAttribute", "Подробнее об атрибуте...", f3,
+         [this] { Wizard(int(K::CodificationAttributeWizard), dmInform, Focused(gAttributes)); });
+    make(ActionNewAttributeItem, "ActionNewAttributeItem", "Новое значение атрибута...", ins,
+         [this] { NewAttributeItem(); });
+    make(ActionUpdateAttributeItem, "ActionUpdateAttributeItem", "Изменить значение атрибута...", f4,
+         [this] { UpdateAttributeItem(); });
+    make(ActionDeleteAttributeItem, "ActionDeleteAttributeItem", "Удалить значение атрибута", del,
+         [this] { DeleteCodificationObject(Focused(gValues)); });
+    make(ActionNewTable, "ActionNewTable", "Новая таблица...", ins,
+         [this] { Focus(gTables, Wizard(int(K::CodificationTableWizard), dmAdd, nullptr)); });
+    make(ActionUpdateTable, "ActionUpdateTable", "Изменить таблицу...", f4,
+         [this] { Wizard(int(K::CodificationTableWizard), dmEdit, Focused(gTables)); });
+    make(ActionDeleteTable, "ActionDeleteTable", "Удалить таблицу...", del, [this] { DeleteTable(); });
+    make(ActionInformTable, "ActionInformTable", "Подробнее о таблице...", f3,
+         [this] { Wizard(int(K::CodificationTableWizard), dmInform, Focused(gTables)); });
+    make(ActionAllCodes, "ActionAllCodes", "Показать таблицу кодификации...", f2, [this] {
+        ShowCodificationTable(ObjectSpace, editable_, osys::codeCast<TCodificationTable>(Focused(gTables)),
+                              nullptr, nullptr);
+    });
+    make(ActionNewTemplate, "ActionNewTemplate", "Новый шаблон...", ins,
+         [this] { Focus(gTemplates, Wizard(int(K::CodificationTemplateWizard), dmAdd, nullptr)); });
+    make(ActionUpdateTemplate, "ActionUpdateTemplate", "Изменить шаблон...", f4,
+         [this] { Wizard(int(K::CodificationTemplateWizard), dmEdit, Focused(gTemplates)); });
+    make(ActionDeleteTemplate, "ActionDeleteTemplate", "Удалить шаблон", del,
+         [this] { DeleteCodificationObject(Focused(gTemplates)); });
+    make(ActionInformTemplate, "ActionInformTemplate", "Подробнее о шаблоне...", f3,
+         [this] { Wizard(int(K::CodificationTemplateWizard), dmInform, Focused(gTemplates)); });
+    make(ActionNewTemplateItem, "ActionNewTemplateItem", "Новый элемент шаблона...", ins,
+         [this] { NewTemplateItem(); });
+    make(ActionUpdateTemplateItem, "ActionUpdateTemplateItem", "Изменить элемент шаблона...", f4, [this] {
+        Wizard(int(K::CodificationTemplateItemWizard), dmEdit, Focused(gItems), Focused(gTemplates));
+    });
+    make(ActionDeleteTemplateItem, "ActionDeleteTemplateItem", "Удалить элемент шаблона", del,
+         [this] { DeleteTemplateItem(); });
+    make(ActionInformTemplateItem, "ActionInformTemplateItem", "Подробнее об элементе шаблона...", f3,
+         [this] {
+             Wizard(int(K::CodificationTemplateItemWizard), dmInform, Focused(gItems), Focused(gTemplates));
+         });
+    make(ActionMoveUp, "ActionMoveUp", "Вверх на одну позицию", QKeySequence(Qt::CTRL | Qt::Key_Up),
+         [this] { Move(-1); });
+    make(ActionMoveDown, "ActionMoveDown", "Вниз на одну позицию", QKeySequence(Qt::CTRL | Qt::Key_Down),
+         [this] { Move(1); });
+    make(ActionTableTemplateItem, "ActionTableTemplateItem", "Показать таблицу кодификации...", f2,
+         [this] { TableTemplateItem(); });
+
+    // A double click runs the grid's update command when that is enabled.
+    const std::pair<TGrid, QAction*> updates[] = {{gAttributes, ActionUpdateAttribute},
+                                                  {gValues, ActionUpdateAttributeItem},
+                                                  {gTables, ActionUpdateTable},
+                                                  {gTemplates, ActionUpdateTemplate},
+                                                  {gItems, ActionUpdateTemplateItem}};
+    for (const auto& [grid, action] : updates)
+        connect(grids_[grid], &QAbstractItemView::doubleClicked, this, [this, grid = grid, action = action] {
+            active_ = grid;
+            UpdateActions();
+            if (action->isEnabled())
+                action->trigger();
+        });
+
+    Frame->OnChange = [this] { UpdateActions(); };
+    if (!ObjectSpace || !ObjectSpace->Evaluator())
+        return;
+    evaluator_ = ObjectSpace->Evaluator();
+    system_ = std::make_unique<osys::SystemHandle>(*ObjectSpace->Evaluator());
+    lists_[gAttributes] = new osys::ListHandle(
+        system_.get(),
+        QStringLiteral("CodificationAttribute.allInstances->select(status=0)->orderby(fullName)"), nullptr,
+        this);
+    lists_[gValues] = new osys::ListHandle(lists_[gAttributes],
+                                           QStringLiteral("items->select(itemValue<>'')->orderby(itemValue)"),
+                                           nullptr, this);
+    lists_[gTables] = new osys::ListHandle(
+        system_.get(),
+        QStringLiteral(
+            "CodificationTable.allInstances->select((tableOwner->isEmpty)and(options=0))->orderby(name)"),
+        nullptr, this);
+    lists_[gTemplates] = new osys::ListHandle(
+        system_.get(), QStringLiteral("CodificationTemplate.allInstances->orderby(name)"), nullptr, this);
+    lists_[gItems] = new osys::ListHandle(lists_[gTemplates], QStringLiteral("itemsOrdered"), nullptr, this);
+    const struct {
+        TGrid grid;
+        std::vector<std::pair<const char*, const char*>> columns;
+    } columns[] = {
+        {gAttributes, {{"fullName", "Наименование"}}},
+        {gValues, {{"itemValue", "Значение"}}},
+        {gTables, {{"name", "Наименование"}, {"codeSize", "Разм."}, {"attribute.fullName", "Атрибут"}}},
+        {gTemplates, {{"name", "Наименование"}}},
+        {gItems,
+         {{"", "№"},
+          {"", "Элемент"},
+          {"codificationTable.name", "Таблица"},
+          {"codificationTable.codeSize", "Разм."}}},
+    };
+    for (const auto& grid : columns) {
+        auto* model = new osys::ObjectListModel(this);
+        for (const auto& [expression, caption] : grid.columns)
+            model->addColumn(QString::fromUtf8(expression), Text(caption));
+        model->setListHandle(lists_[grid.grid]);
+        models_[grid.grid] = model;
+        grids_[grid.grid]->setModel(model);
+        connect(grids_[grid.grid]->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, g = grid.grid](const QModelIndex& current) {
+                    lists_[g]->setCurrentIndex(current.row());
+                    osys::displayAll();
+                    UpdateActions();
+                });
+    }
+    models_[gItems]->setOnGetElementValue([](osys::Object* element, int column, bool& done) -> QVariant {
+        auto* item = osys::codeCast<TCodificationTemplateItem>(element);
+        if (!item || column > 1)
+            return {};
+        done = true;
+        const int num = item->GetNum();
+        if (column == 0)
+            return num < 0 ? QString() : QString::number(num + 1);
+        return num == kNewItemNum ? Text("[Новый элемент]") : item->GetDerivedCaption();
+    });
+}
+
+osys::Object* TfrmCodificationSetup::Focused(TGrid grid) const {
+    try {
+        QTreeView* view = grids_[grid];
+        return models_[grid] ? models_[grid]->objectAt(view->currentIndex().row()) : nullptr;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void TfrmCodificationSetup::Focus(TGrid grid, osys::Object* object) {
+    if (!object || !models_[grid])
+        return;
+    osys::displayAll();
+    const int row = models_[grid]->rowOf(object);
+    if (row >= 0)
+        grids_[grid]->setCurrentIndex(models_[grid]->index(row, 0));
+    active_ = grid;
+}
+
+void TfrmCodificationSetup::Run(const std::function<void()>& act) {
+    ShowingErrors(act);
+    osys::displayAll();
+    for (osys::ObjectListModel* model : models_)
+        if (model)
+            model->refreshAll();
+    UpdateActions();
+}
+
+osys::Object* TfrmCodificationSetup::Wizard(int kind, int mode, osys::Object* object, osys::Object* parent) {
+    TEditorOpener opener = RegisteredEditor(TEditorKind(kind));
+    if (!opener || (mode != dmAdd && !object))
+        return nullptr;
+    TNewObjectParams params;
+    InitNewObjectParams(params);
+    params.Settings.Mode = quint8(mode);
+    params.Parent = parent;
+    return opener(object, params);
+}
+
+void TfrmCodificationSetup::NewAttribute() {
+    osys::Object* previous = Focused(gAttributes);
+    osys::Object* made = Wizard(int(TEditorKind::CodificationAttributeWizard), dmAdd, nullptr);
+    Focus(gAttributes, made ? made : previous);
+}
+
+void TfrmCodificationSetup::DeleteAttribute() {
+    auto* attribute = osys::codeCast<TCodificationAttribute>(Focused(gAttributes));
+    if (!attribute)
+        return;
+    TTemplates templates;
+    for (TCodificationTable* table : attribute->GetTables())
+        AddTemplatesOf(table, templates);
+    DeleteRenumbering(attribute, templates);
+}
+
+void TfrmCodificationSetup::NewAttributeItem() {
+    auto* attribute = osys::codeCast<TCodificationAttribute>(Focused(gAttributes));
+    if (!attribute)
+        return;
+    TCodificationAttributeItemEditor editor(ObjectSpace->GetSystem(), 0, nullptr, attribute, 0);
+    Focus(gValues, editor.Execute());
+}
+
+void TfrmCodificationSetup::UpdateAttributeItem() {
+    auto* item = osys::codeCast<TCodificationAttributeItem>(Focused(gValues));
+    if (!item)
+        return;
+    TCodificationAttributeItemEditor editor(ObjectSpace->GetSystem(), 0, item, item->GetAttribute(), 1);
+    editor.Execute();
+    Focus(gValues, item);
+}
+
+void TfrmCodificationSetup::DeleteTable() {
+    auto* table = osys::codeCast<TCodificationTable>(Focused(gTables));
+    if (!table)
+        return;
+    TTemplates templates;
+    AddTemplatesOf(table, templates);
+    DeleteRenumbering(table, templates);
+}
+
+void TfrmCodificationSetup::NewTemplateItem() {
+    auto* owner = osys::codeCast<TCodificationTemplate>(Focused(gTemplates));
+    if (!owner)
+        return;
+    auto* item = osys::codeCast<TCodificationTemplateItem>(
+        Wizard(int(TEditorKind::CodificationTemplateItemWizard), dmAdd, nullptr, owner));
+    if (!item)
+        return;
+    item->SetNum(owner->GetItems().Count() - 1);
+    Focus(gItems, item);
+    ApplyTypoSizeCodes(*ObjectSpace->GetSystem(), 2, item);
+}
+
+void TfrmCodificationSetup::DeleteTemplateItem() {
+    auto* item = osys::codeCast<TCodificationTemplateItem>(Focused(gItems));
+    if (item && item->GetTemplate())
+        DeleteRenumbering(item, {item->GetTemplate()});
+}
+
+void TfrmCodificationSetup::Renumber(TCodificationTemplate* codificationTemplate) {
+    std::vector<TCodificationTemplateItem*> items;
+    for (TCodificationTemplateItem* item : codificationTemplate->GetItems())
+        items.push_back(item);
+    std::stable_sort(
+        items.begin(), items.end(),
+        [](TCodificationTemplateItem* a, TCodificationTemplateItem* b) { return a->GetNum() < b->GetNum(); });
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i]->SetNum(int(i));
+}
+
+void TfrmCodificationSetup::Move(int by) {
+    auto* item = osys::codeCast<TCodificationTemplateItem>(Focused(gItems));
+    TCodificationTemplate* owner = item ? item->GetTemplate() : nullptr;
+    if (!owner)
+        return;
+    // The neighbour is found by its number in code: no number is written into an expression.
+    const int num = item->GetNum();
+    TCodificationTemplateItem* neighbour = nullptr;
+    for (TCodificationTemplateItem* other : owner->GetItems())
+        if (other != item && other->GetNum() == num + by) {
+            neighbour = other;
+            break;
+        }
+    if (!neighbour)
+        return;
+    neighbour->SetNum(num);
+    item->SetNum(num + by);
+    Focus(gItems, item);
+}
+
+void TfrmCodificationSetup::TableTemplateItem() {
+    auto* item = osys::codeCast<TCodificationTemplateItem>(Focused(gItems));
+    if (!item)
+        return;
+    if (item->GetTopic() == 2 && !item->GetCodificationTable())
+        ShowTypoSizeCodes(nullptr, editable_);
+    else
+        ShowCodificationTable(ObjectSpace, editable_, item->GetCodificationTable(), nullptr, nullptr);
+}
+
+void TfrmCodificationSetup::PageChanged() {
+    const TGrid byPage[] = {gAttributes, gTables, gTemplates, gNone, gNone};
+    const int page = pcPages->currentIndex();
+    active_ = page >= 0 && page < 5 ? byPage[page] : gNone;
+    if (active_ != gNone)
+        grids_[active_]->setFocus();
+    UpdateActions();
+}
+
+bool TfrmCodificationSetup::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)
+        for (int g = 0; g < gNone; ++g)
+            if (watched == grids_[g] || watched == grids_[g]->viewport()) {
+                active_ = TGrid(g);
+                UpdateActions();
+            }
+    return TObjectSpaceForm::eventFilter(watched, event);
+}
+
+void TfrmCodificationSetup::UpdateActions() {
+    const bool e = editable_;
+    const auto on = [this](TGrid grid) { return active_ == grid; };
+    osys::Object* attribute = on(gAttributes) || on(gValues) ? Focused(gAttributes) : nullptr;
+    osys::Object* value = on(gValues) ? Focused(gValues) : nullptr;
+    osys::Object* table = on(gTables) ? Focused(gTables) : nullptr;
+    osys::Object* templ = on(gTemplates) || on(gItems) ? Focused(gTemplates) : nullptr;
+    auto* item = on(gItems) ? osys::codeCast<TCodificationTemplateItem>(Focused(gItems)) : nullptr;
+    const int count = item && item->GetTemplate() ? item->GetTemplate()->GetItems().Count() : 0;
+    const struct {
+        QAction* action;
+        bool changes;
+        bool enabled;
+    } rows[] = {
+        {ActionNewAttribute, true, e && on(gAttributes)},
+        {ActionUpdateAttribute, true, e && on(gAttributes) && attribute},
+        {ActionDeleteAttribute, true, e && on(gAttributes) && attribute},
+        {ActionInformAttribute, false, on(gAttributes) && attribute},
+        {ActionNewAttributeItem, true, e && on(gValues) && attribute},
+        {ActionUpdateAttributeItem, true, e && value},
+        {ActionDeleteAttributeItem, true, e && value},
+        {ActionNewTable, true, e && on(gTables)},
+        {ActionUpdateTable, true, e && table},
+        {ActionDeleteTable, true, e && table},
+        {ActionInformTable, false, bool(table)},
+        {ActionAllCodes, false, bool(table)},
+        {ActionNewTemplate, true, e && on(gTemplates)},
+        {ActionUpdateTemplate, true, e && on(gTemplates) && templ},
+        {ActionDeleteTemplate, true, e && on(gTemplates) && templ},
+        {ActionInformTemplate, false, on(gTemplates) && templ},
+        {ActionNewTemplateItem, true, e && on(gItems) && templ},
+        {ActionUpdateTemplateItem, true, e && item},
+        {ActionDeleteTemplateItem, true, e && item},
+        {ActionInformTemplateItem, false, bool(item)},
+        {ActionMoveUp, true, e && item && item->GetNum() > 0},
+        {ActionMoveDown, true, e && item && item->GetNum() < count - 1},
+        {ActionTableTemplateItem, false, bool(item)},
+    };
+    for (const auto& row : rows) {
+        row.action->setVisible(!row.changes || e);
+        row.action->setEnabled(row.enabled);
+    }
+    btnOK->setVisible(e);
+    btnCancel->setText(e ? LocalizeString(QStringLiteral("О&тмена"))
+                         : LocalizeString(QStringLiteral("&Закрыть")));
+    Frame->SetEditable(e);
+}
+
+void TfrmCodificationSetup::Refresh() {
+    osys::displayAll();
+    if (models_[gAttributes] && models_[gAttributes]->rowCount() > 0 &&
+        !grids_[gAttributes]->currentIndex().isValid())
+        grids_[gAttributes]->setCurrentIndex(models_[gAttributes]->index(0, 0));
+    if (models_[gTemplates] && models_[gTemplates]->rowCount() > 0 &&
+        !grids_[gTemplates]->currentIndex().isValid())
+        grids_[gTemplates]->setCurrentIndex(models_[gTemplates]->index(0, 0));
+}
+
+int TfrmCodificationSetup::Execute(bool editable) {
+    TWaitCursor wait;
+    editable_ = editable;
+    saved_ = false;
+    // The documents the lists show, read at once.
+    if (ObjectSpace && ObjectSpace->Evaluator()) {
+        (void)extentOf<TSortament>(*ObjectSpace->GetSystem());
+        (void)extentOf<TCodificationAttribute>(*ObjectSpace->GetSystem());
+    }
+    for (osys::ListHandle* list : lists_)
+        if (list)
+            list->setEnabled(true);
+    Refresh();
+    PageChanged();
+    Frame->Rebuild();
+    int result = QDialog::Rejected;
+    ExecInUndoBlock(*this, GetUndoManager(), [this] { return saved_; });
+    result = this->result();
+    if (Frame)
+        Frame->Rebuild();
+    return result;
+}
+
+void TfrmCodificationSetup::done(int result) {
+    if (!saved_ && !MayCloseDiscarding(GetUndoManager()))
+        return;
+    TObjectSpaceForm::done(result);
+}
+
+void TfrmCodificationSetup::TrackedFormNotify(quint8 code) {
+    if (code != 1)
+        return;
+    editable_ = false;
+    UpdateActions();
+}
+
+void TfrmCodificationSetup::BeforeNotify(int) {
+    Frame->SetSortament(nullptr);
+}
+
+void TfrmCodificationSetup::AfterNotify(int) {}
+
+int ShowCodificationSetup(TObjectSpace* space, bool editable) {
+    TfrmCodificationSetup* window = Holder().Get([space] { return new TfrmCodificationSetup(space); });
+    if (window->ObjectSpace != space || window->Evaluator() != (space ? space->Evaluator() : nullptr)) {
+        // Another catalogue, or the catalogue opened again: the window's lists belong to the old one.
+        delete window;
+        window = Holder().Get([space] { return new TfrmCodificationSetup(space); });
+    }
+    return window->Execute(editable);
+}
+
+TfrmCodificationSetup* ExistingCodificationSetup() {
+    return Holder().Existing();
+}

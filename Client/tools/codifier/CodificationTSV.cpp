@@ -1,0 +1,53 @@
+#include "Client/tools/codifier/CodificationTSV.h"
+
+#include "Client/core/DialogTools.h"
+#include "Client/core/Localization.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/classification/CodificationCommon.h"
+#include "Client/tools/codifier/CodificationTSVFrame.h"
+#include "Client/tools/common/ToolWindow.h"
+
+#include <QAction>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <exception>
+
+TfrmCodificationTSV::TfrmCodificationTSV(TObjectSpace* space, QWidget* parent) : TObjectSpaceForm(parent) {
+    setObjectName(QStringLiteral("frmCodificationTSV"));
+    SetObjectSpace(space);
+    setWindowTitle(LocalizeCodificationText(QStringLiteral("Кодификация типоразмеров")));
+    SetHelpContext(322);
+    auto* layout = new QVBoxLayout(this);
+    auto* toolbar = new QToolBar(this);
+    layout->addWidget(toolbar);
+    Frame = new TframeTSVCodes(space, QKeySequence(Qt::Key_Delete), this);
+    layout->addWidget(Frame, 1);
+    actExit = MakeToolAction(this, "ActionExit", "Закрыть", QKeySequence(Qt::ALT | Qt::Key_X));
+    connect(actExit, &QAction::triggered, this, [this] { reject(); });
+    for (QAction* a :
+         {Frame->actOnlyAssigned, Frame->actAbility, Frame->actLocator, Frame->actDeleteCode, actExit})
+        toolbar->addAction(a);
+    resize(460, 440);
+}
+
+void TfrmCodificationTSV::Setup(TCodificationObject* object, bool editable) {
+    Frame->SetEditable(editable);
+    Frame->SetCodificationObject(object);
+}
+
+void TfrmCodificationTSV::TrackedFormNotify(quint8 code) {
+    if (code == 1)
+        Frame->SetEditable(false);
+}
+
+int ShowTypoSizeCodes(TCodificationObject* object, bool editable) {
+    TObjectSpace* space = object ? FindObjectSpace(object) : FindObjectSpace();
+    TfrmCodificationTSV form(space);
+    try {
+        form.Setup(object, editable);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return QDialog::Rejected;
+    }
+    return form.exec();
+}
