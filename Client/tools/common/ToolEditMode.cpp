@@ -70,8 +70,7 @@ bool TToolEditMode::Set(bool editing) {
     if (ReadOnly() || editing == editing_)
         return editing == editing_;
     if (editing) {
-        const TdmAdmin* admin = TdmAdmin::Instance();
-        if (!admin || spec_.rightsRow < 0 || !admin->CanChange(spec_.rightsRow))
+        if (spec_.rightsRow < 0 || !TdmAdmin::Rights().CanChange(spec_.rightsRow))
             return false;
         if (!spec_.resource.isEmpty()) {
             if (space_->LockResource(spec_.resource, 4) != 0)

@@ -171,6 +171,8 @@ void TfrmMainGlue::BuildLayout() {
     outer->setContentsMargins(0, 0, 0, 0);
     auto* main = new QMainWindow(this, Qt::Widget);
     main->setObjectName(QStringLiteral("mwMainGlue"));
+    // A main window is made a window of its own; inside the dialog it is a plain child.
+    main->setWindowFlags(Qt::Widget);
     outer->addWidget(main);
     MainBar = main->addToolBar(QStringLiteral("Главная"));
     MainBar->setObjectName(QStringLiteral("tbMain"));
@@ -216,6 +218,7 @@ void TfrmMainGlue::BuildLayout() {
             SortByDenial();
     });
     AddPropertyColumns(PropGrid);
+    connect(PropGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
 
     StatusBar = new TStatusPanelBar(main);
     StatusBar->setObjectName(QStringLiteral("sbStatus"));
@@ -418,8 +421,6 @@ void TfrmMainGlue::SetObjectSpace(TObjectSpace* space) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
         variables_ = std::make_unique<osys::OclVariables>(system_.get());
         BindGrids();
-        if (TUserConfig* config = space->GetCurrentConfig())
-            ActionGluingAbility->setChecked(config->GetGluingAbilityChecked());
         // A gluing deleted anywhere leaves the grid once the change has been delivered.
         connect(system_.get(), &osys::SystemHandle::objectDeleted, this, [this](osys::Object* object) {
             if (listed_.remove(object))
@@ -451,8 +452,6 @@ void TfrmMainGlue::BindGrids() {
             RebindProperties();
     };
     PropGrid->OnCurrentBoldObjectChanged = [this](BoldGridViewBase*) { UpdateActions(); };
-    connect(PropGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); },
-            Qt::UniqueConnection);
 }
 
 void TfrmMainGlue::Prepare(osys::Object* start, TClientServices::TLocateCallback locate) {
@@ -644,6 +643,8 @@ void TfrmMainGlue::showEvent(QShowEvent* event) {
             qWarning("gluings: %s", e.what());
         }
     }
+    if (TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr)
+        ActionGluingAbility->setChecked(config->GetGluingAbilityChecked());
     if (start_ && !start_->isDeleted())
         Trees->OpenStart(start_);
     start_ = nullptr;
@@ -875,7 +876,7 @@ void TfrmMainGlue::EditProperty() {
         RebindProperties();
         // The clipboard keeps its order: the returned value takes the old one's place.
         if (position >= 0)
-            Clipboard->ReplaceAt(position, value);
+            Clipboard->ReplaceAt(position, old, value);
     }
     Clipboard->Refresh();
 }

@@ -118,16 +118,19 @@ int TfrmPropClipboard::IndexOf(TPropValue* value) const {
     return list_.indexOf(value);
 }
 
-void TfrmPropClipboard::ReplaceAt(int index, TPropValue* value) {
-    if (index < 0 || index >= list_.count() || !value || value->isDeleted())
+void TfrmPropClipboard::ReplaceAt(int index, TPropValue* old, TPropValue* value) {
+    if (index < 0 || !value || value->isDeleted() || value == old)
         return;
-    if (list_.at(index) == value)
-        return;
-    // The list ignores duplicates: a value already listed elsewhere keeps its own place.
-    if (list_.contains(value))
-        list_.removeAt(index);
-    else
+    const bool oldInPlace = index < list_.count() && list_.at(index) == old;
+    if (list_.contains(value)) {
+        // Listed already: it keeps its own place and the old entry goes.
+        if (oldInPlace)
+            list_.removeAt(index);
+    } else if (oldInPlace) {
         list_.setAt(index, value);
+    } else {
+        list_.insert(std::min(index, list_.count()), value);
+    }
     Changed();
 }
 
@@ -160,6 +163,8 @@ void TfrmPropClipboard::Refresh() {
                             space_ ? space_->GetSystem()->model().findClass(QStringLiteral("PropValue")) : nullptr);
         Grid->SetBoldHandle(handle_.get());
         Grid->RefreshData();
+        // Rebinding focuses a row; it chooses none, so that showing the window can choose all.
+        Grid->ClearSelection();
     }
     RefreshCommands();
 }
@@ -266,7 +271,6 @@ void TfrmPropClipboard::RefreshCommands() {
 
 void TfrmPropClipboard::showEvent(QShowEvent* event) {
     TManagedForm::showEvent(event);
-    Grid->RefreshData();
     // Opening with nothing chosen chooses everything, so a paste takes the whole list by default.
     if (Grid->GetSelectedRecordCount() == 0)
         Grid->SelectAll();

@@ -52,8 +52,9 @@ public:
     std::vector<TPropValue*> Shown() const;
     int Count() const { return list_.count(); }
     int IndexOf(TPropValue* value) const;
-    // The value at the list position becomes the new one (the editor returned another object).
-    void ReplaceAt(int index, TPropValue* value);
+    // The editor answered another value for the old one, which stood at the list position: the new
+    // one takes that place (also when the old one has left the list because it was deleted).
+    void ReplaceAt(int index, TPropValue* old, TPropValue* value);
 
     // Pair clipboard: the paste target, the edit-mode flag, and whether a paste may be offered.
     void SetTarget(TCouple* target);

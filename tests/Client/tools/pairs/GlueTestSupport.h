@@ -77,6 +77,7 @@ protected:
         space.SystemPersistence()->save();
         services = ClientServices();
         modules.manager.Active = false; // switched off: every module starts
+        modules.manager.System = space.GetSystem();
     }
     void TearDown() override {
         delete ExistingMainGlue();

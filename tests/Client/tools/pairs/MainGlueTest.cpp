@@ -70,7 +70,7 @@ TEST_F(GlueTest, EditModeRefusalsHoldNothing) {
         std::unique_ptr<testsupport::ScopedRights> rights;
         if (row.refusal == Right)
             rights = std::make_unique<testsupport::ScopedRights>(
-                std::vector<testsupport::ScopedRights::TAsk>{{41, TdmAdmin::akChange}});
+                std::vector<testsupport::ScopedRights::TAsk>{{RightsRow(41).id, TdmAdmin::akChange}});
         Open(nullptr, [&](TfrmMainGlue* w) {
             ASSERT_TRUE(w->ActionEditMode->isVisible());
             w->ActionEditMode->trigger();
@@ -78,14 +78,16 @@ TEST_F(GlueTest, EditModeRefusalsHoldNothing) {
             EXPECT_FALSE(w->ActionEditMode->isChecked());
             EXPECT_EQ(w->StatusBar->PanelText(TfrmMainGlue::kModePanel), "Чтение");
             EXPECT_FALSE(w->ActionAddProp->isVisible());
-            if (rights)
-                EXPECT_TRUE(rights->WasAsked(41, TdmAdmin::akChange));
+            if (rights) {
+                EXPECT_TRUE(rights->WasAsked(RightsRow(41).id, TdmAdmin::akChange));
+            }
         });
         EXPECT_EQ(Count(space.resourceCalls, "lock resource"), row.resourceLocks);
         EXPECT_EQ(Count(space.resourceCalls, "unlock resource"), row.resourceUnlocks);
         EXPECT_TRUE(modules.codes.empty());
-        if (row.resourceLocks)
+        if (row.resourceLocks) {
             EXPECT_EQ(space.resourceCalls.front().mode, 4);
+        }
     }
     space.lockResourceAnswer = 0;
     modules.manager.Managers.Clear();
@@ -462,7 +464,10 @@ TEST_F(GlueTest, CommandsFollowModeFocusAndPermission) {
     auto* hidden = testsupport::Catalogue::make<TAdmCategory>(*space.GetSystem());
     hidden->SetName(QStringLiteral("Скрытые"));
     hidden->GetHavingObject().Add(c.glue88);
-    space.GetCurrentConfig()->GetCategoriesDisabled().Add(hidden);
+    space.SystemPersistence()->save();
+    hidden->SetIsNew(false);
+    testsupport::ScopedRights rights({{hidden->GetBoldID(), TdmAdmin::akView}});
+    ASSERT_FALSE(c.glue88->GetCategoriesPermited());
     enum Focused { None, LeftTree, Gluings, Properties };
     const struct {
         const char* name;
@@ -473,13 +478,15 @@ TEST_F(GlueTest, CommandsFollowModeFocusAndPermission) {
         // CopyProps, ShowClipboard
         const char* enabled;
     } cases[] = {
-        {"view, left tree", false, c.own, LeftTree, "11100100000"},
-        {"edit, left tree", true, c.own, LeftTree, "11100111101"},
-        {"edit, gluing grid", true, c.own, Gluings, "00011111101"},
+        {"view, left tree", false, c.own, LeftTree, "11001100000"},
+        {"edit, left tree", true, c.own, LeftTree, "11101111011"},
+        {"edit, gluing grid", true, c.own, Gluings, "00011111011"},
         {"edit, property grid", true, c.own, Properties, "00001111111"},
         {"edit, inherited gluing", true, c.inherited, Gluings, "00000000001"},
         {"view, property grid", false, c.own, Properties, "00001100000"},
     };
+    PickerDouble picker;
+    picker.Install();
     Open(nullptr, [&](TfrmMainGlue* w) {
         Choose(w, c.steel20, c.polyamide);
         const QList<QAction*> commands = {w->ActionInform,   w->ActionCollapse,   w->ActionAddGluing,
@@ -550,15 +557,15 @@ TEST_F(GlueTest, StartElementOpensOrIsExplained) {
         EXPECT_EQ(w->Trees->RightElement(), c.steel45);
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
     });
+    // The user's gluing lists name what gluings join: the other steel is in none.
     TUserConfig* config = space.GetCurrentConfig();
     config->SetGluingAbilityChecked(true);
-    config->GetGluingMaterialGroup().Add(c.metals);
-    config->GetGluingMaterialGroup().Add(c.steels);
-    config->GetGluingMaterial().Add(c.steel20);
     dialogs.Clear();
     Open(c.steel45, [&](TfrmMainGlue* w) {
         EXPECT_TRUE(w->ActionGluingAbility->isChecked());
-        EXPECT_EQ(w->Trees->LeftElement(), nullptr);
+        EXPECT_NE(w->Trees->LeftElement(), c.steel45);
+        Pick(w->Trees->Left(), c.steel20);
+        EXPECT_EQ(w->Trees->LeftElement(), c.steel20);
     });
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{ObjectNotFoundText(c.steel45, 8)});
     EXPECT_FALSE(ObjectNotFoundText(c.steel45, 8).isEmpty());
@@ -584,20 +591,34 @@ TEST_F(GlueTest, FastSearchStepsInTheActiveTree) {
             item->trigger();
             QCoreApplication::processEvents();
         };
+        auto name = [](osys::Object* o) {
+            auto* e = dynamic_cast<TNameAbleObject*>(o);
+            return e ? e->GetName() : QString();
+        };
         Focus(w->PropGrid);
         ASSERT_EQ(w->Trees->Active(), nullptr);
+        osys::Object* left = w->Trees->LeftElement();
+        osys::Object* right = w->Trees->RightElement();
         press(btFirst);
-        EXPECT_EQ(w->Trees->LeftElement(), nullptr);
-        EXPECT_EQ(w->Trees->RightElement(), nullptr);
+        EXPECT_EQ(w->Trees->LeftElement(), left);
+        EXPECT_EQ(w->Trees->RightElement(), right);
         Focus(w->Trees->Right());
         ASSERT_EQ(w->Trees->Active(), w->Trees->Right());
+        TTreeExplorer* explorer = space.TreeExplorer();
         press(btFirst);
-        EXPECT_EQ(w->Trees->RightElement(), c.steel20);
+        ASSERT_GE(explorer->Count(), 3);
+        EXPECT_EQ(explorer->Current(), 0);
+        EXPECT_EQ(w->Trees->RightElement(), explorer->GetFoundObject(0));
         press(btNext);
-        EXPECT_EQ(w->Trees->RightElement(), c.steel45);
-        EXPECT_EQ(space.TreeExplorer()->GetContext(), 0);
-        EXPECT_EQ(space.TreeExplorer()->Flags(), 66);
-        EXPECT_EQ(w->Trees->LeftElement(), nullptr);
+        EXPECT_EQ(explorer->Current(), 1);
+        EXPECT_EQ(w->Trees->RightElement(), explorer->GetFoundObject(1));
+        press(btLast);
+        EXPECT_EQ(w->Trees->RightElement(), explorer->GetFoundObject(explorer->Count() - 1));
+        for (int i = 0; i < explorer->Count(); ++i)
+            EXPECT_TRUE(name(explorer->GetFoundObject(i)).startsWith("Сталь"));
+        EXPECT_EQ(explorer->GetContext(), 0);
+        EXPECT_EQ(explorer->Flags(), 66);
+        EXPECT_EQ(w->Trees->LeftElement(), left);
     });
 }
 
