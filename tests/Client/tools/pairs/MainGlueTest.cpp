@@ -6,6 +6,7 @@
 #include "Client/core/UndoManager.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/tools/common/ToolRegistration.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/kxSearchBox.h"
 #include "tests/Client/tools/pairs/GlueTestSupport.h"
@@ -676,6 +677,12 @@ TEST_F(GlueTest, GlueSlotOpensTheTool) {
 // With VD_SCREENSHOT_DIR set (a run under Xvfb), the tool in edit mode with a gluing and its
 // properties is kept there as a picture.
 TEST_F(GlueTest, PictureInEditMode) {
+    // The program's shared pictures, as its start makes them, before the window is made.
+    delete ExistingMainGlue();
+    std::unique_ptr<TdmCommonUtils> pictures;
+    if (!dmCommonUtils())
+        pictures = std::make_unique<TdmCommonUtils>();
+    auto forget = qScopeGuard([] { delete ExistingMainGlue(); });
     Open(nullptr, [&](TfrmMainGlue* w) {
         w->resize(1000, 700);
         Choose(w, c.steel20, c.polyamide);
