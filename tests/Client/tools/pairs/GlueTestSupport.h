@@ -34,10 +34,16 @@ inline void WhenDialog(const QString& name, std::function<void(QDialog*)> act, b
     *poll = [poll, tries, act, ran, name] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible() || dialog->objectName() != name) {
-            if (++*tries < 500)
+            if (++*tries < 500) {
                 QTimer::singleShot(10, [poll] { (*poll)(); });
-            else
-                *poll = nullptr;
+                return;
+            }
+            // Waited in vain: say what is shown instead, and close it so the test ends.
+            ADD_FAILURE() << "no window " << name.toStdString() << ", shown: "
+                          << (dialog ? dialog->objectName().toStdString() : std::string("none"));
+            if (dialog)
+                dialog->reject();
+            *poll = nullptr;
             return;
         }
         std::function<void()> keep = std::move(*poll);

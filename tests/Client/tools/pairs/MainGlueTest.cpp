@@ -2,9 +2,12 @@
 // list over the filter commands, the commands' enabling, adding a gluing with the duplicate rule and
 // every way out of it, the information dialog, deleting, sorting, the view settings, the start
 // element, the fast search and names shown as typed.
+#include "Client/catalogue/propvalues/PropValueEditor.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/UndoManager.h"
+#include "Client/core/space/AbilityHook.h"
 #include "Client/core/space/TreeExplorer.h"
+#include "Client/reference/materials/MaterialSelect.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/StatusPanelBar.h"
@@ -696,5 +699,84 @@ TEST_F(GlueTest, PictureInEditMode) {
             QTest::qWait(200);
             w->grab().save(dir + QStringLiteral("/gluing-tool-edit.png"));
         }
+    });
+}
+
+// ---- With the real picker and the real value dialog --------------------------------------------------
+
+// The material picker of the program: it asks for a material only, the chosen glue goes into the
+// information dialog, and OK keeps the new gluing.
+TEST_F(GlueTest, AddingWithTheProgramsPicker) {
+    // The applicability upkeep the registration also installs is not what this test drives.
+    auto pending = PendingAbilityManagerSlot();
+    auto restore = qScopeGuard([&] { PendingAbilityManagerSlot() = pending; });
+    RegisterMaterialWindows();
+    PendingAbilityManagerSlot() = nullptr;
+    auto* fresh = testsupport::Catalogue::make<TMaterial>(*space.GetSystem());
+    fresh->SetName(QStringLiteral("Клей новый"));
+    fresh->SetPartOf(c.glues);
+    fresh->SetAbility(1);
+    Open(nullptr, [&](TfrmMainGlue* w) {
+        Choose(w, c.steel20, c.polyamide);
+        Enter(w);
+        bool pickerShown = false, infoShown = false;
+        WhenDialog(
+            QStringLiteral("frmVodudoruDelect"),
+            [&](QDialog* d) {
+                auto* picker = static_cast<TfrmVodudoruDelect*>(d);
+                EXPECT_EQ(picker->windowTitle(), "Выбор материала");
+                Pick(picker->btv, fresh);
+                WhenDialog(
+                    QStringLiteral("frmGlueMembers"),
+                    [&](QDialog* info) {
+                        EXPECT_EQ(static_cast<TfrmGlueMembers*>(info)->edGlue->text(), "Клей новый");
+                        static_cast<TfrmGlueMembers*>(info)->btnOK->click();
+                    },
+                    &infoShown);
+                picker->btnSelect->click();
+            },
+            &pickerShown);
+        Focus(w->Trees->Left());
+        QTest::keyClick(w->Trees->Left(), Qt::Key_Insert);
+        EXPECT_TRUE(pickerShown);
+        EXPECT_TRUE(infoShown);
+        EXPECT_TRUE(Glues(w->ListedGluings()).contains("Клей новый"));
+        EXPECT_EQ(space.UndoManager()->Level(), 0);
+    });
+}
+
+// The program's property value dialog edits a value of the current gluing; the grid shows the new
+// text and the clipboard keeps the value in its place.
+TEST_F(GlueTest, EditingWithTheProgramsValueDialog) {
+    RegisterPropValueEditor();
+    Open(nullptr, [&](TfrmMainGlue* w) {
+        Choose(w, c.steel20, c.polyamide);
+        Enter(w);
+        w->GluingGrid->LocateObject(c.own);
+        Focus(w->PropGrid);
+        w->PropGrid->LocateObject(c.noteValue);
+        QTest::keyClick(w->PropGrid, Qt::Key_C, Qt::ControlModifier);
+        ASSERT_EQ(w->Clipboard->Values(), std::vector<TPropValue*>{c.noteValue});
+        bool shown = false;
+        WhenDialog(
+            QStringLiteral("frmPropValueEditor"),
+            [&](QDialog* d) {
+                auto* editor = static_cast<TfrmPropValueEditor*>(d);
+                QLineEdit* field = nullptr;
+                for (QLineEdit* e : editor->Editor()->findChildren<QLineEdit*>())
+                    if (e->isVisible() && e->isEnabled() && !e->isReadOnly())
+                        field = field ? field : e;
+                ASSERT_TRUE(field);
+                field->selectAll();
+                QTest::keyClick(field, Qt::Key_Delete);
+                TypeText(field, QStringLiteral("шов <b>"));
+                editor->btnOK->click();
+            },
+            &shown);
+        QTest::keyClick(w->PropGrid, Qt::Key_F4);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(c.noteValue->GetTextValue(), "шов <b>");
+        EXPECT_EQ(w->Clipboard->Values(), std::vector<TPropValue*>{c.noteValue});
+        EXPECT_EQ(space.UndoManager()->Level(), 0);
     });
 }
