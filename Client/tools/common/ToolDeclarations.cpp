@@ -23,7 +23,7 @@ namespace {
 
 const QStringList& DeclaredTools() {
     static const QStringList tools = {QStringLiteral("categories"), QStringLiteral("codifier"),
-                                       QStringLiteral("pairs")};
+                                      QStringLiteral("pairs")};
     return tools;
 }
 

@@ -10,7 +10,8 @@
 #include <QAction>
 #include <QSignalBlocker>
 
-TToolEditMode::TToolEditMode(QObject* parent, TToolEditModeSpec spec) : QObject(parent), spec_(std::move(spec)) {
+TToolEditMode::TToolEditMode(QObject* parent, TToolEditModeSpec spec)
+    : QObject(parent), spec_(std::move(spec)) {
     SetModuleFactory(spec_.moduleFactory);
 }
 

@@ -84,7 +84,8 @@ TTwoTreeSpec GluingTreeSpec() {
 class TFlagPictureDelegate : public QStyledItemDelegate {
 public:
     TFlagPictureDelegate(int picture, QObject* parent) : QStyledItemDelegate(parent), picture_(picture) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
         cell.text.clear();
@@ -218,7 +219,8 @@ void TfrmMainGlue::BuildLayout() {
             SortByDenial();
     });
     AddPropertyColumns(PropGrid);
-    connect(PropGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateActions(); });
+    connect(PropGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateActions(); });
 
     StatusBar = new TStatusPanelBar(main);
     StatusBar->setObjectName(QStringLiteral("sbStatus"));
@@ -260,25 +262,32 @@ void TfrmMainGlue::BuildCommands() {
     // property grid; the rest anywhere in the window.
     ActionInform = tool(Trees, "ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3));
     ActionCollapse = tool(Trees, "ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5));
-    ActionShowInCatalogue = tool(Trees, "ActionShowInCatalogue", "Показать в справочнике", QKeySequence(Qt::ALT | Qt::Key_F));
-    ActionAddGluing = tool(Trees, "ActionAddGluing", "Выбрать клей для материалов...", QKeySequence(Qt::Key_Insert));
-    ActionFindGluings = tool(Trees, "ActionFindGluings", "Поиск склеиваемых материалов...", QKeySequence(Qt::CTRL | Qt::Key_F));
+    ActionShowInCatalogue =
+        tool(Trees, "ActionShowInCatalogue", "Показать в справочнике", QKeySequence(Qt::ALT | Qt::Key_F));
+    ActionAddGluing =
+        tool(Trees, "ActionAddGluing", "Выбрать клей для материалов...", QKeySequence(Qt::Key_Insert));
+    ActionFindGluings = tool(Trees, "ActionFindGluings", "Поиск склеиваемых материалов...",
+                             QKeySequence(Qt::CTRL | Qt::Key_F));
     ActionFindPair = tool(Trees, "ActionFindPair", "Найти парный объект");
-    ActionDeleteGluing = tool(GluingGrid, "ActionDeleteGluing", "Удалить клей...", QKeySequence(Qt::Key_Delete));
-    ActionGlueInform = tool(GluingGrid, "ActionGlueInform", "Подробнее о клее...", QKeySequence(Qt::CTRL | Qt::Key_F3));
-    ActionGlueShowInCatalogue =
-        tool(GluingGrid, "ActionGlueShowInCatalogue", "Показать в справочнике", QKeySequence(Qt::ALT | Qt::Key_F));
+    ActionDeleteGluing =
+        tool(GluingGrid, "ActionDeleteGluing", "Удалить клей...", QKeySequence(Qt::Key_Delete));
+    ActionGlueInform =
+        tool(GluingGrid, "ActionGlueInform", "Подробнее о клее...", QKeySequence(Qt::CTRL | Qt::Key_F3));
+    ActionGlueShowInCatalogue = tool(GluingGrid, "ActionGlueShowInCatalogue", "Показать в справочнике",
+                                     QKeySequence(Qt::ALT | Qt::Key_F));
     ActionMembers = tool(GluingGrid, "ActionMembers", "Информация об источнике назначения...",
                          QKeySequence(Qt::ALT | Qt::Key_Return));
-    ActionFindGluingsGlue =
-        tool(GluingGrid, "ActionFindGluingsGlue", "Поиск склеиваемых материалов...", QKeySequence(Qt::CTRL | Qt::Key_F));
+    ActionFindGluingsGlue = tool(GluingGrid, "ActionFindGluingsGlue", "Поиск склеиваемых материалов...",
+                                 QKeySequence(Qt::CTRL | Qt::Key_F));
     ActionAddProp = tool(PropGrid, "ActionAddProp", "Добавить свойство...", QKeySequence(Qt::Key_Insert));
     ActionEditProp = tool(PropGrid, "ActionEditProp", "Редактировать свойство...", QKeySequence(Qt::Key_F4));
     ActionDeleteProp = tool(PropGrid, "ActionDeleteProp", "Удалить свойство", QKeySequence(Qt::Key_Delete));
-    ActionCopyProps = tool(this, "ActionCopyProps", "Копировать свойства", QKeySequence(Qt::CTRL | Qt::Key_C));
-    ActionPasteProps =
-        tool(this, "ActionPasteProps", "Вставить свойства из буфера обмена", QKeySequence(Qt::CTRL | Qt::Key_V));
-    ActionShowClipboard = tool(this, "ActionShowClipboard", "Буфер обмена...", QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    ActionCopyProps =
+        tool(this, "ActionCopyProps", "Копировать свойства", QKeySequence(Qt::CTRL | Qt::Key_C));
+    ActionPasteProps = tool(this, "ActionPasteProps", "Вставить свойства из буфера обмена",
+                            QKeySequence(Qt::CTRL | Qt::Key_V));
+    ActionShowClipboard =
+        tool(this, "ActionShowClipboard", "Буфер обмена...", QKeySequence(Qt::SHIFT | Qt::Key_F3));
     ActionClearClipboard =
         tool(this, "ActionClearClipboard", "Очистить буфер обмена", QKeySequence(Qt::CTRL | Qt::Key_Delete));
     ActionAbilityOnly = tool(this, "ActionAbilityOnly", "Показать с учетом применямости");
@@ -292,8 +301,8 @@ void TfrmMainGlue::BuildCommands() {
     ActionEditMode = tool(this, "ActionEditMode", "Режим редактирования");
     ActionGluingAbility = tool(this, "ActionGluingAbility", "Показать материалы с учетом склеиваемости");
     ActionHelp = tool(this, "ActionHelp", "&Справка");
-    for (QAction* a : {ActionAbilityOnly, ActionShowInherited, ActionShowDenied, ActionToolBar, ActionStatusBar,
-                       ActionSearchBar, ActionPathStrips, ActionGluingAbility})
+    for (QAction* a : {ActionAbilityOnly, ActionShowInherited, ActionShowDenied, ActionToolBar,
+                       ActionStatusBar, ActionSearchBar, ActionPathStrips, ActionGluingAbility})
         a->setCheckable(true);
     for (QAction* a : {ActionShowInherited, ActionToolBar, ActionStatusBar, ActionPathStrips})
         a->setChecked(true);
@@ -304,13 +313,15 @@ void TfrmMainGlue::BuildCommands() {
     MainBar->addAction(ActionHelp);
     auto* view = new QMenu(QStringLiteral("Вид"), this);
     view->setObjectName(QStringLiteral("miView"));
-    for (QAction* a : {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips, ActionGluingAbility})
+    for (QAction* a :
+         {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips, ActionGluingAbility})
         view->addAction(a);
     view->addSeparator();
     for (QAction* a : {ActionAbilityOnly, ActionShowInherited, ActionShowDenied})
         view->addAction(a);
     MainBar->addAction(view->menuAction());
-    for (QAction* a : {ActionInform, ActionCollapse, ActionShowInCatalogue, ActionAddGluing, ActionFindGluings})
+    for (QAction* a :
+         {ActionInform, ActionCollapse, ActionShowInCatalogue, ActionAddGluing, ActionFindGluings})
         ToolBar->addAction(a);
     ToolBar->addSeparator();
     for (QAction* a : {ActionMembers, ActionDeleteGluing, ActionGlueInform, ActionGlueShowInCatalogue,
@@ -440,7 +451,8 @@ void TfrmMainGlue::BindGrids() {
     const osys::ClassInfo* gluingClass =
         ObjectSpace->GetSystem()->model().findClass(QString::fromUtf8(TGluing::ClassName));
     variables_->setList(kGluingsVariable, listed_, gluingClass);
-    gluings_ = std::make_unique<osys::ListHandle>(system_.get(), kGluingsVariable + kOrderByGlue, variables_.get());
+    gluings_ =
+        std::make_unique<osys::ListHandle>(system_.get(), kGluingsVariable + kOrderByGlue, variables_.get());
     GluingGrid->SetBoldHandle(gluings_.get());
     current_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QString::fromUtf8(TGluing::ClassName));
     values_ = std::make_unique<osys::ListHandle>(
@@ -537,8 +549,9 @@ void TfrmMainGlue::RefreshGluings() {
         refreshing_ = true;
         auto done = qScopeGuard([this] { refreshing_ = false; });
         GluingGrid->SetBoldHandle(nullptr);
-        variables_->setList(kGluingsVariable, listed_,
-                            ObjectSpace->GetSystem()->model().findClass(QString::fromUtf8(TGluing::ClassName)));
+        variables_->setList(
+            kGluingsVariable, listed_,
+            ObjectSpace->GetSystem()->model().findClass(QString::fromUtf8(TGluing::ClassName)));
         GluingGrid->SetBoldHandle(gluings_.get());
         GluingGrid->RefreshData();
         if (keep && listed_.contains(keep))
@@ -563,12 +576,12 @@ void TfrmMainGlue::SortByDenial() {
         return;
     deniedAscending_ = !deniedAscending_;
     GluingGrid->horizontalHeader()->setSortIndicatorShown(true);
-    GluingGrid->horizontalHeader()->setSortIndicator(kDeniedColumn,
-                                                     deniedAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
-    gluings_->setExpression(kGluingsVariable +
-                            (deniedAscending_
-                                 ? QStringLiteral("->orderby((not abilityArea).asString+material.displayValue)")
-                                 : QStringLiteral("->orderby(abilityArea.asString+material.displayValue)")));
+    GluingGrid->horizontalHeader()->setSortIndicator(kDeniedColumn, deniedAscending_ ? Qt::AscendingOrder
+                                                                                     : Qt::DescendingOrder);
+    gluings_->setExpression(
+        kGluingsVariable +
+        (deniedAscending_ ? QStringLiteral("->orderby((not abilityArea).asString+material.displayValue)")
+                          : QStringLiteral("->orderby(abilityArea.asString+material.displayValue)")));
     GluingGrid->RefreshData();
     RebindProperties();
 }
@@ -727,7 +740,8 @@ void TfrmMainGlue::AddGluing() {
                 undo->CancelChanges();
         });
         try {
-            auto* gluing = static_cast<TGluing*>(space->GetSystem()->create(QString::fromUtf8(TGluing::ClassName)));
+            auto* gluing =
+                static_cast<TGluing*>(space->GetSystem()->create(QString::fromUtf8(TGluing::ClassName)));
             gluing->SetLeftMember(left);
             gluing->SetRightMember(right);
             gluing->SetMaterial(glue);
@@ -866,9 +880,8 @@ void TfrmMainGlue::EditProperty() {
     TObjectSpace* space = ObjectSpace;
     TPropValue* value = nullptr;
     try {
-        value = InUndoBlock(GetUndoManager(), [&] {
-            return editor(space, PropValueDialogModeEdit(), old, settings, gluing);
-        });
+        value = InUndoBlock(GetUndoManager(),
+                            [&] { return editor(space, PropValueDialogModeEdit(), old, settings, gluing); });
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
     }
@@ -923,7 +936,8 @@ void TfrmMainGlue::PasteProperties() {
 
 // ---- Opening ---------------------------------------------------------------------------------------
 
-void ShowMainGlue(TObjectSpace* space, osys::Object* start, TClientServices::TLocateCallback locate, QWidget* owner) {
+void ShowMainGlue(TObjectSpace* space, osys::Object* start, TClientServices::TLocateCallback locate,
+                  QWidget* owner) {
     if (!space)
         return;
     TfrmMainGlue* window = Window().Get([owner] { return new TfrmMainGlue(owner); });
@@ -1007,10 +1021,10 @@ TfrmGlueMembers::TfrmGlueMembers(QWidget* parent, TGluing* gluing, bool editable
     });
 
     if (gluing_) {
-        for (osys::Object* member :
-             DeclaredObjects(gluing_->space(),
-                             ToolDeclarations(QStringLiteral("pairs")).List(QStringLiteral("GluingMembers")).expression,
-                             gluing_))
+        for (osys::Object* member : DeclaredObjects(
+                 gluing_->space(),
+                 ToolDeclarations(QStringLiteral("pairs")).List(QStringLiteral("GluingMembers")).expression,
+                 gluing_))
             Members->addTopLevelItem(MakeObjectItem(member, DisplayOf(member)));
         edGlue->setText(GlueText(gluing_));
         remembered_ = gluing_->GetAbilityArea();
@@ -1038,7 +1052,8 @@ void TfrmGlueMembers::UpdateActions() {
 }
 
 void TfrmGlueMembers::done(int result) {
-    if (result != QDialog::Accepted && gluing_ && !gluing_->isDeleted() && gluing_->GetAbilityArea() != remembered_)
+    if (result != QDialog::Accepted && gluing_ && !gluing_->isDeleted() &&
+        gluing_->GetAbilityArea() != remembered_)
         gluing_->SetAbilityArea(remembered_);
     TManagedForm::done(result);
 }

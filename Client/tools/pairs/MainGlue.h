@@ -83,11 +83,11 @@ public:
     TfrmClipBoardGlue* Clipboard = nullptr;
     QToolBar *MainBar = nullptr, *ToolBar = nullptr, *PropBar = nullptr;
     QAction *ActionInform, *ActionCollapse, *ActionShowInCatalogue, *ActionAddGluing, *ActionDeleteGluing,
-        *ActionGlueInform, *ActionGlueShowInCatalogue, *ActionAbilityOnly, *ActionShowInherited, *ActionShowDenied,
-        *ActionMembers, *ActionAddProp, *ActionEditProp, *ActionDeleteProp, *ActionCopyProps, *ActionPasteProps,
-        *ActionShowClipboard, *ActionClearClipboard, *ActionExit, *ActionToolBar, *ActionStatusBar,
-        *ActionSearchBar, *ActionPathStrips, *ActionEditMode, *ActionFindGluings, *ActionFindGluingsGlue,
-        *ActionFindPair, *ActionGluingAbility, *ActionHelp;
+        *ActionGlueInform, *ActionGlueShowInCatalogue, *ActionAbilityOnly, *ActionShowInherited,
+        *ActionShowDenied, *ActionMembers, *ActionAddProp, *ActionEditProp, *ActionDeleteProp,
+        *ActionCopyProps, *ActionPasteProps, *ActionShowClipboard, *ActionClearClipboard, *ActionExit,
+        *ActionToolBar, *ActionStatusBar, *ActionSearchBar, *ActionPathStrips, *ActionEditMode,
+        *ActionFindGluings, *ActionFindGluingsGlue, *ActionFindPair, *ActionGluingAbility, *ActionHelp;
     static constexpr int kModePanel = 1;
     static constexpr int kDeniedColumn = 2;
 

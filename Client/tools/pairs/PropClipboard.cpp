@@ -46,8 +46,10 @@ TfrmPropClipboard::TfrmPropClipboard(QWidget* parent, TPasteKind kind) : TManage
     connect(ActionPaste, &QAction::triggered, this, [this] { Paste(); });
     connect(ActionClear, &QAction::triggered, this, [this] { Clear(); });
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
-    connect(Grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { RefreshCommands(); });
-    connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { RefreshCommands(); });
+    connect(Grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { RefreshCommands(); });
+    connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { RefreshCommands(); });
     RefreshCommands();
 }
 
@@ -70,7 +72,8 @@ void TfrmPropClipboard::Bind(TObjectSpace* space) {
     if (space && space->Evaluator()) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
         variables_ = std::make_unique<osys::OclVariables>(system_.get());
-        variables_->setList(kListVariable, list_, space->GetSystem()->model().findClass(QStringLiteral("PropValue")));
+        variables_->setList(kListVariable, list_,
+                            space->GetSystem()->model().findClass(QStringLiteral("PropValue")));
         handle_ = std::make_unique<osys::ListHandle>(
             system_.get(), kListVariable + QStringLiteral("->orderby(propDef.name)"), variables_.get());
         Grid->SetBoldHandle(handle_.get());
@@ -160,7 +163,8 @@ void TfrmPropClipboard::Refresh() {
         // The list handle reads the list again only when the variable is set anew.
         Grid->SetBoldHandle(nullptr);
         variables_->setList(kListVariable, list_,
-                            space_ ? space_->GetSystem()->model().findClass(QStringLiteral("PropValue")) : nullptr);
+                            space_ ? space_->GetSystem()->model().findClass(QStringLiteral("PropValue"))
+                                   : nullptr);
         Grid->SetBoldHandle(handle_.get());
         Grid->RefreshData();
         // Rebinding focuses a row; it chooses none, so that showing the window can choose all.

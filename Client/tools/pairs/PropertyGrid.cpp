@@ -24,9 +24,8 @@ TPropValue* ColourValueOf(const QModelIndex& index) {
 } // namespace
 
 void AddPropertyColumns(TcxBoldGridTableView* grid) {
-    for (const TListColumnDeclaration& column : ToolDeclarations(QStringLiteral("pairs"))
-                                                    .List(QStringLiteral("GluingProperties"))
-                                                    .columns)
+    for (const TListColumnDeclaration& column :
+         ToolDeclarations(QStringLiteral("pairs")).List(QStringLiteral("GluingProperties")).columns)
         grid->AddColumn(column.expression, column.caption);
     grid->setItemDelegateForColumn(kValueColumn, new TColourValueDelegate(grid));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);

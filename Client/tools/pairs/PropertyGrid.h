@@ -17,7 +17,8 @@ class TColourValueDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit TColourValueDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     // Whether a drawing failure was traced for this grid.
     bool FailureTraced() const { return traced_; }
 

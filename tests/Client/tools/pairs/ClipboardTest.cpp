@@ -122,8 +122,9 @@ TEST_F(ClipboardTest, WindowCommandsAndDeletedValues) {
 TEST_F(ClipboardTest, EditedValueKeepsItsClipboardPlace) {
     TPropValue* replacement = nullptr;
     int calls = 0;
-    ClientServices().ShowPropValueEditor = [&](TObjectSpace* s, const TPropValueDialogMode& mode, TPropValue* value,
-                                               TPropValueEditorSettings&, TPropHavingObject* owner) -> TPropValue* {
+    ClientServices().ShowPropValueEditor = [&](TObjectSpace* s, const TPropValueDialogMode& mode,
+                                               TPropValue* value, TPropValueEditorSettings&,
+                                               TPropHavingObject* owner) -> TPropValue* {
         ++calls;
         EXPECT_EQ(mode.Mode, 1);
         EXPECT_EQ(value, c.noteValue);

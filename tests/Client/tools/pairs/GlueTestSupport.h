@@ -108,8 +108,9 @@ protected:
         EXPECT_TRUE(ran);
     }
     void UseTestModule(TfrmMainGlue* w) {
-        w->EditModeControl().SetModuleFactory(
-            [this](rc::TCustomRCManager&) { return std::make_unique<rc::TqorRCModuleGluing>(modules.manager); });
+        w->EditModeControl().SetModuleFactory([this](rc::TCustomRCManager&) {
+            return std::make_unique<rc::TqorRCModuleGluing>(modules.manager);
+        });
     }
     // Both trees at the two elements.
     static void Choose(TfrmMainGlue* w, osys::Object* left, osys::Object* right) {

@@ -16,7 +16,7 @@ struct GluingContent {
     // applicable), steel20-polyamide with the marked glue (denied).
     TGluing *own = nullptr, *inherited = nullptr, *denied = nullptr;
     TPropDef *length = nullptr, *kind = nullptr, *flag = nullptr, *note = nullptr, *colour = nullptr;
-    TPropDefEnumItem *epoxy = nullptr;
+    TPropDefEnumItem* epoxy = nullptr;
     TPropValue *lengthValue = nullptr, *kindValue = nullptr, *flagValue = nullptr, *noteValue = nullptr,
                *colourValue = nullptr;
     TContext* cold = nullptr;

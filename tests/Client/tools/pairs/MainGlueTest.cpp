@@ -38,8 +38,9 @@ QStringList Glues(const std::vector<TGluing*>& gluings) {
 }
 
 int Count(const std::vector<testsupport::HookCall>& calls, const char* what) {
-    return int(std::count_if(calls.begin(), calls.end(),
-                             [what](const testsupport::HookCall& c) { return c.what == QLatin1String(what); }));
+    return int(std::count_if(calls.begin(), calls.end(), [what](const testsupport::HookCall& c) {
+        return c.what == QLatin1String(what);
+    }));
 }
 
 } // namespace
@@ -105,8 +106,10 @@ TEST_F(GlueTest, EditModeEnteredAndLeftEveryWay) {
         const char* name;
         Way enter, leave;
     } cases[] = {
-        {"command both ways", Command, Command}, {"panel both ways", Panel, Panel},
-        {"code 1", Command, Code1},              {"closing by Alt+X", Command, Closing},
+        {"command both ways", Command, Command},
+        {"panel both ways", Panel, Panel},
+        {"code 1", Command, Code1},
+        {"closing by Alt+X", Command, Closing},
         {"close box", Panel, CloseBox},
     };
     modules.manager.Active = true;
@@ -315,7 +318,14 @@ TEST_F(GlueTest, AddingAGluingAndEveryWayOut) {
          0,
          {"Удалить информацию о склеиваемости\n\"Клей БФ-2\"?"},
          false},
-        {"duplicate, other area, No", c.bf2, true, Ok, mrNo, 0, {"Удалить информацию о склеиваемости\n\"Клей БФ-2\"?"}, true},
+        {"duplicate, other area, No",
+         c.bf2,
+         true,
+         Ok,
+         mrNo,
+         0,
+         {"Удалить информацию о склеиваемости\n\"Клей БФ-2\"?"},
+         true},
         {"picker raises", fresh, false, PickerRaises, 0, 0, {"сбой выбора"}, true},
         {"members locked elsewhere", fresh, false, LockRefused, 0, 0, {}, true},
     };
@@ -493,10 +503,10 @@ TEST_F(GlueTest, CommandsFollowModeFocusAndPermission) {
     picker.Install();
     Open(nullptr, [&](TfrmMainGlue* w) {
         Choose(w, c.steel20, c.polyamide);
-        const QList<QAction*> commands = {w->ActionInform,   w->ActionCollapse,   w->ActionAddGluing,
-                                          w->ActionDeleteGluing, w->ActionGlueInform, w->ActionMembers,
-                                          w->ActionAddProp,  w->ActionEditProp,   w->ActionDeleteProp,
-                                          w->ActionCopyProps, w->ActionShowClipboard};
+        const QList<QAction*> commands = {w->ActionInform,       w->ActionCollapse,     w->ActionAddGluing,
+                                          w->ActionDeleteGluing, w->ActionGlueInform,   w->ActionMembers,
+                                          w->ActionAddProp,      w->ActionEditProp,     w->ActionDeleteProp,
+                                          w->ActionCopyProps,    w->ActionShowClipboard};
         for (const auto& row : cases) {
             SCOPED_TRACE(row.name);
             w->SetGluingEditMode(row.editing);
