@@ -249,7 +249,7 @@ namespace {
 // open, and the glue it chooses (or a failure).
 struct PickerDouble {
     TMaterial* glue = nullptr;
-    bool raise = false;
+    bool raise = false, raiseAfterChoice = false;
     int calls = 0;
     bool multiSelect = true, groupsAllowed = true;
     std::vector<osys::Object*> slotsWhileOpen;
@@ -266,6 +266,8 @@ struct PickerDouble {
                 throw std::runtime_error("сбой выбора");
             record.Result->assign({glue});
             record.Callback(record);
+            if (raiseAfterChoice)
+                throw std::runtime_error("сбой после выбора");
             return true;
         };
     }
@@ -288,7 +290,7 @@ TEST_F(GlueTest, AddingAGluingAndEveryWayOut) {
     fresh->SetName(QStringLiteral("Клей новый"));
     fresh->SetPartOf(c.glues);
     fresh->SetAbility(1);
-    enum End { Ok, Cancel, CloseBox, PickerRaises, LockRefused };
+    enum End { Ok, Cancel, CloseBox, PickerRaises, RaisesAfterChoice, LockRefused };
     const struct {
         const char* name;
         TMaterial* glue;
@@ -327,6 +329,14 @@ TEST_F(GlueTest, AddingAGluingAndEveryWayOut) {
          {"Удалить информацию о склеиваемости\n\"Клей БФ-2\"?"},
          true},
         {"picker raises", fresh, false, PickerRaises, 0, 0, {"сбой выбора"}, true},
+        {"picker raises after the accepted choice",
+         fresh,
+         false,
+         RaisesAfterChoice,
+         0,
+         1,
+         {"сбой после выбора"},
+         true},
         {"members locked elsewhere", fresh, false, LockRefused, 0, 0, {}, true},
     };
     PickerDouble picker;
@@ -344,6 +354,7 @@ TEST_F(GlueTest, AddingAGluingAndEveryWayOut) {
             picker.calls = 0;
             picker.glue = row.glue;
             picker.raise = row.end == PickerRaises;
+            picker.raiseAfterChoice = row.end == RaisesAfterChoice;
             picker.slotsWhileOpen.clear();
             space.lockObjectsAnswer = row.end != LockRefused;
             c.own->SetAbilityArea(true);
@@ -361,7 +372,7 @@ TEST_F(GlueTest, AddingAGluingAndEveryWayOut) {
                         EXPECT_TRUE(info->rbApplied->isChecked());
                         if (row.deny)
                             info->rbDenied->click();
-                        if (row.end == Ok)
+                        if (row.end == Ok || row.end == RaisesAfterChoice)
                             info->btnOK->click();
                         else if (row.end == Cancel)
                             info->btnCancel->click();
