@@ -63,6 +63,7 @@ TTwoTreeFrame::TTwoTreeFrame(QWidget* parent, TTwoTreeSpec spec) : QWidget(paren
 }
 
 TTwoTreeFrame::~TTwoTreeFrame() {
+    disconnect(qApp, nullptr, this, nullptr);
     // The views go before the handles they show.
     delete left_;
     delete right_;

@@ -155,6 +155,8 @@ TfrmMainGlue::TfrmMainGlue(QWidget* parent) : TObjectSpaceForm(parent) {
 }
 
 TfrmMainGlue::~TfrmMainGlue() {
+    // Focus moves while the children go; the window no longer hears of it.
+    disconnect(qApp, nullptr, this, nullptr);
     editMode_->OnChanged = nullptr;
     editMode_->Leave();
     Clipboard->GluingTarget = nullptr;
