@@ -12,6 +12,7 @@
 static void InitToolDeclarationResources() {
     Q_INIT_RESOURCE(CategoryDeclarations);
     Q_INIT_RESOURCE(CodificationDeclarations);
+    Q_INIT_RESOURCE(PairsDeclarations);
 }
 
 namespace {
@@ -21,7 +22,8 @@ namespace {
 } // namespace
 
 const QStringList& DeclaredTools() {
-    static const QStringList tools = {QStringLiteral("categories"), QStringLiteral("codifier")};
+    static const QStringList tools = {QStringLiteral("categories"), QStringLiteral("codifier"),
+                                      QStringLiteral("pairs")};
     return tools;
 }
 

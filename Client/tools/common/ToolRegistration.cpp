@@ -5,12 +5,14 @@
 #include "Client/tools/classifier/ClassifierEditors.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
 #include "Client/tools/datadoctor/DataDoctor.h"
+#include "Client/tools/pairs/MainGlue.h"
 
 void RegisterTools() {
     RegisterCategoryTools();
     RegisterClassifierTools();
     RegisterCodifierTools();
     RegisterDataDoctorTools();
+    RegisterGlueTool();
 }
 
 TObjectSpace* ToolSpace(const TClientServices::TWindowArgs& args) {

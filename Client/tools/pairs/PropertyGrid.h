@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class TcxBoldGridTableView;
+namespace osys {
+class OclVariables;
+}
+
+// The grid of property values the pair tools show (a gluing's values, a clipboard's): the columns
+// "Свойство", "Значение", "Ед.изм" and "Контекст" as the tools declare them, a colour value drawn as a
+// swatch. A colour cell that cannot be drawn shows its plain text; the first such failure of a grid
+// is traced, later ones are not.
+void AddPropertyColumns(TcxBoldGridTableView* grid);
+
+class TColourValueDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TColourValueDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    // Whether a drawing failure was traced for this grid.
+    bool FailureTraced() const { return traced_; }
+
+private:
+    mutable bool traced_ = false;
+};

@@ -1,0 +1,130 @@
+#pragma once
+// The gluing tool's test fixture: a seeded SQLite catalogue with the gluing content, a recording
+// space, dialogs answered from the test dialog service, and a module manager of the test's own.
+#include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/core/DialogService.h"
+#include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/model/access/Admin.h"
+#include "Client/tools/common/TwoTreeFrame.h"
+#include "Client/tools/pairs/MainGlue.h"
+#include "Client/tools/pairs/PropClipboard.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/TreeElementLocator.h"
+#include "Client/ui/grids/GridViews.h"
+#include "platform/objectsystem/persist/Persistence.h"
+#include "tests/Client/tools/categories/ModalDriver.h"
+#include "tests/Client/tools/pairs/GluingFixture.h"
+#include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/RecordingSpace.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace gluetest {
+
+// Runs the act on the modal window of that object name once it is the active modal window; a window
+// the act leaves open is rejected, so a failing test never hangs.
+inline void WhenDialog(const QString& name, std::function<void(QDialog*)> act, bool* ran) {
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll, tries, act, ran, name] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->objectName() != name) {
+            if (++*tries < 500) {
+                QTimer::singleShot(10, [poll] { (*poll)(); });
+                return;
+            }
+            // Waited in vain: say what is shown instead, and close it so the test ends.
+            ADD_FAILURE() << "no window " << name.toStdString() << ", shown: "
+                          << (dialog ? dialog->objectName().toStdString() : std::string("none"));
+            if (dialog)
+                dialog->reject();
+            *poll = nullptr;
+            return;
+        }
+        std::function<void()> keep = std::move(*poll);
+        *ran = true;
+        act(dialog);
+        if (QApplication::activeModalWidget() == dialog)
+            dialog->reject();
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+// Gives the widget the focus in its active window, as a click into it would.
+inline void Focus(QWidget* widget) {
+    QWidget* window = widget->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    widget->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+}
+
+// Selects the element's node in the tree through the program's node locator.
+inline void Pick(TcxBoldTreeView* tree, osys::Object* element) {
+    TAbsTreeElementTreeViewManager::LocateNode(tree, element, false);
+    QCoreApplication::processEvents();
+}
+
+class GlueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterQorPatchClasses();
+        if (!TdmAdmin::Instance())
+            TdmAdmin::Create();
+        InstallTreeElementLocator();
+        space.SetConnectionStringSource([this] { return file.connectionString(); });
+        ASSERT_TRUE(space.ConnectDatabase());
+        c = GluingContent::Build(*space.GetSystem());
+        space.SystemPersistence()->save();
+        services = ClientServices();
+        modules.manager.Active = false; // switched off: every module starts
+        modules.manager.System = space.GetSystem();
+    }
+    void TearDown() override {
+        delete ExistingMainGlue();
+        ClientServices() = services;
+    }
+
+    // The tool opened on the space with the act run on it while it is shown; the module comes from
+    // the test's manager.
+    void Open(osys::Object* start, std::function<void(TfrmMainGlue*)> act,
+              TClientServices::TLocateCallback locate = {}) {
+        bool ran = false;
+        WhenDialog(
+            QStringLiteral("frmMainGlue"),
+            [&](QDialog* d) {
+                auto* w = static_cast<TfrmMainGlue*>(d);
+                UseTestModule(w);
+                QCoreApplication::processEvents();
+                act(w);
+            },
+            &ran);
+        ShowMainGlue(&space, start, std::move(locate));
+        EXPECT_TRUE(ran);
+    }
+    void UseTestModule(TfrmMainGlue* w) {
+        w->EditModeControl().SetModuleFactory([this](rc::TCustomRCManager&) {
+            return std::make_unique<rc::TqorRCModuleGluing>(modules.manager);
+        });
+    }
+    // Both trees at the two elements.
+    static void Choose(TfrmMainGlue* w, osys::Object* left, osys::Object* right) {
+        Pick(w->Trees->Left(), left);
+        Pick(w->Trees->Right(), right);
+    }
+    static void Enter(TfrmMainGlue* w) { ASSERT_TRUE(w->SetGluingEditMode(true)); }
+
+    testsupport::CatalogueFile file{testsupport::CatalogueFile::Seeded};
+    TTestDialogService dialogs;
+    testsupport::ModuleRecorder modules;
+    testsupport::RecordingSpace space;
+    GluingContent c;
+    TClientServices services;
+};
+
+} // namespace gluetest
