@@ -441,14 +441,23 @@ TfrmSortamentExAll::TfrmSortamentExAll(TObjectSpace* space, QWidget* parent) : T
     SetObjectSpace(space);
 }
 
+// GCC 12 pairs the class's destroying free, reached from the deleting destructor, with the global
+// allocation the class's operator new inlines to, and warns of a mismatch that is none.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 TfrmSortamentExAll::~TfrmSortamentExAll() {
     EndRun();
     tv->SetBoldHandle(nullptr);
+    // The frames are children, freed after the members: they go before the handles they hang on.
+    DropFrames();
 }
+#pragma GCC diagnostic pop
 
 void TfrmSortamentExAll::SetObjectSpace(TObjectSpace* space) {
     TObjectSpaceForm::SetObjectSpace(space);
     tv->SetBoldHandle(nullptr);
+    // The frames hang on the system handle: they go before it.
+    DropFrames();
     blhInstances_.reset();
     brhSortament_.reset();
     systemHandle_.reset();
@@ -460,18 +469,15 @@ void TfrmSortamentExAll::SetObjectSpace(TObjectSpace* space) {
             brhSortament_.get(), QStringLiteral("sortamentMaterial.sortamentEx->select(categoriesPermited "
                                                 "and categoriesVisible)->orderby(name)"));
         tv->SetBoldHandle(blhInstances_.get());
-        if (!pcAdvanced->count()) {
-            if (WizardSlots().SummaryFrame)
-                if (IWizardSummaryFrame* summary =
-                        WizardSlots().SummaryFrame(pcAdvanced, systemHandle_.get())) {
-                    frameSummary = summary->Widget();
-                    frameSummary->setProperty("summaryFrame", QVariant::fromValue<void*>(summary));
-                    pcAdvanced->addTab(frameSummary, Text("Связанные объекты"));
-                }
-            if (ClientServices().SortamentExViewer)
-                if ((viewer = ClientServices().SortamentExViewer(pcAdvanced)))
-                    pcAdvanced->addTab(viewer->Widget(), Text("Обозначение"));
-        }
+        if (WizardSlots().SummaryFrame)
+            if (IWizardSummaryFrame* summary = WizardSlots().SummaryFrame(pcAdvanced, systemHandle_.get())) {
+                frameSummary = summary->Widget();
+                frameSummary->setProperty("summaryFrame", QVariant::fromValue<void*>(summary));
+                pcAdvanced->addTab(frameSummary, Text("Связанные объекты"));
+            }
+        if (ClientServices().SortamentExViewer)
+            if ((viewer = ClientServices().SortamentExViewer(pcAdvanced)))
+                pcAdvanced->addTab(viewer->Widget(), Text("Обозначение"));
     }
     FillCombo();
     const bool drawing = space && space->GetCurrentConfig() &&
@@ -479,6 +485,16 @@ void TfrmSortamentExAll::SetObjectSpace(TObjectSpace* space) {
                          space->GetCurrentConfig()->GetDrawSortamentEx()->GetEnabled();
     tv->setColumnHidden(colStatus, !drawing);
     RefreshList();
+}
+
+void TfrmSortamentExAll::DropFrames() {
+    if (viewer) {
+        viewer->SetSortamentEx(nullptr);
+        delete viewer->Widget();
+        viewer = nullptr;
+    }
+    delete frameSummary;
+    frameSummary = nullptr;
 }
 
 void TfrmSortamentExAll::FillCombo() {
@@ -688,6 +704,51 @@ void TfrmSortamentExAll::TrackedFormNotify(quint8 code) {
     UpdateActions();
 }
 
+void TfrmSortamentExAll::Notify(int) {
+    if (released_)
+        return;
+    editable_ = false;
+    stop_ = true;
+    busy_ = false;
+    if (deleting_) {
+        if (deleting_->module)
+            deleting_->module->Rollback();
+        deleting_.reset();
+    }
+    EndRun();
+    // Hiding ends the modal run and stores the settings while the space is still there.
+    if (isVisible())
+        done(QDialog::Rejected);
+    released_ = true;
+    SetObjectSpace(nullptr);
+    ProgressBar->setVisible(false);
+    UpdateActions();
+}
+
+void TfrmSortamentExAll::operator delete(TfrmSortamentExAll* form, std::destroying_delete_t) {
+    if (form->onStack_ > 0) {
+        form->freeRequested_ = true;
+        // A parent going away meanwhile must not leave the window pointing at it.
+        if (form->parentWidget())
+            form->setParent(nullptr, form->windowFlags());
+        return;
+    }
+    form->~TfrmSortamentExAll();
+    ::operator delete(form);
+}
+
+TfrmSortamentExAll::TOnStack::TOnStack(TfrmSortamentExAll* form) : form_(form) {
+    ++form_->onStack_;
+}
+
+TfrmSortamentExAll::TOnStack::~TOnStack() {
+    if (--form_->onStack_ == 0 && form_->freeRequested_) {
+        form_->freeRequested_ = false;
+        // Whoever called the command may still use the window until the event loop comes back.
+        form_->deleteLater();
+    }
+}
+
 // The four per-user settings, each under its component's name: an item never written keeps the
 // window's start state.
 void TfrmSortamentExAll::LoadSettings(TFormSettings* settings) {
@@ -732,19 +793,25 @@ void TfrmSortamentExAll::SaveSettings(TFormSettings* settings) {
 
 void TfrmSortamentExAll::ActionDeleteExecute() {
     UpdateActions();
-    if (!ActionDelete->isEnabled())
+    if (!ActionDelete->isEnabled() || deleting_)
         return;
+    const TOnStack onStack(this);
     const QList<TSortamentEx*> selected = SelectedInstances();
-    auto run = std::make_unique<TPendingDeletion>();
+    deleting_ = std::make_unique<TPendingDeletion>();
     if (rc::TCustomRCManager* manager = DeleteModuleManager()) {
-        run->module = std::make_unique<rc::TqorRCModuleDelete>(*manager);
+        deleting_->module = std::make_unique<rc::TqorRCModuleDelete>(*manager);
         for (TSortamentEx* e : selected)
-            run->module->AddObject(e);
-        if (!run->module->Start())
+            deleting_->module->AddObject(e);
+        if (!deleting_->module->Start()) {
+            deleting_.reset();
             return;
+        }
     }
     const bool yes = selected.size() == 1 ? ConfirmDelete(selected.front()->GetDisplayValue())
                                           : ConfirmWarningDlg(Text("Удалить выделенные объекты?"));
+    // A refresh while asking (or deleting) rolled the deletion back and let go of the instances.
+    if (released_)
+        return;
     if (yes) {
         busy_ = true;
         UpdateActions();
@@ -769,10 +836,13 @@ void TfrmSortamentExAll::ActionDeleteExecute() {
                 OnDeleted(e);
             QCoreApplication::processEvents();
         }
-        run->records = collector.Base().Records;
+        if (released_)
+            return;
+        deleting_->records = collector.Base().Records;
         busy_ = false;
         ProgressBar->setVisible(false);
     }
+    std::unique_ptr<TPendingDeletion> run = std::move(deleting_);
     if (!yes || stop_) {
         if (run->module)
             run->module->Rollback();
@@ -790,8 +860,11 @@ void TfrmSortamentExAll::ActionUpdateExecute() {
     TSortamentEx* e = Current();
     if (!ActionUpdate->isEnabled() || !e)
         return;
+    const TOnStack onStack(this);
     const QString before = e->GetName();
     EditObject(e, &DialogSettingsEdit);
+    if (released_)
+        return;
     if (Alive(e) && e->GetName() != before) {
         RefreshList();
         tv->LocateObject(e);
@@ -804,8 +877,10 @@ void TfrmSortamentExAll::ActionCodificationExecute() {
     TSortamentEx* e = Current();
     if (!ActionCodification->isEnabled() || !e)
         return;
+    const TOnStack onStack(this);
     WizardSlots().ExecuteCodifierDialog(ObjectSpace, 0, e, QString(), false);
-    RefreshList();
+    if (!released_)
+        RefreshList();
 }
 
 void TfrmSortamentExAll::ActionCategoryExecute() {
@@ -818,7 +893,10 @@ void TfrmSortamentExAll::ActionCategoryExecute() {
     TClientServices::TWindowArgs args;
     args.owner = this;
     args.editing = editable_;
+    const TOnStack onStack(this);
     ClientServices().AssignCategoriesToList(objects, args);
+    if (released_)
+        return;
     RefreshList();
     CurrentChanged();
 }
@@ -828,14 +906,17 @@ void TfrmSortamentExAll::ActionShowObjectExecute() {
     TSortamentEx* e = Current();
     if (!ActionShowObject->isEnabled() || !e || !callback_)
         return;
+    const TOnStack onStack(this);
     if (callback_(e->DefaultLocation(), 7))
         close();
 }
 
 void TfrmSortamentExAll::ActionInformExecute() {
     UpdateActions();
-    if (TSortamentEx* e = Current(); e && ActionInform->isEnabled())
+    if (TSortamentEx* e = Current(); e && ActionInform->isEnabled()) {
+        const TOnStack onStack(this);
         ShowObjectInfo(e);
+    }
 }
 
 void TfrmSortamentExAll::ActionSelectAllExecute() {
@@ -878,10 +959,11 @@ void TfrmSortamentExAll::ActionCopyDesignationTextExecute() {
 }
 
 void TfrmSortamentExAll::cbSortamentButtonExClick() {
+    const TOnStack onStack(this);
     osys::Object* chosen = ClientServices().ShowSelectSortament
                                ? ClientServices().ShowSelectSortament(ObjectSpace, Sortament(), true)
                                : ShowSelectSortament(ObjectSpace, Sortament(), true);
-    if (auto* s = dynamic_cast<TSortament*>(chosen))
+    if (auto* s = dynamic_cast<TSortament*>(chosen); s && !released_)
         SetSortament(s);
 }
 
@@ -897,13 +979,17 @@ void ShowSortamentExAll(TObjectSpace* space, bool editable, TfrmSortamentExAll::
                         QWidget* owner) {
     if (!space)
         return;
-    TfrmSortamentExAll form(space, owner);
-    form.SetCallback(std::move(callback));
-    form.SetEditable(editable);
-    form.BeginRun();
-    form.ProgressBar->setVisible(false);
-    form.ShowModal();
-    form.EndRun();
+    // On the heap: a refresh notification during the run asks the form manager to free it.
+    std::unique_ptr<TfrmSortamentExAll> form(new TfrmSortamentExAll(space, owner));
+    form->SetCallback(std::move(callback));
+    form->SetEditable(editable);
+    form->BeginRun();
+    form->ProgressBar->setVisible(false);
+    {
+        const TfrmSortamentExAll::TOnStack onStack(form.get());
+        form->ShowModal();
+    }
+    form->EndRun();
 }
 
 void RegisterSortamentPickers() {
