@@ -6,6 +6,7 @@
 #include "Client/core/db/BoldADOFetch.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/core/space/TreeExplorer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
 #include "Client/model/designations/DesignationPictures.h"
@@ -13,7 +14,9 @@
 #include "Client/reference/instances/SortamentExServices.h"
 #include "Client/reference/propdefs/TreePickerTools.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/TreeExplorerAdapters.h"
 #include "Client/ui/grids/GridViews.h"
+#include "Client/ui/kxSearchBox.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/persist/Mapping.h"
@@ -35,6 +38,7 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -67,6 +71,19 @@ QString NameAndDocument(TSortament* sortament) {
         return sortament->GetName();
     }
 }
+
+// The explorer's view over the picker's tree: a hit becomes the current item.
+class TTreeWidgetExplorerView : public ITreeExplorerView {
+public:
+    explicit TTreeWidgetExplorerView(QTreeWidget* tree) : tree_(tree) {}
+    osys::Object* CurrentObject() const override { return ItemObject(tree_->currentItem()); }
+    void ClearSelection() override { tree_->clearSelection(); }
+    void Locate(osys::Object* object) override { FocusObjectItem(tree_, object); }
+    void Focus() override { tree_->setFocus(); }
+
+private:
+    QTreeWidget* tree_;
+};
 
 bool HasInstances(TSortament* sortament) {
     for (TSortamentMaterial* pair : sortament->GetSortamentMaterial())
@@ -118,6 +135,11 @@ bool SortamentSearchMatches(osys::Object* object, bool onlyWithInstances) {
     return dynamic_cast<TSortamentGroup*>(object) != nullptr;
 }
 
+unsigned char SortamentSearchFlags(bool onlyWithInstances) {
+    return onlyWithInstances ? TTreeExplorer::efNoLinks
+                             : TTreeExplorer::efNoLinks | TTreeExplorer::efNoVisibility;
+}
+
 TfrmSelectSortament::TfrmSelectSortament(TObjectSpace* space, osys::Object* start, bool onlyWithInstances,
                                          QWidget* parent)
     : TObjectSpaceForm(parent), start_(start), onlyWithInstances_(onlyWithInstances) {
@@ -127,12 +149,9 @@ TfrmSelectSortament::TfrmSelectSortament(TObjectSpace* space, osys::Object* star
     resize(420, 480);
     ObjectSpace = space;
     auto* layout = new QVBoxLayout(this);
-    auto* search = new QHBoxLayout;
-    search->addWidget(new QLabel(Text("Найти"), this));
-    kxSearchBox = new QLineEdit(this);
-    kxSearchBox->setObjectName(QStringLiteral("kxSearchBox"));
-    search->addWidget(kxSearchBox, 1);
-    layout->addLayout(search);
+    tbSearch = new QToolBar(this);
+    tbSearch->setObjectName(QStringLiteral("tbSearch"));
+    layout->addWidget(tbSearch);
     btv = new QTreeWidget(this);
     btv->setObjectName(QStringLiteral("btv"));
     btv->setHeaderHidden(true);
@@ -159,9 +178,10 @@ TfrmSelectSortament::TfrmSelectSortament(TObjectSpace* space, osys::Object* star
     });
     connect(ActionExit, &QAction::triggered, this, [this] { reject(); });
     connect(ActionFullCollapse, &QAction::triggered, btv, &QTreeWidget::collapseAll);
-    connect(ActionSearchNext, &QAction::triggered, this, [this] { SearchNext(kxSearchBox->text(), true); });
-    connect(ActionSearchPrior, &QAction::triggered, this, [this] { SearchNext(kxSearchBox->text(), false); });
-    connect(kxSearchBox, &QLineEdit::returnPressed, ActionSearchNext, &QAction::trigger);
+    sbSearch =
+        AddContainsSearchBar(this, QStringLiteral("tbSearch"), 200, [this](int button) { Search(button); });
+    connect(ActionSearchNext, &QAction::triggered, this, [this] { Search(btNext); });
+    connect(ActionSearchPrior, &QAction::triggered, this, [this] { Search(btPrior); });
     connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
     connect(btnExit, &QPushButton::clicked, ActionExit, &QAction::trigger);
     connect(ActionSelect, &QAction::changed, btnSelect,
@@ -230,29 +250,21 @@ void TfrmSelectSortament::btvChange() {
     ActionSelect->setEnabled(Selected() != nullptr);
 }
 
-bool TfrmSelectSortament::SearchNext(const QString& text, bool forward) {
-    if (text.isEmpty())
+bool TfrmSelectSortament::Search(int button) {
+    TTreeExplorer* explorer = ObjectSpace ? ObjectSpace->TreeExplorer() : nullptr;
+    if (!explorer || sbSearch->GetText().trimmed().isEmpty())
         return false;
-    QList<QTreeWidgetItem*> order;
-    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
-        order << item;
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i));
-    };
-    for (int i = 0; i < btv->topLevelItemCount(); ++i)
-        walk(btv->topLevelItem(i));
-    const int at = int(order.indexOf(btv->currentItem()));
-    const int n = int(order.size());
-    for (int step = 1; step <= n; ++step) {
-        const int i = ((forward ? at + step : at - step) % n + n) % n;
-        QTreeWidgetItem* item = order[i];
-        if (item->text(0).contains(text, Qt::CaseInsensitive) &&
-            SortamentSearchMatches(ItemObject(item), onlyWithInstances_)) {
-            btv->setCurrentItem(item);
-            return true;
-        }
-    }
-    return false;
+    TkxSearchBoxExplorerAdapter box(*sbSearch);
+    TTreeWidgetExplorerView view(btv);
+    // Only what the tree shows can be a hit.
+    const bool found = explorer->FindForForm(
+        6, SortamentSearchFlags(onlyWithInstances_),
+        [this](osys::Object* object, bool& accept) {
+            accept = elements_.contains(object) && SortamentSearchMatches(object, onlyWithInstances_);
+        },
+        &view, button, &box);
+    btvChange();
+    return found;
 }
 
 osys::Object* ShowSelectSortament(TObjectSpace* space, osys::Object* start, bool onlyWithInstances) {

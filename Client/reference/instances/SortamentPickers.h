@@ -20,11 +20,13 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TcxBoldGridTableView;
 class TfrmSortamentExViewer;
+class TkxSearchBoxBarManager;
 class TSortament;
 class TSortamentEx;
 class TUndoManager;
@@ -46,6 +48,9 @@ QList<osys::Object*> ReadSortamentElements(TObjectSpace* space, bool onlyWithIns
 // Whether the search stops at the object: every node without the limit; with it a sortament with
 // instances and any sortament group, nothing else.
 bool SortamentSearchMatches(osys::Object* object, bool onlyWithInstances);
+// The tree explorer's flags of the picker's search: 2 limited to sortaments with instances, else 18
+// (without the visibility rules).
+unsigned char SortamentSearchFlags(bool onlyWithInstances);
 
 class TfrmSelectSortament : public TObjectSpaceForm {
     Q_OBJECT
@@ -56,11 +61,14 @@ public:
     // The listed elements (sortaments and their groups).
     const QList<osys::Object*>& Elements() const { return elements_; }
     osys::Object* Selected() const;
-    // The next node (after the current one, in tree order) whose text holds the text and that matches.
-    bool SearchNext(const QString& text, bool forward);
+    // The search box's button (TkxButtonType): the tree explorer's hit (tree kind 6) of the box's text
+    // before or after the current node, among the listed nodes that SortamentSearchMatches; false
+    // when there is none.
+    bool Search(int button);
 
     QTreeWidget* btv = nullptr;
-    QLineEdit* kxSearchBox = nullptr;
+    QToolBar* tbSearch = nullptr;
+    TkxSearchBoxBarManager* sbSearch = nullptr;
     QPushButton *btnSelect = nullptr, *btnExit = nullptr;
     QAction *ActionSelect = nullptr, *ActionExit = nullptr, *ActionFullCollapse = nullptr,
             *ActionSearchNext = nullptr, *ActionSearchPrior = nullptr;
