@@ -618,6 +618,48 @@ TEST_F(MaterialWindows, SubstitutesAddedRefusedAndDeleted) {
     EXPECT_TRUE(mixed->GetSubstitutes().IsEmpty());
 }
 
+// Each substitute added through "Добавить" is claimed with the material through the object space's
+// list lock. A refusal still adds the substitute and tells the session once (notice 2), however many
+// were refused; an accepted lock tells nothing.
+TEST_F(MaterialWindows, RefusedSubstituteLockIsNoticedOnce) {
+    struct Case {
+        bool granted;
+        std::vector<int> notices;
+    } cases[] = {{true, {}}, {false, {2}}};
+    for (const Case& c : cases) {
+        std::vector<TSubstitution*> links;
+        for (TSubstitution* link : mixed->GetSubstitutesSubstitution())
+            links.push_back(link);
+        for (TSubstitution* link : links)
+            link->deleteObject();
+        space.SystemPersistence()->save();
+        space.notified.clear();
+        std::vector<std::vector<osys::Object*>> claims;
+        QStringList added;
+        Run(mixed, wmUpdate, nullptr, [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
+            w->Wizard()->Steps().SetCurrentIndex(2);
+            space.lockedLists.clear();
+            space.lockListAnswer = c.granted;
+            {
+                reftest::OnShow<TfrmVodudoruDelect> pick([&](TfrmVodudoruDelect* p) {
+                    Select(p, {forbidden, bare});
+                    p->ActionSelect->trigger();
+                });
+                f->ActionInsertSubstitution->trigger();
+            }
+            space.lockListAnswer = true;
+            claims = space.lockedLists;
+            for (TMaterial* s : mixed->GetSubstitutes())
+                added << s->GetName();
+            Confirm(w);
+        });
+        using Claims = std::vector<std::vector<osys::Object*>>;
+        EXPECT_EQ(claims, (Claims{{forbidden}, {bare}})) << c.granted << ": each added substitute claimed";
+        EXPECT_EQ(added, (QStringList{"Сталь 10", "Сталь 08"})) << c.granted << ": added either way";
+        EXPECT_EQ(space.notified, c.notices) << c.granted;
+    }
+}
+
 TEST_F(MaterialWindows, DocumentFieldPickerClearDetailsAndReport) {
     std::vector<osys::Object*> reported;
     SetObjectReportOpener([&reported](osys::Object* o) { reported.push_back(o); });
