@@ -70,9 +70,11 @@ public:
         resourceCalls.push_back({QStringLiteral("lock array")});
         return lockObjectsAnswer;
     }
+    // The list locks (each list kept in lockedLists), answered with lockListAnswer.
+    bool lockListAnswer = true;
     bool LockObjectList(osys::Object*, const osys::ObjectList& list) override {
         lockedLists.push_back(list.items());
-        return true;
+        return lockListAnswer;
     }
     void PrepareSelection(const osys::ObjectList&, osys::Object*, osys::ObjectList& objects) override {
         preparedLists.push_back(objects.items());

@@ -6,6 +6,7 @@
 #include "Client/core/db/BoldADOFetch.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/core/space/TreeExplorer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
 #include "Client/model/designations/DesignationPictures.h"
@@ -13,7 +14,9 @@
 #include "Client/reference/instances/SortamentExServices.h"
 #include "Client/reference/propdefs/TreePickerTools.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/TreeExplorerAdapters.h"
 #include "Client/ui/grids/GridViews.h"
+#include "Client/ui/kxSearchBox.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/persist/Mapping.h"
@@ -35,6 +38,7 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -67,6 +71,19 @@ QString NameAndDocument(TSortament* sortament) {
         return sortament->GetName();
     }
 }
+
+// The explorer's view over the picker's tree: a hit becomes the current item.
+class TTreeWidgetExplorerView : public ITreeExplorerView {
+public:
+    explicit TTreeWidgetExplorerView(QTreeWidget* tree) : tree_(tree) {}
+    osys::Object* CurrentObject() const override { return ItemObject(tree_->currentItem()); }
+    void ClearSelection() override { tree_->clearSelection(); }
+    void Locate(osys::Object* object) override { FocusObjectItem(tree_, object); }
+    void Focus() override { tree_->setFocus(); }
+
+private:
+    QTreeWidget* tree_;
+};
 
 bool HasInstances(TSortament* sortament) {
     for (TSortamentMaterial* pair : sortament->GetSortamentMaterial())
@@ -118,6 +135,11 @@ bool SortamentSearchMatches(osys::Object* object, bool onlyWithInstances) {
     return dynamic_cast<TSortamentGroup*>(object) != nullptr;
 }
 
+unsigned char SortamentSearchFlags(bool onlyWithInstances) {
+    return onlyWithInstances ? TTreeExplorer::efNoLinks
+                             : TTreeExplorer::efNoLinks | TTreeExplorer::efNoVisibility;
+}
+
 TfrmSelectSortament::TfrmSelectSortament(TObjectSpace* space, osys::Object* start, bool onlyWithInstances,
                                          QWidget* parent)
     : TObjectSpaceForm(parent), start_(start), onlyWithInstances_(onlyWithInstances) {
@@ -127,12 +149,9 @@ TfrmSelectSortament::TfrmSelectSortament(TObjectSpace* space, osys::Object* star
     resize(420, 480);
     ObjectSpace = space;
     auto* layout = new QVBoxLayout(this);
-    auto* search = new QHBoxLayout;
-    search->addWidget(new QLabel(Text("Найти"), this));
-    kxSearchBox = new QLineEdit(this);
-    kxSearchBox->setObjectName(QStringLiteral("kxSearchBox"));
-    search->addWidget(kxSearchBox, 1);
-    layout->addLayout(search);
+    tbSearch = new QToolBar(this);
+    tbSearch->setObjectName(QStringLiteral("tbSearch"));
+    layout->addWidget(tbSearch);
     btv = new QTreeWidget(this);
     btv->setObjectName(QStringLiteral("btv"));
     btv->setHeaderHidden(true);
@@ -159,9 +178,10 @@ TfrmSelectSortament::TfrmSelectSortament(TObjectSpace* space, osys::Object* star
     });
     connect(ActionExit, &QAction::triggered, this, [this] { reject(); });
     connect(ActionFullCollapse, &QAction::triggered, btv, &QTreeWidget::collapseAll);
-    connect(ActionSearchNext, &QAction::triggered, this, [this] { SearchNext(kxSearchBox->text(), true); });
-    connect(ActionSearchPrior, &QAction::triggered, this, [this] { SearchNext(kxSearchBox->text(), false); });
-    connect(kxSearchBox, &QLineEdit::returnPressed, ActionSearchNext, &QAction::trigger);
+    sbSearch =
+        AddContainsSearchBar(this, QStringLiteral("tbSearch"), 200, [this](int button) { Search(button); });
+    connect(ActionSearchNext, &QAction::triggered, this, [this] { Search(btNext); });
+    connect(ActionSearchPrior, &QAction::triggered, this, [this] { Search(btPrior); });
     connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
     connect(btnExit, &QPushButton::clicked, ActionExit, &QAction::trigger);
     connect(ActionSelect, &QAction::changed, btnSelect,
@@ -230,29 +250,21 @@ void TfrmSelectSortament::btvChange() {
     ActionSelect->setEnabled(Selected() != nullptr);
 }
 
-bool TfrmSelectSortament::SearchNext(const QString& text, bool forward) {
-    if (text.isEmpty())
+bool TfrmSelectSortament::Search(int button) {
+    TTreeExplorer* explorer = ObjectSpace ? ObjectSpace->TreeExplorer() : nullptr;
+    if (!explorer || sbSearch->GetText().trimmed().isEmpty())
         return false;
-    QList<QTreeWidgetItem*> order;
-    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
-        order << item;
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i));
-    };
-    for (int i = 0; i < btv->topLevelItemCount(); ++i)
-        walk(btv->topLevelItem(i));
-    const int at = int(order.indexOf(btv->currentItem()));
-    const int n = int(order.size());
-    for (int step = 1; step <= n; ++step) {
-        const int i = ((forward ? at + step : at - step) % n + n) % n;
-        QTreeWidgetItem* item = order[i];
-        if (item->text(0).contains(text, Qt::CaseInsensitive) &&
-            SortamentSearchMatches(ItemObject(item), onlyWithInstances_)) {
-            btv->setCurrentItem(item);
-            return true;
-        }
-    }
-    return false;
+    TkxSearchBoxExplorerAdapter box(*sbSearch);
+    TTreeWidgetExplorerView view(btv);
+    // Only what the tree shows can be a hit.
+    const bool found = explorer->FindForForm(
+        6, SortamentSearchFlags(onlyWithInstances_),
+        [this](osys::Object* object, bool& accept) {
+            accept = elements_.contains(object) && SortamentSearchMatches(object, onlyWithInstances_);
+        },
+        &view, button, &box);
+    btvChange();
+    return found;
 }
 
 osys::Object* ShowSelectSortament(TObjectSpace* space, osys::Object* start, bool onlyWithInstances) {
@@ -441,14 +453,23 @@ TfrmSortamentExAll::TfrmSortamentExAll(TObjectSpace* space, QWidget* parent) : T
     SetObjectSpace(space);
 }
 
+// GCC 12 pairs the class's destroying free, reached from the deleting destructor, with the global
+// allocation the class's operator new inlines to, and warns of a mismatch that is none.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 TfrmSortamentExAll::~TfrmSortamentExAll() {
     EndRun();
     tv->SetBoldHandle(nullptr);
+    // The frames are children, freed after the members: they go before the handles they hang on.
+    DropFrames();
 }
+#pragma GCC diagnostic pop
 
 void TfrmSortamentExAll::SetObjectSpace(TObjectSpace* space) {
     TObjectSpaceForm::SetObjectSpace(space);
     tv->SetBoldHandle(nullptr);
+    // The frames hang on the system handle: they go before it.
+    DropFrames();
     blhInstances_.reset();
     brhSortament_.reset();
     systemHandle_.reset();
@@ -460,18 +481,15 @@ void TfrmSortamentExAll::SetObjectSpace(TObjectSpace* space) {
             brhSortament_.get(), QStringLiteral("sortamentMaterial.sortamentEx->select(categoriesPermited "
                                                 "and categoriesVisible)->orderby(name)"));
         tv->SetBoldHandle(blhInstances_.get());
-        if (!pcAdvanced->count()) {
-            if (WizardSlots().SummaryFrame)
-                if (IWizardSummaryFrame* summary =
-                        WizardSlots().SummaryFrame(pcAdvanced, systemHandle_.get())) {
-                    frameSummary = summary->Widget();
-                    frameSummary->setProperty("summaryFrame", QVariant::fromValue<void*>(summary));
-                    pcAdvanced->addTab(frameSummary, Text("Связанные объекты"));
-                }
-            if (ClientServices().SortamentExViewer)
-                if ((viewer = ClientServices().SortamentExViewer(pcAdvanced)))
-                    pcAdvanced->addTab(viewer->Widget(), Text("Обозначение"));
-        }
+        if (WizardSlots().SummaryFrame)
+            if (IWizardSummaryFrame* summary = WizardSlots().SummaryFrame(pcAdvanced, systemHandle_.get())) {
+                frameSummary = summary->Widget();
+                frameSummary->setProperty("summaryFrame", QVariant::fromValue<void*>(summary));
+                pcAdvanced->addTab(frameSummary, Text("Связанные объекты"));
+            }
+        if (ClientServices().SortamentExViewer)
+            if ((viewer = ClientServices().SortamentExViewer(pcAdvanced)))
+                pcAdvanced->addTab(viewer->Widget(), Text("Обозначение"));
     }
     FillCombo();
     const bool drawing = space && space->GetCurrentConfig() &&
@@ -479,6 +497,16 @@ void TfrmSortamentExAll::SetObjectSpace(TObjectSpace* space) {
                          space->GetCurrentConfig()->GetDrawSortamentEx()->GetEnabled();
     tv->setColumnHidden(colStatus, !drawing);
     RefreshList();
+}
+
+void TfrmSortamentExAll::DropFrames() {
+    if (viewer) {
+        viewer->SetSortamentEx(nullptr);
+        delete viewer->Widget();
+        viewer = nullptr;
+    }
+    delete frameSummary;
+    frameSummary = nullptr;
 }
 
 void TfrmSortamentExAll::FillCombo() {
@@ -688,6 +716,51 @@ void TfrmSortamentExAll::TrackedFormNotify(quint8 code) {
     UpdateActions();
 }
 
+void TfrmSortamentExAll::Notify(int) {
+    if (released_)
+        return;
+    editable_ = false;
+    stop_ = true;
+    busy_ = false;
+    if (deleting_) {
+        if (deleting_->module)
+            deleting_->module->Rollback();
+        deleting_.reset();
+    }
+    EndRun();
+    // Hiding ends the modal run and stores the settings while the space is still there.
+    if (isVisible())
+        done(QDialog::Rejected);
+    released_ = true;
+    SetObjectSpace(nullptr);
+    ProgressBar->setVisible(false);
+    UpdateActions();
+}
+
+void TfrmSortamentExAll::operator delete(TfrmSortamentExAll* form, std::destroying_delete_t) {
+    if (form->onStack_ > 0) {
+        form->freeRequested_ = true;
+        // A parent going away meanwhile must not leave the window pointing at it.
+        if (form->parentWidget())
+            form->setParent(nullptr, form->windowFlags());
+        return;
+    }
+    form->~TfrmSortamentExAll();
+    ::operator delete(form);
+}
+
+TfrmSortamentExAll::TOnStack::TOnStack(TfrmSortamentExAll* form) : form_(form) {
+    ++form_->onStack_;
+}
+
+TfrmSortamentExAll::TOnStack::~TOnStack() {
+    if (--form_->onStack_ == 0 && form_->freeRequested_) {
+        form_->freeRequested_ = false;
+        // Whoever called the command may still use the window until the event loop comes back.
+        form_->deleteLater();
+    }
+}
+
 // The four per-user settings, each under its component's name: an item never written keeps the
 // window's start state.
 void TfrmSortamentExAll::LoadSettings(TFormSettings* settings) {
@@ -732,19 +805,25 @@ void TfrmSortamentExAll::SaveSettings(TFormSettings* settings) {
 
 void TfrmSortamentExAll::ActionDeleteExecute() {
     UpdateActions();
-    if (!ActionDelete->isEnabled())
+    if (!ActionDelete->isEnabled() || deleting_)
         return;
+    const TOnStack onStack(this);
     const QList<TSortamentEx*> selected = SelectedInstances();
-    auto run = std::make_unique<TPendingDeletion>();
+    deleting_ = std::make_unique<TPendingDeletion>();
     if (rc::TCustomRCManager* manager = DeleteModuleManager()) {
-        run->module = std::make_unique<rc::TqorRCModuleDelete>(*manager);
+        deleting_->module = std::make_unique<rc::TqorRCModuleDelete>(*manager);
         for (TSortamentEx* e : selected)
-            run->module->AddObject(e);
-        if (!run->module->Start())
+            deleting_->module->AddObject(e);
+        if (!deleting_->module->Start()) {
+            deleting_.reset();
             return;
+        }
     }
     const bool yes = selected.size() == 1 ? ConfirmDelete(selected.front()->GetDisplayValue())
                                           : ConfirmWarningDlg(Text("Удалить выделенные объекты?"));
+    // A refresh while asking (or deleting) rolled the deletion back and let go of the instances.
+    if (released_)
+        return;
     if (yes) {
         busy_ = true;
         UpdateActions();
@@ -769,10 +848,13 @@ void TfrmSortamentExAll::ActionDeleteExecute() {
                 OnDeleted(e);
             QCoreApplication::processEvents();
         }
-        run->records = collector.Base().Records;
+        if (released_)
+            return;
+        deleting_->records = collector.Base().Records;
         busy_ = false;
         ProgressBar->setVisible(false);
     }
+    std::unique_ptr<TPendingDeletion> run = std::move(deleting_);
     if (!yes || stop_) {
         if (run->module)
             run->module->Rollback();
@@ -790,8 +872,11 @@ void TfrmSortamentExAll::ActionUpdateExecute() {
     TSortamentEx* e = Current();
     if (!ActionUpdate->isEnabled() || !e)
         return;
+    const TOnStack onStack(this);
     const QString before = e->GetName();
     EditObject(e, &DialogSettingsEdit);
+    if (released_)
+        return;
     if (Alive(e) && e->GetName() != before) {
         RefreshList();
         tv->LocateObject(e);
@@ -804,8 +889,10 @@ void TfrmSortamentExAll::ActionCodificationExecute() {
     TSortamentEx* e = Current();
     if (!ActionCodification->isEnabled() || !e)
         return;
+    const TOnStack onStack(this);
     WizardSlots().ExecuteCodifierDialog(ObjectSpace, 0, e, QString(), false);
-    RefreshList();
+    if (!released_)
+        RefreshList();
 }
 
 void TfrmSortamentExAll::ActionCategoryExecute() {
@@ -818,7 +905,10 @@ void TfrmSortamentExAll::ActionCategoryExecute() {
     TClientServices::TWindowArgs args;
     args.owner = this;
     args.editing = editable_;
+    const TOnStack onStack(this);
     ClientServices().AssignCategoriesToList(objects, args);
+    if (released_)
+        return;
     RefreshList();
     CurrentChanged();
 }
@@ -828,14 +918,17 @@ void TfrmSortamentExAll::ActionShowObjectExecute() {
     TSortamentEx* e = Current();
     if (!ActionShowObject->isEnabled() || !e || !callback_)
         return;
+    const TOnStack onStack(this);
     if (callback_(e->DefaultLocation(), 7))
         close();
 }
 
 void TfrmSortamentExAll::ActionInformExecute() {
     UpdateActions();
-    if (TSortamentEx* e = Current(); e && ActionInform->isEnabled())
+    if (TSortamentEx* e = Current(); e && ActionInform->isEnabled()) {
+        const TOnStack onStack(this);
         ShowObjectInfo(e);
+    }
 }
 
 void TfrmSortamentExAll::ActionSelectAllExecute() {
@@ -878,10 +971,11 @@ void TfrmSortamentExAll::ActionCopyDesignationTextExecute() {
 }
 
 void TfrmSortamentExAll::cbSortamentButtonExClick() {
+    const TOnStack onStack(this);
     osys::Object* chosen = ClientServices().ShowSelectSortament
                                ? ClientServices().ShowSelectSortament(ObjectSpace, Sortament(), true)
                                : ShowSelectSortament(ObjectSpace, Sortament(), true);
-    if (auto* s = dynamic_cast<TSortament*>(chosen))
+    if (auto* s = dynamic_cast<TSortament*>(chosen); s && !released_)
         SetSortament(s);
 }
 
@@ -897,13 +991,17 @@ void ShowSortamentExAll(TObjectSpace* space, bool editable, TfrmSortamentExAll::
                         QWidget* owner) {
     if (!space)
         return;
-    TfrmSortamentExAll form(space, owner);
-    form.SetCallback(std::move(callback));
-    form.SetEditable(editable);
-    form.BeginRun();
-    form.ProgressBar->setVisible(false);
-    form.ShowModal();
-    form.EndRun();
+    // On the heap: a refresh notification during the run asks the form manager to free it.
+    std::unique_ptr<TfrmSortamentExAll> form(new TfrmSortamentExAll(space, owner));
+    form->SetCallback(std::move(callback));
+    form->SetEditable(editable);
+    form->BeginRun();
+    form->ProgressBar->setVisible(false);
+    {
+        const TfrmSortamentExAll::TOnStack onStack(form.get());
+        form->ShowModal();
+    }
+    form->EndRun();
 }
 
 void RegisterSortamentPickers() {

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <memory>
+#include <new>
 #include <vector>
 
 class QAction;
@@ -19,11 +20,13 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TcxBoldGridTableView;
 class TfrmSortamentExViewer;
+class TkxSearchBoxBarManager;
 class TSortament;
 class TSortamentEx;
 class TUndoManager;
@@ -45,6 +48,9 @@ QList<osys::Object*> ReadSortamentElements(TObjectSpace* space, bool onlyWithIns
 // Whether the search stops at the object: every node without the limit; with it a sortament with
 // instances and any sortament group, nothing else.
 bool SortamentSearchMatches(osys::Object* object, bool onlyWithInstances);
+// The tree explorer's flags of the picker's search: 2 limited to sortaments with instances, else 18
+// (without the visibility rules).
+unsigned char SortamentSearchFlags(bool onlyWithInstances);
 
 class TfrmSelectSortament : public TObjectSpaceForm {
     Q_OBJECT
@@ -55,11 +61,14 @@ public:
     // The listed elements (sortaments and their groups).
     const QList<osys::Object*>& Elements() const { return elements_; }
     osys::Object* Selected() const;
-    // The next node (after the current one, in tree order) whose text holds the text and that matches.
-    bool SearchNext(const QString& text, bool forward);
+    // The search box's button (TkxButtonType): the tree explorer's hit (tree kind 6) of the box's text
+    // before or after the current node, among the listed nodes that SortamentSearchMatches; false
+    // when there is none.
+    bool Search(int button);
 
     QTreeWidget* btv = nullptr;
-    QLineEdit* kxSearchBox = nullptr;
+    QToolBar* tbSearch = nullptr;
+    TkxSearchBoxBarManager* sbSearch = nullptr;
     QPushButton *btnSelect = nullptr, *btnExit = nullptr;
     QAction *ActionSelect = nullptr, *ActionExit = nullptr, *ActionFullCollapse = nullptr,
             *ActionSearchNext = nullptr, *ActionSearchPrior = nullptr;
@@ -81,7 +90,10 @@ osys::Object* ShowSelectSortament(TObjectSpace* space, osys::Object* start, bool
 
 // ---- All instances of one sortament ----
 
-class TfrmSortamentExAll : public TObjectSpaceForm, public ITrackedForm, public IFormSettingsClient {
+class TfrmSortamentExAll : public TObjectSpaceForm,
+                           public ITrackedForm,
+                           public IFormSettingsClient,
+                           public IClosedOnNotify {
     Q_OBJECT
 public:
     using TShowCallback = TClientServices::TLocateCallback;
@@ -111,6 +123,20 @@ public:
 
     // ITrackedForm: 1 leaves edit mode and stops the run.
     void TrackedFormNotify(quint8 code) override;
+    // IClosedOnNotify: the object space reconnects right after a refresh, so the window stops its run
+    // (the block cancelled, a deletion under way rolled back), ends its modal run and lets go of
+    // everything it holds of the space. The form manager frees it next (see operator delete).
+    void Notify(int parameter) override;
+    // Whether a refresh notification let go of the object space.
+    bool Released() const { return released_; }
+    // The form manager frees a window closed on notification right after telling it, and this window
+    // may be inside its modal run (or one of its commands' nested runs) then: the free waits until the
+    // outermost of them has returned, and the window is freed then.
+    void operator delete(TfrmSortamentExAll* form, std::destroying_delete_t);
+    // Allocated by the class so that the free above pairs with it; the plain free only releases the
+    // memory of a window whose constructor threw.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* memory) { ::operator delete(memory); }
     void LoadSettings(TFormSettings* settings) override;
     void SaveSettings(TFormSettings* settings) override;
 
@@ -148,10 +174,25 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
+public:
+    // Marks the window as running a modal or nested run (ShowSortamentExAll, the commands that open
+    // other windows or serve the event loop) for its life.
+    class TOnStack {
+    public:
+        explicit TOnStack(TfrmSortamentExAll* form);
+        ~TOnStack();
+        TOnStack(const TOnStack&) = delete;
+        TOnStack& operator=(const TOnStack&) = delete;
+
+    private:
+        TfrmSortamentExAll* form_;
+    };
+
 private:
     void FillCombo();
     void CurrentChanged();
     void RefreshList();
+    void DropFrames();
 
     std::unique_ptr<osys::SystemHandle> systemHandle_;
     std::unique_ptr<osys::ReferenceHandle> brhSortament_;
@@ -163,11 +204,16 @@ private:
     bool stop_ = false;
     bool runOpen_ = false;
     int runLevel_ = 0;
+    bool released_ = false;
+    int onStack_ = 0;
+    bool freeRequested_ = false;
     struct TPendingDeletion;
     std::vector<std::unique_ptr<TPendingDeletion>> pending_;
+    // The deletion under way (its module and records), until it is kept in pending_ or dropped.
+    std::unique_ptr<TPendingDeletion> deleting_;
 };
 
-// Runs the window modally.
+// Runs the window modally; the window is freed when its run has returned.
 void ShowSortamentExAll(TObjectSpace* space, bool editable, TfrmSortamentExAll::TShowCallback callback,
                         QWidget* owner = nullptr);
 

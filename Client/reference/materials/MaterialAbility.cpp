@@ -19,6 +19,7 @@
 #include "platform/objectsystem/ocl/Evaluator.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -159,6 +160,8 @@ TfrmMaterialAbilityManager::TfrmMaterialAbilityManager(TObjectSpace* space, cons
     tvAbility->setObjectName(QStringLiteral("tvAbility"));
     tvAbility->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvAbility->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Only the check box changes a value.
+    tvAbility->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvAbility->addActions({ActionInform, ActionAddToFavorites});
     tvAbility->setContextMenuPolicy(Qt::ActionsContextMenu);
     layout->addWidget(tvAbility, 1);
@@ -182,8 +185,12 @@ TfrmMaterialAbilityManager::TfrmMaterialAbilityManager(TObjectSpace* space, cons
                             space->GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName)));
         list_ = new osys::ListHandle(system_.get(), QStringLiteral("vodudorud->orderby(displayValue)"),
                                      variables_, this);
+        tvAbility->SetColumnObjectPicture(tvAbility->AddColumn(QString()));
         tvAbility->AddColumn(QStringLiteral("displayValue"), LocalizeString(QStringLiteral("Материал")));
-        tvAbility->AddColumn(QStringLiteral("ability"), LocalizeString(QStringLiteral("Применяемость")));
+        tvAbility->SetColumnCheckBox(
+            tvAbility->AddColumn(QStringLiteral("ability"), LocalizeString(QStringLiteral("Применяемость"))));
+        tvAbility->horizontalHeader()->setSectionResizeMode(colMaterial, QHeaderView::Stretch);
+        tvAbility->horizontalHeader()->setStretchLastSection(false);
         tvAbility->SetBoldHandle(list_);
     }
 

@@ -61,6 +61,8 @@ public:
     QAction* ActionAddToFavorites = nullptr;
     QAction* ActionEnableAll = nullptr;
     QAction* ActionDisableAll = nullptr;
+    // The grid's columns: the material's picture, its name, "Применяемость" as a check box.
+    enum { colPicture = 0, colMaterial = 1, colAbility = 2 };
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,9 +1,16 @@
 #include "Client/ui/grids/GridViews.h"
 
+#include "Client/model/ObjectImageIndex.h"
+#include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/ImageList.h"
+
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -50,6 +57,102 @@ void GridNavigator::applyMacros(TNavigatorMacros macros) {
     for (const MacroButtons& m : macroButtons)
         for (int i = m.first; i <= m.last; ++i)
             buttons_[i]->setVisible(macros.testFlag(m.macro));
+}
+
+// ---- Column kinds ----
+
+TGridPictureDelegate::TGridPictureDelegate(TGridPictureEvent picture, const QSize& size, QObject* parent)
+    : QStyledItemDelegate(parent), picture_(std::move(picture)), size_(size) {}
+
+QIcon TGridPictureDelegate::Picture(const QModelIndex& index) const {
+    try {
+        return picture_ ? picture_(index) : QIcon();
+    } catch (...) {
+        return {};
+    }
+}
+
+void TGridPictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    cell.icon = QIcon();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    const QIcon icon = Picture(index);
+    if (icon.isNull())
+        return;
+    const QRect target(option.rect.x() + (option.rect.width() - size_.width()) / 2,
+                       option.rect.y() + (option.rect.height() - size_.height()) / 2, size_.width(),
+                       size_.height());
+    icon.paint(painter, target);
+}
+
+QSize TGridPictureDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return size_ + QSize(4, 4);
+}
+
+TGridCheckBoxDelegate::TGridCheckBoxDelegate(const QString& checkedText, const QString& uncheckedText,
+                                             QObject* parent)
+    : QStyledItemDelegate(parent), checked_(checkedText), unchecked_(uncheckedText) {}
+
+bool TGridCheckBoxDelegate::IsChecked(const QModelIndex& index) const {
+    const QString text = index.data(Qt::EditRole).toString().trimmed();
+    return text == checked_ || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+QRect TGridCheckBoxDelegate::CheckRect(const QStyleOptionViewItem& option) {
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget);
+    const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget);
+    return QRect(option.rect.x() + (option.rect.width() - w) / 2,
+                 option.rect.y() + (option.rect.height() - h) / 2, w, h);
+}
+
+void TGridCheckBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    cell.icon = QIcon();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    QStyleOptionViewItem box = cell;
+    box.rect = CheckRect(option);
+    box.state = (IsChecked(index) ? QStyle::State_On : QStyle::State_Off) |
+                (index.flags() & Qt::ItemIsEditable ? QStyle::State_Enabled : QStyle::State_None);
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+}
+
+bool TGridCheckBoxDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                        const QStyleOptionViewItem& option, const QModelIndex& index) {
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !CheckRect(option).contains(mouse->position().toPoint()))
+            return false;
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        // The release before it switched the box already.
+        return CheckRect(option).contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Space && key != Qt::Key_Select)
+            return false;
+        break;
+    }
+    default:
+        return false;
+    }
+    if (!model || !(index.flags() & Qt::ItemIsEditable))
+        return true;
+    model->setData(index, IsChecked(index) ? unchecked_ : checked_, Qt::EditRole);
+    return true;
 }
 
 // ---- GridTableView ----
@@ -138,6 +241,19 @@ void GridTableView::SetNavigatorMacros(TNavigatorMacros macros) {
     navigator()->applyMacros(macros);
 }
 
+void GridTableView::SetColumnPicture(int column, TGridPictureEvent picture, const QSize& size) {
+    QAbstractItemDelegate* old = itemDelegateForColumn(column);
+    setItemDelegateForColumn(column, new TGridPictureDelegate(std::move(picture), size, this));
+    delete old;
+    setColumnWidth(column, size.width() + 8);
+}
+
+void GridTableView::SetColumnCheckBox(int column, const QString& checkedText, const QString& uncheckedText) {
+    QAbstractItemDelegate* old = itemDelegateForColumn(column);
+    setItemDelegateForColumn(column, new TGridCheckBoxDelegate(checkedText, uncheckedText, this));
+    delete old;
+}
+
 void GridTableView::contextMenuEvent(QContextMenuEvent* event) {
     lastPopupShown_ = false;
     if (!popupHandler_) {
@@ -190,6 +306,17 @@ int BoldGridViewBase::AddColumn(const QString& expression, const QString& captio
 
 void BoldGridViewBase::SetOnGetElementValue(osys::ObjectListModel::GetElementValue hook) {
     model_.setOnGetElementValue(std::move(hook));
+}
+
+void BoldGridViewBase::SetColumnObjectPicture(int column) {
+    SetColumnPicture(column, [this](const QModelIndex& index) {
+        osys::Object* object = GetObject(index.row());
+        TdmCommonUtils* dm = dmCommonUtils();
+        if (!object || object->isDeleted() || !dm || !dm->ImageListTreeView)
+            return QIcon();
+        const int picture = GetObjectImageIndex(object);
+        return picture < 0 ? QIcon() : dm->ImageListTreeView->Icon(picture);
+    });
 }
 
 void BoldGridViewBase::SetBoldHandle(osys::ListHandle* handle) {

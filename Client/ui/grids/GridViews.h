@@ -3,9 +3,11 @@
 #include "platform/objectsystem/qtmodels/ListModel.h"
 
 #include <QFlags>
+#include <QIcon>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
 
@@ -36,6 +38,53 @@ signals:
 
 private:
     QToolButton* buttons_[ButtonCount] = {};
+};
+
+// ---- Column kinds the windows share ----
+
+// The picture of a cell (a null icon: none).
+using TGridPictureEvent = std::function<QIcon(const QModelIndex& index)>;
+
+// A picture column: the event's picture for the cell, centred at the given size over the cell's
+// background, no text. A failing event leaves the cell empty.
+class TGridPictureDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    TGridPictureDelegate(TGridPictureEvent picture, const QSize& size, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QIcon Picture(const QModelIndex& index) const;
+
+private:
+    TGridPictureEvent picture_;
+    QSize size_;
+};
+
+// A check-box column over a flag: the box is checked when the cell's text is the checked text (or
+// "true" in any letter case). A left click on the box, or Space on the focused cell, writes the other
+// text through the model (the edit role), so a bound grid writes the member the column's expression
+// leads to. A cell the model does not let edit is drawn disabled and never switched. A double click
+// on the box switches nothing more and opens no editor.
+class TGridCheckBoxDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    TGridCheckBoxDelegate(const QString& checkedText, const QString& uncheckedText,
+                          QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return nullptr;
+    }
+    bool IsChecked(const QModelIndex& index) const;
+    // Where the box of a cell is drawn.
+    static QRect CheckRect(const QStyleOptionViewItem& option);
+
+private:
+    QString checked_;
+    QString unchecked_;
 };
 
 // A table view with the grid operations the windows call. Records are the model's rows.
@@ -73,6 +122,12 @@ public:
     QMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupHandlerInstalled(bool on) { popupHandler_ = on; }
     std::function<void(const QPoint& pos, bool& handled)> OnContextPopup;
+    // Column kinds: the column shows the event's pictures (its width fits them), or a check box over
+    // its flag (see TGridCheckBoxDelegate). The view owns the delegates.
+    void SetColumnPicture(int column, TGridPictureEvent picture, const QSize& size = QSize(16, 16));
+    void SetColumnCheckBox(int column, const QString& checkedText = QStringLiteral("1"),
+                           const QString& uncheckedText = QStringLiteral("0"));
+
     // Whether the last context popup showed the menu (for the tests; a real popup is modal).
     bool lastPopupShown() const { return lastPopupShown_; }
     // Replaces the modal QMenu::exec (tests).
@@ -106,6 +161,8 @@ public:
     osys::StringFollower& ColumnProperties(int column) { return model_.column(column); }
     void SetColumnEnabled(int column, bool enabled) { model_.setColumnEnabled(column, enabled); }
     void SetOnGetElementValue(osys::ObjectListModel::GetElementValue hook);
+    // A picture column of the program's picture of each row's object (the catalogue trees' pictures).
+    void SetColumnObjectPicture(int column);
 
     void SetBoldHandle(osys::ListHandle* handle);
     osys::ListHandle* GetBoldHandle() const { return model_.listHandle(); }

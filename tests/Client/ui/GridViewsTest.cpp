@@ -5,7 +5,10 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 namespace osys::test {
@@ -170,6 +173,103 @@ TEST_F(GridViewsTest, BoundGridEdgeCases) {
         SetUp();
         c.check();
     }
+}
+
+// The shared column kinds as the user meets them. A check box over a flag: a click on the box and
+// Space on the focused cell switch it, written through the bound member (an Integer and a Boolean
+// member); a click beside the box and a read-only member switch nothing.
+// A picture column draws the event's picture centred; a failing event leaves the cell as drawn.
+TEST_F(GridViewsTest, CheckBoxAndPictureColumnsAsTheUserUsesThem) {
+    Object* first = view->GetObject(0);
+    const int ability = no("Material.ability"), approved = no("Material.approved");
+    const int options = no("Named.options");
+    first->setInteger(ability, 1);
+    first->setBoolean(approved, false);
+    first->setInteger(options, 4); // "locked", a read-only flag of the word
+    const int cAbility = view->AddColumn("ability");
+    const int cApproved = view->AddColumn("approved");
+    const int cLocked = view->AddColumn("locked");
+    for (int c : {cAbility, cApproved, cLocked})
+        view->SetColumnCheckBox(c);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->resize(900, 300);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    displayAll();
+    const auto box = [&](int column) {
+        return TGridCheckBoxDelegate::CheckRect([&] {
+            QStyleOptionViewItem option;
+            option.initFrom(view.get());
+            option.widget = view.get();
+            option.rect = view->visualRect(view->model().index(0, column));
+            return option;
+        }());
+    };
+    const auto checked = [&](int column) {
+        auto* d = qobject_cast<TGridCheckBoxDelegate*>(view->itemDelegateForColumn(column));
+        return d && d->IsChecked(view->model().index(0, column));
+    };
+    enum Input { Click, ClickBeside, Space };
+    struct Case {
+        const char* what;
+        int column;
+        Input input;
+        std::function<bool()> holds;
+    };
+    const Case cases[] = {
+        {"click unticks the integer flag", cAbility, Click, [&] { return first->getInteger(ability) == 0; }},
+        {"Space ticks it again", cAbility, Space, [&] { return first->getInteger(ability) == 1; }},
+        {"beside the box: unchanged", cAbility, ClickBeside, [&] { return first->getInteger(ability) == 1; }},
+        {"click ticks the Boolean member", cApproved, Click, [&] { return first->getBoolean(approved); }},
+        {"Space unticks it", cApproved, Space, [&] { return !first->getBoolean(approved); }},
+        {"a read-only member stays", cLocked, Click, [&] { return (first->getInteger(options) & 4) != 0; }},
+        {"Space on it too", cLocked, Space, [&] { return (first->getInteger(options) & 4) != 0; }},
+    };
+    for (const Case& c : cases) {
+        const QRect r = box(c.column);
+        switch (c.input) {
+        case Click:
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+            break;
+        case ClickBeside:
+            QTest::mouseClick(
+                view->viewport(), Qt::LeftButton, {},
+                QPoint(view->visualRect(view->model().index(0, c.column)).left() + 1, r.center().y()));
+            break;
+        case Space:
+            view->setCurrentIndex(view->model().index(0, c.column));
+            QTest::keyClick(view.get(), Qt::Key_Space);
+            break;
+        }
+        displayAll();
+        EXPECT_TRUE(c.holds()) << c.what;
+    }
+    EXPECT_TRUE(checked(cAbility)) << "the box shows the member";
+    EXPECT_FALSE(checked(cApproved));
+    EXPECT_TRUE(checked(cLocked));
+
+    // The picture column: the event's picture in the middle of the cell; a failing event draws none.
+    const int cPicture = view->AddColumn("");
+    view->horizontalHeader()->setStretchLastSection(false);
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    bool fail = false;
+    view->SetColumnPicture(cPicture, [&](const QModelIndex& index) {
+        if (fail)
+            throw std::runtime_error("no picture");
+        return index.row() == 0 ? QIcon(red) : QIcon();
+    });
+    EXPECT_EQ(view->columnWidth(cPicture), std::max(24, view->horizontalHeader()->minimumSectionSize()));
+    const auto centre = [&](int row) {
+        const QImage shot = view->viewport()->grab().toImage();
+        return shot.pixelColor(view->visualRect(view->model().index(row, cPicture)).center());
+    };
+    view->viewport()->update();
+    EXPECT_EQ(centre(0), QColor(Qt::red));
+    EXPECT_NE(centre(1), QColor(Qt::red)) << "no picture for the row";
+    fail = true;
+    view->viewport()->update();
+    EXPECT_NE(centre(0), QColor(Qt::red));
 }
 
 TEST_F(GridViewsTest, FocusDrivesTheHandleAndReferenceButNotBack) {

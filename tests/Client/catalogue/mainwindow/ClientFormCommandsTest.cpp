@@ -12,6 +12,8 @@
 #include "Client/model/ObjectKinds.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteChecks.h"
+#include "Client/reference/instances/SortamentExPane.h"
+#include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
@@ -1287,8 +1289,13 @@ protected:
         s.PartnersZone = factory("partners");
         s.TypoSizesZone = factory("typosizes");
         s.SortamentExZone = factory("sortamentex");
+        if (RegisterRealPanes) {
+            RegisterTypoSizesPane();
+            RegisterSortamentExPane();
+        }
         Open();
     }
+    bool RegisterRealPanes = false;
     TPaneDouble* Pane(const char* name) { return panes.value(QString::fromLatin1(name)); }
     mainwindow::TqorZonesManager* Zones() { return form->ZonesManager(); }
     TSortamentEx* Instance() {
@@ -1498,4 +1505,42 @@ TEST_F(ClientPanesTest, SetupShowsTheRelatedObjectAgainAndAppliesTheFonts) {
     EXPECT_TRUE(log.contains("partners.SetRoot(Material)"));
     EXPECT_TRUE(log.contains("partners.SetGridFont"));
     EXPECT_TRUE(log.contains("typosizes.SetGridFont"));
+}
+
+namespace {
+
+// The window with the real instance pane and the typo-size pane that drives it, as the program's
+// start registers them, beside the recording panes of the other zones.
+class ClientRealInstancePaneTest : public ClientPanesTest {
+protected:
+    void SetUp() override {
+        RegisterRealPanes = true;
+        ClientPanesTest::SetUp();
+    }
+};
+
+} // namespace
+
+// Locating an instance and a refresh reach the real instance pane: it is bound to the instance's pair
+// and typo-size row, focuses the instance and its zone becomes the active one; after the refresh it
+// focuses the reloaded instance; it offers the window's select command.
+TEST_F(ClientRealInstancePaneTest, LocatingAndRefreshFocusTheInstanceInTheRealPane) {
+    auto* pane = dynamic_cast<TfrmSortamentEx*>(Zones()->SortamentExForm);
+    ASSERT_NE(pane, nullptr) << "the real pane is the zone's control";
+    EXPECT_EQ(Pane("sortamentex"), nullptr);
+    EXPECT_TRUE(pane->ActionSelect->isVisible()) << "the window gives its select command";
+    TSortamentEx* instance = Instance();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(instance), 0));
+    EXPECT_EQ(pane->GetSortamentMaterial(), instance->GetSortamentMaterial());
+    EXPECT_EQ(pane->GetTypoSizeValue(), instance->GetTypoSizeValue());
+    EXPECT_EQ(pane->GetFocusedSortamentEx(), instance);
+    EXPECT_TRUE(Zones()->SortamentExZone->IsActive());
+    const qint32 id = instance->id();
+    A("ActionRefreshSystem")->trigger();
+    osys::Object* focused = pane->GetFocusedSortamentEx();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->id(), id);
+    EXPECT_TRUE(Zones()->SortamentExZone->IsActive());
+    EXPECT_TRUE(dialogs.Asked().empty());
 }

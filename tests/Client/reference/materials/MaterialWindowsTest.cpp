@@ -17,6 +17,7 @@
 #include "Client/reference/wizard/ReferenceTrees.h"
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/ObjectReport.h"
 #include "Client/ui/TreeElementLocator.h"
@@ -321,6 +322,52 @@ TEST_F(MaterialWindows, ManagerWindowForTwoOrMoreWithItsBulkButtons) {
     EXPECT_EQ(informed[0], forbidden); // "Сталь 10" after "Сталь 08"
 }
 
+// The manager's grid as the user works it: each material's picture in the first column, and
+// "Применяемость" a check box that a click on it or Space on its cell switches for that material only.
+TEST_F(MaterialWindows, ManagerGridShowsPicturesAndSwitchesApplicabilityByItsCheckBox) {
+    TdmCommonUtils pictures;
+    forbidden->SetAbility(1);
+    struct Seen {
+        bool pictured[2] = {false, false};
+        std::vector<std::pair<qint32, qint32>> abilities; // bare, forbidden after each input
+        bool checkedAtEnd = false;
+    } seen;
+    {
+        reftest::OnShow<TfrmMaterialAbilityManager> on([&](TfrmMaterialAbilityManager* m) {
+            TcxBoldGridTableView* grid = m->tvAbility;
+            grid->resize(480, 200);
+            QApplication::processEvents();
+            auto* picture = qobject_cast<TGridPictureDelegate*>(
+                grid->itemDelegateForColumn(TfrmMaterialAbilityManager::colPicture));
+            for (int row = 0; row < 2 && picture; ++row)
+                seen.pictured[row] = !picture->Picture(grid->model().index(row, 0)).isNull();
+            const auto record = [&] {
+                seen.abilities.push_back({bare->GetAbility(), forbidden->GetAbility()});
+            };
+            // Rows by name: "Сталь 08" (bare), then "Сталь 10" (forbidden).
+            const QModelIndex box0 = grid->model().index(0, TfrmMaterialAbilityManager::colAbility);
+            const QModelIndex box1 = grid->model().index(1, TfrmMaterialAbilityManager::colAbility);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(box0).center());
+            record();
+            grid->setCurrentIndex(box1);
+            QTest::keyClick(grid, Qt::Key_Space);
+            record();
+            QTest::keyClick(grid, Qt::Key_Space);
+            record();
+            auto* check = qobject_cast<TGridCheckBoxDelegate*>(
+                grid->itemDelegateForColumn(TfrmMaterialAbilityManager::colAbility));
+            seen.checkedAtEnd = check && check->IsChecked(box1) && !check->IsChecked(box0);
+            m->btnClose->click();
+        });
+        ShowMaterialAbilityManager(list({bare, forbidden}));
+        EXPECT_TRUE(on.ran);
+    }
+    EXPECT_TRUE(seen.pictured[0]);
+    EXPECT_TRUE(seen.pictured[1]);
+    EXPECT_EQ(seen.abilities, (std::vector<std::pair<qint32, qint32>>{{0, 1}, {0, 0}, {0, 1}}));
+    EXPECT_TRUE(seen.checkedAtEnd) << "the boxes show the members";
+}
+
 TEST_F(MaterialWindows, TheSaveProposesTheQueuedOnesAndReloadsTheLists) {
     TAbilityPMUpdateHook* hook = space.AbilityHook();
     ASSERT_TRUE(hook);
@@ -569,6 +616,48 @@ TEST_F(MaterialWindows, SubstitutesAddedRefusedAndDeleted) {
     EXPECT_EQ(questions[0], QStringLiteral("Удалить материал-заменитель \"Сталь 08\"?"));
     EXPECT_EQ(questions[1], QStringLiteral("Удалить выбранные материалы-заменители (2 шт.)?"));
     EXPECT_TRUE(mixed->GetSubstitutes().IsEmpty());
+}
+
+// Each substitute added through "Добавить" is claimed with the material through the object space's
+// list lock. A refusal still adds the substitute and tells the session once (notice 2), however many
+// were refused; an accepted lock tells nothing.
+TEST_F(MaterialWindows, RefusedSubstituteLockIsNoticedOnce) {
+    struct Case {
+        bool granted;
+        std::vector<int> notices;
+    } cases[] = {{true, {}}, {false, {2}}};
+    for (const Case& c : cases) {
+        std::vector<TSubstitution*> links;
+        for (TSubstitution* link : mixed->GetSubstitutesSubstitution())
+            links.push_back(link);
+        for (TSubstitution* link : links)
+            link->deleteObject();
+        space.SystemPersistence()->save();
+        space.notified.clear();
+        std::vector<std::vector<osys::Object*>> claims;
+        QStringList added;
+        Run(mixed, wmUpdate, nullptr, [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
+            w->Wizard()->Steps().SetCurrentIndex(2);
+            space.lockedLists.clear();
+            space.lockListAnswer = c.granted;
+            {
+                reftest::OnShow<TfrmVodudoruDelect> pick([&](TfrmVodudoruDelect* p) {
+                    Select(p, {forbidden, bare});
+                    p->ActionSelect->trigger();
+                });
+                f->ActionInsertSubstitution->trigger();
+            }
+            space.lockListAnswer = true;
+            claims = space.lockedLists;
+            for (TMaterial* s : mixed->GetSubstitutes())
+                added << s->GetName();
+            Confirm(w);
+        });
+        using Claims = std::vector<std::vector<osys::Object*>>;
+        EXPECT_EQ(claims, (Claims{{forbidden}, {bare}})) << c.granted << ": each added substitute claimed";
+        EXPECT_EQ(added, (QStringList{"Сталь 10", "Сталь 08"})) << c.granted << ": added either way";
+        EXPECT_EQ(space.notified, c.notices) << c.granted;
+    }
 }
 
 TEST_F(MaterialWindows, DocumentFieldPickerClearDetailsAndReport) {

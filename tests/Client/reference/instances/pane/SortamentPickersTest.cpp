@@ -7,7 +7,9 @@
 #include "Client/core/DialogToolsForm.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/reference/instances/SortamentPickers.h"
+#include "Client/reference/propdefs/TreePickerTools.h"
 #include "Client/ui/grids/GridViews.h"
+#include "Client/ui/kxSearchBox.h"
 #include "testsupport/catalogue/ScopedRights.h"
 
 #include <QAction>
@@ -116,19 +118,86 @@ TEST_F(SortamentPickersTest, PickerWindow) {
         EXPECT_TRUE(w->btnSelect->isEnabled());
         w->btv->setCurrentItem(w->btv->topLevelItem(0));
         EXPECT_FALSE(w->btnSelect->isEnabled()) << "a group is not chosen";
-        w->kxSearchBox->setText(QStringLiteral("полоса"));
+        w->sbSearch->SetText(QStringLiteral("полоса"));
         w->ActionSearchNext->trigger();
         EXPECT_EQ(w->Selected(), S);
-        w->kxSearchBox->setText(QStringLiteral("лента"));
-        EXPECT_FALSE(w->SearchNext(QStringLiteral("лента"), true)) << "limited: Lonely has no instances";
+        w->sbSearch->SetText(QStringLiteral("лента"));
+        EXPECT_FALSE(w->Search(btNext)) << "limited: Lonely has no instances";
         QTest::mouseClick(w->btnSelect, Qt::LeftButton);
     });
     EXPECT_EQ(ShowSelectSortament(&space, S, true), S);
     WhenShown<TfrmSelectSortament>([](TfrmSelectSortament* w) {
-        EXPECT_TRUE(w->SearchNext(QStringLiteral("лента"), true));
+        w->sbSearch->SetText(QStringLiteral("лента"));
+        EXPECT_TRUE(w->Search(btNext));
         QTest::mouseClick(w->btnExit, Qt::LeftButton);
     });
     EXPECT_EQ(ShowSelectSortament(&space, nullptr, false), nullptr);
+}
+
+// The search goes through the tree explorer (tree kind 6, flags 2 limited, 18 not): the hits in tree
+// order from the current node (no wrapping past the last), F3 to the next, Shift+F3 to the previous,
+// the search box's buttons and Enter in its text; groups are hits too; only listed nodes are hits;
+// nothing found says so and leaves the current node.
+TEST_F(SortamentPickersTest, PickerSearchStepsThroughTheExplorersHits) {
+    EXPECT_EQ(SortamentSearchFlags(true), 2);
+    EXPECT_EQ(SortamentSearchFlags(false), 18);
+    enum Step { F3, ShiftF3, NextButton, PriorButton, Enter };
+    struct Case {
+        const char* name;
+        bool limited;
+        const char* text;
+        osys::Object* start;
+        std::vector<std::pair<Step, osys::Object*>> steps; // a step and the node current after it
+        bool notFound;
+    };
+    const Case cases[] = {
+        {"group then sortament", true, "пол", nullptr, {{F3, bottom}, {F3, S}, {ShiftF3, bottom}}, false},
+        {"past the last hit", true, "пол", S, {{F3, S}, {PriorButton, bottom}, {NextButton, S}}, false},
+        {"a group always matches", true, "сортов", nullptr, {{Enter, middle}}, false},
+        {"quotes and %s as typed", true, "\"г\" %s", nullptr, {{F3, S}}, false},
+        {"limited: no instances", true, "лента", S, {{F3, S}}, true},
+        {"unlimited: every sortament", false, "лента", S, {{F3, S}, {ShiftF3, Lonely}}, false},
+        {"limited: unlisted sortament", true, "уголок", S, {{F3, S}}, true},
+        {"unlimited: the other group's sortament", false, "уголок", nullptr, {{F3, Other}}, false},
+    };
+    const QString notFound = QStringLiteral("Не найдено ни одного объекта, удовлетворяющего условию поиска.");
+    for (const Case& c : cases) {
+        dialogs.Clear();
+        TfrmSelectSortament w(&space, c.start, c.limited);
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w)) << c.name;
+        if (!c.start)
+            w.btv->setCurrentItem(nullptr);
+        w.sbSearch->SetText(QString::fromUtf8(c.text));
+        for (const auto& [step, expected] : c.steps) {
+            switch (step) {
+            case F3:
+                QTest::keyClick(w.btv, Qt::Key_F3);
+                break;
+            case ShiftF3:
+                QTest::keyClick(w.btv, Qt::Key_F3, Qt::ShiftModifier);
+                break;
+            case NextButton:
+                w.sbSearch->ButtonItem(btNext)->trigger();
+                break;
+            case PriorButton:
+                w.sbSearch->ButtonItem(btPrior)->trigger();
+                break;
+            case Enter:
+                QTest::keyClick(w.sbSearch->GetEdit(), Qt::Key_Return);
+                break;
+            }
+            EXPECT_EQ(ItemObject(w.btv->currentItem()), expected)
+                << c.name << ", step " << int(step) << ": at \""
+                << (w.btv->currentItem() ? w.btv->currentItem()->text(0).toStdString() : "none") << "\"";
+        }
+        EXPECT_EQ(dialogs.MessageTexts().contains(notFound), c.notFound) << c.name;
+        EXPECT_EQ(w.btnSelect->isEnabled(),
+                  dynamic_cast<TSortament*>(ItemObject(w.btv->currentItem())) != nullptr)
+            << c.name;
+        w.close();
+    }
 }
 
 // The sortament combo holds the sortaments with instances; choosing S lists its visible instances of

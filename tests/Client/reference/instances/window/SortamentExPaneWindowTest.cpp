@@ -23,6 +23,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QPointer>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
@@ -196,4 +198,63 @@ TEST_F(SortamentExPaneWindowTest, AllInstancesSettingsSurviveReopening) {
     ASSERT_TRUE(third.shown);
     EXPECT_FALSE(third.advanced);
     EXPECT_EQ(third.height, 0) << "the additional panel stays hidden";
+}
+
+// "Обновить" of the catalogue window while the all-instances window runs, idle and in the middle of a
+// deletion: the refresh notification ends the window's run (the deletion stops after the current
+// instance, the run's block is cancelled), and the window is freed once its modal run has returned,
+// never inside it; the reconnected catalogue still stores every instance.
+TEST_F(SortamentExPaneWindowTest, RefreshEndsTheAllInstancesWindowAndFreesItAfterItsRun) {
+    QAction* all = form->Action("ActionSortamentExAll");
+    QAction* refresh = form->Action("ActionRefreshSystem");
+    const auto storedInstances = [this] {
+        QSqlQuery query(space->Connection());
+        return query.exec(QStringLiteral("SELECT COUNT(*) FROM SORTAMENTEX")) && query.next()
+                   ? query.value(0).toInt()
+                   : -1;
+    };
+    const int before = storedInstances();
+    ASSERT_GT(before, 1);
+    for (const bool deleting : {false, true}) {
+        form->UpdateCommands();
+        ASSERT_TRUE(all->isEnabled()) << deleting;
+        ASSERT_TRUE(refresh->isEnabled()) << deleting;
+        QPointer<TfrmSortamentExAll> window;
+        bool keptDuringRun = false, shownAfterRefresh = true, released = false;
+        int deleted = 0;
+        QTimer::singleShot(50, [&] {
+            window = qobject_cast<TfrmSortamentExAll*>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            window->SetSortament(window->ComboSortaments().value(0));
+            if (deleting) {
+                window->SetEditable(true);
+                window->ActionSelectAll->trigger();
+                if (window->SelectedInstances().size() < 2) {
+                    ADD_FAILURE() << "two instances or more to delete";
+                    window->close();
+                    return;
+                }
+                window->OnDeleted = [&](TSortamentEx*) {
+                    ++deleted;
+                    refresh->trigger();
+                };
+                dialogs.Answer(mrYes);
+                window->ActionDelete->trigger();
+            } else {
+                refresh->trigger();
+            }
+            keptDuringRun = !window.isNull();
+            shownAfterRefresh = window && window->isVisible();
+            released = window && window->Released();
+        });
+        all->trigger();
+        EXPECT_TRUE(keptDuringRun) << deleting << ": not freed while its run is on the stack";
+        EXPECT_TRUE(released) << deleting;
+        EXPECT_FALSE(shownAfterRefresh) << deleting;
+        EXPECT_TRUE(window.isNull()) << deleting << ": freed once the run returned";
+        EXPECT_EQ(deleted, deleting ? 1 : 0) << "the deletion stops after the current instance";
+        EXPECT_TRUE(space->IsOpen()) << "the catalogue reconnected";
+        EXPECT_EQ(storedInstances(), before) << deleting << ": the run's block was cancelled";
+    }
 }
