@@ -30,6 +30,7 @@
 #include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/members/SortamentMembers.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
+#include "Client/reference/sortaments/SortamentWizard.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/reference/typosizes/TypoSizesPane.h"
@@ -171,6 +172,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     // The sortament-instance pane, the sortament picker and the all-instances window.
     RegisterSortamentExPane();
     RegisterSortamentPickers();
+    // The sortament wizard the editor dispatch opens for sortaments.
+    RegisterSortamentWizard();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;
