@@ -963,14 +963,9 @@ void TfrmSortamentWizard::edDocumPropertiesButtonClick() {
 }
 
 void TfrmSortamentWizard::ShowDocumentInfo(osys::Object* document) {
-    auto* proxy = dynamic_cast<TAbsTreeElement*>(document);
-    if (!proxy || proxy->isDeleted())
-        return;
-    TNewObjectParams params;
-    InitNewObjectParams(params);
-    params.Settings.Mode = wmInform;
-    params.Parent = proxy->GetPartOf();
-    ShowDocumWizard(ObjectSpace, proxy, params);
+    // The editor dispatch opens a document proxy in the document wizard, in inform mode, under its group.
+    if (document && !document->isDeleted())
+        ShowObjectInfo(document);
 }
 
 void TfrmSortamentWizard::btnInformDocumentClick() {
@@ -1290,10 +1285,9 @@ osys::Object* ShowSortamentWizard(TObjectSpace* space, osys::Object* object, con
         return result;
     if (mode == wmInsert || mode == wmUpdate)
         SynchronizeTypoSizeValues(space, result, run.PropDefs);
-    if (mode == wmInsert)
-        ShowTypoSizesEditor(space, result, nullptr, true);
-    else if (mode == wmUpdate && DefiningSizesHash(result) != run.DefiningSizesHash)
-        ShowTypoSizesEditor(space, result, nullptr, true);
+    // The editor writes what is pending before it opens: a failure is shown, not raised into the caller.
+    if (mode == wmInsert || (mode == wmUpdate && DefiningSizesHash(result) != run.DefiningSizesHash))
+        Guarded([space, result] { ShowTypoSizesEditor(space, result, nullptr, true); });
     return result;
 }
 

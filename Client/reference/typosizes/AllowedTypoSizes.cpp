@@ -427,8 +427,7 @@ void TfrmAllowedTSV::UpdateCaption() {
         return;
     const QString caption =
         Translate("Типоразмеры") + QStringLiteral(" (%1)").arg(tvTypoSizes->GetRecordCount());
-    tvTypoSizes->model().setHeaderData(colItemValue, Qt::Horizontal, caption);
-    tvTypoSizes->horizontalHeader()->viewport()->update();
+    tvTypoSizes->model().setColumnCaption(colItemValue, caption);
 }
 
 void TfrmAllowedTSV::RefreshList(TTypoSizeValue* focus, int position) {
