@@ -65,10 +65,9 @@ public:
     MarkDelegate(TfrmAllowedTSV* form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyleOptionViewItem plain = option;
-        initStyleOption(&plain, index);
-        plain.text.clear();
-        QStyledItemDelegate::paint(painter, plain, QModelIndex());
+        // Only the background under the mark: the cell's own value is not shown as text.
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
         auto* row = dynamic_cast<TTypoSizeValue*>(
             static_cast<const TcxBoldGridTableView*>(parent())->GetObject(index.row()));
         const bool on = Marked(row);
