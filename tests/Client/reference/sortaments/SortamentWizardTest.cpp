@@ -905,9 +905,10 @@ TEST_F(SortamentWizard, FailuresAndVanishedObjectsNeverRaiseIntoAWindow) {
         w->ActionOK->trigger();
     });
     EXPECT_EQ(result, sortament);
-    EXPECT_TRUE(std::any_of(dialogs.MessageTexts().begin(), dialogs.MessageTexts().end(),
-                            [](const QString& t) { return t.contains(QStringLiteral("values refused")); }))
-        << dialogs.MessageTexts().join('|').toStdString();
+    const QStringList messages = dialogs.MessageTexts();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QString& t) {
+        return t.contains(QStringLiteral("values refused"));
+    })) << messages.join('|').toStdString();
     for (TTypoSizeValue* row : rows) {
         EXPECT_EQ(Values(row), (QStringList{"Класс:4", "Толщина:0", "Ширина:0"}));
         for (TPropValue* v : row->GetPropValue())
