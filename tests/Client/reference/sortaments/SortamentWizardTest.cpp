@@ -713,6 +713,13 @@ TEST_F(SortamentWizard, PairsAreAddedDeletedAndTheirCellsEdited) {
             EXPECT_TRUE(tsv.ran);
         }
         afterTsv = PairTexts(f);
+        // Another pair's window left unchanged keeps the run changed.
+        FocusPair(f, pairA, f->colAllowedTSV);
+        {
+            reftest::OnShow<TfrmAllowedTSV> unchanged([](TfrmAllowedTSV* a) { a->btnOK->click(); });
+            ClickCellButton(f, pairA, f->colAllowedTSV);
+            EXPECT_TRUE(unchanged.ran);
+        }
         sumAfter = w->Wizard()->GetWizardCheckSum();
         // The document cell of a pair with instances: the instance window must confirm.
         FocusPair(f, pairA, f->colGost_TU);
@@ -848,10 +855,12 @@ TEST_F(SortamentWizard, InformModeShowsOnlyDetailsAndThePatternButton) {
 TEST_F(SortamentWizard, StepCompletionAndStatusPerMode) {
     // Update mode: OK needs the document and a pair; help stays at the default.
     bool okWithAll = false, okWithoutDocument = true, okWithoutPairs = true;
+    QSize limits;
     QVariant help;
     QString status;
     Run(sortament, wmUpdate, [&](TfrmSortamentWizard* f, TkxWizardForm* w) {
         okWithAll = w->ActionOK->isEnabled();
+        limits = w->Wizard()->MinSize;
         w->Wizard()->OnGetHelpContext(w->Wizard(), help);
         status = w->StatusText();
         f->Sortament()->SetGost_SORT(nullptr);
@@ -867,6 +876,7 @@ TEST_F(SortamentWizard, StepCompletionAndStatusPerMode) {
     EXPECT_FALSE(okWithoutDocument);
     EXPECT_FALSE(okWithoutPairs);
     EXPECT_FALSE(help.isValid()) << "the default help of the driver";
+    EXPECT_EQ(limits, QSize(450, 400)) << "at 96 dots per inch";
     EXPECT_TRUE(status.endsWith(QStringLiteral(" ") + DisplayValueOrEmpty(doc))) << status.toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("Лист г/к"))) << status.toStdString();
     EXPECT_EQ(pairA->isDeleted(), false) << "cancelled";
