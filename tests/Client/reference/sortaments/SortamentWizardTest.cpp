@@ -205,14 +205,23 @@ protected:
         ASSERT_TRUE(cell.isValid());
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 4, cell.center().y()));
     }
-    // Selects the material's node in the picker's tree.
-    static void Choose(TfrmVodudoruDelect* p, osys::Object* material) {
-        const TBoldTreeNode node = p->btv->LocateObject(material, false);
-        ASSERT_TRUE(node) << "no node";
-        p->btv->selectionModel()->setCurrentIndex(QPersistentModelIndex(node.Index()),
-                                                  QItemSelectionModel::ClearAndSelect |
-                                                      QItemSelectionModel::Rows);
+    // Selects the vodudorud's nodes (siblings) in the picker's tree, the first one current.
+    static void Choose(TfrmVodudoruDelect* p, std::initializer_list<osys::Object*> vodudorud) {
+        QList<QPersistentModelIndex> indexes;
+        for (osys::Object* m : vodudorud) {
+            const TBoldTreeNode node = p->btv->LocateObject(m, false);
+            ASSERT_TRUE(node) << "no node";
+            indexes << QPersistentModelIndex(node.Index());
+        }
+        QItemSelectionModel* selection = p->btv->selectionModel();
+        for (int i = 0; i < indexes.size(); ++i)
+            if (i == 0)
+                selection->setCurrentIndex(indexes[i],
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            else
+                selection->select(indexes[i], QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    static void Choose(TfrmVodudoruDelect* p, osys::Object* material) { Choose(p, {material}); }
     static void GoTo(TkxWizardForm* w, int step) { w->Wizard()->Steps().SetCurrentIndex(step); }
 
     osys::Object* Run(osys::Object* s, quint8 mode,
@@ -410,9 +419,9 @@ TEST_F(SortamentWizard, NewSortamentThroughItsStepsOpensTheTypoSizeEditor) {
         w->ActionNext->trigger();
         w->ActionHelp->trigger();
         // A defining size through the select window.
-        {
+        for (TPropDef* d : {grade, thickness}) {
             reftest::OnShow<TfrmSortamentPropDefSelect> select([&](TfrmSortamentPropDefSelect* s) {
-                s->Locate(grade);
+                s->Locate(d);
                 s->ActionSelect->trigger();
             });
             f->btnInsertSortamentPropDef->click();
@@ -425,7 +434,7 @@ TEST_F(SortamentWizard, NewSortamentThroughItsStepsOpensTheTypoSizeEditor) {
             reftest::OnShow<TfrmVodudoruDelect> pick([&](TfrmVodudoruDelect* p) {
                 pickerHelp = p->GetHelpContext();
                 pickerPanel = p->pnDocum && p->pnDocum->isVisible();
-                Choose(p, m10);
+                Choose(p, {m45, m10});
                 auto document = PickDocument(tuA);
                 p->btnDocum->click();
                 p->ActionSelect->trigger();
@@ -443,9 +452,9 @@ TEST_F(SortamentWizard, NewSortamentThroughItsStepsOpensTheTypoSizeEditor) {
     EXPECT_EQ(s->GetName(), QStringLiteral("Лист х/к"));
     EXPECT_EQ(s->GetPartOf(), group);
     EXPECT_EQ(s->GetGost_SORT(), doc);
-    ASSERT_EQ(s->GetSortamentMaterial().Count(), 1);
-    EXPECT_EQ(s->GetSortamentMaterial()[0]->GetMaterial(), m10);
-    EXPECT_EQ(s->GetSortamentMaterial()[0]->GetGost_TU(), tuA);
+    ASSERT_EQ(s->GetSortamentMaterial().Count(), 2);
+    for (TSortamentMaterial* p : s->GetSortamentMaterial())
+        EXPECT_EQ(p->GetGost_TU(), tuA);
     EXPECT_EQ(captions.mid(0, 5),
               (QStringList{"Добавление сортамента", "Введите основные сведения о сортаменте",
                            "Введите описание сортамента", "Введите определяемые размеры",
@@ -461,12 +470,14 @@ TEST_F(SortamentWizard, NewSortamentThroughItsStepsOpensTheTypoSizeEditor) {
     ASSERT_GE(summary.size(), 3);
     EXPECT_EQ(summary[0], QStringLiteral("Наименование|Документ|Форма|Обработка=Лист х/к|") +
                               DisplayValueOrEmpty(doc) + QStringLiteral("||"));
-    EXPECT_EQ(summary[1], QStringLiteral("Класс="));
-    EXPECT_EQ(summary[2], QStringLiteral("Сталь 10=") + DisplayValueOrEmpty(tuA));
+    // The sizes by their order, the pairs by the material's name.
+    EXPECT_EQ(summary[1], QStringLiteral("Класс|Толщина=|"));
+    EXPECT_EQ(summary[2], QStringLiteral("Сталь 10|Сталь 45=") + DisplayValueOrEmpty(tuA) + "|" +
+                              DisplayValueOrEmpty(tuA));
     // The editor opened on the new sortament; every row has the new size's value (a text: format 4).
     EXPECT_TRUE(editor.ran);
     for (TTypoSizeValue* row : s->GetTypoSizeValue())
-        EXPECT_EQ(Values(row), QStringList{"Класс:4"});
+        EXPECT_EQ(Values(row), (QStringList{"Класс:4", "Толщина:1"}));
 }
 
 TEST_F(SortamentWizard, DuplicateNameKeepsTheWizardOnItsStepAndYesShowsTheFoundOne) {
