@@ -33,6 +33,7 @@
 #include "Client/reference/materials/MaterialWizard.h"
 #include "Client/reference/members/SortamentMembers.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
+#include "Client/reference/sortaments/SortamentWizard.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/reference/typosizes/TypoSizesPane.h"
@@ -178,6 +179,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     // and the applicability editor.
     RegisterCloneObject(&FindMaterialByName);
     RegisterAbilityEditor();
+    // The sortament wizard the editor dispatch opens for sortaments.
+    RegisterSortamentWizard();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;
