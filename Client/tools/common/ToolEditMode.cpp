@@ -10,9 +10,9 @@
 #include <QAction>
 #include <QSignalBlocker>
 
-TToolEditMode::TToolEditMode(QObject* parent, TToolEditModeSpec spec)
-    : QObject(parent), spec_(std::move(spec)) {
-    SetModuleFactory(spec_.moduleFactory);
+TToolEditMode::TToolEditMode(QObject* parent, TToolEditModeSetup setup)
+    : QObject(parent), setup_(std::move(setup)) {
+    SetModuleFactory(setup_.moduleFactory);
 }
 
 TToolEditMode::~TToolEditMode() {
@@ -21,16 +21,16 @@ TToolEditMode::~TToolEditMode() {
     Set(false);
 }
 
-void TToolEditMode::SetModuleFactory(TToolEditModeSpec::TModuleFactory factory) {
+void TToolEditMode::SetModuleFactory(TToolEditModeSetup::TModuleFactory factory) {
     if (editing_)
         Set(false);
     module_.reset();
-    spec_.moduleFactory = std::move(factory);
-    if (!spec_.moduleFactory)
+    setup_.moduleFactory = std::move(factory);
+    if (!setup_.moduleFactory)
         return;
     if (TqorSocketClient* client = QorSocketClient())
         if (auto* competition = client->GetResourceCompetition())
-            module_ = spec_.moduleFactory(competition->Manager());
+            module_ = setup_.moduleFactory(competition->Manager());
 }
 
 void TToolEditMode::Bind(TObjectSpace* space, TStatusPanelBar* bar, int panel, QAction* command) {
@@ -71,16 +71,16 @@ bool TToolEditMode::Set(bool editing) {
     if (ReadOnly() || editing == editing_)
         return editing == editing_;
     if (editing) {
-        if (spec_.rightsRow < 0 || !TdmAdmin::Rights().CanChange(spec_.rightsRow))
+        if (setup_.rightsRow < 0 || !TdmAdmin::Rights().CanChange(setup_.rightsRow))
             return false;
-        if (!spec_.resource.isEmpty()) {
-            if (space_->LockResource(spec_.resource, 4) != 0)
+        if (!setup_.resource.isEmpty()) {
+            if (space_->LockResource(setup_.resource, 4) != 0)
                 return false;
             resourceHeld_ = true;
         }
-        if (spec_.moduleFactory && (!module_ || !module_->Start())) {
+        if (setup_.moduleFactory && (!module_ || !module_->Start())) {
             if (resourceHeld_) {
-                space_->UnlockResource(spec_.resource);
+                space_->UnlockResource(setup_.resource);
                 resourceHeld_ = false;
             }
             return false;
@@ -91,7 +91,7 @@ bool TToolEditMode::Set(bool editing) {
         if (module_ && module_->Started)
             module_->Rollback();
         if (resourceHeld_ && space_)
-            space_->UnlockResource(spec_.resource);
+            space_->UnlockResource(setup_.resource);
         resourceHeld_ = false;
     }
     Apply();

@@ -20,7 +20,7 @@ class TCustomRCModule;
 // has one). A refusal leaves view mode with nothing held. Leaving rolls the module back and releases
 // the resource. Both ways the mode panel shows the access mode, the command takes the state and the
 // window refreshes its commands.
-struct TToolEditModeSpec {
+struct TToolEditModeSetup {
     using TModuleFactory = std::function<std::unique_ptr<rc::TCustomRCModule>(rc::TCustomRCManager& manager)>;
     int rightsRow = -1;
     QString resource;             // empty: the tool takes no named resource
@@ -30,7 +30,7 @@ struct TToolEditModeSpec {
 class TToolEditMode : public QObject {
     Q_OBJECT
 public:
-    TToolEditMode(QObject* parent, TToolEditModeSpec spec);
+    TToolEditMode(QObject* parent, TToolEditModeSetup setup);
     ~TToolEditMode() override;
 
     // The space whose session and resources the mode uses, the status bar's mode panel and the command
@@ -38,9 +38,9 @@ public:
     void Bind(TObjectSpace* space, TStatusPanelBar* bar, int panel, QAction* command);
     // The editing module is made (again) by the factory on the program's competition manager; a test
     // hands a factory over a manager of its own.
-    void SetModuleFactory(TToolEditModeSpec::TModuleFactory factory);
+    void SetModuleFactory(TToolEditModeSetup::TModuleFactory factory);
     rc::TCustomRCModule* Module() const { return module_.get(); }
-    const TToolEditModeSpec& Spec() const { return spec_; }
+    const TToolEditModeSetup& Spec() const { return setup_; }
 
     bool Editing() const { return editing_; }
     bool ReadOnly() const;
@@ -55,7 +55,7 @@ public:
 
 private:
     void Apply();
-    TToolEditModeSpec spec_;
+    TToolEditModeSetup setup_;
     QPointer<TObjectSpace> space_;
     QPointer<TStatusPanelBar> bar_;
     int panel_ = 0;

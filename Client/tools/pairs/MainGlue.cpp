@@ -57,26 +57,26 @@ TSingleInstance<TfrmMainGlue>& Window() {
     return window;
 }
 
-TToolEditModeSpec GluingEditModeSpec() {
-    TToolEditModeSpec spec;
-    spec.rightsRow = kRightsRow;
-    spec.resource = QString::fromLatin1(kResource);
-    spec.moduleFactory = [](rc::TCustomRCManager& manager) {
+TToolEditModeSetup GluingEditModeSpec() {
+    TToolEditModeSetup setup;
+    setup.rightsRow = kRightsRow;
+    setup.resource = QString::fromLatin1(kResource);
+    setup.moduleFactory = [](rc::TCustomRCManager& manager) {
         return std::make_unique<rc::TqorRCModuleGluing>(manager);
     };
-    return spec;
+    return setup;
 }
 
 TTwoTreeSpec GluingTreeSpec() {
-    TTwoTreeSpec spec;
-    spec.tool = QStringLiteral("pairs");
-    spec.treeName = QStringLiteral("btvGluing");
-    spec.leftCaption = QStringLiteral("Первый склеиваемый материал");
-    spec.rightCaption = QStringLiteral("Второй склеиваемый материал");
-    spec.searchContext = 0;
-    spec.searchFlags = 66;
-    spec.notFoundReasons = 8;
-    return spec;
+    TTwoTreeSpec setup;
+    setup.tool = QStringLiteral("pairs");
+    setup.treeName = QStringLiteral("btvGluing");
+    setup.leftCaption = QStringLiteral("Первый склеиваемый материал");
+    setup.rightCaption = QStringLiteral("Второй склеиваемый материал");
+    setup.searchContext = 0;
+    setup.searchFlags = 66;
+    setup.notFoundReasons = 8;
+    return setup;
 }
 
 // A flag column of the gluing grid: its picture of the command pictures while the row's expression
