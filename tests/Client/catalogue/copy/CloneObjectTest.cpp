@@ -138,11 +138,17 @@ TEST_F(CloneObjectTest, OpensWithNameChoicesAndHeightByClass) {
 // A refused lock opens no window; Cancel commits an empty block.
 TEST_F(CloneObjectTest, RefusedLockAndCancelChangeNothing) {
     space.lockAnswer = 1;
-    bool ran = false;
-    WhenModal([](QDialog*) {}, &ran);
+    // A window that opened anyway is closed by the first event served, and noticed.
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->reject();
+        }
+    });
     EXPECT_EQ(ClientServices().CopyObject(material, nullptr), nullptr);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(ran);
+    EXPECT_FALSE(opened);
     space.lockAnswer = 0;
     EXPECT_EQ(Run(material, [](TfrmCloneObject* w) { w->btnExit->click(); }), nullptr);
     EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
