@@ -208,7 +208,10 @@ TSortament* TBoldObjectCopier::CopySortament(TSortament* source, int flags) {
     // 5: the object space learns of the rows only once they are all in.
     osys::persist::Persistence& system = System();
     system.directWrite(QStringLiteral("SORTAMENT"), {newId});
-    TellSpace(system, QStringLiteral("TYPOSIZEVALUE"), sizeIds);
+    // The new rows by their ids whatever their number: the creation hook reads the new sortament's
+    // list anyway, and telling the whole table would read again every typo-size row in memory.
+    if (!sizeIds.empty())
+        system.directWrite(QStringLiteral("TYPOSIZEVALUE"), sizeIds);
     TellSpace(system, QStringLiteral("PROPVALUE"), valueIds);
     auto* result = dynamic_cast<TSortament*>(GetObjectByIntID(system, newId));
     if (!result)

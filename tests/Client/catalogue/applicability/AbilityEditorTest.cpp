@@ -65,12 +65,9 @@ protected:
     }
     // The window on the root through the catalogue window's slot; the act runs once it shows.
     void Run(osys::Object* root, const std::function<void(TfrmAbilityEditor*)>& act) {
-        bool ran = false;
-        WhenModal([&act](QDialog* d) { act(static_cast<TfrmAbilityEditor*>(d)); }, &ran);
         TClientServices::TWindowArgs args;
         args.start = root;
-        ClientServices().AbilityEditor(args);
-        EXPECT_TRUE(ran);
+        EXPECT_TRUE(DriveModal<TfrmAbilityEditor>([&args] { ClientServices().AbilityEditor(args); }, act));
         EXPECT_EQ(space.UndoManager()->Level(), 0);
     }
     static void Pick(QGroupBox* group, int index) { group->findChildren<QRadioButton*>()[index]->click(); }
@@ -252,19 +249,14 @@ TEST_F(CatalogueWindowTest, AbilityCommandOpensTheEditorOnTheSelection) {
     ASSERT_TRUE(SelectInMaterials(form, group));
     QAction* command = form->Action(QStringLiteral("ActionAbilityEditor"));
     ASSERT_TRUE(command->isEnabled());
-    bool ran = false;
     osys::Object* root = nullptr;
     int count = 0;
-    WhenModal(
-        [&](QDialog* d) {
-            auto* w = static_cast<TfrmAbilityEditor*>(d);
-            root = w->Root();
-            count = w->Instances().count();
-            w->btnOK->click();
-        },
-        &ran);
-    command->trigger();
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(DriveModal<TfrmAbilityEditor>([command] { command->trigger(); },
+                                              [&](TfrmAbilityEditor* w) {
+                                                  root = w->Root();
+                                                  count = w->Instances().count();
+                                                  w->btnOK->click();
+                                              }));
     EXPECT_EQ(root, group);
     EXPECT_GT(count, 0);
     for (osys::Object* o : extentOf<TSortamentEx>(*space->GetSystem())) {

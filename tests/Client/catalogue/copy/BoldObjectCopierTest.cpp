@@ -174,6 +174,10 @@ TEST_P(BoldObjectCopierTest, EdgeCasesOfTheSource) {
     EXPECT_EQ(
         Scalar(QStringLiteral("SELECT COUNT(*) FROM TYPOSIZEVALUE WHERE SORTAMENT=?"), {copy->id()}).toInt(),
         0);
+    // A source never saved has no rows to copy: refused before anything is written.
+    auto* unsaved = named<TSortament>(QStringLiteral("Не сохранён"), sheets);
+    EXPECT_THROW(copier.CopySortament(unsaved, cfTypoSizes), ESQLDirectError);
+    EXPECT_EQ(Counter(), counter + 1);
 }
 
 // After a copy the object system has the new sortament in its extent and among the group's parts, with

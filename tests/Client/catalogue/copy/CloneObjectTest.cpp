@@ -52,10 +52,9 @@ protected:
 
     // The catalogue window's slot on the source, the act run on the window once it shows.
     osys::Object* Run(TAbsTreeElement* source, const std::function<void(TfrmCloneObject*)>& act) {
-        bool ran = false;
-        WhenModal([&act](QDialog* d) { act(static_cast<TfrmCloneObject*>(d)); }, &ran);
-        osys::Object* result = ClientServices().CopyObject(source, nullptr);
-        EXPECT_TRUE(ran);
+        osys::Object* result = nullptr;
+        EXPECT_TRUE(
+            DriveModal<TfrmCloneObject>([&] { result = ClientServices().CopyObject(source, nullptr); }, act));
         EXPECT_EQ(space.UndoManager()->Level(), 0);
         return result;
     }
@@ -138,11 +137,17 @@ TEST_F(CloneObjectTest, OpensWithNameChoicesAndHeightByClass) {
 // A refused lock opens no window; Cancel commits an empty block.
 TEST_F(CloneObjectTest, RefusedLockAndCancelChangeNothing) {
     space.lockAnswer = 1;
-    bool ran = false;
-    WhenModal([](QDialog*) {}, &ran);
+    // A window that opened anyway is closed by the first event served, and noticed.
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            dialog->reject();
+        }
+    });
     EXPECT_EQ(ClientServices().CopyObject(material, nullptr), nullptr);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(ran);
+    EXPECT_FALSE(opened);
     space.lockAnswer = 0;
     EXPECT_EQ(Run(material, [](TfrmCloneObject* w) { w->btnExit->click(); }), nullptr);
     EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
@@ -505,10 +510,8 @@ TEST_F(CatalogueWindowTest, CopyCommandSelectsTheNewObject) {
     QAction* command = form->Action(QStringLiteral("ActionCloneObject"));
     ASSERT_TRUE(command->isEnabled());
     EXPECT_EQ(command->text().remove('&'), QStringLiteral("Создать копию..."));
-    bool ran = false;
-    WhenModal([](QDialog* d) { static_cast<TfrmCloneObject*>(d)->btnOK->click(); }, &ran);
-    command->trigger();
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(DriveModal<TfrmCloneObject>([command] { command->trigger(); },
+                                            [](TfrmCloneObject* w) { w->btnOK->click(); }));
     form->Tree(QStringLiteral("btvMaterial"))->DisplayAll();
     osys::Object* current = form->CurrentTree()->GetCurrentObject();
     ASSERT_NE(current, nullptr);

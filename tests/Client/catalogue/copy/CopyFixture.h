@@ -22,14 +22,39 @@
 #include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 
+#include <QApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVariant>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace copytest {
+
+// Opens a modal window of class W and runs the act on it once it shows; a window the act leaves open
+// is rejected. The poll is a timer of this call, so nothing of it outlives the call (a poll left from
+// an earlier call would act on a later window). Answers whether the act ran.
+template <class W> bool DriveModal(const std::function<void()>& open, const std::function<void(W*)>& act) {
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* window = qobject_cast<W*>(QApplication::activeModalWidget());
+        if (ran || !window || !window->isVisible())
+            return;
+        ran = true;
+        poll.stop();
+        act(window);
+        if (QApplication::activeModalWidget() == window)
+            window->reject();
+    });
+    poll.start();
+    open();
+    return ran;
+}
 
 // The catalogue window's materials tree shown, the object selected in it and the tree commands brought
 // up to date, as the user's click does; false when the object was not found.
