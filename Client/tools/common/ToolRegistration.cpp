@@ -5,6 +5,7 @@
 #include "Client/tools/classifier/ClassifierEditors.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
 #include "Client/tools/datadoctor/DataDoctor.h"
+#include "Client/tools/pairs/CoupleMain.h"
 #include "Client/tools/pairs/MainGlue.h"
 
 void RegisterTools() {
@@ -13,6 +14,7 @@ void RegisterTools() {
     RegisterCodifierTools();
     RegisterDataDoctorTools();
     RegisterGlueTool();
+    RegisterCoupleTool();
 }
 
 TObjectSpace* ToolSpace(const TClientServices::TWindowArgs& args) {

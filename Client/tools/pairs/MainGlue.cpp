@@ -11,6 +11,7 @@
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/tools/common/TwoTreeFrame.h"
+#include "Client/tools/pairs/PairSearch.h"
 #include "Client/tools/pairs/PropClipboard.h"
 #include "Client/tools/pairs/PropertyGrid.h"
 #include "Client/ui/BoldTreeView.h"
@@ -19,6 +20,7 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
@@ -398,6 +400,16 @@ void TfrmMainGlue::BuildCommands() {
     for (QAction* a : {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips})
         connect(a, &QAction::toggled, this, [this] { ApplyViewCommands(); });
     connect(ActionFindPair, &QAction::triggered, this, [this] { Trees->FindPair(); });
+    connect(ActionFindGluings, &QAction::triggered, this, [this] {
+        if (osys::Object* element = Trees->ActiveElement())
+            ShowGluingsOfObject(ObjectSpace, element);
+        UpdateActions();
+    });
+    connect(ActionFindGluingsGlue, &QAction::triggered, this, [this] {
+        if (GluePermitted())
+            ShowGluingsOfObject(ObjectSpace, CurrentGluing()->GetMaterial());
+        UpdateActions();
+    });
     connect(ActionGluingAbility, &QAction::triggered, this, [this](bool on) {
         if (TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr)
             config->SetGluingAbilityChecked(on);
@@ -627,15 +639,22 @@ void TfrmMainGlue::UpdateActions() {
     ActionPasteProps->setEnabled(editing && gluing && Clipboard->Count() > 0 && permitted);
     ActionShowClipboard->setEnabled(editing);
     ActionClearClipboard->setEnabled(editing && Clipboard->Count() > 0);
-    // The pair search windows are not in the program yet.
-    ActionFindGluings->setEnabled(false);
-    ActionFindGluingsGlue->setEnabled(false);
+    ActionFindGluings->setEnabled(element);
+    ActionFindGluingsGlue->setEnabled(permitted);
     ActionFindPair->setEnabled(element);
     // The property commands, and their bar, belong to edit mode.
     for (QAction* a : {ActionAddProp, ActionEditProp, ActionDeleteProp, ActionCopyProps, ActionPasteProps,
                        ActionShowClipboard, ActionClearClipboard})
         a->setVisible(editing);
     PropBar->setVisible(editing);
+}
+
+void TfrmMainGlue::SelectMembers(osys::Object* left, osys::Object* right) {
+    if (left && !left->isDeleted())
+        TAbsTreeElementTreeViewManager::LocateNode(Trees->Left(), left, false);
+    if (right && !right->isDeleted())
+        TAbsTreeElementTreeViewManager::LocateNode(Trees->Right(), right, false);
+    UpdateActions();
 }
 
 void TfrmMainGlue::Locate(osys::Object* object) {

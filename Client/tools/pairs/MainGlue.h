@@ -48,6 +48,10 @@ public:
     void SetObjectSpace(TObjectSpace* space) override;
     // What the next run shows first and how it shows an object in the catalogue.
     void Prepare(osys::Object* start, TClientServices::TLocateCallback locate);
+    TClientServices::TLocateCallback LocateCallback() const { return locate_; }
+    // The left tree goes to the left element, the right tree to the right one (the pair search's
+    // "Выбрать"); the commands follow.
+    void SelectMembers(osys::Object* left, osys::Object* right);
 
     // Reading never fails: none when there is none or it cannot be read.
     TGluing* CurrentGluing() const;

@@ -500,24 +500,25 @@ TEST_F(GlueTest, CommandsFollowModeFocusAndPermission) {
         TGluing* gluing;
         Focused focus;
         // Inform, Collapse, AddGluing, DeleteGluing, GlueInform, Members, AddProp, EditProp, DeleteProp,
-        // CopyProps, ShowClipboard
+        // CopyProps, ShowClipboard, FindGluings (tree), FindGluingsGlue
         const char* enabled;
     } cases[] = {
-        {"view, left tree", false, c.own, LeftTree, "11001100000"},
-        {"edit, left tree", true, c.own, LeftTree, "11101111011"},
-        {"edit, gluing grid", true, c.own, Gluings, "00011111011"},
-        {"edit, property grid", true, c.own, Properties, "00001111111"},
-        {"edit, inherited gluing", true, c.inherited, Gluings, "00000000001"},
-        {"view, property grid", false, c.own, Properties, "00001100000"},
+        {"view, left tree", false, c.own, LeftTree, "1100110000011"},
+        {"edit, left tree", true, c.own, LeftTree, "1110111101111"},
+        {"edit, gluing grid", true, c.own, Gluings, "0001111101101"},
+        {"edit, property grid", true, c.own, Properties, "0000111111101"},
+        {"edit, inherited gluing", true, c.inherited, Gluings, "0000000000100"},
+        {"view, property grid", false, c.own, Properties, "0000110000001"},
     };
     PickerDouble picker;
     picker.Install();
     Open(nullptr, [&](TfrmMainGlue* w) {
         Choose(w, c.steel20, c.polyamide);
-        const QList<QAction*> commands = {w->ActionInform,       w->ActionCollapse,     w->ActionAddGluing,
-                                          w->ActionDeleteGluing, w->ActionGlueInform,   w->ActionMembers,
-                                          w->ActionAddProp,      w->ActionEditProp,     w->ActionDeleteProp,
-                                          w->ActionCopyProps,    w->ActionShowClipboard};
+        const QList<QAction*> commands = {
+            w->ActionInform,         w->ActionCollapse,  w->ActionAddGluing,     w->ActionDeleteGluing,
+            w->ActionGlueInform,     w->ActionMembers,   w->ActionAddProp,       w->ActionEditProp,
+            w->ActionDeleteProp,     w->ActionCopyProps, w->ActionShowClipboard, w->ActionFindGluings,
+            w->ActionFindGluingsGlue};
         for (const auto& row : cases) {
             SCOPED_TRACE(row.name);
             w->SetGluingEditMode(row.editing);
@@ -533,9 +534,7 @@ TEST_F(GlueTest, CommandsFollowModeFocusAndPermission) {
                 state += a->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
             EXPECT_EQ(state, QString::fromLatin1(row.enabled));
         }
-        // The pair search windows are not in the program yet; the pair command stays hidden.
-        EXPECT_FALSE(w->ActionFindGluings->isEnabled());
-        EXPECT_FALSE(w->ActionFindGluingsGlue->isEnabled());
+        // The pair command stays hidden.
         EXPECT_FALSE(w->ActionFindPair->isVisible());
     });
 }

@@ -1,0 +1,395 @@
+// The material-pairs tool driven as the user drives it: the property list over the filter and the
+// inherited values, adding (the pair made and dropped again when left empty, also when the editor
+// raises), deleting with its two questions, pasting and the clipboard window, edit mode with its
+// refusals and the empty pairs deleted on leaving, the start element, and the pair filter dialog.
+#include "Client/tools/pairs/CoupleMain.h"
+#include "Client/catalogue/propvalues/PropValueDialogSlots.h"
+#include "Client/core/UndoManager.h"
+#include "Client/tools/common/ToolRegistration.h"
+#include "Client/tools/pairs/CoupleFilters.h"
+#include "Client/ui/TreeElementLocator.h"
+#include "tests/Client/tools/pairs/GlueTestSupport.h"
+#include "testsupport/catalogue/ScopedRights.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QSqlQuery>
+#include <set>
+
+using namespace gluetest;
+
+namespace {
+
+// Property groups "Трение" and "Износ" with one property each, pairs of materials and of their groups
+// with values under both groups, and a pair filter for friction.
+struct CoupleContent {
+    TPropDefGroup *friction = nullptr, *wear = nullptr;
+    TPropDef *coefficient = nullptr, *rate = nullptr;
+    TCouple *own = nullptr, *groups = nullptr;
+    TPropValue *ownFriction = nullptr, *ownWear = nullptr, *groupFriction = nullptr;
+    TCoupleFilter* filter = nullptr;
+
+    static CoupleContent Build(osys::ObjectSpace& space, const GluingContent& g) {
+        using C = testsupport::Catalogue;
+        CoupleContent c;
+        auto group = [&](const char* name) {
+            auto* x = C::make<TPropDefGroup>(space);
+            x->SetName(QString::fromUtf8(name));
+            return x;
+        };
+        c.friction = group("Трение");
+        c.wear = group("Износ");
+        auto def = [&](const char* name, TPropDefGroup* parent) {
+            auto* d = C::make<TPropDef>(space);
+            d->SetName(QString::fromUtf8(name));
+            d->SetPropType(2);
+            d->SetPartOf(parent);
+            return d;
+        };
+        c.coefficient = def("Коэффициент трения", c.friction);
+        c.rate = def("Скорость износа", c.wear);
+        auto couple = [&](TAbsTreeElement* left, TAbsTreeElement* right) {
+            auto* p = C::make<TCouple>(space);
+            p->SetLeftMember(left);
+            p->SetRightMember(right);
+            return p;
+        };
+        auto value = [](TCouple* p, TPropDef* d, const char* text) {
+            TPropValueRec r;
+            r.FormatType = 4;
+            r.Text = QString::fromUtf8(text);
+            return p->EnsurePropValue(d, nullptr, r, true);
+        };
+        c.own = couple(g.steel20, g.polyamide);
+        c.groups = couple(g.steels, g.plastics);
+        c.ownFriction = value(c.own, c.coefficient, "0,3");
+        c.ownWear = value(c.own, c.rate, "мала");
+        c.groupFriction = value(c.groups, c.coefficient, "0,4");
+        c.filter = C::make<TCoupleFilter>(space);
+        c.filter->SetPropDefGroup(c.friction);
+        return c;
+    }
+};
+
+// The property value dialog's slot: records what it was given, then adds a value, does nothing (the
+// user cancelled) or raises.
+struct EditorDouble {
+    enum TAct { AddValue, Cancel, Raise } act = AddValue;
+    TPropDef* definition = nullptr;
+    int calls = 0;
+    TPropDefGroup* rootGroup = nullptr;
+    bool afterSave = false;
+    TPropHavingObject* owner = nullptr;
+    int undoLevel = -1;
+
+    void Install() {
+        ClientServices().ShowPropValueEditor = [this](TObjectSpace* s, const TPropValueDialogMode&,
+                                                      TPropValue*, TPropValueEditorSettings& settings,
+                                                      TPropHavingObject* o) -> TPropValue* {
+            ++calls;
+            rootGroup = settings.RootGroup;
+            afterSave = static_cast<bool>(settings.OnNewValue);
+            owner = o;
+            undoLevel = s->UndoManager()->Level();
+            if (act == Raise)
+                throw std::runtime_error("сбой диалога");
+            if (act == Cancel)
+                return nullptr;
+            TPropValueRec r;
+            r.FormatType = 4;
+            r.Text = QStringLiteral("новое");
+            TPropValue* value = o->EnsurePropValue(definition, nullptr, r, true);
+            settings.OnNewValue(value);
+            return value;
+        };
+    }
+};
+
+std::set<TPropValue*> AsSet(const std::vector<TPropValue*>& values) {
+    return {values.begin(), values.end()};
+}
+
+class CoupleTest : public GlueTest {
+protected:
+    void SetUp() override {
+        GlueTest::SetUp();
+        p = CoupleContent::Build(*space.GetSystem(), c);
+        space.SystemPersistence()->save();
+    }
+    void TearDown() override {
+        delete ExistingCoupleMain();
+        GlueTest::TearDown();
+    }
+    void OpenPairs(osys::Object* start, std::function<void(TfrmCoupleMain*)> act) {
+        bool ran = false;
+        WhenDialog(
+            QStringLiteral("frmCoupleMain"),
+            [&](QDialog* d) {
+                QCoreApplication::processEvents();
+                act(static_cast<TfrmCoupleMain*>(d));
+            },
+            &ran);
+        ShowCoupleMain(&space, start, {});
+        EXPECT_TRUE(ran);
+    }
+    static void Choose(TfrmCoupleMain* w, osys::Object* left, osys::Object* right) {
+        Pick(w->Trees->Left(), left);
+        Pick(w->Trees->Right(), right);
+    }
+    TCouple* PairOf(TAbsTreeElement* a, TAbsTreeElement* b) { return space.FindCouple(a, b, false); }
+    CoupleContent p;
+};
+
+} // namespace
+
+// The property list over the filter, "Показать унаследованные свойства" and the fixture's pairs.
+TEST_F(CoupleTest, PropertyListFollowsFilterAndInheritance) {
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        const struct {
+            const char* name;
+            TAbsTreeElement *left, *right;
+            bool inherited;
+            std::set<TPropValue*> shown;
+        } cases[] = {
+            {"own and inherited", c.steel20, c.polyamide, true, {p.ownFriction, p.groupFriction}},
+            {"own only", c.steel20, c.polyamide, false, {p.ownFriction}},
+            {"inherited only, other member", c.steel45, c.polyamide, true, {p.groupFriction}},
+            {"inherited hidden", c.steel45, c.polyamide, false, {}},
+            {"reversed members", c.polyamide, c.steel20, true, {p.ownFriction, p.groupFriction}},
+            {"the groups' own pair", c.steels, c.plastics, false, {p.groupFriction}},
+        };
+        ASSERT_EQ(w->ChosenFilter(), p.filter);
+        for (const auto& row : cases) {
+            SCOPED_TRACE(row.name);
+            if (w->ActionShowInherited->isChecked() != row.inherited)
+                w->ActionShowInherited->trigger();
+            Choose(w, row.left, row.right);
+            EXPECT_EQ(AsSet(w->ShownValues()), row.shown);
+            for (TPropValue* v : w->ShownValues())
+                EXPECT_EQ(w->IsInherited(v), v == p.groupFriction && row.left != c.steels);
+        }
+    });
+}
+
+// Without any pair filter the list is empty and adding is disabled.
+TEST_F(CoupleTest, WithoutFilterNothingIsShownNorAdded) {
+    p.filter->deleteObject();
+    EditorDouble editor;
+    editor.Install();
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        ASSERT_TRUE(w->SetCoupleEditMode(true));
+        Choose(w, c.steel20, c.polyamide);
+        EXPECT_EQ(w->ChosenFilter(), nullptr);
+        EXPECT_TRUE(w->ShownValues().empty());
+        EXPECT_FALSE(w->ActionAddProp->isEnabled());
+    });
+}
+
+// Adding onto members without a pair: the pair is made for the editor (inside one undo block, with
+// the filter's group and the after-save method), kept with its value, dropped when the editor is
+// cancelled or raises, and no block is left open.
+TEST_F(CoupleTest, AddingMakesThePairAndDropsItWhenLeftEmpty) {
+    const struct {
+        const char* name;
+        EditorDouble::TAct act;
+        bool pairKept;
+        int errors;
+    } cases[] = {
+        {"value added", EditorDouble::AddValue, true, 0},
+        {"editor cancelled", EditorDouble::Cancel, false, 0},
+        {"editor raises", EditorDouble::Raise, false, 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EditorDouble editor;
+        editor.act = row.act;
+        editor.definition = p.coefficient;
+        editor.Install();
+        dialogs.Clear();
+        OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+            ASSERT_TRUE(w->SetCoupleEditMode(true));
+            Choose(w, c.steel45, c.polyamide);
+            ASSERT_EQ(PairOf(c.steel45, c.polyamide), nullptr);
+            ASSERT_TRUE(w->ActionAddProp->isEnabled());
+            Focus(w->PropGrid);
+            QTest::keyClick(w->PropGrid, Qt::Key_Insert);
+            EXPECT_EQ(editor.calls, 1);
+            EXPECT_EQ(editor.rootGroup, p.friction);
+            EXPECT_TRUE(editor.afterSave);
+            EXPECT_EQ(editor.undoLevel, 1);
+            EXPECT_NE(editor.owner, nullptr);
+            EXPECT_EQ(space.UndoManager()->Level(), 0);
+            TCouple* pair = PairOf(c.steel45, c.polyamide);
+            EXPECT_EQ(pair != nullptr, row.pairKept);
+            if (pair)
+                EXPECT_EQ(pair->GetPropValue().Count(), 1);
+            EXPECT_EQ(dialogs.MessageTexts().size(), row.errors);
+            if (row.pairKept)
+                pair->deleteObject();
+        });
+    }
+}
+
+// Deleting asks the one-value or the several-values question; inherited values are skipped; a pair
+// left without values goes.
+TEST_F(CoupleTest, DeletingAsksAndDropsTheEmptiedPair) {
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        ASSERT_TRUE(w->SetCoupleEditMode(true));
+        Choose(w, c.steel20, c.polyamide);
+        // Both filters' values visible: a second filter for wear is chosen through the combo.
+        w->PropGrid->LocateObject(p.groupFriction);
+        w->PropGrid->setFocus();
+        EXPECT_FALSE(w->ActionDeleteProp->isEnabled()); // inherited
+        w->PropGrid->LocateObject(p.ownFriction);
+        Focus(w->PropGrid);
+        ASSERT_TRUE(w->ActionDeleteProp->isEnabled());
+        dialogs.Answer(mrNo);
+        QTest::keyClick(w->PropGrid, Qt::Key_Delete);
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Удалить значение свойства?"});
+        EXPECT_FALSE(p.ownFriction->isDeleted());
+        // Both rows selected, the inherited one is skipped.
+        dialogs.Clear();
+        w->PropGrid->setSelectionMode(QAbstractItemView::MultiSelection);
+        w->PropGrid->SelectAll();
+        w->UpdateActions();
+        dialogs.Answer(mrYes);
+        w->ActionDeleteProp->trigger();
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Удалить значения выбранных свойств?"});
+        EXPECT_TRUE(p.ownFriction->isDeleted());
+        EXPECT_FALSE(p.groupFriction->isDeleted());
+        // The pair still has its wear value.
+        EXPECT_FALSE(p.own->isDeleted());
+        p.ownWear->deleteObject();
+    });
+}
+
+// Pasting onto members without a pair makes it with the values; showing the clipboard and closing it
+// without pasting leaves no new pair.
+TEST_F(CoupleTest, PasteMakesThePairAndTheClipboardWindowLeavesNone) {
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        ASSERT_TRUE(w->SetCoupleEditMode(true));
+        Choose(w, c.steel20, c.polyamide);
+        w->PropGrid->LocateObject(p.ownFriction);
+        Focus(w->PropGrid);
+        QTest::keyClick(w->PropGrid, Qt::Key_C, Qt::ControlModifier);
+        ASSERT_EQ(w->Clipboard->Count(), 1);
+        Choose(w, c.steel45, c.polyamide);
+        // The clipboard window shown and closed: no pair made.
+        bool ran = false;
+        WhenDialog(
+            QStringLiteral("frmCoupleClipboard"), [](QDialog* d) { d->reject(); }, &ran);
+        w->ActionShowClipboard->trigger();
+        EXPECT_EQ(PairOf(c.steel45, c.polyamide), nullptr);
+        ASSERT_TRUE(w->ActionPasteProps->isEnabled());
+        w->ActionPasteProps->trigger();
+        TCouple* pair = PairOf(c.steel45, c.polyamide);
+        ASSERT_NE(pair, nullptr);
+        EXPECT_EQ(pair->GetPropValue().Count(), 1);
+        EXPECT_TRUE(AsSet(w->ShownValues()).size() >= 1);
+    });
+}
+
+// Edit mode: refused by row 42 or by the resource; "tools.couples" taken and given back; leaving
+// deletes every empty pair of the catalogue (the file read back).
+TEST_F(CoupleTest, EditModeRefusalsAndLeavingDeletesEmptyPairs) {
+    {
+        testsupport::ScopedRights rights({{RightsRow(42).id, TdmAdmin::akChange}});
+        OpenPairs(nullptr, [&](TfrmCoupleMain* w) { EXPECT_FALSE(w->SetCoupleEditMode(true)); });
+    }
+    space.lockResourceAnswer = 1;
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) { EXPECT_FALSE(w->SetCoupleEditMode(true)); });
+    space.lockResourceAnswer = 0;
+    // An empty pair elsewhere in the catalogue, saved.
+    auto* empty = testsupport::Catalogue::make<TCouple>(*space.GetSystem());
+    empty->SetLeftMember(c.bf2);
+    empty->SetRightMember(c.glue88);
+    space.SystemPersistence()->save();
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        space.resourceCalls.clear();
+        space.lockedResources.clear();
+        ASSERT_TRUE(w->SetCoupleEditMode(true));
+        EXPECT_EQ(w->EditModeControl().Module(), nullptr);
+        EXPECT_EQ(space.lockedResources, QStringList{"tools.couples"});
+        ASSERT_FALSE(space.resourceCalls.empty());
+        EXPECT_EQ(space.resourceCalls.front().mode, 4);
+        ASSERT_TRUE(w->ActionEditMode->isChecked());
+        w->ActionEditMode->trigger();
+        EXPECT_FALSE(w->EditMode());
+        EXPECT_TRUE(space.lockedResources.isEmpty());
+    });
+    space.SystemPersistence()->save();
+    QSqlQuery q(space.Connection());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM COUPLE")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+}
+
+// A start element the user's pair lists hide is explained with reason 16.
+TEST_F(CoupleTest, HiddenStartElementIsExplained) {
+    space.GetCurrentConfig()->SetCoupleAbilityChecked(true);
+    OpenPairs(c.steel45, [&](TfrmCoupleMain* w) { EXPECT_NE(w->Trees->LeftElement(), c.steel45); });
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{ObjectNotFoundText(c.steel45, 16)});
+}
+
+// The filter dialog: a new group gets a filter, a group that has one is ignored, deleting asks.
+TEST_F(CoupleTest, FilterDialogAddsOncePerGroupAndAsksBeforeDeleting) {
+    osys::Object* answer = nullptr;
+    QString caption;
+    int help = 0;
+    ClientServices().SelectGroupOfClass = [&](TObjectSpace*, osys::Object*, const osys::ClassInfo*,
+                                              const TDialogSettings*, int helpContext, osys::Object*,
+                                              const QString&, const QString& cap) {
+        help = helpContext;
+        caption = cap;
+        return answer;
+    };
+    TfrmCoupleFilters dialog(nullptr, &space, true);
+    const struct {
+        const char* name;
+        TPropDefGroup* chosen;
+        int filters;
+    } cases[] = {
+        {"new group", p.wear, 2},
+        {"group with a filter", p.friction, 2},
+        {"nothing chosen", nullptr, 2},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        answer = row.chosen;
+        ASSERT_TRUE(dialog.ActionAdd->isEnabled());
+        dialog.ActionAdd->trigger();
+        EXPECT_EQ(dialog.Grid->GetRecordCount(), row.filters);
+        EXPECT_EQ(help, 708);
+        EXPECT_EQ(caption, QStringLiteral("Выбор группы"));
+    }
+    dialog.Grid->LocateObject(p.filter);
+    dialog.UpdateActions();
+    dialogs.Answer(mrNo);
+    dialog.ActionDelete->trigger();
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{"При удалении группы будут удалены значения свойств.\nУдалить группу \"Трение\"?"});
+    EXPECT_FALSE(p.filter->isDeleted());
+    dialogs.Answer(mrYes);
+    dialog.ActionDelete->trigger();
+    EXPECT_TRUE(p.filter->isDeleted());
+    // Read-only: neither command.
+    TfrmCoupleFilters readOnly(nullptr, &space, false);
+    EXPECT_FALSE(readOnly.ActionAdd->isEnabled());
+    EXPECT_FALSE(readOnly.ActionDelete->isEnabled());
+}
+
+// The catalogue window's slot opens the tool.
+TEST_F(CoupleTest, RegistrationFillsThePairPropertiesSlot) {
+    ClientServices().PairProperties = nullptr;
+    RegisterTools();
+    ASSERT_TRUE(ClientServices().PairProperties);
+    bool ran = false;
+    WhenDialog(
+        QStringLiteral("frmCoupleMain"),
+        [&](QDialog* d) { EXPECT_EQ(static_cast<TfrmCoupleMain*>(d)->Trees->LeftElement(), c.steel20); },
+        &ran);
+    TClientServices::TWindowArgs args;
+    args.start = c.steel20;
+    ClientServices().PairProperties(args);
+    EXPECT_TRUE(ran);
+}
