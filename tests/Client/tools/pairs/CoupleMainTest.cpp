@@ -7,6 +7,7 @@
 #include "Client/core/UndoManager.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/tools/pairs/CoupleFilters.h"
+#include "Client/tools/pairs/PairSearch.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "tests/Client/tools/pairs/GlueTestSupport.h"
 #include "testsupport/catalogue/ScopedRights.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QSqlQuery>
+#include <QToolBar>
 #include <set>
 
 using namespace gluetest;
@@ -392,4 +394,80 @@ TEST_F(CoupleTest, RegistrationFillsThePairPropertiesSlot) {
     args.start = c.steel20;
     ClientServices().PairProperties(args);
     EXPECT_TRUE(ran);
+}
+
+// A click on the filter combo makes its filter the space's pair filter and shows that group's values.
+TEST_F(CoupleTest, FilterComboChoosesTheShownGroup) {
+    auto* wear = testsupport::Catalogue::make<TCoupleFilter>(*space.GetSystem());
+    wear->SetPropDefGroup(p.wear);
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        Choose(w, c.steel20, c.polyamide);
+        ASSERT_EQ(w->FilterBox->count(), 2);
+        const struct {
+            TCoupleFilter* filter;
+            std::set<TPropValue*> shown;
+        } cases[] = {{wear, {p.ownWear}}, {p.filter, {p.ownFriction, p.groupFriction}}};
+        for (const auto& row : cases) {
+            SCOPED_TRACE(row.filter->GetName().toStdString());
+            const int index = w->FilterBox->findText(row.filter->GetName());
+            ASSERT_GE(index, 0);
+            w->FilterBox->setCurrentIndex(index);
+            emit w->FilterBox->activated(index);
+            EXPECT_EQ(w->ChosenFilter(), row.filter);
+            EXPECT_EQ(AsSet(w->ShownValues()), row.shown);
+        }
+    });
+}
+
+// "Поиск пар материалов..." opens the pair search for the active tree's element, or says there are no
+// pairs; "Выбрать" there puts the pair's members into this window's trees.
+TEST_F(CoupleTest, PairSearchFromTheTool) {
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        Choose(w, c.bf2, c.steel45);
+        Focus(w->Trees->Left());
+        ASSERT_TRUE(w->ActionFindCouples->isEnabled());
+        dialogs.Clear();
+        w->ActionFindCouples->trigger();
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Объект \"Клей БФ-2\" не имеет пар"});
+
+        Pick(w->Trees->Left(), c.steel20);
+        Focus(w->Trees->Left());
+        bool ran = false;
+        WhenDialog(
+            QStringLiteral("frmPartOfCouple"),
+            [&](QDialog* d) {
+                auto* s = static_cast<TfrmPartOfPairs*>(d);
+                EXPECT_EQ(s->windowTitle(), QStringLiteral("Пары материалов"));
+                ASSERT_EQ(s->Results().size(), 1u);
+                EXPECT_EQ(s->Results().front(), p.own);
+                s->UpdateActions();
+                ASSERT_TRUE(s->ActionSelect->isEnabled());
+                s->ActionSelect->trigger();
+            },
+            &ran);
+        w->ActionFindCouples->trigger();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(w->Trees->LeftElement(), c.steel20);
+        EXPECT_EQ(w->Trees->RightElement(), c.polyamide);
+    });
+}
+
+// The four view commands go into the form's settings and come back.
+TEST_F(CoupleTest, ViewSettingsSurviveClosingAndReopening) {
+    auto* settings = static_cast<TFormSettings*>(space.GetSystem()->create("FormSettings"));
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        for (QAction* a : {w->ActionToolBar, w->ActionStatusBar, w->ActionSearchBar, w->ActionPathStrips})
+            a->trigger();
+    });
+    ExistingCoupleMain()->SaveSettings(settings);
+    delete ExistingCoupleMain();
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        w->LoadSettings(settings);
+        EXPECT_FALSE(w->ActionToolBar->isChecked());
+        EXPECT_FALSE(w->ActionStatusBar->isChecked());
+        EXPECT_TRUE(w->ActionSearchBar->isChecked());
+        EXPECT_FALSE(w->ActionPathStrips->isChecked());
+        EXPECT_FALSE(w->ToolBar->isVisibleTo(w));
+        EXPECT_TRUE(w->Trees->SearchBar()->isVisibleTo(w));
+    });
 }
