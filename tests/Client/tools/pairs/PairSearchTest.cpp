@@ -3,42 +3,21 @@
 // commands (bold start cells, "Выбрать", "Показать в справочнике", the property panel, the clipboard).
 #include "Client/tools/pairs/PairSearch.h"
 #include "tests/Client/tools/pairs/GlueTestSupport.h"
+#include "tests/Client/tools/pairs/PairOwnerCases.h"
 
 #include <QAction>
 #include <QSplitter>
-#include <set>
 
 using namespace gluetest;
 
 namespace {
 
-std::set<QString> Names(const osys::ObjectList& list) {
-    std::set<QString> out;
-    for (osys::Object* o : list.items())
-        if (auto* e = dynamic_cast<TAbsTreeElement*>(o))
-            out.insert(e->GetName());
-    return out;
-}
-
 class PairSearchTest : public GlueTest {
 protected:
     void SetUp() override {
         GlueTest::SetUp();
-        using C = testsupport::Catalogue;
-        osys::ObjectSpace& system = *space.GetSystem();
-        ceramics = C::make<TMaterialGroup>(system);
-        ceramics->SetName(QStringLiteral("Керамика"));
-        porcelain = C::make<TMaterial>(system);
-        porcelain->SetName(QStringLiteral("Фарфор"));
-        porcelain->SetPartOf(ceramics);
-        auto couple = [&](TAbsTreeElement* left, TAbsTreeElement* right) {
-            auto* p = C::make<TCouple>(system);
-            p->SetLeftMember(left);
-            p->SetRightMember(right);
-            return p;
-        };
-        ownPair = couple(c.steel20, c.polyamide);
-        groupPair = couple(c.plastics, c.steels);
+        pairs = pairsearchtest::PairContent::Build(*space.GetSystem(), c);
+        ceramics = pairs.ceramics;
         space.SystemPersistence()->save();
     }
     // The gluing tool with both trees at the members, the search run from the left tree's command, the
@@ -65,37 +44,15 @@ protected:
             std::move(locate));
     }
 
+    pairsearchtest::PairContent pairs;
     TMaterialGroup* ceramics = nullptr;
-    TMaterial* porcelain = nullptr;
-    TCouple *ownPair = nullptr, *groupPair = nullptr;
 };
 
 } // namespace
 
 // The queries, read back from the SQLite file, give the owners at or below the start element.
 TEST_F(PairSearchTest, QueriesFindTheOwnersBelowTheStartElement) {
-    const TPairSearchSetup gluings = TPairSearchSetup::Gluings();
-    const TPairSearchSetup couples = TPairSearchSetup::Couples();
-    const struct {
-        const char* name;
-        const TPairSearchSetup* setup;
-        osys::Object* start;
-        std::set<QString> owners;
-    } cases[] = {
-        {"gluings of a material", &gluings, c.steel20, {"Сталь 20"}},
-        {"gluings of a group", &gluings, c.metals, {"Металлы", "Сталь 20"}},
-        {"gluings of a glue-only material", &gluings, c.bf2, {"Клей БФ-2"}},
-        {"gluings of the glues' group", &gluings, c.glues, {"Клей БФ-2", "Клей 88", "Клей <b>&1"}},
-        {"gluings of a material without any", &gluings, c.steel45, {}},
-        {"gluings of a group without any", &gluings, ceramics, {}},
-        {"pairs of a material", &couples, c.steel20, {"Сталь 20"}},
-        {"pairs of a group", &couples, c.metals, {"Стали", "Сталь 20"}},
-        {"pairs of a glue-only material", &couples, c.bf2, {}},
-    };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(Names(FindPairOwners(&space, row.start, row.setup->queries)), row.owners);
-    }
+    pairsearchtest::ExpectOwners(space, c, pairs);
 }
 
 // Nothing found: the message with the start element's name, and no window.
