@@ -471,3 +471,48 @@ TEST_F(CoupleTest, ViewSettingsSurviveClosingAndReopening) {
         EXPECT_TRUE(w->Trees->SearchBar()->isVisibleTo(w));
     });
 }
+
+// Editing (F4) an own value: one undo block, the filter's group and the after-save method given, the
+// answer takes the old value's clipboard place; an inherited value cannot be edited.
+TEST_F(CoupleTest, EditingKeepsTheClipboardPlace) {
+    TPropValue* replacement = nullptr;
+    TPropDefGroup* root = nullptr;
+    bool afterSave = false;
+    int level = -1;
+    ClientServices().ShowPropValueEditor = [&](TObjectSpace* s, const TPropValueDialogMode& mode,
+                                               TPropValue* value, TPropValueEditorSettings& settings,
+                                               TPropHavingObject* owner) -> TPropValue* {
+        EXPECT_EQ(mode.Mode, 1);
+        EXPECT_EQ(owner, p.own);
+        root = settings.RootGroup;
+        afterSave = static_cast<bool>(settings.OnValueChanged);
+        level = s->UndoManager()->Level();
+        TPropValueRec r;
+        r.FormatType = 4;
+        r.Text = QStringLiteral("0,25");
+        value->deleteObject();
+        replacement = owner->EnsurePropValue(p.coefficient, nullptr, r, true);
+        settings.OnValueChanged(replacement);
+        return replacement;
+    };
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        ASSERT_TRUE(w->SetCoupleEditMode(true));
+        Choose(w, c.steel20, c.polyamide);
+        w->Clipboard->Add(p.groupFriction);
+        w->Clipboard->Add(p.ownFriction);
+        w->PropGrid->LocateObject(p.groupFriction);
+        Focus(w->PropGrid);
+        EXPECT_FALSE(w->ActionEditProp->isEnabled()); // inherited
+        w->PropGrid->LocateObject(p.ownFriction);
+        w->UpdateActions();
+        ASSERT_TRUE(w->ActionEditProp->isEnabled());
+        QTest::keyClick(w->PropGrid, Qt::Key_F4);
+        ASSERT_NE(replacement, nullptr);
+        EXPECT_EQ(root, p.friction);
+        EXPECT_TRUE(afterSave);
+        EXPECT_EQ(level, 1);
+        EXPECT_EQ(space.UndoManager()->Level(), 0);
+        EXPECT_EQ(w->Clipboard->Values(), (std::vector<TPropValue*>{p.groupFriction, replacement}));
+        EXPECT_EQ(w->FocusedValue(), replacement);
+    });
+}
