@@ -5,6 +5,7 @@
 #include "Client/tools/pairs/CoupleMain.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 #include "Client/core/UndoManager.h"
+#include "Client/reference/materials/GroupSelect.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/tools/pairs/CoupleFilters.h"
 #include "Client/tools/pairs/PairSearch.h"
@@ -515,4 +516,26 @@ TEST_F(CoupleTest, EditingKeepsTheClipboardPlace) {
         EXPECT_EQ(w->Clipboard->Values(), (std::vector<TPropValue*>{p.groupFriction, replacement}));
         EXPECT_EQ(w->FocusedValue(), replacement);
     });
+}
+
+// The filter dialog with the program's group picker: the chosen common root group gets a filter.
+TEST_F(CoupleTest, FilterDialogWithTheProgramsGroupPicker) {
+    p.wear->SetPropDefDomainNative(space.GetPropDefDomain(0));
+    ClientServices().SelectGroupOfClass = &SelectGroupOfClass;
+    TfrmCoupleFilters dialog(nullptr, &space, true);
+    bool ran = false;
+    WhenDialog(
+        QStringLiteral("frmGroupSelect"),
+        [&](QDialog* d) {
+            auto* picker = static_cast<TfrmGroupSelect*>(d);
+            EXPECT_EQ(picker->windowTitle(), QStringLiteral("Выбор группы"));
+            ASSERT_TRUE(picker->Locate(p.wear));
+            picker->UpdateActions();
+            picker->ActionSelect->trigger();
+        },
+        &ran);
+    dialog.ActionAdd->trigger();
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(dialog.Grid->GetRecordCount(), 2);
+    EXPECT_EQ(dialog.FocusedFilter()->GetPropDefGroup(), p.wear);
 }
