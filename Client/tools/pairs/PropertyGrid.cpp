@@ -24,10 +24,15 @@ TPropValue* ColourValueOf(const QModelIndex& index) {
 } // namespace
 
 void AddPropertyColumns(TcxBoldGridTableView* grid) {
+    // A grid may have columns of its own before these (the pairs tool's inherited mark).
+    int first = -1;
     for (const TListColumnDeclaration& column :
-         ToolDeclarations(QStringLiteral("pairs")).List(QStringLiteral("GluingProperties")).columns)
-        grid->AddColumn(column.expression, column.caption);
-    grid->setItemDelegateForColumn(kValueColumn, new TColourValueDelegate(grid));
+         ToolDeclarations(QStringLiteral("pairs")).List(QStringLiteral("GluingProperties")).columns) {
+        const int added = grid->AddColumn(column.expression, column.caption);
+        if (first < 0)
+            first = added;
+    }
+    grid->setItemDelegateForColumn(first + kValueColumn, new TColourValueDelegate(grid));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

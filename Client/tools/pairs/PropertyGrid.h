@@ -9,8 +9,8 @@ class OclVariables;
 
 // The grid of property values the pair tools show (a gluing's values, a clipboard's): the columns
 // "Свойство", "Значение", "Ед.изм" and "Контекст" as the tools declare them, a colour value drawn as a
-// swatch. A colour cell that cannot be drawn shows its plain text; the first such failure of a grid
-// is traced, later ones are not.
+// swatch, after any columns the grid already has. A colour cell that cannot be drawn shows its plain text;
+// the first such failure of a grid is traced, later ones are not.
 void AddPropertyColumns(TcxBoldGridTableView* grid);
 
 class TColourValueDelegate : public QStyledItemDelegate {

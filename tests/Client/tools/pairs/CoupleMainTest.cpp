@@ -9,6 +9,7 @@
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/tools/pairs/CoupleFilters.h"
 #include "Client/tools/pairs/PairSearch.h"
+#include "Client/tools/pairs/PropertyGrid.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "tests/Client/tools/pairs/GlueTestSupport.h"
 #include "testsupport/catalogue/ScopedRights.h"
@@ -162,6 +163,9 @@ TEST_F(CoupleTest, PropertyListFollowsFilterAndInheritance) {
             {"the groups' own pair", c.steels, c.plastics, false, {p.groupFriction}},
         };
         ASSERT_EQ(w->ChosenFilter(), p.filter);
+        // The colour swatch sits on "Значение", after the inherited mark.
+        EXPECT_NE(dynamic_cast<TColourValueDelegate*>(w->PropGrid->itemDelegateForColumn(2)), nullptr);
+        EXPECT_EQ(dynamic_cast<TColourValueDelegate*>(w->PropGrid->itemDelegateForColumn(1)), nullptr);
         for (const auto& row : cases) {
             SCOPED_TRACE(row.name);
             if (w->ActionShowInherited->isChecked() != row.inherited)
