@@ -596,6 +596,25 @@ void TfrmCoupleMain::SaveSettings(TFormSettings* settings) {
 
 // ---- Property values -------------------------------------------------------------------------------
 
+TPropValueEditorSettings TfrmCoupleMain::EditorSettings() {
+    TPropValueEditorSettings settings;
+    InitPropValueEditorSettings(settings);
+    // After a save the pair values are read again and the saved value made current.
+    auto afterSave = [self = QPointer<TfrmCoupleMain>(this)](TPropValue* value) {
+        if (!self)
+            return;
+        self->RecomputeValues();
+        if (Alive(value))
+            self->PropGrid->LocateObject(value);
+    };
+    settings.OnNewValue = afterSave;
+    settings.OnValueChanged = afterSave;
+    // The editor offers only the properties under the chosen filter's group.
+    if (TCoupleFilter* filter = ChosenFilter())
+        settings.RootGroup = filter->GetPropDefGroup();
+    return settings;
+}
+
 void TfrmCoupleMain::AddProperty() {
     const auto& editor = ClientServices().ShowPropValueEditor;
     auto* left = dynamic_cast<TAbsTreeElement*>(Trees->LeftElement());
@@ -606,16 +625,7 @@ void TfrmCoupleMain::AddProperty() {
     if (!ObjectSpace->LockObjectArray({left, right}))
         return;
     QPointer<TfrmCoupleMain> self(this);
-    TPropValueEditorSettings settings;
-    InitPropValueEditorSettings(settings);
-    settings.OnNewValue = [self](TPropValue* value) {
-        if (!self)
-            return;
-        self->RecomputeValues();
-        if (Alive(value))
-            self->PropGrid->LocateObject(value);
-    };
-    settings.RootGroup = filter->GetPropDefGroup();
+    TPropValueEditorSettings settings = EditorSettings();
     TObjectSpace* space = ObjectSpace;
     TUndoManager* undo = GetUndoManager();
     TCouple* couple = nullptr;
@@ -660,17 +670,7 @@ void TfrmCoupleMain::EditProperty() {
     TCouple* couple = CurrentCouple();
     const int position = Clipboard->IndexOf(old);
     QPointer<TfrmCoupleMain> self(this);
-    TPropValueEditorSettings settings;
-    InitPropValueEditorSettings(settings);
-    settings.OnValueChanged = [self](TPropValue* value) {
-        if (!self)
-            return;
-        self->RecomputeValues();
-        if (Alive(value))
-            self->PropGrid->LocateObject(value);
-    };
-    if (TCoupleFilter* filter = ChosenFilter())
-        settings.RootGroup = filter->GetPropDefGroup();
+    TPropValueEditorSettings settings = EditorSettings();
     TUndoManager* undo = GetUndoManager();
     TPropValue* value = nullptr;
     if (undo)

@@ -18,6 +18,7 @@ class TCoupleFilter;
 class TfrmCoupleClipboard;
 class TPropValue;
 class TStatusPanelBar;
+struct TPropValueEditorSettings;
 class TTwoTreeFrame;
 namespace osys {
 class ListHandle;
@@ -97,6 +98,8 @@ private:
     TCouple* TargetCouple();
     // Deletes the pair when it has no values (none or deleted: nothing).
     static void DropIfEmpty(TCouple* couple);
+    // The value editor's settings: the after-save method and the chosen filter's group as the limit.
+    TPropValueEditorSettings EditorSettings();
     void AddProperty();
     void EditProperty();
     void DeleteProperties();
