@@ -60,83 +60,34 @@ TSingleInstance<TfrmCoupleMain>& Window() {
     return window;
 }
 
-TToolEditModeSetup CoupleEditModeSpec() {
-    TToolEditModeSetup setup;
-    setup.rightsRow = kRightsRow;
-    setup.resource = QString::fromLatin1(kResource);
+TTwoTreeToolSetup CoupleToolSetup() {
+    TTwoTreeToolSetup setup;
+    setup.objectName = QStringLiteral("frmCoupleMain");
+    setup.title = QStringLiteral("Свойства пар материалов");
+    setup.helpContext = kHelpContext;
+    setup.editMode.rightsRow = kRightsRow;
+    setup.editMode.resource = QString::fromLatin1(kResource);
+    setup.trees.tool = QStringLiteral("pairs");
+    setup.trees.treeName = QStringLiteral("btvCouple");
+    setup.trees.leftCaption = QStringLiteral("Первый материал");
+    setup.trees.rightCaption = QStringLiteral("Второй материал");
+    setup.trees.searchContext = 0;
+    setup.trees.searchFlags = 130;
+    setup.trees.notFoundReasons = 16;
+    // No tree command takes Insert here.
+    setup.addPropertyAnywhere = true;
     return setup;
-}
-
-TTwoTreeSpec CoupleTreeSpec() {
-    TTwoTreeSpec setup;
-    setup.tool = QStringLiteral("pairs");
-    setup.treeName = QStringLiteral("btvCouple");
-    setup.leftCaption = QStringLiteral("Первый материал");
-    setup.rightCaption = QStringLiteral("Второй материал");
-    setup.searchContext = 0;
-    setup.searchFlags = 130;
-    setup.notFoundReasons = 16;
-    return setup;
-}
-
-QString LocationOf(osys::Object* object) {
-    auto* selectable = dynamic_cast<TSelectedAbleObject*>(object);
-    return selectable ? selectable->DefaultLocation() : QString();
 }
 
 bool Alive(osys::Object* object) {
     return object && !object->isDeleted();
 }
 
-// The inherited mark: picture 20 for a value of a parent groups' pair, nothing otherwise.
-class TInheritedMarkDelegate : public QStyledItemDelegate {
-public:
-    TInheritedMarkDelegate(TfrmCoupleMain* window, QObject* parent)
-        : QStyledItemDelegate(parent), window_(window) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        cell.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter);
-        auto* value = dynamic_cast<TPropValue*>(window_->PropGrid->GetObject(index.row()));
-        TdmCommonUtils* dm = dmCommonUtils();
-        if (!value || !window_->IsInherited(value) || !dm || !dm->ImageList)
-            return;
-        const QPixmap picture = dm->ImageList->Pixmap(kInheritedPicture);
-        if (picture.isNull())
-            return;
-        const QRect r = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, picture.size(), cell.rect);
-        painter->drawPixmap(r.topLeft(), picture);
-    }
-
-private:
-    TfrmCoupleMain* window_;
-};
-
 } // namespace
 
 // ---- Window ----------------------------------------------------------------------------------------
 
-TfrmCoupleMain::TfrmCoupleMain(QWidget* parent) : TObjectSpaceForm(parent) {
-    setObjectName(QStringLiteral("frmCoupleMain"));
-    setWindowTitle(QStringLiteral("Свойства пар материалов"));
-    resize(900, 640);
-    SetHelpContext(kHelpContext);
-    editMode_ = std::make_unique<TToolEditMode>(this, CoupleEditModeSpec());
-    editMode_->OnChanged = [this] {
-        // Leaving edit mode deletes every pair of the catalogue left without values.
-        if (!EditMode() && ObjectSpace) {
-            try {
-                ObjectSpace->DeleteEmptyCouples();
-            } catch (const std::exception& e) {
-                qWarning("empty pairs: %s", e.what());
-            }
-        }
-        if (Clipboard)
-            Clipboard->SetEditMode(EditMode());
-        UpdateActions();
-    };
+TfrmCoupleMain::TfrmCoupleMain(QWidget* parent) : TTwoTreeToolWindow(parent, CoupleToolSetup()) {
     Clipboard = new TfrmCoupleClipboard(this);
     Clipboard->OnChange = [this] {
         RecomputeValues();
@@ -144,37 +95,19 @@ TfrmCoupleMain::TfrmCoupleMain(QWidget* parent) : TObjectSpaceForm(parent) {
     };
     BuildLayout();
     BuildCommands();
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
     UpdateActions();
 }
 
 TfrmCoupleMain::~TfrmCoupleMain() {
-    disconnect(qApp, nullptr, this, nullptr);
+    Detach();
     Clipboard->OnChange = nullptr;
-    editMode_->OnChanged = nullptr;
-    editMode_->Leave();
+    // The grid goes before the handle it reads.
     delete PropGrid;
     PropGrid = nullptr;
 }
 
 void TfrmCoupleMain::BuildLayout() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* main = new QMainWindow(this, Qt::Widget);
-    main->setObjectName(QStringLiteral("mwCoupleMain"));
-    main->setWindowFlags(Qt::Widget);
-    outer->addWidget(main);
-    MainBar = main->addToolBar(QStringLiteral("Главная"));
-    MainBar->setObjectName(QStringLiteral("tbMain"));
-    ToolBar = main->addToolBar(QStringLiteral("Инструменты"));
-    ToolBar->setObjectName(QStringLiteral("tbTools"));
-
-    auto* central = new QSplitter(Qt::Vertical, main);
-    central->setObjectName(QStringLiteral("spMain"));
-    Trees = new TTwoTreeFrame(central, CoupleTreeSpec());
-    Trees->setObjectName(QStringLiteral("frTrees"));
-    central->addWidget(Trees);
-    auto* lower = new QWidget(central);
+    auto* lower = new QWidget(Central);
     auto* lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     auto* filterRow = new QHBoxLayout;
@@ -183,33 +116,23 @@ void TfrmCoupleMain::BuildLayout() {
     FilterBox->setObjectName(QStringLiteral("cbFilter"));
     filterRow->addWidget(FilterBox, 1);
     lowerLayout->addLayout(filterRow);
-    PropGrid = new TcxBoldGridTableView(lower);
-    PropGrid->setObjectName(QStringLiteral("grdProperties"));
     lowerLayout->addWidget(PropGrid, 1);
-    central->addWidget(lower);
-    main->setCentralWidget(central);
+    Central->addWidget(lower);
 
     PropGrid->AddColumn(QStringLiteral("propDef.name"), QString()); // the inherited mark's cell
     AddPropertyColumns(PropGrid);
-    PropGrid->setItemDelegateForColumn(kInheritedColumn, new TInheritedMarkDelegate(this, PropGrid));
+    // The inherited mark: a value of a parent groups' pair.
+    PropGrid->setItemDelegateForColumn(kInheritedColumn, new TPictureCellDelegate(
+                                                             kInheritedPicture,
+                                                             [this](const QModelIndex& index) {
+                                                                 return IsInherited(dynamic_cast<TPropValue*>(
+                                                                     PropGrid->GetObject(index.row())));
+                                                             },
+                                                             PropGrid));
     PropGrid->setColumnWidth(kInheritedColumn, 24);
     PropGrid->setWordWrap(true);
     PropGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(PropGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { UpdateActions(); });
-    connect(PropGrid, &QAbstractItemView::doubleClicked, this, [this] {
-        if (ActionEditProp->isEnabled())
-            ActionEditProp->trigger();
-    });
     connect(FilterBox, qOverload<int>(&QComboBox::activated), this, [this] { ChooseFilter(); });
-
-    StatusBar = new TStatusPanelBar(main);
-    StatusBar->setObjectName(QStringLiteral("sbStatus"));
-    StatusBar->AddPanel(60, QStringLiteral("Режим"));
-    StatusBar->AddPanel(160);
-    main->setStatusBar(StatusBar);
-    if (TdmCommonUtils* dm = dmCommonUtils())
-        StatusBar->SetImages(dm->ImageList);
 
     auto treeChanged = [this] {
         UpdateActions();
@@ -217,62 +140,23 @@ void TfrmCoupleMain::BuildLayout() {
     };
     connect(Trees, &TTwoTreeFrame::leftChanged, this, treeChanged);
     connect(Trees, &TTwoTreeFrame::rightChanged, this, treeChanged);
-    connect(Trees, &TTwoTreeFrame::activeChanged, this, [this] { UpdateActions(); });
 }
 
 void TfrmCoupleMain::BuildCommands() {
-    ActionInform = MakeToolAction(Trees, "ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3));
-    ActionCollapse = MakeToolAction(Trees, "ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5));
-    ActionShowInCatalogue = MakeToolAction(Trees, "ActionShowInCatalogue", "Показать в справочнике",
-                                           QKeySequence(Qt::ALT | Qt::Key_F));
-    ActionFindCouples = MakeToolAction(Trees, "ActionFindCouples", "Поиск пар материалов...");
-    ActionFindPair = MakeToolAction(Trees, "ActionFindPair", "Найти парный объект");
-    ActionAddProp =
-        MakeToolAction(this, "ActionAddProp", "Добавить свойство...", QKeySequence(Qt::Key_Insert));
-    ActionEditProp =
-        MakeToolAction(PropGrid, "ActionEditProp", "Редактировать свойство...", QKeySequence(Qt::Key_F4));
-    ActionDeleteProp =
-        MakeToolAction(PropGrid, "ActionDeleteProp", "Удалить свойство", QKeySequence(Qt::Key_Delete));
-    ActionCopyProps =
-        MakeToolAction(this, "ActionCopyProps", "Копировать свойства", QKeySequence(Qt::CTRL | Qt::Key_C));
-    ActionPasteProps = MakeToolAction(this, "ActionPasteProps", "Вставить свойства из буфера обмена",
-                                      QKeySequence(Qt::CTRL | Qt::Key_V));
-    ActionShowClipboard =
-        MakeToolAction(this, "ActionShowClipboard", "Буфер обмена...", QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    ActionClearClipboard = MakeToolAction(this, "ActionClearClipboard", "Очистить буфер обмена",
-                                          QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    ActionExit = MakeToolAction(this, "ActionExit", "Выход", QKeySequence(Qt::ALT | Qt::Key_X));
-    ActionToolBar = MakeToolAction(this, "ActionToolBar", "Панель инструментов");
-    ActionStatusBar = MakeToolAction(this, "ActionStatusBar", "Строка состояния");
-    ActionPathStrips = MakeToolAction(this, "ActionPathStrips", "Строки выбранных объектов");
-    ActionSearchBar = MakeToolAction(this, "ActionSearchBar", "Панель быстрого поиска");
-    ActionEditMode = MakeToolAction(this, "ActionEditMode", "Режим редактирования");
     ActionShowInherited = MakeToolAction(this, "ActionShowInherited", "Показать унаследованные свойства");
     ActionFilters = MakeToolAction(this, "ActionFilters", "Настройка свойств...");
     ActionCoupleAbility =
         MakeToolAction(this, "ActionCoupleAbility", "Показать с учетом назначенных свойств");
-    ActionHelp = MakeToolAction(this, "ActionHelp", "&Справка");
-    for (QAction* a : {ActionToolBar, ActionStatusBar, ActionPathStrips, ActionSearchBar, ActionShowInherited,
-                       ActionCoupleAbility})
+    ActionFindCouples = MakeToolAction(Trees, "ActionFindCouples", "Поиск пар материалов...");
+    for (QAction* a : {ActionShowInherited, ActionCoupleAbility})
         a->setCheckable(true);
-    for (QAction* a : {ActionToolBar, ActionStatusBar, ActionPathStrips, ActionShowInherited})
-        a->setChecked(true);
-    ActionFindPair->setVisible(false);
+    ActionShowInherited->setChecked(true);
 
-    MainBar->addAction(ActionExit);
-    MainBar->addAction(ActionEditMode);
-    MainBar->addAction(ActionHelp);
-    auto* view = new QMenu(QStringLiteral("Вид"), this);
-    view->setObjectName(QStringLiteral("miView"));
-    for (QAction* a :
-         {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips, ActionCoupleAbility})
-        view->addAction(a);
-    view->addSeparator();
-    view->addAction(ActionShowInherited);
-    view->addAction(ActionFilters);
-    MainBar->addAction(view->menuAction());
-    for (QAction* a : {ActionInform, ActionCollapse, ActionShowInCatalogue, ActionFindCouples})
-        ToolBar->addAction(a);
+    ViewMenu->addAction(ActionCoupleAbility);
+    ViewMenu->addSeparator();
+    ViewMenu->addAction(ActionShowInherited);
+    ViewMenu->addAction(ActionFilters);
+    ToolBar->addAction(ActionFindCouples);
     ToolBar->addSeparator();
     for (QAction* a : {ActionAddProp, ActionEditProp, ActionDeleteProp, ActionCopyProps, ActionPasteProps,
                        ActionShowClipboard, ActionClearClipboard})
@@ -283,31 +167,8 @@ void TfrmCoupleMain::BuildCommands() {
         treeMenu->addAction(a);
     Trees->Left()->SetPopupMenu(treeMenu);
     Trees->Right()->SetPopupMenu(treeMenu);
-    auto* propMenu = new QMenu(PropGrid);
-    for (QAction* a : {ActionAddProp, ActionEditProp, ActionDeleteProp, ActionCopyProps, ActionPasteProps})
-        propMenu->addAction(a);
-    PropGrid->SetPopupMenu(propMenu);
 
-    connect(ActionInform, &QAction::triggered, this, [this] {
-        if (osys::Object* element = Trees->ActiveElement())
-            ShowObjectInfo(element);
-    });
-    connect(ActionCollapse, &QAction::triggered, this, [this] {
-        Trees->CollapseActive();
-        UpdateActions();
-        RecomputeValues();
-    });
-    connect(ActionShowInCatalogue, &QAction::triggered, this, [this] { Locate(Trees->ActiveElement()); });
-    connect(ActionAddProp, &QAction::triggered, this, [this] { AddProperty(); });
-    connect(ActionEditProp, &QAction::triggered, this, [this] { EditProperty(); });
-    connect(ActionDeleteProp, &QAction::triggered, this, [this] { DeleteProperties(); });
-    connect(ActionCopyProps, &QAction::triggered, this, [this] { CopyProperties(); });
-    connect(ActionPasteProps, &QAction::triggered, this, [this] { PasteProperties(); });
-    connect(ActionShowClipboard, &QAction::triggered, this, [this] { ShowClipboard(); });
-    connect(ActionClearClipboard, &QAction::triggered, this, [this] { Clipboard->Clear(); });
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
-    for (QAction* a : {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips})
-        connect(a, &QAction::toggled, this, [this] { ApplyViewCommands(); });
+    connect(ActionCollapse, &QAction::triggered, this, [this] { RecomputeValues(); });
     connect(ActionShowInherited, &QAction::toggled, this, [this] { RecomputeValues(); });
     connect(ActionFilters, &QAction::triggered, this, [this] {
         ShowCoupleFilters(ObjectSpace, EditMode(), this);
@@ -323,53 +184,32 @@ void TfrmCoupleMain::BuildCommands() {
         osys::Object* element = Trees->ActiveElement();
         if (!element)
             return;
-        TPairSearchOwner owner;
-        owner.tool = this;
-        owner.select = [self = QPointer<TfrmCoupleMain>(this)](osys::Object* left, osys::Object* right) {
-            if (self)
-                self->SelectMembers(left, right);
-        };
-        owner.locate = locate_;
-        owner.clipboard = Clipboard;
-        ShowCouplesOfObject(ObjectSpace, element, std::move(owner));
+        ShowCouplesOfObject(ObjectSpace, element, SearchOwnerOf(this, Clipboard));
     });
-    connect(ActionFindPair, &QAction::triggered, this, [this] { Trees->FindPair(); });
-    connect(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(kHelpContext); });
-    ApplyViewCommands();
 }
 
-void TfrmCoupleMain::ApplyViewCommands() {
-    ToolBar->setVisible(ActionToolBar->isChecked());
-    StatusBar->setVisible(ActionStatusBar->isChecked());
-    Trees->SearchBar()->setVisible(ActionSearchBar->isChecked());
-    Trees->SetStripsVisible(ActionPathStrips->isChecked());
-}
-
-void TfrmCoupleMain::SetObjectSpace(TObjectSpace* space) {
-    if (space == ObjectSpace && system_)
-        return;
-    editMode_->Leave();
-    PropGrid->SetBoldHandle(nullptr);
+void TfrmCoupleMain::DropHandles() {
     values_.reset();
-    variables_.reset();
-    system_.reset();
-    TObjectSpaceForm::SetObjectSpace(space);
-    Trees->Bind(space);
-    Clipboard->Bind(space);
-    editMode_->Bind(space, StatusBar, kModePanel, ActionEditMode);
-    if (space && space->Evaluator()) {
-        system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
-        variables_ = std::make_unique<osys::OclVariables>(system_.get());
-        values_ = std::make_unique<osys::ListHandle>(system_.get(), kValuesExpression, variables_.get());
-        PropGrid->OnCurrentBoldObjectChanged = [this](BoldGridViewBase*) { UpdateActions(); };
-    }
+}
+
+void TfrmCoupleMain::BindHandles() {
+    Clipboard->Bind(ObjectSpace);
+    if (System())
+        values_ = std::make_unique<osys::ListHandle>(System(), kValuesExpression, Variables());
     FillFilters(nullptr);
     RecomputeValues();
 }
 
-void TfrmCoupleMain::Prepare(osys::Object* start, TClientServices::TLocateCallback locate) {
-    start_ = start;
-    locate_ = std::move(locate);
+void TfrmCoupleMain::EditModeChanged() {
+    if (!EditMode() && ObjectSpace) {
+        try {
+            ObjectSpace->DeleteEmptyCouples();
+        } catch (const std::exception& e) {
+            qWarning("empty pairs: %s", e.what());
+        }
+    }
+    if (Clipboard)
+        Clipboard->SetEditMode(EditMode());
     UpdateActions();
 }
 
@@ -405,7 +245,7 @@ void TfrmCoupleMain::ChooseFilter() {
 }
 
 void TfrmCoupleMain::RecomputeValues() {
-    if (!ObjectSpace || !variables_)
+    if (!ObjectSpace || !Variables())
         return;
     auto* left = dynamic_cast<TAbsTreeElement*>(Trees->LeftElement());
     auto* right = dynamic_cast<TAbsTreeElement*>(Trees->RightElement());
@@ -421,12 +261,12 @@ void TfrmCoupleMain::RecomputeValues() {
     const osys::ClassInfo* valueClass = model.findClass(QString::fromUtf8(TPropValue::ClassName));
     PropGrid->SetBoldHandle(nullptr);
     // Without a filter nothing is shown: the list stays empty rather than reading a missing group.
-    variables_->setList(kValuesVariable, filter ? ObjectSpace->GetCouplePropValues() : osys::ObjectList(),
-                        valueClass);
-    variables_->setList(kInheritedVariable, ObjectSpace->GetCoupleInheritedPropValues(), valueClass);
-    variables_->setObject(kFilterVariable, filter,
-                          model.findClass(QString::fromUtf8(TCoupleFilter::ClassName)));
-    variables_->setValue(kOnlyNativeVariable, osys::Value::boolean(!ActionShowInherited->isChecked()));
+    Variables()->setList(kValuesVariable, filter ? ObjectSpace->GetCouplePropValues() : osys::ObjectList(),
+                         valueClass);
+    Variables()->setList(kInheritedVariable, ObjectSpace->GetCoupleInheritedPropValues(), valueClass);
+    Variables()->setObject(kFilterVariable, filter,
+                           model.findClass(QString::fromUtf8(TCoupleFilter::ClassName)));
+    Variables()->setValue(kOnlyNativeVariable, osys::Value::boolean(!ActionShowInherited->isChecked()));
     PropGrid->SetBoldHandle(values_.get());
     PropGrid->RefreshData();
     UpdateActions();
@@ -467,131 +307,37 @@ void TfrmCoupleMain::DropIfEmpty(TCouple* couple) {
     }
 }
 
-TPropValue* TfrmCoupleMain::FocusedValue() const {
-    try {
-        auto* value = PropGrid ? dynamic_cast<TPropValue*>(PropGrid->GetFocusedObject()) : nullptr;
-        return Alive(value) ? value : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
-}
-
 bool TfrmCoupleMain::IsInherited(TPropValue* value) const {
     return value && ObjectSpace && !ObjectSpace->IsCoupleFiltered(value);
 }
 
-std::vector<TPropValue*> TfrmCoupleMain::ShownValues() const {
-    std::vector<TPropValue*> out;
-    for (int i = 0; i < PropGrid->GetRecordCount(); ++i)
-        if (auto* value = dynamic_cast<TPropValue*>(PropGrid->GetObject(i)))
-            out.push_back(value);
-    return out;
-}
-
-std::vector<TPropValue*> TfrmCoupleMain::SelectedValues() const {
-    QList<osys::Object*> objects;
-    PropGrid->GetSelectedObjects(objects);
-    std::vector<TPropValue*> out;
-    for (osys::Object* o : objects)
-        if (auto* value = dynamic_cast<TPropValue*>(o); Alive(value))
-            out.push_back(value);
-    return out;
-}
-
-bool TfrmCoupleMain::SetCoupleEditMode(bool on) {
-    return editMode_->Set(on);
-}
-
-void TfrmCoupleMain::FocusMoved(QWidget* now) {
-    if (!now || now->window() != this)
-        return;
-    propGridFocused_ = now == PropGrid;
-    UpdateActions();
-}
-
 void TfrmCoupleMain::UpdateActions() {
-    if (!ActionInform)
+    if (!ActionFindCouples)
         return;
+    UpdateFrameActions();
     const bool editing = EditMode();
-    osys::Object* element = Trees->ActiveElement();
     TPropValue* value = FocusedValue();
     const bool own = value && !IsInherited(value);
-    ActionInform->setEnabled(element);
-    ActionCollapse->setEnabled(Trees->Active());
-    ActionShowInCatalogue->setEnabled(locate_ && element);
+    const bool editor = static_cast<bool>(ClientServices().ShowPropValueEditor);
     ActionAddProp->setEnabled(editing && Trees->LeftElement() && Trees->RightElement() && ChosenFilter() &&
-                              static_cast<bool>(ClientServices().ShowPropValueEditor));
-    ActionEditProp->setEnabled(editing && own && static_cast<bool>(ClientServices().ShowPropValueEditor));
+                              editor);
+    ActionEditProp->setEnabled(editing && own && editor);
     ActionDeleteProp->setEnabled(editing && own);
     ActionCopyProps->setEnabled(editing && !SelectedValues().empty());
     ActionPasteProps->setEnabled(Clipboard->CanPaste());
-    ActionShowClipboard->setEnabled(editing);
     ActionClearClipboard->setEnabled(editing && Clipboard->Count() > 0);
-    ActionFindCouples->setEnabled(element);
-    ActionFindPair->setEnabled(element);
-    for (QAction* a : {ActionAddProp, ActionEditProp, ActionDeleteProp, ActionCopyProps, ActionPasteProps,
-                       ActionShowClipboard, ActionClearClipboard})
-        a->setVisible(editing);
-}
-
-void TfrmCoupleMain::SelectMembers(osys::Object* left, osys::Object* right) {
-    if (Alive(left))
-        TAbsTreeElementTreeViewManager::LocateNode(Trees->Left(), left, false);
-    if (Alive(right))
-        TAbsTreeElementTreeViewManager::LocateNode(Trees->Right(), right, false);
-    UpdateActions();
-}
-
-void TfrmCoupleMain::Locate(osys::Object* object) {
-    if (!object || !locate_)
-        return;
-    if (locate_(LocationOf(object), 7))
-        reject();
+    ActionFindCouples->setEnabled(Trees->ActiveElement());
 }
 
 void TfrmCoupleMain::showEvent(QShowEvent* event) {
-    TObjectSpaceForm::showEvent(event);
-    editMode_->ShowState();
+    TTwoTreeToolWindow::showEvent(event);
     if (TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr)
         ActionCoupleAbility->setChecked(config->GetCoupleAbilityChecked());
     FillFilters(ChosenFilter());
     if (ObjectSpace)
         ObjectSpace->SetCoupleFilter(ChosenFilter());
-    if (Alive(start_))
-        Trees->OpenStart(start_);
-    start_ = nullptr;
+    OpenStartElement();
     RecomputeValues();
-}
-
-void TfrmCoupleMain::done(int result) {
-    // Closing by any way leaves edit mode, which deletes the pairs left empty.
-    editMode_->Leave();
-    TObjectSpaceForm::done(result);
-}
-
-void TfrmCoupleMain::TrackedFormNotify(quint8 code) {
-    if (code == 1)
-        editMode_->Leave();
-    UpdateActions();
-}
-
-void TfrmCoupleMain::ActionChanged(QAction*) {
-    Trees->Rebuild();
-}
-
-void TfrmCoupleMain::LoadSettings(TFormSettings* settings) {
-    if (!settings)
-        return;
-    for (QAction* a : {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips})
-        settings->ReadBooleanProperty(a, QStringLiteral("checked"));
-    ApplyViewCommands();
-}
-
-void TfrmCoupleMain::SaveSettings(TFormSettings* settings) {
-    if (!settings)
-        return;
-    for (QAction* a : {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips})
-        settings->WriteBooleanProperty(a, QStringLiteral("checked"));
 }
 
 // ---- Property values -------------------------------------------------------------------------------
@@ -714,12 +460,12 @@ void TfrmCoupleMain::DeleteProperties() {
     RecomputeValues();
 }
 
-void TfrmCoupleMain::CopyProperties() {
-    if (!ActionCopyProps->isEnabled())
-        return;
-    for (TPropValue* value : SelectedValues())
-        Clipboard->Add(value);
-    UpdateActions();
+void TfrmCoupleMain::CopyToClipboard(TPropValue* value) {
+    Clipboard->Add(value);
+}
+
+void TfrmCoupleMain::ClearClipboard() {
+    Clipboard->Clear();
 }
 
 void TfrmCoupleMain::PasteProperties() {

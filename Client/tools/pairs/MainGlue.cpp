@@ -59,58 +59,35 @@ TSingleInstance<TfrmMainGlue>& Window() {
     return window;
 }
 
-TToolEditModeSetup GluingEditModeSpec() {
-    TToolEditModeSetup setup;
-    setup.rightsRow = kRightsRow;
-    setup.resource = QString::fromLatin1(kResource);
-    setup.moduleFactory = [](rc::TCustomRCManager& manager) {
+TTwoTreeToolSetup GluingToolSetup() {
+    TTwoTreeToolSetup setup;
+    setup.objectName = QStringLiteral("frmMainGlue");
+    setup.title = QStringLiteral("Склеиваемые материалы");
+    setup.helpContext = kHelpContext;
+    setup.editMode.rightsRow = kRightsRow;
+    setup.editMode.resource = QString::fromLatin1(kResource);
+    setup.editMode.moduleFactory = [](rc::TCustomRCManager& manager) {
         return std::make_unique<rc::TqorRCModuleGluing>(manager);
     };
+    setup.trees.tool = QStringLiteral("pairs");
+    setup.trees.treeName = QStringLiteral("btvGluing");
+    setup.trees.leftCaption = QStringLiteral("Первый склеиваемый материал");
+    setup.trees.rightCaption = QStringLiteral("Второй склеиваемый материал");
+    setup.trees.searchContext = 0;
+    setup.trees.searchFlags = 66;
+    setup.trees.notFoundReasons = 8;
     return setup;
 }
 
-TTwoTreeSpec GluingTreeSpec() {
-    TTwoTreeSpec setup;
-    setup.tool = QStringLiteral("pairs");
-    setup.treeName = QStringLiteral("btvGluing");
-    setup.leftCaption = QStringLiteral("Первый склеиваемый материал");
-    setup.rightCaption = QStringLiteral("Второй склеиваемый материал");
-    setup.searchContext = 0;
-    setup.searchFlags = 66;
-    setup.notFoundReasons = 8;
-    return setup;
+// A flag column of the gluing grid: its picture while the row's expression holds.
+TPictureCellDelegate* FlagColumn(int picture, QObject* parent) {
+    return new TPictureCellDelegate(
+        picture,
+        [](const QModelIndex& index) {
+            return index.data().toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        },
+        parent);
 }
-
-// A flag column of the gluing grid: its picture of the command pictures while the row's expression
-// holds, nothing otherwise.
-class TFlagPictureDelegate : public QStyledItemDelegate {
-public:
-    TFlagPictureDelegate(int picture, QObject* parent) : QStyledItemDelegate(parent), picture_(picture) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        cell.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter);
-        const QString value = index.data().toString();
-        if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
-            return;
-        TdmCommonUtils* dm = dmCommonUtils();
-        if (!dm || !dm->ImageList)
-            return;
-        const QPixmap picture = dm->ImageList->Pixmap(picture_);
-        if (picture.isNull())
-            return;
-        const QRect r = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, picture.size(), cell.rect);
-        painter->drawPixmap(r.topLeft(), picture);
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QSize(22, QStyledItemDelegate::sizeHint(option, index).height());
-    }
-
-private:
-    int picture_;
-};
 
 QString DisplayOf(osys::Object* object) {
     auto* root = dynamic_cast<TBusinessClassesRoot*>(object);
@@ -125,26 +102,11 @@ QString GlueText(TGluing* gluing) {
     }
 }
 
-QString LocationOf(osys::Object* object) {
-    auto* selectable = dynamic_cast<TSelectedAbleObject*>(object);
-    return selectable ? selectable->DefaultLocation() : QString();
-}
-
 } // namespace
 
 // ---- Window ----------------------------------------------------------------------------------------
 
-TfrmMainGlue::TfrmMainGlue(QWidget* parent) : TObjectSpaceForm(parent) {
-    setObjectName(QStringLiteral("frmMainGlue"));
-    setWindowTitle(QStringLiteral("Склеиваемые материалы"));
-    resize(900, 640);
-    SetHelpContext(kHelpContext);
-    editMode_ = std::make_unique<TToolEditMode>(this, GluingEditModeSpec());
-    editMode_->OnChanged = [this] {
-        UpdateActions();
-        if (Clipboard)
-            Clipboard->RefreshCommands();
-    };
+TfrmMainGlue::TfrmMainGlue(QWidget* parent) : TTwoTreeToolWindow(parent, GluingToolSetup()) {
     Clipboard = new TfrmClipBoardGlue(this);
     Clipboard->GluingTarget = [this]() -> TPropHavingObject* { return CurrentGluing(); };
     Clipboard->GluingEditMode = [this] { return EditMode(); };
@@ -152,15 +114,11 @@ TfrmMainGlue::TfrmMainGlue(QWidget* parent) : TObjectSpaceForm(parent) {
     Clipboard->GluingPasted = [this] { RebindProperties(); };
     BuildLayout();
     BuildCommands();
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
     UpdateActions();
 }
 
 TfrmMainGlue::~TfrmMainGlue() {
-    // Focus moves while the children go; the window no longer hears of it.
-    disconnect(qApp, nullptr, this, nullptr);
-    editMode_->OnChanged = nullptr;
-    editMode_->Leave();
+    Detach();
     Clipboard->GluingTarget = nullptr;
     Clipboard->GluingEditMode = nullptr;
     Clipboard->GluingCommandsChanged = nullptr;
@@ -172,45 +130,25 @@ TfrmMainGlue::~TfrmMainGlue() {
 }
 
 void TfrmMainGlue::BuildLayout() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* main = new QMainWindow(this, Qt::Widget);
-    main->setObjectName(QStringLiteral("mwMainGlue"));
-    // A main window is made a window of its own; inside the dialog it is a plain child.
-    main->setWindowFlags(Qt::Widget);
-    outer->addWidget(main);
-    MainBar = main->addToolBar(QStringLiteral("Главная"));
-    MainBar->setObjectName(QStringLiteral("tbMain"));
-    ToolBar = main->addToolBar(QStringLiteral("Инструменты"));
-    ToolBar->setObjectName(QStringLiteral("tbTools"));
-    PropBar = main->addToolBar(QStringLiteral("Свойства"));
+    PropBar = Main->addToolBar(QStringLiteral("Свойства"));
     PropBar->setObjectName(QStringLiteral("tbProperties"));
-
-    auto* central = new QSplitter(Qt::Vertical, main);
-    central->setObjectName(QStringLiteral("spMain"));
-    Trees = new TTwoTreeFrame(central, GluingTreeSpec());
-    Trees->setObjectName(QStringLiteral("frTrees"));
-    central->addWidget(Trees);
-    auto* lower = new QSplitter(Qt::Horizontal, central);
+    auto* lower = new QSplitter(Qt::Horizontal, Central);
     lower->setObjectName(QStringLiteral("spGrids"));
     GluingGrid = new TcxBoldGridTableView(lower);
     GluingGrid->setObjectName(QStringLiteral("grdGluings"));
-    PropGrid = new TcxBoldGridTableView(lower);
-    PropGrid->setObjectName(QStringLiteral("grdProperties"));
     lower->addWidget(GluingGrid);
     lower->addWidget(PropGrid);
-    central->addWidget(lower);
-    central->setStretchFactor(0, 3);
-    central->setStretchFactor(1, 2);
-    main->setCentralWidget(central);
+    Central->addWidget(lower);
+    Central->setStretchFactor(0, 3);
+    Central->setStretchFactor(1, 2);
 
     GluingGrid->AddColumn(QStringLiteral("isAbility"), QString());
     GluingGrid->AddColumn(QStringLiteral("isInherited"), QString());
     GluingGrid->AddColumn(QStringLiteral("not abilityArea"), QString());
     GluingGrid->AddColumn(QStringLiteral("material.displayValue"), QStringLiteral("Наименование"));
-    GluingGrid->setItemDelegateForColumn(0, new TFlagPictureDelegate(13, GluingGrid));
-    GluingGrid->setItemDelegateForColumn(1, new TFlagPictureDelegate(20, GluingGrid));
-    GluingGrid->setItemDelegateForColumn(kDeniedColumn, new TFlagPictureDelegate(107, GluingGrid));
+    GluingGrid->setItemDelegateForColumn(0, FlagColumn(13, GluingGrid));
+    GluingGrid->setItemDelegateForColumn(1, FlagColumn(20, GluingGrid));
+    GluingGrid->setItemDelegateForColumn(kDeniedColumn, FlagColumn(107, GluingGrid));
     GluingGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     GluingGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     GluingGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -223,16 +161,6 @@ void TfrmMainGlue::BuildLayout() {
             SortByDenial();
     });
     AddPropertyColumns(PropGrid);
-    connect(PropGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { UpdateActions(); });
-
-    StatusBar = new TStatusPanelBar(main);
-    StatusBar->setObjectName(QStringLiteral("sbStatus"));
-    StatusBar->AddPanel(60, QStringLiteral("Режим"));
-    StatusBar->AddPanel(160);
-    main->setStatusBar(StatusBar);
-    if (TdmCommonUtils* dm = dmCommonUtils())
-        StatusBar->SetImages(dm->ImageList);
 
     connect(Trees, &TTwoTreeFrame::leftChanged, this, [this](osys::Object* element) {
         ApplyFilter([this, element] {
@@ -246,86 +174,43 @@ void TfrmMainGlue::BuildLayout() {
                 ObjectSpace->SetGluingRightMember(dynamic_cast<TAbsTreeElement*>(element));
         });
     });
-    connect(Trees, &TTwoTreeFrame::activeChanged, this, [this] { UpdateActions(); });
     connect(GluingGrid, &QAbstractItemView::doubleClicked, this, [this] {
         if (ActionMembers->isEnabled())
             ActionMembers->trigger();
     });
-    connect(PropGrid, &QAbstractItemView::doubleClicked, this, [this] {
-        if (ActionEditProp->isEnabled())
-            ActionEditProp->trigger();
-    });
 }
 
 void TfrmMainGlue::BuildCommands() {
-    auto tool = [this](QWidget* owner, const char* name, const char* caption, const QKeySequence& key = {}) {
-        QAction* a = MakeToolAction(owner, name, caption, key);
-        return a;
-    };
-    // Commands whose keys others share act where they belong: the trees, the gluing grid or the
-    // property grid; the rest anywhere in the window.
-    ActionInform = tool(Trees, "ActionInform", "Подробнее...", QKeySequence(Qt::Key_F3));
-    ActionCollapse = tool(Trees, "ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5));
-    ActionShowInCatalogue =
-        tool(Trees, "ActionShowInCatalogue", "Показать в справочнике", QKeySequence(Qt::ALT | Qt::Key_F));
-    ActionAddGluing =
-        tool(Trees, "ActionAddGluing", "Выбрать клей для материалов...", QKeySequence(Qt::Key_Insert));
-    ActionFindGluings = tool(Trees, "ActionFindGluings", "Поиск склеиваемых материалов...",
-                             QKeySequence(Qt::CTRL | Qt::Key_F));
-    ActionFindPair = tool(Trees, "ActionFindPair", "Найти парный объект");
+    // Commands whose keys others share act where they belong: the trees or the gluing grid.
+    ActionAddGluing = MakeToolAction(Trees, "ActionAddGluing", "Выбрать клей для материалов...",
+                                     QKeySequence(Qt::Key_Insert));
+    ActionFindGluings = MakeToolAction(Trees, "ActionFindGluings", "Поиск склеиваемых материалов...",
+                                       QKeySequence(Qt::CTRL | Qt::Key_F));
     ActionDeleteGluing =
-        tool(GluingGrid, "ActionDeleteGluing", "Удалить клей...", QKeySequence(Qt::Key_Delete));
-    ActionGlueInform =
-        tool(GluingGrid, "ActionGlueInform", "Подробнее о клее...", QKeySequence(Qt::CTRL | Qt::Key_F3));
-    ActionGlueShowInCatalogue = tool(GluingGrid, "ActionGlueShowInCatalogue", "Показать в справочнике",
-                                     QKeySequence(Qt::ALT | Qt::Key_F));
-    ActionMembers = tool(GluingGrid, "ActionMembers", "Информация об источнике назначения...",
-                         QKeySequence(Qt::ALT | Qt::Key_Return));
-    ActionFindGluingsGlue = tool(GluingGrid, "ActionFindGluingsGlue", "Поиск склеиваемых материалов...",
-                                 QKeySequence(Qt::CTRL | Qt::Key_F));
-    ActionAddProp = tool(PropGrid, "ActionAddProp", "Добавить свойство...", QKeySequence(Qt::Key_Insert));
-    ActionEditProp = tool(PropGrid, "ActionEditProp", "Редактировать свойство...", QKeySequence(Qt::Key_F4));
-    ActionDeleteProp = tool(PropGrid, "ActionDeleteProp", "Удалить свойство", QKeySequence(Qt::Key_Delete));
-    ActionCopyProps =
-        tool(this, "ActionCopyProps", "Копировать свойства", QKeySequence(Qt::CTRL | Qt::Key_C));
-    ActionPasteProps = tool(this, "ActionPasteProps", "Вставить свойства из буфера обмена",
-                            QKeySequence(Qt::CTRL | Qt::Key_V));
-    ActionShowClipboard =
-        tool(this, "ActionShowClipboard", "Буфер обмена...", QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    ActionClearClipboard =
-        tool(this, "ActionClearClipboard", "Очистить буфер обмена", QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    ActionAbilityOnly = tool(this, "ActionAbilityOnly", "Показать с учетом применямости");
-    ActionShowInherited = tool(this, "ActionShowInherited", "Показать унаследованные");
-    ActionShowDenied = tool(this, "ActionShowDenied", "Показать исключенные");
-    ActionExit = tool(this, "ActionExit", "Выход", QKeySequence(Qt::ALT | Qt::Key_X));
-    ActionToolBar = tool(this, "ActionToolBar", "Панель инструментов");
-    ActionStatusBar = tool(this, "ActionStatusBar", "Строка состояния");
-    ActionSearchBar = tool(this, "ActionSearchBar", "Панель быстрого поиска");
-    ActionPathStrips = tool(this, "ActionPathStrips", "Строки выбранных объектов");
-    ActionEditMode = tool(this, "ActionEditMode", "Режим редактирования");
-    ActionGluingAbility = tool(this, "ActionGluingAbility", "Показать материалы с учетом склеиваемости");
-    ActionHelp = tool(this, "ActionHelp", "&Справка");
-    for (QAction* a : {ActionAbilityOnly, ActionShowInherited, ActionShowDenied, ActionToolBar,
-                       ActionStatusBar, ActionSearchBar, ActionPathStrips, ActionGluingAbility})
+        MakeToolAction(GluingGrid, "ActionDeleteGluing", "Удалить клей...", QKeySequence(Qt::Key_Delete));
+    ActionGlueInform = MakeToolAction(GluingGrid, "ActionGlueInform", "Подробнее о клее...",
+                                      QKeySequence(Qt::CTRL | Qt::Key_F3));
+    ActionGlueShowInCatalogue = MakeToolAction(GluingGrid, "ActionGlueShowInCatalogue",
+                                               "Показать в справочнике", QKeySequence(Qt::ALT | Qt::Key_F));
+    ActionMembers = MakeToolAction(GluingGrid, "ActionMembers", "Информация об источнике назначения...",
+                                   QKeySequence(Qt::ALT | Qt::Key_Return));
+    ActionFindGluingsGlue =
+        MakeToolAction(GluingGrid, "ActionFindGluingsGlue", "Поиск склеиваемых материалов...",
+                       QKeySequence(Qt::CTRL | Qt::Key_F));
+    ActionAbilityOnly = MakeToolAction(this, "ActionAbilityOnly", "Показать с учетом применямости");
+    ActionShowInherited = MakeToolAction(this, "ActionShowInherited", "Показать унаследованные");
+    ActionShowDenied = MakeToolAction(this, "ActionShowDenied", "Показать исключенные");
+    ActionGluingAbility =
+        MakeToolAction(this, "ActionGluingAbility", "Показать материалы с учетом склеиваемости");
+    for (QAction* a : {ActionAbilityOnly, ActionShowInherited, ActionShowDenied, ActionGluingAbility})
         a->setCheckable(true);
-    for (QAction* a : {ActionShowInherited, ActionToolBar, ActionStatusBar, ActionPathStrips})
-        a->setChecked(true);
-    ActionFindPair->setVisible(false);
+    ActionShowInherited->setChecked(true);
 
-    MainBar->addAction(ActionExit);
-    MainBar->addAction(ActionEditMode);
-    MainBar->addAction(ActionHelp);
-    auto* view = new QMenu(QStringLiteral("Вид"), this);
-    view->setObjectName(QStringLiteral("miView"));
-    for (QAction* a :
-         {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips, ActionGluingAbility})
-        view->addAction(a);
-    view->addSeparator();
+    ViewMenu->addAction(ActionGluingAbility);
+    ViewMenu->addSeparator();
     for (QAction* a : {ActionAbilityOnly, ActionShowInherited, ActionShowDenied})
-        view->addAction(a);
-    MainBar->addAction(view->menuAction());
-    for (QAction* a :
-         {ActionInform, ActionCollapse, ActionShowInCatalogue, ActionAddGluing, ActionFindGluings})
+        ViewMenu->addAction(a);
+    for (QAction* a : {ActionAddGluing, ActionFindGluings})
         ToolBar->addAction(a);
     ToolBar->addSeparator();
     for (QAction* a : {ActionMembers, ActionDeleteGluing, ActionGlueInform, ActionGlueShowInCatalogue,
@@ -334,28 +219,18 @@ void TfrmMainGlue::BuildCommands() {
     for (QAction* a : {ActionAddProp, ActionEditProp, ActionDeleteProp, ActionCopyProps, ActionPasteProps,
                        ActionShowClipboard, ActionClearClipboard})
         PropBar->addAction(a);
-    auto popup = [this](QWidget* view, std::initializer_list<QAction*> actions) {
-        auto* menu = new QMenu(view);
-        for (QAction* a : actions)
-            menu->addAction(a);
-        if (auto* tree = qobject_cast<TcxBoldTreeView*>(view))
-            tree->SetPopupMenu(menu);
-        else if (auto* grid = qobject_cast<GridTableView*>(view))
-            grid->SetPopupMenu(menu);
-    };
-    for (TcxBoldTreeView* tree : {Trees->Left(), Trees->Right()})
-        popup(tree, {ActionInform, ActionCollapse, ActionShowInCatalogue, ActionAddGluing, ActionFindGluings,
-                     ActionFindPair});
-    popup(GluingGrid, {ActionMembers, ActionDeleteGluing, ActionGlueInform, ActionGlueShowInCatalogue,
-                       ActionFindGluingsGlue});
-    popup(PropGrid, {ActionAddProp, ActionEditProp, ActionDeleteProp, ActionCopyProps, ActionPasteProps});
+    auto* treeMenu = new QMenu(this);
+    for (QAction* a : {ActionInform, ActionCollapse, ActionShowInCatalogue, ActionAddGluing,
+                       ActionFindGluings, ActionFindPair})
+        treeMenu->addAction(a);
+    Trees->Left()->SetPopupMenu(treeMenu);
+    Trees->Right()->SetPopupMenu(treeMenu);
+    auto* gluingMenu = new QMenu(GluingGrid);
+    for (QAction* a : {ActionMembers, ActionDeleteGluing, ActionGlueInform, ActionGlueShowInCatalogue,
+                       ActionFindGluingsGlue})
+        gluingMenu->addAction(a);
+    GluingGrid->SetPopupMenu(gluingMenu);
 
-    connect(ActionInform, &QAction::triggered, this, [this] {
-        if (osys::Object* element = Trees->ActiveElement())
-            ShowObjectInfo(element);
-    });
-    connect(ActionCollapse, &QAction::triggered, this, [this] { Trees->CollapseActive(); });
-    connect(ActionShowInCatalogue, &QAction::triggered, this, [this] { Locate(Trees->ActiveElement()); });
     connect(ActionAddGluing, &QAction::triggered, this, [this] { AddGluing(); });
     connect(ActionDeleteGluing, &QAction::triggered, this, [this] { DeleteGluing(); });
     connect(ActionGlueInform, &QAction::triggered, this, [this] {
@@ -385,73 +260,59 @@ void TfrmMainGlue::BuildCommands() {
         });
     });
     connect(ActionMembers, &QAction::triggered, this, [this] { ShowMembers(); });
-    connect(ActionAddProp, &QAction::triggered, this, [this] { AddProperty(); });
-    connect(ActionEditProp, &QAction::triggered, this, [this] { EditProperty(); });
-    connect(ActionDeleteProp, &QAction::triggered, this, [this] { DeleteProperty(); });
-    connect(ActionCopyProps, &QAction::triggered, this, [this] { CopyProperties(); });
-    connect(ActionPasteProps, &QAction::triggered, this, [this] { PasteProperties(); });
-    connect(ActionShowClipboard, &QAction::triggered, this, [this] {
-        Clipboard->Refresh();
-        Clipboard->exec();
-        UpdateActions();
-    });
-    connect(ActionClearClipboard, &QAction::triggered, this, [this] { Clipboard->Clear(); });
-    connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
-    for (QAction* a : {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips})
-        connect(a, &QAction::toggled, this, [this] { ApplyViewCommands(); });
-    connect(ActionFindPair, &QAction::triggered, this, [this] { Trees->FindPair(); });
-    connect(ActionFindGluings, &QAction::triggered, this, [this] {
+    // The search may end with this window gone (the catalogue took over): it is not touched then.
+    auto search = [this](osys::Object* start) {
+        QPointer<TfrmMainGlue> self(this);
+        ShowGluingsOfObject(ObjectSpace, start);
+        if (self)
+            UpdateActions();
+    };
+    connect(ActionFindGluings, &QAction::triggered, this, [this, search] {
         if (osys::Object* element = Trees->ActiveElement())
-            ShowGluingsOfObject(ObjectSpace, element);
-        UpdateActions();
+            search(element);
     });
-    connect(ActionFindGluingsGlue, &QAction::triggered, this, [this] {
+    connect(ActionFindGluingsGlue, &QAction::triggered, this, [this, search] {
         if (GluePermitted())
-            ShowGluingsOfObject(ObjectSpace, CurrentGluing()->GetMaterial());
-        UpdateActions();
+            search(CurrentGluing()->GetMaterial());
     });
     connect(ActionGluingAbility, &QAction::triggered, this, [this](bool on) {
         if (TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr)
             config->SetGluingAbilityChecked(on);
         Trees->Rebuild();
     });
-    connect(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(kHelpContext); });
-    ApplyViewCommands();
 }
 
-void TfrmMainGlue::ApplyViewCommands() {
-    ToolBar->setVisible(ActionToolBar->isChecked());
-    StatusBar->setVisible(ActionStatusBar->isChecked());
-    Trees->SearchBar()->setVisible(ActionSearchBar->isChecked());
-    Trees->SetStripsVisible(ActionPathStrips->isChecked());
-}
-
-void TfrmMainGlue::SetObjectSpace(TObjectSpace* space) {
-    if (space == ObjectSpace && system_)
-        return;
-    editMode_->Leave();
+void TfrmMainGlue::DropHandles() {
     GluingGrid->SetBoldHandle(nullptr);
-    PropGrid->SetBoldHandle(nullptr);
     values_.reset();
     current_.reset();
     gluings_.reset();
-    variables_.reset();
-    system_.reset();
     listed_.clear();
-    TObjectSpaceForm::SetObjectSpace(space);
-    Trees->Bind(space);
-    Clipboard->Bind(space);
-    editMode_->Bind(space, StatusBar, kModePanel, ActionEditMode);
-    if (space && space->Evaluator()) {
-        system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
-        variables_ = std::make_unique<osys::OclVariables>(system_.get());
-        BindGrids();
+}
+
+void TfrmMainGlue::BindHandles() {
+    Clipboard->Bind(ObjectSpace);
+    if (osys::SystemHandle* system = System()) {
+        const osys::ClassInfo* gluingClass =
+            ObjectSpace->GetSystem()->model().findClass(QString::fromUtf8(TGluing::ClassName));
+        Variables()->setList(kGluingsVariable, listed_, gluingClass);
+        gluings_ = std::make_unique<osys::ListHandle>(system, kGluingsVariable + kOrderByGlue, Variables());
+        GluingGrid->SetBoldHandle(gluings_.get());
+        current_ = std::make_unique<osys::ReferenceHandle>(system, QString::fromUtf8(TGluing::ClassName));
+        values_ = std::make_unique<osys::ListHandle>(
+            current_.get(),
+            ToolDeclarations(QStringLiteral("pairs")).List(QStringLiteral("GluingProperties")).expression);
+        PropGrid->SetBoldHandle(values_.get());
+        GluingGrid->OnCurrentBoldObjectChanged = [this](BoldGridViewBase*) {
+            if (!refreshing_)
+                RebindProperties();
+        };
         // A gluing deleted anywhere leaves the grid once the change has been delivered.
-        connect(system_.get(), &osys::SystemHandle::objectDeleted, this, [this](osys::Object* object) {
+        connect(system, &osys::SystemHandle::objectDeleted, this, [this](osys::Object* object) {
             if (listed_.remove(object))
                 deletedPending_ = true;
         });
-        connect(system_.get(), &osys::SystemHandle::changesDelivered, this, [this] {
+        connect(system, &osys::SystemHandle::changesDelivered, this, [this] {
             if (deletedPending_) {
                 deletedPending_ = false;
                 RefreshGluings();
@@ -461,44 +322,16 @@ void TfrmMainGlue::SetObjectSpace(TObjectSpace* space) {
     RefreshGluings();
 }
 
-void TfrmMainGlue::BindGrids() {
-    const osys::ClassInfo* gluingClass =
-        ObjectSpace->GetSystem()->model().findClass(QString::fromUtf8(TGluing::ClassName));
-    variables_->setList(kGluingsVariable, listed_, gluingClass);
-    gluings_ =
-        std::make_unique<osys::ListHandle>(system_.get(), kGluingsVariable + kOrderByGlue, variables_.get());
-    GluingGrid->SetBoldHandle(gluings_.get());
-    current_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QString::fromUtf8(TGluing::ClassName));
-    values_ = std::make_unique<osys::ListHandle>(
-        current_.get(),
-        ToolDeclarations(QStringLiteral("pairs")).List(QStringLiteral("GluingProperties")).expression);
-    PropGrid->SetBoldHandle(values_.get());
-    GluingGrid->OnCurrentBoldObjectChanged = [this](BoldGridViewBase*) {
-        if (!refreshing_)
-            RebindProperties();
-    };
-    PropGrid->OnCurrentBoldObjectChanged = [this](BoldGridViewBase*) { UpdateActions(); };
-}
-
-void TfrmMainGlue::Prepare(osys::Object* start, TClientServices::TLocateCallback locate) {
-    start_ = start;
-    locate_ = std::move(locate);
+void TfrmMainGlue::EditModeChanged() {
     UpdateActions();
+    if (Clipboard)
+        Clipboard->RefreshCommands();
 }
 
 TGluing* TfrmMainGlue::CurrentGluing() const {
     try {
         auto* gluing = GluingGrid ? dynamic_cast<TGluing*>(GluingGrid->GetFocusedObject()) : nullptr;
         return gluing && !gluing->isDeleted() ? gluing : nullptr;
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-TPropValue* TfrmMainGlue::FocusedValue() const {
-    try {
-        auto* value = PropGrid ? dynamic_cast<TPropValue*>(PropGrid->GetFocusedObject()) : nullptr;
-        return value && !value->isDeleted() ? value : nullptr;
     } catch (...) {
         return nullptr;
     }
@@ -519,14 +352,6 @@ std::vector<TGluing*> TfrmMainGlue::ListedGluings() const {
     for (int i = 0; i < GluingGrid->GetRecordCount(); ++i)
         if (auto* gluing = dynamic_cast<TGluing*>(GluingGrid->GetObject(i)))
             out.push_back(gluing);
-    return out;
-}
-
-std::vector<TPropValue*> TfrmMainGlue::ShownValues() const {
-    std::vector<TPropValue*> out;
-    for (int i = 0; i < PropGrid->GetRecordCount(); ++i)
-        if (auto* value = dynamic_cast<TPropValue*>(PropGrid->GetObject(i)))
-            out.push_back(value);
     return out;
 }
 
@@ -559,11 +384,11 @@ void TfrmMainGlue::RefreshGluings() {
             qWarning("gluing list: %s", e.what());
         }
     }
-    if (variables_ && ObjectSpace) {
+    if (Variables() && ObjectSpace) {
         refreshing_ = true;
         auto done = qScopeGuard([this] { refreshing_ = false; });
         GluingGrid->SetBoldHandle(nullptr);
-        variables_->setList(
+        Variables()->setList(
             kGluingsVariable, listed_,
             ObjectSpace->GetSystem()->model().findClass(QString::fromUtf8(TGluing::ClassName)));
         GluingGrid->SetBoldHandle(gluings_.get());
@@ -600,32 +425,25 @@ void TfrmMainGlue::SortByDenial() {
     RebindProperties();
 }
 
-void TfrmMainGlue::FocusMoved(QWidget* now) {
-    // Focus in another window (a dialog over this one) leaves the flags as they are.
-    if (!now || now->window() != this)
-        return;
+void TfrmMainGlue::FocusMovedTo(QWidget* now) {
     gluingGridFocused_ = now == GluingGrid;
-    propGridFocused_ = now == PropGrid;
-    UpdateActions();
 }
 
 void TfrmMainGlue::UpdateActions() {
-    if (!ActionInform)
+    if (!ActionGluingAbility)
         return;
+    UpdateFrameActions();
     const bool editing = EditMode();
     osys::Object* element = Trees->ActiveElement();
     TGluing* gluing = CurrentGluing();
     const bool permitted = GluePermitted();
     const bool value = FocusedValue() != nullptr;
-    const bool callback = static_cast<bool>(locate_);
+    const bool callback = static_cast<bool>(LocateCallback());
     bool inherited = false;
     try {
         inherited = gluing && gluing->GetIsInherited();
     } catch (...) {
     }
-    ActionInform->setEnabled(element);
-    ActionCollapse->setEnabled(Trees->Active());
-    ActionShowInCatalogue->setEnabled(callback && element);
     ActionAddGluing->setEnabled(editing && element && Trees->LeftElement() && Trees->RightElement() &&
                                 static_cast<bool>(ClientServices().SelectMaterialOrGroup));
     ActionDeleteGluing->setEnabled(editing && gluing && !inherited && gluingGridFocused_ && permitted);
@@ -634,39 +452,18 @@ void TfrmMainGlue::UpdateActions() {
     ActionMembers->setEnabled(permitted);
     ActionAddProp->setEnabled(editing && permitted);
     ActionEditProp->setEnabled(editing && value && permitted);
-    ActionDeleteProp->setEnabled(editing && value && propGridFocused_ && permitted);
+    ActionDeleteProp->setEnabled(editing && value && PropGridFocused() && permitted);
     ActionCopyProps->setEnabled(editing && value && permitted);
     ActionPasteProps->setEnabled(editing && gluing && Clipboard->Count() > 0 && permitted);
-    ActionShowClipboard->setEnabled(editing);
     ActionClearClipboard->setEnabled(editing && Clipboard->Count() > 0);
     ActionFindGluings->setEnabled(element);
     ActionFindGluingsGlue->setEnabled(permitted);
-    ActionFindPair->setEnabled(element);
-    // The property commands, and their bar, belong to edit mode.
-    for (QAction* a : {ActionAddProp, ActionEditProp, ActionDeleteProp, ActionCopyProps, ActionPasteProps,
-                       ActionShowClipboard, ActionClearClipboard})
-        a->setVisible(editing);
+    // The property bar belongs to edit mode as its commands do.
     PropBar->setVisible(editing);
 }
 
-void TfrmMainGlue::SelectMembers(osys::Object* left, osys::Object* right) {
-    if (left && !left->isDeleted())
-        TAbsTreeElementTreeViewManager::LocateNode(Trees->Left(), left, false);
-    if (right && !right->isDeleted())
-        TAbsTreeElementTreeViewManager::LocateNode(Trees->Right(), right, false);
-    UpdateActions();
-}
-
-void TfrmMainGlue::Locate(osys::Object* object) {
-    if (!object || !locate_)
-        return;
-    if (locate_(LocationOf(object), 7))
-        reject();
-}
-
 void TfrmMainGlue::showEvent(QShowEvent* event) {
-    TObjectSpaceForm::showEvent(event);
-    editMode_->ShowState();
+    TTwoTreeToolWindow::showEvent(event);
     if (ObjectSpace && ObjectSpace->SystemPersistence()) {
         // Every gluing in one fetch, not one query per member later.
         try {
@@ -679,46 +476,13 @@ void TfrmMainGlue::showEvent(QShowEvent* event) {
     }
     if (TUserConfig* config = ObjectSpace ? ObjectSpace->GetCurrentConfig() : nullptr)
         ActionGluingAbility->setChecked(config->GetGluingAbilityChecked());
-    if (start_ && !start_->isDeleted())
-        Trees->OpenStart(start_);
-    start_ = nullptr;
+    OpenStartElement();
     if (ObjectSpace) {
         ObjectSpace->SetGluingShowInherited(ActionShowInherited->isChecked());
         ObjectSpace->SetGluingShowDenied(ActionShowDenied->isChecked());
         ObjectSpace->SetGluingAbilityOnly(ActionAbilityOnly->isChecked());
     }
     RefreshGluings();
-}
-
-void TfrmMainGlue::done(int result) {
-    // Closing by any way leaves edit mode: the module rolled back, the resource given back.
-    editMode_->Leave();
-    TObjectSpaceForm::done(result);
-}
-
-void TfrmMainGlue::TrackedFormNotify(quint8 code) {
-    if (code == 1)
-        editMode_->Leave();
-    UpdateActions();
-}
-
-void TfrmMainGlue::ActionChanged(QAction*) {
-    Trees->Rebuild();
-}
-
-void TfrmMainGlue::LoadSettings(TFormSettings* settings) {
-    if (!settings)
-        return;
-    for (QAction* a : {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips})
-        settings->ReadBooleanProperty(a, QStringLiteral("checked"));
-    ApplyViewCommands();
-}
-
-void TfrmMainGlue::SaveSettings(TFormSettings* settings) {
-    if (!settings)
-        return;
-    for (QAction* a : {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips})
-        settings->WriteBooleanProperty(a, QStringLiteral("checked"));
 }
 
 // ---- Gluings --------------------------------------------------------------------------------------
@@ -835,7 +599,8 @@ void TfrmMainGlue::ShowMembers() {
     }
     bool located = false;
     QPointer<TfrmMainGlue> self(this);
-    const bool ok = ShowGluingMembers(gluing, EditMode() && !inherited, true, this, locate_, &located);
+    const bool ok =
+        ShowGluingMembers(gluing, EditMode() && !inherited, true, this, LocateCallback(), &located);
     if (!self)
         return;
     if (located) {
@@ -915,17 +680,7 @@ void TfrmMainGlue::EditProperty() {
     Clipboard->Refresh();
 }
 
-std::vector<TPropValue*> TfrmMainGlue::SelectedValues() const {
-    QList<osys::Object*> objects;
-    PropGrid->GetSelectedObjects(objects);
-    std::vector<TPropValue*> out;
-    for (osys::Object* o : objects)
-        if (auto* value = dynamic_cast<TPropValue*>(o); value && !value->isDeleted())
-            out.push_back(value);
-    return out;
-}
-
-void TfrmMainGlue::DeleteProperty() {
+void TfrmMainGlue::DeleteProperties() {
     if (!ActionDeleteProp->isEnabled())
         return;
     const std::vector<TPropValue*> values = SelectedValues();
@@ -939,12 +694,18 @@ void TfrmMainGlue::DeleteProperty() {
     PropGrid->setFocus();
 }
 
-void TfrmMainGlue::CopyProperties() {
-    if (!ActionCopyProps->isEnabled())
-        return;
-    for (TPropValue* value : SelectedValues())
-        Clipboard->Add(value);
+void TfrmMainGlue::CopyToClipboard(TPropValue* value) {
+    Clipboard->Add(value);
+}
+
+void TfrmMainGlue::ShowClipboard() {
+    Clipboard->Refresh();
+    Clipboard->exec();
     UpdateActions();
+}
+
+void TfrmMainGlue::ClearClipboard() {
+    Clipboard->Clear();
 }
 
 void TfrmMainGlue::PasteProperties() {
@@ -1035,7 +796,7 @@ TfrmGlueMembers::TfrmGlueMembers(QWidget* parent, TGluing* gluing, bool editable
     });
     connect(ActionShowInCatalogue, &QAction::triggered, this, [this] {
         osys::Object* member = FocusedMember();
-        if (member && locate_ && locate_(LocationOf(member), 7)) {
+        if (LocateInCatalogue(locate_, member)) {
             Located = true;
             reject();
         }

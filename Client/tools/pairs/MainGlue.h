@@ -1,9 +1,6 @@
 #pragma once
 
-#include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/CustomApplication.h"
-#include "Client/core/space/ObjectSpaceImpl.h"
-#include "Client/tools/common/ToolEditMode.h"
+#include "Client/tools/common/TwoTreeToolWindow.h"
 
 #include <QPointer>
 #include <memory>
@@ -14,122 +11,76 @@ class QButtonGroup;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSplitter;
-class QToolBar;
 class QTreeWidget;
-class TcxBoldGridTableView;
 class TfrmClipBoardGlue;
 class TGluing;
-class TPropValue;
-class TStatusPanelBar;
-class TTwoTreeFrame;
 namespace osys {
 class ListHandle;
 class Object;
-class OclVariables;
 class ReferenceHandle;
-class SystemHandle;
 } // namespace osys
 
 // The gluing tool "Склеиваемые материалы": which glue suits which two materials or material groups.
 // Two material trees choose the members, the grid lists their gluings (the object space's gluing filter
 // narrowed to the two elements and their parent groups), the property grid shows the current gluing's
 // property values. Editing needs the tool's edit mode. One window serves every call (ShowMainGlue).
-class TfrmMainGlue : public TObjectSpaceForm,
-                     public ITrackedForm,
-                     public IActionListener,
-                     public IClosedOnNotify,
-                     public IFormSettingsClient {
+class TfrmMainGlue : public TTwoTreeToolWindow {
     Q_OBJECT
 public:
     explicit TfrmMainGlue(QWidget* parent = nullptr);
     ~TfrmMainGlue() override;
 
-    void SetObjectSpace(TObjectSpace* space) override;
-    // What the next run shows first and how it shows an object in the catalogue.
-    void Prepare(osys::Object* start, TClientServices::TLocateCallback locate);
-    TClientServices::TLocateCallback LocateCallback() const { return locate_; }
-    // The left tree goes to the left element, the right tree to the right one (the pair search's
-    // "Выбрать"); the commands follow.
-    void SelectMembers(osys::Object* left, osys::Object* right);
-
     // Reading never fails: none when there is none or it cannot be read.
     TGluing* CurrentGluing() const;
-    TPropValue* FocusedValue() const;
     // The glue of the current gluing exists and the user's categories permit it.
     bool GluePermitted() const;
-    bool EditMode() const { return editMode_->Editing(); }
     bool SetGluingEditMode(bool on) { return editMode_->Set(on); }
-    TToolEditMode& EditModeControl() const { return *editMode_; }
     // The gluings the grid lists, in its order.
     std::vector<TGluing*> ListedGluings() const;
-    std::vector<TPropValue*> ShownValues() const;
-    void UpdateActions();
+    void UpdateActions() override;
     // The gluing list read again, the current gluing kept when it is still listed.
     void RefreshGluings();
     // The duplicate rule on a gluing just added or edited.
     void CheckGluingDuplicate(TGluing* gluing);
 
-    // ITrackedForm: code 1 leaves edit mode; every code refreshes the commands.
-    void TrackedFormNotify(quint8 code) override;
-    // IActionListener: both trees read their nodes again, keeping their places.
-    void ActionChanged(QAction* action) override;
-    // IClosedOnNotify: the form manager frees the window.
-    void Notify(int) override {}
-    // IFormSettingsClient: the four view commands' check marks.
-    void LoadSettings(TFormSettings* settings) override;
-    void SaveSettings(TFormSettings* settings) override;
-
-    TTwoTreeFrame* Trees = nullptr;
     TcxBoldGridTableView* GluingGrid = nullptr;
-    TcxBoldGridTableView* PropGrid = nullptr;
-    TStatusPanelBar* StatusBar = nullptr;
     TfrmClipBoardGlue* Clipboard = nullptr;
-    QToolBar *MainBar = nullptr, *ToolBar = nullptr, *PropBar = nullptr;
-    QAction *ActionInform, *ActionCollapse, *ActionShowInCatalogue, *ActionAddGluing, *ActionDeleteGluing,
-        *ActionGlueInform, *ActionGlueShowInCatalogue, *ActionAbilityOnly, *ActionShowInherited,
-        *ActionShowDenied, *ActionMembers, *ActionAddProp, *ActionEditProp, *ActionDeleteProp,
-        *ActionCopyProps, *ActionPasteProps, *ActionShowClipboard, *ActionClearClipboard, *ActionExit,
-        *ActionToolBar, *ActionStatusBar, *ActionSearchBar, *ActionPathStrips, *ActionEditMode,
-        *ActionFindGluings, *ActionFindGluingsGlue, *ActionFindPair, *ActionGluingAbility, *ActionHelp;
-    static constexpr int kModePanel = 1;
+    QToolBar* PropBar = nullptr;
+    QAction *ActionAddGluing = nullptr, *ActionDeleteGluing = nullptr, *ActionGlueInform = nullptr,
+            *ActionGlueShowInCatalogue = nullptr, *ActionAbilityOnly = nullptr,
+            *ActionShowInherited = nullptr, *ActionShowDenied = nullptr, *ActionMembers = nullptr,
+            *ActionFindGluings = nullptr, *ActionFindGluingsGlue = nullptr, *ActionGluingAbility = nullptr;
     static constexpr int kDeniedColumn = 2;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void done(int result) override;
+    void DropHandles() override;
+    void BindHandles() override;
+    void FocusMovedTo(QWidget* now) override;
+    void EditModeChanged() override;
+    void AddProperty() override;
+    void EditProperty() override;
+    void DeleteProperties() override;
+    void CopyToClipboard(TPropValue* value) override;
+    void PasteProperties() override;
+    void ShowClipboard() override;
+    void ClearClipboard() override;
 
 private:
     void BuildCommands();
     void BuildLayout();
-    void BindGrids();
-    void ApplyViewCommands();
     void ApplyFilter(const std::function<void()>& set);
     void RebindProperties();
     void SortByDenial();
-    void FocusMoved(QWidget* now);
-    void Locate(osys::Object* object);
     void AddGluing();
     void DeleteGluing();
     void ShowMembers();
-    void AddProperty();
-    void EditProperty();
-    void DeleteProperty();
-    void CopyProperties();
-    void PasteProperties();
-    std::vector<TPropValue*> SelectedValues() const;
 
-    std::unique_ptr<TToolEditMode> editMode_;
-    osys::Object* start_ = nullptr;
-    TClientServices::TLocateCallback locate_;
-    std::unique_ptr<osys::SystemHandle> system_;
-    std::unique_ptr<osys::OclVariables> variables_;
     std::unique_ptr<osys::ListHandle> gluings_;
     std::unique_ptr<osys::ReferenceHandle> current_;
     std::unique_ptr<osys::ListHandle> values_;
     osys::ObjectList listed_;
     bool gluingGridFocused_ = false;
-    bool propGridFocused_ = false;
     bool deniedAscending_ = false;
     bool deletedPending_ = false;
     bool refreshing_ = false;

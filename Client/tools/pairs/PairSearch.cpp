@@ -40,11 +40,6 @@ QString DisplayOf(osys::Object* object) {
     }
 }
 
-QString LocationOf(osys::Object* object) {
-    auto* selectable = dynamic_cast<TSelectedAbleObject*>(object);
-    return selectable ? selectable->DefaultLocation() : QString();
-}
-
 const osys::ClassInfo* ClassNamed(TObjectSpace* space, const char* name) {
     return space->GetSystem()->model().findClass(QString::fromUtf8(name));
 }
@@ -459,7 +454,7 @@ void TfrmPartOfPairs::ShowInCatalogue() {
     // The tool is held guarded: a tool window gone meanwhile is not closed again.
     QPointer<QWidget> tool = owner_.tool;
     QPointer<TfrmPartOfPairs> self(this);
-    if (!owner_.locate(LocationOf(object), 7))
+    if (!LocateInCatalogue(owner_.locate, object))
         return;
     if (self)
         reject();
@@ -513,23 +508,37 @@ bool ShowPairsOfObject(TfrmPartOfPairs& window, TObjectSpace* space, osys::Objec
     return true;
 }
 
-bool ShowGluingsOfObject(TObjectSpace* space, osys::Object* start) {
+TPairSearchOwner SearchOwnerOf(TTwoTreeToolWindow* tool, TfrmPropClipboard* clipboard) {
     TPairSearchOwner owner;
-    TfrmMainGlue* tool = ExistingMainGlue();
-    if (tool) {
-        owner.tool = tool;
-        owner.select = [guarded = QPointer<TfrmMainGlue>(tool)](osys::Object* left, osys::Object* right) {
-            if (guarded)
-                guarded->SelectMembers(left, right);
-        };
-        owner.locate = tool->LocateCallback();
-        owner.clipboard = tool->Clipboard;
-    }
-    TfrmPartOfGluing window(tool, std::move(owner));
+    if (!tool)
+        return owner;
+    owner.tool = tool;
+    owner.select = [guarded = QPointer<TTwoTreeToolWindow>(tool)](osys::Object* left, osys::Object* right) {
+        if (guarded)
+            guarded->SelectMembers(left, right);
+    };
+    owner.locate = tool->LocateCallback();
+    owner.clipboard = clipboard;
+    return owner;
+}
+
+namespace {
+// The window is no child of the tool: a tool destroyed while the search runs must not take the search
+// window, which lives on this stack, with it. It only stays above the tool.
+template <class TWindow> bool RunSearch(TObjectSpace* space, osys::Object* start, TPairSearchOwner owner) {
+    QPointer<QWidget> tool = owner.tool;
+    TWindow window(nullptr, std::move(owner));
+    if (tool)
+        SetWindowOwner(&window, tool);
     return ShowPairsOfObject(window, space, start);
+}
+} // namespace
+
+bool ShowGluingsOfObject(TObjectSpace* space, osys::Object* start) {
+    TfrmMainGlue* tool = ExistingMainGlue();
+    return RunSearch<TfrmPartOfGluing>(space, start, SearchOwnerOf(tool, tool ? tool->Clipboard : nullptr));
 }
 
 bool ShowCouplesOfObject(TObjectSpace* space, osys::Object* start, TPairSearchOwner owner) {
-    TfrmPartOfCouple window(owner.tool, std::move(owner));
-    return ShowPairsOfObject(window, space, start);
+    return RunSearch<TfrmPartOfCouple>(space, start, std::move(owner));
 }

@@ -16,6 +16,7 @@ class QWidget;
 class TAbsCouple;
 class TcxBoldGridTableView;
 class TfrmPropClipboard;
+class TTwoTreeToolWindow;
 class TPropValue;
 namespace osys {
 class ListHandle;
@@ -133,6 +134,10 @@ class TfrmPartOfCouple : public TfrmPartOfPairs {
 public:
     TfrmPartOfCouple(QWidget* parent, TPairSearchOwner owner);
 };
+
+// The owner a pair tool window gives its search: the tool selects the pair's members in its trees,
+// shows objects through its locate callback and lends its clipboard. None without a tool.
+TPairSearchOwner SearchOwnerOf(TTwoTreeToolWindow* tool, TfrmPropClipboard* clipboard);
 
 // Runs the search and shows the window modally, or the information that nothing was found (false).
 // The gluing search belongs to the single gluing tool window; the pair search to the pairs window that

@@ -4,8 +4,11 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/ToolDeclarations.h"
 #include "Client/ui/CommonUtils.h"
+#include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/ImageList.h"
 #include "Client/ui/grids/GridViews.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 
@@ -83,4 +86,24 @@ void TColourValueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         else
             qWarning().noquote() << line;
     }
+}
+
+void TPictureCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter);
+    TdmCommonUtils* dm = dmCommonUtils();
+    if (!shows_ || !shows_(index) || !dm || !dm->ImageList)
+        return;
+    const QPixmap picture = dm->ImageList->Pixmap(picture_);
+    if (picture.isNull())
+        return;
+    const QRect r = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, picture.size(), cell.rect);
+    painter->drawPixmap(r.topLeft(), picture);
+}
+
+QSize TPictureCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return QSize(22, QStyledItemDelegate::sizeHint(option, index).height());
 }

@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class TcxBoldGridTableView;
 namespace osys {
 class OclVariables;
@@ -24,4 +26,19 @@ public:
 
 private:
     mutable bool traced_ = false;
+};
+
+// A narrow mark column of the pair tools' grids: one of the command pictures, centred and without
+// text, on the rows where shows() holds; an empty cell elsewhere and while the pictures are missing.
+class TPictureCellDelegate : public QStyledItemDelegate {
+public:
+    TPictureCellDelegate(int picture, std::function<bool(const QModelIndex&)> shows, QObject* parent)
+        : QStyledItemDelegate(parent), picture_(picture), shows_(std::move(shows)) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int picture_;
+    std::function<bool(const QModelIndex&)> shows_;
 };
