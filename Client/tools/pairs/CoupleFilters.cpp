@@ -2,6 +2,7 @@
 
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/DialogTools.h"
+#include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/grids/GridViews.h"
@@ -17,6 +18,8 @@ constexpr int kHelpContext = 904;
 constexpr int kPickerHelpContext = 708;
 const char* const kFilters = "CoupleFilter.allInstances->orderby(name)";
 const char* const kRootGroups = "PropDefGroup.allInstances->select((partOf=nil)and(propDefDomain.isCommon))";
+// The localizer's section of the dialog's messages.
+const char* const kSection = "CoupleFilter";
 } // namespace
 
 TfrmCoupleFilters::TfrmCoupleFilters(QWidget* parent, TObjectSpace* space, bool editable)
@@ -116,9 +119,11 @@ void TfrmCoupleFilters::Delete() {
     TCoupleFilter* filter = FocusedFilter();
     if (!ActionDelete->isEnabled() || !filter)
         return;
-    if (!ConfirmDlg(
-            QStringLiteral("При удалении группы будут удалены значения свойств.\nУдалить группу \"%1\"?")
-                .arg(filter->GetName())))
+    const QString question = Localizer().Translate(
+        QStringLiteral("При удалении группы будут удалены значения свойств.\nУдалить группу "
+                       "\"%s\"?"),
+        QString::fromLatin1(kSection));
+    if (!ConfirmDlg(QString(question).replace(QLatin1String("%s"), filter->GetName())))
         return;
     filter->deleteObject();
     Refresh(nullptr);
