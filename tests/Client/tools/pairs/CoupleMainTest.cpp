@@ -5,12 +5,14 @@
 #include "Client/tools/pairs/CoupleMain.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 #include "Client/core/UndoManager.h"
+#include "Client/core/space/TreeExplorer.h"
 #include "Client/reference/materials/GroupSelect.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/tools/pairs/CoupleFilters.h"
 #include "Client/tools/pairs/PairSearch.h"
 #include "Client/tools/pairs/PropertyGrid.h"
 #include "Client/ui/TreeElementLocator.h"
+#include "Client/ui/kxSearchBox.h"
 #include "tests/Client/tools/pairs/GlueTestSupport.h"
 #include "testsupport/catalogue/ScopedRights.h"
 
@@ -124,7 +126,8 @@ protected:
         delete ExistingCoupleMain();
         GlueTest::TearDown();
     }
-    void OpenPairs(osys::Object* start, std::function<void(TfrmCoupleMain*)> act) {
+    void OpenPairs(osys::Object* start, std::function<void(TfrmCoupleMain*)> act,
+                   TClientServices::TLocateCallback locate = {}) {
         bool ran = false;
         WhenDialog(
             QStringLiteral("frmCoupleMain"),
@@ -133,7 +136,7 @@ protected:
                 act(static_cast<TfrmCoupleMain*>(d));
             },
             &ran);
-        ShowCoupleMain(&space, start, {});
+        ShowCoupleMain(&space, start, std::move(locate));
         EXPECT_TRUE(ran);
     }
     static void Choose(TfrmCoupleMain* w, osys::Object* left, osys::Object* right) {
@@ -141,6 +144,25 @@ protected:
         Pick(w->Trees->Right(), right);
     }
     TCouple* PairOf(TAbsTreeElement* a, TAbsTreeElement* b) { return space.FindCouple(a, b, false); }
+    // An empty pair elsewhere in the catalogue, saved.
+    TCouple* SavedEmptyPair() {
+        auto* empty = testsupport::Catalogue::make<TCouple>(*space.GetSystem());
+        empty->SetLeftMember(c.bf2);
+        empty->SetRightMember(c.glue88);
+        space.SystemPersistence()->save();
+        return empty;
+    }
+    // In edit mode Ctrl+C in the property grid copies the own friction value of steel 20 and polyamide;
+    // then the trees go to the two members.
+    void CopyOwnFrictionThenChoose(TfrmCoupleMain* w, osys::Object* left, osys::Object* right) {
+        ASSERT_TRUE(w->SetCoupleEditMode(true));
+        Choose(w, c.steel20, c.polyamide);
+        w->PropGrid->LocateObject(p.ownFriction);
+        Focus(w->PropGrid);
+        QTest::keyClick(w->PropGrid, Qt::Key_C, Qt::ControlModifier);
+        ASSERT_EQ(w->Clipboard->Count(), 1);
+        Choose(w, left, right);
+    }
     CoupleContent p;
 };
 
@@ -274,13 +296,8 @@ TEST_F(CoupleTest, DeletingAsksAndDropsTheEmptiedPair) {
 // without pasting leaves no new pair.
 TEST_F(CoupleTest, PasteMakesThePairAndTheClipboardWindowLeavesNone) {
     OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
-        ASSERT_TRUE(w->SetCoupleEditMode(true));
-        Choose(w, c.steel20, c.polyamide);
-        w->PropGrid->LocateObject(p.ownFriction);
-        Focus(w->PropGrid);
-        QTest::keyClick(w->PropGrid, Qt::Key_C, Qt::ControlModifier);
-        ASSERT_EQ(w->Clipboard->Count(), 1);
-        Choose(w, c.steel45, c.polyamide);
+        CopyOwnFrictionThenChoose(w, c.steel45, c.polyamide);
+        ASSERT_FALSE(HasFailure());
         // The clipboard window shown and closed: no pair made.
         bool ran = false;
         WhenDialog(
@@ -306,11 +323,7 @@ TEST_F(CoupleTest, EditModeRefusalsAndLeavingDeletesEmptyPairs) {
     space.lockResourceAnswer = 1;
     OpenPairs(nullptr, [&](TfrmCoupleMain* w) { EXPECT_FALSE(w->SetCoupleEditMode(true)); });
     space.lockResourceAnswer = 0;
-    // An empty pair elsewhere in the catalogue, saved.
-    auto* empty = testsupport::Catalogue::make<TCouple>(*space.GetSystem());
-    empty->SetLeftMember(c.bf2);
-    empty->SetRightMember(c.glue88);
-    space.SystemPersistence()->save();
+    SavedEmptyPair();
     OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
         space.resourceCalls.clear();
         space.lockedResources.clear();
@@ -542,4 +555,143 @@ TEST_F(CoupleTest, FilterDialogWithTheProgramsGroupPicker) {
     EXPECT_TRUE(ran);
     ASSERT_EQ(dialog.Grid->GetRecordCount(), 2);
     EXPECT_EQ(dialog.FocusedFilter()->GetPropDefGroup(), p.wear);
+}
+
+// Edit mode entered and left by the command, the mode panel, code 1 and closing: "tools.couples" taken
+// and given back each time, and every way out deletes the pair left empty.
+TEST_F(CoupleTest, EditModeEnteredAndLeftEveryWay) {
+    using enum ModeWay;
+    const struct {
+        const char* name;
+        ModeWay enter, leave;
+    } cases[] = {
+        {"command both ways", Command, Command},
+        {"panel both ways", Panel, Panel},
+        {"code 1", Command, Code1},
+        {"closing by Alt+X", Panel, Closing},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        space.lockedResources.clear();
+        TCouple* empty = SavedEmptyPair();
+        OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+            EXPECT_EQ(w->StatusBar->PanelText(0), "Режим");
+            UseModeWay(w, row.enter);
+            ASSERT_TRUE(w->EditMode());
+            EXPECT_EQ(w->StatusBar->PanelText(TfrmCoupleMain::kModePanel), "Редактирование");
+            EXPECT_EQ(space.lockedResources, QStringList{"tools.couples"});
+            EXPECT_TRUE(w->ActionAddProp->isVisible());
+            EXPECT_FALSE(empty->isDeleted());
+            UseModeWay(w, row.leave);
+            EXPECT_FALSE(w->EditMode());
+            EXPECT_EQ(w->StatusBar->PanelText(TfrmCoupleMain::kModePanel), "Чтение");
+            EXPECT_FALSE(w->ActionAddProp->isVisible());
+        });
+        EXPECT_TRUE(empty->isDeleted());
+        EXPECT_TRUE(space.lockedResources.isEmpty());
+    }
+}
+
+// The tree commands by their keys: Alt+F shows the active tree's element in the catalogue (the window
+// closes when it was found there), F5 collapses the active tree and the values follow its element.
+TEST_F(CoupleTest, TreeKeysShowInCatalogueAndCollapse) {
+    for (bool found : {false, true}) {
+        SCOPED_TRACE(found);
+        QStringList located;
+        bool open = false;
+        OpenPairs(
+            nullptr,
+            [&](TfrmCoupleMain* w) {
+                Choose(w, c.steel20, c.polyamide);
+                Focus(w->Trees->Right());
+                QTest::keyClick(w->Trees->Right(), Qt::Key_F, Qt::AltModifier);
+                QCoreApplication::processEvents();
+                open = w->isVisible();
+            },
+            [&](const QString& text, int flags) {
+                located << QStringLiteral("%1|%2").arg(text).arg(flags);
+                return found;
+            });
+        EXPECT_EQ(located, QStringList{c.polyamide->DefaultLocation() + QStringLiteral("|7")});
+        EXPECT_EQ(open, !found);
+    }
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        Choose(w, c.steel20, c.polyamide);
+        TcxBoldTreeView* tree = w->Trees->Left();
+        Focus(tree);
+        ASSERT_TRUE(w->ActionCollapse->isEnabled());
+        QTest::keyClick(tree, Qt::Key_F5);
+        QCoreApplication::processEvents();
+        for (int r = 0; r < tree->model()->rowCount(); ++r)
+            EXPECT_FALSE(tree->isExpanded(tree->model()->index(r, 0))) << r;
+        // The list is that of the element the tree holds now.
+        const std::set<TPropValue*> shown = AsSet(w->ShownValues());
+        w->RecomputeValues();
+        EXPECT_EQ(shown, AsSet(w->ShownValues()));
+    });
+}
+
+// The fast search runs in the active tree with context 0 and flags 130.
+TEST_F(CoupleTest, FastSearchRunsInTheActiveTree) {
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        w->ActionSearchBar->trigger();
+        TkxSearchBoxBarManager* box = w->Trees->SearchBox();
+        box->Controller()->SearchEdit.SetText(QStringLiteral("Сталь"));
+        Focus(w->Trees->Left());
+        ASSERT_EQ(w->Trees->Active(), w->Trees->Left());
+        QAction* first = box->ButtonItem(btFirst);
+        ASSERT_TRUE(first);
+        first->trigger();
+        QCoreApplication::processEvents();
+        TTreeExplorer* explorer = space.TreeExplorer();
+        ASSERT_GE(explorer->Count(), 1);
+        EXPECT_EQ(explorer->GetContext(), 0);
+        EXPECT_EQ(explorer->Flags(), 130);
+        EXPECT_EQ(w->Trees->LeftElement(), explorer->GetFoundObject(0));
+    });
+}
+
+// "Показать с учетом назначенных свойств" starts from the user's setting and writes it back; switched
+// off, the trees show the materials the pair lists hid.
+TEST_F(CoupleTest, AssignedPropertiesCommandFollowsTheUsersLists) {
+    TUserConfig* config = space.GetCurrentConfig();
+    config->SetCoupleAbilityChecked(true);
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        EXPECT_TRUE(w->ActionCoupleAbility->isChecked());
+        Pick(w->Trees->Left(), c.steel45);
+        EXPECT_NE(w->Trees->LeftElement(), c.steel45);
+        w->ActionCoupleAbility->trigger();
+        EXPECT_FALSE(config->GetCoupleAbilityChecked());
+        Pick(w->Trees->Left(), c.steel45);
+        EXPECT_EQ(w->Trees->LeftElement(), c.steel45);
+    });
+}
+
+// Ctrl+V onto members that have a pair adds the values to that pair and makes none; Ctrl+Delete empties
+// the clipboard, and both commands are off after it.
+TEST_F(CoupleTest, PasteOntoAnExistingPairAndClearTheClipboard) {
+    // A pair with a wear value only.
+    auto* existing = testsupport::Catalogue::make<TCouple>(*space.GetSystem());
+    existing->SetLeftMember(c.steel45);
+    existing->SetRightMember(c.polyamide);
+    TPropValueRec r;
+    r.FormatType = 4;
+    r.Text = QStringLiteral("велика");
+    existing->EnsurePropValue(p.rate, nullptr, r, true);
+    space.SystemPersistence()->save();
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        CopyOwnFrictionThenChoose(w, c.steel45, c.polyamide);
+        ASSERT_FALSE(HasFailure());
+        Focus(w->PropGrid);
+        ASSERT_TRUE(w->ActionPasteProps->isEnabled());
+        QTest::keyClick(w->PropGrid, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(existing->GetPropValue().Count(), 2);
+        EXPECT_EQ(PairOf(c.steel45, c.polyamide), existing);
+        EXPECT_EQ(w->CurrentCouple(), existing);
+        ASSERT_TRUE(w->ActionClearClipboard->isEnabled());
+        QTest::keyClick(w->PropGrid, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(w->Clipboard->Count(), 0);
+        EXPECT_FALSE(w->ActionClearClipboard->isEnabled());
+        EXPECT_FALSE(w->ActionPasteProps->isEnabled());
+    });
 }

@@ -10,6 +10,7 @@
 #include "Client/tools/pairs/MainGlue.h"
 #include "Client/tools/pairs/PropClipboard.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -19,6 +20,7 @@
 #include "testsupport/catalogue/RecordingSpace.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -68,6 +70,28 @@ inline void Focus(QWidget* widget) {
 inline void Pick(TcxBoldTreeView* tree, osys::Object* element) {
     TAbsTreeElementTreeViewManager::LocateNode(tree, element, false);
     QCoreApplication::processEvents();
+}
+
+// The ways a user enters or leaves a pair tool's edit mode (closing only leaves).
+enum class ModeWay { Command, Panel, Code1, Closing, CloseBox };
+inline void UseModeWay(TTwoTreeToolWindow* w, ModeWay way) {
+    switch (way) {
+    case ModeWay::Command:
+        w->ActionEditMode->trigger();
+        break;
+    case ModeWay::Panel:
+        QTest::mouseClick(w->StatusBar->PanelLabel(TTwoTreeToolWindow::kModePanel), Qt::LeftButton);
+        break;
+    case ModeWay::Code1:
+        w->TrackedFormNotify(1);
+        break;
+    case ModeWay::Closing:
+        QTest::keyClick(w, Qt::Key_X, Qt::AltModifier);
+        break;
+    case ModeWay::CloseBox:
+        w->close();
+        break;
+    }
 }
 
 class GlueTest : public ::testing::Test {

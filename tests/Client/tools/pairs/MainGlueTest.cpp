@@ -101,10 +101,10 @@ TEST_F(GlueTest, EditModeRefusalsHoldNothing) {
 // Entered by the command and left by the command, the mode panel, code 1 and closing: each time the
 // module started and was rolled back and "tools.gluings" taken in mode 4 and given back.
 TEST_F(GlueTest, EditModeEnteredAndLeftEveryWay) {
-    enum Way { Command, Panel, Code1, Closing, CloseBox };
+    using enum ModeWay;
     const struct {
         const char* name;
-        Way enter, leave;
+        ModeWay enter, leave;
     } cases[] = {
         {"command both ways", Command, Command},
         {"panel both ways", Panel, Panel},
@@ -118,34 +118,15 @@ TEST_F(GlueTest, EditModeEnteredAndLeftEveryWay) {
         space.resourceCalls.clear();
         space.lockedResources.clear();
         modules.codes.clear();
-        auto use = [](TfrmMainGlue* w, Way way) {
-            switch (way) {
-            case Command:
-                w->ActionEditMode->trigger();
-                break;
-            case Panel:
-                QTest::mouseClick(w->StatusBar->PanelLabel(TfrmMainGlue::kModePanel), Qt::LeftButton);
-                break;
-            case Code1:
-                w->TrackedFormNotify(1);
-                break;
-            case Closing:
-                QTest::keyClick(w, Qt::Key_X, Qt::AltModifier);
-                break;
-            case CloseBox:
-                w->close();
-                break;
-            }
-        };
         Open(nullptr, [&](TfrmMainGlue* w) {
-            use(w, row.enter);
+            UseModeWay(w, row.enter);
             ASSERT_TRUE(w->EditMode());
             EXPECT_TRUE(w->ActionEditMode->isChecked());
             EXPECT_EQ(w->StatusBar->PanelText(TfrmMainGlue::kModePanel), "Редактирование");
             EXPECT_EQ(space.lockedResources, QStringList{"tools.gluings"});
             EXPECT_TRUE(w->ActionAddProp->isVisible());
             EXPECT_TRUE(w->PropBar->isVisibleTo(w));
-            use(w, row.leave);
+            UseModeWay(w, row.leave);
             EXPECT_FALSE(w->EditMode());
             EXPECT_FALSE(w->ActionEditMode->isChecked());
             EXPECT_EQ(w->StatusBar->PanelText(TfrmMainGlue::kModePanel), "Чтение");

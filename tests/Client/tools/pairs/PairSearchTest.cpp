@@ -6,6 +6,8 @@
 #include "tests/Client/tools/pairs/PairOwnerCases.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QSplitter>
 
 using namespace gluetest;
@@ -236,4 +238,141 @@ TEST_F(PairSearchTest, CopyPropertiesFillsTheToolsClipboard) {
         ASSERT_EQ(ExistingMainGlue()->Clipboard->Count(), 1);
         EXPECT_EQ(ExistingMainGlue()->Clipboard->Values().front(), s->ShownValues().front());
     });
+}
+
+namespace {
+// The point of a result cell: its text part, or its ellipsis button at the right end.
+QPoint CellPoint(TfrmPartOfPairs* s, int row, int column, bool button) {
+    const QRect cell = s->ResultGrid->visualRect(s->ResultGrid->model().index(row, column));
+    return button ? QPoint(cell.right() - 3, cell.center().y()) : QPoint(cell.left() + 4, cell.center().y());
+}
+} // namespace
+
+// "Выбрать" reached by a double click on a result and from the result grid's context menu: both
+// members go into the tool's trees and the search stays open.
+TEST_F(PairSearchTest, DoubleClickAndMenuSelectTheMembers) {
+    enum Way { DoubleClick, ContextMenu };
+    for (Way way : {DoubleClick, ContextMenu}) {
+        SCOPED_TRACE(way == DoubleClick ? "double click" : "context menu");
+        SearchFromTool(c.steel20, c.bf2, [&](TfrmPartOfPairs* s) {
+            TfrmMainGlue* tool = ExistingMainGlue();
+            s->ResultGrid->LocateObject(c.denied);
+            const int row = s->ResultGrid->currentIndex().row();
+            ASSERT_GE(row, 0);
+            Focus(s->ResultGrid);
+            const QPoint at = CellPoint(s, row, 0, false);
+            if (way == DoubleClick) {
+                QTest::mouseClick(s->ResultGrid->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(s->ResultGrid->viewport(), Qt::LeftButton, {}, at);
+            } else {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                                        s->ResultGrid->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(s->ResultGrid->viewport(), &event);
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+                ASSERT_TRUE(menu->actions().contains(s->ActionSelect));
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(s->ActionSelect).center());
+            }
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(s->isVisible());
+            EXPECT_EQ(tool->Trees->LeftElement(), c.polyamide);
+            EXPECT_EQ(tool->Trees->RightElement(), c.steel20);
+        });
+    }
+}
+
+// The ellipsis button of a cell opens the information of that cell's object: the left member, the
+// right member or the glue; a click on the text beside it opens nothing.
+TEST_F(PairSearchTest, EllipsisButtonShowsTheCellsObject) {
+    SearchFromTool(c.steel20, c.polyamide, [&](TfrmPartOfPairs* s) {
+        std::vector<osys::Object*> shown;
+        s->ShowInformation = [&](osys::Object* o) { shown.push_back(o); };
+        s->ResultGrid->LocateObject(c.own);
+        const int row = s->ResultGrid->currentIndex().row();
+        ASSERT_GE(row, 0);
+        const struct {
+            int column;
+            bool button;
+            osys::Object* expected;
+        } cases[] = {
+            {0, true, TfrmPartOfPairs::MemberOf(c.own, 0)},
+            {1, true, TfrmPartOfPairs::MemberOf(c.own, 1)},
+            {2, true, TfrmPartOfPairs::MemberOf(c.own, 2)},
+            {1, false, nullptr},
+        };
+        for (const auto& cell : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "column " << cell.column << (cell.button ? " button" : " text"));
+            shown.clear();
+            QTest::mouseClick(s->ResultGrid->viewport(), Qt::LeftButton, {},
+                              CellPoint(s, row, cell.column, cell.button));
+            EXPECT_EQ(shown, cell.expected ? std::vector<osys::Object*>{cell.expected}
+                                           : std::vector<osys::Object*>{});
+        }
+    });
+}
+
+// The keys of the search window: Alt+F shows the focused cell's object in the catalogue (both windows
+// close when it was found), Escape closes the search alone.
+TEST_F(PairSearchTest, KeysShowInCatalogueAndClose) {
+    const struct {
+        const char* name;
+        QKeyCombination key;
+        QStringList located;
+        bool searchOpen, toolOpen;
+    } cases[] = {
+        {"Alt+F", QKeyCombination(Qt::AltModifier, Qt::Key_F), {"polyamide|7"}, false, false},
+        {"Escape", QKeyCombination(Qt::Key_Escape), {}, false, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QStringList located;
+        bool searchOpen = true, toolOpen = true;
+        SearchFromTool(
+            c.steel20, c.polyamide,
+            [&](TfrmPartOfPairs* s) {
+                s->ResultGrid->LocateObject(c.own);
+                s->ResultGrid->setCurrentIndex(s->ResultGrid->currentIndex().siblingAtColumn(1));
+                Focus(s->ResultGrid);
+                QTest::keyClick(s->ResultGrid, row.key.key(), row.key.keyboardModifiers());
+                QCoreApplication::processEvents();
+                searchOpen = s->isVisible();
+                toolOpen = ExistingMainGlue()->isVisible();
+            },
+            [&](const QString& text, int flags) {
+                located << QStringLiteral("%1|%2")
+                               .arg(text == c.polyamide->DefaultLocation() ? QStringLiteral("polyamide")
+                                                                           : text)
+                               .arg(flags);
+                return true;
+            });
+        EXPECT_EQ(located, row.located);
+        EXPECT_EQ(searchOpen, row.searchOpen);
+        EXPECT_EQ(toolOpen, row.toolOpen);
+    }
+}
+
+// A locate that destroys the tool window (the catalogue taking over) leaves the search to close alone:
+// neither the search nor the tool's command touches the freed tool.
+TEST_F(PairSearchTest, ToolDestroyedByTheLocateIsNotTouched) {
+    int located = 0;
+    bool searchOpen = true;
+    SearchFromTool(
+        c.steel20, c.polyamide,
+        [&](TfrmPartOfPairs* s) {
+            s->ResultGrid->LocateObject(c.own);
+            s->UpdateActions();
+            ASSERT_TRUE(s->ActionShowInCatalogue->isEnabled());
+            s->ActionShowInCatalogue->trigger();
+            QCoreApplication::processEvents();
+            searchOpen = s->isVisible();
+        },
+        [&](const QString&, int) {
+            ++located;
+            delete ExistingMainGlue();
+            return true;
+        });
+    EXPECT_EQ(located, 1);
+    EXPECT_FALSE(searchOpen);
+    EXPECT_EQ(ExistingMainGlue(), nullptr);
 }
