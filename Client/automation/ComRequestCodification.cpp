@@ -3,6 +3,8 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestObjectDialog.h"
 #include "Client/automation/ComRequestTools.h"
+#include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/core/DialogTools.h"
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -101,19 +103,44 @@ private:
     TBOParamObject* group_ = nullptr;
 };
 
-// The classifier with its list of chosen objects is not in the window-services table yet: the request
-// answers "Not implemented" and opens nothing until it is.
+// The classifier by code, positioned by the code or else the location; every chosen object is
+// written. Without the classifier in the program the request answers "Not implemented".
 class TComRequestCodificationDialog : public TComRequestTopic {
 public:
     void Prepare(TComRequestEvaluator& e) override {
         TComRequestTopic::Prepare(e);
-        e.Params().AddClient();
-        e.Params().Add(QStringLiteral("Code"), 0, TBOParam::vtText);
-        e.Params().Add(QStringLiteral("Location"), 0, TBOParam::vtText);
+        client_ = e.Params().AddClient();
+        code_ = e.Params().Add(QStringLiteral("Code"), 0, TBOParam::vtText);
+        location_ = e.Params().Add(QStringLiteral("Location"), 0, TBOParam::vtText);
     }
     void Execute(TComRequestEvaluator& e) override {
-        SetRequestError(e, objectdialog::NotImplemented, objectdialog::kNotImplemented);
+        const auto& select = ClientServices().SelectByCodeClassifier;
+        if (!select) {
+            SetRequestError(e, objectdialog::NotImplemented, objectdialog::kNotImplemented);
+            return;
+        }
+        const QString code = code_->Value.toString();
+        const QString location = location_->Value.toString();
+        QString start;
+        if (!code.isEmpty())
+            start = QLatin1Char('C') + code;
+        else if (!location.isEmpty())
+            start = QLatin1Char('L') + location;
+        const TDialogSettings settings = CallerDialogSettings(e, client_->Value.toLongLong(), dmEdit);
+        std::vector<osys::Object*> chosen;
+        {
+            TForeignOwnerScope owner(settings.OwnerWindow);
+            chosen = select(e.ObjectSpace(), true, start, settings.OwnerWindow);
+        }
+        for (osys::Object* object : chosen)
+            if (object && !object->isDeleted())
+                WriteCodedObject(object, e.Response()->objects());
     }
+
+private:
+    TBOParam* client_ = nullptr;
+    TBOParam* code_ = nullptr;
+    TBOParam* location_ = nullptr;
 };
 
 class TComRequestSetCodeMaterialOrSortamentEx : public TComRequestTopic {

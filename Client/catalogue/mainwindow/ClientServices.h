@@ -282,6 +282,12 @@ struct TClientServices {
     // sortaments that have instances. The chosen sortament, none on cancel.
     std::function<osys::Object*(TObjectSpace* space, osys::Object* start, bool onlyWithInstances)>
         ShowSelectSortament;
+    // The classifier by code for an automation client, modal: selecting lets the user choose, start is
+    // "C" and a full code, "L" and a location text, or empty; owner the client's window handle (0: none).
+    // Answers every chosen object in the order chosen (none chosen: empty).
+    std::function<std::vector<osys::Object*>(TObjectSpace* space, bool selecting, const QString& start,
+                                             quintptr owner)>
+        SelectByCodeClassifier;
 };
 
 TClientServices& ClientServices();

@@ -1,4 +1,5 @@
 #include "Client/tools/codifier/CodificationDataModule.h"
+#include "Client/tools/codifier/Codification.h"
 
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/qorApplicationImpl.h"
@@ -180,6 +181,7 @@ void InstallCodificationDataModule() {
 
 void RegisterCodifierTools() {
     InstallCodificationDataModule();
+    RegisterCodifierWindows();
 }
 
 // ---- Node pictures -----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The codification requests over the codifier's fixture content (groups "Металлы" 01 > "Листы" 07 >
 // "Тонкие" 1 and "Пластики" 02; the root "Пластики" and the sub-group "Листы" marked with status 1).
 #include "Client/automation/ComRequestCodification.h"
+#include "Client/catalogue/mainwindow/ClientServices.h"
 #include "RequestsFixture.h"
 #include "testsupport/catalogue/CodificationContent.h"
 
@@ -114,3 +115,46 @@ TEST_F(Codification, ACodeIsSetOnceAndNeverTwice) {
 }
 
 } // namespace
+
+// The request opens the classifier through its slot, positioned by the code before the location, and
+// writes every object the classifier's list holds, in its order.
+TEST_F(Codification, TheDialogWritesEveryChosenObject) {
+    std::vector<osys::Object*> coded;
+    for (osys::Object* o :
+         Space().SystemPersistence()->loadExtent(System().model().findClass(QStringLiteral("CodificationObject"))))
+        coded.push_back(static_cast<TCodificationObject*>(o)->GetNativeObject());
+    ASSERT_GE(coded.size(), 2u);
+    std::vector<std::pair<QString, bool>> calls;
+    std::vector<osys::Object*> answer;
+    ClientServices().SelectByCodeClassifier = [&](TObjectSpace* space, bool selecting, const QString& start,
+                                                  quintptr) {
+        EXPECT_EQ(space, &Space());
+        calls.push_back({start, selecting});
+        return answer;
+    };
+    const struct {
+        const char* name;
+        std::vector<Attr> attributes;
+        const char* start;
+        std::vector<osys::Object*> chosen;
+    } cases[] = {
+        {"code and location", {{"Client", "3"}, {"Code", "0107"}, {"Location", "x"}}, "C0107", {coded[1], coded[0]}},
+        {"location only", {{"Client", "3"}, {"Location", "M1"}}, "LM1", {coded[0]}},
+        {"neither, nothing chosen", {{"Client", "3"}}, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        answer = c.chosen;
+        const Reply r = Run(QStringLiteral("CodificationDialog"), c.attributes);
+        ASSERT_EQ(r.code, 0) << r.message.toStdString();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].first, Q(c.start));
+        EXPECT_TRUE(calls[0].second);
+        ASSERT_EQ(r.response->objects()->count(), int(c.chosen.size()));
+        for (size_t i = 0; i < c.chosen.size(); ++i)
+            EXPECT_EQ(r.response->object(int(i))->displayName(),
+                      static_cast<TSelectedAbleObject*>(c.chosen[i])->GetDisplayValue());
+    }
+    ClientServices().SelectByCodeClassifier = {};
+}

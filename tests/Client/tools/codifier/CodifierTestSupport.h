@@ -15,7 +15,8 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
-class CodifierTest : public ::testing::Test {
+// TSpace: the session class (a recording one where a test answers the locks).
+template <class TSpace> class CodifierTestOf : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         RegisterQorPatchClasses();
@@ -55,6 +56,7 @@ protected:
 
     testsupport::CatalogueFile file{testsupport::CatalogueFile::Empty};
     TTestDialogService dialogs;
-    TObjectSpace space;
+    TSpace space;
     testsupport::CodificationContent c;
 };
+using CodifierTest = CodifierTestOf<TObjectSpace>;
