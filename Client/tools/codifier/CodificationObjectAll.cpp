@@ -16,12 +16,16 @@
 #include "platform/objectsystem/qtmodels/ListModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QStyleOption>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -74,6 +78,52 @@ void TCodificationCodeDelegate::initStyleOption(QStyleOptionViewItem* option,
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.column() == codeColumn_ && Red && Red(index))
         option->palette.setColor(QPalette::Text, Qt::red);
+}
+
+// ---- the sub-object cell ----
+
+TCodificationSubObjectDelegate::TCodificationSubObjectDelegate(QAbstractItemView* view)
+    : QStyledItemDelegate(view), view_(view) {}
+
+QRect TCodificationSubObjectDelegate::ButtonRect(const QRect& cell) {
+    const int side = cell.height();
+    return QRect(cell.right() - side + 1, cell.top(), side, side);
+}
+
+bool TCodificationSubObjectDelegate::HasButton(const QModelIndex& index) const {
+    const QModelIndex current = view_->currentIndex();
+    return index.isValid() && current.isValid() && current.row() == index.row() &&
+           current.parent() == index.parent();
+}
+
+void TCodificationSubObjectDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (!HasButton(index))
+        return;
+    QStyleOptionButton button;
+    button.rect = ButtonRect(option.rect);
+    button.text = QStringLiteral("...");
+    button.state = QStyle::State_Raised;
+    if (Enabled && Enabled(index))
+        button.state |= QStyle::State_Enabled;
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
+}
+
+bool TCodificationSubObjectDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                                 const QStyleOptionViewItem& option,
+                                                 const QModelIndex& index) {
+    if (event->type() == QEvent::MouseButtonRelease && HasButton(index)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            ButtonRect(option.rect).contains(mouse->position().toPoint())) {
+            if (Enabled && Enabled(index) && Pressed)
+                Pressed(index);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 // ---- the window ----
@@ -175,6 +225,16 @@ TfrmCodificationObjectAll::TfrmCodificationObjectAll(TObjectSpace* space, QWidge
         objectModel_->setListHandle(blhObjectCodes_);
         tvObjectCodes->setModel(objectModel_);
 
+        // The sub-object's button: its information, under the same condition as deleting the code
+        // apart from the editing right.
+        auto* subObject = new TCodificationSubObjectDelegate(tvAllCodes);
+        subObject->Enabled = [this](const QModelIndex& index) {
+            return SubObjectPermits(allModel_->objectAt(SourceIndex(index).row()));
+        };
+        subObject->Pressed = [this](const QModelIndex& index) {
+            Guarded([&] { InformSubObject(allModel_->objectAt(SourceIndex(index).row())); });
+        };
+        tvAllCodes->setItemDelegateForColumn(0, subObject);
         auto* allCode = new TCodificationCodeDelegate(kAllCodeColumn, this);
         allCode->Editable = [this](const QModelIndex& index) {
             return editable_ && SubObjectPermits(allModel_->objectAt(SourceIndex(index).row()));
@@ -425,6 +485,13 @@ void TfrmCodificationObjectAll::DeleteFocused() {
         return;
     if (DeleteCodificationObject(code))
         allModel_->refreshAll();
+}
+
+void TfrmCodificationObjectAll::InformSubObject(osys::Object* row) {
+    auto* code = osys::codeCast<TCodificationCode>(row);
+    TSubObjectInTable* entry = code ? code->GetInTable() : nullptr;
+    if (auto* sub = entry ? dynamic_cast<TBusinessClassesRoot*>(entry->GetSubObject()) : nullptr)
+        sub->RunInform();
 }
 
 void TfrmCodificationObjectAll::AddItem() {

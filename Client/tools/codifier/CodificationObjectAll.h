@@ -7,6 +7,7 @@
 #include "Client/core/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
+#include <QAbstractItemView>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <memory>
@@ -54,6 +55,27 @@ protected:
 
 private:
     int codeColumn_;
+};
+
+// The sub-object cell of the all-codes grid: on the focused row an ellipsis button at the cell's right
+// edge opens the sub-object's information; a click on it runs Pressed when Enabled allows.
+class TCodificationSubObjectDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TCodificationSubObjectDelegate(QAbstractItemView* view);
+    std::function<bool(const QModelIndex& index)> Enabled;
+    std::function<void(const QModelIndex& index)> Pressed;
+    // Where the button of a cell is: a square at its right edge.
+    static QRect ButtonRect(const QRect& cell);
+    bool HasButton(const QModelIndex& index) const;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    QAbstractItemView* view_;
 };
 
 class TfrmCodificationObjectAll : public TObjectSpaceForm, public ITrackedForm {
@@ -110,6 +132,7 @@ protected:
 private:
     void Choose();
     void DeleteFocused();
+    void InformSubObject(osys::Object* row);
     void AddItem();
     void OnlyAssignedChanged();
     void GroupingChanged();

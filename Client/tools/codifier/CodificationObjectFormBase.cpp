@@ -4,12 +4,16 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
+#include "Client/model/designations/DesignationPictures.h"
 #include "Client/tools/codifier/CodificationObjectAll.h"
 #include "Client/tools/codifier/CodificationTSV.h"
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
+#include "platform/objectsystem/qtmodels/ListModel.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -19,6 +23,24 @@ namespace {
 QString Text(const char* text) {
     return LocalizeCodificationText(QString::fromUtf8(text));
 }
+
+// A row standing for a property value shows it as the property grids do (deviations included); any
+// other row as text.
+class TPropValueRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (!dynamic_cast<TPropValue*>(
+                index.data(osys::ObjectListModel::ObjectRole).value<osys::Object*>())) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem look = option;
+        initStyleOption(&look, index);
+        DrawPropValueGridCell(*painter, look, index);
+    }
+};
 
 } // namespace
 
@@ -35,6 +57,7 @@ TfrmCodificationObjectFormBase::TfrmCodificationObjectFormBase(TObjectSpace* spa
     tvRows->setHeaderHidden(true);
     tvRows->setRootIsDecorated(false);
     tvRows->setContextMenuPolicy(Qt::CustomContextMenu);
+    tvRows->setItemDelegateForColumn(1, new TPropValueRowDelegate(tvRows));
     layout->addWidget(tvRows);
     connect(tvRows, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (OnContextMenu)
@@ -144,6 +167,8 @@ void TfrmCodificationObjectFormBase::Refresh() {
     tvRows->clear();
     for (TDummy* row : rows_) {
         auto* line = new QTreeWidgetItem(QStringList{row->GetName(), ValueText(row)});
+        if (auto* value = osys::codeCast<TPropValue>(row->GetRefObject()))
+            line->setData(1, osys::ObjectListModel::ObjectRole, QVariant::fromValue<osys::Object*>(value));
         if (row == codeRow_) {
             QFont bold = line->font(0);
             bold.setBold(true);

@@ -15,14 +15,18 @@
 #include "Client/tools/common/SingleInstance.h"
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/ImageList.h"
+#include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/handles/Handles.h"
+#include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -53,6 +57,33 @@ void AddTemplatesOf(TCodificationTable* table, TTemplates& templates) {
     for (TCodificationTemplateItem* item : table->GetItems())
         if (item->GetTemplate())
             templates.insert(item->GetTemplate());
+}
+
+// The picture of the codification topic a row belongs to: an attribute's, a table's attribute's, a
+// template item's (none for an item without a place). None without the codifier's data module.
+QIcon TopicPicture(osys::Object* object) {
+    TCodificationDM* dm = dmCodification();
+    if (!dm || !dm->ImageListTopic || !object)
+        return {};
+    int topic = -1;
+    if (auto* item = osys::codeCast<TCodificationTemplateItem>(object)) {
+        topic = item->GetNum() < 0 ? -1 : item->GetTopic();
+    } else {
+        auto* attribute = osys::codeCast<TCodificationAttribute>(object);
+        if (auto* table = osys::codeCast<TCodificationTable>(object))
+            attribute = table->GetAttribute();
+        TCodificationTopic* owner = attribute ? attribute->GetCodificationTopic() : nullptr;
+        topic = owner ? owner->GetTopic() : -1;
+    }
+    return topic >= 0 ? dm->ImageListTopic->Icon(topic) : QIcon();
+}
+
+// One link of every object of the class, read in one pass: the lists then need no further reads.
+template <class T> void FetchLinkOfAll(osys::ObjectSpace& system, int member) {
+    auto* persistence = dynamic_cast<osys::persist::Persistence*>(system.persistenceHandler());
+    const std::vector<T*> objects = extentOf<T>(system);
+    if (persistence && !objects.empty())
+        persistence->fetchLink(std::vector<osys::Object*>(objects.begin(), objects.end()), member);
 }
 
 // The deletion with its checks; when the object went, the templates left behind are numbered again.
@@ -234,15 +265,18 @@ void TfrmCodificationSetup::Build() {
     lists_[gTemplates] = new osys::ListHandle(
         system_.get(), QStringLiteral("CodificationTemplate.allInstances->orderby(name)"), nullptr, this);
     lists_[gItems] = new osys::ListHandle(lists_[gTemplates], QStringLiteral("itemsOrdered"), nullptr, this);
+    // The grids with a topic picture have it in a first column of their own.
     const struct {
         TGrid grid;
+        bool picture;
         std::vector<std::pair<const char*, const char*>> columns;
     } columns[] = {
-        {gAttributes, {{"fullName", "Наименование"}}},
-        {gValues, {{"itemValue", "Значение"}}},
-        {gTables, {{"name", "Наименование"}, {"codeSize", "Разм."}, {"attribute.fullName", "Атрибут"}}},
-        {gTemplates, {{"name", "Наименование"}}},
+        {gAttributes, true, {{"fullName", "Наименование"}}},
+        {gValues, false, {{"itemValue", "Значение"}}},
+        {gTables, true, {{"name", "Наименование"}, {"codeSize", "Разм."}, {"attribute.fullName", "Атрибут"}}},
+        {gTemplates, false, {{"name", "Наименование"}}},
         {gItems,
+         true,
          {{"", "№"},
           {"", "Элемент"},
           {"codificationTable.name", "Таблица"},
@@ -250,11 +284,23 @@ void TfrmCodificationSetup::Build() {
     };
     for (const auto& grid : columns) {
         auto* model = new osys::ObjectListModel(this);
+        if (grid.picture) {
+            model->addColumn(QString());
+            grids_[grid.grid]->setItemDelegateForColumn(
+                0, new TGridPictureDelegate(
+                       [](const QModelIndex& index) {
+                           return TopicPicture(
+                               index.data(osys::ObjectListModel::ObjectRole).value<osys::Object*>());
+                       },
+                       QSize(16, 16), grids_[grid.grid]));
+        }
         for (const auto& [expression, caption] : grid.columns)
             model->addColumn(QString::fromUtf8(expression), Text(caption));
         model->setListHandle(lists_[grid.grid]);
         models_[grid.grid] = model;
         grids_[grid.grid]->setModel(model);
+        if (grid.picture)
+            grids_[grid.grid]->header()->resizeSection(0, 24);
         connect(grids_[grid.grid]->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this, g = grid.grid](const QModelIndex& current) {
                     lists_[g]->setCurrentIndex(current.row());
@@ -263,12 +309,13 @@ void TfrmCodificationSetup::Build() {
                 });
     }
     models_[gItems]->setOnGetElementValue([](osys::Object* element, int column, bool& done) -> QVariant {
+        // Column 0 is the picture; 1 the place, 2 the caption.
         auto* item = osys::codeCast<TCodificationTemplateItem>(element);
-        if (!item || column > 1)
+        if (!item || column < 1 || column > 2)
             return {};
         done = true;
         const int num = item->GetNum();
-        if (column == 0)
+        if (column == 1)
             return num < 0 ? QString() : QString::number(num + 1);
         return num == kNewItemNum ? Text("[Новый элемент]") : item->GetDerivedCaption();
     });
@@ -496,10 +543,13 @@ int TfrmCodificationSetup::Execute(bool editable) {
     TWaitCursor wait;
     editable_ = editable;
     saved_ = false;
-    // The documents the lists show, read at once.
+    // The documents the lists show, read at once: every document proxy's document and every
+    // sortament's document.
     if (ObjectSpace && ObjectSpace->Evaluator()) {
-        (void)extentOf<TSortament>(*ObjectSpace->GetSystem());
-        (void)extentOf<TCodificationAttribute>(*ObjectSpace->GetSystem());
+        osys::ObjectSpace& system = *ObjectSpace->GetSystem();
+        FetchLinkOfAll<TSortament>(system, TSortament::M_gost_SORT);
+        FetchLinkOfAll<TGOST_Proxy>(system, TGOST_Proxy::M_gost);
+        (void)extentOf<TCodificationAttribute>(system);
     }
     for (osys::ListHandle* list : lists_)
         if (list)

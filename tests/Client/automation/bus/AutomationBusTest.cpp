@@ -291,4 +291,150 @@ TEST_F(ProgramOnBus, TheBusStartsTheRegisteredProgramForAClient) {
     bus.waitForFinished();
 }
 
+// The requests on catalogue objects, property values, units and codes, one of each topic, as a
+// client on the bus sends them: attributes with child lists travel to the program and the replies
+// come back. Topics that would open a window in the program are asked so that they answer without.
+TEST_F(ProgramOnBus, EachRequestOnCatalogueObjectsAnswersOverTheBus) {
+    StartProgram();
+    const Dispatch p = Unlocked(8);
+    const Ptr<trelmo::IBORequest> request = p.callObject(pid::GetRequest).as<trelmo::IBORequest>();
+    ASSERT_TRUE(request) << "the request travels by value";
+    struct Attr {
+        const char* name;
+        QString value;
+        std::vector<std::pair<QString, QString>> children = {};
+    };
+    struct Reply {
+        int code = -1;
+        QString message;
+        Ptr<trelmo::IBOResponse> response;
+        QString attribute(const char* name) const {
+            const auto a = response->attributes()->find(QString::fromUtf8(name));
+            return a ? a->value() : QString();
+        }
+    };
+    const auto ask = [&](const char* topic, const std::vector<Attr>& attributes) {
+        request->attributes()->clear();
+        request->setTopic(QString::fromUtf8(topic));
+        for (const Attr& a : attributes) {
+            const auto added = request->attributes()->add(QString::fromUtf8(a.name), a.value);
+            for (const auto& [name, value] : a.children)
+                added->attributes()->add(name, value);
+        }
+        p.call(pid::Execute);
+        Reply r;
+        r.response = p.callObject(pid::GetResponse).as<trelmo::IBOResponse>();
+        if (!r.response)
+            return r;
+        const auto code = r.response->attributes()->find(QStringLiteral("errorcode"));
+        r.code = code ? code->value().toInt() : 0;
+        r.message = r.attribute("errormessage");
+        return r;
+    };
+    const QString steel20 = QStringLiteral("V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54");
+    const QString d16 = QStringLiteral("V6F1B5D7A0C2E8B6F4D8A3C7E1F9B2D65");
+    const QString meterMass = QStringLiteral("V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76");
+    const QString diameter = QStringLiteral("V0F696C6F388E211E02B1DBDAAB77A12C");
+    const std::vector<Attr> steel{{"ClassID", "Material"}, {"ObjectID", steel20}, {"Action", "get"}};
+
+    // A sortament made from child lists, then deleted through the program's delete flow.
+    const Reply made =
+        ask("ObjectNew",
+            {{"ClassID", "Sortament"},
+             {"Client", "0"},
+             {"PartOf", QStringLiteral("V9655C7317F4711BF87ABEC594AB63D08")},
+             {"GOST", QStringLiteral("V6A1C730E028CBFEB24F472539DC31385")},
+             {"Name", QString::fromUtf8("Круг по шине")},
+             {"PropDef", {}, {{diameter, {}}}},
+             {"SortamentMaterial", {}, {{steel20, QStringLiteral("V93B81E504A6CB2D71F58DE40C2A67189")}}}});
+    ASSERT_TRUE(made.response);
+    ASSERT_EQ(made.code, 0) << made.message.toStdString();
+    const QString sortament = made.attribute("ObjectID");
+    ASSERT_FALSE(sortament.isEmpty());
+    const Reply written =
+        ask("Properties", {{"ClassID", "Sortament"}, {"ObjectID", sortament}, {"Action", "get"}});
+    ASSERT_EQ(written.code, 0) << written.message.toStdString();
+    ASSERT_EQ(written.response->count(), 1);
+    EXPECT_TRUE(written.response->object(0)->displayName().startsWith(QString::fromUtf8("Круг по шине")))
+        << written.response->object(0)->displayName().toStdString();
+    const Reply deleted = ask("ObjectDelete", {{"ClassID", "Sortament"}, {"ObjectID", sortament}});
+    EXPECT_EQ(deleted.code, 0) << deleted.message.toStdString();
+    EXPECT_EQ(ask("Properties", {{"ClassID", "Sortament"}, {"ObjectID", sortament}, {"Action", "get"}}).code,
+              2);
+
+    // A value written and read back, in both reading forms.
+    const Reply set = ask("SetProperty", {{"ClassID", "Material"},
+                                          {"ObjectID", steel20},
+                                          {"PropID", meterMass},
+                                          {"ValueType", "1"},
+                                          {"Value", "0.75"}});
+    EXPECT_EQ(set.code, 0) << set.message.toStdString();
+    const Reply read = ask("Properties", steel);
+    ASSERT_EQ(read.code, 0) << read.message.toStdString();
+    EXPECT_TRUE(read.response->xml().contains(QStringLiteral("0.75"))) << read.response->xml().toStdString();
+    const Reply xml = ask("PropertiesAsXML", steel);
+    ASSERT_EQ(xml.code, 0) << xml.message.toStdString();
+    EXPECT_TRUE(xml.attribute("xml").contains(QStringLiteral("<Options DecimalSeparator=")))
+        << xml.attribute("xml").toStdString();
+
+    // A code set, and the coded objects of a group that is not there.
+    EXPECT_EQ(ask("SetCodeMaterialOrSortamentEx",
+                  {{"ClassID", "Material"}, {"ObjectID", d16}, {"Code", QString::fromUtf8("Д16Т")}})
+                  .code,
+              0);
+    EXPECT_EQ(ask("Properties", {{"ClassID", "Material"}, {"ObjectID", d16}, {"Action", "get"}})
+                  .response->object(0)
+                  ->attributes()
+                  ->find(QStringLiteral("Code"))
+                  ->value(),
+              QString::fromUtf8("Д16Т"));
+    EXPECT_EQ(ask("CodificationTree", {{"orderby", "name"}}).code, 0);
+    EXPECT_EQ(ask("CodificationObjects", {{"ObjectID", "P999999"}}).code, 2);
+
+    // Units and entities.
+    const Reply entities = ask("MeasurementEntities", {});
+    ASSERT_EQ(entities.code, 0) << entities.message.toStdString();
+    QStringList entityIds;
+    for (int i = 0; i < entities.response->count(); ++i)
+        entityIds << entities.response->object(i)->objectId();
+    EXPECT_TRUE(entityIds.contains(QStringLiteral("LENGTH")) && entityIds.contains(QStringLiteral("MASS")))
+        << entityIds.join(u' ').toStdString();
+    const Reply length = ask("MeasurementEntity", {{"ObjectID", "LENGTH"}});
+    ASSERT_EQ(length.code, 0) << length.message.toStdString();
+    QStringList unitIds;
+    const auto units = length.response->object(0)->objects();
+    for (int i = 0; i < units->count(); ++i)
+        unitIds << units->item(i)->objectId();
+    EXPECT_TRUE(unitIds.contains(QStringLiteral("M")) && unitIds.contains(QStringLiteral("MM")))
+        << unitIds.join(u' ').toStdString();
+    const Reply kg = ask("MeasurementUnit", {{"ObjectID", "KG"}});
+    ASSERT_EQ(kg.code, 0) << kg.message.toStdString();
+    EXPECT_EQ(kg.response->object(0)->displayName(), QString::fromUtf8("кг"));
+    const Reply user = ask("MeasurementUserUnits", {});
+    EXPECT_EQ(user.code, 0);
+    EXPECT_TRUE(user.response->attributes()->exists(QStringLiteral("MASS")));
+
+    // The dialog topics, asked so that no window opens: their parameter errors and the slot left empty.
+    const struct {
+        const char* topic;
+        std::vector<Attr> attributes;
+        int code;
+    } dialogs[] = {
+        {"ObjectDialog", {{"ClassID", "Material"}, {"ObjectID", "V000"}, {"Client", "0"}}, 2},
+        {"ObjectUpdate", {{"ClassID", "Material"}, {"ObjectID", "V000"}, {"Client", "0"}}, 2},
+        {"SetPropertyDialog",
+         {{"ClassID", "Material"},
+          {"ObjectID", steel20},
+          {"Client", "0"},
+          {"PropID", "V000"},
+          {"Options", "1"}},
+         2},
+        {"MeasurementUnitSelect", {{"MUnitID", "MM"}}, 3},
+        {"CodificationDialog", {{"Client", "3"}, {"Code", "01"}}, 1010},
+    };
+    for (const auto& c : dialogs)
+        EXPECT_EQ(ask(c.topic, c.attributes).code, c.code) << c.topic;
+    EXPECT_EQ(program_.state(), QProcess::Running);
+}
+
 } // namespace

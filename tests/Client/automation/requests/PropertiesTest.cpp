@@ -7,7 +7,9 @@
 #include "Client/model/values/PropDefCommon.h"
 #include "Client/model/values/ValueTexts.h"
 #include "RequestsFixture.h"
+#include "testsupport/catalogue/CatalogueFixture.h"
 
+#include <QSqlError>
 #include <QXmlStreamReader>
 
 using namespace requeststest;
@@ -20,7 +22,8 @@ const QString kMeterMass = QStringLiteral("V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76");
 const QString kDiameter = QStringLiteral("V0F696C6F388E211E02B1DBDAAB77A12C");
 
 // The suite's definitions in the common group, by name: an enumeration, a text, a Boolean and a
-// colour; the group "Стали" holds a note its vodudorud inherit.
+// colour; the group "Стали" holds a note its vodudorud inherit. The round bar's typo-sizes are
+// designated "Ø" and the diameter in millimetres.
 void AddDefinitions(TObjectSpace& space) {
     osys::ObjectSpace& system = *space.GetSystem();
     auto* physics = static_cast<TPropDefGroup*>(FindObjectByKey(
@@ -51,6 +54,17 @@ void AddDefinitions(TObjectSpace& space) {
     record.Factor = 1.0;
     record.Text = Q("для групп");
     steels->EnsurePropValue(note, nullptr, record, true);
+
+    auto* roundBar = static_cast<TSortament*>(FindObjectByKey(
+        &system, QStringLiteral("Sortament"), QStringLiteral("V5A1F8AB6E39E87358979CF65E19A3FA0")));
+    TDesignationPattern* pattern = roundBar->GetDesignationPattern();
+    testsupport::Catalogue::clearFieldDefs(pattern);
+    TFieldDef* sign = testsupport::Catalogue::fieldDef(pattern, 3, Q("Ø"));
+    TFieldDef* diameter = testsupport::Catalogue::fieldDef(pattern, 1, {}, sign, 1);
+    diameter->SetPropDef(static_cast<TPropDef*>(FindObjectByKey(
+        &system, QStringLiteral("PropDef"), QStringLiteral("V0F696C6F388E211E02B1DBDAAB77A12C"))));
+    diameter->SetMeasurementUnit(
+        space.GetCurrentConfig()->GetMeasurementManager()->GetMeasurementUnitByID(QStringLiteral("MM")));
 }
 
 class Properties : public Requests {
@@ -228,19 +242,26 @@ TEST_F(Properties, ATypoSizeValueShowsInTheDesignation) {
         if (static_cast<TTypoSizeValue*>(o)->GetItemValue() == QLatin1String("25"))
             size = static_cast<TTypoSizeValue*>(o);
     ASSERT_NE(size, nullptr);
+    TPropValue* value = size->GetOwnPropValueWithContext(Find<TPropDef>(Q("Диаметр")), nullptr);
+    ASSERT_NE(value, nullptr);
+    value->SetVisibleAtDesignation(false);
+    Space().SystemPersistence()->save();
     ExpectStored({{"ClassID", "TypoSizeValue"},
                   {"ObjectID", QStringLiteral("P%1").arg(size->id())},
                   {"PropID", kDiameter},
                   {"ValueType", "1"},
                   {"Value", "0.026"}},
                  "typo-size");
-    TPropValue* value = size->GetOwnPropValueWithContext(Find<TPropDef>(Q("Диаметр")), nullptr);
-    ASSERT_NE(value, nullptr);
     EXPECT_TRUE(value->GetVisibleAtDesignation());
     EXPECT_DOUBLE_EQ(value->GetBu_Origin(), 0.026);
-    // The designation was built again from the values (the fixture has no designation pattern, so the
-    // builder's text is empty): the old "25" is gone.
-    EXPECT_NE(size->GetItemValue(), QStringLiteral("25"));
+    // The designation was built again from the pattern and the new value, and stored with it.
+    EXPECT_EQ(size->GetItemValue(), Q("Ø26"));
+    QSqlQuery stored(Space().Connection());
+    ASSERT_TRUE(
+        stored.exec(QStringLiteral("SELECT ITEMVALUE FROM TYPOSIZEVALUE WHERE BOLD_ID = %1").arg(size->id())))
+        << stored.lastError().text().toStdString();
+    ASSERT_TRUE(stored.next());
+    EXPECT_EQ(stored.value(0).toString(), Q("Ø26"));
 }
 
 TEST_F(Properties, TheDialogOpensOnTheValueOrForANewOne) {

@@ -6,11 +6,17 @@
 #include "Client/automation/ComRequestMisc.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/DialogTools.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/access/Admin.h"
+#include "Client/reference/delete/DeleteChecks.h"
+#include "Client/reference/propdefs/MeasurementSelect.h"
+#include "Client/reference/propdefs/PropDefWizard.h"
+#include "Client/ui/EditorDispatch.h"
 #include "platform/automation/Result.h"
+#include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QCoreApplication>
@@ -664,6 +670,85 @@ TEST_F(ComClientTest, ServiceRequests) {
     // Another connection's kinds are its own.
     const Ptr<ITrelmoProvider> other = Connect();
     EXPECT_EQ(Of(other)->APIElements()->CountWithFlags(TAPIClass::afAvailable), 25);
+}
+
+// The requests on catalogue objects through the connection itself: they work in its session on the
+// catalogue, the caller's window is the connection's, and the program's own dialogs, pickers and
+// delete flows of the services table answer them.
+TEST_F(ComClientTest, RequestsOnCatalogueObjectsRunInTheConnectionsSession) {
+    // The delete flows and the unit picker as the program's main block registers them.
+    RegisterDeleteChecks();
+    RegisterPropDefWizard();
+    OpenCatalogue();
+    const Ptr<ITrelmoProvider> p = Connect();
+    Unlock(p, 8);
+    const auto errorOf = [](const Ptr<IBOResponse>& r) { return ErrorOf(r).first; };
+
+    // A new group saved before its edit dialog, which gets the caller's window as owner.
+    const TEditorOpener wizard = RegisteredEditor(TEditorKind::GroupWizard);
+    std::vector<quintptr> owners;
+    RegisterEditor(TEditorKind::GroupWizard, [&](osys::Object* object, const TNewObjectParams& params) {
+        owners.push_back(params.Settings.OwnerWindow);
+        EXPECT_FALSE(object->isNew());
+        return object;
+    });
+    const Ptr<IBOResponse> made = Run(p, QStringLiteral("ObjectNew"),
+                                      {{"ClassID", "MaterialGroup"},
+                                       {"ShowDialog", "1"},
+                                       {"Client", "4242"},
+                                       {"Name", QString::fromUtf8("Композиты")}});
+    RegisterEditor(TEditorKind::GroupWizard, wizard);
+    ASSERT_EQ(errorOf(made), 0) << made->xml().toStdString();
+    EXPECT_EQ(owners, std::vector<quintptr>{4242});
+    EXPECT_EQ(Of(p)->CallerWindow(), 4242);
+    const QString id = made->attributes()->find(QStringLiteral("ObjectID"))->value();
+    osys::Object* group = FindObjectByKey(space->GetSystem(), QStringLiteral("MaterialGroup"), id);
+    ASSERT_NE(group, nullptr);
+    EXPECT_FALSE(group->isNew() || group->isDirty());
+
+    // The program's group delete flow takes it away again.
+    EXPECT_EQ(
+        errorOf(Run(p, QStringLiteral("ObjectDelete"), {{"ClassID", "MaterialGroup"}, {"ObjectID", id}})), 0);
+    EXPECT_EQ(FindObjectByKey(space->GetSystem(), QStringLiteral("MaterialGroup"), id), nullptr);
+
+    // The program's unit picker starts on the given unit and answers the user's choice.
+    bool ran = false;
+    QString started;
+    WhenModal(
+        [&](QDialog* dialog) {
+            auto* picker = qobject_cast<TfrmMeasurementSelect*>(dialog);
+            ASSERT_NE(picker, nullptr);
+            started = picker->FocusedUnit() ? picker->FocusedUnit()->GetId() : QString();
+            TMeasurementManager* units = space->GetCurrentConfig()->GetMeasurementManager();
+            ASSERT_TRUE(picker->Locate(units->GetMeasurementUnitByID(QStringLiteral("KG"))));
+            picker->ActionSelect->trigger();
+        },
+        &ran);
+    const Ptr<IBOResponse> chosen =
+        Run(p, QStringLiteral("MeasurementUnitSelect"), {{"Client", "77"}, {"MUnitID", "MM"}});
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(started, QStringLiteral("MM"));
+    ASSERT_EQ(errorOf(chosen), 0) << chosen->xml().toStdString();
+    EXPECT_EQ(chosen->attributes()->find(QStringLiteral("MUnitID"))->value(), QStringLiteral("KG"));
+    EXPECT_EQ(Of(p)->CallerWindow(), 77);
+
+    // A value set and saved in the session the desktop sees.
+    const Ptr<IBOResponse> set = Run(p, QStringLiteral("SetProperty"),
+                                     {{"ClassID", "Material"},
+                                      {"ObjectID", kSteel20Id},
+                                      {"PropID", "V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76"},
+                                      {"ValueType", "1"},
+                                      {"Value", "0.75"}});
+    ASSERT_EQ(errorOf(set), 0) << set->xml().toStdString();
+    auto* steel =
+        static_cast<TMaterial*>(FindObjectByKey(space->GetSystem(), QStringLiteral("Material"), kSteel20Id));
+    TPropValue* mass = steel->GetOwnPropValueWithContext(
+        static_cast<TPropDef*>(FindObjectByKey(space->GetSystem(), QStringLiteral("PropDef"),
+                                               QStringLiteral("V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76"))),
+        nullptr);
+    ASSERT_NE(mass, nullptr);
+    EXPECT_DOUBLE_EQ(mass->GetBu_Origin(), 0.75);
+    EXPECT_FALSE(mass->isDirty());
 }
 
 } // namespace

@@ -13,11 +13,16 @@
 #include "platform/objectsystem/qtmodels/ListModel.h"
 #include "tests/Client/tools/codifier/CodeEntryTestSupport.h"
 
+#include "Client/model/designations/DesignationPictures.h"
+#include "Client/tools/codifier/CodificationDataModule.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/ImageList.h"
+#include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -341,6 +346,133 @@ TEST_F(CodificationSetupTest, ANewTypoSizeItemGivesTheTypoSizeCodesAtOnce) {
     RegisterEditor(TEditorKind::CodificationTableWizard, {});
     RegisterEditor(TEditorKind::CodificationAttributeWizard, {});
     RegisterEditor(TEditorKind::CodificationGroupWizard, {});
+}
+
+// A property value of the typo-size is drawn on its page as the property grids draw it (main value and
+// deviations), not as the text of its kind.
+TEST_F(CodificationAssignmentTest, ATypoSizesPropertyValuesAreDrawnAsPropertyCells) {
+    auto* thickness = Make<TPropDef>();
+    thickness->SetName(QStringLiteral("Толщина"));
+    auto* value = Make<TPropValue>();
+    value->SetPropDef(thickness);
+    value->SetPropHavingObject(size1);
+    value->SetFormatType(3);
+    value->SetBu_Origin(5);
+    value->SetBu_Min(4.9);
+    value->SetBu_Max(5.2);
+    TfrmCodificationObjectFormBase panel(&space, c.instance, c.typoSizeItem);
+    panel.resize(400, 300);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < panel.tvRows->topLevelItemCount(); ++i)
+        if (panel.tvRows->topLevelItem(i)->text(0) == QStringLiteral("Толщина"))
+            row = panel.tvRows->topLevelItem(i);
+    ASSERT_NE(row, nullptr) << Rows(&panel).join('|').toStdString();
+    panel.tvRows->setCurrentItem(nullptr);
+    panel.tvRows->clearSelection();
+    const QRect cell = panel.tvRows->visualItemRect(row).intersected(
+        panel.tvRows->visualRect(panel.tvRows->indexFromItem(row, 1)));
+    ASSERT_FALSE(cell.isEmpty());
+    const QImage shown = panel.tvRows->viewport()->grab(cell).toImage().convertToFormat(QImage::Format_RGB32);
+
+    QImage expected(shown.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&expected);
+        painter.setFont(panel.tvRows->font());
+        painter.setBrush(panel.tvRows->palette().brush(QPalette::Base));
+        painter.setPen(panel.tvRows->palette().color(QPalette::Text));
+        DrawPropValueCell(painter, expected.rect(), value);
+    }
+    EXPECT_EQ(shown, expected) << "the cell is the property painter's";
+    // The text of the kind stays the row's text.
+    EXPECT_EQ(row->text(1), value->GetDerivedFormatType());
+}
+
+// Opening reads every document proxy's document and every sortament's document at once, so that the
+// lists need no further reads.
+TEST_F(CodificationSetupTest, OpeningReadsTheDocumentsOfProxiesAndSortaments) {
+    auto* proxy = Make<TGOST_SORT>();
+    auto* standard = Make<TGOST>();
+    standard->SetName(QStringLiteral("ГОСТ 8509-93"));
+    proxy->SetGost(standard);
+    c.sortament->SetGost_SORT(proxy);
+    auto* tu = Make<TGOST_TU>();
+    auto* tuDocument = Make<TGOST>();
+    tuDocument->SetName(QStringLiteral("ТУ 14-1-1"));
+    tu->SetGost(tuDocument);
+    Save();
+    // The catalogue opened again by a session of its own: nothing of it is read yet.
+    TObjectSpace fresh;
+    fresh.SetConnectionStringSource([this] { return file.connectionString(); });
+    ASSERT_TRUE(fresh.ConnectDatabase());
+    osys::ObjectSpace& system = *fresh.GetSystem();
+    QStringList reads, documents;
+    bool shown = false;
+    WhenModal(
+        [&](QDialog* d) {
+            fresh.SystemPersistence()->setStatementObserver([&](const QString& sql) { reads << sql; });
+            for (osys::Object* o : system.knownExtent(system.model().findClass(QStringLiteral("Sortament"))))
+                if (TGOST_SORT* document = static_cast<TSortament*>(o)->GetGost_SORT())
+                    documents << document->GetGost()->GetName();
+            for (osys::Object* o : system.knownExtent(system.model().findClass(QStringLiteral("GOST_Proxy"))))
+                documents << static_cast<TGOST_Proxy*>(o)->GetGost()->GetName();
+            fresh.SystemPersistence()->setStatementObserver({});
+            d->reject();
+        },
+        &shown);
+    ShowCodificationSetup(&fresh, false);
+    delete ExistingCodificationSetup();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(reads.isEmpty()) << reads.join('\n').toStdString();
+    documents.sort();
+    EXPECT_EQ(documents, (QStringList{"ГОСТ 8509-93", "ГОСТ 8509-93", "ТУ 14-1-1"}));
+}
+
+// Attributes, tables and template items show the picture of their codification topic; an item without
+// a place shows none.
+TEST_F(CodificationSetupTest, RowsShowTheirTopicsPicture) {
+    TCodificationDM dm(&space);
+    const auto topic = [&dm](int number) { return dm.ImageListTopic->Icon(number).pixmap(16, 16).toImage(); };
+    ASSERT_NE(topic(0), topic(1));
+    ASSERT_NE(topic(1), topic(2));
+    c.profileItem->SetNum(-1);
+    Run(false, [&](TfrmCodificationSetup* w) {
+        using G = TfrmCodificationSetup;
+        w->pcPages->setCurrentIndex(2);
+        Click(w, G::gTemplates, c.rolled);
+        const struct {
+            G::TGrid grid;
+            osys::Object* row;
+            int topic; // -1: no picture
+        } rows[] = {
+            {G::gAttributes, c.grade, 0},       {G::gAttributes, c.shape, 1},
+            {G::gAttributes, sizeAttribute, 2}, {G::gTables, c.gradeTable, 0},
+            {G::gTables, c.profileTable, 1},    {G::gItems, c.gradeItem, 0},
+            {G::gItems, c.typoSizeItem, 2},     {G::gItems, c.profileItem, -1},
+        };
+        osys::displayAll();
+        for (const auto& r : rows) {
+            const int at = w->Model(r.grid)->rowOf(r.row);
+            ASSERT_GE(at, 0) << r.grid << "/" << r.topic;
+            auto* pictures = qobject_cast<TGridPictureDelegate*>(w->Grid(r.grid)->itemDelegateForColumn(0));
+            ASSERT_TRUE(pictures) << r.grid;
+            const QIcon icon = pictures->Picture(w->Model(r.grid)->index(at, 0));
+            if (r.topic < 0) {
+                EXPECT_TRUE(icon.isNull()) << r.grid << "/" << at;
+            } else {
+                EXPECT_EQ(icon.pixmap(16, 16).toImage(), topic(r.topic)) << r.grid << "/" << at;
+            }
+        }
+        // The place and the caption of an item follow the picture.
+        const int typoSize = w->Model(G::gItems)->rowOf(c.typoSizeItem);
+        EXPECT_EQ(w->Model(G::gItems)->index(typoSize, 1).data().toString(),
+                  QString::number(c.typoSizeItem->GetNum() + 1));
+        EXPECT_EQ(w->Model(G::gItems)->index(typoSize, 2).data().toString(),
+                  c.typoSizeItem->GetDerivedCaption());
+        EXPECT_TRUE(w->Model(G::gItems)->index(typoSize, 0).data().toString().isEmpty());
+        w->btnCancel->click();
+    });
 }
 
 } // namespace

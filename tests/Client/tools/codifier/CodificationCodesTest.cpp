@@ -6,6 +6,7 @@
 #include "Client/tools/codifier/CodificationObjectAll.h"
 #include "Client/tools/codifier/CodificationTSV.h"
 #include "Client/tools/codifier/CodificationTSVFrame.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/grids/GroupingProxy.h"
 #include "Client/ui/kxLocator.h"
 #include "platform/objectsystem/handles/Followers.h"
@@ -231,6 +232,82 @@ TEST_F(CodificationCodesTest, CodesOfAnotherSizeArePaintedRed) {
     EXPECT_FALSE(delegate->Red(cell));
     c.gradeTable->SetCodeSize(3);
     EXPECT_TRUE(delegate->Red(cell)) << "older codes stay red until re-entered";
+}
+
+// The sub-object's "..." button sits on the focused row and opens the sub-object's information, also
+// without the editing right; a sub-object the user's categories do not permit keeps it disabled.
+TEST_F(CodificationCodesTest, TheSubObjectButtonOpensTheInformationOfTheFocusedRow) {
+    auto* other = Make<TMaterial>();
+    other->SetName(QStringLiteral("Сталь 45"));
+    testsupport::CodificationContent::Code(*space.GetSystem(), c.gradeTable, other, c.st3,
+                                           QStringLiteral("13"));
+    TAdmCategory* closed = nullptr;
+    TdmAdmin::TRightsSource previous = TdmAdmin::Instance()->SetRightsSource(
+        [&closed](int id, int kind) { return !(closed && id == closed->id() && kind == TdmAdmin::akView); });
+    struct Restore {
+        TdmAdmin::TRightsSource& previous;
+        ~Restore() {
+            TdmAdmin::Instance()->SetRightsSource(std::move(previous));
+            RegisterEditor(TEditorKind::MaterialWizard, {});
+        }
+    } restore{previous};
+    closed = Make<TAdmCategory>();
+    closed->SetName(QStringLiteral("Закрытые"));
+    closed->GetHavingObject().Add(other);
+    Save();
+    closed->SetIsNew(false);
+    ASSERT_FALSE(other->GetCategoriesPermited());
+    QList<osys::Object*> opened;
+    RegisterEditor(TEditorKind::MaterialWizard, [&](osys::Object* object, const TNewObjectParams& params) {
+        EXPECT_EQ(params.Settings.Mode, dmInform);
+        opened << object;
+        return nullptr;
+    });
+
+    TfrmCodificationObjectAll w(&space);
+    w.Setup(false, c.gradeTable, nullptr, nullptr);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* button = qobject_cast<TCodificationSubObjectDelegate*>(w.tvAllCodes->itemDelegateForColumn(0));
+    ASSERT_TRUE(button);
+    QAbstractItemModel* rows = w.tvAllCodes->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    const auto rowOf = [&](osys::Object* sub) {
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            auto* code = osys::codeCast<TCodificationCode>(
+                rows->index(r, 0).data(osys::ObjectListModel::ObjectRole).value<osys::Object*>());
+            if (code && code->GetInTable() && code->GetInTable()->GetSubObject() == sub)
+                return rows->index(r, 0);
+        }
+        return QModelIndex();
+    };
+    const struct {
+        const char* label;
+        osys::Object* focused;
+        QPoint (*at)(const QRect& cell);
+        QList<osys::Object*> opened;
+    } clicks[] = {
+        {"the button",
+         c.steel,
+         [](const QRect& cell) { return TCodificationSubObjectDelegate::ButtonRect(cell).center(); },
+         {c.steel}},
+        {"beside the button", c.steel, [](const QRect& cell) { return cell.topLeft() + QPoint(3, 3); }, {}},
+        {"a sub-object not permitted",
+         other,
+         [](const QRect& cell) { return TCodificationSubObjectDelegate::ButtonRect(cell).center(); },
+         {}},
+    };
+    for (const auto& click : clicks) {
+        opened.clear();
+        const QModelIndex cell = rowOf(click.focused);
+        ASSERT_TRUE(cell.isValid()) << click.label;
+        w.tvAllCodes->setCurrentIndex(cell);
+        EXPECT_TRUE(button->HasButton(cell)) << click.label;
+        EXPECT_FALSE(button->HasButton(rowOf(click.focused == c.steel ? other : c.steel))) << click.label;
+        QTest::mouseClick(w.tvAllCodes->viewport(), Qt::LeftButton, {},
+                          click.at(w.tvAllCodes->visualRect(cell)));
+        EXPECT_EQ(opened, click.opened) << click.label;
+    }
 }
 
 // ---- typo-size codes ----
