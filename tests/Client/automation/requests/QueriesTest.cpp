@@ -2,6 +2,7 @@
 // expression ("EvaluateExpression"), a material group down to the sortament instances
 // ("GroupVodudorud"), substitutes and categories. None of them writes to the catalogue.
 #include "Client/automation/ComRequestOCL.h"
+#include "Client/automation/ComRequestTools.h"
 #include "Client/automation/ComRequestVodudorud.h"
 #include "Client/core/space/ClientOcl.h"
 #include "RequestsFixture.h"
@@ -22,23 +23,22 @@ protected:
             auto* bar = Find<TSortament>(Q("Круг горячекатаный"));
             auto* st3 = Find<TMaterial>(Q("Ст3"));
             bar->GetMaterial().Add(st3);
-            TSortamentMaterial* link = nullptr;
-            for (TSortamentMaterial* l : bar->GetSortamentMaterial())
-                if (l->GetMaterial() == st3)
-                    link = l;
+            TSortamentMaterial* link = SortamentMaterialOf(bar, st3);
             ASSERT_NE(link, nullptr);
-            TTypoSizeValue* size20 = nullptr;
-            for (TTypoSizeValue* s : bar->GetTypoSizeValue())
-                for (TSortamentEx* i : s->GetSortamentEx())
-                    if (i->GetName().startsWith(Q("Круг 20")))
-                        size20 = s;
-            ASSERT_NE(size20, nullptr);
+            TSortamentEx* round20 = InstanceStartingWith(Q("Круг 20"));
+            ASSERT_NE(round20, nullptr);
             auto* instance = make<TSortamentEx>();
             instance->SetSortamentMaterial(link);
-            instance->SetTypoSizeValue(size20);
+            instance->SetTypoSizeValue(round20->GetTypoSizeValue());
             instance->SetName(Q("Круг 20 / Ст3"));
             instance->SetCode(Q("ST3-20"));
             link->SetGost_TU(Find<TGOST_TU>(Q("ОСТ 1 92020-82")));
+            // Two categories of steel 20, in the order they were given.
+            for (const char* name : {"Ответственные", "Для сварки"}) {
+                auto* category = make<TAdmCategory>();
+                category->SetName(Q(name));
+                Find<TMaterial>(Q("Сталь 20"))->GetAdmCategory().Add(category);
+            }
         });
     }
     static QString Key(osys::Object* o) { return QStringLiteral("P%1").arg(o->id()); }
@@ -261,11 +261,7 @@ TEST_F(Queries, SubstitutesOfAMaterialAndOfAnInstance) {
 
     // An instance: the other instances of its link and typo-size first (none here), then those of
     // the substitutes in its sortament and typo-size, each under its material.
-    TSortamentEx* round20 = nullptr;
-    for (TSortamentMaterial* link : steel->GetSortamentMaterial())
-        for (TSortamentEx* i : link->GetSortamentEx())
-            if (i->GetName().startsWith(Q("Круг 20")))
-                round20 = i;
+    TSortamentEx* round20 = InstanceStartingWith(Q("Круг 20 ГОСТ"));
     ASSERT_NE(round20, nullptr);
     const Reply instances =
         Read(QStringLiteral("Substitutes"), {{"ClassID", "SortamentEx"}, {"ObjectID", Key(round20)}});
@@ -282,10 +278,7 @@ TEST_F(Queries, SubstitutesOfAMaterialAndOfAnInstance) {
     EXPECT_FALSE(y->attribute(QStringLiteral("Location"))->value().isEmpty());
 
     // The instance of a material without substitutes: only the other instance of its pair and size.
-    TSortamentEx* st3 = nullptr;
-    for (osys::Object* o : System().extent(System().model().findClass(QStringLiteral("SortamentEx"))))
-        if (static_cast<TSortamentEx*>(o)->GetName() == Q("Круг 20 / Ст3"))
-            st3 = static_cast<TSortamentEx*>(o);
+    TSortamentEx* st3 = InstanceStartingWith(Q("Круг 20 / Ст3"));
     ASSERT_NE(st3, nullptr);
     const Reply alone =
         Read(QStringLiteral("Substitutes"), {{"ClassID", "SortamentEx"}, {"ObjectID", Key(st3)}});
@@ -297,10 +290,18 @@ TEST_F(Queries, SubstitutesOfAMaterialAndOfAnInstance) {
 
 TEST_F(Queries, CategoriesOfAnObjectInTheirOrder) {
     auto* steel = Find<TMaterial>(Q("Сталь 20"));
-    const Reply none =
+    const Reply r =
         Read(QStringLiteral("GetAdmCategoriesByObject"), {{"ClassID", "Material"}, {"ObjectID", Key(steel)}});
-    EXPECT_EQ(none.code, 0) << none.message.toStdString();
-    EXPECT_EQ(none.response->objects()->count(), int(steel->GetAdmCategory().Count()));
+    EXPECT_EQ(r.code, 0) << r.message.toStdString();
+    QStringList names;
+    for (int i = 0; i < r.response->objects()->count(); ++i) {
+        EXPECT_EQ(r.response->objects()->item(i)->classId(), Q("AdmCategory"));
+        names << r.response->objects()->item(i)->displayName();
+    }
+    EXPECT_EQ(names, QStringList({Q("Ответственные"), Q("Для сварки")}));
+    const Reply none = Read(QStringLiteral("GetAdmCategoriesByObject"),
+                            {{"ClassID", "Material"}, {"ObjectID", Key(Find<TMaterial>(Q("Д16")))}});
+    EXPECT_EQ(none.response->objects()->count(), 0);
     EXPECT_EQ(Read(QStringLiteral("GetAdmCategoriesByObject"),
                    {{"ClassID", "MaterialGroup"}, {"ObjectID", Key(steel)}})
                   .code,

@@ -203,6 +203,14 @@ protected:
                 return t;
         return nullptr;
     }
+    // The first sortament instance whose name starts so; none without one.
+    static TSortamentEx* InstanceStartingWith(const QString& prefix) {
+        for (osys::Object* o : System().extent(System().model().findClass(QStringLiteral("SortamentEx"))))
+            if (auto* i = dynamic_cast<TSortamentEx*>(o);
+                i && !o->isDeleted() && i->GetName().startsWith(prefix))
+                return i;
+        return nullptr;
+    }
     template <class T> static T* ByID(const QString& objectId) {
         const osys::ClassInfo* cls = System().model().findClass(QString::fromUtf8(T::ClassName));
         for (osys::Object* o : Space().SystemPersistence()->loadExtent(cls))

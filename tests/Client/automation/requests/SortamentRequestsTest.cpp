@@ -2,6 +2,7 @@
 // the instances of one typo-size, attaching a document on specifications, the defining sizes, the
 // instance's picture as a BMP in MIME Base64, and the definitions of a document's designation pattern.
 #include "Client/automation/ComRequestSortaments.h"
+#include "Client/automation/ComRequestTools.h"
 #include "RequestsFixture.h"
 
 #include <QBuffer>
@@ -17,16 +18,10 @@ protected:
         OpenCatalogue(QStringLiteral("requests_sortaments"), [](TObjectSpace&) {
             auto* steel = Find<TMaterial>(Q("Сталь 20"));
             auto* bar = Find<TSortament>(Q("Круг горячекатаный"));
-            TSortamentMaterial* pair = nullptr;
-            for (TSortamentMaterial* l : bar->GetSortamentMaterial())
-                if (l->GetMaterial() == steel)
-                    pair = l;
+            TSortamentMaterial* pair = SortamentMaterialOf(bar, steel);
             ASSERT_NE(pair, nullptr);
             // A second instance of the pair shares the typo-size 20.
-            TSortamentEx* first = nullptr;
-            for (TSortamentEx* i : pair->GetSortamentEx())
-                if (i->GetName().startsWith(Q("Круг 20")))
-                    first = i;
+            TSortamentEx* first = InstanceStartingWith(Q("Круг 20"));
             ASSERT_NE(first, nullptr);
             auto* second = make<TSortamentEx>();
             second->SetSortamentMaterial(pair);
@@ -56,12 +51,6 @@ protected:
         });
     }
     static QString Key(osys::Object* o) { return QStringLiteral("P%1").arg(o->id()); }
-    static TSortamentEx* Instance(const QString& prefix) {
-        for (osys::Object* o : System().extent(System().model().findClass(QStringLiteral("SortamentEx"))))
-            if (static_cast<TSortamentEx*>(o)->GetName().startsWith(prefix))
-                return static_cast<TSortamentEx*>(o);
-        return nullptr;
-    }
     static QStringList Names(const Reply& r) {
         QStringList names;
         for (int i = 0; i < r.response->objects()->count(); ++i)
@@ -150,7 +139,7 @@ TEST_F(SortamentRequests, SizeInfoAnswersTheInstancesOfOneTypoSize) {
 }
 
 TEST_F(SortamentRequests, ABitmapOfAnInstanceDecodesToABmp) {
-    TSortamentEx* instance = Instance(Q("Круг 25"));
+    TSortamentEx* instance = InstanceStartingWith(Q("Круг 25"));
     ASSERT_NE(instance, nullptr);
     const Reply r = Run(QStringLiteral("GetSortamentExBitMap"), {{"ObjectID", Key(instance)}});
     ASSERT_EQ(r.code, 0) << r.message.toStdString();
