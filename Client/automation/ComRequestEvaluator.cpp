@@ -1,6 +1,7 @@
 #include "Client/automation/ComRequestEvaluator.h"
 
 #include "Client/automation/AutomationAccess.h"
+#include "Client/automation/ComRequestCatalogue.h"
 #include "Client/automation/ComRequestCodification.h"
 #include "Client/automation/ComRequestDeleteObject.h"
 #include "Client/automation/ComRequestErrors.h"
@@ -59,15 +60,14 @@ const TComRequestTopicFactory* FindRequestTopic(const QString& name) {
 
 void RegisterComRequestTopics() {
     RegisterComRequestFrameErrors();
-    // Each unit of request topics adds its registration function here.
-    RegisterComRequestMisc();
-    RegisterComRequestXMLObjectCreator();
-    RegisterComRequestObjectNew();
-    RegisterComRequestObjectDialog();
-    RegisterComRequestDeleteObject();
-    RegisterComRequestProperties();
-    RegisterComRequestMeasurements();
-    RegisterComRequestCodification();
+    // The units register in the order of the catalogue of requests, each once.
+    std::vector<void (*)()> done;
+    for (const TComRequestCatalogueEntry& entry : ComRequestCatalogue()) {
+        if (std::find(done.begin(), done.end(), entry.RegisterUnit) != done.end())
+            continue;
+        done.push_back(entry.RegisterUnit);
+        entry.RegisterUnit();
+    }
 }
 
 // --- TComRequestEvaluator ---

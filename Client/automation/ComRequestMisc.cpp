@@ -1,10 +1,16 @@
 #include "Client/automation/ComRequestMisc.h"
 
+#include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestEvaluator.h"
+#include "Client/automation/ComRequestTools.h"
+#include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/ConnectionStrings.h"
 #include "Client/core/CustomApplication.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -105,10 +111,131 @@ private:
     TBOParam* action_ = nullptr;
 };
 
+// The last object of a location text; none for a text that reads as no object.
+osys::Object* LocationTarget(TComRequestEvaluator& e, const QString& text) {
+    const std::unique_ptr<TLocationObject> location = TLocationObject::CreateFromText(text, e.BoldSystem());
+    return location && location->Kind() >= 0 ? location->GetTarget() : nullptr;
+}
+
+// The coating picker of the window-services table (one coating assignment chosen, none on cancel):
+// none until the coatings window fills its slot, which is then answered here.
+TClientServices::TChoiceSlot CoatingPicker() {
+    return {};
+}
+
+class TComRequestSelectCoating : public TComRequestTopic {
+public:
+    void Prepare(TComRequestEvaluator& e) override {
+        TComRequestTopic::Prepare(e);
+        TBOParams& p = e.Params();
+        location_ = p.Add(QStringLiteral("Location"), TBOParam::pfEmptyTextAllowed, TBOParam::vtText);
+        showDialog_ = p.Add(QStringLiteral("ShowDialog"), 0, TBOParam::vtBoolean);
+        showDialog_->Default = true;
+        p.AddClient();
+        properties_ = p.Add(QStringLiteral("Properties"), 0, TBOParam::vtInteger);
+        properties_->Default = 0;
+    }
+    void Execute(TComRequestEvaluator& e) override {
+        osys::Object* start = LocationTarget(e, location_->Value.toString());
+        if (!dynamic_cast<TCoatingEx*>(start))
+            start = nullptr;
+        osys::Object* assignment = start;
+        if (showDialog_->Value.toBool()) {
+            const TClientServices::TChoiceSlot picker = CoatingPicker();
+            if (!picker)
+                return SetNotImplemented(e);
+            TClientServices::TWindowArgs args;
+            args.start = start;
+            args.apiElements = e.Client() ? e.Client()->APIElements() : nullptr;
+            assignment = picker(args);
+            if (!assignment)
+                return;
+        } else if (!assignment) {
+            SetRequestError(e, misc::CoatingNotFound, misc::kCoatingNotFound);
+            return;
+        }
+        WriteObject(assignment, e.Response()->objects(), {}, nullptr, {}, properties_->Value.toInt());
+    }
+
+private:
+    TBOParam* location_ = nullptr;
+    TBOParam* showDialog_ = nullptr;
+    TBOParam* properties_ = nullptr;
+};
+
+class TComRequestSelected : public TComRequestTopic {
+public:
+    void Prepare(TComRequestEvaluator& e) override {
+        TComRequestTopic::Prepare(e);
+        client_ = e.Params().AddClient();
+    }
+    void Execute(TComRequestEvaluator& e) override {
+        const auto& picker = ClientServices().SelectFavorite;
+        if (!picker)
+            return SetNotImplemented(e);
+        const qint64 window = client_->Value.toLongLong();
+        if (e.Client())
+            e.Client()->SetCallerWindow(window);
+        QString chosen;
+        {
+            TForeignOwnerScope owner{quintptr(window)};
+            chosen = picker(e.Client() ? e.Client()->APIElements() : nullptr, 0, nullptr);
+        }
+        e.Response()->attributes()->byName(QStringLiteral("Location"))->setValue(chosen);
+    }
+
+private:
+    TBOParam* client_ = nullptr;
+};
+
+class TComRequestAddToFavorites : public TComRequestTopic {
+public:
+    void Prepare(TComRequestEvaluator& e) override {
+        TComRequestTopic::Prepare(e);
+        location_ = e.Params().Add(QStringLiteral("Location"), TBOParam::pfRequired, TBOParam::vtText);
+        duplicates_ = e.Params().Add(QStringLiteral("duplicates"), 0, TBOParam::vtInteger);
+        duplicates_->Default = 1;
+    }
+    void Execute(TComRequestEvaluator& e) override {
+        const QString text = location_->Value.toString();
+        // A text that names no object would add nothing; the caller hears so instead of success.
+        if (!LocationTarget(e, text)) {
+            SetRequestError(e, comerr::BadValue, comerr::kBadValue,
+                            {e.Params().RequestName(), text.left(200), location_->Name});
+            return;
+        }
+        const auto& add = ClientServices().AddToFavorites;
+        if (!add)
+            return SetNotImplemented(e);
+        const int before = ReferenceCount(e);
+        add(text, duplicates_->Value.toInt(), nullptr);
+        if (ReferenceCount(e) <= before)
+            SetRequestError(e, misc::Duplicate, misc::kDuplicate);
+    }
+
+private:
+    // The favourites entries of the session: an entry added is one more.
+    static int ReferenceCount(TComRequestEvaluator& e) {
+        const osys::ClassInfo* cls = e.BoldSystem()->model().findClass(QStringLiteral("SelReference"));
+        int count = 0;
+        for (osys::Object* o : e.BoldSystem()->extent(cls))
+            count += o->isDeleted() ? 0 : 1;
+        return count;
+    }
+
+    TBOParam* location_ = nullptr;
+    TBOParam* duplicates_ = nullptr;
+};
+
 } // namespace
 
 void RegisterComRequestMisc() {
     RegisterRequestTopic<TComRequestFileVersion>(QStringLiteral("FileVersion"));
     RegisterRequestTopic<TComRequestTaskInfo>(QStringLiteral("TaskInfo"));
     RegisterRequestTopic<TComRequestAvClasses>(QStringLiteral("AvClasses"));
+    RegisterRequestTopic<TComRequestSelectCoating>(QStringLiteral("SelectCoating"));
+    RegisterRequestTopic<TComRequestSelected>(QStringLiteral("Selected"));
+    RegisterRequestTopic<TComRequestAddToFavorites>(QStringLiteral("AddToSelected"));
+    AddComRequestErrors({{misc::Duplicate, QString::fromUtf8(misc::kDuplicate)},
+                         {misc::CoatingNotFound, QString::fromUtf8(misc::kCoatingNotFound)}});
 }

@@ -27,7 +27,6 @@ constexpr const char* kExists = "\"%s\" уже существует.";
 constexpr const char* kBadParentKind = "Несовместимый тип родительской группы.";
 constexpr const char* kCodeUsed = "Дубликаты кодов недопустимы.";
 constexpr const char* kNoVodudorud = "Не определены материалы для изготовления сортамента.";
-constexpr const char* kNoTypoSize = "Не определен типоразмер.";
 
 template <class T> T* As(osys::Object* o) {
     return dynamic_cast<T*>(o);
@@ -432,12 +431,7 @@ osys::Object* TComRequestObjectNew::BuildInstance(TComRequestEvaluator& e) {
         SetRequestError(e, objectnew::CodeUsed, kCodeUsed);
         return nullptr;
     }
-    const auto linkOf = [&]() -> TSortamentMaterial* {
-        for (TSortamentMaterial* link : sortament->GetSortamentMaterial())
-            if (link->GetMaterial() == material)
-                return link;
-        return nullptr;
-    };
+    const auto linkOf = [&] { return SortamentMaterialOf(sortament, material); };
     TSortamentMaterial* link = linkOf();
     if (!link) {
         auto* conditions = As<TGOST_TU>(gost->FoundObject);
@@ -453,7 +447,7 @@ osys::Object* TComRequestObjectNew::BuildInstance(TComRequestEvaluator& e) {
     }
     TTypoSizeValue* typoSize = sortament->GetTypoSizeValueByItemValue(TextOf(size));
     if (!typoSize) {
-        SetRequestError(e, objectnew::NoTypoSize, kNoTypoSize);
+        SetRequestError(e, objectnew::NoTypoSize, objectnew::kNoTypoSize);
         return nullptr;
     }
     auto* instance =

@@ -15,6 +15,8 @@ inline constexpr int BadParentKind = 1003;
 inline constexpr int CodeUsed = 1004;
 inline constexpr int NoVodudorud = 1005;
 inline constexpr int NoTypoSize = 1006;
+// Also the answer of "SizeInfo" for a typo-size the sortament lacks.
+inline constexpr const char* kNoTypoSize = "Не определен типоразмер.";
 // Child attributes one "PropDef" or "SortamentMaterial" attribute may list.
 inline constexpr int MaxListed = 1000;
 } // namespace objectnew

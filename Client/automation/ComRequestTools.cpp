@@ -2,13 +2,16 @@
 
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestEvaluator.h"
+#include "Client/automation/ComRequestObjectDialog.h"
 #include "Client/automation/UTrelmo.h"
 #include "Client/core/CustomApplication.h"
 #include "Client/core/DialogTools.h"
 #include "Client/core/UndoManager.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/designations/Designations.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <QApplication>
@@ -586,4 +589,54 @@ TForeignOwnerScope::TForeignOwnerScope(quintptr ownerHandle) {
 TForeignOwnerScope::~TForeignOwnerScope() {
     if (filter_ && qApp)
         qApp->removeEventFilter(filter_.get());
+}
+
+Ptr<IBOObject> AddReplyObject(const Ptr<IBOObjectCollection>& objects, osys::Object* x,
+                              const QString& caption) {
+    return objects->add(ClassIdOf(x), ObjectIDOf(x), caption);
+}
+
+QString DisplayValueOf(osys::Object* x) {
+    auto* root = dynamic_cast<TBusinessClassesRoot*>(x);
+    return root ? root->GetDisplayValue() : QString();
+}
+
+osys::ObjectList EvaluateObjects(TComRequestEvaluator& evaluator, const QString& expression,
+                                 osys::Object* self, const osys::ocl::Variables* variables) {
+    osys::ocl::Evaluator* ocl = evaluator.ObjectSpace() ? evaluator.ObjectSpace()->Evaluator() : nullptr;
+    if (!ocl || !self)
+        return osys::ObjectList();
+    osys::ObjectList list = ocl->evaluate(expression, self, variables).objects();
+    Fetch(list.items());
+    return list;
+}
+
+TSortamentMaterial* SortamentMaterialOf(TSortament* sortament, osys::Object* material) {
+    if (!sortament || !material)
+        return nullptr;
+    for (TSortamentMaterial* link : sortament->GetSortamentMaterial())
+        if (link->GetMaterial() == material)
+            return link;
+    return nullptr;
+}
+
+void TObjectTopic::Prepare(TComRequestEvaluator& e) {
+    TComRequestTopic::Prepare(e);
+    TBOParamClass* cls = e.Params().AddClass(nullptr, QStringLiteral("ClassID"));
+    for (const char* name : classNames_)
+        cls->AddAllowedClass(ModelClassOf(e, name));
+    object_ = e.Params().AddObject(cls, QStringLiteral("ObjectID"));
+}
+
+const osys::ClassInfo* ModelClassOf(TComRequestEvaluator& evaluator, const char* name) {
+    return evaluator.BoldSystem()->model().findClass(QString::fromUtf8(name));
+}
+
+QString NameOf(osys::Object* x) {
+    auto* named = dynamic_cast<TNameAbleObject*>(x);
+    return named ? named->GetName() : QString();
+}
+
+void SetNotImplemented(TComRequestEvaluator& evaluator) {
+    SetRequestError(evaluator, objectdialog::NotImplemented, objectdialog::kNotImplemented);
 }

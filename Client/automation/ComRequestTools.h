@@ -1,13 +1,20 @@
 #pragma once
 
+#include "Client/automation/ComRequestEvaluator.h"
 #include "platform/trelmo/Trelmo.h"
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace osys {
 class Object;
+class ObjectList;
+namespace ocl {
+class Variables;
+} // namespace ocl
 } // namespace osys
 class TAbsTreeLeaf;
 class TCompositePart;
@@ -16,7 +23,9 @@ class TMaterial;
 class TMeasurementEntity;
 class TMeasurementUnit;
 class TPropValue;
+class TSortament;
 class TSortamentEx;
+class TSortamentMaterial;
 
 // The reply format of catalogue objects that CAD clients read: one business object written as a
 // reply object of the request/response library, steered by the Options bits (UTrelmo.h):
@@ -119,3 +128,38 @@ private:
     class TFilter;
     std::unique_ptr<TFilter> filter_;
 };
+
+// ---- What the topics that read the catalogue share ----------------------------------------------------
+
+// A request on one object of the given classes (and their descendants): "ClassID" restricted to them
+// and "ObjectID" bound to it, both required.
+class TObjectTopic : public TComRequestTopic {
+public:
+    explicit TObjectTopic(std::initializer_list<const char*> classNames) : classNames_(classNames) {}
+    void Prepare(TComRequestEvaluator& evaluator) override;
+
+protected:
+    TBOParamObject* object_ = nullptr;
+
+private:
+    std::vector<const char*> classNames_;
+};
+
+// The model's class of that name (none for an unknown name).
+const osys::ClassInfo* ModelClassOf(TComRequestEvaluator& evaluator, const char* name);
+// The name of a named catalogue object; empty for others.
+QString NameOf(osys::Object* x);
+// Error 1010 "Not implemented": the window a request needs has not filled its slot.
+void SetNotImplemented(TComRequestEvaluator& evaluator);
+
+// The header of a reply object of x: (its classID, its objectID, the caption), added to objects.
+automation::Ptr<trelmo::IBOObject> AddReplyObject(const automation::Ptr<trelmo::IBOObjectCollection>& objects,
+                                                  osys::Object* x, const QString& caption);
+// The object's displayValue; empty for none.
+QString DisplayValueOf(osys::Object* x);
+// The program's own expression on self, values of the caller passed only as typed variables; the
+// objects of the result, loaded. Raises as the evaluator does.
+osys::ObjectList EvaluateObjects(TComRequestEvaluator& evaluator, const QString& expression,
+                                 osys::Object* self, const osys::ocl::Variables* variables = nullptr);
+// The sortament's link with the material; none when they are not linked.
+TSortamentMaterial* SortamentMaterialOf(TSortament* sortament, osys::Object* material);

@@ -132,11 +132,6 @@ QString ClassIDOf(osys::Object* o) {
     return b ? b->GetClassID() : QString();
 }
 
-QString NameOf(osys::Object* o) {
-    auto* n = As<TNameAbleObject>(o);
-    return n ? n->GetName() : QString();
-}
-
 QString NameAndDocument(osys::Object* o) {
     if (auto* m = As<TMaterial>(o))
         return m->GetNameAndDocument();
@@ -846,7 +841,8 @@ bool TXMLObjectCreator::CheckParent(TAbsTreeElement* object) {
         TPropDefDomain* parentDomain = defGroup->GetPropDefDomain();
         // A group's domain follows its parent once placed: the domain the text gave it is what must agree.
         if (auto* g = As<TPropDefGroup>(object))
-            ok = (g->GetPropDefDomainNative() ? g->GetPropDefDomainNative() : g->GetPropDefDomain()) == parentDomain;
+            ok = (g->GetPropDefDomainNative() ? g->GetPropDefDomainNative() : g->GetPropDefDomain()) ==
+                 parentDomain;
         else if (auto* d = As<TPropDef>(object))
             ok = d->GetPropDefDomain() == parentDomain;
     }

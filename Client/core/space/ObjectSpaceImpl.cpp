@@ -14,6 +14,7 @@
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/core/space/AbilityHook.h"
+#include "Client/core/space/ClientOcl.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/core/space/qorApplicationImpl.h"
@@ -684,6 +685,23 @@ osys::ocl::Variables TObjectSpace::CoatingVariables() const {
     return vars;
 }
 
+TClientOclScope::TClientOclScope(osys::ocl::Evaluator* evaluator) : evaluator_(evaluator) {
+    if (!evaluator_)
+        return;
+    saved_ = std::make_unique<osys::ocl::Limits>(evaluator_->limits());
+    osys::ocl::Limits bounded;
+    bounded.maxSteps = std::min(saved_->maxSteps, MaxSteps);
+    bounded.maxItems = std::min(saved_->maxItems, MaxItems);
+    bounded.maxTextLength = std::min(saved_->maxTextLength, MaxTextLength);
+    bounded.maxDepth = std::min(saved_->maxDepth, MaxDepth);
+    evaluator_->setLimits(bounded);
+}
+
+TClientOclScope::~TClientOclScope() {
+    if (evaluator_ && saved_)
+        evaluator_->setLimits(*saved_);
+}
+
 bool TObjectSpace::LockObjectsByOCL(osys::Object* object, const QString& expression,
                                     const osys::ocl::Variables* variables) {
     if (!ocl_)
@@ -695,22 +713,13 @@ bool TObjectSpace::LockObjectsByOCL(osys::Object* object, const QString& express
     };
     if (expression.size() > MaxLockOclLength)
         return refuse(QStringLiteral("the expression is longer than %1 characters").arg(MaxLockOclLength));
-    // The caller's expression runs within bounds of its own; the evaluator's are restored afterwards.
-    const osys::ocl::Limits saved = ocl_->limits();
-    osys::ocl::Limits bounded;
-    bounded.maxSteps = std::min(saved.maxSteps, 1'000'000);
-    bounded.maxItems = std::min(saved.maxItems, 100'000);
-    bounded.maxTextLength = std::min(saved.maxTextLength, 1'000'000);
-    bounded.maxDepth = std::min(saved.maxDepth, 200);
-    ocl_->setLimits(bounded);
     osys::ObjectList objects;
     try {
+        TClientOclScope bounded(ocl_.get());
         objects = ocl_->evaluate(expression, object, variables).objects();
     } catch (const std::exception& e) {
-        ocl_->setLimits(saved);
         return refuse(ErrorText(e));
     }
-    ocl_->setLimits(saved);
     if (objects.count() > MaxLockOclObjects)
         return refuse(QStringLiteral("more than %1 objects").arg(MaxLockOclObjects));
     return LockObjects(object, objects.items());

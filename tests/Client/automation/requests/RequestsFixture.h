@@ -51,6 +51,22 @@ struct Attr {
     std::vector<std::pair<QString, QString>> children = {};
 };
 
+// The reply objects as an indented outline, one "class: caption" line each, children below their
+// parent; with attributes, each object's attributes follow it as "  name=value".
+inline void OutlineOf(const automation::Ptr<trelmo::IBOObjectCollection>& objects, int depth, bool attributes,
+                      QStringList& lines) {
+    for (int i = 0; i < objects->count(); ++i) {
+        const auto o = objects->item(i);
+        const QString indent(depth * 2, QLatin1Char(' '));
+        lines << indent + o->classId() + QStringLiteral(": ") + o->displayName();
+        if (attributes)
+            for (int a = 0; a < o->attributes()->count(); ++a)
+                lines << indent + QStringLiteral("  ") + o->attributes()->item(a)->name() + QLatin1Char('=') +
+                             o->attributes()->item(a)->value();
+        OutlineOf(o->objects(), depth + 1, attributes, lines);
+    }
+}
+
 struct Reply {
     int code = 0;
     QString message;
@@ -60,6 +76,11 @@ struct Reply {
         return a ? a->value() : QString();
     }
     bool has(const QString& name) const { return response->attributes()->exists(name); }
+    QStringList outline(bool attributes = false) const {
+        QStringList lines;
+        OutlineOf(response->objects(), 0, attributes, lines);
+        return lines;
+    }
 };
 
 class Requests : public ::testing::Test {
@@ -180,6 +201,14 @@ protected:
         for (osys::Object* o : Space().SystemPersistence()->loadExtent(cls))
             if (auto* t = dynamic_cast<T*>(o); t && !o->isDeleted() && t->GetName() == name)
                 return t;
+        return nullptr;
+    }
+    // The first sortament instance whose name starts so; none without one.
+    static TSortamentEx* InstanceStartingWith(const QString& prefix) {
+        for (osys::Object* o : System().extent(System().model().findClass(QStringLiteral("SortamentEx"))))
+            if (auto* i = dynamic_cast<TSortamentEx*>(o);
+                i && !o->isDeleted() && i->GetName().startsWith(prefix))
+                return i;
         return nullptr;
     }
     template <class T> static T* ByID(const QString& objectId) {

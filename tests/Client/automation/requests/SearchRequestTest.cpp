@@ -1,0 +1,279 @@
+// "Search" as a client sends it: numbered codes with conditions as child attributes, or a saved search
+// as "xml"; the objects found (or picked in the real search window, driven by a timer) with the extra
+// values the client names.
+#include "Client/automation/ComRequestSearch.h"
+#include "Client/core/space/search/qorSearch.h"
+#include "Client/search/windows/qorSearchForm.h"
+#include "RequestsFixture.h"
+#include "platform/objectsystem/qtmodels/IdListModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+
+using namespace requeststest;
+
+namespace {
+
+// One condition: its type (the attribute's value) and its arguments.
+struct Condition {
+    QString type;
+    std::vector<std::pair<QString, QString>> arguments;
+};
+
+class SearchRequest : public Requests {
+protected:
+    static void SetUpTestSuite() {
+        OpenCatalogue(QStringLiteral("requests_search"),
+                      [](TObjectSpace&) { Find<TMaterial>(Q("Сталь 20"))->SetAbility(1); });
+    }
+
+    static Reply Search(const std::vector<Attr>& attributes, const std::vector<Condition>& conditions = {}) {
+        TComRequestEvaluator& e = *shared()->evaluator;
+        e.Request()->setTopic(QStringLiteral("Search"));
+        e.Request()->attributes()->clear();
+        for (const Attr& a : attributes)
+            e.Request()->attributes()->add(a.name, a.value);
+        if (!conditions.empty()) {
+            const auto list = e.Request()->attributes()->add(QStringLiteral("SearchConditions"), QString());
+            for (const Condition& c : conditions) {
+                const auto added = list->attributes()->add(QStringLiteral("C"), c.type);
+                for (const auto& [name, value] : c.arguments)
+                    added->attributes()->add(name, value);
+            }
+        }
+        const QByteArray before = Digest();
+        e.Evaluate();
+        EXPECT_EQ(Digest(), before) << "a search writes nothing";
+        Reply r;
+        r.response = e.Response();
+        r.code = r.response->attributes()->exists(QStringLiteral("errorcode"))
+                     ? r.response->attributes()->find(QStringLiteral("errorcode"))->value().toInt()
+                     : 0;
+        if (auto m = r.response->attributes()->find(QStringLiteral("errormessage")))
+            r.message = m->value();
+        return r;
+    }
+    static QStringList Captions(const Reply& r) {
+        QStringList names;
+        for (int i = 0; i < r.response->objects()->count(); ++i)
+            names << r.response->objects()->item(i)->displayName();
+        names.sort();
+        return names;
+    }
+    static QStringList Classes(const Reply& r) {
+        QStringList classes;
+        for (int i = 0; i < r.response->objects()->count(); ++i)
+            classes << r.response->objects()->item(i)->classId();
+        classes.removeDuplicates();
+        return classes;
+    }
+};
+
+TEST_F(SearchRequest, NumberedCodesMakeTheScopeAndTheConditions) {
+    const Condition nameContains{Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("горячекатан")}}};
+    const Reply sortaments = Search({{"SearchType", "6"}, {"SearchContext", "0"}}, {nameContains});
+    ASSERT_EQ(sortaments.code, 0) << sortaments.message.toStdString();
+    EXPECT_EQ(Classes(sortaments), QStringList({Q("Sortament")}));
+    ASSERT_EQ(sortaments.response->objects()->count(), 2) << Captions(sortaments).join('|').toStdString();
+    for (const QString& caption : Captions(sortaments))
+        EXPECT_TRUE(caption.contains(Q("горячекатан"))) << caption.toStdString();
+
+    const int materials =
+        int(System().extent(System().model().findClass(QStringLiteral("Material"))).count());
+    const struct {
+        const char* label;
+        std::vector<Attr> attributes;
+        std::vector<Condition> conditions;
+        QStringList classes; // the kind's classes
+        int count;           // objects of those classes
+    } cases[] = {
+        {"type 5 is vodudorud",
+         {{"SearchType", "5"}, {"SearchContext", "0"}},
+         {},
+         {Q("Material")},
+         materials},
+        {"type 6 sortaments", {{"SearchType", "6"}, {"SearchContext", "1"}}, {}, {Q("Sortament")}, 3},
+        {"a size condition makes none: the whole scope",
+         {{"SearchType", "6"}, {"SearchContext", "0"}},
+         {{Q("4"), {{Q("Condition"), Q("0")}, {Q("Value"), Q("20")}, {Q("SizeName"), Q("d")}}}},
+         {Q("Sortament")},
+         3},
+        {"Condition 7 is skipped",
+         {{"SearchType", "6"}, {"SearchContext", "0"}},
+         {{Q("0"), {{Q("Condition"), Q("7")}, {Q("Value"), Q("Круг")}}}},
+         {Q("Sortament")},
+         3},
+        {"a condition without its arguments is skipped",
+         {{"SearchType", "6"}, {"SearchContext", "0"}},
+         {{Q("0"), {{Q("Value"), Q("Круг")}}}, {Q("x"), {}}},
+         {Q("Sortament")},
+         3},
+        {"an unknown first type is skipped, a later one repeats the one before",
+         {{"SearchType", "6"}, {"SearchContext", "0"}},
+         {{Q("99"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Лист")}}},
+          {Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("горячекатан")}}},
+          {Q("99"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Круг")}}}},
+         {Q("Sortament")},
+         1},
+        {"any condition",
+         {{"SearchType", "6"}, {"SearchContext", "0"}, {"AsAnd", "0"}},
+         {{Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Круг")}}},
+          {Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Пруток")}}}},
+         {Q("Sortament")},
+         2},
+        {"ability 1 leaves out vodudorud not allowed",
+         {{"SearchType", "5"}, {"SearchContext", "0"}, {"Ability", "1"}},
+         {},
+         {Q("Material")},
+         1},
+    };
+    for (const auto& c : cases) {
+        const Reply r = Search(c.attributes, c.conditions);
+        EXPECT_EQ(r.code, 0) << c.label << ": " << r.message.toStdString();
+        // The scope also answers the groups of its tree: the objects of the kind are counted.
+        int ofKind = 0;
+        for (int i = 0; i < r.response->objects()->count(); ++i)
+            ofKind += c.classes.contains(r.response->objects()->item(i)->classId()) ? 1 : 0;
+        EXPECT_EQ(ofKind, c.count) << c.label << ": " << Captions(r).join('|').toStdString();
+    }
+}
+
+TEST_F(SearchRequest, APropertyConditionOfANumericDefinitionWithPartialIsNotRangeStrong) {
+    // The conditions the request builds are the search's own: read back from the search it made.
+    TqorSearch search(Space(), 0);
+    search.SetScope(SearchTypeOfCode(5), SearchContextOfCode(0), QString(), false, true);
+    auto* mass = Find<TPropDef>(Q("Масса погонного метра"));
+    ASSERT_NE(mass, nullptr);
+    ASSERT_EQ(mass->GetPropType(), 0);
+    const Reply r = Search({{"SearchType", "5"}, {"SearchContext", "0"}},
+                           {{Q("2"),
+                             {{Q("PropID"), QStringLiteral("P%1").arg(mass->id())},
+                              {Q("Condition"), Q("0")},
+                              {Q("Value"), Q("10")},
+                              {Q("Partial"), Q("True")}}}});
+    EXPECT_EQ(r.code, 0) << r.message.toStdString();
+    // The same condition added directly, range strong or not, answers what the request answered
+    // only when it is not range strong.
+    const auto run = [&](bool strong) {
+        TqorSearch s(Space(), 0);
+        s.SetScope(SearchTypeOfCode(5), 0, QString(), false, true);
+        s.AddPropValueCondition(0, 0, QString(), true, strong, 10, QString(),
+                                QStringLiteral("P%1").arg(mass->id()));
+        s.Execute();
+        return s.Result().Count();
+    };
+    EXPECT_EQ(r.response->objects()->count(), run(false));
+}
+
+TEST_F(SearchRequest, RequiredAttributesAreLowerCasedMembersOrExpressions) {
+    const Reply r = Search({{"SearchType", "5"},
+                            {"SearchContext", "0"},
+                            {"RequiredAttributes", "Name;code;Ability + 1;noSuchMember;"}},
+                           {{Q("0"), {{Q("Condition"), Q("0")}, {Q("Value"), Q("Сталь 20")}}}});
+    ASSERT_EQ(r.code, 0) << r.message.toStdString();
+    ASSERT_EQ(r.response->objects()->count(), 1) << Captions(r).join('|').toStdString();
+    const auto attributes = r.response->objects()->item(0)->attributes();
+    QStringList names;
+    for (int i = 0; i < attributes->count(); ++i)
+        names << attributes->item(i)->name();
+    EXPECT_EQ(names, QStringList({Q("name"), Q("code"), Q("ability + 1")}));
+    EXPECT_EQ(attributes->find(Q("name"))->value(), Q("Сталь 20"));
+    EXPECT_EQ(attributes->find(Q("ability + 1"))->value(), Q("2"));
+}
+
+TEST_F(SearchRequest, ParameterErrorsEndTheRequestWithoutObjects) {
+    const QString manyNames = QStringLiteral("name;").repeated(comsearch::MaxRequiredAttributes + 1);
+    std::vector<Condition> manyConditions(
+        size_t(comsearch::MaxConditions + 1),
+        Condition{Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("К")}}});
+    const struct {
+        const char* label;
+        std::vector<Attr> attributes;
+        std::vector<Condition> conditions;
+        int code;
+    } cases[] = {
+        {"no SearchType", {{"SearchContext", "0"}}, {}, 3},
+        {"SearchType not a number", {{"SearchType", "six"}, {"SearchContext", "0"}}, {}, 333},
+        {"no SearchContext", {{"SearchType", "6"}}, {}, 3},
+        {"Ability not a number", {{"SearchType", "6"}, {"SearchContext", "0"}, {"Ability", "x"}}, {}, 333},
+        {"too many names",
+         {{"SearchType", "6"}, {"SearchContext", "0"}, {"RequiredAttributes", manyNames}},
+         {},
+         4},
+        {"too many conditions", {{"SearchType", "6"}, {"SearchContext", "0"}}, manyConditions, 4},
+    };
+    for (const auto& c : cases) {
+        const Reply r = Search(c.attributes, c.conditions);
+        EXPECT_EQ(r.code, c.code) << c.label << ": " << r.message.toStdString();
+        EXPECT_EQ(r.response->objects()->count(), 0) << c.label;
+    }
+}
+
+TEST_F(SearchRequest, ASavedSearchRunsAndAHostileTextIsRefused) {
+    TqorSearch saved(Space(), 0);
+    saved.SetScope(SearchTypeOfCode(6), 0, QString(), false, true);
+    saved.AddPropValueCondition(1, 2, Q("Пруток"), true, false, 0, QString(), QString());
+    const Reply r = Search({{"xml", saved.SaveToXML()}});
+    EXPECT_EQ(r.code, 0) << r.message.toStdString();
+    EXPECT_EQ(Captions(r).size(), 1);
+    EXPECT_TRUE(Captions(r).value(0).startsWith(Q("Пруток"))) << Captions(r).join('|').toStdString();
+
+    const char* hostile[] = {
+        "<conditionList",
+        "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><conditionList version=\"2\">&a;</conditionList>",
+        "<other/>",
+    };
+    for (const char* text : hostile) {
+        TComRequestEvaluator& e = *shared()->evaluator;
+        e.Request()->setTopic(QStringLiteral("Search"));
+        e.Request()->attributes()->clear();
+        e.Request()->attributes()->add(QStringLiteral("xml"), Q(text));
+        try {
+            e.Evaluate();
+            ADD_FAILURE() << text << ": accepted";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()), Q("Неправильная структура файла")) << text;
+        }
+        EXPECT_EQ(e.Response()->objects()->count(), 0) << text;
+    }
+}
+
+TEST_F(SearchRequest, TheWindowReturnsWhatTheUserPicksWithSelect) {
+    QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    const std::vector<Attr> request{
+        {"SearchType", "6"}, {"SearchContext", "0"}, {"ShowDialog", "1"}, {"Client", "77"}};
+    // Picks the first row with "Выбрать", then closes the window.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TfrmQorSearch*>(w); form && form->isVisible()) {
+                // The window lays out its grids once shown.
+                QApplication::processEvents();
+                const int row = form->IdModel()->rowOf(Find<TSortament>(Q("Пруток калиброванный")));
+                form->tvResultIDs->selectionModel()->select(
+                    form->IdModel()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                form->ActionSelect->trigger();
+                form->close();
+            }
+    });
+    const Reply picked = Search(request);
+    EXPECT_EQ(picked.code, 0) << picked.message.toStdString();
+    ASSERT_EQ(picked.response->objects()->count(), 1);
+    EXPECT_TRUE(picked.response->objects()->item(0)->displayName().startsWith(Q("Пруток калиброванный")));
+    EXPECT_EQ(Client().stored, std::vector<qint64>{77});
+    // Closed without "Выбрать": nothing.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TfrmQorSearch*>(w); form && form->isVisible())
+                form->close();
+    });
+    const Reply closed = Search(request);
+    EXPECT_EQ(closed.code, 0);
+    EXPECT_EQ(closed.response->objects()->count(), 0);
+}
+
+} // namespace
