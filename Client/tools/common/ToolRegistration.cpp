@@ -3,6 +3,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/classifier/ClassifierEditors.h"
+#include "Client/tools/coatings/SetCoating.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
 #include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/tools/pairs/MainGlue.h"
@@ -13,6 +14,7 @@ void RegisterTools() {
     RegisterCodifierTools();
     RegisterDataDoctorTools();
     RegisterGlueTool();
+    RegisterCoatingTools();
 }
 
 TObjectSpace* ToolSpace(const TClientServices::TWindowArgs& args) {
