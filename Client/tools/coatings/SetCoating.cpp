@@ -6,6 +6,7 @@
 #include "Client/tools/coatings/CoatingCells.h"
 #include "Client/tools/coatings/CoatingValueGrammar.h"
 #include "Client/tools/common/ToolWindow.h"
+#include "platform/objectsystem/handles/Handles.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -152,6 +153,16 @@ TfrmSetCoating::TfrmSetCoating(QWidget* parent) : TObjectSpaceForm(parent) {
     });
 }
 
+TfrmSetCoating::~TfrmSetCoating() = default;
+
+void TfrmSetCoating::RefreshAfterChange() {
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (refreshPending_)
+            RefreshCells();
+    });
+}
+
 void TfrmSetCoating::Bind(TAbsTreeElement* leftMember, TCoating* kind, TPropDef* propDef,
                           const std::vector<TTmpCoatingEx*>& rows, bool view) {
     leftMember_ = leftMember;
@@ -171,6 +182,13 @@ void TfrmSetCoating::Bind(TAbsTreeElement* leftMember, TCoating* kind, TPropDef*
         btnOK->hide();
         btnCancel->setText(QStringLiteral("Закрыть"));
     }
+    if (ObjectSpace && ObjectSpace->Evaluator()) {
+        system_ = std::make_unique<osys::SystemHandle>(*ObjectSpace->Evaluator());
+        connect(system_.get(), &osys::SystemHandle::changesDelivered, this, [this] {
+            if (refreshPending_)
+                QTimer::singleShot(0, this, [this] { RefreshCells(); });
+        });
+    }
     BuildColumns();
 }
 
@@ -188,6 +206,7 @@ void TfrmSetCoating::BuildColumns() {
 
 void TfrmSetCoating::RefreshCells() {
     filling_ = true;
+    refreshPending_ = false;
     for (int r = 0; r < int(rows_.size()); ++r) {
         TTmpCoatingEx* row = rows_[size_t(r)];
         auto* check = new QTableWidgetItem;
@@ -214,7 +233,7 @@ void TfrmSetCoating::RefreshCells() {
 void TfrmSetCoating::CheckClicked(int row) {
     // The box shows the row again afterwards, never what the click made of it: the cell is replaced
     // once its own change signal is over.
-    QTimer::singleShot(0, this, [this] { RefreshCells(); });
+    RefreshAfterChange();
     if (view_ || row < 0 || row >= int(rows_.size()))
         return;
     // The user never picks the grey state: a click on an unchecked or grey box checks it.
@@ -244,7 +263,7 @@ bool TfrmSetCoating::CommitCell(int row, int column, const QString& text, osys::
     default:
         return false;
     }
-    QTimer::singleShot(0, this, [this] { RefreshCells(); });
+    RefreshAfterChange();
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Client/core/space/ObjectSpaceImpl.h"
 
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -17,6 +18,9 @@ class TCoatingEx;
 class TFieldDef;
 class TPropDef;
 class TTmpCoatingEx;
+namespace osys {
+class SystemHandle;
+}
 
 class TfrmSetCoating : public TObjectSpaceForm {
     Q_OBJECT
@@ -25,6 +29,7 @@ public:
     enum { ColCheck, ColInherited, ColItem, FixedColumns };
 
     explicit TfrmSetCoating(QWidget* parent = nullptr);
+    ~TfrmSetCoating() override;
 
     // Binds the dialog; the rows stay the caller's. In view mode nothing the user does reaches the data.
     void Bind(TAbsTreeElement* leftMember, TCoating* kind, TPropDef* propDef,
@@ -54,6 +59,8 @@ public:
 private:
     void BuildColumns();
     void CheckClicked(int row);
+    // The cells are read again once the space has delivered the change an edit made.
+    void RefreshAfterChange();
 
     TAbsTreeElement* leftMember_ = nullptr;
     TCoating* kind_ = nullptr;
@@ -63,6 +70,8 @@ private:
     bool view_ = false;
     bool accepted_ = false;
     bool filling_ = false;
+    bool refreshPending_ = false;
+    std::unique_ptr<osys::SystemHandle> system_;
 };
 
 // The dialog in edit mode over the caller's rows of the material, kind and property.

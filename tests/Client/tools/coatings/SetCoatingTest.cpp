@@ -129,13 +129,14 @@ TEST_F(SetCoatingTest, RowsColumnsAndHeader) {
 // A number typed on a row that only inherits lands on the material's own copy; "OK" keeps it, and
 // the group's assignment is as it was, read back from the file.
 // Off until the grid shows the check state the edit made (it still shows the grey box afterwards).
-TEST_F(SetCoatingTest, DISABLED_TypedNumberOnInheritingRowIsKeptByOk) {
+TEST_F(SetCoatingTest, TypedNumberOnInheritingRowIsKeptByOk) {
     Edit(c.steel20, c.zinc, [&](TfrmSetCoating* w) {
         const int r = RowOf(w, c.ue1);
         Type(w, r, TfrmSetCoating::FixedColumns + 1, QStringLiteral("10 - 20"));
         TCoatingEx* mine = w->Rows()[size_t(r)]->GetNearest();
         ASSERT_NE(mine, c.groupZinc);
         EXPECT_EQ(mine->GetLeftMember(), c.steel20);
+        QTest::qWait(50);
         EXPECT_EQ(w->Grid->item(r, TfrmSetCoating::ColCheck)->checkState(), Qt::Checked);
         w->btnOK->click();
     });
