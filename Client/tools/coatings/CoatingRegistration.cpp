@@ -1,5 +1,7 @@
 #include "Client/model/BusinessClasses.h"
+#include "Client/tools/coatings/CoatingMain.h"
 #include "Client/tools/coatings/SetCoating.h"
+#include "Client/tools/common/ToolRegistration.h"
 #include "Client/ui/EditorDispatch.h"
 
 void RegisterCoatingTools() {
@@ -8,4 +10,12 @@ void RegisterCoatingTools() {
             ShowSetCoating(FindObjectSpace(object), assignment);
         return static_cast<osys::Object*>(nullptr);
     });
+    // The tool from the catalogue window: its commands, and a location of an assignment.
+    ClientServices().Coating = [](const TClientServices::TWindowArgs& args) {
+        SelectCoatingDialog(ToolSpace(args), args.start, args.apiElements, args.locate, args.owner);
+    };
+    // The picker for automation clients: no locating in a catalogue window.
+    ClientServices().SelectCoating = [](const TClientServices::TWindowArgs& args) -> osys::Object* {
+        return SelectCoatingDialog(ToolSpace(args), args.start, args.apiElements, {}, args.owner);
+    };
 }

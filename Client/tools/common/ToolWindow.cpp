@@ -1,10 +1,14 @@
 #include "Client/tools/common/ToolWindow.h"
 
 #include "Client/core/UndoManager.h"
+#include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/ImageList.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
@@ -56,4 +60,27 @@ QTreeWidgetItem* MakeObjectItem(osys::Object* object, const QString& text) {
 
 osys::Object* ObjectOfItem(const QTreeWidgetItem* item) {
     return item ? reinterpret_cast<osys::Object*>(item->data(0, kObjectRole).value<quintptr>()) : nullptr;
+}
+
+void TFlagPictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter);
+    const QString value = index.data().toString();
+    if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
+        return;
+    TdmCommonUtils* dm = dmCommonUtils();
+    if (!dm || !dm->ImageList)
+        return;
+    const QPixmap picture = dm->ImageList->Pixmap(picture_);
+    if (picture.isNull())
+        return;
+    const QRect r = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, picture.size(), cell.rect);
+    painter->drawPixmap(r.topLeft(), picture);
+}
+
+QSize TFlagPictureDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return QSize(22, QStyledItemDelegate::sizeHint(option, index).height());
 }

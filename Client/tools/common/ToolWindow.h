@@ -3,6 +3,7 @@
 #include "Client/core/DialogButtons.h"
 
 #include <QKeySequence>
+#include <QStyledItemDelegate>
 #include <functional>
 
 class QAction;
@@ -34,3 +35,16 @@ bool MayCloseDiscarding(TUndoManager* undo);
 // A list or tree row standing for a business object; the object it stands for (none for no row).
 QTreeWidgetItem* MakeObjectItem(osys::Object* object, const QString& text);
 osys::Object* ObjectOfItem(const QTreeWidgetItem* item);
+
+// A flag column of a tool's grid: a picture of the program's command pictures while the row's
+// expression holds, nothing otherwise.
+class TFlagPictureDelegate : public QStyledItemDelegate {
+public:
+    TFlagPictureDelegate(int picture, QObject* parent) : QStyledItemDelegate(parent), picture_(picture) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int picture_;
+};

@@ -79,37 +79,6 @@ TTwoTreeSpec GluingTreeSpec() {
     return setup;
 }
 
-// A flag column of the gluing grid: its picture of the command pictures while the row's expression
-// holds, nothing otherwise.
-class TFlagPictureDelegate : public QStyledItemDelegate {
-public:
-    TFlagPictureDelegate(int picture, QObject* parent) : QStyledItemDelegate(parent), picture_(picture) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        cell.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter);
-        const QString value = index.data().toString();
-        if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0)
-            return;
-        TdmCommonUtils* dm = dmCommonUtils();
-        if (!dm || !dm->ImageList)
-            return;
-        const QPixmap picture = dm->ImageList->Pixmap(picture_);
-        if (picture.isNull())
-            return;
-        const QRect r = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, picture.size(), cell.rect);
-        painter->drawPixmap(r.topLeft(), picture);
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QSize(22, QStyledItemDelegate::sizeHint(option, index).height());
-    }
-
-private:
-    int picture_;
-};
-
 QString DisplayOf(osys::Object* object) {
     auto* root = dynamic_cast<TBusinessClassesRoot*>(object);
     return root ? root->GetDisplayValue() : QString();
