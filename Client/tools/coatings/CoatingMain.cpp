@@ -141,16 +141,10 @@ TfrmCoatingMain::~TfrmCoatingMain() {
 }
 
 void TfrmCoatingMain::BuildLayout() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* main = new QMainWindow(this, Qt::Widget);
-    main->setObjectName(QStringLiteral("mwCoatingMain"));
-    main->setWindowFlags(Qt::Widget);
-    outer->addWidget(main);
-    MainBar = main->addToolBar(QStringLiteral("Главная"));
-    MainBar->setObjectName(QStringLiteral("tbMain"));
-    ToolBar = main->addToolBar(QStringLiteral("Инструменты"));
-    ToolBar->setObjectName(QStringLiteral("tbTools"));
+    const TToolWindowBody body = AddToolWindowBody(this, "mwCoatingMain");
+    QMainWindow* main = body.main;
+    MainBar = body.mainBar;
+    ToolBar = body.toolBar;
 
     auto* central = new QSplitter(Qt::Vertical, main);
     central->setObjectName(QStringLiteral("spMain"));
@@ -208,13 +202,7 @@ void TfrmCoatingMain::BuildLayout() {
     RowGrid->horizontalHeader()->setStretchLastSection(true);
     RowGrid->setColumnWidth(kInheritedColumn, 24);
 
-    StatusBar = new TStatusPanelBar(main);
-    StatusBar->setObjectName(QStringLiteral("sbStatus"));
-    StatusBar->AddPanel(60, QStringLiteral("Режим"));
-    StatusBar->AddPanel(160);
-    main->setStatusBar(StatusBar);
-    if (TdmCommonUtils* dm = dmCommonUtils())
-        StatusBar->SetImages(dm->ImageList);
+    StatusBar = AddToolStatusBar(main);
 
     connect(Trees, &TTwoTreeFrame::leftChanged, this,
             [this](osys::Object* element) { MaterialChosen(element); });
@@ -744,18 +732,14 @@ void TfrmCoatingMain::ActionChanged(QAction*) {
 }
 
 void TfrmCoatingMain::LoadSettings(TFormSettings* settings) {
-    if (!settings)
-        return;
-    for (QAction* a : {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips, ActionInfoPanel})
-        settings->ReadBooleanProperty(a, QStringLiteral("checked"));
+    ReadCheckedCommands(settings,
+                        {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips, ActionInfoPanel});
     ApplyViewCommands();
 }
 
 void TfrmCoatingMain::SaveSettings(TFormSettings* settings) {
-    if (!settings)
-        return;
-    for (QAction* a : {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips, ActionInfoPanel})
-        settings->WriteBooleanProperty(a, QStringLiteral("checked"));
+    WriteCheckedCommands(
+        settings, {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips, ActionInfoPanel});
 }
 
 // ---- Entry points ----------------------------------------------------------------------------------

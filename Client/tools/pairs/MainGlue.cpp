@@ -139,17 +139,10 @@ TfrmMainGlue::~TfrmMainGlue() {
 }
 
 void TfrmMainGlue::BuildLayout() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* main = new QMainWindow(this, Qt::Widget);
-    main->setObjectName(QStringLiteral("mwMainGlue"));
-    // A main window is made a window of its own; inside the dialog it is a plain child.
-    main->setWindowFlags(Qt::Widget);
-    outer->addWidget(main);
-    MainBar = main->addToolBar(QStringLiteral("Главная"));
-    MainBar->setObjectName(QStringLiteral("tbMain"));
-    ToolBar = main->addToolBar(QStringLiteral("Инструменты"));
-    ToolBar->setObjectName(QStringLiteral("tbTools"));
+    const TToolWindowBody body = AddToolWindowBody(this, "mwMainGlue");
+    QMainWindow* main = body.main;
+    MainBar = body.mainBar;
+    ToolBar = body.toolBar;
     PropBar = main->addToolBar(QStringLiteral("Свойства"));
     PropBar->setObjectName(QStringLiteral("tbProperties"));
 
@@ -193,13 +186,7 @@ void TfrmMainGlue::BuildLayout() {
     connect(PropGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateActions(); });
 
-    StatusBar = new TStatusPanelBar(main);
-    StatusBar->setObjectName(QStringLiteral("sbStatus"));
-    StatusBar->AddPanel(60, QStringLiteral("Режим"));
-    StatusBar->AddPanel(160);
-    main->setStatusBar(StatusBar);
-    if (TdmCommonUtils* dm = dmCommonUtils())
-        StatusBar->SetImages(dm->ImageList);
+    StatusBar = AddToolStatusBar(main);
 
     connect(Trees, &TTwoTreeFrame::leftChanged, this, [this](osys::Object* element) {
         ApplyFilter([this, element] {
@@ -657,18 +644,12 @@ void TfrmMainGlue::ActionChanged(QAction*) {
 }
 
 void TfrmMainGlue::LoadSettings(TFormSettings* settings) {
-    if (!settings)
-        return;
-    for (QAction* a : {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips})
-        settings->ReadBooleanProperty(a, QStringLiteral("checked"));
+    ReadCheckedCommands(settings, {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips});
     ApplyViewCommands();
 }
 
 void TfrmMainGlue::SaveSettings(TFormSettings* settings) {
-    if (!settings)
-        return;
-    for (QAction* a : {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips})
-        settings->WriteBooleanProperty(a, QStringLiteral("checked"));
+    WriteCheckedCommands(settings, {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips});
 }
 
 // ---- Gluings --------------------------------------------------------------------------------------
