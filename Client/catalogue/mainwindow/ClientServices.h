@@ -89,6 +89,7 @@ struct TClientServices {
     TWindowSlot Codificator;          // codifier, no object
     TWindowSlot AdminCategoryAll;     // object categories
     TChoiceSlot SelectAdminCategory;  // one category chosen for an automation client, not editing
+    TChoiceSlot SelectCoating;        // one coating assignment chosen for an automation client
     TChangeSlot CategoriesManager;    // category assignment of args.start
     // Category assignment of a list of objects: true when the user confirmed.
     std::function<bool(const std::vector<osys::Object*>& objects, const TWindowArgs& args)>

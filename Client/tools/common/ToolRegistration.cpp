@@ -3,6 +3,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/classifier/ClassifierEditors.h"
+#include "Client/tools/coatings/SetCoating.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
 #include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/tools/pairs/CoupleMain.h"
@@ -15,6 +16,7 @@ void RegisterTools() {
     RegisterDataDoctorTools();
     RegisterGlueTool();
     RegisterCoupleTool();
+    RegisterCoatingTools();
 }
 
 TObjectSpace* ToolSpace(const TClientServices::TWindowArgs& args) {

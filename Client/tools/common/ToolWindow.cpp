@@ -1,11 +1,17 @@
 #include "Client/tools/common/ToolWindow.h"
 
+#include "Client/core/CustomApplication.h"
 #include "Client/core/UndoManager.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/StatusPanelBar.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QToolBar>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
@@ -56,4 +62,45 @@ QTreeWidgetItem* MakeObjectItem(osys::Object* object, const QString& text) {
 
 osys::Object* ObjectOfItem(const QTreeWidgetItem* item) {
     return item ? reinterpret_cast<osys::Object*>(item->data(0, kObjectRole).value<quintptr>()) : nullptr;
+}
+
+TToolWindowBody AddToolWindowBody(QDialog* dialog, const QString& name) {
+    auto* outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    TToolWindowBody body;
+    body.main = new QMainWindow(dialog, Qt::Widget);
+    body.main->setObjectName(name);
+    // A main window is made a window of its own; inside the dialog it is a plain child.
+    body.main->setWindowFlags(Qt::Widget);
+    outer->addWidget(body.main);
+    body.mainBar = body.main->addToolBar(QStringLiteral("Главная"));
+    body.mainBar->setObjectName(QStringLiteral("tbMain"));
+    body.toolBar = body.main->addToolBar(QStringLiteral("Инструменты"));
+    body.toolBar->setObjectName(QStringLiteral("tbTools"));
+    return body;
+}
+
+TStatusPanelBar* AddToolStatusBar(QMainWindow* main) {
+    auto* bar = new TStatusPanelBar(main);
+    bar->setObjectName(QStringLiteral("sbStatus"));
+    bar->AddPanel(60, QStringLiteral("Режим"));
+    bar->AddPanel(160);
+    main->setStatusBar(bar);
+    if (TdmCommonUtils* dm = dmCommonUtils())
+        bar->SetImages(dm->ImageList);
+    return bar;
+}
+
+void ReadCheckedCommands(TFormSettings* settings, std::initializer_list<QAction*> commands) {
+    if (!settings)
+        return;
+    for (QAction* a : commands)
+        settings->ReadBooleanProperty(a, QStringLiteral("checked"));
+}
+
+void WriteCheckedCommands(TFormSettings* settings, std::initializer_list<QAction*> commands) {
+    if (!settings)
+        return;
+    for (QAction* a : commands)
+        settings->WriteBooleanProperty(a, QStringLiteral("checked"));
 }

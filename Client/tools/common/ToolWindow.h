@@ -4,9 +4,14 @@
 
 #include <QKeySequence>
 #include <functional>
+#include <initializer_list>
 
 class QAction;
 class QDialog;
+class QMainWindow;
+class QToolBar;
+class TFormSettings;
+class TStatusPanelBar;
 class QPushButton;
 class QTreeWidgetItem;
 class QVBoxLayout;
@@ -21,6 +26,20 @@ class Object;
 // A command of the window: named, captioned, with its shortcut active inside the window.
 QAction* MakeToolAction(QWidget* owner, const char* name, const char* caption,
                         const QKeySequence& shortcut = {});
+// The body of a tool window with bars: a main window filling the dialog as a plain child, with the
+// main bar "Главная" (tbMain) and the tool bar "Инструменты" (tbTools).
+struct TToolWindowBody {
+    QMainWindow* main = nullptr;
+    QToolBar* mainBar = nullptr;
+    QToolBar* toolBar = nullptr;
+};
+TToolWindowBody AddToolWindowBody(QDialog* dialog, const QString& name);
+// The status bar of a tool with an edit mode: "Режим" and the access mode's panel, with the program's
+// command pictures.
+TStatusPanelBar* AddToolStatusBar(QMainWindow* main);
+// The check marks of view commands in a window's settings (property "checked" of each command).
+void ReadCheckedCommands(TFormSettings* settings, std::initializer_list<QAction*> commands);
+void WriteCheckedCommands(TFormSettings* settings, std::initializer_list<QAction*> commands);
 // AddOkCancelButtons, the "O&K" and "О&тмена" buttons at the foot of a dialog: DialogButtons.h.
 
 // Runs the dialog modally inside one undo block of the manager (none: without): the block is saved
@@ -34,3 +53,4 @@ bool MayCloseDiscarding(TUndoManager* undo);
 // A list or tree row standing for a business object; the object it stands for (none for no row).
 QTreeWidgetItem* MakeObjectItem(osys::Object* object, const QString& text);
 osys::Object* ObjectOfItem(const QTreeWidgetItem* item);
+

@@ -47,7 +47,9 @@ TTwoTreeFrame::TTwoTreeFrame(QWidget* parent, TTwoTreeSpec spec) : QWidget(paren
         auto* paneLayout = new QVBoxLayout(pane);
         paneLayout->setContentsMargins(0, 0, 0, 0);
         paneLayout->setSpacing(0);
-        TcxBoldTreeView* tree = MakeTree(side == 0 ? "btvLeft" : "btvRight");
+        TcxBoldTreeView* tree =
+            MakeTree(side == 0 ? "btvLeft" : "btvRight",
+                     side == 0 || spec_.rightTreeName.isEmpty() ? spec_.treeName : spec_.rightTreeName);
         paneLayout->addWidget(tree, 1);
         QLabel* path = nullptr;
         QFrame* strip = MakeStrip(side == 0 ? spec_.leftCaption : spec_.rightCaption, path);
@@ -69,13 +71,13 @@ TTwoTreeFrame::~TTwoTreeFrame() {
     delete right_;
 }
 
-TcxBoldTreeView* TTwoTreeFrame::MakeTree(const char* name) {
+TcxBoldTreeView* TTwoTreeFrame::MakeTree(const char* name, const QString& treeName) {
     auto* tree = new TcxBoldTreeView(this);
     tree->setObjectName(QString::fromLatin1(name));
     tree->setHeaderHidden(true);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->SetNodeExpansion(osys::NodeExpansion::neDemand);
-    const TCatalogueTreeDeclaration& declaration = ToolDeclarations(spec_.tool).Tree(spec_.treeName);
+    const TCatalogueTreeDeclaration& declaration = ToolDeclarations(spec_.tool).Tree(treeName);
     tree->GetBoldProperties()->setNodeDescriptions(declaration.nodes);
     if (TdmCommonUtils* dm = dmCommonUtils())
         tree->SetImages(dm->ImageListTreeView);
@@ -121,10 +123,12 @@ void TTwoTreeFrame::Bind(TObjectSpace* space) {
     system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
     leftHandle_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("AbsTreeElement"));
     rightHandle_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("AbsTreeElement"));
-    const TCatalogueTreeDeclaration& declaration = ToolDeclarations(spec_.tool).Tree(spec_.treeName);
+    right_->SetVariables(rightVariables_);
     for (TcxBoldTreeView* tree : {left_, right_}) {
         tree->SetReferenceHandle(tree == left_ ? leftHandle_.get() : rightHandle_.get());
-        tree->GetBoldProperties()->setRootParts(declaration.roots);
+        const bool rooted = tree == left_ || rightRooted_;
+        tree->GetBoldProperties()->setRootParts(
+            rooted ? ToolDeclarations(spec_.tool).Tree(TreeNameOf(tree)).roots : QList<osys::ListPart>{});
         tree->SetBoldHandle(system_.get());
         disconnect(tree->selectionModel(), nullptr, this, nullptr);
         connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -230,7 +234,9 @@ void TTwoTreeFrame::Search(int button) {
         return;
     TkxSearchBoxExplorerAdapter box(*searchBox_);
     TBoldTreeViewExplorerAdapter view(*active_);
-    explorer->FindWithCallback(spec_.searchContext, spec_.searchFlags, nullptr, &view, button, &box);
+    const int context =
+        active_ == right_ && spec_.rightSearchContext >= 0 ? spec_.rightSearchContext : spec_.searchContext;
+    explorer->FindWithCallback(context, spec_.searchFlags, nullptr, &view, button, &box);
 }
 
 void TTwoTreeFrame::OpenStart(osys::Object* element) {
@@ -264,14 +270,43 @@ void TTwoTreeFrame::CollapseActive() {
 }
 
 void TTwoTreeFrame::Rebuild() {
+    for (TcxBoldTreeView* tree : {left_, right_})
+        RebuildTree(tree);
+}
+
+void TTwoTreeFrame::RebuildRight() {
+    RebuildTree(right_);
+}
+
+void TTwoTreeFrame::RebuildTree(TcxBoldTreeView* tree) {
     if (!system_)
         return;
-    const TCatalogueTreeDeclaration& declaration = ToolDeclarations(spec_.tool).Tree(spec_.treeName);
-    for (TcxBoldTreeView* tree : {left_, right_}) {
-        osys::Object* element = ElementOf(tree);
-        tree->GetBoldProperties()->setRootParts(declaration.roots);
-        if (element)
-            TAbsTreeElementTreeViewManager::LocateNode(tree, element, false);
-        TreeChanged(tree);
+    osys::Object* element = ElementOf(tree);
+    const bool rooted = tree == left_ || rightRooted_;
+    tree->GetBoldProperties()->setRootParts(rooted ? ToolDeclarations(spec_.tool).Tree(TreeNameOf(tree)).roots
+                                                   : QList<osys::ListPart>{});
+    if (element && rooted)
+        TAbsTreeElementTreeViewManager::LocateNode(tree, element, false);
+    TreeChanged(tree);
+}
+
+const QString& TTwoTreeFrame::TreeNameOf(const TcxBoldTreeView* tree) const {
+    return tree == right_ && !spec_.rightTreeName.isEmpty() ? spec_.rightTreeName : spec_.treeName;
+}
+
+void TTwoTreeFrame::SetRightVariables(osys::OclVariables* variables) {
+    rightVariables_ = variables;
+    // Roots that read the variables going away are not evaluated without them.
+    if (!variables) {
+        rightRooted_ = false;
+        right_->GetBoldProperties()->setRootParts({});
     }
+    right_->SetVariables(variables);
+}
+
+void TTwoTreeFrame::SetRightRooted(bool rooted) {
+    if (rooted == rightRooted_)
+        return;
+    rightRooted_ = rooted;
+    RebuildTree(right_);
 }

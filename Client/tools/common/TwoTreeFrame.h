@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/objectsystem/handles/OclVariables.h"
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -31,6 +32,10 @@ struct TTwoTreeSpec {
     int searchContext = 0;
     unsigned char searchFlags = 66;
     int notFoundReasons = 8; // ExplainObjectNotFound's mask when the start element does not show
+    // A right tree of its own (the coatings tool: coating kinds beside the materials); empty: both
+    // trees show treeName.
+    QString rightTreeName;
+    int rightSearchContext = -1; // the fast search's context in the right tree; -1: searchContext
 };
 
 class TTwoTreeFrame : public QWidget {
@@ -77,6 +82,13 @@ public:
     void Rebuild();
     // Makes the tree active as when it takes the focus (none: no tree active).
     void SetActive(TcxBoldTreeView* tree);
+    // The variables the right tree's expressions read (none: no variables); kept across Bind.
+    void SetRightVariables(osys::OclVariables* variables);
+    // Whether the right tree lists its roots: a tree whose roots depend on an element of the window
+    // shows nothing while there is none.
+    void SetRightRooted(bool rooted);
+    // The right tree reads its nodes again, keeping its element when it is still listed.
+    void RebuildRight();
 
 signals:
     void leftChanged(osys::Object* element);
@@ -85,7 +97,9 @@ signals:
     void activeChanged();
 
 private:
-    TcxBoldTreeView* MakeTree(const char* name);
+    TcxBoldTreeView* MakeTree(const char* name, const QString& treeName);
+    const QString& TreeNameOf(const TcxBoldTreeView* tree) const;
+    void RebuildTree(TcxBoldTreeView* tree);
     QFrame* MakeStrip(const QString& caption, QLabel*& path);
     void TreeChanged(TcxBoldTreeView* tree);
     void PaintStrips();
@@ -105,4 +119,6 @@ private:
     TkxSearchBoxBarManager* searchBox_ = nullptr;
     std::unique_ptr<osys::SystemHandle> system_;
     std::unique_ptr<osys::ReferenceHandle> leftHandle_, rightHandle_;
+    QPointer<osys::OclVariables> rightVariables_;
+    bool rightRooted_ = true;
 };

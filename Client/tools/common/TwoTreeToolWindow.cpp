@@ -60,17 +60,10 @@ void TTwoTreeToolWindow::BuildFrame(const TTwoTreeToolSetup& setup) {
     QString name = setup.objectName;
     if (name.startsWith(QLatin1String("frm")))
         name.remove(0, 3);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    Main = new QMainWindow(this, Qt::Widget);
-    Main->setObjectName(QStringLiteral("mw") + name);
-    // A main window is made a window of its own; inside the dialog it is a plain child.
-    Main->setWindowFlags(Qt::Widget);
-    outer->addWidget(Main);
-    MainBar = Main->addToolBar(QStringLiteral("Главная"));
-    MainBar->setObjectName(QStringLiteral("tbMain"));
-    ToolBar = Main->addToolBar(QStringLiteral("Инструменты"));
-    ToolBar->setObjectName(QStringLiteral("tbTools"));
+    const TToolWindowBody body = AddToolWindowBody(this, QStringLiteral("mw") + name);
+    Main = body.main;
+    MainBar = body.mainBar;
+    ToolBar = body.toolBar;
 
     Central = new QSplitter(Qt::Vertical, Main);
     Central->setObjectName(QStringLiteral("spMain"));
@@ -82,13 +75,7 @@ void TTwoTreeToolWindow::BuildFrame(const TTwoTreeToolSetup& setup) {
     PropGrid = new TcxBoldGridTableView(this);
     PropGrid->setObjectName(QStringLiteral("grdProperties"));
 
-    StatusBar = new TStatusPanelBar(Main);
-    StatusBar->setObjectName(QStringLiteral("sbStatus"));
-    StatusBar->AddPanel(60, QStringLiteral("Режим"));
-    StatusBar->AddPanel(160);
-    Main->setStatusBar(StatusBar);
-    if (TdmCommonUtils* dm = dmCommonUtils())
-        StatusBar->SetImages(dm->ImageList);
+    StatusBar = AddToolStatusBar(Main);
 
     connect(Trees, &TTwoTreeFrame::activeChanged, this, [this] { UpdateActions(); });
     connect(PropGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -303,16 +290,10 @@ void TTwoTreeToolWindow::ActionChanged(QAction*) {
 }
 
 void TTwoTreeToolWindow::LoadSettings(TFormSettings* settings) {
-    if (!settings)
-        return;
-    for (QAction* a : {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips})
-        settings->ReadBooleanProperty(a, QStringLiteral("checked"));
+    ReadCheckedCommands(settings, {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips});
     ApplyViewCommands();
 }
 
 void TTwoTreeToolWindow::SaveSettings(TFormSettings* settings) {
-    if (!settings)
-        return;
-    for (QAction* a : {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips})
-        settings->WriteBooleanProperty(a, QStringLiteral("checked"));
+    WriteCheckedCommands(settings, {ActionSearchBar, ActionToolBar, ActionStatusBar, ActionPathStrips});
 }

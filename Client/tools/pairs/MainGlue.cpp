@@ -79,16 +79,6 @@ TTwoTreeToolSetup GluingToolSetup() {
     return setup;
 }
 
-// A flag column of the gluing grid: its picture while the row's expression holds.
-TPictureCellDelegate* FlagColumn(int picture, QObject* parent) {
-    return new TPictureCellDelegate(
-        picture,
-        [](const QModelIndex& index) {
-            return index.data().toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-        },
-        parent);
-}
-
 QString DisplayOf(osys::Object* object) {
     auto* root = dynamic_cast<TBusinessClassesRoot*>(object);
     return root ? root->GetDisplayValue() : QString();
@@ -146,9 +136,9 @@ void TfrmMainGlue::BuildLayout() {
     GluingGrid->AddColumn(QStringLiteral("isInherited"), QString());
     GluingGrid->AddColumn(QStringLiteral("not abilityArea"), QString());
     GluingGrid->AddColumn(QStringLiteral("material.displayValue"), QStringLiteral("Наименование"));
-    GluingGrid->setItemDelegateForColumn(0, FlagColumn(13, GluingGrid));
-    GluingGrid->setItemDelegateForColumn(1, FlagColumn(20, GluingGrid));
-    GluingGrid->setItemDelegateForColumn(kDeniedColumn, FlagColumn(107, GluingGrid));
+    GluingGrid->setItemDelegateForColumn(0, FlagPictureColumn(13, GluingGrid));
+    GluingGrid->setItemDelegateForColumn(1, FlagPictureColumn(20, GluingGrid));
+    GluingGrid->setItemDelegateForColumn(kDeniedColumn, FlagPictureColumn(107, GluingGrid));
     GluingGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     GluingGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     GluingGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -107,3 +107,12 @@ void TPictureCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 QSize TPictureCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     return QSize(22, QStyledItemDelegate::sizeHint(option, index).height());
 }
+
+TPictureCellDelegate* FlagPictureColumn(int picture, QObject* parent) {
+    return new TPictureCellDelegate(
+        picture,
+        [](const QModelIndex& index) {
+            return index.data().toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        },
+        parent);
+}

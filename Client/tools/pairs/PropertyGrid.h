@@ -42,3 +42,6 @@ private:
     int picture_;
     std::function<bool(const QModelIndex&)> shows_;
 };
+
+// A flag column: the picture on the rows whose cell reads "true" (a Boolean expression's text).
+TPictureCellDelegate* FlagPictureColumn(int picture, QObject* parent);

@@ -36,6 +36,9 @@ TEST_F(ToolDeclarationsTest, EveryDeclaredExpressionBinds) {
     variables.setObject("varDeletingObject", nullptr, model.findClass("BusinessClassesRoot"));
     variables.setList("varDependedObjects", osys::ObjectList(), model.findClass("BusinessClassesRoot"));
     variables.setObject("varNode", nullptr, model.findClass("BusinessClassesRoot"));
+    variables.setObject("varLeftMember", nullptr, model.findClass("AbsTreeElement"));
+    variables.setObject("varPropDef", nullptr, model.findClass("PropDef"));
+    variables.setList("varTmpCoatingExList", osys::ObjectList(), model.findClass("tmpCoatingEx"));
     auto bind = [&](const QString& text, const osys::ocl::Type& self, const QString& where) {
         ++bound;
         try {
