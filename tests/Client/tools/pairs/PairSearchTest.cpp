@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 
 using namespace gluetest;
 
@@ -375,4 +376,28 @@ TEST_F(PairSearchTest, ToolDestroyedByTheLocateIsNotTouched) {
     EXPECT_EQ(located, 1);
     EXPECT_FALSE(searchOpen);
     EXPECT_EQ(ExistingMainGlue(), nullptr);
+}
+
+// The start element's cells are drawn in a bold font: wider than the plain drawing of the same text,
+// the other cells as wide.
+TEST_F(PairSearchTest, StartCellsAreDrawnBold) {
+    TfrmPartOfGluing window(nullptr, {});
+    ASSERT_TRUE(window.Search(&space, c.metals));
+    QStyleOptionViewItem option;
+    option.initFrom(window.ResultGrid->viewport());
+    QStyledItemDelegate plain;
+    int bold = 0;
+    for (int r = 0; r < window.ResultGrid->GetRecordCount(); ++r)
+        for (int col = 0; col < 3; ++col) {
+            const QModelIndex index = window.ResultGrid->model().index(r, col);
+            const int drawn = window.ResultGrid->itemDelegateForColumn(col)->sizeHint(option, index).width();
+            const int normal = plain.sizeHint(option, index).width();
+            if (window.StartCell(r, col)) {
+                ++bold;
+                EXPECT_GT(drawn, normal) << r << "," << col;
+            } else {
+                EXPECT_EQ(drawn, normal) << r << "," << col;
+            }
+        }
+    EXPECT_GT(bold, 0);
 }
