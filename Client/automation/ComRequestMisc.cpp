@@ -117,12 +117,6 @@ osys::Object* LocationTarget(TComRequestEvaluator& e, const QString& text) {
     return location && location->Kind() >= 0 ? location->GetTarget() : nullptr;
 }
 
-// The coating picker of the window-services table (one coating assignment chosen, none on cancel):
-// none until the coatings window fills its slot, which is then answered here.
-TClientServices::TChoiceSlot CoatingPicker() {
-    return {};
-}
-
 class TComRequestSelectCoating : public TComRequestTopic {
 public:
     void Prepare(TComRequestEvaluator& e) override {
@@ -141,7 +135,8 @@ public:
             start = nullptr;
         osys::Object* assignment = start;
         if (showDialog_->Value.toBool()) {
-            const TClientServices::TChoiceSlot picker = CoatingPicker();
+            // The coatings tool as a picker: one coating assignment chosen, none on cancel.
+            const TClientServices::TChoiceSlot& picker = ClientServices().SelectCoating;
             if (!picker)
                 return SetNotImplemented(e);
             TClientServices::TWindowArgs args;

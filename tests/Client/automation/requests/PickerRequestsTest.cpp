@@ -43,6 +43,7 @@ protected:
         s.SelectAdminCategory = {};
         s.SelectFavorite = {};
         s.AddToFavorites = {};
+        s.SelectCoating = {};
     }
     static QString Key(osys::Object* o) { return QStringLiteral("P%1").arg(o->id()); }
 };
@@ -217,7 +218,7 @@ TEST_F(PickerRequests, AddToSelectedRefusesDuplicatesAndBadLocations) {
     added.clear();
     for (const char* bad : {"", "nonsense", "M:V00000000000000000000000000000000"}) {
         const Reply r = Run(QStringLiteral("AddToSelected"), {{"Location", bad}});
-        EXPECT_EQ(r.code, *bad ? 4 : 4) << bad << ": " << r.message.toStdString();
+        EXPECT_EQ(r.code, 4) << bad << ": " << r.message.toStdString();
     }
     EXPECT_TRUE(added.empty()) << "nothing reaches the favourites";
 }
@@ -232,9 +233,29 @@ TEST_F(PickerRequests, SelectCoatingWithoutItsWindow) {
     EXPECT_EQ(material.message, Q("Объект не найден"));
     EXPECT_EQ(material.response->objects()->count(), 0);
     EXPECT_EQ(Run(QStringLiteral("SelectCoating"), {{"ShowDialog", "0"}, {"Client", "1"}}).code, 114);
-    // The coatings window has not filled its slot yet.
+    // Without the coatings tool in the program there is no picker.
     EXPECT_EQ(Run(QStringLiteral("SelectCoating"), {{"Client", "1"}}).code, 1010);
     EXPECT_EQ(Run(QStringLiteral("SelectCoating"), {{"ShowDialog", "0"}}).code, 3);
+}
+
+TEST_F(PickerRequests, SelectCoatingOpensTheCoatingsToolAsPicker) {
+    std::vector<TClientServices::TWindowArgs> opened;
+    ClientServices().SelectCoating = [&](const TClientServices::TWindowArgs& args) -> osys::Object* {
+        opened.push_back(args);
+        return nullptr;
+    };
+    const Reply cancelled = Run(QStringLiteral("SelectCoating"), {{"Client", "1"}});
+    EXPECT_EQ(cancelled.code, 0) << cancelled.message.toStdString();
+    EXPECT_EQ(cancelled.response->objects()->count(), 0) << "a cancelled choice answers no object";
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().start, nullptr);
+    EXPECT_NE(opened.front().apiElements, nullptr) << "the tool selects for the automation client";
+    // A location that is no coating assignment opens the tool without a start.
+    opened.clear();
+    Run(QStringLiteral("SelectCoating"),
+        {{"Location", Find<TMaterial>(Q("Сталь 20"))->DefaultLocation()}, {"Client", "1"}});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().start, nullptr);
 }
 
 TEST_F(PickerRequests, EmptySlotsAnswerNotImplemented) {
