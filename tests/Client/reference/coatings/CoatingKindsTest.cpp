@@ -28,10 +28,6 @@
 
 using namespace wizardtest;
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // The coating catalogue of CoatingContent ("Металлические" with "Цинковое", assigned to the group
