@@ -20,6 +20,7 @@
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/reference/codifier/CodificationWizards.h"
+#include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/designation/DesignationPatternEditor.h"
@@ -181,6 +182,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterAbilityEditor();
     // The sortament wizard the editor dispatch opens for sortaments.
     RegisterSortamentWizard();
+    // The coating kind wizard of the editor dispatch and the catalogue of coating kinds.
+    RegisterCoatingWindows();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -108,6 +108,8 @@ struct TClientServices {
     // location text with flags; owner: the window that adds, whose session's favourites take it.
     TWindowSlot Favorites;
     std::function<void(const QString& text, int flags, QWidget* owner)> AddToFavorites;
+    // The catalogue of coating kinds, modal; editing: its changes are kept by its OK.
+    TWindowSlot CoatingManager;
 
     // The property-definition catalogue with its settings.
     struct TPropDefManagerArgs {

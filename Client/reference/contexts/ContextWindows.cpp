@@ -10,6 +10,7 @@
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/propdefs/TreePickerTools.h"
 #include "Client/reference/wizard/ReferenceTrees.h"
+#include "Client/reference/wizard/TreeWindowParts.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CutPaste.h"
 #include "Client/ui/DescriptionEditor.h"
@@ -21,7 +22,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
@@ -138,36 +138,17 @@ TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent) : T
         NamedWindowAction("ActionSearchPanel", "Панель  быстрого поиска", QKeySequence(), this);
     ActionShowDescription = NamedWindowAction("ActionShowDescription", "Описание", QKeySequence(), this);
     ActionShowToolbar = NamedWindowAction("ActionShowToolbar", "Панель инструментов", QKeySequence(), this);
-    for (QAction* a : {ActionSearchPanel, ActionShowDescription, ActionShowToolbar}) {
-        a->setCheckable(true);
-        a->setChecked(true);
-    }
-
     auto* layout = new QVBoxLayout(this);
-    auto* menu = new QMenuBar(this);
-    mnView = menu->addMenu(LocalizeString(QStringLiteral("Вид")));
-    mnView->setObjectName(QStringLiteral("mnView"));
-    mnView->addActions({ActionShowDescription, ActionShowToolbar, ActionSearchPanel});
-    layout->setMenuBar(menu);
-    tbMain = new QToolBar(this);
-    tbMain->setObjectName(QStringLiteral("tbMain"));
-    layout->addWidget(tbMain);
-    tbSearch = new QToolBar(this);
-    layout->addWidget(tbSearch);
-    splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->setObjectName(QStringLiteral("splitter"));
-    splitter->setChildrenCollapsible(false);
-    tvContexts = new TcxBoldTreeView(splitter);
-    tvContexts->setObjectName(QStringLiteral("tvContexts"));
-    tvContexts->setHeaderHidden(true);
-    tvContexts->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvContexts->setContextMenuPolicy(Qt::ActionsContextMenu);
-    Description = new TfrmDescriptionEditor(splitter);
-    Description->setObjectName(QStringLiteral("Description"));
-    Description->SetEditable(false);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter, 1);
+    const TTreeWindowParts parts =
+        AddTreeWindowParts(this, layout, QStringLiteral("tvContexts"),
+                           {ActionShowDescription, ActionShowToolbar, ActionSearchPanel},
+                           {ActionShowDescription, ActionShowToolbar, ActionSearchPanel});
+    mnView = parts.mnView;
+    tbMain = parts.tbMain;
+    tbSearch = parts.tbSearch;
+    splitter = parts.splitter;
+    tvContexts = parts.tree;
+    Description = parts.description;
 
     sbSearch = AddTreeSearchBox(
         this, tbSearch, tvContexts, [this] { return ObjectSpace; }, lkContexts, kSearchFlags);
@@ -180,9 +161,6 @@ TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent) : T
     });
     connect(ActionObjects, &QAction::triggered, this, [this] { ShowObjects(false); });
     connect(ActionCollapse, &QAction::triggered, tvContexts, &TcxBoldTreeView::FullCollapse);
-    connect(ActionShowDescription, &QAction::toggled, Description, &QWidget::setVisible);
-    connect(ActionShowToolbar, &QAction::toggled, tbMain, &QWidget::setVisible);
-    connect(ActionSearchPanel, &QAction::toggled, tbSearch, &QWidget::setVisible);
     connect(tvContexts, &QAbstractItemView::doubleClicked, this, [this] { DoubleClicked(); });
     connect(tvContexts->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { FocusChanged(); });

@@ -101,11 +101,6 @@ TCoatingEx* NearestOf(TTmpCoatingEx* row) {
 
 } // namespace
 
-TCoatingManagerOpener& CoatingManagerOpener() {
-    static TCoatingManagerOpener opener;
-    return opener;
-}
-
 // ---- Window ----------------------------------------------------------------------------------------
 
 TfrmCoatingMain::TfrmCoatingMain(QWidget* parent) : TObjectSpaceForm(parent) {
@@ -310,8 +305,12 @@ void TfrmCoatingMain::BuildCommands() {
             ClientServices().AddToFavorites(LocationOf(nearest), 2, this);
     });
     connect(ActionCoatingKinds, &QAction::triggered, this, [this] {
-        if (CoatingManagerOpener())
-            CoatingManagerOpener()(ObjectSpace, EditMode(), this);
+        if (const TClientServices::TWindowSlot& kinds = ClientServices().CoatingManager) {
+            TClientServices::TWindowArgs args;
+            args.owner = this;
+            args.editing = EditMode();
+            kinds(args);
+        }
         Trees->RebuildRight();
         RebuildRows();
     });
@@ -608,7 +607,7 @@ void TfrmCoatingMain::UpdateActions() {
     ActionSelect->setVisible(apiElements_ != nullptr);
     ActionSelect->setEnabled(apiElements_ && nearest && apiElements_->IsAvailable(nearest->classInfo()));
     ActionFavorites->setEnabled(nearest && ClientServices().AddToFavorites);
-    ActionCoatingKinds->setEnabled(static_cast<bool>(CoatingManagerOpener()));
+    ActionCoatingKinds->setEnabled(static_cast<bool>(ClientServices().CoatingManager));
     ActionCoatingProps->setEnabled(static_cast<bool>(ClientServices().PropDefManager));
     ActionFilters->setVisible(editing);
     ActionFilters->setEnabled(editing);

@@ -148,7 +148,3 @@ TCoatingEx* SelectCoatingDialog(TObjectSpace* space, osys::Object* start, TAPIEl
 // The tool window when it exists (tests).
 TfrmCoatingMain* ExistingCoatingMain();
 
-// The catalogue of coating kinds the command "Виды покрытий..." opens (space, editing, owner); the
-// command stays disabled while nothing gives it.
-using TCoatingManagerOpener = std::function<void(TObjectSpace* space, bool editing, QWidget* owner)>;
-TCoatingManagerOpener& CoatingManagerOpener();

@@ -1,17 +1,24 @@
 #include "Client/tools/coatings/SetCoating.h"
 
+#include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 #include "Client/core/DialogButtons.h"
 #include "Client/core/DialogTools.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/coatings/CoatingCells.h"
 #include "Client/tools/coatings/CoatingValueGrammar.h"
 #include "Client/tools/common/ToolWindow.h"
-#include "platform/objectsystem/handles/Handles.h"
+#include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/EditorDispatch.h"
+#include "Client/ui/ImageList.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
@@ -24,11 +31,28 @@ namespace {
 
 constexpr int kHelpContext = 822;
 constexpr int kNumeric = 0, kEnumeration = 1, kText = 2;
-// The row's object behind the item cell of a grid row.
-constexpr int kRowRole = Qt::UserRole + 1;
+// The picture of an inherited row among the command pictures.
+constexpr int kInheritedPicture = 20;
+// The property value dialog with its help and description, without the property and context panels.
+constexpr quint8 kFullValueFlags = pveShowHelp | pveShowDescription;
 
 QString itemValue(TTmpCoatingEx* row) {
     return row->GetEnumItem() ? row->GetEnumItem()->GetItemValue() : QString();
+}
+
+// The button picture of an edit's ellipsis.
+QIcon EllipsisIcon() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("..."));
+    return QIcon(pixmap);
+}
+
+// An ellipsis at the end of the edit that runs the action.
+void AddEllipsis(QLineEdit* edit, QAction* action) {
+    action->setIcon(EllipsisIcon());
+    edit->addAction(action, QLineEdit::TrailingPosition);
 }
 
 // The editors of the designation cells, by the property type of the column's field.
@@ -50,6 +74,15 @@ public:
             edit->setValidator(new QRegularExpressionValidator(
                 QRegularExpression(QStringLiteral("|") + CoatingNumberPattern()), edit));
             edit->setReadOnly(view_);
+            if (!view_) {
+                auto* more = new QAction(QStringLiteral("..."), edit);
+                more->setObjectName(QStringLiteral("EllipsisAction"));
+                AddEllipsis(edit, more);
+                auto* self = const_cast<TCoatingCellDelegate*>(this);
+                connect(more, &QAction::triggered, self, [self, edit, index = QPersistentModelIndex(index)] {
+                    self->EditFullValue(edit, index);
+                });
+            }
             return edit;
         }
         case kText: {
@@ -105,6 +138,13 @@ public:
     }
 
 private:
+    // The full value dialog replaces what was typed: the editor closes without writing its text.
+    void EditFullValue(QLineEdit* editor, const QPersistentModelIndex& index) {
+        if (!index.isValid())
+            return;
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        dialog_->EditFullValue(index.row(), index.column());
+    }
     TFieldDef* fieldOf(const QModelIndex& index) const {
         const int at = index.column() - TfrmSetCoating::FixedColumns;
         return at >= 0 && at < int(dialog_->Columns().size()) ? dialog_->Columns()[size_t(at)] : nullptr;
@@ -135,8 +175,17 @@ TfrmSetCoating::TfrmSetCoating(QWidget* parent) : TObjectSpaceForm(parent) {
     PatternText = line("PatternText", "Шаблон обозначения покрытия");
     MaterialName = line("MaterialName", "Материал");
     layout->addLayout(header);
+    ActionCoatingInfo = MakeToolAction(this, "ActionCoatingInfo", "Информация о покрытии...");
+    ActionMaterialInfo = new QAction(QStringLiteral("..."), this);
+    ActionMaterialInfo->setObjectName(QStringLiteral("ActionMaterialInfo"));
+    AddEllipsis(CoatingName, ActionCoatingInfo);
+    AddEllipsis(MaterialName, ActionMaterialInfo);
+    connect(ActionCoatingInfo, &QAction::triggered, this, [this] { ShowObjectInfo(kind_); });
+    connect(ActionMaterialInfo, &QAction::triggered, this, [this] { ShowObjectInfo(leftMember_); });
     Grid = new QTableWidget(this);
     Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    Grid->addAction(ActionCoatingInfo);
     Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->verticalHeader()->hide();
@@ -147,6 +196,8 @@ TfrmSetCoating::TfrmSetCoating(QWidget* parent) : TObjectSpaceForm(parent) {
         accepted_ = true;
         accept();
     });
+    // Cancel and close both go through done(), which asks before the changes are dropped.
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!filling_ && item->column() == ColCheck)
             CheckClicked(item->row());
@@ -154,14 +205,6 @@ TfrmSetCoating::TfrmSetCoating(QWidget* parent) : TObjectSpaceForm(parent) {
 }
 
 TfrmSetCoating::~TfrmSetCoating() = default;
-
-void TfrmSetCoating::RefreshAfterChange() {
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (refreshPending_)
-            RefreshCells();
-    });
-}
 
 void TfrmSetCoating::Bind(TAbsTreeElement* leftMember, TCoating* kind, TPropDef* propDef,
                           const std::vector<TTmpCoatingEx*>& rows, bool view) {
@@ -182,13 +225,6 @@ void TfrmSetCoating::Bind(TAbsTreeElement* leftMember, TCoating* kind, TPropDef*
         btnOK->hide();
         btnCancel->setText(QStringLiteral("Закрыть"));
     }
-    if (ObjectSpace && ObjectSpace->Evaluator()) {
-        system_ = std::make_unique<osys::SystemHandle>(*ObjectSpace->Evaluator());
-        connect(system_.get(), &osys::SystemHandle::changesDelivered, this, [this] {
-            if (refreshPending_)
-                QTimer::singleShot(0, this, [this] { RefreshCells(); });
-        });
-    }
     BuildColumns();
 }
 
@@ -201,44 +237,54 @@ void TfrmSetCoating::BuildColumns() {
         captions << CoatingColumnCaption(field);
     Grid->setHorizontalHeaderLabels(captions);
     Grid->setRowCount(int(rows_.size()));
+    filling_ = true;
+    for (int r = 0; r < int(rows_.size()); ++r) {
+        auto* check = new QTableWidgetItem;
+        check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        Grid->setItem(r, ColCheck, check);
+        for (int c = ColInherited; c < Grid->columnCount(); ++c) {
+            auto* cell = new QTableWidgetItem;
+            cell->setFlags(c < FixedColumns ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                                            : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+            Grid->setItem(r, c, cell);
+        }
+    }
+    filling_ = false;
     RefreshCells();
 }
 
 void TfrmSetCoating::RefreshCells() {
+    // The items stay; only what they show changes, so this may run inside the grid's own signals.
+    const bool wasFilling = filling_;
     filling_ = true;
-    refreshPending_ = false;
-    for (int r = 0; r < int(rows_.size()); ++r) {
+    TdmCommonUtils* dm = dmCommonUtils();
+    const QIcon inheritedIcon = dm && dm->ImageList ? dm->ImageList->Icon(kInheritedPicture) : QIcon();
+    for (int r = 0; r < int(rows_.size()) && r < Grid->rowCount(); ++r) {
         TTmpCoatingEx* row = rows_[size_t(r)];
-        auto* check = new QTableWidgetItem;
-        check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         const int state = row->GetCheckState();
-        check->setCheckState(state == 0 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
-        Grid->setItem(r, ColCheck, check);
-        auto* inherited = new QTableWidgetItem;
-        inherited->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        inherited->setData(Qt::UserRole, row->GetIsInherited());
-        Grid->setItem(r, ColInherited, inherited);
-        auto* item = new QTableWidgetItem(itemValue(row));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        Grid->setItem(r, ColItem, item);
-        for (int c = 0; c < int(columns_.size()); ++c) {
-            auto* cell = new QTableWidgetItem(CoatingCellText(row, columns_[size_t(c)]));
-            cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-            Grid->setItem(r, FixedColumns + c, cell);
-        }
+        Grid->item(r, ColCheck)
+            ->setCheckState(state == 0   ? Qt::Checked
+                            : state == 2 ? Qt::PartiallyChecked
+                                         : Qt::Unchecked);
+        QTableWidgetItem* inherited = Grid->item(r, ColInherited);
+        const bool isInherited = row->GetIsInherited();
+        inherited->setData(Qt::UserRole, isInherited);
+        inherited->setIcon(isInherited ? inheritedIcon : QIcon());
+        Grid->item(r, ColItem)->setText(itemValue(row));
+        for (int c = 0; c < int(columns_.size()); ++c)
+            Grid->item(r, FixedColumns + c)->setText(CoatingCellText(row, columns_[size_t(c)]));
     }
-    filling_ = false;
+    filling_ = wasFilling;
 }
 
 void TfrmSetCoating::CheckClicked(int row) {
-    // The box shows the row again afterwards, never what the click made of it: the cell is replaced
-    // once its own change signal is over.
-    RefreshAfterChange();
-    if (view_ || row < 0 || row >= int(rows_.size()))
-        return;
-    // The user never picks the grey state: a click on an unchecked or grey box checks it.
-    TTmpCoatingEx* r = rows_[size_t(row)];
-    SetCoatingRowChecked(r, r->GetCheckState() != 0);
+    // The user never picks the grey state: a click on an unchecked or grey box checks it. The box then
+    // shows the row again, never what the click made of it (in view mode: unchanged).
+    if (!view_ && row >= 0 && row < int(rows_.size())) {
+        TTmpCoatingEx* r = rows_[size_t(row)];
+        SetCoatingRowChecked(r, r->GetCheckState() != 0);
+    }
+    RefreshCells();
 }
 
 bool TfrmSetCoating::CommitCell(int row, int column, const QString& text, osys::Object* item) {
@@ -263,7 +309,40 @@ bool TfrmSetCoating::CommitCell(int row, int column, const QString& text, osys::
     default:
         return false;
     }
-    RefreshAfterChange();
+    RefreshCells();
+    return true;
+}
+
+bool TfrmSetCoating::EditFullValue(int row, int column) {
+    const int at = column - FixedColumns;
+    const auto& show = ClientServices().ShowPropValueEditor;
+    if (view_ || !show || row < 0 || row >= int(rows_.size()) || at < 0 || at >= int(columns_.size()))
+        return false;
+    TFieldDef* field = columns_[size_t(at)];
+    TPropDef* propDef = field->GetPropDef();
+    TCoatingEx* own = EnsureOwnCoatingEx(rows_[size_t(row)]);
+    if (!own || !propDef)
+        return false;
+    TPropValue* value = nullptr;
+    for (TPropValue* v : own->GetPropValue())
+        if (v->GetPropDef() == propDef) {
+            value = v;
+            break;
+        }
+    if (!value) {
+        value = static_cast<TPropValue*>(own->space().create(QString::fromUtf8(TPropValue::ClassName)));
+        value->SetPropDef(propDef);
+        value->SetFormatType(1);
+        value->SetPropHavingObject(own);
+    }
+    TPropValueEditorSettings settings;
+    InitPropValueEditorSettings(settings);
+    settings.MeasurementUnit = field->GetMeasurementUnit();
+    settings.Flags = kFullValueFlags;
+    TPropValueDialogMode mode = PropValueDialogModeEdit();
+    mode.Window = this;
+    show(ObjectSpace, mode, value, settings, own);
+    RefreshCells();
     return true;
 }
 

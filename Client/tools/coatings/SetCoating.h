@@ -5,9 +5,9 @@
 
 #include "Client/core/space/ObjectSpaceImpl.h"
 
-#include <memory>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,9 +18,6 @@ class TCoatingEx;
 class TFieldDef;
 class TPropDef;
 class TTmpCoatingEx;
-namespace osys {
-class SystemHandle;
-}
 
 class TfrmSetCoating : public TObjectSpaceForm {
     Q_OBJECT
@@ -41,11 +38,14 @@ public:
     const std::vector<TFieldDef*>& Columns() const { return columns_; }
     const std::vector<TTmpCoatingEx*>& Rows() const { return rows_; }
     bool Accepted() const { return accepted_; }
-    // Re-reads every cell from the rows.
+    // Re-reads every cell from the rows, in place (safe inside the grid's own change signals).
     void RefreshCells();
     // The cell's editor took the text (number and text cells) or the item (list cells; none for the
     // empty entry). False when a number is refused: the error has been shown.
     bool CommitCell(int row, int column, const QString& text, osys::Object* item = nullptr);
+    // The number cell's ellipsis: the property value dialog on the value of the column's property on
+    // the row's own assignment (made first; the value too when there is none). False when nothing opened.
+    bool EditFullValue(int row, int column);
 
     QLineEdit* CoatingName = nullptr;
     QLineEdit* PatternText = nullptr;
@@ -53,14 +53,15 @@ public:
     QTableWidget* Grid = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+    // "Информация о покрытии..." (also the ellipsis of the kind's name) and the ellipsis of the material.
+    QAction* ActionCoatingInfo = nullptr;
+    QAction* ActionMaterialInfo = nullptr;
 
     void done(int result) override;
 
 private:
     void BuildColumns();
     void CheckClicked(int row);
-    // The cells are read again once the space has delivered the change an edit made.
-    void RefreshAfterChange();
 
     TAbsTreeElement* leftMember_ = nullptr;
     TCoating* kind_ = nullptr;
@@ -70,8 +71,6 @@ private:
     bool view_ = false;
     bool accepted_ = false;
     bool filling_ = false;
-    bool refreshPending_ = false;
-    std::unique_ptr<osys::SystemHandle> system_;
 };
 
 // The dialog in edit mode over the caller's rows of the material, kind and property.

@@ -1,7 +1,6 @@
 #include "Client/tools/common/ToolWindow.h"
 
 #include "Client/core/CustomApplication.h"
-#include "Client/core/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/StatusPanelBar.h"
@@ -26,32 +25,6 @@ QAction* MakeToolAction(QWidget* owner, const char* name, const char* caption, c
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     owner->addAction(action);
     return action;
-}
-
-void ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bool()>& committed) {
-    if (undo) {
-        // Closing with changes asks whether to drop them: that needs an explorer of the changes.
-        if (!undo->Explorer())
-            undo->SetExplorer(std::make_unique<TDefaultDirtyObjectsExplorer>(undo));
-        undo->BeginChanges();
-    }
-    try {
-        dialog.exec();
-    } catch (...) {
-        if (undo)
-            undo->CancelChanges();
-        throw;
-    }
-    if (!undo)
-        return;
-    if (committed())
-        undo->CommitChanges();
-    else
-        undo->CancelChanges();
-}
-
-bool MayCloseDiscarding(TUndoManager* undo) {
-    return !undo || !undo->InChanges() || undo->ConfirmDiscard(cdNewestBlock);
 }
 
 QTreeWidgetItem* MakeObjectItem(osys::Object* object, const QString& text) {

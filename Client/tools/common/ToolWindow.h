@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Client/core/DialogButtons.h"
+#include "Client/ui/UndoBlock.h"
 
 #include <QKeySequence>
 #include <functional>
@@ -16,7 +17,6 @@ class QPushButton;
 class QTreeWidgetItem;
 class QVBoxLayout;
 class QWidget;
-class TUndoManager;
 namespace osys {
 class Object;
 }
@@ -42,13 +42,7 @@ void ReadCheckedCommands(TFormSettings* settings, std::initializer_list<QAction*
 void WriteCheckedCommands(TFormSettings* settings, std::initializer_list<QAction*> commands);
 // AddOkCancelButtons, the "O&K" and "О&тмена" buttons at the foot of a dialog: DialogButtons.h.
 
-// Runs the dialog modally inside one undo block of the manager (none: without): the block is saved
-// when committed() answers true after the dialog closed, dropped otherwise, and dropped when the
-// dialog raises.
-void ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bool()>& committed);
-// Whether a window that was not committed may close: true when its block holds no changes or the user
-// agrees to drop them.
-bool MayCloseDiscarding(TUndoManager* undo);
+// ExecInUndoBlock and MayCloseDiscarding, a dialog run inside one undo block: Client/ui/UndoBlock.h.
 
 // A list or tree row standing for a business object; the object it stands for (none for no row).
 QTreeWidgetItem* MakeObjectItem(osys::Object* object, const QString& text);

@@ -10,6 +10,7 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/access/Admin.h"
+#include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/tools/coatings/CoatingFilters.h"
 #include "Client/tools/common/TwoTreeFrame.h"
 #include "Client/ui/BoldTreeView.h"
@@ -19,6 +20,7 @@
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "tests/Client/tools/coatings/CoatingFixture.h"
+#include "tests/Client/reference/suppliers/WindowRun.h"
 #include "tests/Client/tools/pairs/GlueTestSupport.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
@@ -74,7 +76,6 @@ protected:
     void TearDown() override {
         delete ExistingCoatingMain();
         ClientServices() = services;
-        CoatingManagerOpener() = nullptr;
     }
 
     // The tool opened on the space with the act run while it is shown; answers what the call answered.
@@ -561,15 +562,34 @@ TEST_F(CoatingMainTest, CommandsThatReachOtherWindows) {
     EXPECT_TRUE(managers[1].editing);
     // Once given, the catalogue of kinds opens with the window's mode.
     std::vector<bool> kinds;
-    CoatingManagerOpener() = [&](TObjectSpace* s, bool editing, QWidget*) {
-        EXPECT_EQ(s, &space);
-        kinds.push_back(editing);
+    ClientServices().CoatingManager = [&](const TClientServices::TWindowArgs& args) {
+        EXPECT_NE(args.owner, nullptr);
+        kinds.push_back(args.editing);
     };
     Open(nullptr, [&](TfrmCoatingMain* w) {
         ASSERT_TRUE(w->ActionCoatingKinds->isEnabled());
         w->ActionCoatingKinds->trigger();
     });
     EXPECT_EQ(kinds, std::vector<bool>{false});
+}
+
+// "Виды покрытий..." opens the program's catalogue of coating kinds, editable only while the tool is.
+TEST_F(CoatingMainTest, CoatingKindsCommandOpensTheCatalogueInTheToolsMode) {
+    RegisterCoatingWindows();
+    const auto dropManager = qScopeGuard([] { delete CoatingManagerInstance(); });
+    std::vector<bool> editable;
+    for (const bool editing : {false, true}) {
+        reftest::OnShow<TfrmCoatingManager> manager(
+            [&](TfrmCoatingManager* m) { editable.push_back(m->Editable()); });
+        Open(nullptr, [&](TfrmCoatingMain* w) {
+            if (editing)
+                ASSERT_TRUE(w->SetCoatingEditMode(true));
+            ASSERT_TRUE(w->ActionCoatingKinds->isEnabled());
+            w->ActionCoatingKinds->trigger();
+        });
+        EXPECT_TRUE(manager.ran) << editing;
+    }
+    EXPECT_EQ(editable, (std::vector<bool>{false, true}));
 }
 
 // The five view commands show and hide their parts, go into the form's settings and come back when

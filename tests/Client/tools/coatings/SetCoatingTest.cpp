@@ -2,18 +2,23 @@
 // typed into through their editors, refused numbers, the check box, closing with and without keeping
 // the changes, the information mode that writes nothing, and a kind without a pattern.
 #include "Client/tools/coatings/SetCoating.h"
+#include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
 #include "Client/tools/coatings/CoatingCells.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
 #include "tests/Client/tools/coatings/CoatingFixture.h"
 #include "tests/Client/tools/pairs/GlueTestSupport.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +40,15 @@ protected:
         ASSERT_TRUE(space.ConnectDatabase());
         c = CoatingContent::Build(*space.GetSystem());
         space.SystemPersistence()->save();
+        // The program's pictures: the inherited rows show one of them.
+        if (!dmCommonUtils())
+            pictures = std::make_unique<TdmCommonUtils>();
+    }
+    void TearDown() override {
+        ClientServices().ShowPropValueEditor = nullptr;
+        for (TEditorKind kind :
+             {TEditorKind::CoatingWizard, TEditorKind::MaterialWizard, TEditorKind::CoatingAssignment})
+            RegisterEditor(kind, {});
     }
     osys::ObjectSpace& system() { return *space.GetSystem(); }
     std::vector<TTmpCoatingEx*> Rows(TAbsTreeElement* left, TCoating* kind) {
@@ -94,6 +108,7 @@ protected:
     TTestDialogService dialogs;
     testsupport::RecordingSpace space;
     CoatingContent c;
+    std::unique_ptr<TdmCommonUtils> pictures;
 };
 
 } // namespace
@@ -118,6 +133,8 @@ TEST_F(SetCoatingTest, RowsColumnsAndHeader) {
             EXPECT_EQ(shown, expected);
             EXPECT_EQ(w->Grid->item(r, TfrmSetCoating::ColInherited)->data(Qt::UserRole).toBool(),
                       row->GetEnumItem() == c.ue1);
+            EXPECT_EQ(w->Grid->item(r, TfrmSetCoating::ColInherited)->icon().isNull(),
+                      row->GetEnumItem() != c.ue1);
         }
         EXPECT_EQ(w->CoatingName->text(), QStringLiteral("Цинковое"));
         EXPECT_EQ(w->MaterialName->text(), c.steel20->GetDisplayValue());
@@ -128,7 +145,6 @@ TEST_F(SetCoatingTest, RowsColumnsAndHeader) {
 
 // A number typed on a row that only inherits lands on the material's own copy; "OK" keeps it, and
 // the group's assignment is as it was, read back from the file.
-// Off until the grid shows the check state the edit made (it still shows the grey box afterwards).
 TEST_F(SetCoatingTest, TypedNumberOnInheritingRowIsKeptByOk) {
     Edit(c.steel20, c.zinc, [&](TfrmSetCoating* w) {
         const int r = RowOf(w, c.ue1);
@@ -136,7 +152,6 @@ TEST_F(SetCoatingTest, TypedNumberOnInheritingRowIsKeptByOk) {
         TCoatingEx* mine = w->Rows()[size_t(r)]->GetNearest();
         ASSERT_NE(mine, c.groupZinc);
         EXPECT_EQ(mine->GetLeftMember(), c.steel20);
-        QTest::qWait(50);
         EXPECT_EQ(w->Grid->item(r, TfrmSetCoating::ColCheck)->checkState(), Qt::Checked);
         w->btnOK->click();
     });
@@ -174,8 +189,7 @@ TEST_F(SetCoatingTest, RefusedNumbersShowErrorAndKeepEditing) {
 }
 
 // Closing with changes asks first: "No" keeps the dialog open, "Yes" drops everything done in it.
-// Off until the discard question is asked on this space (it closes without asking so far).
-TEST_F(SetCoatingTest, DISABLED_CancelAsksAndDropsChanges) {
+TEST_F(SetCoatingTest, CancelAsksAndDropsChanges) {
     Edit(c.steel20, c.zinc, [&](TfrmSetCoating* w) {
         const int own = RowOf(w, c.ue2);
         // Unchecking the material's own assignment deletes it.
@@ -250,4 +264,95 @@ TEST_F(SetCoatingTest, AssignmentInformationOpensDialog) {
     ShowObjectInfo(c.groupZinc);
     EXPECT_TRUE(ran);
     EXPECT_EQ(Count(TTmpCoatingEx::ClassName), 0);
+}
+
+// The ellipses: on a number cell of a row that only inherits, the property value dialog opens in edit
+// mode on the value of the column's property on the material's own copy, with the column's unit and
+// without the property and context panels; on the header, the information of the kind (also
+// "Информация о покрытии..." of the grid) and of the material. No number ellipsis in information mode.
+TEST_F(SetCoatingTest, EllipsesOpenTheValueDialogAndInformation) {
+    InstallEditorDispatch();
+    std::vector<osys::Object*> informed;
+    for (TEditorKind kind : {TEditorKind::CoatingWizard, TEditorKind::MaterialWizard})
+        RegisterEditor(kind, [&informed](osys::Object* o, const TNewObjectParams&) {
+            informed.push_back(o);
+            return o;
+        });
+    struct Call {
+        int mode;
+        TPropValue* value;
+        TMeasurementUnit* unit;
+        quint8 flags;
+        TPropHavingObject* owner;
+    };
+    std::vector<Call> calls;
+    ClientServices().ShowPropValueEditor = [&](TObjectSpace*, const TPropValueDialogMode& mode,
+                                               TPropValue* value, TPropValueEditorSettings& settings,
+                                               TPropHavingObject* owner) {
+        calls.push_back({mode.Mode, value, settings.MeasurementUnit, settings.Flags, owner});
+        return value;
+    };
+    Edit(c.steel20, c.zinc, [&](TfrmSetCoating* w) {
+        const int r = RowOf(w, c.ue1);
+        w->Grid->setCurrentCell(r, TfrmSetCoating::FixedColumns);
+        gluetest::Focus(w->Grid);
+        QTest::keyClick(w->Grid, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        auto* more = editor->findChild<QAction*>(QStringLiteral("EllipsisAction"));
+        ASSERT_NE(more, nullptr);
+        more->trigger();
+        QCoreApplication::processEvents();
+        TCoatingEx* mine = w->Rows()[size_t(r)]->GetNearest();
+        ASSERT_NE(mine, c.groupZinc);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].mode, 1);
+        EXPECT_EQ(calls[0].owner, mine);
+        EXPECT_EQ(calls[0].value, ValueOf(mine, c.thickness));
+        EXPECT_EQ(calls[0].value->GetFormatType(), 1);
+        EXPECT_EQ(calls[0].unit, c.micron);
+        EXPECT_EQ(calls[0].flags, 12);
+        // The copy took the group's values with it.
+        EXPECT_DOUBLE_EQ(ValueOf(mine, c.hardness)->GetBu_Origin(), 5);
+        EXPECT_EQ(w->Grid->item(r, TfrmSetCoating::ColCheck)->checkState(), Qt::Checked);
+        EXPECT_TRUE(w->Grid->actions().contains(w->ActionCoatingInfo));
+        w->ActionCoatingInfo->trigger();
+        w->ActionMaterialInfo->trigger();
+        w->btnOK->click();
+    });
+    EXPECT_EQ(informed, (std::vector<osys::Object*>{c.zinc, c.steel20}));
+    bool ran = false;
+    WhenDialog(
+        QStringLiteral("frmSetCoating"),
+        [&](QDialog* d) {
+            auto* w = static_cast<TfrmSetCoating*>(d);
+            w->Grid->setCurrentCell(RowOf(w, c.ue1), TfrmSetCoating::FixedColumns);
+            gluetest::Focus(w->Grid);
+            QTest::keyClick(w->Grid, Qt::Key_F2);
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->findChild<QAction*>(QStringLiteral("EllipsisAction")), nullptr);
+        },
+        &ran);
+    ShowSetCoating(&space, c.groupZinc);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+// A picture of the dialog with its designation columns, taken when VD_SCREENSHOT_DIR is set (under Xvfb
+// with the xcb platform, to be looked at).
+TEST_F(SetCoatingTest, Screenshot) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    bool taken = false;
+    Edit(c.steel20, c.zinc, [&](TfrmSetCoating* w) {
+        w->resize(820, 420);
+        w->Grid->resizeColumnsToContents();
+        w->Grid->setCurrentCell(RowOf(w, c.ue1), TfrmSetCoating::FixedColumns + 1);
+        QTest::qWait(300);
+        taken = w->grab().save(dir + "/set-coating.png");
+    });
+    EXPECT_TRUE(taken);
 }

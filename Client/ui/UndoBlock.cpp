@@ -1,0 +1,31 @@
+#include "Client/ui/UndoBlock.h"
+
+#include "Client/core/UndoManager.h"
+
+#include <QDialog>
+
+void ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bool()>& committed) {
+    if (undo) {
+        // Closing with changes asks whether to drop them: that needs an explorer of the changes.
+        if (!undo->Explorer())
+            undo->SetExplorer(std::make_unique<TDefaultDirtyObjectsExplorer>(undo));
+        undo->BeginChanges();
+    }
+    try {
+        dialog.exec();
+    } catch (...) {
+        if (undo)
+            undo->CancelChanges();
+        throw;
+    }
+    if (!undo)
+        return;
+    if (committed())
+        undo->CommitChanges();
+    else
+        undo->CancelChanges();
+}
+
+bool MayCloseDiscarding(TUndoManager* undo) {
+    return !undo || !undo->InChanges() || undo->ConfirmDiscard(cdNewestBlock);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+class QDialog;
+class TUndoManager;
+
+// Runs the dialog modally inside one undo block of the manager (none: without): the block is saved
+// when committed() answers true after the dialog closed, dropped otherwise, and dropped when the
+// dialog raises.
+void ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bool()>& committed);
+// Whether a window that was not committed may close: true when its block holds no changes or the user
+// agrees to drop them.
+bool MayCloseDiscarding(TUndoManager* undo);
