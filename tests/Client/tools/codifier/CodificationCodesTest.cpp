@@ -257,10 +257,10 @@ TEST_F(CodificationCodesTest, TheSubObjectButtonOpensTheInformationOfTheFocusedR
     Save();
     closed->SetIsNew(false);
     ASSERT_FALSE(other->GetCategoriesPermited());
-    QList<osys::Object*> opened;
+    std::vector<osys::Object*> opened;
     RegisterEditor(TEditorKind::MaterialWizard, [&](osys::Object* object, const TNewObjectParams& params) {
         EXPECT_EQ(params.Settings.Mode, dmInform);
-        opened << object;
+        opened.push_back(object);
         return nullptr;
     });
 
@@ -285,7 +285,7 @@ TEST_F(CodificationCodesTest, TheSubObjectButtonOpensTheInformationOfTheFocusedR
         const char* label;
         osys::Object* focused;
         QPoint (*at)(const QRect& cell);
-        QList<osys::Object*> opened;
+        std::vector<osys::Object*> opened;
     } clicks[] = {
         {"the button",
          c.steel,
