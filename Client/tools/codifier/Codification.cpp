@@ -113,6 +113,46 @@ void TRowColourDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
     }
 }
 
+QTreeView* MakeCodificationGrid(QWidget* parent, const char* name) {
+    auto* view = new QTreeView(parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setRootIsDecorated(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return view;
+}
+
+TcxBoldTreeView* MakeCodificationGroupTree(QWidget* parent, const char* name) {
+    auto* tree = new TcxBoldTreeView(parent);
+    tree->setObjectName(QString::fromLatin1(name));
+    tree->setHeaderHidden(true);
+    if (TCodificationDM* dm = dmCodification())
+        tree->SetImages(dm->ImageListTreeView);
+    tree->SetOnGetImageIndex([](TcxBoldTreeView* view, const TBoldTreeNode& node, int& image, int& selected) {
+        try {
+            TTreeNodeImage picture(node);
+            SetCodificationNodeImage(picture, view->model()->hasChildren(node.Index()));
+            image = picture.ImageIndex;
+            selected = picture.SelectedIndex;
+        } catch (const std::exception&) {
+        }
+    });
+    return tree;
+}
+
+void AddCodificationStateBar(QWidget* window, QVBoxLayout* layout, QLabel*& image, QLabel*& text,
+                             const char* imageName, const char* textName) {
+    auto* status = new QStatusBar(window);
+    image = new QLabel(status);
+    image->setObjectName(QString::fromLatin1(imageName));
+    text = new QLabel(status);
+    text->setObjectName(QString::fromLatin1(textName));
+    status->addWidget(image);
+    status->addWidget(text, 1);
+    status->setSizeGripEnabled(false);
+    layout->addWidget(status);
+}
+
 QString TemplateItemNumberText(TCodificationTemplateItem* item) {
     if (!item || item->GetNum() == 1000)
         return {};
@@ -143,15 +183,6 @@ template <class T> T* Guarded(const std::function<T*()>& get) {
     }
 }
 
-QTreeView* MakeGrid(QWidget* parent, const char* name) {
-    auto* view = new QTreeView(parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setRootIsDecorated(false);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return view;
-}
-
 // A topic picture column: the first column of an item grid.
 void SetTopicPictures(QTreeView* view, osys::ObjectListModel* model) {
     view->setItemDelegateForColumn(0, new TGridPictureDelegate(
@@ -164,6 +195,13 @@ void SetTopicPictures(QTreeView* view, osys::ObjectListModel* model) {
                                               return dm->ImageListTopic->Icon(item->GetTopic());
                                           },
                                           QSize(16, 16), view));
+}
+
+// The current group's objects whose native object is visible, by its display value.
+QString ObjectsExpression(bool incompletesOnly) {
+    return QStringLiteral("codificationObjects->select(nativeObject.visible)") +
+           (incompletesOnly ? QStringLiteral("->select(inComplete)") : QString()) +
+           QStringLiteral("->orderby(nativeObject.displayValue)");
 }
 
 osys::Object* OpenWizard(TEditorKind kind, int mode, osys::Object* object, osys::Object* parent) {
@@ -207,24 +245,14 @@ void TfrmCodification::Build() {
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     auto* left = new QSplitter(Qt::Vertical, split);
-    TreeView = new TcxBoldTreeView(left);
-    TreeView->setObjectName(QStringLiteral("TreeView"));
-    TreeView->setHeaderHidden(true);
+    TreeView = MakeCodificationGroupTree(left, "TreeView");
     TreeView->SetPopupMenu(TreeMenu);
     TreeView->installEventFilter(this);
-    if (TCodificationDM* dm = dmCodification())
-        TreeView->SetImages(dm->ImageListTreeView);
-    TreeView->SetOnGetImageIndex([](TcxBoldTreeView* view, const TBoldTreeNode& node, int& image, int& selected) {
-        TTreeNodeImage picture(node);
-        SetCodificationNodeImage(picture, view->model()->hasChildren(node.Index()));
-        image = picture.ImageIndex;
-        selected = picture.SelectedIndex;
-    });
     pnlObjects = new QWidget(left);
     pnlObjects->setObjectName(QStringLiteral("pnlObjects"));
     auto* objectsLayout = new QVBoxLayout(pnlObjects);
     objectsLayout->setContentsMargins(0, 0, 0, 0);
-    tvObjects = MakeGrid(pnlObjects, "tvObjects");
+    tvObjects = MakeCodificationGrid(pnlObjects, "tvObjects");
     tvObjects->setContextMenuPolicy(Qt::CustomContextMenu);
     tvObjects->installEventFilter(this);
     objectsLayout->addWidget(tvObjects);
@@ -240,7 +268,7 @@ void TfrmCodification::Build() {
     labels->addRow(Text("Шаблон"), lbTemplate);
     labels->addRow(Text("Код группы"), lbGroupCode);
     rightLayout->addLayout(labels);
-    tvItems = MakeGrid(right, "tvItems");
+    tvItems = MakeCodificationGrid(right, "tvItems");
     tvItems->setContextMenuPolicy(Qt::CustomContextMenu);
     rightLayout->addWidget(tvItems, 1);
     btnItemCodes = new QPushButton(QStringLiteral("..."), right);
@@ -251,15 +279,7 @@ void TfrmCodification::Build() {
     split->addWidget(right);
     layout->addWidget(split, 1);
 
-    auto* status = new QStatusBar(this);
-    lbStatusImage = new QLabel(status);
-    lbStatusImage->setObjectName(QStringLiteral("lbStatusImage"));
-    lbStatus = new QLabel(status);
-    lbStatus->setObjectName(QStringLiteral("lbStatus"));
-    status->addWidget(lbStatusImage);
-    status->addWidget(lbStatus, 1);
-    status->setSizeGripEnabled(false);
-    layout->addWidget(status);
+    AddCodificationStateBar(this, layout, lbStatusImage, lbStatus, "lbStatusImage", "lbStatus");
 
     TimerInvalidate = new QTimer(this);
     TimerInvalidate->setInterval(100);
@@ -280,7 +300,8 @@ void TfrmCodification::Build() {
     brhCurrentGroup_ = new osys::ReferenceHandle(system_.get(), QStringLiteral("CodificationGroup"), this);
     blhTemplateItems = new osys::ListHandle(brhCurrentGroup_, QStringLiteral("templateGroup.template.itemsOrdered"),
                                             nullptr, nullptr);
-    blhNativeObjects = new osys::ListHandle(brhCurrentGroup_, {}, nullptr, nullptr);
+    blhNativeObjects = new osys::ListHandle(brhCurrentGroup_, ObjectsExpression(false), nullptr, nullptr);
+    blhNativeObjects->setEnabled(false);
     RebuildTree();
 
     itemsModel_ = new osys::ObjectListModel(nullptr);
@@ -491,11 +512,8 @@ void TfrmCodification::ApplyShowObjects() {
 
 void TfrmCodification::ApplyShowIncompletes() {
     showIncompletes_ = ActionShowIncompletes->isChecked();
-    if (blhNativeObjects) {
-        const QString filter = showIncompletes_ ? QStringLiteral("->select(inComplete)") : QString();
-        blhNativeObjects->setExpression(QStringLiteral("codificationObjects->select(nativeObject.visible)") +
-                                        filter + QStringLiteral("->orderby(nativeObject.displayValue)"));
-    }
+    if (blhNativeObjects)
+        blhNativeObjects->setExpression(ObjectsExpression(showIncompletes_));
     RebuildTree();
 }
 
@@ -564,10 +582,8 @@ void TfrmCodification::showEvent(QShowEvent* event) {
 }
 
 bool TfrmCodification::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && (watched == TreeView || watched == tvObjects)) {
-        treeFocused_ = watched == TreeView;
+    if (event->type() == QEvent::FocusIn && (watched == TreeView || watched == tvObjects))
         UpdateCodifierActions();
-    }
     return TObjectSpaceForm::eventFilter(watched, event);
 }
 
@@ -598,6 +614,8 @@ void TfrmCodification::UpdateCodifierActions() {
     ShowCodificationState(lbStatusImage, lbStatus, state_);
 
     const bool objectsShown = pnlObjects->isVisibleTo(this);
+    // The last of the two to have had the focus (the window's focus widget, active or not).
+    const bool treeFocused = focusWidget() != tvObjects;
     const struct {
         QAction* action;
         bool shown;
@@ -606,8 +624,8 @@ void TfrmCodification::UpdateCodifierActions() {
         {ActionNew, groupCommand, true},
         {ActionUpdate, groupCommand, bool(group)},
         {ActionDelete, groupCommand, bool(group)},
-        {ActionInformGroup, true, group && treeFocused_},
-        {ActionInformObject, true, objectsShown && focused && !treeFocused_},
+        {ActionInformGroup, true, group && treeFocused},
+        {ActionInformObject, true, objectsShown && focused && !treeFocused},
         {ActionSelectTemplate, groupCommand, bool(group)},
         {ActionUnSelectTemplate, groupCommand, ownTemplate},
         {ActionCut, groupCommand, bool(group)},
@@ -930,7 +948,7 @@ TfrmCodificationObjectInfo::TfrmCodificationObjectInfo(TCodificationObject* obje
     form->addRow(Text("Код"), lbCode);
     auto* box = new QGroupBox(Text(" Структура кода"), this);
     auto* boxLayout = new QVBoxLayout(box);
-    tvStructure = MakeGrid(box, "tvStructure");
+    tvStructure = MakeCodificationGrid(box, "tvStructure");
     boxLayout->addWidget(tvStructure);
     layout->addWidget(box, 1);
     btnMore = DialogButton(this, "btnMore", "Подробнее...");
@@ -1049,10 +1067,10 @@ TfrmCodificationSelectTemplate::TfrmCodificationSelectTemplate(TObjectSpace* spa
     auto* toolbar = new QToolBar(this);
     layout->addWidget(toolbar);
     auto* split = new QSplitter(Qt::Horizontal, this);
-    tvTemplates = MakeGrid(split, "tvTemplates");
+    tvTemplates = MakeCodificationGrid(split, "tvTemplates");
     auto* right = new QWidget(split);
     auto* rightLayout = new QVBoxLayout(right);
-    tvItems = MakeGrid(right, "tvItems");
+    tvItems = MakeCodificationGrid(right, "tvItems");
     lbTable = new QLabel(right);
     lbTable->setObjectName(QStringLiteral("lbTable"));
     rightLayout->addWidget(tvItems, 1);

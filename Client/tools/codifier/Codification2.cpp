@@ -70,37 +70,12 @@ void TfrmCodification2::Build() {
     auto* toolbar = new QToolBar(this);
     layout->addWidget(toolbar);
     auto* split = new QSplitter(Qt::Horizontal, this);
-    tvGroups = new TcxBoldTreeView(split);
-    tvGroups->setObjectName(QStringLiteral("tvGroups"));
-    tvGroups->setHeaderHidden(true);
-    if (TCodificationDM* dm = dmCodification())
-        tvGroups->SetImages(dm->ImageListTreeView);
-    tvGroups->SetOnGetImageIndex([](TcxBoldTreeView* view, const TBoldTreeNode& node, int& image, int& selected) {
-        try {
-            TTreeNodeImage picture(node);
-            SetCodificationNodeImage(picture, view->model()->hasChildren(node.Index()));
-            image = picture.ImageIndex;
-            selected = picture.SelectedIndex;
-        } catch (const std::exception&) {
-        }
-    });
-    tvObjects = new QTreeView(split);
-    tvObjects->setObjectName(QStringLiteral("tvObjects"));
-    tvObjects->setRootIsDecorated(false);
-    tvObjects->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvGroups = MakeCodificationGroupTree(split, "tvGroups");
+    tvObjects = MakeCodificationGrid(split, "tvObjects");
     split->addWidget(tvGroups);
     split->addWidget(tvObjects);
     layout->addWidget(split, 1);
-    auto* state = new QStatusBar(this);
-    lbStateImage = new QLabel(state);
-    lbStateImage->setObjectName(QStringLiteral("lbStateImage"));
-    lbState = new QLabel(state);
-    lbState->setObjectName(QStringLiteral("lbState"));
-    state->addWidget(lbStateImage);
-    state->addWidget(lbState, 1);
-    state->setSizeGripEnabled(false);
-    layout->addWidget(state);
+    AddCodificationStateBar(this, layout, lbStateImage, lbState, "lbStateImage", "lbState");
     auto* path = new QStatusBar(this);
     lbPath = new QLabel(path);
     lbPath->setObjectName(QStringLiteral("lbPath"));
@@ -296,6 +271,9 @@ void TfrmCodification2::Prepare(bool selecting, const QString& locate, quintptr 
 void TfrmCodification2::showEvent(QShowEvent* event) {
     TObjectSpaceForm::showEvent(event);
     ActionSort->setToolTip(ActionSort->text());
+    // Each call starts without a selection; the locate text may give one.
+    tvGroups->clearSelection();
+    tvGroups->setCurrentIndex({});
     GroupSelected();
     Locate();
     UpdateActions();
@@ -346,9 +324,12 @@ void TfrmCodification2::Locate() {
     LoadObjects(this, natives, QStringLiteral("displayValue"), {}, true, windowTitle());
     osys::displayAll();
     Objects->refreshAll();
+    // Without an object found nothing is focused: the grid takes the focus only with one (it would
+    // focus its first row on its own).
     const int row = focus ? Objects->rowOf(focus) : -1;
-    if (row >= 0)
-        tvObjects->setCurrentIndex(Objects->index(row, 0));
+    if (row < 0)
+        return;
+    tvObjects->setCurrentIndex(Objects->index(row, 0));
     tvObjects->setFocus();
 }
 

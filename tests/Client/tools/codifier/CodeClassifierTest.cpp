@@ -75,8 +75,9 @@ TEST_F(CodeClassifierTest, ALocateTextOpensAtTheGroupAndObjectItNames) {
         });
         EXPECT_EQ(group, row.group);
         EXPECT_EQ(focused, row.focused);
-        if (row.focused)
+        if (row.focused) {
             EXPECT_TRUE(path.endsWith(QStringLiteral("Металлы\\Листы\\Сталь 20"))) << path.toStdString();
+        }
     }
 }
 

@@ -175,8 +175,9 @@ TEST_F(CodificationWindowTest, StatusShowsTheStateWithPictureMessageAndColour) {
         EXPECT_EQ(w->lbStatusImage->property("imageIndex").toInt(), row.image);
         EXPECT_EQ(w->lbStatus->text(), QString::fromUtf8(row.message));
         EXPECT_EQ(w->lbStatus->palette().color(QPalette::WindowText) == QColor(Qt::red), row.red);
-        if (row.state == 1)
+        if (row.state == 1) {
             EXPECT_FALSE(w->ActionEditCodeSingleObject->isEnabled()) << "no code by a template not meant for it";
+        }
         w->hide();
     }
 }
@@ -282,12 +283,12 @@ TEST_F(CodificationWindowTest, ACancelledTemplateRemovalChangesNothing) {
     const QStringList before = Stored(QStringLiteral("select count(*) from CODIFICATIONOBJECT"));
     TfrmCodification* w = Window(true);
     w->show();
-    ASSERT_TRUE(w->LocateGroup(c.metals));
+    ASSERT_TRUE(w->LocateGroup(c.sheets));
     bool ran = false;
     WhenModal([](QDialog* d) { qobject_cast<TfrmCodificationDependentObjects*>(d)->btnCancel->click(); }, &ran);
     w->ActionUnSelectTemplate->trigger();
     EXPECT_TRUE(ran);
-    EXPECT_EQ(c.metals->GetTemplate(), c.rolled);
+    EXPECT_EQ(c.sheets->GetTemplate(), c.rolled);
     EXPECT_EQ(c.steel->GetCodificationObject(), c.steelCoded);
     EXPECT_FALSE(w->TemplateRemoved());
     EXPECT_EQ(space.UndoManager()->Level(), 0);
@@ -362,6 +363,8 @@ TEST_F(CodificationWindowTest, UnlinkingAsksAndDeletesOnlyOnYes) {
 }
 
 TEST_F(CodificationWindowTest, SiblingCodesOfTwoLengthsWarn) {
+    // The root without a code is a length of its own: with it every root would warn.
+    noCode->deleteObject();
     const struct {
         const char* name;
         const char* code;
@@ -378,9 +381,10 @@ TEST_F(CodificationWindowTest, SiblingCodesOfTwoLengthsWarn) {
         const int asked = int(dialogs.Asked().size());
         EXPECT_EQ(TfrmCodification::CheckSiblingCodeLengths(g), row.warned);
         EXPECT_EQ(int(dialogs.Asked().size()) - asked, row.warned ? 1 : 0);
-        if (row.warned)
+        if (row.warned) {
             EXPECT_EQ(dialogs.Asked().back().Text,
                       "Внимание !\nКоды групп одного уровня должны иметь одинаковую размерность!");
+        }
         g->deleteObject();
     }
 }
