@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     TObjectSpace session;
     session.SetConnectionStringSource([&] { return file.connectionString(); });
     if (!session.ConnectDatabase()) {
-        std::fprintf(stderr, "cannot open the catalogue: %s\n", qPrintable(dialogs.MessageTexts().join('\n')));
+        std::fprintf(stderr, "cannot open the catalogue: %s\n",
+                     qPrintable(dialogs.MessageTexts().join('\n')));
         return 1;
     }
     space = &session;
@@ -96,9 +97,10 @@ int main(int argc, char** argv) {
     RunTimes collector;
     RunRepeated({{"tree", TreeCase}, {"tree_bare", BareCase}}, 2, collector);
     std::printf("\n");
-    std::printf("codifier tree with incompletes over %d groups of %d objects / bare loop and item model = %.2f "
-                "(goal <= 3)\n",
-                kGroups, kObjects, collector.ratio("tree", "tree_bare"));
+    std::printf(
+        "codifier tree with incompletes over %d groups of %d objects / bare loop and item model = %.2f "
+        "(goal <= 3)\n",
+        kGroups, kObjects, collector.ratio("tree", "tree_bare"));
     space = nullptr;
     return 0;
 }

@@ -128,7 +128,8 @@ public:
     QToolBar* ToolBar = nullptr;
     QTimer* TimerInvalidate = nullptr;
     QMenu *TreeMenu = nullptr, *ObjectsMenu = nullptr, *ItemsMenu = nullptr;
-    QAction *ActionCollapse, *ActionNew, *ActionUpdate, *ActionDelete, *ActionInformGroup, *ActionInformObject;
+    QAction *ActionCollapse, *ActionNew, *ActionUpdate, *ActionDelete, *ActionInformGroup,
+        *ActionInformObject;
     QAction *ActionSelectTemplate, *ActionUnSelectTemplate, *ActionCut, *ActionPaste, *ActionSort;
     QAction *ActionSortByName, *ActionSortByCode, *ActionSetup, *ActionShowObjects, *ActionShowIncompletes;
     QAction *ActionEditCode, *ActionDisConnect, *ActionEditCodeSingleObject, *ActionDisConnectSingleObject;

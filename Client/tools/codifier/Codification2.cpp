@@ -85,7 +85,8 @@ void TfrmCodification2::Build() {
     const QKeySequence none;
     ActionCollapse = MakeToolAction(this, "ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5));
     ActionSort = MakeToolAction(this, "ActionSort", "Сортировать", none);
-    ActionSortByName = MakeToolAction(this, "ActionSortByName", "По имени", QKeySequence(Qt::ALT | Qt::Key_N));
+    ActionSortByName =
+        MakeToolAction(this, "ActionSortByName", "По имени", QKeySequence(Qt::ALT | Qt::Key_N));
     ActionSortByCode = MakeToolAction(this, "ActionSortByCode", "По коду", QKeySequence(Qt::ALT | Qt::Key_C));
     ActionShowObject = MakeToolAction(this, "ActionShowObject", "Показать объект в справочнике",
                                       QKeySequence(Qt::ALT | Qt::Key_F));
@@ -109,8 +110,9 @@ void TfrmCodification2::Build() {
     auto* objectsMenu = new QMenu(this);
     objectsMenu->addActions({ActionSelect, ActionShowObject, ActionInformObj, ActionAddToSelected});
     tvObjects->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tvObjects, &QWidget::customContextMenuRequested, this,
-            [this, objectsMenu](const QPoint& at) { objectsMenu->popup(tvObjects->viewport()->mapToGlobal(at)); });
+    connect(tvObjects, &QWidget::customContextMenuRequested, this, [this, objectsMenu](const QPoint& at) {
+        objectsMenu->popup(tvObjects->viewport()->mapToGlobal(at));
+    });
     auto* treeMenu = new QMenu(this);
     treeMenu->addActions({ActionSort, ActionCollapse});
     tvGroups->SetPopupMenu(treeMenu);
@@ -126,7 +128,8 @@ void TfrmCodification2::Build() {
     connect(ActionInformObj, &QAction::triggered, this, [this] {
         auto* object = dynamic_cast<TNameAbleObject*>(FocusedObject());
         if (object && object->GetCodificationObject())
-            ShowErrorsOf([object] { ShowCodificationObjectInfo(object->GetCodificationObject(), true, QString()); });
+            ShowErrorsOf(
+                [object] { ShowCodificationObjectInfo(object->GetCodificationObject(), true, QString()); });
         UpdateActions();
     });
     connect(ActionSelect, &QAction::triggered, this, [this] { Select(); });
@@ -157,23 +160,27 @@ void TfrmCodification2::Build() {
         system_.get(), QStringLiteral("CodificationGroup.allInstances->select(partOf=nil)"), nullptr, this);
     brhCurrentGroup = new osys::ReferenceHandle(system_.get(), QStringLiteral("CodificationGroup"), this);
     objects_ = new osys::ListHandle(
-        brhCurrentGroup, QStringLiteral("codificationObjects.nativeObject->select(visible)->orderby(displayValue)"),
-        nullptr, nullptr);
+        brhCurrentGroup,
+        QStringLiteral("codificationObjects.nativeObject->select(visible)->orderby(displayValue)"), nullptr,
+        nullptr);
     Objects = new osys::ObjectListModel(nullptr);
     Objects->addColumn(QStringLiteral("codificationCode"), Text("Код"));
     Objects->addColumn(QStringLiteral("reallyName"), Text("Объект"));
     Objects->setListHandle(objects_);
     tvObjects->setModel(Objects);
     tvObjects->setItemDelegateForColumn(
-        0, new TRowColourDelegate([this](const QModelIndex& index) { return CodeColour(Objects->objectAt(index.row())); },
-                                  tvObjects));
+        0, new TRowColourDelegate(
+               [this](const QModelIndex& index) { return CodeColour(Objects->objectAt(index.row())); },
+               tvObjects));
     SetCodificationGroupTree(tvGroups, roots_, true, false, true);
-    connect(tvGroups->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { GroupSelected(); });
-    connect(tvObjects->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-        objects_->setCurrentIndex(i.row());
-        WritePath();
-        UpdateActions();
-    });
+    connect(tvGroups->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { GroupSelected(); });
+    connect(tvObjects->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& i) {
+                objects_->setCurrentIndex(i.row());
+                WritePath();
+                UpdateActions();
+            });
 }
 
 void TfrmCodification2::SetOrder(bool byCode) {
@@ -340,7 +347,8 @@ void TfrmCodification2::Select() {
     chosenFlag_ = true;
     chosen_.clear();
     QModelIndexList rows = tvObjects->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     for (const QModelIndex& row : rows)
         if (osys::Object* object = Objects->objectAt(row.row()); object && !object->isDeleted())
             chosen_.push_back(object);
@@ -405,13 +413,15 @@ osys::Object* SelectByCodeClassifier(TObjectSpace* space, bool selecting, const 
 void RegisterCodifierWindows() {
     TClientServices& services = ClientServices();
     services.Codificator = [](const TClientServices::TWindowArgs& args) {
-        ShowErrorsOf([&] { ExecuteCodifierDialog(ToolSpace(args), args.editing, nullptr, QString(), false); });
+        ShowErrorsOf(
+            [&] { ExecuteCodifierDialog(ToolSpace(args), args.editing, nullptr, QString(), false); });
     };
     services.Codification2 = [](const TClientServices::TWindowArgs& args) -> osys::Object* {
         TShowObjectCallback show;
         if (args.locate)
             show = [locate = args.locate](const QString& text, int mode) { return locate(text, mode); };
-        return SelectByCodeClassifier(ToolSpace(args), args.apiElements != nullptr, QString(), 0, show, args.owner);
+        return SelectByCodeClassifier(ToolSpace(args), args.apiElements != nullptr, QString(), 0, show,
+                                      args.owner);
     };
     services.SelectByCodeClassifier = [](TObjectSpace* space, bool selecting, const QString& locate,
                                          quintptr owner) {
@@ -426,9 +436,11 @@ void RegisterCodifierWindows() {
     WizardSlots().ShowCodificationObjectInfo = [](osys::Object* object, bool button, const QString& text) {
         ShowCodificationObjectInfo(object, button, text);
     };
-    RegisterEditor(TEditorKind::CodifierWindow, [](osys::Object* object, const TNewObjectParams&) -> osys::Object* {
-        return ExecuteCodifierDialog(FindObjectSpace(object), true, object, QString(), true) ? object : nullptr;
-    });
+    RegisterEditor(
+        TEditorKind::CodifierWindow, [](osys::Object* object, const TNewObjectParams&) -> osys::Object* {
+            return ExecuteCodifierDialog(FindObjectSpace(object), true, object, QString(), true) ? object
+                                                                                                 : nullptr;
+        });
     RegisterEditor(TEditorKind::CodifiedObjectInfo,
                    [](osys::Object* object, const TNewObjectParams&) -> osys::Object* {
                        ShowCodificationObjectInfo(object, true, QString());
