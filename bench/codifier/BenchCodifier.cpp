@@ -7,6 +7,7 @@
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ImageList.h"
 #include "bench/CatalogueBench.h"
 #include "bench/RunTimes.h"
 #include "platform/objectsystem/persist/Persistence.h"
