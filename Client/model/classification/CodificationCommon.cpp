@@ -123,9 +123,11 @@ void InitCodificationTopics(osys::ObjectSpace& space) {
 }
 
 TCodificationGroup* FindCodificationGroupByFullCode(osys::ObjectSpace& space, const QString& fullCode) {
+    // A group without a code is no segment of any full code: taken as a candidate, its empty code
+    // would set the segment length to nothing and no code would be found at all.
     std::vector<TCodificationGroup*> candidates;
     for (TCodificationGroup* g : extentOf<TCodificationGroup>(space))
-        if (!g->GetPartOf())
+        if (!g->GetPartOf() && !g->GetCode().isEmpty())
             candidates.push_back(g);
     std::stable_sort(candidates.begin(), candidates.end(), [](TCodificationGroup* a, TCodificationGroup* b) {
         return a->GetCode() < b->GetCode();
@@ -146,7 +148,8 @@ TCodificationGroup* FindCodificationGroupByFullCode(osys::ObjectSpace& space, co
         result = *found;
         candidates.clear();
         for (TCodificationGroup* m : result->GetMembers())
-            candidates.push_back(m);
+            if (!m->GetCode().isEmpty())
+                candidates.push_back(m);
     }
     return result;
 }

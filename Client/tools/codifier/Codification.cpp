@@ -63,7 +63,8 @@ void ShowCodificationState(QLabel* image, QLabel* text, int state) {
     const TCodificationIncompleteRec& rec = CodificationStateRec(state);
     if (image) {
         // Picture 1 tells, picture 2 warns.
-        const QStyle::StandardPixmap kinds[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxWarning};
+        const QStyle::StandardPixmap kinds[] = {QStyle::SP_MessageBoxInformation,
+                                                QStyle::SP_MessageBoxWarning};
         image->setProperty("imageIndex", rec.image);
         if (rec.image == 1 || rec.image == 2)
             image->setPixmap(image->style()->standardIcon(kinds[rec.image - 1]).pixmap(16, 16));
@@ -91,16 +92,18 @@ void SetCodificationGroupTree(TcxBoldTreeView* tree, osys::ExpressionHandle* roo
     osys::NodeDescription group;
     group.name = QStringLiteral("Group");
     group.contextClass = QStringLiteral("CodificationGroup");
-    group.textExpression = byCode ? QStringLiteral("code + ' - ' + name") : QStringLiteral("name + ' - ' + code");
+    group.textExpression =
+        byCode ? QStringLiteral("code + ' - ' + name") : QStringLiteral("name + ' - ' + code");
     group.parts = {{QStringLiteral("members") + filter + order, QStringLiteral("Group"), {}, {}}};
     osys::ObjectTreeModel* model = tree->GetBoldProperties();
     tree->SetBoldHandle(nullptr);
     model->setNodeDescriptions({group});
-    model->setRootParts({{QStringLiteral("self") + (emptyRoots ? QString() : QStringLiteral("->select(code<>'')")) +
-                              filter + order,
-                          QStringLiteral("Group"),
-                          {},
-                          {}}});
+    model->setRootParts(
+        {{QStringLiteral("self") + (emptyRoots ? QString() : QStringLiteral("->select(code<>'')")) + filter +
+              order,
+          QStringLiteral("Group"),
+          {},
+          {}}});
     tree->SetBoldHandle(roots);
 }
 
@@ -111,6 +114,46 @@ void TRowColourDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
         option->palette.setColor(QPalette::Text, colour);
         option->palette.setColor(QPalette::HighlightedText, colour);
     }
+}
+
+QTreeView* MakeCodificationGrid(QWidget* parent, const char* name) {
+    auto* view = new QTreeView(parent);
+    view->setObjectName(QString::fromLatin1(name));
+    view->setRootIsDecorated(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return view;
+}
+
+TcxBoldTreeView* MakeCodificationGroupTree(QWidget* parent, const char* name) {
+    auto* tree = new TcxBoldTreeView(parent);
+    tree->setObjectName(QString::fromLatin1(name));
+    tree->setHeaderHidden(true);
+    if (TCodificationDM* dm = dmCodification())
+        tree->SetImages(dm->ImageListTreeView);
+    tree->SetOnGetImageIndex([](TcxBoldTreeView* view, const TBoldTreeNode& node, int& image, int& selected) {
+        try {
+            TTreeNodeImage picture(node);
+            SetCodificationNodeImage(picture, view->model()->hasChildren(node.Index()));
+            image = picture.ImageIndex;
+            selected = picture.SelectedIndex;
+        } catch (const std::exception&) {
+        }
+    });
+    return tree;
+}
+
+void AddCodificationStateBar(QWidget* window, QVBoxLayout* layout, QLabel*& image, QLabel*& text,
+                             const char* imageName, const char* textName) {
+    auto* status = new QStatusBar(window);
+    image = new QLabel(status);
+    image->setObjectName(QString::fromLatin1(imageName));
+    text = new QLabel(status);
+    text->setObjectName(QString::fromLatin1(textName));
+    status->addWidget(image);
+    status->addWidget(text, 1);
+    status->setSizeGripEnabled(false);
+    layout->addWidget(status);
 }
 
 QString TemplateItemNumberText(TCodificationTemplateItem* item) {
@@ -143,15 +186,6 @@ template <class T> T* Guarded(const std::function<T*()>& get) {
     }
 }
 
-QTreeView* MakeGrid(QWidget* parent, const char* name) {
-    auto* view = new QTreeView(parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setRootIsDecorated(false);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return view;
-}
-
 // A topic picture column: the first column of an item grid.
 void SetTopicPictures(QTreeView* view, osys::ObjectListModel* model) {
     view->setItemDelegateForColumn(0, new TGridPictureDelegate(
@@ -164,6 +198,13 @@ void SetTopicPictures(QTreeView* view, osys::ObjectListModel* model) {
                                               return dm->ImageListTopic->Icon(item->GetTopic());
                                           },
                                           QSize(16, 16), view));
+}
+
+// The current group's objects whose native object is visible, by its display value.
+QString ObjectsExpression(bool incompletesOnly) {
+    return QStringLiteral("codificationObjects->select(nativeObject.visible)") +
+           (incompletesOnly ? QStringLiteral("->select(inComplete)") : QString()) +
+           QStringLiteral("->orderby(nativeObject.displayValue)");
 }
 
 osys::Object* OpenWizard(TEditorKind kind, int mode, osys::Object* object, osys::Object* parent) {
@@ -207,24 +248,14 @@ void TfrmCodification::Build() {
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     auto* left = new QSplitter(Qt::Vertical, split);
-    TreeView = new TcxBoldTreeView(left);
-    TreeView->setObjectName(QStringLiteral("TreeView"));
-    TreeView->setHeaderHidden(true);
+    TreeView = MakeCodificationGroupTree(left, "TreeView");
     TreeView->SetPopupMenu(TreeMenu);
     TreeView->installEventFilter(this);
-    if (TCodificationDM* dm = dmCodification())
-        TreeView->SetImages(dm->ImageListTreeView);
-    TreeView->SetOnGetImageIndex([](TcxBoldTreeView* view, const TBoldTreeNode& node, int& image, int& selected) {
-        TTreeNodeImage picture(node);
-        SetCodificationNodeImage(picture, view->model()->hasChildren(node.Index()));
-        image = picture.ImageIndex;
-        selected = picture.SelectedIndex;
-    });
     pnlObjects = new QWidget(left);
     pnlObjects->setObjectName(QStringLiteral("pnlObjects"));
     auto* objectsLayout = new QVBoxLayout(pnlObjects);
     objectsLayout->setContentsMargins(0, 0, 0, 0);
-    tvObjects = MakeGrid(pnlObjects, "tvObjects");
+    tvObjects = MakeCodificationGrid(pnlObjects, "tvObjects");
     tvObjects->setContextMenuPolicy(Qt::CustomContextMenu);
     tvObjects->installEventFilter(this);
     objectsLayout->addWidget(tvObjects);
@@ -240,7 +271,7 @@ void TfrmCodification::Build() {
     labels->addRow(Text("Шаблон"), lbTemplate);
     labels->addRow(Text("Код группы"), lbGroupCode);
     rightLayout->addLayout(labels);
-    tvItems = MakeGrid(right, "tvItems");
+    tvItems = MakeCodificationGrid(right, "tvItems");
     tvItems->setContextMenuPolicy(Qt::CustomContextMenu);
     rightLayout->addWidget(tvItems, 1);
     btnItemCodes = new QPushButton(QStringLiteral("..."), right);
@@ -251,15 +282,7 @@ void TfrmCodification::Build() {
     split->addWidget(right);
     layout->addWidget(split, 1);
 
-    auto* status = new QStatusBar(this);
-    lbStatusImage = new QLabel(status);
-    lbStatusImage->setObjectName(QStringLiteral("lbStatusImage"));
-    lbStatus = new QLabel(status);
-    lbStatus->setObjectName(QStringLiteral("lbStatus"));
-    status->addWidget(lbStatusImage);
-    status->addWidget(lbStatus, 1);
-    status->setSizeGripEnabled(false);
-    layout->addWidget(status);
+    AddCodificationStateBar(this, layout, lbStatusImage, lbStatus, "lbStatusImage", "lbStatus");
 
     TimerInvalidate = new QTimer(this);
     TimerInvalidate->setInterval(100);
@@ -278,9 +301,10 @@ void TfrmCodification::Build() {
     roots_ = new osys::ExpressionHandle(
         system_.get(), QStringLiteral("CodificationGroup.allInstances->select(partOf=nil)"), nullptr, this);
     brhCurrentGroup_ = new osys::ReferenceHandle(system_.get(), QStringLiteral("CodificationGroup"), this);
-    blhTemplateItems = new osys::ListHandle(brhCurrentGroup_, QStringLiteral("templateGroup.template.itemsOrdered"),
-                                            nullptr, nullptr);
-    blhNativeObjects = new osys::ListHandle(brhCurrentGroup_, {}, nullptr, nullptr);
+    blhTemplateItems = new osys::ListHandle(
+        brhCurrentGroup_, QStringLiteral("templateGroup.template.itemsOrdered"), nullptr, nullptr);
+    blhNativeObjects = new osys::ListHandle(brhCurrentGroup_, ObjectsExpression(false), nullptr, nullptr);
+    blhNativeObjects->setEnabled(false);
     RebuildTree();
 
     itemsModel_ = new osys::ObjectListModel(nullptr);
@@ -297,15 +321,18 @@ void TfrmCodification::Build() {
     objectsModel_->setListHandle(blhNativeObjects);
     tvObjects->setModel(objectsModel_);
 
-    connect(TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { GroupSelected(); });
-    connect(tvItems->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-        blhTemplateItems->setCurrentIndex(i.row());
-        UpdateCodifierActions();
-    });
-    connect(tvObjects->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-        blhNativeObjects->setCurrentIndex(i.row());
-        UpdateCodifierActions();
-    });
+    connect(TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { GroupSelected(); });
+    connect(tvItems->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& i) {
+                blhTemplateItems->setCurrentIndex(i.row());
+                UpdateCodifierActions();
+            });
+    connect(tvObjects->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& i) {
+                blhNativeObjects->setCurrentIndex(i.row());
+                UpdateCodifierActions();
+            });
     connect(tvItems, &QAbstractItemView::doubleClicked, this, [this] {
         if (ActionAllCodes->isEnabled())
             ActionAllCodes->trigger();
@@ -329,18 +356,22 @@ void TfrmCodification::BuildMenus(QVBoxLayout* layout) {
     ActionCollapse = make("ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5),
                           [this] { TreeView->FullCollapse(); });
     ActionNew = make("ActionNew", "Новая группа...", QKeySequence(Qt::Key_Insert), [this] { NewGroup(); });
-    ActionUpdate = make("ActionUpdate", "Изменить группу...", QKeySequence(Qt::Key_F4), [this] { UpdateGroup(); });
-    ActionDelete = make("ActionDelete", "Удалить группу", QKeySequence(Qt::Key_Delete), [this] { DeleteGroup(); });
+    ActionUpdate =
+        make("ActionUpdate", "Изменить группу...", QKeySequence(Qt::Key_F4), [this] { UpdateGroup(); });
+    ActionDelete =
+        make("ActionDelete", "Удалить группу", QKeySequence(Qt::Key_Delete), [this] { DeleteGroup(); });
     ActionInformGroup = make("ActionInformGroup", "Подробнее...", QKeySequence(Qt::Key_F3),
                              [this] { GroupWizard(dmInform, CurrentGroup(), nullptr); });
     ActionInformObject = make("ActionInformObject", "Подробнее...", QKeySequence(Qt::Key_F3), [this] {
         if (TCodificationObject* o = FocusedObject())
             ShowCodificationObjectInfo(o, true, QString());
     });
-    ActionSelectTemplate = make("ActionSelectTemplate", "Назначить шаблон...", none, [this] { SelectTemplate(); });
+    ActionSelectTemplate =
+        make("ActionSelectTemplate", "Назначить шаблон...", none, [this] { SelectTemplate(); });
     ActionUnSelectTemplate =
         make("ActionUnSelectTemplate", "Отменить назначение шаблона", none, [this] { UnSelectTemplate(); });
-    ActionCut = make("ActionCut", "Вырезать", QKeySequence(Qt::CTRL | Qt::Key_X), [this] { cut_ = CurrentGroup(); });
+    ActionCut =
+        make("ActionCut", "Вырезать", QKeySequence(Qt::CTRL | Qt::Key_X), [this] { cut_ = CurrentGroup(); });
     ActionPaste = make("ActionPaste", "Вставить", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { Paste(); });
     ActionSort = make("ActionSort", "Сортировать", none, {});
     ActionSortByName = make("ActionSortByName", "По имени", QKeySequence(Qt::ALT | Qt::Key_N), [this] {
@@ -365,9 +396,8 @@ void TfrmCodification::BuildMenus(QVBoxLayout* layout) {
         ShowCodificationSetup(ObjectSpace, editing_);
         activateWindow();
     });
-    ActionShowObjects = make("ActionShowObjects", "Показать кодифицированные объекты", none, [this] {
-        ApplyShowObjects();
-    });
+    ActionShowObjects =
+        make("ActionShowObjects", "Показать кодифицированные объекты", none, [this] { ApplyShowObjects(); });
     ActionShowObjects->setCheckable(true);
     ActionShowIncompletes = make("ActionShowIncompletes", "Показать объекты с ошибками кодификации", none,
                                  [this] { ApplyShowIncompletes(); });
@@ -405,15 +435,16 @@ void TfrmCodification::BuildMenus(QVBoxLayout* layout) {
     view->addSeparator();
     view->addAction(ActionViewToolBar);
     QMenu* service = bar->addMenu(LocalizeString(QStringLiteral("С&ервис")));
-    service->addActions({ActionEditCodeSingleObject, ActionDisConnectSingleObject, ActionEditCode, ActionDisConnect});
+    service->addActions(
+        {ActionEditCodeSingleObject, ActionDisConnectSingleObject, ActionEditCode, ActionDisConnect});
     service->addSeparator();
     service->addAction(ActionSetup);
     QMenu* help = bar->addMenu(LocalizeString(QStringLiteral("&Справка")));
     help->addAction(ActionHelp);
 
     TreeMenu = new QMenu(this);
-    TreeMenu->addActions({ActionEditCodeSingleObject, ActionDisConnectSingleObject, ActionSort, ActionCollapse,
-                          ActionShowObjects, ActionShowIncompletes});
+    TreeMenu->addActions({ActionEditCodeSingleObject, ActionDisConnectSingleObject, ActionSort,
+                          ActionCollapse, ActionShowObjects, ActionShowIncompletes});
     TreeMenu->addSeparator();
     TreeMenu->addActions({ActionNew, ActionUpdate, ActionDelete, ActionInformGroup, ActionCut, ActionPaste});
     TreeMenu->addSeparator();
@@ -491,11 +522,8 @@ void TfrmCodification::ApplyShowObjects() {
 
 void TfrmCodification::ApplyShowIncompletes() {
     showIncompletes_ = ActionShowIncompletes->isChecked();
-    if (blhNativeObjects) {
-        const QString filter = showIncompletes_ ? QStringLiteral("->select(inComplete)") : QString();
-        blhNativeObjects->setExpression(QStringLiteral("codificationObjects->select(nativeObject.visible)") +
-                                        filter + QStringLiteral("->orderby(nativeObject.displayValue)"));
-    }
+    if (blhNativeObjects)
+        blhNativeObjects->setExpression(ObjectsExpression(showIncompletes_));
     RebuildTree();
 }
 
@@ -564,10 +592,8 @@ void TfrmCodification::showEvent(QShowEvent* event) {
 }
 
 bool TfrmCodification::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && (watched == TreeView || watched == tvObjects)) {
-        treeFocused_ = watched == TreeView;
+    if (event->type() == QEvent::FocusIn && (watched == TreeView || watched == tvObjects))
         UpdateCodifierActions();
-    }
     return TObjectSpaceForm::eventFilter(watched, event);
 }
 
@@ -598,6 +624,8 @@ void TfrmCodification::UpdateCodifierActions() {
     ShowCodificationState(lbStatusImage, lbStatus, state_);
 
     const bool objectsShown = pnlObjects->isVisibleTo(this);
+    // The last of the two to have had the focus (the window's focus widget, active or not).
+    const bool treeFocused = focusWidget() != tvObjects;
     const struct {
         QAction* action;
         bool shown;
@@ -606,8 +634,8 @@ void TfrmCodification::UpdateCodifierActions() {
         {ActionNew, groupCommand, true},
         {ActionUpdate, groupCommand, bool(group)},
         {ActionDelete, groupCommand, bool(group)},
-        {ActionInformGroup, true, group && treeFocused_},
-        {ActionInformObject, true, objectsShown && focused && !treeFocused_},
+        {ActionInformGroup, true, group && treeFocused},
+        {ActionInformObject, true, objectsShown && focused && !treeFocused},
         {ActionSelectTemplate, groupCommand, bool(group)},
         {ActionUnSelectTemplate, groupCommand, ownTemplate},
         {ActionCut, groupCommand, bool(group)},
@@ -718,8 +746,8 @@ void TfrmCodification::UnSelectTemplate() {
         }
     };
     try {
-        if (!ShowDependentObjects(groups, QStringLiteral("dependedObjects"), nullptr, DeleteCodificationObjectOf,
-                                  nullptr)) {
+        if (!ShowDependentObjects(groups, QStringLiteral("dependedObjects"), nullptr,
+                                  DeleteCodificationObjectOf, nullptr)) {
             cancel();
             GroupSelected();
             return;
@@ -904,7 +932,8 @@ TfrmCodificationObjectInfo::TfrmCodificationObjectInfo(TCodificationObject* obje
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         return l;
     };
-    const auto withButton = [this, form](const char* caption, QLabel* l, QPushButton*& button, const char* name) {
+    const auto withButton = [this, form](const char* caption, QLabel* l, QPushButton*& button,
+                                         const char* name) {
         auto* row = new QHBoxLayout;
         row->addWidget(l, 1);
         button = new QPushButton(QStringLiteral("..."), this);
@@ -930,7 +959,7 @@ TfrmCodificationObjectInfo::TfrmCodificationObjectInfo(TCodificationObject* obje
     form->addRow(Text("Код"), lbCode);
     auto* box = new QGroupBox(Text(" Структура кода"), this);
     auto* boxLayout = new QVBoxLayout(box);
-    tvStructure = MakeGrid(box, "tvStructure");
+    tvStructure = MakeCodificationGrid(box, "tvStructure");
     boxLayout->addWidget(tvStructure);
     layout->addWidget(box, 1);
     btnMore = DialogButton(this, "btnMore", "Подробнее...");
@@ -973,17 +1002,19 @@ TfrmCodificationObjectInfo::TfrmCodificationObjectInfo(TCodificationObject* obje
     system_ = std::make_unique<osys::SystemHandle>(*ocl);
     root_ = new osys::ReferenceHandle(system_.get(), QStringLiteral("CodificationObject"), this);
     root_->setValue(object);
-    list_ = new osys::ListHandle(root_, QStringLiteral("codificationObjectCode->orderby(templateItem.num)"), nullptr,
-                                 nullptr);
+    list_ = new osys::ListHandle(root_, QStringLiteral("codificationObjectCode->orderby(templateItem.num)"),
+                                 nullptr, nullptr);
     Structure = new osys::ObjectListModel(nullptr);
     Structure->addColumn({}, QString());
     Structure->addColumn({}, Text("Элемент"));
     Structure->addColumn(QStringLiteral("codificationCode.code"), Text("Код"));
     Structure->addColumn(QStringLiteral("templateItem.derivedCaption"), Text("Элемент шаблона"));
     Structure->addColumn(QStringLiteral("derivedTable.codeSize"), Text("Разм."));
-    Structure->addColumn(QStringLiteral("codificationCode.attributeItem.itemValue"), Text("Значение атрибута"));
+    Structure->addColumn(QStringLiteral("codificationCode.attributeItem.itemValue"),
+                         Text("Значение атрибута"));
     auto* instance = osys::codeCast<TSortamentEx>(native);
-    Structure->setOnGetElementValue([native, instance](osys::Object* element, int column, bool& done) -> QVariant {
+    Structure->setOnGetElementValue([native, instance](osys::Object* element, int column,
+                                                       bool& done) -> QVariant {
         auto* code = osys::codeCast<TCodificationObjectCode>(element);
         TCodificationTemplateItem* item = code ? code->GetTemplateItem() : nullptr;
         const bool typoSize = item && item->GetTopic() == 2 && instance;
@@ -994,8 +1025,7 @@ TfrmCodificationObjectInfo::TfrmCodificationObjectInfo(TCodificationObject* obje
                     TSortament* sortament = instance->GetSortament();
                     return sortament ? sortament->GetDisplayValue() : QString();
                 }
-                auto* sub = item ? osys::codeCast<TNameAbleObject>(item->extractSubObject(native))
-                                 : nullptr;
+                auto* sub = item ? osys::codeCast<TNameAbleObject>(item->extractSubObject(native)) : nullptr;
                 return sub ? sub->GetDisplayValue() : QString();
             } catch (const std::exception&) {
                 return QString();
@@ -1039,7 +1069,8 @@ void ShowCodificationObjectInfo(osys::Object* codificationObject, bool objectBut
 // ---- The template picker ---------------------------------------------------------------------------
 
 TfrmCodificationSelectTemplate::TfrmCodificationSelectTemplate(TObjectSpace* space,
-                                                               TCodificationTemplate* preselected, QWidget* parent)
+                                                               TCodificationTemplate* preselected,
+                                                               QWidget* parent)
     : TObjectSpaceForm(parent) {
     setObjectName(QStringLiteral("frmCodificationSelectTemplate"));
     setWindowTitle(Text("Выбор шаблона"));
@@ -1049,10 +1080,10 @@ TfrmCodificationSelectTemplate::TfrmCodificationSelectTemplate(TObjectSpace* spa
     auto* toolbar = new QToolBar(this);
     layout->addWidget(toolbar);
     auto* split = new QSplitter(Qt::Horizontal, this);
-    tvTemplates = MakeGrid(split, "tvTemplates");
+    tvTemplates = MakeCodificationGrid(split, "tvTemplates");
     auto* right = new QWidget(split);
     auto* rightLayout = new QVBoxLayout(right);
-    tvItems = MakeGrid(right, "tvItems");
+    tvItems = MakeCodificationGrid(right, "tvItems");
     lbTable = new QLabel(right);
     lbTable->setObjectName(QStringLiteral("lbTable"));
     rightLayout->addWidget(tvItems, 1);
@@ -1067,9 +1098,10 @@ TfrmCodificationSelectTemplate::TfrmCodificationSelectTemplate(TObjectSpace* spa
     ActionCancel = MakeToolAction(this, "ActionCancel", "О&тмена");
     ActionInformTemplate =
         MakeToolAction(this, "ActionInformTemplate", "Подробнее о шаблоне...", QKeySequence(Qt::Key_F3));
-    ActionInformItem =
-        MakeToolAction(this, "ActionInformItem", "Подробнее об элементе шаблона...", QKeySequence(Qt::Key_F3));
-    ActionTable = MakeToolAction(this, "ActionTable", "Показать таблицу кодификации...", QKeySequence(Qt::Key_F2));
+    ActionInformItem = MakeToolAction(this, "ActionInformItem", "Подробнее об элементе шаблона...",
+                                      QKeySequence(Qt::Key_F3));
+    ActionTable =
+        MakeToolAction(this, "ActionTable", "Показать таблицу кодификации...", QKeySequence(Qt::Key_F2));
     toolbar->addActions({ActionInformTemplate, ActionInformItem, ActionTable});
     QPushButton* select = DialogButton(this, "btnSelect", "Выб&рать");
     QPushButton* cancel = DialogButton(this, "btnCancel", "О&тмена");
@@ -1086,11 +1118,14 @@ TfrmCodificationSelectTemplate::TfrmCodificationSelectTemplate(TObjectSpace* spa
         reject();
     });
     connect(ActionInformTemplate, &QAction::triggered, this, [this] {
-        ShowErrorsOf([this] { OpenWizard(TEditorKind::CodificationTemplateWizard, dmInform, FocusedTemplate(), nullptr); });
+        ShowErrorsOf([this] {
+            OpenWizard(TEditorKind::CodificationTemplateWizard, dmInform, FocusedTemplate(), nullptr);
+        });
     });
     connect(ActionInformItem, &QAction::triggered, this, [this] {
         ShowErrorsOf([this] {
-            OpenWizard(TEditorKind::CodificationTemplateItemWizard, dmInform, FocusedItem(), FocusedTemplate());
+            OpenWizard(TEditorKind::CodificationTemplateItemWizard, dmInform, FocusedItem(),
+                       FocusedTemplate());
         });
     });
     connect(ActionTable, &QAction::triggered, this, [this] {
@@ -1111,8 +1146,8 @@ TfrmCodificationSelectTemplate::TfrmCodificationSelectTemplate(TObjectSpace* spa
     if (!space || !space->Evaluator())
         return;
     system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
-    templates_ = new osys::ListHandle(system_.get(), QStringLiteral("CodificationTemplate.allInstances->orderby(name)"),
-                                      nullptr, nullptr);
+    templates_ = new osys::ListHandle(
+        system_.get(), QStringLiteral("CodificationTemplate.allInstances->orderby(name)"), nullptr, nullptr);
     items_ = new osys::ListHandle(templates_, QStringLiteral("itemsOrdered"), nullptr, nullptr);
     Templates = new osys::ObjectListModel(nullptr);
     Templates->addColumn(QStringLiteral("name"), Text("Наименование"));
@@ -1139,7 +1174,8 @@ TfrmCodificationSelectTemplate::TfrmCodificationSelectTemplate(TObjectSpace* spa
                 Items->refreshAll();
                 UpdateActions();
             });
-    connect(tvItems->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
+    connect(tvItems->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { UpdateActions(); });
     osys::displayAll();
     const int row = preselected ? Templates->rowOf(preselected) : -1;
     if (row >= 0)
@@ -1159,16 +1195,18 @@ TfrmCodificationSelectTemplate::~TfrmCodificationSelectTemplate() {
 TCodificationTemplate* TfrmCodificationSelectTemplate::FocusedTemplate() const {
     return Guarded<TCodificationTemplate>([this] {
         const QModelIndex index = tvTemplates->currentIndex();
-        return Templates && index.isValid() ? osys::codeCast<TCodificationTemplate>(Templates->objectAt(index.row()))
-                                            : nullptr;
+        return Templates && index.isValid()
+                   ? osys::codeCast<TCodificationTemplate>(Templates->objectAt(index.row()))
+                   : nullptr;
     });
 }
 
 TCodificationTemplateItem* TfrmCodificationSelectTemplate::FocusedItem() const {
     return Guarded<TCodificationTemplateItem>([this] {
         const QModelIndex index = tvItems->currentIndex();
-        return Items && index.isValid() ? osys::codeCast<TCodificationTemplateItem>(Items->objectAt(index.row()))
-                                        : nullptr;
+        return Items && index.isValid()
+                   ? osys::codeCast<TCodificationTemplateItem>(Items->objectAt(index.row()))
+                   : nullptr;
     });
 }
 

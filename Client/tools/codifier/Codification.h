@@ -61,6 +61,13 @@ void ShowCodificationState(QLabel* image, QLabel* text, int state);
 void SetCodificationGroupTree(TcxBoldTreeView* tree, osys::ExpressionHandle* roots, bool byCode,
                               bool incompletesOnly, bool emptyRoots);
 
+// The pieces both codifier windows are made of: the group tree (no header, the codifier's node
+// pictures), a read-only grid of whole rows, and the status bar of the state appended to the layout.
+TcxBoldTreeView* MakeCodificationGroupTree(QWidget* parent, const char* name);
+QTreeView* MakeCodificationGrid(QWidget* parent, const char* name);
+void AddCodificationStateBar(QWidget* window, QVBoxLayout* layout, QLabel*& image, QLabel*& text,
+                             const char* imageName, const char* textName);
+
 // Paints a cell's text in the colour the function gives for the row (invalid: as usual).
 class TRowColourDelegate : public QStyledItemDelegate {
 public:
@@ -121,7 +128,8 @@ public:
     QToolBar* ToolBar = nullptr;
     QTimer* TimerInvalidate = nullptr;
     QMenu *TreeMenu = nullptr, *ObjectsMenu = nullptr, *ItemsMenu = nullptr;
-    QAction *ActionCollapse, *ActionNew, *ActionUpdate, *ActionDelete, *ActionInformGroup, *ActionInformObject;
+    QAction *ActionCollapse, *ActionNew, *ActionUpdate, *ActionDelete, *ActionInformGroup,
+        *ActionInformObject;
     QAction *ActionSelectTemplate, *ActionUnSelectTemplate, *ActionCut, *ActionPaste, *ActionSort;
     QAction *ActionSortByName, *ActionSortByCode, *ActionSetup, *ActionShowObjects, *ActionShowIncompletes;
     QAction *ActionEditCode, *ActionDisConnect, *ActionEditCodeSingleObject, *ActionDisConnectSingleObject;
@@ -163,7 +171,6 @@ private:
     bool templateRemoved_ = false;
     bool orderByCode_ = true;
     bool showIncompletes_ = false;
-    bool treeFocused_ = true;
     int state_ = 0;
     std::unique_ptr<osys::SystemHandle> system_;
     osys::ExpressionHandle* roots_ = nullptr;

@@ -70,37 +70,12 @@ void TfrmCodification2::Build() {
     auto* toolbar = new QToolBar(this);
     layout->addWidget(toolbar);
     auto* split = new QSplitter(Qt::Horizontal, this);
-    tvGroups = new TcxBoldTreeView(split);
-    tvGroups->setObjectName(QStringLiteral("tvGroups"));
-    tvGroups->setHeaderHidden(true);
-    if (TCodificationDM* dm = dmCodification())
-        tvGroups->SetImages(dm->ImageListTreeView);
-    tvGroups->SetOnGetImageIndex([](TcxBoldTreeView* view, const TBoldTreeNode& node, int& image, int& selected) {
-        try {
-            TTreeNodeImage picture(node);
-            SetCodificationNodeImage(picture, view->model()->hasChildren(node.Index()));
-            image = picture.ImageIndex;
-            selected = picture.SelectedIndex;
-        } catch (const std::exception&) {
-        }
-    });
-    tvObjects = new QTreeView(split);
-    tvObjects->setObjectName(QStringLiteral("tvObjects"));
-    tvObjects->setRootIsDecorated(false);
-    tvObjects->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvGroups = MakeCodificationGroupTree(split, "tvGroups");
+    tvObjects = MakeCodificationGrid(split, "tvObjects");
     split->addWidget(tvGroups);
     split->addWidget(tvObjects);
     layout->addWidget(split, 1);
-    auto* state = new QStatusBar(this);
-    lbStateImage = new QLabel(state);
-    lbStateImage->setObjectName(QStringLiteral("lbStateImage"));
-    lbState = new QLabel(state);
-    lbState->setObjectName(QStringLiteral("lbState"));
-    state->addWidget(lbStateImage);
-    state->addWidget(lbState, 1);
-    state->setSizeGripEnabled(false);
-    layout->addWidget(state);
+    AddCodificationStateBar(this, layout, lbStateImage, lbState, "lbStateImage", "lbState");
     auto* path = new QStatusBar(this);
     lbPath = new QLabel(path);
     lbPath->setObjectName(QStringLiteral("lbPath"));
@@ -110,7 +85,8 @@ void TfrmCodification2::Build() {
     const QKeySequence none;
     ActionCollapse = MakeToolAction(this, "ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5));
     ActionSort = MakeToolAction(this, "ActionSort", "Сортировать", none);
-    ActionSortByName = MakeToolAction(this, "ActionSortByName", "По имени", QKeySequence(Qt::ALT | Qt::Key_N));
+    ActionSortByName =
+        MakeToolAction(this, "ActionSortByName", "По имени", QKeySequence(Qt::ALT | Qt::Key_N));
     ActionSortByCode = MakeToolAction(this, "ActionSortByCode", "По коду", QKeySequence(Qt::ALT | Qt::Key_C));
     ActionShowObject = MakeToolAction(this, "ActionShowObject", "Показать объект в справочнике",
                                       QKeySequence(Qt::ALT | Qt::Key_F));
@@ -134,8 +110,9 @@ void TfrmCodification2::Build() {
     auto* objectsMenu = new QMenu(this);
     objectsMenu->addActions({ActionSelect, ActionShowObject, ActionInformObj, ActionAddToSelected});
     tvObjects->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tvObjects, &QWidget::customContextMenuRequested, this,
-            [this, objectsMenu](const QPoint& at) { objectsMenu->popup(tvObjects->viewport()->mapToGlobal(at)); });
+    connect(tvObjects, &QWidget::customContextMenuRequested, this, [this, objectsMenu](const QPoint& at) {
+        objectsMenu->popup(tvObjects->viewport()->mapToGlobal(at));
+    });
     auto* treeMenu = new QMenu(this);
     treeMenu->addActions({ActionSort, ActionCollapse});
     tvGroups->SetPopupMenu(treeMenu);
@@ -151,7 +128,8 @@ void TfrmCodification2::Build() {
     connect(ActionInformObj, &QAction::triggered, this, [this] {
         auto* object = dynamic_cast<TNameAbleObject*>(FocusedObject());
         if (object && object->GetCodificationObject())
-            ShowErrorsOf([object] { ShowCodificationObjectInfo(object->GetCodificationObject(), true, QString()); });
+            ShowErrorsOf(
+                [object] { ShowCodificationObjectInfo(object->GetCodificationObject(), true, QString()); });
         UpdateActions();
     });
     connect(ActionSelect, &QAction::triggered, this, [this] { Select(); });
@@ -182,23 +160,27 @@ void TfrmCodification2::Build() {
         system_.get(), QStringLiteral("CodificationGroup.allInstances->select(partOf=nil)"), nullptr, this);
     brhCurrentGroup = new osys::ReferenceHandle(system_.get(), QStringLiteral("CodificationGroup"), this);
     objects_ = new osys::ListHandle(
-        brhCurrentGroup, QStringLiteral("codificationObjects.nativeObject->select(visible)->orderby(displayValue)"),
-        nullptr, nullptr);
+        brhCurrentGroup,
+        QStringLiteral("codificationObjects.nativeObject->select(visible)->orderby(displayValue)"), nullptr,
+        nullptr);
     Objects = new osys::ObjectListModel(nullptr);
     Objects->addColumn(QStringLiteral("codificationCode"), Text("Код"));
     Objects->addColumn(QStringLiteral("reallyName"), Text("Объект"));
     Objects->setListHandle(objects_);
     tvObjects->setModel(Objects);
     tvObjects->setItemDelegateForColumn(
-        0, new TRowColourDelegate([this](const QModelIndex& index) { return CodeColour(Objects->objectAt(index.row())); },
-                                  tvObjects));
+        0, new TRowColourDelegate(
+               [this](const QModelIndex& index) { return CodeColour(Objects->objectAt(index.row())); },
+               tvObjects));
     SetCodificationGroupTree(tvGroups, roots_, true, false, true);
-    connect(tvGroups->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { GroupSelected(); });
-    connect(tvObjects->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& i) {
-        objects_->setCurrentIndex(i.row());
-        WritePath();
-        UpdateActions();
-    });
+    connect(tvGroups->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { GroupSelected(); });
+    connect(tvObjects->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& i) {
+                objects_->setCurrentIndex(i.row());
+                WritePath();
+                UpdateActions();
+            });
 }
 
 void TfrmCodification2::SetOrder(bool byCode) {
@@ -296,6 +278,9 @@ void TfrmCodification2::Prepare(bool selecting, const QString& locate, quintptr 
 void TfrmCodification2::showEvent(QShowEvent* event) {
     TObjectSpaceForm::showEvent(event);
     ActionSort->setToolTip(ActionSort->text());
+    // Each call starts without a selection; the locate text may give one.
+    tvGroups->clearSelection();
+    tvGroups->setCurrentIndex({});
     GroupSelected();
     Locate();
     UpdateActions();
@@ -346,9 +331,12 @@ void TfrmCodification2::Locate() {
     LoadObjects(this, natives, QStringLiteral("displayValue"), {}, true, windowTitle());
     osys::displayAll();
     Objects->refreshAll();
+    // Without an object found nothing is focused: the grid takes the focus only with one (it would
+    // focus its first row on its own).
     const int row = focus ? Objects->rowOf(focus) : -1;
-    if (row >= 0)
-        tvObjects->setCurrentIndex(Objects->index(row, 0));
+    if (row < 0)
+        return;
+    tvObjects->setCurrentIndex(Objects->index(row, 0));
     tvObjects->setFocus();
 }
 
@@ -359,7 +347,8 @@ void TfrmCodification2::Select() {
     chosenFlag_ = true;
     chosen_.clear();
     QModelIndexList rows = tvObjects->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     for (const QModelIndex& row : rows)
         if (osys::Object* object = Objects->objectAt(row.row()); object && !object->isDeleted())
             chosen_.push_back(object);
@@ -424,13 +413,15 @@ osys::Object* SelectByCodeClassifier(TObjectSpace* space, bool selecting, const 
 void RegisterCodifierWindows() {
     TClientServices& services = ClientServices();
     services.Codificator = [](const TClientServices::TWindowArgs& args) {
-        ShowErrorsOf([&] { ExecuteCodifierDialog(ToolSpace(args), args.editing, nullptr, QString(), false); });
+        ShowErrorsOf(
+            [&] { ExecuteCodifierDialog(ToolSpace(args), args.editing, nullptr, QString(), false); });
     };
     services.Codification2 = [](const TClientServices::TWindowArgs& args) -> osys::Object* {
         TShowObjectCallback show;
         if (args.locate)
             show = [locate = args.locate](const QString& text, int mode) { return locate(text, mode); };
-        return SelectByCodeClassifier(ToolSpace(args), args.apiElements != nullptr, QString(), 0, show, args.owner);
+        return SelectByCodeClassifier(ToolSpace(args), args.apiElements != nullptr, QString(), 0, show,
+                                      args.owner);
     };
     services.SelectByCodeClassifier = [](TObjectSpace* space, bool selecting, const QString& locate,
                                          quintptr owner) {
@@ -445,9 +436,11 @@ void RegisterCodifierWindows() {
     WizardSlots().ShowCodificationObjectInfo = [](osys::Object* object, bool button, const QString& text) {
         ShowCodificationObjectInfo(object, button, text);
     };
-    RegisterEditor(TEditorKind::CodifierWindow, [](osys::Object* object, const TNewObjectParams&) -> osys::Object* {
-        return ExecuteCodifierDialog(FindObjectSpace(object), true, object, QString(), true) ? object : nullptr;
-    });
+    RegisterEditor(
+        TEditorKind::CodifierWindow, [](osys::Object* object, const TNewObjectParams&) -> osys::Object* {
+            return ExecuteCodifierDialog(FindObjectSpace(object), true, object, QString(), true) ? object
+                                                                                                 : nullptr;
+        });
     RegisterEditor(TEditorKind::CodifiedObjectInfo,
                    [](osys::Object* object, const TNewObjectParams&) -> osys::Object* {
                        ShowCodificationObjectInfo(object, true, QString());

@@ -234,6 +234,9 @@ TEST(Codification, GroupByFullCode) {
     TCodificationGroup* g0207 = group("07", g02);
     group("07", g01);
     TCodificationGroup* gAb = group("ab", nullptr);
+    // Groups without a code on both levels are no segment of any code and hide nothing.
+    group("", nullptr);
+    group("", g02);
     const struct {
         const char* code;
         TCodificationGroup* found;

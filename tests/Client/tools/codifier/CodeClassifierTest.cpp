@@ -38,7 +38,8 @@ protected:
         for (int r = 0; r < count; ++r)
             w->tvObjects->selectionModel()->select(w->Objects->index(r, 0),
                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        w->tvObjects->selectionModel()->setCurrentIndex(w->Objects->index(0, 0), QItemSelectionModel::NoUpdate);
+        w->tvObjects->selectionModel()->setCurrentIndex(w->Objects->index(0, 0),
+                                                        QItemSelectionModel::NoUpdate);
     }
 };
 
@@ -51,11 +52,14 @@ TEST_F(CodeClassifierTest, ALocateTextOpensAtTheGroupAndObjectItNames) {
         TCodificationGroup* group;
         osys::Object* focused;
     } cases[] = {
-        {"full code of a coded object", QStringLiteral("C010712"), c.sheets, c.steel},
+        // Сталь 20 has 010712 in Листы, but the lookup reads 1 as Тонкие: the deepest group wins.
+        {"full code read down to the deepest group", QStringLiteral("C010712"), c.thin, nullptr},
+        {"full code of a coded object", QStringLiteral("C") + c.instanceCoded->GetFullCode(), c.thin,
+         c.instance},
         {"full code of a group only", QStringLiteral("C0107"), c.sheets, nullptr},
         {"a code nothing has", QStringLiteral("C99"), nullptr, nullptr},
-        {"a code of 300 characters, cut to 255", QStringLiteral("C0107") + QString(296, QLatin1Char('9')), c.sheets,
-         nullptr},
+        {"a code of 300 characters, cut to 255", QStringLiteral("C0107") + QString(296, QLatin1Char('9')),
+         c.sheets, nullptr},
         {"a code holding a quote", quote, c.metals, nullptr},
         {"location of a coded object", QStringLiteral("L") + c.steel->DefaultLocation(), c.sheets, c.steel},
         {"location of an uncoded object", QStringLiteral("L") + uncodedLocation, nullptr, nullptr},
@@ -75,19 +79,22 @@ TEST_F(CodeClassifierTest, ALocateTextOpensAtTheGroupAndObjectItNames) {
         });
         EXPECT_EQ(group, row.group);
         EXPECT_EQ(focused, row.focused);
-        if (row.focused)
-            EXPECT_TRUE(path.endsWith(QStringLiteral("Металлы\\Листы\\Сталь 20"))) << path.toStdString();
+        if (row.focused) {
+            const QString name = static_cast<TNameAbleObject*>(row.focused)->GetReallyName();
+            EXPECT_TRUE(path.endsWith(row.group->GetFullName() + QLatin1Char('\\') + name))
+                << path.toStdString();
+        }
     }
 }
 
 TEST_F(CodeClassifierTest, TreeShowsEveryRootInTheChosenOrder) {
     Call(false, {}, [&](TfrmCodification2* w) {
-        EXPECT_EQ(TreeTexts(w->tvGroups), (QStringList{" - Без кода", "01 - Металлы", "/07 - Листы", "//1 - Тонкие",
-                                                       "02 - Пластики", "03 - Прочие"}));
+        EXPECT_EQ(TreeTexts(w->tvGroups), (QStringList{" - Без кода", "01 - Металлы", "/07 - Листы",
+                                                       "//1 - Тонкие", "02 - Пластики", "03 - Прочие"}));
         w->ActionSortByName->trigger();
         EXPECT_FALSE(w->OrderByCode());
-        EXPECT_EQ(TreeTexts(w->tvGroups), (QStringList{"Без кода - ", "Металлы - 01", "/Листы - 07", "//Тонкие - 1",
-                                                       "Пластики - 02", "Прочие - 03"}));
+        EXPECT_EQ(TreeTexts(w->tvGroups), (QStringList{"Без кода - ", "Металлы - 01", "/Листы - 07",
+                                                       "//Тонкие - 1", "Пластики - 02", "Прочие - 03"}));
         EXPECT_FALSE(w->ActionSelect->isVisible()) << "a browser chooses nothing";
         w->ActionExit->trigger();
     });
@@ -129,7 +136,7 @@ TEST_F(CodeClassifierTest, ShowingAnObjectClosesOnlyWhenTheCatalogueSaysSo) {
         QStringList asked;
         bool stillVisible = false;
         Call(
-            false, QStringLiteral("C010712"),
+            false, QStringLiteral("C") + c.instanceCoded->GetFullCode(),
             [&](TfrmCodification2* w) {
                 ASSERT_TRUE(w->ActionShowObject->isEnabled());
                 w->ActionShowObject->trigger();
@@ -139,7 +146,7 @@ TEST_F(CodeClassifierTest, ShowingAnObjectClosesOnlyWhenTheCatalogueSaysSo) {
                 asked << QStringLiteral("%1:%2").arg(text).arg(mode);
                 return answer;
             });
-        EXPECT_EQ(asked, QStringList{c.steel->DefaultLocation() + QStringLiteral(":7")});
+        EXPECT_EQ(asked, QStringList{c.instance->DefaultLocation() + QStringLiteral(":7")});
         EXPECT_EQ(stillVisible, !answer);
     }
 }
@@ -148,17 +155,17 @@ TEST_F(CodeClassifierTest, ASecondCallWhileShownAnswersNothingAndLeavesTheWindow
     osys::Object* second = c.steel;
     TCodificationGroup* before = nullptr;
     TCodificationGroup* after = nullptr;
-    Call(true, QStringLiteral("C010712"), [&](TfrmCodification2* w) {
+    Call(true, QStringLiteral("C") + c.instanceCoded->GetFullCode(), [&](TfrmCodification2* w) {
         before = w->CurrentGroup();
         second = SelectByCodeClassifier(&space, true, QStringLiteral("C02"), 0, {});
         after = w->CurrentGroup();
         EXPECT_TRUE(w->isVisible());
-        EXPECT_EQ(w->FocusedObject(), c.steel);
+        EXPECT_EQ(w->FocusedObject(), c.instance);
         w->ActionExit->trigger();
     });
     EXPECT_EQ(second, nullptr);
-    EXPECT_EQ(before, c.sheets);
-    EXPECT_EQ(after, c.sheets);
+    EXPECT_EQ(before, c.thin);
+    EXPECT_EQ(after, c.thin);
 }
 
 TEST_F(CodeClassifierTest, TheStatusShowsTheFocusedObjectsState) {

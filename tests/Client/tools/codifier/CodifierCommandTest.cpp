@@ -32,7 +32,8 @@ TEST_F(CodifierCommandTest, CommandsOpenTheCodifierAndTheClassifier) {
         const char* command;
         const char* window;
         bool editing; // the codifier's group commands
-    } cases[] = {{"ActionCodificator", "frmCodification", true}, {"ActionCodification2", "frmCodification2", false}};
+    } cases[] = {{"ActionCodificator", "frmCodification", true},
+                 {"ActionCodification2", "frmCodification2", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         QAction* command = form->Action(c.command);

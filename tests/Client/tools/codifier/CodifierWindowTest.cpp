@@ -2,10 +2,10 @@
 // its locks, template assignment and removal, moving groups and unlinking objects; the information
 // window and the template picker. Modal windows are driven through their actions; answers come from the
 // test dialog service.
+#include "Client/core/UndoManager.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationDependentObjects.h"
 #include "Client/tools/codifier/CodificationObjectForm.h"
-#include "Client/core/UndoManager.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
 #include "tests/Client/tools/codifier/CodifierWindowTestSupport.h"
@@ -44,7 +44,8 @@ protected:
         osys::displayAll();
         model->refreshAll();
         for (int r = 0; r < model->rowCount(); ++r)
-            if (auto* o = osys::codeCast<TCodificationObject>(model->objectAt(r)); o && o->GetNativeObject() == native)
+            if (auto* o = osys::codeCast<TCodificationObject>(model->objectAt(r));
+                o && o->GetNativeObject() == native)
                 w->tvObjects->setCurrentIndex(model->index(r, 0));
     }
     std::vector<std::unique_ptr<TfrmCodification>> windows_;
@@ -86,27 +87,47 @@ TEST_F(CodificationWindowTest, CommandsFollowRightModeGroupObjectAndFocus) {
         bool object; // an object focused in the shown objects panel, the grid having the focus
         QStringList shownEnabled, shownDisabled, hidden;
     } cases[] = {
-        {"viewing, no group", false, false, false, false,
+        {"viewing, no group",
+         false,
+         false,
+         false,
+         false,
          {"ActionCollapse", "ActionSetup", "ActionShowObjects", "ActionShowIncompletes"},
          {"ActionInformGroup", "ActionInformObject", "ActionAllCodes"},
          {"ActionNew", "ActionUpdate", "ActionDelete", "ActionCut", "ActionPaste", "ActionSelectTemplate",
           "ActionUnSelectTemplate", "ActionEditCode", "ActionDisConnect", "ActionEditCodeSingleObject",
           "ActionDisConnectSingleObject"}},
-        {"editing, group in the tree", true, false, true, false,
-         {"ActionNew", "ActionUpdate", "ActionDelete", "ActionInformGroup", "ActionCut", "ActionSelectTemplate",
-          "ActionUnSelectTemplate"},
+        {"editing, group in the tree",
+         true,
+         false,
+         true,
+         false,
+         {"ActionNew", "ActionUpdate", "ActionDelete", "ActionInformGroup", "ActionCut",
+          "ActionSelectTemplate", "ActionUnSelectTemplate"},
          {"ActionPaste", "ActionEditCode", "ActionDisConnect", "ActionInformObject"},
          {"ActionEditCodeSingleObject", "ActionDisConnectSingleObject"}},
-        {"editing, object in the grid", true, false, true, true,
+        {"editing, object in the grid",
+         true,
+         false,
+         true,
+         true,
          {"ActionEditCode", "ActionDisConnect", "ActionInformObject"},
          {"ActionInformGroup"},
          {}},
-        {"single object", true, true, true, false,
+        {"single object",
+         true,
+         true,
+         true,
+         false,
          {"ActionEditCodeSingleObject", "ActionDisConnectSingleObject"},
          {},
          {"ActionNew", "ActionSetup", "ActionShowObjects", "ActionShowIncompletes", "ActionEditCode",
           "ActionDisConnect", "ActionSelectTemplate"}},
-        {"single object, viewing", false, true, true, false,
+        {"single object, viewing",
+         false,
+         true,
+         true,
+         false,
          {},
          {},
          {"ActionEditCodeSingleObject", "ActionDisConnectSingleObject", "ActionNew"}},
@@ -145,9 +166,9 @@ TEST_F(CodificationWindowTest, StatusShowsTheStateWithPictureMessageAndColour) {
     orphan->SetCodificationGroup(c.plastics);
     const struct {
         const char* name;
-        TNameAbleObject* given;        // single mode: the template is checked for it
+        TNameAbleObject* given; // single mode: the template is checked for it
         TCodificationGroup* group;
-        osys::Object* focused;         // else: the focused object's state
+        osys::Object* focused; // else: the focused object's state
         int state, image;
         const char* message;
         bool red;
@@ -155,8 +176,8 @@ TEST_F(CodificationWindowTest, StatusShowsTheStateWithPictureMessageAndColour) {
         {"complete", nullptr, c.sheets, c.steel, 0, -1, "", false},
         {"template not for the object", c.steel, others, nullptr, 1, 2,
          "Шаблон не предназначен для кодификации данного объекта", true},
-        {"template does not match", c.instance, c.sheets, nullptr, 2, 1, "Шаблон не соответствует данному объекту",
-         false},
+        {"template does not match", c.instance, c.sheets, nullptr, 2, 1,
+         "Шаблон не соответствует данному объекту", false},
         {"mandatory code missing", nullptr, c.thin, c.instance, 3, 2,
          "Отсутствует код обязательного элемента кодификации", true},
         {"no template", nullptr, c.plastics, bare, 4, 2, "Отсутствует шаблон", true},
@@ -175,8 +196,10 @@ TEST_F(CodificationWindowTest, StatusShowsTheStateWithPictureMessageAndColour) {
         EXPECT_EQ(w->lbStatusImage->property("imageIndex").toInt(), row.image);
         EXPECT_EQ(w->lbStatus->text(), QString::fromUtf8(row.message));
         EXPECT_EQ(w->lbStatus->palette().color(QPalette::WindowText) == QColor(Qt::red), row.red);
-        if (row.state == 1)
-            EXPECT_FALSE(w->ActionEditCodeSingleObject->isEnabled()) << "no code by a template not meant for it";
+        if (row.state == 1) {
+            EXPECT_FALSE(w->ActionEditCodeSingleObject->isEnabled())
+                << "no code by a template not meant for it";
+        }
         w->hide();
     }
 }
@@ -282,12 +305,13 @@ TEST_F(CodificationWindowTest, ACancelledTemplateRemovalChangesNothing) {
     const QStringList before = Stored(QStringLiteral("select count(*) from CODIFICATIONOBJECT"));
     TfrmCodification* w = Window(true);
     w->show();
-    ASSERT_TRUE(w->LocateGroup(c.metals));
+    ASSERT_TRUE(w->LocateGroup(c.sheets));
     bool ran = false;
-    WhenModal([](QDialog* d) { qobject_cast<TfrmCodificationDependentObjects*>(d)->btnCancel->click(); }, &ran);
+    WhenModal([](QDialog* d) { qobject_cast<TfrmCodificationDependentObjects*>(d)->btnCancel->click(); },
+              &ran);
     w->ActionUnSelectTemplate->trigger();
     EXPECT_TRUE(ran);
-    EXPECT_EQ(c.metals->GetTemplate(), c.rolled);
+    EXPECT_EQ(c.sheets->GetTemplate(), c.rolled);
     EXPECT_EQ(c.steel->GetCodificationObject(), c.steelCoded);
     EXPECT_FALSE(w->TemplateRemoved());
     EXPECT_EQ(space.UndoManager()->Level(), 0);
@@ -362,6 +386,8 @@ TEST_F(CodificationWindowTest, UnlinkingAsksAndDeletesOnlyOnYes) {
 }
 
 TEST_F(CodificationWindowTest, SiblingCodesOfTwoLengthsWarn) {
+    // The root without a code is a length of its own: with it every root would warn.
+    noCode->deleteObject();
     const struct {
         const char* name;
         const char* code;
@@ -378,9 +404,10 @@ TEST_F(CodificationWindowTest, SiblingCodesOfTwoLengthsWarn) {
         const int asked = int(dialogs.Asked().size());
         EXPECT_EQ(TfrmCodification::CheckSiblingCodeLengths(g), row.warned);
         EXPECT_EQ(int(dialogs.Asked().size()) - asked, row.warned ? 1 : 0);
-        if (row.warned)
+        if (row.warned) {
             EXPECT_EQ(dialogs.Asked().back().Text,
                       "Внимание !\nКоды групп одного уровня должны иметь одинаковую размерность!");
+        }
         g->deleteObject();
     }
 }
@@ -412,7 +439,8 @@ TEST_F(CodificationWindowTest, InformationShowsTheLabelsAndTheCodeStructure) {
             EXPECT_EQ(w->lbObject->text(), "Новое имя");
             EXPECT_EQ(w->lbFullCode->text(), c.instanceCoded->GetFullCode());
             EXPECT_EQ(w->lbTemplate->text(), "Прокат");
-            EXPECT_EQ(w->lbTemplateGroup->text(), c.sheets->GetFullName()) << "Листы has its own template here";
+            EXPECT_EQ(w->lbTemplateGroup->text(), c.sheets->GetFullName())
+                << "Листы has its own template here";
             EXPECT_EQ(w->lbTemplateGroupCode->text(), "0107");
             EXPECT_EQ(w->lbGroup->text(), c.thin->GetFullName());
             EXPECT_EQ(w->lbGroupCode->text(), "01071");

@@ -51,7 +51,7 @@ protected:
         tree->DisplayAll();
         QStringList out;
         std::function<void(const QModelIndex&, const QString&)> walk = [&](const QModelIndex& parent,
-                                                                          const QString& indent) {
+                                                                           const QString& indent) {
             QAbstractItemModel* m = tree->model();
             for (int r = 0; r < m->rowCount(parent); ++r) {
                 const QModelIndex i = m->index(r, 0, parent);
