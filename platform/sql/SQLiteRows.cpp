@@ -1,5 +1,6 @@
 #include "platform/sql/SQLiteRows.h"
 
+#include "platform/sql/SQLiteCollations.h"
 #include "platform/sql/SqlEngine.h"
 
 #include <QSqlDatabase>
@@ -10,17 +11,6 @@
 namespace platform::sql {
 
 namespace {
-
-// The program links the same shared SQLite library that Qt's driver plug-in uses, so the handle the
-// driver hands out belongs to the library these calls reach.
-sqlite3* handleOf(const QSqlDatabase& connection) {
-    if (!connection.isValid() || !connection.isOpen() || connection.driverName() != QLatin1String("QSQLITE"))
-        return nullptr;
-    const QVariant handle = connection.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
 
 // Binds a value as Qt's driver would; false for a type left to the driver.
 bool bind(sqlite3_stmt* statement, int at, const QVariant& v) {
@@ -80,7 +70,7 @@ QString textOf(const char* bytes, int size) {
 
 std::unique_ptr<SQLiteRows> SQLiteRows::open(const QSqlDatabase& connection, const QString& statement,
                                              const QList<QVariant>& values) {
-    sqlite3* db = handleOf(connection);
+    sqlite3* db = sqliteHandle(connection);
     if (!db)
         return nullptr;
     sqlite3_stmt* prepared = nullptr;
