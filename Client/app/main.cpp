@@ -1,8 +1,10 @@
 #include "Client/app/AppMain.h"
 #include "Client/core/CustomApplication.h"
 #include "Client/core/DialogService.h"
+#include "platform/system/HeapPolicy.h"
 
 int main(int argc, char** argv) {
+    platform::system::KeepFreedHeapMemory();
     TPlatformApplication application(argc, argv);
     // Offscreen nobody could answer a message box: messages go to the terminal instead.
     TConsoleDialogService console;

@@ -6,6 +6,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/persist/Schema.h"
 #include "platform/sql/IdCounter.h"
+#include "platform/system/HeapPolicy.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/objectsystem/TestModel.h"
 
@@ -270,6 +271,8 @@ double bytesPerObject(Bench* b) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The process keeps freed memory as the program does (Client/app/main.cpp).
+    platform::system::KeepFreedHeapMemory();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     QTemporaryDir dir;

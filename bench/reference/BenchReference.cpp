@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -164,6 +165,12 @@ struct PaneWorld {
         host.resize(400, 600);
         zone->DockInto(&host);
         host.show();
+        // Laid out and exposed before the first timed page: a window that was never exposed paints
+        // nothing, and a run of the pane's cases alone (no other case turning the event loop first)
+        // found no row painted.
+        for (int i = 0; i < 200 && !(host.windowHandle() && host.windowHandle()->isExposed()); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
         pane->SetGridFont(font);
         pane->SetSortamentMaterial(pair);
         pane->SetTypoSizeValue(row);

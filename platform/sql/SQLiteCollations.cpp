@@ -2,7 +2,6 @@
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QVariant>
 #include <QStringView>
 #include <QVariant>
 #include <sqlite3.h>
@@ -10,6 +9,14 @@
 namespace platform::sql {
 
 namespace {
+
+int compareIgnoringCase(void*, int length1, const void* text1, int length2, const void* text2) {
+    const QStringView a(static_cast<const char16_t*>(text1), length1 / 2);
+    const QStringView b(static_cast<const char16_t*>(text2), length2 / 2);
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+} // namespace
 
 // The program links the same shared SQLite library that Qt's driver plug-in uses, so the handle the
 // driver hands out belongs to the library these calls reach.
@@ -21,14 +28,6 @@ sqlite3* sqliteHandle(const QSqlDatabase& connection) {
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
 }
-
-int compareIgnoringCase(void*, int length1, const void* text1, int length2, const void* text2) {
-    const QStringView a(static_cast<const char16_t*>(text1), length1 / 2);
-    const QStringView b(static_cast<const char16_t*>(text2), length2 / 2);
-    return a.compare(b, Qt::CaseInsensitive);
-}
-
-} // namespace
 
 bool registerSQLiteCollations(const QSqlDatabase& connection) {
     sqlite3* db = sqliteHandle(connection);

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QSqlDatabase;
+struct sqlite3;
 
 namespace platform::sql {
 
@@ -10,6 +11,9 @@ namespace platform::sql {
 // declared on each text column; it must be registered on every SQLite connection that reads or writes
 // such tables, before the first statement touches such a column.
 inline constexpr char kSQLiteTextCollation[] = "UNICODE_CI";
+
+// The SQLite library's handle of an open SQLite connection; null for any other connection.
+sqlite3* sqliteHandle(const QSqlDatabase& connection);
 
 // Registers the collations (kSQLiteTextCollation: Unicode case folding) on an open SQLite connection.
 // False when the connection is not an open SQLite connection or registration failed.

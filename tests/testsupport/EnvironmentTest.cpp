@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(Environment, FirebirdServerCreatesAndOpensDatabases) {
@@ -22,6 +23,32 @@ TEST(Environment, FirebirdServerCreatesAndOpensDatabases) {
         EXPECT_EQ(q.value(0).toInt(), 1);
     }
     QSqlDatabase::removeDatabase("env");
+}
+
+// Test databases live no longer than their test: neither engine waits for the disk at each commit,
+// whoever opens the file (a fixture builder or the program's own connection code).
+TEST(Environment, TestDatabasesCommitWithoutWaitingForTheDisk) {
+    QTemporaryDir dir;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "lite");
+        db.setDatabaseName(dir.filePath("test.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("PRAGMA synchronous"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0) << "SQLite syncs each commit";
+    }
+    QSqlDatabase::removeDatabase("lite");
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    testsupport::openFirebirdConnection("fw", testsupport::createFirebirdDatabase("forcedwrites"));
+    {
+        QSqlQuery q(QSqlDatabase::database("fw"));
+        ASSERT_TRUE(q.exec("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0) << "Firebird forces each write to the disk";
+    }
+    QSqlDatabase::removeDatabase("fw");
 }
 
 TEST(Environment, SessionBusIsPrivateAndReachable) {

@@ -2,7 +2,20 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
+
+namespace {
+
+// Every SQLite file a test opens, through a fixture builder or through the program's own connection
+// code, lives no longer than its test: waiting for the disk at each commit protects nothing there and
+// made the test programs wait on the disk for most of their run. The program itself keeps SQLite's
+// default.
+int writeWithoutSync(sqlite3* db, const char**, const sqlite3_api_routines*) {
+    return sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+}
+
+} // namespace
 
 // Every test executable starts with an empty private home (HOME, XDG folders, registry roots all
 // point below VD_TEST_HOME), so no test depends on what an earlier run or the developer left behind.
@@ -37,6 +50,7 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&writeWithoutSync));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -1,4 +1,5 @@
 #include "platform/objectsystem/persist/PersistenceImpl.h"
+#include "platform/sql/SQLiteRows.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -209,15 +210,28 @@ std::vector<Object*> Persistence::Impl::select(int table, const QString& where, 
         return {}; // a partly upgraded database without the table: it holds no rows
     const QString& all = present ? present->select : selects[size_t(table)];
     const QString sql = where.isEmpty() ? all : all + " WHERE " + where;
-    QSqlQuery q = run(sql, binds);
     std::vector<Object*> out;
+    // SQLite rows are read from the library's statement: the driver's cache of every cell, and the
+    // copies out of it, cost as much as making the objects.
+    if (engine == platform::sql::Engine::SQLite) {
+        if (const std::unique_ptr<platform::sql::SQLiteRows> rows =
+                platform::sql::SQLiteRows::open(db, sql, binds)) {
+            observe(sql);
+            while (rows->next())
+                if (Object* o = readRow(*rows, table, present, load))
+                    out.push_back(o);
+            return out;
+        }
+    }
+    QSqlQuery q = run(sql, binds);
     while (q.next())
         if (Object* o = readRow(q, table, present, load))
             out.push_back(o);
     return out;
 }
 
-Object* Persistence::Impl::readRow(const QSqlQuery& q, int table, const Presence* present, Load& load) {
+template <class Row>
+Object* Persistence::Impl::readRow(const Row& q, int table, const Presence* present, Load& load) {
     const qint32 id = q.value(0).toInt();
     const int code = q.value(1).toInt();
     const ClassInfo* cls = map->classOfCode(code);
@@ -554,9 +568,10 @@ SaveError Persistence::Impl::databaseError(const QString& message, const QString
     // would make a new empty one).
     if (engine == platform::sql::Engine::SQLite) {
         const QString file = db.databaseName();
-        if (!file.isEmpty() && file != QLatin1String(":memory:") && !file.startsWith(QLatin1String("file:")) &&
-            !QFileInfo::exists(file))
-            return SaveError(SaveError::Reason::ConnectionLost, missingFileSaveMessage(file), statement, code);
+        if (!file.isEmpty() && file != QLatin1String(":memory:") &&
+            !file.startsWith(QLatin1String("file:")) && !QFileInfo::exists(file))
+            return SaveError(SaveError::Reason::ConnectionLost, missingFileSaveMessage(file), statement,
+                             code);
     }
     if (connectionLost())
         return SaveError(SaveError::Reason::ConnectionLost,
@@ -698,7 +713,7 @@ ObjectList Persistence::fetchWhere(const ClassInfo* cls, const QString& conditio
 }
 
 std::vector<qint32> Persistence::idsWhere(const ClassInfo* cls, const QString& condition,
-                                         const QVariantList& values) {
+                                          const QVariantList& values) {
     d->space.checkThread();
     const ClassMap* cm = d->map->of(cls);
     if (!cm)
@@ -711,10 +726,10 @@ std::vector<qint32> Persistence::idsWhere(const ClassInfo* cls, const QString& c
         QString where = condition.isEmpty() ? QString() : "(" + condition + ")";
         if (const QString f = Impl::typeFilter(slice); !f.isEmpty())
             where = where.isEmpty() ? f : f + " AND " + where;
-        QSqlQuery q = d->run(QString("SELECT BOLD_ID FROM %1%2")
-                                 .arg(d->map->table(slice.table).name,
-                                      where.isEmpty() ? QString() : " WHERE " + where),
-                             values);
+        QSqlQuery q =
+            d->run(QString("SELECT BOLD_ID FROM %1%2")
+                       .arg(d->map->table(slice.table).name, where.isEmpty() ? QString() : " WHERE " + where),
+                   values);
         while (q.next()) {
             const qint32 id = q.value(0).toInt();
             const Object* known = StoreAccess::known(d->space, id);

@@ -93,7 +93,8 @@ struct Persistence::Impl {
                                     const QVariantList& values, const QString& column = {},
                                     bool readMissing = false);
     // `present`: the places of the columns in a partial session (null: every column, in order).
-    Object* readRow(const QSqlQuery& q, int table, const Presence* present, Load& load);
+    // `Row`: a QSqlQuery or platform::sql::SQLiteRows.
+    template <class Row> Object* readRow(const Row& q, int table, const Presence* present, Load& load);
     // Links find their targets (classes through BOLD_OBJECT); the loaded shells become Current.
     void finish(Load& load);
     // Type codes of ids from BOLD_OBJECT, in blocks; ids without a row are missing.

@@ -1,0 +1,127 @@
+#include "platform/sql/SQLiteRows.h"
+
+#include "platform/sql/SQLiteCollations.h"
+#include "platform/sql/SqlEngine.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QStringDecoder>
+#include <sqlite3.h>
+
+namespace platform::sql {
+
+namespace {
+
+// Binds a value as Qt's driver would; false for a type left to the driver.
+bool bind(sqlite3_stmt* statement, int at, const QVariant& v) {
+    if (v.isNull())
+        return sqlite3_bind_null(statement, at) == SQLITE_OK;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return sqlite3_bind_int(statement, at, v.toInt()) == SQLITE_OK;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return sqlite3_bind_int64(statement, at, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, at, v.toDouble()) == SQLITE_OK;
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        return sqlite3_bind_text16(statement, at, text.utf16(), int(text.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
+        return sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) ==
+               SQLITE_OK;
+    }
+    default:
+        return false;
+    }
+}
+
+// The text of UTF-8 bytes in a string of its exact length, as the driver's UTF-16 copy is: a loaded
+// catalogue keeps hundreds of thousands of them.
+QString textOf(const char* bytes, int size) {
+    const QByteArrayView utf8(bytes, size);
+    if (!utf8.isValidUtf8())
+        return QString::fromUtf8(utf8);
+    qsizetype units = 0;
+    for (const char c : utf8) {
+        const auto b = quint8(c);
+        if ((b & 0xC0) != 0x80)
+            units += b >= 0xF0 ? 2 : 1; // four bytes make a surrogate pair
+    }
+    QString text(units, Qt::Uninitialized);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QChar* end = decoder.appendToBuffer(text.data(), utf8);
+    text.truncate(end - text.constData());
+    return text;
+}
+
+} // namespace
+
+std::unique_ptr<SQLiteRows> SQLiteRows::open(const QSqlDatabase& connection, const QString& statement,
+                                             const QList<QVariant>& values) {
+    sqlite3* db = sqliteHandle(connection);
+    if (!db)
+        return nullptr;
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare16_v2(db, statement.utf16(), int(statement.size() * sizeof(QChar)), &prepared,
+                             nullptr) != SQLITE_OK ||
+        !prepared)
+        return nullptr;
+    std::unique_ptr<SQLiteRows> rows(new SQLiteRows(prepared, statement));
+    if (sqlite3_bind_parameter_count(prepared) != values.size() || sqlite3_column_count(prepared) == 0)
+        return nullptr;
+    for (int i = 0; i < values.size(); ++i)
+        if (!bind(prepared, i + 1, values[i]))
+            return nullptr;
+    return rows;
+}
+
+SQLiteRows::~SQLiteRows() {
+    sqlite3_finalize(statement_);
+}
+
+bool SQLiteRows::next() {
+    const int result = sqlite3_step(statement_);
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE)
+        return false;
+    sqlite3* db = sqlite3_db_handle(statement_);
+    const int code = sqlite3_extended_errcode(db);
+    throw SqlError(SqlError::Reason::Statement,
+                   QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" Unable to fetch row"), text_,
+                   QString::number(code & 0xff));
+}
+
+QVariant SQLiteRows::value(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement_, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement_, column));
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(statement_, column);
+        return QVariant(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(statement_, column)));
+    }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        // The file's own text, without the library's UTF-16 copy.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return QVariant(textOf(text, sqlite3_column_bytes(statement_, column)));
+    }
+    }
+}
+
+} // namespace platform::sql

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QSqlDatabase;
+struct sqlite3_stmt;
+
+namespace platform::sql {
+
+// The rows of one SELECT read straight from SQLite's statement. Qt's driver turns every column of
+// every row into a value held in a cache (texts through UTF-16 copies made by the library), and a
+// caller then copies each value out again; loading a large table paid that twice for each cell. Here
+// a column becomes a QVariant only when it is asked for, of the type Qt's driver gives: a 64-bit
+// integer, a double, a text, bytes, or a null text.
+class SQLiteRows {
+public:
+    // The rows of the statement, its values bound in order to the "?" placeholders, positioned before
+    // the first row. Null when the connection is no open SQLite connection, or the statement or a
+    // value is one this reader leaves to Qt's driver (the caller then runs it through QSqlQuery,
+    // which reports what is wrong with it).
+    static std::unique_ptr<SQLiteRows> open(const QSqlDatabase& connection, const QString& statement,
+                                            const QList<QVariant>& values = {});
+    ~SQLiteRows();
+    SQLiteRows(const SQLiteRows&) = delete;
+    SQLiteRows& operator=(const SQLiteRows&) = delete;
+
+    // The next row; false after the last. A row the library cannot read raises SqlError (a load
+    // never stops short in silence).
+    bool next();
+    // The column of the current row.
+    QVariant value(int column) const;
+
+private:
+    SQLiteRows(sqlite3_stmt* statement, const QString& text) : statement_(statement), text_(text) {}
+    sqlite3_stmt* statement_;
+    QString text_;
+};
+
+} // namespace platform::sql
