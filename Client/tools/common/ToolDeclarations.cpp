@@ -13,6 +13,7 @@ static void InitToolDeclarationResources() {
     Q_INIT_RESOURCE(CategoryDeclarations);
     Q_INIT_RESOURCE(CodificationDeclarations);
     Q_INIT_RESOURCE(PairsDeclarations);
+    Q_INIT_RESOURCE(CompositesDeclarations);
 }
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 
 const QStringList& DeclaredTools() {
     static const QStringList tools = {QStringLiteral("categories"), QStringLiteral("codifier"),
-                                      QStringLiteral("pairs")};
+                                      QStringLiteral("pairs"), QStringLiteral("composites")};
     return tools;
 }
 

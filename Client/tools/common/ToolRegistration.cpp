@@ -4,6 +4,7 @@
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/classifier/ClassifierEditors.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
+#include "Client/tools/composites/Composites.h"
 #include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/tools/pairs/MainGlue.h"
 
@@ -13,6 +14,7 @@ void RegisterTools() {
     RegisterCodifierTools();
     RegisterDataDoctorTools();
     RegisterGlueTool();
+    RegisterCompositesTool();
 }
 
 TObjectSpace* ToolSpace(const TClientServices::TWindowArgs& args) {
