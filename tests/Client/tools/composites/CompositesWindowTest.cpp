@@ -6,6 +6,7 @@
 #include "Client/tools/composites/ComponentEditor.h"
 #include "Client/tools/composites/Composites.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "tests/Client/tools/composites/CompositesTestSupport.h"
@@ -208,6 +209,71 @@ TEST_F(CompositesWindowTest, NewComponentRefusesACycleAtDepthTwoAndAddsTheRest) 
     EXPECT_EQ(c.fibre->GetCompositeMembers().Count(), 1);
     // The tree object was given back after the picker.
     EXPECT_EQ(Count(space.calls, "unlock"), 1);
+}
+
+// A material the space refuses to edit is skipped and the space told with kind 2.
+TEST_F(CompositesWindowTest, NewComponentSkipsMaterialsTheSpaceRefuses) {
+    space.refused << c.resin;
+    ClientServices().SelectMaterialOrGroup = [&](TObjectSpace*, TVodudoruDelectParams& record) {
+        *record.Result = {c.resin, c.marked};
+        record.Callback(record);
+        return true;
+    };
+    Open(c.fibre, [&](TfrmComposites* w) {
+        Enter(w);
+        AtPage(w, c.fibre, 1);
+        QTest::keyClick(w->Page(1), Qt::Key_Insert);
+        EXPECT_EQ(Column(w->Page(1), 0), (QStringList{"Ткань <b>&1"}));
+    });
+    EXPECT_EQ(space.notified, std::vector<int>{2});
+    EXPECT_TRUE(dialogs.Asked().empty());
+}
+
+// Double-clicking a share row changes it in edit mode and shows its information otherwise; a row of
+// "Входит в состав" shows the composite's information.
+TEST_F(CompositesWindowTest, DoubleClickChangesInEditModeAndInformsOtherwise) {
+    std::vector<std::pair<osys::Object*, bool>> opened;
+    RegisterEditor(TEditorKind::CompositePartEditor,
+                   [&](osys::Object* object, const TNewObjectParams& params) {
+                       opened.emplace_back(object, params.Settings.Mode != dmInform);
+                       return object;
+                   });
+    RegisterEditor(TEditorKind::MaterialWizard, [&](osys::Object* object, const TNewObjectParams& params) {
+        opened.emplace_back(object, params.Settings.Mode != dmInform);
+        return object;
+    });
+    InstallEditorDispatch();
+    Open(c.laminate, [&](TfrmComposites* w) {
+        AtPage(w, c.laminate, 0);
+        QTreeWidgetItem* row = w->Page(0)->topLevelItem(0);
+        w->Page(0)->setCurrentItem(row);
+        emit w->Page(0)->itemDoubleClicked(row, 0);
+        AtPage(w, c.prepreg, 2);
+        emit w->Page(2)->itemDoubleClicked(w->Page(2)->topLevelItem(0), 0);
+        bool ran = false;
+        WhenModal([&](QDialog* d) { d->reject(); }, &ran);
+        Enter(w);
+        AtPage(w, c.laminate, 0);
+        emit w->Page(0)->itemDoubleClicked(w->Page(0)->currentItem(), 0);
+        EXPECT_TRUE(ran);
+    });
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].first, c.laminatePrepreg->GetPartSostav());
+    EXPECT_FALSE(opened[0].second);
+    EXPECT_EQ(opened[1].first, c.laminate);
+    RegisterEditor(TEditorKind::CompositePartEditor, {});
+    RegisterEditor(TEditorKind::MaterialWizard, {});
+}
+
+TEST_F(CompositesWindowTest, ShowInTreeLocatesTheComponent) {
+    Open(c.laminate, [&](TfrmComposites* w) {
+        AtPage(w, c.laminate, 0);
+        w->Page(0)->setCurrentItem(w->Page(0)->topLevelItem(1));
+        ASSERT_TRUE(w->ActionComponentInTree->isEnabled());
+        w->ActionComponentInTree->trigger();
+        EXPECT_EQ(w->TreeObject(), c.resin);
+        EXPECT_EQ(w->Zones()->ActiveZone(), w->Zones()->Tree);
+    });
 }
 
 TEST_F(CompositesWindowTest, PickerThatRaisesStillReleasesTheMaterial) {
