@@ -469,6 +469,8 @@ void TfrmComposites::SetObjectSpace(TObjectSpace* space) {
             ToolDeclarations(QStringLiteral("composites")).Tree(QStringLiteral("btvComposites")).roots);
         Tree->SetBoldHandle(system_.get());
         DescriptionView->SetSystemHandle(system_.get());
+        // One connection however often the window is bound again.
+        disconnect(Tree->selectionModel(), nullptr, this, nullptr);
         connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this] { TreeChanged(); });
     }
