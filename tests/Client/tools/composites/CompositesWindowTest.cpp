@@ -383,6 +383,21 @@ TEST_F(CompositesWindowTest, EditModeRefusedWithoutTheRight) {
     EXPECT_TRUE(modules.codes.empty());
 }
 
+// The command keeps its state in the user's configuration, and the window shows that state when it
+// opens again.
+TEST_F(CompositesWindowTest, AbilityCommandKeepsItsStateInTheConfiguration) {
+    TUserConfig* config = space.GetCurrentConfig();
+    ASSERT_NE(config, nullptr);
+    Open(nullptr, [&](TfrmComposites* w) {
+        EXPECT_FALSE(w->ActionAbility->isChecked());
+        w->ActionAbility->trigger();
+        EXPECT_TRUE(config->GetCompositesAbilityChecked());
+    });
+    delete ExistingComposites();
+    Open(nullptr, [&](TfrmComposites* w) { EXPECT_TRUE(w->ActionAbility->isChecked()); });
+    config->SetCompositesAbilityChecked(false);
+}
+
 TEST_F(CompositesWindowTest, SettingsSurviveClosingAndReopening) {
     auto* config = testsupport::Catalogue::make<TUserConfig>(*space.GetSystem());
     TFormSettings* settings = config->EnsureFormSettings(QStringLiteral("TfrmComposites"));
