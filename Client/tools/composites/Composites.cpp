@@ -3,6 +3,7 @@
 #include "Client/core/DialogTools.h"
 #include "Client/core/ShellUtils.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/core/space/TreeExplorer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Composites.h"
 #include "Client/model/access/Admin.h"
@@ -18,6 +19,8 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
+#include "Client/ui/TreeExplorerAdapters.h"
+#include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -254,6 +257,12 @@ void TfrmComposites::BuildLayout() {
     MainBar->setObjectName(QStringLiteral("tbMain"));
     SearchBar = main->addToolBar(QStringLiteral("Быстрый поиск"));
     SearchBar->setObjectName(QStringLiteral("tbSearch"));
+    SearchBox = new TkxSearchBoxBarManager(this);
+    SearchBox->setObjectName(QStringLiteral("sbFastSearch"));
+    SearchBox->SetBarManager(this);
+    SearchBox->SetBarName(SearchBar->objectName());
+    SearchBox->OnButtonClick = [this](QObject*, TkxButtonType button) { Search(int(button)); };
+    SearchBox->Loaded();
 
     auto* central = new QSplitter(Qt::Horizontal, main);
     central->setObjectName(QStringLiteral("spMain"));
@@ -438,6 +447,15 @@ void TfrmComposites::BuildCommands() {
     });
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
     connect(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(kHelpContext); });
+}
+
+void TfrmComposites::Search(int button) {
+    TTreeExplorer* explorer = ObjectSpace ? ObjectSpace->TreeExplorer() : nullptr;
+    if (!explorer)
+        return;
+    TkxSearchBoxExplorerAdapter box(*SearchBox);
+    TBoldTreeViewExplorerAdapter view(*Tree);
+    explorer->FindWithCallback(0, 6, nullptr, &view, button, &box);
 }
 
 void TfrmComposites::ApplyViewCommands() {

@@ -19,6 +19,7 @@ class TComposite;
 class TCompositePart;
 class TcxBoldTreeView;
 class TfrmDescriptionEditor;
+class TkxSearchBoxBarManager;
 class TMaterial;
 class TMeasurementUnit;
 class TStatusPanelBar;
@@ -136,6 +137,9 @@ public:
     QWidget* SelectedStrip = nullptr;
     TStatusPanelBar* StatusBar = nullptr;
     QToolBar *MainBar = nullptr, *SearchBar = nullptr;
+    TkxSearchBoxBarManager* SearchBox = nullptr;
+    // The fast search's button (TTreeExplorer::TSearchMode) in the tree, context 0 and flags 6.
+    void Search(int button);
     QAction *ActionInform, *ActionShowInCatalogue, *ActionNewComponent, *ActionEditComponent,
         *ActionDeleteComponent, *ActionComponentInform, *ActionComponentInTree, *ActionOwnerInform,
         *ActionOwnerInTree, *ActionCollapse, *ActionToolBar, *ActionStatusBar, *ActionPropertiesPanel,

@@ -9,6 +9,7 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
+#include "Client/ui/kxSearchBox.h"
 #include "tests/Client/tools/composites/CompositesTestSupport.h"
 #include "testsupport/catalogue/ScopedRights.h"
 
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -396,6 +398,18 @@ TEST_F(CompositesWindowTest, AbilityCommandKeepsItsStateInTheConfiguration) {
     delete ExistingComposites();
     Open(nullptr, [&](TfrmComposites* w) { EXPECT_TRUE(w->ActionAbility->isChecked()); });
     config->SetCompositesAbilityChecked(false);
+}
+
+TEST_F(CompositesWindowTest, FastSearchFindsInTheTree) {
+    Open(nullptr, [&](TfrmComposites* w) {
+        ASSERT_TRUE(w->SearchBar->isVisibleTo(w));
+        w->SearchBox->Controller()->SearchEdit.SetText(QStringLiteral("Смола"));
+        QAction* first = w->SearchBox->ButtonItem(btFirst);
+        ASSERT_TRUE(first);
+        first->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->TreeObject(), c.resin);
+    });
 }
 
 TEST_F(CompositesWindowTest, SettingsSurviveClosingAndReopening) {
