@@ -64,15 +64,6 @@ constexpr int kCellButtonWidth = 20;
 
 const TWizardSizeLimits kLimits{{450, 400}, {450, 400}, {510, 465}, {510, 445}};
 
-// A command's failure is reported, never raised into the window's event loop.
-template <class F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromLocal8Bit(e.what()));
-    }
-}
-
 QString Identity(osys::Object* object) {
     return object ? QStringLiteral("%1.%2").arg(object->id()).arg(object->sessionSerial()) : QString();
 }
@@ -283,7 +274,7 @@ void SynchronizeTypoSizeValues(TObjectSpace* space, TSortament* sortament,
         if (!undo)
             return;
         // A failed write is shown; the values stay in memory, dirty, for the next save.
-        Guarded([undo] { undo->SaveChanges(0); });
+        ShowErrorsOf([undo] { undo->SaveChanges(0); });
     };
     std::vector<TPropDef*> current;
     for (TPropDef* def : sortament->GetPropDef())
@@ -321,7 +312,9 @@ TfrmSortamentWizard::TfrmSortamentWizard(TSortamentWizardRun* run, QWidget* pare
     Wizard->Additional().SetCaption(LocalizeString(QStringLiteral("Показать отчет")));
     BuildPages();
 
-    Wizard->OnAdditionalClick = [this](TkxCustomWizard*) { Guarded([this] { WizardAdditionalClick(); }); };
+    Wizard->OnAdditionalClick = [this](TkxCustomWizard*) {
+        ShowErrorsOf([this] { WizardAdditionalClick(); });
+    };
     Wizard->OnShow = [this](TkxCustomWizard*) { WizardShow(); };
     Wizard->OnStepChange = [this](TkxCustomWizard*) { WizardStepChange(); };
     Wizard->OnGetHelpContext = [this](TkxCustomWizard* w, QVariant& value) {
@@ -506,7 +499,7 @@ void TfrmSortamentWizard::BuildPages() {
     Wizard->ManagedControls().Add(edName);
 
     auto guarded = [this](void (TfrmSortamentWizard::*handler)()) {
-        return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
+        return [this, handler] { ShowErrorsOf([this, handler] { (this->*handler)(); }); };
     };
     connect(btnSelectDocument, &QToolButton::clicked, this,
             guarded(&TfrmSortamentWizard::edDocumPropertiesButtonClick));
@@ -534,7 +527,7 @@ void TfrmSortamentWizard::BuildPages() {
     auto bind = [this](QAction* action, void (TfrmSortamentWizard::*handler)()) {
         connect(action, &QAction::triggered, this, [this, action, handler] {
             if (action->isEnabled())
-                Guarded([this, handler] { (this->*handler)(); });
+                ShowErrorsOf([this, handler] { (this->*handler)(); });
         });
     };
     bind(ActionOrderABC, &TfrmSortamentWizard::ActionOrderABCExecute);
@@ -559,9 +552,9 @@ void TfrmSortamentWizard::BuildPages() {
         if (lastClick_.x() < cell.right() - kCellButtonWidth)
             return;
         if (index.column() == colGost_TU && !InformMode())
-            Guarded([this] { erGostTUEditPropertiesButtonClick(); });
+            ShowErrorsOf([this] { erGostTUEditPropertiesButtonClick(); });
         else if (index.column() == colAllowedTSV)
-            Guarded([this] { erTSVEditPropertiesButtonClick(); });
+            ShowErrorsOf([this] { erTSVEditPropertiesButtonClick(); });
     });
     tvSortamentMaterial->viewport()->installEventFilter(this);
     connect(tvSortamentMaterial, &GridTableView::focusedRecordChanged, this,
@@ -1287,7 +1280,7 @@ osys::Object* ShowSortamentWizard(TObjectSpace* space, osys::Object* object, con
         SynchronizeTypoSizeValues(space, result, run.PropDefs);
     // The editor writes what is pending before it opens: a failure is shown, not raised into the caller.
     if (mode == wmInsert || (mode == wmUpdate && DefiningSizesHash(result) != run.DefiningSizesHash))
-        Guarded([space, result] { ShowTypoSizesEditor(space, result, nullptr, true); });
+        ShowErrorsOf([space, result] { ShowTypoSizesEditor(space, result, nullptr, true); });
     return result;
 }
 

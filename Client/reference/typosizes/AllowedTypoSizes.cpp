@@ -50,15 +50,6 @@ bool Marked(TTypoSizeValue* row) {
     return row && row->GetTmpFlag(tmpAllowedMark);
 }
 
-// A command's failure is reported, never raised into the window's event loop.
-template <class F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromLocal8Bit(e.what()));
-    }
-}
-
 // The mark cell: a check box in an editable window, a read-only picture of the state otherwise.
 class MarkDelegate : public QStyledItemDelegate {
 public:
@@ -176,22 +167,10 @@ TfrmAllowedTSV::~TfrmAllowedTSV() {
 
 void TfrmAllowedTSV::BuildWindow() {
     auto* layout = new QVBoxLayout(this);
-    auto* filter = new QHBoxLayout;
-    auto* filterCaption = new QLabel(LocalizeString(QStringLiteral("Фильтр")), this);
-    Locator = new TkxLocator(this);
-    Locator->setObjectName(QStringLiteral("Locator"));
-    Locator->SetMethod(lmContain);
-    Locator->SetAttribute(QStringLiteral("itemValue"));
-    Locator->SetArgument(QStringLiteral("varArgument"));
-    Locator->SetBaseExpression(QString::fromLatin1(kBaseExpression));
-    Locator->SetLocatorButton(false);
+    Locator = AddTypoSizeFilter(this, layout, QString::fromLatin1(kBaseExpression));
     Locator->setEnabled(false);
-    Locator->OnValueChange = [this](TkxLocator*) { Guarded([this] { ApplyFilter(); }); };
+    Locator->OnValueChange = [this](TkxLocator*) { ShowErrorsOf([this] { ApplyFilter(); }); };
     Locator->OnSearch = Locator->OnValueChange;
-    filterCaption->setBuddy(Locator->Edit());
-    filter->addWidget(filterCaption);
-    filter->addWidget(Locator, 1);
-    layout->addLayout(filter);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
     tvTypoSizes = new TcxBoldGridTableView(splitter);
@@ -294,24 +273,24 @@ void TfrmAllowedTSV::BuildWindow() {
 
     connect(ActionSelectAll, &QAction::triggered, this, [this] {
         if (ActionSelectAll->isEnabled())
-            Guarded([this] { ActionSelectAllExecute(); });
+            ShowErrorsOf([this] { ActionSelectAllExecute(); });
     });
     connect(ActionUnselectAll, &QAction::triggered, this, [this] {
         if (ActionUnselectAll->isEnabled())
-            Guarded([this] { ActionUnselectAllExecute(); });
+            ShowErrorsOf([this] { ActionUnselectAllExecute(); });
     });
     connect(ActionInvertSelection, &QAction::triggered, this, [this] {
         if (ActionInvertSelection->isEnabled())
-            Guarded([this] { ActionInvertSelectionExecute(); });
+            ShowErrorsOf([this] { ActionInvertSelectionExecute(); });
     });
     connect(ActionOnlyAllowed, &QAction::triggered, this,
-            [this] { Guarded([this] { ActionOnlyAllowedExecute(); }); });
-    connect(TimerCheck, &QTimer::timeout, this, [this] { Guarded([this] { TimerCheckTimer(); }); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnOKClick(); }); });
+            [this] { ShowErrorsOf([this] { ActionOnlyAllowedExecute(); }); });
+    connect(TimerCheck, &QTimer::timeout, this, [this] { ShowErrorsOf([this] { TimerCheckTimer(); }); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnOKClick(); }); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(tvTypoSizes, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == colMark && editable_)
-            Guarded([this] { erCheckBoxPropertiesChange(); });
+            ShowErrorsOf([this] { erCheckBoxPropertiesChange(); });
     });
     connect(tvTypoSizes, &GridTableView::focusedRecordChanged, this, [this](int) { SyncLines(); });
     // The caption follows the list's size.

@@ -24,7 +24,8 @@ namespace {
 class StatusDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem plain = option;
         initStyleOption(&plain, index);
         plain.text.clear();
@@ -58,12 +59,14 @@ bool CanDeleteSortamentExList(const QList<TSortamentEx*>& instances) {
     return Confirm(instances, false);
 }
 
-TfrmCanDeleteSortamentExList::TfrmCanDeleteSortamentExList(TObjectSpace* space, const QList<osys::Object*>& items,
+TfrmCanDeleteSortamentExList::TfrmCanDeleteSortamentExList(TObjectSpace* space,
+                                                           const QList<osys::Object*>& items,
                                                            bool ofTypoSizes, QWidget* parent)
     : TObjectSpaceForm(parent) {
     setObjectName(QStringLiteral("frmCanDeleteSortamentExList"));
     SetHelpContext(12);
-    setWindowTitle(LocalizeString(ofTypoSizes ? QStringLiteral("Удаление объекта") : QStringLiteral("Удаление объектов")));
+    setWindowTitle(LocalizeString(ofTypoSizes ? QStringLiteral("Удаление объекта")
+                                              : QStringLiteral("Удаление объектов")));
     ObjectSpace = space;
 
     auto* layout = new QVBoxLayout(this);
@@ -99,7 +102,8 @@ TfrmCanDeleteSortamentExList::TfrmCanDeleteSortamentExList(TObjectSpace* space, 
     ActionInform->setShortcut(QKeySequence(Qt::Key_F3));
     addAction(ActionInform);
     connect(btnInform, &QPushButton::clicked, ActionInform, &QAction::trigger);
-    connect(ActionInform, &QAction::changed, btnInform, [this, btnInform] { btnInform->setEnabled(ActionInform->isEnabled()); });
+    connect(ActionInform, &QAction::changed, btnInform,
+            [this, btnInform] { btnInform->setEnabled(ActionInform->isEnabled()); });
     connect(ActionInform, &QAction::triggered, this, [this] {
         if (osys::Object* focused = grid_->GetFocusedObject())
             ShowObjectInfo(focused);
@@ -113,14 +117,16 @@ TfrmCanDeleteSortamentExList::TfrmCanDeleteSortamentExList(TObjectSpace* space, 
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
         variables_ = std::make_unique<osys::OclVariables>(system_.get());
         const osys::Model& model = space->Evaluator()->space().model();
-        osys::ObjectList list(model.findClass(ofTypoSizes ? QStringLiteral("TypoSizeValue") : QStringLiteral("SortamentEx")));
+        osys::ObjectList list(
+            model.findClass(ofTypoSizes ? QStringLiteral("TypoSizeValue") : QStringLiteral("SortamentEx")));
         for (osys::Object* item : items)
             list.add(item);
         variables_->setList(QStringLiteral("varItems"), list, list.elementClass());
-        list_ = std::make_unique<osys::ListHandle>(
-            system_.get(),
-            ofTypoSizes ? QStringLiteral("varItems.sortamentEx->orderby(name)") : QStringLiteral("varItems->orderby(name)"),
-            variables_.get());
+        list_ = std::make_unique<osys::ListHandle>(system_.get(),
+                                                   ofTypoSizes
+                                                       ? QStringLiteral("varItems.sortamentEx->orderby(name)")
+                                                       : QStringLiteral("varItems->orderby(name)"),
+                                                   variables_.get());
         grid_->SetBoldHandle(list_.get());
         grid_->RefreshData();
         if (grid_->GetRecordCount() > 0)

@@ -4,8 +4,12 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/DesignationPictures.h"
 #include "Client/ui/grids/GridViews.h"
+#include "Client/ui/kxLocator.h"
 
+#include <QBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
@@ -125,4 +129,21 @@ void DrawTypoSizeLineStatus(QPainter& painter, const QRect& rect, int status) {
         painter.drawLine(box.topLeft() + QPoint(2, 2), box.bottomRight() - QPoint(2, 2));
     }
     painter.restore();
+}
+
+TkxLocator* AddTypoSizeFilter(QWidget* parent, QBoxLayout* layout, const QString& baseExpression) {
+    auto* row = new QHBoxLayout;
+    auto* caption = new QLabel(LocalizeString(QStringLiteral("Фильтр")), parent);
+    auto* locator = new TkxLocator(parent);
+    locator->setObjectName(QStringLiteral("Locator"));
+    locator->SetMethod(lmContain);
+    locator->SetAttribute(QStringLiteral("itemValue"));
+    locator->SetArgument(QStringLiteral("varArgument"));
+    locator->SetBaseExpression(baseExpression);
+    locator->SetLocatorButton(false);
+    caption->setBuddy(locator->Edit());
+    row->addWidget(caption);
+    row->addWidget(locator, 1);
+    layout->addLayout(row);
+    return locator;
 }

@@ -5,9 +5,12 @@
 
 #include <QString>
 
+class QBoxLayout;
 class QPainter;
 class QRect;
+class QWidget;
 class TcxBoldGridTableView;
+class TkxLocator;
 
 namespace osys {
 class Object;
@@ -40,3 +43,8 @@ TTypoSizeLineColumns AddTypoSizeLineColumns(TcxBoldGridTableView* grid, osys::Oc
 int TypoSizeLineStatus(osys::Object* line);
 // Draws a status as a picture (nothing for -1) in the middle of the rectangle.
 void DrawTypoSizeLineStatus(QPainter& painter, const QRect& rect, int status);
+
+// The "Фильтр" row above a typo-size list: a locator named "Locator" finding the typed text inside the
+// rows' `itemValue` over the rows of the base expression (the text reaches OCL only as the variable
+// "varArgument"). Added to the layout; the caller connects what a change does.
+TkxLocator* AddTypoSizeFilter(QWidget* parent, QBoxLayout* layout, const QString& baseExpression);

@@ -50,15 +50,6 @@ QString Substitute(const QString& pattern, const QString& value) {
     return at < 0 ? pattern : pattern.left(at) + value + pattern.mid(at + 2);
 }
 
-// A command's failure is reported, never raised into the window's event loop.
-template <class F> void Guarded(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromLocal8Bit(e.what()));
-    }
-}
-
 // A menu entry shows a name as typed: "&" is no mnemonic there.
 QString MenuText(const QString& name) {
     QString text = name;
@@ -115,21 +106,9 @@ void TfrmSortamentTypoSizes::BuildWindow() {
     rowsPanel->setObjectName(QStringLiteral("pnTypoSizes"));
     auto* rowsLayout = new QVBoxLayout(rowsPanel);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
-    auto* filter = new QHBoxLayout;
-    auto* filterCaption = new QLabel(LocalizeString(QStringLiteral("Фильтр")), rowsPanel);
-    Locator = new TkxLocator(rowsPanel);
-    Locator->setObjectName(QStringLiteral("Locator"));
-    Locator->SetMethod(lmContain);
-    Locator->SetAttribute(QStringLiteral("itemValue"));
-    Locator->SetArgument(QStringLiteral("varArgument"));
-    Locator->SetBaseExpression(QString::fromLatin1(kRowsExpression));
-    Locator->SetLocatorButton(false);
-    Locator->OnValueChange = [this](TkxLocator*) { Guarded([this] { ApplyFilter(); }); };
+    Locator = AddTypoSizeFilter(rowsPanel, rowsLayout, QString::fromLatin1(kRowsExpression));
+    Locator->OnValueChange = [this](TkxLocator*) { ShowErrorsOf([this] { ApplyFilter(); }); };
     Locator->OnSearch = Locator->OnValueChange;
-    filterCaption->setBuddy(Locator->Edit());
-    filter->addWidget(filterCaption);
-    filter->addWidget(Locator, 1);
-    rowsLayout->addLayout(filter);
     BandCaption = new QLabel(LocalizeString(QStringLiteral("Типоразмеры")), rowsPanel);
     BandCaption->setObjectName(QStringLiteral("BandCaption"));
     BandCaption->setAlignment(Qt::AlignCenter);
@@ -245,15 +224,19 @@ void TfrmSortamentTypoSizes::BuildActions() {
     ToolBar->addSeparator();
     ToolBar->addAction(ActionDesignationPattern);
 
-    connect(ActionInsert, &QAction::triggered, this, [this] { Guarded([this] { ActionInsertExecute(); }); });
-    connect(ActionUpdate, &QAction::triggered, this, [this] { Guarded([this] { ActionUpdateExecute(); }); });
-    connect(ActionDelete, &QAction::triggered, this, [this] { Guarded([this] { ActionDeleteExecute(); }); });
-    connect(ActionFilter, &QAction::triggered, this, [this] { Guarded([this] { ActionFilterExecute(); }); });
+    connect(ActionInsert, &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { ActionInsertExecute(); }); });
+    connect(ActionUpdate, &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { ActionUpdateExecute(); }); });
+    connect(ActionDelete, &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { ActionDeleteExecute(); }); });
+    connect(ActionFilter, &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { ActionFilterExecute(); }); });
     connect(ActionExtended, &QAction::triggered, this,
-            [this] { Guarded([this] { ActionExtendedExecute(); }); });
+            [this] { ShowErrorsOf([this] { ActionExtendedExecute(); }); });
     connect(ActionDesignationPattern, &QAction::triggered, this,
-            [this] { Guarded([this] { ActionDesignationPatternExecute(); }); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnOKClick(); }); });
+            [this] { ShowErrorsOf([this] { ActionDesignationPatternExecute(); }); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnOKClick(); }); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     connect(TimerUpdate, &QTimer::timeout, this, &TfrmSortamentTypoSizes::TimerUpdateTimer);
     // A double click edits the row once the click has settled, so the row it hit is the focused one.
@@ -417,14 +400,15 @@ void TfrmSortamentTypoSizes::RebuildGroupMenus() {
         menu->clear();
         for (TPropDef* def : GroupOperationDefinitions(sortament_, kind)) {
             QAction* entry = menu->addAction(MenuText(def->GetName()));
-            connect(entry, &QAction::triggered, this,
-                    [this, kind, def] { Guarded([this, kind, def] { GroupOperationExecute(kind, def); }); });
+            connect(entry, &QAction::triggered, this, [this, kind, def] {
+                ShowErrorsOf([this, kind, def] { GroupOperationExecute(kind, def); });
+            });
         }
         if (GroupOperationOffersAuxiliary(sortament_, kind)) {
             menu->addSeparator();
             QAction* entry = menu->addAction(MenuText(AuxiliaryLineName()));
             connect(entry, &QAction::triggered, this,
-                    [this, kind] { Guarded([this, kind] { GroupOperationExecute(kind, nullptr); }); });
+                    [this, kind] { ShowErrorsOf([this, kind] { GroupOperationExecute(kind, nullptr); }); });
         }
     }
     UpdateActions();
@@ -672,12 +656,12 @@ void TfrmSortamentTypoSizes::Finish() {
         if (undoOpen_ && undo) {
             undoOpen_ = false;
             // The block is closed whatever the save says; unsaved changes stay for the next save.
-            Guarded([undo] { undo->CommitChanges(); });
+            ShowErrorsOf([undo] { undo->CommitChanges(); });
         }
         if (levelOpen_ && journal) {
             levelOpen_ = false;
             ShowWaitForm(LocalizeString(QStringLiteral("Анализ изменений...")), this);
-            Guarded([journal] { journal->EndLevel(true); });
+            ShowErrorsOf([journal] { journal->EndLevel(true); });
             HideWaitForm();
         }
         setEnabled(true);
@@ -685,7 +669,7 @@ void TfrmSortamentTypoSizes::Finish() {
     }
     if (undoOpen_ && undo) {
         undoOpen_ = false;
-        Guarded([undo] { undo->CancelChanges(); });
+        ShowErrorsOf([undo] { undo->CancelChanges(); });
     }
     if (levelOpen_ && journal) {
         levelOpen_ = false;
@@ -701,7 +685,7 @@ void TfrmSortamentTypoSizes::TrackedFormNotify(quint8 code) {
         if (undoOpen_) {
             undoOpen_ = false;
             if (TUndoManager* undo = GetUndoManager())
-                Guarded([undo] { undo->CancelChanges(); });
+                ShowErrorsOf([undo] { undo->CancelChanges(); });
         }
         if (levelOpen_) {
             levelOpen_ = false;

@@ -37,9 +37,12 @@ const QString& Tool() {
 
 QString TreeName(TCodificationDeletePage page) {
     switch (page) {
-    case TCodificationDeletePage::GroupOrCode: return QStringLiteral("tvGroupOrCode");
-    case TCodificationDeletePage::TableBased: return QStringLiteral("tvTableBased");
-    case TCodificationDeletePage::SubObject: break;
+    case TCodificationDeletePage::GroupOrCode:
+        return QStringLiteral("tvGroupOrCode");
+    case TCodificationDeletePage::TableBased:
+        return QStringLiteral("tvTableBased");
+    case TCodificationDeletePage::SubObject:
+        break;
     }
     return QStringLiteral("tvSubObject");
 }
@@ -203,7 +206,7 @@ void TfrmCodificationDelete::SetDeletingObject(osys::Object* object) {
     page_ = kind.page;
     QTreeWidget* tree = page_ == TCodificationDeletePage::GroupOrCode  ? tvGroupOrCode
                         : page_ == TCodificationDeletePage::TableBased ? tvTableBased
-                                                                        : tvSubObject;
+                                                                       : tvSubObject;
     pcPages->setCurrentWidget(tree);
     if (space_ && space_->GetSystem())
         variables_->setObject(QStringLiteral("varDeletingObject"), object,
@@ -317,11 +320,11 @@ void TfrmCodificationDelete::Fill(QTreeWidgetItem* item) {
                 if (sub && !sub->isDeleted())
                     subObjects.add(sub);
             if (subObjects.count() > 0)
-                LoadObjects(this, subObjects, QStringLiteral("displayValue"), QString(), true,
-                            windowTitle());
+                LoadObjects(this, subObjects, QStringLiteral("displayValue"), QString(), true, windowTitle());
         }
         for (const osys::ListPart& part : node->parts)
-            for (osys::Object* child : ocl->evaluate(part.elementExpression, object, variables_.get()).objects())
+            for (osys::Object* child :
+                 ocl->evaluate(part.elementExpression, object, variables_.get()).objects())
                 if (child && !child->isDeleted())
                     children << MakeItem(part.descriptionName, child);
     } catch (const std::exception& e) {

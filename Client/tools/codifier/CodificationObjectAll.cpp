@@ -46,14 +46,6 @@ QString Text(const char* text) {
 
 } // namespace
 
-void ShowingErrors(const std::function<void()>& act) {
-    try {
-        act();
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
-}
-
 bool SameCodificationCode(const QString& a, const QString& b) {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
@@ -220,7 +212,7 @@ TfrmCodificationObjectAll::~TfrmCodificationObjectAll() {
 }
 
 void TfrmCodificationObjectAll::Guarded(const std::function<void()>& act) {
-    ShowingErrors(act);
+    ShowErrorsOf(act);
     UpdateActions();
 }
 

@@ -32,10 +32,6 @@ class ReferenceHandle;
 class SystemHandle;
 } // namespace osys
 
-// Runs a command or an entry of the codifier windows: what it raises is shown as the error it is and
-// never reaches the event loop.
-void ShowingErrors(const std::function<void()>& act);
-
 // Codes are the same code when they are equal trimmed and ignoring letter case (any alphabet).
 bool SameCodificationCode(const QString& a, const QString& b);
 

@@ -137,7 +137,7 @@ void TfrmCodificationObjectForm::Choose() {
     auto* page = qobject_cast<TfrmCodificationObjectFormBase*>(pcPages->currentWidget());
     if (!page)
         return;
-    ShowingErrors([page] { page->Choose(); });
+    ShowErrorsOf([page] { page->Choose(); });
     CheckOK();
 }
 

@@ -294,7 +294,7 @@ void TfrmCodificationSetup::Focus(TGrid grid, osys::Object* object) {
 }
 
 void TfrmCodificationSetup::Run(const std::function<void()>& act) {
-    ShowingErrors(act);
+    ShowErrorsOf(act);
     osys::displayAll();
     for (osys::ObjectListModel* model : models_)
         if (model)

@@ -157,7 +157,7 @@ TframeTSVCodes::~TframeTSVCodes() {
 }
 
 void TframeTSVCodes::Guarded(const std::function<void()>& act) {
-    ShowingErrors(act);
+    ShowErrorsOf(act);
     UpdateActions();
 }
 

@@ -61,6 +61,26 @@ void GridNavigator::applyMacros(TNavigatorMacros macros) {
 
 // ---- Column kinds ----
 
+namespace {
+
+QStyle* StyleOf(const QStyleOptionViewItem& option) {
+    return option.widget ? option.widget->style() : QApplication::style();
+}
+
+// The cell's background and frame as the view draws them, without its text or picture.
+void DrawEmptyCell(QPainter* painter, QStyleOptionViewItem& cell) {
+    cell.text.clear();
+    cell.icon = QIcon();
+    StyleOf(cell)->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+}
+
+QRect Centred(const QRect& cell, const QSize& size) {
+    return QRect(cell.x() + (cell.width() - size.width()) / 2, cell.y() + (cell.height() - size.height()) / 2,
+                 size.width(), size.height());
+}
+
+} // namespace
+
 TGridPictureDelegate::TGridPictureDelegate(TGridPictureEvent picture, const QSize& size, QObject* parent)
     : QStyledItemDelegate(parent), picture_(std::move(picture)), size_(size) {}
 
@@ -76,18 +96,10 @@ void TGridPictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                                  const QModelIndex& index) const {
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
-    cell.text.clear();
-    cell.icon = QIcon();
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    DrawEmptyCell(painter, cell);
     const QIcon icon = Picture(index);
-    if (icon.isNull())
-        return;
-    const QRect target(option.rect.x() + (option.rect.width() - size_.width()) / 2,
-                       option.rect.y() + (option.rect.height() - size_.height()) / 2, size_.width(),
-                       size_.height());
-    icon.paint(painter, target);
+    if (!icon.isNull())
+        icon.paint(painter, Centred(option.rect, size_));
 }
 
 QSize TGridPictureDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -104,28 +116,22 @@ bool TGridCheckBoxDelegate::IsChecked(const QModelIndex& index) const {
 }
 
 QRect TGridCheckBoxDelegate::CheckRect(const QStyleOptionViewItem& option) {
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget);
-    const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget);
-    return QRect(option.rect.x() + (option.rect.width() - w) / 2,
-                 option.rect.y() + (option.rect.height() - h) / 2, w, h);
+    QStyle* style = StyleOf(option);
+    return Centred(option.rect,
+                   QSize(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, option.widget),
+                         style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget)));
 }
 
 void TGridCheckBoxDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
-    cell.text.clear();
-    cell.icon = QIcon();
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    DrawEmptyCell(painter, cell);
     QStyleOptionViewItem box = cell;
     box.rect = CheckRect(option);
     box.state = (IsChecked(index) ? QStyle::State_On : QStyle::State_Off) |
                 (index.flags() & Qt::ItemIsEditable ? QStyle::State_Enabled : QStyle::State_None);
-    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+    StyleOf(option)->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, option.widget);
 }
 
 bool TGridCheckBoxDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
