@@ -14,6 +14,7 @@ static void InitToolDeclarationResources() {
     Q_INIT_RESOURCE(CodificationDeclarations);
     Q_INIT_RESOURCE(PairsDeclarations);
     Q_INIT_RESOURCE(CompositesDeclarations);
+    Q_INIT_RESOURCE(SuppliersDeclarations);
 }
 
 namespace {
@@ -24,7 +25,8 @@ namespace {
 
 const QStringList& DeclaredTools() {
     static const QStringList tools = {QStringLiteral("categories"), QStringLiteral("codifier"),
-                                      QStringLiteral("pairs"), QStringLiteral("composites")};
+                                      QStringLiteral("pairs"), QStringLiteral("composites"),
+                                      QStringLiteral("suppliers")};
     return tools;
 }
 

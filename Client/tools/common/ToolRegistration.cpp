@@ -7,6 +7,7 @@
 #include "Client/tools/composites/Composites.h"
 #include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/tools/pairs/MainGlue.h"
+#include "Client/tools/suppliers/Suppliers.h"
 
 void RegisterTools() {
     RegisterCategoryTools();
@@ -15,6 +16,7 @@ void RegisterTools() {
     RegisterDataDoctorTools();
     RegisterGlueTool();
     RegisterCompositesTool();
+    RegisterSuppliersTool();
 }
 
 TObjectSpace* ToolSpace(const TClientServices::TWindowArgs& args) {

@@ -116,24 +116,6 @@ QTreeWidget* MakePage(QWidget* parent, const char* name, const QStringList& head
 
 // ---- Zones -------------------------------------------------------------------------------------------
 
-osys::Object* TCompositesTreeZone::GetCurrentObject() {
-    return form_->TreeObject();
-}
-
-bool TCompositesTreeZone::OwnsControl(QWidget* control) {
-    return control && control == form_->Tree;
-}
-
-void TCompositesTreeZone::Activated() {
-    if (!form_->Tree->hasFocus())
-        form_->Tree->setFocus();
-    TCustomZone::Activated();
-}
-
-QWidget* TCompositesTreeZone::GetControl() {
-    return form_->Tree;
-}
-
 int TCompositesGridZone::PageKind() {
     return IsActive() ? form_->PageIndex() + 1 : cpkNone;
 }
@@ -179,27 +161,18 @@ QWidget* TCompositesGridZone::GetControl() {
     return form_->GridPages;
 }
 
-void TCompositesDescriptionZone::SourceChanged(TCustomZone* source) {
-    osys::Object* object = source ? source->GetCurrentObject() : nullptr;
-    // A share describes its component material.
-    if (auto* part = dynamic_cast<TCompositePart*>(object)) {
-        TComposite* link = part->GetComposite();
-        object = link ? link->GetCompositeMembers() : nullptr;
-    }
-    shown_ = object;
-    form_->DescriptionView->SetOwnerObject(dynamic_cast<TBusinessClassesRoot*>(object));
-}
-
-QWidget* TCompositesDescriptionZone::GetControl() {
-    return form_->DescriptionView;
-}
-
 TCompositesZonesManager::TCompositesZonesManager(TfrmComposites* form) : TZonesManager(form, nullptr) {
-    Tree = AddZone<TCompositesTreeZone>(form);
+    Tree = AddZone<TToolTreeZone>(form->Tree);
     Grid = AddZone<TCompositesGridZone>(form);
-    Description = AddZone<TCompositesDescriptionZone>(form);
-    if (const auto& factory = ClientServices().PropertiesZone)
-        Properties = factory(*this);
+    Description = AddZone<TToolDescriptionZone>(form->DescriptionView, [](osys::Object* object) {
+        // A share describes its component material.
+        if (auto* part = dynamic_cast<TCompositePart*>(object)) {
+            TComposite* link = part->GetComposite();
+            return static_cast<osys::Object*>(link ? link->GetCompositeMembers() : nullptr);
+        }
+        return object;
+    });
+    Properties = AddToolPropertiesZone(*this, form->PropertiesSite);
 }
 
 void TCompositesZonesManager::BuildDependencies() {
@@ -231,8 +204,6 @@ TfrmComposites::TfrmComposites(QWidget* parent) : TObjectSpaceForm(parent) {
     BuildLayout();
     BuildCommands();
     zones_ = std::make_unique<TCompositesZonesManager>(this);
-    if (zones_->Properties)
-        zones_->Properties->DockInto(PropertiesSite);
     zones_->SetActiveZone(nullptr);
     UpdateActions();
 }

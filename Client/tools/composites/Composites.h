@@ -4,6 +4,7 @@
 #include "Client/core/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/tools/common/ToolEditMode.h"
+#include "Client/tools/common/ToolZones.h"
 #include "Client/ui/Zones.h"
 
 #include <memory>
@@ -32,19 +33,6 @@ class SystemHandle;
 // The page kinds of the grid zone: none while the zone is not active, else by page.
 enum TCompositesPageKind : int { cpkNone = 0, cpkSostav = 1, cpkRecept = 2, cpkMemberOf = 3 };
 
-// The material tree of the window: its current object is the tree's.
-class TCompositesTreeZone : public TCustomZone {
-public:
-    explicit TCompositesTreeZone(TfrmComposites* form) : form_(form) {}
-    osys::Object* GetCurrentObject() override;
-    bool OwnsControl(QWidget* control) override;
-    void Activated() override;
-    QWidget* GetControl() override;
-
-private:
-    TfrmComposites* form_;
-};
-
 // The three pages over the current material: the shares (composition, recipe) and where it is used.
 class TCompositesGridZone : public TCustomZone {
 public:
@@ -60,28 +48,16 @@ private:
     TfrmComposites* form_;
 };
 
-// The description of the source's current object; for a share, of its component material.
-class TCompositesDescriptionZone : public TCustomZone {
-public:
-    explicit TCompositesDescriptionZone(TfrmComposites* form) : form_(form) {}
-    void SourceChanged(TCustomZone* source) override;
-    QWidget* GetControl() override;
-    osys::Object* Shown() const { return shown_; }
-
-private:
-    TfrmComposites* form_;
-    osys::Object* shown_ = nullptr;
-};
-
 class TCompositesZonesManager : public TZonesManager {
     Q_OBJECT
 public:
     TCompositesZonesManager(TfrmComposites* form);
     // Tree active: properties, description and grid follow it; grid active: properties and description.
     void BuildDependencies() override;
-    TCompositesTreeZone* Tree = nullptr;
+    TToolTreeZone* Tree = nullptr;
     TCompositesGridZone* Grid = nullptr;
-    TCompositesDescriptionZone* Description = nullptr;
+    // The description of the source's current object; for a share, of its component material.
+    TToolDescriptionZone* Description = nullptr;
     TCustomZone* Properties = nullptr; // none while the properties slot is empty
 };
 
