@@ -2,13 +2,19 @@
 
 #include "Client/ui/Zones.h"
 
+#include <QString>
 #include <functional>
 
+class QMainWindow;
+class QTabWidget;
+class QToolBar;
 class QWidget;
 class TcxBoldTreeView;
 class TfrmDescriptionEditor;
+class TkxSearchBoxBarManager;
+class TObjectSpace;
 
-// Zones several tool windows are built of.
+// Zones and frame pieces several tool windows are built of.
 
 // A tree of the window: its current object is the selected node's (none when deleted or unreadable);
 // activating it gives the tree the focus. Its view updates (on activating and deactivating) call the
@@ -48,3 +54,19 @@ private:
 // The catalogue window's properties zone added to the manager and docked into the site; none (the
 // site left empty) while its slot is empty.
 TCustomZone* AddToolPropertiesZone(TZonesManager& manager, QWidget* site);
+
+// The frame of a tool window: a main window filling the form, its main tool bar "Главная" and the
+// quick-search bar with its search box; the box's buttons call onSearch with the button.
+struct TToolFrame {
+    QMainWindow* Main = nullptr;
+    QToolBar* MainBar = nullptr;
+    QToolBar* SearchBar = nullptr;
+    TkxSearchBoxBarManager* SearchBox = nullptr;
+};
+TToolFrame MakeToolFrame(QWidget* form, const char* mainName, const QString& searchCaption,
+                         std::function<void(int button)> onSearch);
+// The quick search's button (TTreeExplorer::TSearchMode) in a tree of the window, context 0 and flags 6.
+void SearchToolTree(TObjectSpace* space, TkxSearchBoxBarManager& box, TcxBoldTreeView& tree, int button);
+// The tabs "Свойства" (an empty site for the properties zone) and "Описание" (a read-only description
+// editor), named as the tool windows name them.
+QTabWidget* MakeInfoTabs(QWidget* parent, QWidget** propertiesSite, TfrmDescriptionEditor** description);

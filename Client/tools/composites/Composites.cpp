@@ -218,22 +218,12 @@ TfrmComposites::~TfrmComposites() {
 }
 
 void TfrmComposites::BuildLayout() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* main = new QMainWindow(this, Qt::Widget);
-    main->setObjectName(QStringLiteral("mwComposites"));
-    main->setWindowFlags(Qt::Widget);
-    outer->addWidget(main);
-    MainBar = main->addToolBar(QStringLiteral("Главная"));
-    MainBar->setObjectName(QStringLiteral("tbMain"));
-    SearchBar = main->addToolBar(QStringLiteral("Быстрый поиск"));
-    SearchBar->setObjectName(QStringLiteral("tbSearch"));
-    SearchBox = new TkxSearchBoxBarManager(this);
-    SearchBox->setObjectName(QStringLiteral("sbFastSearch"));
-    SearchBox->SetBarManager(this);
-    SearchBox->SetBarName(SearchBar->objectName());
-    SearchBox->OnButtonClick = [this](QObject*, TkxButtonType button) { Search(int(button)); };
-    SearchBox->Loaded();
+    const TToolFrame frame = MakeToolFrame(this, "mwComposites", QStringLiteral("Быстрый поиск"),
+                                           [this](int button) { Search(button); });
+    QMainWindow* main = frame.Main;
+    MainBar = frame.MainBar;
+    SearchBar = frame.SearchBar;
+    SearchBox = frame.SearchBox;
 
     auto* central = new QSplitter(Qt::Horizontal, main);
     central->setObjectName(QStringLiteral("spMain"));
@@ -295,16 +285,7 @@ void TfrmComposites::BuildLayout() {
     GridPages->addTab(pages_[0], QStringLiteral("Состав"));
     GridPages->addTab(pages_[1], QStringLiteral("Рецептура"));
     GridPages->addTab(pages_[2], QStringLiteral("Входит в состав"));
-    RightPages = new QTabWidget(RightSplitter);
-    RightPages->setObjectName(QStringLiteral("pcProperties"));
-    PropertiesSite = new QWidget(RightPages);
-    PropertiesSite->setObjectName(QStringLiteral("tsProperties"));
-    new QVBoxLayout(PropertiesSite);
-    RightPages->addTab(PropertiesSite, QStringLiteral("Свойства"));
-    DescriptionView = new TfrmDescriptionEditor(RightPages);
-    DescriptionView->setObjectName(QStringLiteral("frDescription"));
-    DescriptionView->SetEditable(false);
-    RightPages->addTab(DescriptionView, QStringLiteral("Описание"));
+    RightPages = MakeInfoTabs(RightSplitter, &PropertiesSite, &DescriptionView);
     RightSplitter->addWidget(GridPages);
     RightSplitter->addWidget(RightPages);
     rightLayout->addWidget(RightSplitter);
@@ -421,12 +402,7 @@ void TfrmComposites::BuildCommands() {
 }
 
 void TfrmComposites::Search(int button) {
-    TTreeExplorer* explorer = ObjectSpace ? ObjectSpace->TreeExplorer() : nullptr;
-    if (!explorer)
-        return;
-    TkxSearchBoxExplorerAdapter box(*SearchBox);
-    TBoldTreeViewExplorerAdapter view(*Tree);
-    explorer->FindWithCallback(0, 6, nullptr, &view, button, &box);
+    SearchToolTree(ObjectSpace, *SearchBox, *Tree, button);
 }
 
 void TfrmComposites::ApplyViewCommands() {

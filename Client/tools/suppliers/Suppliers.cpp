@@ -252,22 +252,12 @@ TfrmSuppliers::~TfrmSuppliers() {
 }
 
 void TfrmSuppliers::BuildLayout() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* main = new QMainWindow(this, Qt::Widget);
-    main->setObjectName(QStringLiteral("mwSuppliers"));
-    main->setWindowFlags(Qt::Widget);
-    outer->addWidget(main);
-    MainBar = main->addToolBar(QStringLiteral("Главная"));
-    MainBar->setObjectName(QStringLiteral("tbMain"));
-    SearchBar = main->addToolBar(QStringLiteral("Вид поиска"));
-    SearchBar->setObjectName(QStringLiteral("tbSearch"));
-    SearchBox = new TkxSearchBoxBarManager(this);
-    SearchBox->setObjectName(QStringLiteral("sbFastSearch"));
-    SearchBox->SetBarManager(this);
-    SearchBox->SetBarName(SearchBar->objectName());
-    SearchBox->OnButtonClick = [this](QObject*, TkxButtonType button) { Search(int(button)); };
-    SearchBox->Loaded();
+    const TToolFrame frame = MakeToolFrame(this, "mwSuppliers", QStringLiteral("Вид поиска"),
+                                           [this](int button) { Search(button); });
+    QMainWindow* main = frame.Main;
+    MainBar = frame.MainBar;
+    SearchBar = frame.SearchBar;
+    SearchBox = frame.SearchBox;
 
     auto* central = new QSplitter(Qt::Horizontal, main);
     central->setObjectName(QStringLiteral("spMain"));
@@ -312,16 +302,7 @@ void TfrmSuppliers::BuildLayout() {
     RightPanel->setObjectName(QStringLiteral("pnlRight"));
     auto* rightLayout = new QVBoxLayout(RightPanel);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    RightPages = new QTabWidget(RightPanel);
-    RightPages->setObjectName(QStringLiteral("pcProperties"));
-    PropertiesSite = new QWidget(RightPages);
-    PropertiesSite->setObjectName(QStringLiteral("tsProperties"));
-    new QVBoxLayout(PropertiesSite);
-    RightPages->addTab(PropertiesSite, QStringLiteral("Свойства"));
-    DescriptionView = new TfrmDescriptionEditor(RightPages);
-    DescriptionView->setObjectName(QStringLiteral("frDescription"));
-    DescriptionView->SetEditable(false);
-    RightPages->addTab(DescriptionView, QStringLiteral("Описание"));
+    RightPages = MakeInfoTabs(RightPanel, &PropertiesSite, &DescriptionView);
     rightLayout->addWidget(RightPages);
     central->addWidget(RightPanel);
     RightSplitter = central;
@@ -342,7 +323,7 @@ void TfrmSuppliers::BuildLayout() {
     StatusBar->AddPanel(120, QStringLiteral("Режим"));
     barsLayout->addWidget(SelectedBar);
     barsLayout->addWidget(StatusBar);
-    outer->addWidget(bars);
+    layout()->addWidget(bars);
 
     connect(MaterialList, &QTreeWidget::currentItemChanged, this, [this] { ProductChanged(); });
     connect(InstanceList, &QTreeWidget::currentItemChanged, this, [this] { ProductChanged(); });
@@ -509,12 +490,7 @@ void TfrmSuppliers::ApplyViewCommands() {
 }
 
 void TfrmSuppliers::Search(int button) {
-    TTreeExplorer* explorer = ObjectSpace ? ObjectSpace->TreeExplorer() : nullptr;
-    if (!explorer)
-        return;
-    TkxSearchBoxExplorerAdapter box(*SearchBox);
-    TBoldTreeViewExplorerAdapter view(*Tree);
-    explorer->FindWithCallback(0, 6, nullptr, &view, button, &box);
+    SearchToolTree(ObjectSpace, *SearchBox, *Tree, button);
 }
 
 void TfrmSuppliers::SetObjectSpace(TObjectSpace* space) {
