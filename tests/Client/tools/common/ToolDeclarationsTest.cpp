@@ -36,6 +36,7 @@ TEST_F(ToolDeclarationsTest, EveryDeclaredExpressionBinds) {
     variables.setObject("varDeletingObject", nullptr, model.findClass("BusinessClassesRoot"));
     variables.setList("varDependedObjects", osys::ObjectList(), model.findClass("BusinessClassesRoot"));
     variables.setObject("varNode", nullptr, model.findClass("BusinessClassesRoot"));
+    variables.setObject("varSupplier", nullptr, model.findClass("Supplier"));
     auto bind = [&](const QString& text, const osys::ocl::Type& self, const QString& where) {
         ++bound;
         try {

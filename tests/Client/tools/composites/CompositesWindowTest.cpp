@@ -10,6 +10,7 @@
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/kxSearchBox.h"
+#include "tests/Client/tools/common/ToolTestSupport.h"
 #include "tests/Client/tools/composites/CompositesTestSupport.h"
 #include "testsupport/catalogue/ScopedRights.h"
 
@@ -25,27 +26,15 @@
 
 using namespace compositestest;
 
+using tooltest::Column;
+using tooltest::Focus;
+
 namespace {
 
 int Count(const std::vector<testsupport::HookCall>& calls, const char* what) {
     return int(std::count_if(calls.begin(), calls.end(), [what](const testsupport::HookCall& c) {
         return c.what == QLatin1String(what);
     }));
-}
-
-QStringList Column(QTreeWidget* grid, int column) {
-    QStringList out;
-    for (int i = 0; i < grid->topLevelItemCount(); ++i)
-        out << grid->topLevelItem(i)->text(column);
-    return out;
-}
-
-void Focus(QWidget* widget) {
-    QWidget* window = widget->window();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    widget->setFocus(Qt::MouseFocusReason);
-    QCoreApplication::processEvents();
 }
 
 class CompositesWindowTest : public CompositesTest {

@@ -14,6 +14,7 @@
 #include "Client/ui/TreeElementLocator.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
+#include "tests/Client/tools/common/ToolTestSupport.h"
 #include "tests/Client/tools/suppliers/SuppliersFixture.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
@@ -29,14 +30,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-namespace {
+using tooltest::Column;
+using tooltest::Focus;
 
-QStringList Column(QTreeWidget* grid, int column) {
-    QStringList out;
-    for (int i = 0; i < grid->topLevelItemCount(); ++i)
-        out << grid->topLevelItem(i)->text(column);
-    return out;
-}
+namespace {
 
 // The texts of a tree's nodes at the top level, or under the index.
 QStringList Nodes(QAbstractItemModel* model, const QModelIndex& parent = {}) {
@@ -46,14 +43,6 @@ QStringList Nodes(QAbstractItemModel* model, const QModelIndex& parent = {}) {
     for (int row = 0; row < model->rowCount(parent); ++row)
         out << model->index(row, 0, parent).data().toString();
     return out;
-}
-
-void Focus(QWidget* widget) {
-    QWidget* window = widget->window();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    widget->setFocus(Qt::MouseFocusReason);
-    QCoreApplication::processEvents();
 }
 
 QString CommentShown(TfrmSuppliers* w) {
