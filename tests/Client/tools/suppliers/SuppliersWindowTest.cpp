@@ -10,6 +10,7 @@
 #include "Client/tools/suppliers/Suppliers.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/DescriptionEditor.h"
+#include "Client/ui/EditorDispatch.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -503,6 +504,47 @@ TEST_F(SuppliersWindowTest, EditModeRows) {
         delete ExistingSuppliers();
     }
     space.lockResourceAnswer = 0;
+}
+
+// The tree's commands reach the wizard, the deletion flows and the definition catalogue through their
+// slots: a new supplier in the group of the current node, selected afterwards; a group deleted in mode
+// 3, a supplier with flags 15.
+TEST_F(SuppliersWindowTest, TreeCommandsReachTheirSlots) {
+    std::vector<std::pair<osys::Object*, int>> deleted;
+    osys::Object* wizardParent = nullptr;
+    ClientServices().ShowSupplierWizard = [&](TObjectSpace*, osys::Object* supplier,
+                                              const TNewObjectParams& params) {
+        EXPECT_EQ(supplier, nullptr);
+        EXPECT_EQ(params.Settings.Mode, dmAdd);
+        wizardParent = params.Parent;
+        return static_cast<osys::Object*>(c.traders);
+    };
+    ClientServices().DeleteGroupWithCheck = [&](osys::Object* group, int mode, const auto&, void*) {
+        deleted.emplace_back(group, mode);
+        return false;
+    };
+    ClientServices().DeleteObjectWithCheck = [&](osys::Object* object, int flags, const QString&) {
+        deleted.emplace_back(object, flags);
+        return false;
+    };
+    std::vector<int> domains;
+    ClientServices().PropDefManager = [&](const TClientServices::TPropDefManagerArgs& args) {
+        domains.push_back(args.domains);
+        EXPECT_TRUE(args.editing);
+    };
+    Open([&](TfrmSuppliers* w) {
+        Enter(w);
+        AtSupplier(w, c.works);
+        QTest::keyClick(w->Tree, Qt::Key_Insert);
+        EXPECT_EQ(wizardParent, c.plants);
+        EXPECT_EQ(w->TreeObject(), c.traders);
+        QTest::keyClick(w->Tree, Qt::Key_Delete);
+        AtSupplier(w, c.plants);
+        QTest::keyClick(w->Tree, Qt::Key_Delete);
+        w->ActionPropDefs->trigger();
+    });
+    EXPECT_EQ(deleted, (std::vector<std::pair<osys::Object*, int>>{{c.traders, 15}, {c.plants, 3}}));
+    EXPECT_EQ(domains, std::vector<int>{16});
 }
 
 TEST_F(SuppliersWindowTest, ShowingInTheCatalogueClosesTheTool) {
