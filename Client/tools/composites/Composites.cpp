@@ -355,9 +355,13 @@ void TfrmComposites::BuildCommands() {
         if (o && locate_ && locate_(LocationOf(o), 7))
             reject();
     });
-    connect(ActionNewComponent, &QAction::triggered, this, &TfrmComposites::NewComponent);
-    connect(ActionEditComponent, &QAction::triggered, this, &TfrmComposites::EditComponent);
-    connect(ActionDeleteComponent, &QAction::triggered, this, &TfrmComposites::DeleteComponent);
+    // An error of a picker or an editor is shown; it never unwinds through the event loop.
+    connect(ActionNewComponent, &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { NewComponent(); }); });
+    connect(ActionEditComponent, &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { EditComponent(); }); });
+    connect(ActionDeleteComponent, &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { DeleteComponent(); }); });
     connect(ActionComponentInform, &QAction::triggered, this, [this] {
         if (TCompositePart* part = CurrentShare())
             ShowObjectInfo(part);

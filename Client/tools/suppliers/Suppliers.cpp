@@ -448,10 +448,13 @@ void TfrmSuppliers::BuildCommands() {
         if (o && locate_ && locate_(LocationOf(o), 7))
             reject();
     });
-    connect(ActionAddMaterial, &QAction::triggered, this, &TfrmSuppliers::AddMaterials);
-    connect(ActionAddSortamentEx, &QAction::triggered, this, &TfrmSuppliers::AddInstances);
-    connect(ActionDeleteMaterial, &QAction::triggered, this, &TfrmSuppliers::DeleteLinks);
-    connect(ActionDeleteSortamentEx, &QAction::triggered, this, &TfrmSuppliers::DeleteLinks);
+    // An error of a picker or of the database is shown; it never unwinds through the event loop.
+    connect(ActionAddMaterial, &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { AddMaterials(); }); });
+    connect(ActionAddSortamentEx, &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { AddInstances(); }); });
+    for (QAction* a : {ActionDeleteMaterial, ActionDeleteSortamentEx})
+        connect(a, &QAction::triggered, this, [this] { ShowErrorsOf([this] { DeleteLinks(); }); });
     connect(ActionMaterialAsTreeView, &QAction::triggered, this, [this](bool on) { SetTreeView(on); });
     connect(ActionSortamentExAsTreeView, &QAction::triggered, this, [this](bool on) { SetTreeView(on); });
     connect(ActionExpand, &QAction::triggered, this, [this] { Tree->FullExpand(); });

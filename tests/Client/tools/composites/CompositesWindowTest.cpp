@@ -274,9 +274,12 @@ TEST_F(CompositesWindowTest, PickerThatRaisesStillReleasesTheMaterial) {
     Open(c.fibre, [&](TfrmComposites* w) {
         Enter(w);
         AtPage(w, c.fibre, 0);
-        EXPECT_THROW(w->ActionNewComponent->trigger(), std::runtime_error);
+        w->ActionNewComponent->trigger();
         EXPECT_EQ(Count(space.calls, "unlock"), 1);
     });
+    // Shown, not raised through the event loop.
+    ASSERT_EQ(dialogs.Asked().size(), 1u);
+    EXPECT_TRUE(dialogs.Asked()[0].Text.contains("picker failed"));
 }
 
 TEST_F(CompositesWindowTest, ChangeOpensTheEditorOnThePageShareAndKeepsTheUnit) {
