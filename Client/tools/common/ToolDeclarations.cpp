@@ -14,6 +14,8 @@ static void InitToolDeclarationResources() {
     Q_INIT_RESOURCE(CodificationDeclarations);
     Q_INIT_RESOURCE(PairsDeclarations);
     Q_INIT_RESOURCE(CoatingsDeclarations);
+    Q_INIT_RESOURCE(CompositesDeclarations);
+    Q_INIT_RESOURCE(SuppliersDeclarations);
 }
 
 namespace {
@@ -24,7 +26,8 @@ namespace {
 
 const QStringList& DeclaredTools() {
     static const QStringList tools = {QStringLiteral("categories"), QStringLiteral("codifier"),
-                                      QStringLiteral("pairs"), QStringLiteral("coatings")};
+                                      QStringLiteral("pairs"), QStringLiteral("coatings"),
+                                      QStringLiteral("composites"), QStringLiteral("suppliers")};
     return tools;
 }
 

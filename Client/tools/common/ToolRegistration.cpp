@@ -5,9 +5,11 @@
 #include "Client/tools/classifier/ClassifierEditors.h"
 #include "Client/tools/coatings/SetCoating.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
+#include "Client/tools/composites/Composites.h"
 #include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/tools/pairs/CoupleMain.h"
 #include "Client/tools/pairs/MainGlue.h"
+#include "Client/tools/suppliers/Suppliers.h"
 
 void RegisterTools() {
     RegisterCategoryTools();
@@ -17,6 +19,8 @@ void RegisterTools() {
     RegisterGlueTool();
     RegisterCoupleTool();
     RegisterCoatingTools();
+    RegisterCompositesTool();
+    RegisterSuppliersTool();
 }
 
 TObjectSpace* ToolSpace(const TClientServices::TWindowArgs& args) {

@@ -39,6 +39,7 @@ TEST_F(ToolDeclarationsTest, EveryDeclaredExpressionBinds) {
     variables.setObject("varLeftMember", nullptr, model.findClass("AbsTreeElement"));
     variables.setObject("varPropDef", nullptr, model.findClass("PropDef"));
     variables.setList("varTmpCoatingExList", osys::ObjectList(), model.findClass("tmpCoatingEx"));
+    variables.setObject("varSupplier", nullptr, model.findClass("Supplier"));
     auto bind = [&](const QString& text, const osys::ocl::Type& self, const QString& where) {
         ++bound;
         try {

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Client/ui/Zones.h"
+
+#include <QString>
+#include <functional>
+
+class QMainWindow;
+class QTabWidget;
+class QToolBar;
+class QWidget;
+class TcxBoldTreeView;
+class TfrmDescriptionEditor;
+class TkxSearchBoxBarManager;
+class TObjectSpace;
+
+// Zones and frame pieces several tool windows are built of.
+
+// A tree of the window: its current object is the selected node's (none when deleted or unreadable);
+// activating it gives the tree the focus. Its view updates (on activating and deactivating) call the
+// window's refresh of its commands, when given.
+class TToolTreeZone : public TCustomZone {
+public:
+    explicit TToolTreeZone(TcxBoldTreeView* tree, std::function<void()> updateView = {})
+        : tree_(tree), updateView_(std::move(updateView)) {}
+    osys::Object* GetCurrentObject() override;
+    bool OwnsControl(QWidget* control) override;
+    void Activated() override;
+    void UpdateView() override;
+    QWidget* GetControl() override;
+
+private:
+    TcxBoldTreeView* tree_;
+    std::function<void()> updateView_;
+};
+
+// Shows in a description editor the description of the source's current object, or of the object
+// the window's mapping takes it to (a share describes its component, for one).
+class TToolDescriptionZone : public TCustomZone {
+public:
+    using TDescribed = std::function<osys::Object*(osys::Object* current)>;
+    explicit TToolDescriptionZone(TfrmDescriptionEditor* editor, TDescribed described = {})
+        : editor_(editor), described_(std::move(described)) {}
+    void SourceChanged(TCustomZone* source) override;
+    QWidget* GetControl() override;
+    osys::Object* Shown() const { return shown_; }
+
+private:
+    TfrmDescriptionEditor* editor_;
+    TDescribed described_;
+    osys::Object* shown_ = nullptr;
+};
+
+// The catalogue window's properties zone added to the manager and docked into the site; none (the
+// site left empty) while its slot is empty.
+TCustomZone* AddToolPropertiesZone(TZonesManager& manager, QWidget* site);
+
+// The frame of a tool window: a main window filling the form, its main tool bar "Главная" and the
+// quick-search bar with its search box; the box's buttons call onSearch with the button.
+struct TToolFrame {
+    QMainWindow* Main = nullptr;
+    QToolBar* MainBar = nullptr;
+    QToolBar* SearchBar = nullptr;
+    TkxSearchBoxBarManager* SearchBox = nullptr;
+};
+TToolFrame MakeToolFrame(QWidget* form, const char* mainName, const QString& searchCaption,
+                         std::function<void(int button)> onSearch);
+// The quick search's button (TTreeExplorer::TSearchMode) in a tree of the window, context 0 and flags 6.
+void SearchToolTree(TObjectSpace* space, TkxSearchBoxBarManager& box, TcxBoldTreeView& tree, int button);
+// The tabs "Свойства" (an empty site for the properties zone) and "Описание" (a read-only description
+// editor), named as the tool windows name them.
+QTabWidget* MakeInfoTabs(QWidget* parent, QWidget** propertiesSite, TfrmDescriptionEditor** description);

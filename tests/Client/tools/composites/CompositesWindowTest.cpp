@@ -1,0 +1,428 @@
+// The composites tool: the tree and the pages over the current material, the zones' dependencies and
+// page kinds, the commands' enabling, adding, changing and removing components with their locks, edit
+// mode and the settings.
+#include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/model/access/Admin.h"
+#include "Client/tools/composites/ComponentEditor.h"
+#include "Client/tools/composites/Composites.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/EditorDispatch.h"
+#include "Client/ui/StatusPanelBar.h"
+#include "Client/ui/TreeElementLocator.h"
+#include "Client/ui/kxSearchBox.h"
+#include "tests/Client/tools/common/ToolTestSupport.h"
+#include "tests/Client/tools/composites/CompositesTestSupport.h"
+#include "testsupport/catalogue/ScopedRights.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <algorithm>
+
+using namespace compositestest;
+
+using tooltest::Column;
+using tooltest::Focus;
+
+namespace {
+
+int Count(const std::vector<testsupport::HookCall>& calls, const char* what) {
+    return int(std::count_if(calls.begin(), calls.end(), [what](const testsupport::HookCall& c) {
+        return c.what == QLatin1String(what);
+    }));
+}
+
+class CompositesWindowTest : public CompositesTest {
+protected:
+    void SetUp() override {
+        CompositesTest::SetUp();
+        InstallTreeElementLocator();
+        modules.manager.Active = false; // switched off: every module starts
+        modules.manager.System = space.GetSystem();
+    }
+    void TearDown() override {
+        delete ExistingComposites();
+        CompositesTest::TearDown();
+    }
+    void Open(osys::Object* start, std::function<void(TfrmComposites*)> act) {
+        bool ran = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* w = qobject_cast<TfrmComposites*>(d);
+                ASSERT_NE(w, nullptr);
+                w->EditModeControl().SetModuleFactory([this](rc::TCustomRCManager&) {
+                    return std::make_unique<rc::TqorRCModuleComposites>(modules.manager);
+                });
+                QCoreApplication::processEvents();
+                act(w);
+            },
+            &ran);
+        ShowComposites(&space, start, {});
+        EXPECT_TRUE(ran);
+    }
+    // The tree at the material, then the grid zone active on the page.
+    static void AtPage(TfrmComposites* w, osys::Object* material, int page) {
+        Focus(w->Tree);
+        TAbsTreeElementTreeViewManager::LocateNode(w->Tree, material, false);
+        QCoreApplication::processEvents();
+        w->GridPages->setCurrentIndex(page);
+        Focus(w->Page(page));
+    }
+    static void Enter(TfrmComposites* w) { ASSERT_TRUE(w->SetCompositesEditMode(true)); }
+
+    testsupport::ModuleRecorder modules;
+};
+
+TEST_F(CompositesWindowTest, PagesShowTheTreeMaterialAndMaterialNodesHaveNoChildren) {
+    Open(c.laminate, [&](TfrmComposites* w) {
+        EXPECT_EQ(w->TreeObject(), c.laminate);
+        EXPECT_EQ(w->CurrentMaterial(), c.laminate);
+        const QModelIndex node = w->Tree->currentIndex();
+        EXPECT_FALSE(w->Tree->model()->hasChildren(node));
+        EXPECT_EQ(Column(w->Page(0), 0), (QStringList{"Препрег", "Смола ЭД-20"}));
+        EXPECT_EQ(Column(w->Page(0), 1), (QStringList{"60", "40"}));
+        EXPECT_EQ(Column(w->Page(1), 1), (QStringList{"100 .. 120", "-"}));
+        EXPECT_TRUE(Column(w->Page(0), 2)[0].startsWith("%"));
+        EXPECT_TRUE(w->SelectedPath->text().contains("Стеклотекстолит"));
+        // Where the prepreg is used.
+        AtPage(w, c.prepreg, 2);
+        EXPECT_EQ(Column(w->Page(2), 0), (QStringList{"Стеклотекстолит"}));
+        EXPECT_EQ(Column(w->Page(0), 0), (QStringList{"Стекловолокно"}));
+    });
+}
+
+TEST_F(CompositesWindowTest, ShareRowsMoveTogetherAndEditTargetsThePageShare) {
+    Open(c.laminate, [&](TfrmComposites* w) {
+        AtPage(w, c.laminate, 0);
+        w->Page(0)->setCurrentItem(w->Page(0)->topLevelItem(1));
+        EXPECT_EQ(w->Page(1)->indexOfTopLevelItem(w->Page(1)->currentItem()), 1);
+        AtPage(w, c.laminate, 1);
+        w->Page(1)->setCurrentItem(w->Page(1)->topLevelItem(0));
+        EXPECT_EQ(w->Page(0)->indexOfTopLevelItem(w->Page(0)->currentItem()), 0);
+        EXPECT_EQ(w->CurrentShare(), c.laminatePrepreg->GetPartRecept());
+        w->GridPages->setCurrentIndex(0);
+        EXPECT_EQ(w->CurrentShare(), c.laminatePrepreg->GetPartSostav());
+    });
+}
+
+TEST_F(CompositesWindowTest, DependenciesAndPageKindsFollowTheActiveZone) {
+    Open(c.laminate, [&](TfrmComposites* w) {
+        TCompositesZonesManager* z = w->Zones();
+        Focus(w->Tree);
+        EXPECT_EQ(z->ActiveZone(), z->Tree);
+        EXPECT_EQ(z->Grid->PageKind(), cpkNone);
+        std::vector<TCustomZone*> treeFollowers = {z->Description, z->Grid};
+        if (z->Properties)
+            treeFollowers.insert(treeFollowers.begin(), z->Properties);
+        EXPECT_EQ(z->Tree->Dependants(), treeFollowers);
+        EXPECT_EQ(z->Description->Shown(), c.laminate);
+        const struct {
+            int page;
+            int kind;
+        } pages[] = {{0, cpkSostav}, {1, cpkRecept}, {2, cpkMemberOf}};
+        for (const auto& row : pages) {
+            SCOPED_TRACE(row.page);
+            AtPage(w, c.prepreg, row.page);
+            EXPECT_EQ(z->ActiveZone(), z->Grid);
+            EXPECT_EQ(z->Grid->PageKind(), row.kind);
+            EXPECT_TRUE(z->Tree->Dependants().empty());
+            std::vector<TCustomZone*> gridFollowers = {z->Description};
+            if (z->Properties)
+                gridFollowers.insert(gridFollowers.begin(), z->Properties);
+            EXPECT_EQ(z->Grid->Dependants(), gridFollowers);
+            // A share describes its component; a "member of" row its composite.
+            EXPECT_EQ(z->Description->Shown(), row.page < 2 ? static_cast<osys::Object*>(c.fibre)
+                                                            : static_cast<osys::Object*>(c.laminate));
+        }
+    });
+}
+
+TEST_F(CompositesWindowTest, CommandsFollowZonePageAndEditMode) {
+    struct Row {
+        const char* name;
+        bool edit;
+        int page; // -1: the tree active
+        bool inform, newComponent, change, componentInform, ownerInform;
+    };
+    const Row rows[] = {
+        {"tree, view", false, -1, true, false, false, false, false},
+        {"tree, edit", true, -1, true, false, false, false, false},
+        {"composition, view", false, 0, false, false, false, true, false},
+        {"composition, edit", true, 0, false, true, true, true, false},
+        {"recipe, edit", true, 1, false, true, true, true, false},
+        {"member of, edit", true, 2, false, false, false, false, true},
+    };
+    Open(c.laminate, [&](TfrmComposites* w) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            w->SetCompositesEditMode(row.edit);
+            if (row.page < 0) {
+                Focus(w->Tree);
+            } else {
+                AtPage(w, row.page == 2 ? c.prepreg : c.laminate, row.page);
+            }
+            EXPECT_EQ(w->ActionInform->isEnabled(), row.inform);
+            EXPECT_EQ(w->ActionNewComponent->isEnabled(), row.newComponent);
+            EXPECT_EQ(w->ActionNewComponent->isVisible(), row.edit);
+            EXPECT_EQ(w->ActionEditComponent->isEnabled(), row.change);
+            EXPECT_EQ(w->ActionDeleteComponent->isEnabled(), row.change);
+            EXPECT_EQ(w->ActionComponentInform->isEnabled(), row.componentInform);
+            EXPECT_EQ(w->ActionOwnerInform->isEnabled(), row.ownerInform);
+        }
+    });
+}
+
+TEST_F(CompositesWindowTest, NewComponentRefusesACycleAtDepthTwoAndAddsTheRest) {
+    std::vector<int> helpContexts;
+    ClientServices().SelectMaterialOrGroup = [&](TObjectSpace*, TVodudoruDelectParams& record) {
+        helpContexts.push_back(record.HelpContext);
+        EXPECT_TRUE(record.MultiSelect);
+        *record.Result = {c.laminate, c.resin};
+        record.Callback(record);
+        return true;
+    };
+    dialogs.Answer(mrOk);
+    Open(c.fibre, [&](TfrmComposites* w) {
+        Enter(w);
+        AtPage(w, c.fibre, 0);
+        ASSERT_TRUE(w->ActionNewComponent->isEnabled());
+        QTest::keyClick(w->Page(0), Qt::Key_Insert);
+        EXPECT_EQ(Column(w->Page(0), 0), (QStringList{"Смола ЭД-20"}));
+    });
+    EXPECT_EQ(helpContexts, std::vector<int>{40});
+    ASSERT_EQ(dialogs.Asked().size(), 1u);
+    EXPECT_EQ(dialogs.Asked()[0].Text, "Материал не может прямо или косвенно состоять из самого себя!");
+    EXPECT_EQ(c.fibre->GetCompositeMembers().Count(), 1);
+    // The tree object was given back after the picker.
+    EXPECT_EQ(Count(space.calls, "unlock"), 1);
+}
+
+// A material the space refuses to edit is skipped and the space told with kind 2.
+TEST_F(CompositesWindowTest, NewComponentSkipsMaterialsTheSpaceRefuses) {
+    space.refused << c.resin;
+    ClientServices().SelectMaterialOrGroup = [&](TObjectSpace*, TVodudoruDelectParams& record) {
+        *record.Result = {c.resin, c.marked};
+        record.Callback(record);
+        return true;
+    };
+    Open(c.fibre, [&](TfrmComposites* w) {
+        Enter(w);
+        AtPage(w, c.fibre, 1);
+        QTest::keyClick(w->Page(1), Qt::Key_Insert);
+        EXPECT_EQ(Column(w->Page(1), 0), (QStringList{"Ткань <b>&1"}));
+    });
+    EXPECT_EQ(space.notified, std::vector<int>{2});
+    EXPECT_TRUE(dialogs.Asked().empty());
+}
+
+// Double-clicking a share row changes it in edit mode and shows its information otherwise; a row of
+// "Входит в состав" shows the composite's information.
+TEST_F(CompositesWindowTest, DoubleClickChangesInEditModeAndInformsOtherwise) {
+    std::vector<std::pair<osys::Object*, bool>> opened;
+    RegisterEditor(TEditorKind::CompositePartEditor,
+                   [&](osys::Object* object, const TNewObjectParams& params) {
+                       opened.emplace_back(object, params.Settings.Mode != dmInform);
+                       return object;
+                   });
+    RegisterEditor(TEditorKind::MaterialWizard, [&](osys::Object* object, const TNewObjectParams& params) {
+        opened.emplace_back(object, params.Settings.Mode != dmInform);
+        return object;
+    });
+    InstallEditorDispatch();
+    Open(c.laminate, [&](TfrmComposites* w) {
+        AtPage(w, c.laminate, 0);
+        QTreeWidgetItem* row = w->Page(0)->topLevelItem(0);
+        w->Page(0)->setCurrentItem(row);
+        emit w->Page(0)->itemDoubleClicked(row, 0);
+        AtPage(w, c.prepreg, 2);
+        emit w->Page(2)->itemDoubleClicked(w->Page(2)->topLevelItem(0), 0);
+        bool ran = false;
+        WhenModal([&](QDialog* d) { d->reject(); }, &ran);
+        Enter(w);
+        AtPage(w, c.laminate, 0);
+        emit w->Page(0)->itemDoubleClicked(w->Page(0)->currentItem(), 0);
+        EXPECT_TRUE(ran);
+    });
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].first, c.laminatePrepreg->GetPartSostav());
+    EXPECT_FALSE(opened[0].second);
+    EXPECT_EQ(opened[1].first, c.laminate);
+    RegisterEditor(TEditorKind::CompositePartEditor, {});
+    RegisterEditor(TEditorKind::MaterialWizard, {});
+}
+
+TEST_F(CompositesWindowTest, ShowInTreeLocatesTheComponent) {
+    Open(c.laminate, [&](TfrmComposites* w) {
+        AtPage(w, c.laminate, 0);
+        w->Page(0)->setCurrentItem(w->Page(0)->topLevelItem(1));
+        ASSERT_TRUE(w->ActionComponentInTree->isEnabled());
+        w->ActionComponentInTree->trigger();
+        EXPECT_EQ(w->TreeObject(), c.resin);
+        EXPECT_EQ(w->Zones()->ActiveZone(), w->Zones()->Tree);
+    });
+}
+
+TEST_F(CompositesWindowTest, PickerThatRaisesStillReleasesTheMaterial) {
+    ClientServices().SelectMaterialOrGroup = [&](TObjectSpace*, TVodudoruDelectParams&) -> bool {
+        throw std::runtime_error("picker failed");
+    };
+    Open(c.fibre, [&](TfrmComposites* w) {
+        Enter(w);
+        AtPage(w, c.fibre, 0);
+        w->ActionNewComponent->trigger();
+        EXPECT_EQ(Count(space.calls, "unlock"), 1);
+    });
+    // Shown, not raised through the event loop.
+    ASSERT_EQ(dialogs.Asked().size(), 1u);
+    EXPECT_TRUE(dialogs.Asked()[0].Text.contains("picker failed"));
+}
+
+TEST_F(CompositesWindowTest, ChangeOpensTheEditorOnThePageShareAndKeepsTheUnit) {
+    Open(c.laminate, [&](TfrmComposites* w) {
+        Enter(w);
+        AtPage(w, c.laminate, 1);
+        w->Page(1)->setCurrentItem(w->Page(1)->topLevelItem(0));
+        QString caption;
+        bool ran = false;
+        WhenModal(
+            [&](QDialog* d) {
+                caption = d->windowTitle();
+                auto* e = static_cast<TfrmComponentEditor*>(d);
+                e->edMin->setText("110");
+                QTest::mouseClick(e->btnOK, Qt::LeftButton);
+            },
+            &ran);
+        QTest::keyClick(w->Page(1), Qt::Key_F4);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(caption, "Изменение в рецептуре");
+        EXPECT_DOUBLE_EQ(c.laminatePrepreg->GetPartRecept()->GetVMin(), 110);
+        EXPECT_EQ(w->LastUnit(), c.gram);
+        EXPECT_EQ(Column(w->Page(1), 1)[0], "110 .. 120");
+    });
+    ASSERT_GE(space.calls.size(), 2u);
+    EXPECT_EQ(space.calls[0].what, "lock");
+    EXPECT_EQ(space.calls[0].object, c.laminate);
+    EXPECT_EQ(space.calls[0].mode, 4);
+    EXPECT_EQ(Count(space.calls, "unlock"), 1);
+}
+
+TEST_F(CompositesWindowTest, RefusedLockEndsChangeAndRemovalWithNothingChanged) {
+    const int keys[] = {Qt::Key_F4, Qt::Key_Delete};
+    for (int key : keys) {
+        SCOPED_TRACE(key);
+        space.calls.clear();
+        space.notified.clear();
+        space.lockAnswer = 1;
+        Open(c.laminate, [&](TfrmComposites* w) {
+            Enter(w);
+            AtPage(w, c.laminate, 0);
+            QTest::keyClick(w->Page(0), Qt::Key(key));
+            EXPECT_EQ(Column(w->Page(0), 0).size(), 2);
+        });
+        EXPECT_EQ(space.notified, std::vector<int>{1});
+        EXPECT_EQ(Count(space.calls, "unlock"), 1);
+        EXPECT_TRUE(dialogs.Asked().empty());
+        delete ExistingComposites();
+    }
+    space.lockAnswer = 0;
+}
+
+TEST_F(CompositesWindowTest, RemovalAsksAndRemovesTheLinkWithItsShares) {
+    dialogs.Answer(mrYes);
+    Open(c.laminate, [&](TfrmComposites* w) {
+        Enter(w);
+        AtPage(w, c.laminate, 0);
+        w->Page(0)->setCurrentItem(w->Page(0)->topLevelItem(1));
+        QTest::keyClick(w->Page(0), Qt::Key_Delete);
+        EXPECT_EQ(Column(w->Page(0), 0), (QStringList{"Препрег"}));
+    });
+    ASSERT_EQ(dialogs.Asked().size(), 1u);
+    EXPECT_EQ(dialogs.Asked()[0].Text, "Удалить \"Смола ЭД-20\"\nиз состава \"Стеклотекстолит\"?");
+    EXPECT_TRUE(c.laminateResin->isDeleted());
+    EXPECT_EQ(Count(space.calls, "unlock"), 1);
+}
+
+TEST_F(CompositesWindowTest, EditModeRollsTheModuleBackAndTellsEveryZone) {
+    modules.manager.Active = true;
+    Open(nullptr, [&](TfrmComposites* w) {
+        ASSERT_TRUE(w->ActionEditMode->isVisible());
+        w->ActionEditMode->trigger();
+        ASSERT_TRUE(w->EditMode());
+        for (TCustomZone* zone : w->Zones()->Zones().items())
+            EXPECT_TRUE(zone->EditMode());
+        EXPECT_EQ(w->StatusBar->PanelText(TfrmComposites::kModePanel), "Редактирование");
+        w->TrackedFormNotify(1);
+        EXPECT_FALSE(w->EditMode());
+        for (TCustomZone* zone : w->Zones()->Zones().items())
+            EXPECT_FALSE(zone->EditMode());
+    });
+    EXPECT_EQ(modules.codes, (std::vector<int>{rc::rcnStart, rc::rcnRollback}));
+    // No named resource for this tool.
+    EXPECT_TRUE(space.resourceCalls.empty());
+}
+
+TEST_F(CompositesWindowTest, EditModeRefusedWithoutTheRight) {
+    testsupport::ScopedRights rights({{RightsRow(44).id, TdmAdmin::akChange}});
+    Open(nullptr, [&](TfrmComposites* w) {
+        w->ActionEditMode->trigger();
+        EXPECT_FALSE(w->EditMode());
+        EXPECT_FALSE(w->ActionNewComponent->isVisible());
+    });
+    EXPECT_TRUE(rights.WasAsked(RightsRow(44).id, TdmAdmin::akChange));
+    EXPECT_TRUE(modules.codes.empty());
+}
+
+// The command keeps its state in the user's configuration, and the window shows that state when it
+// opens again.
+TEST_F(CompositesWindowTest, AbilityCommandKeepsItsStateInTheConfiguration) {
+    TUserConfig* config = space.GetCurrentConfig();
+    ASSERT_NE(config, nullptr);
+    Open(nullptr, [&](TfrmComposites* w) {
+        EXPECT_FALSE(w->ActionAbility->isChecked());
+        w->ActionAbility->trigger();
+        EXPECT_TRUE(config->GetCompositesAbilityChecked());
+    });
+    delete ExistingComposites();
+    Open(nullptr, [&](TfrmComposites* w) { EXPECT_TRUE(w->ActionAbility->isChecked()); });
+    config->SetCompositesAbilityChecked(false);
+}
+
+TEST_F(CompositesWindowTest, FastSearchFindsInTheTree) {
+    Open(nullptr, [&](TfrmComposites* w) {
+        ASSERT_TRUE(w->SearchBar->isVisibleTo(w));
+        w->SearchBox->Controller()->SearchEdit.SetText(QStringLiteral("Смола"));
+        QAction* first = w->SearchBox->ButtonItem(btFirst);
+        ASSERT_TRUE(first);
+        first->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->TreeObject(), c.resin);
+    });
+}
+
+TEST_F(CompositesWindowTest, SettingsSurviveClosingAndReopening) {
+    auto* config = testsupport::Catalogue::make<TUserConfig>(*space.GetSystem());
+    TFormSettings* settings = config->EnsureFormSettings(QStringLiteral("TfrmComposites"));
+    Open(nullptr, [&](TfrmComposites* w) {
+        w->ActionStatusBar->setChecked(false);
+        w->ActionSearchBar->setChecked(false);
+        w->SaveSettings(settings);
+    });
+    EXPECT_GT(settings->ReadInteger(QStringLiteral("pnlRight.width"), -1), 0);
+    EXPECT_GT(settings->ReadInteger(QStringLiteral("pcProperties.height"), -1), 0);
+    delete ExistingComposites();
+    Open(nullptr, [&](TfrmComposites* w) {
+        EXPECT_TRUE(w->ActionStatusBar->isChecked());
+        w->LoadSettings(settings);
+        EXPECT_FALSE(w->ActionStatusBar->isChecked());
+        EXPECT_FALSE(w->ActionSearchBar->isChecked());
+        EXPECT_TRUE(w->ActionToolBar->isChecked());
+        EXPECT_FALSE(w->StatusBar->isVisible());
+    });
+}
+
+} // namespace
