@@ -3,6 +3,7 @@
 #include "Client/core/CustomApplication.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
 
 #include <QAction>
