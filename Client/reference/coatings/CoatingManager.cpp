@@ -249,6 +249,7 @@ TfrmCoatingManager::TfrmCoatingManager(QWidget* parent)
     splitter = parts.splitter;
     tvCoatings = parts.tree;
     Description = parts.description;
+    binding_.Attach(tvCoatings, Description);
     AddOkCancelButtons(layout, this, btnOK, btnCancel);
 
     const QList<QAction*> commands{ActionNewGroup, ActionNewKind, ActionEdit,    ActionDelete,  ActionCut,
@@ -294,27 +295,11 @@ TfrmCoatingManager::TfrmCoatingManager(QWidget* parent)
 }
 
 TfrmCoatingManager::~TfrmCoatingManager() {
-    tvCoatings->GetBoldProperties()->setRootHandle(nullptr);
-    Description->SetOwnerObject(nullptr);
-}
-
-void TfrmCoatingManager::BindSpace(TObjectSpace* space) {
-    if (space == ObjectSpace && system_)
-        return;
-    tvCoatings->GetBoldProperties()->setRootHandle(nullptr);
-    Description->SetOwnerObject(nullptr);
-    SetObjectSpace(space);
-    system_.reset();
-    if (space && space->Evaluator()) {
-        system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
-        Description->SetSystemHandle(system_.get());
-        BindGroupLeafTree(tvCoatings, system_.get(), QStringLiteral("CoatingGroup"),
-                          QStringLiteral("Coating"));
-    }
+    binding_.Release();
 }
 
 void TfrmCoatingManager::Reuse(TObjectSpace* space, bool editable) {
-    BindSpace(space);
+    binding_.Bind(this, space);
     cutPaste_->Attach(space);
     cutPaste_->ClearCut();
     editable_ = editable;
@@ -335,8 +320,7 @@ void TfrmCoatingManager::done(int result) {
 }
 
 osys::Object* TfrmCoatingManager::FocusedElement() const {
-    osys::Object* o = tvCoatings->GetCurrentObject();
-    return Alive(o) ? o : nullptr;
+    return binding_.Focused();
 }
 
 TCoating* TfrmCoatingManager::FocusedKind() const {
@@ -350,7 +334,7 @@ bool TfrmCoatingManager::Locate(osys::Object* element) {
 }
 
 void TfrmCoatingManager::FocusChanged() {
-    Description->SetOwnerObject(dynamic_cast<TBusinessClassesRoot*>(FocusedElement()));
+    binding_.ShowFocused();
     UpdateActions();
 }
 

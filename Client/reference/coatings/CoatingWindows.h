@@ -7,6 +7,7 @@
 #include "Client/core/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
+#include "Client/reference/wizard/TreeWindowParts.h"
 
 #include <QPointer>
 #include <memory>
@@ -24,9 +25,6 @@ class TcxBoldTreeView;
 class TCoating;
 class TfrmDescriptionEditor;
 class TkxSearchBoxBarManager;
-namespace osys {
-class SystemHandle;
-}
 
 // ---- The wizard ----
 
@@ -135,7 +133,6 @@ public:
     void done(int result) override;
 
 private:
-    void BindSpace(TObjectSpace* space);
     void FocusChanged();
     void NewGroup();
     void NewKind();
@@ -148,7 +145,7 @@ private:
     bool editable_ = false;
     bool accepted_ = false;
     std::unique_ptr<TAbsTreeElementCutPasteManager> cutPaste_;
-    std::unique_ptr<osys::SystemHandle> system_;
+    TTreeWindowBinding binding_{QStringLiteral("CoatingGroup"), QStringLiteral("Coating")};
 };
 
 // Shows the catalogue window modally, made on first use and reused while it lives.

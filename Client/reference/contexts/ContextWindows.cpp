@@ -149,6 +149,7 @@ TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent) : T
     splitter = parts.splitter;
     tvContexts = parts.tree;
     Description = parts.description;
+    binding_.Attach(tvContexts, Description);
 
     sbSearch = AddTreeSearchBox(
         this, tbSearch, tvContexts, [this] { return ObjectSpace; }, lkContexts, kSearchFlags);
@@ -167,29 +168,16 @@ TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent) : T
 }
 
 TfrmContextTree::~TfrmContextTree() {
-    tvContexts->GetBoldProperties()->setRootHandle(nullptr);
-    Description->SetOwnerObject(nullptr);
+    binding_.Release();
 }
 
 void TfrmContextTree::BindSpace(TObjectSpace* space) {
-    if (space == ObjectSpace && system_)
-        return;
-    tvContexts->GetBoldProperties()->setRootHandle(nullptr);
-    Description->SetOwnerObject(nullptr);
-    SetObjectSpace(space);
-    system_.reset();
-    if (space && space->Evaluator()) {
-        system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
-        Description->SetSystemHandle(system_.get());
-        BindGroupLeafTree(tvContexts, system_.get(), QStringLiteral("ContextGroup"),
-                          QStringLiteral("Context"));
-    }
-    FocusChanged();
+    if (binding_.Bind(this, space))
+        FocusChanged();
 }
 
 osys::Object* TfrmContextTree::FocusedElement() const {
-    osys::Object* o = tvContexts->GetCurrentObject();
-    return o && !o->isDeleted() ? o : nullptr;
+    return binding_.Focused();
 }
 
 TContext* TfrmContextTree::FocusedContext() const {
@@ -203,7 +191,7 @@ bool TfrmContextTree::Locate(osys::Object* element) {
 }
 
 void TfrmContextTree::FocusChanged() {
-    Description->SetOwnerObject(dynamic_cast<TBusinessClassesRoot*>(FocusedElement()));
+    binding_.ShowFocused();
     UpdateActions();
 }
 

@@ -7,6 +7,7 @@
 #include "Client/core/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
+#include "Client/reference/wizard/TreeWindowParts.h"
 
 #include <QPointer>
 #include <QSize>
@@ -22,9 +23,6 @@ class TcxBoldTreeView;
 class TContext;
 class TfrmDescriptionEditor;
 class TkxSearchBoxBarManager;
-namespace osys {
-class SystemHandle;
-}
 
 // The rights-table rows of context groups and of contexts.
 constexpr int kContextGroupRightsRow = 37;
@@ -94,7 +92,7 @@ protected:
     void FocusChanged();
 
 private:
-    std::unique_ptr<osys::SystemHandle> system_;
+    TTreeWindowBinding binding_{QStringLiteral("ContextGroup"), QStringLiteral("Context")};
 };
 
 // "Контексты": the picker (help 15; frees itself with its call).
