@@ -216,7 +216,8 @@ bool ShowCoatingAssignedObjects(TCoating* kind, bool deleteMode) {
 // ---- The catalogue window ----
 
 TfrmCoatingManager::TfrmCoatingManager(QWidget* parent)
-    : TObjectSpaceForm(parent), cutPaste_(std::make_unique<TAbsTreeElementCutPasteManager>()) {
+    : TTreeWindowForm(QStringLiteral("CoatingGroup"), QStringLiteral("Coating"), parent),
+      cutPaste_(std::make_unique<TAbsTreeElementCutPasteManager>()) {
     cutPaste_->SetKind(lkCoatings);
     setObjectName(QStringLiteral("frmCoatingManager"));
     setWindowTitle(LocalizeString(QStringLiteral("Виды покрытий")));
@@ -239,17 +240,9 @@ TfrmCoatingManager::TfrmCoatingManager(QWidget* parent)
     ActionSearchPanel = action("ActionSearchPanel", "Панель быстрого поиска");
     ActionExit = action("ActionExit", "Выход", QKeySequence(Qt::ALT | Qt::Key_X));
     auto* layout = new QVBoxLayout(this);
-    const TTreeWindowParts parts =
-        AddTreeWindowParts(this, layout, QStringLiteral("tvCoatings"),
-                           {ActionShowDescription, ActionShowToolbar, ActionSearchPanel},
-                           {ActionShowToolbar, ActionShowDescription, ActionSearchPanel});
-    mnView = parts.mnView;
-    tbMain = parts.tbMain;
-    tbSearch = parts.tbSearch;
-    splitter = parts.splitter;
-    tvCoatings = parts.tree;
-    Description = parts.description;
-    binding_.Attach(tvCoatings, Description);
+    tvCoatings = AddParts(layout, QStringLiteral("tvCoatings"),
+                          {ActionShowDescription, ActionShowToolbar, ActionSearchPanel},
+                          {ActionShowToolbar, ActionShowDescription, ActionSearchPanel});
     AddOkCancelButtons(layout, this, btnOK, btnCancel);
 
     const QList<QAction*> commands{ActionNewGroup, ActionNewKind, ActionEdit,    ActionDelete,  ActionCut,

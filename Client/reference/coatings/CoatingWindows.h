@@ -14,17 +14,12 @@
 
 class QAction;
 class QLineEdit;
-class QMenu;
 class QPushButton;
-class QSplitter;
 class QStatusBar;
-class QToolBar;
 class QTreeWidget;
 class TAbsTreeElementCutPasteManager;
 class TcxBoldTreeView;
 class TCoating;
-class TfrmDescriptionEditor;
-class TkxSearchBoxBarManager;
 
 // ---- The wizard ----
 
@@ -99,7 +94,7 @@ bool ShowCoatingAssignedObjects(TCoating* kind, bool deleteMode);
 
 // "Виды покрытий" (help 820): one instance, kept until it is destroyed. Editable, one undo block spans
 // the visit: "O&K" keeps what was done in it, closing otherwise drops it after the discard question.
-class TfrmCoatingManager : public TObjectSpaceForm {
+class TfrmCoatingManager : public TTreeWindowForm {
     Q_OBJECT
 public:
     explicit TfrmCoatingManager(QWidget* parent = nullptr);
@@ -118,12 +113,6 @@ public:
     TAbsTreeElementCutPasteManager* CutPaste() const { return cutPaste_.get(); }
 
     TcxBoldTreeView* tvCoatings;
-    TfrmDescriptionEditor* Description;
-    QSplitter* splitter;
-    QToolBar* tbMain;
-    QToolBar* tbSearch;
-    TkxSearchBoxBarManager* sbSearch;
-    QMenu* mnView;
     QPushButton* btnOK;
     QPushButton* btnCancel;
     QAction *ActionNewGroup, *ActionNewKind, *ActionEdit, *ActionDelete, *ActionCut, *ActionPaste;
@@ -145,7 +134,6 @@ private:
     bool editable_ = false;
     bool accepted_ = false;
     std::unique_ptr<TAbsTreeElementCutPasteManager> cutPaste_;
-    TTreeWindowBinding binding_{QStringLiteral("CoatingGroup"), QStringLiteral("Coating")};
 };
 
 // Shows the catalogue window modally, made on first use and reused while it lives.

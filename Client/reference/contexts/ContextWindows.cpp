@@ -121,7 +121,8 @@ TContext* ShowContextWizard(TObjectSpace* space, TContext* context, const TNewOb
 
 // ---- The tree windows ----
 
-TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent) : TObjectSpaceForm(parent) {
+TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent)
+    : TTreeWindowForm(QStringLiteral("ContextGroup"), QStringLiteral("Context"), parent) {
     setObjectName(objectName);
     setWindowTitle(LocalizeString(QStringLiteral("Контексты")));
     SetHelpContext(15);
@@ -139,17 +140,9 @@ TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent) : T
     ActionShowDescription = NamedWindowAction("ActionShowDescription", "Описание", QKeySequence(), this);
     ActionShowToolbar = NamedWindowAction("ActionShowToolbar", "Панель инструментов", QKeySequence(), this);
     auto* layout = new QVBoxLayout(this);
-    const TTreeWindowParts parts =
-        AddTreeWindowParts(this, layout, QStringLiteral("tvContexts"),
-                           {ActionShowDescription, ActionShowToolbar, ActionSearchPanel},
-                           {ActionShowDescription, ActionShowToolbar, ActionSearchPanel});
-    mnView = parts.mnView;
-    tbMain = parts.tbMain;
-    tbSearch = parts.tbSearch;
-    splitter = parts.splitter;
-    tvContexts = parts.tree;
-    Description = parts.description;
-    binding_.Attach(tvContexts, Description);
+    tvContexts = AddParts(layout, QStringLiteral("tvContexts"),
+                          {ActionShowDescription, ActionShowToolbar, ActionSearchPanel},
+                          {ActionShowDescription, ActionShowToolbar, ActionSearchPanel});
 
     sbSearch = AddTreeSearchBox(
         this, tbSearch, tvContexts, [this] { return ObjectSpace; }, lkContexts, kSearchFlags);

@@ -14,15 +14,10 @@
 #include <memory>
 
 class QAction;
-class QMenu;
 class QPushButton;
-class QSplitter;
-class QToolBar;
 class TAbsTreeElementCutPasteManager;
 class TcxBoldTreeView;
 class TContext;
-class TfrmDescriptionEditor;
-class TkxSearchBoxBarManager;
 
 // The rights-table rows of context groups and of contexts.
 constexpr int kContextGroupRightsRow = 37;
@@ -53,7 +48,7 @@ TContext* ShowContextWizard(TObjectSpace* space, TContext* context, const TNewOb
 // of the focused element beside it ("Описание" and "Панель инструментов" under "Вид"), the creation of
 // groups and contexts, "Подробнее...", "Объекты с указанным контекстом", "Свернуть дерево" and the
 // quick-find panel (tree kind 9, option 16).
-class TfrmContextTree : public TObjectSpaceForm {
+class TfrmContextTree : public TTreeWindowForm {
     Q_OBJECT
 public:
     TfrmContextTree(const QString& objectName, QWidget* parent = nullptr);
@@ -67,12 +62,6 @@ public:
     virtual void UpdateActions();
 
     TcxBoldTreeView* tvContexts;
-    TfrmDescriptionEditor* Description;
-    QSplitter* splitter;
-    QToolBar* tbMain;
-    QToolBar* tbSearch;
-    TkxSearchBoxBarManager* sbSearch;
-    QMenu* mnView;
     QAction* ActionNewGroup;
     QAction* ActionNewContext;
     QAction* ActionInform;
@@ -90,9 +79,6 @@ protected:
     virtual void DoubleClicked() {}
     // The description follows the focused element and the actions are updated.
     void FocusChanged();
-
-private:
-    TTreeWindowBinding binding_{QStringLiteral("ContextGroup"), QStringLiteral("Context")};
 };
 
 // "Контексты": the picker (help 15; frees itself with its call).

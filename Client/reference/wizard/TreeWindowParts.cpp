@@ -93,3 +93,19 @@ osys::Object* TTreeWindowBinding::Focused() const {
 void TTreeWindowBinding::ShowFocused() const {
     description_->SetOwnerObject(dynamic_cast<TBusinessClassesRoot*>(Focused()));
 }
+
+TTreeWindowForm::TTreeWindowForm(const QString& groupClass, const QString& leafClass, QWidget* parent)
+    : TObjectSpaceForm(parent), binding_(groupClass, leafClass) {}
+
+TcxBoldTreeView* TTreeWindowForm::AddParts(QVBoxLayout* layout, const QString& treeName,
+                                           const TTreeWindowSwitches& switches,
+                                           std::initializer_list<QAction*> menuOrder) {
+    const TTreeWindowParts parts = AddTreeWindowParts(this, layout, treeName, switches, menuOrder);
+    mnView = parts.mnView;
+    tbMain = parts.tbMain;
+    tbSearch = parts.tbSearch;
+    splitter = parts.splitter;
+    Description = parts.description;
+    binding_.Attach(parts.tree, parts.description);
+    return parts.tree;
+}

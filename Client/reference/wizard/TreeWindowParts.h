@@ -5,6 +5,8 @@
 // read-only description of the focused element beside it, and the binding of that tree and description
 // to the window's object space.
 
+#include "Client/core/space/ObjectSpaceImpl.h"
+
 #include <QString>
 #include <initializer_list>
 #include <memory>
@@ -18,8 +20,8 @@ class QVBoxLayout;
 class QWidget;
 class TcxBoldTreeView;
 class TfrmDescriptionEditor;
+class TkxSearchBoxBarManager;
 class TObjectSpace;
-class TObjectSpaceForm;
 namespace osys {
 class Object;
 class SystemHandle;
@@ -78,4 +80,24 @@ private:
     TcxBoldTreeView* tree_ = nullptr;
     TfrmDescriptionEditor* description_ = nullptr;
     std::unique_ptr<osys::SystemHandle> system_;
+};
+
+// The window over such a tree: its parts beside the tree, and their binding to the window's space.
+class TTreeWindowForm : public TObjectSpaceForm {
+public:
+    TTreeWindowForm(const QString& groupClass, const QString& leafClass, QWidget* parent);
+
+    TfrmDescriptionEditor* Description = nullptr;
+    QSplitter* splitter = nullptr;
+    QToolBar* tbMain = nullptr;
+    QToolBar* tbSearch = nullptr;
+    TkxSearchBoxBarManager* sbSearch = nullptr;
+    QMenu* mnView = nullptr;
+
+protected:
+    // Adds the parts (AddTreeWindowParts) and attaches the binding to them; answers the tree.
+    TcxBoldTreeView* AddParts(QVBoxLayout* layout, const QString& treeName,
+                              const TTreeWindowSwitches& switches, std::initializer_list<QAction*> menuOrder);
+
+    TTreeWindowBinding binding_;
 };
