@@ -216,7 +216,8 @@ bool ShowCoatingAssignedObjects(TCoating* kind, bool deleteMode) {
 // ---- The catalogue window ----
 
 TfrmCoatingManager::TfrmCoatingManager(QWidget* parent)
-    : TObjectSpaceForm(parent), cutPaste_(std::make_unique<TAbsTreeElementCutPasteManager>()) {
+    : TTreeWindowForm(QStringLiteral("CoatingGroup"), QStringLiteral("Coating"), parent),
+      cutPaste_(std::make_unique<TAbsTreeElementCutPasteManager>()) {
     cutPaste_->SetKind(lkCoatings);
     setObjectName(QStringLiteral("frmCoatingManager"));
     setWindowTitle(LocalizeString(QStringLiteral("Виды покрытий")));
@@ -239,16 +240,9 @@ TfrmCoatingManager::TfrmCoatingManager(QWidget* parent)
     ActionSearchPanel = action("ActionSearchPanel", "Панель быстрого поиска");
     ActionExit = action("ActionExit", "Выход", QKeySequence(Qt::ALT | Qt::Key_X));
     auto* layout = new QVBoxLayout(this);
-    const TTreeWindowParts parts =
-        AddTreeWindowParts(this, layout, QStringLiteral("tvCoatings"),
-                           {ActionShowDescription, ActionShowToolbar, ActionSearchPanel},
-                           {ActionShowToolbar, ActionShowDescription, ActionSearchPanel});
-    mnView = parts.mnView;
-    tbMain = parts.tbMain;
-    tbSearch = parts.tbSearch;
-    splitter = parts.splitter;
-    tvCoatings = parts.tree;
-    Description = parts.description;
+    tvCoatings = AddParts(layout, QStringLiteral("tvCoatings"),
+                          {ActionShowDescription, ActionShowToolbar, ActionSearchPanel},
+                          {ActionShowToolbar, ActionShowDescription, ActionSearchPanel});
     AddOkCancelButtons(layout, this, btnOK, btnCancel);
 
     const QList<QAction*> commands{ActionNewGroup, ActionNewKind, ActionEdit,    ActionDelete,  ActionCut,
@@ -294,27 +288,11 @@ TfrmCoatingManager::TfrmCoatingManager(QWidget* parent)
 }
 
 TfrmCoatingManager::~TfrmCoatingManager() {
-    tvCoatings->GetBoldProperties()->setRootHandle(nullptr);
-    Description->SetOwnerObject(nullptr);
-}
-
-void TfrmCoatingManager::BindSpace(TObjectSpace* space) {
-    if (space == ObjectSpace && system_)
-        return;
-    tvCoatings->GetBoldProperties()->setRootHandle(nullptr);
-    Description->SetOwnerObject(nullptr);
-    SetObjectSpace(space);
-    system_.reset();
-    if (space && space->Evaluator()) {
-        system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
-        Description->SetSystemHandle(system_.get());
-        BindGroupLeafTree(tvCoatings, system_.get(), QStringLiteral("CoatingGroup"),
-                          QStringLiteral("Coating"));
-    }
+    binding_.Release();
 }
 
 void TfrmCoatingManager::Reuse(TObjectSpace* space, bool editable) {
-    BindSpace(space);
+    binding_.Bind(this, space);
     cutPaste_->Attach(space);
     cutPaste_->ClearCut();
     editable_ = editable;
@@ -335,8 +313,7 @@ void TfrmCoatingManager::done(int result) {
 }
 
 osys::Object* TfrmCoatingManager::FocusedElement() const {
-    osys::Object* o = tvCoatings->GetCurrentObject();
-    return Alive(o) ? o : nullptr;
+    return binding_.Focused();
 }
 
 TCoating* TfrmCoatingManager::FocusedKind() const {
@@ -350,7 +327,7 @@ bool TfrmCoatingManager::Locate(osys::Object* element) {
 }
 
 void TfrmCoatingManager::FocusChanged() {
-    Description->SetOwnerObject(dynamic_cast<TBusinessClassesRoot*>(FocusedElement()));
+    binding_.ShowFocused();
     UpdateActions();
 }
 

@@ -7,26 +7,19 @@
 #include "Client/core/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
+#include "Client/reference/wizard/TreeWindowParts.h"
 
 #include <QPointer>
 #include <memory>
 
 class QAction;
 class QLineEdit;
-class QMenu;
 class QPushButton;
-class QSplitter;
 class QStatusBar;
-class QToolBar;
 class QTreeWidget;
 class TAbsTreeElementCutPasteManager;
 class TcxBoldTreeView;
 class TCoating;
-class TfrmDescriptionEditor;
-class TkxSearchBoxBarManager;
-namespace osys {
-class SystemHandle;
-}
 
 // ---- The wizard ----
 
@@ -101,7 +94,7 @@ bool ShowCoatingAssignedObjects(TCoating* kind, bool deleteMode);
 
 // "Виды покрытий" (help 820): one instance, kept until it is destroyed. Editable, one undo block spans
 // the visit: "O&K" keeps what was done in it, closing otherwise drops it after the discard question.
-class TfrmCoatingManager : public TObjectSpaceForm {
+class TfrmCoatingManager : public TTreeWindowForm {
     Q_OBJECT
 public:
     explicit TfrmCoatingManager(QWidget* parent = nullptr);
@@ -120,12 +113,6 @@ public:
     TAbsTreeElementCutPasteManager* CutPaste() const { return cutPaste_.get(); }
 
     TcxBoldTreeView* tvCoatings;
-    TfrmDescriptionEditor* Description;
-    QSplitter* splitter;
-    QToolBar* tbMain;
-    QToolBar* tbSearch;
-    TkxSearchBoxBarManager* sbSearch;
-    QMenu* mnView;
     QPushButton* btnOK;
     QPushButton* btnCancel;
     QAction *ActionNewGroup, *ActionNewKind, *ActionEdit, *ActionDelete, *ActionCut, *ActionPaste;
@@ -135,7 +122,6 @@ public:
     void done(int result) override;
 
 private:
-    void BindSpace(TObjectSpace* space);
     void FocusChanged();
     void NewGroup();
     void NewKind();
@@ -148,7 +134,6 @@ private:
     bool editable_ = false;
     bool accepted_ = false;
     std::unique_ptr<TAbsTreeElementCutPasteManager> cutPaste_;
-    std::unique_ptr<osys::SystemHandle> system_;
 };
 
 // Shows the catalogue window modally, made on first use and reused while it lives.

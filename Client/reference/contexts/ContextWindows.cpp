@@ -121,7 +121,8 @@ TContext* ShowContextWizard(TObjectSpace* space, TContext* context, const TNewOb
 
 // ---- The tree windows ----
 
-TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent) : TObjectSpaceForm(parent) {
+TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent)
+    : TTreeWindowForm(QStringLiteral("ContextGroup"), QStringLiteral("Context"), parent) {
     setObjectName(objectName);
     setWindowTitle(LocalizeString(QStringLiteral("Контексты")));
     SetHelpContext(15);
@@ -139,16 +140,9 @@ TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent) : T
     ActionShowDescription = NamedWindowAction("ActionShowDescription", "Описание", QKeySequence(), this);
     ActionShowToolbar = NamedWindowAction("ActionShowToolbar", "Панель инструментов", QKeySequence(), this);
     auto* layout = new QVBoxLayout(this);
-    const TTreeWindowParts parts =
-        AddTreeWindowParts(this, layout, QStringLiteral("tvContexts"),
-                           {ActionShowDescription, ActionShowToolbar, ActionSearchPanel},
-                           {ActionShowDescription, ActionShowToolbar, ActionSearchPanel});
-    mnView = parts.mnView;
-    tbMain = parts.tbMain;
-    tbSearch = parts.tbSearch;
-    splitter = parts.splitter;
-    tvContexts = parts.tree;
-    Description = parts.description;
+    tvContexts = AddParts(layout, QStringLiteral("tvContexts"),
+                          {ActionShowDescription, ActionShowToolbar, ActionSearchPanel},
+                          {ActionShowDescription, ActionShowToolbar, ActionSearchPanel});
 
     sbSearch = AddTreeSearchBox(
         this, tbSearch, tvContexts, [this] { return ObjectSpace; }, lkContexts, kSearchFlags);
@@ -167,29 +161,16 @@ TfrmContextTree::TfrmContextTree(const QString& objectName, QWidget* parent) : T
 }
 
 TfrmContextTree::~TfrmContextTree() {
-    tvContexts->GetBoldProperties()->setRootHandle(nullptr);
-    Description->SetOwnerObject(nullptr);
+    binding_.Release();
 }
 
 void TfrmContextTree::BindSpace(TObjectSpace* space) {
-    if (space == ObjectSpace && system_)
-        return;
-    tvContexts->GetBoldProperties()->setRootHandle(nullptr);
-    Description->SetOwnerObject(nullptr);
-    SetObjectSpace(space);
-    system_.reset();
-    if (space && space->Evaluator()) {
-        system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
-        Description->SetSystemHandle(system_.get());
-        BindGroupLeafTree(tvContexts, system_.get(), QStringLiteral("ContextGroup"),
-                          QStringLiteral("Context"));
-    }
-    FocusChanged();
+    if (binding_.Bind(this, space))
+        FocusChanged();
 }
 
 osys::Object* TfrmContextTree::FocusedElement() const {
-    osys::Object* o = tvContexts->GetCurrentObject();
-    return o && !o->isDeleted() ? o : nullptr;
+    return binding_.Focused();
 }
 
 TContext* TfrmContextTree::FocusedContext() const {
@@ -203,7 +184,7 @@ bool TfrmContextTree::Locate(osys::Object* element) {
 }
 
 void TfrmContextTree::FocusChanged() {
-    Description->SetOwnerObject(dynamic_cast<TBusinessClassesRoot*>(FocusedElement()));
+    binding_.ShowFocused();
     UpdateActions();
 }
 

@@ -7,24 +7,17 @@
 #include "Client/core/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
+#include "Client/reference/wizard/TreeWindowParts.h"
 
 #include <QPointer>
 #include <QSize>
 #include <memory>
 
 class QAction;
-class QMenu;
 class QPushButton;
-class QSplitter;
-class QToolBar;
 class TAbsTreeElementCutPasteManager;
 class TcxBoldTreeView;
 class TContext;
-class TfrmDescriptionEditor;
-class TkxSearchBoxBarManager;
-namespace osys {
-class SystemHandle;
-}
 
 // The rights-table rows of context groups and of contexts.
 constexpr int kContextGroupRightsRow = 37;
@@ -55,7 +48,7 @@ TContext* ShowContextWizard(TObjectSpace* space, TContext* context, const TNewOb
 // of the focused element beside it ("Описание" and "Панель инструментов" under "Вид"), the creation of
 // groups and contexts, "Подробнее...", "Объекты с указанным контекстом", "Свернуть дерево" and the
 // quick-find panel (tree kind 9, option 16).
-class TfrmContextTree : public TObjectSpaceForm {
+class TfrmContextTree : public TTreeWindowForm {
     Q_OBJECT
 public:
     TfrmContextTree(const QString& objectName, QWidget* parent = nullptr);
@@ -69,12 +62,6 @@ public:
     virtual void UpdateActions();
 
     TcxBoldTreeView* tvContexts;
-    TfrmDescriptionEditor* Description;
-    QSplitter* splitter;
-    QToolBar* tbMain;
-    QToolBar* tbSearch;
-    TkxSearchBoxBarManager* sbSearch;
-    QMenu* mnView;
     QAction* ActionNewGroup;
     QAction* ActionNewContext;
     QAction* ActionInform;
@@ -92,9 +79,6 @@ protected:
     virtual void DoubleClicked() {}
     // The description follows the focused element and the actions are updated.
     void FocusChanged();
-
-private:
-    std::unique_ptr<osys::SystemHandle> system_;
 };
 
 // "Контексты": the picker (help 15; frees itself with its call).

@@ -1,9 +1,14 @@
 #include "Client/reference/wizard/TreeWindowParts.h"
 
 #include "Client/core/Localization.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/reference/wizard/ReferenceTrees.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/ImageList.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/handles/Handles.h"
 
 #include <QAction>
 #include <QMenu>
@@ -49,4 +54,58 @@ TTreeWindowParts AddTreeWindowParts(QWidget* window, QVBoxLayout* layout, const 
     QObject::connect(switches.toolbar, &QAction::toggled, parts.tbMain, &QWidget::setVisible);
     QObject::connect(switches.searchPanel, &QAction::toggled, parts.tbSearch, &QWidget::setVisible);
     return parts;
+}
+
+TTreeWindowBinding::TTreeWindowBinding(const QString& groupClass, const QString& leafClass)
+    : groupClass_(groupClass), leafClass_(leafClass) {}
+
+TTreeWindowBinding::~TTreeWindowBinding() = default;
+
+void TTreeWindowBinding::Attach(TcxBoldTreeView* tree, TfrmDescriptionEditor* description) {
+    tree_ = tree;
+    description_ = description;
+}
+
+void TTreeWindowBinding::Release() {
+    tree_->GetBoldProperties()->setRootHandle(nullptr);
+    description_->SetOwnerObject(nullptr);
+}
+
+bool TTreeWindowBinding::Bind(TObjectSpaceForm* window, TObjectSpace* space) {
+    if (space == window->ObjectSpace && system_)
+        return false;
+    Release();
+    window->SetObjectSpace(space);
+    system_.reset();
+    if (space && space->Evaluator()) {
+        system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
+        description_->SetSystemHandle(system_.get());
+        BindGroupLeafTree(tree_, system_.get(), groupClass_, leafClass_);
+    }
+    return true;
+}
+
+osys::Object* TTreeWindowBinding::Focused() const {
+    osys::Object* o = tree_->GetCurrentObject();
+    return o && !o->isDeleted() ? o : nullptr;
+}
+
+void TTreeWindowBinding::ShowFocused() const {
+    description_->SetOwnerObject(dynamic_cast<TBusinessClassesRoot*>(Focused()));
+}
+
+TTreeWindowForm::TTreeWindowForm(const QString& groupClass, const QString& leafClass, QWidget* parent)
+    : TObjectSpaceForm(parent), binding_(groupClass, leafClass) {}
+
+TcxBoldTreeView* TTreeWindowForm::AddParts(QVBoxLayout* layout, const QString& treeName,
+                                           const TTreeWindowSwitches& switches,
+                                           std::initializer_list<QAction*> menuOrder) {
+    const TTreeWindowParts parts = AddTreeWindowParts(this, layout, treeName, switches, menuOrder);
+    mnView = parts.mnView;
+    tbMain = parts.tbMain;
+    tbSearch = parts.tbSearch;
+    splitter = parts.splitter;
+    Description = parts.description;
+    binding_.Attach(parts.tree, parts.description);
+    return parts.tree;
 }
