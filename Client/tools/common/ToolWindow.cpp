@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
@@ -77,4 +78,28 @@ void WriteCheckedCommands(TFormSettings* settings, std::initializer_list<QAction
         return;
     for (QAction* a : commands)
         settings->WriteBooleanProperty(a, QStringLiteral("checked"));
+}
+
+QTreeWidget* MakeToolList(QWidget* parent, const char* name, const QStringList& headers,
+                          QAbstractItemView::SelectionMode selection) {
+    auto* grid = new QTreeWidget(parent);
+    grid->setObjectName(QLatin1String(name));
+    grid->setHeaderLabels(headers);
+    grid->setRootIsDecorated(false);
+    grid->setSelectionMode(selection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return grid;
+}
+
+QString ReadOrEmpty(const std::function<QString()>& read) {
+    try {
+        return read();
+    } catch (...) {
+        return {};
+    }
+}
+
+QString DisplayOfObject(osys::Object* object) {
+    auto* root = dynamic_cast<TBusinessClassesRoot*>(object);
+    return root ? ReadOrEmpty([root] { return root->GetDisplayValue(); }) : QString();
 }

@@ -3,7 +3,9 @@
 #include "Client/core/DialogButtons.h"
 #include "Client/ui/UndoBlock.h"
 
+#include <QAbstractItemView>
 #include <QKeySequence>
+#include <QString>
 #include <functional>
 #include <initializer_list>
 
@@ -14,6 +16,7 @@ class QToolBar;
 class TFormSettings;
 class TStatusPanelBar;
 class QPushButton;
+class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
 class QWidget;
@@ -48,3 +51,11 @@ void WriteCheckedCommands(TFormSettings* settings, std::initializer_list<QAction
 QTreeWidgetItem* MakeObjectItem(osys::Object* object, const QString& text);
 osys::Object* ObjectOfItem(const QTreeWidgetItem* item);
 
+// A flat read-only list of rows (no tree lines) with the given columns and selection.
+QTreeWidget* MakeToolList(QWidget* parent, const char* name, const QStringList& headers,
+                          QAbstractItemView::SelectionMode selection);
+// What the reader gives, or empty when it raises: a cell or a caption that cannot be read stays blank
+// instead of failing the whole view.
+QString ReadOrEmpty(const std::function<QString()>& read);
+// The display value of a business object; empty for none, another kind of object or an unreadable one.
+QString DisplayOfObject(osys::Object* object);

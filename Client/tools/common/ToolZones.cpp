@@ -105,3 +105,19 @@ QTabWidget* MakeInfoTabs(QWidget* parent, QWidget** propertiesSite, TfrmDescript
     pages->addTab(*description, QStringLiteral("Описание"));
     return pages;
 }
+
+void AddTreeAndListDependencies(TZonesManager& manager, TCustomZone* tree, TCustomZone* list,
+                                std::initializer_list<TCustomZone*> followers,
+                                std::initializer_list<TCustomZone*> listFollowers) {
+    TCustomZone* active = manager.ActiveZone();
+    if (!active || (active != tree && active != list))
+        return;
+    for (TCustomZone* follower : followers)
+        manager.AddDependant(active, follower);
+    if (active == tree) {
+        manager.AddDependant(tree, list);
+        return;
+    }
+    for (TCustomZone* follower : listFollowers)
+        manager.AddDependant(list, follower);
+}

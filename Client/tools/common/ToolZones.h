@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 class QMainWindow;
 class QTabWidget;
@@ -54,6 +55,13 @@ private:
 // The catalogue window's properties zone added to the manager and docked into the site; none (the
 // site left empty) while its slot is empty.
 TCustomZone* AddToolPropertiesZone(TZonesManager& manager, QWidget* site);
+
+// The dependencies of a window whose tree feeds a list of what the tree's object holds: the active one
+// of the two feeds the followers (properties, description); the tree also feeds the list, the list
+// its own followers. None while neither is active.
+void AddTreeAndListDependencies(TZonesManager& manager, TCustomZone* tree, TCustomZone* list,
+                                std::initializer_list<TCustomZone*> followers,
+                                std::initializer_list<TCustomZone*> listFollowers = {});
 
 // The frame of a tool window: a main window filling the form, its main tool bar "Главная" and the
 // quick-search bar with its search box; the box's buttons call onSearch with the button.

@@ -1,5 +1,7 @@
 #include "Client/tools/composites/ComponentEditor.h"
 
+#include "Client/tools/common/ToolWindow.h"
+
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
@@ -28,15 +30,6 @@ constexpr int kHelpContext = 829;
 const QRegularExpression& NumberMask() {
     static const QRegularExpression mask(QStringLiteral("^[0-9]+([.,][0-9]+)?([Ee][-+]?[0-9]+)?$"));
     return mask;
-}
-
-QString DisplayOf(osys::Object* object) {
-    auto* root = dynamic_cast<TBusinessClassesRoot*>(object);
-    try {
-        return root ? root->GetDisplayValue() : QString();
-    } catch (...) {
-        return {};
-    }
 }
 
 bool Permitted(TMaterial* material) {
@@ -233,8 +226,8 @@ void TfrmComponentEditor::Bind(TCompositePart* part, bool editable, TMeasurement
             blockOpen_ = true;
         }
     binding_ = true;
-    lbOwner->setText(DisplayOf(OwnerOf(part_)));
-    lbMember->setText(DisplayOf(MemberOf(part_)));
+    lbOwner->setText(DisplayOfObject(OwnerOf(part_)));
+    lbMember->setText(DisplayOfObject(MemberOf(part_)));
     if (part_) {
         cbUnknown->setChecked(part_->GetIsUnknown());
         (part_->GetIsByMass() ? rbByMass : part_->GetIsByObjem() ? rbByObjem : rbByNone)->setChecked(true);

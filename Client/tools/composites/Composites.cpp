@@ -58,15 +58,6 @@ TToolEditModeSetup CompositesEditModeSpec() {
     return setup;
 }
 
-QString DisplayOf(osys::Object* object) {
-    auto* root = dynamic_cast<TBusinessClassesRoot*>(object);
-    try {
-        return root ? root->GetDisplayValue() : QString();
-    } catch (...) {
-        return {};
-    }
-}
-
 QString LocationOf(osys::Object* object) {
     auto* selectable = dynamic_cast<TSelectedAbleObject*>(object);
     return selectable ? selectable->DefaultLocation() : QString();
@@ -92,24 +83,6 @@ std::vector<TComposite*> SortedLinks(const TCompositeList& list, bool byMember) 
     std::stable_sort(links.begin(), links.end(),
                      [&](TComposite* a, TComposite* b) { return name(a).localeAwareCompare(name(b)) < 0; });
     return links;
-}
-
-QString Cell(const std::function<QString()>& read) {
-    try {
-        return read();
-    } catch (...) {
-        return {};
-    }
-}
-
-QTreeWidget* MakePage(QWidget* parent, const char* name, const QStringList& headers) {
-    auto* grid = new QTreeWidget(parent);
-    grid->setObjectName(QLatin1String(name));
-    grid->setHeaderLabels(headers);
-    grid->setRootIsDecorated(false);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return grid;
 }
 
 } // namespace
@@ -176,15 +149,7 @@ TCompositesZonesManager::TCompositesZonesManager(TfrmComposites* form) : TZonesM
 }
 
 void TCompositesZonesManager::BuildDependencies() {
-    TCustomZone* active = ActiveZone();
-    if (active == Tree) {
-        AddDependant(Tree, Properties);
-        AddDependant(Tree, Description);
-        AddDependant(Tree, Grid);
-    } else if (active == Grid) {
-        AddDependant(Grid, Properties);
-        AddDependant(Grid, Description);
-    }
+    AddTreeAndListDependencies(*this, Tree, Grid, {Properties, Description});
 }
 
 // ---- Window ------------------------------------------------------------------------------------------
@@ -276,12 +241,13 @@ void TfrmComposites::BuildLayout() {
     GridPages->setObjectName(QStringLiteral("pcGrid"));
     const QStringList shareHeaders = {QStringLiteral("Компонент"), QStringLiteral("Содержание"),
                                       QStringLiteral("Ед.измерения")};
-    pages_[0] = MakePage(GridPages, "grdSostav", shareHeaders);
-    pages_[1] = MakePage(GridPages, "grdRecept", shareHeaders);
-    pages_[2] = MakePage(GridPages, "grdMemberOf",
-                         {QStringLiteral("Композиционный материал"), QStringLiteral("Состав: Содержание"),
-                          QStringLiteral("Состав: Ед.измерения"), QStringLiteral("Рецептура: Содержание"),
-                          QStringLiteral("Рецептура: Ед.измерения")});
+    pages_[0] = MakeToolList(GridPages, "grdSostav", shareHeaders, QAbstractItemView::SingleSelection);
+    pages_[1] = MakeToolList(GridPages, "grdRecept", shareHeaders, QAbstractItemView::SingleSelection);
+    pages_[2] = MakeToolList(GridPages, "grdMemberOf",
+                             {QStringLiteral("Композиционный материал"), QStringLiteral("Состав: Содержание"),
+                              QStringLiteral("Состав: Ед.измерения"), QStringLiteral("Рецептура: Содержание"),
+                              QStringLiteral("Рецептура: Ед.измерения")},
+                             QAbstractItemView::SingleSelection);
     GridPages->addTab(pages_[0], QStringLiteral("Состав"));
     GridPages->addTab(pages_[1], QStringLiteral("Рецептура"));
     GridPages->addTab(pages_[2], QStringLiteral("Входит в состав"));
@@ -457,7 +423,7 @@ osys::Object* TfrmComposites::TreeObject() const {
 }
 
 void TfrmComposites::TreeChanged() {
-    SelectedPath->setText(Cell([this] {
+    SelectedPath->setText(ReadOrEmpty([this] {
         auto* element = dynamic_cast<TAbsTreeElement*>(TreeObject());
         return element ? element->GetPathDisplayValue() : QString();
     }));
@@ -496,12 +462,12 @@ void TfrmComposites::RefreshPages() {
         page->clear();
     if (material_) {
         auto partCells = [](TCompositePart* part) {
-            return QStringList{Cell([part] { return part ? part->GetFormat() : QString(); }), Cell([part] {
-                                   return part ? part->GetDerivedMUnitDesignation() : QString();
-                               })};
+            return QStringList{
+                ReadOrEmpty([part] { return part ? part->GetFormat() : QString(); }),
+                ReadOrEmpty([part] { return part ? part->GetDerivedMUnitDesignation() : QString(); })};
         };
         for (TComposite* link : SortedLinks(material_->GetCompositeMembersComposite(), true)) {
-            const QString member = DisplayOf(link->GetCompositeMembers());
+            const QString member = DisplayOfObject(link->GetCompositeMembers());
             for (int i = 0; i < 2; ++i) {
                 QTreeWidgetItem* item = MakeObjectItem(link, member);
                 const QStringList cells = partCells(i == 0 ? link->GetPartSostav() : link->GetPartRecept());
@@ -511,7 +477,7 @@ void TfrmComposites::RefreshPages() {
             }
         }
         for (TComposite* link : SortedLinks(material_->GetCompositeOwnersComposite(), false)) {
-            QTreeWidgetItem* item = MakeObjectItem(link, DisplayOf(link->GetCompositeOwners()));
+            QTreeWidgetItem* item = MakeObjectItem(link, DisplayOfObject(link->GetCompositeOwners()));
             const QStringList sostav = partCells(link->GetPartSostav());
             const QStringList recept = partCells(link->GetPartRecept());
             item->setText(1, sostav[0]);
@@ -694,8 +660,8 @@ void TfrmComposites::DeleteComponent() {
     TMaterial* member = link->GetCompositeMembers();
     // The composite material is given back whatever the answer.
     auto release = qScopeGuard([this, owner] { ObjectSpace->UnlockObject(owner); });
-    const QString question =
-        QStringLiteral("Удалить \"%1\"\nиз состава \"%2\"?").arg(DisplayOf(member), DisplayOf(owner));
+    const QString question = QStringLiteral("Удалить \"%1\"\nиз состава \"%2\"?")
+                                 .arg(DisplayOfObject(member), DisplayOfObject(owner));
     if (!ConfirmDlg(question))
         return;
     RemoveCompositeComponent(owner, member);

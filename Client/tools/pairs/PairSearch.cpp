@@ -31,15 +31,6 @@ namespace {
 const QString kOwnersVariable = QStringLiteral("varOwners");
 const QString kValuesExpression = QStringLiteral("propValue->orderby(propDef.name)");
 
-QString DisplayOf(osys::Object* object) {
-    auto* root = dynamic_cast<TBusinessClassesRoot*>(object);
-    try {
-        return root ? root->GetDisplayValue() : QString();
-    } catch (...) {
-        return {};
-    }
-}
-
 const osys::ClassInfo* ClassNamed(TObjectSpace* space, const char* name) {
     return space->GetSystem()->model().findClass(QString::fromUtf8(name));
 }
@@ -501,7 +492,7 @@ bool ShowPairsOfObject(TfrmPartOfPairs& window, TObjectSpace* space, osys::Objec
     if (!space || !start || start->isDeleted())
         return false;
     if (!window.Search(space, start)) {
-        ShowInfo(window.Setup().emptyMessage.arg(DisplayOf(start)));
+        ShowInfo(window.Setup().emptyMessage.arg(DisplayOfObject(start)));
         return false;
     }
     window.exec();

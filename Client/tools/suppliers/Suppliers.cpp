@@ -55,14 +55,6 @@ const TToolDeclarations& Declarations() {
     return ToolDeclarations(QStringLiteral("suppliers"));
 }
 
-QString Read(const std::function<QString()>& read) {
-    try {
-        return read();
-    } catch (...) {
-        return {};
-    }
-}
-
 bool Permitted(osys::Object* object) {
     auto* selectable = dynamic_cast<TSelectedAbleObject*>(object);
     try {
@@ -74,12 +66,7 @@ bool Permitted(osys::Object* object) {
 
 QString LocationOf(osys::Object* object) {
     auto* selectable = dynamic_cast<TSelectedAbleObject*>(object);
-    return selectable ? Read([selectable] { return selectable->DefaultLocation(); }) : QString();
-}
-
-QString DisplayOf(osys::Object* object) {
-    auto* root = dynamic_cast<TBusinessClassesRoot*>(object);
-    return root ? Read([root] { return root->GetDisplayValue(); }) : QString();
+    return selectable ? ReadOrEmpty([selectable] { return selectable->DefaultLocation(); }) : QString();
 }
 
 // A product tree's node as the product it stands for: a sortament-material node for its material.
@@ -105,16 +92,6 @@ std::vector<osys::Object*> SelectedObjects(TcxBoldTreeView* tree) {
 void AddUnique(std::vector<osys::Object*>& list, osys::Object* object) {
     if (object && std::find(list.begin(), list.end(), object) == list.end())
         list.push_back(object);
-}
-
-QTreeWidget* MakeList(QWidget* parent, const char* name, const QStringList& headers) {
-    auto* grid = new QTreeWidget(parent);
-    grid->setObjectName(QLatin1String(name));
-    grid->setHeaderLabels(headers);
-    grid->setRootIsDecorated(false);
-    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return grid;
 }
 
 TcxBoldTreeView* MakeTree(QWidget* parent, const char* name, bool multiSelect) {
@@ -200,16 +177,7 @@ TSuppliersZonesManager::TSuppliersZonesManager(TfrmSuppliers* form)
 }
 
 void TSuppliersZonesManager::BuildDependencies() {
-    TCustomZone* active = ActiveZone();
-    if (active == Tree) {
-        AddDependant(Tree, Properties);
-        AddDependant(Tree, Description);
-        AddDependant(Tree, Product);
-    } else if (active == Product) {
-        AddDependant(Product, Properties);
-        AddDependant(Product, Description);
-        AddDependant(Product, Commentary);
-    }
+    AddTreeAndListDependencies(*this, Tree, Product, {Properties, Description}, {Commentary});
 }
 
 // ---- Window ------------------------------------------------------------------------------------------
@@ -272,14 +240,16 @@ void TfrmSuppliers::BuildLayout() {
     MaterialPages = new QTabWidget(ProductPages);
     MaterialPages->setObjectName(QStringLiteral("pcMaterials"));
     MaterialPages->tabBar()->hide();
-    MaterialList = MakeList(MaterialPages, "grdMaterials", {QStringLiteral("Наименование")});
+    MaterialList = MakeToolList(MaterialPages, "grdMaterials", {QStringLiteral("Наименование")},
+                                QAbstractItemView::ExtendedSelection);
     MaterialTree = MakeTree(MaterialPages, "btvMaterials", true);
     MaterialPages->addTab(MaterialList, QStringLiteral("Список материалов"));
     MaterialPages->addTab(MaterialTree, QStringLiteral("Дерево материалов"));
     InstancePages = new QTabWidget(ProductPages);
     InstancePages->setObjectName(QStringLiteral("pcSortamentEx"));
     InstancePages->tabBar()->hide();
-    InstanceList = MakeList(InstancePages, "grdSortamentEx", {QString(), QStringLiteral("Наименование")});
+    InstanceList = MakeToolList(InstancePages, "grdSortamentEx", {QString(), QStringLiteral("Наименование")},
+                                QAbstractItemView::ExtendedSelection);
     InstanceTree = MakeTree(InstancePages, "btvSortamentEx", true);
     InstancePages->addTab(InstanceList, QStringLiteral("Список экз. сортаментов"));
     InstancePages->addTab(InstanceTree, QStringLiteral("Дерево сортаментов"));
@@ -602,12 +572,12 @@ void TfrmSuppliers::RefreshProducts() {
             osys::ObjectSpace& system = *ObjectSpace->GetSystem();
             for (osys::Object* o : DeclaredObjects(
                      system, QStringLiteral("material->select(visible)->orderby(displayValue)"), supplier_))
-                MaterialList->addTopLevelItem(MakeObjectItem(o, DisplayOf(o)));
+                MaterialList->addTopLevelItem(MakeObjectItem(o, DisplayOfObject(o)));
             for (osys::Object* o : DeclaredObjects(
                      system, QStringLiteral("sortamentEx->select(visible)->orderby(displayValue)"),
                      supplier_)) {
                 QTreeWidgetItem* item = MakeObjectItem(o, QString());
-                item->setText(1, DisplayOf(o));
+                item->setText(1, DisplayOfObject(o));
                 InstanceList->addTopLevelItem(item);
             }
         }
@@ -954,7 +924,7 @@ void TfrmSuppliers::UpdateActions() {
     }
     ActionPropDefs->setEnabled(bool(ClientServices().PropDefManager));
 
-    SelectedBar->SetPanelText(1, Read([this, productActive] {
+    SelectedBar->SetPanelText(1, ReadOrEmpty([this, productActive] {
                                   auto* element = dynamic_cast<TAbsTreeElement*>(
                                       productActive ? ProductObject() : TreeObject());
                                   return element ? element->GetPathDisplayValue() : QString();
