@@ -8,7 +8,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/model/BusinessClasses.h"
-#include "Client/search/windows/qorSearchForm.h"
+#include "Client/search/SearchSlots.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -192,10 +192,11 @@ public:
 
         osys::ObjectList found;
         if (showDialog->Value.toBool()) {
-            std::unique_ptr<TfrmQorSearch> window(CreateSearchForm(&search));
-            window->SelectionList = &found;
+            const TSearchPicker& pick = SearchPicker();
+            if (!pick)
+                return SetNotImplemented(e);
             TForeignOwnerScope owner{quintptr(client->Value.toLongLong())};
-            window->exec();
+            pick(search, found);
         } else if (osys::persist::Persistence* persistence = e.ObjectSpace()->SystemPersistence()) {
             found = persistence->fetchIds(
                 e.BoldSystem()->model().findClass(QStringLiteral("BusinessClassesRoot")),

@@ -1,4 +1,5 @@
 #include "Client/search/windows/qorSearchForm.h"
+#include "Client/search/SearchSlots.h"
 
 #include "Client/core/DialogService.h"
 #include "Client/core/DialogTools.h"
@@ -1705,7 +1706,17 @@ void FreeSearch() {
     delete going;
 }
 
+TSearchPicker& SearchPicker() {
+    static TSearchPicker picker;
+    return picker;
+}
+
 void RegisterSearchForm() {
+    SearchPicker() = [](TqorSearch& search, osys::ObjectList& chosen) {
+        std::unique_ptr<TfrmQorSearch> window(CreateSearchForm(&search));
+        window->SelectionList = &chosen;
+        window->exec();
+    };
     TClientServices& services = ClientServices();
     services.Search = [](const TClientServices::TWindowArgs& args) {
         TObjectSpace* space = nullptr;

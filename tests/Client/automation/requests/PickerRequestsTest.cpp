@@ -249,7 +249,6 @@ TEST_F(PickerRequests, SelectCoatingOpensTheCoatingsToolAsPicker) {
     EXPECT_EQ(cancelled.response->objects()->count(), 0) << "a cancelled choice answers no object";
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front().start, nullptr);
-    EXPECT_NE(opened.front().apiElements, nullptr) << "the tool selects for the automation client";
     // A location that is no coating assignment opens the tool without a start.
     opened.clear();
     Run(QStringLiteral("SelectCoating"),

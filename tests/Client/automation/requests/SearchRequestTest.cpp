@@ -245,6 +245,8 @@ TEST_F(SearchRequest, ASavedSearchRunsAndAHostileTextIsRefused) {
 TEST_F(SearchRequest, TheWindowReturnsWhatTheUserPicksWithSelect) {
     QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
+    // The search window as the program registers it.
+    RegisterSearchForm();
     const std::vector<Attr> request{
         {"SearchType", "6"}, {"SearchContext", "0"}, {"ShowDialog", "1"}, {"Client", "77"}};
     // Picks the first row with "Выбрать", then closes the window.
