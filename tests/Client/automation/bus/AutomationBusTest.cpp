@@ -430,7 +430,7 @@ TEST_F(ProgramOnBus, EachRequestOnCatalogueObjectsAnswersOverTheBus) {
           {"Options", "1"}},
          2},
         {"MeasurementUnitSelect", {{"MUnitID", "MM"}}, 3},
-        {"CodificationDialog", {{"Client", "3"}, {"Code", "01"}}, 1010},
+        {"CodificationDialog", {{"Code", "01"}}, 3},
     };
     for (const auto& c : dialogs)
         EXPECT_EQ(ask(c.topic, c.attributes).code, c.code) << c.topic;
