@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <malloc.h>
 #include <map>
-#include <unistd.h>
 
 using namespace osys;
 using platform::sql::Engine;
@@ -218,16 +217,13 @@ void saveObjects(benchmark::State& state, Bench* b) {
 
 // ---- memory ----
 
-// The memory the process holds in RAM, after the heap gave back what is free: what a side keeps is
-// counted whether it came from the heap's chunks or from large blocks of its own, and memory only
-// reserved, never touched, is not.
+// The bytes the heap has handed out and not taken back, from its chunks or from blocks mapped for
+// them alone. Unlike the pages held in RAM, this does not depend on how the heap's free space lies
+// after the timed rounds (holes filled by one side, pages first touched by the other), so two runs
+// agree; a block reserved whole counts whole, touched or not.
 size_t heapInUse() {
-    malloc_trim(0);
-    QFile statm("/proc/self/statm");
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? size_t(fields[1].toULongLong()) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 // Bytes an object takes beyond its values: the memory of loaded objects less the memory of the same
@@ -237,6 +233,15 @@ double bytesPerObject(Bench* b) {
     const int members = material->memberCount();
     const persist::ClassMap* cm = b->mapping->of(material);
     size_t valuesHeap = 0;
+    {
+        // One read first: the connection's page cache is then as full for both sides as after the
+        // timed rounds, and neither side is charged for filling it.
+        QSqlQuery warm(b->loadDb);
+        warm.setForwardOnly(true);
+        warm.exec(b->materialSelect);
+        while (warm.next()) {
+        }
+    }
     {
         std::vector<std::unique_ptr<Value[]>> rows;
         rows.reserve(kLoadRows);
@@ -310,7 +315,7 @@ int main(int argc, char** argv) {
         std::printf("%s: save %d new objects / raw prepared inserts = %.2f (goal <= 1.3)\n", n.c_str(),
                     kSaveObjects, ratio("save"));
     }
-    std::printf("memory per loaded object beyond its values: %.0f bytes (goal <= 100)\n",
+    std::printf("memory per loaded object beyond its values: %.1f bytes (goal <= 100)\n",
                 bytesPerObject(benches.front().get()));
     // The Firebird databases live in the server's folder: they go with the run.
     QStringList files;
