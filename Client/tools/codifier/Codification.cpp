@@ -18,6 +18,7 @@
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/LoadObjects.h"
@@ -156,6 +157,21 @@ void AddCodificationStateBar(QWidget* window, QVBoxLayout* layout, QLabel*& imag
     layout->addWidget(status);
 }
 
+void SetCodificationObjectPictures(QTreeView* view, osys::ObjectListModel* model) {
+    view->setItemDelegateForColumn(
+        0, new TGridPictureDelegate(
+               [model](const QModelIndex& index) {
+                   // A codification object shows its catalogue object's.
+                   osys::Object* object = model->objectAt(index.row());
+                   TdmCommonUtils* dm = dmCommonUtils();
+                   const int picture = object && !object->isDeleted() ? GetObjectImageIndex(object) : -1;
+                   return dm && dm->ImageListTreeView && picture >= 0 ? dm->ImageListTreeView->Icon(picture)
+                                                                      : QIcon();
+               },
+               QSize(16, 16), view));
+    view->setColumnWidth(0, 24);
+}
+
 QString TemplateItemNumberText(TCodificationTemplateItem* item) {
     if (!item || item->GetNum() == 1000)
         return {};
@@ -274,10 +290,11 @@ void TfrmCodification::Build() {
     tvItems = MakeCodificationGrid(right, "tvItems");
     tvItems->setContextMenuPolicy(Qt::CustomContextMenu);
     rightLayout->addWidget(tvItems, 1);
-    btnItemCodes = new QPushButton(QStringLiteral("..."), right);
-    btnItemCodes->setObjectName(QStringLiteral("btnItemCodes"));
-    btnItemCodes->setToolTip(ActionAllCodes->text());
-    rightLayout->addWidget(btnItemCodes, 0, Qt::AlignRight);
+    // The ellipsis of "Элемент шаблона", on the focused row: the item's codes.
+    ItemCodes = new TCodificationSubObjectDelegate(tvItems);
+    ItemCodes->Enabled = [this](const QModelIndex&) { return ActionAllCodes->isEnabled(); };
+    ItemCodes->Pressed = [this](const QModelIndex&) { ActionAllCodes->trigger(); };
+    tvItems->setItemDelegateForColumn(1, ItemCodes);
     split->addWidget(left);
     split->addWidget(right);
     layout->addWidget(split, 1);
@@ -287,7 +304,6 @@ void TfrmCodification::Build() {
     TimerInvalidate = new QTimer(this);
     TimerInvalidate->setInterval(100);
     connect(TimerInvalidate, &QTimer::timeout, this, [this] { TimerTick(); });
-    connect(btnItemCodes, &QPushButton::clicked, ActionAllCodes, &QAction::trigger);
     connect(tvObjects, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { ObjectsMenu->popup(tvObjects->viewport()->mapToGlobal(at)); });
     connect(tvItems, &QWidget::customContextMenuRequested, this,
@@ -316,10 +332,12 @@ void TfrmCodification::Build() {
     SetTopicPictures(tvItems, itemsModel_);
 
     objectsModel_ = new osys::ObjectListModel(nullptr);
+    objectsModel_->addColumn({}, QString());
     objectsModel_->addColumn(QStringLiteral("fullCode"), Text("Код"));
     objectsModel_->addColumn(QStringLiteral("nativeObject.displayValue"), Text("Объект"));
     objectsModel_->setListHandle(blhNativeObjects);
     tvObjects->setModel(objectsModel_);
+    SetCodificationObjectPictures(tvObjects, objectsModel_);
 
     connect(TreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { GroupSelected(); });
@@ -654,7 +672,7 @@ void TfrmCodification::UpdateCodifierActions() {
         row.action->setVisible(row.shown);
         row.action->setEnabled(row.shown && row.enabled);
     }
-    btnItemCodes->setEnabled(ActionAllCodes->isEnabled());
+    tvItems->viewport()->update();
 }
 
 bool TfrmCodification::CheckSiblingCodeLengths(TCodificationGroup* group) {
@@ -1140,7 +1158,13 @@ TfrmCodificationSelectTemplate::TfrmCodificationSelectTemplate(TObjectSpace* spa
         });
     });
     connect(tvTemplates, &QAbstractItemView::doubleClicked, ActionSelect, &QAction::trigger);
-    connect(tvItems, &QAbstractItemView::doubleClicked, ActionInformItem, &QAction::trigger);
+    connect(tvItems, &QAbstractItemView::doubleClicked, this, [this] {
+        // The click gave the items grid the focus: the item's command is the one enabled.
+        itemsFocused_ = true;
+        UpdateActions();
+        if (ActionInformItem->isEnabled())
+            ActionInformItem->trigger();
+    });
     resize(620, 400);
 
     if (!space || !space->Evaluator())
@@ -1176,6 +1200,8 @@ TfrmCodificationSelectTemplate::TfrmCodificationSelectTemplate(TObjectSpace* spa
             });
     connect(tvItems->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { UpdateActions(); });
+    tvTemplates->installEventFilter(this);
+    tvItems->installEventFilter(this);
     osys::displayAll();
     const int row = preselected ? Templates->rowOf(preselected) : -1;
     if (row >= 0)
@@ -1210,12 +1236,21 @@ TCodificationTemplateItem* TfrmCodificationSelectTemplate::FocusedItem() const {
     });
 }
 
+bool TfrmCodificationSelectTemplate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && (watched == tvTemplates || watched == tvItems)) {
+        itemsFocused_ = watched == tvItems;
+        UpdateActions();
+    }
+    return TObjectSpaceForm::eventFilter(watched, event);
+}
+
 void TfrmCodificationSelectTemplate::UpdateActions() {
     TCodificationTemplate* t = FocusedTemplate();
     TCodificationTemplateItem* item = FocusedItem();
     ActionSelect->setEnabled(t != nullptr);
-    ActionInformTemplate->setEnabled(t != nullptr && !item);
-    ActionInformItem->setEnabled(item != nullptr);
+    // Both answer F3: the grid that has (or last had) the focus decides which one does.
+    ActionInformTemplate->setEnabled(t != nullptr && !itemsFocused_);
+    ActionInformItem->setEnabled(item != nullptr && itemsFocused_);
     ActionTable->setEnabled(item != nullptr);
     TCodificationTable* table = item ? item->GetCodificationTable() : nullptr;
     lbTable->setText(table ? table->GetName() : QString());

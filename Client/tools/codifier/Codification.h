@@ -22,6 +22,7 @@ class QToolBar;
 class QTreeView;
 class QVBoxLayout;
 class TcxBoldTreeView;
+class TCodificationSubObjectDelegate;
 class TCodificationGroup;
 class TCodificationObject;
 class TCodificationTemplate;
@@ -67,6 +68,9 @@ TcxBoldTreeView* MakeCodificationGroupTree(QWidget* parent, const char* name);
 QTreeView* MakeCodificationGrid(QWidget* parent, const char* name);
 void AddCodificationStateBar(QWidget* window, QVBoxLayout* layout, QLabel*& image, QLabel*& text,
                              const char* imageName, const char* textName);
+// The first column of an objects grid: the picture the catalogue trees give the row's catalogue object
+// (none without one; a codification object shows its catalogue object's).
+void SetCodificationObjectPictures(QTreeView* view, osys::ObjectListModel* model);
 
 // Paints a cell's text in the colour the function gives for the row (invalid: as usual).
 class TRowColourDelegate : public QStyledItemDelegate {
@@ -120,7 +124,7 @@ public:
     QLabel* lbTemplate = nullptr;
     QLabel* lbGroupCode = nullptr;
     QTreeView* tvItems = nullptr;
-    QPushButton* btnItemCodes = nullptr; // the ellipsis of "Элемент шаблона"
+    TCodificationSubObjectDelegate* ItemCodes = nullptr; // the ellipsis of "Элемент шаблона"
     QWidget* pnlObjects = nullptr;
     QTreeView* tvObjects = nullptr;
     QLabel* lbStatusImage = nullptr;
@@ -233,8 +237,13 @@ public:
     QLabel* lbTable = nullptr;
     QAction *ActionSelect, *ActionCancel, *ActionInformTemplate, *ActionInformItem, *ActionTable;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TCodificationTemplate* chosen_ = nullptr;
+    // Whether the items grid, not the templates grid, has or last had the focus.
+    bool itemsFocused_ = false;
     std::unique_ptr<osys::SystemHandle> system_;
     osys::ListHandle* templates_ = nullptr;
     osys::ListHandle* items_ = nullptr;

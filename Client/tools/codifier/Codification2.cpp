@@ -164,12 +164,14 @@ void TfrmCodification2::Build() {
         QStringLiteral("codificationObjects.nativeObject->select(visible)->orderby(displayValue)"), nullptr,
         nullptr);
     Objects = new osys::ObjectListModel(nullptr);
+    Objects->addColumn({}, QString());
     Objects->addColumn(QStringLiteral("codificationCode"), Text("Код"));
     Objects->addColumn(QStringLiteral("reallyName"), Text("Объект"));
     Objects->setListHandle(objects_);
     tvObjects->setModel(Objects);
+    SetCodificationObjectPictures(tvObjects, Objects);
     tvObjects->setItemDelegateForColumn(
-        0, new TRowColourDelegate(
+        1, new TRowColourDelegate(
                [this](const QModelIndex& index) { return CodeColour(Objects->objectAt(index.row())); },
                tvObjects));
     SetCodificationGroupTree(tvGroups, roots_, true, false, true);

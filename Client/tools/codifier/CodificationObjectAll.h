@@ -57,8 +57,9 @@ private:
     int codeColumn_;
 };
 
-// The sub-object cell of the all-codes grid: on the focused row an ellipsis button at the cell's right
-// edge opens the sub-object's information; a click on it runs Pressed when Enabled allows.
+// An ellipsis cell of the codifier's grids (the all-codes grid's sub-object, the codifier's template
+// item): on the focused row an ellipsis button at the cell's right edge; a click on it runs Pressed
+// when Enabled allows.
 class TCodificationSubObjectDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

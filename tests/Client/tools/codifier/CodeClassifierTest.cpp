@@ -31,7 +31,7 @@ protected:
     static QStringList Rows(TfrmCodification2* w) {
         QStringList rows;
         for (int r = 0; r < w->Objects->rowCount(); ++r)
-            rows << w->Objects->index(r, 1).data().toString();
+            rows << w->Objects->index(r, 2).data().toString();
         return rows;
     }
     static void SelectRows(TfrmCodification2* w, int count) {

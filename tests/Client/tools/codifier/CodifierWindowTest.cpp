@@ -4,8 +4,13 @@
 // test dialog service.
 #include "Client/core/UndoManager.h"
 #include "Client/tools/codifier/Codification.h"
+#include "Client/tools/codifier/Codification2.h"
 #include "Client/tools/codifier/CodificationDependentObjects.h"
+#include "Client/tools/codifier/CodificationObjectAll.h"
 #include "Client/tools/codifier/CodificationObjectForm.h"
+#include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/EditorDispatch.h"
+#include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
 #include "tests/Client/tools/codifier/CodifierWindowTestSupport.h"
@@ -13,8 +18,10 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <map>
 
 namespace {
 
@@ -47,6 +54,28 @@ protected:
             if (auto* o = osys::codeCast<TCodificationObject>(model->objectAt(r));
                 o && o->GetNativeObject() == native)
                 w->tvObjects->setCurrentIndex(model->index(r, 0));
+    }
+    // Runs the act; a modal window it opens is closed at once. Answers the window's object name, empty
+    // when none showed. The timer goes with the call, so it never reaches a later window.
+    static QString ModalShownBy(const std::function<void()>& act) {
+        QString shown;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = d->objectName();
+                d->reject();
+            }
+        });
+        closer.start();
+        act();
+        closer.stop();
+        return shown;
+    }
+    static void Activate(QWidget* w) {
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     }
     std::vector<std::unique_ptr<TfrmCodification>> windows_;
 };
@@ -204,6 +233,150 @@ TEST_F(CodificationWindowTest, StatusShowsTheStateWithPictureMessageAndColour) {
     }
 }
 
+// ---- Grids --------------------------------------------------------------------------------------------
+
+// The picture of a grid row's first cell as an image; null when none is drawn.
+QImage RowPicture(QTreeView* view, int row) {
+    auto* pictures = qobject_cast<TGridPictureDelegate*>(view->itemDelegateForColumn(0));
+    const QIcon icon = pictures ? pictures->Picture(view->model()->index(row, 0)) : QIcon();
+    return icon.isNull() ? QImage() : icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Both objects grids draw each row's catalogue object with the picture the catalogue trees give it:
+// the codifier's rows are codification objects, the classifier's their catalogue objects.
+TEST_F(CodificationWindowTest, ObjectGridsShowTheCatalogueObjectsPictures) {
+    std::unique_ptr<TdmCommonUtils> made;
+    if (!dmCommonUtils())
+        made = std::make_unique<TdmCommonUtils>();
+    const auto picture = [](int index) {
+        return dmCommonUtils()->ImageListTreeView->Icon(index).pixmap(16, 16).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+    };
+    ASSERT_NE(picture(4), picture(12)) << "an instance and a material must look apart";
+    const std::map<osys::Object*, int> expected{
+        {c.instance, 4}, {thinMaterials[0], 12}, {thinMaterials[1], 12}};
+
+    TfrmCodification* w = Window(false);
+    w->show();
+    ASSERT_TRUE(w->LocateGroup(c.thin));
+    w->ActionShowObjects->trigger();
+    auto* coded = static_cast<osys::ObjectListModel*>(w->tvObjects->model());
+    ASSERT_EQ(coded->rowCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        osys::Object* native = osys::codeCast<TCodificationObject>(coded->objectAt(r))->GetNativeObject();
+        EXPECT_EQ(RowPicture(w->tvObjects, r), picture(expected.at(native))) << "codifier row " << r;
+    }
+
+    bool ran = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* k = qobject_cast<TfrmCodification2*>(d);
+            ASSERT_EQ(k->Objects->rowCount(), 3);
+            for (int r = 0; r < 3; ++r)
+                EXPECT_EQ(RowPicture(k->tvObjects, r), picture(expected.at(k->Objects->objectAt(r))))
+                    << "classifier row " << r;
+            k->ActionExit->trigger();
+        },
+        &ran);
+    SelectByCodeClassifier(&space, false, QStringLiteral("C01071"), 0, {});
+    EXPECT_TRUE(ran);
+    delete GetCodeClassifierForm(&space);
+}
+
+// "Элемент шаблона" carries its ellipsis inside the focused row's cell: a click on it opens the item's
+// codes (the table's window, or the typo-size codes for the typo-size item); beside it nothing opens.
+TEST_F(CodificationWindowTest, TheItemCellsEllipsisOpensTheItemsCodes) {
+    TfrmCodification* w = Window(true);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(w->LocateGroup(c.sheets));
+    auto* ellipsis = qobject_cast<TCodificationSubObjectDelegate*>(w->tvItems->itemDelegateForColumn(1));
+    ASSERT_NE(ellipsis, nullptr);
+    auto* items = static_cast<osys::ObjectListModel*>(w->tvItems->model());
+    const auto onButton = [](const QRect& cell) {
+        return TCodificationSubObjectDelegate::ButtonRect(cell).center();
+    };
+    const auto beside = [](const QRect& cell) { return cell.topLeft() + QPoint(3, 3); };
+    const struct {
+        const char* name;
+        TCodificationTemplateItem* item;
+        QPoint (*at)(const QRect& cell);
+        const char* opened;
+    } clicks[] = {
+        {"the ellipsis of a table item", c.gradeItem, onButton, "frmCodificationObjectAll"},
+        {"the ellipsis of the typo-size item", c.typoSizeItem, onButton, "frmCodificationTSV"},
+        {"beside the ellipsis", c.gradeItem, beside, ""},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.name);
+        const QModelIndex cell = items->index(items->rowOf(click.item), 1);
+        ASSERT_TRUE(cell.isValid());
+        w->tvItems->setCurrentIndex(cell);
+        EXPECT_TRUE(ellipsis->HasButton(cell));
+        EXPECT_FALSE(ellipsis->HasButton(items->index(items->rowOf(c.profileItem), 1)))
+            << "only the focused row has one";
+        const QPoint at = click.at(w->tvItems->visualRect(cell));
+        EXPECT_EQ(ModalShownBy([&] { QTest::mouseClick(w->tvItems->viewport(), Qt::LeftButton, {}, at); }),
+                  click.opened);
+    }
+}
+
+// Both windows hold two "Подробнее" commands on F3: the grid that has the focus decides which one runs.
+TEST_F(CodificationWindowTest, F3OpensTheDetailsOfTheFocusedGrid) {
+    using Opened = std::vector<std::pair<TEditorKind, osys::Object*>>;
+    Opened opened;
+    for (TEditorKind kind :
+         {TEditorKind::CodificationTemplateWizard, TEditorKind::CodificationTemplateItemWizard,
+          TEditorKind::CodificationGroupWizard})
+        RegisterEditor(kind, [&opened, kind](osys::Object* object, const TNewObjectParams& params) {
+            EXPECT_EQ(params.Settings.Mode, dmInform);
+            opened.emplace_back(kind, object);
+            return nullptr;
+        });
+
+    TfrmCodificationSelectTemplate picker(&space, c.rolled);
+    Activate(&picker);
+    picker.tvItems->setCurrentIndex(picker.Items->index(picker.Items->rowOf(c.profileItem), 0));
+    const struct {
+        const char* name;
+        QWidget* grid;
+        Opened opened;
+    } presses[] = {
+        {"picker: templates", picker.tvTemplates, {{TEditorKind::CodificationTemplateWizard, c.rolled}}},
+        {"picker: items", picker.tvItems, {{TEditorKind::CodificationTemplateItemWizard, c.profileItem}}},
+        {"picker: templates again",
+         picker.tvTemplates,
+         {{TEditorKind::CodificationTemplateWizard, c.rolled}}},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
+        opened.clear();
+        press.grid->setFocus();
+        QTest::keyClick(press.grid, Qt::Key_F3);
+        EXPECT_EQ(opened, press.opened);
+    }
+    picker.hide();
+
+    // The codifier: the tree's group, or the grid's object in the information window.
+    TfrmCodification* w = Window(true);
+    w->show();
+    ASSERT_TRUE(w->LocateGroup(c.sheets));
+    w->ActionShowObjects->trigger();
+    FocusObject(w, c.steel);
+    for (const bool inGrid : {false, true, false}) {
+        SCOPED_TRACE(inGrid ? "codifier: objects" : "codifier: tree");
+        opened.clear();
+        QWidget* grid = inGrid ? static_cast<QWidget*>(w->tvObjects) : w->TreeView;
+        Activate(w); // again after the information window closed
+        grid->setFocus();
+        const QString shown = ModalShownBy([&] { QTest::keyClick(grid, Qt::Key_F3); });
+        EXPECT_EQ(shown, inGrid ? "frmCodificationObjectInfo" : "");
+        const Opened group{{TEditorKind::CodificationGroupWizard, c.sheets}};
+        EXPECT_EQ(opened, inGrid ? Opened() : group);
+    }
+    RegisterCodificationWizards();
+}
+
 // ---- The dialog entry --------------------------------------------------------------------------------
 
 TEST_F(CodificationWindowTest, DialogEntryTakesAndReleasesItsLocks) {
@@ -227,21 +400,9 @@ TEST_F(CodificationWindowTest, DialogEntryTakesAndReleasesItsLocks) {
         space.lockAnswer = row.object;
         space.resourceCalls.clear();
         space.calls.clear();
-        // Any window that shows is closed at once; the timer goes with the row, so it never reaches
-        // a later window.
-        bool shown = false;
-        QTimer closer;
-        closer.setInterval(10);
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                shown = qobject_cast<TfrmCodification*>(d) != nullptr;
-                d->reject();
-            }
-        });
-        closer.start();
-        EXPECT_FALSE(ExecuteCodifierDialog(&space, true, bare, QString(), true));
-        closer.stop();
-        EXPECT_EQ(shown, row.shown);
+        const QString shown =
+            ModalShownBy([&] { EXPECT_FALSE(ExecuteCodifierDialog(&space, true, bare, QString(), true)); });
+        EXPECT_EQ(shown == "frmCodification", row.shown);
         QStringList calls;
         for (const auto& call : space.resourceCalls)
             calls << call.what;
