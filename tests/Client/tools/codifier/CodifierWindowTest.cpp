@@ -165,8 +165,9 @@ TEST_F(CodificationWindowTest, CommandsFollowRightModeGroupObjectAndFocus) {
         SCOPED_TRACE(row.name);
         TfrmCodification* w = Window(row.editing, row.single ? c.steel : nullptr);
         w->show();
-        if (row.group)
+        if (row.group) {
             ASSERT_TRUE(w->LocateGroup(c.sheets));
+        }
         w->TreeView->setFocus();
         if (row.object) {
             w->ActionShowObjects->trigger();
