@@ -3,6 +3,7 @@
 #include "Client/core/DialogTools.h"
 #include "Client/core/ShellUtils.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Composites.h"
@@ -200,6 +201,13 @@ void TfrmComposites::BuildLayout() {
     Tree->setHeaderHidden(true);
     Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tree->SetNodeExpansion(osys::NodeExpansion::neDemand);
+    // A dragged node carries its location, for the favourites and the other windows that take one.
+    Tree->setDragEnabled(true);
+    Tree->SetDragDataFactory([this]() -> QMimeData* {
+        osys::Object* object = TreeObject();
+        const QString text = LocationOf(object);
+        return text.isEmpty() ? nullptr : new TLocationDragObject(text, &object->space());
+    });
     const TCatalogueTreeDeclaration& declaration =
         ToolDeclarations(QStringLiteral("composites")).Tree(QStringLiteral("btvComposites"));
     Tree->GetBoldProperties()->setNodeDescriptions(declaration.nodes);

@@ -2,7 +2,9 @@
 // page kinds, the commands' enabling, adding, changing and removing components with their locks, edit
 // mode and the settings.
 #include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/model/access/Admin.h"
+#include "Client/tools/common/ToolWindow.h"
 #include "Client/tools/composites/ComponentEditor.h"
 #include "Client/tools/composites/Composites.h"
 #include "Client/ui/BoldTreeView.h"
@@ -390,6 +392,29 @@ TEST_F(CompositesWindowTest, AbilityCommandKeepsItsStateInTheConfiguration) {
     delete ExistingComposites();
     Open(nullptr, [&](TfrmComposites* w) { EXPECT_TRUE(w->ActionAbility->isChecked()); });
     config->SetCompositesAbilityChecked(false);
+}
+
+// A node dragged with the mouse carries its own location, also when another node was selected; the
+// location reads back to that node's object.
+TEST_F(CompositesWindowTest, DraggingANodeCarriesItsLocation) {
+    Open(c.laminate, [&](TfrmComposites* w) {
+        for (osys::Object* dragged :
+             {static_cast<osys::Object*>(c.resin), static_cast<osys::Object*>(c.composites),
+              static_cast<osys::Object*>(c.laminate)}) {
+            SCOPED_TRACE(DisplayOfObject(dragged).toStdString());
+            const QPersistentModelIndex node =
+                TAbsTreeElementTreeViewManager::LocateNode(w->Tree, dragged, false).Index();
+            ASSERT_TRUE(node.isValid());
+            TAbsTreeElementTreeViewManager::LocateNode(w->Tree, c.laminate, false);
+            std::unique_ptr<QMimeData> data = tooltest::DragItem(w->Tree, node);
+            ASSERT_TRUE(data);
+            std::unique_ptr<TLocationObject> location = TLocationObject::CreateFromText(
+                TLocationDragObject::LocationText(data.get()), space.GetSystem());
+            ASSERT_TRUE(location);
+            EXPECT_EQ(location->GetTarget(), dragged);
+            EXPECT_EQ(w->TreeObject(), dragged);
+        }
+    });
 }
 
 TEST_F(CompositesWindowTest, FastSearchFindsInTheTree) {
