@@ -13,6 +13,7 @@
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/tools/common/TwoTreeFrame.h"
+#include "Client/tools/composites/BandedList.h"
 #include "Client/tools/composites/ComponentEditor.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -251,11 +252,7 @@ void TfrmComposites::BuildLayout() {
                                       QStringLiteral("Ед.измерения")};
     pages_[0] = MakeToolList(GridPages, "grdSostav", shareHeaders, QAbstractItemView::SingleSelection);
     pages_[1] = MakeToolList(GridPages, "grdRecept", shareHeaders, QAbstractItemView::SingleSelection);
-    pages_[2] = MakeToolList(GridPages, "grdMemberOf",
-                             {QStringLiteral("Композиционный материал"), QStringLiteral("Состав: Содержание"),
-                              QStringLiteral("Состав: Ед.измерения"), QStringLiteral("Рецептура: Содержание"),
-                              QStringLiteral("Рецептура: Ед.измерения")},
-                             QAbstractItemView::SingleSelection);
+    pages_[2] = MakeMemberOfList(GridPages);
     GridPages->addTab(pages_[0], QStringLiteral("Состав"));
     GridPages->addTab(pages_[1], QStringLiteral("Рецептура"));
     GridPages->addTab(pages_[2], QStringLiteral("Входит в состав"));
@@ -281,6 +278,38 @@ void TfrmComposites::BuildLayout() {
             zones_->Grid->NotifyDependants();
         UpdateActions();
     });
+}
+
+// "Входит в состав": the composite, then its composition and recipe shares under their bands; the
+// ellipsis of a share's content opens that share's information.
+QTreeWidget* TfrmComposites::MakeMemberOfList(QWidget* parent) {
+    auto* list = new TBandedList(parent);
+    list->setObjectName(QStringLiteral("grdMemberOf"));
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setHeaderLabels({QStringLiteral("Композиционный материал"), QStringLiteral("Содержание"),
+                           QStringLiteral("Ед.измерения"), QStringLiteral("Содержание"),
+                           QStringLiteral("Ед.измерения")});
+    list->AddBand(QString(), 0, 1);
+    list->AddBand(QStringLiteral("Состав"), 1, 2);
+    list->AddBand(QStringLiteral("Рецептура"), 3, 2);
+    auto* ellipsis = new TEllipsisDelegate(
+        [this, list](const QModelIndex& cell) {
+            QTreeWidgetItem* item = list->topLevelItem(cell.row());
+            auto* link = dynamic_cast<TComposite*>(item ? ObjectOfItem(item) : nullptr);
+            if (!link || link->isDeleted())
+                return;
+            ShowErrorsOf([&] {
+                if (TCompositePart* share =
+                        cell.column() == 1 ? link->GetPartSostav() : link->GetPartRecept())
+                    ShowObjectInfo(share);
+            });
+        },
+        list);
+    list->setItemDelegateForColumn(1, ellipsis);
+    list->setItemDelegateForColumn(3, ellipsis);
+    return list;
 }
 
 void TfrmComposites::BuildCommands() {

@@ -5,6 +5,7 @@
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/access/Admin.h"
 #include "Client/tools/common/ToolWindow.h"
+#include "Client/tools/composites/BandedList.h"
 #include "Client/tools/composites/ComponentEditor.h"
 #include "Client/tools/composites/Composites.h"
 #include "Client/ui/BoldTreeView.h"
@@ -17,6 +18,7 @@
 #include "testsupport/catalogue/ScopedRights.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -256,6 +258,70 @@ TEST_F(CompositesWindowTest, DoubleClickChangesInEditModeAndInformsOtherwise) {
     EXPECT_EQ(opened[1].first, c.laminate);
     RegisterEditor(TEditorKind::CompositePartEditor, {});
     RegisterEditor(TEditorKind::MaterialWizard, {});
+}
+
+// "Входит в состав" groups its share columns under the bands "Состав" and "Рецептура", which keep to
+// their columns when a column is resized; the ellipsis of a share's content opens the information of
+// that share of the clicked row, a click beside it or on a unit opens nothing.
+TEST_F(CompositesWindowTest, MemberOfBandsGroupTheSharesAndTheEllipsisInforms) {
+    std::vector<std::pair<osys::Object*, bool>> opened;
+    RegisterEditor(TEditorKind::CompositePartEditor,
+                   [&](osys::Object* object, const TNewObjectParams& params) {
+                       opened.emplace_back(object, params.Settings.Mode == dmInform);
+                       return object;
+                   });
+    InstallEditorDispatch();
+    // The resin is a component of both composites: two rows, by the composite's name.
+    TComposite* prepregResin = CompositeContent::Link(c.prepreg, c.resin);
+    Open(c.resin, [&](TfrmComposites* w) {
+        AtPage(w, c.resin, 2);
+        auto* list = qobject_cast<TBandedList*>(w->Page(2));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(Column(list, 0), (QStringList{"Препрег", "Стеклотекстолит"}));
+        QHeaderView* columns = list->header();
+        QHeaderView* bands = list->Bands();
+        columns->resizeSection(1, 140);
+        ASSERT_EQ(bands->count(), 3);
+        const struct {
+            const char* caption;
+            int first, last;
+        } spans[] = {{"", 0, 0}, {"Состав", 1, 2}, {"Рецептура", 3, 4}};
+        for (int b = 0; b < 3; ++b) {
+            SCOPED_TRACE(spans[b].caption);
+            EXPECT_EQ(bands->model()->headerData(b, Qt::Horizontal).toString(), spans[b].caption);
+            EXPECT_EQ(bands->sectionViewportPosition(b), columns->sectionViewportPosition(spans[b].first));
+            EXPECT_EQ(bands->sectionViewportPosition(b) + bands->sectionSize(b),
+                      columns->sectionViewportPosition(spans[b].last) + columns->sectionSize(spans[b].last));
+        }
+        EXPECT_LE(bands->geometry().bottom(), columns->geometry().top());
+        EXPECT_GT(bands->height(), 0);
+
+        const struct {
+            int row, column;
+            bool button;
+            osys::Object* informed;
+        } clicks[] = {
+            {0, 1, true, prepregResin->GetPartSostav()},
+            {0, 3, true, prepregResin->GetPartRecept()},
+            {1, 1, true, c.laminateResin->GetPartSostav()},
+            {1, 3, true, c.laminateResin->GetPartRecept()},
+            {1, 1, false, nullptr},
+            {1, 2, true, nullptr},
+        };
+        for (const auto& click : clicks) {
+            SCOPED_TRACE(testing::Message() << "row " << click.row << " column " << click.column
+                                            << (click.button ? " button" : " text"));
+            opened.clear();
+            const QRect cell = list->visualRect(list->model()->index(click.row, click.column));
+            const QPoint at = click.button ? QPoint(cell.right() - 3, cell.center().y())
+                                           : QPoint(cell.left() + 4, cell.center().y());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            using Opened = std::vector<std::pair<osys::Object*, bool>>;
+            const Opened expected = click.informed ? Opened{{click.informed, true}} : Opened{};
+            EXPECT_EQ(opened, expected);
+        }
+    });
+    RegisterEditor(TEditorKind::CompositePartEditor, {});
 }
 
 TEST_F(CompositesWindowTest, ShowInTreeLocatesTheComponent) {
