@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
+#include <optional>
 
 using namespace compositestest;
 
@@ -481,6 +482,56 @@ TEST_F(CompositesWindowTest, DraggingANodeCarriesItsLocation) {
             EXPECT_EQ(w->TreeObject(), dragged);
         }
     });
+}
+
+// A start element the tree hides, by the composites view or by the user's categories, is not selected
+// and the user is told why (the reasons of mask 7); one the tree shows opens without a word.
+TEST_F(CompositesWindowTest, HiddenStartElementIsExplained) {
+    TUserConfig* config = space.GetCurrentConfig();
+    ASSERT_NE(config, nullptr);
+    const struct {
+        const char* name;
+        bool compositesView, categoryRefused;
+        osys::Object* start;
+        const char* reason; // none: shown
+    } rows[] = {
+        {"shown", false, false, c.resin, nullptr},
+        {"a component only, under the composites view", true, false, c.resin, "композитов"},
+        {"a composite, under the composites view", true, false, c.laminate, nullptr},
+        {"refused by a category", false, true, c.prepreg, "категориям"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.Clear();
+        config->SetCompositesAbilityChecked(row.compositesView);
+        std::optional<testsupport::ScopedRights> rights;
+        if (row.categoryRefused) {
+            // Made here: a category's state is read once it is stored.
+            auto* category = testsupport::Catalogue::make<TAdmCategory>(*space.GetSystem());
+            category->SetName(QStringLiteral("Скрытые"));
+            category->GetHavingObject().Add(c.prepreg);
+            space.SystemPersistence()->save();
+            rights.emplace(
+                std::vector<testsupport::ScopedRights::TAsk>{{category->GetBoldID(), TdmAdmin::akView}});
+            category->SetIsNew(false);
+            ASSERT_FALSE(c.prepreg->GetCategoriesPermited());
+        }
+        Open(row.start, [&](TfrmComposites* w) {
+            EXPECT_EQ(w->ActionAbility->isChecked(), row.compositesView);
+            if (row.reason)
+                EXPECT_NE(w->TreeObject(), row.start);
+            else
+                EXPECT_EQ(w->TreeObject(), row.start);
+        });
+        if (row.reason) {
+            EXPECT_EQ(dialogs.MessageTexts(), QStringList{ObjectNotFoundText(row.start, 7)});
+            EXPECT_TRUE(dialogs.MessageTexts().value(0).contains(QString::fromUtf8(row.reason)));
+        } else {
+            EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+        }
+        delete ExistingComposites();
+    }
+    config->SetCompositesAbilityChecked(false);
 }
 
 TEST_F(CompositesWindowTest, FastSearchFindsInTheTree) {
