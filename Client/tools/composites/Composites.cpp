@@ -12,6 +12,7 @@
 #include "Client/tools/common/ToolDeclarations.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/tools/common/ToolWindow.h"
+#include "Client/tools/common/ToolZonedWindow.h"
 #include "Client/tools/common/TwoTreeFrame.h"
 #include "Client/tools/composites/BandedList.h"
 #include "Client/tools/composites/ComponentEditor.h"
@@ -161,25 +162,14 @@ TfrmComposites::TfrmComposites(QWidget* parent) : TObjectSpaceForm(parent) {
     setWindowTitle(QStringLiteral("Композиционные материалы"));
     resize(900, 640);
     SetHelpContext(kHelpContext);
-    editMode_ = std::make_unique<TToolEditMode>(this, CompositesEditModeSpec());
-    editMode_->OnChanged = [this] {
-        // Every zone takes the mode.
-        if (zones_)
-            zones_->SetEditMode(EditMode());
-        UpdateActions();
-    };
-    BuildLayout();
-    BuildCommands();
-    zones_ = std::make_unique<TCompositesZonesManager>(this);
-    zones_->SetActiveZone(nullptr);
-    UpdateActions();
+    SetUpToolZones(this, CompositesEditModeSpec(), editMode_, zones_, [this] {
+        BuildLayout();
+        BuildCommands();
+    });
 }
 
 TfrmComposites::~TfrmComposites() {
-    editMode_->OnChanged = nullptr;
-    editMode_->Leave();
-    zones_->Activate(false);
-    zones_.reset();
+    TearDownToolZones(*editMode_, zones_);
     Tree->SetBoldHandle(nullptr);
     Tree->SetReferenceHandle(nullptr);
 }
