@@ -4,13 +4,15 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStandardItemModel>
 
 // ---- TBandedList ----
 
-TBandedList::TBandedList(QWidget* parent) : QTreeWidget(parent), bandModel_(0, 0) {
+TBandedList::TBandedList(QWidget* parent) : QTreeWidget(parent) {
     bands_ = new QHeaderView(Qt::Horizontal, this);
     bands_->setObjectName(QStringLiteral("hdrBands"));
-    bands_->setModel(&bandModel_);
+    bandModel_ = new QStandardItemModel(0, 0, bands_);
+    bands_->setModel(bandModel_);
     bands_->setSectionsClickable(false);
     bands_->setSectionResizeMode(QHeaderView::Fixed);
     bands_->hide();
@@ -20,10 +22,16 @@ TBandedList::TBandedList(QWidget* parent) : QTreeWidget(parent), bandModel_(0, 0
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { FitBands(); });
 }
 
+// The column header and the scroll bar outlive the bands' spans while the list's children go.
+TBandedList::~TBandedList() {
+    disconnect(header(), nullptr, this, nullptr);
+    disconnect(horizontalScrollBar(), nullptr, this, nullptr);
+}
+
 void TBandedList::AddBand(const QString& caption, int first, int count) {
     spans_.push_back({first, count});
-    bandModel_.setColumnCount(int(spans_.size()));
-    bandModel_.setHeaderData(int(spans_.size()) - 1, Qt::Horizontal, caption);
+    bandModel_->setColumnCount(int(spans_.size()));
+    bandModel_->setHeaderData(int(spans_.size()) - 1, Qt::Horizontal, caption);
     bands_->show();
     updateGeometries();
 }

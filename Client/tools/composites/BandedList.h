@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <functional>
 #include <vector>
 
 class QHeaderView;
+class QStandardItemModel;
 
 // A flat list whose columns are grouped under bands: a header row of band captions over the column
 // header, each band as wide as its columns and scrolled with them.
@@ -14,6 +14,7 @@ class TBandedList : public QTreeWidget {
     Q_OBJECT
 public:
     explicit TBandedList(QWidget* parent = nullptr);
+    ~TBandedList() override;
     // A band over `count` columns from `first`; bands are added left to right.
     void AddBand(const QString& caption, int first, int count);
     QHeaderView* Bands() const { return bands_; }
@@ -29,7 +30,7 @@ private:
         int count;
     };
     QHeaderView* bands_;
-    QStandardItemModel bandModel_;
+    QStandardItemModel* bandModel_; // the band captions, owned by the band row
     std::vector<Span> spans_;
 };
 
