@@ -3,6 +3,7 @@
 #include "Client/core/DialogTools.h"
 #include "Client/core/ShellUtils.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Composites.h"
@@ -11,7 +12,9 @@
 #include "Client/tools/common/ToolDeclarations.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/tools/common/ToolWindow.h"
+#include "Client/tools/common/ToolZonedWindow.h"
 #include "Client/tools/common/TwoTreeFrame.h"
+#include "Client/tools/composites/BandedList.h"
 #include "Client/tools/composites/ComponentEditor.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -159,25 +162,14 @@ TfrmComposites::TfrmComposites(QWidget* parent) : TObjectSpaceForm(parent) {
     setWindowTitle(QStringLiteral("Композиционные материалы"));
     resize(900, 640);
     SetHelpContext(kHelpContext);
-    editMode_ = std::make_unique<TToolEditMode>(this, CompositesEditModeSpec());
-    editMode_->OnChanged = [this] {
-        // Every zone takes the mode.
-        if (zones_)
-            zones_->SetEditMode(EditMode());
-        UpdateActions();
-    };
-    BuildLayout();
-    BuildCommands();
-    zones_ = std::make_unique<TCompositesZonesManager>(this);
-    zones_->SetActiveZone(nullptr);
-    UpdateActions();
+    SetUpToolZones(this, CompositesEditModeSpec(), editMode_, zones_, [this] {
+        BuildLayout();
+        BuildCommands();
+    });
 }
 
 TfrmComposites::~TfrmComposites() {
-    editMode_->OnChanged = nullptr;
-    editMode_->Leave();
-    zones_->Activate(false);
-    zones_.reset();
+    TearDownToolZones(*editMode_, zones_);
     Tree->SetBoldHandle(nullptr);
     Tree->SetReferenceHandle(nullptr);
 }
@@ -200,6 +192,13 @@ void TfrmComposites::BuildLayout() {
     Tree->setHeaderHidden(true);
     Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tree->SetNodeExpansion(osys::NodeExpansion::neDemand);
+    // A dragged node carries its location, for the favourites and the other windows that take one.
+    Tree->setDragEnabled(true);
+    Tree->SetDragDataFactory([this]() -> QMimeData* {
+        osys::Object* object = TreeObject();
+        const QString text = LocationOf(object);
+        return text.isEmpty() ? nullptr : new TLocationDragObject(text, &object->space());
+    });
     const TCatalogueTreeDeclaration& declaration =
         ToolDeclarations(QStringLiteral("composites")).Tree(QStringLiteral("btvComposites"));
     Tree->GetBoldProperties()->setNodeDescriptions(declaration.nodes);
@@ -243,11 +242,7 @@ void TfrmComposites::BuildLayout() {
                                       QStringLiteral("Ед.измерения")};
     pages_[0] = MakeToolList(GridPages, "grdSostav", shareHeaders, QAbstractItemView::SingleSelection);
     pages_[1] = MakeToolList(GridPages, "grdRecept", shareHeaders, QAbstractItemView::SingleSelection);
-    pages_[2] = MakeToolList(GridPages, "grdMemberOf",
-                             {QStringLiteral("Композиционный материал"), QStringLiteral("Состав: Содержание"),
-                              QStringLiteral("Состав: Ед.измерения"), QStringLiteral("Рецептура: Содержание"),
-                              QStringLiteral("Рецептура: Ед.измерения")},
-                             QAbstractItemView::SingleSelection);
+    pages_[2] = MakeMemberOfList(GridPages);
     GridPages->addTab(pages_[0], QStringLiteral("Состав"));
     GridPages->addTab(pages_[1], QStringLiteral("Рецептура"));
     GridPages->addTab(pages_[2], QStringLiteral("Входит в состав"));
@@ -273,6 +268,38 @@ void TfrmComposites::BuildLayout() {
             zones_->Grid->NotifyDependants();
         UpdateActions();
     });
+}
+
+// "Входит в состав": the composite, then its composition and recipe shares under their bands; the
+// ellipsis of a share's content opens that share's information.
+QTreeWidget* TfrmComposites::MakeMemberOfList(QWidget* parent) {
+    auto* list = new TBandedList(parent);
+    list->setObjectName(QStringLiteral("grdMemberOf"));
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setHeaderLabels({QStringLiteral("Композиционный материал"), QStringLiteral("Содержание"),
+                           QStringLiteral("Ед.измерения"), QStringLiteral("Содержание"),
+                           QStringLiteral("Ед.измерения")});
+    list->AddBand(QString(), 0, 1);
+    list->AddBand(QStringLiteral("Состав"), 1, 2);
+    list->AddBand(QStringLiteral("Рецептура"), 3, 2);
+    auto* ellipsis = new TEllipsisDelegate(
+        [this, list](const QModelIndex& cell) {
+            QTreeWidgetItem* item = list->topLevelItem(cell.row());
+            auto* link = dynamic_cast<TComposite*>(item ? ObjectOfItem(item) : nullptr);
+            if (!link || link->isDeleted())
+                return;
+            ShowErrorsOf([&] {
+                if (TCompositePart* share =
+                        cell.column() == 1 ? link->GetPartSostav() : link->GetPartRecept())
+                    ShowObjectInfo(share);
+            });
+        },
+        list);
+    list->setItemDelegateForColumn(1, ellipsis);
+    list->setItemDelegateForColumn(3, ellipsis);
+    return list;
 }
 
 void TfrmComposites::BuildCommands() {

@@ -130,6 +130,7 @@ protected:
 private:
     void BuildLayout();
     void BuildCommands();
+    QTreeWidget* MakeMemberOfList(QWidget* parent);
     void ApplyViewCommands();
     void TreeChanged();
     void RebuildTree();

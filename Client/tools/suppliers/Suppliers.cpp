@@ -11,6 +11,7 @@
 #include "Client/tools/common/ToolDeclarations.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/tools/common/ToolWindow.h"
+#include "Client/tools/common/ToolZonedWindow.h"
 #include "Client/tools/suppliers/SupplierProducts.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"
@@ -190,27 +191,21 @@ TfrmSuppliers::TfrmSuppliers(QWidget* parent) : TObjectSpaceForm(parent) {
     TToolEditModeSetup setup;
     setup.rightsRow = kRightsRow;
     setup.resource = QStringLiteral("tools.suppliers");
-    editMode_ = std::make_unique<TToolEditMode>(this, setup);
-    editMode_->OnChanged = [this] {
-        // The comment is stored when editing ends, before the editor turns read-only.
-        if (!EditMode())
-            StoreComment();
-        if (zones_)
-            zones_->SetEditMode(EditMode());
-        UpdateActions();
-    };
-    BuildLayout();
-    BuildCommands();
-    zones_ = std::make_unique<TSuppliersZonesManager>(this);
-    zones_->SetActiveZone(nullptr);
-    UpdateActions();
+    SetUpToolZones(
+        this, setup, editMode_, zones_,
+        [this] {
+            BuildLayout();
+            BuildCommands();
+        },
+        [this] {
+            // The comment is stored when editing ends, before the editor turns read-only.
+            if (!EditMode())
+                StoreComment();
+        });
 }
 
 TfrmSuppliers::~TfrmSuppliers() {
-    editMode_->OnChanged = nullptr;
-    editMode_->Leave();
-    zones_->Activate(false);
-    zones_.reset();
+    TearDownToolZones(*editMode_, zones_);
     for (TcxBoldTreeView* tree : {Tree, MaterialTree, InstanceTree}) {
         tree->SetBoldHandle(nullptr);
         tree->SetVariables(nullptr);

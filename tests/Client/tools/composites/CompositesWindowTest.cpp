@@ -2,7 +2,10 @@
 // page kinds, the commands' enabling, adding, changing and removing components with their locks, edit
 // mode and the settings.
 #include "Client/core/multiuser/ResourceCompetition.h"
+#include "Client/core/space/LocationObjects.h"
 #include "Client/model/access/Admin.h"
+#include "Client/tools/common/ToolWindow.h"
+#include "Client/tools/composites/BandedList.h"
 #include "Client/tools/composites/ComponentEditor.h"
 #include "Client/tools/composites/Composites.h"
 #include "Client/ui/BoldTreeView.h"
@@ -15,6 +18,7 @@
 #include "testsupport/catalogue/ScopedRights.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +27,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
+#include <optional>
 
 using namespace compositestest;
 
@@ -256,6 +261,70 @@ TEST_F(CompositesWindowTest, DoubleClickChangesInEditModeAndInformsOtherwise) {
     RegisterEditor(TEditorKind::MaterialWizard, {});
 }
 
+// "Входит в состав" groups its share columns under the bands "Состав" and "Рецептура", which keep to
+// their columns when a column is resized; the ellipsis of a share's content opens the information of
+// that share of the clicked row, a click beside it or on a unit opens nothing.
+TEST_F(CompositesWindowTest, MemberOfBandsGroupTheSharesAndTheEllipsisInforms) {
+    std::vector<std::pair<osys::Object*, bool>> opened;
+    RegisterEditor(TEditorKind::CompositePartEditor,
+                   [&](osys::Object* object, const TNewObjectParams& params) {
+                       opened.emplace_back(object, params.Settings.Mode == dmInform);
+                       return object;
+                   });
+    InstallEditorDispatch();
+    // The resin is a component of both composites: two rows, by the composite's name.
+    TComposite* prepregResin = CompositeContent::Link(c.prepreg, c.resin);
+    Open(c.resin, [&](TfrmComposites* w) {
+        AtPage(w, c.resin, 2);
+        auto* list = qobject_cast<TBandedList*>(w->Page(2));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(Column(list, 0), (QStringList{"Препрег", "Стеклотекстолит"}));
+        QHeaderView* columns = list->header();
+        QHeaderView* bands = list->Bands();
+        columns->resizeSection(1, 140);
+        ASSERT_EQ(bands->count(), 3);
+        const struct {
+            const char* caption;
+            int first, last;
+        } spans[] = {{"", 0, 0}, {"Состав", 1, 2}, {"Рецептура", 3, 4}};
+        for (int b = 0; b < 3; ++b) {
+            SCOPED_TRACE(spans[b].caption);
+            EXPECT_EQ(bands->model()->headerData(b, Qt::Horizontal).toString(), spans[b].caption);
+            EXPECT_EQ(bands->sectionViewportPosition(b), columns->sectionViewportPosition(spans[b].first));
+            EXPECT_EQ(bands->sectionViewportPosition(b) + bands->sectionSize(b),
+                      columns->sectionViewportPosition(spans[b].last) + columns->sectionSize(spans[b].last));
+        }
+        EXPECT_LE(bands->geometry().bottom(), columns->geometry().top());
+        EXPECT_GT(bands->height(), 0);
+
+        const struct {
+            int row, column;
+            bool button;
+            osys::Object* informed;
+        } clicks[] = {
+            {0, 1, true, prepregResin->GetPartSostav()},
+            {0, 3, true, prepregResin->GetPartRecept()},
+            {1, 1, true, c.laminateResin->GetPartSostav()},
+            {1, 3, true, c.laminateResin->GetPartRecept()},
+            {1, 1, false, nullptr},
+            {1, 2, true, nullptr},
+        };
+        for (const auto& click : clicks) {
+            SCOPED_TRACE(testing::Message() << "row " << click.row << " column " << click.column
+                                            << (click.button ? " button" : " text"));
+            opened.clear();
+            const QRect cell = list->visualRect(list->model()->index(click.row, click.column));
+            const QPoint at = click.button ? QPoint(cell.right() - 3, cell.center().y())
+                                           : QPoint(cell.left() + 4, cell.center().y());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            using Opened = std::vector<std::pair<osys::Object*, bool>>;
+            const Opened expected = click.informed ? Opened{{click.informed, true}} : Opened{};
+            EXPECT_EQ(opened, expected);
+        }
+    });
+    RegisterEditor(TEditorKind::CompositePartEditor, {});
+}
+
 TEST_F(CompositesWindowTest, ShowInTreeLocatesTheComponent) {
     Open(c.laminate, [&](TfrmComposites* w) {
         AtPage(w, c.laminate, 0);
@@ -389,6 +458,79 @@ TEST_F(CompositesWindowTest, AbilityCommandKeepsItsStateInTheConfiguration) {
     });
     delete ExistingComposites();
     Open(nullptr, [&](TfrmComposites* w) { EXPECT_TRUE(w->ActionAbility->isChecked()); });
+    config->SetCompositesAbilityChecked(false);
+}
+
+// A node dragged with the mouse carries its own location, also when another node was selected; the
+// location reads back to that node's object.
+TEST_F(CompositesWindowTest, DraggingANodeCarriesItsLocation) {
+    Open(c.laminate, [&](TfrmComposites* w) {
+        for (osys::Object* dragged :
+             {static_cast<osys::Object*>(c.resin), static_cast<osys::Object*>(c.composites),
+              static_cast<osys::Object*>(c.laminate)}) {
+            SCOPED_TRACE(DisplayOfObject(dragged).toStdString());
+            const QPersistentModelIndex node =
+                TAbsTreeElementTreeViewManager::LocateNode(w->Tree, dragged, false).Index();
+            ASSERT_TRUE(node.isValid());
+            TAbsTreeElementTreeViewManager::LocateNode(w->Tree, c.laminate, false);
+            std::unique_ptr<QMimeData> data = tooltest::DragItem(w->Tree, node);
+            ASSERT_TRUE(data);
+            std::unique_ptr<TLocationObject> location = TLocationObject::CreateFromText(
+                TLocationDragObject::LocationText(data.get()), space.GetSystem());
+            ASSERT_TRUE(location);
+            EXPECT_EQ(location->GetTarget(), dragged);
+            EXPECT_EQ(w->TreeObject(), dragged);
+        }
+    });
+}
+
+// A start element the tree hides, by the composites view or by the user's categories, is not selected
+// and the user is told why (the reasons of mask 7); one the tree shows opens without a word.
+TEST_F(CompositesWindowTest, HiddenStartElementIsExplained) {
+    TUserConfig* config = space.GetCurrentConfig();
+    ASSERT_NE(config, nullptr);
+    const struct {
+        const char* name;
+        bool compositesView, categoryRefused;
+        osys::Object* start;
+        const char* reason; // none: shown
+    } rows[] = {
+        {"shown", false, false, c.resin, nullptr},
+        {"a component only, under the composites view", true, false, c.resin, "композитов"},
+        {"a composite, under the composites view", true, false, c.laminate, nullptr},
+        {"refused by a category", false, true, c.prepreg, "категориям"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dialogs.Clear();
+        config->SetCompositesAbilityChecked(row.compositesView);
+        std::optional<testsupport::ScopedRights> rights;
+        if (row.categoryRefused) {
+            // Made here: a category's state is read once it is stored.
+            auto* category = testsupport::Catalogue::make<TAdmCategory>(*space.GetSystem());
+            category->SetName(QStringLiteral("Скрытые"));
+            category->GetHavingObject().Add(c.prepreg);
+            space.SystemPersistence()->save();
+            rights.emplace(
+                std::vector<testsupport::ScopedRights::TAsk>{{category->GetBoldID(), TdmAdmin::akView}});
+            category->SetIsNew(false);
+            ASSERT_FALSE(c.prepreg->GetCategoriesPermited());
+        }
+        Open(row.start, [&](TfrmComposites* w) {
+            EXPECT_EQ(w->ActionAbility->isChecked(), row.compositesView);
+            if (row.reason)
+                EXPECT_NE(w->TreeObject(), row.start);
+            else
+                EXPECT_EQ(w->TreeObject(), row.start);
+        });
+        if (row.reason) {
+            EXPECT_EQ(dialogs.MessageTexts(), QStringList{ObjectNotFoundText(row.start, 7)});
+            EXPECT_TRUE(dialogs.MessageTexts().value(0).contains(QString::fromUtf8(row.reason)));
+        } else {
+            EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+        }
+        delete ExistingComposites();
+    }
     config->SetCompositesAbilityChecked(false);
 }
 
