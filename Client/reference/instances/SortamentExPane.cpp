@@ -37,11 +37,18 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
+#include <vector>
 
 const char* const TfrmSortamentEx::kInstancesExpression =
     "sortamentEx->select((sortamentMaterial=varSortamentMaterial) and visible)->orderby(derivedOrder)";
@@ -109,6 +116,84 @@ public:
 
 private:
     std::function<void(QPainter*, const QStyleOptionViewItem&, const QModelIndex&)> draw_;
+};
+
+// The application's look for the instance grid's scroll bars, the groove drawn from a picture kept
+// while its size, orientation, state and palette stay the same. Paging through the grid moves only the
+// slider, while the groove's gradient and long edge lines are what the raster engine spreads over
+// worker threads on every paint: waking them for each page cost more than drawing the page's rows.
+// A style that draws no groove of its own (or a transient one, which animates) is drawn as it is.
+class TGrooveKeepingStyle : public QProxyStyle {
+public:
+    explicit TGrooveKeepingStyle(QObject* owner)
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {
+        setParent(owner);
+    }
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar || !(bar->subControls & SC_ScrollBarGroove) ||
+            bar->rect.isEmpty() || styleHint(SH_ScrollBar_Transient, option, widget)) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const Groove key{bar->rect.size(),       ratio,           bar->orientation,
+                         bar->direction,         int(bar->state), int(bar->activeSubControls),
+                         bar->palette.cacheKey()};
+        auto it = std::find_if(grooves_.begin(), grooves_.end(),
+                               [&key](const auto& kept) { return kept.first == key; });
+        if (it == grooves_.end()) {
+            // One per orientation is what a grid shows; a changed size or palette replaces its own.
+            if (grooves_.size() >= 4)
+                grooves_.erase(grooves_.begin());
+            QImage picture((QSizeF(bar->rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            QStyleOptionSlider groove = *bar;
+            groove.rect = QRect(QPoint(0, 0), bar->rect.size());
+            groove.subControls = SC_ScrollBarGroove;
+            {
+                QPainter canvas(&picture);
+                QProxyStyle::drawComplexControl(control, &groove, &canvas, widget);
+            }
+            // An opaque groove (the usual) is kept without alpha: it is then copied onto the window
+            // rather than blended line by line.
+            if (Opaque(picture))
+                picture = picture.convertToFormat(QImage::Format_RGB32);
+            grooves_.emplace_back(key, std::move(picture));
+            it = std::prev(grooves_.end());
+        }
+        painter->drawImage(bar->rect.topLeft(), it->second);
+        QStyleOptionSlider rest = *bar;
+        rest.subControls &= ~SC_ScrollBarGroove;
+        QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+    }
+
+private:
+    static bool Opaque(const QImage& picture) {
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(line[x]) != 255)
+                    return false;
+        }
+        return true;
+    }
+    struct Groove {
+        QSize size;
+        qreal ratio = 1.0;
+        Qt::Orientation orientation = Qt::Vertical;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        int state = 0;
+        int active = 0;
+        qint64 palette = 0;
+        bool operator==(const Groove& o) const {
+            return size == o.size && ratio == o.ratio && orientation == o.orientation &&
+                   direction == o.direction && state == o.state && active == o.active && palette == o.palette;
+        }
+    };
+    mutable std::vector<std::pair<Groove, QImage>> grooves_;
 };
 
 class TSizesDelegate : public QStyledItemDelegate {
@@ -226,6 +311,12 @@ void TfrmSortamentEx::FormCreate() {
     tv->verticalHeader()->setMinimumSectionSize(1);
     tv->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tv->setShowGrid(false);
+    // Kept by the style manager ("tag" -1): the style draws the application's look.
+    auto* scrollBarStyle = new TGrooveKeepingStyle(this);
+    for (QScrollBar* bar : {tv->verticalScrollBar(), tv->horizontalScrollBar()}) {
+        bar->setStyle(scrollBarStyle);
+        bar->setProperty("tag", -1);
+    }
     auto draw = [this](QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
         auto* instance = dynamic_cast<TSortamentEx*>(tv->GetObject(index.row()));
         const bool selected = (option.state & QStyle::State_Selected) && tv->hasFocus();

@@ -21,9 +21,11 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 using namespace instancetest;
 
@@ -261,6 +263,57 @@ TEST_F(SortamentExPaneTest, DrawsDesignationsAndTheStatusColumn) {
     QCoreApplication::processEvents();
     form->tv->grab();
     EXPECT_GT(form->PicturesBuilt(), built) << "new drawing settings, new pictures";
+}
+
+// The grid's scroll bar keeps its groove between paints, yet draws as it does in the application's own
+// style, while the user moves to the last and the first row with the keys and after the palette or the
+// window's size changes.
+TEST_F(SortamentExPaneTest, ScrollBarDrawsAsTheApplicationsWhilePaging) {
+    Work(rows[0], false);
+    host.resize(400, 90);
+    QScrollBar* bar = form->tv->verticalScrollBar();
+    const auto same = [&](const char* step) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(bar->isVisible() && bar->maximum() > 0) << step << ": the grid scrolls";
+        // Twice: the first paint may make the groove's picture, the second draws the kept one.
+        const QImage first = bar->grab().toImage();
+        const QImage kept = bar->grab().toImage();
+        QStyle* own = bar->style();
+        bar->setStyle(QApplication::style());
+        const QImage plain = bar->grab().toImage();
+        bar->setStyle(own);
+        EXPECT_EQ(first, plain) << step;
+        EXPECT_EQ(kept, plain) << step;
+    };
+    const struct {
+        const char* step;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    } steps[] = {
+        {"bound", 0, {}, {}, [&] { return bar->value() == 0; }},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, {}, [&] { return bar->value() == bar->maximum(); }},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, {}, [&] { return bar->value() == 0; }},
+        {"a new palette",
+         0,
+         {},
+         [&] {
+             QPalette palette = bar->palette();
+             palette.setColor(QPalette::Button, QColor(30, 120, 60));
+             palette.setColor(QPalette::Window, QColor(200, 180, 40));
+             bar->setPalette(palette);
+         },
+         [] { return true; }},
+        {"a taller window", 0, {}, [&] { host.resize(400, 130); }, [] { return true; }}};
+    for (const auto& s : steps) {
+        if (s.key)
+            Key(s.key, s.modifiers);
+        if (s.change)
+            s.change();
+        EXPECT_TRUE(s.shown()) << s.step << ": value " << bar->value() << " of " << bar->maximum();
+        same(s.step);
+    }
 }
 
 // Command states over tab, edit mode, active zone, selection, focused status, rights and options.
