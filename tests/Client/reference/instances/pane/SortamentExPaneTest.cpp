@@ -514,8 +514,9 @@ TEST_F(SortamentExPaneTest, CreatingThroughTheInsertKey) {
         Key(Qt::Key_Insert);
         EXPECT_EQ(M->GetAbility(), c.abilityAfter) << c.status;
         EXPECT_EQ(InValidateMaterialList(M), c.listedAfter) << c.status;
-        if (made)
+        if (made) {
             EXPECT_EQ(form->GetFocusedSortamentEx(), made) << "the new instance is focused";
+        }
     }
 }
 
