@@ -454,7 +454,17 @@ TEST_F(CoatingMainTest, SelectBroadcastsTheLocationAndAnswersTheLastChoice) {
     TCommandRecorder recorder;
     TFormManager manager(nullptr);
     manager.Forms << &recorder;
-    auto prepare = [&](TfrmCoatingMain* w) { w->Manager = &manager; };
+    TFormManager* own = nullptr;
+    auto prepare = [&](TfrmCoatingMain* w) {
+        if (w->Manager != &manager)
+            own = w->Manager;
+        w->Manager = &manager;
+    };
+    // The window outlives this manager: it reports to its own again when the test ends.
+    const auto restore = qScopeGuard([&] {
+        if (TfrmCoatingMain* w = ExistingCoatingMain(); w && w->Manager == &manager)
+            w->Manager = own;
+    });
     // No list: hidden, nothing chosen.
     EXPECT_EQ(Open(c.groupZinc,
                    [&](TfrmCoatingMain* w) {
@@ -582,8 +592,9 @@ TEST_F(CoatingMainTest, CoatingKindsCommandOpensTheCatalogueInTheToolsMode) {
         reftest::OnShow<TfrmCoatingManager> manager(
             [&](TfrmCoatingManager* m) { editable.push_back(m->Editable()); });
         Open(nullptr, [&](TfrmCoatingMain* w) {
-            if (editing)
+            if (editing) {
                 ASSERT_TRUE(w->SetCoatingEditMode(true));
+            }
             ASSERT_TRUE(w->ActionCoatingKinds->isEnabled());
             w->ActionCoatingKinds->trigger();
         });
