@@ -18,6 +18,7 @@
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
+#include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "tests/Client/tools/coatings/CoatingFixture.h"
 #include "tests/Client/reference/suppliers/WindowRun.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -627,6 +629,29 @@ TEST_F(CoatingMainTest, ViewSettingsSurviveClosingAndReopening) {
         EXPECT_TRUE(w->ActionSearchBar->isChecked());
         EXPECT_FALSE(w->InfoPanel->isVisibleTo(w));
         EXPECT_FALSE(w->Trees->RightStrip()->isVisibleTo(w));
+    });
+}
+
+// Escape typed into the fast-search field gives the focus back to the tree the search runs in, the
+// material tree or the coating tree, and leaves the window open.
+TEST_F(CoatingMainTest, EscapeInTheSearchFieldReturnsToTheActiveTree) {
+    Open(nullptr, [&](TfrmCoatingMain* w) {
+        if (!w->ActionSearchBar->isChecked())
+            w->ActionSearchBar->trigger();
+        QLineEdit* edit = w->Trees->SearchBox()->GetEdit();
+        for (TcxBoldTreeView* tree : {w->Trees->Left(), w->Trees->Right()}) {
+            SCOPED_TRACE(tree->objectName().toStdString());
+            Focus(tree);
+            ASSERT_EQ(w->Trees->Active(), tree);
+            Focus(edit);
+            ASSERT_TRUE(edit->hasFocus());
+            QTest::keyClicks(edit, QStringLiteral("Zn"));
+            QTest::keyClick(edit, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(tree->hasFocus());
+            EXPECT_EQ(w->Trees->Active(), tree);
+        }
     });
 }
 
