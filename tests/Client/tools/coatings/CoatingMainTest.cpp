@@ -521,8 +521,6 @@ TEST_F(CoatingMainTest, SelectBroadcastsTheLocationAndAnswersTheLastChoice) {
     EXPECT_EQ(Open(
                   c.ownZinc, [&](TfrmCoatingMain* w) { w->ActionExit->trigger(); }, Api(true)),
               nullptr);
-    ExistingCoatingMain()->Manager = nullptr;
-    manager.Forms.clear();
 }
 
 // ---- Other commands --------------------------------------------------------------------------------
