@@ -119,6 +119,17 @@ void ApplyComponentProcessors(QObject* component, bool editable) {
 
 // ---- Managed forms ---------------------------------------------------------------------------------
 
+namespace {
+// The form managers that exist. A freed form leaves the lists of each of them, whichever manager its
+// Manager names by then: a form put into a second manager's list, or whose Manager was pointed
+// elsewhere, would otherwise stay in a list as a freed pointer.
+QList<TFormManager*>& LiveFormManagers() {
+    // Never freed: a manager of an application that is itself a static ends after the other statics.
+    static auto* managers = new QList<TFormManager*>;
+    return *managers;
+}
+} // namespace
+
 TManagedForm::TManagedForm(QWidget* parent) : QDialog(parent) {
     if (TCustomApplication* app = ApplicationInstance()) {
         Session = app->ActiveClient();
@@ -133,10 +144,13 @@ TManagedForm::TManagedForm(QWidget* parent) : QDialog(parent) {
 }
 
 TManagedForm::~TManagedForm() {
-    if (registered_ && Manager) {
-        Manager->FormDestroyed(this);
-        Manager->Forms.removeAll(this);
-        Manager->ShownForms.removeAll(this);
+    const QList<TFormManager*> managers = LiveFormManagers();
+    for (TFormManager* manager : managers) {
+        if (manager->Forms.contains(this)) {
+            manager->FormDestroyed(this);
+            manager->Forms.removeAll(this);
+        }
+        manager->ShownForms.removeAll(this);
     }
 }
 
@@ -255,12 +269,18 @@ void TManagedForm::FormClosed() {
 
 // ---- Form manager ----------------------------------------------------------------------------------
 
-TFormManager::TFormManager(TCustomApplication* application) : application_(application) {}
+TFormManager::TFormManager(TCustomApplication* application) : application_(application) {
+    LiveFormManagers().append(this);
+}
 
 TFormManager::~TFormManager() {
-    // Forms that outlive the manager no longer report to it.
-    for (TManagedForm* form : Forms)
-        form->Manager = nullptr;
+    LiveFormManagers().removeOne(this);
+    // Forms that outlive the manager no longer report to it; a form listed here that reports to
+    // another manager keeps that one.
+    for (const QList<TManagedForm*>* list : {&Forms, &ShownForms})
+        for (TManagedForm* form : *list)
+            if (form->Manager == this)
+                form->Manager = nullptr;
 }
 
 void TFormManager::BeforeShow(TManagedForm* form) {

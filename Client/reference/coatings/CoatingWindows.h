@@ -16,6 +16,7 @@ class QAction;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
+class QTabWidget;
 class QTreeWidget;
 class TAbsTreeElementCutPasteManager;
 class TcxBoldTreeView;
@@ -40,11 +41,13 @@ public:
     // The summary: "Основные параметры" with the trimmed name and the schema.
     void FillSummary(TqorWizard* driver);
 
+    QTabWidget* pcMain = nullptr; // the first step's tab "Общие атрибуты" with the name and the group
     QWidget* pnPattern = nullptr;
     QLineEdit* edSchema = nullptr;
     QPushButton* btnSetup = nullptr;
 
 private:
+    void PutFieldsOnTab();
     void Setup();
 };
 

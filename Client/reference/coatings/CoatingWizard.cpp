@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,6 +67,7 @@ TfrmCoatingWizard::TfrmCoatingWizard(QWidget* parent)
                     LocalizeString(QStringLiteral("Основные сведения")));
     // The description has a step of its own rather than the place under the name.
     delete pnDescription;
+    PutFieldsOnTab();
     QWidget* descriptionEditor = nullptr;
     QWidget* descriptionStep = MakeDescriptionPanel(this, descriptionEditor);
     pnDescription = descriptionEditor;
@@ -93,6 +95,22 @@ TfrmCoatingWizard::TfrmCoatingWizard(QWidget* parent)
     };
     Wizard->OnSetup = [this](TkxCustomWizard*) { ShowSchema(); };
     connect(btnSetup, &QPushButton::clicked, this, [this] { Setup(); });
+}
+
+void TfrmCoatingWizard::PutFieldsOnTab() {
+    auto* step = static_cast<QBoxLayout*>(pnMain->layout());
+    // The name and group rows are the step's first item: taken out, the rows keep their widgets, which
+    // the tab's page adopts with the layout.
+    QLayout* fields = step->takeAt(0)->layout();
+    pcMain = new QTabWidget(pnMain);
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    auto* common = new QWidget;
+    common->setObjectName(QStringLiteral("tsCommon"));
+    auto* page = new QVBoxLayout(common);
+    page->addLayout(fields);
+    page->addStretch(1);
+    pcMain->addTab(common, LocalizeString(QStringLiteral("Общие атрибуты")));
+    step->insertWidget(0, pcMain, 1);
 }
 
 void TfrmCoatingWizard::SetRootObject(osys::Object* object) {

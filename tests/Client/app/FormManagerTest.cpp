@@ -139,6 +139,46 @@ TEST_F(FormManagerTest, NotificationsAndBroadcasts) {
     EXPECT_EQ(last.told, 1) << "a failing form does not stop the broadcast";
 }
 
+// A freed form leaves every list that held it: those of the manager it was made under, also after
+// another manager that listed it went first (which leaves the form reporting to its own manager) and
+// after its Manager was pointed at another manager that showed it.
+TEST_F(FormManagerTest, FreedFormLeavesEveryListThatHeldIt) {
+    TFormManager* manager = app->FormManager();
+    struct Case {
+        const char* label;
+        bool listedByAnother, shownByAnother;
+    } cases[] = {{"the manager it was made under", false, false},
+                 {"listed by another manager that went first", true, false},
+                 {"shown through another manager", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto other = std::make_unique<TFormManager>(nullptr);
+        auto* form = new TfrmFavoritesStandIn;
+        ASSERT_EQ(manager->Forms.value(0), form);
+        form->show();
+        if (c.listedByAnother) {
+            other->Forms << form;
+            other->ShownForms << form;
+            other.reset();
+            EXPECT_EQ(form->Manager, manager);
+        }
+        if (c.shownByAnother) {
+            form->Manager = other.get();
+            form->hide();
+            form->show();
+            ASSERT_EQ(other->ShownForms.value(0), form);
+        }
+        delete form;
+        EXPECT_FALSE(manager->Forms.contains(form));
+        EXPECT_FALSE(manager->ShownForms.contains(form));
+        if (other)
+            EXPECT_FALSE(other->ShownForms.contains(form));
+        // A failing run leaves no freed form for the manager's end to touch.
+        manager->Forms.removeAll(form);
+        manager->ShownForms.removeAll(form);
+    }
+}
+
 TEST_F(FormManagerTest, MinimisedSessionWindowHidesAndComesBackOnActivation) {
     RegisterClientFormClass([] { return new TTestClientForm; });
     auto* session = new TqorClient(app, space, nullptr);

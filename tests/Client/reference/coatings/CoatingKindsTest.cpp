@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -115,10 +116,11 @@ protected:
 
 // ---- The wizard ----
 
-// A new kind: the caption, the three steps and the summary with their help topics, the summary of the
-// name and the schema; "Готово" stores the kind in the group with a pattern of its own.
+// A new kind: the caption, the three steps and the summary with their help topics, the name and the
+// group on the first step's tab "Общие атрибуты", the summary of the name and the schema; "Готово"
+// stores the kind in the group with a pattern of its own.
 TEST_F(CoatingKinds, WizardStepsHelpAndSummary) {
-    QStringList captions, summary;
+    QStringList captions, summary, tabs;
     std::vector<int> help;
     QString title;
     reftest::OnWizard<TfrmCoatingWizard> on([&](TfrmCoatingWizard* f, TkxWizardForm* w) {
@@ -127,6 +129,13 @@ TEST_F(CoatingKinds, WizardStepsHelpAndSummary) {
         TypeName(f, QStringLiteral("  Никелевое "));
         for (int i = 0; i < 4; ++i) {
             captions << w->Wizard()->Steps().GetCurrent()->Caption();
+            // The tab shown on this step with the fields it holds: "caption:name,group".
+            QTabWidget* tab = f->pcMain;
+            QString shown = tab && tab->isVisible() ? tab->tabText(tab->currentIndex()) + ":" : QString();
+            for (QWidget* field : {f->edName, static_cast<QWidget*>(f->edPartOf)})
+                if (tab && tab->currentWidget()->isAncestorOf(field) && field->isVisible())
+                    shown += field->objectName() + ",";
+            tabs << shown;
             w->ActionHelp->trigger();
             if (i < 3)
                 w->ActionNext->trigger();
@@ -142,6 +151,7 @@ TEST_F(CoatingKinds, WizardStepsHelpAndSummary) {
                                                "Введите назначение вида покрытия и дополнительные указания",
                                                "Настройте шаблон обозначения"}));
     EXPECT_EQ(help, (std::vector<int>{814, 815, 816, 817}));
+    EXPECT_EQ(tabs, (QStringList{"Общие атрибуты:edName,edPartOf,", "", "", ""}));
     ASSERT_TRUE(made->GetDesignationPattern());
     EXPECT_EQ(summary, QStringList{QStringLiteral("Наименование|Шаблон обозначения=Никелевое|") +
                                    made->GetDesignationPattern()->GetShema()});

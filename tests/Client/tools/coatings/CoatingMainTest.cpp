@@ -18,6 +18,7 @@
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
+#include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "tests/Client/tools/coatings/CoatingFixture.h"
 #include "tests/Client/reference/suppliers/WindowRun.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -454,7 +456,17 @@ TEST_F(CoatingMainTest, SelectBroadcastsTheLocationAndAnswersTheLastChoice) {
     TCommandRecorder recorder;
     TFormManager manager(nullptr);
     manager.Forms << &recorder;
-    auto prepare = [&](TfrmCoatingMain* w) { w->Manager = &manager; };
+    TFormManager* own = nullptr;
+    auto prepare = [&](TfrmCoatingMain* w) {
+        if (w->Manager != &manager)
+            own = w->Manager;
+        w->Manager = &manager;
+    };
+    // The window outlives this manager: it reports to its own again when the test ends.
+    const auto restore = qScopeGuard([&] {
+        if (TfrmCoatingMain* w = ExistingCoatingMain(); w && w->Manager == &manager)
+            w->Manager = own;
+    });
     // No list: hidden, nothing chosen.
     EXPECT_EQ(Open(c.groupZinc,
                    [&](TfrmCoatingMain* w) {
@@ -509,8 +521,6 @@ TEST_F(CoatingMainTest, SelectBroadcastsTheLocationAndAnswersTheLastChoice) {
     EXPECT_EQ(Open(
                   c.ownZinc, [&](TfrmCoatingMain* w) { w->ActionExit->trigger(); }, Api(true)),
               nullptr);
-    ExistingCoatingMain()->Manager = nullptr;
-    manager.Forms.clear();
 }
 
 // ---- Other commands --------------------------------------------------------------------------------
@@ -582,8 +592,9 @@ TEST_F(CoatingMainTest, CoatingKindsCommandOpensTheCatalogueInTheToolsMode) {
         reftest::OnShow<TfrmCoatingManager> manager(
             [&](TfrmCoatingManager* m) { editable.push_back(m->Editable()); });
         Open(nullptr, [&](TfrmCoatingMain* w) {
-            if (editing)
+            if (editing) {
                 ASSERT_TRUE(w->SetCoatingEditMode(true));
+            }
             ASSERT_TRUE(w->ActionCoatingKinds->isEnabled());
             w->ActionCoatingKinds->trigger();
         });
@@ -616,6 +627,29 @@ TEST_F(CoatingMainTest, ViewSettingsSurviveClosingAndReopening) {
         EXPECT_TRUE(w->ActionSearchBar->isChecked());
         EXPECT_FALSE(w->InfoPanel->isVisibleTo(w));
         EXPECT_FALSE(w->Trees->RightStrip()->isVisibleTo(w));
+    });
+}
+
+// Escape typed into the fast-search field gives the focus back to the tree the search runs in, the
+// material tree or the coating tree, and leaves the window open.
+TEST_F(CoatingMainTest, EscapeInTheSearchFieldReturnsToTheActiveTree) {
+    Open(nullptr, [&](TfrmCoatingMain* w) {
+        if (!w->ActionSearchBar->isChecked())
+            w->ActionSearchBar->trigger();
+        QLineEdit* edit = w->Trees->SearchBox()->GetEdit();
+        for (TcxBoldTreeView* tree : {w->Trees->Left(), w->Trees->Right()}) {
+            SCOPED_TRACE(tree->objectName().toStdString());
+            Focus(tree);
+            ASSERT_EQ(w->Trees->Active(), tree);
+            Focus(edit);
+            ASSERT_TRUE(edit->hasFocus());
+            QTest::keyClicks(edit, QStringLiteral("Zn"));
+            QTest::keyClick(edit, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(tree->hasFocus());
+            EXPECT_EQ(w->Trees->Active(), tree);
+        }
     });
 }
 
