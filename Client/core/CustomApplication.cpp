@@ -137,7 +137,6 @@ TManagedForm::TManagedForm(QWidget* parent) : QDialog(parent) {
     }
     if (Manager) {
         Manager->Forms.prepend(this);
-        registered_ = true;
         Manager->FormCreated(this);
     }
     Placed = true;

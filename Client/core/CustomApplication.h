@@ -148,7 +148,6 @@ private:
 
     int helpContext_ = 0;
     bool localized_ = false;
-    bool registered_ = false;
     bool inShownForms_ = false;
 };
 
