@@ -291,7 +291,8 @@ void TfrmCodification::Build() {
     tvItems->setContextMenuPolicy(Qt::CustomContextMenu);
     rightLayout->addWidget(tvItems, 1);
     // The ellipsis of "Элемент шаблона", on the focused row: the item's codes.
-    ItemCodes = new TCodificationSubObjectDelegate(tvItems);
+    ItemCodes = new TGridEllipsisDelegate({}, tvItems);
+    ItemCodes->ShowOnCurrentRowOf(tvItems);
     ItemCodes->Enabled = [this](const QModelIndex&) { return ActionAllCodes->isEnabled(); };
     ItemCodes->Pressed = [this](const QModelIndex&) { ActionAllCodes->trigger(); };
     tvItems->setItemDelegateForColumn(1, ItemCodes);

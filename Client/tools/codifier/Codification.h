@@ -22,7 +22,7 @@ class QToolBar;
 class QTreeView;
 class QVBoxLayout;
 class TcxBoldTreeView;
-class TCodificationSubObjectDelegate;
+class TGridEllipsisDelegate;
 class TCodificationGroup;
 class TCodificationObject;
 class TCodificationTemplate;
@@ -124,7 +124,7 @@ public:
     QLabel* lbTemplate = nullptr;
     QLabel* lbGroupCode = nullptr;
     QTreeView* tvItems = nullptr;
-    TCodificationSubObjectDelegate* ItemCodes = nullptr; // the ellipsis of "Элемент шаблона"
+    TGridEllipsisDelegate* ItemCodes = nullptr; // the ellipsis of "Элемент шаблона"
     QWidget* pnlObjects = nullptr;
     QTreeView* tvObjects = nullptr;
     QLabel* lbStatusImage = nullptr;

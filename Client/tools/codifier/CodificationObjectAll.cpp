@@ -8,6 +8,7 @@
 #include "Client/tools/codifier/CodificationDataModule.h"
 #include "Client/tools/codifier/CodificationDelete.h"
 #include "Client/tools/common/ToolWindow.h"
+#include "Client/ui/grids/GridViews.h"
 #include "Client/ui/grids/GroupingProxy.h"
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/handles/Followers.h"
@@ -78,52 +79,6 @@ void TCodificationCodeDelegate::initStyleOption(QStyleOptionViewItem* option,
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.column() == codeColumn_ && Red && Red(index))
         option->palette.setColor(QPalette::Text, Qt::red);
-}
-
-// ---- the sub-object cell ----
-
-TCodificationSubObjectDelegate::TCodificationSubObjectDelegate(QAbstractItemView* view)
-    : QStyledItemDelegate(view), view_(view) {}
-
-QRect TCodificationSubObjectDelegate::ButtonRect(const QRect& cell) {
-    const int side = cell.height();
-    return QRect(cell.right() - side + 1, cell.top(), side, side);
-}
-
-bool TCodificationSubObjectDelegate::HasButton(const QModelIndex& index) const {
-    const QModelIndex current = view_->currentIndex();
-    return index.isValid() && current.isValid() && current.row() == index.row() &&
-           current.parent() == index.parent();
-}
-
-void TCodificationSubObjectDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                           const QModelIndex& index) const {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (!HasButton(index))
-        return;
-    QStyleOptionButton button;
-    button.rect = ButtonRect(option.rect);
-    button.text = QStringLiteral("...");
-    button.state = QStyle::State_Raised;
-    if (Enabled && Enabled(index))
-        button.state |= QStyle::State_Enabled;
-    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
-}
-
-bool TCodificationSubObjectDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
-                                                 const QStyleOptionViewItem& option,
-                                                 const QModelIndex& index) {
-    if (event->type() == QEvent::MouseButtonRelease && HasButton(index)) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            ButtonRect(option.rect).contains(mouse->position().toPoint())) {
-            if (Enabled && Enabled(index) && Pressed)
-                Pressed(index);
-            return true;
-        }
-    }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 // ---- the window ----
@@ -227,7 +182,8 @@ TfrmCodificationObjectAll::TfrmCodificationObjectAll(TObjectSpace* space, QWidge
 
         // The sub-object's button: its information, under the same condition as deleting the code
         // apart from the editing right.
-        auto* subObject = new TCodificationSubObjectDelegate(tvAllCodes);
+        auto* subObject = new TGridEllipsisDelegate({}, tvAllCodes);
+        subObject->ShowOnCurrentRowOf(tvAllCodes);
         subObject->Enabled = [this](const QModelIndex& index) {
             return SubObjectPermits(allModel_->objectAt(SourceIndex(index).row()));
         };

@@ -57,28 +57,6 @@ private:
     int codeColumn_;
 };
 
-// An ellipsis cell of the codifier's grids (the all-codes grid's sub-object, the codifier's template
-// item): on the focused row an ellipsis button at the cell's right edge; a click on it runs Pressed
-// when Enabled allows.
-class TCodificationSubObjectDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    explicit TCodificationSubObjectDelegate(QAbstractItemView* view);
-    std::function<bool(const QModelIndex& index)> Enabled;
-    std::function<void(const QModelIndex& index)> Pressed;
-    // Where the button of a cell is: a square at its right edge.
-    static QRect ButtonRect(const QRect& cell);
-    bool HasButton(const QModelIndex& index) const;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-
-private:
-    QAbstractItemView* view_;
-};
-
 class TfrmCodificationObjectAll : public TObjectSpaceForm, public ITrackedForm {
     Q_OBJECT
 public:

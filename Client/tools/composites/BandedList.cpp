@@ -1,12 +1,8 @@
 #include "Client/tools/composites/BandedList.h"
 
-#include <QApplication>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
-
-// ---- TBandedList ----
 
 TBandedList::TBandedList(QWidget* parent) : QTreeWidget(parent) {
     bands_ = new QHeaderView(Qt::Horizontal, this);
@@ -58,37 +54,4 @@ void TBandedList::updateGeometries() {
     bands_->setGeometry(area.left(), area.top() - headerHeight - bandHeight, area.width(), bandHeight);
     header()->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
     FitBands();
-}
-
-// ---- TEllipsisDelegate ----
-
-QRect TEllipsisDelegate::ButtonRect(const QRect& cell) {
-    const int width = qMin(cell.height(), 20);
-    return QRect(cell.right() - width + 1, cell.top(), width, cell.height());
-}
-
-void TEllipsisDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const {
-    QStyleOptionViewItem text = option;
-    text.rect.setRight(ButtonRect(option.rect).left() - 1);
-    QStyledItemDelegate::paint(painter, text, index);
-    QStyleOptionButton button;
-    button.rect = ButtonRect(option.rect);
-    button.text = QStringLiteral("…");
-    button.state = QStyle::State_Enabled;
-    QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
-}
-
-bool TEllipsisDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
-                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            ButtonRect(option.rect).contains(mouse->position().toPoint())) {
-            if (handler_)
-                handler_(index);
-            return true;
-        }
-    }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
-#include <functional>
 #include <vector>
 
 class QHeaderView;
@@ -32,22 +30,4 @@ private:
     QHeaderView* bands_;
     QStandardItemModel* bandModel_; // the band captions, owned by the band row
     std::vector<Span> spans_;
-};
-
-// Cells with an ellipsis button at their right end; a left click on the button calls the handler with
-// the cell, a click elsewhere in the cell is the list's as usual.
-class TEllipsisDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using THandler = std::function<void(const QModelIndex& cell)>;
-    TEllipsisDelegate(THandler handler, QObject* parent)
-        : QStyledItemDelegate(parent), handler_(std::move(handler)) {}
-    static QRect ButtonRect(const QRect& cell);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-
-private:
-    THandler handler_;
 };

@@ -23,6 +23,7 @@
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/TreeExplorerAdapters.h"
+#include "Client/ui/grids/GridViews.h"
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -284,7 +285,7 @@ QTreeWidget* TfrmComposites::MakeMemberOfList(QWidget* parent) {
     list->AddBand(QString(), 0, 1);
     list->AddBand(QStringLiteral("Состав"), 1, 2);
     list->AddBand(QStringLiteral("Рецептура"), 3, 2);
-    auto* ellipsis = new TEllipsisDelegate(
+    auto* ellipsis = new TGridEllipsisDelegate(
         [this, list](const QModelIndex& cell) {
             QTreeWidgetItem* item = list->topLevelItem(cell.row());
             auto* link = dynamic_cast<TComposite*>(item ? ObjectOfItem(item) : nullptr);

@@ -18,8 +18,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QSet>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -37,50 +35,23 @@ const osys::ClassInfo* ClassNamed(TObjectSpace* space, const char* name) {
 
 // A member cell of the result grid: bold when it holds the start element, with an ellipsis button at
 // its right end that opens the information dialog of the cell's object.
-class TMemberCellDelegate : public QStyledItemDelegate {
+class TMemberCellDelegate : public TGridEllipsisDelegate {
 public:
     TMemberCellDelegate(TfrmPartOfPairs* window, QObject* parent)
-        : QStyledItemDelegate(parent), window_(window) {}
-
-    static QRect ButtonRect(const QRect& cell) {
-        const int w = qMin(cell.height(), 20);
-        return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
-    }
+        : TGridEllipsisDelegate(
+              [window](const QModelIndex& index) {
+                  auto* pair = dynamic_cast<TAbsCouple*>(window->ResultGrid->GetObject(index.row()));
+                  if (osys::Object* object = TfrmPartOfPairs::MemberOf(pair, index.column());
+                      object && window->ShowInformation)
+                      window->ShowInformation(object);
+              },
+              parent),
+          window_(window) {}
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
+        TGridEllipsisDelegate::initStyleOption(option, index);
         if (window_->StartCell(index.row(), index.column()))
             option->font.setBold(true);
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem cell = option;
-        cell.rect.setRight(ButtonRect(option.rect).left() - 1);
-        QStyledItemDelegate::paint(painter, cell, index);
-        QStyleOptionButton button;
-        button.rect = ButtonRect(option.rect);
-        button.text = QStringLiteral("…");
-        button.state = QStyle::State_Enabled;
-        QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
-    }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton && ButtonRect(option.rect).contains(mouse->pos())) {
-                if (osys::Object* object = ObjectAt(index); object && window_->ShowInformation)
-                    window_->ShowInformation(object);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
-
-    osys::Object* ObjectAt(const QModelIndex& index) const {
-        auto* pair = dynamic_cast<TAbsCouple*>(window_->ResultGrid->GetObject(index.row()));
-        return TfrmPartOfPairs::MemberOf(pair, index.column());
     }
 
 private:

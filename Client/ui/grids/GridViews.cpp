@@ -161,6 +161,57 @@ bool TGridCheckBoxDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
     return true;
 }
 
+// ---- TGridEllipsisDelegate ----
+
+TGridEllipsisDelegate::TGridEllipsisDelegate(TCellHandler pressed, QObject* parent)
+    : QStyledItemDelegate(parent), Pressed(std::move(pressed)) {}
+
+QRect TGridEllipsisDelegate::ButtonRect(const QRect& cell) {
+    const int width = qMin(cell.height(), 20);
+    return QRect(cell.right() - width + 1, cell.top(), width, cell.height());
+}
+
+bool TGridEllipsisDelegate::HasButton(const QModelIndex& index) const {
+    if (!index.isValid())
+        return false;
+    if (!currentRowOf_)
+        return true;
+    const QModelIndex current = currentRowOf_->currentIndex();
+    return current.isValid() && current.row() == index.row() && current.parent() == index.parent();
+}
+
+void TGridEllipsisDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    if (!HasButton(index)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem text = option;
+    text.rect.setRight(ButtonRect(option.rect).left() - 1);
+    QStyledItemDelegate::paint(painter, text, index);
+    QStyleOptionButton button;
+    button.rect = ButtonRect(option.rect);
+    button.text = QStringLiteral("…");
+    button.state = QStyle::State_Raised;
+    if (!Enabled || Enabled(index))
+        button.state |= QStyle::State_Enabled;
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
+}
+
+bool TGridEllipsisDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                        const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() == QEvent::MouseButtonRelease && HasButton(index)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && ButtonRect(option.rect).contains(mouse->position().toPoint())) {
+            if (Pressed && (!Enabled || Enabled(index)))
+                Pressed(index);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
 // ---- GridTableView ----
 
 GridTableView::GridTableView(QWidget* parent) : QTableView(parent) {

@@ -87,6 +87,30 @@ private:
     QString unchecked_;
 };
 
+// A cell with an ellipsis button at its right end, the text beside it. A left click on the button
+// runs Pressed with the cell when Enabled allows (no Enabled: always); a click elsewhere in the cell
+// is the view's as usual. With a view given to ShowOnCurrentRowOf only that view's current row shows
+// the button; otherwise every cell of the column does.
+class TGridEllipsisDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using TCellHandler = std::function<void(const QModelIndex& cell)>;
+    explicit TGridEllipsisDelegate(TCellHandler pressed, QObject* parent = nullptr);
+    TCellHandler Pressed;
+    std::function<bool(const QModelIndex& cell)> Enabled;
+    void ShowOnCurrentRowOf(QAbstractItemView* view) { currentRowOf_ = view; }
+    // Where the button of a cell is: at its right end, as high as the cell and at most 20 wide.
+    static QRect ButtonRect(const QRect& cell);
+    bool HasButton(const QModelIndex& index) const;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+private:
+    QPointer<QAbstractItemView> currentRowOf_;
+};
+
 // A table view with the grid operations the windows call. Records are the model's rows.
 class GridTableView : public QTableView {
     Q_OBJECT

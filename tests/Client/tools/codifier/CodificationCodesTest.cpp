@@ -7,6 +7,7 @@
 #include "Client/tools/codifier/CodificationTSV.h"
 #include "Client/tools/codifier/CodificationTSVFrame.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/grids/GridViews.h"
 #include "Client/ui/grids/GroupingProxy.h"
 #include "Client/ui/kxLocator.h"
 #include "platform/objectsystem/handles/Followers.h"
@@ -268,7 +269,7 @@ TEST_F(CodificationCodesTest, TheSubObjectButtonOpensTheInformationOfTheFocusedR
     w.Setup(false, c.gradeTable, nullptr, nullptr);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    auto* button = qobject_cast<TCodificationSubObjectDelegate*>(w.tvAllCodes->itemDelegateForColumn(0));
+    auto* button = qobject_cast<TGridEllipsisDelegate*>(w.tvAllCodes->itemDelegateForColumn(0));
     ASSERT_TRUE(button);
     QAbstractItemModel* rows = w.tvAllCodes->model();
     ASSERT_EQ(rows->rowCount(), 2);
@@ -289,12 +290,12 @@ TEST_F(CodificationCodesTest, TheSubObjectButtonOpensTheInformationOfTheFocusedR
     } clicks[] = {
         {"the button",
          c.steel,
-         [](const QRect& cell) { return TCodificationSubObjectDelegate::ButtonRect(cell).center(); },
+         [](const QRect& cell) { return TGridEllipsisDelegate::ButtonRect(cell).center(); },
          {c.steel}},
         {"beside the button", c.steel, [](const QRect& cell) { return cell.topLeft() + QPoint(3, 3); }, {}},
         {"a sub-object not permitted",
          other,
-         [](const QRect& cell) { return TCodificationSubObjectDelegate::ButtonRect(cell).center(); },
+         [](const QRect& cell) { return TGridEllipsisDelegate::ButtonRect(cell).center(); },
          {}},
     };
     for (const auto& click : clicks) {

@@ -291,11 +291,11 @@ TEST_F(CodificationWindowTest, TheItemCellsEllipsisOpensTheItemsCodes) {
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     ASSERT_TRUE(w->LocateGroup(c.sheets));
-    auto* ellipsis = qobject_cast<TCodificationSubObjectDelegate*>(w->tvItems->itemDelegateForColumn(1));
+    auto* ellipsis = qobject_cast<TGridEllipsisDelegate*>(w->tvItems->itemDelegateForColumn(1));
     ASSERT_NE(ellipsis, nullptr);
     auto* items = static_cast<osys::ObjectListModel*>(w->tvItems->model());
     const auto onButton = [](const QRect& cell) {
-        return TCodificationSubObjectDelegate::ButtonRect(cell).center();
+        return TGridEllipsisDelegate::ButtonRect(cell).center();
     };
     const auto beside = [](const QRect& cell) { return cell.topLeft() + QPoint(3, 3); };
     const struct {
