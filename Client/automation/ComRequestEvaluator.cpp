@@ -231,6 +231,10 @@ TAPIElements* TCOMClient::APIElements() const {
     return session_ ? session_->GetAPIElements() : nullptr;
 }
 
+QWidget* TCOMClient::CatalogueWindow() {
+    return session_ ? session_->CreateForm() : nullptr;
+}
+
 quint32 TCOMClient::StateCode() const {
     TCustomApplication* app = Application();
     if (!app)

@@ -17,6 +17,7 @@ class ObjectSpace;
 } // namespace osys
 class TAPIElements;
 class TApplicationClientForm;
+class QWidget;
 class TCustomApplication;
 class TObjectSpace;
 class TqorClient;
@@ -34,6 +35,9 @@ public:
     // A request that opens a dialog keeps its "Client" here first, as a selection does.
     virtual void SetCallerWindow(qint64 window) = 0;
     virtual TAPIElements* APIElements() const = 0;
+    // The catalogue window of the connection's session, made (not shown) when it has none yet: the
+    // favourites a client adds to are that window's. None without a session.
+    virtual QWidget* CatalogueWindow() { return nullptr; }
 };
 
 // One named request: Prepare declares the parameters in Evaluator.Params() and may clear Valid;
@@ -172,6 +176,7 @@ public:
     qint64 CallerWindow() const override { return callerWindow_; }
     void SetCallerWindow(qint64 window) override { callerWindow_ = window; }
     TAPIElements* APIElements() const override;
+    QWidget* CatalogueWindow() override;
 
     // The client has gone (released the object or left the bus) while a call of it may still run: a
     // selection running for it ends with false; the object itself goes with its last reference.

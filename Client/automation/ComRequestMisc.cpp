@@ -3,6 +3,7 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/ComRequestTools.h"
+#include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/ConnectionStrings.h"
 #include "Client/core/CustomApplication.h"
@@ -171,10 +172,13 @@ public:
         const qint64 window = client_->Value.toLongLong();
         if (e.Client())
             e.Client()->SetCallerWindow(window);
+        // The favourites' own defaults: "Выбрать" shown and ending the modal run with the entry.
+        TFavoritesOptions defaults;
+        InitFavoritesOptions(defaults);
         QString chosen;
         {
             TForeignOwnerScope owner{quintptr(window)};
-            chosen = picker(e.Client() ? e.Client()->APIElements() : nullptr, 0, nullptr);
+            chosen = picker(e.Client() ? e.Client()->APIElements() : nullptr, defaults.Mode, nullptr);
         }
         e.Response()->attributes()->byName(QStringLiteral("Location"))->setValue(chosen);
     }
@@ -202,8 +206,11 @@ public:
         const auto& add = ClientServices().AddToFavorites;
         if (!add)
             return SetNotImplemented(e);
+        // The favourites refuse a second entry of one object silently in their mode 1 and add it in
+        // mode 0; the request's "duplicates" says the opposite way round whether one is allowed.
+        const int mode = duplicates_->Value.toInt() == 0 ? 1 : 0;
         const int before = ReferenceCount(e);
-        add(text, duplicates_->Value.toInt(), nullptr);
+        add(text, mode, e.Client() ? e.Client()->CatalogueWindow() : nullptr);
         if (ReferenceCount(e) <= before)
             SetRequestError(e, misc::Duplicate, misc::kDuplicate);
     }

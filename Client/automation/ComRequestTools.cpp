@@ -633,8 +633,12 @@ const osys::ClassInfo* ModelClassOf(TComRequestEvaluator& evaluator, const char*
 }
 
 QString NameOf(osys::Object* x) {
-    auto* named = dynamic_cast<TNameAbleObject*>(x);
-    return named ? named->GetName() : QString();
+    if (auto* named = dynamic_cast<TNameAbleObject*>(x))
+        return named->GetName();
+    // Object categories and their groups are named outside the name-able branch of the model.
+    if (auto* element = dynamic_cast<TAdmElement*>(x))
+        return element->GetName();
+    return {};
 }
 
 void SetNotImplemented(TComRequestEvaluator& evaluator) {

@@ -2,6 +2,11 @@
 // one bus of the test's own that starts the program from its service file).
 #include "Client/app/AppMain.h"
 #include "Client/automation/ComRequestEvaluator.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/space/search/qorSearch.h"
+#include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/model/access/Admin.h"
+#include "Client/reference/instances/SortamentExServices.h"
 #include "devtools/demo-catalogue/DemoCatalogue.h"
 #include "platform/automation/BusProtocol.h"
 #include "platform/automation/ClassRegistry.h"
@@ -434,6 +439,129 @@ TEST_F(ProgramOnBus, EachRequestOnCatalogueObjectsAnswersOverTheBus) {
     };
     for (const auto& c : dialogs)
         EXPECT_EQ(ask(c.topic, c.attributes).code, c.code) << c.topic;
+    EXPECT_EQ(program_.state(), QProcess::Running);
+}
+
+// The in-process replies of the program's evaluator over the same catalogue file the program serves.
+class InProcessCatalogue {
+public:
+    InProcessCatalogue() {
+        RegisterQorPatchClasses();
+        if (!TdmAdmin::Instance())
+            TdmAdmin::Create();
+        RegisterCatalogueSearchItemClasses();
+        InstallSortamentExServices();
+        RegisterComRequestTopics();
+        space_.SetConnectionStringSource(
+            [] { return QStringLiteral("Provider=SQLite;Data Source=") + DemoCataloguePath(); });
+        connected_ = space_.ConnectDatabase();
+        evaluator_ = std::make_unique<TComRequestEvaluator>(nullptr, &space_);
+    }
+    bool connected() const { return connected_; }
+    // The reply's XML to a request of flat attributes and, when given, one list attribute of children.
+    QString Reply(const QString& topic, const QList<QPair<QString, QString>>& attributes,
+                  const QString& list = {},
+                  const QList<QPair<QString, QList<QPair<QString, QString>>>>& items = {}) {
+        evaluator_->Request()->setTopic(topic);
+        evaluator_->Request()->attributes()->clear();
+        Fill(evaluator_->Request()->attributes(), attributes, list, items);
+        evaluator_->Evaluate();
+        return evaluator_->Response()->xml();
+    }
+    static void Fill(const Ptr<trelmo::IBOAttributeCollection>& into,
+                     const QList<QPair<QString, QString>>& attributes, const QString& list,
+                     const QList<QPair<QString, QList<QPair<QString, QString>>>>& items) {
+        for (const auto& [name, value] : attributes)
+            into->add(name, value);
+        if (list.isEmpty())
+            return;
+        const auto children = into->add(list, QString())->attributes();
+        for (const auto& [value, arguments] : items) {
+            const auto item = children->add(QStringLiteral("C"), value);
+            for (const auto& [name, argument] : arguments)
+                item->attributes()->add(name, argument);
+        }
+    }
+
+private:
+    TObjectSpace space_;
+    bool connected_ = false;
+    std::unique_ptr<TComRequestEvaluator> evaluator_;
+};
+
+// The command-line client and a bus client get what the program's evaluator answers in process.
+TEST_F(ProgramOnBus, SearchAndClassifierAnswerAsInProcess) {
+    StartProgram();
+    const Dispatch keeper = Unlocked(8);
+    InProcessCatalogue local;
+    ASSERT_TRUE(local.connected());
+
+    const QList<QPair<QString, QString>> classifier{
+        {QStringLiteral("ClassID"), QStringLiteral("MaterialGroup")}};
+    const QString tree = local.Reply(QStringLiteral("Classifier"), classifier);
+    ASSERT_TRUE(tree.contains(QString::fromUtf8("Стали"))) << tree.toStdString();
+    const Run classified = Tool({QStringLiteral("--unlock"), QStringLiteral("8"), kProgId,
+                                 QStringLiteral("Classifier"), QStringLiteral("ClassID=MaterialGroup")});
+    EXPECT_EQ(classified.exitCode, 0) << classified.err.toStdString();
+    EXPECT_EQ(classified.out, tree);
+
+    // The codes as flat attributes: every material of the catalogue.
+    const QList<QPair<QString, QString>> codes{
+        {QStringLiteral("SearchType"), QStringLiteral("5")},
+        {QStringLiteral("SearchContext"), QStringLiteral("0")},
+        {QStringLiteral("RequiredAttributes"), QStringLiteral("Name;code")}};
+    const QString all = local.Reply(QStringLiteral("Search"), codes);
+    ASSERT_FALSE(all.contains(QStringLiteral("errorcode"))) << all.toStdString();
+    ASSERT_TRUE(all.contains(QString::fromUtf8("Д16")) && all.contains(QString::fromUtf8("Сталь 20")))
+        << all.toStdString();
+    const Run searched =
+        Tool({QStringLiteral("--unlock"), QStringLiteral("8"), kProgId, QStringLiteral("Search"),
+              QStringLiteral("SearchType=5"), QStringLiteral("SearchContext=0"),
+              QStringLiteral("RequiredAttributes=Name;code")});
+    EXPECT_EQ(searched.exitCode, 0) << searched.err.toStdString();
+    EXPECT_EQ(searched.out, all);
+
+    // A name condition as a child list, which only a bus client can send.
+    const QList<QPair<QString, QList<QPair<QString, QString>>>> byName{
+        {QStringLiteral("0"),
+         {{QStringLiteral("Condition"), QStringLiteral("0")},
+          {QStringLiteral("Value"), QString::fromUtf8("Сталь 20")}}}};
+    const QString one =
+        local.Reply(QStringLiteral("Search"), codes, QStringLiteral("SearchConditions"), byName);
+    ASSERT_TRUE(one.contains(QString::fromUtf8("Сталь 20"))) << one.toStdString();
+    ASSERT_NE(one, all);
+    const Ptr<trelmo::IBORequest> request = keeper.callObject(pid::GetRequest).as<trelmo::IBORequest>();
+    ASSERT_TRUE(request);
+    request->setTopic(QStringLiteral("Search"));
+    request->attributes()->clear();
+    InProcessCatalogue::Fill(request->attributes(), codes, QStringLiteral("SearchConditions"), byName);
+    keeper.call(pid::Execute);
+    EXPECT_EQ(keeper.callObject(pid::GetResponse).get(trelmo::dispid::response::XML).toString(), one);
+    EXPECT_EQ(program_.state(), QProcess::Running);
+}
+
+// A request whose picker runs a nested event loop leaves the program serving: another client's request
+// is answered while the picker waits; the waiting client is killed at the end.
+TEST_F(ProgramOnBus, AnotherClientIsAnsweredWhileAGroupPickerWaits) {
+    StartProgram();
+    const Dispatch keeper = Unlocked(8);
+    QProcess picking;
+    picking.start(QStringLiteral(VD_AUTOMATION_REQUEST),
+                  {QStringLiteral("--unlock"), QStringLiteral("8"), kProgId, QStringLiteral("SelectGroup"),
+                   QStringLiteral("ClassID=Material"), QStringLiteral("Client=0")});
+    ASSERT_TRUE(picking.waitForStarted(10000));
+    ASSERT_TRUE(WaitFor([] { return ObjectCount() == 2; }, 30000)) << "the picking client connected";
+    // The picking client's call stays open: its picker waits for a user.
+    EXPECT_FALSE(picking.waitForFinished(3000))
+        << picking.readAllStandardOutput().toStdString() << picking.readAllStandardError().toStdString();
+    const Run version =
+        Tool({QStringLiteral("--unlock"), QStringLiteral("8"), kProgId, QStringLiteral("FileVersion")});
+    EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
+    EXPECT_EQ(version.out, InProcessFileVersion());
+    EXPECT_EQ(FileVersionOf(keeper), InProcessFileVersion());
+    EXPECT_EQ(picking.state(), QProcess::Running) << "the picker still waits";
+    picking.kill();
+    picking.waitForFinished(10000);
     EXPECT_EQ(program_.state(), QProcess::Running);
 }
 

@@ -33,7 +33,31 @@ protected:
                 item->SetCode(Q(code));
                 item->SetItemValue(Q(value));
             }
+            // A coating kind assigned to a material with one item of its coating property.
+            auto* coatingProperty = make<TPropDef>();
+            coatingProperty->SetName(Q("Покрытие"));
+            coatingProperty->SetPropType(1);
+            coatingProperty->SetPartOf(finish->GetPartOf());
+            auto* zinced = make<TPropDefEnumItem>();
+            zinced->SetPropDef(coatingProperty);
+            zinced->SetCode(Q("Ц"));
+            zinced->SetItemValue(Q("Цинковое"));
+            auto* zinc = make<TCoating>();
+            zinc->SetName(Q("Цинк"));
+            auto* assignment = make<TCoatingEx>();
+            assignment->SetLeftMember(Find<TMaterial>(Q("Сталь 20")));
+            assignment->SetRightMember(zinc);
+            assignment->SetEnumItem(zinced);
         });
+    }
+    static TCoatingEx* Assignment() {
+        for (osys::Object* o : System().extent(System().model().findClass(QStringLiteral("CoatingEx"))))
+            if (!o->isDeleted())
+                return static_cast<TCoatingEx*>(o);
+        return nullptr;
+    }
+    static QString LocationOf(osys::Object* o, int kind) {
+        return TLocationObject::CreateForObject(o, nullptr, kind)->GetText();
     }
     void TearDown() override {
         TClientServices& s = ClientServices();
@@ -175,7 +199,10 @@ TEST_F(PickerRequests, SelectContextAndCategoryAndFavourites) {
     EXPECT_EQ(category.response->objects()->item(0)->displayName(), Q("Стали"));
 
     QString answer = QStringLiteral("M:V123");
-    ClientServices().SelectFavorite = [&](TAPIElements*, int, QWidget*) { return answer; };
+    ClientServices().SelectFavorite = [&](TAPIElements*, int mode, QWidget*) {
+        EXPECT_EQ(mode, 3) << "the favourites' default mode: the choice ends the modal run";
+        return answer;
+    };
     EXPECT_EQ(Run(QStringLiteral("Selected"), {{"Client", "9"}}).attribute(QStringLiteral("Location")),
               answer);
     answer.clear();
@@ -188,12 +215,12 @@ TEST_F(PickerRequests, AddToSelectedRefusesDuplicatesAndBadLocations) {
     auto* steel = Find<TMaterial>(Q("Сталь 20"));
     const QString location = steel->DefaultLocation();
     ASSERT_FALSE(location.isEmpty());
-    // The favourites as the window keeps them: a second entry of one object only with duplicates 1.
+    // The favourites as the window keeps them: their mode 1 refuses a second entry of one object.
     std::vector<std::pair<QString, int>> added;
     std::set<QString> present;
     ClientServices().AddToFavorites = [&](const QString& text, int flags, QWidget*) {
         added.emplace_back(text, flags);
-        if (flags != 1 && present.count(text))
+        if (flags == 1 && present.count(text))
             return;
         present.insert(text);
         auto* reference = System().create(QStringLiteral("SelReference"));
@@ -214,7 +241,8 @@ TEST_F(PickerRequests, AddToSelectedRefusesDuplicatesAndBadLocations) {
         }
     }
     EXPECT_EQ(added.size(), 3u);
-    EXPECT_EQ(added.front().second, 1) << "duplicates defaults to 1";
+    EXPECT_EQ(added.front().second, 0) << "duplicates defaults to allowing a second entry";
+    EXPECT_EQ(added.back().second, 1) << "duplicates 0 asks the favourites to refuse one";
     added.clear();
     for (const char* bad : {"", "nonsense", "M:V00000000000000000000000000000000"}) {
         const Reply r = Run(QStringLiteral("AddToSelected"), {{"Location", bad}});
@@ -225,6 +253,25 @@ TEST_F(PickerRequests, AddToSelectedRefusesDuplicatesAndBadLocations) {
 
 TEST_F(PickerRequests, SelectCoatingWithoutItsWindow) {
     auto* steel = Find<TMaterial>(Q("Сталь 20"));
+    // The assignment at the location, written as an object of the reply.
+    TCoatingEx* assignment = Assignment();
+    ASSERT_NE(assignment, nullptr);
+    const QString at = LocationOf(assignment, lkCoatingEx);
+    ASSERT_FALSE(at.isEmpty());
+    const Reply found =
+        Run(QStringLiteral("SelectCoating"), {{"Location", at}, {"ShowDialog", "0"}, {"Client", "1"}});
+    EXPECT_EQ(found.code, 0) << found.message.toStdString();
+    ASSERT_EQ(found.response->objects()->count(), 1);
+    EXPECT_EQ(found.response->objects()->item(0)->classId(), Q("CoatingEx"));
+    EXPECT_EQ(found.response->objects()->item(0)->objectId(), ObjectIDOf(assignment));
+    // The coating kind itself is no assignment.
+    EXPECT_EQ(Run(QStringLiteral("SelectCoating"),
+                  {{"Location", LocationOf(assignment->GetRightMember(), lkCoatings)},
+                   {"ShowDialog", "0"},
+                   {"Client", "1"}})
+                  .code,
+              114);
+
     // A location of a material is no coating assignment.
     const Reply material =
         Run(QStringLiteral("SelectCoating"),
@@ -249,6 +296,20 @@ TEST_F(PickerRequests, SelectCoatingOpensTheCoatingsToolAsPicker) {
     EXPECT_EQ(cancelled.response->objects()->count(), 0) << "a cancelled choice answers no object";
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front().start, nullptr);
+    // The assignment at the location is the tool's start; what the tool answers is the reply.
+    opened.clear();
+    TCoatingEx* assignment = Assignment();
+    ASSERT_NE(assignment, nullptr);
+    ClientServices().SelectCoating = [&](const TClientServices::TWindowArgs& args) -> osys::Object* {
+        opened.push_back(args);
+        return args.start;
+    };
+    const Reply kept = Run(QStringLiteral("SelectCoating"),
+                           {{"Location", LocationOf(assignment, lkCoatingEx)}, {"Client", "1"}});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().start, assignment);
+    ASSERT_EQ(kept.response->objects()->count(), 1);
+    EXPECT_EQ(kept.response->objects()->item(0)->objectId(), ObjectIDOf(assignment));
     // A location that is no coating assignment opens the tool without a start.
     opened.clear();
     Run(QStringLiteral("SelectCoating"),

@@ -40,8 +40,10 @@ public:
         stored.push_back(value);
     }
     TAPIElements* APIElements() const override { return nullptr; }
+    QWidget* CatalogueWindow() override { return catalogueWindow; }
 
     qint64 window = 0;
+    QWidget* catalogueWindow = nullptr;
     std::vector<qint64> stored;
 };
 
@@ -82,6 +84,26 @@ struct Reply {
         return lines;
     }
 };
+
+// One request run by the evaluator as a client's call runs it: the topic and attributes set, the reply
+// with its error read back.
+inline Reply RunRequest(TComRequestEvaluator& e, const QString& topic, const std::vector<Attr>& attributes) {
+    e.Request()->setTopic(topic);
+    e.Request()->attributes()->clear();
+    for (const Attr& a : attributes) {
+        const auto added = e.Request()->attributes()->add(a.name, a.value);
+        for (const auto& [name, value] : a.children)
+            added->attributes()->add(name, value);
+    }
+    e.Evaluate();
+    Reply r;
+    r.response = e.Response();
+    if (auto code = r.response->attributes()->find(QStringLiteral("errorcode")))
+        r.code = code->value().toInt();
+    if (auto message = r.response->attributes()->find(QStringLiteral("errormessage")))
+        r.message = message->value();
+    return r;
+}
 
 class Requests : public ::testing::Test {
 protected:
@@ -141,22 +163,7 @@ protected:
     static RecordingClient& Client() { return shared()->client; }
 
     static Reply Run(const QString& topic, const std::vector<Attr>& attributes) {
-        TComRequestEvaluator& e = *shared()->evaluator;
-        e.Request()->setTopic(topic);
-        e.Request()->attributes()->clear();
-        for (const Attr& a : attributes) {
-            const auto added = e.Request()->attributes()->add(a.name, a.value);
-            for (const auto& [name, value] : a.children)
-                added->attributes()->add(name, value);
-        }
-        e.Evaluate();
-        Reply r;
-        r.response = e.Response();
-        if (auto code = r.response->attributes()->find(QStringLiteral("errorcode")))
-            r.code = code->value().toInt();
-        if (auto message = r.response->attributes()->find(QStringLiteral("errormessage")))
-            r.message = message->value();
-        return r;
+        return RunRequest(*shared()->evaluator, topic, attributes);
     }
 
     static QByteArray Digest() { return automationtest::CatalogueDigest(Space().Connection()); }

@@ -27,8 +27,31 @@ struct Condition {
 class SearchRequest : public Requests {
 protected:
     static void SetUpTestSuite() {
-        OpenCatalogue(QStringLiteral("requests_search"),
-                      [](TObjectSpace&) { Find<TMaterial>(Q("Сталь 20"))->SetAbility(1); });
+        OpenCatalogue(QStringLiteral("requests_search"), [](TObjectSpace&) {
+            Find<TMaterial>(Q("Сталь 20"))->SetAbility(1);
+            // A numeric definition whose values are a point, a range around it and a point beyond:
+            // a strong condition wants the value to be the whole range, a partial one inside it.
+            auto* length = make<TPropDef>();
+            length->SetName(Q("Длина заготовки"));
+            length->SetPropType(0);
+            length->SetPartOf(Find<TPropDef>(Q("Масса погонного метра"))->GetPartOf());
+            const struct {
+                const char* material;
+                double min, max;
+                int format; // 1 a value, 2 a range
+            } values[] = {{"Сталь 20", 10, 10, 1}, {"Д16", 5, 20, 2}, {"Ст3", 30, 30, 1}};
+            for (const auto& v : values) {
+                auto* value = make<TPropValue>();
+                value->SetPropDef(length);
+                value->SetPropHavingObject(Find<TMaterial>(Q(v.material)));
+                value->SetFormatType(v.format);
+                value->SetBu_Origin(v.min);
+                value->SetBu_Min(v.min);
+                value->SetBu_Max(v.max);
+                value->SetTextValue(v.format == 1 ? QString::number(v.min)
+                                                  : QStringLiteral("%1..%2").arg(v.min).arg(v.max));
+            }
+        });
     }
 
     static Reply Search(const std::vector<Attr>& attributes, const std::vector<Condition>& conditions = {}) {
@@ -167,6 +190,38 @@ TEST_F(SearchRequest, APropertyConditionOfANumericDefinitionWithPartialIsNotRang
         return s.Result().Count();
     };
     EXPECT_EQ(r.response->objects()->count(), run(false));
+}
+
+TEST_F(SearchRequest, PartialFindsTheRangesHoldingTheValueStrongOnlyTheValueItself) {
+    auto* length = Find<TPropDef>(Q("Длина заготовки"));
+    ASSERT_NE(length, nullptr);
+    const struct {
+        const char* value;
+        const char* partial; // none: left out
+        QStringList found;
+    } cases[] = {
+        {"10", nullptr, {Q("Сталь 20 ГОСТ 1050-2013")}},
+        {"10", "False", {Q("Сталь 20 ГОСТ 1050-2013")}},
+        {"10", "True", {Q("Д16"), Q("Сталь 20 ГОСТ 1050-2013")}},
+        {"15", nullptr, {}},
+        {"15", "True", {Q("Д16")}},
+        {"5", nullptr, {}},
+        {"5", "True", {Q("Д16")}},
+        {"30", nullptr, {Q("Ст3")}},
+        {"30", "True", {Q("Ст3")}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<QString, QString>> arguments{
+            {Q("PropID"), QStringLiteral("P%1").arg(length->id())},
+            {Q("Condition"), Q("0")},
+            {Q("Value"), Q(c.value)}};
+        if (c.partial)
+            arguments.push_back({Q("Partial"), Q(c.partial)});
+        const Reply r = Search({{"SearchType", "5"}, {"SearchContext", "0"}}, {{Q("2"), arguments}});
+        const std::string label = std::string(c.value) + " partial " + (c.partial ? c.partial : "-");
+        EXPECT_EQ(r.code, 0) << label << ": " << r.message.toStdString();
+        EXPECT_EQ(Captions(r), c.found) << label;
+    }
 }
 
 TEST_F(SearchRequest, RequiredAttributesAreLowerCasedMembersOrExpressions) {

@@ -48,6 +48,8 @@ protected:
             };
             field(3, Q("ТУ"), nullptr);
             field(1, QString(), Find<TPropDef>(Q("Диаметр")));
+            // An instance of no pair has no designation pattern, so no picture.
+            make<TSortamentEx>()->SetName(Q("Экземпляр без пары"));
         });
     }
     static QString Key(osys::Object* o) { return QStringLiteral("P%1").arg(o->id()); }
@@ -162,6 +164,16 @@ TEST_F(SortamentRequests, ABitmapOfAnInstanceDecodesToABmp) {
     EXPECT_EQ(MimeBase64(QByteArray(58, 'x')), QString::fromLatin1(QByteArray(57, 'x').toBase64()) +
                                                    QStringLiteral("\r\n") +
                                                    QString::fromLatin1(QByteArray(1, 'x').toBase64()));
+}
+
+TEST_F(SortamentRequests, AnInstanceWithoutAPictureAnswers113AndWritesNoBitmap) {
+    TSortamentEx* lone = InstanceStartingWith(Q("Экземпляр без пары"));
+    ASSERT_NE(lone, nullptr);
+    ASSERT_EQ(lone->GetDerivedDesignationPattern(), nullptr);
+    const Reply r = ExpectRefused(QStringLiteral("GetSortamentExBitMap"), {{"ObjectID", Key(lone)}}, 113,
+                                  Q("Ошибка при выгрузке Bitmap.\"no picture\""), "no pattern");
+    EXPECT_FALSE(r.has(QStringLiteral("BitmapString")));
+    EXPECT_EQ(lone->Font, nullptr) << "the request's font is not kept after a failure either";
 }
 
 TEST_F(SortamentRequests, DefiningSizesAndThePatternsDefinitions) {
