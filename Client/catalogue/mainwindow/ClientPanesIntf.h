@@ -84,6 +84,8 @@ public:
     // paste takes (0 common ... 4 supplier properties), the focused value and its change, and the
     // command that shows where an inherited value comes from.
     virtual void SetViewOptions(int options) {}
+    // Offers or withdraws the analog search (option 64) keeping the other options.
+    virtual void SetAnalogSearch(bool offered) {}
     virtual void SetHolderColumnVisible(bool visible) {}
     virtual void SetPasteDomains(const QSet<int>& domains) {}
     virtual osys::Object* FocusedPropValue() { return nullptr; }

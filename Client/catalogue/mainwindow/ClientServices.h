@@ -4,6 +4,7 @@
 #include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
 
+#include <QIcon>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -128,6 +129,8 @@ struct TClientServices {
         // What the picker offers (1 any definition; 2 and 5 in a search over sortament instances, for a
         // defining size and for another condition); the catalogue gives the kinds their meaning.
         int selectionKind = 1;
+        QIcon icon;       // the caller's window icon; none keeps the program's
+        int helpKind = 0; // the help outside select mode: 0 the catalogue's, 1 and 2 those of the tools
     };
     // The single non-modal manager, on the object space of the owner (a catalogue window) or else the
     // program's. newDefinition: new groups and definitions even without editing; searchBox: the quick

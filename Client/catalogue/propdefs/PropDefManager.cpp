@@ -952,6 +952,8 @@ TPropDefManagerSettings SettingsOf(const TClientServices::TPropDefManagerArgs& a
     s.LocateObject = args.locate;
     s.RootGroup = dynamic_cast<TPropDefGroup*>(args.rootGroup);
     s.PropDefCondition = args.condition;
+    s.Icon = args.icon;
+    s.HelpKind = args.helpKind;
     return s;
 }
 

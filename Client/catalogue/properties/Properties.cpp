@@ -499,6 +499,10 @@ void TfrmProperties::SetViewOptions(int options) {
     UpdateActions();
 }
 
+void TfrmProperties::SetAnalogSearch(bool offered) {
+    SetViewOptions(offered ? ViewOptions | pvoAnalogs : ViewOptions & ~pvoAnalogs);
+}
+
 void TfrmProperties::SetHolderColumnVisible(bool visible) {
     tv->setColumnHidden(colPropHavingObject, !visible);
 }

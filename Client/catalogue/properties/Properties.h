@@ -132,6 +132,7 @@ public:
     void SetPropHavingObject(osys::Object* object) override;
     osys::Object* PropHavingObject() const;
     void SetViewOptions(int options) override;
+    void SetAnalogSearch(bool offered) override;
     void SetShowInherited(bool on) override;
     TPropValue* GetFocusedPropValue();
     quint64 GetValuesHash() override;

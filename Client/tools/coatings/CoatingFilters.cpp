@@ -129,6 +129,7 @@ void TfrmCoatingFilters::Add() {
     args.selectMode = true;
     args.domains = kCoatingPropDefDomains;
     args.condition = QStringLiteral("propType=1");
+    args.icon = windowIcon();
     TCoatingFilter* focused = FocusedFilter();
     args.locate = focused ? static_cast<osys::Object*>(focused->GetPropDef()) : nullptr;
     if (!args.locate)

@@ -45,7 +45,11 @@ namespace {
 constexpr int kRightsRow = 45;
 constexpr int kHelpContext = 919;
 constexpr int kPickerHelpContext = 40;
-constexpr int kPropDefDomain = 16;
+constexpr int kSupplierDomain = 4; // the property domain of suppliers
+constexpr int kPropDefDomain = 1 << kSupplierDomain;
+// The properties panel: tool bar, copy and paste, ordering.
+constexpr int kPropertiesOptions = 50;
+constexpr int kPropDefHelpKind = 2; // the catalogue's help on supplier properties
 
 TSingleInstance<TfrmSuppliers>& Window() {
     static TSingleInstance<TfrmSuppliers> window;
@@ -105,6 +109,12 @@ TcxBoldTreeView* MakeTree(QWidget* parent, const char* name, bool multiSelect) {
     tree->GetBoldProperties()->setNodeDescriptions(Declarations().Tree(QLatin1String(name)).nodes);
     if (TdmCommonUtils* dm = dmCommonUtils())
         tree->SetImages(dm->ImageListTreeView);
+    // The pictures of the catalogue's trees; a sortament-material node shows its material's.
+    tree->SetOnGetImageIndex(TreeNodeImageHandler(false, [](const TBoldTreeNode& node) -> osys::Object* {
+        osys::Object* object = node.Object();
+        osys::Object* product = ProductOfNode(object);
+        return product != object ? product : nullptr;
+    }));
     return tree;
 }
 
@@ -175,6 +185,12 @@ TSuppliersZonesManager::TSuppliersZonesManager(TfrmSuppliers* form)
     Commentary = AddZone<TCommentaryZone>();
     Product = AddZone<TProductZone>();
     Properties = AddToolPropertiesZone(*this, form->PropertiesSite);
+    if (auto* pane = PaneOf<IPropertiesPane>(Properties)) {
+        // Values of supplier properties only are pasted here, and one holder is shown at a time.
+        pane->SetPasteDomains({kSupplierDomain});
+        pane->SetViewOptions(kPropertiesOptions);
+        pane->SetHolderColumnVisible(false);
+    }
 }
 
 void TSuppliersZonesManager::BuildDependencies() {
@@ -437,6 +453,8 @@ void TfrmSuppliers::BuildCommands() {
         args.owner = this;
         args.editing = EditMode();
         args.domains = kPropDefDomain;
+        args.icon = windowIcon();
+        args.helpKind = kPropDefHelpKind;
         if (const auto& manager = ClientServices().PropDefManager)
             manager(args);
     });
@@ -478,6 +496,9 @@ void TfrmSuppliers::SetObjectSpace(TObjectSpace* space) {
     treeHandle_.reset();
     system_.reset();
     TObjectSpaceForm::SetObjectSpace(space);
+    // The properties panel lists nothing until it is bound to the window's space.
+    if (auto* pane = PaneOf<IPropertiesPane>(zones_ ? zones_->Properties : nullptr))
+        pane->SetObjectSpace(space);
     editMode_->Bind(space, StatusBar, kModePanel, ActionEditMode);
     if (space && space->Evaluator()) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
@@ -929,6 +950,8 @@ void TfrmSuppliers::UpdateActions() {
 void TfrmSuppliers::showEvent(QShowEvent* event) {
     TObjectSpaceForm::showEvent(event);
     editMode_->ShowState();
+    if (auto* pane = PaneOf<IPropertiesPane>(zones_->Properties))
+        pane->SetAnalogSearch(false);
     zones_->Activate(true);
     Tree->DisplayAll();
     Tree->setFocus();

@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QToolBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -692,10 +693,14 @@ TEST_F(CoatingMainTest, PropertyDialogAddsRefusesAndRemoves) {
                 EXPECT_EQ(f->FocusedFilter()->GetPropDef(), c.conditions);
                 EXPECT_FALSE(f->btnDelete->isEnabled()) << "the built-in property stays";
                 answer = c.colour;
+                QPixmap picture(16, 16);
+                picture.fill(Qt::darkBlue);
+                f->setWindowIcon(QIcon(picture));
                 Focus(f->Grid);
                 QTest::keyClick(f->Grid, Qt::Key_Insert);
                 ASSERT_EQ(asked.size(), 1u);
                 EXPECT_TRUE(asked[0].selectMode);
+                EXPECT_EQ(asked[0].icon.cacheKey(), f->windowIcon().cacheKey()) << "the window's icon";
                 EXPECT_EQ(asked[0].domains, kCoatingPropDefDomains);
                 EXPECT_EQ(asked[0].condition, "propType=1");
                 EXPECT_EQ(asked[0].locate, c.conditions);

@@ -2,6 +2,8 @@
 // dependencies, the commands per view, edit mode and zone, the comment of the right product, linking
 // and unlinking, the list or tree switch, edit mode and the settings.
 #include "Client/catalogue/mainwindow/ClientServices.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
+#include "Client/catalogue/properties/Properties.h"
 #include "Client/core/DialogService.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/DescriptionServices.h"
@@ -9,6 +11,7 @@
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/tools/suppliers/Suppliers.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/CommonUtils.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/StatusPanelBar.h"
@@ -24,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -545,6 +549,95 @@ TEST_F(SuppliersWindowTest, TreeCommandsReachTheirSlots) {
     });
     EXPECT_EQ(deleted, (std::vector<std::pair<osys::Object*, int>>{{c.traders, 15}, {c.plants, 3}}));
     EXPECT_EQ(domains, std::vector<int>{16});
+}
+
+// "Свойства производителей/поставщиков..." opens the real catalogue on the supplier domain alone, with
+// the tool's icon, the supplier help and the tool's edit mode.
+TEST_F(SuppliersWindowTest, PropDefCatalogueTakesTheToolsIconAndHelp) {
+    RegisterPropDefManager();
+    QPixmap picture(16, 16);
+    picture.fill(Qt::darkGreen);
+    const QIcon icon(picture);
+    for (bool edit : {false, true}) {
+        SCOPED_TRACE(edit);
+        Open([&](TfrmSuppliers* w) {
+            w->setWindowIcon(icon);
+            if (edit)
+                Enter(w);
+            ASSERT_TRUE(w->ActionPropDefs->isEnabled());
+            w->ActionPropDefs->trigger();
+            TfrmPropDefManager* m = ExistingPropDefManager();
+            ASSERT_NE(m, nullptr);
+            EXPECT_TRUE(m->isVisible());
+            EXPECT_EQ(m->windowIcon().cacheKey(), icon.cacheKey());
+            EXPECT_EQ(m->GetHelpContext(), 925);
+            EXPECT_EQ(m->Settings().EditMode, edit);
+            int tabs = 0;
+            for (int i = 0; i < m->pc->count(); ++i)
+                tabs += m->pc->isTabVisible(i) ? 1 : 0;
+            EXPECT_EQ(tabs, 1);
+            EXPECT_EQ(m->pc->currentIndex(), 4) << "the supplier domain";
+            delete m;
+        });
+        delete ExistingSuppliers();
+    }
+}
+
+// The catalogue window's properties panel as the tool docks it: tool bar, copy and paste and ordering
+// only, no "Объект" column, supplier values pasted; showing withdraws the analog search, also when
+// something offered it while the window was hidden.
+TEST_F(SuppliersWindowTest, PropertiesPanelTakesTheToolsOptions) {
+    RegisterPropertiesPanel();
+    TfrmProperties* panel = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Open([&](TfrmSuppliers* w) {
+            ASSERT_NE(w->Zones()->Properties, nullptr);
+            panel = dynamic_cast<TfrmProperties*>(w->Zones()->Properties->GetControl());
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(panel->ViewOptions, 50);
+            EXPECT_TRUE(panel->tv->isColumnHidden(TfrmProperties::colPropHavingObject));
+            EXPECT_EQ(panel->PasteDomains, QSet<int>{4});
+            EXPECT_TRUE(panel->ToolBar->isVisibleTo(panel));
+            EXPECT_FALSE(panel->pnButtons->isVisibleTo(panel));
+            AtSupplier(w, c.works);
+            EXPECT_EQ(panel->PropHavingObject(), c.works);
+            EXPECT_FALSE(panel->ActionAnalogs->isVisible());
+            Enter(w);
+            EXPECT_TRUE(panel->ActionCopy->isVisible());
+            EXPECT_TRUE(panel->ActionOrdering->isVisible());
+            EXPECT_FALSE(panel->ActionChangeFilter->isVisible());
+        });
+        ASSERT_NE(panel, nullptr);
+        // Offered while hidden (the same window serves the next call).
+        static_cast<IPropertiesPane*>(panel)->SetAnalogSearch(true);
+        EXPECT_EQ(panel->ViewOptions, 50 | 64);
+    }
+}
+
+// The nodes of the trees take the catalogue's pictures; a sortament-material node that of its
+// material.
+TEST_F(SuppliersWindowTest, PairNodesShowTheirMaterialsPicture) {
+    Open([&](TfrmSuppliers* w) {
+        AtSupplier(w, c.works);
+        EXPECT_NE(w->Tree->GetSelected().ImageIndex(), -1);
+        AtView(w, spvMaterialTree);
+        const int steel = w->MaterialTree->NodeOf(IndexOf(w->MaterialTree, {c.metals, c.steel})).ImageIndex();
+        EXPECT_NE(steel, -1);
+        EXPECT_NE(w->MaterialTree->NodeOf(IndexOf(w->MaterialTree, {c.metals})).ImageIndex(), -1);
+        AtView(w, spvInstanceTree);
+        const TBoldTreeNode pair =
+            w->InstanceTree->NodeOf(IndexOf(w->InstanceTree, {c.rolled, c.round, c.roundSteel}));
+        EXPECT_EQ(pair.ImageIndex(), steel);
+        TTreeNodeImage own;
+        own.object = c.roundSteel;
+        SetTreeNodeImage(own, false);
+        EXPECT_NE(own.ImageIndex, steel) << "the pair's own picture would differ";
+        EXPECT_NE(
+            w->InstanceTree->NodeOf(IndexOf(w->InstanceTree, {c.rolled, c.round, c.roundSteel, c.round10}))
+                .ImageIndex(),
+            -1);
+    });
 }
 
 TEST_F(SuppliersWindowTest, ShowingInTheCatalogueClosesTheTool) {
