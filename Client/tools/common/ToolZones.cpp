@@ -1,5 +1,6 @@
 #include "Client/tools/common/ToolZones.h"
 
+#include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/TreeExplorer.h"
@@ -51,12 +52,21 @@ QWidget* TToolDescriptionZone::GetControl() {
     return editor_;
 }
 
-TCustomZone* AddToolPropertiesZone(TZonesManager& manager, QWidget* site) {
+TCustomZone* AddToolPropertiesZone(TZonesManager& manager, QWidget* site, int viewOptions) {
     const auto& factory = ClientServices().PropertiesZone;
     TCustomZone* zone = factory ? factory(manager) : nullptr;
     if (zone && site)
         zone->DockInto(site);
+    if (auto* pane = PaneOf<IPropertiesPane>(zone)) {
+        pane->SetViewOptions(viewOptions);
+        pane->SetHolderColumnVisible(false);
+    }
     return zone;
+}
+
+void BindToolPropertiesZone(TCustomZone* zone, TObjectSpace* space) {
+    if (auto* pane = PaneOf<IPropertiesPane>(zone))
+        pane->SetObjectSpace(space);
 }
 
 TToolFrame MakeToolFrame(QWidget* form, const char* mainName, const QString& searchCaption,

@@ -52,9 +52,12 @@ private:
     osys::Object* shown_ = nullptr;
 };
 
-// The catalogue window's properties zone added to the manager and docked into the site; none (the
-// site left empty) while its slot is empty.
-TCustomZone* AddToolPropertiesZone(TZonesManager& manager, QWidget* site);
+// The catalogue window's properties zone added to the manager and docked into the site, with the
+// tool's view options and without its column of the property-having object (a tool shows one holder
+// at a time); none (the site left empty) while its slot is empty.
+TCustomZone* AddToolPropertiesZone(TZonesManager& manager, QWidget* site, int viewOptions);
+// Binds the zone's panel to the window's object space: until then it lists nothing.
+void BindToolPropertiesZone(TCustomZone* zone, TObjectSpace* space);
 
 // The dependencies of a window whose tree feeds a list of what the tree's object holds: the active one
 // of the two feeds the followers (properties, description); the tree also feeds the list, the list

@@ -47,6 +47,7 @@ namespace {
 constexpr int kRightsRow = 44;
 constexpr int kHelpContext = 828;
 constexpr int kNotFoundReasons = 7;
+constexpr int kPropertiesOptions = 54; // the properties panel: tool bar, filter combo, copy and paste, ordering
 
 TSingleInstance<TfrmComposites>& Window() {
     static TSingleInstance<TfrmComposites> window;
@@ -149,7 +150,7 @@ TCompositesZonesManager::TCompositesZonesManager(TfrmComposites* form) : TZonesM
         }
         return object;
     });
-    Properties = AddToolPropertiesZone(*this, form->PropertiesSite);
+    Properties = AddToolPropertiesZone(*this, form->PropertiesSite, kPropertiesOptions);
 }
 
 void TCompositesZonesManager::BuildDependencies() {
@@ -422,6 +423,7 @@ void TfrmComposites::SetObjectSpace(TObjectSpace* space) {
     system_.reset();
     SetCurrentMaterial(nullptr);
     TObjectSpaceForm::SetObjectSpace(space);
+    BindToolPropertiesZone(zones_ ? zones_->Properties : nullptr, space);
     editMode_->Bind(space, StatusBar, kModePanel, ActionEditMode);
     if (space && space->Evaluator()) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());

@@ -184,13 +184,10 @@ TSuppliersZonesManager::TSuppliersZonesManager(TfrmSuppliers* form)
     Description = AddZone<TToolDescriptionZone>(form->DescriptionView);
     Commentary = AddZone<TCommentaryZone>();
     Product = AddZone<TProductZone>();
-    Properties = AddToolPropertiesZone(*this, form->PropertiesSite);
-    if (auto* pane = PaneOf<IPropertiesPane>(Properties)) {
-        // Values of supplier properties only are pasted here, and one holder is shown at a time.
+    Properties = AddToolPropertiesZone(*this, form->PropertiesSite, kPropertiesOptions);
+    // Values of supplier properties only are pasted here.
+    if (auto* pane = PaneOf<IPropertiesPane>(Properties))
         pane->SetPasteDomains({kSupplierDomain});
-        pane->SetViewOptions(kPropertiesOptions);
-        pane->SetHolderColumnVisible(false);
-    }
 }
 
 void TSuppliersZonesManager::BuildDependencies() {
@@ -496,9 +493,7 @@ void TfrmSuppliers::SetObjectSpace(TObjectSpace* space) {
     treeHandle_.reset();
     system_.reset();
     TObjectSpaceForm::SetObjectSpace(space);
-    // The properties panel lists nothing until it is bound to the window's space.
-    if (auto* pane = PaneOf<IPropertiesPane>(zones_ ? zones_->Properties : nullptr))
-        pane->SetObjectSpace(space);
+    BindToolPropertiesZone(zones_ ? zones_->Properties : nullptr, space);
     editMode_->Bind(space, StatusBar, kModePanel, ActionEditMode);
     if (space && space->Evaluator()) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());

@@ -1,6 +1,7 @@
 // The composites tool: the tree and the pages over the current material, the zones' dependencies and
 // page kinds, the commands' enabling, adding, changing and removing components with their locks, edit
 // mode and the settings.
+#include "Client/catalogue/properties/Properties.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/access/Admin.h"
@@ -98,6 +99,27 @@ TEST_F(CompositesWindowTest, PagesShowTheTreeMaterialAndMaterialNodesHaveNoChild
         AtPage(w, c.prepreg, 2);
         EXPECT_EQ(Column(w->Page(2), 0), (QStringList{"Стеклотекстолит"}));
         EXPECT_EQ(Column(w->Page(0), 0), (QStringList{"Стекловолокно"}));
+    });
+}
+
+// The catalogue window's properties panel as the tool docks it: tool bar, filter combo, copy and
+// paste and ordering, no "Объект" column, bound to the window's space so that it lists the material
+// of the tree and of the focused share row.
+TEST_F(CompositesWindowTest, PropertiesPanelTakesTheToolsOptionsAndFollowsTheMaterial) {
+    RegisterPropertiesPanel();
+    Open(c.laminate, [&](TfrmComposites* w) {
+        ASSERT_NE(w->Zones()->Properties, nullptr);
+        auto* panel = dynamic_cast<TfrmProperties*>(w->Zones()->Properties->GetControl());
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->ViewOptions, 54);
+        EXPECT_TRUE(panel->tv->isColumnHidden(TfrmProperties::colPropHavingObject));
+        EXPECT_TRUE(panel->ToolBar->isVisibleTo(panel));
+        EXPECT_FALSE(panel->pnButtons->isVisibleTo(panel));
+        Focus(w->Tree);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel->PropHavingObject(), c.laminate);
+        AtPage(w, c.laminate, 0);
+        EXPECT_EQ(panel->PropHavingObject(), c.prepreg) << "the focused share's component";
     });
 }
 
