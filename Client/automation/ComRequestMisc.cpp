@@ -3,7 +3,6 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/ComRequestTools.h"
-#include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/ConnectionStrings.h"
 #include "Client/core/CustomApplication.h"
@@ -172,13 +171,11 @@ public:
         const qint64 window = client_->Value.toLongLong();
         if (e.Client())
             e.Client()->SetCallerWindow(window);
-        // The favourites' own defaults: "Выбрать" shown and ending the modal run with the entry.
-        TFavoritesOptions defaults;
-        InitFavoritesOptions(defaults);
+        // The favourites' own default mode: "Выбрать" shown and ending the modal run with the entry.
         QString chosen;
         {
             TForeignOwnerScope owner{quintptr(window)};
-            chosen = picker(e.Client() ? e.Client()->APIElements() : nullptr, defaults.Mode, nullptr);
+            chosen = picker(e.Client() ? e.Client()->APIElements() : nullptr, -1, nullptr);
         }
         e.Response()->attributes()->byName(QStringLiteral("Location"))->setValue(chosen);
     }

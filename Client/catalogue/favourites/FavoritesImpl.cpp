@@ -876,7 +876,8 @@ TApplicationClient* SessionOf(TManagedForm* form) {
 TFavoritesOptions OptionsFor(QWidget* owner, TAPIElements* allowed, int mode) {
     TFavoritesOptions options;
     InitFavoritesOptions(options);
-    options.Mode = mode;
+    if (mode >= 0) // otherwise the options' own default
+        options.Mode = mode;
     options.AllowedClasses = allowed;
     if (auto* form = dynamic_cast<TqorClientForm*>(owner))
         options.ObjectSpace = form->GetObjectSpace();

@@ -209,7 +209,8 @@ struct TClientServices {
 
     // The favourites window of a catalogue window (made at its creation, without an owner; the
     // catalogue window frees it), and the favourites as a picker: the kinds it may choose (none: any),
-    // the mode bits and the owner window; answers the chosen reference's location text (empty: none).
+    // the mode bits (negative: the favourites' defaults) and the owner window; answers the chosen
+    // reference's location text (empty: none).
     std::function<QWidget*(QWidget* client)> CreateFavorites;
     std::function<QString(TAPIElements* allowed, int mode, QWidget* owner)> SelectFavorite;
     // Which object an inherited property value comes from (the owner of the value), modal.

@@ -1,6 +1,5 @@
 #include "Client/tools/common/ToolZones.h"
 
-#include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/TreeExplorer.h"

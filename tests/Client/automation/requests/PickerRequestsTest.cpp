@@ -200,7 +200,7 @@ TEST_F(PickerRequests, SelectContextAndCategoryAndFavourites) {
 
     QString answer = QStringLiteral("M:V123");
     ClientServices().SelectFavorite = [&](TAPIElements*, int mode, QWidget*) {
-        EXPECT_EQ(mode, 3) << "the favourites' default mode: the choice ends the modal run";
+        EXPECT_LT(mode, 0) << "the favourites' own default mode: the choice ends the modal run";
         return answer;
     };
     EXPECT_EQ(Run(QStringLiteral("Selected"), {{"Client", "9"}}).attribute(QStringLiteral("Location")),
