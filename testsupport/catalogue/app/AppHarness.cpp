@@ -123,6 +123,17 @@ QModelIndex CatalogueWindowTest::SelectNode(const QString& treeName, const QList
     return index;
 }
 
+TSelElement* CatalogueWindowTest::EmptyFavouritesRoot() {
+    TfrmFavorites* favorites = FavoritesOfClient(form);
+    if (!favorites)
+        return nullptr;
+    favorites->SetObjectSpace(space);
+    TSelElement* root = favorites->Root();
+    while (root && root->GetParts().Count() > 0)
+        (*root->GetParts().begin())->deleteObject();
+    return root;
+}
+
 TSortamentMaterial* CatalogueWindowTest::SelectPairWithInstances() {
     TSortamentMaterial* pair = nullptr;
     for (TSortamentMaterial* p : extentOf<TSortamentMaterial>(*space->GetSystem()))

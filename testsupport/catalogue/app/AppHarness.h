@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 class TfrmClient;
+class TSelElement;
 class TSortamentMaterial;
 
 // A session window for the tests: closes itself once shown when asked to.
@@ -62,6 +63,9 @@ protected:
     // Selects, in the sortament tree, the last pair of the catalogue that has instances; null when no
     // pair has any or the tree does not show it three levels down.
     TSortamentMaterial* SelectPairWithInstances();
+    // The root folder of the open window's favourites, bound to its space and emptied; null when the
+    // window has no favourites.
+    TSelElement* EmptyFavouritesRoot();
 
     TqorApplication* app = nullptr;
     TObjectSpace* space = nullptr;

@@ -72,13 +72,8 @@ TEST_F(PropDefCatalogueWindowTest, PropertiesCommandOpensTheManagerEditableOnlyI
 TEST_F(PropDefCatalogueWindowTest, UsageWindowAddsTheFocusedObjectToTheFavorites) {
     OpenWindow();
     ASSERT_NE(form, nullptr);
-    TfrmFavorites* favorites = FavoritesOfClient(form);
-    ASSERT_NE(favorites, nullptr);
-    favorites->SetObjectSpace(space);
-    TSelElement* root = favorites->Root();
+    TSelElement* root = EmptyFavouritesRoot();
     ASSERT_NE(root, nullptr);
-    while (root->GetParts().Count() > 0)
-        (*root->GetParts().begin())->deleteObject();
     // A material of the demo catalogue with a value of its own, stored.
     TMaterial* material = nullptr;
     TPropDef* def = nullptr;

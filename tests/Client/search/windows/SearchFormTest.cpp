@@ -518,13 +518,8 @@ TEST_F(SearchFormTest, ResultCommandsReachTheirSlotsAndTheLocateCallback) {
 // catalogue window's favourites, and two results open the category assignment over the two.
 TEST_F(SearchFormTest, ResultCommandsWithTheRealFavouritesAndCategoryWindows) {
     ASSERT_TRUE(ClientServices().AddToFavorites && ClientServices().AssignCategoriesToList);
-    TfrmFavorites* favorites = FavoritesOfClient(form);
-    ASSERT_NE(favorites, nullptr);
-    favorites->SetObjectSpace(space);
-    TSelElement* root = favorites->Root();
+    TSelElement* root = EmptyFavouritesRoot();
     ASSERT_NE(root, nullptr);
-    while (root->GetParts().Count() > 0)
-        (*root->GetParts().begin())->deleteObject();
     form->SetEditMode(true);
     TfrmQorSearch* w = Open();
     Scope(w, 1, c.MG1);

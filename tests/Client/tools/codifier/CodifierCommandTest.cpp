@@ -68,13 +68,8 @@ TEST_F(CodifierCommandTest, CommandsOpenTheCodifierAndTheClassifier) {
 TEST_F(CodifierCommandTest, ClassifierAddsTheFocusedObjectToTheCatalogueWindowsFavourites) {
     ASSERT_NE(OpenWindow(), nullptr);
     ASSERT_TRUE(ClientServices().AddToFavorites);
-    TfrmFavorites* favorites = FavoritesOfClient(form);
-    ASSERT_NE(favorites, nullptr);
-    favorites->SetObjectSpace(space);
-    TSelElement* root = favorites->Root();
+    TSelElement* root = EmptyFavouritesRoot();
     ASSERT_NE(root, nullptr);
-    while (root->GetParts().Count() > 0)
-        (*root->GetParts().begin())->deleteObject();
     // A material of the demo catalogue coded in a group of its own.
     osys::ObjectSpace& system = *space->GetSystem();
     TMaterial* material = nullptr;
