@@ -56,7 +56,7 @@ endfunction()
 # vd_add_library(NAME [SHARED] [DIRS dir...] [SOURCES file...] [PUBLIC_LIBS lib...] [PRIVATE_LIBS lib...])
 # Sources are the *.cpp/*.h/*.qrc files of the given folders (relative to the current folder; "." when
 # none is given) plus SOURCES. Includes are written from the repository root
-# ("platform/system/Registry.h", "Client/core/DataStreams.h"); generated files from the build root.
+# ("platform/system/Registry.h", "Client/base/DataStreams.h"); generated files from the build root.
 function(vd_add_library name)
     cmake_parse_arguments(A "SHARED;NO_PCH" "" "DIRS;SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     vd_collect_sources(srcs "${A_DIRS}" "${A_SOURCES}")

@@ -1,6 +1,6 @@
 #include "Client/app/AppMain.h"
-#include "Client/core/CustomApplication.h"
-#include "Client/core/DialogService.h"
+#include "Client/base/CustomApplication.h"
+#include "Client/base/DialogService.h"
 #include "platform/system/HeapPolicy.h"
 
 int main(int argc, char** argv) {

@@ -3,8 +3,8 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestObjectDialog.h"
 #include "Client/automation/ComRequestTools.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 
 void TComRequestObjectDelete::Prepare(TComRequestEvaluator& e) {

@@ -1,7 +1,7 @@
 #include "Client/automation/ComRequestErrors.h"
 
-#include "Client/core/Localization.h"
-#include "Client/core/PercentFormat.h"
+#include "Client/base/Localization.h"
+#include "Client/base/PercentFormat.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Client/automation/ComRequestEvaluatorParams.h"
 
 #include "Client/automation/ComRequestErrors.h"
-#include "Client/core/ADOSQLDirect.h"
+#include "Client/base/ADOSQLDirect.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "platform/automation/Result.h"

@@ -2,7 +2,7 @@
 
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestTools.h"
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogTools.h"
 #include "Client/model/BusinessClasses.h"
 
 void TComRequestObjectDialog::Prepare(TComRequestEvaluator& e) {

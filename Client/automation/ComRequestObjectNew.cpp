@@ -2,8 +2,8 @@
 
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestTools.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/SpaceObjectUtils.h"

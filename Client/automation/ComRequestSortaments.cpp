@@ -5,7 +5,7 @@
 #include "Client/automation/ComRequestObjectNew.h"
 #include "Client/automation/ComRequestTools.h"
 #include "Client/automation/UTrelmo.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/core/ObjectSpace.h"

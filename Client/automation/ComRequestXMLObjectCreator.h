@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Client/automation/ComRequestEvaluator.h"
-#include "Client/core/XMLElement.h"
+#include "Client/base/XMLElement.h"
 #include "Client/model/BusinessClasses.h"
 
 #include <QElapsedTimer>

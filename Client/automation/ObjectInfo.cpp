@@ -1,7 +1,7 @@
 #include "Client/automation/ObjectInfo.h"
 
-#include "Client/core/Localization.h"
-#include "Client/core/XMLElement.h"
+#include "Client/base/Localization.h"
+#include "Client/base/XMLElement.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/designations/Designations.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Client/automation/ObjectInfo.h"
-#include "Client/core/CustomApplication.h"
-#include "Client/core/XMLElement.h"
+#include "Client/base/CustomApplication.h"
+#include "Client/base/XMLElement.h"
 
 #include <QColor>
 #include <QFont>

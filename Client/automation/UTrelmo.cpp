@@ -1,6 +1,6 @@
 #include "Client/automation/UTrelmo.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/core/space/LocationObjects.h"
 #include "platform/automation/Result.h"
 

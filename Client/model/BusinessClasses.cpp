@@ -1,7 +1,7 @@
 #include "Client/model/BusinessClasses.h"
 
-#include "Client/core/Localization.h"
-#include "Client/core/ShellUtils.h"
+#include "Client/base/Localization.h"
+#include "Client/base/ShellUtils.h"
 #include "platform/objectsystem/ocl/Binder.h"
 #include "platform/objectsystem/ocl/Error.h"
 #include "platform/objectsystem/ocl/Evaluator.h"

@@ -1,8 +1,8 @@
 // What every business object shares: the flag word of screens and tools, the steps of creation,
 // deletion, saving and change (the last three handed to the hook managers), and the identity texts.
-#include "Client/core/HookManagers.h"
-#include "Client/core/Localization.h"
-#include "Client/core/ShellUtils.h"
+#include "Client/base/HookManagers.h"
+#include "Client/base/Localization.h"
+#include "Client/base/ShellUtils.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
 #include "Client/model/LocationKinds.h"

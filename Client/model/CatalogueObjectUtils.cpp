@@ -1,7 +1,7 @@
 #include "Client/model/CatalogueObjectUtils.h"
 
-#include "Client/core/Localization.h"
-#include "Client/core/ShellUtils.h"
+#include "Client/base/Localization.h"
+#include "Client/base/ShellUtils.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/ObjectSpace.h"

@@ -1,7 +1,7 @@
 #include "Client/model/Composites.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 
 bool AddCompositeComponent(TMaterial* material, TMaterial* component) {

@@ -1,6 +1,6 @@
 // The code-derived members that need nothing beyond the model: each subscribes to what it reads.
-#include "Client/core/Localization.h"
-#include "Client/core/ShellUtils.h"
+#include "Client/base/Localization.h"
+#include "Client/base/ShellUtils.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/AbilityViews.h"
 #include "Client/model/access/Admin.h"

@@ -1,5 +1,5 @@
 // The favourites tree: folders named by the user and references that keep an object's location text.
-#include "Client/core/UndoManager.h"
+#include "Client/base/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/ModelSlots.h"

@@ -1,8 +1,8 @@
 // Measurement units: the units XML from the provider, conversions through units, and the refresh that
 // brings the stored entities and units in line with the XML.
-#include "Client/core/DataStreams.h"
-#include "Client/core/TracerIntf.h"
-#include "Client/core/XMLElement.h"
+#include "Client/base/DataStreams.h"
+#include "Client/base/TracerIntf.h"
+#include "Client/base/XMLElement.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Calculator.h"
 #include "Client/model/UnitsProvider.h"

@@ -1,6 +1,6 @@
 #include "Client/model/ObjectKinds.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "platform/objectsystem/model/Model.h"
 
 #include <array>

@@ -1,5 +1,5 @@
 // Operations of property definitions: item searches, copies and the defaults of a new value.
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
 #include "Client/model/values/PropDefCommon.h"

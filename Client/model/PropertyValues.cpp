@@ -1,6 +1,6 @@
 // Property values: their derived texts and numbers, the value record in and out, copies and set
 // texts; an owner's own and inherited values and the order the property grids show them in.
-#include "Client/core/StringSets.h"
+#include "Client/base/StringSets.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
 #include "Client/model/values/PrefixSuffix.h"

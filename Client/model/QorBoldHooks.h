@@ -3,8 +3,8 @@
 // applicability is to be checked), each object once; the save pass works the queues off.
 #pragma once
 
-#include "Client/core/HookManagers.h"
-#include "Client/core/WeakObjectList.h"
+#include "Client/base/HookManagers.h"
+#include "Client/base/WeakObjectList.h"
 
 class TMaterialList;
 

@@ -1,5 +1,5 @@
 // Sortaments, their typo-sizes and instances: creation, keys, designations.
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/designations/Designations.h"

@@ -1,6 +1,6 @@
 #include "Client/ui/AboutBox.h"
 
-#include "Client/core/PluginLoader.h"
+#include "Client/base/PluginLoader.h"
 #include "Client/ui/AboutBoxAbi.h"
 
 #include <QCoreApplication>

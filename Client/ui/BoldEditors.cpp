@@ -1,6 +1,6 @@
 #include "Client/ui/BoldEditors.h"
 
-#include "Client/core/ShellUtils.h"
+#include "Client/base/ShellUtils.h"
 #include "Client/ui/PlainText.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The program clipboard window and the paste of a clipboard instance onto typo-size rows.
 #include "Client/ui/ClipBoard.h"
 
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogTools.h"
 #include "Client/core/journal/UpdatesListeners.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/qorApplicationImpl.h"

@@ -1,7 +1,7 @@
 // Cut and paste of tree elements between the groups of one catalogue tree.
 #include "Client/ui/CutPaste.h"
 
-#include "Client/core/UndoManager.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/journal/UpdatesListeners.h"
 #include "Client/core/space/LocationObjects.h"

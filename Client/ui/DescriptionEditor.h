@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/PluginLoader.h"
+#include "Client/base/PluginLoader.h"
 
 #include <QFrame>
 #include <QPointer>

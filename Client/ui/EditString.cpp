@@ -1,6 +1,6 @@
 #include "Client/ui/EditString.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

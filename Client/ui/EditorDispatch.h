@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/TracerIntf.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/TracerIntf.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Client/ui/LoadObjects.h"
 
-#include "Client/core/Localization.h"
-#include "Client/core/Waiting.h"
+#include "Client/base/Localization.h"
+#include "Client/base/Waiting.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 

@@ -1,9 +1,9 @@
 #include "Client/ui/Setup.h"
 
-#include "Client/core/ConfigFile.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/ConfigFile.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/model/BusinessClasses.h"

@@ -1,10 +1,10 @@
 #include "Client/ui/SetupTools.h"
 
-#include "Client/core/DialogService.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
-#include "Client/core/ShellUtils.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/ShellUtils.h"
+#include "Client/base/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "Client/ui/StringEditor.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 
 #include <QLabel>
 #include <QLineEdit>

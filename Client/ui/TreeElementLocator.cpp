@@ -1,6 +1,6 @@
 #include "Client/ui/TreeElementLocator.h"
 
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogTools.h"
 #include "Client/model/BusinessClasses.h"
 
 #include "platform/objectsystem/core/Object.h"

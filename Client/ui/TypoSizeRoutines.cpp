@@ -1,6 +1,6 @@
 #include "Client/ui/TypoSizeRoutines.h"
 
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogTools.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
 
@@ -40,7 +40,8 @@ TTypoSizeValue* AddTypoSizeValue(TSortament* sortament, bool warn) {
             value->SetFormatType(format);
     }
     if (!row->EnsureValidDesignation() && warn)
-        ShowError(QStringLiteral("Не сформировано обозначение типоразмера.\nПревышена допустимая длина обозначения."));
+        ShowError(QStringLiteral(
+            "Не сформировано обозначение типоразмера.\nПревышена допустимая длина обозначения."));
     return row;
 }
 
@@ -59,7 +60,8 @@ void CopySortamentVodudorud(TSortament* target, const TSortamentMaterialList& pa
         TMaterial* material = source->GetMaterial();
         if (!material)
             continue;
-        TSortamentMaterial* pair = AddWithLink(target->GetMaterial(), target->GetSortamentMaterial(), material);
+        TSortamentMaterial* pair =
+            AddWithLink(target->GetMaterial(), target->GetSortamentMaterial(), material);
         if (pair && withDocuments)
             pair->SetGost_TU(source->GetGost_TU());
     }
@@ -84,7 +86,8 @@ void CopySubstitutes(TMaterial* target, const TSubstitutionList& links) {
         TMaterial* substitute = source->GetSubstitutes();
         if (!substitute)
             continue;
-        if (TSubstitution* link = AddWithLink(target->GetSubstitutes(), target->GetSubstitutesSubstitution(), substitute))
+        if (TSubstitution* link =
+                AddWithLink(target->GetSubstitutes(), target->GetSubstitutesSubstitution(), substitute))
             link->SetDescription(CopyDescription(source->GetDescription()));
     }
 }

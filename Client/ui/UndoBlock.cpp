@@ -1,6 +1,6 @@
 #include "Client/ui/UndoBlock.h"
 
-#include "Client/core/UndoManager.h"
+#include "Client/base/UndoManager.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/kxTypes.h"
+#include "Client/base/kxTypes.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #include "Client/ui/kxImageSelect.h"
 
-#include "Client/core/DialogService.h"
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/DialogTools.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "Client/ui/kxLocator.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 
 #include <QAction>
 #include <QComboBox>

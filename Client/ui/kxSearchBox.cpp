@@ -1,7 +1,7 @@
 #include "Client/ui/kxSearchBox.h"
 
-#include "Client/core/Localization.h"
-#include "Client/core/MessageCatalogue.h"
+#include "Client/base/Localization.h"
+#include "Client/base/MessageCatalogue.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -6,9 +6,9 @@
 // ratio. Then the SQL copier: CopySortament with the typo-size rows (2,000 rows of 6 values) on a SQLite
 // file, and on the Firebird test server when its variables are set, against a bare QSqlQuery loop doing
 // the same reads and prepared inserts in one transaction.
+#include "Client/base/ShellUtils.h"
 #include "Client/catalogue/copy/BoldObjectCopier.h"
 #include "Client/catalogue/mainwindow/CatalogueTrees.h"
-#include "Client/core/ShellUtils.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"

@@ -1,7 +1,7 @@
 // The codifier window's tree with the incomplete groups shown over 500 groups of 40 coded materials
 // each (every object incomplete: no codes assigned), against computing inComplete in a bare loop over
 // the same objects and filling a QStandardItemModel with the same node texts.
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"

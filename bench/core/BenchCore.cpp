@@ -2,7 +2,7 @@
 // FetchObjects of 100k ids, FillObjectList with fetch-all over 100k rows, and the tree manager's
 // recursive GetChildObjects over a tree of about 100k elements. Runs on a SQLite file, and on the
 // Firebird test server when VD_FB_PORT is set. Prints the ratios after the benchmarks.
-#include "Client/core/db/BoldADOFetch.h"
+#include "Client/base/db/BoldADOFetch.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "bench/BenchSupport.h"
 #include "platform/objectsystem/core/ObjectSpace.h"

@@ -2,7 +2,7 @@
 // each with a defect, 10,000 sortament instances): the twelve reporting steps of the integrity check
 // against their queries run bare with a hand-written typed read of each reported row, and the
 // designations rebuild against BuildDesignation in a bare loop over the loaded instances.
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/core/upgrade/qorADOPatches.h"
@@ -99,7 +99,8 @@ int RawOnce() {
             static const char* const expressions[] = {
                 "PropDef.allInstances->select(measurementEntity.deprecated)",
                 "FieldDef.allInstances->select(measurementUnit.deprecated).designationPattern->asSet",
-                "CompositePart.allInstances->select(measurementUnit.deprecated).composite.compositeOwners->asSet"};
+                "CompositePart.allInstances->select(measurementUnit.deprecated).composite.compositeOwners->"
+                "asSet"};
             rows += space->Evaluator()
                         ->evaluate(QString::fromUtf8(expressions[k - 2]), static_cast<osys::Object*>(nullptr))
                         .objects()
@@ -135,7 +136,8 @@ int RawOnce() {
             }
             continue;
         }
-        const osys::ClassInfo* cls = space->GetSystem()->model().findClass(QString::fromUtf8(sql->GetClassIndex()));
+        const osys::ClassInfo* cls =
+            space->GetSystem()->model().findClass(QString::fromUtf8(sql->GetClassIndex()));
         std::vector<qint32> sorted = ids;
         std::sort(sorted.begin(), sorted.end());
         sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
@@ -170,8 +172,8 @@ void NamesCase(benchmark::State& state) {
         benchmark::DoNotOptimize(data->names->Execute());
 }
 void NamesRawCase(benchmark::State& state) {
-    const osys::ObjectList& all =
-        data->space->SystemPersistence()->loadExtent(data->space->GetSystem()->model().findClass("SortamentEx"));
+    const osys::ObjectList& all = data->space->SystemPersistence()->loadExtent(
+        data->space->GetSystem()->model().findClass("SortamentEx"));
     for (auto _ : state) {
         int n = 0;
         for (osys::Object* o : all)
@@ -213,7 +215,8 @@ int main(int argc, char** argv) {
     d.space = std::make_unique<TObjectSpace>();
     d.space->SetConnectionStringSource([&] { return "Provider=SQLite;Data Source=" + path; });
     if (!d.space->ConnectDatabase()) {
-        std::fprintf(stderr, "cannot open the catalogue: %s\n", qPrintable(dialogs.MessageTexts().join('\n')));
+        std::fprintf(stderr, "cannot open the catalogue: %s\n",
+                     qPrintable(dialogs.MessageTexts().join('\n')));
         return 1;
     }
     if (!GiveInstancesAPattern(*d.space)) {
@@ -233,13 +236,16 @@ int main(int argc, char** argv) {
     const int raw = RawOnce();
     std::printf("reported rows: %d; rows read bare: %d\n", d.rows, raw);
     RunTimes collector;
-    RunRepeated({{"steps", StepsCase}, {"steps_raw", RawCase}, {"names", NamesCase}, {"names_raw", NamesRawCase}}, 2,
-                collector);
+    RunRepeated(
+        {{"steps", StepsCase}, {"steps_raw", RawCase}, {"names", NamesCase}, {"names_raw", NamesRawCase}}, 2,
+        collector);
     std::printf("\n");
-    std::printf("integrity check, twelve reporting steps / bare queries with a typed read = %.2f (goal <= 3)\n",
-                collector.ratio("steps", "steps_raw"));
-    std::printf("designations rebuild of 10000 instances / BuildDesignation in a bare loop = %.2f (goal <= 2)\n",
-                collector.ratio("names", "names_raw"));
+    std::printf(
+        "integrity check, twelve reporting steps / bare queries with a typed read = %.2f (goal <= 3)\n",
+        collector.ratio("steps", "steps_raw"));
+    std::printf(
+        "designations rebuild of 10000 instances / BuildDesignation in a bare loop = %.2f (goal <= 2)\n",
+        collector.ratio("names", "names_raw"));
     d.actions.reset();
     d.space.reset();
     return 0;

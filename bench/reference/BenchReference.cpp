@@ -5,7 +5,7 @@
 // The sortament-instance pane over 2,000 instances of one pair on one typo-size, scrolled from the
 // first row to the last with a paint at each page (its pictures forgotten before each run, not timed),
 // against drawing the same designation pictures into an image in a bare loop.
-#include "Client/core/UndoManager.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"

@@ -10,7 +10,7 @@
 // and a document group whose technical conditions every tenth pair follows. Each case checks first that
 // the search and the bare statements (the same comparer for texts, which SQL cannot compare ignoring
 // case for Cyrillic) give the same ids.
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
@@ -48,10 +48,10 @@ struct Data {
     int materialGroupType = 0;
     int expected = 0;
     // The conditions' content.
-    qint32 deepGroup = 0;  // a group of the third level
-    qint32 lengthDef = 0;  // the number definition
-    qint32 documents = 0;  // the document group
-    QString code;          // a code to look for
+    qint32 deepGroup = 0; // a group of the third level
+    qint32 lengthDef = 0; // the number definition
+    qint32 documents = 0; // the document group
+    QString code;         // a code to look for
 };
 
 Data* data = nullptr;
@@ -177,7 +177,6 @@ template <int (*Work)()> void searchCase(benchmark::State& state) {
     }
 }
 
-
 // ---- conditions ----
 
 using IdSet = QSet<qint32>;
@@ -187,7 +186,8 @@ IdSet idsOf(const TObjectIdList& list) {
 }
 
 // Every row of the statement: column 0 when the text of column 1 passes the comparer.
-void matching(const QString& sql, const QString& pattern, int op, IdSet& out, const QVariantList& binds = {}) {
+void matching(const QString& sql, const QString& pattern, int op, IdSet& out,
+              const QVariantList& binds = {}) {
     QSqlQuery q(rawDb());
     q.setForwardOnly(true);
     q.prepare(sql);
@@ -225,9 +225,10 @@ IdSet nameAllRaw() {
 IdSet nameUnderRaw() {
     IdSet out;
     const QString tree = subtree({data->deepGroup});
-    matching(tree + "SELECT BOLD_ID, NAME FROM MATERIAL WHERE PARTOF IN (SELECT ID FROM SUB)", "материал", 10, out);
-    matching(tree + "SELECT ID, NAME FROM SUB INNER JOIN ABSTREENODE ON ABSTREENODE.BOLD_ID=SUB.ID", "материал",
-             10, out);
+    matching(tree + "SELECT BOLD_ID, NAME FROM MATERIAL WHERE PARTOF IN (SELECT ID FROM SUB)", "материал", 10,
+             out);
+    matching(tree + "SELECT ID, NAME FROM SUB INNER JOIN ABSTREENODE ON ABSTREENODE.BOLD_ID=SUB.ID",
+             "материал", 10, out);
     return out;
 }
 
@@ -241,8 +242,9 @@ IdSet codeRaw() {
 IdSet numberRaw() {
     QSqlQuery q(rawDb());
     q.setForwardOnly(true);
-    q.prepare("SELECT PROPVALUE.PROPHAVINGOBJECT, BOLD_OBJECT.BOLD_TYPE FROM PROPVALUE INNER JOIN BOLD_OBJECT ON "
-              "PROPVALUE.PROPHAVINGOBJECT=BOLD_OBJECT.BOLD_ID WHERE PROPDEF=? AND BU_MAX>=?");
+    q.prepare(
+        "SELECT PROPVALUE.PROPHAVINGOBJECT, BOLD_OBJECT.BOLD_TYPE FROM PROPVALUE INNER JOIN BOLD_OBJECT ON "
+        "PROPVALUE.PROPHAVINGOBJECT=BOLD_OBJECT.BOLD_ID WHERE PROPDEF=? AND BU_MAX>=?");
     q.bindValue(0, data->lengthDef);
     q.bindValue(1, 90.0);
     q.exec();
@@ -254,7 +256,8 @@ IdSet numberRaw() {
     }
     QSqlQuery below(rawDb());
     below.setForwardOnly(true);
-    below.exec(subtree(groups) + "SELECT ID FROM SUB UNION SELECT BOLD_ID FROM MATERIAL WHERE PARTOF IN (SELECT ID FROM SUB)");
+    below.exec(subtree(groups) +
+               "SELECT ID FROM SUB UNION SELECT BOLD_ID FROM MATERIAL WHERE PARTOF IN (SELECT ID FROM SUB)");
     while (below.next())
         out.insert(below.value(0).toInt());
     return out;
@@ -263,8 +266,8 @@ IdSet numberRaw() {
 IdSet bothRaw() {
     IdSet names;
     matching("SELECT BOLD_ID, NAME FROM MATERIAL", "7", 10, names);
-    matching(QString("SELECT BOLD_ID, NAME FROM ABSTREENODE WHERE BOLD_TYPE=%1").arg(data->materialGroupType), "7",
-             10, names);
+    matching(QString("SELECT BOLD_ID, NAME FROM ABSTREENODE WHERE BOLD_TYPE=%1").arg(data->materialGroupType),
+             "7", 10, names);
     return names.intersect(numberRaw());
 }
 
@@ -291,7 +294,8 @@ TqorSearch& freshSearch(std::unique_ptr<TqorSearch>& holder, int kind, qint32 ro
 }
 
 void addName(TqorSearch& s, const QString& text) {
-    static_cast<TqorSearchTextAttribute*>(s.AddItem(TqorSearchTextAttribute::StaticClass(), 1))->SetValue(text);
+    static_cast<TqorSearchTextAttribute*>(s.AddItem(TqorSearchTextAttribute::StaticClass(), 1))
+        ->SetValue(text);
 }
 
 void addNumber(TqorSearch& s) {
@@ -330,7 +334,8 @@ IdSet scopeUnderSearch() {
 IdSet codeSearch() {
     std::unique_ptr<TqorSearch> h;
     TqorSearch& s = freshSearch(h, 1);
-    auto* code = static_cast<TqorSearchMaterialByCode*>(s.AddItem(TqorSearchMaterialByCode::StaticClass(), 1));
+    auto* code =
+        static_cast<TqorSearchMaterialByCode*>(s.AddItem(TqorSearchMaterialByCode::StaticClass(), 1));
     code->SetOperation(8);
     code->SetValue(data->code);
     return runSearch(s);
@@ -365,9 +370,12 @@ struct ConditionCase {
 };
 
 ConditionCase conditionCases[] = {
-    {"name_all", nameAllRaw, nameAllSearch},       {"name_under_group", nameUnderRaw, nameUnderSearch},
-    {"code_equal", codeRaw, codeSearch},           {"number_widened", numberRaw, numberSearch},
-    {"two_intersected", bothRaw, bothSearch},      {"instances_under_documents", documentsRaw, documentsSearch},
+    {"name_all", nameAllRaw, nameAllSearch},
+    {"name_under_group", nameUnderRaw, nameUnderSearch},
+    {"code_equal", codeRaw, codeSearch},
+    {"number_widened", numberRaw, numberSearch},
+    {"two_intersected", bothRaw, bothSearch},
+    {"instances_under_documents", documentsRaw, documentsSearch},
     {"scope_under_group", nameUnderRaw, scopeUnderSearch},
 };
 
@@ -411,7 +419,8 @@ bool addConditionContent(Data& d) {
         const auto value = [&](qint32 owner, double low, double high) {
             auto* v = static_cast<TPropValue*>(make("PropValue"));
             v->SetPropDef(length);
-            v->SetPropHavingObject(static_cast<TPropHavingObject*>(d.space->SystemPersistence()->fetchId(owner)));
+            v->SetPropHavingObject(
+                static_cast<TPropHavingObject*>(d.space->SystemPersistence()->fetchId(owner)));
             v->SetFormatType(low == high ? 1 : 2);
             v->SetBu_Origin(low);
             v->SetBu_Min(low);
@@ -430,7 +439,9 @@ bool addConditionContent(Data& d) {
         proxy->SetPartOf(group);
         d.space->SystemPersistence()->save();
         QSqlQuery pairs(db);
-        if (!pairs.exec(QString("UPDATE SORTAMENTMATERIAL SET GOST_TU=%1 WHERE BOLD_ID %% 10 = 0").arg(proxy->id()).replace("%%", "%")))
+        if (!pairs.exec(QString("UPDATE SORTAMENTMATERIAL SET GOST_TU=%1 WHERE BOLD_ID %% 10 = 0")
+                            .arg(proxy->id())
+                            .replace("%%", "%")))
             return false;
         d.space->Reconnect();
         db = d.space->Connection(); // the reconnect dropped the connection the statements above used
@@ -497,26 +508,24 @@ int main(int argc, char** argv) {
         c.expected = int(raw.size());
     }
     RunTimes collector;
-    RunRepeated(
-        {
-            {"scope_raw", rawCase<scopeRaw>},
-            {"scope_search", searchCase<scopeSearch>},
-            {"project_raw", rawCase<projectRaw>},
-            {"project_fast", searchCase<projectFast>},
-            {"name_all_raw", conditionRaw<0>},
-            {"name_all_search", conditionSearch<0>},
-            {"name_under_group_raw", conditionRaw<1>},
-            {"name_under_group_search", conditionSearch<1>},
-            {"code_equal_raw", conditionRaw<2>},
-            {"code_equal_search", conditionSearch<2>},
-            {"number_widened_raw", conditionRaw<3>},
-            {"number_widened_search", conditionSearch<3>},
-            {"two_intersected_raw", conditionRaw<4>},
-            {"two_intersected_search", conditionSearch<4>},
-            {"instances_under_documents_raw", conditionRaw<5>},
-            {"instances_under_documents_search", conditionSearch<5>},
-            {"scope_under_group_search", conditionSearch<6>}},
-        3, collector);
+    RunRepeated({{"scope_raw", rawCase<scopeRaw>},
+                 {"scope_search", searchCase<scopeSearch>},
+                 {"project_raw", rawCase<projectRaw>},
+                 {"project_fast", searchCase<projectFast>},
+                 {"name_all_raw", conditionRaw<0>},
+                 {"name_all_search", conditionSearch<0>},
+                 {"name_under_group_raw", conditionRaw<1>},
+                 {"name_under_group_search", conditionSearch<1>},
+                 {"code_equal_raw", conditionRaw<2>},
+                 {"code_equal_search", conditionSearch<2>},
+                 {"number_widened_raw", conditionRaw<3>},
+                 {"number_widened_search", conditionSearch<3>},
+                 {"two_intersected_raw", conditionRaw<4>},
+                 {"two_intersected_search", conditionSearch<4>},
+                 {"instances_under_documents_raw", conditionRaw<5>},
+                 {"instances_under_documents_search", conditionSearch<5>},
+                 {"scope_under_group_search", conditionSearch<6>}},
+                3, collector);
     std::printf("\n");
     std::printf("Scope of %d instances under a top material group / bare query loop = %.2f (goal <= 2)\n",
                 d.expected, collector.ratio("scope_search", "scope_raw"));

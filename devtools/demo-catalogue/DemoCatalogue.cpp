@@ -1,8 +1,8 @@
 #include "devtools/demo-catalogue/DemoCatalogue.h"
 
-#include "Client/core/ConfigFile.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/ShellUtils.h"
+#include "Client/base/ConfigFile.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/ShellUtils.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "platform/objectsystem/persist/Persistence.h"

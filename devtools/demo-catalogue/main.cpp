@@ -1,6 +1,6 @@
 // Creates the demo catalogue of `scripts/run` in the user's data folder and, when the user has none,
 // a config.xml naming it.
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "devtools/demo-catalogue/DemoCatalogue.h"
 #include "testsupport/catalogue/CatalogueSeed.h"

@@ -1,5 +1,5 @@
 // Pictures of the settings file and of old catalogues: text decoded to a BMP file and read.
-#include "Client/core/DataStreams.h"
+#include "Client/base/DataStreams.h"
 #include "tests/fuzz/FuzzGuiApplication.h"
 
 #include <cstddef>

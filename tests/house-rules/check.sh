@@ -58,9 +58,9 @@ layer_report=$(grep_files "$(echo "$sources" | grep -E '^Client/.*\.(h|cpp)$')" 
     '^[[:space:]]*#[[:space:]]*include[[:space:]]+"Client/' | awk -F: '
 function layer(path,    n, p) {
     n = split(path, p, "/")
+    if (p[2] == "base") return 0
     if (p[2] == "core") {
-        if (n == 3 || p[3] == "db") return 0
-        if (p[3] ~ /^(space|upgrade|journal|multiuser|settings)$/) return 2
+        if (n > 3 && p[3] ~ /^(space|upgrade|journal|multiuser|settings)$/) return 2
         return -1
     }
     if (p[2] == "model") return 1

@@ -2,7 +2,7 @@
 
 #include "Client/model/classification/CodificationCommon.h"
 
-#include "Client/core/ADOConnectionEditor.h"
+#include "Client/base/ADOConnectionEditor.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/model/access/AbilityViews.h"
 #include "platform/objectsystem/persist/Schema.h"

@@ -2,7 +2,7 @@
 
 // Units and numeric values for the catalogue fixture's tests: a measurement manager of the test's own
 // read from a units file, and a numeric property value given in basic units.
-#include "Client/core/Tracer.h"
+#include "Client/base/Tracer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/UnitsProvider.h"
 #include "testsupport/catalogue/CatalogueFixture.h"

@@ -1,6 +1,6 @@
 #include "testsupport/catalogue/Fake1C.h"
 
-#include "Client/core/ConnectionStrings.h"
+#include "Client/base/ConnectionStrings.h"
 #include "Client/model/access/CardAccess.h"
 #include "platform/automation/ClassRegistry.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/db/ObjectLists.h"
+#include "Client/base/db/ObjectLists.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "Client/catalogue/copy/BoldObjectCopier.h"
 
-#include "Client/core/Localization.h"
-#include "Client/core/ProgressIndicator.h"
-#include "Client/core/ShellUtils.h"
-#include "Client/core/SqlDialect.h"
+#include "Client/base/Localization.h"
+#include "Client/base/ProgressIndicator.h"
+#include "Client/base/ShellUtils.h"
+#include "Client/base/SqlDialect.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/persist/Persistence.h"

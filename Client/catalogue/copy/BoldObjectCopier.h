@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/db/BoldADOFetch.h"
+#include "Client/base/db/BoldADOFetch.h"
 
 #include <QSqlQuery>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/ProgressIndicator.h"
+#include "Client/base/ProgressIndicator.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <QStringList>

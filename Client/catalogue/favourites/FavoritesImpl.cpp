@@ -2,13 +2,13 @@
 // windows add references through, the picker, drag and drop, and the XML export and import.
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 
+#include "Client/base/DialogService.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/IdleExecutor.h"
+#include "Client/base/XMLElement.h"
 #include "Client/catalogue/favourites/MsgLoadFavorites.h"
 #include "Client/catalogue/favourites/SelFolderEditor.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/IdleExecutor.h"
-#include "Client/core/XMLElement.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/qorApplicationImpl.h"

@@ -1,8 +1,8 @@
 // The load question of the favourites import.
 #include "Client/catalogue/favourites/MsgLoadFavorites.h"
 
-#include "Client/core/DialogButtons.h"
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogButtons.h"
+#include "Client/base/DialogTools.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

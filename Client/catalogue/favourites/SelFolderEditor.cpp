@@ -1,8 +1,8 @@
 // The folder editor of the favourites.
 #include "Client/catalogue/favourites/SelFolderEditor.h"
 
-#include "Client/core/DialogButtons.h"
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogButtons.h"
+#include "Client/base/DialogTools.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "Client/catalogue/legacy/ExternalPropEditor.h"
 
-#include "Client/core/DialogButtons.h"
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogButtons.h"
+#include "Client/base/DialogTools.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 

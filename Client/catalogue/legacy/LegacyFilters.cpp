@@ -1,7 +1,7 @@
 #include "Client/catalogue/legacy/LegacyFilters.h"
 
-#include "Client/core/DataStreams.h"
-#include "Client/core/DialogButtons.h"
+#include "Client/base/DataStreams.h"
+#include "Client/base/DialogButtons.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/grids/GridViews.h"

@@ -2,7 +2,7 @@
 // The filters of the active external-classification routine switched on and off. A check box writes
 // the filter at once; the window undoes the switches unless the user applied a real change.
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 
 #include <QList>
 #include <cstdint>

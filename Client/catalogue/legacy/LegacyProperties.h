@@ -4,8 +4,8 @@
 // catalogue object mapped to the leaf. The catalogue window makes no zone of it; the leaf editor of
 // the outside classifier docks it on its own (ClientServices().LegacyPropertiesPane).
 
+#include "Client/base/CustomApplication.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/CustomApplication.h"
 #include "Client/ui/Zones.h"
 
 #include <QIdentityProxyModel>

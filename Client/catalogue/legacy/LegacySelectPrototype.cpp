@@ -1,9 +1,9 @@
 #include "Client/catalogue/legacy/LegacySelectPrototype.h"
 
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/pickers/SelectSortamentEx.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/model/BusinessClasses.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Client/base/CustomApplication.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/CustomApplication.h"
 #include "Client/core/space/qorApplicationImpl.h"
 #include "platform/objectsystem/qtmodels/TreeModel.h"
 

@@ -1,8 +1,8 @@
 // The catalogue window: locating, the selection loop of automation clients, the bookmark results and
 // the quick search.
+#include "Client/base/DialogTools.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
-#include "Client/core/DialogTools.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/TreeExplorer.h"

@@ -1,8 +1,8 @@
 // The tree zone's commands: their enabling (UpdateView), their effects and locating a location text.
+#include "Client/base/IdleExecutor.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
-#include "Client/core/IdleExecutor.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"

@@ -1,8 +1,8 @@
 #include "Client/catalogue/pickers/SelectSortamentEx.h"
 
+#include "Client/base/Localization.h"
 #include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
 
@@ -117,7 +117,8 @@ TfrmSelectSortamentEx::TfrmSelectSortamentEx(QWidget* parent) : TObjectSpaceForm
     Timer1->setSingleShot(true);
 
     connect(ActionSelect, &QAction::triggered, this, [this] { Select(); });
-    connect(ActionSelect, &QAction::changed, btnSelect, [this] { btnSelect->setEnabled(ActionSelect->isEnabled()); });
+    connect(ActionSelect, &QAction::changed, btnSelect,
+            [this] { btnSelect->setEnabled(ActionSelect->isEnabled()); });
     connect(btnSelect, &QPushButton::clicked, ActionSelect, &QAction::trigger);
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,8 +1,8 @@
 #include "Client/catalogue/pickers/SortamentExSelect.h"
 
+#include "Client/base/DialogButtons.h"
+#include "Client/base/Localization.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogButtons.h"
-#include "Client/core/Localization.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"

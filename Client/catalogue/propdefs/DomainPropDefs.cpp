@@ -1,6 +1,6 @@
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 
-#include "Client/core/TracerIntf.h"
+#include "Client/base/TracerIntf.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"

@@ -1,10 +1,10 @@
 #include "Client/catalogue/propdefs/PropDefManager.h"
 
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefProperties.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
-#include "Client/core/UndoManager.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/model/BusinessClasses.h"

@@ -1,9 +1,9 @@
 #include "Client/catalogue/propdefs/PropDefProperties.h"
 
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/SqlDialect.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
-#include "Client/core/SqlDialect.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
@@ -111,8 +111,10 @@ const UsageTab kTabs[TPropDefProperties::piCount] = {
 // Draws the picture of the row's object or of one of its members; a failure draws nothing.
 class TUsagePictureDelegate : public QStyledItemDelegate {
 public:
-    TUsagePictureDelegate(const char* member, QObject* parent) : QStyledItemDelegate(parent), member_(member) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    TUsagePictureDelegate(const char* member, QObject* parent)
+        : QStyledItemDelegate(parent), member_(member) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
         const bool selected = cell.state & QStyle::State_Selected;
@@ -336,7 +338,8 @@ TfrmPropDefProperties::TfrmPropDefProperties(TPropDefProperties& search, bool de
         pc->addTab(grid, QString::fromUtf8(tab.caption));
         grid->OnCurrentBoldObjectChanged = [this](BoldGridViewBase*) { FocusChanged(); };
         // The focused column chooses the object in the pair, gluing and coating grids.
-        connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FocusChanged(); });
+        connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this] { FocusChanged(); });
         connect(grid, &QAbstractItemView::doubleClicked, this, [this] { Inform(); });
     }
     // The typo-size count of a sortament row comes from the query, not from the object.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/db/BoldADOFetch.h"
+#include "Client/base/db/BoldADOFetch.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/CustomSearch.h"
 #include "platform/objectsystem/core/ObjectList.h"

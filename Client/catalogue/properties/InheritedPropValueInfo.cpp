@@ -1,6 +1,6 @@
 #include "Client/catalogue/properties/InheritedPropValueInfo.h"
 
-#include "Client/core/DialogButtons.h"
+#include "Client/base/DialogButtons.h"
 
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/CommonUtilsDM.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Which object an inherited property value comes from, with a button to that object's information.
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 
 class QLabel;
 class QPushButton;

@@ -3,7 +3,7 @@
 // pattern, inherited, own) in the user's order, the designation block optionally by the pattern. The
 // choice is the configuration's five-letter sortProperties text.
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "Client/catalogue/properties/PropDefFilter.h"
 
-#include "Client/core/DialogButtons.h"
+#include "Client/base/DialogButtons.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/ui/BoldTreeView.h"

@@ -4,9 +4,9 @@
 // an inherited value comes from. The catalogue window docks its zone into the "Свойства" tab; the
 // wizards and the tool windows dock a standalone zone (RegisterPropertiesPanel fills both slots).
 
+#include "Client/base/CustomApplication.h"
 #include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
-#include "Client/core/CustomApplication.h"
 #include "Client/ui/Zones.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/WizardSlots.h"

@@ -1,6 +1,6 @@
 #include "Client/catalogue/propvalues/ColorPropValueEditorImpl.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/kxTrackBar.h"
 

@@ -4,7 +4,7 @@
 // An editor works on a scratch value of its own (the local value) and writes into the caller's value
 // only in StoreValue.
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 
 #include <functional>
 #include <memory>

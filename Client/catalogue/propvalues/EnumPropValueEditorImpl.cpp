@@ -1,6 +1,6 @@
 #include "Client/catalogue/propvalues/EnumPropValueEditorImpl.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldEditors.h"
 #include "Client/ui/DescriptionEditor.h"

@@ -1,5 +1,8 @@
 #include "Client/catalogue/propvalues/PropValueEditor.h"
 
+#include "Client/base/DialogTools.h"
+#include "Client/base/IdleExecutor.h"
+#include "Client/base/Localization.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/propvalues/BooleanPropValueEditorImpl.h"
 #include "Client/catalogue/propvalues/ColorPropValueEditorImpl.h"
@@ -7,9 +10,6 @@
 #include "Client/catalogue/propvalues/EnumSetPropValueEditorImpl.h"
 #include "Client/catalogue/propvalues/NumericPropValueEditorImpl.h"
 #include "Client/catalogue/propvalues/TextPropValueEditorImpl.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/IdleExecutor.h"
-#include "Client/core/Localization.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/DescriptionEditor.h"
@@ -276,7 +276,8 @@ void TfrmPropValueEditor::UpdateButtons() {
     // its window is in the program. The context picker likewise.
     const bool choose = dynamic_cast<TCouple*>(owner) ? bool(ClientServices().PropDefManager)
                                                       : bool(ClientServices().SelectPropDef);
-    actPropDefButton->setEnabled(!coatingOwner && (mode_ == 2 ? definition != nullptr : mode_ == 0 && choose));
+    actPropDefButton->setEnabled(!coatingOwner &&
+                                 (mode_ == 2 ? definition != nullptr : mode_ == 0 && choose));
     actContextButton->setEnabled(
         definition && (mode_ == 2 ? GetContext() != nullptr : bool(ClientServices().ShowSelectContext)));
     btnDelContext->setEnabled(GetContext() && mode_ != 2);

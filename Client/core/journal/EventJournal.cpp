@@ -1,7 +1,7 @@
 #include "Client/core/journal/EventJournal.h"
 
-#include "Client/core/IndicatorFormImpl.h"
-#include "Client/core/Localization.h"
+#include "Client/base/IndicatorFormImpl.h"
+#include "Client/base/Localization.h"
 #include "Client/core/journal/UpdatesListeners.h"
 
 namespace {

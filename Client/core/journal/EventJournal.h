@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/EventJournalWriter.h"
+#include "Client/base/EventJournalWriter.h"
 
 #include <QList>
 #include <QString>

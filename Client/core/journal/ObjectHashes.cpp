@@ -1,7 +1,7 @@
 #include "Client/core/journal/ObjectHashes.h"
 
-#include "Client/core/DataStreams.h"
-#include "Client/core/db/ObjectLists.h"
+#include "Client/base/DataStreams.h"
+#include "Client/base/db/ObjectLists.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/persist/Persistence.h"
 

@@ -1,7 +1,7 @@
 #include "Client/core/journal/UpdatesListeners.h"
 
-#include "Client/core/Localization.h"
-#include "Client/core/db/ObjectLists.h"
+#include "Client/base/Localization.h"
+#include "Client/base/db/ObjectLists.h"
 #include "Client/core/journal/ObjectHashes.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"

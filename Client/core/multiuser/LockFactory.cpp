@@ -1,6 +1,6 @@
 #include "Client/core/multiuser/LockFactory.h"
 
-#include "Client/core/MessageCatalogue.h"
+#include "Client/base/MessageCatalogue.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
 #include "platform/objectsystem/core/ObjectSpace.h"

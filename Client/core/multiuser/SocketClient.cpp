@@ -2,7 +2,7 @@
 
 #include "Client/core/multiuser/ResourceCompetition.h"
 
-#include "Client/core/ShellUtils.h"
+#include "Client/base/ShellUtils.h"
 #include "Client/core/multiuser/RDAdminServer.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/TracerIntf.h"
+#include "Client/base/TracerIntf.h"
 #include "Client/core/multiuser/ExchangeObjects.h"
 
 #include <QObject>

@@ -3,12 +3,12 @@
 // becomes OCL text.
 #include "Client/core/settings/SettingsSections.h"
 
-#include "Client/core/ConfigFile.h"
-#include "Client/core/ConnectionStrings.h"
-#include "Client/core/DataStreams.h"
-#include "Client/core/PluginLoader.h"
-#include "Client/core/ShellUtils.h"
-#include "Client/core/XMLElement.h"
+#include "Client/base/ConfigFile.h"
+#include "Client/base/ConnectionStrings.h"
+#include "Client/base/DataStreams.h"
+#include "Client/base/PluginLoader.h"
+#include "Client/base/ShellUtils.h"
+#include "Client/base/XMLElement.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Integrator1C.h"

@@ -1,7 +1,7 @@
 #include "Client/core/settings/TransientSettings.h"
 
-#include "Client/core/ShellUtils.h"
-#include "Client/core/XMLElement.h"
+#include "Client/base/ShellUtils.h"
+#include "Client/base/XMLElement.h"
 #include "Client/model/BusinessClasses.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "Client/core/space/AbilityHook.h"
 
-#include "Client/core/db/BoldADOFetch.h"
+#include "Client/base/db/BoldADOFetch.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/AbilityViews.h"
 #include "platform/objectsystem/core/ObjectSpace.h"

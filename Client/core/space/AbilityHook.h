@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Client/core/PMUpdateHook.h"
-#include "Client/core/TracerIntf.h"
+#include "Client/base/PMUpdateHook.h"
+#include "Client/base/TracerIntf.h"
 #include "platform/objectsystem/core/ObjectList.h"
 
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #include "Client/core/space/LocationObjects.h"
 
-#include "Client/core/ShellUtils.h"
+#include "Client/base/ShellUtils.h"
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/core/space/LocationTail.h"
 #include "Client/core/space/ObjectSpaceImpl.h"

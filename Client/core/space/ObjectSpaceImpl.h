@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Client/core/CustomApplication.h"
-#include "Client/core/IdleExecutor.h"
-#include "Client/core/TracerIntf.h"
+#include "Client/base/CustomApplication.h"
+#include "Client/base/IdleExecutor.h"
+#include "Client/base/TracerIntf.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "platform/objectsystem/core/ObjectList.h"
 

@@ -1,8 +1,8 @@
 #include "Client/core/space/TreeExplorer.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/IdleExecutor.h"
-#include "Client/core/db/ObjectLists.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/IdleExecutor.h"
+#include "Client/base/db/ObjectLists.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"

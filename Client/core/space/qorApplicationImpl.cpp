@@ -1,7 +1,7 @@
 #include "Client/core/space/qorApplicationImpl.h"
 
-#include "Client/core/Localization.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/Localization.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/multiuser/ExchangeObjects.h"
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
@@ -22,7 +22,8 @@ TqorApplication::TAdminLogin& AdminLogin() {
 }
 
 const char* const kConnectionLost = "Потеряно соединение с базой данных!\nПриложение будет закрыто.";
-const char* const kConnectionRestored = "Соединение с базой данных восстановлено. Сохраните изменения ещё раз.";
+const char* const kConnectionRestored =
+    "Соединение с базой данных восстановлено. Сохраните изменения ещё раз.";
 
 // Runs body for every managed form implementing I; an exception of one form does not stop the rest.
 template <class I, class F> void ForEachForm(TFormManager* manager, F&& body) {
@@ -167,9 +168,8 @@ void TqorApplication::HandleException(QObject* sender, const std::exception& e) 
     if (lost && objectSpace_->ReopenConnection()) {
         // The session and its unsaved changes stay: the user hears what failed and saves again, and
         // a later fault reaches this filter again.
-        TerminateWithMessage(QString::fromUtf8(e.what()) + QLatin1Char('\n') +
-                                 QString::fromUtf8(kConnectionRestored),
-                             false);
+        TerminateWithMessage(
+            QString::fromUtf8(e.what()) + QLatin1Char('\n') + QString::fromUtf8(kConnectionRestored), false);
         SetApplicationExceptionEvent([this](QObject* s, const std::exception& x) { ExceptionFilter(s, x); });
         return;
     }

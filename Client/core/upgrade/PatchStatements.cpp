@@ -1,6 +1,6 @@
 #include "Client/core/upgrade/PatchStatements.h"
 
-#include "Client/core/SqlDialect.h"
+#include "Client/base/SqlDialect.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

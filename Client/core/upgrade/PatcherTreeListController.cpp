@@ -1,6 +1,6 @@
 #include "Client/core/upgrade/PatcherTreeListController.h"
 
-#include "Client/core/Waiting.h"
+#include "Client/base/Waiting.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

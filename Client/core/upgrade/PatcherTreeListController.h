@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/ElapsedCounter.h"
+#include "Client/base/ElapsedCounter.h"
 #include "Client/core/upgrade/Patches.h"
 
 #include <QDialog>

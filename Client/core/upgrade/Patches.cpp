@@ -1,6 +1,6 @@
 #include "Client/core/upgrade/Patches.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Client/core/ADOConnectionEditor.h"
-#include "Client/core/TracerIntf.h"
+#include "Client/base/ADOConnectionEditor.h"
+#include "Client/base/TracerIntf.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/ADOConnectionEditor.h"
+#include "Client/base/ADOConnectionEditor.h"
 
 #include <QList>
 #include <QString>

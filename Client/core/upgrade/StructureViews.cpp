@@ -1,6 +1,6 @@
 #include "Client/core/upgrade/StructureViews.h"
 
-#include "Client/core/ADOConnectionEditor.h"
+#include "Client/base/ADOConnectionEditor.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "platform/objectsystem/persist/Mapping.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/ADOConnectionEditor.h" // MoveIndexAside
+#include "Client/base/ADOConnectionEditor.h" // MoveIndexAside
 
 #include <QSqlDatabase>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "Client/core/upgrade/StructureViews.h"
 
+#include "Client/base/qorDataBase.h"
 #include "Client/core/multiuser/SocketClient.h"
-#include "Client/core/qorDataBase.h"
 #include "Client/core/upgrade/SchemaProcedures.h"
 #include "Client/core/upgrade/qorPatches133.h"
 #include "Client/core/upgrade/qorPatches20.h"

@@ -1,6 +1,6 @@
 #include "Client/core/upgrade/qorPatches133.h"
 
-#include "Client/core/ShellUtils.h"
+#include "Client/base/ShellUtils.h"
 #include "Client/core/upgrade/PatchStatements.h"
 #include "Client/core/upgrade/SchemaProcedures.h"
 #include "Client/model/BusinessClasses.h"

@@ -1,6 +1,6 @@
 #include "Client/core/upgrade/qorPatches40.h"
 
-#include "Client/core/ShellUtils.h"
+#include "Client/base/ShellUtils.h"
 #include "Client/core/upgrade/PatchStatements.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/core/upgrade/qorADOPatches.h"

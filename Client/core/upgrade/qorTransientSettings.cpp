@@ -1,9 +1,9 @@
 #include "Client/core/upgrade/qorTransientSettings.h"
 
-#include "Client/core/ConfigFile.h"
-#include "Client/core/DataStreams.h"
-#include "Client/core/ShellUtils.h"
-#include "Client/core/XMLElement.h"
+#include "Client/base/ConfigFile.h"
+#include "Client/base/DataStreams.h"
+#include "Client/base/ShellUtils.h"
+#include "Client/base/XMLElement.h"
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/core/upgrade/PatchStatements.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Client/core/EventJournalWriter.h"
-#include "Client/core/TracerIntf.h"
+#include "Client/base/EventJournalWriter.h"
+#include "Client/base/TracerIntf.h"
 
 #include <QString>
 #include <array>

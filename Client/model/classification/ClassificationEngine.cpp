@@ -1,7 +1,7 @@
 #include "Client/model/classification/ClassificationEngine.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/PluginLoader.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/PluginLoader.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/core/ExternalStorage.h"
 #include "platform/objectsystem/ocl/Evaluator.h"

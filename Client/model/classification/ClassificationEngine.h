@@ -20,7 +20,7 @@ class ObjectSpace;
 } // namespace osys
 
 // The engine between the catalogue and a classification library (a plug-in of the program's
-// "Legacy_data" folder, Client/core/PluginLoader.h): loads and unloads libraries, reads their routines
+// "Legacy_data" folder, Client/base/PluginLoader.h): loads and unloads libraries, reads their routines
 // and filters, sends commands, and answers the outside storage of the six classification classes.
 // One per process: made for a dispatcher, which owns it; the last one made is the global engine
 // until it is freed. Main thread only; the library calls back synchronously.

@@ -1,7 +1,7 @@
 // The outside storage of the six classification classes: each handler reaches the object through
 // its persistence adapter and the library through the engine. All of them do nothing while no
 // routine is active.
-#include "Client/core/PluginLoader.h"
+#include "Client/base/PluginLoader.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/ClassificationEngine.h"
 #include "platform/objectsystem/core/ExternalStorage.h"

@@ -1,6 +1,6 @@
 #include "Client/model/classification/CodificationCommon.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Client/model/designations/DesignationEnvironment.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
 
@@ -253,7 +253,8 @@ QString CanCopyDesignationPattern(osys::Object* source, osys::Object* target) {
     auto* to = dynamic_cast<TPropHavingObject*>(target);
     if (!from || !to || typeid(*from) != typeid(*to))
         return LocalizeString(QStringLiteral("Несовместимые типы шаблонов обозначений!"));
-    if (from == to || (from->GetDesignationPattern() && from->GetDesignationPattern() == to->GetDesignationPattern()))
+    if (from == to ||
+        (from->GetDesignationPattern() && from->GetDesignationPattern() == to->GetDesignationPattern()))
         return LocalizeString(QStringLiteral("Нельзя копировать шаблон обозначения сам в себя!"));
     if (auto* sortament = dynamic_cast<TSortament*>(to)) {
         TDesignationPattern* pattern = from->GetDesignationPattern();

@@ -1,7 +1,7 @@
 #include "Client/model/designations/DesignationRebuild.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/system/SecretMask.h"

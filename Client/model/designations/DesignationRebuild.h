@@ -3,8 +3,8 @@
 // renamed. Both queues are filled by the model's hooks and worked off when the changes are saved.
 #pragma once
 
-#include "Client/core/IndicatorFormImpl.h"
-#include "Client/core/WeakObjectList.h"
+#include "Client/base/IndicatorFormImpl.h"
+#include "Client/base/WeakObjectList.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Client/model/values/ColorUtils.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 
 #include <QColor>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "Client/model/values/EnumSetUtils.h"
 
-#include "Client/core/StringSets.h"
+#include "Client/base/StringSets.h"
 #include "Client/model/BusinessClasses.h"
 
 #include <QStringList>

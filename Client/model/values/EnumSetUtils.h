@@ -2,7 +2,7 @@
 // compared for the property-value conditions of the search.
 #pragma once
 
-#include "Client/core/WeakObjectList.h"
+#include "Client/base/WeakObjectList.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 #include "Client/model/values/PropDefCommon.h"
-#include "Client/core/DataStreams.h"
+#include "Client/base/DataStreams.h"
 #include "Client/model/BusinessClasses.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "Client/model/values/ValueTexts.h"
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ColorUtils.h"
 #include "platform/objectsystem/persist/Persistence.h"

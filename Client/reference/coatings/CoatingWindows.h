@@ -4,7 +4,7 @@
 // coating groups and kinds, and the list of the vodudorud and groups a kind is assigned to, which is
 // also the confirmation before a kind is deleted.
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
 #include "Client/reference/wizard/TreeWindowParts.h"

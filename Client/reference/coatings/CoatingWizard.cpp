@@ -1,5 +1,5 @@
+#include "Client/base/Localization.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/reference/coatings/CoatingWindows.h"

@@ -1,7 +1,7 @@
 #include "Client/reference/codifier/CodificationWizards.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/wizard/kxWizardBase.h"

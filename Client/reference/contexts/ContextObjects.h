@@ -3,7 +3,7 @@
 // The property values that use a context: the check before a context is deleted, and the window of the
 // objects and values with the context, from which values are edited or moved to another context.
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <functional>

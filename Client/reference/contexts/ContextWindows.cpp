@@ -1,8 +1,8 @@
 #include "Client/reference/contexts/ContextWindows.h"
 
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/access/Admin.h"

@@ -4,7 +4,7 @@
 // ("Контексты" of the catalogue window), the window of the values that use a context and the check
 // before a context is deleted.
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
 #include "Client/reference/wizard/TreeWindowParts.h"

@@ -1,9 +1,9 @@
 #include "Client/reference/delete/DeleteChecks.h"
 
+#include "Client/base/DialogTools.h"
+#include "Client/base/UndoManager.h"
+#include "Client/base/db/BoldADOFetch.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/UndoManager.h"
-#include "Client/core/db/BoldADOFetch.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/multiuser/SocketClient.h"

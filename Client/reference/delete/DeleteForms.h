@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Client/core/CustomApplication.h"
-#include "Client/core/WeakObjectList.h"
+#include "Client/base/CustomApplication.h"
+#include "Client/base/WeakObjectList.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/delete/ObjectDetail.h"

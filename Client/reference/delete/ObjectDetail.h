@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/WeakObjectList.h"
+#include "Client/base/WeakObjectList.h"
 
 #include <QString>
 #include <memory>

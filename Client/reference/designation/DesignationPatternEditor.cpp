@@ -1,13 +1,13 @@
 #include "Client/reference/designation/DesignationPatternEditor.h"
 
+#include "Client/base/ADOSQLDirect.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/ShellUtils.h"
+#include "Client/base/SqlDialect.h"
+#include "Client/base/Tracer.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/ADOSQLDirect.h"
-#include "Client/core/SqlDialect.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
-#include "Client/core/ShellUtils.h"
-#include "Client/core/Tracer.h"
-#include "Client/core/UndoManager.h"
 #include "Client/core/journal/ObjectHashes.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
@@ -85,8 +85,8 @@ int CountFieldDefUsers(TFieldDef* field) {
         TADOSQLDirect count(space->Connection());
         if (osys::persist::Persistence* system = space->SystemPersistence())
             count.SetStatementObserver([system](const QString& sql) { system->notifyStatement(sql); });
-        count.OpenWithParams(QString::fromLatin1(kUsersQuery), {TADOParamDesc{QStringLiteral("ID"), ftInteger, 0}},
-                             {QVariant(field->id())});
+        count.OpenWithParams(QString::fromLatin1(kUsersQuery),
+                             {TADOParamDesc{QStringLiteral("ID"), ftInteger, 0}}, {QVariant(field->id())});
         return count.RecordCount() > 0 ? count.GetInt(0, 0) : 0;
     } catch (const ESQLDirectError& error) {
         Trace(QStringLiteral("CanDeleteFieldDef: %1").arg(error.Message()));
@@ -117,7 +117,8 @@ void SaveDesignationPatternLayout(TDesignationPattern* pattern, TkxDesignationPa
 
 TfrmDesignationPatternEditor::TfrmDesignationPatternEditor(TObjectSpace* space,
                                                            const TDesignationPatternEditorParams& params,
-                                                           TDesignationPattern* pattern, int mode, QWidget* parent)
+                                                           TDesignationPattern* pattern, int mode,
+                                                           QWidget* parent)
     : TObjectSpaceForm(parent), pattern_(pattern), mode_(mode == dpmOrdering ? dpmOrdering : dpmDesign),
       viewOnly_(params.ViewOnly()), control_(std::make_unique<TkxDesignationPattern>()) {
     SetObjectSpace(space);
@@ -159,7 +160,8 @@ void TfrmDesignationPatternEditor::BuildWindow() {
     auto* splitter = splitter_ = new QSplitter(Qt::Horizontal, bottomPanel_);
     grid_ = new QTableWidget(0, 2, splitter);
     grid_->setObjectName(QStringLiteral("Grid"));
-    grid_->setHorizontalHeaderLabels({LocalizeString(QStringLiteral("Поле")), LocalizeString(QStringLiteral("Тип"))});
+    grid_->setHorizontalHeaderLabels(
+        {LocalizeString(QStringLiteral("Поле")), LocalizeString(QStringLiteral("Тип"))});
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -173,7 +175,8 @@ void TfrmDesignationPatternEditor::BuildWindow() {
     bottom->addWidget(splitter);
     layout->addWidget(bottomPanel_, 1);
 
-    cbDeleteLeadingPrefix_ = new QCheckBox(LocalizeString(QStringLiteral("Удалять лидирующий префикс")), this);
+    cbDeleteLeadingPrefix_ =
+        new QCheckBox(LocalizeString(QStringLiteral("Удалять лидирующий префикс")), this);
     cbHideEmptySizes_ = new QCheckBox(LocalizeString(QStringLiteral("Скрывать нулевые значения")), this);
     auto* checks = new QHBoxLayout;
     checks->addWidget(cbDeleteLeadingPrefix_);
@@ -250,24 +253,31 @@ void TfrmDesignationPatternEditor::BuildActions() {
         addAction(action);
         return action;
     };
-    ActionAddFirst = make("ActionAddFirst", "Новое поле в первую позицию...", QKeySequence(Qt::ALT | Qt::Key_1));
-    ActionAddLast = make("ActionAddLast", "Новое поле в последнюю позицию...", QKeySequence(Qt::ALT | Qt::Key_N));
-    ActionAddCenterRight = make("ActionAddCenterRight", "Новое поле справа...", QKeySequence(Qt::ALT | Qt::Key_R));
+    ActionAddFirst =
+        make("ActionAddFirst", "Новое поле в первую позицию...", QKeySequence(Qt::ALT | Qt::Key_1));
+    ActionAddLast =
+        make("ActionAddLast", "Новое поле в последнюю позицию...", QKeySequence(Qt::ALT | Qt::Key_N));
+    ActionAddCenterRight =
+        make("ActionAddCenterRight", "Новое поле справа...", QKeySequence(Qt::ALT | Qt::Key_R));
     ActionAddUp = make("ActionAddUp", "Новое поле сверху...", QKeySequence(Qt::ALT | Qt::Key_T));
     ActionAddDown = make("ActionAddDown", "Новое поле снизу...", QKeySequence(Qt::ALT | Qt::Key_B));
     ActionAddLine = make("ActionAddLine", "Новая линия", QKeySequence(Qt::ALT | Qt::Key_L));
     ActionDelete = make("ActionDelete", "Удалить", QKeySequence(Qt::Key_Delete));
     ActionUpdate = make("ActionUpdate", "Настройка...", QKeySequence(Qt::Key_F4));
     ActionFieldDefInform = make("ActionFieldDefInform", "Подробнее...", QKeySequence(Qt::Key_F3));
-    ActionCopy = make("ActionCopy", "Копировать шаблон обозначения в буфер обмена", QKeySequence(Qt::CTRL | Qt::Key_C));
+    ActionCopy = make("ActionCopy", "Копировать шаблон обозначения в буфер обмена",
+                      QKeySequence(Qt::CTRL | Qt::Key_C));
     ActionClipBoard = make("ActionClipBoard", "Буфер обмена...", {});
     ActionOrderByDP = make("ActionOrderByDP", "По шаблону", QKeySequence(Qt::ALT | Qt::Key_T));
-    ActionOrderByCustom = make("ActionOrderByCustom", "Определяется пользователем", QKeySequence(Qt::ALT | Qt::Key_U));
-    ActionOrderUseStatus = make("ActionOrderUseStatus", "Использовать статус", QKeySequence(Qt::ALT | Qt::Key_S));
+    ActionOrderByCustom =
+        make("ActionOrderByCustom", "Определяется пользователем", QKeySequence(Qt::ALT | Qt::Key_U));
+    ActionOrderUseStatus =
+        make("ActionOrderUseStatus", "Использовать статус", QKeySequence(Qt::ALT | Qt::Key_S));
     ActionCtrlUp = make("ActionCtrlUp", "На позицию вверх", QKeySequence(Qt::CTRL | Qt::Key_Up));
     ActionCtrlDown = make("ActionCtrlDown", "На позицию вниз", QKeySequence(Qt::CTRL | Qt::Key_Down));
     ActionNativeCtrlUp = make("ActionNativeCtrlUp", "На позицию вверх", QKeySequence(Qt::CTRL | Qt::Key_Up));
-    ActionNativeCtrlDown = make("ActionNativeCtrlDown", "На позицию вниз", QKeySequence(Qt::CTRL | Qt::Key_Down));
+    ActionNativeCtrlDown =
+        make("ActionNativeCtrlDown", "На позицию вниз", QKeySequence(Qt::CTRL | Qt::Key_Down));
     ActionUp = make("ActionUp", nullptr, QKeySequence(Qt::Key_Up));
     ActionDown = make("ActionDown", nullptr, QKeySequence(Qt::Key_Down));
     ActionLeft = make("ActionLeft", nullptr, QKeySequence(Qt::Key_Left));
@@ -283,14 +293,16 @@ void TfrmDesignationPatternEditor::BuildActions() {
     ActionOrderByCustom->setCheckable(true);
     ActionOrderUseStatus->setCheckable(true);
 
-    for (QAction* a : {ActionAddFirst, ActionAddLast, ActionAddCenterRight, ActionAddUp, ActionAddDown, ActionAddLine,
-                       ActionDelete, ActionUpdate, ActionFieldDefInform, ActionNativeCtrlUp, ActionNativeCtrlDown,
-                       ActionCopy, ActionClipBoard})
+    for (QAction* a : {ActionAddFirst, ActionAddLast, ActionAddCenterRight, ActionAddUp, ActionAddDown,
+                       ActionAddLine, ActionDelete, ActionUpdate, ActionFieldDefInform, ActionNativeCtrlUp,
+                       ActionNativeCtrlDown, ActionCopy, ActionClipBoard})
         designBar_->addAction(a);
-    for (QAction* a : {ActionOrderByDP, ActionOrderByCustom, ActionOrderUseStatus, ActionCtrlUp, ActionCtrlDown})
+    for (QAction* a :
+         {ActionOrderByDP, ActionOrderByCustom, ActionOrderUseStatus, ActionCtrlUp, ActionCtrlDown})
         orderingBar_->addAction(a);
 
-    connect(ActionAddFirst, &QAction::triggered, this, [this] { AddField(&TkxDesignationPattern::AddFirst); });
+    connect(ActionAddFirst, &QAction::triggered, this,
+            [this] { AddField(&TkxDesignationPattern::AddFirst); });
     connect(ActionAddLast, &QAction::triggered, this, [this] { AddField(&TkxDesignationPattern::AddLast); });
     connect(ActionAddCenterRight, &QAction::triggered, this,
             [this] { AddField(&TkxDesignationPattern::AddAfterFocused); });
@@ -321,7 +333,8 @@ void TfrmDesignationPatternEditor::BuildActions() {
 
 bool TfrmDesignationPatternEditor::ReportKind() const {
     const int kind = environment_ ? environment_->GetKind() : 0;
-    return kind == TDesignationEnvironment::ekReportWithMaterials || kind == TDesignationEnvironment::ekReport;
+    return kind == TDesignationEnvironment::ekReportWithMaterials ||
+           kind == TDesignationEnvironment::ekReport;
 }
 
 void TfrmDesignationPatternEditor::Start() {
@@ -343,7 +356,8 @@ void TfrmDesignationPatternEditor::Start() {
     UpdateCloseCancelButton(!viewOnly_, nullptr, btnCancel_);
 
     const bool prefixShown = design && !ReportKind();
-    const bool zerosShown = design && (kind == TDesignationEnvironment::ekSortament || kind == TDesignationEnvironment::ekCoating);
+    const bool zerosShown = design && (kind == TDesignationEnvironment::ekSortament ||
+                                       kind == TDesignationEnvironment::ekCoating);
     cbDeleteLeadingPrefix_->setVisible(prefixShown);
     cbHideEmptySizes_->setVisible(zerosShown);
     cbDeleteLeadingPrefix_->setEnabled(prefixShown && !viewOnly_);
@@ -358,8 +372,8 @@ void TfrmDesignationPatternEditor::Start() {
             TBusinessClassesRoot* owner = pattern_->GetOwner();
             const QString name = owner ? owner->GetDisplayValue() : QString();
             if (!name.isEmpty())
-                setWindowTitle(LocalizeString(QStringLiteral("Шаблон обозначения")) + QStringLiteral(" \"") + name +
-                               QLatin1Char('"'));
+                setWindowTitle(LocalizeString(QStringLiteral("Шаблон обозначения")) + QStringLiteral(" \"") +
+                               name + QLatin1Char('"'));
         }
     } else {
         setWindowTitle(LocalizeString(QStringLiteral("Сортировка экземпляров сортамента")));
@@ -442,8 +456,9 @@ void TfrmDesignationPatternEditor::ShowFieldInStatus(TFieldDef* field) {
         statusText_->setText(field ? field->GetFullName() : QString());
         const int image = field ? FieldDefImageIndex(field) : -1;
         TdmCommonUtils* dm = dmCommonUtils();
-        statusIcon_->setPixmap(image >= 0 && dm && dm->ImageListTreeView ? dm->ImageListTreeView->Icon(image).pixmap(16, 16)
-                                                                          : QPixmap());
+        statusIcon_->setPixmap(image >= 0 && dm && dm->ImageListTreeView
+                                   ? dm->ImageListTreeView->Icon(image).pixmap(16, 16)
+                                   : QPixmap());
     } catch (const std::exception&) {
         statusText_->clear();
         statusIcon_->setPixmap(QPixmap());
@@ -523,7 +538,8 @@ void TfrmDesignationPatternEditor::ConfigureField(bool editable) {
     TFieldDef* field = FocusedField();
     if (!field)
         return;
-    ShowFieldDefEditor(ObjectSpace, editable, editable && CanDeleteFieldDef(field, false), field, environment_.get());
+    ShowFieldDefEditor(ObjectSpace, editable, editable && CanDeleteFieldDef(field, false), field,
+                       environment_.get());
     FillGrid();
     ShowFieldInStatus(field);
     if (control_->ShowCaptions())
@@ -601,11 +617,28 @@ void TfrmDesignationPatternEditor::MoveNative(int step) {
 }
 
 void TfrmDesignationPatternEditor::UpdateActions() {
-    const QList<QAction*> all = {ActionAddFirst, ActionAddLast, ActionAddCenterRight, ActionAddUp, ActionAddDown,
-                                 ActionAddLine, ActionDelete, ActionUpdate, ActionFieldDefInform, ActionCopy,
-                                 ActionClipBoard, ActionOrderByDP, ActionOrderByCustom, ActionOrderUseStatus,
-                                 ActionCtrlUp, ActionCtrlDown, ActionNativeCtrlUp, ActionNativeCtrlDown, ActionUp,
-                                 ActionDown, ActionLeft, ActionRight};
+    const QList<QAction*> all = {ActionAddFirst,
+                                 ActionAddLast,
+                                 ActionAddCenterRight,
+                                 ActionAddUp,
+                                 ActionAddDown,
+                                 ActionAddLine,
+                                 ActionDelete,
+                                 ActionUpdate,
+                                 ActionFieldDefInform,
+                                 ActionCopy,
+                                 ActionClipBoard,
+                                 ActionOrderByDP,
+                                 ActionOrderByCustom,
+                                 ActionOrderUseStatus,
+                                 ActionCtrlUp,
+                                 ActionCtrlDown,
+                                 ActionNativeCtrlUp,
+                                 ActionNativeCtrlDown,
+                                 ActionUp,
+                                 ActionDown,
+                                 ActionLeft,
+                                 ActionRight};
     for (QAction* a : all)
         a->setEnabled(false);
     if (!pattern_)
@@ -663,7 +696,8 @@ void TfrmDesignationPatternEditor::UpdateActions() {
         }
         ActionCopy->setEnabled(!report);
         ActionClipBoard->setEnabled(editable && !report && ClipBoardExists() &&
-                                    ClipBoard()->CountOf(QString::fromUtf8(TDesignationPattern::ClassName)) > 0);
+                                    ClipBoard()->CountOf(QString::fromUtf8(TDesignationPattern::ClassName)) >
+                                        0);
         for (QAction* a : {ActionUp, ActionDown, ActionLeft, ActionRight})
             a->setEnabled(true);
     }
@@ -746,24 +780,28 @@ bool ShowDesignationPatternEditor(TObjectSpace* objectSpace, const TDesignationP
                                   TDesignationPattern* pattern, int mode) {
     if (!pattern)
         return false;
-    TfrmDesignationPatternEditor form(objectSpace ? objectSpace : FindObjectSpace(pattern), params, pattern, mode);
+    TfrmDesignationPatternEditor form(objectSpace ? objectSpace : FindObjectSpace(pattern), params, pattern,
+                                      mode);
     form.Start();
     form.exec();
     return mode == dpmDesign && form.Accepted() && form.OpeningHash() != DesignationPatternHash(pattern);
 }
 
 void RegisterDesignationPatternEditor() {
-    RegisterEditor(TEditorKind::DesignationPatternEditor, [](osys::Object* object, const TNewObjectParams& params) {
-        auto* pattern = dynamic_cast<TDesignationPattern*>(object);
-        if (!pattern)
-            return static_cast<osys::Object*>(nullptr);
-        TDesignationPatternEditorParams editor;
-        editor.Access = params.Settings.Mode == dmInform ? 2 : 1;
-        const bool changed = ShowDesignationPatternEditor(FindObjectSpace(pattern), editor, pattern, dpmDesign);
-        return changed ? static_cast<osys::Object*>(pattern) : nullptr;
-    });
-    ClientServices().ShowDesignationPatternEditor = [](TObjectSpace* space, int access, TDesignationPattern* pattern,
-                                                       int mode) {
-        return ShowDesignationPatternEditor(space, TDesignationPatternEditorParams{quint8(access)}, pattern, mode);
+    RegisterEditor(TEditorKind::DesignationPatternEditor,
+                   [](osys::Object* object, const TNewObjectParams& params) {
+                       auto* pattern = dynamic_cast<TDesignationPattern*>(object);
+                       if (!pattern)
+                           return static_cast<osys::Object*>(nullptr);
+                       TDesignationPatternEditorParams editor;
+                       editor.Access = params.Settings.Mode == dmInform ? 2 : 1;
+                       const bool changed =
+                           ShowDesignationPatternEditor(FindObjectSpace(pattern), editor, pattern, dpmDesign);
+                       return changed ? static_cast<osys::Object*>(pattern) : nullptr;
+                   });
+    ClientServices().ShowDesignationPatternEditor = [](TObjectSpace* space, int access,
+                                                       TDesignationPattern* pattern, int mode) {
+        return ShowDesignationPatternEditor(space, TDesignationPatternEditorParams{quint8(access)}, pattern,
+                                            mode);
     };
 }

@@ -2,7 +2,7 @@
 // the instances it names (ordering mode), with the check whether instances hold a field.
 #pragma once
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/designations/DesignationEnvironment.h"
 

@@ -1,8 +1,8 @@
 #include "Client/reference/designation/FieldDefEditor.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
@@ -35,7 +35,8 @@ namespace {
 constexpr int kAttribute = 0, kProperty = 1, kSymbol = 2, kText = 3, kAuxiliary = 5;
 constexpr int kTextLimit = 255;
 constexpr int kPrefixLimit = 50;
-const char* const kTypeCaptions[] = {"Атри&бут", "Значение свойства", "Спе&ц.символ", "Т&екст", "Вспомогательное"};
+const char* const kTypeCaptions[] = {"Атри&бут", "Значение свойства", "Спе&ц.символ", "Т&екст",
+                                     "Вспомогательное"};
 
 int PageOf(int type) {
     const auto& types = TfrmFieldDefEditor::Types;
@@ -55,7 +56,8 @@ TfrmFieldDefEditor::TfrmFieldDefEditor(TObjectSpace* space, bool editable, bool 
     kind_ = environment_ ? environment_->GetKind() : 0;
     // The scratch definitions keep what each type shows while the user switches types; none is kept.
     for (int type = 0; type < 6; ++type) {
-        auto* scratch = static_cast<TFieldDef*>(field_->space().create(QString::fromUtf8(TFieldDef::ClassName)));
+        auto* scratch =
+            static_cast<TFieldDef*>(field_->space().create(QString::fromUtf8(TFieldDef::ClassName)));
         scratch->SetFieldType(type);
         scratch->SetExpression(field_->GetExpression());
         scratch->SetOptions(field_->GetOptions());
@@ -88,7 +90,8 @@ void TfrmFieldDefEditor::DeleteScratch() {
 }
 
 bool TfrmFieldDefEditor::ReportKind() const {
-    return kind_ == TDesignationEnvironment::ekReportWithMaterials || kind_ == TDesignationEnvironment::ekReport;
+    return kind_ == TDesignationEnvironment::ekReportWithMaterials ||
+           kind_ == TDesignationEnvironment::ekReport;
 }
 
 void TfrmFieldDefEditor::Build() {
@@ -250,21 +253,24 @@ void TfrmFieldDefEditor::Build() {
         accept();
     });
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnDetails_, &QPushButton::clicked, this, [this] { ShowDontDeleteFieldDef(ObjectSpace, field_); });
+    connect(btnDetails_, &QPushButton::clicked, this,
+            [this] { ShowDontDeleteFieldDef(ObjectSpace, field_); });
 }
 
 void TfrmFieldDefEditor::Load() {
     const int stored = field_->GetFieldType();
     // A marker or an unknown type shows as text.
-    type_ = stored == kAttribute || stored == kProperty || stored == kSymbol || stored == kAuxiliary ? stored : kText;
+    type_ = stored == kAttribute || stored == kProperty || stored == kSymbol || stored == kAuxiliary ? stored
+                                                                                                     : kText;
 
     std::vector<std::pair<QString, TFDAItem*>> items;
     if (environment_)
         environment_->FillStrings(items);
     for (const auto& [caption, item] : items)
         lbAttributes_->addItem(caption);
-    const int attribute =
-        environment_ && stored == kAttribute ? environment_->IndexOfExpression(field_->GetExpression().trimmed()) : -1;
+    const int attribute = environment_ && stored == kAttribute
+                              ? environment_->IndexOfExpression(field_->GetExpression().trimmed())
+                              : -1;
     lbAttributes_->setCurrentRow(attribute);
     if (attribute < 0)
         scratch_[kAttribute]->SetExpression(QString());
@@ -290,9 +296,8 @@ void TfrmFieldDefEditor::Load() {
     // Sortament patterns choose among the sortament's defining sizes, others in the catalogue.
     if (kind_ == TDesignationEnvironment::ekSortament) {
         chooserSite_->hide();
-        auto* sortament = dynamic_cast<TSortament*>(field_->GetDesignationPattern()
-                                                         ? field_->GetDesignationPattern()->GetOwner()
-                                                         : nullptr);
+        auto* sortament = dynamic_cast<TSortament*>(
+            field_->GetDesignationPattern() ? field_->GetDesignationPattern()->GetOwner() : nullptr);
         int row = 0;
         if (sortament)
             for (TPropDef* def : sortament->GetPropDef()) {
@@ -463,7 +468,8 @@ void ShowFieldDefEditor(TObjectSpace* objectSpace, bool editable, bool free, TFi
                         TDesignationEnvironment* environment) {
     if (!field)
         return;
-    TfrmFieldDefEditor form(objectSpace ? objectSpace : FindObjectSpace(field), editable, free, field, environment);
+    TfrmFieldDefEditor form(objectSpace ? objectSpace : FindObjectSpace(field), editable, free, field,
+                            environment);
     form.exec();
 }
 
@@ -480,7 +486,8 @@ std::vector<TFieldDefHolder> FieldDefHolders(TFieldDef* field) {
         TGOST_TU* tu = instance ? instance->GetGost_tu() : nullptr;
         if (!tu || tu->GetDesignationPattern() != pattern)
             continue;
-        if (std::any_of(out.begin(), out.end(), [instance](const TFieldDefHolder& h) { return h.Instance == instance; }))
+        if (std::any_of(out.begin(), out.end(),
+                        [instance](const TFieldDefHolder& h) { return h.Instance == instance; }))
             continue;
         out.push_back({instance, value->GetFormat()});
     }
@@ -510,8 +517,8 @@ TfrmDontDeleteFieldDef::TfrmDontDeleteFieldDef(TObjectSpace* space, TFieldDef* f
     layout->addWidget(lblContext_);
     list_ = new QTreeWidget(this);
     list_->setColumnCount(2);
-    list_->setHeaderLabels({LocalizeString(QStringLiteral("Экземпляр сортамента")),
-                            LocalizeString(QStringLiteral("Значение"))});
+    list_->setHeaderLabels(
+        {LocalizeString(QStringLiteral("Экземпляр сортамента")), LocalizeString(QStringLiteral("Значение"))});
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (const TFieldDefHolder& holder : FieldDefHolders(field)) {

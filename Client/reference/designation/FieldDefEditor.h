@@ -3,8 +3,8 @@
 // unit; and the window that lists the instances holding a field.
 #pragma once
 
+#include "Client/base/CustomApplication.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <QString>

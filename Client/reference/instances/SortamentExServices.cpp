@@ -1,6 +1,6 @@
 #include "Client/reference/instances/SortamentExServices.h"
 
-#include "Client/core/DataStreams.h"
+#include "Client/base/DataStreams.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/journal/UpdatesListeners.h"
 #include "Client/model/BusinessClasses.h"

@@ -1,7 +1,7 @@
 #include "Client/reference/instances/SortamentExWizard.h"
 
+#include "Client/base/DialogTools.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
 #include "Client/model/designations/Designations.h"
@@ -52,7 +52,8 @@ std::vector<TFieldDef*> nativeOrdered(const TFieldDefList& list) {
         const osys::Value& v = f->value(TFieldDef::M_nativeNumb);
         return v.isNull() ? qint64(INT_MIN) - 1 : qint64(v.asInteger());
     };
-    std::stable_sort(fields.begin(), fields.end(), [&](TFieldDef* a, TFieldDef* b) { return key(a) < key(b); });
+    std::stable_sort(fields.begin(), fields.end(),
+                     [&](TFieldDef* a, TFieldDef* b) { return key(a) < key(b); });
     return fields;
 }
 
@@ -61,7 +62,8 @@ class ValueDelegate : public QStyledItemDelegate {
 public:
     explicit ValueDelegate(TfrmSortamentExWizard* form) : QStyledItemDelegate(form), form_(form) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
         if (index.column() != TfrmSortamentExWizard::colValue)
             return nullptr;
         auto* combo = new QComboBox(parent);
@@ -73,7 +75,8 @@ public:
             current = form_->Instance()->GetEnumPropValue(form_->RowPropDefs()[row]);
         for (osys::Object* choice : choices) {
             auto* item = static_cast<TPropDefEnumItem*>(choice);
-            combo->addItem(item ? item->GetItemValue() : QString(), QVariant::fromValue<osys::Object*>(choice));
+            combo->addItem(item ? item->GetItemValue() : QString(),
+                           QVariant::fromValue<osys::Object*>(choice));
             if (item && item == current)
                 combo->setCurrentIndex(combo->count() - 1);
         }
@@ -101,10 +104,14 @@ private:
 
 QString SortamentExStatusText(int status) {
     switch (status) {
-    case 0: return QStringLiteral("Разрешен к применению");
-    case 1: return QStringLiteral("Ограниченно разрешен");
-    case 2: return QStringLiteral("Запрещен к применению");
-    default: return {};
+    case 0:
+        return QStringLiteral("Разрешен к применению");
+    case 1:
+        return QStringLiteral("Ограниченно разрешен");
+    case 2:
+        return QStringLiteral("Запрещен к применению");
+    default:
+        return {};
     }
 }
 
@@ -261,8 +268,9 @@ TfrmSortamentExWizard::TfrmSortamentExWizard() : kxWizard(this) {
     };
     kxWizard.OnGetStatusBar = [this](TkxCustomWizard*, QVariant& value) {
         TSortamentEx* instance = Instance();
-        value = instance ? QStringLiteral("%1: %2").arg(instance->GetDisplayName(), instance->GetDerivedName())
-                         : QString();
+        value = instance
+                    ? QStringLiteral("%1: %2").arg(instance->GetDisplayName(), instance->GetDerivedName())
+                    : QString();
     };
     kxWizard.OnGetConstraints = [this](TkxCustomWizard*) {
         kxWizard.MinSize = QSize(550, ScreenDpi() == 96 ? 500 : 520);
@@ -335,7 +343,8 @@ void TfrmSortamentExWizard::BindDriver(TqorWizard* driver) {
         if (stepChange)
             stepChange(w);
         if (kind == wkSuppliers)
-            if (TcxBoldGridTableView* view = driver_->GetSuppliersView(); view && view->model().rowCount() > 0)
+            if (TcxBoldGridTableView* view = driver_->GetSuppliersView();
+                view && view->model().rowCount() > 0)
                 view->setCurrentIndex(view->model().index(0, 0));
     };
 }
@@ -434,14 +443,16 @@ void TfrmSortamentExWizard::FillRows() {
         gridValues->setItem(row, colValue, value);
     }
     if (current >= 0 && current < gridValues->rowCount())
-        gridValues->setCurrentCell(current, gridValues->currentColumn() < 0 ? 0 : gridValues->currentColumn());
+        gridValues->setCurrentCell(current,
+                                   gridValues->currentColumn() < 0 ? 0 : gridValues->currentColumn());
     // The properties page leaves the designation values to this step.
     if (IWizardPropertiesZone* zone = driver_ ? driver_->GetPropertiesPage() : nullptr) {
         std::vector<osys::Object*> fixed;
         if (instance)
             for (TPropValue* value : instance->GetPropValue())
                 if (TPropDef* def = value->GetPropDef())
-                    if (TPropDefDomain* domain = def->GetPropDefDomain(); domain && domain->GetIsDesignation())
+                    if (TPropDefDomain* domain = def->GetPropDefDomain();
+                        domain && domain->GetIsDesignation())
                         fixed.push_back(def);
         zone->SetNotEditablePropDefs(fixed);
     }
@@ -485,8 +496,8 @@ void TfrmSortamentExWizard::PatternBoxEntered(TkxFieldDef* box) {
     QLabel* label = box ? box->Label() : nullptr;
     if (!label || !box->FieldDef())
         return;
-    QToolTip::showText(label->mapToGlobal(QPoint(5, label->height())), box->FieldDef()->GetFullName(), label, {},
-                       kHintMilliseconds);
+    QToolTip::showText(label->mapToGlobal(QPoint(5, label->height())), box->FieldDef()->GetFullName(), label,
+                       {}, kHintMilliseconds);
 }
 
 bool TfrmSortamentExWizard::CheckDuplicate() {
@@ -549,16 +560,24 @@ int TfrmSortamentExWizard::StepHelpContext(int fallback) {
         return fallback;
     const int index = kxWizard.Steps().CurrentIndex();
     switch (index) {
-    case stDesignation: return 937;
-    case stCode: return 938;
-    case stDescription: return 939;
-    default: break;
+    case stDesignation:
+        return 937;
+    case stCode:
+        return 938;
+    case stDescription:
+        return 939;
+    default:
+        break;
     }
     switch (driver_ ? driver_->GetCurrentStepKind() : -1) {
-    case wkSummary: return 942;
-    case wkProperties: return 940;
-    case wkSuppliers: return 941;
-    default: return fallback;
+    case wkSummary:
+        return 942;
+    case wkProperties:
+        return 940;
+    case wkSuppliers:
+        return 941;
+    default:
+        return fallback;
     }
 }
 
@@ -576,7 +595,8 @@ bool TfrmSortamentExWizard::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
-TWizardEntry SortamentExEntry(TObjectSpace* space, int flags, std::function<void(TfrmSortamentExWizard*)> prepare) {
+TWizardEntry SortamentExEntry(TObjectSpace* space, int flags,
+                              std::function<void(TfrmSortamentExWizard*)> prepare) {
     TWizardEntry e;
     e.MakeForm = [prepare] {
         auto* form = new TfrmSortamentExWizard;
@@ -595,13 +615,13 @@ TWizardEntry SortamentExEntry(TObjectSpace* space, int flags, std::function<void
     return e;
 }
 
-osys::Object* RunSortamentExWizard(TObjectSpace* space, const TNewObjectParams& params, TSortamentEx* instance,
-                                   TPropDef* propDefToFocus) {
+osys::Object* RunSortamentExWizard(TObjectSpace* space, const TNewObjectParams& params,
+                                   TSortamentEx* instance, TPropDef* propDefToFocus) {
     if (!space)
         return nullptr;
-    const TWizardEntry entry =
-        SortamentExEntry(space, wfProperties | wfDescription | wfSuppliers,
-                         [propDefToFocus](TfrmSortamentExWizard* form) { form->SetPropDefToFocus(propDefToFocus); });
+    const TWizardEntry entry = SortamentExEntry(
+        space, wfProperties | wfDescription | wfSuppliers,
+        [propDefToFocus](TfrmSortamentExWizard* form) { form->SetPropDefToFocus(propDefToFocus); });
     // The instance's values follow their sources: a cancelled run that restored them is read anew by
     // whatever shows them, so nothing needs to be invalidated here.
     return ShowObjectWizard(space, instance, params, entry);
@@ -634,13 +654,15 @@ TSortamentEx* CreateSortamentEx(TObjectSpace* space, TSortamentMaterial* pair, T
     TNewObjectParams params;
     InitNewObjectParams(params);
     params.Settings = DialogSettingsNew;
-    TWizardEntry entry = SortamentExEntry(space, wfSummary | wfProperties | wfDescription | wfSuppliers,
-                                          [pair, typoSize](TfrmSortamentExWizard* form) {
-                                              form->SetNewInstanceLinks(pair, typoSize);
-                                              form->kxWizard.Steps().GetItem(TfrmSortamentExWizard::stRelated)->SetVisible(false);
-                                          });
+    TWizardEntry entry = SortamentExEntry(
+        space, wfSummary | wfProperties | wfDescription | wfSuppliers,
+        [pair, typoSize](TfrmSortamentExWizard* form) {
+            form->SetNewInstanceLinks(pair, typoSize);
+            form->kxWizard.Steps().GetItem(TfrmSortamentExWizard::stRelated)->SetVisible(false);
+        });
     entry.InsertStepCaptions.push_back(
-        {wkSuppliers, QStringLiteral("Добавьте информацию о производителях и поставщиках экземпляра сортамента")});
+        {wkSuppliers,
+         QStringLiteral("Добавьте информацию о производителях и поставщиках экземпляра сортамента")});
     return dynamic_cast<TSortamentEx*>(ShowObjectWizard(space, nullptr, params, entry));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The sortament picker and the window of all instances of one sortament.
+#include "Client/base/CustomApplication.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <QList>

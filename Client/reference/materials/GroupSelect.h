@@ -3,7 +3,7 @@
 // The group picker: one group of a catalogue tree chosen in a modal window. The document wizard asks it
 // for the group of a new kind of document, automation and the tools for a group of any tree.
 
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogTools.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <QString>

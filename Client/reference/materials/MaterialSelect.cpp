@@ -1,7 +1,7 @@
 #include "Client/reference/materials/MaterialSelect.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/core/space/AbilityHook.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"

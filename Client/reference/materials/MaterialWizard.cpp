@@ -1,8 +1,8 @@
 #include "Client/reference/materials/MaterialWizard.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/IdleExecutor.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/IdleExecutor.h"
+#include "Client/base/Localization.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/documents/DocumWindows.h"

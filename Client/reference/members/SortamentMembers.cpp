@@ -1,9 +1,9 @@
 #include "Client/reference/members/SortamentMembers.h"
 
-#include "Client/core/DialogButtons.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
-#include "Client/core/Waiting.h"
+#include "Client/base/DialogButtons.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/Waiting.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"

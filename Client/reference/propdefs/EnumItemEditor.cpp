@@ -1,8 +1,8 @@
 #include "Client/reference/propdefs/EnumItemEditor.h"
 
-#include "Client/core/ComponentStyles.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
+#include "Client/base/ComponentStyles.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -22,7 +22,8 @@ constexpr int kSetType = 4;
 
 } // namespace
 
-TPropDefEnumItem* FindEnumItemDuplicate(TPropDef* def, int member, const QString& text, TPropDefEnumItem* except) {
+TPropDefEnumItem* FindEnumItemDuplicate(TPropDef* def, int member, const QString& text,
+                                        TPropDefEnumItem* except) {
     if (!def)
         return nullptr;
     for (TPropDefEnumItem* item : def->GetItems())
@@ -31,7 +32,8 @@ TPropDefEnumItem* FindEnumItemDuplicate(TPropDef* def, int member, const QString
     return nullptr;
 }
 
-TfrmEnumItemEditor::TfrmEnumItemEditor(TkxWizardMode mode, TPropDef* def, TPropDefEnumItem* item, QWidget* parent)
+TfrmEnumItemEditor::TfrmEnumItemEditor(TkxWizardMode mode, TPropDef* def, TPropDefEnumItem* item,
+                                       QWidget* parent)
     : TObjectSpaceForm(parent), mode_(mode), def_(def), item_(item) {
     setObjectName(QStringLiteral("frmEnumItemEditor"));
     setWindowTitle(LocalizeString(QStringLiteral("Ввод значения")));
@@ -123,7 +125,8 @@ void TfrmEnumItemEditor::NewItem() {
     item_ = nullptr;
     if (!def_)
         return;
-    auto* item = static_cast<TPropDefEnumItem*>(def_->space().create(QString::fromUtf8(TPropDefEnumItem::ClassName)));
+    auto* item =
+        static_cast<TPropDefEnumItem*>(def_->space().create(QString::fromUtf8(TPropDefEnumItem::ClassName)));
     item->SetPropDef(def_);
     item_ = item;
 }
@@ -160,7 +163,8 @@ bool TfrmEnumItemEditor::Check() {
             ShowError(LocalizeString(QStringLiteral("Значение \"%1\" уже существует!")).arg(name));
             return false;
         }
-        if (name.contains(QLatin1Char(',')) || name.contains(QLatin1Char('[')) || name.contains(QLatin1Char(']'))) {
+        if (name.contains(QLatin1Char(',')) || name.contains(QLatin1Char('[')) ||
+            name.contains(QLatin1Char(']'))) {
             ShowError(LocalizeString(QStringLiteral("Код не должен содержать следующие символы:\n,[]")));
             return false;
         }

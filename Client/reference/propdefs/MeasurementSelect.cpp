@@ -1,7 +1,7 @@
 #include "Client/reference/propdefs/MeasurementSelect.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/propdefs/TreePickerTools.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -110,7 +110,8 @@ TfrmMeasurementEntitySelect::TfrmMeasurementEntitySelect(TUserConfig* config, QW
     resize(520, 400);
     ActionMore = NamedWindowAction("ActionMore", "Подробнее...", QKeySequence(Qt::Key_F3), this);
     ActionMore->setCheckable(true);
-    ActionSelect = NamedWindowAction("ActionSelect", "Вы&брать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    ActionSelect =
+        NamedWindowAction("ActionSelect", "Вы&брать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
@@ -126,8 +127,8 @@ TfrmMeasurementEntitySelect::TfrmMeasurementEntitySelect(TUserConfig* config, QW
     cxGridUnits = new QTreeWidget(splitter);
     cxGridUnits->setObjectName(QStringLiteral("cxGridUnits"));
     cxGridUnits->setRootIsDecorated(false);
-    cxGridUnits->setHeaderLabels({LocalizeString(QStringLiteral("Наименование")),
-                                  LocalizeString(QStringLiteral("Обозначение"))});
+    cxGridUnits->setHeaderLabels(
+        {LocalizeString(QStringLiteral("Наименование")), LocalizeString(QStringLiteral("Обозначение"))});
     // The tree takes what the grid leaves, so the grid keeps its width when the window is resized.
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
@@ -141,7 +142,7 @@ TfrmMeasurementEntitySelect::TfrmMeasurementEntitySelect(TUserConfig* config, QW
 
     for (TMeasurementEntity* root : RootMeasurementEntities(config)) {
         std::function<void(QTreeWidgetItem*, TMeasurementEntity*)> add = [&](QTreeWidgetItem* parentItem,
-                                                                            TMeasurementEntity* entity) {
+                                                                             TMeasurementEntity* entity) {
             QTreeWidgetItem* item = AddObjectItem(tvEntities, parentItem, entity, entity->GetCaption());
             for (TMeasurementEntity* sub : SubEntities(entity))
                 add(item, sub);
@@ -260,7 +261,8 @@ TMeasurementEntity* ShowMeasurementEntitySelect(TMeasurementEntity* current, TOb
 // ---- the unit picker ----
 
 QString TfrmMeasurementSelect::UnitText(TMeasurementUnit* unit) {
-    return unit ? unit->GetDesignation() + QStringLiteral(" (") + unit->GetCaption() + QLatin1Char(')') : QString();
+    return unit ? unit->GetDesignation() + QStringLiteral(" (") + unit->GetCaption() + QLatin1Char(')')
+                : QString();
 }
 
 TfrmMeasurementSelect::TfrmMeasurementSelect(TObjectSpace* space, TMeasurementEntity* entity, QWidget* parent)
@@ -270,7 +272,8 @@ TfrmMeasurementSelect::TfrmMeasurementSelect(TObjectSpace* space, TMeasurementEn
     SetHelpContext(307);
     SetObjectSpace(space);
     resize(380, 420);
-    ActionSelect = NamedWindowAction("ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    ActionSelect =
+        NamedWindowAction("ActionSelect", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     ActionExit = NamedWindowAction("ActionExit", "Выход", QKeySequence(Qt::Key_Escape), this);
     ActionCollapse = NamedWindowAction("ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5), this);
 
@@ -342,8 +345,8 @@ TMeasurementUnit* TfrmMeasurementSelect::FocusedUnit() const {
     return osys::codeCast<TMeasurementUnit>(ItemObject(tvUnits->currentItem()));
 }
 
-TMeasurementUnit* SelectMeasurementUnit(TObjectSpace* space, TMeasurementUnit* currentUnit, TMeasurementEntity* entity,
-                                        QWidget* ownerWindow) {
+TMeasurementUnit* SelectMeasurementUnit(TObjectSpace* space, TMeasurementUnit* currentUnit,
+                                        TMeasurementEntity* entity, QWidget* ownerWindow) {
     space = SpaceOf(currentUnit ? static_cast<TMeasurementElement*>(currentUnit) : entity, space);
     TfrmMeasurementSelect form(space, entity);
     if (ownerWindow)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 class QAction;
@@ -78,5 +78,5 @@ private:
 };
 
 // The chosen unit, or currentUnit on cancel.
-TMeasurementUnit* SelectMeasurementUnit(TObjectSpace* space, TMeasurementUnit* currentUnit, TMeasurementEntity* entity,
-                                        QWidget* ownerWindow);
+TMeasurementUnit* SelectMeasurementUnit(TObjectSpace* space, TMeasurementUnit* currentUnit,
+                                        TMeasurementEntity* entity, QWidget* ownerWindow);

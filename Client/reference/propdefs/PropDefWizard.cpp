@@ -1,8 +1,8 @@
 #include "Client/reference/propdefs/PropDefWizard.h"
 
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
 #include "Client/reference/delete/DeleteChecks.h"
@@ -38,7 +38,8 @@ enum Step { stName = 0, stType = 1, stEntity = 2, stValues = 3, stDescription = 
 constexpr int kNumeric = 0, kEnumeration = 1, kSet = 4;
 constexpr int kCodeLength = 50;
 
-const char* const kDuplicate = "Свойство \"%s\" уже присутствует в выбранной группе.\nПоказать указанное свойство в справочнике?";
+const char* const kDuplicate =
+    "Свойство \"%s\" уже присутствует в выбранной группе.\nПоказать указанное свойство в справочнике?";
 
 std::function<int()>& DpiSource() {
     static std::function<int()> source;
@@ -211,9 +212,12 @@ TfrmPropDefWizard::TfrmPropDefWizard(QWidget* parent) : TObjectSpaceForm(parent)
     rgPropDefType->setObjectName(QStringLiteral("rgPropDefType"));
     auto* radioLayout = new QVBoxLayout(rgPropDefType);
     typeButtons = new QButtonGroup(this);
-    const std::pair<const char*, int> items[] = {{"Перечислимое", 1}, {"Текст", 2},
-                                                 {"Логическое", 3},   {"Множественное", 4},
-                                                 {"Цвет и оптические свойства", 5}, {"Числовое", 0}};
+    const std::pair<const char*, int> items[] = {{"Перечислимое", 1},
+                                                 {"Текст", 2},
+                                                 {"Логическое", 3},
+                                                 {"Множественное", 4},
+                                                 {"Цвет и оптические свойства", 5},
+                                                 {"Числовое", 0}};
     for (const auto& [caption, type] : items) {
         auto* radio = new QRadioButton(LocalizeString(QString::fromUtf8(caption)), rgPropDefType);
         radio->setObjectName(QStringLiteral("rbType%1").arg(type));
@@ -240,7 +244,8 @@ TfrmPropDefWizard::TfrmPropDefWizard(QWidget* parent) : TObjectSpaceForm(parent)
     entityRow->addWidget(edMeasurementEntity, 1);
     entityRow->addWidget(btnMeasurementEntity);
     entityLayout->addLayout(entityRow);
-    pnWarning = new QLabel(LocalizeString(QStringLiteral("Сервер единиц измерения недоступен!")), pnMeasurementEntity);
+    pnWarning = new QLabel(LocalizeString(QStringLiteral("Сервер единиц измерения недоступен!")),
+                           pnMeasurementEntity);
     pnWarning->setObjectName(QStringLiteral("pnWarning"));
     pnWarning->setVisible(false);
     entityLayout->addWidget(pnWarning);
@@ -301,7 +306,8 @@ TfrmPropDefWizard::TfrmPropDefWizard(QWidget* parent) : TObjectSpaceForm(parent)
         step->SetModeCaption(wmUpdate, LocalizeString(QString::fromUtf8(s.other)));
         step->SetModeCaption(wmInform, LocalizeString(QString::fromUtf8(s.other)));
     }
-    for (QWidget* control : std::initializer_list<QWidget*>{edName, edCode, rgPropDefType, edMeasurementEntity})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{edName, edCode, rgPropDefType, edMeasurementEntity})
         Wizard.ManagedControls().Add(control);
 
     // The form's events; the driver chains its own after these.
@@ -311,9 +317,12 @@ TfrmPropDefWizard::TfrmPropDefWizard(QWidget* parent) : TObjectSpaceForm(parent)
     Wizard.OnShow = [this](TkxCustomWizard*) { Shown(); };
     Wizard.OnGetHelpContext = [this](TkxCustomWizard* w, QVariant& value) {
         if (w->Mode() == wmInsert)
-            value = PropDefWizardHelpContext(w->Steps().CurrentIndex(), PropDef() ? PropDef()->GetPropType() : 1);
+            value =
+                PropDefWizardHelpContext(w->Steps().CurrentIndex(), PropDef() ? PropDef()->GetPropType() : 1);
     };
-    Wizard.OnGetConstraints = [](TkxCustomWizard* w) { w->MinSize = PropDefWizardMinSize(ScreenDpi(), w->Mode() == wmInsert); };
+    Wizard.OnGetConstraints = [](TkxCustomWizard* w) {
+        w->MinSize = PropDefWizardMinSize(ScreenDpi(), w->Mode() == wmInsert);
+    };
     Wizard.OnAdditionalClick = [this](TkxCustomWizard*) { ShowObjectReport(PropDef()); };
 
     connect(typeButtons, &QButtonGroup::idClicked, this, [this](int type) { ChooseType(type); });
@@ -476,7 +485,8 @@ void TfrmPropDefWizard::SetMeasured(bool measured) {
         if (!def->GetMeasurementEntity()) {
             TMeasurementEntity* entity = setupEntity;
             if (!entity)
-                entity = FindMeasurementEntityByCaption(ObjectSpace, LocalizeString(QStringLiteral("Безразмерные")));
+                entity = FindMeasurementEntityByCaption(ObjectSpace,
+                                                        LocalizeString(QStringLiteral("Безразмерные")));
             def->SetMeasurementEntity(entity);
         }
     } else {
@@ -619,7 +629,8 @@ void TfrmPropDefWizard::DeleteValue() {
     if (!item || !ActionDelete->isEnabled())
         return;
     const int row = tvEnums->GetFocusedRecordIndex();
-    const QString question = LocalizeString(QStringLiteral("Удалить значение свойства: %1?")).arg(item->GetItemValue());
+    const QString question =
+        LocalizeString(QStringLiteral("Удалить значение свойства: %1?")).arg(item->GetItemValue());
     DeleteObjectWithCheck(item, dofDelete | dofAsk | dofInteractive, question);
     tvEnums->RefreshData();
     const int count = tvEnums->GetRecordCount();
@@ -655,24 +666,26 @@ TPropDef* ShowPropDefWizard(TObjectSpace* space, const TNewObjectParams& params,
     e.Flags = wfSummary | wfDescription | wfDuplicateCheck;
     e.HelpContext = 26;
     e.InsertCaption = LocalizeString(QStringLiteral("Добавление свойства"));
-    e.MakeDriver = [](IWizardHostForm* form, TObjectSpace* s, const TNewObjectParams& p) -> std::unique_ptr<TqorWizard> {
-        return std::make_unique<TPropDefWizard>(form->WizardControl(), s, p, &TfrmPropDefWizard::staticMetaObject,
-                                                wfSummary | wfDescription | wfDuplicateCheck,
-                                                s->GetSystem()->model().findClass(QString::fromUtf8(TPropDef::ClassName)),
-                                                QString::fromUtf8(TPropDef::ClassName), form->NameControl(),
-                                                form->PartOfLabel());
+    e.MakeDriver = [](IWizardHostForm* form, TObjectSpace* s,
+                      const TNewObjectParams& p) -> std::unique_ptr<TqorWizard> {
+        return std::make_unique<TPropDefWizard>(
+            form->WizardControl(), s, p, &TfrmPropDefWizard::staticMetaObject,
+            wfSummary | wfDescription | wfDuplicateCheck,
+            s->GetSystem()->model().findClass(QString::fromUtf8(TPropDef::ClassName)),
+            QString::fromUtf8(TPropDef::ClassName), form->NameControl(), form->PartOfLabel());
     };
     return dynamic_cast<TPropDef*>(ShowObjectWizard(space, propDef, record, e));
 }
 
 void RegisterPropDefWizard() {
-    RegisterEditor(TEditorKind::PropDefWizard, [](osys::Object* object, const TNewObjectParams& params) -> osys::Object* {
-        TObjectSpace* space = object ? FindObjectSpace(object) : FindObjectSpace();
-        QSet<int> all;
-        for (int t = 0; t < kPropTypeCount; ++t)
-            all.insert(t);
-        return ShowPropDefWizard(space, params, dynamic_cast<TPropDef*>(object), all);
-    });
+    RegisterEditor(TEditorKind::PropDefWizard,
+                   [](osys::Object* object, const TNewObjectParams& params) -> osys::Object* {
+                       TObjectSpace* space = object ? FindObjectSpace(object) : FindObjectSpace();
+                       QSet<int> all;
+                       for (int t = 0; t < kPropTypeCount; ++t)
+                           all.insert(t);
+                       return ShowPropDefWizard(space, params, dynamic_cast<TPropDef*>(object), all);
+                   });
     ClientServices().ShowPropDefWizard = &ShowPropDefWizard;
     ClientServices().SelectMeasurementUnit = &SelectMeasurementUnit;
 }

@@ -1,12 +1,14 @@
 #include "Client/reference/propdefs/TreePickerTools.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 
 #include <QAction>
 #include <QTreeWidget>
 
-QTreeWidgetItem* AddObjectItem(QTreeWidget* tree, QTreeWidgetItem* parent, osys::Object* object, const QString& text) {
-    auto* item = parent ? new QTreeWidgetItem(parent, QStringList{text}) : new QTreeWidgetItem(tree, QStringList{text});
+QTreeWidgetItem* AddObjectItem(QTreeWidget* tree, QTreeWidgetItem* parent, osys::Object* object,
+                               const QString& text) {
+    auto* item = parent ? new QTreeWidgetItem(parent, QStringList{text})
+                        : new QTreeWidgetItem(tree, QStringList{text});
     item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(object));
     return item;
 }

@@ -1,16 +1,16 @@
 #include "Client/reference/sortaments/SortamentPropDefs.h"
 
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
-#include "Client/core/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/propdefs/TreePickerTools.h"
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/reference/wizard/qorWizard.h"
-#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/grids/GridViews.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/handles/Handles.h"
 
 #include <QAction>
@@ -56,8 +56,9 @@ std::vector<TSortamentPropDef*> OrderedDefiningSizes(TSortament* sortament) {
         return links;
     for (TSortamentPropDef* link : sortament->GetSortamentPropDef())
         links.push_back(link);
-    std::stable_sort(links.begin(), links.end(),
-                     [](const TSortamentPropDef* a, const TSortamentPropDef* b) { return OrderOf(a) < OrderOf(b); });
+    std::stable_sort(links.begin(), links.end(), [](const TSortamentPropDef* a, const TSortamentPropDef* b) {
+        return OrderOf(a) < OrderOf(b);
+    });
     return links;
 }
 
@@ -108,7 +109,8 @@ void TfrmSortamentPropDef::SetObjectSpace(TObjectSpace* space) {
     system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
     sortament_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("Sortament"));
     deleting_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropDef"));
-    links_ = std::make_unique<osys::ListHandle>(sortament_.get(), QStringLiteral("sortamentPropDef->orderby(options)"));
+    links_ = std::make_unique<osys::ListHandle>(sortament_.get(),
+                                                QStringLiteral("sortamentPropDef->orderby(options)"));
     tvPropDefs->SetBoldHandle(links_.get());
 }
 
@@ -211,7 +213,8 @@ bool TfrmSortamentPropDef::AddPropDef(TPropDef* def) {
         return false;
     for (TSortamentPropDef* link : s->GetSortamentPropDef())
         if (link->GetPropDef() == def) {
-            ShowError(LocalizeString(QStringLiteral("Определяемый размер \"%1\" уже существует.")).arg(def->GetName()));
+            ShowError(LocalizeString(QStringLiteral("Определяемый размер \"%1\" уже существует."))
+                          .arg(def->GetName()));
             return false;
         }
     if (space_ && !space_->CanEditObject(s, true))
@@ -249,7 +252,8 @@ void TfrmSortamentPropDef::DeleteDefiningSize() {
             if (def && field->GetPropDef() == def) {
                 deleting_->setValue(nullptr);
                 ShowWarning(QStringLiteral("\"%1\"\n").arg(name) + QLatin1Char('\n') +
-                            LocalizeString(QStringLiteral("Шаблон обозначения имеет поля данного типа!\nУдаление невозможно")));
+                            LocalizeString(QStringLiteral(
+                                "Шаблон обозначения имеет поля данного типа!\nУдаление невозможно")));
                 return;
             }
     if (space_ && wizard_ && def) {
@@ -336,16 +340,20 @@ TfrmSortamentPropDefSelect::TfrmSortamentPropDefSelect(TObjectSpace* space, QWid
     SetObjectSpace(space);
     resize(640, 480);
 
-    ActionSelect = NamedWindowAction("ActionSelect", "Вы&брать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    ActionSelect =
+        NamedWindowAction("ActionSelect", "Вы&брать", QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     ActionCollapse = NamedWindowAction("ActionCollapse", "Свернуть дерево", QKeySequence(Qt::Key_F5), this);
     ActionNewPropDef = NamedWindowAction("ActionNewPropDef", "Создать новый определяемый размер...",
-                                   QKeySequence(Qt::Key_Insert), this);
-    ActionNewGroup =
-        NamedWindowAction("ActionNewGroup", "Создать новую группу...", QKeySequence(Qt::CTRL | Qt::Key_Insert), this);
+                                         QKeySequence(Qt::Key_Insert), this);
+    ActionNewGroup = NamedWindowAction("ActionNewGroup", "Создать новую группу...",
+                                       QKeySequence(Qt::CTRL | Qt::Key_Insert), this);
     ActionInfo = NamedWindowAction("ActionInfo", "Подробнее...", QKeySequence(Qt::Key_F3), this);
-    ActionFindFirst = NamedWindowAction("ActionFindFirst", "Найти", QKeySequence(Qt::CTRL | Qt::Key_Home), this);
-    ActionFindPrior = NamedWindowAction("ActionFindPrior", "Найти", QKeySequence(Qt::CTRL | Qt::Key_Up), this);
-    ActionFindNext = NamedWindowAction("ActionFindNext", "Найти", QKeySequence(Qt::CTRL | Qt::Key_Down), this);
+    ActionFindFirst =
+        NamedWindowAction("ActionFindFirst", "Найти", QKeySequence(Qt::CTRL | Qt::Key_Home), this);
+    ActionFindPrior =
+        NamedWindowAction("ActionFindPrior", "Найти", QKeySequence(Qt::CTRL | Qt::Key_Up), this);
+    ActionFindNext =
+        NamedWindowAction("ActionFindNext", "Найти", QKeySequence(Qt::CTRL | Qt::Key_Down), this);
     ActionFindLast = NamedWindowAction("ActionFindLast", "Найти", QKeySequence(Qt::CTRL | Qt::Key_End), this);
 
     auto* layout = new QVBoxLayout(this);
@@ -508,7 +516,8 @@ void TfrmSortamentPropDefSelect::NewGroup() {
     TNewObjectParams params;
     InitNewObjectParams(params);
     params.Settings.Mode = dmAdd;
-    params.ObjectClass = ObjectSpace->GetSystem()->model().findClass(QString::fromUtf8(TPropDefGroup::ClassName));
+    params.ObjectClass =
+        ObjectSpace->GetSystem()->model().findClass(QString::fromUtf8(TPropDefGroup::ClassName));
     params.Parent = TargetGroup(FocusedElement());
     params.PropDefDomain = domain;
     osys::Object* group = ExecuteGroupWizard(ObjectSpace, nullptr, params);
@@ -564,7 +573,7 @@ bool TfrmSortamentPropDefSelect::Find(const QString& text, int step) {
 }
 
 TPropDef* ShowSortamentPropDefSelect(TObjectSpace* space, TPropDef* focus,
-                                      const TSortamentPropDefSelectCallback& callback, void* data) {
+                                     const TSortamentPropDefSelectCallback& callback, void* data) {
     if (!space)
         return nullptr;
     TfrmSortamentPropDefSelect form(space);
@@ -585,9 +594,12 @@ TfrmSortamentDefSizesOrdering::TfrmSortamentDefSizesOrdering(TObjectSpace* space
     SetHelpContext(812);
     SetObjectSpace(space);
     resize(380, 360);
-    ActionSortByName = NamedWindowAction("ActionSortByName", "По алфавиту", QKeySequence(Qt::ALT | Qt::Key_A), this);
-    ActionMoveUp = NamedWindowAction("ActionMoveUp", "На позицию вверх", QKeySequence(Qt::CTRL | Qt::Key_Up), this);
-    ActionMoveDown = NamedWindowAction("ActionMoveDown", "На позицию вниз", QKeySequence(Qt::CTRL | Qt::Key_Down), this);
+    ActionSortByName =
+        NamedWindowAction("ActionSortByName", "По алфавиту", QKeySequence(Qt::ALT | Qt::Key_A), this);
+    ActionMoveUp =
+        NamedWindowAction("ActionMoveUp", "На позицию вверх", QKeySequence(Qt::CTRL | Qt::Key_Up), this);
+    ActionMoveDown =
+        NamedWindowAction("ActionMoveDown", "На позицию вниз", QKeySequence(Qt::CTRL | Qt::Key_Down), this);
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);

@@ -5,7 +5,7 @@
 // document and its allowed typo-sizes), then the common pages. After a run the values of the typo-size
 // rows follow the defining sizes, and the typo-size editor opens when the table needs work.
 
-#include "Client/core/IndicatorFormImpl.h"
+#include "Client/base/IndicatorFormImpl.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"

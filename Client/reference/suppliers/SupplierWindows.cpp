@@ -1,9 +1,9 @@
 #include "Client/reference/suppliers/SupplierWindows.h"
 
+#include "Client/base/DialogButtons.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogButtons.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
 #include "Client/reference/propdefs/TreePickerTools.h"

@@ -1,6 +1,6 @@
 #include "Client/reference/typosizes/CanDeleteSortamentEx.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"

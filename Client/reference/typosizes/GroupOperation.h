@@ -2,8 +2,8 @@
 // rows at once: a prefix, a suffix, showing or hiding. Each row's designation is built again.
 #pragma once
 
-#include "Client/core/IndicatorFormImpl.h"
-#include "Client/core/WeakObjectList.h"
+#include "Client/base/IndicatorFormImpl.h"
+#include "Client/base/WeakObjectList.h"
 
 #include <QList>
 #include <QString>

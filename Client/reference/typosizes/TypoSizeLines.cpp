@@ -1,6 +1,6 @@
 #include "Client/reference/typosizes/TypoSizeLines.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/DesignationPictures.h"
 #include "Client/ui/grids/GridViews.h"

@@ -1,9 +1,9 @@
 #include "Client/reference/typosizes/TypoSizeValueEditor.h"
 
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
-#include "Client/core/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ColorUtils.h"
 #include "Client/reference/typosizes/TypoSizeLines.h"

@@ -4,8 +4,8 @@
 // user opens the sortament's table editor, pastes clipboard instances onto the chosen typo-sizes and
 // filters the list; its focus drives the instance pane.
 
+#include "Client/base/CustomApplication.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/CustomApplication.h"
 #include "Client/ui/Zones.h"
 
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "Client/reference/wizard/CommonWizardPages.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/IdleExecutor.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/IdleExecutor.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/reference/wizard/qorWizard.h"

@@ -1,7 +1,7 @@
 #include "Client/reference/wizard/GroupWizard.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/wizard/qorWizard.h"

@@ -1,6 +1,6 @@
 #include "Client/reference/wizard/ReferenceTrees.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/ui/BoldTreeView.h"

@@ -1,6 +1,6 @@
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 
 #include <QComboBox>

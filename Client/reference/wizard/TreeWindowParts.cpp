@@ -1,6 +1,6 @@
 #include "Client/reference/wizard/TreeWindowParts.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/wizard/ReferenceTrees.h"

@@ -1,8 +1,8 @@
 #include "Client/reference/wizard/qorWizard.h"
 
-#include "Client/core/CustomApplication.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/CustomApplication.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/journal/UpdatesListeners.h"
 #include "Client/core/multiuser/ResourceCompetition.h"

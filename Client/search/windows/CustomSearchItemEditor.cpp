@@ -1,7 +1,7 @@
 #include "Client/search/windows/CustomSearchItemEditor.h"
 
-#include "Client/core/DialogButtons.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogButtons.h"
+#include "Client/base/Localization.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/space/search/qorSearchAttributes.h"
 #include "Client/core/space/search/qorSearchLegacy.h"

@@ -1,8 +1,8 @@
 #include "Client/search/windows/EnumSetEditor.h"
 
-#include "Client/core/DialogButtons.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogButtons.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/grids/GridViews.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 
 #include <memory>
 

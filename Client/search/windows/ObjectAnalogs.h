@@ -3,8 +3,8 @@
 // the properties the user ticks. The object's values are copied to a memory-only prototype where the
 // user ticks and edits them; one analog search per ticked kind runs and their answers are united.
 
+#include "Client/base/CustomApplication.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "platform/objectsystem/core/ObjectList.h"
 

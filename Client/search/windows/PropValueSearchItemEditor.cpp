@@ -1,9 +1,9 @@
 #include "Client/search/windows/PropValueSearchItemEditor.h"
 
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/MessageCatalogue.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
-#include "Client/core/MessageCatalogue.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/space/search/qorSearchLegacy.h"
@@ -101,8 +101,8 @@ TPropValueSearchEditorBase::TPropValueSearchEditorBase(bool catalogue) : catalog
     cbMeasurementUnits->setMaxVisibleItems(18);
     edValueNum = new QLineEdit(tsNumeric);
     edValueNum->setObjectName(QStringLiteral("edValueNum"));
-    cbRangeNotStrong = new QCheckBox(LocalizeString(QStringLiteral("Учитывать частичное вхождение значения в &диапазон")),
-                                     tsNumeric);
+    cbRangeNotStrong = new QCheckBox(
+        LocalizeString(QStringLiteral("Учитывать частичное вхождение значения в &диапазон")), tsNumeric);
     cbRangeNotStrong->setObjectName(QStringLiteral("cbRangeNotStrong"));
     cbRangeNotStrong->setVisible(catalogue);
     auto* numLayout = new QVBoxLayout(tsNumeric);
@@ -236,7 +236,8 @@ void TPropValueSearchEditorBase::FillUnits() {
     if (!entity)
         return;
     for (TMeasurementUnit* unit : entity->GetUnitsOrdered())
-        cbMeasurementUnits->addItem(unit->GetUniqueDesignation(), QVariant::fromValue(static_cast<void*>(unit)));
+        cbMeasurementUnits->addItem(unit->GetUniqueDesignation(),
+                                    QVariant::fromValue(static_cast<void*>(unit)));
     const int chosen = cbMeasurementUnits->findData(QVariant::fromValue(static_cast<void*>(first)));
     cbMeasurementUnits->setCurrentIndex(chosen >= 0 ? chosen : (cbMeasurementUnits->count() ? 0 : -1));
 }
@@ -361,7 +362,8 @@ bool TPropValueSearchEditorBase::CanApply() const {
 void TPropValueSearchEditorBase::SetMode(int mode) {
     TCustomSearchItemEditor::SetMode(mode);
     const bool editable = mode != 2;
-    for (QWidget* w : std::initializer_list<QWidget*>{cbOperation, cbRangeNotStrong, cbInherited, cbEnum, rgBoolean})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cbOperation, cbRangeNotStrong, cbInherited, cbEnum, rgBoolean})
         w->setEnabled(editable);
     edValueNum->setReadOnly(!editable);
     cbMeasurementUnits->setEnabled(editable && cbMeasurementUnits->count() > 0);
@@ -432,11 +434,13 @@ QList<QPair<osys::Object*, QString>> TfrmPropValueSearchItemEditor::EnumEntries(
     if (auto* def = dynamic_cast<TPropDef*>(propDef))
         for (TPropDefEnumItem* item : def->GetItems())
             entries.append({item, item->GetItemValue()});
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
     return entries;
 }
 
-TMeasurementEntity* TfrmPropValueSearchItemEditor::UnitEntity(osys::Object* propDef, TMeasurementUnit*& first) const {
+TMeasurementEntity* TfrmPropValueSearchItemEditor::UnitEntity(osys::Object* propDef,
+                                                              TMeasurementUnit*& first) const {
     auto* def = dynamic_cast<TPropDef*>(propDef);
     TMeasurementEntity* entity = def ? def->GetMeasurementEntity() : nullptr;
     first = entity ? entity->GetUserUnit() : nullptr;
@@ -471,8 +475,10 @@ void TfrmPropValueSearchItemEditor::SetTmpPropValue(TPropValue* value) {
         if (!space || !space->Evaluator())
             return;
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
-        brhTmpPropValue_ = std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropValue"));
-        subValues_ = std::make_unique<osys::ListHandle>(brhTmpPropValue_.get(), QStringLiteral("propSubValue"));
+        brhTmpPropValue_ =
+            std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("PropValue"));
+        subValues_ =
+            std::make_unique<osys::ListHandle>(brhTmpPropValue_.get(), QStringLiteral("propSubValue"));
         tvSubValues->AddColumn(QStringLiteral("format"), LocalizeString(QStringLiteral("Набор значений")));
         tvSubValues->SetBoldHandle(subValues_.get());
     }
@@ -482,8 +488,9 @@ void TfrmPropValueSearchItemEditor::SetTmpPropValue(TPropValue* value) {
 }
 
 TPropSubValue* TfrmPropValueSearchItemEditor::FocusedSubValue() const {
-    return tvSubValues->GetFocusedRecord().isValid() ? dynamic_cast<TPropSubValue*>(tvSubValues->GetFocusedObject())
-                                                     : nullptr;
+    return tvSubValues->GetFocusedRecord().isValid()
+               ? dynamic_cast<TPropSubValue*>(tvSubValues->GetFocusedObject())
+               : nullptr;
 }
 
 void TfrmPropValueSearchItemEditor::UpdateSubValueButtons() {
@@ -607,7 +614,8 @@ void TfrmPropValueSearchItemEditor::OnPropDefChosen(bool flag, osys::Object* def
 
 // ---- TfrmLegacyPropValueSearchItemEditor ----
 
-TfrmLegacyPropValueSearchItemEditor::TfrmLegacyPropValueSearchItemEditor() : TPropValueSearchEditorBase(false) {
+TfrmLegacyPropValueSearchItemEditor::TfrmLegacyPropValueSearchItemEditor()
+    : TPropValueSearchEditorBase(false) {
     setObjectName(QStringLiteral("frmLegacyPropValueSearchItemEditor"));
 }
 
@@ -622,12 +630,14 @@ QString TfrmLegacyPropValueSearchItemEditor::NameOf(osys::Object* propDef) const
     return def ? def->GetName() : QString();
 }
 
-QList<QPair<osys::Object*, QString>> TfrmLegacyPropValueSearchItemEditor::EnumEntries(osys::Object* propDef) const {
+QList<QPair<osys::Object*, QString>>
+TfrmLegacyPropValueSearchItemEditor::EnumEntries(osys::Object* propDef) const {
     QList<QPair<osys::Object*, QString>> entries;
     if (auto* def = dynamic_cast<TExternalPropDef*>(propDef))
         for (TExternalEnum* item : def->GetExternalEnum())
             entries.append({item, item->GetValue()});
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
     return entries;
 }
 
@@ -647,7 +657,8 @@ TMeasurementEntity* TfrmLegacyPropValueSearchItemEditor::UnitEntity(osys::Object
 void TfrmLegacyPropValueSearchItemEditor::ChooseProperty() {
     if (Mode() != 0 || !btnPropDef->isEnabled())
         return;
-    if (TExternalPropDef* chosen = SelectExternalPropDef(dynamic_cast<TExternalPropDef*>(propDef_), SearchSpaceOf(Item)))
+    if (TExternalPropDef* chosen =
+            SelectExternalPropDef(dynamic_cast<TExternalPropDef*>(propDef_), SearchSpaceOf(Item)))
         PropDefChosen(chosen);
 }
 
@@ -672,7 +683,8 @@ void TfrmLegacyPropValueSearchItemEditor::PropDefChosen(TExternalPropDef* defini
 // ---- registration ----
 
 void RegisterSearchItemEditors() {
-    SetSearchItemEditorFactory(QStringLiteral("TfrmTextSearchItemEditor"), SearchItemEditorFactory<TfrmTextSearchItemEditor>());
+    SetSearchItemEditorFactory(QStringLiteral("TfrmTextSearchItemEditor"),
+                               SearchItemEditorFactory<TfrmTextSearchItemEditor>());
     SetSearchItemEditorFactory(QStringLiteral("TfrmSortamentExStatusSearchItemEditor"),
                                SearchItemEditorFactory<TfrmSortamentExStatusSearchItemEditor>());
     SetSearchItemEditorFactory(QStringLiteral("TfrmPropValueSearchItemEditor"),
@@ -680,5 +692,7 @@ void RegisterSearchItemEditors() {
     SetSearchItemEditorFactory(QStringLiteral("TfrmLegacyPropValueSearchItemEditor"),
                                SearchItemEditorFactory<TfrmLegacyPropValueSearchItemEditor>());
     ClientServices().ShowEnumSetEditor = [](TPropValue* value, TPropDef* propDef, TPropSubValue* subValue,
-                                            bool persistent) { ShowEnumSetEditor(value, propDef, subValue, persistent); };
+                                            bool persistent) {
+        ShowEnumSetEditor(value, propDef, subValue, persistent);
+    };
 }

@@ -1,7 +1,7 @@
 #include "Client/search/windows/TextSearchItemEditor.h"
 
-#include "Client/core/Localization.h"
-#include "Client/core/MessageCatalogue.h"
+#include "Client/base/Localization.h"
+#include "Client/base/MessageCatalogue.h"
 #include "Client/core/space/search/qorSearchAttributes.h"
 
 #include <QButtonGroup>
@@ -53,7 +53,8 @@ bool SelectCodeEntry(QComboBox* box, int code) {
 // ---- TFrameTextSearchItem ----
 
 TFrameTextSearchItem::TFrameTextSearchItem(QWidget* parent)
-    : QWidget(parent), rgTextOp(new QGroupBox(this)), edPattern(new QLineEdit(this)), cbSQLLike(new QCheckBox(this)) {
+    : QWidget(parent), rgTextOp(new QGroupBox(this)), edPattern(new QLineEdit(this)),
+      cbSQLLike(new QCheckBox(this)) {
     setObjectName(QStringLiteral("FrameTextSearchItem"));
     rgTextOp->setObjectName(QStringLiteral("rgTextOp"));
     textOps = AddChoices(rgTextOp, {LocalizeString(QStringLiteral("По&лное совпадение")),
@@ -169,7 +170,8 @@ void TfrmTextSearchItemEditor::FocusPattern() {
 // ---- TfrmSortamentExStatusSearchItemEditor ----
 
 TfrmSortamentExStatusSearchItemEditor::TfrmSortamentExStatusSearchItemEditor()
-    : rgStatus(new QGroupBox(LocalizeString(QStringLiteral("Значение")), this)), cbOperation(new QComboBox(this)) {
+    : rgStatus(new QGroupBox(LocalizeString(QStringLiteral("Значение")), this)),
+      cbOperation(new QComboBox(this)) {
     setObjectName(QStringLiteral("frmSortamentExStatusSearchItemEditor"));
     rgStatus->setObjectName(QStringLiteral("rgStatus"));
     QStringList texts;

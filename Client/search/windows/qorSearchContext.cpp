@@ -1,7 +1,7 @@
 #include "Client/search/windows/qorSearchContext.h"
 
-#include "Client/core/DialogButtons.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogButtons.h"
+#include "Client/base/Localization.h"
 #include "Client/core/space/search/qorSearchClassifier.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/BoldTreeView.h"

@@ -4,9 +4,9 @@
 // scope. The catalogue window opens the one desktop window ("Поиск..."); the automation request
 // "Search" opens a window over a search it built, to let the user pick objects.
 
+#include "Client/base/CustomApplication.h"
+#include "Client/base/PMUpdateHook.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/CustomApplication.h"
-#include "Client/core/PMUpdateHook.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "platform/objectsystem/core/ObjectList.h"
 

@@ -1,11 +1,11 @@
 // The category manager window and its entry point.
 #include "Client/tools/categories/AdminCategoryAll.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
-#include "Client/core/UndoManager.h"
-#include "Client/core/Waiting.h"
-#include "Client/core/WeakObjectList.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
+#include "Client/base/WeakObjectList.h"
 #include "Client/core/space/ResourceLock.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"
@@ -258,9 +258,9 @@ void TfrmAdminCategoryAll::UpdateActions() {
     ActionFilter->setVisible(panel);
     ActionShowObject->setVisible(!selectMode_ && panel);
     // A definition is shown in the property-definition manager, once that is in the program.
-    ActionShowObject->setEnabled(bool(locate_) && focused &&
-                                 (!dynamic_cast<TPropDef*>(focused) ||
-                                  bool(ClientServices().PropDefManager)));
+    ActionShowObject->setEnabled(
+        bool(locate_) && focused &&
+        (!dynamic_cast<TPropDef*>(focused) || bool(ClientServices().PropDefManager)));
     ActionReassignCategory->setVisible(editable_ && panel && !filterOn);
     ActionReassignCategory->setEnabled(focused && rights.CanChange(kMembersRow));
     btnOK->setEnabled(!selectMode_ || ActionSelect->isEnabled());

@@ -1,10 +1,10 @@
 // The category assignment window and its entry points.
 #include "Client/tools/categories/AdminCategoryAssign.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/IndicatorFormImpl.h"
-#include "Client/core/UndoManager.h"
-#include "Client/core/WeakObjectList.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/IndicatorFormImpl.h"
+#include "Client/base/UndoManager.h"
+#include "Client/base/WeakObjectList.h"
 #include "Client/core/space/ResourceLock.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"

@@ -1,7 +1,7 @@
 // The editor of one category group or category: its name, unique among the elements of the same
 // class in its group, and its description.
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/categories/AdminCategories.h"

@@ -1,8 +1,8 @@
 // The category filter window and its entry point.
 #include "Client/tools/categories/CategoryFilter.h"
 
-#include "Client/core/DataStreams.h"
-#include "Client/core/DialogTools.h"
+#include "Client/base/DataStreams.h"
+#include "Client/base/DialogTools.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/categories/CategoryTree.h"

@@ -1,5 +1,5 @@
 // What the category windows serve the catalogue window and the editor dispatch.
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogTools.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/tools/categories/AdminCategoryAll.h"

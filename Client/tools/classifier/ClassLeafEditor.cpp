@@ -1,10 +1,10 @@
 // The object editor of the outside classifier: the link of a classifier object to a catalogue material
 // or sortament instance, and the material code copied from the classifier.
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/PercentFormat.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
-#include "Client/core/PercentFormat.h"
-#include "Client/core/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/ClassificationEngine.h"
 #include "Client/tools/classifier/ClassifierEditors.h"

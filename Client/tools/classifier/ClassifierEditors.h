@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Client/base/DialogTools.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/tools/common/NameDescriptionEditor.h"
 

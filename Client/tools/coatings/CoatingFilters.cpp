@@ -1,7 +1,7 @@
 #include "Client/tools/coatings/CoatingFilters.h"
 
+#include "Client/base/DialogTools.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueObjectUtils.h"

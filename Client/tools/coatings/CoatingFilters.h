@@ -2,7 +2,7 @@
 // coating properties. The built-in property of operating conditions always stays listed.
 #pragma once
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <memory>

@@ -5,8 +5,8 @@
 // assignment. The window is also the coating picker of the catalogue window and of automation clients.
 #pragma once
 
+#include "Client/base/CustomApplication.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/tools/common/ToolEditMode.h"
 
@@ -148,4 +148,3 @@ TCoatingEx* SelectCoatingDialog(TObjectSpace* space, osys::Object* start, TAPIEl
                                 TClientServices::TLocateCallback locate, QWidget* owner = nullptr);
 // The tool window when it exists (tests).
 TfrmCoatingMain* ExistingCoatingMain();
-

@@ -1,9 +1,9 @@
 #include "Client/tools/coatings/SetCoating.h"
 
+#include "Client/base/DialogButtons.h"
+#include "Client/base/DialogTools.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
-#include "Client/core/DialogButtons.h"
-#include "Client/core/DialogTools.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/coatings/CoatingCells.h"
 #include "Client/tools/coatings/CoatingValueGrammar.h"

@@ -1,9 +1,9 @@
 #include "Client/tools/codifier/Codification.h"
 
-#include "Client/core/DialogButtons.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/DialogButtons.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/space/ResourceLock.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"

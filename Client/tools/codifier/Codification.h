@@ -3,7 +3,7 @@
 // object and the template picker.
 #pragma once
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <QColor>

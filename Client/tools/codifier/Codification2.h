@@ -3,7 +3,7 @@
 // a location.
 #pragma once
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <QColor>

@@ -3,7 +3,7 @@
 // plain question when nothing does.
 #pragma once
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 
 #include <QString>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "Client/tools/codifier/CodificationDependentObjects.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/IdleExecutor.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/IdleExecutor.h"
+#include "Client/base/Localization.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/EditorDispatch.h"

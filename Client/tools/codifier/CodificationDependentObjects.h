@@ -2,7 +2,7 @@
 // объекты"): OK runs the operation for each of them, from the last to the first, with a progress bar.
 #pragma once
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 
 #include <QList>
 #include <functional>

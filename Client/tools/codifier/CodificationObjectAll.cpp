@@ -1,8 +1,8 @@
 #include "Client/tools/codifier/CodificationObjectAll.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/IdleExecutor.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/IdleExecutor.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/tools/codifier/CodificationDataModule.h"

@@ -4,7 +4,7 @@
 // chosen ("Выбор значения атрибута").
 #pragma once
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <QAbstractItemView>

@@ -3,7 +3,7 @@
 // one undo block: OK keeps it, anything else takes it back.
 #pragma once
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <QList>

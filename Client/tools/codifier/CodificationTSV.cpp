@@ -1,7 +1,7 @@
 #include "Client/tools/codifier/CodificationTSV.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/tools/codifier/CodificationTSVFrame.h"

@@ -2,7 +2,7 @@
 // by the codifier, the template picker, the setup window and the code assignment dialog.
 #pragma once
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 class QAction;

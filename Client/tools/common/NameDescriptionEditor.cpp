@@ -1,7 +1,7 @@
 #include "Client/tools/common/NameDescriptionEditor.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/ShellUtils.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/ShellUtils.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/ToolWindow.h"

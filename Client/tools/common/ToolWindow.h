@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/DialogButtons.h"
+#include "Client/base/DialogButtons.h"
 #include "Client/ui/UndoBlock.h"
 
 #include <QAbstractItemView>

@@ -2,8 +2,8 @@
 
 #include "Client/tools/common/ToolWindow.h"
 
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ValueTexts.h"
 #include "Client/ui/EditorDispatch.h"

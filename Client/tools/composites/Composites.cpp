@@ -1,7 +1,7 @@
 #include "Client/tools/composites/Composites.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/ShellUtils.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/ShellUtils.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/TreeExplorer.h"
@@ -47,7 +47,8 @@ namespace {
 constexpr int kRightsRow = 44;
 constexpr int kHelpContext = 828;
 constexpr int kNotFoundReasons = 7;
-constexpr int kPropertiesOptions = 54; // the properties panel: tool bar, filter combo, copy and paste, ordering
+constexpr int kPropertiesOptions =
+    54; // the properties panel: tool bar, filter combo, copy and paste, ordering
 
 TSingleInstance<TfrmComposites>& Window() {
     static TSingleInstance<TfrmComposites> window;

@@ -1,16 +1,16 @@
 #include "Client/tools/datadoctor/DataDoctor.h"
 
+#include "Client/base/CustomApplication.h"
+#include "Client/base/DatabaseKind.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/IdleExecutor.h"
+#include "Client/base/ReportsFolder.h"
+#include "Client/base/ShellUtils.h"
+#include "Client/base/UndoManager.h"
+#include "Client/base/Waiting.h"
+#include "Client/base/XSLTransform.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/CustomApplication.h"
-#include "Client/core/DatabaseKind.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/IdleExecutor.h"
-#include "Client/core/ReportsFolder.h"
-#include "Client/core/ShellUtils.h"
-#include "Client/core/UndoManager.h"
-#include "Client/core/Waiting.h"
-#include "Client/core/XSLTransform.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/space/ResourceLock.h"
@@ -145,8 +145,9 @@ void TDataDoctorAction::SetDone(bool done) {
         return;
     checkBox_->setEnabled(!done);
     QPalette palette = checkBox_->palette();
-    palette.setColor(QPalette::WindowText, done ? checkBox_->palette().color(QPalette::Disabled, QPalette::WindowText)
-                                                : QApplication::palette().color(QPalette::WindowText));
+    palette.setColor(QPalette::WindowText,
+                     done ? checkBox_->palette().color(QPalette::Disabled, QPalette::WindowText)
+                          : QApplication::palette().color(QPalette::WindowText));
     checkBox_->setPalette(palette);
 }
 
@@ -205,8 +206,8 @@ void TDataDoctorActions::SyncMeasurementUnits() {
     TMeasurementManager* manager = config ? config->GetMeasurementManager() : nullptr;
     if (!manager || manager->GetXml().isEmpty())
         return;
-    const bool oracle = space_->Connection().isValid() &&
-                        DBKindOfConnection(space_->Connection()) == TDatabaseKind::Oracle;
+    const bool oracle =
+        space_->Connection().isValid() && DBKindOfConnection(space_->Connection()) == TDatabaseKind::Oracle;
     try {
         RunRepairUnit(space_, [&] {
             manager->Refresh(false, oracle);
@@ -486,8 +487,9 @@ bool ShowDataDoctor(TObjectSpace* space, QWidget* owner) {
 QString GetDataDoctorXSL() {
     const QString utils =
         platform::findFileIgnoringCase(QCoreApplication::applicationDirPath(), QStringLiteral("Utils"));
-    const QString path =
-        utils.isEmpty() ? QString() : platform::findFileIgnoringCase(utils, QStringLiteral("DataDoctortInfo.xsl"));
+    const QString path = utils.isEmpty()
+                             ? QString()
+                             : platform::findFileIgnoringCase(utils, QStringLiteral("DataDoctortInfo.xsl"));
     if (!path.isEmpty()) {
         // The file replaces the built-in sheet as a whole; one that cannot be read is an error naming it.
         QFile file(path);
@@ -505,7 +507,8 @@ QString GetDataDoctorXSL() {
                 reason = e.Text();
             }
         }
-        throw EXMLError(QStringLiteral("Файл \"%1\" не прочитан: %2").arg(QDir::toNativeSeparators(path), reason));
+        throw EXMLError(
+            QStringLiteral("Файл \"%1\" не прочитан: %2").arg(QDir::toNativeSeparators(path), reason));
     }
     InitDataDoctorResources();
     QFile builtIn(QStringLiteral(":/Client/tools/datadoctor/DataDoctortInfo.xsl"));

@@ -2,8 +2,8 @@
 // The data doctor ("Проверка данных"): the window that runs checks and repairs over the whole catalogue,
 // the action framework, the run protocol and the findings report.
 
-#include "Client/core/ProgressIndicator.h"
-#include "Client/core/XMLElement.h"
+#include "Client/base/ProgressIndicator.h"
+#include "Client/base/XMLElement.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <QString>
@@ -30,7 +30,8 @@ public:
 // A repair's write to the database was refused: the run ends with its text, the action stays undone.
 class EDataDoctorWriteError : public std::runtime_error {
 public:
-    explicit EDataDoctorWriteError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    explicit EDataDoctorWriteError(const QString& text)
+        : std::runtime_error(text.toStdString()), text_(text) {}
     const QString& Text() const { return text_; }
 
 private:

@@ -1,8 +1,8 @@
 #include "Client/tools/datadoctor/DataDoctorIntegrity.h"
 
-#include "Client/core/ADOSQLDirect.h"
-#include "Client/core/DatabaseKind.h"
-#include "Client/core/TracerIntf.h"
+#include "Client/base/ADOSQLDirect.h"
+#include "Client/base/DatabaseKind.h"
+#include "Client/base/TracerIntf.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Integrator1C.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -39,8 +39,10 @@ void DeleteFromLast(TObjectSpace* space, const std::vector<osys::Object*>& objec
             object->deleteObject();
             TraceDeleted(space, cls, id);
         } catch (const std::exception& e) {
-            qWarning().noquote() << QStringLiteral("Проверка данных: %1 %2 не удален: %3").arg(cls).arg(id).arg(
-                QString::fromUtf8(e.what()));
+            qWarning().noquote() << QStringLiteral("Проверка данных: %1 %2 не удален: %3")
+                                        .arg(cls)
+                                        .arg(id)
+                                        .arg(QString::fromUtf8(e.what()));
         }
     }
 }
@@ -83,14 +85,18 @@ class TDeleteSortamentExWithoutTypoSizeValue : public TDataDoctorActionIntegrity
 public:
     using TDataDoctorActionIntegrityStep::TDataDoctorActionIntegrityStep;
     QString ClassName() const override { return QStringLiteral("TDeleteSortamentExWithoutTypoSizeValue"); }
-    QString GetCaption() const override { return QStringLiteral("Удаление экз.сортаментов без типоразмеров"); }
+    QString GetCaption() const override {
+        return QStringLiteral("Удаление экз.сортаментов без типоразмеров");
+    }
     bool CanStop() const override { return false; }
     bool HasReport() const override { return false; }
     bool ProcessItem(int) override { return false; }
     bool Run(int, int) override {
-        DeleteFromLast(space_, RowsOfClass(space_,
-                                           QStringLiteral("SELECT BOLD_ID,BOLD_TYPE FROM SORTAMENTEX WHERE TYPOSIZEVALUE=-1"),
-                                           TSortamentEx::ClassName));
+        DeleteFromLast(
+            space_,
+            RowsOfClass(space_,
+                        QStringLiteral("SELECT BOLD_ID,BOLD_TYPE FROM SORTAMENTEX WHERE TYPOSIZEVALUE=-1"),
+                        TSortamentEx::ClassName));
         return true;
     }
 };
@@ -104,18 +110,21 @@ public:
     bool HasReport() const override { return false; }
     bool ProcessItem(int) override { return false; }
     bool Run(int, int) override {
-        DeleteFromLast(space_,
-                       Evaluate(QStringLiteral("PropValue.allInstances->select((propDef.propType=1)and(formatType<>5))"))
-                           .items());
         DeleteFromLast(
             space_,
-            RowsOfClass(space_,
-                        QStringLiteral(
-                            "SELECT BOLD_ID,BOLD_TYPE FROM PROPVALUE WHERE ((PROPVALUE.BOLD_ID IN (SELECT "
-                            "PROPVALUE.BOLD_ID FROM PROPVALUE LEFT JOIN BOLD_OBJECT ON "
-                            "(PROPVALUE.PROPHAVINGOBJECT=BOLD_OBJECT.BOLD_ID) WHERE (PROPVALUE.PROPHAVINGOBJECT<>- 1) "
-                            "AND (NOT (PROPVALUE.PROPHAVINGOBJECT IS NULL)) AND (BOLD_OBJECT.BOLD_ID IS NULL))))"),
-                        TPropValue::ClassName));
+            Evaluate(QStringLiteral("PropValue.allInstances->select((propDef.propType=1)and(formatType<>5))"))
+                .items());
+        DeleteFromLast(
+            space_,
+            RowsOfClass(
+                space_,
+                QStringLiteral(
+                    "SELECT BOLD_ID,BOLD_TYPE FROM PROPVALUE WHERE ((PROPVALUE.BOLD_ID IN (SELECT "
+                    "PROPVALUE.BOLD_ID FROM PROPVALUE LEFT JOIN BOLD_OBJECT ON "
+                    "(PROPVALUE.PROPHAVINGOBJECT=BOLD_OBJECT.BOLD_ID) WHERE (PROPVALUE.PROPHAVINGOBJECT<>- "
+                    "1) "
+                    "AND (NOT (PROPVALUE.PROPHAVINGOBJECT IS NULL)) AND (BOLD_OBJECT.BOLD_ID IS NULL))))"),
+                TPropValue::ClassName));
         return true;
     }
 };
@@ -144,7 +153,9 @@ public:
     QString Expression() const override {
         return QStringLiteral("PropDef.allInstances->select(measurementEntity.deprecated)");
     }
-    void WriteHeader() override { Header({QStringLiteral("Определение свойства"), QStringLiteral("Группа")}); }
+    void WriteHeader() override {
+        Header({QStringLiteral("Определение свойства"), QStringLiteral("Группа")});
+    }
     bool ProcessItem(int index) override {
         auto* def = dynamic_cast<TPropDef*>(Candidate(index));
         if (!def)
@@ -182,8 +193,8 @@ public:
         return QStringLiteral("Композиционные материалы, имеющие ссылки на несуществующие ед.измерения");
     }
     QString Expression() const override {
-        return QStringLiteral(
-            "CompositePart.allInstances->select(measurementUnit.deprecated).composite.compositeOwners->asSet");
+        return QStringLiteral("CompositePart.allInstances->select(measurementUnit.deprecated).composite."
+                              "compositeOwners->asSet");
     }
     void WriteHeader() override { Header({QStringLiteral("Материал"), QStringLiteral("Группа")}); }
     bool ProcessItem(int index) override {
@@ -231,7 +242,8 @@ private:
                    "SELECT DISTINCT TYPOSIZEVALUE.BOLD_ID FROM ((TYPOSIZEVALUE INNER JOIN PROPVALUE ON "
                    "TYPOSIZEVALUE.BOLD_ID=PROPVALUE.PROPHAVINGOBJECT) INNER JOIN SORTAMENT ON "
                    "TYPOSIZEVALUE.SORTAMENT=SORTAMENT.BOLD_ID) INNER JOIN SORTAMENTPROPDEF ON "
-                   "(PROPVALUE.PROPDEF=SORTAMENTPROPDEF.PROPDEF%1) AND (SORTAMENT.BOLD_ID=SORTAMENTPROPDEF.SORTAMENT) "
+                   "(PROPVALUE.PROPDEF=SORTAMENTPROPDEF.PROPDEF%1) AND "
+                   "(SORTAMENT.BOLD_ID=SORTAMENTPROPDEF.SORTAMENT) "
                    "WHERE (TYPOSIZEVALUE.BOLD_ID=PROPVALUE.PROPHAVINGOBJECT) AND "
                    "(SORTAMENT.BOLD_ID=TYPOSIZEVALUE.SORTAMENT) AND %2 AND (PROPVALUE.FORMATTYPE<>4 AND "
                    "(PROPVALUE.FORMATTYPE)<>5)")
@@ -285,9 +297,10 @@ public:
         return QStringLiteral("Сортаменты, для которых не указан список материалов");
     }
     QString GetSQL() const override {
-        return QStringLiteral("SELECT SORTAMENT.BOLD_ID FROM SORTAMENT LEFT JOIN SORTAMENTMATERIAL ON "
-                              "SORTAMENT.BOLD_ID=SORTAMENTMATERIAL.SORTAMENT WHERE (SORTAMENTMATERIAL.SORTAMENT IS "
-                              "NULL)");
+        return QStringLiteral(
+            "SELECT SORTAMENT.BOLD_ID FROM SORTAMENT LEFT JOIN SORTAMENTMATERIAL ON "
+            "SORTAMENT.BOLD_ID=SORTAMENTMATERIAL.SORTAMENT WHERE (SORTAMENTMATERIAL.SORTAMENT IS "
+            "NULL)");
     }
 };
 
@@ -384,7 +397,8 @@ protected:
         materials = materialIds_;
         std::sort(materials.begin(), materials.end());
         materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
-        const osys::ObjectList found = space_->SystemPersistence()->fetchIds(Class(TMaterial::ClassName), materials);
+        const osys::ObjectList found =
+            space_->SystemPersistence()->fetchIds(Class(TMaterial::ClassName), materials);
         for (osys::Object* o : found)
             materials_.insert(o->id(), o);
     }
@@ -400,9 +414,10 @@ public:
     QString ClassName() const override { return QStringLiteral("TTypoSizeValueDuplicates"); }
     QString GetCaption() const override { return QStringLiteral("Дубликаты типоразмеров"); }
     QString GetSQL() const override {
-        return QStringLiteral("SELECT SORTAMENT, ITEMVALUE, COUNT(ITEMVALUE) AS ITEMVALUECOUNT FROM TYPOSIZEVALUE "
-                              "GROUP BY SORTAMENT, ITEMVALUE HAVING (COUNT(ITEMVALUE)>1) AND (COUNT(SORTAMENT)>1) "
-                              "ORDER BY ITEMVALUE");
+        return QStringLiteral(
+            "SELECT SORTAMENT, ITEMVALUE, COUNT(ITEMVALUE) AS ITEMVALUECOUNT FROM TYPOSIZEVALUE "
+            "GROUP BY SORTAMENT, ITEMVALUE HAVING (COUNT(ITEMVALUE)>1) AND (COUNT(SORTAMENT)>1) "
+            "ORDER BY ITEMVALUE");
     }
     const char* GetClassIndex() const override { return TSortament::ClassName; }
     void WriteHeader() override {
@@ -429,9 +444,10 @@ public:
         return QStringLiteral("Свойства перечислимого или множественного типа без значений");
     }
     QString GetSQL() const override {
-        return QStringLiteral("SELECT PROPDEF.BOLD_ID FROM PROPDEF LEFT JOIN PROPDEFENUMITEM ON PROPDEF.BOLD_ID = "
-                              "PROPDEFENUMITEM.PROPDEF WHERE (PROPDEFENUMITEM.PROPDEF IS NULL) AND "
-                              "(PROPDEF.PROPTYPE IN (1,4))");
+        return QStringLiteral(
+            "SELECT PROPDEF.BOLD_ID FROM PROPDEF LEFT JOIN PROPDEFENUMITEM ON PROPDEF.BOLD_ID = "
+            "PROPDEFENUMITEM.PROPDEF WHERE (PROPDEFENUMITEM.PROPDEF IS NULL) AND "
+            "(PROPDEF.PROPTYPE IN (1,4))");
     }
     const char* GetClassIndex() const override { return TPropDef::ClassName; }
     bool ProcessItem(int index) override {
@@ -450,9 +466,10 @@ public:
     using TSQLDataDoctorActionIntegrityStep::TSQLDataDoctorActionIntegrityStep;
     QString GetCaption() const override { return QStringLiteral("Некорректные значения числовых свойств"); }
     QString GetSQL() const override {
-        return QStringLiteral("SELECT PROPVALUE.BOLD_ID FROM PROPVALUE, PROPDEF WHERE "
-                              "(PROPVALUE.BU_MIN>PROPVALUE.BU_MAX) AND (PROPDEF.BOLD_ID=PROPVALUE.PROPDEF) AND "
-                              "(PROPVALUE.FORMATTYPE IN (2,3))");
+        return QStringLiteral(
+            "SELECT PROPVALUE.BOLD_ID FROM PROPVALUE, PROPDEF WHERE "
+            "(PROPVALUE.BU_MIN>PROPVALUE.BU_MAX) AND (PROPDEF.BOLD_ID=PROPVALUE.PROPDEF) AND "
+            "(PROPVALUE.FORMATTYPE IN (2,3))");
     }
     const char* GetClassIndex() const override { return TPropValue::ClassName; }
 };
@@ -505,7 +522,8 @@ template <class S> TIntegrityStepFactory Factory() {
 // ---- Steps ----------------------------------------------------------------------------------------
 
 TDataDoctorActionIntegrityStep::TDataDoctorActionIntegrityStep(TObjectSpace* space,
-                                                               TCustomProgressIndicator& indicator, xmlNodePtr root)
+                                                               TCustomProgressIndicator& indicator,
+                                                               xmlNodePtr root)
     : space_(space), indicator_(indicator), root_(root) {}
 
 TDataDoctorActionIntegrityStep::~TDataDoctorActionIntegrityStep() = default;
@@ -526,7 +544,8 @@ void TDataDoctorActionIntegrityStep::RemoveElement() {
 }
 
 void TDataDoctorActionIntegrityStep::Header(const QStringList& captions) {
-    xmlNodePtr row = XMLAppendElement(QStringLiteral("tr"), XMLAppendElement(QStringLiteral("thead"), element_));
+    xmlNodePtr row =
+        XMLAppendElement(QStringLiteral("tr"), XMLAppendElement(QStringLiteral("thead"), element_));
     for (const QString& caption : captions)
         XMLAppendTextElement(QStringLiteral("th"), row, caption);
 }
@@ -594,7 +613,8 @@ TSQLDataDoctorActionIntegrityStep::~TSQLDataDoctorActionIntegrityStep() = defaul
 
 QString TSQLDataDoctorActionIntegrityStep::LastHint() const {
     const TDatabaseKind kind = DBKindOfConnection(space_->Connection());
-    return kind == TDatabaseKind::Unknown || kind == TDatabaseKind::Linter ? QStringLiteral("/*+LAST*/") : QString();
+    return kind == TDatabaseKind::Unknown || kind == TDatabaseKind::Linter ? QStringLiteral("/*+LAST*/")
+                                                                           : QString();
 }
 
 void TSQLDataDoctorActionIntegrityStep::FillItems() {
@@ -623,16 +643,24 @@ bool TSQLDataDoctorActionIntegrityStep::Run(int, int) {
 
 std::vector<TIntegrityStepFactory> IntegritySteps(TObjectSpace* space) {
     std::vector<TIntegrityStepFactory> steps = {
-        Factory<TDeleteSortamentExWithoutTypoSizeValue>(), Factory<TDeleteIncorrectPropValues>(),
-        Factory<TMeasurementSyncPropDef>(),               Factory<TMeasurementSyncFieldDef>(),
-        Factory<TMeasurementSyncComposites>(),            Factory<TTypoSizeValuesWithEmptyPropValues>(),
-        Factory<TSortamentWithEmptyTypoSizeValue>(),      Factory<TSortamentWithoutDocument>(),
-        Factory<TSortamentWithoutVodudorud>(),            Factory<TSortamentMaterialWithoutDocument>(),
-        Factory<TSortamentExDuplicates>(),                Factory<TTypoSizeValueDuplicates>(),
-        Factory<TPropDefWhithoutEnumItem>(),              Factory<TIncorrectNumberPropValueSimple>(),
+        Factory<TDeleteSortamentExWithoutTypoSizeValue>(),
+        Factory<TDeleteIncorrectPropValues>(),
+        Factory<TMeasurementSyncPropDef>(),
+        Factory<TMeasurementSyncFieldDef>(),
+        Factory<TMeasurementSyncComposites>(),
+        Factory<TTypoSizeValuesWithEmptyPropValues>(),
+        Factory<TSortamentWithEmptyTypoSizeValue>(),
+        Factory<TSortamentWithoutDocument>(),
+        Factory<TSortamentWithoutVodudorud>(),
+        Factory<TSortamentMaterialWithoutDocument>(),
+        Factory<TSortamentExDuplicates>(),
+        Factory<TTypoSizeValueDuplicates>(),
+        Factory<TPropDefWhithoutEnumItem>(),
+        Factory<TIncorrectNumberPropValueSimple>(),
     };
     if (Is1CIntegrationEnabled() && space &&
-        !space->Evaluator()->evaluate(QStringLiteral("Library1C.allInstances"), static_cast<osys::Object*>(nullptr))
+        !space->Evaluator()
+             ->evaluate(QStringLiteral("Library1C.allInstances"), static_cast<osys::Object*>(nullptr))
              .objects()
              .isEmpty())
         steps.push_back(Factory<TRefreshBindings1C>());
@@ -648,7 +676,8 @@ bool TDataDoctorActionIntegrity::RunIntegritySteps() {
     auto runStep = [&](int k) {
         std::unique_ptr<TDataDoctorActionIntegrityStep> step =
             factories[size_t(k - 1)](space, list.Indicator(), list.FindingsRoot());
-        list.Indicator().SetCaption(QStringLiteral("Шаг %1/%2. %3").arg(k).arg(count).arg(step->GetCaption()));
+        list.Indicator().SetCaption(
+            QStringLiteral("Шаг %1/%2. %3").arg(k).arg(count).arg(step->GetCaption()));
         if (list.Doctor())
             list.Doctor()->SetStopEnabled(step->CanStop());
         QCoreApplication::processEvents();

@@ -1,8 +1,8 @@
 #include "Client/tools/pairs/CoupleFilters.h"
 
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/grids/GridViews.h"

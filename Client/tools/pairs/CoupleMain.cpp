@@ -1,8 +1,8 @@
 #include "Client/tools/pairs/CoupleMain.h"
 
+#include "Client/base/DialogTools.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/SingleInstance.h"
 #include "Client/tools/common/ToolDeclarations.h"

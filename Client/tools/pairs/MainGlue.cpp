@@ -1,9 +1,9 @@
 #include "Client/tools/pairs/MainGlue.h"
 
+#include "Client/base/DialogButtons.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
-#include "Client/core/DialogButtons.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/UndoManager.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/SingleInstance.h"

@@ -1,7 +1,7 @@
 #include "Client/tools/pairs/PairSearch.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/db/BoldADOFetch.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/db/BoldADOFetch.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/tools/pairs/MainGlue.h"

@@ -1,6 +1,6 @@
 #include "Client/tools/pairs/PropertyGrid.h"
 
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/ToolDeclarations.h"
 #include "Client/ui/CommonUtils.h"

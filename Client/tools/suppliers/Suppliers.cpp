@@ -1,9 +1,9 @@
 #include "Client/tools/suppliers/Suppliers.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/ShellUtils.h"
-#include "Client/core/db/BoldADOFetch.h"
-#include "Client/core/db/ObjectLists.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/ShellUtils.h"
+#include "Client/base/db/BoldADOFetch.h"
+#include "Client/base/db/ObjectLists.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/model/BusinessClasses.h"

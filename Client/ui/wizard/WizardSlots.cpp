@@ -1,6 +1,6 @@
 #include "Client/ui/wizard/WizardSlots.h"
 
-#include "Client/core/TracerIntf.h"
+#include "Client/base/TracerIntf.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "Client/ui/wizard/kxWizardBase.h"
-#include "Client/core/CustomApplication.h"
+#include "Client/base/CustomApplication.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/DataStreams.h"
+#include "Client/base/DataStreams.h"
 
 #include <QHash>
 #include <QObject>

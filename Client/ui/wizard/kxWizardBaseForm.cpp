@@ -1,7 +1,7 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 
-#include "Client/core/DialogTools.h"
-#include "Client/core/kxIndicator.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/kxIndicator.h"
 #include "Client/ui/PlainText.h"
 
 #include <QCloseEvent>

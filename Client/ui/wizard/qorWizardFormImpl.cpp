@@ -1,6 +1,6 @@
 #include "Client/ui/wizard/qorWizardFormImpl.h"
 
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogTools.h"
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/handles/Handles.h"
 

@@ -1,6 +1,8 @@
 #include "Client/app/AppMain.h"
-#include "Client/core/Dummy.h"
-#include "Client/core/ShellUtils.h"
+#include "Client/base/Dummy.h"
+#include "Client/base/ProgressIndicator.h"
+#include "Client/base/ShellUtils.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/multiuser/ExchangeObjects.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/model/BusinessClasses.h"
@@ -11,11 +13,9 @@
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
 #include "platform/automation/ClassRegistry.h"
-#include "tests/Client/app/AppTestSupport.h"
-#include "Client/core/ProgressIndicator.h"
-#include "Client/core/UndoManager.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "tests/Client/app/AppTestSupport.h"
 #include "testsupport/FirebirdTestDb.h"
 
 #include <QProcess>
@@ -251,7 +251,8 @@ TEST_F(AppTest, AServerLostDuringASaveIsReconnectedAndTheChangesSaved) {
     ASSERT_TRUE(space->IsOpen());
     space->ReconnectPauseMs = 0;
     osys::ObjectSpace* system = space->GetSystem();
-    const osys::ObjectList& materials = system->extent(system->model().findClass(QString::fromUtf8(TMaterial::ClassName)));
+    const osys::ObjectList& materials =
+        system->extent(system->model().findClass(QString::fromUtf8(TMaterial::ClassName)));
     ASSERT_FALSE(materials.isEmpty());
     auto* material = static_cast<TMaterial*>(materials.at(0));
     const qint32 id = material->id();
@@ -272,7 +273,8 @@ TEST_F(AppTest, AServerLostDuringASaveIsReconnectedAndTheChangesSaved) {
         space->UndoManager()->SaveChanges(0);
         ADD_FAILURE() << "the save went through";
     } catch (const std::exception& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(osys::persist::connectionLostMessage())) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(osys::persist::connectionLostMessage()))
+            << e.what();
         HandleApplicationException(nullptr, e);
     }
     ProgressIndicator().SetHandler(false);
@@ -281,7 +283,8 @@ TEST_F(AppTest, AServerLostDuringASaveIsReconnectedAndTheChangesSaved) {
     EXPECT_TRUE(app->IsRunning());
     EXPECT_FALSE(app->Terminated());
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.MessageTexts()[0].endsWith("Соединение с базой данных восстановлено. Сохраните изменения ещё раз."));
+    EXPECT_TRUE(dialogs.MessageTexts()[0].endsWith(
+        "Соединение с базой данных восстановлено. Сохраните изменения ещё раз."));
     EXPECT_TRUE(material->isDirty());
 
     space->UndoManager()->SaveChanges(0);

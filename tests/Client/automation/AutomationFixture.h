@@ -3,7 +3,7 @@
 // The seeded catalogue opened in an object space, a connection double, and a response that records
 // every error set on it: what the request frame's tests share.
 #include "Client/automation/ComRequestEvaluator.h"
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"

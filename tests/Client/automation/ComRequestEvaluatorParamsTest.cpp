@@ -3,7 +3,7 @@
 // which error the response keeps when two are set.
 #include "Client/automation/ComRequestEvaluatorParams.h"
 #include "Client/automation/ComRequestErrors.h"
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "tests/Client/automation/AutomationFixture.h"
 
 #include <functional>

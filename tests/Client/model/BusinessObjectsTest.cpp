@@ -1,6 +1,6 @@
 // What every business object shares (flags, creation values, identity texts, applicability, hooks)
 // and the derived members that the model's classes compute, each against a small catalogue.
-#include "Client/core/HookManagers.h"
+#include "Client/base/HookManagers.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/model/Integrator1C.h"

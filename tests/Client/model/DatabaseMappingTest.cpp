@@ -1,4 +1,4 @@
-#include "Client/core/qorDataBase.h"
+#include "Client/base/qorDataBase.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "tests/Client/model/ExpectedSchema.h"
 

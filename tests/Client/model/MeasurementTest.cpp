@@ -1,7 +1,7 @@
 // Measurement units against the fixture units XML files: conversions by factor and by formula, the
 // calculator, look-ups, compatibility and the refresh of stored entities and units.
-#include "Client/core/DataStreams.h"
-#include "Client/core/Tracer.h"
+#include "Client/base/DataStreams.h"
+#include "Client/base/Tracer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Calculator.h"
 #include "Client/model/UnitsProvider.h"

@@ -1,7 +1,7 @@
 // The object kinds table: standard content and flags, restriction of the choice, copies, look-ups by
 // class and by name, captions; and the rights element of an object's property values.
 #include "Client/model/ObjectKinds.h"
-#include "Client/core/MessageCatalogue.h"
+#include "Client/base/MessageCatalogue.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/model/access/Admin.h"

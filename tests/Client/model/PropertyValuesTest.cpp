@@ -1,6 +1,6 @@
 // Property values: records in and out, the derived members and what they follow, set texts, copies;
 // an owner's own and inherited values and the order the property grids show them in.
-#include "Client/core/Tracer.h"
+#include "Client/base/Tracer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/UnitsProvider.h"
 #include "Client/model/values/PropDefCommon.h"

@@ -1,5 +1,5 @@
 #include "Client/ui/BoldEditors.h"
-#include "Client/core/ComponentStyles.h"
+#include "Client/base/ComponentStyles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
 #include "tests/platform/objectsystem/ocl/OclFixture.h"
 

@@ -2,7 +2,7 @@
 // commands and their state, the paste mode for designation patterns, the listeners it tells, and the
 // paste of a clipboard instance onto typo-size rows.
 #include "Client/ui/ClipBoard.h"
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/model/BusinessClasses.h"

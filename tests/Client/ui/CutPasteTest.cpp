@@ -1,7 +1,7 @@
 // Cut and paste of tree elements over a small catalogue: which moves the manager allows per tree
 // kind, the move as one undo step with one journal level, and forgetting a deleted cut element.
 #include "Client/ui/CutPaste.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"

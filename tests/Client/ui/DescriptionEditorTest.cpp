@@ -1,8 +1,8 @@
 // The description editor frame, the description services and the outside editor plug-in
 // (testsupport/blobeditor).
 #include "Client/ui/DescriptionEditor.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/PluginLoader.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/PluginLoader.h"
 #include "Client/model/DescriptionServices.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/richtext/Rtf.h"

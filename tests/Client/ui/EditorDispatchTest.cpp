@@ -1,7 +1,7 @@
 // The editor dispatch over a small catalogue: per class which registered window opens, in which mode,
 // with which parent, and what the dispatch answers; rows without a window; the name look-ups.
 #include "Client/ui/EditorDispatch.h"
-#include "Client/core/Tracer.h"
+#include "Client/base/Tracer.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "testsupport/catalogue/CatalogueFixture.h"

@@ -1,4 +1,4 @@
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "Client/core/MessageCatalogue.h"
-#include "Client/core/Localization.h"
+#include "Client/base/MessageCatalogue.h"
+#include "Client/base/Localization.h"
 
 #include <gtest/gtest.h>
 

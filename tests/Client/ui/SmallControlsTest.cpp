@@ -1,6 +1,6 @@
 // The page bar, the picture picker, the percentage track bar, the grey image list and the pictures of
 // the status panels.
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/kxImageListTransformer.h"

@@ -1,9 +1,9 @@
 // The one-line text dialogs: the history dialog of prefixes and suffixes and the validated editor.
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/ui/EditString.h"
 #include "Client/ui/StringEditor.h"
 
-#include "tests/Client/core/ui/UiTestHelpers.h"
+#include "tests/Client/base/ui/UiTestHelpers.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/ui/CommonUtilsDM.h"

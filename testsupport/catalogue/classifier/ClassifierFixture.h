@@ -2,7 +2,7 @@
 
 // What the tests ask of a loaded test library (ClassifierFixture.cpp) beyond the library exports.
 
-#include "Client/core/PluginLoader.h"
+#include "Client/base/PluginLoader.h"
 #include "Client/model/BusinessClasses.h"
 
 #include <QStringList>

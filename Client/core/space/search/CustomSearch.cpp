@@ -1,7 +1,7 @@
 #include "Client/core/space/search/CustomSearch.h"
-#include "Client/core/IndicatorFormImpl.h"
-#include "Client/core/Localization.h"
-#include "Client/core/SqlDialect.h"
+#include "Client/base/IndicatorFormImpl.h"
+#include "Client/base/Localization.h"
+#include "Client/base/SqlDialect.h"
 #include "Client/core/space/search/SearchItemEditor.h"
 #include "platform/objectsystem/ocl/TextComparer.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -221,7 +221,8 @@ QString TCustomSearchItem::UnionAll(const QString& statement) {
 }
 
 void TCustomSearchItem::OpenForIds(const QString& statement, int columns, int idColumn,
-                                   const std::vector<qint32>& ids, const std::function<void()>& takeRows) const {
+                                   const std::vector<qint32>& ids,
+                                   const std::function<void()>& takeRows) const {
     // The statement is wrapped so that its ids can be filtered whatever its joins and unions name its
     // columns. With a UNION that removes duplicates every block would read all rows: its arms are
     // joined with UNION ALL and the outer DISTINCT removes the same duplicate rows the UNION would have.
@@ -229,9 +230,10 @@ void TCustomSearchItem::OpenForIds(const QString& statement, int columns, int id
     for (int c = 1; c <= columns; ++c)
         names << QStringLiteral("C%1").arg(c);
     const QString columnList = names.join(QLatin1Char(','));
-    const QString head = QStringLiteral("WITH T(") + columnList + QStringLiteral(") AS (") + UnionAll(statement) +
-                         QStringLiteral(") SELECT DISTINCT ") + columnList + QStringLiteral(" FROM T WHERE C") +
-                         QString::number(idColumn + 1) + QStringLiteral(" IN (");
+    const QString head = QStringLiteral("WITH T(") + columnList + QStringLiteral(") AS (") +
+                         UnionAll(statement) + QStringLiteral(") SELECT DISTINCT ") + columnList +
+                         QStringLiteral(" FROM T WHERE C") + QString::number(idColumn + 1) +
+                         QStringLiteral(" IN (");
     OpenWithIdBlocks(GetSQLDirect(), head, QStringLiteral(")"), ids, kCandidateBlock, takeRows);
 }
 
@@ -416,13 +418,16 @@ bool TCustomSearch::Execute() {
         bool first = true;
         // A condition deleted meanwhile is still alive (deferred) but no longer part of the search.
         const auto removed = [this](TCustomSearchItem* item) { return items_.IndexOf(item) < 0; };
-        const auto isScope = [&](TCustomSearchItem* item) { return item->ItemClass()->InheritsFrom(scopeClass); };
+        const auto isScope = [&](TCustomSearchItem* item) {
+            return item->ItemClass()->InheritsFrom(scopeClass);
+        };
         const auto ordinary = [&](TCustomSearchItem* item) {
             return !isScope(item) && item->Checked() && item->IsValid();
         };
         const bool conditionsFollow = std::any_of(items.begin(), items.end(), ordinary);
-        const auto scopes = std::count_if(items.begin(), items.end(),
-                                          [&](TCustomSearchItem* item) { return !removed(item) && isScope(item); });
+        const auto scopes = std::count_if(items.begin(), items.end(), [&](TCustomSearchItem* item) {
+            return !removed(item) && isScope(item);
+        });
         // A scope of a whole kind that left its ids unread: the conditions' answers are tested against
         // it instead (a kind holds up to the whole catalogue; the conditions' answers are mostly few).
         THighPrioritySearchItem* wholeScope = nullptr;
@@ -454,9 +459,9 @@ bool TCustomSearch::Execute() {
                 item->answerClasses_.clear();
                 item->Execute(!wholeScope);
                 OnItemExecuted(*this, item);
-                const bool within = wholeScope && (item->Ids().IsEmpty() ||
-                                                   (!item->AnswerClasses().empty() &&
-                                                    wholeScope->Covers(item->AnswerClasses())));
+                const bool within =
+                    wholeScope && (item->Ids().IsEmpty() || (!item->AnswerClasses().empty() &&
+                                                             wholeScope->Covers(item->AnswerClasses())));
                 if (!ran)
                     AddMissingIds(item->Ids(), working);
                 else if (union_)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Client/core/XMLElement.h"
-#include "Client/core/db/BoldADOFetch.h"
-#include "Client/core/db/ObjectLists.h"
+#include "Client/base/XMLElement.h"
+#include "Client/base/db/BoldADOFetch.h"
+#include "Client/base/db/ObjectLists.h"
 
 #include <QPointer>
 #include <QSqlDatabase>
@@ -60,7 +60,9 @@ struct TSearchItemClass {
 
 // The factory of a condition class whose constructor takes (search, tag, isNew).
 template <class T> TSearchItemClass::Factory SearchItemFactory() {
-    return [](TCustomSearch& search, int tag, quint8 isNew) -> TCustomSearchItem* { return new T(search, tag, isNew); };
+    return [](TCustomSearch& search, int tag, quint8 isNew) -> TCustomSearchItem* {
+        return new T(search, tag, isNew);
+    };
 }
 
 // Adds the class unless one of that name (ignoring case) is there; answers the entry kept. Entries
@@ -186,7 +188,9 @@ public:
     static void SetCandidateRowLimit(int limit);
 
 protected:
-    void SetAnswerClasses(std::vector<const osys::ClassInfo*> classes) { answerClasses_ = std::move(classes); }
+    void SetAnswerClasses(std::vector<const osys::ClassInfo*> classes) {
+        answerClasses_ = std::move(classes);
+    }
     // The statement with the arms of its UNIONs joined by UNION ALL: for a reader that drops repeated
     // rows or ids itself. A UNION sorts every row to remove duplicates, and SQLite does not push a
     // filter into the arms of such a UNION.

@@ -1,6 +1,6 @@
 #include "Client/core/space/search/FastObjectsAccess.h"
-#include "Client/core/Localization.h"
-#include "Client/core/ProgressIndicator.h"
+#include "Client/base/Localization.h"
+#include "Client/base/ProgressIndicator.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/ObjectList.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Client/core/IndicatorFormImpl.h"
-#include "Client/core/db/BoldADOFetch.h"
-#include "Client/core/db/ObjectLists.h"
+#include "Client/base/IndicatorFormImpl.h"
+#include "Client/base/db/BoldADOFetch.h"
+#include "Client/base/db/ObjectLists.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Client/core/space/search/SearchItemEditor.h"
 
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/core/space/search/CustomSearch.h"
 
 #include <QLayout>

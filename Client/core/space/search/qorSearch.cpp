@@ -1,7 +1,7 @@
 #include "Client/core/space/search/qorSearch.h"
-#include "Client/core/space/ObjectSpaceImpl.h"
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/core/space/LocationObjects.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearchAttributes.h"
 #include "Client/core/space/search/qorSearchLegacy.h"
@@ -184,9 +184,10 @@ TCustomSearchItem* TqorSearch::AddPropValueCondition(int conditionType, int oper
                                                      const QString& valueText, bool enabled, bool rangeStrong,
                                                      double number, const QString& unitId,
                                                      const QString& propertyKey) {
-    TPropDef* def = propertyKey.isEmpty()
-                        ? nullptr
-                        : dynamic_cast<TPropDef*>(FindPropDefByKey(StripIdPrefix(propertyKey), &System().space()));
+    TPropDef* def =
+        propertyKey.isEmpty()
+            ? nullptr
+            : dynamic_cast<TPropDef*>(FindPropDefByKey(StripIdPrefix(propertyKey), &System().space()));
     const quint8 kind = GetObjectKind();
     TCustomSearchItem* item = nullptr;
     IndexTable table = IndexTable::None;
@@ -200,10 +201,17 @@ TCustomSearchItem* TqorSearch::AddPropValueCondition(int conditionType, int oper
         if (conditionType == 4) {
             // The defining-size variant whatever the domain says; Booleans and sets have none.
             switch (def->GetPropType()) {
-            case 0: cls = TqorSearchSortamentExByDSV_Number::StaticClass(); break;
-            case 1: cls = TqorSearchSortamentExByDSV_Enum::StaticClass(); break;
-            case 2: cls = TqorSearchSortamentExByDSV_Text::StaticClass(); break;
-            default: break;
+            case 0:
+                cls = TqorSearchSortamentExByDSV_Number::StaticClass();
+                break;
+            case 1:
+                cls = TqorSearchSortamentExByDSV_Enum::StaticClass();
+                break;
+            case 2:
+                cls = TqorSearchSortamentExByDSV_Text::StaticClass();
+                break;
+            default:
+                break;
             }
         }
         item = AddItem(cls, 0, -1);
@@ -314,8 +322,9 @@ void TqorSearch::LoadOldFormat(TXMLElement& root) {
         if (!TryTextToFloat(GetXMLAttribute(condition, QStringLiteral("numberValue")), number))
             number = 0;
         AddPropValueCondition(GetXMLAttributeInt(condition, QStringLiteral("searchType"), -1),
-                              GetXMLAttributeInt(condition, QStringLiteral("operation"), -2), element.GetText(),
-                              boolOf(condition, "enabled"), boolOf(condition, "rangeStrong"), number,
+                              GetXMLAttributeInt(condition, QStringLiteral("operation"), -2),
+                              element.GetText(), boolOf(condition, "enabled"),
+                              boolOf(condition, "rangeStrong"), number,
                               GetXMLAttribute(condition, QStringLiteral("mUnitID")),
                               GetXMLAttribute(condition, QStringLiteral("propDef")));
     }

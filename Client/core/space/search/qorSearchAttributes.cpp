@@ -1,8 +1,8 @@
 #include "Client/core/space/search/qorSearchAttributes.h"
-#include "Client/core/Localization.h"
-#include "Client/core/MessageCatalogue.h"
-#include "Client/core/ShellUtils.h"
-#include "Client/core/SqlDialect.h"
+#include "Client/base/Localization.h"
+#include "Client/base/MessageCatalogue.h"
+#include "Client/base/ShellUtils.h"
+#include "Client/base/SqlDialect.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/model/BusinessClasses.h"
@@ -17,7 +17,6 @@ QString SearchTextConditionText(const QString& caption, int operation, const QSt
     return QStringLiteral("(%1)->%2 \"%3\"")
         .arg(Localizer().Translate(caption), SearchConditionText(operation), value);
 }
-
 
 // ---- TBoldSearchAttributeItem ----
 
@@ -74,13 +73,20 @@ bool TBoldSearchAttributeItem::ValueMatches(const QString& rowValue) const {
             row = 0;
         const double value = value_.toDouble();
         switch (op) {
-        case 1: return row == value;
-        case 2: return row != value;
-        case 3: return row > value;
-        case 4: return row < value;
-        case 5: return row <= value;
-        case 6: return row >= value;
-        default: return false;
+        case 1:
+            return row == value;
+        case 2:
+            return row != value;
+        case 3:
+            return row > value;
+        case 4:
+            return row < value;
+        case 5:
+            return row <= value;
+        case 6:
+            return row >= value;
+        default:
+            return false;
         }
     }
     case avtBoolean: {
@@ -200,9 +206,9 @@ void TBoldSearchAttributeItem::LoadFromXML(TXMLElement& element) {
 // ---- the text conditions ----
 
 const TSearchItemClass* TqorSearchTextAttribute::StaticClass() {
-    static const TSearchItemClass* entry =
-        RegisterSearchItemClass(QStringLiteral("TqorSearchTextAttribute"), TBoldSearchAttributeItem::StaticClass(),
-                                SearchItemFactory<TqorSearchTextAttribute>());
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TqorSearchTextAttribute"), TBoldSearchAttributeItem::StaticClass(),
+        SearchItemFactory<TqorSearchTextAttribute>());
     return entry;
 }
 
@@ -226,21 +232,24 @@ QString TqorSearchTextAttribute::GetSQL() const {
     case 1:
         return QStringLiteral(
             "SELECT MATERIAL.BOLD_ID,MATERIAL.NAME,GOST.NAME FROM (MATERIAL LEFT JOIN GOST_PROXY ON "
-            "MATERIAL.GOST_MAT=GOST_PROXY.BOLD_ID) LEFT JOIN GOST ON GOST_PROXY.GOST=GOST.BOLD_ID UNION SELECT "
+            "MATERIAL.GOST_MAT=GOST_PROXY.BOLD_ID) LEFT JOIN GOST ON GOST_PROXY.GOST=GOST.BOLD_ID UNION "
+            "SELECT "
             "ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME,'' FROM ABSTREENODE WHERE BOLD_TYPE=33");
     case 2:
         return QStringLiteral(
             "SELECT SORTAMENT.BOLD_ID,SORTAMENT.NAME,GOST.NAME FROM (SORTAMENT LEFT JOIN GOST_PROXY ON "
-            "SORTAMENT.GOST_SORT=GOST_PROXY.BOLD_ID) LEFT JOIN GOST ON GOST_PROXY.GOST=GOST.BOLD_ID UNION SELECT "
+            "SORTAMENT.GOST_SORT=GOST_PROXY.BOLD_ID) LEFT JOIN GOST ON GOST_PROXY.GOST=GOST.BOLD_ID UNION "
+            "SELECT "
             "ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME,'' FROM ABSTREENODE WHERE BOLD_TYPE=113");
     case 3:
-        return QStringLiteral(
-            "SELECT GOST_PROXY.BOLD_ID,GOST.TITLE FROM GOST_PROXY INNER JOIN GOST ON GOST_PROXY.GOST=GOST.BOLD_ID");
+        return QStringLiteral("SELECT GOST_PROXY.BOLD_ID,GOST.TITLE FROM GOST_PROXY INNER JOIN GOST ON "
+                              "GOST_PROXY.GOST=GOST.BOLD_ID");
     case 4:
     case 5:
-        return QStringLiteral("SELECT SORTAMENTMEMBER.BOLD_ID,SORTAMENTMEMBER.NAME FROM SORTAMENTMEMBER UNION "
-                              "SELECT ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME FROM ABSTREENODE WHERE "
-                              "BOLD_TYPE IN (35,37)");
+        return QStringLiteral(
+            "SELECT SORTAMENTMEMBER.BOLD_ID,SORTAMENTMEMBER.NAME FROM SORTAMENTMEMBER UNION "
+            "SELECT ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME FROM ABSTREENODE WHERE "
+            "BOLD_TYPE IN (35,37)");
     case 6:
         return QStringLiteral("SELECT BOLD_ID,NAME FROM SORTAMENTEX");
     default:
@@ -278,9 +287,9 @@ bool TqorSearchTextAttribute::IsDefined() const {
 }
 
 const TSearchItemClass* TqorSearchMaterialByCode::StaticClass() {
-    static const TSearchItemClass* entry =
-        RegisterSearchItemClass(QStringLiteral("TqorSearchMaterialByCode"), TqorSearchTextAttribute::StaticClass(),
-                                SearchItemFactory<TqorSearchMaterialByCode>());
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TqorSearchMaterialByCode"), TqorSearchTextAttribute::StaticClass(),
+        SearchItemFactory<TqorSearchMaterialByCode>());
     return entry;
 }
 
@@ -364,10 +373,14 @@ TqorSearchSortamentExByStatus::TqorSearchSortamentExByStatus(TCustomSearch& sear
 
 QString TqorSearchSortamentExByStatus::StatusText(int status) {
     switch (status) {
-    case 0: return LocalizeString(QStringLiteral("Разрешен к применению"));
-    case 1: return LocalizeString(QStringLiteral("Ограниченно разрешен"));
-    case 2: return LocalizeString(QStringLiteral("Запрещен к применению"));
-    default: return {};
+    case 0:
+        return LocalizeString(QStringLiteral("Разрешен к применению"));
+    case 1:
+        return LocalizeString(QStringLiteral("Ограниченно разрешен"));
+    case 2:
+        return LocalizeString(QStringLiteral("Запрещен к применению"));
+    default:
+        return {};
     }
 }
 
@@ -413,10 +426,11 @@ void TqorSearchDescriptionItem::Execute(bool restricted) {
     Ids().Clear();
     const bool testAll = Operation() == 0 || text_.isEmpty();
     TBoldADOSQLDirect& sql = GetSQLDirect();
-    sql.Open(Tag() == 0 ? QStringLiteral("SELECT DESCRIPTION.BOLD_ID, GOST_PROXY.BOLD_ID FROM GOST_PROXY INNER "
-                                         "JOIN (DESCRIPTION INNER JOIN GOST ON DESCRIPTION.OWNER=GOST.BOLD_ID) ON "
-                                         "GOST_PROXY.GOST = GOST.BOLD_ID")
-                        : QStringLiteral("SELECT BOLD_ID,OWNER FROM DESCRIPTION"));
+    sql.Open(Tag() == 0
+                 ? QStringLiteral("SELECT DESCRIPTION.BOLD_ID, GOST_PROXY.BOLD_ID FROM GOST_PROXY INNER "
+                                  "JOIN (DESCRIPTION INNER JOIN GOST ON DESCRIPTION.OWNER=GOST.BOLD_ID) ON "
+                                  "GOST_PROXY.GOST = GOST.BOLD_ID")
+                 : QStringLiteral("SELECT BOLD_ID,OWNER FROM DESCRIPTION"));
     const TObjectIdList& candidates = GetSearch().Result();
     // The rows of the candidates only; their descriptions are loaded together, in blocks, before the
     // loop reads them one by one.
@@ -437,7 +451,8 @@ void TqorSearchDescriptionItem::Execute(bool restricted) {
         if (Ids().Contains(id))
             continue;
         if (!testAll) {
-            auto* description = dynamic_cast<TBusinessClassesRoot*>(GetObjectByIntID(GetSystem(), descriptionId));
+            auto* description =
+                dynamic_cast<TBusinessClassesRoot*>(GetObjectByIntID(GetSystem(), descriptionId));
             QString plain = description ? description->GetDescriptionAsText() : QString();
             plain.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
             plain.replace(QLatin1Char('\r'), QLatin1Char(' '));

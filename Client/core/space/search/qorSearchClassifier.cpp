@@ -1,5 +1,5 @@
 #include "Client/core/space/search/qorSearchClassifier.h"
-#include "Client/core/Localization.h"
+#include "Client/base/Localization.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/qorSearch.h"

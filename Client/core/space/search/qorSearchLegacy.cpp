@@ -1,6 +1,6 @@
 #include "Client/core/space/search/qorSearchLegacy.h"
-#include "Client/core/Localization.h"
-#include "Client/core/MessageCatalogue.h"
+#include "Client/base/Localization.h"
+#include "Client/base/MessageCatalogue.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
@@ -45,9 +45,9 @@ void TCustomSearchLegacyItem::Execute(bool restricted) {
 // ---- text ----
 
 const TSearchItemClass* TqorSearchTextLegacyItem::StaticClass() {
-    static const TSearchItemClass* entry =
-        RegisterSearchItemClass(QStringLiteral("TqorSearchTextLegacyItem"), TCustomSearchLegacyItem::StaticClass(),
-                                SearchItemFactory<TqorSearchTextLegacyItem>());
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TqorSearchTextLegacyItem"), TCustomSearchLegacyItem::StaticClass(),
+        SearchItemFactory<TqorSearchTextLegacyItem>());
     return entry;
 }
 
@@ -99,7 +99,9 @@ namespace {
 class TLegacyPropValuePlaceholder final : public TCustomSearchPropValueLegacyItem {
 public:
     using TCustomSearchPropValueLegacyItem::TCustomSearchPropValueLegacyItem;
-    const TSearchItemClass* ItemClass() const override { return TCustomSearchPropValueLegacyItem::StaticClass(); }
+    const TSearchItemClass* ItemClass() const override {
+        return TCustomSearchPropValueLegacyItem::StaticClass();
+    }
     quint16 GetOperations() const override { return 1; }
     bool MatchesProp(TExternalProp*) override { return false; }
     bool IsDefined() const override { return false; }
@@ -115,7 +117,8 @@ const TSearchItemClass* TCustomSearchPropValueLegacyItem::StaticClass() {
     return entry;
 }
 
-TCustomSearchPropValueLegacyItem::TCustomSearchPropValueLegacyItem(TCustomSearch& search, int tag, quint8 isNew)
+TCustomSearchPropValueLegacyItem::TCustomSearchPropValueLegacyItem(TCustomSearch& search, int tag,
+                                                                   quint8 isNew)
     : TCustomSearchLegacyItem(search, tag, isNew),
       propDef_(search, QStringLiteral("ExternalPropDef"), [this] { SetInvalid(true); }) {}
 
@@ -228,18 +231,26 @@ bool TqorSearchPropValueLegacyNumber::MatchesProp(TExternalProp* prop) {
     if (unit && own && unit != own)
         wanted = unit->toUnit(own, wanted);
     switch (Operation()) {
-    case 1: return value == wanted;
-    case 2: return value != wanted;
-    case 3: return value > wanted;
-    case 4: return value < wanted;
-    case 5: return value <= wanted;
-    case 6: return value >= wanted;
-    default: return false;
+    case 1:
+        return value == wanted;
+    case 2:
+        return value != wanted;
+    case 3:
+        return value > wanted;
+    case 4:
+        return value < wanted;
+    case 5:
+        return value <= wanted;
+    case 6:
+        return value >= wanted;
+    default:
+        return false;
     }
 }
 
 void TqorSearchPropValueLegacyNumber::GetText(QString& text) const {
-    text = QStringLiteral("%1 %2 %3").arg(PropDefName(), SearchConditionText(Operation()), QString::number(number_));
+    text = QStringLiteral("%1 %2 %3")
+               .arg(PropDefName(), SearchConditionText(Operation()), QString::number(number_));
     if (TMeasurementUnit* unit = GetUnit())
         text += QLatin1Char(' ') + unit->GetDesignation();
 }
@@ -270,7 +281,8 @@ const TSearchItemClass* TqorSearchPropValueLegacyEnum::StaticClass() {
 }
 
 TqorSearchPropValueLegacyEnum::TqorSearchPropValueLegacyEnum(TCustomSearch& search, int tag, quint8 isNew)
-    : TCustomSearchPropValueLegacyItem(search, tag, isNew), enum_(search, QStringLiteral("ExternalEnum"), {}) {
+    : TCustomSearchPropValueLegacyItem(search, tag, isNew),
+      enum_(search, QStringLiteral("ExternalEnum"), {}) {
     SetOperation(1);
 }
 
@@ -297,8 +309,8 @@ bool TqorSearchPropValueLegacyEnum::MatchesProp(TExternalProp* prop) {
 
 void TqorSearchPropValueLegacyEnum::GetText(QString& text) const {
     TExternalEnum* value = GetEnumValue();
-    text = QStringLiteral("%1 %2 %3").arg(PropDefName(), SearchConditionText(Operation()),
-                                          value ? value->GetValue() : QString());
+    text = QStringLiteral("%1 %2 %3")
+               .arg(PropDefName(), SearchConditionText(Operation()), value ? value->GetValue() : QString());
 }
 
 void TqorSearchPropValueLegacyEnum::SaveToXML(TXMLElement& element) const {
@@ -363,7 +375,8 @@ const TSearchItemClass* TqorSearchPropValueLegacyBoolean::StaticClass() {
     return entry;
 }
 
-TqorSearchPropValueLegacyBoolean::TqorSearchPropValueLegacyBoolean(TCustomSearch& search, int tag, quint8 isNew)
+TqorSearchPropValueLegacyBoolean::TqorSearchPropValueLegacyBoolean(TCustomSearch& search, int tag,
+                                                                   quint8 isNew)
     : TCustomSearchPropValueLegacyItem(search, tag, isNew) {
     SetOperation(1);
 }
@@ -395,10 +408,15 @@ const TSearchItemClass* GetLegacyItemClass(TExternalPropDef* propDef) {
     if (!propDef)
         return nullptr;
     switch (propDef->GetPropType()) {
-    case 0: return TqorSearchPropValueLegacyNumber::StaticClass();
-    case 1: return TqorSearchPropValueLegacyEnum::StaticClass();
-    case 2: return TqorSearchPropValueLegacyText::StaticClass();
-    case 3: return TqorSearchPropValueLegacyBoolean::StaticClass();
-    default: return nullptr;
+    case 0:
+        return TqorSearchPropValueLegacyNumber::StaticClass();
+    case 1:
+        return TqorSearchPropValueLegacyEnum::StaticClass();
+    case 2:
+        return TqorSearchPropValueLegacyText::StaticClass();
+    case 3:
+        return TqorSearchPropValueLegacyBoolean::StaticClass();
+    default:
+        return nullptr;
     }
 }

@@ -1,8 +1,8 @@
 #include "Client/core/space/search/qorSearchPropValues.h"
-#include "Client/core/Localization.h"
-#include "Client/core/MessageCatalogue.h"
-#include "Client/core/ShellUtils.h"
-#include "Client/core/SqlDialect.h"
+#include "Client/base/Localization.h"
+#include "Client/base/MessageCatalogue.h"
+#include "Client/base/ShellUtils.h"
+#include "Client/base/SqlDialect.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-
 const osys::ClassInfo* FindClass(osys::persist::Persistence& system, const char* name) {
     return system.space().model().findClass(QString::fromUtf8(name));
 }
@@ -30,9 +29,9 @@ QList<TADOParamDesc> ParamsFor(const QVariantList& values) {
     QList<TADOParamDesc> params;
     for (int i = 0; i < values.size(); ++i) {
         const QMetaType::Type type = QMetaType::Type(values.at(i).typeId());
-        const int dataType = type == QMetaType::Double ? ftFloat
+        const int dataType = type == QMetaType::Double                                 ? ftFloat
                              : (type == QMetaType::Int || type == QMetaType::LongLong) ? ftInteger
-                                                                                         : ftString;
+                                                                                       : ftString;
         params << TADOParamDesc{QStringLiteral("V%1").arg(i + 1), dataType, 0};
     }
     return params;
@@ -86,9 +85,9 @@ public:
 } // namespace
 
 const TSearchItemClass* TCustomSearchPropValueItem::StaticClass() {
-    static const TSearchItemClass* entry = RegisterSearchItemClass(
-        QStringLiteral("TCustomSearchPropValueItem"), TCustomSearchItem::StaticClass(),
-        SearchItemFactory<TPropValuePlaceholder>());
+    static const TSearchItemClass* entry =
+        RegisterSearchItemClass(QStringLiteral("TCustomSearchPropValueItem"),
+                                TCustomSearchItem::StaticClass(), SearchItemFactory<TPropValuePlaceholder>());
     return entry;
 }
 
@@ -144,9 +143,10 @@ void TCustomSearchPropValueItem::Execute(bool /*restricted*/) {
     QString condition;
     QVariantList values;
     GetSQLCondition(condition, values);
-    QString statement = QStringLiteral(
-        "SELECT PROPVALUE.PROPHAVINGOBJECT, BOLD_OBJECT.BOLD_TYPE, PROPVALUE.BOLD_ID, PROPVALUE.TEXTVALUE FROM "
-        "PROPVALUE INNER JOIN BOLD_OBJECT ON PROPVALUE.PROPHAVINGOBJECT=BOLD_OBJECT.BOLD_ID WHERE (PROPDEF=:V0)");
+    QString statement = QStringLiteral("SELECT PROPVALUE.PROPHAVINGOBJECT, BOLD_OBJECT.BOLD_TYPE, "
+                                       "PROPVALUE.BOLD_ID, PROPVALUE.TEXTVALUE FROM "
+                                       "PROPVALUE INNER JOIN BOLD_OBJECT ON "
+                                       "PROPVALUE.PROPHAVINGOBJECT=BOLD_OBJECT.BOLD_ID WHERE (PROPDEF=:V0)");
     if (!condition.isEmpty())
         statement = QStringLiteral(" %1 AND (%2)").arg(statement, condition);
     QList<TADOParamDesc> params{TADOParamDesc{QStringLiteral("V0"), ftInteger, 0}};
@@ -213,16 +213,16 @@ void TCustomSearchPropValueItem::Widen(const TObjectIdList& found, TObjectIdList
     const auto expand = [&](const char* group, const char* element, TObjectIdList& target) {
         const osys::ObjectList groups = objectsOfClass(group);
         if (!groups.isEmpty())
-            tree.SelectInGroups(FindClass(system, group), FindClass(system, element), everything, true, groups,
-                                target);
+            tree.SelectInGroups(FindClass(system, group), FindClass(system, element), everything, true,
+                                groups, target);
     };
     // The members found directly and those under the groups found, at any depth.
     const auto members = [&](const char* group, const char* element) {
         TObjectIdList ids = idsOfClass(element);
         const osys::ObjectList groups = objectsOfClass(group);
         if (!groups.isEmpty())
-            tree.SelectInGroups(FindClass(system, group), FindClass(system, element), tsElements, true, groups,
-                                ids);
+            tree.SelectInGroups(FindClass(system, group), FindClass(system, element), tsElements, true,
+                                groups, ids);
         return ids;
     };
     TBoldIdListFetcher& fetcher = GetSearch().IdFetcher();
@@ -252,7 +252,8 @@ void TCustomSearchPropValueItem::Widen(const TObjectIdList& found, TObjectIdList
         expand("GostMatGroup", "GOST_Mat", answer);
         expand("GostSortGroup", "GOST_SORT", answer);
         expand("GostTUGroup", "GOST_TU", answer);
-        fetcher.FetchByColumn(QStringLiteral("GOST_PROXY"), QStringLiteral("GOST"), answer, idsOfClass("Gost"));
+        fetcher.FetchByColumn(QStringLiteral("GOST_PROXY"), QStringLiteral("GOST"), answer,
+                              idsOfClass("Gost"));
         break;
     }
     case skShape:
@@ -266,14 +267,10 @@ void TCustomSearchPropValueItem::Widen(const TObjectIdList& found, TObjectIdList
     case skSortamentEx: {
         TFastSortamentEx instances(system, GetSearch().Connection());
         TObjectIdList projected;
-        static const std::pair<const char*, const char*> kinds[] = {{"MaterialGroup", "Material"},
-                                                                    {"Material", "Material"},
-                                                                    {"SortamentGroup", "Sortament"},
-                                                                    {"Sortament", "Sortament"},
-                                                                    {"ShapeGroup", "Shape"},
-                                                                    {"Shape", "Shape"},
-                                                                    {"ProcessingGroup", "Processing"},
-                                                                    {"Processing", "Processing"}};
+        static const std::pair<const char*, const char*> kinds[] = {
+            {"MaterialGroup", "Material"},     {"Material", "Material"},    {"SortamentGroup", "Sortament"},
+            {"Sortament", "Sortament"},        {"ShapeGroup", "Shape"},     {"Shape", "Shape"},
+            {"ProcessingGroup", "Processing"}, {"Processing", "Processing"}};
         for (const auto& [source, member] : kinds) {
             // The exact class: a class test that takes subclasses would count a group twice.
             const osys::ObjectList list = objectsOfClass(source, true);
@@ -301,15 +298,16 @@ void TCustomSearchPropValueItem::LoadFromXML(TXMLElement& element) {
     const QString key = GetXMLAttribute(element.Node(), QStringLiteral("propDef"));
     // A key of an object of another class gives no definition, as an unknown key does: the
     // condition is then dropped as not defined.
-    SetPropDef(key.isEmpty() ? nullptr : dynamic_cast<TPropDef*>(FindPropDefByKey(key, &GetSystem().space())));
+    SetPropDef(key.isEmpty() ? nullptr
+                             : dynamic_cast<TPropDef*>(FindPropDefByKey(key, &GetSystem().space())));
 }
 
 // ---- number ----
 
 const TSearchItemClass* TqorSearchPropValueNumber::StaticClass() {
-    static const TSearchItemClass* entry =
-        RegisterSearchItemClass(QStringLiteral("TqorSearchPropValueNumber"), TCustomSearchPropValueItem::StaticClass(),
-                                SearchItemFactory<TqorSearchPropValueNumber>());
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TqorSearchPropValueNumber"), TCustomSearchPropValueItem::StaticClass(),
+        SearchItemFactory<TqorSearchPropValueNumber>());
     return entry;
 }
 
@@ -345,12 +343,20 @@ void TqorSearchPropValueNumber::GetSQLCondition(QString& text, QVariantList& val
     const int op = Operation();
     if (op < 1 || op > 6)
         return;
-    static const char* const strong[] = {nullptr,           "(BU_MIN=:V1)AND(BU_MAX=:V2)", "(BU_MIN<>:V1)AND(BU_MAX<>:V2)",
-                                         "BU_MIN>:V1",      "BU_MAX<:V1",                  "BU_MAX<=:V1",
+    static const char* const strong[] = {nullptr,
+                                         "(BU_MIN=:V1)AND(BU_MAX=:V2)",
+                                         "(BU_MIN<>:V1)AND(BU_MAX<>:V2)",
+                                         "BU_MIN>:V1",
+                                         "BU_MAX<:V1",
+                                         "BU_MAX<=:V1",
                                          "BU_MIN>=:V1"};
     // A partial "not equal" is the complement of a partial "equal": the range does not hold the value.
-    static const char* const partial[] = {nullptr,      "(BU_MIN<=:V1)AND(BU_MAX>=:V2)", "(BU_MIN>:V1)OR(BU_MAX<:V2)",
-                                          "BU_MAX>:V1", "BU_MIN<:V1",                    "BU_MIN<=:V1",
+    static const char* const partial[] = {nullptr,
+                                          "(BU_MIN<=:V1)AND(BU_MAX>=:V2)",
+                                          "(BU_MIN>:V1)OR(BU_MAX<:V2)",
+                                          "BU_MAX>:V1",
+                                          "BU_MIN<:V1",
+                                          "BU_MIN<=:V1",
                                           "BU_MAX>=:V1"};
     text = QString::fromLatin1((rangeStrong_ ? strong : partial)[op]);
     values << v;
@@ -359,7 +365,8 @@ void TqorSearchPropValueNumber::GetSQLCondition(QString& text, QVariantList& val
 }
 
 void TqorSearchPropValueNumber::GetText(QString& text) const {
-    text = QStringLiteral("%1 %2 %3").arg(PropDefName(), SearchConditionText(Operation()), FormatFloatValue(number_));
+    text = QStringLiteral("%1 %2 %3")
+               .arg(PropDefName(), SearchConditionText(Operation()), FormatFloatValue(number_));
     if (unit_)
         text += QLatin1Char(' ') + unit_->GetDesignation();
     if (!rangeStrong_)
@@ -397,9 +404,9 @@ void TqorSearchPropValueNumber::LoadFromXML(TXMLElement& element) {
 // ---- enumeration ----
 
 const TSearchItemClass* TqorSearchPropValueEnum::StaticClass() {
-    static const TSearchItemClass* entry =
-        RegisterSearchItemClass(QStringLiteral("TqorSearchPropValueEnum"), TCustomSearchPropValueItem::StaticClass(),
-                                SearchItemFactory<TqorSearchPropValueEnum>());
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TqorSearchPropValueEnum"), TCustomSearchPropValueItem::StaticClass(),
+        SearchItemFactory<TqorSearchPropValueEnum>());
     return entry;
 }
 
@@ -436,8 +443,8 @@ void TqorSearchPropValueEnum::GetSQLCondition(QString& text, QVariantList& value
 
 void TqorSearchPropValueEnum::GetText(QString& text) const {
     TPropDefEnumItem* item = GetEnumItem();
-    text = QStringLiteral("%1 %2 %3").arg(PropDefName(), SearchConditionText(Operation()),
-                                          item ? item->GetItemValue() : QString());
+    text = QStringLiteral("%1 %2 %3")
+               .arg(PropDefName(), SearchConditionText(Operation()), item ? item->GetItemValue() : QString());
 }
 
 void TqorSearchPropValueEnum::AssignTo(TCustomSearchItem& item) const {
@@ -490,8 +497,8 @@ void TqorSearchPropValueEnumSet::SetPropDef(TPropDef* propDef) {
         DropWorkingValue();
     if (!GetSetValue() && propDef) {
         // In memory only: a stored one would be written, without holder, by the next save.
-        auto* value = static_cast<TPropValue*>(osys::StoreAccess::createTransient(
-            propDef->space(), QString::fromUtf8(TPropValue::ClassName)));
+        auto* value = static_cast<TPropValue*>(
+            osys::StoreAccess::createTransient(propDef->space(), QString::fromUtf8(TPropValue::ClassName)));
         value->SetPropDef(propDef);
         value->SetFormatType(7);
         value_.Set(value);
@@ -549,9 +556,9 @@ void TqorSearchPropValueEnumSet::LoadFromXML(TXMLElement& element) {
 // ---- text ----
 
 const TSearchItemClass* TqorSearchPropValueText::StaticClass() {
-    static const TSearchItemClass* entry =
-        RegisterSearchItemClass(QStringLiteral("TqorSearchPropValueText"), TCustomSearchPropValueItem::StaticClass(),
-                                SearchItemFactory<TqorSearchPropValueText>());
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TqorSearchPropValueText"), TCustomSearchPropValueItem::StaticClass(),
+        SearchItemFactory<TqorSearchPropValueText>());
     return entry;
 }
 
@@ -612,8 +619,9 @@ void TqorSearchPropValueBoolean::SetBoolValue(bool value) {
 
 void TqorSearchPropValueBoolean::GetSQLCondition(QString& text, QVariantList& values) const {
     values.clear();
-    text = Operation() == 1 ? QStringLiteral("BU_ORIGIN<>0") : Operation() == 2 ? QStringLiteral("BU_ORIGIN=0")
-                                                                               : QString();
+    text = Operation() == 1   ? QStringLiteral("BU_ORIGIN<>0")
+           : Operation() == 2 ? QStringLiteral("BU_ORIGIN=0")
+                              : QString();
 }
 
 void TqorSearchPropValueBoolean::GetText(QString& text) const {
@@ -633,9 +641,9 @@ void TqorSearchPropValueBoolean::LoadFromXML(TXMLElement& element) {
 // ---- colour ----
 
 const TSearchItemClass* TqorSearchPropValueColor::StaticClass() {
-    static const TSearchItemClass* entry =
-        RegisterSearchItemClass(QStringLiteral("TqorSearchPropValueColor"), TCustomSearchPropValueItem::StaticClass(),
-                                SearchItemFactory<TqorSearchPropValueColor>());
+    static const TSearchItemClass* entry = RegisterSearchItemClass(
+        QStringLiteral("TqorSearchPropValueColor"), TCustomSearchPropValueItem::StaticClass(),
+        SearchItemFactory<TqorSearchPropValueColor>());
     return entry;
 }
 
@@ -689,7 +697,8 @@ template class TqorSearchSortamentExByDSV<TqorSearchPropValueNumber>;
 template class TqorSearchSortamentExByDSV<TqorSearchPropValueEnum>;
 template class TqorSearchSortamentExByDSV<TqorSearchPropValueText>;
 
-TqorSearchSortamentExByDSV_Custom::TqorSearchSortamentExByDSV_Custom(TCustomSearch& search, int tag, quint8 isNew)
+TqorSearchSortamentExByDSV_Custom::TqorSearchSortamentExByDSV_Custom(TCustomSearch& search, int tag,
+                                                                     quint8 isNew)
     : TCustomSearchPropValueItem(search, tag, isNew) {
     SetNativeOnly(true);
     SetOperation(1);
@@ -734,11 +743,14 @@ const TSearchItemClass* GetPropValueItemClass(TPropDef* propDef) {
     const bool sizes = domain && domain->GetIsSortament();
     switch (propDef->GetPropType()) {
     case 0:
-        return sizes ? TqorSearchSortamentExByDSV_Number::StaticClass() : TqorSearchPropValueNumber::StaticClass();
+        return sizes ? TqorSearchSortamentExByDSV_Number::StaticClass()
+                     : TqorSearchPropValueNumber::StaticClass();
     case 1:
-        return sizes ? TqorSearchSortamentExByDSV_Enum::StaticClass() : TqorSearchPropValueEnum::StaticClass();
+        return sizes ? TqorSearchSortamentExByDSV_Enum::StaticClass()
+                     : TqorSearchPropValueEnum::StaticClass();
     case 2:
-        return sizes ? TqorSearchSortamentExByDSV_Text::StaticClass() : TqorSearchPropValueText::StaticClass();
+        return sizes ? TqorSearchSortamentExByDSV_Text::StaticClass()
+                     : TqorSearchPropValueText::StaticClass();
     case 3:
         return TqorSearchPropValueBoolean::StaticClass();
     case 4:

@@ -5,9 +5,9 @@
 #include "ReportScene.h"
 
 #include "Client/automation/UHtmlReport.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/ReportsFolder.h"
-#include "Client/core/XSLTransform.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/ReportsFolder.h"
+#include "Client/base/XSLTransform.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/ui/ObjectReport.h"
 

@@ -5,7 +5,7 @@
 
 #include "Client/automation/ObjectInfo.h"
 #include "Client/automation/UHtmlReport.h"
-#include "Client/core/XSLTransform.h"
+#include "Client/base/XSLTransform.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

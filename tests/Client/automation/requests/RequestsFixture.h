@@ -5,8 +5,8 @@
 // records the caller windows the topics store, and the checks every writing request shares: what
 // reached the database (a digest of every table), the session's dirty objects and the statements run.
 #include "Client/automation/ComRequestEvaluator.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"

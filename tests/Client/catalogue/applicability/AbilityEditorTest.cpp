@@ -4,11 +4,11 @@
 #include "tests/Client/catalogue/copy/CopyFixture.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 
+#include "Client/base/DialogService.h"
 #include "Client/catalogue/applicability/AbilityEditorImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
-#include "Client/core/DialogService.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/multiuser/SocketClient.h"
 #include "Client/ui/BoldTreeView.h"

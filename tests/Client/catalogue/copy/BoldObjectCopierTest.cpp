@@ -2,8 +2,8 @@
 // identities it reserves, a failure half-way, and what the object space knows afterwards.
 #include "tests/Client/catalogue/copy/CopyFixture.h"
 
+#include "Client/base/ProgressIndicator.h"
 #include "Client/catalogue/copy/BoldObjectCopier.h"
-#include "Client/core/ProgressIndicator.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 
 #include <QSqlError>

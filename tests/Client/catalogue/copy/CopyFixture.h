@@ -4,10 +4,10 @@
 // (their technical-conditions documents) and 20 typo-size rows with three values each; a second group
 // holding a sortament of the same name with another processing; a material with document,
 // description, substitutes and values; shape and processing groups.
+#include "Client/base/IdleExecutor.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
-#include "Client/core/IdleExecutor.h"
-#include "Client/core/UndoManager.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"

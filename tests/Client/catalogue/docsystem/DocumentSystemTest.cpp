@@ -1,15 +1,15 @@
 // The link to the outside document system against a fake resolver: logging in (codes 0, 5 and 7), the
 // card search over pages with its caps and bad input, choosing the address, the addresses refused, the
 // search window, and the commands of the catalogue window and the favourites that open a card.
+#include "Client/base/ConfigFile.h"
+#include "Client/base/CustomApplication.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/IdleExecutor.h"
 #include "Client/catalogue/docsystem/UPerlaxIntegrator.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
-#include "Client/core/ConfigFile.h"
-#include "Client/core/CustomApplication.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/IdleExecutor.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/access/CardAccess.h"

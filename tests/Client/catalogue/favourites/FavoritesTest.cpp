@@ -1,13 +1,13 @@
 // The favourites window over the demo catalogue: adding with the duplicate check, excluding, the
 // command states, picking, locating, drag and drop, export and import, and what the catalogue window
 // does with its favourites window.
+#include "Client/base/DialogService.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/favourites/MsgLoadFavorites.h"
 #include "Client/catalogue/favourites/SelFolderEditor.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
-#include "Client/core/DialogService.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
@@ -41,9 +41,9 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <functional>
 #include <optional>
 
@@ -316,7 +316,8 @@ TEST_F(FavoritesTest, CommandStates) {
         if (r.locate)
             options.OnLocate = [](const QString&, int) { return false; };
         favorites->SetOptions(options);
-        TSelElement* selected[] = {nullptr, folder, material, document, sortamentEx, missing, hidden, classifierLeaf};
+        TSelElement* selected[] = {nullptr,     folder,  material, document,
+                                   sortamentEx, missing, hidden,   classifierLeaf};
         if (selected[r.selection]) {
             SelectInFavorites(selected[r.selection]);
         } else {

@@ -2,7 +2,7 @@
 // A catalogue file with the elements of the test classification library (testsupport/catalogue/
 // classifier): its routine in use, filters F1 and F2, leaf 10 with the external properties V0 (numeric,
 // "Length"), V1 (enumeration "Grade": ABC, Other), V3 (type 3, validatable) and V7 (type 7, "Note").
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"

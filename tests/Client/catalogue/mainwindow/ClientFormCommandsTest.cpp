@@ -1,12 +1,12 @@
 // The catalogue window's tree commands and their enabling, locating, the slot commands, the refresh,
 // the selection loop and the quick search, over the demo catalogue.
+#include "Client/base/DialogService.h"
+#include "Client/base/IdleExecutor.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/IdleExecutor.h"
-#include "Client/core/UndoManager.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"

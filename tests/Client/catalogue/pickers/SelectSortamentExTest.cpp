@@ -6,10 +6,10 @@
 #include "tests/Client/catalogue/pickers/PaneDoubles.h"
 #include "tests/Client/reference/suppliers/WindowRun.h"
 
+#include "Client/base/DialogService.h"
 #include "Client/catalogue/mainwindow/ClientPanesIntf.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/pickers/SelectSortamentEx.h"
-#include "Client/core/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"

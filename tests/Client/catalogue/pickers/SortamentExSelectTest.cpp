@@ -3,9 +3,9 @@
 // command states over the selection, the preselected instance located or not, and the search bar.
 #include "tests/Client/reference/suppliers/WindowRun.h"
 
+#include "Client/base/DialogService.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/pickers/SortamentExSelect.h"
-#include "Client/core/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/core/upgrade/qorADOPatches.h"
@@ -137,13 +137,27 @@ TEST_F(SortamentExSelectTest, SelectHandsEachInstanceInSelectionOrder) {
         {"an instance", [&] { return std::vector<osys::Object*>{c.E23}; },
          [&] { return std::vector<osys::Object*>{c.E23}; }},
         {"a pair: each of its instances", [&] { return std::vector<osys::Object*>{p11}; },
-         [&] { return std::vector<osys::Object*>{c.E11, E11b}; }},
-        {"a pair, then an instance", [&] { return std::vector<osys::Object*>{p11, c.E23}; },
-         [&] { return std::vector<osys::Object*>{c.E11, E11b, c.E23}; }},
-        {"an instance, then a pair", [&] { return std::vector<osys::Object*>{c.E23, p11}; },
-         [&] { return std::vector<osys::Object*>{c.E23, c.E11, E11b}; }},
+         [&] {
+             return std::vector<osys::Object*>{c.E11, E11b};
+         }},
+        {"a pair, then an instance",
+         [&] {
+             return std::vector<osys::Object*>{p11, c.E23};
+         },
+         [&] {
+             return std::vector<osys::Object*>{c.E11, E11b, c.E23};
+         }},
+        {"an instance, then a pair",
+         [&] {
+             return std::vector<osys::Object*>{c.E23, p11};
+         },
+         [&] {
+             return std::vector<osys::Object*>{c.E23, c.E11, E11b};
+         }},
         {"a group and a pair without instances pass nothing, the instance passes",
-         [&] { return std::vector<osys::Object*>{c.SG1, emptyPair, c.E12}; },
+         [&] {
+             return std::vector<osys::Object*>{c.SG1, emptyPair, c.E12};
+         },
          [&] { return std::vector<osys::Object*>{c.E12}; }},
     };
     for (bool continued : {false, true})
@@ -190,13 +204,17 @@ TEST_F(SortamentExSelectTest, CommandStatesFollowTheSelection) {
         bool inform; // of the current (last selected) node
     };
     const std::vector<Case> cases = {
-        {"a pair with instances", [&] { return std::vector<osys::Object*>{c.E11->GetSortamentMaterial()}; }, true,
-         true},
+        {"a pair with instances", [&] { return std::vector<osys::Object*>{c.E11->GetSortamentMaterial()}; },
+         true, true},
         {"a pair without instances", [&] { return std::vector<osys::Object*>{emptyPair}; }, false, true},
         {"a permitted instance", [&] { return std::vector<osys::Object*>{c.E23}; }, true, true},
         {"a group", [&] { return std::vector<osys::Object*>{c.SG2}; }, false, true},
         {"a sortament", [&] { return std::vector<osys::Object*>{c.S1}; }, false, true},
-        {"a group with an instance", [&] { return std::vector<osys::Object*>{c.SG1, c.E11}; }, true, true},
+        {"a group with an instance",
+         [&] {
+             return std::vector<osys::Object*>{c.SG1, c.E11};
+         },
+         true, true},
     };
     Run(nullptr, [&](TfrmSortamentExSelect* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Выбор экземпляра сортамента"));
@@ -226,8 +244,8 @@ TEST_F(SortamentExSelectTest, PreselectedInstanceIsLocatedOnlyWhenPermitted) {
         bool located;
     };
     for (const Case& k : std::vector<Case>{{"permitted", c.E23, true},
-                                            {"the material hidden by a category", c.E34, false},
-                                            {"none", nullptr, false}}) {
+                                           {"the material hidden by a category", c.E34, false},
+                                           {"none", nullptr, false}}) {
         SCOPED_TRACE(k.name);
         Run(k.preselected, [&](TfrmSortamentExSelect* w) {
             if (k.located) {
@@ -266,7 +284,8 @@ TEST_F(SortamentExSelectTest, SearchBarStepsThroughKind30AndLocatesPairsUnderThe
         }
         EXPECT_EQ(space.TreeExplorer()->GetContext(), 30);
         for (osys::Object* hit : hits)
-            EXPECT_NE(dynamic_cast<TSortamentMaterial*>(hit), nullptr) << Names({hit}).join(QString()).toStdString();
+            EXPECT_NE(dynamic_cast<TSortamentMaterial*>(hit), nullptr)
+                << Names({hit}).join(QString()).toStdString();
         EXPECT_TRUE(hits.contains(c.E12->GetSortamentMaterial()));
         EXPECT_TRUE(hits.contains(c.E23->GetSortamentMaterial()));
         // A pair found is selected: "Выбрать" passes its instances.

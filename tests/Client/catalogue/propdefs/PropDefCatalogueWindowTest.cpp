@@ -1,11 +1,11 @@
 // The catalogue window's "Свойства..." opens the real property-definition manager over the demo
 // catalogue: the three tabs of common, sortament and designation properties, editable only while the
 // window is in edit mode; a refresh notification frees it and the next call makes a new one.
+#include "Client/base/DialogService.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/propdefs/PropDefProperties.h"
-#include "Client/core/DialogService.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/grids/GridViews.h"

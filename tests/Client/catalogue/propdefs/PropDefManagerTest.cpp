@@ -2,21 +2,21 @@
 // the groups and definitions of PropDefFixture; the wizards and deletion flows are recording fakes in
 // their slots, dialogs are answered from the test dialog service.
 #include "Client/catalogue/propdefs/PropDefManager.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/DialogToolsForm.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefProperties.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/DialogToolsForm.h"
-#include "Client/core/UndoManager.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
-#include "Client/ui/DescriptionEditor.h"
-#include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -29,16 +29,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextEdit>
-#include <QScopeGuard>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -902,11 +902,11 @@ TEST_F(PropDefUsageTest, MemberPicturesAndTheFocusedColumn) {
         int tab, column;
         osys::Object* expected;
     } rows[] = {
-        {TPropDefProperties::piGluings, 0, steel},    {TPropDefProperties::piGluings, 1, steel},
-        {TPropDefProperties::piGluings, 2, d16},      {TPropDefProperties::piGluings, 3, d16},
-        {TPropDefProperties::piGluings, 4, glue},     {TPropDefProperties::piCouples, 1, d16},
-        {TPropDefProperties::piCouples, 3, steel},    {TPropDefProperties::piCoatings, 0, zinc},
-        {TPropDefProperties::piCoatings, 2, steel},   {TPropDefProperties::piCoatings, 4, coatingEx},
+        {TPropDefProperties::piGluings, 0, steel},  {TPropDefProperties::piGluings, 1, steel},
+        {TPropDefProperties::piGluings, 2, d16},    {TPropDefProperties::piGluings, 3, d16},
+        {TPropDefProperties::piGluings, 4, glue},   {TPropDefProperties::piCouples, 1, d16},
+        {TPropDefProperties::piCouples, 3, steel},  {TPropDefProperties::piCoatings, 0, zinc},
+        {TPropDefProperties::piCoatings, 2, steel}, {TPropDefProperties::piCoatings, 4, coatingEx},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "tab " << r.tab << ", column " << r.column);
@@ -922,7 +922,8 @@ TEST_F(PropDefUsageTest, MemberPicturesAndTheFocusedColumn) {
 // added to the favourites; permitted, it can.
 TEST_F(PropDefUsageTest, ObjectNotPermittedShowsNoValuesAndOffersNothing) {
     ClientServices().AddToFavorites = [](const QString&, int, QWidget*) {};
-    auto* steel = static_cast<TSelectedAbleObject*>(testsupport::SeedUses::Named(space, "Material", "Сталь 20"));
+    auto* steel =
+        static_cast<TSelectedAbleObject*>(testsupport::SeedUses::Named(space, "Material", "Сталь 20"));
     auto* closed = static_cast<TAdmCategory*>(space.GetSystem()->create("AdmCategory"));
     closed->SetName(QStringLiteral("Закрытые"));
     closed->GetHavingObject().Add(steel);
@@ -932,7 +933,8 @@ TEST_F(PropDefUsageTest, ObjectNotPermittedShowsNoValuesAndOffersNothing) {
         SCOPED_TRACE(permitted ? "permitted" : "not permitted");
         std::optional<testsupport::ScopedRights> rights;
         if (!permitted)
-            rights.emplace(std::vector<testsupport::ScopedRights::TAsk>{{closed->GetBoldID(), TdmAdmin::akView}});
+            rights.emplace(
+                std::vector<testsupport::ScopedRights::TAsk>{{closed->GetBoldID(), TdmAdmin::akView}});
         // The category asks the rights again.
         closed->SetIsNew(true);
         closed->SetIsNew(false);

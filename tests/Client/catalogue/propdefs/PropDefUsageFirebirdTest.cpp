@@ -1,7 +1,7 @@
 // Where a definition is used, on a seeded catalogue of the Firebird test server: the same queries with
 // the definition's identity bound, the typo-size count per sortament, and the pattern-field rule.
+#include "Client/base/DialogService.h"
 #include "Client/catalogue/propdefs/PropDefProperties.h"
-#include "Client/core/DialogService.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"

@@ -4,9 +4,9 @@
 // value, a designation value, three filters over a group tree with subgroups. The panel is the
 // standalone zone docked into a host widget, as the wizards and tools dock it; the value dialog and
 // the instance wizard are recording doubles in their slots.
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/properties/Properties.h"
-#include "Client/core/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/values/ColorUtils.h"

@@ -1,11 +1,11 @@
 // The property value dialog run modally through its openers and driven through its buttons; questions
 // are answered from the test dialog service, what it wrote is read from the objects.
+#include "Client/base/DialogTools.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/propdefs/DomainPropDefs.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/propvalues/NumericPropValueEditorImpl.h"
 #include "Client/catalogue/propvalues/TextPropValueEditorImpl.h"
-#include "Client/core/DialogTools.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/DescriptionEditor.h"
@@ -19,9 +19,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTabWidget>
-#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 

@@ -4,8 +4,8 @@
 // third length unit (the user's unit is millimetres), a value a material inherits from its group, two
 // contexts, a definition and a context locked against deletion by another connection, a supplier, a
 // coating instance and a material pair.
+#include "Client/base/DialogService.h"
 #include "Client/catalogue/propvalues/PropValueEditor.h"
-#include "Client/core/DialogService.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"

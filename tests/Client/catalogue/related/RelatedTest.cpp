@@ -2,15 +2,15 @@
 // by the tab it was chosen on), the command states as a table, the commands through their actions and
 // keys, the related documents read in one pass, deleting a 1C binding, and the pane in the catalogue
 // window (showing a row on its tab, a bookmark that ends on a 1C binding).
+#include "Client/base/CustomApplication.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/docsystem/UPerlaxIntegrator.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/related/PartnersForm.h"
 #include "Client/catalogue/related/UframeSummary.h"
-#include "Client/core/CustomApplication.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/UndoManager.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"

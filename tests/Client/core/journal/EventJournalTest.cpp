@@ -1,9 +1,9 @@
 // The event journal's levels with a writer that records what reaches it.
 #include "Client/core/journal/EventJournal.h"
-#include "Client/core/IndicatorFormImpl.h"
+#include "Client/base/IndicatorFormImpl.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/access/Admin.h"
-#include "tests/Client/core/ui/UiTestHelpers.h"
+#include "tests/Client/base/ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 // Update listeners on catalogue objects with recording on: what one edit writes to the journal.
 #include "Client/core/journal/UpdatesListeners.h"
-#include "Client/core/DataStreams.h"
+#include "Client/base/DataStreams.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/journal/ObjectHashes.h"
 #include "Client/model/BusinessClasses.h"

@@ -1,4 +1,4 @@
-#include "Client/core/Tracer.h"
+#include "Client/base/Tracer.h"
 #include "Client/core/multiuser/RDAdminServer.h"
 
 #include "platform/automation/ClassRegistry.h"

@@ -1,5 +1,5 @@
 #include "Client/core/multiuser/SocketClient.h"
-#include "Client/core/Tracer.h"
+#include "Client/base/Tracer.h"
 #include "Client/core/multiuser/RDAdminServer.h"
 #include "testsupport/multiuser/RemoteDataFixture.h"
 

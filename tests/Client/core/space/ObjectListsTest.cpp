@@ -1,5 +1,5 @@
-#include "Client/core/db/ObjectLists.h"
-#include "Client/core/db/BoldADOFetch.h"
+#include "Client/base/db/ObjectLists.h"
+#include "Client/base/db/BoldADOFetch.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/StoreAccess.h"

@@ -1,4 +1,4 @@
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"

@@ -3,7 +3,7 @@
 // from a selected object, the search box's buttons and messages, outside patterns, and the number of
 // statements a search runs.
 #include "Client/core/space/TreeExplorer.h"
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"

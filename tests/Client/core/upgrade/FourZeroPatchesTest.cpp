@@ -1,8 +1,8 @@
 // The last node of the upgrade: the 4.0 patches and the move of the users' settings into their files,
 // over the 3.1 fixture with the old settings rows (migration-3.1), on SQLite and the test server.
-#include "Client/core/ConfigFile.h"
-#include "Client/core/ConnectionStrings.h"
-#include "Client/core/DataStreams.h"
+#include "Client/base/ConfigFile.h"
+#include "Client/base/ConnectionStrings.h"
+#include "Client/base/DataStreams.h"
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/core/upgrade/StructureViews.h"

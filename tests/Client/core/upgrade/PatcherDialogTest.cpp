@@ -1,5 +1,5 @@
-#include "Client/core/DialogService.h"
-#include "Client/core/Waiting.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/Waiting.h"
 #include "Client/core/upgrade/PatcherTreeListController.h"
 #include "UpgradeTestSupport.h"
 #include "testsupport/catalogue/UpgradeBench.h"

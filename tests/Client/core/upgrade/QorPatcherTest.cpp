@@ -1,4 +1,4 @@
-#include "Client/core/qorDataBase.h"
+#include "Client/base/qorDataBase.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"

@@ -1,6 +1,6 @@
 // Older catalogues upgraded as the program does it: an object space connects to each fixture
 // unattended, and the patcher runs with every real patch the program registers.
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Client/core/Tracer.h"
+#include "Client/base/Tracer.h"
 #include "Client/core/upgrade/Patches.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 

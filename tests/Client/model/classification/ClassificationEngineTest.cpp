@@ -1,8 +1,8 @@
 // The classification engine over the test libraries of testsupport/catalogue/classifier: the plug-in
 // path rules, loading and activation, routines and filters, keys, commands and leaf class changes.
 #include "Client/model/classification/ClassificationEngine.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/PluginLoader.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/PluginLoader.h"
 #include "Client/model/BusinessClasses.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/classifier/ClassifierFixture.h"

@@ -2,8 +2,8 @@
 // table, captions and pictures of fields, the members of patterns and fields the builder computes and
 // what they follow, and the creation steps of patterns, documents and composites.
 #include "Client/model/designations/Designations.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/Tracer.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/Tracer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Composites.h"
 #include "Client/model/UnitsProvider.h"

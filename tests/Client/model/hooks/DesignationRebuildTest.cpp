@@ -2,7 +2,7 @@
 // rows), and the stored texts of set values.
 #include "tests/Client/model/hooks/ForcedRename.h"
 
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The value texts: numbers as users read them, the display text of a value of each kind, the look-ups
 // of an object's values, and the record list with its stream form.
 #include "Client/model/values/ValueTexts.h"
-#include "Client/core/DataStreams.h"
-#include "Client/core/Tracer.h"
+#include "Client/base/DataStreams.h"
+#include "Client/base/Tracer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/UnitsProvider.h"
 #include "Client/model/values/PropDefCommon.h"

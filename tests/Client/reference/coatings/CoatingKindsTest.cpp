@@ -7,8 +7,8 @@
 #include "tests/Client/tools/coatings/CoatingFixture.h"
 #include "tests/Client/tools/pairs/GlueTestSupport.h"
 
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/UndoManager.h"
 #include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/wizard/GroupWizard.h"

@@ -3,7 +3,7 @@
 // template item's table list and typo-size rule, the group's sibling-code check, and what reaches the
 // catalogue file after a finished or cancelled run.
 #include "Client/reference/codifier/CodificationWizards.h"
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogTools.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "tests/Client/tools/categories/ModalDriver.h"

@@ -4,9 +4,9 @@
 #include "tests/Client/reference/suppliers/WindowRun.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
+#include "Client/base/DialogTools.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/UndoManager.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/model/ModelSlots.h"
 #include "Client/reference/contexts/ContextObjects.h"

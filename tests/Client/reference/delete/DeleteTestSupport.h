@@ -4,8 +4,8 @@
 // codes and record the calls, the journal switched on with a recording writer, the delete module on a
 // manager of the test's own, the dialog service answering from a queue, and a recorder of the windows
 // shown that runs a test's step once a window of a class shows.
-#include "Client/core/DialogService.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/upgrade/qorADOPatches.h"

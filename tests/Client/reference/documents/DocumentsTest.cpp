@@ -5,9 +5,9 @@
 #include "tests/Client/reference/suppliers/WindowRun.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
+#include "Client/base/DialogTools.h"
 #include "Client/catalogue/docsystem/UPerlaxIntegrator.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/materials/GroupSelect.h"

@@ -1,7 +1,7 @@
 // The group wizard: launch states by parent and class, blank and duplicate names, help contexts, the
 // summary, the status text, the report button, the description page and the editor dispatch.
 #include "Client/reference/wizard/GroupWizard.h"
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"

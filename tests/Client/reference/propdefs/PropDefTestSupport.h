@@ -5,9 +5,9 @@
 // sub-entities and "Безразмерные", the dialog service answering from a queue, and a runner of steps
 // on the windows as they show (a queue per window class; a wizard's step runs once its first step
 // shows). A window a step leaves open is closed as cancelled.
+#include "Client/base/DialogService.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/UndoManager.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/UnitsProvider.h"
@@ -86,7 +86,8 @@ public:
     QHash<QString, std::deque<std::function<void(QWidget*)>>> queue;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show || !watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow())
+        if (event->type() != QEvent::Show || !watched->isWidgetType() ||
+            !static_cast<QWidget*>(watched)->isWindow())
             return false;
         auto* window = static_cast<QWidget*>(watched);
         const QString name = QString::fromLatin1(window->metaObject()->className());
@@ -168,8 +169,12 @@ protected:
         if (!xml.isEmpty())
             manager->Refresh(false, false);
     }
-    TMeasurementEntity* Entity(const char* id) { return manager->GetMeasurementEntityByID(QString::fromLatin1(id)); }
-    TMeasurementUnit* Unit(const char* id) { return manager->GetMeasurementUnitByID(QString::fromLatin1(id)); }
+    TMeasurementEntity* Entity(const char* id) {
+        return manager->GetMeasurementEntityByID(QString::fromLatin1(id));
+    }
+    TMeasurementUnit* Unit(const char* id) {
+        return manager->GetMeasurementUnitByID(QString::fromLatin1(id));
+    }
 
     osys::ObjectSpace& system() { return *space.GetSystem(); }
     template <class T> T* make() { return static_cast<T*>(system().create(QString::fromUtf8(T::ClassName))); }

@@ -6,8 +6,8 @@
 #include "tests/Client/reference/suppliers/WindowRun.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
+#include "Client/base/DataStreams.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DataStreams.h"
 #include "Client/core/space/AbilityHook.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/model/designations/DesignationEnvironment.h"

@@ -4,8 +4,8 @@
 #include "tests/Client/reference/suppliers/WindowRun.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
+#include "Client/base/DialogTools.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogTools.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/reference/suppliers/SupplierWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"

@@ -1,6 +1,6 @@
 // The progress windows of the designation runs, offscreen: the typo-size run shows its window from
 // one row on, with each row's sortament under the caption; the renaming run only from two instances.
-#include "Client/core/IndicatorFormImpl.h"
+#include "Client/base/IndicatorFormImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/DesignationRebuild.h"
 #include "testsupport/catalogue/CatalogueFixture.h"

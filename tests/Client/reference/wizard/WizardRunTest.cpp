@@ -1,7 +1,7 @@
 // The driver's run over the seeded catalogue: modes, OK, Cancel and the close box, the access hook's
 // codes, the module, the undo block, the journal level, unlocking, idle jobs and nested wizards.
-#include "Client/core/CustomApplication.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/CustomApplication.h"
+#include "Client/base/UndoManager.h"
 #include "Client/model/values/PropDefCommon.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
@@ -237,8 +237,8 @@ TEST_F(WizardRun, CommitToBaseWritesTheRecordsNow) {
         space.JournalManager()->PopLevel();
         space.UndoManager()->CancelChanges();
         osys::Object* kept = nullptr;
-        for (osys::Object* o :
-             space.GetSystem()->knownExtent(space.GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName))))
+        for (osys::Object* o : space.GetSystem()->knownExtent(
+                 space.GetSystem()->model().findClass(QString::fromUtf8(TMaterial::ClassName))))
             if (o->sessionSerial() == serial)
                 kept = o;
         EXPECT_EQ(kept == nullptr || kept->existenceState() != osys::ExistenceState::Existing, !toBase);

@@ -4,8 +4,8 @@
 // record the calls, a recording journal writer, a small wizard form (one own step with a name combo
 // box, a code edit with its buttons, a description panel and an action that opens an inner wizard),
 // and the seeded catalogue with suppliers and named leaves.
-#include "Client/core/DialogService.h"
-#include "Client/core/IdleExecutor.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/IdleExecutor.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/space/ObjectSpaceImpl.h"

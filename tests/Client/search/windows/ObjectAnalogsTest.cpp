@@ -1,15 +1,15 @@
 // The analogs window over the search content (with its property values) on a SQLite catalogue. The
 // window opens through ClientServices().Analogs, as the catalogue window and the properties panel
 // open it, and is driven through its controls while it runs modally.
+#include "Client/search/windows/ObjectAnalogs.h"
+#include "Client/base/DialogToolsForm.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/catalogue/propvalues/PropValueEditor.h"
 #include "Client/core/space/search/qorSearchAnalogs.h"
-#include "Client/core/DialogToolsForm.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/LocationKinds.h"
-#include "Client/search/windows/ObjectAnalogs.h"
 #include "Client/tools/categories/AdminCategories.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtilsDM.h"
@@ -318,9 +318,9 @@ TEST_F(ObjectAnalogsTest, OpeningForOneValueFromThePropertiesPanel) {
 TEST_F(ObjectAnalogsTest, PreselectedKindByClass) {
     auto* supplier = Make<TSupplier>(S());
     const std::vector<std::pair<osys::Object*, int>> rows = {
-        {c.M1, 0},  {c.MG1, 0}, {c.S1, 1},  {c.SG2, 1},  {c.P1, 2},       {c.PG1, 2},
-        {c.Sh1, 3}, {c.ShG1, 3}, {c.DM1, 4}, {c.DS1, 4}, {c.DGM, 4},      {c.DGS, 4},
-        {c.DGT, 4}, {c.DT1->GetGost(), 4},   {c.E11, 5}, {supplier, -1}, {p.length, -1}};
+        {c.M1, 0},   {c.MG1, 0},     {c.S1, 1},     {c.SG2, 1}, {c.P1, 2},  {c.PG1, 2}, {c.Sh1, 3},
+        {c.ShG1, 3}, {c.DM1, 4},     {c.DS1, 4},    {c.DGM, 4}, {c.DGS, 4}, {c.DGT, 4}, {c.DT1->GetGost(), 4},
+        {c.E11, 5},  {supplier, -1}, {p.length, -1}};
     TfrmObjectAnalogs f;
     for (const auto& [object, item] : rows) {
         for (QCheckBox* box : f.cbKinds)
@@ -679,9 +679,8 @@ TEST_F(ObjectAnalogsTest, SavingOneFileAKindThatLoadsBack) {
         dialogs.AnswerFile(dir.filePath(QStringLiteral("аналоги")));
         dialogs.Answer(mrNo);
         f.ActionSaveConditions->trigger();
-        EXPECT_EQ(dialogs.MessageTexts(),
-                  QStringList{QStringLiteral("Файл \"%1\" уже существует. Заменить?")
-                                  .arg(QDir::toNativeSeparators(material))});
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Файл \"%1\" уже существует. Заменить?")
+                                                          .arg(QDir::toNativeSeparators(material))});
         QFile kept(material);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), QByteArray("old"));
@@ -693,7 +692,8 @@ TEST_F(ObjectAnalogsTest, SavingOneFileAKindThatLoadsBack) {
         EXPECT_TRUE(f.Searches().empty());
         f.RebuildSearches();
         ASSERT_EQ(f.Searches().size(), 2u);
-        const QStringList names = {QStringLiteral("аналоги(Material).xml"), QStringLiteral("аналоги(Sortament).xml")};
+        const QStringList names = {QStringLiteral("аналоги(Material).xml"),
+                                   QStringLiteral("аналоги(Sortament).xml")};
         for (int i = 0; i < 2; ++i) {
             TqorSearch loaded(space, 0);
             ASSERT_TRUE(loaded.LoadFromFile(dir.filePath(names[i]))) << names[i].toStdString();
@@ -803,7 +803,8 @@ protected:
     void SetUp() override {
         CatalogueWindowTest::SetUp();
         for (TEditorKind kind : {TEditorKind::GroupWizard, TEditorKind::MaterialWizard})
-            RegisterEditor(kind, [](osys::Object*, const TNewObjectParams&) -> osys::Object* { return nullptr; });
+            RegisterEditor(kind,
+                           [](osys::Object*, const TNewObjectParams&) -> osys::Object* { return nullptr; });
     }
     void TearDown() override {
         for (TEditorKind kind : {TEditorKind::GroupWizard, TEditorKind::MaterialWizard})
@@ -835,7 +836,8 @@ TEST_F(AnalogsFromCatalogueWindowTest, SearchForAnAnalogOpensOnTheCurrentMateria
             auto* f = qobject_cast<TfrmObjectAnalogs*>(dialog);
             ASSERT_NE(f, nullptr);
             EXPECT_EQ(f->SourceObject(), material);
-            EXPECT_EQ(f->windowTitle(), QStringLiteral("Поиск аналога \"%1\"").arg(material->GetDisplayValue()));
+            EXPECT_EQ(f->windowTitle(),
+                      QStringLiteral("Поиск аналога \"%1\"").arg(material->GetDisplayValue()));
             EXPECT_TRUE(f->cbKinds[0]->isChecked());
             EXPECT_TRUE(f->ActionFind->isVisible());
             EXPECT_FALSE(f->ActionCategoriesManager->isVisible()) << "not in edit mode";

@@ -3,10 +3,10 @@
 // request's CreateSearchForm. Commands are driven through the window's actions and controls; the
 // condition dialog and the scope dialog are the real ones; the favourites and category slots are
 // recording fakes.
+#include "Client/base/IndicatorFormImpl.h"
 #include "Client/catalogue/favourites/FavoritesImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
-#include "Client/core/IndicatorFormImpl.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/space/search/qorSearchAttributes.h"

@@ -1,8 +1,8 @@
 // The category element editor and the category filter window, driven through their controls while
 // they run modally; what they change is read from the objects and, after saving, from the file.
+#include "Client/base/DialogService.h"
+#include "Client/base/DialogTools.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/DialogTools.h"
 #include "Client/core/space/ResourceLock.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"

@@ -3,9 +3,9 @@
 // mode with its refusals, locating the start object, "Выбрать" through the form manager, the commands
 // that open other windows, the view settings, and the property dialog with its refusals.
 #include "Client/tools/coatings/CoatingMain.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/DialogToolsForm.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/DialogToolsForm.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/ObjectKinds.h"
@@ -20,8 +20,8 @@
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
-#include "tests/Client/tools/coatings/CoatingFixture.h"
 #include "tests/Client/reference/suppliers/WindowRun.h"
+#include "tests/Client/tools/coatings/CoatingFixture.h"
 #include "tests/Client/tools/pairs/GlueTestSupport.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
@@ -33,12 +33,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QToolBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 #include <set>
 

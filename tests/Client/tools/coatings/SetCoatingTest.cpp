@@ -2,9 +2,9 @@
 // typed into through their editors, refused numbers, the check box, closing with and without keeping
 // the changes, the information mode that writes nothing, and a kind without a pattern.
 #include "Client/tools/coatings/SetCoating.h"
+#include "Client/base/DialogService.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
-#include "Client/core/DialogService.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
 #include "Client/tools/coatings/CoatingCells.h"

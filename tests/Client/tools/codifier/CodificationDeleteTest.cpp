@@ -2,7 +2,7 @@
 // when nothing depends on the object, the window with its dependency trees when something does, a code
 // going with its table entry, "Подробнее..." by the chosen node, and the keys of the window.
 #include "Client/tools/codifier/CodificationDelete.h"
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogTools.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "tests/Client/tools/categories/ModalDriver.h"

@@ -2,7 +2,7 @@
 // the list and its count, OK running the operation from the last listed object to the first with the
 // buttons held, a failing operation answering false, "Подробнее..." through the editor dispatch.
 #include "Client/tools/codifier/CodificationDependentObjects.h"
-#include "Client/core/DialogTools.h"
+#include "Client/base/DialogTools.h"
 #include "Client/ui/EditorDispatch.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "tests/Client/tools/codifier/CodifierTestSupport.h"

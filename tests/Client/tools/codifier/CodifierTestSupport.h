@@ -1,7 +1,7 @@
 #pragma once
 // The codifier tests' catalogue: an SQLite file with the codifier content of the fixture, saved, and
 // dialogs answered from the test dialog service.
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"

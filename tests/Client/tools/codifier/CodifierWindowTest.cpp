@@ -2,7 +2,7 @@
 // its locks, template assignment and removal, moving groups and unlinking objects; the information
 // window and the template picker. Modal windows are driven through their actions; answers come from the
 // test dialog service.
-#include "Client/core/UndoManager.h"
+#include "Client/base/UndoManager.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/Codification2.h"
 #include "Client/tools/codifier/CodificationDependentObjects.h"
@@ -294,9 +294,7 @@ TEST_F(CodificationWindowTest, TheItemCellsEllipsisOpensTheItemsCodes) {
     auto* ellipsis = qobject_cast<TGridEllipsisDelegate*>(w->tvItems->itemDelegateForColumn(1));
     ASSERT_NE(ellipsis, nullptr);
     auto* items = static_cast<osys::ObjectListModel*>(w->tvItems->model());
-    const auto onButton = [](const QRect& cell) {
-        return TGridEllipsisDelegate::ButtonRect(cell).center();
-    };
+    const auto onButton = [](const QRect& cell) { return TGridEllipsisDelegate::ButtonRect(cell).center(); };
     const auto beside = [](const QRect& cell) { return cell.topLeft() + QPoint(3, 3); };
     const struct {
         const char* name;

@@ -2,7 +2,7 @@
 // against the catalogue model, every list part names a description of its tree, and a broken
 // declaration is refused with a Russian message.
 #include "Client/tools/common/ToolDeclarations.h"
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"

@@ -1,7 +1,7 @@
 // The share editor: the state of "O&K" over what the user enters, the unknown share, the value type,
 // the undo block (cancel, OK, the tracked-form code 1), the captions by kind and mode, the dispatch.
 #include "Client/tools/composites/ComponentEditor.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/UndoManager.h"
 #include "Client/ui/EditorDispatch.h"
 #include "tests/Client/tools/composites/CompositesTestSupport.h"
 

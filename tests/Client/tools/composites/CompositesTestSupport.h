@@ -1,8 +1,8 @@
 #pragma once
 // The composites tests' fixture: a seeded SQLite catalogue with the composite content, a recording
 // space and dialogs answered from the test dialog service.
+#include "Client/base/DialogService.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogService.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
 #include "platform/objectsystem/persist/Persistence.h"

@@ -1,8 +1,8 @@
 // The catalogue window's "Проверка данных" with the tools registered as the program's start does: the
 // command opens the data doctor; a run that completed an action frees the search window.
+#include "Client/base/DialogService.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogService.h"
 #include "Client/tools/common/ToolRegistration.h"
 #include "Client/tools/datadoctor/DataDoctor.h"
 #include "tests/Client/tools/categories/ModalDriver.h"

@@ -3,7 +3,7 @@
 // button per step, and the clean catalogue without any finding.
 #include "tests/Client/tools/datadoctor/DataDoctorTestSupport.h"
 
-#include "Client/core/XMLElement.h"
+#include "Client/base/XMLElement.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 
 #include <QWidget>
@@ -29,12 +29,14 @@ protected:
     // The XML of the findings element of that name; empty when there is none.
     QString Section(const QString& name) {
         for (xmlNodePtr n = actions->FindingsRoot()->children; n; n = n->next)
-            if (n->type == XML_ELEMENT_NODE && QString::fromUtf8(reinterpret_cast<const char*>(n->name)) == name) {
+            if (n->type == XML_ELEMENT_NODE &&
+                QString::fromUtf8(reinterpret_cast<const char*>(n->name)) == name) {
                 TXMLElement e;
                 e.SetNode(n);
                 xmlBufferPtr buffer = xmlBufferCreate();
                 xmlNodeDump(buffer, n->doc, n, 0, 0);
-                const QString xml = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
+                const QString xml =
+                    QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
                 xmlBufferFree(buffer);
                 return xml;
             }
@@ -82,23 +84,31 @@ TEST_F(Integrity, EachDefectShowsInItsStep) {
     } rows[] = {
         {"TMeasurementSyncPropDef",
          Th({"Определение свойства", "Группа"}) + Tr({"Масса погонного метра", "Физические свойства"})},
-        {"TMeasurementSyncFieldDef", Th({"Тип", "Объект"}) + Tr({"Сортамент", "Круг горячекатаный ГОСТ 2590-2006"})},
-        {"TMeasurementSyncComposites", Th({"Материал", "Группа"}) + Tr({"Сталь 20 ГОСТ 1050-2013", "Металлы\\Стали"})},
-        {"TTypoSizeValuesWithEmptyPropValues", Th({"Сортамент", "Типоразмер"}) + Tr({"Прокат\\Круг горячекатаный ГОСТ 2590-2006", "25"})},
+        {"TMeasurementSyncFieldDef",
+         Th({"Тип", "Объект"}) + Tr({"Сортамент", "Круг горячекатаный ГОСТ 2590-2006"})},
+        {"TMeasurementSyncComposites",
+         Th({"Материал", "Группа"}) + Tr({"Сталь 20 ГОСТ 1050-2013", "Металлы\\Стали"})},
+        {"TTypoSizeValuesWithEmptyPropValues",
+         Th({"Сортамент", "Типоразмер"}) + Tr({"Прокат\\Круг горячекатаный ГОСТ 2590-2006", "25"})},
         {"TSortamentWithEmptyTypoSizeValue", Tr({"Прокат\\Лист горячекатаный ГОСТ 2590-2006"})},
         {"TSortamentWithoutDocument", Tr({"Прокат\\Уголок"})},
         {"TSortamentWithoutVodudorud", Tr({"Прокат\\Уголок"})},
         {"TSortamentMaterialWithoutDocument",
-         Th({"Сортамент", "Материал"}) + Tr({"Прокат\\Лист горячекатаный ГОСТ 2590-2006", "Металлы\\Стали\\Сталь 20 ГОСТ 1050-2013"})},
+         Th({"Сортамент", "Материал"}) +
+             Tr({"Прокат\\Лист горячекатаный ГОСТ 2590-2006", "Металлы\\Стали\\Сталь 20 ГОСТ 1050-2013"})},
         {"TSortamentExDuplicates",
          Th({"Сортамент", "Материал", "Типоразмер", "Экземпляр сортамента", "Кол-во"}) +
-             Tr({"Прокат\\Круг горячекатаный ГОСТ 2590-2006", "Металлы\\Стали\\Сталь 20 ГОСТ 1050-2013", "20", "Не настроен шаблон", "2"}) +
-             Tr({"Прокат\\Круг горячекатаный ГОСТ 2590-2006", "Металлы\\Цветные сплавы\\Д16", "20", "Не настроен шаблон", "2"})},
-        {"TTypoSizeValueDuplicates", Th({"Сортамент", "Типоразмер", "Кол-во"}) + Tr({"Прокат\\Лист горячекатаный ГОСТ 2590-2006", "10", "2"}) +
+             Tr({"Прокат\\Круг горячекатаный ГОСТ 2590-2006", "Металлы\\Стали\\Сталь 20 ГОСТ 1050-2013", "20",
+                 "Не настроен шаблон", "2"}) +
+             Tr({"Прокат\\Круг горячекатаный ГОСТ 2590-2006", "Металлы\\Цветные сплавы\\Д16", "20",
+                 "Не настроен шаблон", "2"})},
+        {"TTypoSizeValueDuplicates", Th({"Сортамент", "Типоразмер", "Кол-во"}) +
+                                         Tr({"Прокат\\Лист горячекатаный ГОСТ 2590-2006", "10", "2"}) +
                                          Tr({"Прокат\\Лист горячекатаный ГОСТ 2590-2006", "20", "3"})},
         {"TPropDefWhithoutEnumItem", Tr({"Физические свойства\\Цвет"})},
         {"TIncorrectNumberPropValueSimple",
-         Th({"Объект", "Свойство", "Значение"}) + Tr({"Металлы\\Стали\\Сталь 20 ГОСТ 1050-2013", "Масса погонного метра", "5 - 1"})},
+         Th({"Объект", "Свойство", "Значение"}) +
+             Tr({"Металлы\\Стали\\Сталь 20 ГОСТ 1050-2013", "Масса погонного метра", "5 - 1"})},
     };
     QStringList expected;
     for (const auto& row : rows) {
@@ -175,7 +185,11 @@ TEST_F(Integrity, StopRemovesTheRunningSection) {
     int step = 0;
     actions->SetProgressHandler([&](int event, int, const QString&) {
         if (event == peCaptionChanged)
-            step = actions->Indicator().Caption().section(QLatin1Char('/'), 0, 0).section(QLatin1Char(' '), 1).toInt();
+            step = actions->Indicator()
+                       .Caption()
+                       .section(QLatin1Char('/'), 0, 0)
+                       .section(QLatin1Char(' '), 1)
+                       .toInt();
         if (event == peStep && step == 10) {
             actions->Stopped = true;
             return false;

@@ -2,14 +2,14 @@
 // compared by digest, and the findings report.
 #include "tests/Client/tools/datadoctor/DataDoctorTestSupport.h"
 
-#include "Client/core/ADOConnectionEditor.h"
-#include "Client/core/CustomApplication.h"
-#include "Client/core/DialogToolsForm.h"
-#include "Client/core/IdleExecutor.h"
-#include "Client/core/ReportsFolder.h"
-#include "Client/core/SqlDialect.h"
-#include "Client/core/Tracer.h"
-#include "Client/core/qorDataBase.h"
+#include "Client/base/ADOConnectionEditor.h"
+#include "Client/base/CustomApplication.h"
+#include "Client/base/DialogToolsForm.h"
+#include "Client/base/IdleExecutor.h"
+#include "Client/base/ReportsFolder.h"
+#include "Client/base/SqlDialect.h"
+#include "Client/base/Tracer.h"
+#include "Client/base/qorDataBase.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 
 #include <QCheckBox>
@@ -51,11 +51,12 @@ public:
         if (Probe::pressStop) {
             auto* window = dynamic_cast<TfrmToolsDataDoctor*>(List().Doctor());
             List().Doctor()->SetStopEnabled(true);
-            XMLAppendTextElement(QStringLiteral("td"),
-                                 XMLAppendElement(QStringLiteral("tr"),
-                                                  XMLAppendElement(QStringLiteral("TSortamentWithoutDocument"),
-                                                                   List().FindingsRoot())),
-                                 QStringLiteral("Найдено до остановки"));
+            XMLAppendTextElement(
+                QStringLiteral("td"),
+                XMLAppendElement(
+                    QStringLiteral("tr"),
+                    XMLAppendElement(QStringLiteral("TSortamentWithoutDocument"), List().FindingsRoot())),
+                QStringLiteral("Найдено до остановки"));
             TCustomProgressIndicator& indicator = List().Indicator();
             indicator.Start(3);
             QTest::mouseClick(window->btnStop, Qt::LeftButton);
@@ -145,8 +146,9 @@ TEST_F(DataDoctorRun, ActionsAndStartButton) {
     });
     EXPECT_TRUE(shown);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(captions, (QStringList{"Проверка категорий", "Проверка целостности данных",
-                                     "Синхронизация обозначений экземпляров сортаментов", "Индексация базы данных"}));
+    EXPECT_EQ(captions,
+              (QStringList{"Проверка категорий", "Проверка целостности данных",
+                           "Синхронизация обозначений экземпляров сортаментов", "Индексация базы данных"}));
     EXPECT_FALSE(startBefore);
     EXPECT_TRUE(startTicked);
     EXPECT_TRUE(doneDisabled);
@@ -288,8 +290,8 @@ TEST_F(DataDoctorRun, StopDuringARunAndSecondStart) {
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(doneAfterNo);
     EXPECT_EQ(Probe::runs, 2);
-    EXPECT_EQ(Messages(), (QStringList{"Остановить проверку?", "Остановить проверку?", "Операция выполнена успешно",
-                                       "Операция выполнена успешно"}));
+    EXPECT_EQ(Messages(), (QStringList{"Остановить проверку?", "Остановить проверку?",
+                                       "Операция выполнена успешно", "Операция выполнена успешно"}));
 }
 
 // The progress handler's events, and the stop question: No goes on and clears the flag, Yes stops.
@@ -350,8 +352,10 @@ protected:
     }
     QStringList Names() {
         QStringList names;
-        for (osys::Object* o : space.Evaluator()->evaluate(QStringLiteral("SortamentEx.allInstances"),
-                                                           static_cast<osys::Object*>(nullptr)).objects())
+        for (osys::Object* o :
+             space.Evaluator()
+                 ->evaluate(QStringLiteral("SortamentEx.allInstances"), static_cast<osys::Object*>(nullptr))
+                 .objects())
             names << static_cast<TSortamentEx*>(o)->GetName();
         names.sort();
         return names;
@@ -411,9 +415,8 @@ public:
 // With 4500 instances the forms are asked to refresh after objects 2000 and 4000 and once at the end.
 TEST_F(Maintenance, DesignationsRefreshFormsEvery2000) {
     Open(Clean);
-    file.exec(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4498) "
-        "INSERT INTO BOLD_OBJECT (BOLD_ID, BOLD_TYPE) SELECT 800000 + i, 24 FROM n"));
+    file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4498) "
+                             "INSERT INTO BOLD_OBJECT (BOLD_ID, BOLD_TYPE) SELECT 800000 + i, 24 FROM n"));
     file.exec(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4498) "
         "INSERT INTO SORTAMENTEX (BOLD_ID, BOLD_TYPE, OBJECTID, NAME, SORTAMENTMATERIAL, TYPOSIZEVALUE) "
@@ -435,7 +438,8 @@ TEST_F(Maintenance, DesignationsRefreshFormsEvery2000) {
     FreeApplicationInstance();
     RegisterApplicationClass({});
     // (code, objects done when asked)
-    EXPECT_EQ(NotifyingApplication::notified, (std::vector<std::pair<int, int>>{{0, 2000}, {0, 4000}, {0, 4500}}));
+    EXPECT_EQ(NotifyingApplication::notified,
+              (std::vector<std::pair<int, int>>{{0, 2000}, {0, 4000}, {0, 4500}}));
 }
 
 // A refused write in a run: its text is shown, the action stays undone, no success message, and the
@@ -489,7 +493,8 @@ TEST_F(Maintenance, IndexRebuild) {
     // Beside the view the index takes the "_I" name, as the catalogue's link views already have it.
     EXPECT_TRUE(indexes->Execute());
     for (const char* name : {"MATERIAL_PARTOF_I", "GLUING_MATERIAL_I"})
-        EXPECT_EQ(file.value(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'")
+        EXPECT_EQ(file.value(QStringLiteral(
+                                 "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = '%1'")
                                  .arg(QLatin1String(name))),
                   "1")
             << name;
@@ -506,8 +511,10 @@ TEST_F(Maintenance, IndexRebuild) {
 // checksum of the whole name, so that two names cut to the same start stay apart.
 TEST(DataDoctorIndexNames, OracleNamesAreCutAndUnique) {
     TSqlDialect oracle(TDatabaseKind::Oracle);
-    const QString a = oracle.IndexName(QStringLiteral("CODIFICATIONATTRIBUTEITEM"), QStringLiteral("ATTRIBUTE"));
-    const QString b = oracle.IndexName(QStringLiteral("CODIFICATIONATTRIBUTEITEM"), QStringLiteral("ATTRIBUTES"));
+    const QString a =
+        oracle.IndexName(QStringLiteral("CODIFICATIONATTRIBUTEITEM"), QStringLiteral("ATTRIBUTE"));
+    const QString b =
+        oracle.IndexName(QStringLiteral("CODIFICATIONATTRIBUTEITEM"), QStringLiteral("ATTRIBUTES"));
     EXPECT_EQ(a, "CODIFICATIONATTRIBUTE_6A71395E");
     EXPECT_EQ(b, "CODIFICATIONATTRIBUTE_BCB41DDE");
     EXPECT_EQ(a.size(), 30);

@@ -1,8 +1,8 @@
 #pragma once
 // The data doctor's fixture: the seed catalogue, optionally with the defects script or made clean, an
 // object space on it, the test dialog service and a recorder of the window's progress.
-#include "Client/core/DialogService.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
@@ -11,8 +11,8 @@
 #include "Client/tools/datadoctor/DataDoctorMaintenance.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
-#include "tests/Client/tools/categories/ModalDriver.h"
 #include "platform/sql/SQLiteCollations.h"
+#include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 #include "testsupport/catalogue/UpgradeBench.h"
@@ -38,7 +38,8 @@ inline QString Script(const char* name) {
 
 // Runs a fixture script on the SQLite catalogue file before a session connects.
 inline void RunScript(testsupport::CatalogueFile& file, const QString& text) {
-    for (const QString& statement : testsupport::renderFixtureScript(testsupport::FixtureEngine::SQLite, text))
+    for (const QString& statement :
+         testsupport::renderFixtureScript(testsupport::FixtureEngine::SQLite, text))
         file.exec(statement);
 }
 
@@ -92,7 +93,8 @@ protected:
                 d16 = static_cast<TMaterial*>(o);
         }
         ASSERT_TRUE(mm && bar && steel && d16);
-        auto* pattern = static_cast<TDesignationPattern*>(system.create(QStringLiteral("DesignationPattern")));
+        auto* pattern =
+            static_cast<TDesignationPattern*>(system.create(QStringLiteral("DesignationPattern")));
         pattern->SetOwner(bar);
         auto* field = static_cast<TFieldDef*>(system.create(QStringLiteral("FieldDef")));
         field->SetDesignationPattern(pattern);

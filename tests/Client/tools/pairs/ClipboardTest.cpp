@@ -1,8 +1,8 @@
 // The property clipboards: copying from the gluing tool, pasting by property type onto another
 // gluing, the clipboard window's commands, values deleted elsewhere leaving it, the editor's result
 // taking a clipboard entry's place, and the pair clipboard's target, edit flag and notifications.
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
-#include "Client/core/UndoManager.h"
 #include "tests/Client/tools/pairs/GlueTestSupport.h"
 
 #include <QAction>

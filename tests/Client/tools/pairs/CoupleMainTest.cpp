@@ -3,8 +3,8 @@
 // raises), deleting with its two questions, pasting and the clipboard window, edit mode with its
 // refusals and the empty pairs deleted on leaving, the start element, and the pair filter dialog.
 #include "Client/tools/pairs/CoupleMain.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/propvalues/PropValueDialogSlots.h"
-#include "Client/core/UndoManager.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/reference/materials/GroupSelect.h"
 #include "Client/tools/common/ToolRegistration.h"

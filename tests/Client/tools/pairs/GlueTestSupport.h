@@ -1,8 +1,8 @@
 #pragma once
 // The gluing tool's test fixture: a seeded SQLite catalogue with the gluing content, a recording
 // space, dialogs answered from the test dialog service, and a module manager of the test's own.
+#include "Client/base/DialogService.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/DialogService.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"

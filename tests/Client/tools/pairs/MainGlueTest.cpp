@@ -2,9 +2,9 @@
 // list over the filter commands, the commands' enabling, adding a gluing with the duplicate rule and
 // every way out of it, the information dialog, deleting, sorting, the view settings, the start
 // element, the fast search and names shown as typed.
+#include "Client/base/DialogTools.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/propvalues/PropValueEditor.h"
-#include "Client/core/DialogTools.h"
-#include "Client/core/UndoManager.h"
 #include "Client/core/space/AbilityHook.h"
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/reference/materials/MaterialSelect.h"

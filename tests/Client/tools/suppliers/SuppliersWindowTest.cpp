@@ -1,10 +1,10 @@
 // The suppliers tool: the supplier tree and the product views of the current supplier, the zones'
 // dependencies, the commands per view, edit mode and zone, the comment of the right product, linking
 // and unlinking, the list or tree switch, edit mode and the settings.
+#include "Client/base/DialogService.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
-#include "Client/core/DialogService.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/DescriptionServices.h"
 #include "Client/model/access/Admin.h"

@@ -1,9 +1,9 @@
 // The About box: the plug-in of the program's plug-in folder called with its five arguments; nothing
 // without it; the plug-in the program ships shows the name, the version and the credits.
 #include "Client/ui/AboutBox.h"
-#include "Client/core/PluginLoader.h"
+#include "Client/base/PluginLoader.h"
 #include "Client/ui/AboutBoxAbi.h"
-#include "tests/Client/core/ui/UiTestHelpers.h"
+#include "tests/Client/base/ui/UiTestHelpers.h"
 
 #include <QApplication>
 #include <QDialog>

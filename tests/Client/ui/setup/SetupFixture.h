@@ -2,9 +2,9 @@
 
 // A session on a fresh catalogue file, with the units of the fixture file and the secrets in the
 // private file; every message box and process start goes to the test dialog service.
-#include "Client/core/ConnectionStrings.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/ConnectionStrings.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
@@ -13,8 +13,8 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/system/SecretStore.h"
 #include "platform/system/ShellOpen.h"
+#include "tests/Client/base/ui/UiTestHelpers.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
-#include "tests/Client/core/ui/UiTestHelpers.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 
 #include <QDir>

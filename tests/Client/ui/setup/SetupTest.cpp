@@ -1,7 +1,7 @@
 // The settings dialog over a connected session: its pages, its closing steps with the synchronisation
 // question, and the undo block that keeps or throws away one opening.
 #include "Client/ui/Setup.h"
-#include "Client/core/ConfigFile.h"
+#include "Client/base/ConfigFile.h"
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/ui/SetupTools.h"

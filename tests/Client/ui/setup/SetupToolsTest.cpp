@@ -1,6 +1,6 @@
 // The external tools: the editor of one tool, the Tools menu and starting a tool.
 #include "Client/ui/SetupTools.h"
-#include "Client/core/ShellUtils.h"
+#include "Client/base/ShellUtils.h"
 #include "tests/Client/ui/setup/SetupFixture.h"
 
 #include <QCoreApplication>

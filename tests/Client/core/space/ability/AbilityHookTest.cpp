@@ -4,8 +4,8 @@
 // orphans deleted after a save on SQLite and on the Firebird test server, keeping what memory holds and
 // passing over a deletion that fails.
 #include "Client/core/space/AbilityHook.h"
-#include "Client/core/HookManagers.h"
-#include "Client/core/PMUpdateHook.h"
+#include "Client/base/HookManagers.h"
+#include "Client/base/PMUpdateHook.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "testsupport/FirebirdTestDb.h"

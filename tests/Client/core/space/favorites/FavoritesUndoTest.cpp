@@ -1,7 +1,7 @@
 // A favourites reference made while a window has an undo block open goes into the block that
 // outlives the window's edit; with no block open it opens none.
-#include "Client/core/DialogService.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"

@@ -1,7 +1,7 @@
 // The save pass of the object space: what the hooks queued while the user worked is worked off just
 // before the changes are written, typo-size designations first, then instance names, then set texts.
-#include "Client/core/DialogService.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/UndoManager.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"

@@ -2,7 +2,7 @@
 
 // A session on a fresh catalogue of the current structure on the Firebird test server, with the search
 // fixture saved in it, for the search tables that run on both engines. Skips without a server.
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/access/Admin.h"

@@ -1,8 +1,8 @@
 // The search engine with conditions of the test's own: the run over scope and ordinary conditions
 // (which run, in which order, what the answer is), the guards of a run in progress, and the saved
 // form: round trip, the forms it refuses and the conditions kept when a file cannot be read.
-#include "Client/core/IndicatorFormImpl.h"
-#include "Client/core/XMLElement.h"
+#include "Client/base/IndicatorFormImpl.h"
+#include "Client/base/XMLElement.h"
 #include "Client/core/space/search/CustomSearch.h"
 #include "tests/Client/core/space/search/SearchTestItems.h"
 #include "testsupport/catalogue/CatalogueFixture.h"

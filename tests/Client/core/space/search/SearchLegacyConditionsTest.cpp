@@ -1,6 +1,6 @@
 // The conditions on objects of the outside classification, with the test classification library: a
 // search of kind 7 under the library's group, each condition run through the search.
-#include "Client/core/IndicatorFormImpl.h"
+#include "Client/base/IndicatorFormImpl.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/space/search/qorSearchLegacy.h"
 #include "tests/Client/core/space/search/ClassifierSearchTest.h"
@@ -70,7 +70,9 @@ TEST_F(SearchLegacyConditionsTest, PropertiesOfLeaves) {
         };
     };
     const auto boolean = [&](bool value) {
-        return [=, this](TqorSearch& s) { Add<TqorSearchPropValueLegacyBoolean>(s, def("CTD"), 1)->SetBoolValue(value); };
+        return [=, this](TqorSearch& s) {
+            Add<TqorSearchPropValueLegacyBoolean>(s, def("CTD"), 1)->SetBoolValue(value);
+        };
     };
     const auto item = [&](int op, const char* value) {
         return [=, this](TqorSearch& s) {
@@ -118,7 +120,8 @@ TEST_F(SearchLegacyConditionsTest, AnEmptyNameMatchesEverythingAndStaysInTheList
 TEST_F(SearchLegacyConditionsTest, NamesBySearchValue) {
     const auto name = [&](int op, const char* text) {
         return [=](TqorSearch& s) {
-            auto* item = static_cast<TqorSearchTextLegacyItem*>(s.AddItem(TqorSearchTextLegacyItem::StaticClass(), 1));
+            auto* item =
+                static_cast<TqorSearchTextLegacyItem*>(s.AddItem(TqorSearchTextLegacyItem::StaticClass(), 1));
             item->SetOperation(op);
             item->SetTextValue(QString::fromLatin1(text));
         };
@@ -190,7 +193,8 @@ TEST_F(SearchLegacyConditionsTest, SavedPropertyConditions) {
     search.SetObjectKind(7);
     search.SetRootNode(root);
     Add<TqorSearchPropValueLegacyText>(search, def("NTE"), 10)->SetTextValue(QStringLiteral("free"));
-    Add<TqorSearchPropValueLegacyEnum>(search, def("GRD"), 2)->SetEnumValue(def("GRD")->GetItemByValue("Other"));
+    Add<TqorSearchPropValueLegacyEnum>(search, def("GRD"), 2)
+        ->SetEnumValue(def("GRD")->GetItemByValue("Other"));
     Add<TqorSearchPropValueLegacyText>(search, def("NTE"), 10); // no text: dropped
     const QString saved = search.SaveToXML();
     TqorSearch loaded(space, 0);

@@ -1,7 +1,7 @@
 #pragma once
 
 // An object space on an empty SQLite catalogue file, for the tests of the catalogue search.
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/access/Admin.h"
 #include "platform/objectsystem/persist/Persistence.h"

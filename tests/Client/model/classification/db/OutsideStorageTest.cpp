@@ -1,7 +1,7 @@
 // Nodes, leaves and property values of the outside classification, read and written through the
 // test library (testsupport/catalogue/classifier) by the engine's outside-storage handlers; the
 // catalogue database keeps only the keys and the catalogue's own links.
-#include "Client/core/PluginLoader.h"
+#include "Client/base/PluginLoader.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/PersistenceAdapters.h"
 #include "Client/model/classification/ClassificationEngine.h"

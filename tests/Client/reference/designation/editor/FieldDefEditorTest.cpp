@@ -4,8 +4,8 @@
 // folder of the holders' window, found by name whatever the name holds.
 #include "tests/Client/reference/designation/editor/PatternEditorFixture.h"
 
+#include "Client/base/DialogService.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
-#include "Client/core/DialogService.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
 #include "Client/model/designations/Designations.h"
@@ -44,7 +44,8 @@ protected:
     void SetUp() override {
         SeededSession::SetUp();
         tuEnvironment = TDesignationEnvironment::Create(scene.tu);
-        const osys::ClassInfo* cls = space.GetSystem()->model().findClass(QString::fromUtf8(TPropDef::ClassName));
+        const osys::ClassInfo* cls =
+            space.GetSystem()->model().findClass(QString::fromUtf8(TPropDef::ClassName));
         for (osys::Object* o : space.SystemPersistence()->loadExtent(cls).items())
             if (static_cast<TPropDef*>(o)->GetName() == QStringLiteral("Диаметр"))
                 seedDiameter = static_cast<TPropDef*>(o);
@@ -123,7 +124,8 @@ TEST_F(FieldEditor, AHeldFieldKeepsItsTypeButNotItsLooks) {
 TEST_F(FieldEditor, DoubleClickingABoxOpensItsField) {
     for (quint8 access : {1, 2}) {
         SCOPED_TRACE(int(access));
-        TfrmDesignationPatternEditor editor(&space, TDesignationPatternEditorParams{access}, scene.pattern, dpmDesign);
+        TfrmDesignationPatternEditor editor(&space, TDesignationPatternEditorParams{access}, scene.pattern,
+                                            dpmDesign);
         editor.Start();
         editor.show();
         QTest::qWaitFor([&] { return editor.FocusedField() != nullptr; }, 3000);
@@ -281,7 +283,8 @@ TEST_F(FieldEditor, BlankPrefixUnitsAndWhenOkIsAllowed) {
 }
 
 TEST_F(FieldEditor, ScratchDefinitionsGoOnEveryWayOutAndCancelAsks) {
-    const osys::ClassInfo* cls = space.GetSystem()->model().findClass(QString::fromUtf8(TFieldDef::ClassName));
+    const osys::ClassInfo* cls =
+        space.GetSystem()->model().findClass(QString::fromUtf8(TFieldDef::ClassName));
     auto alive = [&] {
         int n = 0;
         for (osys::Object* o : space.GetSystem()->extent(cls))

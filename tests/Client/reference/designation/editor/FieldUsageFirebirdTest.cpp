@@ -2,7 +2,7 @@
 // a free one, with the field's identity bound rather than written into the statement.
 #include "tests/Client/reference/designation/editor/PatternEditorFixture.h"
 
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
 #include "Client/reference/designation/DesignationPatternEditor.h"

@@ -8,7 +8,7 @@
 // - a sortament "Пруток тестовый" with the defining size "Диаметр прутка": one auxiliary field;
 // - a coating "Цинкование": one text field;
 // - two report templates (with and without materials): three text fields each.
-#include "Client/core/DialogService.h"
+#include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
@@ -41,7 +41,9 @@ struct PatternScene {
 
     explicit PatternScene(TObjectSpace& s) : space(s) {}
 
-    template <class T> T* make() { return static_cast<T*>(space.GetSystem()->create(QString::fromUtf8(T::ClassName))); }
+    template <class T> T* make() {
+        return static_cast<T*>(space.GetSystem()->create(QString::fromUtf8(T::ClassName)));
+    }
     template <class T> T* named(const QString& name) {
         T* o = make<T>();
         o->SetName(name);
@@ -51,8 +53,8 @@ struct PatternScene {
         for (TFieldDefList fields = p->GetFieldDef(); !fields.IsEmpty(); fields = p->GetFieldDef())
             fields[0]->deleteObject();
     }
-    TFieldDef* field(TDesignationPattern* p, int type, const QString& expression, TFieldDef* basedOn = nullptr,
-                     int alignment = 1) {
+    TFieldDef* field(TDesignationPattern* p, int type, const QString& expression,
+                     TFieldDef* basedOn = nullptr, int alignment = 1) {
         auto* f = make<TFieldDef>();
         const int position = p->GetFieldDef().Count();
         f->SetDesignationPattern(p);
@@ -131,8 +133,9 @@ struct PatternScene {
         report->SetIncludeVodudorud(false);
         threeTexts(EnsureDesignationPattern(report));
 
-        for (TDesignationPattern* p : {pattern, sortamentPattern, coatingPattern,
-                                       reportWithMaterials->GetDesignationPattern(), report->GetDesignationPattern()})
+        for (TDesignationPattern* p :
+             {pattern, sortamentPattern, coatingPattern, reportWithMaterials->GetDesignationPattern(),
+              report->GetDesignationPattern()})
             p->needRecalculateDesignations = false;
         space.SystemPersistence()->save();
     }

@@ -4,8 +4,9 @@
 // clipboard, damaged chains, and the usage count itself (its statement binds the field).
 #include "tests/Client/reference/designation/editor/PatternEditorFixture.h"
 
-#include "Client/core/DialogService.h"
-#include "Client/core/UndoManager.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/UndoManager.h"
+#include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/journal/ObjectHashes.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
@@ -15,7 +16,6 @@
 #include "Client/reference/designation/kxDesignationPattern.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/EditorDispatch.h"
-#include "Client/catalogue/mainwindow/ClientServices.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 
 #include <QApplication>
@@ -66,8 +66,8 @@ class PatternEditor : public patterntest::SeededSession {
 protected:
     std::unique_ptr<TfrmDesignationPatternEditor> open(TDesignationPattern* p, int mode = dpmDesign,
                                                        quint8 access = 1) {
-        auto form = std::make_unique<TfrmDesignationPatternEditor>(&space, TDesignationPatternEditorParams{access},
-                                                                   p, mode);
+        auto form = std::make_unique<TfrmDesignationPatternEditor>(
+            &space, TDesignationPatternEditorParams{access}, p, mode);
         form->Start();
         form->show();
         // The first field is focused 100 ms after showing.
@@ -95,10 +95,11 @@ protected:
 // clipboard, by pattern, custom, status, ctrl up, ctrl down, native up, native down.
 QString States(TfrmDesignationPatternEditor& f) {
     QString s;
-    for (QAction* a : {f.ActionAddFirst, f.ActionAddLast, f.ActionAddCenterRight, f.ActionAddUp, f.ActionAddDown,
-                       f.ActionAddLine, f.ActionDelete, f.ActionUpdate, f.ActionFieldDefInform, f.ActionCopy,
-                       f.ActionClipBoard, f.ActionOrderByDP, f.ActionOrderByCustom, f.ActionOrderUseStatus,
-                       f.ActionCtrlUp, f.ActionCtrlDown, f.ActionNativeCtrlUp, f.ActionNativeCtrlDown})
+    for (QAction* a :
+         {f.ActionAddFirst, f.ActionAddLast, f.ActionAddCenterRight, f.ActionAddUp, f.ActionAddDown,
+          f.ActionAddLine, f.ActionDelete, f.ActionUpdate, f.ActionFieldDefInform, f.ActionCopy,
+          f.ActionClipBoard, f.ActionOrderByDP, f.ActionOrderByCustom, f.ActionOrderUseStatus, f.ActionCtrlUp,
+          f.ActionCtrlDown, f.ActionNativeCtrlUp, f.ActionNativeCtrlDown})
         s += !a->isVisible() ? QLatin1Char('-') : a->isEnabled() ? QLatin1Char('X') : QLatin1Char('o');
     return s;
 }
@@ -114,7 +115,12 @@ TEST_F(PatternEditor, CommandStatesPerModeOwnerAndFocus) {
         std::function<void(TfrmDesignationPatternEditor&)> focus; // none: the first field stays focused
         const char* states;
     } cases[] = {
-        {"design, storeys, main focused", [&] { return scene.pattern; }, dpmDesign, 1, {}, "XXXoooXX-Xo-------"},
+        {"design, storeys, main focused",
+         [&] { return scene.pattern; },
+         dpmDesign,
+         1,
+         {},
+         "XXXoooXX-Xo-------"},
         {"design, storeys, lower focused", [&] { return scene.pattern; }, dpmDesign, 1,
          [&](auto& f) { f.FocusField(scene.lower); }, "XXXXooXX-Xo-------"},
         {"design, storeys, upper focused", [&] { return scene.pattern; }, dpmDesign, 1,
@@ -122,24 +128,43 @@ TEST_F(PatternEditor, CommandStatesPerModeOwnerAndFocus) {
         {"design, nothing focused", [&] { return scene.pattern; }, dpmDesign, 1,
          [](auto& f) { f.Control()->ClearFocus(); }, "XXoooooo-Xo-------"},
         {"design, view only", [&] { return scene.pattern; }, dpmDesign, 2, {}, "--------XX--------"},
-        {"ordering, custom on, first", [&] {
+        {"ordering, custom on, first",
+         [&] {
              scene.pattern->SetOrderingCustom(true);
              return scene.pattern;
-         }, dpmOrdering, 1, {}, "-------o---XXXoX--"},
-        {"ordering, custom on, last", [&] {
+         },
+         dpmOrdering,
+         1,
+         {},
+         "-------o---XXXoX--"},
+        {"ordering, custom on, last",
+         [&] {
              scene.pattern->SetOrderingCustom(true);
              return scene.pattern;
-         }, dpmOrdering, 1, [&](auto& f) { f.FocusField(scene.right); }, "-------o---XXXXo--"},
-        {"ordering, custom off", [&] {
+         },
+         dpmOrdering, 1, [&](auto& f) { f.FocusField(scene.right); }, "-------o---XXXXo--"},
+        {"ordering, custom off",
+         [&] {
              scene.pattern->SetOrderingCustom(false);
              return scene.pattern;
-         }, dpmOrdering, 1, {}, "-------o---XXX----"},
-        {"report with materials, first", [&] { return scene.reportWithMaterials->GetDesignationPattern(); },
-         dpmDesign, 1, {}, "XXX---XX--------oX"},
-        {"report of sortaments, last",
-         [&] { return scene.report->GetDesignationPattern(); }, dpmDesign, 1,
+         },
+         dpmOrdering,
+         1,
+         {},
+         "-------o---XXX----"},
+        {"report with materials, first",
+         [&] { return scene.reportWithMaterials->GetDesignationPattern(); },
+         dpmDesign,
+         1,
+         {},
+         "XXX---XX--------oX"},
+        {"report of sortaments, last", [&] { return scene.report->GetDesignationPattern(); }, dpmDesign, 1,
          [](auto& f) { f.FocusField(f.GridFields().back()); }, "XXX---XX--------Xo"},
-        {"sortament: storeys forbidden", [&] { return scene.sortamentPattern; }, dpmDesign, 1, {},
+        {"sortament: storeys forbidden",
+         [&] { return scene.sortamentPattern; },
+         dpmDesign,
+         1,
+         {},
          "XXX---XX-Xo-------"},
         // Last: it replaces the fields of the technical conditions' pattern.
         {"design, no storeys yet",
@@ -147,7 +172,10 @@ TEST_F(PatternEditor, CommandStatesPerModeOwnerAndFocus) {
              scene.threeTexts(scene.pattern);
              return scene.pattern;
          },
-         dpmDesign, 1, {}, "XXXooXXX-Xo-------"},
+         dpmDesign,
+         1,
+         {},
+         "XXXooXXX-Xo-------"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,21 +200,23 @@ TEST_F(PatternEditor, OpeningSetsCaptionBarsChecksAndHelp) {
         QString cancelText;
     } cases[] = {
         {"technical conditions", [&] { return scene.pattern; }, dpmDesign, 1,
-         QStringLiteral("Шаблон обозначения \"%1\"").arg(scene.tu->GetDisplayValue()), 800, true, false, true, false,
-         true, QStringLiteral("О&тмена")},
+         QStringLiteral("Шаблон обозначения \"%1\"").arg(scene.tu->GetDisplayValue()), 800, true, false, true,
+         false, true, QStringLiteral("О&тмена")},
         {"view only", [&] { return scene.pattern; }, dpmDesign, 2,
-         QStringLiteral("Шаблон обозначения \"%1\"").arg(scene.tu->GetDisplayValue()), 800, false, false, true,
-         false, false, QStringLiteral("&Закрыть")},
-        {"ordering", [&] { return scene.pattern; }, dpmOrdering, 1, QStringLiteral("Сортировка экземпляров сортамента"),
-         801, false, true, false, false, true, QStringLiteral("О&тмена")},
+         QStringLiteral("Шаблон обозначения \"%1\"").arg(scene.tu->GetDisplayValue()), 800, false, false,
+         true, false, false, QStringLiteral("&Закрыть")},
+        {"ordering", [&] { return scene.pattern; }, dpmOrdering, 1,
+         QStringLiteral("Сортировка экземпляров сортамента"), 801, false, true, false, false, true,
+         QStringLiteral("О&тмена")},
         {"sortament", [&] { return scene.sortamentPattern; }, dpmDesign, 1,
-         QStringLiteral("Шаблон обозначения \"%1\"").arg(scene.sortament->GetDisplayValue()), 800, true, false, true,
-         true, true, QStringLiteral("О&тмена")},
+         QStringLiteral("Шаблон обозначения \"%1\"").arg(scene.sortament->GetDisplayValue()), 800, true,
+         false, true, true, true, QStringLiteral("О&тмена")},
         {"coating", [&] { return scene.coatingPattern; }, dpmDesign, 1,
-         QStringLiteral("Шаблон обозначения \"%1\"").arg(scene.coating->GetDisplayValue()), 800, true, false, true,
-         true, true, QStringLiteral("О&тмена")},
+         QStringLiteral("Шаблон обозначения \"%1\"").arg(scene.coating->GetDisplayValue()), 800, true, false,
+         true, true, true, QStringLiteral("О&тмена")},
         {"report", [&] { return scene.report->GetDesignationPattern(); }, dpmDesign, 1,
-         QStringLiteral("Настройка полей отчета"), 959, true, false, false, false, true, QStringLiteral("О&тмена")},
+         QStringLiteral("Настройка полей отчета"), 959, true, false, false, false, true,
+         QStringLiteral("О&тмена")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,7 @@
 // catalogue, favourites, analogs, categories). Outside windows are recording doubles in their slots.
 #include "tests/Client/reference/instances/pane/InstancePaneFixture.h"
 
-#include "Client/core/DialogToolsForm.h"
+#include "Client/base/DialogToolsForm.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/QorBoldHooks.h"

@@ -4,7 +4,7 @@
 // catalogue, copying designations) over the instance fixture.
 #include "tests/Client/reference/instances/pane/InstancePaneFixture.h"
 
-#include "Client/core/DialogToolsForm.h"
+#include "Client/base/DialogToolsForm.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/reference/instances/SortamentPickers.h"
 #include "Client/reference/propdefs/TreePickerTools.h"

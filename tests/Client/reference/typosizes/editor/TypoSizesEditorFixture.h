@@ -6,11 +6,11 @@
 // the editor run modally with a step on its window.
 #include "tests/Client/reference/typosizes/TypoSizesTestSupport.h"
 
-#include "Client/core/DialogToolsForm.h"
+#include "Client/base/DialogToolsForm.h"
 #include "Client/core/journal/EventJournal.h"
-#include "Client/ui/TypoSizeRoutines.h"
 #include "Client/reference/typosizes/TypoSizeValueEditor.h"
 #include "Client/reference/typosizes/TypoSizesEditor.h"
+#include "Client/ui/TypoSizeRoutines.h"
 #include "Client/ui/grids/GridViews.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // The data doctor on a catalogue of the Firebird test server: the integrity check finds on the damaged
 // catalogue what it finds on SQLite, and the repairs and the index rebuild are atomic there too.
-#include "Client/core/ADOConnectionEditor.h"
-#include "Client/core/DialogService.h"
-#include "Client/core/qorDataBase.h"
+#include "Client/base/ADOConnectionEditor.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/qorDataBase.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
@@ -45,7 +45,8 @@ protected:
         if (!FirebirdServer::available())
             GTEST_SKIP() << "no Firebird test server";
         server = FirebirdServer::fromEnvironment();
-        path = createFirebirdDatabase(QStringLiteral("datadoctor_") + QUuid::createUuid().toString(QUuid::Id128));
+        path = createFirebirdDatabase(QStringLiteral("datadoctor_") +
+                                      QUuid::createUuid().toString(QUuid::Id128));
         Exec([](QSqlDatabase& db) {
             CreateSeededCatalogue(db);
             for (const char* script : {"clean.sql", "defects.sql"})
@@ -57,7 +58,8 @@ protected:
         RegisterQorPatchClasses();
         TdmAdmin::Create();
         space.SetConnectionStringSource([this] {
-            return QStringLiteral("Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;Location=%3/%4:%5;ctype=UTF8")
+            return QStringLiteral(
+                       "Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;Location=%3/%4:%5;ctype=UTF8")
                 .arg(server.user, server.password, server.host)
                 .arg(server.port)
                 .arg(path);
@@ -119,18 +121,21 @@ TEST_F(DataDoctorFirebird, IntegrityFindsTheDefects) {
     ASSERT_TRUE(integrity->Execute());
     EXPECT_EQ(SectionNames(actions->FindingsRoot()),
               (QStringList{"TTypoSizeValuesWithEmptyPropValues", "TSortamentWithEmptyTypoSizeValue",
-                           "TSortamentWithoutDocument", "TSortamentWithoutVodudorud", "TSortamentMaterialWithoutDocument",
-                           "TSortamentExDuplicates", "TTypoSizeValueDuplicates", "TPropDefWhithoutEnumItem",
+                           "TSortamentWithoutDocument", "TSortamentWithoutVodudorud",
+                           "TSortamentMaterialWithoutDocument", "TSortamentExDuplicates",
+                           "TTypoSizeValueDuplicates", "TPropDefWhithoutEnumItem",
                            "TIncorrectNumberPropValueSimple"}));
     TXMLElement e;
     for (xmlNodePtr n = actions->FindingsRoot()->children; n; n = n->next)
-        if (QString::fromUtf8(reinterpret_cast<const char*>(n->name)) == QLatin1String("TTypoSizeValueDuplicates")) {
+        if (QString::fromUtf8(reinterpret_cast<const char*>(n->name)) ==
+            QLatin1String("TTypoSizeValueDuplicates")) {
             e.SetNode(n);
             EXPECT_EQ(e.GetXML().remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
-                      QStringLiteral("<TTypoSizeValueDuplicates><thead><tr><th>Сортамент</th><th>Типоразмер</th>"
-                                     "<th>Кол-во</th></tr></thead><tr><td>Прокат\\Листгорячекатаный ГОСТ2590-2006</td>"
-                                     "<td>10</td><td>2</td></tr><tr><td>Прокат\\ЛистгорячекатаныйГОСТ2590-2006</td>"
-                                     "<td>20</td><td>3</td></tr></TTypoSizeValueDuplicates>")
+                      QStringLiteral(
+                          "<TTypoSizeValueDuplicates><thead><tr><th>Сортамент</th><th>Типоразмер</th>"
+                          "<th>Кол-во</th></tr></thead><tr><td>Прокат\\Листгорячекатаный ГОСТ2590-2006</td>"
+                          "<td>10</td><td>2</td></tr><tr><td>Прокат\\ЛистгорячекатаныйГОСТ2590-2006</td>"
+                          "<td>20</td><td>3</td></tr></TTypoSizeValueDuplicates>")
                           .remove(QLatin1Char(' ')));
         }
     QString orphans;
@@ -152,7 +157,8 @@ TEST_F(DataDoctorFirebird, DesignationsAreOneUnit) {
     EXPECT_EQ(Digest(), before);
     stopAt = 0;
     Run(QStringLiteral("CREATE EXCEPTION DD_REFUSED 'запись запрещена'"));
-    Run(QStringLiteral("CREATE TRIGGER DD_REFUSE FOR SORTAMENTEX BEFORE UPDATE AS BEGIN EXCEPTION DD_REFUSED; END"));
+    Run(QStringLiteral(
+        "CREATE TRIGGER DD_REFUSE FOR SORTAMENTEX BEFORE UPDATE AS BEGIN EXCEPTION DD_REFUSED; END"));
     const QString refused = Digest();
     EXPECT_THROW(names->Execute(), EDataDoctorWriteError);
     EXPECT_EQ(Digest(), refused);
@@ -176,7 +182,8 @@ TEST_F(DataDoctorFirebird, IndexRebuildInOneTransaction) {
         for (const TADOIndexInfo& info : editor.GetIndexes(QStringLiteral("MATERIAL")))
             columns << info.Fields;
     });
-    EXPECT_TRUE(columns.contains(QStringLiteral("PARTOF"), Qt::CaseInsensitive)) << columns.join(',').toStdString();
+    EXPECT_TRUE(columns.contains(QStringLiteral("PARTOF"), Qt::CaseInsensitive))
+        << columns.join(',').toStdString();
     // A second rebuild finds everything in place.
     const QString rebuilt = Digest();
     EXPECT_TRUE(indexes->Execute());

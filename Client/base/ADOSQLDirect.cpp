@@ -1,0 +1,199 @@
+#include "Client/base/ADOSQLDirect.h"
+
+#include "Client/base/Localization.h"
+#include "Client/base/SqlDialect.h"
+#include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/IdCounter.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+QVariant ConvertParamValue(const QVariant& value, int dataType) {
+    QMetaType type;
+    switch (dataType) {
+    case ftString:
+    case ftFixedChar:
+    case ftMemo:
+        type = QMetaType::fromType<QString>();
+        break;
+    case ftSmallint:
+    case ftInteger:
+        type = QMetaType::fromType<int>();
+        break;
+    case ftLargeint:
+        type = QMetaType::fromType<qlonglong>();
+        break;
+    case ftFloat:
+    case ftBCD:
+        type = QMetaType::fromType<double>();
+        break;
+    case ftBlob:
+        type = QMetaType::fromType<QByteArray>();
+        break;
+    default:
+        return value;
+    }
+    if (value.isNull())
+        return QVariant(type);
+    QVariant converted = value;
+    if (!converted.convert(type))
+        return QVariant(type);
+    return converted;
+}
+
+} // namespace
+
+void BindADOParams(QSqlQuery& query, const QList<TADOParamDesc>& params, const QVariantList& values) {
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const QVariant value = i < values.size() ? values.at(i) : QVariant();
+        query.bindValue(QLatin1Char(':') + params.at(i).Name,
+                        ConvertParamValue(value, params.at(i).DataType));
+    }
+}
+
+TADOSQLDirect::TADOSQLDirect(const QSqlDatabase& connection) : connection_(connection) {}
+
+TADOSQLDirect::~TADOSQLDirect() {
+    Close();
+}
+
+QSqlQuery TADOSQLDirect::Run(const QString& statement, const QList<TADOParamDesc>& params,
+                             const QVariantList& values) const {
+    if (observer_)
+        observer_(statement);
+    QSqlQuery query(connection_);
+    query.setForwardOnly(true);
+    bool ok = query.prepare(statement);
+    if (ok) {
+        BindADOParams(query, params, values);
+        ok = query.exec();
+    }
+    if (!ok)
+        throw ESQLDirectError(query.lastError().text(), statement, query.lastError().nativeErrorCode());
+    return query;
+}
+
+void TADOSQLDirect::OpenWithParams(const QString& statement, const QList<TADOParamDesc>& params,
+                                   const QVariantList& values) {
+    Close();
+    QSqlQuery query = Run(statement, params, values);
+    columns_ = query.record().count();
+    while (query.next()) {
+        for (int c = 0; c < columns_; ++c)
+            cells_.append(query.value(c));
+        ++rowCount_;
+    }
+    if (query.lastError().isValid())
+        throw ESQLDirectError(query.lastError().text(), statement, query.lastError().nativeErrorCode());
+}
+
+void TADOSQLDirect::ReadInts(const QString& statement, const std::function<void(qint32)>& each) const {
+    QSqlQuery query = Run(statement, {}, {});
+    while (query.next())
+        each(query.value(0).toInt());
+    if (query.lastError().isValid())
+        throw ESQLDirectError(query.lastError().text(), statement, query.lastError().nativeErrorCode());
+}
+
+void TADOSQLDirect::Open(const QString& statement) {
+    OpenWithParams(statement, {}, {});
+}
+
+void TADOSQLDirect::Close() {
+    cells_.clear();
+    rowCount_ = 0;
+    columns_ = 0;
+}
+
+QVariant TADOSQLDirect::GetValue(int row, int column) const {
+    if (row < 0 || row >= rowCount_ || column < 0 || column >= columns_)
+        return {};
+    return cells_.at(qsizetype(row) * columns_ + column);
+}
+
+int TADOSQLDirect::GetInt(int row, int column) const {
+    const QVariant v = GetValue(row, column);
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const int result = v.toInt(&ok);
+    return ok ? result : 0;
+}
+
+QString TADOSQLDirect::GetString(int row, int column) const {
+    const QVariant v = GetValue(row, column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+int TADOSQLDirect::Locate(int column, const QVariant& value) const {
+    if (column < 0 || column >= columns_)
+        return -1;
+    for (int r = 0; r < rowCount_; ++r) {
+        const QVariant& cell = cells_.at(qsizetype(r) * columns_ + column);
+        if (cell.isNull() ? value.isNull() : (!value.isNull() && cell == value))
+            return r;
+    }
+    return -1;
+}
+
+void TADOSQLDirect::SetConnection(const QSqlDatabase& connection) {
+    if (connection.connectionName() == connection_.connectionName() &&
+        connection.isValid() == connection_.isValid())
+        return;
+    Close();
+    connection_ = connection;
+}
+
+void OpenWithIdBlocks(TADOSQLDirect& query, const QString& head, const QString& tail,
+                      const std::vector<qint32>& ids, int block, const std::function<void()>& each) {
+    for (size_t from = 0; from < ids.size(); from += size_t(std::max(block, 1))) {
+        const size_t to = std::min(ids.size(), from + size_t(std::max(block, 1)));
+        QList<TADOParamDesc> params;
+        QVariantList values;
+        QStringList marks;
+        for (size_t i = from; i < to; ++i) {
+            const QString name = QStringLiteral("ID%1").arg(i - from);
+            params.append({name, ftInteger});
+            values.append(ids[i]);
+            marks << QLatin1Char(':') + name;
+        }
+        query.OpenWithParams(head + marks.join(QLatin1Char(',')) + tail, params, values);
+        each();
+    }
+}
+
+int ReserveObjectIds(QSqlDatabase& connection, int n, int typeNumber,
+                     const std::function<void(int)>& inserted) {
+    if (n < 0)
+        throw ESQLDirectError(
+            LocalizeString(QStringLiteral("Число резервируемых идентификаторов отрицательно: %1")).arg(n));
+    try {
+        return platform::sql::reserveIds(connection, n, typeNumber, inserted);
+    } catch (const platform::sql::SqlError& e) {
+        if (e.reason() == platform::sql::SqlError::Reason::NoCounter)
+            throw ESQLDirectError(LocalizeString(
+                QStringLiteral("Таблица BOLD_ID должна содержать одну строку со счётчиком идентификаторов")));
+        throw ESQLDirectError(e.message(), e.statement(), e.nativeCode());
+    }
+}
+
+const osys::ClassInfo* GetSystemClassType(const osys::persist::Persistence& system,
+                                          const QString& expressionName) {
+    if (expressionName.isEmpty())
+        return nullptr;
+    try {
+        const osys::Model& model = system.space().model();
+        for (const osys::ClassInfo* c : model.classes())
+            if (c->expressionName() == expressionName)
+                return c;
+        for (const osys::ClassInfo* c : model.classes())
+            if (c->expressionName().compare(expressionName, Qt::CaseInsensitive) == 0)
+                return c;
+    } catch (const std::exception&) {
+        // A failing look-up gives none.
+    }
+    return nullptr;
+}

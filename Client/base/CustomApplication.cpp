@@ -1,0 +1,792 @@
+#include "Client/base/CustomApplication.h"
+
+#include "Client/base/ComponentStyles.h"
+#include "Client/base/DialogService.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Dummy.h"
+#include "Client/base/Localization.h"
+#include "Client/base/Tracer.h"
+#include "platform/system/SingleInstance.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QShowEvent>
+#include <QWindow>
+
+// ---- Help ------------------------------------------------------------------------------------------
+
+void THelpParams::SetHelpContext(int context) {
+    HelpContext = context;
+    if (context != 0)
+        Flags |= 1;
+    else
+        Flags &= ~1;
+}
+
+void THelpParams::SetButtonName(const QString& name) {
+    ButtonName = name;
+    if (!name.isEmpty())
+        Flags |= 2;
+    else
+        Flags &= ~2;
+}
+
+namespace {
+QString g_helpFolder;
+
+void TraceLine(const QString& text) {
+    if (TCustomApplication* app = ApplicationInstance())
+        if (ICustomTracerPtr tracer = app->Tracer())
+            tracer->Trace(text);
+}
+} // namespace
+
+void SetHelpFolder(const QString& folder) {
+    g_helpFolder = folder;
+}
+
+QString HelpFolder() {
+    return g_helpFolder.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/help")
+                                  : g_helpFolder;
+}
+
+void ShowHelpTopic(int context) {
+    const QString page =
+        context == -1 ? QStringLiteral("index.html") : QStringLiteral("%1.html").arg(context);
+    const QString path = QDir(HelpFolder()).filePath(page);
+    if (!QFileInfo(path).isFile()) {
+        TraceLine(QStringLiteral("Help page not shipped: %1").arg(path));
+        return;
+    }
+    try {
+        DialogService().ExecuteFile(path);
+    } catch (const std::exception& e) {
+        TraceLine(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- Component styles ------------------------------------------------------------------------------
+
+namespace {
+// The control library's look-and-feel manager is the program's one processor; it is registered with
+// the list itself so that no start-up order decides whether windows get their look.
+std::vector<std::pair<QString, TComponentProcessorClass>>& Processors() {
+    static std::vector<std::pair<QString, TComponentProcessorClass>> list{
+        {QStringLiteral("TcxComponentStyleManager"),
+         {&TcxComponentStyleManager::ApplyStyle, &TcxComponentStyleManager::ApplyEditable}}};
+    return list;
+}
+
+// The owned components first (depth first), then the component itself.
+void WalkStyle(QObject* component, const TComponentProcessorClass& processor) {
+    for (QObject* child : component->children())
+        WalkStyle(child, processor);
+    if (processor.ApplyStyle)
+        processor.ApplyStyle(component);
+}
+} // namespace
+
+void RegisterComponentProcessor(const QString& key, const TComponentProcessorClass& processor) {
+    for (const auto& entry : Processors())
+        if (entry.first == key)
+            return;
+    Processors().emplace_back(key, processor);
+}
+
+void ApplyComponentStyles(QObject* component) {
+    if (!component)
+        return;
+    for (const auto& entry : Processors())
+        WalkStyle(component, entry.second);
+}
+
+void ApplyComponentProcessors(QObject* component, bool editable) {
+    if (!component)
+        return;
+    for (const auto& entry : Processors()) {
+        for (QObject* child : component->children())
+            WalkStyle(child, entry.second);
+        if (entry.second.ApplyEditable)
+            if (auto* widget = qobject_cast<QWidget*>(component))
+                entry.second.ApplyEditable(widget, editable);
+    }
+}
+
+// ---- Managed forms ---------------------------------------------------------------------------------
+
+namespace {
+// The form managers that exist. A freed form leaves the lists of each of them, whichever manager its
+// Manager names by then: a form put into a second manager's list, or whose Manager was pointed
+// elsewhere, would otherwise stay in a list as a freed pointer.
+QList<TFormManager*>& LiveFormManagers() {
+    // Never freed: a manager of an application that is itself a static ends after the other statics.
+    static auto* managers = new QList<TFormManager*>;
+    return *managers;
+}
+} // namespace
+
+TManagedForm::TManagedForm(QWidget* parent) : QDialog(parent) {
+    if (TCustomApplication* app = ApplicationInstance()) {
+        Session = app->ActiveClient();
+        Manager = app->FormManager();
+    }
+    if (Manager) {
+        Manager->Forms.prepend(this);
+        Manager->FormCreated(this);
+    }
+    Placed = true;
+}
+
+TManagedForm::~TManagedForm() {
+    const QList<TFormManager*> managers = LiveFormManagers();
+    for (TFormManager* manager : managers) {
+        if (manager->Forms.contains(this)) {
+            manager->FormDestroyed(this);
+            manager->Forms.removeAll(this);
+        }
+        manager->ShownForms.removeAll(this);
+    }
+}
+
+QString TManagedForm::FormClassName() const {
+    return QString::fromLatin1(metaObject()->className());
+}
+
+QString TManagedForm::GetSettingsKey() const {
+    if (OwnerForm)
+        return QStringLiteral("%1.%2").arg(OwnerForm->GetSettingsKey(), FormClassName());
+    return FormClassName();
+}
+
+void TManagedForm::GetHelpParams(THelpParams& params) {
+    params.SetButtonName(QStringLiteral("btnHelp"));
+}
+
+void TManagedForm::ShowHelp(int context) {
+    ShowHelpTopic(context);
+}
+
+ICustomTracerPtr TManagedForm::GetTracer() const {
+    TCustomApplication* app = ApplicationInstance();
+    return app ? app->Tracer() : nullptr;
+}
+
+int TManagedForm::ShowModal() {
+    if (isVisible()) {
+        ShowError(LocalizeString(QStringLiteral("\"%s\" уже используется!"))
+                      .replace(QStringLiteral("%s"), windowTitle()));
+        return mrCancel;
+    }
+    const int result = exec();
+    return result == QDialog::Rejected ? int(mrCancel) : result;
+}
+
+void TManagedForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TManagedForm::FormShow() {
+    // The localizer trims and translates the captions once the form's children exist.
+    if (!localized_) {
+        localized_ = true;
+        if (Manager && Manager->LocalizeForms)
+            Localizer().LocalizeComponent(this);
+    }
+    ApplyComponentStyles(this);
+    THelpParams params;
+    GetHelpParams(params);
+    int context = params.HelpContext;
+    if (context == 0)
+        context = GetHelpContext();
+    helpContext_ = context;
+    if (!params.ButtonName.isEmpty())
+        BindHelpButton(params.ButtonName, context);
+    if (Manager) {
+        Manager->ShownForms.prepend(this);
+        inShownForms_ = true;
+        if (Placed)
+            Manager->BeforeShow(this);
+        Manager->FormShown(this);
+    }
+}
+
+void TManagedForm::BindHelpButton(const QString& name, int context) {
+    for (QObject* child : findChildren<QObject*>()) {
+        if (child->objectName().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        child->setProperty("helpContext", context);
+        if (child->property("helpBound").toBool())
+            return;
+        child->setProperty("helpBound", true);
+        QPointer<QObject> source(child);
+        auto show = [source] {
+            if (source)
+                ShowHelpTopic(source->property("helpContext").toInt());
+        };
+        if (auto* button = qobject_cast<QAbstractButton*>(child))
+            connect(button, &QAbstractButton::clicked, this, show);
+        else if (auto* action = qobject_cast<QAction*>(child))
+            connect(action, &QAction::triggered, this, show);
+        return;
+    }
+}
+
+void TManagedForm::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (event->spontaneous() || !Manager)
+        return;
+    if (Placed)
+        Manager->AfterHide(this);
+    Manager->FormHidden(this);
+}
+
+void TManagedForm::closeEvent(QCloseEvent* event) {
+    QDialog::closeEvent(event);
+    if (event->isAccepted())
+        FormClosed();
+}
+
+void TManagedForm::done(int result) {
+    QDialog::done(result);
+    FormClosed();
+}
+
+void TManagedForm::FormClosed() {
+    if (!Manager || !inShownForms_)
+        return;
+    inShownForms_ = false;
+    Manager->ShownForms.removeOne(this);
+    Manager->FormClosed(this);
+}
+
+// ---- Form manager ----------------------------------------------------------------------------------
+
+TFormManager::TFormManager(TCustomApplication* application) : application_(application) {
+    LiveFormManagers().append(this);
+}
+
+TFormManager::~TFormManager() {
+    LiveFormManagers().removeOne(this);
+    // Forms that outlive the manager no longer report to it; a form listed here that reports to
+    // another manager keeps that one.
+    for (const QList<TManagedForm*>* list : {&Forms, &ShownForms})
+        for (TManagedForm* form : *list)
+            if (form->Manager == this)
+                form->Manager = nullptr;
+}
+
+void TFormManager::BeforeShow(TManagedForm* form) {
+    if (!dynamic_cast<INoFormPlacement*>(form))
+        RestorePlacement(form);
+    if (auto* client = dynamic_cast<IFormSettingsClient*>(form))
+        client->LoadSettings(GetFormSettings(form));
+}
+
+void TFormManager::AfterHide(TManagedForm* form) {
+    if (!dynamic_cast<INoFormPlacement*>(form))
+        SavePlacement(form);
+    if (auto* client = dynamic_cast<IFormSettingsClient*>(form))
+        client->SaveSettings(GetFormSettings(form));
+}
+
+bool TFormManager::BroadcastCommand(const QString& command) {
+    for (TManagedForm* form : Forms)
+        if (auto* target = dynamic_cast<IFormCommandTarget*>(form))
+            return target->ExecuteCommand(command);
+    return true;
+}
+
+namespace {
+QList<QPointer<TManagedForm>> Guarded(const QList<TManagedForm*>& forms) {
+    QList<QPointer<TManagedForm>> list;
+    for (TManagedForm* form : forms)
+        list << QPointer<TManagedForm>(form);
+    return list;
+}
+} // namespace
+
+void TFormManager::Notify(int parameter) {
+    const auto forms = Guarded(Forms);
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+        if (auto* closed = dynamic_cast<IClosedOnNotify*>(it->data())) {
+            closed->Notify(parameter);
+            delete it->data();
+        }
+    const auto listeners = Guarded(Forms);
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+        if (auto* listener = dynamic_cast<INotifyListener*>(it->data()))
+            listener->BeforeNotify(parameter);
+    Activate();
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+        if (auto* listener = dynamic_cast<INotifyListener*>(it->data()))
+            listener->AfterNotify(parameter);
+}
+
+void TFormManager::ShowHiddenClientForm() {
+    for (TManagedForm* form : Forms) {
+        auto* clientForm = qobject_cast<TApplicationClientForm*>(form);
+        if (!clientForm)
+            continue;
+        const quint8 flags = clientForm->StateFlags;
+        if (clientForm->GetCOMClient() == nullptr && (flags & 4) && (flags & 8) && !(flags & 16)) {
+            clientForm->show();
+            return;
+        }
+    }
+}
+
+// ---- UI sessions -----------------------------------------------------------------------------------
+
+namespace {
+TClientFormFactory& ClientFormFactory() {
+    static TClientFormFactory factory;
+    return factory;
+}
+} // namespace
+
+void RegisterClientFormClass(TClientFormFactory factory) {
+    ClientFormFactory() = std::move(factory);
+}
+
+TClientFormFactory ClientFormClass() {
+    return ClientFormFactory();
+}
+
+TApplicationClient::TApplicationClient(TCustomApplication* application, QObject* comClient)
+    : application_(application), comClient_(comClient) {
+    if (application_)
+        application_->Clients.append(this);
+    if (!comClient_)
+        SetActive(true);
+}
+
+TApplicationClient::~TApplicationClient() {
+    if (application_)
+        application_->Clients.removeAll(this);
+    try {
+        delete form_.data();
+    } catch (...) {
+        // Freeing the session's window must not stop the session's end.
+    }
+}
+
+TApplicationClientForm* TApplicationClient::CreateForm() {
+    if (form_)
+        return form_;
+    const TClientFormFactory factory = ClientFormClass();
+    if (!factory)
+        return nullptr;
+    form_ = factory();
+    if (form_)
+        form_->SetClient(this);
+    return form_;
+}
+
+bool TApplicationClient::HasVisibleForm() const {
+    return form_ && form_->isVisible();
+}
+
+void TApplicationClient::SetActive(bool active) {
+    if (active && application_)
+        for (TApplicationClient* other : application_->Clients)
+            if (other != this)
+                other->active_ = false;
+    active_ = active;
+}
+
+TFormManager* TApplicationClient::GetFormManager() const {
+    return application_ ? application_->FormManager() : nullptr;
+}
+
+bool TApplicationClient::OwnsFlaggedForm() const {
+    if (TFormManager* manager = GetFormManager())
+        for (TManagedForm* form : manager->ShownForms)
+            if (form->Session == this && form->isModal() && form->isVisible())
+                return true;
+    return false;
+}
+
+TApplicationClientForm::TApplicationClientForm(QWidget* parent) : TManagedForm(parent) {}
+
+bool TApplicationClientForm::SelectLocation(QString& text) {
+    const QString chosen = ExecuteSelect();
+    if (chosen.isEmpty())
+        return false;
+    text = chosen;
+    return true;
+}
+
+TCustomApplication* TApplicationClientForm::GetClientData() const {
+    return client_ ? client_->Application() : nullptr;
+}
+
+QObject* TApplicationClientForm::GetCOMClient() const {
+    return client_ ? client_->COMClient() : nullptr;
+}
+
+void TApplicationClientForm::showEvent(QShowEvent* event) {
+    StateFlags &= ~sfHidden;
+    TManagedForm::showEvent(event);
+}
+
+void TApplicationClientForm::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous())
+        StateFlags |= sfHidden | sfHiddenFlag;
+    TManagedForm::hideEvent(event);
+}
+
+void TApplicationClientForm::changeEvent(QEvent* event) {
+    TManagedForm::changeEvent(event);
+    // Minimising is not passed on: the window disappears after 100 ms and the application's
+    // activation shows it again.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        if (TCustomApplication* app = GetClientData())
+            app->StartHideTimer(this);
+    }
+}
+
+void TApplicationClientForm::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    if (TCustomApplication* app = GetClientData())
+        app->CloseQuery(this, canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    TManagedForm::closeEvent(event);
+}
+
+// ---- The platform application -----------------------------------------------------------------------
+
+namespace {
+TExceptionEvent g_exceptionEvent;
+} // namespace
+
+TPlatformApplication::TPlatformApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TPlatformApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        HandleApplicationException(receiver, e);
+    } catch (...) {
+        HandleApplicationException(receiver, std::runtime_error("Unknown exception"));
+    }
+    return false;
+}
+
+void SetApplicationExceptionEvent(TExceptionEvent handler) {
+    g_exceptionEvent = std::move(handler);
+}
+
+bool ApplicationExceptionEventBound() {
+    return bool(g_exceptionEvent);
+}
+
+void HandleApplicationException(QObject* sender, const std::exception& e) {
+    if (g_exceptionEvent) {
+        // Copied: the handler may unbind itself.
+        const TExceptionEvent handler = g_exceptionEvent;
+        handler(sender, e);
+        return;
+    }
+    // The platform's default handler: the message, no database probe.
+    ShowError(QString::fromUtf8(e.what()));
+}
+
+void HideApplicationWindow() {
+    // The platform has no taskbar window of its own apart from the top-level windows.
+}
+
+void ShowApplicationWindow() {}
+
+// ---- The application object ------------------------------------------------------------------------
+
+namespace {
+TApplicationFactory& ApplicationFactory() {
+    static TApplicationFactory factory;
+    return factory;
+}
+std::unique_ptr<TCustomApplication>& ApplicationObject() {
+    static std::unique_ptr<TCustomApplication> object;
+    return object;
+}
+bool g_commandLineComStarted = false;
+bool g_creating = false;
+bool g_freeing = false; // nothing is created anew while the object goes
+} // namespace
+
+TCustomApplication* ApplicationInstance() {
+    auto& object = ApplicationObject();
+    if (!object && !g_creating && !g_freeing && ApplicationFactory()) {
+        g_creating = true;
+        object = ApplicationFactory()(0);
+        if (object)
+            object->Initialize();
+        g_creating = false;
+    }
+    return object.get();
+}
+
+void RegisterApplicationClass(TApplicationFactory factory) {
+    ApplicationFactory() = std::move(factory);
+}
+
+void FreeApplicationInstance() {
+    g_freeing = true;
+    ApplicationObject().reset();
+    g_freeing = false;
+}
+
+bool TCustomApplication::CommandLineComStarted() {
+    return g_commandLineComStarted;
+}
+
+void TCustomApplication::SetCommandLineComStarted(bool value) {
+    g_commandLineComStarted = value;
+}
+
+TCustomApplication::TCustomApplication(quint8 flags) : flags_(flags) {
+    hideTimer_.setSingleShot(false);
+    hideTimer_.setInterval(100);
+    QObject::connect(&hideTimer_, &QTimer::timeout, [this] { HideTimerElapsed(); });
+}
+
+void TCustomApplication::Initialize() {
+    try {
+        tracer_ = std::make_shared<TAppDataFileTracer>(true, QStringLiteral(".txt"), QStringLiteral("Log"),
+                                                       GetAppName(), QStringLiteral("Vornik"));
+    } catch (const std::exception&) {
+        tracer_.reset(); // the program runs without a trace file
+    }
+    StateCode = 0;
+    idle_.AttachToEventLoop();
+    SetApplicationExceptionEvent(
+        [this](QObject* sender, const std::exception& e) { ExceptionFilter(sender, e); });
+    formManager_ = MakeFormManager();
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        activation_ = std::make_unique<QObject>();
+        QObject::connect(gui, &QGuiApplication::applicationStateChanged, activation_.get(),
+                         [this](Qt::ApplicationState state) {
+                             if (state == Qt::ApplicationActive)
+                                 DoActivate();
+                         });
+    }
+}
+
+TCustomApplication::~TCustomApplication() {
+    SetActive(false);
+    activation_.reset();
+    idle_.DetachFromEventLoop();
+    while (!Clients.isEmpty())
+        delete Clients.takeLast();
+    delete mainForm_.data();
+    formManager_.reset();
+    SetApplicationExceptionEvent(nullptr);
+    tracer_.reset();
+}
+
+std::unique_ptr<TFormManager> TCustomApplication::MakeFormManager() {
+    return std::make_unique<TFormManager>(this);
+}
+
+QString TCustomApplication::GetAppName() const {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+QString TCustomApplication::LocalizeText(const QString& text) const {
+    return Localizer().Translate(text, QStringLiteral("CustomApplication"));
+}
+
+void TCustomApplication::TerminateWithMessage(const QString& text, bool terminate) {
+    lastMessage_ = text;
+    if (!text.isEmpty()) {
+        if (CanShowMessages())
+            ShowError(text);
+        else if (tracer_)
+            tracer_->Trace(text);
+    }
+    SetTerminated(terminate);
+}
+
+void TCustomApplication::SetTerminated(bool value) {
+    terminated_ = value;
+    if (value && !terminateNotified_) {
+        terminateNotified_ = true;
+        if (OnTerminate)
+            OnTerminate(this);
+        SetApplicationExceptionEvent(
+            [this](QObject* sender, const std::exception& e) { ExceptionFilter(sender, e); });
+        tracer_.reset();
+    }
+}
+
+int TCustomApplication::VisibleClientCount() const {
+    int n = 0;
+    for (TApplicationClient* client : Clients)
+        if (client->HasVisibleForm())
+            ++n;
+    return n;
+}
+
+TApplicationClient* TCustomApplication::MainClient() const {
+    if (comStarted_ || Clients.isEmpty())
+        return nullptr;
+    return Clients.first();
+}
+
+TApplicationClient* TCustomApplication::ActiveClient() const {
+    for (TApplicationClient* client : Clients)
+        if (client->Active())
+            return client;
+    return nullptr;
+}
+
+void TCustomApplication::ExceptionFilter(QObject* sender, const std::exception& e) {
+    // Only the first exception reaches the filter until the program is terminated.
+    SetApplicationExceptionEvent(nullptr);
+    for (const auto& ignored : IgnoredExceptions)
+        if (ignored(e))
+            return;
+    HandleException(sender, e);
+}
+
+void TCustomApplication::CloseQuery(QObject* sender, bool& canClose) {
+    if (qobject_cast<TfrmDummy*>(sender)) {
+        canClose = MainClient() != nullptr && ClientCount() == 1;
+        return;
+    }
+    auto* form = qobject_cast<TApplicationClientForm*>(sender);
+    if (!form || form->GetCOMClient())
+        return;
+    if (ClientCount() <= 1) {
+        canClose = true;
+        if (mainForm_) {
+            CloseClients(false);
+            CloseMainForm();
+        }
+        return;
+    }
+    canClose = false;
+    form->StateFlags |= TApplicationClientForm::sfClosedByUser;
+    form->hide();
+    HideApplicationWindow();
+}
+
+void TCustomApplication::ComLastRelease(bool& shutDown) {
+    shutDown = false;
+    TApplicationClient* main = MainClient();
+    if (!main || (main->Form() && (main->Form()->StateFlags & TApplicationClientForm::sfClosedByUser))) {
+        CloseClients(false);
+        shutDown = true;
+    }
+}
+
+void TCustomApplication::StartHideTimer(TApplicationClientForm* form) {
+    hideTarget_ = form;
+    hideTimer_.setInterval(100);
+    hideTimer_.start();
+}
+
+void TCustomApplication::HideTimerElapsed() {
+    hideTimer_.stop();
+    if (hideTarget_)
+        hideTarget_->hide();
+    hideTarget_.clear();
+}
+
+void TCustomApplication::DoIdle() {
+    if (idle_.Enabled)
+        idle_.RunJobs();
+}
+
+QWidget* TCustomApplication::CreateMainForm() {
+    auto* dummy = new TfrmDummy();
+    dummy->CloseQueryHandler = [this](QObject* sender, bool& canClose) { CloseQuery(sender, canClose); };
+    return dummy;
+}
+
+void TCustomApplication::SetActive(bool active) {
+    if (active_ && !active) {
+        if (flags_ & afSingleInstance)
+            mutex_.reset();
+    } else if (!active_ && active) {
+        if (flags_ & afSingleInstance) {
+            mutex_ = std::make_unique<platform::SingleInstanceGuard>(GetMutexName());
+            if (!mutex_->tryAcquire()) {
+                mutex_.reset();
+                TerminateWithMessage(LocalizeText(QStringLiteral("Приложение уже запущено.")), false);
+                terminated_ = true;
+            }
+        }
+        // The bus server's last release reaches ComLastRelease through the automation start.
+    }
+    active_ = active;
+}
+
+void TCustomApplication::DoActivate() {
+    if (formManager_)
+        formManager_->ShowHiddenClientForm();
+}
+
+void TCustomApplication::NotifyForms(int parameter) {
+    if (formManager_)
+        formManager_->Notify(parameter);
+}
+
+void TCustomApplication::CloseMainForm() {
+    if (!mainForm_)
+        return;
+    if (auto* dummy = qobject_cast<TfrmDummy*>(mainForm_.data()))
+        dummy->CloseQueryHandler = nullptr;
+    mainForm_->close();
+}
+
+int TCustomApplication::Run() {
+    // Session windows hidden beside other sessions must not end the loop; the placeholder does.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    InitTitle();
+    SetDialogCaption(GetProductName());
+    SetComStarted(CommandLineComStarted());
+    mainForm_ = CreateMainForm();
+    SetActive(true);
+    const bool secondInstance = !comStarted_ && terminated_;
+    if (!secondInstance) {
+        if (!comStarted_)
+            BeforeLogin();
+        SetHelpFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/help"));
+        loggedIn_ = Login();
+        if (!comStarted_)
+            SetTerminated(!loggedIn_);
+        if (comStarted_ || IsRunning())
+            terminated_ = !CreateDataModules();
+        if (IsRunning() && !comStarted_) {
+            QWidget* form = CreateClient();
+            if (form)
+                form->show();
+            else {
+                // Nothing can end a loop without a window: the start ends after opening.
+                if (tracer_)
+                    tracer_->Trace(QStringLiteral("No session window is registered: the start ends"));
+                CloseMainForm();
+                return 0;
+            }
+        }
+    }
+    if (!comStarted_ && terminated_) {
+        CloseMainForm();
+        return 0;
+    }
+    if (!comStarted_)
+        BeforeRun();
+    loopRan_ = true;
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,411 @@
+#pragma once
+
+#include "Client/base/IdleExecutor.h"
+#include "Client/base/TracerIntf.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFont>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+class QAction;
+class TFormSettings;
+class TCustomApplication;
+class TFormManager;
+class TApplicationClient;
+class TApplicationClientForm;
+class TManagedForm;
+namespace platform {
+class SingleInstanceGuard;
+}
+
+// ---- Form interfaces: a form declares them by implementing them; found with dynamic_cast ----------
+
+// Neither placed nor stored.
+class INoFormPlacement {
+public:
+    virtual ~INoFormPlacement() = default;
+};
+
+class IFormSettingsClient {
+public:
+    virtual ~IFormSettingsClient() = default;
+    virtual void LoadSettings(TFormSettings* settings) = 0;
+    virtual void SaveSettings(TFormSettings* settings) = 0;
+};
+
+// Told of a refresh notification, then freed.
+class IClosedOnNotify {
+public:
+    virtual ~IClosedOnNotify() = default;
+    virtual void Notify(int parameter) = 0;
+};
+
+class INotifyListener {
+public:
+    virtual ~INotifyListener() = default;
+    virtual void BeforeNotify(int parameter) = 0;
+    virtual void AfterNotify(int parameter) = 0;
+};
+
+class IFormCommandTarget {
+public:
+    virtual ~IFormCommandTarget() = default;
+    virtual bool ExecuteCommand(const QString& command) = 0;
+};
+
+// Kept in the form manager's TrackedForms; nothing calls the operation yet.
+class ITrackedForm {
+public:
+    virtual ~ITrackedForm() = default;
+    virtual void TrackedFormNotify(quint8 code) = 0;
+};
+
+class IFontListener {
+public:
+    virtual ~IFontListener() = default;
+    virtual void SetFont(const QFont& font) = 0;
+};
+
+class IActionListener {
+public:
+    virtual ~IActionListener() = default;
+    virtual void ActionChanged(QAction* action) = 0;
+};
+
+class IClipboardListener {
+public:
+    virtual ~IClipboardListener() = default;
+    virtual void ClipboardChanged() = 0;
+};
+
+// ---- Help ------------------------------------------------------------------------------------------
+
+class THelpParams {
+public:
+    quint8 Flags = 0; // bit 0 a context is given, bit 1 a button is given
+    int HelpContext = 0;
+    QString ButtonName;
+
+    void SetHelpContext(int context);
+    void SetButtonName(const QString& name);
+};
+
+// Opens the help page of the context (the contents for -1) from the program's help folder through the
+// desktop handler; without help pages nothing is opened and a trace line says so.
+void ShowHelpTopic(int context);
+// The folder the help pages are looked for in (the executable's "help" folder by default).
+void SetHelpFolder(const QString& folder);
+QString HelpFolder();
+
+// ---- Managed forms ---------------------------------------------------------------------------------
+
+// The base of every window: registered with the application's form manager while it exists, placed
+// per user, localized when created. A window that needs menus, tool bars and docks puts a QMainWindow
+// inside.
+class TManagedForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TManagedForm(QWidget* parent = nullptr);
+    ~TManagedForm() override;
+
+    TManagedForm* OwnerForm = nullptr;
+    TApplicationClient* Session = nullptr;
+    TFormManager* Manager = nullptr;
+    bool Placed = false;
+
+    // The form's class name; with an owner form, "%s.%s" of the owner's key and the class name.
+    QString GetSettingsKey() const;
+    // The class name the settings key and the localizer know the form by.
+    virtual QString FormClassName() const;
+    virtual void GetHelpParams(THelpParams& params);
+    virtual int GetHelpContext() const { return helpContext_; }
+    void SetHelpContext(int context) { helpContext_ = context; }
+    void ShowHelp(int context);
+    ICustomTracerPtr GetTracer() const;
+
+    // A form already visible reports "\"%s\" уже используется!" and answers 2 (cancel).
+    int ShowModal();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+private:
+    void FormShow();
+    void BindHelpButton(const QString& name, int context);
+    void FormClosed();
+
+    int helpContext_ = 0;
+    bool localized_ = false;
+    bool inShownForms_ = false;
+};
+
+// ---- Component styles ------------------------------------------------------------------------------
+
+// A class that styles components; registered once in a process-wide list.
+struct TComponentProcessorClass {
+    std::function<void(QObject*)> ApplyStyle;
+    std::function<void(QWidget*, bool)> ApplyEditable;
+};
+// Adds the class when a class of that key is not yet in the list.
+void RegisterComponentProcessor(const QString& key, const TComponentProcessorClass& processor);
+void ApplyComponentStyles(QObject* component);
+void ApplyComponentProcessors(QObject* component, bool editable);
+
+// ---- Form manager ----------------------------------------------------------------------------------
+
+class TFormManager {
+public:
+    explicit TFormManager(TCustomApplication* application);
+    virtual ~TFormManager();
+    TFormManager(const TFormManager&) = delete;
+    TFormManager& operator=(const TFormManager&) = delete;
+
+    // Most recently created first; most recently shown first.
+    QList<TManagedForm*> Forms;
+    QList<TManagedForm*> ShownForms;
+    bool LocalizeForms = true;
+    TCustomApplication* Application() const { return application_; }
+
+    virtual void FormCreated(TManagedForm* form) {}
+    virtual void FormDestroyed(TManagedForm* form) {}
+    virtual void FormClosed(TManagedForm* form) {}
+    virtual void FormShown(TManagedForm* form) {}
+    virtual void FormHidden(TManagedForm* form) {}
+    virtual void Activate() {}
+    virtual void BeforeShow(TManagedForm* form);
+    virtual void AfterHide(TManagedForm* form);
+    virtual void RestorePlacement(TManagedForm* form) {}
+    virtual void SavePlacement(TManagedForm* form) {}
+    virtual TFormSettings* GetFormSettings(TManagedForm* form) { return nullptr; }
+
+    int Count() const { return int(Forms.size()); }
+    TManagedForm* GetForm(int index) const { return Forms.value(index); }
+    // The first form implementing IFormCommandTarget answers; true when none does.
+    bool BroadcastCommand(const QString& command);
+    // The refresh notification: IClosedOnNotify forms are told and freed, listeners before and after
+    // Activate.
+    void Notify(int parameter);
+    // Shows the first hidden session window of the user's session (not closed by the user).
+    void ShowHiddenClientForm();
+
+private:
+    TCustomApplication* application_;
+};
+
+using TFormManagerFactory = std::function<std::unique_ptr<TFormManager>(TCustomApplication*)>;
+
+// ---- UI sessions -----------------------------------------------------------------------------------
+
+class TApplicationClient {
+public:
+    // Appended to the application's sessions; a session without COM client becomes the active one.
+    TApplicationClient(TCustomApplication* application, QObject* comClient);
+    virtual ~TApplicationClient();
+    TApplicationClient(const TApplicationClient&) = delete;
+    TApplicationClient& operator=(const TApplicationClient&) = delete;
+
+    TCustomApplication* Application() const { return application_; }
+    TApplicationClientForm* Form() const { return form_; }
+    QObject* COMClient() const { return comClient_; }
+    bool Active() const { return active_; }
+
+    // The session's window, created on demand from the registered session-form class; none when no
+    // class is registered.
+    virtual TApplicationClientForm* CreateForm();
+    bool HasVisibleForm() const;
+    void SetActive(bool active);
+    TFormManager* GetFormManager() const;
+    bool OwnsFlaggedForm() const;
+
+protected:
+    TCustomApplication* application_;
+    QObject* comClient_;
+    QPointer<TApplicationClientForm> form_;
+    bool active_ = false;
+};
+
+// The main window of a session.
+class TApplicationClientForm : public TManagedForm {
+    Q_OBJECT
+public:
+    enum : quint8 { sfSelect0 = 1, sfSelect1 = 2, sfHidden = 4, sfHiddenFlag = 8, sfClosedByUser = 16 };
+
+    explicit TApplicationClientForm(QWidget* parent = nullptr);
+
+    TApplicationClient* ClientSession() const { return client_; }
+    quint8 StateFlags = 0;
+
+    virtual void SetClient(TApplicationClient* session) { client_ = session; }
+    // The modal object selection for a COM client: the chosen location text.
+    virtual QString ExecuteSelect() = 0;
+    // The selection loop of an automation client: the text locates at start and is the chosen
+    // location after a true answer; false when nothing was chosen or the window went. The base runs
+    // ExecuteSelect.
+    virtual bool SelectLocation(QString& text);
+    virtual void SessionChanged() {}
+    TCustomApplication* GetClientData() const;
+    QObject* GetCOMClient() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TApplicationClient* client_ = nullptr;
+};
+
+// The session-form class: the catalogue window registers itself.
+using TClientFormFactory = std::function<TApplicationClientForm*()>;
+void RegisterClientFormClass(TClientFormFactory factory);
+TClientFormFactory ClientFormClass();
+
+// ---- The platform application -----------------------------------------------------------------------
+
+// A QApplication whose event dispatch catches the exceptions of event handlers (Qt cannot carry them
+// through its loop) and hands them to the bound exception event.
+class TPlatformApplication : public QApplication {
+public:
+    TPlatformApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The platform's exception event: the handler bound now (none: the platform's default handler, which
+// shows the message through the dialog service).
+using TExceptionEvent = std::function<void(QObject* sender, const std::exception& e)>;
+void SetApplicationExceptionEvent(TExceptionEvent handler);
+bool ApplicationExceptionEventBound();
+// What notify does with an exception of an event handler.
+void HandleApplicationException(QObject* sender, const std::exception& e);
+
+void HideApplicationWindow();
+void ShowApplicationWindow();
+
+// ---- The application object ------------------------------------------------------------------------
+
+class TCustomApplication {
+public:
+    enum : quint8 { afSingleInstance = 1, afComLastRelease = 4 };
+
+    explicit TCustomApplication(quint8 flags);
+    virtual ~TCustomApplication();
+    // The steps of construction that ask the virtual operations (the tracer named by GetAppName, the
+    // form manager of MakeFormManager); ApplicationInstance calls it after the constructor.
+    void Initialize();
+    TCustomApplication(const TCustomApplication&) = delete;
+    TCustomApplication& operator=(const TCustomApplication&) = delete;
+
+    // The start-up sequence and the message loop; answers the loop's exit code (0 when none ran).
+    int Run();
+
+    bool ComStarted() const { return comStarted_; }
+    void SetComStarted(bool value) { comStarted_ = value; }
+    bool LoggedIn() const { return loggedIn_; }
+    quint8 Flags() const { return flags_; }
+    bool Active() const { return active_; }
+    quint32 StateCode = 0;
+    ICustomTracerPtr Tracer() const { return tracer_; }
+    void SetTracer(ICustomTracerPtr tracer) { tracer_ = std::move(tracer); }
+    const QString& LastMessage() const { return lastMessage_; }
+    TIdleExecutor& IdleExecutor() { return idle_; }
+    std::function<void(TCustomApplication*)> OnTerminate;
+    bool Terminated() const { return terminated_; }
+    bool IsRunning() const { return !terminated_; }
+    TFormManager* FormManager() const { return formManager_.get(); }
+    QTimer& HideTimer() { return hideTimer_; }
+    QWidget* MainForm() const { return mainForm_; }
+    QString ErrorsFileName;
+    // Exception classes the filter swallows (with their descendants).
+    std::vector<std::function<bool(const std::exception&)>> IgnoredExceptions;
+    // The loop ran (a start that ends before it never runs it).
+    bool MessageLoopRan() const { return loopRan_; }
+
+    void TerminateWithMessage(const QString& text, bool terminate);
+    void SetTerminated(bool value);
+    QString LocalizeText(const QString& text) const;
+
+    // Sessions.
+    QList<TApplicationClient*> Clients;
+    TApplicationClient* GetClient(int index) const { return Clients.value(index); }
+    int ClientCount() const { return int(Clients.size()); }
+    int VisibleClientCount() const;
+    TApplicationClient* MainClient() const;
+    TApplicationClient* ActiveClient() const;
+
+    // Handlers bound to platform events.
+    void ExceptionFilter(QObject* sender, const std::exception& e);
+    void CloseQuery(QObject* sender, bool& canClose);
+    void ComLastRelease(bool& shutDown);
+    // The minimised session window the hide timer hides.
+    void StartHideTimer(TApplicationClientForm* form);
+
+    // Virtual operations.
+    virtual void HandleException(QObject* sender, const std::exception& e) {}
+    virtual void DoIdle();
+    virtual bool CanShowMessages() const { return false; }
+    virtual QString GetMutexName() const = 0;
+    virtual QString GetProductName() const = 0;
+    virtual void InitTitle() {}
+    virtual void BeforeLogin() {}
+    virtual void BeforeRun() {}
+    virtual bool Login() { return true; }
+    virtual bool CreateDataModules() { return true; }
+    virtual QWidget* CreateMainForm();
+    virtual QWidget* CreateClient() { return nullptr; }
+    virtual QString GetHelpFileName() const { return {}; }
+    virtual void SetActive(bool active);
+    virtual QString GetAppName() const;
+    virtual void DoActivate();
+    virtual void NotifyForms(int parameter);
+    virtual void CloseClients(bool force) {}
+    virtual bool GetEditModeDefault() const { return false; }
+
+    // The automation start: how the platform started the program.
+    static bool CommandLineComStarted();
+    static void SetCommandLineComStarted(bool value);
+
+protected:
+    void CloseMainForm();
+    virtual std::unique_ptr<TFormManager> MakeFormManager();
+
+private:
+    void HideTimerElapsed();
+
+    bool comStarted_ = false;
+    bool loggedIn_ = false;
+    quint8 flags_;
+    bool active_ = false;
+    std::unique_ptr<platform::SingleInstanceGuard> mutex_;
+    ICustomTracerPtr tracer_;
+    QString lastMessage_;
+    TIdleExecutor idle_;
+    bool terminateNotified_ = false;
+    bool terminated_ = false;
+    std::unique_ptr<TFormManager> formManager_;
+    QTimer hideTimer_;
+    QPointer<TApplicationClientForm> hideTarget_;
+    QPointer<QWidget> mainForm_;
+    std::unique_ptr<QObject> activation_;
+    bool loopRan_ = false;
+};
+
+// The application object; created on first use from the registered class (flags 0), none when no class
+// is registered.
+TCustomApplication* ApplicationInstance();
+using TApplicationFactory = std::function<std::unique_ptr<TCustomApplication>(quint8 flags)>;
+void RegisterApplicationClass(TApplicationFactory factory);
+// Frees the application object (the program's end; tests start afresh).
+void FreeApplicationInstance();

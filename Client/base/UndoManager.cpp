@@ -1,0 +1,215 @@
+#include "Client/base/UndoManager.h"
+
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "Client/base/Waiting.h"
+#include "platform/objectsystem/core/UndoLog.h"
+
+#include <exception>
+
+namespace {
+// More dirty objects than this are written under the wait window.
+constexpr size_t kQuietSaveLimit = 200;
+} // namespace
+
+TUndoManager::TUndoManager(const QString& markerClassName)
+    : context_(this), markerClassName_(markerClassName),
+      explorer_(std::make_unique<TDefaultDirtyObjectsExplorer>(this)) {}
+
+TUndoManager::~TUndoManager() {
+    explorer_.reset();
+    if (system_)
+        system_->undoLog().setEnabled(false);
+}
+
+void TUndoManager::SetSystemHandle(osys::ObjectSpace* system, TUpdateDatabaseProc updateDatabase) {
+    if (system_ && system_ != system)
+        system_->undoLog().setEnabled(false);
+    system_ = system;
+    updateDatabase_ = std::move(updateDatabase);
+    markers_.clear();
+    if (system_)
+        system_->undoLog().setEnabled(true);
+}
+
+void TUndoManager::SetCallback(TUndoNotifyProc proc, void* context) {
+    if (proc) {
+        callback_ = std::move(proc);
+        context_ = context;
+    } else {
+        callback_ = nullptr;
+        context_ = this;
+    }
+}
+
+void TUndoManager::SetExplorer(std::unique_ptr<TCustomDirtyObjectsExplorer> explorer) {
+    explorer_ = std::move(explorer);
+}
+
+void TUndoManager::Notify(int kind) {
+    if (callback_)
+        callback_(context_, this, kind);
+}
+
+// A check point starts the next undo block; the marker object of the manager's class goes into the
+// block before it.
+void TUndoManager::CheckPoint() {
+    if (!system_)
+        return;
+    if (const osys::ClassInfo* cls = system_->model().findClass(markerClassName_); cls && !cls->abstract)
+        markers_.insert(system_->create(cls)->sessionSerial());
+    system_->undoLog().setCheckPoint();
+}
+
+// Forgets every block; the markers of their check points go with them.
+void TUndoManager::ClearUndo() {
+    if (!system_)
+        return;
+    system_->undoLog().clear();
+    std::vector<osys::Object*> doomed;
+    if (!markers_.isEmpty())
+        if (const osys::ClassInfo* cls = system_->model().findClass(markerClassName_))
+            for (osys::Object* o : system_->knownExtent(cls))
+                if (markers_.contains(o->sessionSerial()))
+                    doomed.push_back(o);
+    markers_.clear();
+    for (osys::Object* o : doomed)
+        o->deleteObject();
+    // Deleted objects the log kept for undo (the markers among them) are of no use any more; those
+    // still to be written stay until their save.
+    if (!system_->isChanging())
+        system_->releaseDeleted();
+}
+
+void TUndoManager::WriteDatabase() {
+    if (system_ && updateDatabase_ && !system_->dirtyObjects().empty())
+        updateDatabase_();
+}
+
+void TUndoManager::BeginChanges() {
+    if (level_ == 0) {
+        ClearUndo();
+        WriteDatabase();
+        CheckPoint();
+        CheckPoint();
+    }
+    CheckPoint();
+    if (++level_ == 1)
+        Notify(unBeginChanges);
+}
+
+void TUndoManager::CommitChanges() {
+    if (level_ <= 0)
+        throw EUndoManagerError("CommitChanges without an open undo block");
+    if (system_) {
+        osys::UndoLog& log = system_->undoLog();
+        if (log.blockCount() >= 2)
+            log.merge(log.blockCount() - 1, log.blockCount() - 2);
+    }
+    if (--level_ > 0)
+        return;
+    ClearUndo();
+    SaveChanges(0);
+    Notify(unEndChanges);
+}
+
+void TUndoManager::CommitToBase() {
+    if (level_ <= 0)
+        return;
+    if (system_) {
+        osys::UndoLog& log = system_->undoLog();
+        if (log.blockCount() > 2)
+            log.merge(log.blockCount() - 1, 1);
+    }
+    if (--level_ == 0) {
+        SaveChanges(0);
+        Notify(unEndChanges);
+    }
+}
+
+void TUndoManager::CancelChanges() {
+    if (level_ <= 0)
+        return;
+    std::exception_ptr failure;
+    try {
+        if (system_)
+            system_->undoLog().undoLatest();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (--level_ == 0) {
+        // What was committed to the base block stays and is written; a half-undone state is not.
+        if (!failure)
+            SaveChanges(0);
+        ClearUndo();
+        Notify(unEndChanges);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TUndoManager::BeginNestedChanges() {
+    if (InChanges())
+        BeginChanges();
+}
+
+void TUndoManager::CommitNestedChanges() {
+    if (InChanges())
+        CommitToBase();
+}
+
+void TUndoManager::SaveChanges(int flags) {
+    if (InChanges() || !system_ || system_->dirtyObjects().empty())
+        return;
+    Notify(unBeforeUpdate);
+    {
+        const bool wait = system_->dirtyObjects().size() > kQuietSaveLimit && !(flags & usNoWaitForm);
+        struct WaitWindow {
+            bool shown;
+            ~WaitWindow() {
+                if (shown)
+                    HideWaitForm();
+            }
+        } window{wait};
+        if (wait)
+            ShowWaitForm(QStringLiteral("Сохранение изменений"));
+        WriteDatabase();
+    }
+    Notify(unAfterUpdate);
+}
+
+std::vector<osys::Object*> TUndoManager::DirtyObjectsOf(int block) const {
+    std::vector<osys::Object*> out;
+    if (!system_)
+        return out;
+    for (osys::Object* o : system_->undoLog().objects(block))
+        if (o->isDirty())
+            out.push_back(o);
+    return out;
+}
+
+bool TUndoManager::ConfirmDiscard(int mode) {
+    if (!explorer_)
+        return false;
+    const int blocks = system_ ? system_->undoLog().blockCount() : 0;
+    if (blocks == 0)
+        return true;
+    if (mode & cdNewestBlock) {
+        std::vector<osys::Object*> objects = DirtyObjectsOf(blocks - 1);
+        explorer_->FilterObjects(blocks - 1, objects);
+        if (objects.empty())
+            return true;
+    } else {
+        std::vector<osys::Object*> objects = DirtyObjectsOf(1);
+        explorer_->FilterObjects(1, objects);
+        if (objects.size() == system_->dirtyObjects().size())
+            return true;
+    }
+    return ConfirmDlg(Localizer().Translate(QStringLiteral("Отказываетесь от внесенных изменений?"),
+                                            QStringLiteral("UndoManager")));
+}
+
+void TidleAutoUpdateDataBase::Execute() {
+    if (Manager)
+        Manager->SaveChanges(usNoWaitForm);
+}
