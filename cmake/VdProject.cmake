@@ -27,14 +27,55 @@ function(vd_add_subdirectories_recursive dir)
     endforeach()
 endfunction()
 
-# Precompiled Qt and standard headers; one PCH per target, so keep targets few and large.
-# Test programs share one (vd_test_pch): a PCH weighs over 100 MB and takes seconds to build, and a
-# hundred test programs each with its own filled the disk and the build's time.
+# Precompiled headers: the Qt, standard and test-library headers the units of a target really
+# include, in three sets that grow from the one below (each a superset, so a unit never parses a
+# header of its set twice):
+#   CORE     QtCore and the standard library (the platform, the catalogue's lower layers, fixtures);
+#   WIDGETS  plus the QtGui and QtWidgets classes the windows and their layers are built from;
+#   TESTS    plus GoogleTest and QtTest, for the test programs (which all run widgets).
+# A precompiled header weighs tens of MB and takes seconds to build, so with gcc every target of a
+# set reuses one header built once (vd_pch_core, vd_pch_widgets, vd_test_pch). gcc takes a header built
+# with more Qt module macros (QT_NETWORK_LIB ...) than the unit defines, never one with fewer, so each
+# provider links every module its set's headers look at; the build warns (-Winvalid-pch) when a header
+# cannot be used. clang insists on equal macros: there each library builds its own, as before.
+set(VD_PCH_CORE
+    <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QByteArray> <QtCore/QDateTime>
+    <QtCore/QHash> <QtCore/QMap> <QtCore/QList> <QtCore/QObject> <QtCore/QDir> <QtCore/QFile>
+    <QtCore/QPointer> <QtCore/QSet> <QtCore/QTimer> <QtCore/QFileInfo>
+    <string> <vector> <memory> <map> <functional> <stdexcept> <algorithm>)
+set(VD_PCH_WIDGETS ${VD_PCH_CORE}
+    <QtGui/QAction> <QtGui/QImage> <QtGui/QPainter> <QtGui/QKeyEvent> <QtGui/QMouseEvent>
+    <QtWidgets/QApplication> <QtWidgets/QWidget> <QtWidgets/QDialog> <QtWidgets/QVBoxLayout>
+    <QtWidgets/QHBoxLayout> <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QLineEdit>
+    <QtWidgets/QHeaderView> <QtWidgets/QToolBar> <QtWidgets/QMenu> <QtWidgets/QTreeWidget>
+    <QtWidgets/QTreeView> <QtWidgets/QSplitter> <QtWidgets/QComboBox> <QtWidgets/QCheckBox>
+    <QtWidgets/QGroupBox> <QtWidgets/QToolButton> <QtWidgets/QTabWidget> <QtWidgets/QStyledItemDelegate>)
+set(VD_PCH_TESTS ${VD_PCH_WIDGETS}
+    <gtest/gtest.h> <QtTest/QTest> <QtTest/QSignalSpy> <QtCore/QTemporaryDir> <QtSql/QSqlDatabase>
+    <QtSql/QSqlQuery> <QtSql/QSqlError>)
+
+# vd_use_pch(target [WIDGETS]): the CORE set, or the WIDGETS set for a target of windows.
 function(vd_use_pch target)
-    target_precompile_headers(${target} PRIVATE
-        <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QByteArray> <QtCore/QDateTime>
-        <QtCore/QHash> <QtCore/QMap> <QtCore/QList> <QtCore/QObject> <QtCore/QDir> <QtCore/QFile>
-        <string> <vector> <memory> <map> <functional> <stdexcept> <algorithm>)
+    cmake_parse_arguments(A "WIDGETS" "" "" ${ARGN})
+    set(set CORE)
+    set(qt Qt6::Core)
+    if(A_WIDGETS)
+        set(set WIDGETS)
+        set(qt Qt6::Widgets)
+    endif()
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_precompile_headers(${target} PRIVATE ${VD_PCH_${set}})
+        return()
+    endif()
+    string(TOLOWER vd_pch_${set} provider)
+    if(NOT TARGET ${provider})
+        set(source ${CMAKE_BINARY_DIR}/${provider}.cpp)
+        file(CONFIGURE OUTPUT ${source} CONTENT "// The ${set} precompiled header is built with this target.\n")
+        add_library(${provider} STATIC EXCLUDE_FROM_ALL ${source})
+        target_link_libraries(${provider} PRIVATE ${qt})
+        target_precompile_headers(${provider} PRIVATE ${VD_PCH_${set}})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${provider})
 endfunction()
 
 # Sets OUT to SOURCES plus the *.cpp/*.h/*.qrc files of DIRS (relative to the current folder; "." when
@@ -53,12 +94,13 @@ function(vd_collect_sources out dirs sources)
     set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
-# vd_add_library(NAME [SHARED] [DIRS dir...] [SOURCES file...] [PUBLIC_LIBS lib...] [PRIVATE_LIBS lib...])
+# vd_add_library(NAME [SHARED] [WIDGETS] [DIRS dir...] [SOURCES file...] [PUBLIC_LIBS lib...] [PRIVATE_LIBS lib...])
 # Sources are the *.cpp/*.h/*.qrc files of the given folders (relative to the current folder; "." when
 # none is given) plus SOURCES. Includes are written from the repository root
 # ("platform/system/Registry.h", "Client/base/DataStreams.h"); generated files from the build root.
+# WIDGETS: the units are windows (the WIDGETS precompiled header).
 function(vd_add_library name)
-    cmake_parse_arguments(A "SHARED;NO_PCH" "" "DIRS;SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    cmake_parse_arguments(A "SHARED;NO_PCH;WIDGETS" "" "DIRS;SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     vd_collect_sources(srcs "${A_DIRS}" "${A_SOURCES}")
     if(A_SHARED)
         add_library(${name} SHARED ${srcs})
@@ -67,7 +109,9 @@ function(vd_add_library name)
     endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
-    if(NOT A_NO_PCH)
+    if(A_WIDGETS)
+        vd_use_pch(${name} WIDGETS)
+    elseif(NOT A_NO_PCH)
         vd_use_pch(${name})
     endif()
 endfunction()
@@ -104,8 +148,9 @@ function(vd_add_test name)
     endforeach()
 endfunction()
 
-# The target whose precompiled header every test program reuses. It is compiled as the test programs
-# are (an executable with the same libraries), so the compiler accepts its PCH for them.
+# The target whose precompiled header (the TESTS set) every test program reuses. It is compiled as the
+# test programs are (an executable with the same libraries and every Qt module QtTest's headers look
+# at), so the compiler accepts its header for each of them.
 function(vd_test_pch)
     if(TARGET vd_test_pch)
         return()
@@ -114,8 +159,9 @@ function(vd_test_pch)
     file(CONFIGURE OUTPUT ${source} CONTENT "// The test programs' shared precompiled header is built with this target.\n")
     add_executable(vd_test_pch EXCLUDE_FROM_ALL ${source})
     target_include_directories(vd_test_pch PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
-    target_link_libraries(vd_test_pch PRIVATE vd_testmain GTest::gtest GTest::gmock Qt6::Test)
-    vd_use_pch(vd_test_pch)
+    target_link_libraries(vd_test_pch PRIVATE vd_testmain GTest::gtest GTest::gmock Qt6::Test Qt6::Widgets
+                                              Qt6::Network Qt6::Sql)
+    target_precompile_headers(vd_test_pch PRIVATE ${VD_PCH_TESTS})
 endfunction()
 
 # The environment of a test run: its own private home in the build tree, then the given k=v pairs.
@@ -187,4 +233,14 @@ function(vd_ship_units target)
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${units} $<TARGET_FILE_DIR:${target}>/data/units.xml
         VERBATIM)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${units})
+endfunction()
+
+# vd_unity_apart(target file...): the files (relative to the source root) are compiled alone, outside
+# the target's unity batches (cmake/UnityApart.cmake lists them).
+function(vd_unity_apart target)
+    if(NOT TARGET ${target})
+        return()
+    endif()
+    list(TRANSFORM ARGN PREPEND ${CMAKE_SOURCE_DIR}/)
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
