@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -424,4 +425,17 @@ TEST_F(LifetimeTest, AnalogsWindowShowsItsDeletedObjectsGone) {
     EXPECT_NE(shown.current, steel20Name);
     EXPECT_NE(shown.related, steel20Name);
     EXPECT_NE(shown.properties, steel20Name);
+}
+
+// The window after "Обновить" with a material selected, for a look under Xvfb (VD_SCREENSHOT_DIR).
+TEST_F(LifetimeTest, Screenshot) {
+    const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    form->resize(1400, 900);
+    Select(TPick::Material);
+    A("ActionRefreshSystem")->trigger();
+    QTest::qWait(300);
+    EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/catalogue-after-refresh.png")));
 }
