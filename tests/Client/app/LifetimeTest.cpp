@@ -83,13 +83,6 @@ protected:
     mainwindow::TqorZonesManager* Zones() { return form->ZonesManager(); }
     osys::ObjectSpace& System() { return *space->GetSystem(); }
 
-    template <class T> T* Named(const char* name) {
-        for (T* o : extentOf<T>(System()))
-            if (o->GetName() == QString::fromUtf8(name))
-                return o;
-        return nullptr;
-    }
-
     osys::Object* Find(TPick pick) {
         TMaterial* steel20 = Named<TMaterial>("Сталь 20");
         switch (pick) {

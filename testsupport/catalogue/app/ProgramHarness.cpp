@@ -7,10 +7,6 @@ void ProgramWindowTest::SetUp() {
     RegisterProgramParts();
 }
 
-void ProgramWindowTest::TearDown() {
-    CatalogueWindowTest::TearDown();
-}
-
 QString ProgramWindowTest::OwnDemoCatalogue() {
     const QString copy = folder_.filePath(QStringLiteral("catalogue.db"));
     QFile::remove(copy);

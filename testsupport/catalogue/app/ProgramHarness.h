@@ -10,7 +10,6 @@
 class ProgramWindowTest : public CatalogueWindowTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
     // A copy of the demo catalogue of this test alone (what a test deletes stays in the copy); the
     // connection string to open it with OpenWindow.
     QString OwnDemoCatalogue();
