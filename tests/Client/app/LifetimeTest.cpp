@@ -246,19 +246,15 @@ TEST_F(LifetimeTest, DeletionLeavesNoPaneOnTheDeletedObject) {
         const qint32 id = Find(pick)->id();
         DeleteSelected(pick);
         osys::Object* still = System().findById(id);
-        const bool gone = !still || still->isDeleted();
+        EXPECT_TRUE(!still || still->isDeleted()) << "the demo catalogue's object is deletable";
         for (const char* when : {"deleted", "refreshed"}) {
             SCOPED_TRACE(when);
             if (QLatin1String(when) == QLatin1String("refreshed"))
                 A("ActionRefreshSystem")->trigger();
             const TShown after = Shown();
-            if (gone) {
-                EXPECT_NE(after.current, deleted);
-                EXPECT_NE(after.related, deleted);
-                EXPECT_NE(after.properties, deleted);
-            } else {
-                EXPECT_EQ(after.current, deleted) << "a refused deletion leaves the object shown";
-            }
+            EXPECT_NE(after.current, deleted);
+            EXPECT_NE(after.related, deleted);
+            EXPECT_NE(after.properties, deleted);
         }
     }
 }
