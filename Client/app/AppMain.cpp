@@ -19,8 +19,8 @@
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/upgrade/qorADOPatches.h"
-#include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/reference/coatings/CoatingWindows.h"
+#include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/designation/DesignationPatternEditor.h"
@@ -75,42 +75,7 @@ void PrintError(const QString& text) {
 }
 } // namespace
 
-int ExecuteMainBlock(const QStringList& arguments) {
-    const TCommandLine line = ParseCommandLine(arguments);
-    QString error;
-    switch (line.Mode) {
-    case TCommandLine::Register: {
-        // The automation class with its bus service file (which starts the program for a client),
-        // and the access key clients unlock their connections with, made once.
-        const QStringList command{QCoreApplication::applicationFilePath(), QStringLiteral("--automation")};
-        if (!automation::registerLocalServer(TCOMClient::ClassID, TCOMClient::ProgID,
-                                             QStringLiteral("Vodudorud.TrelmoProvider"), kVodudorudBusService,
-                                             command, &error) ||
-            !EnsureAutomationAccessKey(&error)) {
-            PrintError(error);
-            return 1;
-        }
-        return 0;
-    }
-    case TCommandLine::Unregister: {
-        bool done = automation::unregisterClass(TCOMClient::ClassID, TCOMClient::ProgID, &error);
-        QString more;
-        // The service file goes with the class; an older registration may have left it alone.
-        done = automation::unregisterBusService(kVodudorudBusService, &more) && done;
-        done = RemoveAutomationAccessKey(&more) && done;
-        if (!done) {
-            PrintError(error.isEmpty() ? more : error);
-            return 1;
-        }
-        return 0;
-    }
-    case TCommandLine::Automation:
-    case TCommandLine::Start:
-        break;
-    }
-
-    RegisterQorPatchClasses();
-    RegisterQorApplication();
+void RegisterProgramParts() {
     // Favourites read their location texts through the catalogue's own resolver.
     InstallLocationServices();
     InstallLayerSlots();
@@ -184,6 +149,45 @@ int ExecuteMainBlock(const QStringList& arguments) {
     RegisterSortamentWizard();
     // The coating kind wizard of the editor dispatch and the catalogue of coating kinds.
     RegisterCoatingWindows();
+}
+
+int ExecuteMainBlock(const QStringList& arguments) {
+    const TCommandLine line = ParseCommandLine(arguments);
+    QString error;
+    switch (line.Mode) {
+    case TCommandLine::Register: {
+        // The automation class with its bus service file (which starts the program for a client),
+        // and the access key clients unlock their connections with, made once.
+        const QStringList command{QCoreApplication::applicationFilePath(), QStringLiteral("--automation")};
+        if (!automation::registerLocalServer(TCOMClient::ClassID, TCOMClient::ProgID,
+                                             QStringLiteral("Vodudorud.TrelmoProvider"), kVodudorudBusService,
+                                             command, &error) ||
+            !EnsureAutomationAccessKey(&error)) {
+            PrintError(error);
+            return 1;
+        }
+        return 0;
+    }
+    case TCommandLine::Unregister: {
+        bool done = automation::unregisterClass(TCOMClient::ClassID, TCOMClient::ProgID, &error);
+        QString more;
+        // The service file goes with the class; an older registration may have left it alone.
+        done = automation::unregisterBusService(kVodudorudBusService, &more) && done;
+        done = RemoveAutomationAccessKey(&more) && done;
+        if (!done) {
+            PrintError(error.isEmpty() ? more : error);
+            return 1;
+        }
+        return 0;
+    }
+    case TCommandLine::Automation:
+    case TCommandLine::Start:
+        break;
+    }
+
+    RegisterQorPatchClasses();
+    RegisterQorApplication();
+    RegisterProgramParts();
     TCustomApplication::SetCommandLineComStarted(line.Mode == TCommandLine::Automation);
     TCustomApplication* app = ApplicationInstance();
     app->ErrorsFileName = line.ErrorsFileName;

@@ -17,6 +17,11 @@ struct TCommandLine {
 };
 TCommandLine ParseCommandLine(const QStringList& arguments);
 
+// Fills the slots and service tables of every window, pane, wizard, picker and tool as the program's
+// start does (the application classes registered before); the window tests that need the program as a
+// whole call it too.
+void RegisterProgramParts();
+
 // The main block over a running platform application; arguments without the program's name. Answers
 // the exit code.
 int ExecuteMainBlock(const QStringList& arguments);

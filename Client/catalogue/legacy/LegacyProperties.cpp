@@ -198,6 +198,11 @@ TfrmLegacyProperties::TfrmLegacyProperties(TCustomZone* zone) : TqorActiveZoneFo
 }
 
 TfrmLegacyProperties::~TfrmLegacyProperties() {
+    Unbind();
+}
+
+void TfrmLegacyProperties::Unbind() {
+    disconnect(closingHook_);
     model_->setListHandle(nullptr);
     blhExtProp_.reset();
     variables_.reset();
@@ -209,10 +214,14 @@ void TfrmLegacyProperties::Bind(TClassificationLeaf* leaf) {
     TObjectSpace* space = leaf ? FindObjectSpace(leaf) : nullptr;
     const bool sameSpace = system_ && space && &system_->evaluator() == space->Evaluator();
     if (!sameSpace && space && space->Evaluator()) {
-        model_->setListHandle(nullptr);
-        blhExtProp_.reset();
-        variables_.reset();
-        brhClassificationLeaf_.reset();
+        Unbind();
+        // The catalogue is read again or closed: the rows and the handles on its evaluator go before
+        // its objects do; the next leaf binds the pane again.
+        closingHook_ = connect(space, &TObjectSpace::ObjectSystemClosing, this, [this] {
+            Unbind();
+            btnPrototype->setText(QString());
+            UpdateActions();
+        });
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
         brhClassificationLeaf_ =
             std::make_unique<osys::ReferenceHandle>(system_.get(), QStringLiteral("ClassificationLeaf"));

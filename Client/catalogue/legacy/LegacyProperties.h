@@ -104,6 +104,7 @@ public:
             *ActionGrouping = nullptr, *ActionFindPrototype = nullptr;
 
 private:
+    void Unbind();
     void ViewInherited(bool on);
     void Group(bool on);
     void ChangeValue();
@@ -112,6 +113,7 @@ private:
     void Bind(TClassificationLeaf* leaf);
 
     std::unique_ptr<osys::SystemHandle> system_;
+    QMetaObject::Connection closingHook_;
     std::unique_ptr<osys::ReferenceHandle> brhClassificationLeaf_;
     std::unique_ptr<osys::OclVariables> variables_;
     std::unique_ptr<osys::ListHandle> blhExtProp_;

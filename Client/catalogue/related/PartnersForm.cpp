@@ -270,6 +270,7 @@ TfrmPartners::~TfrmPartners() {
 
 void TfrmPartners::Unbind() {
     QObject::disconnect(deletedHook_);
+    QObject::disconnect(closingHook_);
     tv->SetBoldHandle(nullptr);
     blhPartners_.reset();
     brhPartners_.reset();
@@ -298,6 +299,12 @@ void TfrmPartners::Bind(osys::Object* object) {
             if (brhRoot_ && brhRoot_->object() == o)
                 brhRoot_->setValue(nullptr);
         });
+    // The catalogue is read again or closed (the window's refresh, the data check): the rows, the root
+    // and the handles on its evaluator go before the objects do; the window binds the pane again.
+    closingHook_ = connect(space, &TObjectSpace::ObjectSystemClosing, this, [this] {
+        Unbind();
+        UpdateActions();
+    });
 }
 
 void TfrmPartners::SetRoot(osys::Object* object) {

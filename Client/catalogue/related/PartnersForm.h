@@ -115,6 +115,7 @@ private:
     std::unique_ptr<class TObjectListHandle> brhPartners_;
     std::unique_ptr<osys::ListHandle> blhPartners_;
     QMetaObject::Connection deletedHook_;
+    QMetaObject::Connection closingHook_;
 };
 
 // Fills ClientServices().PartnersZone: the zone in its window's manager, with the window's tree zone

@@ -19,6 +19,7 @@
 #include "Client/ui/RunGuard.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/core/StoreAccess.h"
+#include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -366,6 +368,94 @@ void TfrmObjectAnalogs::SetObjectSpace(TObjectSpace* space) {
     TObjectSpaceForm::SetObjectSpace(space);
     if (propertiesPanel_)
         propertiesPanel_->SetObjectSpace(space);
+    disconnect(closingHook_);
+    watch_.reset();
+    if (!space || !space->Evaluator())
+        return;
+    // What the window shows may be deleted under it (another session's change reaching this one, an
+    // automation client): it leaves the window at once, and the rows follow once the change is over.
+    watch_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
+    connect(watch_.get(), &osys::SystemHandle::objectDeleted, this,
+            [this](osys::Object* o) { ObjectGone(o); });
+    connect(watch_.get(), &osys::SystemHandle::changesDelivered, this, [this] { ShowWhatIsLeft(); });
+    // The catalogue is closed under the window: nothing of it is kept.
+    closingHook_ = connect(space, &TObjectSpace::ObjectSystemClosing, this, [this] {
+        ForgetResults();
+        source_ = nullptr;
+        prototype_ = nullptr;
+        copySources_.clear();
+        tvProperties->clear();
+        watch_.reset();
+    });
+}
+
+void TfrmObjectAnalogs::RemoveRowsOf(QTreeWidget* tree, osys::Object* object) {
+    std::vector<QTreeWidgetItem*> rows;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, kObjectRole).value<void*>() == object)
+            rows.push_back(*it);
+    // A row under another row of the object goes with that one.
+    for (QTreeWidgetItem* row : rows) {
+        bool under = false;
+        for (QTreeWidgetItem* p = row->parent(); p && !under; p = p->parent())
+            under = std::find(rows.begin(), rows.end(), p) != rows.end();
+        if (!under)
+            delete row;
+    }
+}
+
+void TfrmObjectAnalogs::ObjectGone(osys::Object* object) {
+    if (!object || object == prototype_)
+        return;
+    if (object == source_)
+        source_ = nullptr;
+    for (auto it = copySources_.begin(); it != copySources_.end(); ++it)
+        if (it.value() == object)
+            it.value() = nullptr;
+    if (object == panelObject_)
+        panelObject_ = nullptr;
+    const bool listed =
+        found_.contains(object) || treeElements_.contains(object) || treeItems_.contains(object);
+    if (!listed)
+        return;
+    found_.remove(object);
+    treeElements_.remove(object);
+    treeItems_.remove(object);
+    // The rows go now, without their selection telling anyone: nothing is read inside the change.
+    {
+        const QSignalBlocker list(tvResults), tree(btv);
+        const QSignalBlocker listSelection(tvResults->selectionModel()), treeSelection(btv->selectionModel());
+        RemoveRowsOf(tvResults, object);
+        RemoveRowsOf(btv, object);
+    }
+    // Rows under the object's tree row went with it.
+    for (auto it = treeItems_.begin(); it != treeItems_.end();) {
+        bool kept = false;
+        for (QTreeWidgetItemIterator row(btv); *row && !kept; ++row)
+            kept = *row == it.value();
+        it = kept ? std::next(it) : treeItems_.erase(it);
+    }
+    rowsGone_ = true;
+}
+
+void TfrmObjectAnalogs::ShowWhatIsLeft() {
+    if (!rowsGone_)
+        return;
+    rowsGone_ = false;
+    ShowCount();
+    ShowInPanel();
+}
+
+void TfrmObjectAnalogs::ForgetResults() {
+    const QSignalBlocker list(tvResults), tree(btv);
+    tvResults->clear();
+    btv->clear();
+    treeItems_.clear();
+    found_.clear();
+    treeElements_.clear();
+    panelObject_ = nullptr;
+    if (propertiesPanel_)
+        propertiesPanel_->SetPropHavingObject(nullptr);
 }
 
 // ============================================================================ opening

@@ -31,6 +31,9 @@ class IWizardPropertiesZone;
 class TMaterial;
 class TPropValue;
 class TqorSearchAnalogsByPropValues;
+namespace osys {
+class SystemHandle;
+}
 
 // Bits of tmpOptions on the prototype's copies: an inherited value, and a value the search takes.
 enum : int { tmpCanAccept = 4, tmpSelected = 8 };
@@ -175,6 +178,13 @@ private:
     osys::Object* ItemObject(QTreeWidgetItem* item) const;
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, osys::Object* object, const QString& text, int picture);
     QAction* PanelInheritedAction() const;
+    // An object deleted in the object space leaves the window: the source, the copies' sources, the
+    // found objects with their rows, the object of the properties panel.
+    void ObjectGone(osys::Object* object);
+    static void RemoveRowsOf(QTreeWidget* tree, osys::Object* object);
+    // After a change that took rows away: the count and the panel follow.
+    void ShowWhatIsLeft();
+    void ForgetResults();
 
     TMaterial* prototype_ = nullptr;
     osys::Object* source_ = nullptr;
@@ -195,6 +205,9 @@ private:
     QHash<osys::Object*, QTreeWidgetItem*> treeItems_;
     IWizardPropertiesZone* propertiesPanel_ = nullptr;
     osys::Object* panelObject_ = nullptr;
+    std::unique_ptr<osys::SystemHandle> watch_;
+    QMetaObject::Connection closingHook_;
+    bool rowsGone_ = false;
 };
 
 // Opens the window modally for an object or one of its property values (owner: the object showing

@@ -716,8 +716,7 @@ void TfrmQorSearch::BuildCommands() {
     ActionCategoriesManager->setVisible(false);
 }
 
-void TfrmQorSearch::SetObjectSpace(TObjectSpace* space) {
-    TObjectSpaceForm::SetObjectSpace(space);
+void TfrmQorSearch::DropSpaceHandles() {
     btv->GetBoldProperties()->setRootHandle(nullptr);
     objectModel_->setListHandle(nullptr);
     resultsList_.reset();
@@ -725,8 +724,21 @@ void TfrmQorSearch::SetObjectSpace(TObjectSpace* space) {
     system_.reset();
     idModel_->setPersistence(nullptr, nullptr);
     DescriptionEditor->SetSystemHandle(nullptr);
+}
+
+void TfrmQorSearch::SetObjectSpace(TObjectSpace* space) {
+    TObjectSpaceForm::SetObjectSpace(space);
+    disconnect(closingHook_);
+    DropSpaceHandles();
     if (!space || !space->Evaluator() || !space->GetSystem())
         return;
+    // The catalogue is read again or closed (a refresh, the data check): what the window shows of it
+    // goes before its objects and evaluator do; AfterNotify binds the window to the next one.
+    closingHook_ = connect(space, &TObjectSpace::ObjectSystemClosing, this, [this] {
+        ResultObjects.clear();
+        TreeObjects.clear();
+        DropSpaceHandles();
+    });
     system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
     variables_ = std::make_unique<osys::OclVariables>(system_.get());
     const osys::ClassInfo* root = space->GetSystem()->model().root();

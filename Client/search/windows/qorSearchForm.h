@@ -243,12 +243,15 @@ private:
     bool CategoryManaged(osys::Object* object) const;
     bool CanAssignCategories(osys::Object* object) const;
     QString ConditionsXML() const;
+    // Unbinds the trees, lists and description from the object system.
+    void DropSpaceHandles();
 
     std::unique_ptr<osys::SystemHandle> system_;
     std::unique_ptr<osys::OclVariables> variables_;
     std::unique_ptr<osys::ListHandle> resultsList_;
     osys::ObjectIdListModel* idModel_ = nullptr;
     osys::ObjectListModel* objectModel_ = nullptr;
+    QMetaObject::Connection closingHook_;
     std::unique_ptr<TqorSearchClassifierTreeViewManager> treeManager_;
     std::vector<std::unique_ptr<QObject>> conditionRows_;
     QList<QObject*> conditionList_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Client/core/space/ObjectSpaceImpl.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <utility>
@@ -15,6 +17,16 @@ public:
             // A window without an owner would outlive the program's objects otherwise.
             if (QCoreApplication* app = QCoreApplication::instance())
                 QObject::connect(app, &QCoreApplication::aboutToQuit, window_.data(), &QObject::deleteLater);
+            // The window's lists and handles belong to the catalogue's object system: when that closes (a
+            // refresh, the data check) the window, hidden between calls, goes while its objects still
+            // exist, and the next call makes a fresh one over the reopened catalogue.
+            if constexpr (requires(TWindow * w) { w->ObjectSpace; })
+                if (TObjectSpace* space = window_->ObjectSpace)
+                    QObject::connect(space, &TObjectSpace::ObjectSystemClosing, window_.data(),
+                                     [window = window_.data()] {
+                                         if (!window->isVisible())
+                                             delete window;
+                                     });
         }
         return window_.data();
     }

@@ -3,6 +3,7 @@
 #include "Client/base/DialogService.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/qorApplicationImpl.h"
+#include "Client/model/BusinessClasses.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "devtools/demo-catalogue/DemoCatalogue.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
@@ -66,6 +67,13 @@ protected:
     // The root folder of the open window's favourites, bound to its space and emptied; null when the
     // window has no favourites.
     TSelElement* EmptyFavouritesRoot();
+    // The object of the class with the name in the open window's catalogue; null when there is none.
+    template <class T> T* Named(const char* name) {
+        for (T* o : extentOf<T>(*space->GetSystem()))
+            if (o->GetName() == QString::fromUtf8(name))
+                return o;
+        return nullptr;
+    }
 
     TqorApplication* app = nullptr;
     TObjectSpace* space = nullptr;

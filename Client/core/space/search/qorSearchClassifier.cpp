@@ -189,7 +189,7 @@ const TSearchItemClass* TqorSearchClassifierItem::StaticClass() {
 }
 
 TqorSearchClassifierItem::TqorSearchClassifierItem(TCustomSearch& search, int tag, quint8 isNew)
-    : THighPrioritySearchItem(search, tag, isNew) {}
+    : THighPrioritySearchItem(search, tag, isNew), scopeNode_(search, QString(), {}) {}
 
 TqorSearchClassifierItem::~TqorSearchClassifierItem() = default;
 
@@ -202,20 +202,20 @@ const osys::ClassInfo* TqorSearchClassifierItem::FindClass(const QString& name) 
 }
 
 quint8 TqorSearchClassifierItem::GetScopeKind() const {
-    if (scopeNode_) {
+    if (osys::Object* node = ScopeNode()) {
         static const std::pair<const char*, quint8> byClass[] = {
             {"MaterialGroup", 1}, {"SortamentGroup", 2}, {"ProcessingGroup", 5},
             {"ShapeGroup", 4},    {"GostGroup", 3},      {"ClassificationNode", 7},
         };
         for (const auto& [name, kind] : byClass)
-            if (scopeNode_->isA(FindClass(text(name))))
+            if (node->isA(FindClass(text(name))))
                 return kind;
     }
     return scopeKind_;
 }
 
 void TqorSearchClassifierItem::SetScopeNode(osys::Object* node) {
-    scopeNode_ = node;
+    scopeNode_.Set(node);
     Changed();
 }
 
@@ -227,7 +227,7 @@ void TqorSearchClassifierItem::SetScopeKind(quint8 kind) {
 void TqorSearchClassifierItem::SetObjectKind(int kind) {
     const quint8 newKind = kind >= 0 && kind <= 7 ? quint8(kind) : 0;
     if ((newKind == skClassified) != (objectKind_ == skClassified))
-        scopeNode_ = nullptr;
+        scopeNode_.Set(nullptr);
     scopeKind_ = newKind;
     objectKind_ = newKind;
     Changed();
@@ -298,24 +298,25 @@ void TqorSearchClassifierItem::FillScopeIds() {
     osys::persist::Persistence& system = GetSystem();
     const quint8 scopeKind = GetScopeKind();
     const osys::ClassInfo* treeNode = FindClass(QStringLiteral("AbsTreeNode"));
-    if (scopeNode_ && scopeNode_->isA(treeNode)) {
+    osys::Object* node = ScopeNode();
+    if (node && node->isA(treeNode)) {
         TAbsTreeManager manager(system);
-        manager.SelectUnderGroup(scopeNode_->classInfo(), FindClass(KindClassName(scopeKind)),
-                                 tsGroups | tsElements | tsStartGroups, true, scopeNode_, scopeIds_);
+        manager.SelectUnderGroup(node->classInfo(), FindClass(KindClassName(scopeKind)),
+                                 tsGroups | tsElements | tsStartGroups, true, node, scopeIds_);
         return;
     }
-    if (scopeNode_) {
+    if (node) {
         // A classifier node: its nodes at any depth, its leaves and itself.
         for (const char* member : {"allChildNodes", "allLeafs"}) {
-            const int number = scopeNode_->classInfo()->memberIndex(text(member));
+            const int number = node->classInfo()->memberIndex(text(member));
             if (number < 0)
                 continue;
-            for (osys::Object* o : scopeNode_->list(number))
+            for (osys::Object* o : node->list(number))
                 if (o && o->id() > 0)
                     scopeIds_.AddUnique(o->id());
         }
-        if (scopeNode_->id() > 0)
-            scopeIds_.AddUnique(scopeNode_->id());
+        if (node->id() > 0)
+            scopeIds_.AddUnique(node->id());
         return;
     }
     if (scopeKind == skSortamentEx)
@@ -362,7 +363,7 @@ void TqorSearchClassifierItem::MapScope(quint8 objectKind, quint8 scopeKind) {
             return;
         }
     const auto nodeIs = [this](const char* className) {
-        return !scopeNode_ || scopeNode_->isA(FindClass(text(className)));
+        return !ScopeNode() || ScopeNode()->isA(FindClass(text(className)));
     };
     if (scopeKind == skDocument) {
         if (objectKind == skSortamentEx) {
@@ -391,7 +392,7 @@ void TqorSearchClassifierItem::MapScope(quint8 objectKind, quint8 scopeKind) {
 
 QString TqorSearchClassifierItem::WholeKindStatement() const {
     // The classifier's conditions test the scope's objects one by one: they need its ids.
-    if (scopeNode_ || objectKind_ != GetScopeKind() || objectKind_ == skClassified)
+    if (ScopeNode() || objectKind_ != GetScopeKind() || objectKind_ == skClassified)
         return {};
     if (objectKind_ == skSortamentEx)
         return QStringLiteral("SELECT BOLD_ID FROM SORTAMENTEX");
@@ -436,7 +437,7 @@ void TqorSearchClassifierItem::Execute(bool) {
     deferred_ = false;
     const quint8 scopeKind = GetScopeKind();
     // Nothing sought, or a scope of no kind: the answer is empty and no statement runs.
-    if (objectKind_ == skNone || (!scopeNode_ && scopeKind == skNone))
+    if (objectKind_ == skNone || (!ScopeNode() && scopeKind == skNone))
         return;
     if (MayDefer() && !WholeKindStatement().isEmpty()) {
         deferred_ = true;
@@ -460,19 +461,20 @@ void TqorSearchClassifierItem::Execute(bool) {
 
 void TqorSearchClassifierItem::GetText(QString& result) const {
     result.clear();
-    if (!scopeNode_)
+    osys::Object* node = ScopeNode();
+    if (!node)
         return;
     result = KindCaption(GetScopeKind());
-    const int path = scopeNode_->classInfo()->memberIndex(QStringLiteral("path"));
+    const int path = node->classInfo()->memberIndex(QStringLiteral("path"));
     if (path >= 0)
-        result += QLatin1Char('.') + scopeNode_->getString(path);
+        result += QLatin1Char('.') + node->getString(path);
 }
 
 void TqorSearchClassifierItem::SaveToXML(TXMLElement& element) const {
     THighPrioritySearchItem::SaveToXML(element);
     element.WriteInt(QStringLiteral("objectKind"), objectKind_);
-    if (scopeNode_)
-        element.WriteAttribute(QStringLiteral("contextNode"), LocationKeyOf(scopeNode_));
+    if (osys::Object* node = ScopeNode())
+        element.WriteAttribute(QStringLiteral("contextNode"), LocationKeyOf(node));
 }
 
 void TqorSearchClassifierItem::LoadFromXML(TXMLElement& element) {

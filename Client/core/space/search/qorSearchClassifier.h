@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Client/core/space/search/CustomSearch.h"
+#include "Client/core/space/search/SearchObjectReference.h"
 
 class TObjectSpace;
 namespace osys {
@@ -45,7 +46,8 @@ public:
 
     quint8 ObjectKind() const { return objectKind_; }
     quint8 ScopeKind() const { return scopeKind_; }
-    osys::Object* ScopeNode() const { return scopeNode_; }
+    // The group or classifier node; none when none is chosen or the chosen one was deleted.
+    osys::Object* ScopeNode() const { return scopeNode_.Get(); }
     const TObjectIdList& ScopeIds() const { return scopeIds_; }
 
     // The kind the scope node's class implies; without a node (or of another class), ScopeKind.
@@ -83,6 +85,8 @@ private:
     quint8 objectKind_ = 0;
     quint8 scopeKind_ = 0;
     bool deferred_ = false;
-    osys::Object* scopeNode_ = nullptr;
+    // Cleared when the node is deleted or its object system closes: the scope is then the whole kind,
+    // as when no node was chosen.
+    TSearchObjectReference scopeNode_;
     TObjectIdList scopeIds_;
 };

@@ -198,7 +198,8 @@ const TSearchItemClass* TqorSearchPropValueLegacyNumber::StaticClass() {
 }
 
 TqorSearchPropValueLegacyNumber::TqorSearchPropValueLegacyNumber(TCustomSearch& search, int tag, quint8 isNew)
-    : TCustomSearchPropValueLegacyItem(search, tag, isNew) {
+    : TCustomSearchPropValueLegacyItem(search, tag, isNew),
+      unit_(search, QStringLiteral("MeasurementUnit"), {}) {
     SetOperation(1);
 }
 
@@ -209,18 +210,18 @@ void TqorSearchPropValueLegacyNumber::SetNumberValue(double value) {
 
 TMeasurementUnit* TqorSearchPropValueLegacyNumber::GetUnit() const {
     TExternalPropDef* def = GetPropDef();
-    return def && def->GetMeasurementUnit() ? unit_ : nullptr;
+    return def && def->GetMeasurementUnit() ? static_cast<TMeasurementUnit*>(unit_.Get()) : nullptr;
 }
 
 void TqorSearchPropValueLegacyNumber::SetUnit(TMeasurementUnit* unit) {
     if (!unit) {
-        unit_ = nullptr;
+        unit_.Set(nullptr);
         return;
     }
     TExternalPropDef* def = GetPropDef();
     TMeasurementUnit* own = def ? def->GetMeasurementUnit() : nullptr;
     if (own && own->GetPartOf() && own->GetPartOf() == unit->GetPartOf())
-        unit_ = unit;
+        unit_.Set(unit);
 }
 
 bool TqorSearchPropValueLegacyNumber::MatchesProp(TExternalProp* prop) {

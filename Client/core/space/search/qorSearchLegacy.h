@@ -103,7 +103,7 @@ public:
 
 private:
     double number_ = 0;
-    TMeasurementUnit* unit_ = nullptr;
+    TSearchObjectReference unit_;
 };
 
 class TqorSearchPropValueLegacyEnum : public TCustomSearchPropValueLegacyItem {

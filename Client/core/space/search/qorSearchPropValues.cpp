@@ -39,34 +39,6 @@ QList<TADOParamDesc> ParamsFor(const QVariantList& values) {
 
 } // namespace
 
-// ---- the reference ----
-
-TSearchObjectReference::TSearchObjectReference(TCustomSearch& search, const QString& className,
-                                               std::function<void()> onDeleted) {
-    const auto* catalogue = dynamic_cast<const TqorSearch*>(&search);
-    osys::ocl::Evaluator* evaluator = catalogue ? catalogue->ObjectSpace().Evaluator() : nullptr;
-    if (!evaluator)
-        return;
-    system_ = std::make_unique<osys::SystemHandle>(*evaluator);
-    handle_ = std::make_unique<osys::ReferenceHandle>(system_.get(), className);
-    QObject::connect(system_.get(), &osys::SystemHandle::objectDeleted, handle_.get(),
-                     [this, onDeleted = std::move(onDeleted)](osys::Object* object) {
-                         if (!object || object != object_)
-                             return;
-                         object_ = nullptr;
-                         if (onDeleted)
-                             onDeleted();
-                     });
-}
-
-TSearchObjectReference::~TSearchObjectReference() = default;
-
-void TSearchObjectReference::Set(osys::Object* object) {
-    object_ = object;
-    if (handle_)
-        handle_->setValue(object);
-}
-
 // ---- TCustomSearchPropValueItem ----
 
 namespace {
@@ -312,7 +284,7 @@ const TSearchItemClass* TqorSearchPropValueNumber::StaticClass() {
 }
 
 TqorSearchPropValueNumber::TqorSearchPropValueNumber(TCustomSearch& search, int tag, quint8 isNew)
-    : TCustomSearchPropValueItem(search, tag, isNew) {
+    : TCustomSearchPropValueItem(search, tag, isNew), unit_(search, QStringLiteral("MeasurementUnit"), {}) {
     SetOperation(1);
 }
 
@@ -326,13 +298,18 @@ void TqorSearchPropValueNumber::SetRangeStrong(bool value) {
     Changed();
 }
 
+TMeasurementUnit* TqorSearchPropValueNumber::Unit() const {
+    return static_cast<TMeasurementUnit*>(unit_.Get());
+}
+
 void TqorSearchPropValueNumber::SetUnit(TMeasurementUnit* unit) {
-    unit_ = unit;
+    unit_.Set(unit);
     Changed();
 }
 
 double TqorSearchPropValueNumber::BasicValue() const {
-    return unit_ && !unit_->GetIsBasic() ? unit_->toBasic(number_) : number_;
+    TMeasurementUnit* unit = Unit();
+    return unit && !unit->GetIsBasic() ? unit->toBasic(number_) : number_;
 }
 
 void TqorSearchPropValueNumber::GetSQLCondition(QString& text, QVariantList& values) const {
@@ -367,8 +344,8 @@ void TqorSearchPropValueNumber::GetSQLCondition(QString& text, QVariantList& val
 void TqorSearchPropValueNumber::GetText(QString& text) const {
     text = QStringLiteral("%1 %2 %3")
                .arg(PropDefName(), SearchConditionText(Operation()), FormatFloatValue(number_));
-    if (unit_)
-        text += QLatin1Char(' ') + unit_->GetDesignation();
+    if (TMeasurementUnit* unit = Unit())
+        text += QLatin1Char(' ') + unit->GetDesignation();
     if (!rangeStrong_)
         text += QLatin1Char(' ') + LocalizeString(QStringLiteral("(частичное вхождение)"));
 }
@@ -377,8 +354,8 @@ void TqorSearchPropValueNumber::SaveToXML(TXMLElement& element) const {
     TCustomSearchPropValueItem::SaveToXML(element);
     element.WriteAttribute(QStringLiteral("rangeStrong"), XMLBoolStr(rangeStrong_));
     QString unitId;
-    if (unit_) {
-        unitId = unit_->GetId();
+    if (TMeasurementUnit* unit = Unit()) {
+        unitId = unit->GetId();
     } else if (TPropDef* def = GetPropDef(); def && def->GetMeasurementEntity()) {
         for (TMeasurementUnit* u : def->GetMeasurementEntity()->GetUnits())
             if (u->GetIsBasic()) {

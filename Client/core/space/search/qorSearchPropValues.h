@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Client/core/space/search/CustomSearch.h"
+#include "Client/core/space/search/SearchObjectReference.h"
 
 #include <QVariantList>
 #include <functional>
@@ -12,29 +13,12 @@ class TPropValue;
 class TMeasurementUnit;
 namespace osys {
 class Object;
-class SystemHandle;
-class ReferenceHandle;
 } // namespace osys
 
 // Conditions on the values of one property definition. The database filters numbers, items, Booleans
 // and colours by a condition on the PROPVALUE row whose values are bound, never written into the
 // statement; texts and enumeration sets are compared in the program. Unless own values only are
 // asked for, a value held by a group counts for everything below it.
-
-// An object the condition refers to: held through a reference handle of the session, and forgotten
-// (with a call to onDeleted) when the object is deleted.
-class TSearchObjectReference {
-public:
-    TSearchObjectReference(TCustomSearch& search, const QString& className, std::function<void()> onDeleted);
-    ~TSearchObjectReference();
-    osys::Object* Get() const { return object_; }
-    void Set(osys::Object* object);
-
-private:
-    std::unique_ptr<osys::SystemHandle> system_;
-    std::unique_ptr<osys::ReferenceHandle> handle_;
-    osys::Object* object_ = nullptr;
-};
 
 class TCustomSearchPropValueItem : public TCustomSearchItem {
 public:
@@ -101,7 +85,7 @@ public:
     void SetNumberValue(double value);
     bool RangeStrong() const { return rangeStrong_; }
     void SetRangeStrong(bool value);
-    TMeasurementUnit* Unit() const { return unit_; }
+    TMeasurementUnit* Unit() const;
     void SetUnit(TMeasurementUnit* unit);
     // The value in the basic unit of its measurement entity.
     double BasicValue() const;
@@ -109,7 +93,8 @@ public:
 private:
     double number_ = 0;
     bool rangeStrong_ = true;
-    TMeasurementUnit* unit_ = nullptr;
+    // A unit deleted from the units list leaves the condition: its number counts in the basic unit.
+    TSearchObjectReference unit_;
 };
 
 class TqorSearchPropValueEnum : public TCustomSearchPropValueItem {
@@ -229,7 +214,9 @@ public:
     }
     void GetKindText(QString& text) const override;
     bool IsValid() const override;
-    void ProjectResult() override { this->ProjectIds(QStringLiteral("SORTAMENTEX"), QStringLiteral("TYPOSIZEVALUE")); }
+    void ProjectResult() override {
+        this->ProjectIds(QStringLiteral("SORTAMENTEX"), QStringLiteral("TYPOSIZEVALUE"));
+    }
 };
 
 // The editor's placeholder before a definition is chosen.

@@ -242,3 +242,27 @@ TEST_F(LegacyPropertiesTest, StandalonePaneAsTheLeafEditorDocksIt) {
 }
 
 } // namespace
+
+// The catalogue is read again under the pane (the window's refresh, the data check): the pane lets go
+// of its rows and handles before the objects go, and lists the reloaded leaf when it follows it.
+TEST_F(LegacyPropertiesTest, ThePaneLetsGoWhenTheCatalogueIsReadAgain) {
+    Follow(c.material);
+    const QStringList listed = Names();
+    ASSERT_FALSE(listed.isEmpty());
+    const qint32 leafId = c.material->id(), libraryId = c.library->id();
+    ASSERT_TRUE(space.Reconnect());
+    EXPECT_EQ(form->Leaf(), nullptr);
+    EXPECT_EQ(form->tv->model()->rowCount(), 0);
+    // The fixture's objects of the closed catalogue are found again in the reloaded one.
+    auto reloaded = [this](const char* className, qint32 id) -> osys::Object* {
+        for (osys::Object* o : space.GetSystem()->extent(space.GetSystem()->model().findClass(className)))
+            if (o->id() == id)
+                return o;
+        return nullptr;
+    };
+    c.library = dynamic_cast<TClassificationLibrary*>(reloaded("ClassificationLibrary", libraryId));
+    auto* leaf = dynamic_cast<TClassificationLeaf*>(reloaded("ClassificationLeaf", leafId));
+    ASSERT_NE(leaf, nullptr);
+    Follow(leaf);
+    EXPECT_EQ(form->Leaf(), leaf);
+}

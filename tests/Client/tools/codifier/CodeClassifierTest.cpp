@@ -178,3 +178,21 @@ TEST_F(CodeClassifierTest, TheStatusShowsTheFocusedObjectsState) {
 }
 
 } // namespace
+
+// The catalogue is read again (a refresh, the data check) while the classifier is hidden between calls:
+// it goes with the closed catalogue and the next call shows a new one over the reloaded catalogue.
+TEST_F(CodeClassifierTest, ACatalogueReadAgainGivesTheNextCallANewWindow) {
+    QStringList before, after;
+    Call(false, {}, [&](TfrmCodification2* w) {
+        before = Rows(w);
+        w->reject();
+    });
+    QPointer<TfrmCodification2> first = GetCodeClassifierForm(&space);
+    ASSERT_TRUE(space.Reconnect());
+    EXPECT_TRUE(first.isNull());
+    Call(false, {}, [&](TfrmCodification2* w) {
+        after = Rows(w);
+        w->reject();
+    });
+    EXPECT_EQ(after, before);
+}

@@ -246,6 +246,28 @@ TEST_F(CodificationSetupTest, PagesListsAndCommandsByGridAndRight) {
     }
 }
 
+// The catalogue is read again (a refresh, the data check) between two calls: the window kept hidden
+// goes with the closed catalogue and the next call lists the reloaded catalogue's attributes.
+TEST_F(CodificationSetupTest, ACatalogueReadAgainGivesTheNextCallANewWindow) {
+    int before = -1, after = -1;
+    Run(false, [&](TfrmCodificationSetup* w) {
+        osys::displayAll();
+        before = w->Model(TfrmCodificationSetup::gAttributes)->rowCount();
+        w->reject();
+    });
+    QPointer<TfrmCodificationSetup> first = ExistingCodificationSetup();
+    ASSERT_FALSE(first.isNull());
+    ASSERT_TRUE(space.Reconnect());
+    EXPECT_TRUE(first.isNull());
+    Run(false, [&](TfrmCodificationSetup* w) {
+        osys::displayAll();
+        after = w->Model(TfrmCodificationSetup::gAttributes)->rowCount();
+        w->reject();
+    });
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(CodificationSetupTest, MovingAndRenumberingAndOkCommitsOneBlock) {
     EXPECT_EQ(Run(true,
                   [&](TfrmCodificationSetup* w) {

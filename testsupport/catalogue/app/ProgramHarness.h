@@ -1,0 +1,19 @@
+#pragma once
+
+#include "testsupport/catalogue/app/AppHarness.h"
+
+#include <QTemporaryDir>
+
+// The catalogue window of the program as a whole: every slot and service table filled as the program's
+// start fills them, so the window docks its real panes (properties, related objects, typo-sizes,
+// instances) and its commands open the real wizards, pickers, tools, search and analogs windows.
+class ProgramWindowTest : public CatalogueWindowTest {
+protected:
+    void SetUp() override;
+    // A copy of the demo catalogue of this test alone (what a test deletes stays in the copy); the
+    // connection string to open it with OpenWindow.
+    QString OwnDemoCatalogue();
+
+private:
+    QTemporaryDir folder_;
+};
