@@ -204,7 +204,7 @@ void TDesignationPattern::completeCreate() {
     field->SetNumb(0);
     field->SetNativeNumb(0);
     field->SetExpression(LocalizeString(QStringLiteral("Не настроен шаблон")));
-    SetHashA(ZeroHash);
+    EnsureHashes();
 }
 
 void TFieldDef::completeCreate() {

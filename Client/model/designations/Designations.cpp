@@ -415,8 +415,26 @@ QString BuildDesignation(TPropHavingObject* object, TDesignationFlags flags) {
     }
     out = (out + a.right).trimmed();
     if (out.size() > 255)
-        return LocalizeString(QStringLiteral("Обозначение не сформировано"));
+        return UnformedDesignation();
     return out;
+}
+
+QString UnformedDesignation() {
+    return LocalizeString(QStringLiteral("Обозначение не сформировано"));
+}
+
+bool IsFormedDesignation(const QString& designation) {
+    return !designation.isEmpty() && designation != UnformedDesignation();
+}
+
+bool StoreInstanceName(TSortamentEx* instance, const QString& designation) {
+    if (!instance || !IsFormedDesignation(designation))
+        return false;
+    // The name column holds 255 characters.
+    const QString name = designation.left(255);
+    if (name != instance->GetName())
+        instance->SetName(name);
+    return true;
 }
 
 QSize MeasureDesignation(TPropHavingObject* object, TDesignationPattern* pattern, QPainter& canvas) {

@@ -294,6 +294,50 @@ TEST_F(DataDoctorRun, StopDuringARunAndSecondStart) {
                                        "Операция выполнена успешно", "Операция выполнена успешно"}));
 }
 
+// The designation sync on a catalogue made as the demo is, where no designation of an instance can be
+// formed (its pair has no pattern): every name stays as it was, and the report opened after the run
+// lists each instance with the reason.
+TEST_F(DataDoctorRun, DesignationSyncKeepsTheNamesItCannotForm) {
+    Open(Demo);
+    const QString names =
+        QStringLiteral("SELECT group_concat(NAME, '|') FROM (SELECT NAME FROM SORTAMENTEX ORDER BY NAME)");
+    const QString before = file.value(names);
+    ASSERT_FALSE(before.isEmpty());
+    QFile::remove(DataDoctorReportPath());
+    Show([&](TfrmToolsDataDoctor* w) {
+        ASSERT_EQ(w->Actions().Action(2)->GetCaption(), "Синхронизация обозначений экземпляров сортаментов");
+        Box(w, 2)->click();
+        Click(w->btnStart);
+        w->reject();
+    });
+    EXPECT_EQ(file.value(names), before);
+    EXPECT_EQ(Opened(), 1) << "the report is opened";
+    QFile page(DataDoctorReportPath());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(QString::fromUtf8(page.readAll()));
+    QStringList headers, rows, row;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("tr") && !row.isEmpty()) {
+            rows << row.join(QStringLiteral(" | "));
+            row.clear();
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QString cls = xml.attributes().value(QStringLiteral("class")).toString();
+        if (cls == QLatin1String("Header"))
+            headers << xml.readElementText();
+        else if ((xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th")) && cls.isEmpty())
+            row << xml.readElementText();
+    }
+    EXPECT_EQ(headers, QStringList{"Экземпляры сортаментов, обозначение которых не сформировано "
+                                   "(наименование оставлено)"});
+    QStringList expected{"Экземпляр сортамента | Причина"};
+    for (const QString& name : before.split('|'))
+        expected << name + QStringLiteral(" | Не задан шаблон обозначения");
+    EXPECT_EQ(rows, expected);
+}
+
 // The progress handler's events, and the stop question: No goes on and clears the flag, Yes stops.
 TEST_F(DataDoctorRun, ProgressEventsAndStopQuestion) {
     Open(Clean);
