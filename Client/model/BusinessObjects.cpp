@@ -7,6 +7,7 @@
 #include "Client/model/DescriptionServices.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/ModelSlots.h"
+#include "Client/model/designations/Designations.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ void TDesignationPattern::completeCreate() {
     field->SetBasedOn(nullptr);
     field->SetNumb(0);
     field->SetNativeNumb(0);
-    field->SetExpression(LocalizeString(QStringLiteral("Не настроен шаблон")));
+    field->SetExpression(UnsetPatternText());
     EnsureHashes();
 }
 

@@ -51,7 +51,7 @@ void TSortament::completeCreate() {
     if (GetTypoSizeValue().Count() == 0) {
         auto* size = Create<TTypoSizeValue>(space());
         size->SetSortament(this);
-        size->SetHidden(LocalizeString(QStringLiteral("Не настроен шаблон")));
+        size->SetHidden(UnsetPatternText());
     }
     if (!GetDesignationPattern()) {
         auto* pattern = Create<TDesignationPattern>(space());

@@ -198,9 +198,9 @@ void TRenameSortamentExList::RenameItem(int index) {
         return;
     // An item never stops the run: a failure is counted and told once after it.
     try {
-        // An empty or unformed designation never replaces a name.
+        // A designation that is not formed never replaces a name.
         const QString derived = instance->GetDerivedName();
-        if (!IsFormedDesignation(derived))
+        if (derived.isEmpty() || (!IsFormedDesignation(derived) && !instance->GetName().isEmpty()))
             return;
         const QString name = derived.left(NameColumnLength);
         if (name == instance->GetName())

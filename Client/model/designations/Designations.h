@@ -84,11 +84,15 @@ QString BuildDesignationPart(TBusinessClassesRoot* object, const std::vector<TFi
 QString BuildDesignation(TPropHavingObject* object, TDesignationFlags flags);
 // The mark BuildDesignation answers for a designation too long to be stored.
 QString UnformedDesignation();
+// The text of the one field a new pattern has until it is set up (and the hidden text of a new
+// sortament's first typo-size).
+QString UnsetPatternText();
 // Whether a built designation may be stored over a name or a typo-size text: it is neither empty (no
-// pattern, or one that gives no text) nor the unformed mark.
+// pattern, or one that gives no text), nor the unformed mark, nor the text of a pattern not set up.
 bool IsFormedDesignation(const QString& designation);
-// Stores a built designation as the instance's name, cut to the column; an empty or unformed one leaves
-// the name as it is. Answers whether it was stored.
+// Stores a built designation as the instance's name, cut to the column. One that is not formed never
+// replaces a name (an instance without a name takes the mark, not an empty text). Answers whether a
+// formed designation is the name now.
 bool StoreInstanceName(TSortamentEx* instance, const QString& designation);
 
 // Size of the designation drawn in the painter's font (a pattern of none measures 0 x 0).

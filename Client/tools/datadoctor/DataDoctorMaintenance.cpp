@@ -76,7 +76,8 @@ public:
         }
         const char* reason = !instance->GetDerivedDesignationPattern() ? "Не задан шаблон обозначения"
                              : designation.isEmpty() ? "Шаблон обозначения не дает текста"
-                                                     : "Превышена допустимая длина обозначения";
+                             : designation == UnsetPatternText() ? "Шаблон обозначения не настроен"
+                                                                 : "Превышена допустимая длина обозначения";
         xmlNodePtr row = XMLAppendElement(QStringLiteral("tr"), element_);
         XMLAppendTextElement(QStringLiteral("td"), row, instance->GetName());
         XMLAppendTextElement(QStringLiteral("td"), row, LocalizeString(QString::fromUtf8(reason)));
