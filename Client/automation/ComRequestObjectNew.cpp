@@ -9,6 +9,7 @@
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
+#include "Client/model/designations/Designations.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/EditorDispatch.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -454,7 +455,7 @@ osys::Object* TComRequestObjectNew::BuildInstance(TComRequestEvaluator& e) {
         static_cast<TSortamentEx*>(e.BoldSystem()->create(QString::fromUtf8(TSortamentEx::ClassName)));
     instance->SetSortamentMaterial(link);
     instance->SetTypoSizeValue(typoSize);
-    instance->SetName(instance->GetDerivedName());
+    StoreInstanceName(instance, instance->GetDerivedName());
     instance->SetCode(codeText);
     material->SetAbility(1);
     if (TSortamentEx* other = FindDuplicateSortamentEx(instance); other && other != instance) {

@@ -8,6 +8,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/ObjectKinds.h"
+#include "Client/model/designations/Designations.h"
 #include "Client/model/values/PropDefCommon.h"
 #include "Client/model/values/ValueTexts.h"
 #include "Client/ui/ClipBoard.h"
@@ -931,7 +932,7 @@ osys::Object* TXMLObjectCreator::CreateSortamentEx(xmlNodePtr element) {
                  QStringLiteral("PropValue"), QStringLiteral("./propvaluelist"),
                  &TXMLObjectCreator::CreatePropValue);
     if (!Code)
-        instance->SetName(instance->GetDerivedName());
+        StoreInstanceName(instance, instance->GetDerivedName());
     return instance;
 }
 

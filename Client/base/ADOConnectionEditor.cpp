@@ -331,6 +331,32 @@ QList<TADOIndexInfo> TADOConnectionEditor::GetIndexes(const QString& table) {
     return result;
 }
 
+bool TADOConnectionEditor::HasUniqueKey(const QString& table, const QString& column) {
+    QString sql;
+    QVariantList binds;
+    if (IsSQLiteConnection(connection_)) {
+        sql = QStringLiteral(
+            "SELECT 1 FROM pragma_table_info(?) WHERE pk = 1 AND UPPER(name) = UPPER(?) "
+            "AND (SELECT COUNT(*) FROM pragma_table_info(?) WHERE pk > 0) = 1 "
+            "UNION ALL SELECT 1 FROM pragma_index_list(?) AS il, pragma_index_info(il.name) AS ii "
+            "WHERE il.\"unique\" = 1 AND UPPER(ii.name) = UPPER(?) "
+            "AND (SELECT COUNT(*) FROM pragma_index_info(il.name)) = 1");
+        binds = {table, column, table, table, column};
+    } else if (IsFirebirdConnection(connection_)) {
+        // A primary key or unique constraint is backed by a unique index of its own.
+        sql = QStringLiteral(
+            "SELECT 1 FROM RDB$INDICES i JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+            "WHERE i.RDB$RELATION_NAME IN (UPPER(CAST(? AS VARCHAR(63))), CAST(? AS VARCHAR(63))) "
+            "AND i.RDB$UNIQUE_FLAG = 1 AND i.RDB$SEGMENT_COUNT = 1 "
+            "AND TRIM(s.RDB$FIELD_NAME) = UPPER(CAST(? AS VARCHAR(63)))");
+        binds = {table, table, column};
+    } else {
+        return false;
+    }
+    QSqlQuery q = RunQuery(connection_, sql, binds);
+    return q.next();
+}
+
 bool TADOConnectionEditor::CheckNames(const QString& operation, const QStringList& names) {
     for (const QString& name : names) {
         if (!IsSQLIdentifier(name)) {

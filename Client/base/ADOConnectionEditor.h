@@ -130,6 +130,9 @@ public:
     QStringList GetIndexNames(const QString& table);
     // One entry per distinct column list; of two indexes over the same columns the later (by name) stays.
     QList<TADOIndexInfo> GetIndexes(const QString& table);
+    // Whether the column alone is the table's primary key or has a unique index of its own (SQLite
+    // and Firebird; false on other engines).
+    bool HasUniqueKey(const QString& table, const QString& column);
 
     // Schema changes; false when a statement was refused (or a name was not an identifier).
     bool DropTable(const QString& table);

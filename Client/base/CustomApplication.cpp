@@ -783,7 +783,7 @@ int TCustomApplication::Run() {
     }
     if (!comStarted_ && terminated_) {
         CloseMainForm();
-        return 0;
+        return ExitCode;
     }
     if (!comStarted_)
         BeforeRun();

@@ -328,6 +328,8 @@ public:
     QTimer& HideTimer() { return hideTimer_; }
     QWidget* MainForm() const { return mainForm_; }
     QString ErrorsFileName;
+    // The exit code of a start that ends before its message loop (0 unless the application sets one).
+    int ExitCode = 0;
     // Exception classes the filter swallows (with their descendants).
     std::vector<std::function<bool(const std::exception&)>> IgnoredExceptions;
     // The loop ran (a start that ends before it never runs it).

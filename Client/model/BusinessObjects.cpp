@@ -7,6 +7,7 @@
 #include "Client/model/DescriptionServices.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/ModelSlots.h"
+#include "Client/model/designations/Designations.h"
 
 namespace {
 
@@ -203,8 +204,8 @@ void TDesignationPattern::completeCreate() {
     field->SetBasedOn(nullptr);
     field->SetNumb(0);
     field->SetNativeNumb(0);
-    field->SetExpression(LocalizeString(QStringLiteral("Не настроен шаблон")));
-    SetHashA(ZeroHash);
+    field->SetExpression(UnsetPatternText());
+    EnsureHashes();
 }
 
 void TFieldDef::completeCreate() {

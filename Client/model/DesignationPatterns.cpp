@@ -1,7 +1,10 @@
 // Designation patterns and their fields: the members the designation builder computes, the pattern's
 // upkeep (numbering, deletion, copies of fields) and an object's designation and its picture.
+#include "Client/base/DataStreams.h"
+#include "Client/base/db/ObjectLists.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
+#include "platform/objectsystem/persist/Persistence.h"
 
 #include <QFont>
 #include <QImage>
@@ -26,7 +29,56 @@ int numberPart(const TFieldDefList& part, int counter) {
     return counter + i;
 }
 
+void WriteSequence(TDataStream& stream, const osys::ObjectList& fields) {
+    for (osys::Object* o : fields) {
+        auto* field = dynamic_cast<TFieldDef*>(o);
+        if (!field)
+            continue;
+        const int type = field->GetFieldType();
+        stream.WriteInteger(type);
+        if (type == 0 || type == 2 || type == 3)
+            stream.WriteString(field->GetExpression().trimmed());
+        else if (type == 5)
+            stream.WriteString(QStringLiteral("hidden"));
+        if (type != 4) {
+            stream.WriteString(field->GetPrefix());
+            stream.WriteInteger(field->GetOptions());
+        }
+        if (type == 1) {
+            if (TMeasurementUnit* unit = field->GetMeasurementUnit())
+                stream.WriteString(unit->DerivedObjectID());
+            if (TPropDef* def = field->GetPropDef())
+                stream.WriteString(def->DerivedObjectID());
+        }
+    }
+}
+
 } // namespace
+
+QString DesignationPatternHash(TDesignationPattern* pattern) {
+    if (!pattern)
+        return {};
+    if (auto* persistence = dynamic_cast<osys::persist::Persistence*>(pattern->space().persistenceHandler()))
+        FetchInBlocks(*persistence, pattern->GetFieldDef().items(), osys::persist::Persistence::kBlockSize);
+    TDataStream stream;
+    WriteSequence(stream, pattern->GetLeftSequence().items());
+    WriteSequence(stream, pattern->GetTopSequence().items());
+    WriteSequence(stream, pattern->GetBottomSequence().items());
+    WriteSequence(stream, pattern->GetRightSequence().items());
+    stream.WriteBoolean((pattern->GetOptions() & 8) != 0);
+    stream.WriteBoolean((pattern->GetOptions() & 16) != 0);
+    return Int64ToHex16(stream.GetHash());
+}
+
+void TDesignationPattern::EnsureHashes() {
+    // hashA follows the content, so that a change of a field or of the pattern's flags reaches the
+    // designations built from it (the model's hooks watch hashA).
+    if (isDeleted())
+        return;
+    const QString hash = DesignationPatternHash(this);
+    if (hash != GetHashA())
+        SetHashA(hash);
+}
 
 void TDesignationPattern::DeriveHasSortamentDocument(osys::DeriveContext& ctx) {
     ctx.setValue(osys::Value::boolean(usesAttribute(this, ctx, 8)));

@@ -108,8 +108,13 @@ void receiveEvent(TBusinessClassesRoot* object, const osys::MemberInfo* originat
         ensureHashes(item->GetPropDef());
         if (is(originator, TPropDefEnumItem::M_code))
             EnumSetManager().Add(item);
-        if (is(originator, TPropDefEnumItem::M_itemValue))
+        if (is(originator, TPropDefEnumItem::M_itemValue)) {
             TypoSizesDesignationBuilder().Add(item);
+            // The names built from a value with this item: the instance that holds the value, or
+            // the instances of the material, sortament or pair that holds it.
+            walkList(item->GetPropValue(),
+                     [](TPropValue* value) { queueForRenaming(value->GetPropHavingObject()); });
+        }
     } else if (auto* description = dynamic_cast<TDescription*>(object)) {
         if (auto* owner = dynamic_cast<TPropDefEnumItem*>(description->GetOwner()))
             ensureHashes(owner->GetPropDef());

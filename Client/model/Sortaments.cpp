@@ -12,11 +12,6 @@ namespace {
 
 const QString ZeroHash = QStringLiteral("0000000000000000");
 constexpr qsizetype ItemKeyLength = 80;
-constexpr qsizetype NameLength = 255;
-
-QString Unformed() {
-    return LocalizeString(QStringLiteral("Обозначение не сформировано"));
-}
 
 // The normalised number text, or empty when the text holds a run that is no number.
 QString NormalizedOrEmpty(const QString& text) {
@@ -56,7 +51,7 @@ void TSortament::completeCreate() {
     if (GetTypoSizeValue().Count() == 0) {
         auto* size = Create<TTypoSizeValue>(space());
         size->SetSortament(this);
-        size->SetHidden(LocalizeString(QStringLiteral("Не настроен шаблон")));
+        size->SetHidden(UnsetPatternText());
     }
     if (!GetDesignationPattern()) {
         auto* pattern = Create<TDesignationPattern>(space());
@@ -218,14 +213,14 @@ bool TPropHavingObject::EnsureValidDesignation() {
         const QString designation = BuildDesignation(this, DesignationMode);
         size->SetItemValue(designation);
         size->SetItemKey(size->GetItemKey());
-        return designation != Unformed();
+        return designation != UnformedDesignation();
     }
     if (auto* instance = osys::codeCast<TSortamentEx>(this)) {
-        // The unformed mark is stored too, as the name; the caller learns from the answer that the
-        // designation could not be formed.
+        // An empty or unformed designation never replaces the name; the caller learns from the answer
+        // that the designation is too long to be formed.
         const QString designation = BuildDesignation(this, DesignationMode);
-        instance->SetName(designation.left(NameLength));
-        return designation != Unformed();
+        StoreInstanceName(instance, designation);
+        return designation != UnformedDesignation();
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
+#include "Client/model/designations/Designations.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/grids/GridViews.h"
@@ -703,7 +704,7 @@ int PasteTypoSizeValues(TSortamentEx* source, TSortamentMaterial* pair, const QL
         for (TPropValue* value : source->GetPropValue())
             if (TPropValue* copy = TPropValue::CreateFrom(value, true))
                 copy->SetPropHavingObject(instance);
-        instance->SetName(instance->GetDerivedName());
+        StoreInstanceName(instance, instance->GetDerivedName());
         if (FindDuplicateSortamentEx(instance)) {
             instance->deleteObject();
             continue;

@@ -202,6 +202,34 @@ QHash<QString, osys::Object*> LoadCatalogueSeed(osys::ObjectSpace& space, const 
     return made;
 }
 
+void GiveInstancesDesignations(osys::ObjectSpace& space) {
+    const auto make = [&space](const char* cls) { return space.create(QString::fromUtf8(cls)); };
+    int n = 0;
+    for (TSortamentMaterial* pair : extentOf<TSortamentMaterial>(space)) {
+        if (pair->GetSortamentEx().Count() == 0)
+            continue;
+        auto* document = static_cast<TGOST*>(make(TGOST::ClassName));
+        document->SetName(QStringLiteral("ТУ 14-1-%1").arg(++n));
+        auto* conditions = static_cast<TGOST_TU*>(make(TGOST_TU::ClassName));
+        conditions->SetGost(document);
+        TDesignationPattern* pattern = conditions->GetDesignationPattern();
+        // The new pattern's one field names the sortament; the typo-size follows it.
+        TFieldDef* first = pattern->GetFieldDef()[0];
+        first->SetFieldType(0);
+        first->SetExpression(QStringLiteral("6"));
+        auto* size = static_cast<TFieldDef*>(make(TFieldDef::ClassName));
+        size->SetDesignationPattern(pattern);
+        size->SetFieldType(0);
+        size->SetExpression(QStringLiteral("13"));
+        size->SetPrefix(QStringLiteral(" "));
+        size->SetBasedOn(first);
+        size->SetAlignment(0);
+        size->SetNumb(1);
+        size->SetNativeNumb(1);
+        pair->SetGost_TU(conditions);
+    }
+}
+
 QByteArray CatalogueSeedFile() {
     QFile file(QStringLiteral(VD_SEED_FILE));
     if (!file.open(QIODevice::ReadOnly))

@@ -20,6 +20,10 @@ QHash<QString, osys::Object*> LoadCatalogueSeed(osys::ObjectSpace& space, const 
 
 // The checked-in seed file.
 QByteArray CatalogueSeedFile();
+// The seed's pairs have no technical conditions, so no designation of their instances is formed: this
+// gives every pair with instances a document of its own whose pattern names the sortament and the
+// typo-size ("<sortament> <typo-size>"). Not saved.
+void GiveInstancesDesignations(osys::ObjectSpace& space);
 
 // A new catalogue at the current structure (CreateCurrentStructure) on the empty database of the
 // connection, with the checked-in seed loaded through the object system and saved: the start of a demo

@@ -5,6 +5,7 @@
 #include "Client/core/journal/ObjectHashes.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/Admin.h"
+#include "Client/model/designations/Designations.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
 

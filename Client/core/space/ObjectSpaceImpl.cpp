@@ -310,10 +310,13 @@ bool TObjectSpace::RunPatcher() {
         }
         result = patcher.Success();
         if (unattended) {
-            if (result)
+            if (result) {
                 QFile::remove(errorsFileName_);
-            else if (tracer_)
-                tracer_->SaveToFile(errorsFileName_);
+            } else {
+                stateCode_ = kUnattendedUpgradeFailed;
+                if (tracer_)
+                    tracer_->SaveToFile(errorsFileName_);
+            }
             result = false; // an unattended upgrade ends the program
         }
     } catch (const std::exception& e) {
@@ -322,6 +325,11 @@ bool TObjectSpace::RunPatcher() {
             tracer_->Trace(
                 QStringLiteral("TObjectSpace: the upgrade: %1").arg(platform::maskSecrets(ErrorText(e))));
         ShowMessage(ErrorText(e), true);
+        if (!errorsFileName_.isEmpty()) {
+            stateCode_ = kUnattendedUpgradeFailed;
+            if (tracer_)
+                tracer_->SaveToFile(errorsFileName_);
+        }
         result = false;
     }
     CloseSystem();

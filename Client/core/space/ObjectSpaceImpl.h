@@ -104,8 +104,10 @@ public:
     void CheckWriteAccess();
     bool IsOpen() const { return system_ != nullptr && !patcherSystem_; }
 
-    // 1 no connection, 8 the object system could not be opened; 0 otherwise.
+    // 1 no connection, 8 the object system could not be opened, 16 an unattended upgrade failed; 0
+    // otherwise.
     int StateCode() const { return stateCode_; }
+    static constexpr int kUnattendedUpgradeFailed = 16;
     // A message asked the program to end.
     bool TerminateRequested() const { return terminate_; }
     bool ReadOnly() const { return readOnly_; }

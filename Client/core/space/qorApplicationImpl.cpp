@@ -144,6 +144,10 @@ bool TqorApplication::CreateDataModules() {
         MakeCodificationDM();
     } else {
         StateCode = quint32(objectSpace_->StateCode());
+        // An unattended upgrade that failed tells the caller by the exit code (its errors file tells
+        // what failed).
+        if (objectSpace_->StateCode() == TObjectSpace::kUnattendedUpgradeFailed)
+            ExitCode = kExitUnattendedUpgradeFailed;
         if (!ComStarted())
             objectSpace_.reset();
     }

@@ -237,6 +237,8 @@ bool TCustomPatcher::RunPatch(TCustomPatch& patch) {
     // would be written by whatever commits next. A failure to store the progress or to commit is the
     // patch's failure, so the run never goes on over work that did not reach the database.
     bool committed = false;
+    // The trace names the patch once: when it ran, its caption is there before its error.
+    bool captioned = false;
     try {
         BeforePatch(patch);
         if (repeat) {
@@ -246,6 +248,7 @@ bool TCustomPatcher::RunPatch(TCustomPatch& patch) {
         } else if (patch.IsNeeded()) {
             patch.SetState(TPatchProxy::psRunning);
             Trace(patch.GetCaption());
+            captioned = true;
             if (patch.Execute()) {
                 patch.SetState(TPatchProxy::psDone);
                 StoreProgress(patch);
@@ -266,7 +269,7 @@ bool TCustomPatcher::RunPatch(TCustomPatch& patch) {
         }
         Trace(QStringLiteral("Ok"));
     } catch (const std::exception& e) {
-        Trace(QStringLiteral("%1\n%2").arg(patch.GetCaption(), ErrorText(e)));
+        Trace(captioned ? ErrorText(e) : QStringLiteral("%1\n%2").arg(patch.GetCaption(), ErrorText(e)));
         if (!committed) {
             patch.SetState(TPatchProxy::psRunning);
             try {

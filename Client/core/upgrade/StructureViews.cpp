@@ -159,12 +159,7 @@ QStringList EnsureMappedIndexes(QSqlDatabase& connection) {
     for (const osys::persist::Table& t : mapping->tables()) {
         if (!editor.TableExists(t.name))
             continue;
-        QSet<QString> indexed;
-        for (const TADOIndexInfo& index : editor.GetIndexes(t.name))
-            indexed.insert(index.Fields.toUpper().remove(QLatin1Char(' ')));
-        for (const QString& column : t.indexedColumns()) {
-            if (indexed.contains(column.toUpper()) || !editor.ColumnExists(t.name, column))
-                continue;
+        auto create = [&](const QString& column, bool unique) {
             QString name = platform::sql::indexName(engine, t.name, column);
             // SQLite keeps indexes and views in one name space: an index named like a view (the
             // mapping's GLUING_MATERIAL) takes the name a new catalogue gives it.
@@ -175,11 +170,43 @@ QStringList EnsureMappedIndexes(QSqlDatabase& connection) {
                 if (q.exec() && q.next())
                     name += QStringLiteral("_I");
             }
-            if (!editor.ExecSQL(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, t.name, column)))
+            if (!editor.ExecSQL(
+                    QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, t.name, column)))
                 errors << t.name + QLatin1Char('.') + column;
+        };
+        // The identity column is the key: a table an older structure made without one gets a unique
+        // index on it, as the tables the upgrade makes have.
+        const QString id = t.columns.front().name;
+        bool keyed = true;
+        try {
+            keyed = !editor.ColumnExists(t.name, id) || editor.HasUniqueKey(t.name, id);
+        } catch (const std::exception& e) {
+            errors << t.name + QLatin1Char('.') + id + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
+        if (!keyed)
+            create(id, true);
+        QSet<QString> indexed;
+        for (const TADOIndexInfo& index : editor.GetIndexes(t.name))
+            indexed.insert(index.Fields.toUpper().remove(QLatin1Char(' ')));
+        for (const QString& column : t.indexedColumns()) {
+            if (indexed.contains(column.toUpper()) || !editor.ColumnExists(t.name, column))
+                continue;
+            create(column, false);
         }
     }
     return errors;
+}
+
+int MappedTextLength(const QString& table, const QString& column, int fallback) {
+    const auto mapping = osys::persist::Mapping::of(LoadBusinessClassesModel());
+    for (const osys::persist::Table& t : mapping->tables()) {
+        if (t.name.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        const int i = t.columnIndex(column.toUpper());
+        return i >= 0 && t.columns[size_t(i)].length > 0 ? t.columns[size_t(i)].length : fallback;
+    }
+    return fallback;
 }
 
 void CreateCurrentStructure(QSqlDatabase& connection) {

@@ -22,11 +22,16 @@ QStringList CreateCompositeOwnerViews(QSqlDatabase& connection);
 // ABILITED_SORTAMENTMATERIAL; refusals answered as above.
 QStringList CreateSortamentMaterialView(QSqlDatabase& connection);
 
-// Gives every table of the current structure that the catalogue has the plain indexes a new catalogue
-// has on it (BOLD_TYPE, the link columns, the indexed attributes), where the column is there and no
-// index of that one column is: the older structures made no index on a column a later one indexes.
+// Gives every table of the current structure that the catalogue has its key and the plain indexes a
+// new catalogue has on it (BOLD_TYPE, the link columns, the indexed attributes), where the column is
+// there and no index of that one column is: the older structures made no index on a column a later one
+// indexes, and left some tables without a key. The key is a unique index on BOLD_ID where the table has
+// neither a primary key nor a unique index on it.
 // A refused index is skipped; the answer lists the refusals ("table.column: error").
 QStringList EnsureMappedIndexes(QSqlDatabase& connection);
+// The length a new catalogue gives a text column of the current structure; the fallback for a column
+// it has not or one of unbounded length.
+int MappedTextLength(const QString& table, const QString& column, int fallback);
 
 // Makes an empty catalogue at the current structure in an empty database: the mapped tables and
 // indexes, the type tables, the views and VERSION ("VERSION" "4.0", "HASH" "T40TransientSettings").

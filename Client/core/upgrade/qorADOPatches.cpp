@@ -532,9 +532,12 @@ public:
             if (!editor.TableExists(table) ||
                 editor.ColumnExists(table, QStringLiteral("HASH") + letters.at(0)))
                 continue;
-            for (const QChar letter : letters)
-                editor.AddColumn(table, QStringLiteral("HASH") + letter, {},
-                                 TADOColumnDesc{ftString, 16, ikNone});
+            // As wide as a new catalogue has the column.
+            for (const QChar letter : letters) {
+                const QString column = QStringLiteral("HASH") + letter;
+                editor.AddColumn(table, column, {},
+                                 TADOColumnDesc{ftString, MappedTextLength(table, column, 16), ikNone});
+            }
         }
         return true;
     }

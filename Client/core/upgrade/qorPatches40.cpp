@@ -248,10 +248,12 @@ public:
             }
             ProgressEnd();
         }
-        if (hadReferences) {
+        // The old reference column goes whether or not its table is still there: the structure has
+        // no such column.
+        if (e.ColumnExists(propDef, reference))
             e.DropColumn(propDef, reference);
+        if (hadReferences)
             e.DropTable(reference);
-        }
         Exec(*this, QStringLiteral("DELETE FROM MEASUREMENTUNIT WHERE (BOLD_ID=928793) AND (BOLD_TYPE=111)"));
         Exec(*this, QStringLiteral("DELETE FROM BOLD_OBJECT WHERE (BOLD_ID=928793) AND (BOLD_TYPE=111)"));
         e.DropColumn(propDef, QStringLiteral("STATUS"));

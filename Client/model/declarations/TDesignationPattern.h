@@ -6,6 +6,8 @@ bool needRecalculateDesignations = false;
 void OrderDefault();
 // The pattern's schema text.
 QString GetShema();
+// hashA is the hash of the content.
+void EnsureHashes() override;
 
 protected:
 void completeCreate() override;

@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/designations/Designations.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/system/SecretMask.h"
 
@@ -99,7 +100,14 @@ void TTypoSizesDesignationBuilder::ExecuteItem(int index, bool& stop) {
     if (!row)
         return;
     row->GetPropValue(); // the row's values in one fetch
-    if (!row->EnsureValidDesignation())
+    // A row whose designation comes out empty or too long keeps the text it had.
+    const QString value = row->GetItemValue();
+    const bool built = row->EnsureValidDesignation();
+    if (!IsFormedDesignation(row->GetItemValue()) && IsFormedDesignation(value)) {
+        row->SetItemValue(value);
+        row->SetItemKey(row->GetItemKey());
+    }
+    if (!built)
         ++failed_;
 }
 
@@ -123,6 +131,8 @@ void TRenameSortamentExList::AddAffected(TBusinessClassesRoot* object) {
         addAll(material->GetSortamentEx());
     else if (auto* sortament = dynamic_cast<TSortament*>(object))
         addAll(sortament->GetSortamentEx());
+    else if (auto* pair = dynamic_cast<TSortamentMaterial*>(object))
+        addAll(pair->GetSortamentEx());
     else if (auto* instance = dynamic_cast<TSortamentEx*>(object))
         Add(instance);
 }
@@ -188,7 +198,11 @@ void TRenameSortamentExList::RenameItem(int index) {
         return;
     // An item never stops the run: a failure is counted and told once after it.
     try {
-        const QString name = instance->GetDerivedName().left(NameColumnLength);
+        // A designation that is not formed never replaces a name.
+        const QString derived = instance->GetDerivedName();
+        if (derived.isEmpty() || (!IsFormedDesignation(derived) && !instance->GetName().isEmpty()))
+            return;
+        const QString name = derived.left(NameColumnLength);
         if (name == instance->GetName())
             return;
         if (!forced_ || instance->isDirty()) {

@@ -56,8 +56,8 @@ public:
     TRenameSortamentExList();
     ~TRenameSortamentExList();
 
-    // A material or a sortament queues all its instances, an instance itself; other objects
-    // nothing.
+    // A material, a sortament or a pair queues all its instances, an instance itself; other
+    // objects nothing.
     void AddAffected(TBusinessClassesRoot* object);
     // Queues the instance once; answers its position (-1 for none).
     int Add(TSortamentEx* instance);

@@ -415,8 +415,34 @@ QString BuildDesignation(TPropHavingObject* object, TDesignationFlags flags) {
     }
     out = (out + a.right).trimmed();
     if (out.size() > 255)
-        return LocalizeString(QStringLiteral("Обозначение не сформировано"));
+        return UnformedDesignation();
     return out;
+}
+
+QString UnformedDesignation() {
+    return LocalizeString(QStringLiteral("Обозначение не сформировано"));
+}
+
+QString UnsetPatternText() {
+    return LocalizeString(QStringLiteral("Не настроен шаблон"));
+}
+
+bool IsFormedDesignation(const QString& designation) {
+    return !designation.isEmpty() && designation != UnformedDesignation() &&
+           designation != UnsetPatternText();
+}
+
+bool StoreInstanceName(TSortamentEx* instance, const QString& designation) {
+    if (!instance)
+        return false;
+    const bool formed = IsFormedDesignation(designation);
+    if ((!formed && !instance->GetName().isEmpty()) || designation.isEmpty())
+        return false;
+    // The name column holds 255 characters.
+    const QString name = designation.left(255);
+    if (name != instance->GetName())
+        instance->SetName(name);
+    return formed;
 }
 
 QSize MeasureDesignation(TPropHavingObject* object, TDesignationPattern* pattern, QPainter& canvas) {

@@ -19,6 +19,7 @@ class TBusinessClassesRoot;
 class TDesignationPattern;
 class TFieldDef;
 class TPropHavingObject;
+class TSortamentEx;
 namespace osys {
 class ObjectSpace;
 }
@@ -81,6 +82,18 @@ QString BuildDesignationPart(TBusinessClassesRoot* object, const std::vector<TFi
 // The whole designation; empty without a pattern, the localized "Обозначение не сформировано" when
 // it would be 256 characters or longer.
 QString BuildDesignation(TPropHavingObject* object, TDesignationFlags flags);
+// The mark BuildDesignation answers for a designation too long to be stored.
+QString UnformedDesignation();
+// The text of the one field a new pattern has until it is set up (and the hidden text of a new
+// sortament's first typo-size).
+QString UnsetPatternText();
+// Whether a built designation may be stored over a name or a typo-size text: it is neither empty (no
+// pattern, or one that gives no text), nor the unformed mark, nor the text of a pattern not set up.
+bool IsFormedDesignation(const QString& designation);
+// Stores a built designation as the instance's name, cut to the column. One that is not formed never
+// replaces a name (an instance without a name takes the mark, not an empty text). Answers whether a
+// formed designation is the name now.
+bool StoreInstanceName(TSortamentEx* instance, const QString& designation);
 
 // Size of the designation drawn in the painter's font (a pattern of none measures 0 x 0).
 QSize MeasureDesignation(TPropHavingObject* object, TDesignationPattern* pattern, QPainter& canvas);
@@ -92,6 +105,11 @@ QSize DrawDesignation(TPropHavingObject* object, TDesignationPattern* pattern, Q
 // a pattern or when a side would exceed 32767 pixels. A failure while measuring or drawing leaves the
 // picture as far as it got. The text is drawn in textColor (reports draw it in their page's colour).
 QImage BuildDesignationBitmap(TPropHavingObject* object, const QColor& textColor = QColor(Qt::black));
+
+// The content hash of a pattern (16 hexadecimal digits of a CRC-64): the fields of the four parts in
+// order (a line field's expression and blanks around an expression do not count), then the
+// leading-prefix and empty-sizes bits. Empty for no pattern.
+QString DesignationPatternHash(TDesignationPattern* pattern);
 
 QString FieldDefCaption(TFieldDef* field);
 QString FieldDefFullName(TFieldDef* field);

@@ -8,7 +8,6 @@
 #include "Client/base/Tracer.h"
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
-#include "Client/core/journal/ObjectHashes.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
 #include "Client/model/designations/Designations.h"

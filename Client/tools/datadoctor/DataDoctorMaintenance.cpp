@@ -5,6 +5,7 @@
 #include "Client/base/CustomApplication.h"
 #include "Client/base/Localization.h"
 #include "Client/base/TracerIntf.h"
+#include "Client/base/XMLElement.h"
 #include "Client/base/qorDataBase.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
@@ -58,6 +59,35 @@ std::vector<TSortamentEx*> InstancesOf(TObjectSpace* space, const std::vector<qi
     return objects;
 }
 
+// The findings section of the instances whose designation could not be formed: their names are kept,
+// and each is listed with the reason.
+class UnformedNames {
+public:
+    explicit UnformedNames(xmlNodePtr root) : root_(root) {}
+    void Add(TSortamentEx* instance, const QString& designation) {
+        if (!root_)
+            return;
+        if (!element_) {
+            element_ = XMLAppendElement(QStringLiteral("TSortamentExUnformedDesignation"), root_);
+            xmlNodePtr head =
+                XMLAppendElement(QStringLiteral("tr"), XMLAppendElement(QStringLiteral("thead"), element_));
+            for (const char* caption : {"Экземпляр сортамента", "Причина"})
+                XMLAppendTextElement(QStringLiteral("th"), head, LocalizeString(QString::fromUtf8(caption)));
+        }
+        const char* reason = !instance->GetDerivedDesignationPattern() ? "Не задан шаблон обозначения"
+                             : designation.isEmpty() ? "Шаблон обозначения не дает текста"
+                             : designation == UnsetPatternText() ? "Шаблон обозначения не настроен"
+                                                                 : "Превышена допустимая длина обозначения";
+        xmlNodePtr row = XMLAppendElement(QStringLiteral("tr"), element_);
+        XMLAppendTextElement(QStringLiteral("td"), row, instance->GetName());
+        XMLAppendTextElement(QStringLiteral("td"), row, LocalizeString(QString::fromUtf8(reason)));
+    }
+
+private:
+    xmlNodePtr root_;
+    xmlNodePtr element_ = nullptr;
+};
+
 } // namespace
 
 bool TDataDoctorActionCategories::Execute() {
@@ -80,6 +110,7 @@ bool TDataDoctorActionSortamentExNames::Execute() {
     if (list.Doctor())
         list.Doctor()->SetStopEnabled(true);
     TCustomProgressIndicator& indicator = list.Indicator();
+    UnformedNames unformed(list.FindingsRoot());
     indicator.Start(int(ids.size()), LocalizeString(QStringLiteral("Формирование обозначений")));
     bool goOn = true;
     try {
@@ -88,7 +119,9 @@ bool TDataDoctorActionSortamentExNames::Execute() {
             for (int i = 0; i < int(ids.size()); ++i) {
                 if (TSortamentEx* instance = objects[size_t(i)]) {
                     try {
-                        instance->SetName(BuildDesignation(instance, DesignationMode));
+                        const QString designation = BuildDesignation(instance, DesignationMode);
+                        if (!StoreInstanceName(instance, designation))
+                            unformed.Add(instance, designation);
                     } catch (const std::exception& e) {
                         Trace(space, QStringLiteral("Проверка данных: SortamentEx %1: %2")
                                          .arg(ids[size_t(i)])

@@ -15,8 +15,10 @@
 #include "platform/automation/ClassRegistry.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/app/AppTestSupport.h"
 #include "testsupport/FirebirdTestDb.h"
+#include "testsupport/catalogue/UpgradeBench.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -145,6 +147,52 @@ TEST_F(AppTest, UnopenableCatalogueEndsTheStart) {
     EXPECT_FALSE(app->MessageLoopRan());
     EXPECT_EQ(app->ObjectSpace(), nullptr);
     EXPECT_FALSE(dialogs.MessageTexts().isEmpty()) << "the failure is shown";
+}
+
+// An unattended upgrade (the errors file named on the command line) that fails, on a 2.0 catalogue
+// whose codifier tables are gone: the start ends with the exit code of a failed upgrade, and the errors
+// file tells what failed, each entry once.
+TEST_F(AppTest, AFailedUnattendedUpgradeEndsWithItsExitCode) {
+    DemoCatalogue();
+    const QString demo = DemoCataloguePath();
+    ASSERT_TRUE(QFile::rename(demo, demo + ".kept"));
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old_catalogue"));
+        db.setDatabaseName(demo);
+        ASSERT_TRUE(db.open() && platform::sql::registerSQLiteCollations(db));
+        QString script;
+        for (const char* part : {"platform", "version-2.0", "catalogue-3.1", "undo-3.0", "undo-2.0"})
+            script += testsupport::structureScript(QString::fromUtf8(part));
+        QSqlQuery q(db);
+        for (const QString& statement :
+             testsupport::renderFixtureScript(testsupport::FixtureEngine::SQLite, script))
+            ASSERT_TRUE(q.exec(statement)) << statement.toStdString() << q.lastError().text().toStdString();
+        for (const char* table : {"CODIFICATIONTABLE", "CODIFICATIONATTRIBUTE"})
+            ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old_catalogue"));
+    QTemporaryDir folder;
+    const QString errors = folder.filePath(QStringLiteral("upgrade-errors.txt"));
+    TqorApplication* app = App();
+    app->ErrorsFileName = errors;
+    const int code = app->Run();
+    FreeApplicationInstance();
+    QFile::remove(demo);
+    ASSERT_TRUE(QFile::rename(demo + ".kept", demo));
+    EXPECT_EQ(code, kExitUnattendedUpgradeFailed);
+    EXPECT_EQ(code, 3);
+    QFile file(errors);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the errors file is written";
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    // The failed patch and its error, each once; no entry written twice in a row.
+    EXPECT_EQ(lines.count(QStringLiteral("Создание таблиц кодификации типоразмеров")), 1)
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("нет таблицы CODIFICATIONATTRIBUTE")).size(), 1)
+        << lines.join('\n').toStdString();
+    for (int i = 1; i < lines.size(); ++i)
+        EXPECT_NE(lines[i], lines[i - 1]) << lines.join('\n').toStdString();
 }
 
 TEST_F(AppTest, ExceptionFilter) {

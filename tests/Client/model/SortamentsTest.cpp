@@ -201,7 +201,20 @@ TEST(Sortaments, InstanceNamesAndOrders) {
     s.c.fieldDef(p, 1, {})->SetPropDef(grade);
     EXPECT_EQ(s.instance->GetDerivedOrder(), QByteArray(12, char(0xFF)));
 
-    // A designation of 256 characters or more: the mark is stored and the answer is false.
+    // A designation of 256 characters or more: the answer is false and the name stays; so it does
+    // for a pattern that gives no text (the answer is true: nothing is too long).
+    const QString stored = s.instance->GetName();
+    ASSERT_FALSE(stored.isEmpty());
+    Catalogue::clearFieldDefs(p);
+    s.c.fieldDef(p, 3, QString(300, QLatin1Char('x')));
+    EXPECT_FALSE(s.instance->EnsureValidDesignation());
+    EXPECT_EQ(s.instance->GetName(), stored);
+    Catalogue::clearFieldDefs(p);
+    s.c.fieldDef(p, 3, {});
+    EXPECT_TRUE(s.instance->EnsureValidDesignation());
+    EXPECT_EQ(s.instance->GetName(), stored);
+    // An instance without a name takes the mark rather than nothing.
+    s.instance->SetName({});
     Catalogue::clearFieldDefs(p);
     s.c.fieldDef(p, 3, QString(300, QLatin1Char('x')));
     EXPECT_FALSE(s.instance->EnsureValidDesignation());

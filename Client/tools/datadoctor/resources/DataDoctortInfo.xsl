@@ -93,6 +93,12 @@
             <xsl:with-param name="w1">50%</xsl:with-param>
             <xsl:with-param name="w2">50%</xsl:with-param>
           </xsl:call-template>
+          <xsl:call-template name="section">
+            <xsl:with-param name="element" select="TSortamentExUnformedDesignation"/>
+            <xsl:with-param name="header">Экземпляры сортаментов, обозначение которых не сформировано (наименование оставлено)</xsl:with-param>
+            <xsl:with-param name="w1">70%</xsl:with-param>
+            <xsl:with-param name="w2">30%</xsl:with-param>
+          </xsl:call-template>
         </table>
       </body>
     </html>

@@ -4,6 +4,7 @@
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/journal/ObjectHashes.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/designations/Designations.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <gtest/gtest.h>

@@ -390,7 +390,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, FourZeroTest,
 namespace {
 
 // The structure of a database as facts, each a line: "table T", "view V", "column T.C type N",
-// "not null T.C", "index T (C1,C2)". Two structures compare as sets of facts, both ways.
+// "not null T.C", "index T (C1,C2)", "key T (BOLD_ID)". Two structures compare as sets of facts, both
+// ways.
 QSet<QString> Schema(const QSqlDatabase& db) {
     QSet<QString> out;
     TADOConnectionEditor editor(db);
@@ -403,15 +404,20 @@ QSet<QString> Schema(const QSqlDatabase& db) {
         const QSqlRecord record = db.record(table);
         for (int i = 0; i < record.count(); ++i) {
             const QString c = t + QLatin1Char('.') + record.fieldName(i).toUpper();
-            out.insert(QStringLiteral("column %1 type %2")
+            out.insert(QStringLiteral("column %1 type %2 size %3")
                            .arg(c)
-                           .arg(editor.GetColumnType(table, record.fieldName(i))));
+                           .arg(editor.GetColumnType(table, record.fieldName(i)))
+                           .arg(editor.GetColumnSize(table, record.fieldName(i))));
             if (record.field(i).requiredStatus() == QSqlField::Required)
                 out.insert(QStringLiteral("not null ") + c);
         }
         for (const TADOIndexInfo& index : editor.GetIndexes(table))
             out.insert(
                 QStringLiteral("index %1 (%2)").arg(t, index.Fields.toUpper().remove(QLatin1Char(' '))));
+        // The key: a primary key on the identity or a unique index of its own.
+        if (record.contains(QStringLiteral("BOLD_ID")) &&
+            editor.HasUniqueKey(table, QStringLiteral("BOLD_ID")))
+            out.insert(QStringLiteral("key %1 (BOLD_ID)").arg(t));
     }
     for (const QString& view : db.tables(QSql::Views))
         out.insert(QStringLiteral("view ") + view.toUpper());
@@ -437,20 +443,47 @@ const Difference kNewHas[] = {
 };
 // The upgraded fixture has it, a new catalogue has not.
 const Difference kUpgradeHas[] = {
-    {"(table|index) EXTOBJECTPROXY\\b.*|(column|not null) EXTOBJECTPROXY\\..*",
+    {"(table|index|key) EXTOBJECTPROXY\\b.*|(column|not null) EXTOBJECTPROXY\\..*",
      "the old 1C proxies: the migration reads them and no step of the chain drops the table"},
     {"column PROPVALUE\\.HASHA type .*", "the hash patch gives the property values this column"},
     {"index [A-Z0-9_]+ \\(BOLD_ID\\)",
-     "a table the chain makes has its key as the schema editor makes it, a unique index on BOLD_ID; a new "
-     "catalogue has the primary key"},
+     "a table the chain makes, or one an older structure left without a key, has its key as a unique index "
+     "on BOLD_ID; a new catalogue has the primary key (both sides have the fact \"key T (BOLD_ID)\")"},
     {"index (GOST|GOST_PROXY|SORTAMENTMEMBER|SUPPLIER) \\(OBJECTID\\)",
      "the schema procedures that make these tables index OBJECTID (the standard columns)"},
 };
 
+// Columns an older catalogue has wider than a new one, one row per column, both sides' widths: the
+// upgrade never narrows a column, which would cut texts the catalogue holds (and Firebird refuses it).
+// The program writes no more than the new width.
+const Difference kWidthKept[] = {
+    {"column CLASSIFICATIONLEAF\\.EXTKEY type 1 size (80|255)",
+     "the 2.0 patch writes the root key before each external key, longer than 80 characters"},
+    {"column CLASSIFICATIONNODE\\.EXTKEY type 1 size (80|255)",
+     "the 2.0 patch writes the root key before each external key, longer than 80 characters"},
+    {"column EXTERNALENUM\\.EXTKEY type 1 size (80|255)", "the older structure's 255 characters"},
+    {"column EXTERNALPROP\\.EXTKEY type 1 size (80|255)", "the older structure's 255 characters"},
+    {"column EXTERNALPROPDEF\\.EXTKEY type 1 size (80|255)", "the older structure's 255 characters"},
+    {"column EXTERNALPROPDEFCATEGORY\\.EXTKEY type 1 size (80|255)", "the older structure's 255 characters"},
+    {"column CODIFICATIONATTRIBUTEITEM\\.ITEMVALUE type 1 size (80|255)",
+     "the 2.0 structure patch widens the codifier's values to 255 characters"},
+    {"column PROPDEFENUMITEM\\.ITEMVALUE type 1 size (80|255)",
+     "the older structure's 255 characters: stored values may be longer than 80"},
+    {"column PROPDEF\\.CODE type 1 size (50|255)",
+     "the 1.3.3 patch fills the codes with the old defined sizes' names, of up to 255 characters"},
+    {"column MEASUREMENTENTITY\\.ID type 1 size (35|255)",
+     "the measurement patch makes the table with texts of 255 and fills it from the older reference texts"},
+    {"column MEASUREMENTUNIT\\.ID type 1 size (35|255)",
+     "the measurement patch makes the table with texts of 255 and fills it from the older element texts"},
+};
+
 // The facts of one side that the other lacks and no listed difference explains; "%K" in a difference
-// matches a table of the upgraded side with a unique index on BOLD_ID (one the chain made).
-QStringList Unexplained(const QSet<QString>& side, const QSet<QString>& other, const Difference* allowed,
-                        size_t count, const QSet<QString>& upgraded) {
+// matches a table of the upgraded side with a unique index on BOLD_ID.
+QStringList Unexplained(const QSet<QString>& side, const QSet<QString>& other,
+                        std::vector<Difference> allowed, const QSet<QString>& upgraded) {
+    allowed.insert(allowed.end(), std::begin(kWidthKept), std::end(kWidthKept));
+    const Difference* listed = allowed.data();
+    const size_t count = allowed.size();
     QStringList made;
     static const QRegularExpression key(QStringLiteral("^index ([A-Z0-9_]+) \\(BOLD_ID\\)$"));
     for (const QString& fact : upgraded)
@@ -466,7 +499,7 @@ QStringList Unexplained(const QSet<QString>& side, const QSet<QString>& other, c
         for (size_t i = 0; i < count && !explained; ++i)
             explained = QRegularExpression(
                             QStringLiteral("^(%1)$").arg(
-                                QString::fromUtf8(allowed[i].fact).replace(QStringLiteral("%K"), madeTables)))
+                                QString::fromUtf8(listed[i].fact).replace(QStringLiteral("%K"), madeTables)))
                             .match(fact)
                             .hasMatch();
         if (!explained)
@@ -479,9 +512,7 @@ QStringList Unexplained(const QSet<QString>& side, const QSet<QString>& other, c
 // Every fixture's chain runs to the end: the version rows, the tables and their columns and types as a
 // new catalogue has them (but the listed differences), the same type rows, and every object reads.
 TEST_P(FourZeroTest, EveryFixtureReachesTheCurrentStructure) {
-    const QStringList versions = GetParam() == FixtureEngine::SQLite
-                                     ? QStringList{"3.1", "3.0", "2.0", "1.3.3"}
-                                     : QStringList{"1.3.3"};
+    const QStringList versions{"3.1", "3.0", "2.0", "1.3.3"};
     FixtureDatabase fresh(GetParam());
     QSqlDatabase freshConnection = fresh.connection();
     CreateCurrentStructure(freshConnection);
@@ -495,11 +526,12 @@ TEST_P(FourZeroTest, EveryFixtureReachesTheCurrentStructure) {
         EXPECT_EQ(Q("SELECT ID, DATA FROM VERSION"),
                   (QStringList{"HASH|T40TransientSettings", "VERSION|4.0"}));
         const QSet<QString> upgraded = Schema(db->connection());
-        EXPECT_EQ(
-            Unexplained(expected, upgraded, kNewHas, std::size(kNewHas), upgraded).join('\n').toStdString(),
-            "")
+        EXPECT_EQ(Unexplained(expected, upgraded, {std::begin(kNewHas), std::end(kNewHas)}, upgraded)
+                      .join('\n')
+                      .toStdString(),
+                  "")
             << "a new catalogue has, the upgrade lacks";
-        EXPECT_EQ(Unexplained(upgraded, expected, kUpgradeHas, std::size(kUpgradeHas), upgraded)
+        EXPECT_EQ(Unexplained(upgraded, expected, {std::begin(kUpgradeHas), std::end(kUpgradeHas)}, upgraded)
                       .join('\n')
                       .toStdString(),
                   "")

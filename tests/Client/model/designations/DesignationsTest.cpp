@@ -512,7 +512,9 @@ TEST(DesignationPatterns, CreationFlagsAndNumbers) {
     EXPECT_TRUE(pattern->GetDeleteLeadingPrefix());
     EXPECT_TRUE(pattern->GetHideEmptySizes());
     EXPECT_EQ(pattern->GetOptions(), 0x18);
-    EXPECT_EQ(pattern->GetHashA(), "0000000000000000");
+    // hashA is the hash of the content.
+    EXPECT_EQ(pattern->GetHashA(), DesignationPatternHash(pattern));
+    EXPECT_NE(pattern->GetHashA(), "0000000000000000");
     EXPECT_FALSE(pattern->needRecalculateDesignations);
     EXPECT_EQ(pattern->GetBaseFieldDef(), first);
 

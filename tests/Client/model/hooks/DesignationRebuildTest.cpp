@@ -86,9 +86,13 @@ TEST(DesignationRebuild, RenameRunSetsNamesThatDiffer) {
     EXPECT_EQ(s.second->GetName(), QStringLiteral("Лист"));
     EXPECT_EQ(RenameSortamentExQueue().Count(), 0);
 
-    // A designation too long to form: the instance is named by the mark, within the column.
+    // A designation too long to form never replaces the name; an instance without one takes the mark.
     TDesignationPattern* p = s.tu->GetDesignationPattern();
     s.c.fieldDef(p, 3, QString(300, QLatin1Char('x')), p->GetFieldDef()[1]);
+    RenameSortamentExQueue().Add(s.first);
+    RenameSortamentExQueue().Execute(nullptr);
+    EXPECT_EQ(s.first->GetName(), QStringLiteral("Лист 1"));
+    s.first->SetName({});
     RenameSortamentExQueue().Add(s.first);
     RenameSortamentExQueue().Execute(nullptr);
     EXPECT_EQ(s.first->GetName(), QStringLiteral("Обозначение не сформировано"));

@@ -294,6 +294,81 @@ TEST_F(DataDoctorRun, StopDuringARunAndSecondStart) {
                                        "Операция выполнена успешно", "Операция выполнена успешно"}));
 }
 
+// The designation sync on a catalogue made as the demo is, where no designation of an instance can be
+// formed: the pair of one has no pattern, the other's pair got technical conditions whose new pattern
+// is not set up yet. Every name stays as it was, and the report opened after the run lists each
+// instance with the reason.
+TEST_F(DataDoctorRun, DesignationSyncKeepsTheNamesItCannotForm) {
+    Open(Demo);
+    const QString names =
+        QStringLiteral("SELECT group_concat(NAME, '|') FROM (SELECT NAME FROM SORTAMENTEX ORDER BY NAME)");
+    const QString before = file.value(names);
+    ASSERT_EQ(before.split('|').size(), 2);
+    // Their pair under new technical conditions, whose pattern is not set up yet.
+    const auto underNewConditions = [&] {
+        osys::ObjectSpace& system = *space.GetSystem();
+        auto* document = static_cast<TGOST*>(system.create(QString::fromUtf8(TGOST::ClassName)));
+        document->SetName(QStringLiteral("ТУ 14-1-1"));
+        auto* conditions = static_cast<TGOST_TU*>(system.create(QString::fromUtf8(TGOST_TU::ClassName)));
+        conditions->SetGost(document);
+        for (osys::Object* o : space.SystemPersistence()->loadExtent(
+                 system.model().findClass(QString::fromUtf8(TSortamentEx::ClassName))))
+            static_cast<TSortamentEx*>(o)->GetSortamentMaterial()->SetGost_TU(conditions);
+        space.SystemPersistence()->save();
+    };
+    const auto run = [&] {
+        QFile::remove(DataDoctorReportPath());
+        dialogs.Clear();
+        Show([&](TfrmToolsDataDoctor* w) {
+            ASSERT_EQ(w->Actions().Action(2)->GetCaption(),
+                      "Синхронизация обозначений экземпляров сортаментов");
+            Box(w, 2)->click();
+            Click(w->btnStart);
+            w->reject();
+        });
+    };
+    for (const char* reason : {"Не задан шаблон обозначения", "Шаблон обозначения не настроен"}) {
+        SCOPED_TRACE(reason);
+        if (QString::fromUtf8(reason) == QStringLiteral("Шаблон обозначения не настроен"))
+            underNewConditions();
+        run();
+        EXPECT_EQ(file.value(names), before);
+        EXPECT_EQ(Opened(), 1) << "the report is opened";
+        QFile page(DataDoctorReportPath());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(QString::fromUtf8(page.readAll()));
+        QStringList headers, rows, row;
+        while (!xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("tr") &&
+                !row.isEmpty()) {
+                rows << row.join(QStringLiteral(" | "));
+                row.clear();
+            }
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const QString cls = xml.attributes().value(QStringLiteral("class")).toString();
+            if (cls == QLatin1String("Header"))
+                headers << xml.readElementText();
+            else if ((xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th")) &&
+                     cls.isEmpty())
+                row << xml.readElementText();
+        }
+        EXPECT_EQ(headers, QStringList{"Экземпляры сортаментов, обозначение которых не сформировано "
+                                       "(наименование оставлено)"});
+        // The header, then the instances by name.
+        if (rows.size() > 1) {
+            QStringList instances = rows.mid(1);
+            instances.sort();
+            rows = rows.mid(0, 1) + instances;
+        }
+        EXPECT_EQ(rows,
+                  (QStringList{"Экземпляр сортамента | Причина",
+                               before.split('|').at(0) + QStringLiteral(" | ") + QString::fromUtf8(reason),
+                               before.split('|').at(1) + QStringLiteral(" | ") + QString::fromUtf8(reason)}));
+    }
+}
+
 // The progress handler's events, and the stop question: No goes on and clears the flag, Yes stops.
 TEST_F(DataDoctorRun, ProgressEventsAndStopQuestion) {
     Open(Clean);
@@ -372,6 +447,8 @@ protected:
 // write (a trigger refusing changes of SORTAMENTEX) each leave the file and the objects as before.
 TEST_F(Maintenance, DesignationsAreOneUnit) {
     Open(Damaged);
+    testsupport::GiveInstancesDesignations(*space.GetSystem());
+    space.SystemPersistence()->save();
     Make();
     const QString before = Digest();
     const QStringList namesBefore = Names();
@@ -446,6 +523,8 @@ TEST_F(Maintenance, DesignationsRefreshFormsEvery2000) {
 // report of the findings so far is still written.
 TEST_F(Maintenance, RefusedWriteEndsTheRun) {
     Open(Damaged);
+    testsupport::GiveInstancesDesignations(*space.GetSystem());
+    space.SystemPersistence()->save();
     Make();
     auto* integrity = actions->RegisterAction<TDataDoctorActionIntegrity>();
     auto* names = actions->RegisterAction<TDataDoctorActionSortamentExNames>();

@@ -9,11 +9,13 @@
 #include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/tools/datadoctor/DataDoctorIntegrity.h"
 #include "Client/tools/datadoctor/DataDoctorMaintenance.h"
+#include "devtools/demo-catalogue/DemoCatalogue.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 #include "testsupport/catalogue/UpgradeBench.h"
 
@@ -53,11 +55,21 @@ struct RecordingDoctor : IDataDoctor {
 
 class DataDoctorFixture : public ::testing::Test {
 protected:
-    enum Content { Seed, Clean, Damaged };
+    // Demo: the catalogue as the program's demo tool makes it (seeded through a session of the program).
+    enum Content { Seed, Clean, Damaged, Demo };
     void Open(Content content) {
         RegisterQorPatchClasses();
         TdmAdmin::Create();
-        if (content != Seed)
+        if (content == Demo) {
+            static const TDemoCatalogueResult made = [] {
+                QFile::remove(DemoCataloguePath());
+                return CreateDemoCatalogue(testsupport::CatalogueSeedFile());
+            }();
+            ASSERT_TRUE(made.Ok) << made.Message.toStdString();
+            QFile::remove(file.path());
+            ASSERT_TRUE(QFile::copy(made.CataloguePath, file.path()));
+        }
+        if (content == Clean || content == Damaged)
             RunScript(file, Script("clean.sql"));
         if (content == Damaged)
             RunScript(file, Script("defects.sql"));

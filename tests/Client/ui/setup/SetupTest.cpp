@@ -9,6 +9,7 @@
 #include "Client/ui/kxImageSelect.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/ui/setup/SetupFixture.h"
+#include "testsupport/catalogue/CatalogueSeed.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -264,6 +265,8 @@ protected:
 
 // "Yes" renames every sortament instance after its designation at once; "No" leaves the names.
 TEST_F(SetupSeeded, YesSynchronisesTheInstanceNames) {
+    testsupport::GiveInstancesDesignations(*space.GetSystem());
+    space.SystemPersistence()->save();
     for (const int answer : {mrNo, mrYes}) {
         QSqlQuery(space.Connection()).exec("UPDATE SORTAMENTEX SET NAME = 'старое имя'");
         space.SystemPersistence()->directWrite(QStringLiteral("SORTAMENTEX"));
@@ -285,6 +288,7 @@ TEST_F(SetupSeeded, YesSynchronisesTheInstanceNames) {
                                                         "code", osys::Value::string(QString::fromUtf8(code)));
             ASSERT_EQ(found.count(), 1) << code;
             auto* instance = static_cast<TSortamentEx*>(found.at(0));
+            EXPECT_FALSE(instance->GetDerivedName().isEmpty()) << code;
             EXPECT_EQ(storedName(code), instance->GetDerivedName().left(255)) << code;
             EXPECT_EQ(instance->GetName(), instance->GetDerivedName().left(255))
                 << "the object reads the new name";

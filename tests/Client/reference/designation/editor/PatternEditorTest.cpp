@@ -14,6 +14,7 @@
 #include "Client/reference/designation/DesignationPatternEditor.h"
 #include "Client/reference/designation/FieldDefEditor.h"
 #include "Client/reference/designation/kxDesignationPattern.h"
+#include "Client/reference/propdefs/EnumItemEditor.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/EditorDispatch.h"
 #include "testsupport/catalogue/CatalogueFile.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -605,4 +607,86 @@ TEST_F(PatternEditor, OpenedByTheDispatchAndTheWindowServices) {
     EXPECT_EQ(ordering.mode, dpmOrdering);
     RegisterEditor(TEditorKind::DesignationPatternEditor, {});
     ClientServices().ShowDesignationPatternEditor = nullptr;
+}
+
+// The stored instance name follows the changes its designation is built from, each made through its
+// editor and saved as the program saves: a value of an enumeration renamed in the value editor, a
+// field of the technical conditions' pattern deleted in the pattern editor. The name is read back from
+// the catalogue.
+TEST_F(PatternEditor, StoredInstanceNamesFollowTheEnumerationAndThePattern) {
+    // The conditions' pattern ends with the instance's delivery kind.
+    auto* kind = scene.named<TPropDef>(QStringLiteral("Вид поставки"));
+    kind->SetPropType(1);
+    auto* item = scene.make<TPropDefEnumItem>();
+    item->SetPropDef(kind);
+    item->SetItemValue(QStringLiteral("В"));
+    TFieldDef* kindField = scene.field(scene.pattern, 1, {}, scene.right, 1);
+    kindField->SetPropDef(kind);
+    kindField->SetPrefix(QStringLiteral(" "));
+    auto* value = scene.make<TPropValue>();
+    value->SetPropDef(kind);
+    value->SetPropHavingObject(scene.instance);
+    value->SetFormatType(5);
+    value->SetEnumItem(item);
+    // The instance's typo-size shows the same value (its text opens the name).
+    scene.sortament->GetPropDef().Add(kind);
+    scene.field(scene.sortamentPattern, 1, {}, scene.sortamentPattern->GetFieldDef()[0])->SetPropDef(kind);
+    auto* row = scene.make<TTypoSizeValue>();
+    row->SetSortament(scene.sortament);
+    auto* size = scene.make<TPropValue>();
+    size->SetPropDef(kind);
+    size->SetPropHavingObject(row);
+    size->SetFormatType(5);
+    size->SetEnumItem(item);
+    row->EnsureValidDesignation();
+    ASSERT_EQ(row->GetItemValue(), QStringLiteral("В"));
+    scene.instance->SetTypoSizeValue(row);
+    scene.instance->SetName(scene.instance->GetDerivedName());
+    space.SystemPersistence()->save();
+    const auto stored = [&] {
+        QSqlQuery q(space.Connection());
+        q.prepare(QStringLiteral("SELECT NAME FROM SORTAMENTEX WHERE BOLD_ID=?"));
+        q.addBindValue(scene.instance->id());
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    };
+    const QString before = stored();
+    ASSERT_TRUE(before.startsWith(QStringLiteral("В")) && before.endsWith(QStringLiteral(" В")))
+        << before.toStdString();
+    ASSERT_TRUE(before.contains(QStringLiteral("мм"))) << before.toStdString();
+
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        auto* editor = qobject_cast<TfrmEnumItemEditor*>(QApplication::activeModalWidget());
+        if (!editor)
+            return;
+        editor->edName->setText(QStringLiteral("ВП"));
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        edited = true;
+    });
+    space.UndoManager()->BeginChanges();
+    TkxWizardLaunchParams launch;
+    launch.Mode = wmUpdate;
+    TPropDefEnumItem* edit = item;
+    ShowEnumItemEditor(launch, kind, edit);
+    space.UndoManager()->CommitChanges();
+    space.UndoManager()->SaveChanges(0);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(item->GetItemValue(), QStringLiteral("ВП"));
+    const QString renamed = stored();
+    EXPECT_TRUE(renamed.startsWith(QStringLiteral("ВП")) && renamed.endsWith(QStringLiteral(" ВП")))
+        << renamed.toStdString();
+    EXPECT_EQ(renamed, scene.instance->GetDerivedName());
+
+    {
+        auto form = open(scene.pattern);
+        form->FocusField(scene.text);
+        form->ActionDelete->trigger();
+        form->OkButton()->click();
+    }
+    space.UndoManager()->SaveChanges(0);
+    const QString edited2 = stored();
+    EXPECT_FALSE(edited2.contains(QStringLiteral("мм"))) << edited2.toStdString();
+    EXPECT_TRUE(edited2.endsWith(QStringLiteral(" ВП"))) << edited2.toStdString();
+    EXPECT_EQ(edited2, scene.instance->GetDerivedName());
+    EXPECT_EQ(scene.pattern->GetHashA(), DesignationPatternHash(scene.pattern));
 }

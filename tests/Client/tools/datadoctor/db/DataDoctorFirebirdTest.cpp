@@ -150,6 +150,8 @@ TEST_F(DataDoctorFirebird, IntegrityFindsTheDefects) {
 
 // The designations rebuild stopped after two objects, and refused by a trigger: the database as before.
 TEST_F(DataDoctorFirebird, DesignationsAreOneUnit) {
+    testsupport::GiveInstancesDesignations(*space.GetSystem());
+    space.SystemPersistence()->save();
     auto* names = actions->RegisterAction<TDataDoctorActionSortamentExNames>();
     const QString before = Digest();
     stopAt = 2;
