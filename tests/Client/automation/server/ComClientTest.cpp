@@ -15,7 +15,9 @@
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/propdefs/MeasurementSelect.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
+#include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/ImageList.h"
 #include "platform/automation/Result.h"
 #include "platform/system/Registry.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
@@ -374,21 +376,25 @@ TEST_F(ComClientTest, ImportedDescriptionsReadBackAsTextInTheReplyAndTheWindow) 
     ASSERT_EQ(ErrorOf(made).first, 0) << ErrorOf(made).second.toStdString();
     ASSERT_EQ(made->objects()->count(), 2);
 
+    // The connection answers every request in one response object: the keys are taken first.
+    QList<std::pair<QString, QString>> keys;
+    for (int i = 0; i < 2; ++i)
+        keys.append({made->objects()->item(i)->classId(), made->objects()->item(i)->objectId()});
     const QStringList expected{QStringLiteral("Описание в запросе"), QStringLiteral("Описание из файла")};
     for (int i = 0; i < 2; ++i) {
-        const auto object = made->objects()->item(i);
-        const Ptr<IBOResponse> read = Run(p, QStringLiteral("Properties"),
-                                          {{"ClassID", object->classId()},
-                                           {"ObjectID", object->objectId()},
-                                           {"Action", "get"},
-                                           {"Options", "0"}});
+        const Ptr<IBOResponse> read = Run(
+            p, QStringLiteral("Properties"),
+            {{"ClassID", keys[i].first}, {"ObjectID", keys[i].second}, {"Action", "get"}, {"Options", "0"}});
         ASSERT_EQ(read->objects()->count(), 1);
         const auto description = read->objects()->item(0)->attributes()->find(QStringLiteral("Description"));
         ASSERT_TRUE(description);
         EXPECT_EQ(description->value(), expected[i]);
     }
 
-    // The window shows each group's description when the group is chosen in the materials tree.
+    // The window shows each group's description when the group is chosen in the materials tree, after
+    // the user refreshed it for what the client made.
+    form->Action(QStringLiteral("ActionRefreshSystem"))->trigger();
+    QCoreApplication::processEvents();
     TcxBoldTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
     ASSERT_NE(tree, nullptr);
     form->ShowSheet(tree->parentWidget());
@@ -397,10 +403,14 @@ TEST_F(ComClientTest, ImportedDescriptionsReadBackAsTextInTheReplyAndTheWindow) 
     const QStringList names{QStringLiteral("Импорт А"), QStringLiteral("Импорт Б")};
     for (int i = 0; i < 2; ++i) {
         int row = -1;
-        for (int r = 0; r < tree->model()->rowCount(); ++r)
-            if (tree->model()->index(r, 0).data(Qt::DisplayRole).toString() == names[i])
+        QStringList drawn;
+        for (int r = 0; r < tree->model()->rowCount(); ++r) {
+            drawn << tree->model()->index(r, 0).data(Qt::DisplayRole).toString();
+            if (drawn.last() == names[i])
                 row = r;
-        ASSERT_GE(row, 0) << names[i].toStdString() << " is not drawn in the tree";
+        }
+        ASSERT_GE(row, 0) << names[i].toStdString() << " is not drawn among "
+                          << drawn.join(", ").toStdString();
         SelectNode(QStringLiteral("btvMaterial"), {row});
         QCoreApplication::processEvents();
         EXPECT_EQ(pane->toPlainText(), expected[i]) << names[i].toStdString();
