@@ -195,7 +195,11 @@ int ExecuteMainBlock(const QStringList& arguments) {
     // Object paths of the bus server to their connections' client numbers; outlives the server.
     QHash<QString, int> paths;
     std::unique_ptr<automation::BusServer> server;
-    if (line.Mode == TCommandLine::Automation) {
+    // The desktop program serves the automation clients of its user too: while it owns the bus name,
+    // a client's connection reaches it and the bus starts no second program on the same catalogue.
+    // Without a session bus, or with the name held by a program already running, the desktop start
+    // goes on without serving; the lock of one program per user then refuses the second start.
+    {
         server = std::make_unique<automation::BusServer>(kVodudorudBusService);
         server->addClass(TCOMClient::ClassID, ComClientClassFactory(), trelmo::providerMirroredMembers());
         // Which connection an object path is, so that a client that goes ends a dialog running for it.
@@ -210,10 +214,18 @@ int ExecuteMainBlock(const QStringList& arguments) {
                     client->ClientGone();
         });
         if (!server->start(&error)) {
-            PrintError(error);
-            FreeApplicationInstance();
-            return 1;
+            if (line.Mode == TCommandLine::Automation) {
+                PrintError(error);
+                FreeApplicationInstance();
+                return 1;
+            }
+            if (ICustomTracerPtr tracer = app->Tracer())
+                tracer->Trace(
+                    QStringLiteral("Automation: the desktop program does not serve clients: %1").arg(error));
+            server.reset();
         }
+    }
+    if (server) {
         QObject::connect(server.get(), &automation::BusServer::objectReleased,
                          [app, &server](const QString&) {
                              if (server->objectCount() != 0)

@@ -84,7 +84,9 @@ public:
                                              QStringLiteral("ObjectID"));
     }
     void Execute(TComRequestEvaluator& e) override {
-        auto* group = static_cast<TCodificationGroup*>(group_->FoundObject);
+        auto* group = group_->As<TCodificationGroup>();
+        if (!group)
+            return group_->Refuse();
         std::vector<osys::Object*> coded;
         for (TCodificationObject* object : group->GetCodificationObjects())
             coded.push_back(object);
@@ -95,8 +97,8 @@ public:
             persistence->fetchLink(coded, TCodificationObject::M_nativeObject);
         }
         for (osys::Object* object : coded)
-            WriteCodedObject(static_cast<TCodificationObject*>(object)->GetNativeObject(),
-                             e.Response()->objects());
+            if (auto* codified = dynamic_cast<TCodificationObject*>(object))
+                WriteCodedObject(codified->GetNativeObject(), e.Response()->objects());
     }
 
 private:
@@ -155,7 +157,9 @@ public:
     }
     void Execute(TComRequestEvaluator& e) override {
         const QString code = code_->Value.toString();
-        auto* object = static_cast<TNameAbleObject*>(object_->FoundObject);
+        auto* object = object_->As<TNameAbleObject>();
+        if (!object)
+            return object_->Refuse();
         osys::Object* other = FindObjectByCode(e.ObjectSpace(), false, code.trimmed());
         if (other && other != object) {
             SetRequestError(e, codification::CodeUsed, codification::kCodeUsed, {code});

@@ -239,7 +239,16 @@ quint32 TCOMClient::StateCode() const {
     TCustomApplication* app = Application();
     if (!app)
         app = ApplicationInstance();
-    return app ? app->StateCode : 0;
+    const quint32 state = app ? app->StateCode : 0;
+    if (state != 0 || !evaluator_)
+        return state;
+    // The application learns the start-up's failure only once its message is closed, and a client may
+    // call while the message is on screen or before the catalogue was opened at all: until the
+    // connection's catalogue is open, its own failure (or a connection error) answers.
+    TObjectSpace* space = evaluator_->ObjectSpace();
+    if (!space || space->IsOpen())
+        return 0;
+    return space->StateCode() != 0 ? quint32(space->StateCode()) : 1u;
 }
 
 void TCOMClient::TraceEvent(const QString& text) const {

@@ -5,6 +5,8 @@
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "platform/automation/Result.h"
+#include "platform/objectsystem/core/Object.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/model/Model.h"
 
 namespace {
@@ -206,12 +208,42 @@ bool TBOParamObject::Validate() {
     FoundObject = nullptr;
     if (!cls.isEmpty() && !key.isEmpty())
         FoundObject = FindObjectByKey(Owner->BoldSystem(), cls, key);
-    Valid = !Required() || FoundObject;
+    // A key names an object of the bound class or of a class derived from it: the topics work on
+    // what they declared, whatever class the key's object really has.
+    const osys::ClassInfo* bound = BoundClass();
+    if (FoundObject && (!bound || !FoundObject->classInfo()->isA(bound) || FoundObject->isDeleted()))
+        FoundObject = nullptr;
+    // An optional parameter may be left out or empty; a key it was given must name an object.
+    Valid = FoundObject || (!Required() && key.isEmpty());
     if (!Valid)
         Owner->SetError(comerr::ObjectNotFound,
                         FormatComRequestError(u(comerr::kObjectNotFound), {cls, key}));
     Validated = true;
     return Valid;
+}
+
+const osys::ClassInfo* TBOParamObject::BoundClass() const {
+    if (fixedClass_)
+        return fixedClass_;
+    if (classParam_)
+        return classParam_->FoundClass;
+    osys::ObjectSpace* system = Owner->BoldSystem();
+    return system && !className_.isEmpty() ? system->model().findClass(className_) : nullptr;
+}
+
+void TBOParamObject::Refuse() {
+    FoundObject = nullptr;
+    Valid = false;
+    Owner->SetError(comerr::ObjectNotFound,
+                    FormatComRequestError(u(comerr::kObjectNotFound), {BoundClassName(), Value.toString()}));
+}
+
+QString TBOParamObject::BoundClassName() const {
+    if (!className_.isEmpty())
+        return className_;
+    if (classParam_)
+        return classParam_->Value.toString();
+    return fixedClass_ ? fixedClass_->expressionName() : QString();
 }
 
 // --- TBOParams ---

@@ -78,9 +78,21 @@ public:
     const osys::ClassInfo* FixedClass() const { return fixedClass_; }
     const QString& ClassName() const { return className_; }
 
+    // The class the parameter is bound to: the fixed class, the class parameter's found class or the
+    // model's class of the name; none while it cannot be told.
+    const osys::ClassInfo* BoundClass() const;
+    // The found object as the code class a topic works on; none when it is not one. The parameter
+    // check already keeps to the bound class, so none here means the topic bound a wider class than
+    // it can serve: it refuses the request with Refuse.
+    template <class T> T* As() const { return dynamic_cast<T*>(FoundObject); }
+    // Error 2 for this parameter's key, as an unknown key answers; the parameter is no longer valid.
+    void Refuse();
+
     osys::Object* FoundObject = nullptr;
 
 private:
+    QString BoundClassName() const;
+
     TBOParamClass* classParam_ = nullptr;
     const osys::ClassInfo* fixedClass_ = nullptr;
     QString className_;

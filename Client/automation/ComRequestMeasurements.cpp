@@ -73,7 +73,9 @@ public:
             e.BoldSystem()->model().findClass(U(TMeasurementEntity::ClassName)), QStringLiteral("ObjectID"));
     }
     void Execute(TComRequestEvaluator& e) override {
-        auto* entity = static_cast<TMeasurementEntity*>(object_->FoundObject);
+        auto* entity = object_->As<TMeasurementEntity>();
+        if (!entity)
+            return object_->Refuse();
         const Ptr<trelmo::IBOObject> object =
             AddEntity(entity, e.Response()->objects(), entity->GetClassID());
         for (TMeasurementUnit* unit : entity->GetUnitsOrdered())
@@ -92,7 +94,10 @@ public:
             e.BoldSystem()->model().findClass(U(TMeasurementUnit::ClassName)), QStringLiteral("ObjectID"));
     }
     void Execute(TComRequestEvaluator& e) override {
-        WriteMeasurementUnit(static_cast<TMeasurementUnit*>(object_->FoundObject), e.Response()->objects());
+        auto* unit = object_->As<TMeasurementUnit>();
+        if (!unit)
+            return object_->Refuse();
+        WriteMeasurementUnit(unit, e.Response()->objects());
     }
 
 private:

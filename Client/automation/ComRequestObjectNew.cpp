@@ -8,6 +8,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/DescriptionServices.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/ui/ClipBoard.h"
@@ -67,13 +68,9 @@ bool SetDescriptionText(TBusinessClassesRoot* object, const QString& text) {
     if (!object || text.isEmpty())
         return true;
     QByteArray rtf;
-    try {
-        QTextDocument document;
-        document.setPlainText(text);
-        rtf = richtext::writeRtf(document);
-    } catch (const std::exception&) {
+    // The request's text is plain text, whatever it begins with.
+    if (!DescriptionRtfOf(text.toUtf8(), rtf, false))
         return false;
-    }
     TDescription* description = object->GetDescription();
     if (!description) {
         description =
@@ -239,6 +236,11 @@ osys::Object* TComRequestObjectNew::BuildGroup(TComRequestEvaluator& e) {
     group->SetName(TextOf(name));
     if (!DescribeOrRefuse(e, group, description))
         return nullptr;
+    // A group goes only under a group of its own tree.
+    if (parent && !parent->CanPaste(group, false)) {
+        partOf->Refuse();
+        return nullptr;
+    }
     group->SetPartOf(parent);
     return group;
 }
@@ -353,7 +355,12 @@ osys::Object* TComRequestObjectNew::BuildDocument(TComRequestEvaluator& e) {
     if (!proxy)
         return nullptr;
     proxy->SetGost(document);
-    proxy->SetPartOf(As<TAbsTreeNode>(parent));
+    auto* group = As<TAbsTreeNode>(parent);
+    if (!group || !group->CanPaste(proxy, false)) {
+        partOf->Refuse();
+        return nullptr;
+    }
+    proxy->SetPartOf(group);
     return proxy;
 }
 

@@ -122,8 +122,12 @@ void TComRequestSetProperty::Execute(TComRequestEvaluator& e) {
             return;
         }
     }
-    auto* definition = static_cast<TPropDef*>(definition_->FoundObject);
-    auto* context = static_cast<TContext*>(context_->FoundObject);
+    auto* definition = definition_->As<TPropDef>();
+    auto* context = context_->As<TContext>();
+    if (!definition)
+        return definition_->Refuse();
+    if (context_->FoundObject && !context)
+        return context_->Refuse();
     TPropValueRec record;
     record.PropDef = definition;
     record.Factor = 1.0;
@@ -246,8 +250,12 @@ void TComRequestSetPropertyDialog::Prepare(TComRequestEvaluator& e) {
 
 void TComRequestSetPropertyDialog::Execute(TComRequestEvaluator& e) {
     auto* owner = dynamic_cast<TPropHavingObject*>(object_->FoundObject);
-    auto* definition = static_cast<TPropDef*>(definition_->FoundObject);
-    auto* context = static_cast<TContext*>(context_->FoundObject);
+    auto* definition = definition_->As<TPropDef>();
+    auto* context = context_->As<TContext>();
+    if (!definition)
+        return definition_->Refuse();
+    if (context_->FoundObject && !context)
+        return context_->Refuse();
     const TClientServices& services = ClientServices();
     if (!owner || !services.ShowPropValueEditorForValue || !services.ShowPropValueEditorForPropDef) {
         SetRequestError(e, objectdialog::NotImplemented, objectdialog::kNotImplemented);

@@ -68,9 +68,13 @@ public:
         sortament_ = AddObjectOf(e, "Sortament", "Sortament.ObjectID", true);
     }
     void Execute(TComRequestEvaluator& e) override {
-        auto* material = static_cast<TMaterial*>(material_->FoundObject);
-        TSortamentMaterial* link =
-            SortamentMaterialOf(static_cast<TSortament*>(sortament_->FoundObject), material);
+        auto* material = material_->As<TMaterial>();
+        auto* sortament = sortament_->As<TSortament>();
+        if (!material)
+            return material_->Refuse();
+        if (!sortament)
+            return sortament_->Refuse();
+        TSortamentMaterial* link = SortamentMaterialOf(sortament, material);
         if (!link)
             return;
         osys::ocl::Variables vars;
@@ -78,7 +82,9 @@ public:
         const Ptr<trelmo::IBOAttributeCollection> reply = e.Response()->attributes();
         for (osys::Object* s : EvaluateObjects(
                  e, QStringLiteral("sortamentEx.typoSizeValue->asSet->orderby(itemValue)"), link)) {
-            auto* size = static_cast<TTypoSizeValue*>(s);
+            auto* size = dynamic_cast<TTypoSizeValue*>(s);
+            if (!size)
+                continue;
             const Ptr<trelmo::IBOAttribute> sizeEntry = reply->add(size->GetItemValue(), QString());
             const osys::ObjectList instances = EvaluateObjects(
                 e,
@@ -107,7 +113,9 @@ public:
         size_ = e.Params().Add(QStringLiteral("TypoSizeValue"), TBOParam::pfRequired, TBOParam::vtText);
     }
     void Execute(TComRequestEvaluator& e) override {
-        auto* sortament = static_cast<TSortament*>(sortament_->FoundObject);
+        auto* sortament = sortament_->As<TSortament>();
+        if (!sortament)
+            return sortament_->Refuse();
         TTypoSizeValue* size = sortament->GetTypoSizeValueByItemValue(size_->Value.toString());
         if (!size) {
             SetRequestError(e, objectnew::NoTypoSize, objectnew::kNoTypoSize);
@@ -138,8 +146,15 @@ public:
         gost_ = AddObjectOf(e, "GOST_TU", "Gost_TU.ObjectID", true);
     }
     void Execute(TComRequestEvaluator& e) override {
-        auto* material = static_cast<TMaterial*>(material_->FoundObject);
-        auto* sortament = static_cast<TSortament*>(sortament_->FoundObject);
+        auto* material = material_->As<TMaterial>();
+        auto* sortament = sortament_->As<TSortament>();
+        auto* gost = gost_->As<TGOST_TU>();
+        if (!material)
+            return material_->Refuse();
+        if (!sortament)
+            return sortament_->Refuse();
+        if (!gost)
+            return gost_->Refuse();
         TRequestChanges changes(e.UndoManager());
         TSortamentMaterial* link = SortamentMaterialOf(sortament, material);
         if (!link) {
@@ -148,7 +163,7 @@ public:
         }
         if (!link)
             return;
-        link->SetGost_TU(static_cast<TGOST_TU*>(gost_->FoundObject));
+        link->SetGost_TU(gost);
         for (TSortamentEx* instance : link->GetSortamentEx())
             instance->EnsureValidDesignation();
         changes.Commit();
@@ -166,7 +181,10 @@ class TComRequestSortamentProperty : public TObjectTopic {
 public:
     TComRequestSortamentProperty() : TObjectTopic({"Sortament"}) {}
     void Execute(TComRequestEvaluator& e) override {
-        WriteAll(e, static_cast<TSortament*>(object_->FoundObject)->GetPropDef());
+        auto* sortament = object_->As<TSortament>();
+        if (!sortament)
+            return object_->Refuse();
+        WriteAll(e, sortament->GetPropDef());
     }
 };
 
@@ -177,7 +195,9 @@ public:
         instance_ = AddObjectOf(e, "SortamentEx", "ObjectID", true);
     }
     void Execute(TComRequestEvaluator& e) override {
-        auto* instance = static_cast<TSortamentEx*>(instance_->FoundObject);
+        auto* instance = instance_->As<TSortamentEx>();
+        if (!instance)
+            return instance_->Refuse();
         QString failure;
         QByteArray bmp;
         try {

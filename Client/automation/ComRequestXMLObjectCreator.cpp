@@ -7,6 +7,7 @@
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/SpaceObjectUtils.h"
+#include "Client/model/DescriptionServices.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/model/values/PropDefCommon.h"
@@ -71,6 +72,7 @@ constexpr const char* kTooLate = "Превышено допустимое вре
 constexpr const char* kNoCatalogue = "Каталог не открыт.";
 // The reasons of a description that cannot be stored.
 constexpr const char* kDescriptionTooBig = "Превышен допустимый размер описания (%d байт)";
+constexpr const char* kDescriptionUnreadable = "Текст описания не читается как RTF";
 constexpr const char* kNoImportFolder = "Папка импорта не задана, файл \"%s\" не читается";
 constexpr const char* kOutsideImportFolder = "Файл \"%s\" не найден в папке импорта";
 constexpr const char* kUnreadable = "Файл \"%s\" не читается";
@@ -698,9 +700,16 @@ void TXMLObjectCreator::ReadDescription(xmlNodePtr element, osys::Object* object
     }
     if (source.isEmpty())
         return;
+    // Every reader of a description takes rich text: the plain text of the element or of a file is
+    // stored as such, an RTF file as it is.
+    QByteArray rtf;
+    if (!DescriptionRtfOf(source, rtf)) {
+        SetError(xmlimport::Failed, kDescription, {U(kDescriptionUnreadable)});
+        return;
+    }
     auto* description = static_cast<TDescription*>(NewObject(TDescription::ClassName));
     description->SetOwner(As<TBusinessClassesRoot>(object));
-    description->SetStrings(source);
+    description->SetStrings(rtf);
 }
 
 bool TXMLObjectCreator::IsDuplicate(osys::Object* object) {

@@ -5,6 +5,7 @@
 #include "Client/base/Localization.h"
 #include "Client/base/ReportsFolder.h"
 #include "Client/base/ShellUtils.h"
+#include "Client/base/XMLElement.h"
 #include "Client/base/XSLTransform.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
@@ -213,10 +214,7 @@ TCellStyle ReadCellStyle(const xmlDoc* stylesheet) {
     node = ChildElement(node, [](xmlNodePtr n) { return NamedIgnoringCase(n, "style"); });
     if (!node)
         return style;
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlNodeDump(buffer, node->doc, node, 0, 0);
-    const QString xml = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
-    xmlBufferFree(buffer);
+    const QString xml = XMLNodeMarkup(node->doc, node);
     QString joined;
     for (const QString& line : xml.split(QLatin1Char('\n')))
         joined += line.trimmed();

@@ -66,7 +66,9 @@ void ShowHelpTopic(int context) {
     try {
         DialogService().ExecuteFile(path);
     } catch (const std::exception& e) {
+        // The page is shipped and the desktop could not open it: the user is told, with its path.
         TraceLine(QString::fromUtf8(e.what()));
+        ShowError(QString::fromUtf8(e.what()));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/system/ShellOpen.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 
 namespace {
@@ -169,5 +170,6 @@ void TTestDialogService::ExecuteFile(const QString& file, const QString& paramet
     }
     asked_.push_back(r);
     if (r.Result <= 32)
-        throw EShellExecuteError(r.Result, ShellErrorText(r.Result));
+        throw EShellExecuteError(
+            r.Result, ShellFailureText(r.Result, workDir.isEmpty() ? file : QDir(workDir).filePath(file)));
 }

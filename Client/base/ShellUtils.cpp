@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -40,13 +41,20 @@ QString ShellErrorText(int code) {
     }
 }
 
+QString ShellFailureText(int code, const QString& file) {
+    return ShellErrorText(code) + QLatin1Char('\n') + QDir::toNativeSeparators(file);
+}
+
 void ShellExecuteFile(const QString& file, const QString& parameters, const QString& verb,
                       const QString& workDir) {
     const QStringList arguments = platform::splitArguments(parameters);
-    const int result = workDir.isEmpty() ? platform::shellOpen(file, arguments, verb)
-                                         : platform::shellOpenIn(workDir, file, arguments, verb);
+    const QString shown = workDir.isEmpty() ? file : QDir(workDir).filePath(file);
+    // A desktop handler that fails after the program went on: the user hears of it all the same.
+    const auto late = [shown](int result) { ShowError(ShellFailureText(result, shown)); };
+    const int result = workDir.isEmpty() ? platform::shellOpen(file, arguments, verb, late)
+                                         : platform::shellOpenIn(workDir, file, arguments, verb, late);
     if (result <= 32)
-        throw EShellExecuteError(result, ShellErrorText(result));
+        throw EShellExecuteError(result, ShellFailureText(result, shown));
 }
 
 QString GetUserNameEx(int format) {

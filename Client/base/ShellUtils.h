@@ -27,11 +27,14 @@ private:
 // Starts the file (or URL) with the desktop handler, or, with parameters, runs it as a program with
 // those arguments. With a working folder the file is a bare name found in that folder only and
 // started there (platform::shellOpenIn). Raises EShellExecuteError with the Russian text of the
-// failure.
+// failure and the file's path (ShellFailureText); a desktop handler that fails only after the call
+// returned is shown to the user with ShowError in the same words.
 void ShellExecuteFile(const QString& file, const QString& parameters = {}, const QString& verb = "open",
                       const QString& workDir = {});
 // The message of a shell result of 32 or below.
 QString ShellErrorText(int code);
+// The user's message of a file or address that could not be opened: the reason, then the path.
+QString ShellFailureText(int code, const QString& file);
 
 // Name formats of the extended user-name query.
 enum { NameSamCompatible = 2, NameDisplay = 3 };

@@ -1,6 +1,8 @@
 #include "Client/base/Tracer.h"
 
+#include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
+#include "Client/base/ShellUtils.h"
 
 #include "platform/system/SecretMask.h"
 #include "platform/system/ShellOpen.h"
@@ -326,7 +328,12 @@ void TCustomFileTracer::DoBlockOverflow(const QStringList& lines) {
 }
 
 void TCustomFileTracer::DoShow() {
-    platform::shellOpen(FileName, {}, QStringLiteral("Open"));
+    // The user asked to see the log: a desktop that cannot open it says so, with the file's path.
+    try {
+        ShellExecuteFile(FileName, {}, QStringLiteral("Open"));
+    } catch (const EShellExecuteError& e) {
+        ShowError(e.Text());
+    }
 }
 
 // ---- TAppDataFileTracer ----

@@ -186,17 +186,38 @@ TXMLDocumentPtr LoadXMLDocumentFromFile(const QString& fileName, const TXMLReadL
     return parse(data, fileName, nullptr, &limits);
 }
 
+namespace {
+
+// The serializer writes every character outside ASCII as a reference when the document names no
+// encoding (a document made in memory); the text here is UTF-8 whatever the document came from, so
+// the dump runs with UTF-8 named and the document's own name put back afterwards.
+QString DumpNodes(const xmlDoc* doc, const xmlNode* first, bool siblings) {
+    auto* d = const_cast<xmlDoc*>(doc);
+    const xmlChar* kept = d ? d->encoding : nullptr;
+    if (d)
+        d->encoding = reinterpret_cast<const xmlChar*>("UTF-8");
+    xmlBufferPtr buf = xmlBufferCreate();
+    for (const xmlNode* n = first; n; n = siblings ? n->next : nullptr)
+        xmlNodeDump(buf, d, const_cast<xmlNode*>(n), 0, 0);
+    if (d)
+        d->encoding = kept;
+    QString text = fromXml(xmlBufferContent(buf));
+    xmlBufferFree(buf);
+    return text;
+}
+
+} // namespace
+
+QString XMLNodeMarkup(const xmlDoc* doc, const xmlNode* node) {
+    return node ? DumpNodes(doc, node, false) : QString();
+}
+
 QString XMLDocumentText(const xmlDoc* doc) {
     QString text = XMLHeaderText();
     if (!doc)
         return text;
     // Everything after the declaration: a document type, comments and instructions stay with the root.
-    xmlBufferPtr buf = xmlBufferCreate();
-    for (xmlNodePtr n = doc->children; n; n = n->next)
-        xmlNodeDump(buf, const_cast<xmlDoc*>(doc), n, 0, 0);
-    text += fromXml(xmlBufferContent(buf));
-    xmlBufferFree(buf);
-    return text;
+    return text + DumpNodes(doc, doc->children, true);
 }
 
 bool SaveXMLDocument(const xmlDoc* doc, const QString& fileName, QString* error) {
@@ -388,11 +409,7 @@ void TXMLElement::LoadFromFile(const QString& fileName) {
 QString TXMLElement::GetXML() const {
     if (!node_)
         return {};
-    xmlBufferPtr buf = xmlBufferCreate();
-    xmlNodeDump(buf, doc_.get(), node_, 0, 0);
-    QString text = fromXml(xmlBufferContent(buf));
-    xmlBufferFree(buf);
-    return text;
+    return XMLNodeMarkup(doc_.get(), node_);
 }
 
 QList<xmlNodePtr> TXMLElement::SelectNodes(const QString& xpath) const {

@@ -46,7 +46,11 @@ TXMLDocumentPtr LoadXMLDocumentFromFile(const QString& fileName);
 TXMLDocumentPtr LoadXMLDocument(const QString& text, const TXMLReadLimits& limits);
 TXMLDocumentPtr LoadXMLDocumentFromFile(const QString& fileName, const TXMLReadLimits& limits);
 // The declaration with UTF-8 as encoding, directly followed by the root element, unindented.
+// Text is written as characters; only markup and the characters XML cannot hold as they are become
+// references.
 QString XMLDocumentText(const xmlDoc* doc);
+// The markup of one node and its content, unindented, text written as characters as above.
+QString XMLNodeMarkup(const xmlDoc* doc, const xmlNode* node);
 // Writes XMLDocumentText through a temporary file that replaces the file only when complete.
 bool SaveXMLDocument(const xmlDoc* doc, const QString& fileName, QString* error = nullptr);
 

@@ -4,6 +4,8 @@
 #include "Client/model/CatalogueObjectUtils.h"
 #include "platform/richtext/Rtf.h"
 
+#include <QTextDocument>
+
 TDescription* CopyDescription(TDescription* description, osys::ObjectSpace* space) {
     if (!description)
         return nullptr;
@@ -41,5 +43,24 @@ QString GetDescriptionPlainText(TBusinessClassesRoot* object) {
         return richtext::plainText(description->GetStrings());
     } catch (const richtext::RtfError&) {
         return {};
+    }
+}
+
+bool DescriptionRtfOf(const QByteArray& source, QByteArray& rtf, bool rtfAllowed) {
+    rtf.clear();
+    try {
+        QTextDocument document;
+        if (rtfAllowed && source.startsWith("{\\rtf")) {
+            // Read once so that a broken RTF text is refused here rather than shown empty later.
+            richtext::readRtf(source, document);
+            rtf = source;
+            return true;
+        }
+        document.setPlainText(QString::fromUtf8(source));
+        rtf = richtext::writeRtf(document);
+        return true;
+    } catch (const std::exception&) {
+        rtf.clear();
+        return false;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class TBusinessClassesRoot;
@@ -24,3 +25,7 @@ TDescription* GetDescriptionObject(TBusinessClassesRoot* object);
 // The plain text of the object's description (GetDescriptionObject); empty when there is none or its
 // rich text cannot be read.
 QString GetDescriptionPlainText(TBusinessClassesRoot* object);
+// The rich text a description stores for text brought in from outside: with rtfAllowed, RTF (a text
+// that begins "{\rtf" and reads as RTF) as it is; anything else as plain text in UTF-8. False when
+// the RTF cannot be read or the result would pass the rich-text writer's cap; rtf is then empty.
+bool DescriptionRtfOf(const QByteArray& source, QByteArray& rtf, bool rtfAllowed = true);

@@ -1,8 +1,8 @@
 #include "platform/system/ShellOpen.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -22,12 +22,26 @@ bool looksLikeUrl(const QString& target) {
 // How long the desktop handler may take to tell whether it could open the document.
 constexpr int kVerdictMs = 1500;
 
+int verdictOf(const QProcess& process) {
+    switch (process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1) {
+    case 0:
+        return shell::Success;
+    case 2:
+        return shell::FileNotFound;
+    case 5:
+        return shell::AccessDenied;
+    default:
+        return shell::NoAssociation;
+    }
+}
+
 // The desktop's handler gets the document as its one argument. Success is reported only once it handed
 // the document to an application: xdg-open exits 0 then, 2 for a missing file, 5 for one it may not
 // read, and 3 or 4 when no application takes the type or the application failed. Where xdg-open runs
-// the application itself in the foreground it is still running after the wait: the document is open,
-// and the process is left to end on its own.
-int openWithDesktop(const QString& document) {
+// the application itself in the foreground it is still running after the wait: the document is open
+// as far as can be told, and the process is left to end on its own; a handler that was only slow and
+// fails later is reported through lateFailure.
+int openWithDesktop(const QString& document, const ShellLateFailure& lateFailure) {
     const QString opener = QStandardPaths::findExecutable("xdg-open");
     if (opener.isEmpty())
         return shell::NoAssociation;
@@ -47,21 +61,17 @@ int openWithDesktop(const QString& document) {
         // when the program ends is freed with the application rather than lost.
         if (QCoreApplication* app = QCoreApplication::instance())
             process->setParent(app);
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        QObject::connect(process, &QProcess::finished, process, [process, lateFailure] {
+            const int result = verdictOf(*process);
+            process->deleteLater();
+            if (result <= 32 && lateFailure)
+                lateFailure(result);
+        });
         return shell::Success;
     }
-    const int code = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    const int result = verdictOf(*process);
     delete process;
-    switch (code) {
-    case 0:
-        return shell::Success;
-    case 2:
-        return shell::FileNotFound;
-    case 5:
-        return shell::AccessDenied;
-    default:
-        return shell::NoAssociation;
-    }
+    return result;
 }
 } // namespace
 
@@ -73,13 +83,14 @@ QStringList splitArguments(const QString& parameters) {
     return QProcess::splitCommand(parameters);
 }
 
-int shellOpen(const QString& target, const QStringList& arguments, const QString& verb) {
+int shellOpen(const QString& target, const QStringList& arguments, const QString& verb,
+              ShellLateFailure lateFailure) {
     if (handler())
         return handler()(target, arguments, verb);
     if (target.isEmpty())
         return shell::FileNotFound;
     if (looksLikeUrl(target) && arguments.isEmpty())
-        return openWithDesktop(target);
+        return openWithDesktop(target, lateFailure);
     const QFileInfo fi(target);
     if (!fi.exists())
         return QFileInfo::exists(fi.absolutePath()) ? shell::FileNotFound : shell::PathNotFound;
@@ -90,11 +101,11 @@ int shellOpen(const QString& target, const QStringList& arguments, const QString
             return shell::BadFormat;
         return QProcess::startDetached(fi.absoluteFilePath(), arguments) ? shell::Success : shell::BadFormat;
     }
-    return openWithDesktop(fi.absoluteFilePath());
+    return openWithDesktop(fi.absoluteFilePath(), lateFailure);
 }
 
 int shellOpenIn(const QString& folder, const QString& fileName, const QStringList& arguments,
-                const QString& verb) {
+                const QString& verb, ShellLateFailure lateFailure) {
     if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..") ||
         fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')))
         return shell::FileNotFound;
@@ -114,7 +125,7 @@ int shellOpenIn(const QString& folder, const QString& fileName, const QStringLis
                                                                               : shell::BadFormat;
     if (!arguments.isEmpty() || fi.isDir())
         return shell::BadFormat;
-    return openWithDesktop(target);
+    return openWithDesktop(target, lateFailure);
 }
 
 } // namespace platform

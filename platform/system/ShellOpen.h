@@ -25,14 +25,19 @@ constexpr int Success = 42;
 // - otherwise the desktop handler (xdg-open) gets target as its one argument; NoAssociation when the
 //   desktop has no application for it (or no handler at all), success only once it was handed on.
 // verb is kept for callers that pass one ("open"); "open" and empty are the same here.
-int shellOpen(const QString& target, const QStringList& arguments = {}, const QString& verb = {});
+// The desktop handler may still be deciding when the result is due (it is then success: an
+// application may run in its foreground); when it fails afterwards, lateFailure gets the failure's
+// result on the thread's event loop, so that the user still learns of it.
+using ShellLateFailure = std::function<void(int result)>;
+int shellOpen(const QString& target, const QStringList& arguments = {}, const QString& verb = {},
+              ShellLateFailure lateFailure = {});
 
 // Starts the file of that bare name in the folder, with the folder as working folder: a program with
 // exactly the arguments (no shell, no search of PATH, so another program of the same name elsewhere is
 // never started); a document without arguments goes to the desktop handler as in shellOpen. A name
 // holding a folder ("/", "\\", "." or "..") is refused with FileNotFound.
 int shellOpenIn(const QString& folder, const QString& fileName, const QStringList& arguments = {},
-                const QString& verb = {});
+                const QString& verb = {}, ShellLateFailure lateFailure = {});
 
 // Tests replace the real start; the handler gets what shellOpen was given and answers its result.
 using ShellOpenHandler =

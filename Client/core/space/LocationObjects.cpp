@@ -175,8 +175,19 @@ osys::Object* FindObjectByKey(osys::ObjectSpace* system, const QString& classNam
         // A class the model does not know names nothing; no look-up is made.
         if (!cls)
             return nullptr;
-        if (key.startsWith(QChar('P')))
-            return ObjectOfDatabaseId(*system, key.mid(1), 0);
+        // A measurement element's id may itself start with "P" or "M" ("PA", "MM", "MASS"): the exact
+        // id is looked up before the key is read as a database id.
+        const osys::ClassInfo* measurement = system->model().findClass(QStringLiteral("MeasurementElement"));
+        const bool isMeasurement = measurement && cls->isA(measurement);
+        if (isMeasurement)
+            if (osys::Object* found = FindObjectByMember(*system, cls, QStringLiteral("id"), key))
+                return found;
+        // A database id names an object of any class: only one of the asked class (or a descendant)
+        // is the key's object.
+        if (key.startsWith(QChar('P'))) {
+            osys::Object* o = ObjectOfDatabaseId(*system, key.mid(1), 0);
+            return o && o->isA(cls) ? o : nullptr;
+        }
         // An in-process address as text: nothing writes it, and outside text must not become a pointer.
         if (key.startsWith(QChar('M')))
             return nullptr;
@@ -231,9 +242,8 @@ osys::Object* FindObjectByKey(osys::ObjectSpace* system, const QString& classNam
             TLibrary1C* library = config ? config->GetCheckedLibrary1C() : nullptr;
             return library ? FindBinding1CByCode(library, key) : nullptr;
         }
-        const osys::ClassInfo* measurement = system->model().findClass(QStringLiteral("MeasurementElement"));
-        if (measurement && cls->isA(measurement))
-            return FindObjectByMember(*system, cls, QStringLiteral("id"), key);
+        if (isMeasurement)
+            return nullptr;
         if (key.startsWith(QLatin1String("EK_"))) {
             TClassificationEngine* engine = TClassificationEngine::Instance();
             const QString qualified = engine ? engine->QualifiedKey(key.mid(3)) : QString();

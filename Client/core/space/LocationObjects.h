@@ -25,7 +25,9 @@ class TSelectedAbleObject;
 // by the active classification routine), the fixed-width composite keys of TypoSizeValue, Gluing,
 // Couple and CoatingEx, a Binding1C code, a measurement element's id, or an objectID. Keys are looked
 // up with bound values, never as OCL text; an unknown class, an "M" key (an in-process address, which
-// nothing writes) and every failure give none. system: none for the first registered object space.
+// nothing writes) and every failure give none. A measurement element's exact id is tried before the
+// "P" and "M" forms, and a "P" key gives only an object of the class or a descendant. system: none for
+// the first registered object space.
 osys::Object* FindObjectByKey(osys::ObjectSpace* system, const QString& className, const QString& key);
 osys::Object* FindPropDefByKey(const QString& key, osys::ObjectSpace* system = nullptr);
 osys::Object* FindMaterialByKey(const QString& key, osys::ObjectSpace* system = nullptr);

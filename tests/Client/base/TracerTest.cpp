@@ -1,4 +1,5 @@
 #include "Client/base/Tracer.h"
+#include "Client/base/DialogService.h"
 
 #include "platform/system/ShellOpen.h"
 
@@ -145,8 +146,18 @@ TEST_F(FileTracerTest, DisabledTracerWritesNothingButStillAnswers) {
         return platform::shell::Success;
     });
     t->Show();
-    platform::setShellOpenHandler({});
     EXPECT_EQ(shown, t->FileName);
+    // A desktop that cannot open the log tells the user where it is.
+    platform::setShellOpenHandler(
+        [](const QString&, const QStringList&, const QString&) { return platform::shell::NoAssociation; });
+    {
+        TTestDialogService dialogs;
+        t->Show();
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  QStringList{"Нет приложения, ассоциированного с данным типом файлов.\n" +
+                              QDir::toNativeSeparators(t->FileName)});
+    }
+    platform::setShellOpenHandler({});
 }
 
 TEST_F(FileTracerTest, ClearEmptiesMemoryAndFile) {

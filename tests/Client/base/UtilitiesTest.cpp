@@ -1,3 +1,5 @@
+#include "Client/base/CustomApplication.h"
+#include "Client/base/DialogService.h"
 #include "Client/base/ElapsedCounter.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/ShellUtils.h"
@@ -6,6 +8,7 @@
 #include "platform/system/ShellOpen.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -305,7 +308,7 @@ TEST(ShellExecuteFile, FailuresCarryTheirRussianText) {
         FAIL();
     } catch (const EShellExecuteError& e) {
         EXPECT_EQ(e.Code(), 2);
-        EXPECT_EQ(e.Text(), "Не удается найти указанный файл.");
+        EXPECT_EQ(e.Text(), "Не удается найти указанный файл.\n" + tmp.path() + "/missing.pdf");
     }
     // A document of a type the desktop has no application for.
     {
@@ -322,7 +325,25 @@ TEST(ShellExecuteFile, FailuresCarryTheirRussianText) {
         FAIL() << "reported as opened";
     } catch (const EShellExecuteError& e) {
         EXPECT_EQ(e.Code(), 31);
-        EXPECT_EQ(e.Text(), "Нет приложения, ассоциированного с данным типом файлов.");
+        EXPECT_EQ(e.Text(),
+                  "Нет приложения, ассоциированного с данным типом файлов.\n" + tmp.filePath("plan.xyz"));
+    }
+    // A handler that fails only after the call went on: the user gets the message with the path.
+    {
+        QFile opener(tmp.filePath("xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        opener.write("#!/bin/sh\nsleep 2\nexit 4\n");
+    }
+    {
+        TTestDialogService dialogs;
+        EXPECT_NO_THROW(ShellExecuteFile(tmp.filePath("plan.xyz")));
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+        QDeadlineTimer deadline(20000);
+        while (dialogs.MessageTexts().isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  QStringList{"Нет приложения, ассоциированного с данным типом файлов.\n" +
+                              tmp.filePath("plan.xyz")});
     }
     qputenv("PATH", path);
     platform::setShellOpenHandler([](const QString&, const QStringList&, const QString&) { return 32; });
@@ -330,7 +351,7 @@ TEST(ShellExecuteFile, FailuresCarryTheirRussianText) {
         ShellExecuteFile("x.doc");
         FAIL();
     } catch (const EShellExecuteError& e) {
-        EXPECT_EQ(e.Text(), "Требуемая DLL не найдена.");
+        EXPECT_EQ(e.Text(), "Требуемая DLL не найдена.\nx.doc");
     }
     QStringList args;
     platform::setShellOpenHandler([&](const QString&, const QStringList& a, const QString&) {
@@ -387,4 +408,20 @@ TEST(FormUtilities, EditableStateAndButtons) {
     EXPECT_FALSE(ok.isEnabled());
     EXPECT_EQ(other.text(), "&Закрыть");
     UpdateCloseCancelButton(false, nullptr, nullptr);
+}
+
+// A shipped help page the desktop cannot open: the user is told, with the page's path.
+TEST(ShellExecuteFile, AHelpPageThatCannotBeOpenedIsShownAsAMessageWithItsPath) {
+    QTemporaryDir tmp;
+    QFile(tmp.filePath("index.html")).open(QIODevice::WriteOnly);
+    SetHelpFolder(tmp.path());
+    {
+        TTestDialogService dialogs;
+        dialogs.AnswerExecute(platform::shell::NoAssociation);
+        ShowHelpTopic(-1);
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  QStringList{"Нет приложения, ассоциированного с данным типом файлов.\n" +
+                              tmp.filePath("index.html")});
+    }
+    SetHelpFolder({});
 }

@@ -129,6 +129,25 @@ TEST(XMLElement, ElementsAndXPath) {
     EXPECT_EQ(none, nullptr);
 }
 
+// Text in attributes and elements is written as UTF-8 characters, in a document made in memory and
+// in one read from a file of another encoding alike; markup characters stay references.
+TEST(XMLElement, TextIsWrittenAsCharactersNotReferences) {
+    TXMLDocumentPtr doc = CreateDOMDocument();
+    xmlNodePtr root = nullptr, item = nullptr;
+    AppendXMLElement(reinterpret_cast<xmlNodePtr>(doc.get()), "Properties", nullptr, root);
+    AppendXMLTextElement(root, "Name", "Сталь 20", item);
+    SetXMLAttribute(item, "PropName", "Масса <\"м\">");
+    const QString expected = "<Name PropName=\"Масса &lt;&quot;м&quot;&gt;\">Сталь 20</Name>";
+    EXPECT_EQ(XMLDocumentText(doc.get()),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Properties>" + expected + "</Properties>");
+    EXPECT_EQ(XMLNodeMarkup(doc.get(), item), expected);
+    // The document keeps what it named: none.
+    EXPECT_EQ(doc->encoding, nullptr);
+
+    TXMLElement read = TXMLElement::CreateFromXML("<r a=\"Длина\">Сталь</r>");
+    EXPECT_EQ(read.GetXML(), "<r a=\"Длина\">Сталь</r>");
+}
+
 TEST(XMLElement, FilesHonourTheirEncodingAndNeverLoadExternalEntities) {
     QTemporaryDir dir;
     const QString secret = dir.path() + "/secret.txt";

@@ -4,6 +4,8 @@
 #include "platform/system/SpecialFolders.h"
 #include "platform/system/SystemInfo.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,6 +103,34 @@ TEST(ShellOpen, TheDesktopHandlersVerdictIsTheResult) {
     QFile::remove(bin.filePath("xdg-open"));
     qputenv("PATH", QFile::encodeName(bin.path()));
     EXPECT_EQ(shellOpen(doc), shell::NoAssociation);
+    qputenv("PATH", oldPath);
+}
+
+// A handler that decides only after the wait: the call has answered success, and the failure still
+// reaches the caller once the handler ends.
+TEST(ShellOpen, AHandlerThatFailsAfterTheWaitIsReportedLate) {
+    QTemporaryDir bin, docs;
+    const QString doc = docs.filePath("отчёт.html");
+    QFile(doc).open(QIODevice::WriteOnly);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + oldPath);
+    for (const auto& [script, late] : std::vector<std::pair<QByteArray, int>>{
+             {"sleep 2; exit 4", shell::NoAssociation}, {"sleep 2; exit 0", 0}}) {
+        {
+            QFile f(bin.filePath("xdg-open"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("#!/bin/sh\n" + script + "\n");
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        int reported = 0;
+        EXPECT_EQ(shellOpen(doc, {}, {}, [&](int result) { reported = result; }), shell::Success);
+        EXPECT_EQ(reported, 0) << "nothing is known yet";
+        // The handler ends after about two seconds; the wait ends with the report or well after that.
+        QDeadlineTimer deadline(late ? 20000 : 4000);
+        while (reported == 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(reported, late) << script.constData();
+    }
     qputenv("PATH", oldPath);
 }
 

@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace automation;
@@ -566,3 +567,81 @@ TEST_F(ProgramOnBus, AnotherClientIsAnsweredWhileAGroupPickerWaits) {
 }
 
 } // namespace
+
+// Every quantity and unit of the units file the program ships is found by its id over the bus, also
+// the ids that begin with the letters of the database and address key forms ("M", "MM", "PA").
+TEST_F(ProgramOnBus, EveryShippedMeasurementIsFoundByItsId) {
+    QFile units(QStringLiteral(VD_UNITS_FILE));
+    ASSERT_TRUE(units.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&units);
+    QStringList entities, unitIds;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString id = xml.attributes().value(QStringLiteral("ID")).toString();
+        if (xml.name() == QLatin1String("MNature"))
+            entities << id;
+        else if (xml.name() == QLatin1String("BasicUnit") || xml.name() == QLatin1String("DerivedUnit"))
+            unitIds << id;
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    ASSERT_GT(entities.size(), 3);
+    ASSERT_GT(unitIds.size(), 10);
+    ASSERT_TRUE(unitIds.contains(QStringLiteral("MM")) && unitIds.contains(QStringLiteral("PA")));
+
+    StartProgram();
+    const Dispatch p = Unlocked(8);
+    const Ptr<trelmo::IBORequest> request = p.callObject(pid::GetRequest).as<trelmo::IBORequest>();
+    ASSERT_TRUE(request);
+    const auto found = [&](const char* topic, const QString& id) {
+        request->attributes()->clear();
+        request->setTopic(QString::fromUtf8(topic));
+        request->attributes()->add(QStringLiteral("ObjectID"), id);
+        p.call(pid::Execute);
+        const auto response = p.callObject(pid::GetResponse).as<trelmo::IBOResponse>();
+        if (!response)
+            return QStringLiteral("no response");
+        if (const auto code = response->attributes()->find(QStringLiteral("errorcode"));
+            code && code->value() != "0")
+            return code->value() + QStringLiteral(": ") +
+                   response->attributes()->find(QStringLiteral("errormessage"))->value();
+        if (response->objects()->count() != 1)
+            return QStringLiteral("%1 objects").arg(response->objects()->count());
+        return response->objects()->item(0)->objectId() == id ? QString()
+                                                              : response->objects()->item(0)->objectId();
+    };
+    for (const QString& id : entities)
+        EXPECT_EQ(found("MeasurementEntity", id).toStdString(), "") << id.toStdString();
+    for (const QString& id : unitIds)
+        EXPECT_EQ(found("MeasurementUnit", id).toStdString(), "") << id.toStdString();
+}
+
+// With the program open on the desktop, a client's connection is served by that program: it owns the
+// bus name, answers the request, and no second program is started on the catalogue.
+TEST_F(ProgramOnBus, TheDesktopProgramServesTheClientsOfItsUser) {
+    ASSERT_EQ(RunProgram({QStringLiteral("--register")}), 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program_.setProcessEnvironment(env);
+    program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program_.start(QStringLiteral(VD_PROGRAM), {});
+    ASSERT_TRUE(program_.waitForStarted(10000));
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(WaitFor([&] {
+        return program_.state() == QProcess::NotRunning ||
+               bus->isServiceRegistered(kVodudorudBusService).value();
+    }));
+    ASSERT_EQ(program_.state(), QProcess::Running) << "the desktop program ended";
+    EXPECT_EQ(qint64(bus->servicePid(kVodudorudBusService).value()), program_.processId());
+    {
+        const Dispatch p = Unlocked(8);
+        EXPECT_EQ(FileVersionOf(p), InProcessFileVersion());
+        EXPECT_EQ(qint64(bus->servicePid(kVodudorudBusService).value()), program_.processId())
+            << "the client was served by the desktop program";
+    }
+    // The desktop program stays when its last client goes.
+    QThread::msleep(500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(program_.state(), QProcess::Running);
+    EXPECT_EQ(qint64(bus->servicePid(kVodudorudBusService).value()), program_.processId());
+}

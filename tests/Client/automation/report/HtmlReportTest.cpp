@@ -413,7 +413,10 @@ TEST_F(HtmlReport, TheDesktopsFailureToOpenIsShownAndThePageKept) {
     const QString page = ReportThroughWindow(s.metals);
     ASSERT_FALSE(page.isEmpty());
     EXPECT_TRUE(QFile::exists(page));
-    EXPECT_EQ(dialogs.MessageTexts().size(), 1);
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    // The user is told where the page is, to open it another way.
+    EXPECT_EQ(dialogs.MessageTexts()[0],
+              "Нет приложения, ассоциированного с данным типом файлов.\n" + QDir::toNativeSeparators(page));
 }
 
 // Pictures for a person to look at, taken only when VD_SCREENSHOT_DIR names a folder.

@@ -162,6 +162,11 @@ TEST_F(Properties, TheXMLLeadsWithTheOptionsAndCarriesEveryValueEscaped) {
     ASSERT_GE(elements.size(), 2);
     EXPECT_EQ(elements.mid(0, 2), (QStringList{"Properties", "Options"}));
     EXPECT_TRUE(values.contains(Q("a<b & \"c\""))) << values.join(u'|').toStdString();
+    // Declared UTF-8 and written so: the letters stand as letters, found by a plain text search.
+    const QString text = r.attribute(QStringLiteral("xml"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")));
+    EXPECT_TRUE(text.contains(Q("PropName=\"Примечание\""))) << text.left(400).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("&#x"))) << text.left(400).toStdString();
 }
 
 TEST_F(Properties, EachTypeStoresItsRecord) {

@@ -4,6 +4,7 @@
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/ComRequestMisc.h"
+#include "Client/automation/ComRequestXMLObjectCreator.h"
 #include "Client/base/DialogTools.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/core/space/LocationObjects.h"
@@ -14,13 +15,20 @@
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/propdefs/MeasurementSelect.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
+#include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/ImageList.h"
 #include "platform/automation/Result.h"
+#include "platform/system/Registry.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 
 using automation::Ptr;
@@ -290,6 +298,123 @@ TEST_F(ComClientTest, AConnectionWithoutCatalogueAnswersItsGatedCallsWithAnError
     QString cls, id;
     EXPECT_EQ(p->GetObjectInfo(QStringLiteral("Material:M1"), cls, id), automation::hr::Ok);
     EXPECT_EQ(cls, "Material");
+}
+
+// A message box of the catalogue's opening, with what a client does while it is on screen.
+class TDialogsWithClient : public TTestDialogService {
+public:
+    int ExecuteDialog(const TDialogRec& rec) override {
+        if (whileShown)
+            std::exchange(whileShown, {})();
+        return TTestDialogService::ExecuteDialog(rec);
+    }
+    std::function<void()> whileShown;
+};
+
+TEST_F(ComClientTest, RequestsAreRefusedWithTheStartUpsStateUntilTheCatalogueIsOpen) {
+    if (!TdmAdmin::Instance())
+        TdmAdmin::Create().Login();
+    app->SetComStarted(true);
+    // As the program's start: the space is the application's before it connects.
+    auto made = std::make_unique<TObjectSpace>();
+    made->SetConnectionStringSource(
+        [] { return QStringLiteral("Provider=SQLite;Data Source=/nonexistent/vd/x.db"); });
+    TObjectSpace* opening = made.get();
+    app->SetObjectSpace(std::move(made));
+    const std::vector<std::pair<QString, QString>> properties{
+        {"ClassID", "Material"}, {"ObjectID", kSteel20Id}, {"Action", "get"}};
+    const auto ask = [&](const Ptr<ITrelmoProvider>& p) {
+        return ErrorOf(Run(p, QStringLiteral("Properties"), QList(properties.begin(), properties.end())));
+    };
+    const std::pair<int, QString> connectionError{1, QStringLiteral("Ошибка соединения с базой данных.")};
+
+    const Ptr<ITrelmoProvider> early = Connect();
+    Unlock(early, TCOMClient::ckRequest);
+    EXPECT_EQ(ask(early), connectionError) << "before the catalogue is opened";
+    std::pair<int, QString> duringMessage;
+    {
+        TDialogsWithClient dialogs;
+        dialogs.whileShown = [&] {
+            const Ptr<ITrelmoProvider> p = Connect();
+            Unlock(p, TCOMClient::ckRequest);
+            duringMessage = ask(p);
+        };
+        EXPECT_FALSE(opening->ConnectDatabase());
+        EXPECT_EQ(dialogs.MessageTexts().size(), 1);
+    }
+    EXPECT_EQ(duringMessage, connectionError) << "while the failure's message is on screen";
+    EXPECT_EQ(ask(early), connectionError) << "after the failure";
+}
+
+// Descriptions an automation client imports, inline and from a file of the import folder, read back as
+// text: in the reply of "Properties" and in the description pane of the catalogue window.
+TEST_F(ComClientTest, ImportedDescriptionsReadBackAsTextInTheReplyAndTheWindow) {
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("catalogue.db"));
+    ASSERT_TRUE(QFile::copy(DemoCatalogue(), copy));
+    ASSERT_NE(OpenWindow(QStringLiteral("Provider=SQLite;Data Source=") + copy), nullptr);
+    const QString folder = dir.filePath(QStringLiteral("import"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile notes(folder + QStringLiteral("/notes.txt"));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write(QStringLiteral("Описание из файла").toUtf8());
+    }
+    platform::Registry::root(platform::RegistryRoot::CurrentUser)
+        .writeString(kXMLImportFolderKey, kXMLImportFolderName, folder);
+    const Ptr<ITrelmoProvider> p = Connect();
+    Unlock(p, TCOMClient::ckRequest);
+    const Ptr<IBOResponse> made =
+        Run(p, QStringLiteral("CreateObjectByXML"),
+            {{"xml",
+              QStringLiteral("<objects><newobject><classname>MaterialGroup</classname><name>Импорт А</name>"
+                             "<description>Описание в запросе</description></newobject>"
+                             "<newobject><classname>MaterialGroup</classname><name>Импорт Б</name>"
+                             "<description><file>notes.txt</file></description></newobject></objects>")}});
+    platform::Registry::root(platform::RegistryRoot::CurrentUser)
+        .writeString(kXMLImportFolderKey, kXMLImportFolderName, QString());
+    ASSERT_EQ(ErrorOf(made).first, 0) << ErrorOf(made).second.toStdString();
+    ASSERT_EQ(made->objects()->count(), 2);
+
+    // The connection answers every request in one response object: the keys are taken first.
+    QList<std::pair<QString, QString>> keys;
+    for (int i = 0; i < 2; ++i)
+        keys.append({made->objects()->item(i)->classId(), made->objects()->item(i)->objectId()});
+    const QStringList expected{QStringLiteral("Описание в запросе"), QStringLiteral("Описание из файла")};
+    for (int i = 0; i < 2; ++i) {
+        const Ptr<IBOResponse> read = Run(
+            p, QStringLiteral("Properties"),
+            {{"ClassID", keys[i].first}, {"ObjectID", keys[i].second}, {"Action", "get"}, {"Options", "0"}});
+        ASSERT_EQ(read->objects()->count(), 1);
+        const auto description = read->objects()->item(0)->attributes()->find(QStringLiteral("Description"));
+        ASSERT_TRUE(description);
+        EXPECT_EQ(description->value(), expected[i]);
+    }
+
+    // The window shows each group's description when the group is chosen in the materials tree, after
+    // the user refreshed it for what the client made.
+    form->Action(QStringLiteral("ActionRefreshSystem"))->trigger();
+    QCoreApplication::processEvents();
+    TcxBoldTreeView* tree = form->Tree(QStringLiteral("btvMaterial"));
+    ASSERT_NE(tree, nullptr);
+    form->ShowSheet(tree->parentWidget());
+    auto* pane = form->findChild<QTextEdit*>(QStringLiteral("frameAdditionalDescription"));
+    ASSERT_NE(pane, nullptr);
+    const QStringList names{QStringLiteral("Импорт А"), QStringLiteral("Импорт Б")};
+    for (int i = 0; i < 2; ++i) {
+        int row = -1;
+        QStringList drawn;
+        for (int r = 0; r < tree->model()->rowCount(); ++r) {
+            drawn << tree->model()->index(r, 0).data(Qt::DisplayRole).toString();
+            if (drawn.last() == names[i])
+                row = r;
+        }
+        ASSERT_GE(row, 0) << names[i].toStdString() << " is not drawn among "
+                          << drawn.join(", ").toStdString();
+        SelectNode(QStringLiteral("btvMaterial"), {row});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane->toPlainText(), expected[i]) << names[i].toStdString();
+    }
 }
 
 // ---- Selections --------------------------------------------------------------------------------------

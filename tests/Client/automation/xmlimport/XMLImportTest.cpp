@@ -10,6 +10,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/DescriptionServices.h"
 #include "Client/model/access/Admin.h"
 #include "Client/reference/instances/SortamentExServices.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -104,6 +105,23 @@ protected:
 
     static TObjectSpace& Space() { return shared()->space; }
     static osys::ObjectSpace& System() { return *Space().GetSystem(); }
+
+    // "Description" of the object as the "Properties" request answers it.
+    static QString DescriptionInReply(TAbsTreeElement* object) {
+        TComRequestEvaluator& e = *shared()->evaluator;
+        e.Request()->setTopic(QStringLiteral("Properties"));
+        e.Request()->attributes()->clear();
+        e.Request()->attributes()->add(QStringLiteral("Action"), QStringLiteral("get"));
+        e.Request()->attributes()->add(QStringLiteral("ClassID"), object->GetClassID());
+        e.Request()->attributes()->add(QStringLiteral("ObjectID"), object->GetObjectID());
+        e.Request()->attributes()->add(QStringLiteral("Options"), QStringLiteral("0"));
+        EXPECT_TRUE(e.Evaluate());
+        if (e.Response()->objects()->count() != 1)
+            return QStringLiteral("<no object>");
+        const auto description =
+            e.Response()->objects()->item(0)->attributes()->find(QStringLiteral("Description"));
+        return description ? description->value() : QStringLiteral("<no Description>");
+    }
 
     static Reply Request(const QString& xml, const QString& name = QStringLiteral("CreateObjectByXML")) {
         TComRequestEvaluator& e = *shared()->evaluator;
@@ -468,7 +486,10 @@ TEST_F(XMLImport, DescriptionsInlineAndOnlyFromTheImportFolder) {
     ASSERT_EQ(Request(Corpus(QStringLiteral("description-inline.xml"))).code, 0);
     TMaterialGroup* inline_ = Find<TMaterialGroup>(Q("Импорт: с текстом"));
     ASSERT_TRUE(inline_ && inline_->GetDescription());
-    EXPECT_EQ(inline_->GetDescription()->GetStrings(), Q("Группа для проверки описания").toUtf8());
+    // Stored as the rich text every reader takes: the plain text and the reply give the text back.
+    EXPECT_TRUE(inline_->GetDescription()->GetStrings().startsWith("{\\rtf"));
+    EXPECT_EQ(GetDescriptionPlainText(inline_), Q("Группа для проверки описания"));
+    EXPECT_EQ(DescriptionInReply(inline_), Q("Группа для проверки описания"));
 
     QTemporaryDir root;
     const QString folder = root.filePath(QStringLiteral("import"));
@@ -478,7 +499,10 @@ TEST_F(XMLImport, DescriptionsInlineAndOnlyFromTheImportFolder) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
     };
-    write(folder + QStringLiteral("/picture.bmp"), QByteArray("BM picture bytes"));
+    write(folder + QStringLiteral("/notes.txt"), Q("Описание из файла\nвторая строка").toUtf8());
+    write(folder + QStringLiteral("/notes.rtf"),
+          QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0 RTF "
+                     "\\u1090?\\u1077?\\u1082?\\u1089?\\u1090?}"));
     write(root.filePath(QStringLiteral("outside.txt")), QByteArray("secret"));
     ASSERT_TRUE(
         QFile::link(root.filePath(QStringLiteral("outside.txt")), folder + QStringLiteral("/link.txt")));
@@ -505,7 +529,17 @@ TEST_F(XMLImport, DescriptionsInlineAndOnlyFromTheImportFolder) {
     ASSERT_EQ(Request(Corpus(QStringLiteral("description-file.xml"))).code, 0);
     TMaterialGroup* withFile = Find<TMaterialGroup>(Q("Импорт: с файлом"));
     ASSERT_TRUE(withFile && withFile->GetDescription());
-    EXPECT_EQ(withFile->GetDescription()->GetStrings(), QByteArray("BM picture bytes"));
+    EXPECT_EQ(GetDescriptionPlainText(withFile), Q("Описание из файла\nвторая строка"));
+    EXPECT_EQ(DescriptionInReply(withFile), Q("Описание из файла\nвторая строка"));
+    ASSERT_EQ(Request(Corpus(QStringLiteral("description-file-rtf.xml"))).code, 0);
+    TMaterialGroup* withRtf = Find<TMaterialGroup>(Q("Импорт: с файлом RTF"));
+    ASSERT_TRUE(withRtf);
+    EXPECT_EQ(GetDescriptionPlainText(withRtf), Q("RTF текст"));
+    EXPECT_EQ(DescriptionInReply(withRtf), Q("RTF текст"));
+    // A file that claims to be RTF and is not is refused, not stored to show empty.
+    write(folder + QStringLiteral("/notes.rtf"), QByteArray("{\\rtf1 {{{ broken"));
+    ExpectRefused(Corpus(QStringLiteral("description-file-rtf.xml")).replace(Q("RTF"), Q("RTF 2")), 120,
+                  QString(), "broken RTF");
 }
 
 TEST_F(XMLImport, HostileInputIsRefusedByItsCap) {

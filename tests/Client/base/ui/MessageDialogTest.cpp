@@ -246,7 +246,7 @@ TEST_F(DialogToolsTest, FileChoosersAndProcessStartsGoThroughTheService) {
         ADD_FAILURE() << "a failed start must raise";
     } catch (const EShellExecuteError& e) {
         EXPECT_EQ(e.Code(), platform::shell::NoAssociation);
-        EXPECT_EQ(e.Text(), "Нет приложения, ассоциированного с данным типом файлов.");
+        EXPECT_EQ(e.Text(), "Нет приложения, ассоциированного с данным типом файлов.\n/tmp/report.xyz");
     }
 }
 

@@ -490,6 +490,8 @@ TEST_F(Documents, LocationViewerAndOutsideCard) {
         EXPECT_EQ(errors.size(), c.error ? 1u : 0u);
         if (c.error) {
             EXPECT_EQ(errors[0].DialogType, mtError);
+            EXPECT_TRUE(errors[0].Text.contains(QString::fromUtf8(c.location)))
+                << errors[0].Text.toStdString();
         }
     }
     // An empty location disables the viewer; the browse button starts at an existing file only.
