@@ -55,6 +55,39 @@ QString HelpFolder() {
                                   : g_helpFolder;
 }
 
+bool HelpShipped() {
+    return !QDir(HelpFolder()).entryList({QStringLiteral("*.html")}, QDir::Files).isEmpty();
+}
+
+namespace {
+bool IsHelpCommand(const QObject* o) {
+    const QString name = o->objectName();
+    return name.compare(QLatin1String("ActionHelp"), Qt::CaseInsensitive) == 0 ||
+           name.startsWith(QLatin1String("btnHelp"), Qt::CaseInsensitive);
+}
+
+// A command marked before keeps its own tool tip for when the pages come.
+template <class T> void MarkHelpCommand(T* command, bool shipped) {
+    if (!command->property("helpToolTip").isValid())
+        command->setProperty("helpToolTip", command->toolTip());
+    command->setEnabled(shipped);
+    command->setToolTip(shipped ? command->property("helpToolTip").toString()
+                                : QStringLiteral("Справка не установлена"));
+}
+} // namespace
+
+void MarkHelpCommands(QWidget* window) {
+    if (!window)
+        return;
+    const bool shipped = HelpShipped();
+    for (QAction* a : window->findChildren<QAction*>())
+        if (IsHelpCommand(a))
+            MarkHelpCommand(a, shipped);
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (IsHelpCommand(b))
+            MarkHelpCommand(b, shipped);
+}
+
 void ShowHelpTopic(int context) {
     const QString page =
         context == -1 ? QStringLiteral("index.html") : QStringLiteral("%1.html").arg(context);
@@ -210,6 +243,7 @@ void TManagedForm::FormShow() {
     helpContext_ = context;
     if (!params.ButtonName.isEmpty())
         BindHelpButton(params.ButtonName, context);
+    MarkHelpCommands(this);
     if (Manager) {
         Manager->ShownForms.prepend(this);
         inShownForms_ = true;

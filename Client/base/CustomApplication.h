@@ -105,6 +105,12 @@ void ShowHelpTopic(int context);
 // The folder the help pages are looked for in (the executable's "help" folder by default).
 void SetHelpFolder(const QString& folder);
 QString HelpFolder();
+// Whether the help pages ship (the help folder holds pages).
+bool HelpShipped();
+// The window's help commands ("ActionHelp") and buttons ("btnHelp"): enabled while the pages ship,
+// else disabled with a tool tip that says so (a command that does nothing would leave the user
+// guessing). Managed forms do it each time they are shown.
+void MarkHelpCommands(QWidget* window);
 
 // ---- Managed forms ---------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "Client/ui/BoldEditors.h"
 
 #include "Client/base/ShellUtils.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/PlainText.h"
 
 #include <QApplication>
@@ -58,8 +59,9 @@ void TcxBoldButtonLabel::setTabStop(bool tabStop) {
 }
 
 QAction* TcxBoldButtonLabel::addButton(const QIcon& icon, const QString& text) {
-    QAction* a = addAction(icon, QLineEdit::TrailingPosition);
-    a->setText(text);
+    // A field button is drawn by its picture alone: without one it gets the "..." picture.
+    auto* a = new QAction(icon, text, this);
+    AddEllipsisButton(this, a);
     return a;
 }
 

@@ -1,5 +1,7 @@
 #include "Client/ui/CommonUtilsDM.h"
 
+#include <QAction>
+
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/ui/ImageList.h"
@@ -536,6 +538,30 @@ QImage DrawPicture(const std::function<void(QPainter&)>& draw) {
 
 QImage FolderPicture(bool open, bool selected) {
     return Picture(Folder(open, selected));
+}
+
+void SetSharedCommandPictures(QWidget* window) {
+    TdmCommonUtils* dm = dmCommonUtils();
+    if (!dm || !window)
+        return;
+    const struct {
+        const char* name;
+        TImageList* TdmCommonUtils::*list;
+        int index;
+    } pictures[] = {
+        {"ActionSearch", &TdmCommonUtils::ImageListSearch, 4},
+        {"ActionLocate", &TdmCommonUtils::ImageListSearch, 4},
+        {"ActionInform", &TdmCommonUtils::ImageListIcons, 1},
+        {"ActionUpdate", &TdmCommonUtils::ImageList, 78},
+        {"ActionPaste", &TdmCommonUtils::ImageList, 34},
+        {"ActionClipBoard", &TdmCommonUtils::ImageList, 34},
+        {"ActionViewInherited", &TdmCommonUtils::ImageList, 20},
+        {"ActionNewFolder", &TdmCommonUtils::ImageListTreeView, 0},
+    };
+    for (QAction* action : window->findChildren<QAction*>())
+        for (const auto& p : pictures)
+            if (action->objectName() == QLatin1String(p.name))
+                action->setIcon((dm->*p.list)->Icon(p.index));
 }
 
 TdmCommonUtils* dmCommonUtils() {

@@ -50,6 +50,12 @@ public:
 QImage DrawPicture(const std::function<void(QPainter&)>& draw);
 QImage FolderPicture(bool open, bool selected);
 
+// The pictures of the commands every window names alike (search, details, change, paste and the
+// clipboard, inherited values, a new folder, locating), set on the window's actions of those names, so
+// that a window's tool bar shows the pictures the catalogue window's bar shows. Without the data module
+// nothing changes.
+void SetSharedCommandPictures(QWidget* window);
+
 // The program's data module; none before start-up and after it went.
 TdmCommonUtils* dmCommonUtils();
 // Has the application make this module when it creates its data modules (start-up).

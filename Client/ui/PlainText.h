@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
 #include <QTextDocument>
 
@@ -10,4 +11,12 @@ inline QString PlainToolTip(const QString& text) {
     if (!Qt::mightBeRichText(text))
         return text;
     return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+}
+
+// A label that shows data (a name, a path, a text made of names) reads it as plain text, whatever Qt
+// would guess from it; answers the label.
+inline QLabel* DataLabel(QLabel* label) {
+    if (label)
+        label->setTextFormat(Qt::PlainText);
+    return label;
 }

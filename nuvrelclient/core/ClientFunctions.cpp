@@ -45,8 +45,15 @@ QString GetInstallDir() {
                                         QStringLiteral("Software\\Vornik\\Nuvrel"))
                       .readString(QStringLiteral("path"));
     if (dir.isEmpty()) {
-        LogFatalTo(QStringLiteral("Can't get install dir!"));
-        return QStringLiteral("/");
+        // A library run from where it was built or copied, without the machine's entry: its own
+        // folder holds what an install folder would (language files, help).
+        const QString library = GetLibraryFileName();
+        if (library.isEmpty()) {
+            LogFatalTo(QStringLiteral("Can't get install dir!"));
+            return QStringLiteral("/");
+        }
+        dir = QFileInfo(library).absolutePath();
+        LogEventTo(QStringLiteral("No install dir in the registry, the library's folder is used: ") + dir);
     }
     if (!dir.endsWith('/'))
         dir += '/';

@@ -12,8 +12,9 @@ class TVXSystemState;
 
 // The full path of the library file itself.
 QString GetLibraryFileName();
-// The machine registry value "path" of "Software\Vornik\Nuvrel". When it is missing a FATAL line
-// "Can't get install dir!" is logged and the answer is the root folder "/".
+// The machine registry value "path" of "Software\Vornik\Nuvrel". When it is missing, the folder of the
+// library file (logged as an event); only when that cannot be had either a FATAL line "Can't get
+// install dir!" is logged and the answer is the root folder "/".
 QString GetInstallDir();
 // The log folder for application data; also the folder of the favourites, recent locations and extra
 // properties. Empty when it cannot be had (logged FATAL in the log beside the library).

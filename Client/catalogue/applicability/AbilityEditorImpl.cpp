@@ -14,6 +14,7 @@
 #include "Client/model/ObjectImageIndex.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/PlainText.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -69,7 +70,7 @@ TfrmAbilityEditor::TfrmAbilityEditor(QWidget* parent) : TObjectSpaceForm(parent)
     Image = new QLabel(this);
     Image->setObjectName(QStringLiteral("Image"));
     Image->setFixedSize(18, 18);
-    cxBoldLabel1 = new QLabel(this);
+    cxBoldLabel1 = DataLabel(new QLabel(this));
     cxBoldLabel1->setObjectName(QStringLiteral("cxBoldLabel1"));
     top->addWidget(Image);
     top->addWidget(cxBoldLabel1, 1);

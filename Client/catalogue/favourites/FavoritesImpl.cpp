@@ -20,6 +20,7 @@
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/PlainText.h"
 #include "platform/objectsystem/core/Subscription.h"
 #include "platform/objectsystem/handles/Handles.h"
 
@@ -325,6 +326,7 @@ void TfrmFavorites::CreateLayout() {
         else
             toolBar_->addAction(Action(QString::fromLatin1(name)));
     }
+    SetSharedCommandPictures(this);
     layout->addWidget(toolBar_);
 
     tree_ = new TcxBoldTreeView(this);
@@ -391,12 +393,12 @@ void TfrmFavorites::CreateLayout() {
 
     auto* selected = new QLabel(QStringLiteral("Выбранный объект"), this);
     layout->addWidget(selected);
-    upperStatus_ = new QLabel(this);
+    upperStatus_ = DataLabel(new QLabel(this));
     upperStatus_->setObjectName(QStringLiteral("StatusBarPath"));
     upperStatus_->setFrameShape(QFrame::Panel);
     upperStatus_->setFrameShadow(QFrame::Sunken);
     layout->addWidget(upperStatus_);
-    lowerStatus_ = new QLabel(this);
+    lowerStatus_ = DataLabel(new QLabel(this));
     lowerStatus_->setObjectName(QStringLiteral("StatusBarPage"));
     lowerStatus_->setFrameShape(QFrame::Panel);
     lowerStatus_->setFrameShadow(QFrame::Sunken);

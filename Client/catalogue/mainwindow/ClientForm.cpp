@@ -357,11 +357,12 @@ void TfrmClient::CreateMenus() {
                  "Action1CInsert", "Action1CDelete", "|", "ActionCut", "ActionPaste", "|"});
     QMenu* showAt = editor->addMenu(QStringLiteral("Показать в"));
     showAt->setObjectName(QStringLiteral("miShowAt"));
+    showAtMenu_ = showAt;
     FillMenu(showAt, {"ActionShowAtToolGlue", "ActionShowAtToolPair", "ActionShowAtToolCoating",
                       "ActionShowAtToolComposite"});
-    QMenu* view = addMenu("miView", "&Вид",
-                          {"ActionViewToolBar", "ActionViewStatusBar", "ActionViewSelected",
-                           "ActionViewProperties", "ActionViewPartners", "ActionViewFind", "|"});
+    QMenu* view = viewMenu_ = addMenu("miView", "&Вид",
+                                      {"ActionViewToolBar", "ActionViewStatusBar", "ActionViewSelected",
+                                       "ActionViewProperties", "ActionViewPartners", "ActionViewFind", "|"});
     // The object space's applicability-only command joins when the session is bound.
     view->addAction(Action("ActionShowTypoSizesAbility"));
     view->addSeparator();
@@ -477,11 +478,8 @@ void TfrmClient::SetCommandPictures() {
     TdmCommonUtils* dm = dmCommonUtils();
     if (!dm)
         return;
-    Action("ActionSearch")->setIcon(dm->ImageListSearch->Icon(4));
-    Action("ActionInform")->setIcon(dm->ImageListIcons->Icon(1));
-    Action("ActionUpdate")->setIcon(dm->ImageList->Icon(78));
+    SetSharedCommandPictures(this);
     Action("ActionNewTreeNode")->setIcon(dm->ImageListTreeView->Icon(0));
-    Action("ActionPaste")->setIcon(dm->ImageList->Icon(34));
     UpdateNewLeafPicture();
 }
 
@@ -733,9 +731,7 @@ void TfrmClient::SetClient(TApplicationClient* session) {
         if (QAction* ability = space->ActionAbilityOnly()) {
             if (ability->objectName().isEmpty())
                 ability->setObjectName(QStringLiteral("ActionAbilityOnly"));
-            if (QMenu* view = mainWindow_->menuBar()->findChild<QMenu*>(QStringLiteral("miView"))) {
-                view->insertAction(Action("ActionShowTypoSizesAbility"), ability);
-            }
+            viewMenu_->insertAction(Action("ActionShowTypoSizesAbility"), ability);
         }
         space->UpdateAbilityAction();
     }

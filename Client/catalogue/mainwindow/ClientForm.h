@@ -102,6 +102,9 @@ public:
     TcxBoldTreeView* CurrentTree() const;
     int CurrentKind() const;
     QTabWidget* PageControl() const { return pcTreeView_; }
+    // "Показать в" of the editor menu and the tree's context menu (docked panes have submenus of
+    // their own, so the window keeps its own by pointer).
+    QMenu* ShowAtMenu() const { return showAtMenu_; }
     TStatusPanelBar* StatusBar() const { return statusBar_; }
     TStatusPanelBar* CurrentObjectBar() const { return currentObjectBar_; }
     QMainWindow* MainWindow() const { return mainWindow_; }
@@ -178,6 +181,8 @@ private:
     QToolBar* barLegacy_ = nullptr;
     QLineEdit* searchBox_ = nullptr;
     QMenu* toolsMenu_ = nullptr;
+    QMenu* showAtMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
     QMenu* popupTree_ = nullptr;
     QHash<QString, QAction*> actions_;
     QHash<QString, TcxBoldTreeView*> trees_;

@@ -227,7 +227,7 @@ void TTreeViewZone::UpdateView() {
         }
     }
     // The submenu holding them is shown only with something in it (else it opens empty).
-    if (QMenu* menu = form_->findChild<QMenu*>(QStringLiteral("miShowAt"))) {
+    if (QMenu* menu = form_->ShowAtMenu()) {
         bool any = false;
         for (const TShowAt& s : showAt)
             any = any || form_->Action(QString::fromLatin1(s.name))->isVisible();

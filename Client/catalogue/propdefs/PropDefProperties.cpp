@@ -9,6 +9,7 @@
 #include "Client/model/LocationKinds.h"
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/PlainText.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
@@ -365,7 +366,8 @@ TfrmPropDefProperties::TfrmPropDefProperties(TPropDefProperties& search, bool de
     layout->addWidget(lbCannotDelete);
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    lbPath = new QLabel(search.PropDef() ? search.PropDef()->GetPathDisplayValue() : QString(), StatusBar);
+    lbPath = DataLabel(new QLabel(StatusBar));
+    lbPath->setText(search.PropDef() ? search.PropDef()->GetPathDisplayValue() : QString());
     lbPath->setObjectName(QStringLiteral("lbPath"));
     lbCount = new QLabel(StatusBar);
     lbCount->setObjectName(QStringLiteral("lbCount"));

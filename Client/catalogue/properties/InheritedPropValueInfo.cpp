@@ -35,6 +35,9 @@ TfrmInheritedPropValueInfo::TfrmInheritedPropValueInfo(QWidget* parent) : TManag
         root, this, {{"btnClose", QStringLiteral("&Закрыть")}, {"btnHelp", QStringLiteral("С&правка")}});
     btnClose = buttons[0];
     QPushButton* btnHelp = buttons[1];
+    // The fixed-size layout sizes the window to what its contents ask for, below the minimum width
+    // set on the window: the layout itself holds the width.
+    root->addStrut(250);
     layout()->setSizeConstraint(QLayout::SetFixedSize); // the height cannot change
     connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelp(GetHelpContext()); });

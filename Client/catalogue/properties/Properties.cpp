@@ -447,6 +447,9 @@ void TfrmProperties::BuildControls() {
     btnDelete = button(ActionDelete2, 68, "btnDelete");
     btnInform = button(ActionInform2, 0, "btnInform");
 
+    // The filter combo first: a bar pushes what does not fit into its overflow menu, which can hold
+    // commands but not a combo.
+    filterComboItem_ = ToolBar->addWidget(cbFilters);
     ToolBar->addAction(ActionViewInherited);
     ToolBar->addAction(ActionInheritedInfo);
     ToolBar->addAction(ActionInform);
@@ -462,7 +465,7 @@ void TfrmProperties::BuildControls() {
     ToolBar->addSeparator();
     ToolBar->addAction(ActionChangeFilter);
     ToolBar->addAction(ActionOrdering);
-    filterComboItem_ = ToolBar->addWidget(cbFilters);
+    SetSharedCommandPictures(this);
 
     ppm = new QMenu(this);
     ppm->setObjectName(QStringLiteral("ppm"));

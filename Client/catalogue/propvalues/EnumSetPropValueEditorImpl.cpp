@@ -3,6 +3,7 @@
 #include "Client/catalogue/mainwindow/ClientServices.h"
 
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/PlainText.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -41,7 +42,7 @@ TfrmEnumSetPropValueEditor::TfrmEnumSetPropValueEditor(QWidget* parent) : TfrmCu
     gbDescription = new QGroupBox(QStringLiteral("Описание набора значений"), this);
     gbDescription->setObjectName(QStringLiteral("gbDescription"));
     auto* descriptionLayout = new QVBoxLayout(gbDescription);
-    LabelDescription = new QLabel(gbDescription);
+    LabelDescription = DataLabel(new QLabel(gbDescription));
     LabelDescription->setObjectName(QStringLiteral("LabelDescription"));
     LabelDescription->setWordWrap(true);
     descriptionLayout->addWidget(LabelDescription);

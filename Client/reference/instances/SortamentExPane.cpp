@@ -588,7 +588,12 @@ void TfrmSortamentEx::DropHandles() {
 }
 
 void TfrmSortamentEx::SetSelectAction(QAction* action) {
+    if (selectAction_)
+        disconnect(selectAction_, &QAction::visibleChanged, this, nullptr);
     selectAction_ = action;
+    // The window offers its command while it chooses for a caller; the pane's follows it.
+    if (selectAction_)
+        connect(selectAction_, &QAction::visibleChanged, this, [this] { UpdateActions(); });
     UpdateActions();
 }
 
@@ -906,9 +911,11 @@ void TfrmSortamentEx::UpdateActions() {
          {ActionInsert, ActionUpdate, ActionDelete, ActionCopy, ActionOrder, ActionCategoriesManager})
         a->setVisible(onInstances && editing);
 
-    ActionSelect->setVisible(selectAction_ != nullptr);
+    // "Выбрать" chooses for the window's caller: only while the window offers its own select command.
+    const bool choosing = selectAction_ && selectAction_->isVisible();
+    ActionSelect->setVisible(choosing);
     bool selectable = false;
-    if (single && selectAction_ && active) {
+    if (single && choosing && active) {
         const int status = single->GetOptions();
         const bool statusAllows = status == 1   ? rights.CanExecute(kLimitedRow)
                                   : status == 2 ? rights.CanExecute(kForbiddenRow)
@@ -1193,7 +1200,7 @@ void TfrmSortamentEx::ActionAddToSelectedExecute() {
 
 void TfrmSortamentEx::ActionSelectExecute() {
     UpdateActions();
-    if (ActionSelect->isEnabled() && selectAction_)
+    if (ActionSelect->isVisible() && ActionSelect->isEnabled() && selectAction_)
         selectAction_->trigger();
 }
 

@@ -11,6 +11,7 @@
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/wizard/CommonWizardPages.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/qorWizardFormImpl.h"
@@ -26,6 +27,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 QString FillMarks(const QString& format, const QStringList& values) {
     QString out;
@@ -475,12 +477,16 @@ void TqorWizard::BindCodeEditor(QLineEdit* codeEdit, QToolButton* unlinkButton, 
     infoButton_ = infoButton;
     onCodeChanged_ = std::move(onCodeChanged);
     if (codeEdit_) {
-        codeEditButton_ = codeEdit_->addAction(QIcon(), QLineEdit::TrailingPosition);
-        codeEditButton_->setText(QStringLiteral("..."));
+        codeEditButton_ = new QAction(QStringLiteral("Кодификатор"), codeEdit_);
+        AddEllipsisButton(codeEdit_, codeEditButton_);
         QObject::connect(codeEdit_, &QLineEdit::textEdited, codeEdit_,
                          [this](const QString&) { CodeEditChanged(); });
         QObject::connect(codeEditButton_, &QAction::triggered, codeEdit_, [this] { CodeEditButtonClick(); });
     }
+    // A button the form left without picture or caption gets the caption the other wizards show.
+    for (auto [button, caption] : {std::pair{unlinkButton_, "X"}, std::pair{infoButton_, "?"}})
+        if (button && button->icon().isNull() && button->text().isEmpty())
+            button->setText(QString::fromLatin1(caption));
     if (unlinkButton_) {
         unlinkButton_->setToolTip(QStringLiteral("Удалить связь с кодификатором"));
         QObject::connect(unlinkButton_, &QToolButton::clicked, unlinkButton_, [this] { CodeUnlinkClick(); });

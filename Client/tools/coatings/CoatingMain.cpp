@@ -201,9 +201,6 @@ void TfrmCoatingMain::BuildLayout() {
     RowGrid->setColumnWidth(kInheritedColumn, 24);
 
     StatusBar = AddToolStatusBar(main);
-    // Escape in the search field hands the focus back to the tree being searched instead of closing
-    // the window.
-    Trees->SearchBox()->GetEdit()->installEventFilter(this);
 
     connect(Trees, &TTwoTreeFrame::leftChanged, this,
             [this](osys::Object* element) { MaterialChosen(element); });
@@ -724,20 +721,6 @@ void TfrmCoatingMain::done(int result) {
     RefreshGrid();
     editMode_->Leave();
     TObjectSpaceForm::done(result);
-}
-
-bool TfrmCoatingMain::eventFilter(QObject* watched, QEvent* event) {
-    const bool escape = (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
-                        static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::Key_Escape);
-    if (!escape || watched != Trees->SearchBox()->GetEdit())
-        return TObjectSpaceForm::eventFilter(watched, event);
-    // The override is taken so that the key reaches the field rather than a shortcut of the window.
-    event->accept();
-    if (event->type() == QEvent::KeyPress) {
-        TcxBoldTreeView* tree = Trees->Active();
-        (tree ? tree : Trees->Left())->setFocus(Qt::OtherFocusReason);
-    }
-    return true;
 }
 
 void TfrmCoatingMain::TrackedFormNotify(quint8 code) {

@@ -10,6 +10,7 @@
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/ImageList.h"
 
 #include <QAction>
@@ -40,21 +41,6 @@ QString itemValue(TTmpCoatingEx* row) {
     return row->GetEnumItem() ? row->GetEnumItem()->GetItemValue() : QString();
 }
 
-// The button picture of an edit's ellipsis.
-QIcon EllipsisIcon() {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("..."));
-    return QIcon(pixmap);
-}
-
-// An ellipsis at the end of the edit that runs the action.
-void AddEllipsis(QLineEdit* edit, QAction* action) {
-    action->setIcon(EllipsisIcon());
-    edit->addAction(action, QLineEdit::TrailingPosition);
-}
-
 // The editors of the designation cells, by the property type of the column's field.
 class TCoatingCellDelegate : public QStyledItemDelegate {
 public:
@@ -77,7 +63,7 @@ public:
             if (!view_) {
                 auto* more = new QAction(QStringLiteral("..."), edit);
                 more->setObjectName(QStringLiteral("EllipsisAction"));
-                AddEllipsis(edit, more);
+                AddEllipsisButton(edit, more);
                 auto* self = const_cast<TCoatingCellDelegate*>(this);
                 connect(more, &QAction::triggered, self, [self, edit, index = QPersistentModelIndex(index)] {
                     self->EditFullValue(edit, index);
@@ -178,8 +164,8 @@ TfrmSetCoating::TfrmSetCoating(QWidget* parent) : TObjectSpaceForm(parent) {
     ActionCoatingInfo = MakeToolAction(this, "ActionCoatingInfo", "Информация о покрытии...");
     ActionMaterialInfo = new QAction(QStringLiteral("..."), this);
     ActionMaterialInfo->setObjectName(QStringLiteral("ActionMaterialInfo"));
-    AddEllipsis(CoatingName, ActionCoatingInfo);
-    AddEllipsis(MaterialName, ActionMaterialInfo);
+    AddEllipsisButton(CoatingName, ActionCoatingInfo);
+    AddEllipsisButton(MaterialName, ActionMaterialInfo);
     connect(ActionCoatingInfo, &QAction::triggered, this, [this] { ShowObjectInfo(kind_); });
     connect(ActionMaterialInfo, &QAction::triggered, this, [this] { ShowObjectInfo(leftMember_); });
     Grid = new QTableWidget(this);

@@ -22,6 +22,7 @@
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/LoadObjects.h"
+#include "Client/ui/PlainText.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -280,7 +281,7 @@ void TfrmCodification::Build() {
     auto* right = new QWidget(split);
     auto* rightLayout = new QVBoxLayout(right);
     auto* labels = new QFormLayout;
-    lbTemplate = new QLabel(right);
+    lbTemplate = DataLabel(new QLabel(right));
     lbTemplate->setObjectName(QStringLiteral("lbTemplate"));
     lbGroupCode = new QLabel(right);
     lbGroupCode->setObjectName(QStringLiteral("lbGroupCode"));
@@ -946,7 +947,7 @@ TfrmCodificationObjectInfo::TfrmCodificationObjectInfo(TCodificationObject* obje
     auto* form = new QFormLayout;
     layout->addLayout(form);
     const auto label = [this](const char* name) {
-        auto* l = new QLabel(this);
+        auto* l = DataLabel(new QLabel(this));
         l->setObjectName(QString::fromLatin1(name));
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         return l;
@@ -1103,7 +1104,7 @@ TfrmCodificationSelectTemplate::TfrmCodificationSelectTemplate(TObjectSpace* spa
     auto* right = new QWidget(split);
     auto* rightLayout = new QVBoxLayout(right);
     tvItems = MakeCodificationGrid(right, "tvItems");
-    lbTable = new QLabel(right);
+    lbTable = DataLabel(new QLabel(right));
     lbTable->setObjectName(QStringLiteral("lbTable"));
     rightLayout->addWidget(tvItems, 1);
     auto* tableRow = new QFormLayout;

@@ -16,6 +16,7 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <functional>
 
@@ -257,6 +258,19 @@ void DrawNotUsedCell(QPainter* painter, const QStyleOptionViewItem& cell) {
     const QRect text = cell.rect.adjusted(2, 0, 0, 0);
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, NotUsedText());
     painter->restore();
+}
+
+void TNotUsedValueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    if (!index.data(Qt::DisplayRole).toString().isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    if (cell.state & QStyle::State_Selected)
+        cell.backgroundBrush = cell.palette.brush(QPalette::Highlight);
+    DrawNotUsedCell(painter, cell);
 }
 
 // ---- Attribute values --------------------------------------------------------------------------------

@@ -7,10 +7,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStyledItemDelegate>
 #include <memory>
 
-class QPainter;
-class QStyleOptionViewItem;
 class TcxBoldTreeView;
 class TCodificationAttribute;
 class TCodificationAttributeItem;
@@ -98,6 +97,15 @@ bool LocateCodificationGroup(TcxBoldTreeView* tree, TCodificationGroup* group);
 QString NotUsedText();
 // Fills the cell and writes NotUsedText in red, 2 pixels from the left edge, centred vertically.
 void DrawNotUsedCell(QPainter* painter, const QStyleOptionViewItem& cell);
+
+// The cells of an attribute-value column: an empty value is drawn by DrawNotUsedCell, any other as
+// usual (set on the column with QAbstractItemView::setItemDelegateForColumn).
+class TNotUsedValueDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};
 
 // Why a value cannot be an attribute's value: empty, or equal ignoring letter case (after trimming)
 // to another value of the attribute; `except` is the item being edited. Empty when acceptable; the

@@ -8,6 +8,7 @@
 #include "Client/tools/codifier/CodificationDataModule.h"
 #include "Client/tools/codifier/CodificationDelete.h"
 #include "Client/tools/common/ToolWindow.h"
+#include "Client/ui/PlainText.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/grids/GroupingProxy.h"
 #include "platform/objectsystem/core/ObjectList.h"
@@ -92,10 +93,10 @@ TfrmCodificationObjectAll::TfrmCodificationObjectAll(TObjectSpace* space, QWidge
     layout->addWidget(toolbar);
 
     auto* labels = new QHBoxLayout;
-    lbTableCaption = new QLabel(this);
-    lbTable = new QLabel(this);
+    lbTableCaption = DataLabel(new QLabel(this));
+    lbTable = DataLabel(new QLabel(this));
     lbTable->setObjectName(QStringLiteral("lbTable"));
-    lbAttribute = new QLabel(this);
+    lbAttribute = DataLabel(new QLabel(this));
     lbAttribute->setObjectName(QStringLiteral("lbAttribute"));
     lbSize = new QLabel(this);
     lbSize->setObjectName(QStringLiteral("lbSize"));
@@ -191,6 +192,9 @@ TfrmCodificationObjectAll::TfrmCodificationObjectAll(TObjectSpace* space, QWidge
             Guarded([&] { InformSubObject(allModel_->objectAt(SourceIndex(index).row())); });
         };
         tvAllCodes->setItemDelegateForColumn(0, subObject);
+        // An empty attribute value is not used: drawn as such in both grids.
+        tvAllCodes->setItemDelegateForColumn(1, new TNotUsedValueDelegate(tvAllCodes));
+        tvObjectCodes->setItemDelegateForColumn(0, new TNotUsedValueDelegate(tvObjectCodes));
         auto* allCode = new TCodificationCodeDelegate(kAllCodeColumn, this);
         allCode->Editable = [this](const QModelIndex& index) {
             return editable_ && SubObjectPermits(allModel_->objectAt(SourceIndex(index).row()));

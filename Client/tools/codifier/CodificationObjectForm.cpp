@@ -11,6 +11,7 @@
 #include "Client/tools/codifier/CodificationObjectFormBase.h"
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/PlainText.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -39,7 +40,7 @@ TfrmCodificationObjectForm::TfrmCodificationObjectForm(TObjectSpace* space, QWid
     SetHelpContext(900);
     auto* layout = new QVBoxLayout(this);
     auto* labels = new QFormLayout;
-    lbObject = new QLabel(this);
+    lbObject = DataLabel(new QLabel(this));
     lbObject->setObjectName(QStringLiteral("lbObject"));
     lbCodifierCode = new QLabel(this);
     lbCodifierCode->setObjectName(QStringLiteral("lbCodifierCode"));

@@ -132,6 +132,7 @@ QTreeView* TfrmCodificationSetup::AddGrid(TGrid grid, QWidget* page, const QStri
 void TfrmCodificationSetup::Build() {
     auto* layout = new QVBoxLayout(this);
     auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("ToolBar"));
     layout->addWidget(toolbar);
     pcPages = new QTabWidget(this);
     pcPages->setObjectName(QStringLiteral("pcPages"));
@@ -298,6 +299,8 @@ void TfrmCodificationSetup::Build() {
             model->addColumn(QString::fromUtf8(expression), Text(caption));
         model->setListHandle(lists_[grid.grid]);
         models_[grid.grid] = model;
+        if (grid.grid == gValues)
+            grids_[gValues]->setItemDelegateForColumn(0, new TNotUsedValueDelegate(grids_[gValues]));
         grids_[grid.grid]->setModel(model);
         if (grid.picture)
             grids_[grid.grid]->header()->resizeSection(0, 24);
@@ -490,37 +493,40 @@ void TfrmCodificationSetup::UpdateActions() {
     osys::Object* templ = on(gTemplates) || on(gItems) ? Focused(gTemplates) : nullptr;
     auto* item = on(gItems) ? osys::codeCast<TCodificationTemplateItem>(Focused(gItems)) : nullptr;
     const int count = item && item->GetTemplate() ? item->GetTemplate()->GetItems().Count() : 0;
+    // The bar carries the commands of the page in front (the typo-size page has a bar of its own).
+    const int page = pcPages->currentIndex();
     const struct {
         QAction* action;
         bool changes;
         bool enabled;
+        int page;
     } rows[] = {
-        {ActionNewAttribute, true, e && on(gAttributes)},
-        {ActionUpdateAttribute, true, e && on(gAttributes) && attribute},
-        {ActionDeleteAttribute, true, e && on(gAttributes) && attribute},
-        {ActionInformAttribute, false, on(gAttributes) && attribute},
-        {ActionNewAttributeItem, true, e && on(gValues) && attribute},
-        {ActionUpdateAttributeItem, true, e && value},
-        {ActionDeleteAttributeItem, true, e && value},
-        {ActionNewTable, true, e && on(gTables)},
-        {ActionUpdateTable, true, e && table},
-        {ActionDeleteTable, true, e && table},
-        {ActionInformTable, false, bool(table)},
-        {ActionAllCodes, false, bool(table)},
-        {ActionNewTemplate, true, e && on(gTemplates)},
-        {ActionUpdateTemplate, true, e && on(gTemplates) && templ},
-        {ActionDeleteTemplate, true, e && on(gTemplates) && templ},
-        {ActionInformTemplate, false, on(gTemplates) && templ},
-        {ActionNewTemplateItem, true, e && on(gItems) && templ},
-        {ActionUpdateTemplateItem, true, e && item},
-        {ActionDeleteTemplateItem, true, e && item},
-        {ActionInformTemplateItem, false, bool(item)},
-        {ActionMoveUp, true, e && item && item->GetNum() > 0},
-        {ActionMoveDown, true, e && item && item->GetNum() < count - 1},
-        {ActionTableTemplateItem, false, bool(item)},
+        {ActionNewAttribute, true, e && on(gAttributes), 0},
+        {ActionUpdateAttribute, true, e && on(gAttributes) && attribute, 0},
+        {ActionDeleteAttribute, true, e && on(gAttributes) && attribute, 0},
+        {ActionInformAttribute, false, on(gAttributes) && attribute, 0},
+        {ActionNewAttributeItem, true, e && on(gValues) && attribute, 0},
+        {ActionUpdateAttributeItem, true, e && value, 0},
+        {ActionDeleteAttributeItem, true, e && value, 0},
+        {ActionNewTable, true, e && on(gTables), 1},
+        {ActionUpdateTable, true, e && table, 1},
+        {ActionDeleteTable, true, e && table, 1},
+        {ActionInformTable, false, bool(table), 1},
+        {ActionAllCodes, false, bool(table), 1},
+        {ActionNewTemplate, true, e && on(gTemplates), 2},
+        {ActionUpdateTemplate, true, e && on(gTemplates) && templ, 2},
+        {ActionDeleteTemplate, true, e && on(gTemplates) && templ, 2},
+        {ActionInformTemplate, false, on(gTemplates) && templ, 2},
+        {ActionNewTemplateItem, true, e && on(gItems) && templ, 2},
+        {ActionUpdateTemplateItem, true, e && item, 2},
+        {ActionDeleteTemplateItem, true, e && item, 2},
+        {ActionInformTemplateItem, false, bool(item), 2},
+        {ActionMoveUp, true, e && item && item->GetNum() > 0, 2},
+        {ActionMoveDown, true, e && item && item->GetNum() < count - 1, 2},
+        {ActionTableTemplateItem, false, bool(item), 2},
     };
     for (const auto& row : rows) {
-        row.action->setVisible(!row.changes || e);
+        row.action->setVisible(row.page == page && (!row.changes || e));
         row.action->setEnabled(row.enabled);
     }
     btnOK->setVisible(e);

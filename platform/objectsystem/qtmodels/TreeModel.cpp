@@ -150,10 +150,32 @@ void ObjectTreeModel::setRootParts(const QList<ListPart>& parts) {
 }
 
 void ObjectTreeModel::setVariables(OclVariables* variables) {
+    if (variables_)
+        disconnect(variables_, &OclVariables::changed, this, nullptr);
     variables_ = variables;
     for (auto& f : textSettings_)
         f->setVariables(variables);
+    // A followed handle that changes is told through the signal alone, not through the subscriptions
+    // of what read it: the texts and pictures of the shown nodes are read again at the display pass.
+    if (variables_)
+        connect(variables_, &OclVariables::changed, this, [this] { markTextsDirty(); });
     rebuild();
+}
+
+void ObjectTreeModel::markTextsDirty() {
+    if (!rootNode_ || !agent_)
+        return;
+    std::vector<Node*> stack{rootNode_.get()};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (n->shown && n->shown->textValid && !n->dead)
+            dirtyTexts_.insert(n);
+        for (auto& child : n->children)
+            stack.push_back(child.get());
+    }
+    if (!dirtyTexts_.isEmpty())
+        agent_->markOutOfDate();
 }
 
 void ObjectTreeModel::setNodeExpansion(NodeExpansion expansion) {

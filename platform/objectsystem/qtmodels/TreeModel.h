@@ -187,6 +187,7 @@ private:
     void unindexNode(Node* node);
     QList<Node*> nodesOf(const Object* object) const;
     void markDirty(Node* node, int part);
+    void markTextsDirty();
     void objectDeleted(Object* object);
     void runDisplayPass();
     void applyPart(Node* node, int part);

@@ -7,6 +7,7 @@
 #include "Client/ui/wizard/qorWizardFormImpl.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "tests/platform/objectsystem/ocl/OclFixture.h"
+#include "testsupport/ui/HelpPages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -250,6 +251,7 @@ TEST(Wizard, ExecuteResultsAndARunAfterACancel) {
 
 // Help goes to OnShowHelp with the context OnGetHelpContext gives; F1 is its short cut.
 TEST(Wizard, HelpRequestCarriesTheHelpContext) {
+    const testsupport::TScopedHelpPages helpPages;
     WizardFixture f(wmUpdate, {true});
     f.wizard.HelpContext = 120;
     QList<int> asked;

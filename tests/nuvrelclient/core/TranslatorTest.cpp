@@ -326,7 +326,11 @@ TEST_F(TranslatorTest, LibraryFileAndInstallFolder) {
     EXPECT_EQ(GetInstallDir(), "/opt/nuvrel/");
     ASSERT_TRUE(machineKey().writeString("path", "/opt/nuvrel/"));
     EXPECT_EQ(GetInstallDir(), "/opt/nuvrel/");
+    // Without the registry entry (a build tree, a copied folder): the library's own folder, said in
+    // the log as an event, not a fatal error.
     ASSERT_TRUE(machineKey().deleteValue("path"));
-    EXPECT_EQ(GetInstallDir(), "/");
-    EXPECT_TRUE(log().last().endsWith("|FATAL|Can't get install dir!|"));
+    EXPECT_EQ(GetInstallDir(), QFileInfo(library).absolutePath() + "/");
+    ASSERT_FALSE(log().isEmpty());
+    EXPECT_FALSE(log().last().contains("|FATAL|")) << log().last().toStdString();
+    EXPECT_TRUE(log().last().contains("|EVENT|")) << log().last().toStdString();
 }

@@ -15,6 +15,7 @@
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "testsupport/catalogue/app/AppHarness.h"
+#include "testsupport/ui/ShownText.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -170,6 +171,18 @@ TEST_F(AbilityEditorTest, ChoicesOverMaterialAndSortamentGroups) {
         EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
         EXPECT_EQ(codes, (std::vector<int>{rc::rcnStart, rc::rcnCommit}));
     }
+}
+
+// The group's name heads the window as typed, markup included.
+TEST_F(AbilityEditorTest, TheGroupsNameIsShownAsTyped) {
+    const QString name = QStringLiteral("Стали <i>и</i> сплавы");
+    steels->SetName(name);
+    Run(steels, [&](TfrmAbilityEditor* w) {
+        const testsupport::TShownText shown = testsupport::ShownText(w, name);
+        EXPECT_FALSE(shown.labels.isEmpty()) << "the name is shown";
+        EXPECT_TRUE(shown.asMarkup.isEmpty()) << shown.asMarkup.join(',').toStdString();
+        w->btnExit->click();
+    });
 }
 
 // Closing without OK commits an empty block and commits the module.

@@ -21,6 +21,7 @@
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/ScopedRights.h"
 #include "testsupport/catalogue/app/AppHarness.h"
+#include "testsupport/ui/ShownText.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
 
@@ -43,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <functional>
 #include <optional>
@@ -864,6 +866,35 @@ TEST_F(FavoritesTest, NewFolderAndRenameThroughTheEditor) {
     A("ActionRename")->trigger();
     EXPECT_EQ(made->GetName(), QStringLiteral("Другая"));
     EXPECT_EQ(made->GetPartOf(), Root());
+}
+
+// A folder's name shows in the status line as typed, markup included.
+TEST_F(FavoritesTest, TheStatusLineShowsNamesAsTyped) {
+    favorites->show();
+    const QString name = QStringLiteral("Прокат <i>и</i>");
+    TSelFolder* folder = Root()->AddFolder(name);
+    SelectInFavorites(folder);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(favorites->UpperStatusText().contains(name));
+    const testsupport::TShownText shown = testsupport::ShownText(favorites, name);
+    EXPECT_FALSE(shown.labels.isEmpty());
+    EXPECT_TRUE(shown.asMarkup.isEmpty()) << shown.asMarkup.join(',').toStdString();
+}
+
+// The tool bar shows pictures where the catalogue window's bar has them, so that at the window's
+// default size more than its first command is seen on it.
+TEST_F(FavoritesTest, TheToolBarShowsPicturesAndMoreThanItsFirstCommand) {
+    favorites->show();
+    QCoreApplication::processEvents();
+    auto* bar = favorites->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    ASSERT_NE(bar, nullptr);
+    for (const char* name : {"ActionLocate", "ActionInform", "ActionClipBoard", "ActionNewFolder"})
+        EXPECT_FALSE(A(name)->icon().isNull()) << name;
+    QStringList seen;
+    for (QAction* a : bar->actions())
+        if (!a->isSeparator() && bar->widgetForAction(a) && bar->widgetForAction(a)->isVisible())
+            seen << a->objectName();
+    EXPECT_GE(seen.size(), 3) << seen.join(',').toStdString();
 }
 
 // ---- The catalogue window ----------------------------------------------------------------------------

@@ -1523,12 +1523,12 @@ protected:
 
 // Locating an instance and a refresh reach the real instance pane: it is bound to the instance's pair
 // and typo-size row, focuses the instance and its zone becomes the active one; after the refresh it
-// focuses the reloaded instance; it offers the window's select command.
+// focuses the reloaded instance; outside a selection it does not offer "Выбрать".
 TEST_F(ClientRealInstancePaneTest, LocatingAndRefreshFocusTheInstanceInTheRealPane) {
     auto* pane = dynamic_cast<TfrmSortamentEx*>(Zones()->SortamentExForm);
     ASSERT_NE(pane, nullptr) << "the real pane is the zone's control";
     EXPECT_EQ(Pane("sortamentex"), nullptr);
-    EXPECT_TRUE(pane->ActionSelect->isVisible()) << "the window gives its select command";
+    EXPECT_FALSE(pane->ActionSelect->isVisible()) << "offered only while the window chooses for a caller";
     TSortamentEx* instance = Instance();
     ASSERT_NE(instance, nullptr);
     ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(instance), 0));

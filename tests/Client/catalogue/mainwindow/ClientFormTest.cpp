@@ -1,4 +1,5 @@
 #include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/base/CustomApplication.h"
 #include "Client/catalogue/mainwindow/CatalogueTrees.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
@@ -16,12 +17,14 @@
 #include "platform/objectsystem/ocl/Evaluator.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -265,7 +268,7 @@ TEST_F(ClientFormTest, MenusAndBarsInOrder) {
         {"ActionNewTreeNode", "Новая группа материалов...", "Ctrl+Ins", false},
         {"ActionDelete", "Удалить объект", "Del", false},
         {"ActionCollapse", "Свернуть дерево", "F5", true}, // a tree is shown
-        {"ActionHelp", "Содержание", "F1", true},
+        {"ActionHelp", "Содержание", "F1", false},         // no help pages ship with the tests
         {"ActionEditMode", "Режим редактирования", "", true},
     };
     for (const Command& c : commands) {
@@ -837,4 +840,31 @@ TEST_F(ClientFormTest, StatusPanelsDrawTheirPictures) {
     EXPECT_FALSE(ShowsPicture(access, dm->ImageList->Image(77)));
     // A panel without a picture has no indent.
     EXPECT_LT(status->PanelLabel(TfrmClient::spMode)->indent(), 0);
+}
+
+// While no help pages ship, "Справка › Содержание" (F1) is disabled and its tool tip says why, never a
+// command that silently does nothing; once the pages are there, a window shown again offers it.
+TEST_F(ClientFormTest, HelpIsDisabledAndSaysSoWhileNoPagesShip) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SetHelpFolder(folder.path());
+    form->hide();
+    form->show();
+    QCoreApplication::processEvents();
+    QMenu* help = form->MainWindow()->menuBar()->findChild<QMenu*>(QStringLiteral("miHelp"));
+    ASSERT_NE(help, nullptr);
+    QAction* contents = form->Action("ActionHelp");
+    ASSERT_TRUE(help->actions().contains(contents));
+    EXPECT_TRUE(contents->isVisible());
+    EXPECT_FALSE(contents->isEnabled());
+    EXPECT_EQ(contents->toolTip(), QStringLiteral("Справка не установлена"));
+
+    QFile index(folder.filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.close();
+    form->hide();
+    form->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(contents->isEnabled());
+    SetHelpFolder(QString());
 }

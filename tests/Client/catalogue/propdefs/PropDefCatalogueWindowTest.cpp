@@ -10,6 +10,7 @@
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/grids/GridViews.h"
 #include "testsupport/catalogue/app/AppHarness.h"
+#include "testsupport/ui/ShownText.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -104,6 +105,26 @@ TEST_F(PropDefCatalogueWindowTest, UsageWindowAddsTheFocusedObjectToTheFavorites
     w.ActionAddToFavorites->trigger();
     EXPECT_EQ(dialogs.MessageTexts().size(), 1) << "the duplicate question";
     EXPECT_EQ(root->GetParts().Count(), 1);
+}
+
+// The usage window's status line shows the definition's path as typed, markup included.
+TEST_F(PropDefCatalogueWindowTest, UsageWindowShowsThePathAsTyped) {
+    OpenWindow();
+    ASSERT_NE(form, nullptr);
+    TPropDef* def = nullptr;
+    for (TPropDef* d : extentOf<TPropDef>(*space->GetSystem()))
+        if (!def && d->GetPartOf())
+            def = d;
+    ASSERT_NE(def, nullptr);
+    const QString name = QStringLiteral("Предел <i>текучести</i>");
+    def->SetName(name);
+    TPropDefProperties search(space, def);
+    search.Execute();
+    TfrmPropDefProperties w(search, false);
+    w.show();
+    const testsupport::TShownText shown = testsupport::ShownText(&w, name);
+    EXPECT_FALSE(shown.labels.isEmpty()) << "the path is shown";
+    EXPECT_TRUE(shown.asMarkup.isEmpty()) << shown.asMarkup.join(',').toStdString();
 }
 
 // The "Вид" switches are kept per user: closing the manager saves them, the next manager opened by the

@@ -4,6 +4,7 @@
 #include "Client/catalogue/properties/OrderingProperties.h"
 #include "Client/catalogue/properties/PropDefFilter.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ImageList.h"
 #include "tests/Client/catalogue/properties/PropertiesFixture.h"
 
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -50,6 +52,34 @@ protected:
     int Picture(TfrmPropDefFilter* w, TPropDefGroup* group) {
         w->btv->GetBoldProperties()->displayAll();
         return GroupIndex(w, group).data(osys::ObjectTreeModel::ImageIndexRole).toInt();
+    }
+    // The check picture the tree draws on the group's row (its index in the tree's picture list), found
+    // in a grab of the tree where the picture's opaque pixels match; -1 when none of them shows. The
+    // row is read unselected (a selected picture is drawn tinted).
+    static int Drawn(TfrmPropDefFilter* w, TPropDefGroup* group) {
+        QCoreApplication::processEvents();
+        const QModelIndex index = w->btv->GetBoldProperties()->indexOf(group);
+        if (!index.isValid())
+            return -1;
+        w->btv->selectionModel()->clearSelection();
+        const QImage shot = w->btv->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect row = w->btv->visualRect(index).intersected(shot.rect());
+        TImageList* pictures = w->btv->Images();
+        for (int picture = 0; pictures && picture < pictures->Count(); ++picture) {
+            const QImage image = pictures->Image(picture).convertToFormat(QImage::Format_ARGB32);
+            for (int y = row.top(); y + image.height() <= row.bottom() + 1; ++y)
+                for (int x = row.left(); x + image.width() <= row.right() + 1; ++x) {
+                    bool same = true;
+                    for (int j = 0; same && j < image.height(); ++j)
+                        for (int i = 0; same && i < image.width(); ++i) {
+                            const QRgb p = image.pixel(i, j);
+                            same = qAlpha(p) < 255 || shot.pixel(x + i, y + j) == p;
+                        }
+                    if (same)
+                        return picture;
+                }
+        }
+        return -1;
     }
     static bool Checked(TPropDefGroup* group, TPropDefFilter* filter) {
         return TfrmPropDefFilter::GroupChecked(group, filter);
@@ -224,6 +254,44 @@ TEST_F(FilterTest, ReverseSelectAllAndTheAllFilter) {
     EXPECT_TRUE(ran);
 }
 
+// What the tree draws follows every command as the user gives it (the picture list: 0 not checked,
+// 1 partly checked below, 2 checked): the grab is read, not the model behind it.
+TEST_F(FilterTest, DrawnCheckPicturesFollowEveryCommand) {
+    Panel(steel20);
+    OnFilterWindow([&](TfrmPropDefFilter* w) {
+        w->SetCurrentFilter(mechanicsFilter);
+        w->btv->expandAll();
+        QCoreApplication::processEvents();
+        const auto drawn = [&] {
+            return QList<int>{Drawn(w, filterRoot), Drawn(w, mechanical), Drawn(w, thermal)};
+        };
+        const auto focus = [&](TPropDefGroup* group) {
+            w->btv->setCurrentIndex(w->btv->GetBoldProperties()->indexOf(group));
+            w->UpdateActions();
+        };
+        EXPECT_EQ(drawn(), (QList<int>{0, 0, 0}));
+        focus(mechanical);
+        w->ActionReverse->trigger();
+        EXPECT_EQ(drawn(), (QList<int>{1, 2, 0})) << "Изменить выделение";
+        w->ActionSelectAll->trigger();
+        EXPECT_EQ(drawn(), (QList<int>{2, 2, 2})) << "Выделить все";
+        w->ActionUnselectAll->trigger();
+        EXPECT_EQ(drawn(), (QList<int>{0, 0, 0})) << "Отменить выделение";
+        focus(filterRoot);
+        w->ActionReverse->trigger();
+        EXPECT_EQ(drawn(), (QList<int>{2, 2, 2})) << "the root with its subgroups";
+        focus(filterRoot);
+        w->ActionReverse->trigger();
+        EXPECT_EQ(drawn(), (QList<int>{0, 0, 0})) << "and back";
+        // The "all" filter draws every group checked.
+        w->SetCurrentFilter(allFilter);
+        EXPECT_EQ(drawn(), (QList<int>{2, 2, 2})) << "the all filter";
+        w->btnOK->click();
+    });
+    panel->ActionChangeFilter->trigger();
+    EXPECT_TRUE(ran);
+}
+
 // With only the "all" filter the combo is disabled and nothing of the filter can be edited.
 TEST_F(FilterTest, OnlyTheAllFilterOffersNothingToEdit) {
     for (TPropDefFilter* f : {mechanicsFilter, quoteFilter, emptyFilter})
@@ -341,6 +409,7 @@ TEST_F(InheritedInfoTest, ShowsTheOwnerAndItsInformationButton) {
             EXPECT_EQ(dialog->lbClass->text(), steels->GetDisplayName());
             EXPECT_EQ(dialog->btnObject->text(), steels->GetDisplayValue());
             EXPECT_EQ(dialog->btnObject->isEnabled(), steels->CanRunInform());
+            EXPECT_GE(dialog->width(), 250) << "as shown, whatever its texts ask for";
         },
         &ran);
     Press(Qt::Key_F3, Qt::AltModifier);

@@ -7,6 +7,7 @@
 #include "Client/catalogue/properties/InheritedPropValueInfo.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/values/ColorUtils.h"
 #include "Client/model/values/PropDefCommon.h"
 #include "Client/ui/BoldTreeView.h"
@@ -16,10 +17,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -193,4 +196,58 @@ TEST_F(PropertiesWindowTest, Screenshot) {
         EXPECT_TRUE(shot.save(path));
         combo->hidePopup();
     }
+}
+
+// At the window's default size the pane's filter combo is on its tool bar where the user reaches it
+// (a bar's overflow menu cannot hold a combo), and a filter chosen there with the keyboard applies.
+TEST_F(PropertiesWindowTest, TheFilterComboIsReachableAtTheDefaultSize) {
+    TMaterial* material = nullptr;
+    for (TMaterial* m : extentOf<TMaterial>(*space->GetSystem()))
+        if (!material && m->GetPartOf() && m->GetPropValue().Count() > 0)
+            material = m;
+    ASSERT_NE(material, nullptr);
+    ASSERT_TRUE(Select(QStringLiteral("btvMaterial"), material));
+    zones->SetActiveZone(zones->TreeZone);
+    QCoreApplication::processEvents();
+    // A second filter, made as "Изменить фильтр..." makes one (the combo then offers a choice).
+    bool ran = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* empty =
+                static_cast<TPropDefFilter*>(space->GetSystem()->create(QStringLiteral("PropDefFilter")));
+            empty->SetName(QStringLiteral("Пустой фильтр"));
+            empty->SetIsAll(false);
+            empty->SetConfig(space->GetCurrentConfig());
+            AttachPropDefFilter(space->GetPropDefDomain(0), empty);
+            if (auto* ok = d->findChild<QPushButton*>(QStringLiteral("btnOK")))
+                ok->click();
+            else
+                d->reject();
+        },
+        &ran);
+    zones->SetActiveZone(zones->PropertiesZone);
+    pane->UpdateActions();
+    ASSERT_TRUE(pane->ActionChangeFilter->isEnabled());
+    pane->ActionChangeFilter->trigger();
+    ASSERT_TRUE(ran);
+    const size_t all = Rows().size();
+    ASSERT_GT(all, 0u);
+
+    QComboBox* combo = pane->cbFilters;
+    ASSERT_TRUE(pane->isVisible());
+    EXPECT_TRUE(combo->isVisible()) << "pushed out of the bar at " << pane->width() << " pixels";
+    const QRect onBar(combo->mapTo(pane->ToolBar, QPoint(0, 0)), combo->size());
+    EXPECT_TRUE(pane->ToolBar->rect().contains(onBar));
+    if (const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(form->grab().save(dir + "/properties-filter-combo.png"));
+    }
+    ASSERT_TRUE(combo->isEnabled()) << "the catalogue has one filter only";
+    ASSERT_EQ(combo->currentIndex(), 0);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_End);
+    ASSERT_GT(combo->currentIndex(), 0);
+    ASSERT_NE(pane->CurrentFilter(), nullptr);
+    EXPECT_EQ(pane->CurrentFilter()->GetName(), combo->currentText()) << "the chosen filter applies";
+    EXPECT_LE(Rows().size(), all);
 }

@@ -12,6 +12,7 @@
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/kxTrackBar.h"
 #include "tests/Client/catalogue/propvalues/PropValueFixture.h"
+#include "testsupport/ui/ShownText.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -326,6 +327,18 @@ TEST_F(PropValueEditorsTest, TextAndYesNoEditors) {
 
 // ---- Enumeration set ---------------------------------------------------------------------------------
 
+// The set's description shows the items' texts as typed, markup included.
+TEST_F(PropValueEditorsTest, EnumerationSetDescriptionShowsTextsAsTyped) {
+    const QString text = QStringLiteral("Область <b>A</b>");
+    usageItems[0]->SetItemValue(text);
+    TPropValue* v = Value(steel20, usage, 7, 0);
+    v->AssignFromString(QStringLiteral("[A,B]"), usage, true);
+    auto* e = Open<TfrmEnumSetPropValueEditor>(usage, steel20, true, v);
+    ASSERT_TRUE(e->LabelDescription->text().contains(text));
+    const testsupport::TShownText shown = testsupport::ShownText(e, text);
+    EXPECT_TRUE(shown.asMarkup.isEmpty()) << shown.asMarkup.join(',').toStdString();
+}
+
 TEST_F(PropValueEditorsTest, EnumerationSetListsDescribesAndDeletesCombinations) {
     auto* empty = Open<TfrmEnumSetPropValueEditor>(usage, steel20);
     EXPECT_TRUE(empty->IsEmpty());
@@ -371,7 +384,8 @@ TEST_F(PropValueEditorsTest, EnumerationSetListsDescribesAndDeletesCombinations)
         QList<bool> checked;
     };
     std::vector<Call> calls;
-    ClientServices().ShowEnumSetEditor = [&](TPropValue* value, TPropDef* def, TPropSubValue* sub, bool persistent) {
+    ClientServices().ShowEnumSetEditor = [&](TPropValue* value, TPropDef* def, TPropSubValue* sub,
+                                             bool persistent) {
         QList<bool> checked;
         for (TPropDefEnumItem* item : usageItems)
             checked << item->GetChecked();

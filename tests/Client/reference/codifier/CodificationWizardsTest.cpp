@@ -167,6 +167,32 @@ TEST_F(WizardsTest, FinishIsOfferedOnlyForACompletePage) {
     }
 }
 
+// The status line names the kind of object in words, never a text key of the model.
+TEST_F(WizardsTest, TheStatusLineNamesTheKindInWords) {
+    const struct {
+        const char* label;
+        std::function<osys::Object*()> entry;
+        const char* kind;
+    } cases[] = {
+        {"template", [&] { return EditCodificationTemplate(&space, wmInsert, nullptr); },
+         "Шаблон кодификации"},
+        {"attribute", [&] { return EditCodificationAttribute(&space, wmInsert, nullptr); },
+         "Атрибут кодификации"},
+        {"table", [&] { return EditCodificationTable(&space, wmInsert, nullptr); }, "Таблица кодификации"},
+        {"item", [&] { return EditCodificationTemplateItem(&space, wmInsert, c.gradeOnly, nullptr); },
+         "Элемент шаблона кодификации"},
+        {"group", [&] { return EditCodificationGroup(&space, wmInsert, nullptr, nullptr); },
+         "Группа кодификации"},
+    };
+    for (const auto& k : cases) {
+        QString status;
+        Run(k.entry, [&](TkxWizardForm* w) { status = w->StatusText(); });
+        EXPECT_TRUE(status.startsWith(QString::fromUtf8(k.kind) + QStringLiteral(":")))
+            << k.label << ": " << status.toStdString();
+        EXPECT_FALSE(status.contains(QStringLiteral(".displayName"))) << k.label;
+    }
+}
+
 // ---- Checksums -----------------------------------------------------------------------------------------
 
 TEST_F(WizardsTest, OnlyTheListedFieldsMakeTheWizardChanged) {

@@ -18,6 +18,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
+#include "testsupport/ui/HelpPages.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -133,6 +134,8 @@ inline TfrmPropDefWizard* HostOf(QWidget* window) {
 
 class PropDefFixture : public ::testing::Test {
 protected:
+    // The help commands the tests trigger are enabled, as where the pages ship.
+    testsupport::TScopedHelpPages helpPages;
     void SetUp() override {
         RegisterQorPatchClasses();
         TdmAdmin::Create();

@@ -20,6 +20,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
+#include "testsupport/ui/HelpPages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +35,30 @@
 #include <vector>
 
 namespace wizardtest {
+
+// Whether a widget draws anything inside its frame: a grab of its inner part (4 pixels in from each
+// edge) holds more than one colour. A button without a picture or caption draws a plain face.
+inline bool DrawsSomething(QWidget* widget) {
+    const QImage shot = widget->grab().toImage();
+    const QRect inner = shot.rect().adjusted(4, 4, -4, -4);
+    if (inner.isEmpty())
+        return false;
+    const QRgb first = shot.pixel(inner.topLeft());
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (shot.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+// The buttons a line edit shows inside its frame (its actions), as drawn.
+inline QList<QToolButton*> FieldButtons(QLineEdit* edit) {
+    QList<QToolButton*> buttons;
+    for (QToolButton* b : edit->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (b->isVisible())
+            buttons << b;
+    return buttons;
+}
 
 // The recording object space and journal writer of the wizard tests live with the catalogue fixture.
 using testsupport::HookCall;
@@ -166,6 +191,8 @@ inline void OnShown(TkxCustomWizard& wizard, std::function<void(TkxWizardForm*)>
 // The seeded catalogue with suppliers Bolt, Cable and ABC in one group and Bolt again in another.
 class DriverFixture : public ::testing::Test {
 protected:
+    // The help commands the tests trigger are enabled, as where the pages ship.
+    testsupport::TScopedHelpPages helpPages;
     void SetUp() override {
         RegisterQorPatchClasses();
         TdmAdmin::Create();

@@ -631,8 +631,8 @@ TEST_F(CoatingMainTest, ViewSettingsSurviveClosingAndReopening) {
     });
 }
 
-// Escape typed into the fast-search field gives the focus back to the tree the search runs in, the
-// material tree or the coating tree, and leaves the window open.
+// Escape typed into the fast-search field first empties it, then gives the focus back to the tree the
+// search runs in, the material tree or the coating tree, and leaves the window open.
 TEST_F(CoatingMainTest, EscapeInTheSearchFieldReturnsToTheActiveTree) {
     Open(nullptr, [&](TfrmCoatingMain* w) {
         if (!w->ActionSearchBar->isChecked())
@@ -645,6 +645,11 @@ TEST_F(CoatingMainTest, EscapeInTheSearchFieldReturnsToTheActiveTree) {
             Focus(edit);
             ASSERT_TRUE(edit->hasFocus());
             QTest::keyClicks(edit, QStringLiteral("Zn"));
+            QTest::keyClick(edit, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(edit->text().isEmpty());
+            EXPECT_TRUE(edit->hasFocus());
             QTest::keyClick(edit, Qt::Key_Escape);
             QCoreApplication::processEvents();
             EXPECT_TRUE(w->isVisible());

@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -216,6 +217,8 @@ TEST_F(CodificationSetupTest, PagesListsAndCommandsByGridAndRight) {
     for (const bool editable : {true, false}) {
         SCOPED_TRACE(editable ? "editing" : "viewing");
         Run(editable, [&](TfrmCodificationSetup* w) {
+            // The window outlives a run: back on the first page, as a user would go.
+            w->pcPages->setCurrentIndex(0);
             EXPECT_FALSE(w->pcPages->isTabVisible(3)) << "\"Опции\" never shows";
             EXPECT_EQ(w->pcPages->count(), 5);
             EXPECT_EQ(w->btnOK->isVisible(), editable);
@@ -266,6 +269,36 @@ TEST_F(CodificationSetupTest, ACatalogueReadAgainGivesTheNextCallANewWindow) {
     });
     EXPECT_GT(before, 0);
     EXPECT_EQ(after, before);
+}
+
+// Each page's commands are on the window's bar while the page is chosen (by a click on its tab), those
+// of the other pages are not: "Новая таблица..." is seen on the bar and enabled on the tables page.
+TEST_F(CodificationSetupTest, TheBarShowsThePagesCommandsAndTheyFit) {
+    Run(true, [&](TfrmCodificationSetup* w) {
+        auto* bar = w->findChild<QToolBar*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(bar, nullptr);
+        const struct {
+            int page;
+            QAction* first; // a command of the page that must show
+            QAction* other; // one of another page that must not
+        } pages[] = {{0, w->ActionNewAttribute, w->ActionNewTable},
+                     {1, w->ActionNewTable, w->ActionNewAttribute},
+                     {2, w->ActionNewTemplate, w->ActionNewTable}};
+        QTabBar* tabs = w->pcPages->tabBar();
+        for (const auto& p : pages) {
+            SCOPED_TRACE(p.page);
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(p.page).center());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w->pcPages->currentIndex(), p.page);
+            QWidget* shown = bar->widgetForAction(p.first);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_TRUE(shown->isVisible()) << p.first->text().toStdString() << " is pushed out of the bar";
+            EXPECT_TRUE(p.first->isEnabled()) << p.first->text().toStdString();
+            QWidget* hidden = bar->widgetForAction(p.other);
+            EXPECT_TRUE(!hidden || !hidden->isVisible()) << p.other->text().toStdString();
+        }
+        w->btnCancel->click();
+    });
 }
 
 TEST_F(CodificationSetupTest, MovingAndRenumberingAndOkCommitsOneBlock) {

@@ -13,9 +13,11 @@
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
 #include "tests/Client/tools/codifier/CodeEntryTestSupport.h"
+#include "testsupport/ui/ShownText.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -72,6 +74,60 @@ TEST_F(CodificationCodesTest, OpeningChoosesPageCaptionAndHelpByMode) {
     EXPECT_TRUE(shown);
     Save();
     EXPECT_EQ(Count("CODIFICATIONOBJECTINTABLE"), entries + 1);
+}
+
+// An attribute value left empty is not used: both grids draw it as "[не используется]" in red, the
+// other values as they are (the grab of the value cell is read, not the model).
+TEST_F(CodificationCodesTest, AnEmptyValueIsDrawnAsNotUsedInBothGrids) {
+    c.grade20->SetItemValue(QString());
+    Save();
+    const auto redIn = [](QAbstractItemView* view, const QModelIndex& index) {
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRect cell = view->visualRect(index).intersected(shot.rect());
+        int red = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor p = shot.pixelColor(x, y);
+                red += p.red() > 200 && p.green() < 80 && p.blue() < 80;
+            }
+        return red;
+    };
+    for (const bool objectMode : {false, true}) {
+        SCOPED_TRACE(objectMode ? "object mode" : "all codes");
+        TfrmCodificationObjectAll all(&space);
+        all.Setup(true, c.gradeTable, nullptr, objectMode ? c.steel : nullptr);
+        all.resize(560, 420);
+        all.show();
+        QCoreApplication::processEvents();
+        QAbstractItemView* view =
+            objectMode ? static_cast<QAbstractItemView*>(all.tvObjectCodes) : all.tvAllCodes;
+        view->setCurrentIndex({});
+        const int column = objectMode ? 0 : 1;
+        QAbstractItemModel* model = view->model();
+        int unused = -1, used = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            (model->index(r, column).data().toString().isEmpty() ? unused : used) = r;
+        ASSERT_GE(unused, 0);
+        EXPECT_GT(redIn(view, model->index(unused, column)), 10) << "the not-used text";
+        if (used >= 0)
+            EXPECT_EQ(redIn(view, model->index(used, column)), 0);
+        if (const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            EXPECT_TRUE(all.grab().save(
+                dir + (objectMode ? "/codifier-values-not-used.png" : "/codifier-codes-not-used.png")));
+        }
+    }
+}
+
+// The table's and the attribute's names head the window as typed, markup included.
+TEST_F(CodificationCodesTest, TheHeadShowsNamesAsTyped) {
+    const QString name = QStringLiteral("Марки <b>стали</b>");
+    c.gradeTable->SetName(name);
+    TfrmCodificationObjectAll all(&space);
+    all.Setup(true, c.gradeTable, nullptr, nullptr);
+    const testsupport::TShownText shown = testsupport::ShownText(&all, name);
+    EXPECT_FALSE(shown.labels.isEmpty());
+    EXPECT_TRUE(shown.asMarkup.isEmpty()) << shown.asMarkup.join(',').toStdString();
 }
 
 TEST_F(CodificationCodesTest, ChoosingAValuesCodeAnswersIt) {

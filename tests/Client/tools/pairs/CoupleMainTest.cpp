@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QToolBar>
 #include <set>
@@ -694,4 +695,10 @@ TEST_F(CoupleTest, PasteOntoAnExistingPairAndClearTheClipboard) {
         EXPECT_FALSE(w->ActionClearClipboard->isEnabled());
         EXPECT_FALSE(w->ActionPasteProps->isEnabled());
     });
+}
+
+// Escape in the quick-search field first empties it, then gives the focus back to the tree; the window
+// stays open either way.
+TEST_F(CoupleTest, EscapeInTheSearchFieldClearsItThenReturnsToTheTree) {
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) { ExpectEscapeClearsTheSearchThenLeavesIt(w); });
 }

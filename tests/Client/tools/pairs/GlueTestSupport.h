@@ -7,12 +7,14 @@
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
 #include "Client/tools/common/TwoTreeFrame.h"
+#include "Client/tools/common/TwoTreeToolWindow.h"
 #include "Client/tools/pairs/MainGlue.h"
 #include "Client/tools/pairs/PropClipboard.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
+#include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "tests/Client/tools/pairs/GluingFixture.h"
@@ -21,6 +23,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -64,6 +67,27 @@ inline void Focus(QWidget* widget) {
     QApplication::setActiveWindow(window);
     widget->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
+}
+
+// Escape typed into the window's quick-search field, as the user does: the first empties the field,
+// the second gives the focus back to the left tree; the window stays open either way.
+inline void ExpectEscapeClearsTheSearchThenLeavesIt(TTwoTreeToolWindow* w) {
+    if (!w->ActionSearchBar->isChecked())
+        w->ActionSearchBar->trigger();
+    QLineEdit* edit = w->Trees->SearchBox()->GetEdit();
+    Focus(w->Trees->Left());
+    Focus(edit);
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("St"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->isVisible()) << "the first Escape closed the window";
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_TRUE(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->isVisible()) << "the second Escape closed the window";
+    EXPECT_TRUE(w->Trees->Left()->hasFocus());
 }
 
 // Selects the element's node in the tree through the program's node locator.

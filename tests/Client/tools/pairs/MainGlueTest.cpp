@@ -208,6 +208,12 @@ TEST_F(GlueTest, GluingListFollowsTheFilterCommands) {
     });
 }
 
+// Escape in the quick-search field first empties it, then gives the focus back to the tree; the window
+// stays open either way.
+TEST_F(GlueTest, EscapeInTheSearchFieldClearsItThenReturnsToTheTree) {
+    Open(nullptr, [&](TfrmMainGlue* w) { ExpectEscapeClearsTheSearchThenLeavesIt(w); });
+}
+
 // A click on the denied column's header orders by denial, ascending first, then the other way.
 TEST_F(GlueTest, SortingByDenialBothWays) {
     Open(nullptr, [&](TfrmMainGlue* w) {

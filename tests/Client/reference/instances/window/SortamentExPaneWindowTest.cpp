@@ -13,6 +13,7 @@
 #include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 #include <QSplitter>
@@ -23,7 +24,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -49,14 +54,149 @@ protected:
     }
 };
 
+// The visible items of a menu as the user reads them; submenus by their caption.
+QStringList Shown(QMenu* menu) {
+    QStringList items;
+    for (QAction* a : menu->actions())
+        if (a->isVisible() && !a->isSeparator())
+            items << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (серый)"));
+    return items;
+}
+
+// Opens a menu as a right click or the menu bar does (its aboutToShow runs), reads it and closes it.
+QStringList Opened(QMenu* menu, QWidget* at) {
+    menu->popup(at->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::processEvents();
+    QStringList items = Shown(menu);
+    menu->hide();
+    return items;
+}
+
+QMenu* Submenu(QMenu* menu, const QString& caption) {
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == caption)
+            return a->menu();
+    return nullptr;
+}
+
 } // namespace
+
+// "Показать в" of the window (menu "Редактор", the tree's context menu) offers a material's tool windows
+// beside the instance pane's own "Показать на вкладке"; each submenu follows its own selection, so a
+// sortament selected in the tree leaves the pane's submenu usable.
+TEST_F(SortamentExPaneWindowTest, TheWindowsShowInSubmenuAndThePanesOwnFollowTheirSelections) {
+    mainwindow::TqorZonesManager* zones = form->ZonesManager();
+    auto* pane = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
+    ASSERT_NE(pane, nullptr);
+    QMenu* editor = form->MainWindow()->menuBar()->findChild<QMenu*>(QStringLiteral("miEditor"));
+    QMenu* treeMenu = form->findChild<QMenu*>(QStringLiteral("PopupMenuTree"));
+    ASSERT_TRUE(editor && treeMenu);
+    const QString showIn = QStringLiteral("Показать в");
+    const QStringList tools = {"Склеиваемые материалы", "Свойства пар материалов", "Покрытия",
+                               "Композиционные материалы"};
+
+    TMaterial* material = nullptr;
+    for (TMaterial* m : extentOf<TMaterial>(*space->GetSystem()))
+        if (!material && m->GetPartOf())
+            material = m;
+    ASSERT_NE(material, nullptr);
+    form->ShowSheet(form->Tree("btvMaterial")->parentWidget());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(TAbsTreeElementTreeViewManager::LocateNode(form->Tree("btvMaterial"), material, false));
+    zones->SetActiveZone(zones->TreeZone);
+    QCoreApplication::processEvents();
+    for (QMenu* menu : {editor, treeMenu}) {
+        SCOPED_TRACE(menu->objectName().toStdString());
+        EXPECT_TRUE(Opened(menu, form->CurrentTree()).contains(showIn))
+            << Shown(menu).join('|').toStdString();
+        QMenu* sub = Submenu(menu, showIn);
+        ASSERT_NE(sub, nullptr);
+        QStringList names;
+        for (QAction* a : sub->actions())
+            if (a->isVisible())
+                names << a->text();
+        EXPECT_EQ(names, tools);
+    }
+
+    // Under Xvfb with VD_SCREENSHOT_DIR set: the menu "Редактор" with "Показать в" open, as the screen shows.
+    if (const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        form->resize(1100, 720);
+        editor->popup(form->mapToGlobal(QPoint(40, 30)));
+        QTest::qWait(200);
+        for (QAction* a : editor->actions())
+            if (a->menu() && a->text() == showIn)
+                editor->setActiveAction(a);
+        if (QMenu* sub = Submenu(editor, showIn))
+            sub->popup(editor->mapToGlobal(QPoint(editor->width(), 40)));
+        QTest::qWait(300);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(dir + "/show-in-submenu.png"));
+        if (QMenu* sub = Submenu(editor, showIn))
+            sub->hide();
+        editor->hide();
+    }
+    // A pair with instances: the pane's own submenu is offered and usable.
+    ASSERT_NE(SelectPairWithInstances(), nullptr);
+    zones->SetActiveZone(zones->TreeZone);
+    pane->tv->FocusRecord(0);
+    zones->SetActiveZone(zones->SortamentExZone);
+    const QStringList paneItems = Opened(pane->ppm, pane->tv);
+    EXPECT_TRUE(paneItems.contains(QStringLiteral("Показать на вкладке")))
+        << paneItems.join('|').toStdString();
+    QMenu* paneSub = Submenu(pane->ppm, QStringLiteral("Показать на вкладке"));
+    ASSERT_NE(paneSub, nullptr);
+    EXPECT_TRUE(Shown(paneSub).contains(QStringLiteral("Материалы")))
+        << Shown(paneSub).join('|').toStdString();
+}
+
+// The pane's "Выбрать" (Ctrl+Return) is there only while the window chooses for a caller: outside a
+// selection it is neither shown nor run; inside one, Ctrl+Return on the grid ends the choice with the
+// focused instance.
+TEST_F(SortamentExPaneWindowTest, SelectOfThePaneIsOfferedOnlyWhileTheWindowChooses) {
+    mainwindow::TqorZonesManager* zones = form->ZonesManager();
+    auto* pane = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(SelectPairWithInstances(), nullptr);
+    zones->SetActiveZone(zones->TreeZone);
+    pane->tv->FocusRecord(0);
+    zones->SetActiveZone(zones->SortamentExZone);
+    int runs = 0;
+    QObject::connect(form->Action("ActionSelectSortamentEx"), &QAction::triggered, form, [&runs] { ++runs; });
+
+    const QString select = QStringLiteral("Выбрать");
+    EXPECT_FALSE(Opened(pane->ppm, pane->tv).contains(select));
+    EXPECT_FALSE(pane->ActionSelect->isEnabled());
+    QTest::keyClick(pane->tv, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(runs, 0);
+
+    form->StateFlags = 3;
+    bool offered = false;
+    QTimer::singleShot(0, [&] {
+        zones->SetActiveZone(zones->SortamentExZone);
+        pane->tv->FocusRecord(0);
+        offered = Opened(pane->ppm, pane->tv).contains(select);
+        pane->tv->setFocus();
+        QTest::keyClick(pane->tv, Qt::Key_Return, Qt::ControlModifier);
+        if (form->isVisible() && runs == 0)
+            form->close();
+    });
+    QString text;
+    EXPECT_TRUE(form->SelectLocation(text));
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(text.isEmpty());
+    // After the choice, hidden again.
+    form->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Opened(pane->ppm, pane->tv).contains(select));
+}
 
 TEST_F(SortamentExPaneWindowTest, APairsInstancesAreListedThroughTheTypoSizePane) {
     mainwindow::TqorZonesManager* zones = form->ZonesManager();
     auto* pane = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(form->findChild<QWidget*>("pnSortamentEx")->isAncestorOf(pane));
-    EXPECT_EQ(pane->ActionSelect->isVisible(), true) << "the window gives its select command";
+    EXPECT_FALSE(pane->ActionSelect->isVisible()) << "offered only while the window chooses";
 
     TSortamentMaterial* pair = SelectPairWithInstances();
     ASSERT_NE(pair, nullptr);
