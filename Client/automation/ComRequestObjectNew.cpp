@@ -207,7 +207,10 @@ void TComRequestObjectNew::Execute(TComRequestEvaluator& e) {
 }
 
 osys::Object* TComRequestObjectNew::BuildGroup(TComRequestEvaluator& e) {
-    TBOParamObject* partOf = AddObjectParam(e, TAbsTreeNode::ClassName, "PartOf", false);
+    // A group goes only under a group of its own kind: a node of another tree is a key of the wrong
+    // class.
+    TBOParamObject* partOf = e.Params().AddObjectOfClass(ObjectClass, QStringLiteral("PartOf"));
+    partOf->SetRequired(false);
     TBOParam* name = AddText(e, "Name", true);
     TBOParam* description = AddText(e, "Description", false);
     TBOParam* domainNumber = e.Params().Add(QStringLiteral("propdefdomain"), 0, TBOParam::vtInteger);
@@ -236,11 +239,6 @@ osys::Object* TComRequestObjectNew::BuildGroup(TComRequestEvaluator& e) {
     group->SetName(TextOf(name));
     if (!DescribeOrRefuse(e, group, description))
         return nullptr;
-    // A group goes only under a group of its own tree.
-    if (parent && !parent->CanPaste(group, false)) {
-        partOf->Refuse();
-        return nullptr;
-    }
     group->SetPartOf(parent);
     return group;
 }
@@ -306,7 +304,8 @@ osys::Object* TComRequestObjectNew::BuildMaterial(TComRequestEvaluator& e) {
 }
 
 osys::Object* TComRequestObjectNew::BuildDocument(TComRequestEvaluator& e) {
-    TBOParamObject* partOf = AddObjectParam(e, TAbsTreeNode::ClassName, "PartOf", true);
+    // A document stands only in a group of documents.
+    TBOParamObject* partOf = AddObjectParam(e, TGostGroup::ClassName, "PartOf", true);
     TBOParam* name = AddText(e, "Name", true);
     TBOParam* description = AddText(e, "Description", false);
     TBOParam* designation = AddText(e, "Designation", false);
@@ -355,12 +354,7 @@ osys::Object* TComRequestObjectNew::BuildDocument(TComRequestEvaluator& e) {
     if (!proxy)
         return nullptr;
     proxy->SetGost(document);
-    auto* group = As<TAbsTreeNode>(parent);
-    if (!group || !group->CanPaste(proxy, false)) {
-        partOf->Refuse();
-        return nullptr;
-    }
-    proxy->SetPartOf(group);
+    proxy->SetPartOf(As<TAbsTreeNode>(parent));
     return proxy;
 }
 

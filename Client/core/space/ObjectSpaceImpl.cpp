@@ -246,6 +246,8 @@ bool TObjectSpace::ConnectDatabase() {
                     if (tracer_)
                         tracer_->Trace(
                             QStringLiteral("TObjectSpace: the configuration tool: %1").arg(ErrorText(e2)));
+                    // The user waits for the tool: a desktop that cannot start it says so, with its path.
+                    ShowMessage(ErrorText(e2), false);
                 }
             } else if (tracer_) {
                 tracer_->Trace(

@@ -16,8 +16,6 @@ namespace {
 
 const QString kMetals = QStringLiteral("V1A6C0E2B5D7F4C1A9E3B8D2F6A4C7E10");
 const QString kSteels = QStringLiteral("V2B7D1F3C6E8A4D2B0F4C9E3A7B5D8F21");
-const QString kMatDocs = QStringLiteral("V6280BC1D74AC523C57FABF848C462956");
-const QString kGost1050Mat = QStringLiteral("V8F6C6065BE1B3EDAC28942E24CC4D642");
 const QString kGost2590Sort = QStringLiteral("V6A1C730E028CBFEB24F472539DC31385");
 const QString kRolled = QStringLiteral("V9655C7317F4711BF87ABEC594AB63D08");
 const QString kRoundBar = QStringLiteral("V5A1F8AB6E39E87358979CF65E19A3FA0");
@@ -239,6 +237,23 @@ TEST_F(ObjectKeys, TheTableCoversEveryObjectParameterARequestDeclares) {
     }
 }
 
+// A group or a document goes only under a group of its own tree: a tree node of another tree is a key
+// of the wrong class for "PartOf".
+TEST_F(ObjectKeys, AParentOfAnotherTreeIsRefusedLikeAnyKeyOfTheWrongClass) {
+    const struct {
+        const char* cls;
+        QString partOf;
+    } cases[] = {{"MaterialGroup", kRolled}, {"SortamentGroup", kMetals}, {"GOST_Mat", kSteels}};
+    for (const auto& c : cases) {
+        const std::vector<Attr> attributes{
+            {"ClassID", Q(c.cls)}, {"Client", "0"}, {"Name", Q("Чужое дерево")}, {"PartOf", c.partOf}};
+        const QByteArray file = FileBytes();
+        const Reply r = ExpectRefused(QStringLiteral("ObjectNew"), attributes, 2, {}, c.cls);
+        EXPECT_TRUE(r.message.contains(c.partOf)) << r.message.toStdString();
+        EXPECT_EQ(FileBytes(), file) << c.cls;
+    }
+}
+
 // The keys of the right class still find their objects: a database key and an object id alike.
 TEST_F(ObjectKeys, KeysOfTheBoundClassAreFoundInEitherForm) {
     osys::Object* steel = FindObjectByKey(&System(), QStringLiteral("Material"), kSteel20);
@@ -252,6 +267,13 @@ TEST_F(ObjectKeys, KeysOfTheBoundClassAreFoundInEitherForm) {
         EXPECT_EQ(r.response->objects()->item(0)->displayName(), Q("Сталь 20 ГОСТ 1050-2013"))
             << key.toStdString();
     }
+    // A refused key leaves every key naming what it named: a material's key given as a unit's entity
+    // does not make a definition's key find the material.
+    osys::Object* definition = FindObjectByKey(&System(), QStringLiteral("PropDef"), kDiameter);
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(Run(QStringLiteral("MeasurementEntity"), {{"ObjectID", DatabaseKey(steel)}}).code, 2);
+    EXPECT_EQ(FindObjectByKey(&System(), QStringLiteral("PropDef"), DatabaseKey(definition)), definition);
+    EXPECT_EQ(FindObjectByKey(&System(), QStringLiteral("Material"), DatabaseKey(definition)), nullptr);
     // A class above the object's own takes it too.
     EXPECT_EQ(FindObjectByKey(&System(), QStringLiteral("AbsTreeElement"), DatabaseKey(steel)), steel);
     EXPECT_EQ(FindObjectByKey(&System(), QStringLiteral("PropDef"), DatabaseKey(steel)), nullptr);

@@ -16,6 +16,7 @@
 #include "platform/objectsystem/ocl/Variables.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/SQLiteCollations.h"
+#include "platform/system/ShellOpen.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 
@@ -127,6 +128,16 @@ TEST_F(ObjectSpaceTest, ConnectOutcomes) {
         if ((c.state == 1 && c.toolStarted) || c.state == 8)
             EXPECT_TRUE(texts[0].contains(QStringLiteral("Password=*********"))) << texts[0].toStdString();
     }
+    // A configuration tool the desktop cannot start: the user is told so, with the tool's path.
+    TTestDialogService toolDialogs;
+    toolDialogs.AnswerExecute(platform::shell::NoAssociation);
+    TObjectSpace failing;
+    failing.SetConfigurationToolPath(tool);
+    failing.SetConnectionStringSource([&] { return cases[2].connectionString; });
+    EXPECT_FALSE(failing.ConnectDatabase());
+    const QStringList texts = toolDialogs.MessageTexts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[1], QStringLiteral("Нет приложения, ассоциированного с данным типом файлов.\n") + tool);
 }
 
 // A catalogue whose probe row cannot be written opens read-only, with the settings store knowing it;
