@@ -243,6 +243,11 @@ private:
     bool CategoryManaged(osys::Object* object) const;
     bool CanAssignCategories(osys::Object* object) const;
     QString ConditionsXML() const;
+    // Runs an action that replaces every condition (restore, a file, the kept conditions): the grid's
+    // rows are dropped before and made again from the new conditions after, whatever the action did.
+    // Answers what the action answered.
+    bool ReplaceConditions(const std::function<bool()>& replace);
+    void DropConditionRows();
 
     std::unique_ptr<osys::SystemHandle> system_;
     std::unique_ptr<osys::OclVariables> variables_;

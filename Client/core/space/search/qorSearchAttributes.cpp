@@ -5,13 +5,32 @@
 #include "Client/base/SqlDialect.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
+#include "Client/core/space/search/qorSearchPropValues.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ValueTexts.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/TextComparer.h"
+#include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <algorithm>
+
+namespace {
+
+// The type codes of the classes in this catalogue's mapping, as an SQL list: the statements hold no
+// code written by hand.
+QString TypeCodes(const TCustomSearchItem& item, std::initializer_list<const char*> classes) {
+    const osys::persist::Mapping& mapping = item.GetSystem().mapping();
+    QStringList codes;
+    for (const char* name : classes)
+        if (const osys::ClassInfo* cls = mapping.model().findClass(QString::fromLatin1(name)))
+            if (const osys::persist::ClassMap* map = mapping.of(cls))
+                codes << QString::number(map->typeCode);
+    // No class of the name: no row.
+    return codes.isEmpty() ? QStringLiteral("-1") : codes.join(QLatin1Char(','));
+}
+
+} // namespace
 
 QString SearchTextConditionText(const QString& caption, int operation, const QString& value) {
     return QStringLiteral("(%1)->%2 \"%3\"")
@@ -185,16 +204,17 @@ void TBoldSearchAttributeItem::LoadFromXML(TXMLElement& element) {
         value_ = text;
         break;
     case avtInteger: {
+        // A number that does not read fails the load, as it does for the number conditions.
         bool ok = false;
         const int number = text.trimmed().toInt(&ok);
-        value_ = ok ? number : 0;
+        if (!ok)
+            TCustomSearch::RaiseBadStructure();
+        value_ = number;
         break;
     }
-    case avtFloat: {
-        double number = 0;
-        value_ = TryTextToFloat(text, number) ? number : 0.0;
+    case avtFloat:
+        value_ = SavedNumber(text);
         break;
-    }
     case avtBoolean:
         value_ = XMLStrToBool(text);
         break;
@@ -231,25 +251,32 @@ QString TqorSearchTextAttribute::GetSQL() const {
     switch (ObjectKind()) {
     case 1:
         return QStringLiteral(
-            "SELECT MATERIAL.BOLD_ID,MATERIAL.NAME,GOST.NAME FROM (MATERIAL LEFT JOIN GOST_PROXY ON "
-            "MATERIAL.GOST_MAT=GOST_PROXY.BOLD_ID) LEFT JOIN GOST ON GOST_PROXY.GOST=GOST.BOLD_ID UNION "
-            "SELECT "
-            "ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME,'' FROM ABSTREENODE WHERE BOLD_TYPE=33");
+                   "SELECT MATERIAL.BOLD_ID,MATERIAL.NAME,GOST.NAME FROM (MATERIAL LEFT JOIN GOST_PROXY ON "
+                   "MATERIAL.GOST_MAT=GOST_PROXY.BOLD_ID) LEFT JOIN GOST ON GOST_PROXY.GOST=GOST.BOLD_ID "
+                   "UNION "
+                   "SELECT "
+                   "ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME,'' FROM ABSTREENODE WHERE BOLD_TYPE IN "
+                   "(%1)")
+            .arg(TypeCodes(*this, {"MaterialGroup"}));
     case 2:
-        return QStringLiteral(
-            "SELECT SORTAMENT.BOLD_ID,SORTAMENT.NAME,GOST.NAME FROM (SORTAMENT LEFT JOIN GOST_PROXY ON "
-            "SORTAMENT.GOST_SORT=GOST_PROXY.BOLD_ID) LEFT JOIN GOST ON GOST_PROXY.GOST=GOST.BOLD_ID UNION "
-            "SELECT "
-            "ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME,'' FROM ABSTREENODE WHERE BOLD_TYPE=113");
+        return QStringLiteral("SELECT SORTAMENT.BOLD_ID,SORTAMENT.NAME,GOST.NAME FROM (SORTAMENT LEFT JOIN "
+                              "GOST_PROXY ON "
+                              "SORTAMENT.GOST_SORT=GOST_PROXY.BOLD_ID) LEFT JOIN GOST ON "
+                              "GOST_PROXY.GOST=GOST.BOLD_ID UNION "
+                              "SELECT "
+                              "ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME,'' FROM ABSTREENODE WHERE "
+                              "BOLD_TYPE IN (%1)")
+            .arg(TypeCodes(*this, {"SortamentGroup"}));
     case 3:
         return QStringLiteral("SELECT GOST_PROXY.BOLD_ID,GOST.TITLE FROM GOST_PROXY INNER JOIN GOST ON "
                               "GOST_PROXY.GOST=GOST.BOLD_ID");
     case 4:
     case 5:
         return QStringLiteral(
-            "SELECT SORTAMENTMEMBER.BOLD_ID,SORTAMENTMEMBER.NAME FROM SORTAMENTMEMBER UNION "
-            "SELECT ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME FROM ABSTREENODE WHERE "
-            "BOLD_TYPE IN (35,37)");
+                   "SELECT SORTAMENTMEMBER.BOLD_ID,SORTAMENTMEMBER.NAME FROM SORTAMENTMEMBER UNION "
+                   "SELECT ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME FROM ABSTREENODE WHERE "
+                   "BOLD_TYPE IN (%1)")
+            .arg(TypeCodes(*this, {"ShapeGroup", "ProcessingGroup"}));
     case 6:
         return QStringLiteral("SELECT BOLD_ID,NAME FROM SORTAMENTEX");
     default:
