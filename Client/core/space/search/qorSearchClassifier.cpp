@@ -1,8 +1,8 @@
 #include "Client/core/space/search/qorSearchClassifier.h"
 #include "Client/base/Localization.h"
-#include "Client/base/SqlDialect.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/model/LocationKinds.h"
 #include "platform/objectsystem/core/Object.h"
@@ -295,72 +295,24 @@ QString TqorSearchClassifierItem::KindIdsStatement(int kind) const {
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
-namespace {
-
-// Deeper than any catalogue tree: a group that deep sits in a PARTOF cycle of a damaged database.
-constexpr int kMaxTreeDepth = 200;
-
-// The one table of a class's stored objects (besides the object table) and the test of its type codes
-// on the alias; false when the class spans several tables.
-bool SingleTable(const osys::persist::Mapping& mapping, const osys::ClassInfo* cls, const QString& alias,
-                 QString& table, QString& typeTest) {
-    const osys::persist::ClassMap* map = cls ? mapping.of(cls) : nullptr;
-    if (!map)
-        return false;
-    int found = 0;
-    for (const osys::persist::TableSlice& slice : map->extent) {
-        if (slice.table == 0)
-            continue;
-        if (++found > 1)
-            return false;
-        table = mapping.table(slice.table).name;
-        QStringList codes;
-        for (int code : slice.typeCodes)
-            codes << QString::number(code);
-        typeTest = codes.isEmpty()
-                       ? QStringLiteral("1=1")
-                       : QStringLiteral("%1.BOLD_TYPE IN (%2)").arg(alias, codes.join(QLatin1Char(',')));
-    }
-    return found == 1;
-}
-
-const QList<TADOParamDesc> kRootParam{TADOParamDesc{QStringLiteral("ROOT"), ftInteger, 0}};
-
-} // namespace
-
 bool TqorSearchClassifierItem::PrepareScopeTree(const osys::ClassInfo* groupClass,
                                                 const osys::ClassInfo* elementClass) {
-    const osys::persist::Mapping& mapping = GetSystem().mapping();
-    QString groups, groupTest, elements, elementTest;
-    if (!SingleTable(mapping, groupClass, QStringLiteral("G"), groups, groupTest) ||
-        !SingleTable(mapping, elementClass, QStringLiteral("E"), elements, elementTest))
-        return false;
-    // One statement on SQLite and Firebird alike (both take WITH RECURSIVE; Firebird wants UNION ALL
-    // between the members). The depth ends a PARTOF cycle in either engine.
-    scopeWith_ = QStringLiteral(
-                     "WITH RECURSIVE SUB(ID, DEPTH) AS (SELECT G.BOLD_ID, 0 FROM %1 G WHERE G.BOLD_ID=:ROOT "
-                     "UNION ALL SELECT G.BOLD_ID, SUB.DEPTH+1 FROM %1 G INNER JOIN SUB ON G.PARTOF=SUB.ID "
-                     "WHERE %2 AND SUB.DEPTH<%5), SCOPE(ID) AS (SELECT ID FROM SUB UNION ALL SELECT "
-                     "E.BOLD_ID FROM %3 E WHERE %4 AND E.PARTOF IN (SELECT ID FROM SUB))")
-                     .arg(groups, groupTest, elements, elementTest)
-                     .arg(kMaxTreeDepth);
+    scopeWith_ = GroupTreeWith(GetSystem(), groupClass, elementClass);
     scopeRoot_ = scopeNode_->id();
-    return true;
+    return !scopeWith_.isEmpty();
 }
 
 bool TqorSearchClassifierItem::ReadScopeTree() {
     TBoldADOSQLDirect& sql = GetSQLDirect();
-    sql.OpenWithParams(scopeWith_ +
-                           QStringLiteral(" SELECT ID, 0 FROM SCOPE UNION ALL SELECT COUNT(*), 1 FROM "
-                                          "SUB WHERE DEPTH>=%1")
-                               .arg(kMaxTreeDepth),
-                       kRootParam, {scopeRoot_});
+    sql.OpenWithParams(scopeWith_ + QStringLiteral(" SELECT ID, 0 FROM SCOPE UNION ALL ") +
+                           GroupTreeTooDeep(),
+                       GroupTreeParams(), {scopeRoot_});
     TObjectIdList ids;
     ids.Reserve(sql.RecordCount());
     bool tooDeep = false;
     for (int r = 0; r < sql.RecordCount(); ++r) {
         if (sql.GetInt(r, 1) == 1)
-            tooDeep = tooDeep || sql.GetInt(r, 0) > 0;
+            tooDeep = true;
         else
             ids.AddUnique(sql.GetInt(r, 0));
     }
@@ -439,20 +391,19 @@ void TqorSearchClassifierItem::FillScopeIds(bool idsNeeded) {
 void TqorSearchClassifierItem::CollectRelated(const QString& statement, int scopeColumn, int resultColumn) {
     TBoldADOSQLDirect& sql = GetSQLDirect();
     if (!scopeWith_.isEmpty()) {
-        // The scope is a group's tree: the relation joins it in the database, one statement. The last
-        // row counts the groups at the depth limit (a PARTOF cycle): then the tree is walked instead.
+        // The scope is a group's tree: the relation joins it in the database, one statement. A row
+        // marked 1 tells that the tree reached the depth limit (a PARTOF cycle): then it is walked.
         sql.OpenWithParams(scopeWith_ +
                                QStringLiteral(", T(C1, C2) AS (%1) SELECT DISTINCT T.C%2, 0 FROM T WHERE "
-                                              "T.C%3 IN (SELECT ID FROM SCOPE) UNION ALL SELECT "
-                                              "COUNT(*), 1 FROM SUB WHERE DEPTH>=%4")
+                                              "T.C%3 IN (SELECT ID FROM SCOPE) UNION ALL ")
                                    .arg(statement)
                                    .arg(resultColumn + 1)
-                                   .arg(scopeColumn + 1)
-                                   .arg(kMaxTreeDepth),
-                           kRootParam, {scopeRoot_});
+                                   .arg(scopeColumn + 1) +
+                               GroupTreeTooDeep(),
+                           GroupTreeParams(), {scopeRoot_});
         bool tooDeep = false;
         for (int r = 0; r < sql.RecordCount() && !tooDeep; ++r)
-            tooDeep = sql.GetInt(r, 1) == 1 && sql.GetInt(r, 0) > 0;
+            tooDeep = sql.GetInt(r, 1) == 1;
         if (!tooDeep) {
             for (int r = 0; r < sql.RecordCount(); ++r)
                 if (const int id = sql.GetInt(r, 0); id > 0 && sql.GetInt(r, 1) == 0)
