@@ -242,30 +242,20 @@ QString TqorSearchTextAttribute::GetCaption() const {
     return QStringLiteral("Наименование");
 }
 
-int TqorSearchTextAttribute::GetSQLColumnCount() const {
-    const quint8 kind = ObjectKind();
-    return kind == 1 || kind == 2 ? 3 : 2;
-}
-
 QString TqorSearchTextAttribute::GetSQL() const {
+    // The name is the one column compared: the statement reads no more (the standard a material or a
+    // sortament follows has no say in its name).
     switch (ObjectKind()) {
     case 1:
         return QStringLiteral(
-                   "SELECT MATERIAL.BOLD_ID,MATERIAL.NAME,GOST.NAME FROM (MATERIAL LEFT JOIN GOST_PROXY ON "
-                   "MATERIAL.GOST_MAT=GOST_PROXY.BOLD_ID) LEFT JOIN GOST ON GOST_PROXY.GOST=GOST.BOLD_ID "
-                   "UNION "
-                   "SELECT "
-                   "ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME,'' FROM ABSTREENODE WHERE BOLD_TYPE IN "
-                   "(%1)")
+                   "SELECT MATERIAL.BOLD_ID,MATERIAL.NAME FROM MATERIAL UNION SELECT ABSTREENODE.BOLD_ID "
+                   "AS BOLD_ID, ABSTREENODE.NAME FROM ABSTREENODE WHERE BOLD_TYPE IN (%1)")
             .arg(TypeCodes(*this, {"MaterialGroup"}));
     case 2:
-        return QStringLiteral("SELECT SORTAMENT.BOLD_ID,SORTAMENT.NAME,GOST.NAME FROM (SORTAMENT LEFT JOIN "
-                              "GOST_PROXY ON "
-                              "SORTAMENT.GOST_SORT=GOST_PROXY.BOLD_ID) LEFT JOIN GOST ON "
-                              "GOST_PROXY.GOST=GOST.BOLD_ID UNION "
-                              "SELECT "
-                              "ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME,'' FROM ABSTREENODE WHERE "
-                              "BOLD_TYPE IN (%1)")
+        return QStringLiteral(
+                   "SELECT SORTAMENT.BOLD_ID,SORTAMENT.NAME FROM SORTAMENT UNION SELECT "
+                   "ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME FROM ABSTREENODE WHERE BOLD_TYPE IN "
+                   "(%1)")
             .arg(TypeCodes(*this, {"SortamentGroup"}));
     case 3:
         return QStringLiteral("SELECT GOST_PROXY.BOLD_ID,GOST.TITLE FROM GOST_PROXY INNER JOIN GOST ON "

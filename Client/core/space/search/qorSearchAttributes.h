@@ -74,7 +74,6 @@ public:
 
     virtual QString GetCaption() const;
     QString GetSQL() const override;
-    int GetSQLColumnCount() const override;
     QStringList GetSQLClasses() const override;
     void GetText(QString& text) const override;
     void GetKindText(QString& text) const override;

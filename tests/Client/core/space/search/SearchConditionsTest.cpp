@@ -49,7 +49,7 @@ TEST_F(SearchConditionsTest, FewCandidatesReadOnlyTheirRows) {
     Add<TqorSearchTextAttribute>(search)->SetValue(QStringLiteral("сталь"));
     const QStringList statements =
         shared->statementsOf([&] { EXPECT_EQ(RunSearch(search), SearchContent::Ids({c.M3})); });
-    EXPECT_EQ(statements.filter(QStringLiteral("WITH T(C1,C2,C3)")).size(), 1)
+    EXPECT_EQ(statements.filter(QStringLiteral("WITH T(C1,C2)")).size(), 1)
         << statements.join('\n').toStdString();
     const int limit = TBoldSearchAttributeItem::CandidateRowLimit();
     TBoldSearchAttributeItem::SetCandidateRowLimit(1); // MG3 and M3 are two candidates
