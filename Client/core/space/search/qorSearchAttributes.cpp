@@ -15,11 +15,7 @@
 
 #include <algorithm>
 
-namespace {
-
-// The type codes of the classes in this catalogue's mapping, as an SQL list: the statements hold no
-// code written by hand.
-QString TypeCodes(const TCustomSearchItem& item, std::initializer_list<const char*> classes) {
+QString ClassTypeCodes(const TCustomSearchItem& item, std::initializer_list<const char*> classes) {
     const osys::persist::Mapping& mapping = item.GetSystem().mapping();
     QStringList codes;
     for (const char* name : classes)
@@ -29,8 +25,6 @@ QString TypeCodes(const TCustomSearchItem& item, std::initializer_list<const cha
     // No class of the name: no row.
     return codes.isEmpty() ? QStringLiteral("-1") : codes.join(QLatin1Char(','));
 }
-
-} // namespace
 
 QString SearchTextConditionText(const QString& caption, int operation, const QString& value) {
     return QStringLiteral("(%1)->%2 \"%3\"")
@@ -250,13 +244,13 @@ QString TqorSearchTextAttribute::GetSQL() const {
         return QStringLiteral(
                    "SELECT MATERIAL.BOLD_ID,MATERIAL.NAME FROM MATERIAL UNION SELECT ABSTREENODE.BOLD_ID "
                    "AS BOLD_ID, ABSTREENODE.NAME FROM ABSTREENODE WHERE BOLD_TYPE IN (%1)")
-            .arg(TypeCodes(*this, {"MaterialGroup"}));
+            .arg(ClassTypeCodes(*this, {"MaterialGroup"}));
     case 2:
         return QStringLiteral(
                    "SELECT SORTAMENT.BOLD_ID,SORTAMENT.NAME FROM SORTAMENT UNION SELECT "
                    "ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME FROM ABSTREENODE WHERE BOLD_TYPE IN "
                    "(%1)")
-            .arg(TypeCodes(*this, {"SortamentGroup"}));
+            .arg(ClassTypeCodes(*this, {"SortamentGroup"}));
     case 3:
         return QStringLiteral("SELECT GOST_PROXY.BOLD_ID,GOST.TITLE FROM GOST_PROXY INNER JOIN GOST ON "
                               "GOST_PROXY.GOST=GOST.BOLD_ID");
@@ -266,7 +260,7 @@ QString TqorSearchTextAttribute::GetSQL() const {
                    "SELECT SORTAMENTMEMBER.BOLD_ID,SORTAMENTMEMBER.NAME FROM SORTAMENTMEMBER UNION "
                    "SELECT ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME FROM ABSTREENODE WHERE "
                    "BOLD_TYPE IN (%1)")
-            .arg(TypeCodes(*this, {"ShapeGroup", "ProcessingGroup"}));
+            .arg(ClassTypeCodes(*this, {"ShapeGroup", "ProcessingGroup"}));
     case 6:
         return QStringLiteral("SELECT BOLD_ID,NAME FROM SORTAMENTEX");
     default:
