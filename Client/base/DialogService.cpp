@@ -47,6 +47,22 @@ int TConsoleDialogService::ExecuteDialog(const TDialogRec& rec) {
     return TfrmCustomDialog::EscapeResult(rec.Buttons);
 }
 
+QString FileChooserFilter(const QString& pairs) {
+    const QStringList parts = pairs.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString text = parts[i];
+        const int paren = text.indexOf(QLatin1Char('('));
+        if (paren > 0)
+            text = text.left(paren).trimmed();
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        patterns.replace(QLatin1String("*.*"), QLatin1String("*"));
+        filters << QStringLiteral("%1 (%2)").arg(text, patterns);
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
 QString TDialogService::GetOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
                                         const QString& filter) {
     return QFileDialog::getOpenFileName(ParentOrActive(parent), caption, directory, filter);

@@ -54,6 +54,11 @@ public:
                              const QString& verb = "open", const QString& workDir = {}) = 0;
 };
 
+// The file chooser's filter of a "text|patterns|text|patterns" text (the form the program's localized
+// filter texts keep; patterns separated by ";"): Qt's name filters, one per pair, "*.*" meaning every
+// file. Qt's chooser lists nothing for a text in the pair form, so every filter passes through here.
+QString FileChooserFilter(const QString& pairs);
+
 // The service now installed: the last TTestDialogService alive, else the real one.
 IDialogService& DialogService();
 // Installs a service (not owned); nullptr puts back the real one. Answers the one it replaced.

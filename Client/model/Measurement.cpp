@@ -309,7 +309,13 @@ double orValue(TMeasurementManager& m, double value, bool unitsGiven, const char
 
 double TMeasurementManager::ToBasicUnit(double Value, TMeasurementUnit* MUnit) {
     return orValue(*this, Value, MUnit, "из единицы", idOf(MUnit), QStringLiteral("основную"),
-                   [&] { return step(*this, false, Value, MUnit); });
+                   [&] { return ToBasicUnitOrRaise(Value, MUnit); });
+}
+
+double TMeasurementManager::ToBasicUnitOrRaise(double Value, TMeasurementUnit* MUnit) {
+    if (!MUnit)
+        throw std::invalid_argument("единица измерения не задана");
+    return step(*this, false, Value, MUnit);
 }
 
 double TMeasurementManager::FromBasicUnit(double Value, TMeasurementUnit* MUnit) {
@@ -319,7 +325,13 @@ double TMeasurementManager::FromBasicUnit(double Value, TMeasurementUnit* MUnit)
 
 double TMeasurementManager::ToUnit(double Value, TMeasurementUnit* Source, TMeasurementUnit* Target) {
     return orValue(*this, Value, Source && Target, "из единицы", idOf(Source), idOf(Target),
-                   [&] { return step(*this, true, step(*this, false, Value, Source), Target); });
+                   [&] { return ToUnitOrRaise(Value, Source, Target); });
+}
+
+double TMeasurementManager::ToUnitOrRaise(double Value, TMeasurementUnit* Source, TMeasurementUnit* Target) {
+    if (!Source || !Target)
+        throw std::invalid_argument("единица измерения не задана");
+    return step(*this, true, step(*this, false, Value, Source), Target);
 }
 
 namespace {

@@ -19,24 +19,6 @@
 
 namespace {
 
-// "text|patterns|text|patterns" (patterns separated by ";") as Qt's file chooser takes it; "*.*"
-// means every file.
-QString ChooserFilter(const QString& pairs) {
-    const QStringList parts = pairs.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString text = parts[i];
-        const int paren = text.indexOf(QLatin1Char('('));
-        if (paren > 0)
-            text = text.left(paren).trimmed();
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        patterns.replace(QLatin1String("*.*"), QLatin1String("*"));
-        filters << QStringLiteral("%1 (%2)").arg(text, patterns);
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
 // Settings written for the original program may name folders with "\".
 QString Slashed(const QString& path) {
     QString p = path;
@@ -140,7 +122,7 @@ void TfrmSetupTools::UpdateOk() {
 }
 
 void TfrmSetupTools::ChooseProgram() {
-    const QString filter = ChooserFilter(LocalizeString(
+    const QString filter = FileChooserFilter(LocalizeString(
         QStringLiteral("Файлы программ (*.exe;*.com;*.pif)|*.exe;*.com;*.pif|Все файлы (*.*)|*.*")));
     const QString chosen = DialogService().GetOpenFileName(this, QString(), InitialFile, filter);
     if (chosen.isEmpty())

@@ -1,9 +1,9 @@
-// The catalogue search on a large catalogue against bare query loops over the same rows: the scope of
-// sortament instances under a top material group (the group's tree, then the relation between
-// instances and vodudorud filtered in the program), and the projection of the group onto its
-// instances in blocks of 250 ids. The catalogue (1,110 groups, 100,000 vodudorud, 5,000 sortaments with
-// 4 vodudorud and 2 instances per pair) is written once by the large-catalogue generator and kept in
-// the build tree. Prints the ratios after the benchmarks.
+// The catalogue search on a large catalogue against the bare SQL a developer would write for the same
+// answer: the scope of sortament instances under a top material group and the projection of the group
+// onto its instances, both against one recursive statement over PARTOF joined to the instances (the
+// older plan, a tree walk and the relation filtered in the program, is printed beside it). The catalogue
+// (1,110 groups, 100,000 vodudorud, 5,000 sortaments with 4 vodudorud and 2 instances per pair) is written
+// once by the large-catalogue generator and kept in the build tree. Prints the ratios after the benchmarks.
 //
 // The conditions run on the same file, with content of their own added once: codes of the vodudorud, a
 // number definition with ranges on the second-level groups and single values on every tenth material,
@@ -97,7 +97,31 @@ void treeIds(const QSqlDatabase& db, QList<qint32> parents, QList<qint32>& group
     }
 }
 
-int scopeRaw() {
+// The instances under the group as a developer writes it by hand: one recursive statement over PARTOF
+// joined to the instances (the honest baseline of the scope and of the projection; the engine's own
+// plan, a tree walk and a relation filtered in the program, is measured as treeRaw below).
+int subtreeInstancesRaw() {
+    QSqlQuery q(rawDb());
+    q.setForwardOnly(true);
+    q.prepare(
+        QString("WITH RECURSIVE SUB(ID) AS (SELECT BOLD_ID FROM ABSTREENODE WHERE BOLD_ID=? UNION ALL "
+                "SELECT ABSTREENODE.BOLD_ID FROM ABSTREENODE INNER JOIN SUB ON ABSTREENODE.PARTOF=SUB.ID "
+                "WHERE BOLD_TYPE=%1) SELECT DISTINCT SORTAMENTEX.BOLD_ID FROM MATERIAL INNER JOIN "
+                "SORTAMENTMATERIAL ON SORTAMENTMATERIAL.MATERIAL=MATERIAL.BOLD_ID INNER JOIN SORTAMENTEX "
+                "ON SORTAMENTEX.SORTAMENTMATERIAL=SORTAMENTMATERIAL.BOLD_ID WHERE MATERIAL.PARTOF IN "
+                "(SELECT ID FROM SUB)")
+            .arg(data->materialGroupType));
+    q.bindValue(0, data->group);
+    q.exec();
+    QSet<qint32> found;
+    while (q.next())
+        found.insert(q.value(0).toInt());
+    return int(found.size());
+}
+
+// The tree walk and the relation filtered in the program: the plan the engine followed before the
+// scope became one statement, kept to show what the statement saves.
+int treeWalkRaw() {
     QList<qint32> groups{data->group}, elements;
     treeIds(rawDb(), {data->group}, groups, elements);
     QSet<qint32> scope(groups.begin(), groups.end());
@@ -122,27 +146,6 @@ int scopeSearch() {
     search.SetRootNode(data->space->SystemPersistence()->fetchId(data->group));
     search.Execute();
     return search.Result().Count();
-}
-
-int projectRaw() {
-    QList<qint32> groups, elements;
-    treeIds(rawDb(), {data->group}, groups, elements);
-    QSet<qint32> found;
-    for (int i = 0; i < elements.size(); i += kBlock) {
-        const QList<qint32> part = elements.mid(i, kBlock);
-        QStringList ids;
-        for (qint32 id : part)
-            ids << QString::number(id);
-        QSqlQuery q(rawDb());
-        q.setForwardOnly(true);
-        q.exec(QString("SELECT SORTAMENTEX.BOLD_ID FROM MATERIAL, SORTAMENTMATERIAL, SORTAMENTEX WHERE "
-                       "(MATERIAL.BOLD_ID IN (%1)) AND (SORTAMENTMATERIAL.MATERIAL=MATERIAL.BOLD_ID) AND "
-                       "(SORTAMENTEX.SORTAMENTMATERIAL=SORTAMENTMATERIAL.BOLD_ID)")
-                   .arg(ids.join(',')));
-        while (q.next())
-            found.insert(q.value(0).toInt());
-    }
-    return int(found.size());
 }
 
 int projectFast() {
@@ -486,8 +489,8 @@ int main(int argc, char** argv) {
                      qPrintable(dialogs.MessageTexts().join('\n')));
         return 1;
     }
-    d.expected = scopeRaw();
-    if (projectRaw() != d.expected || scopeSearch() != d.expected || projectFast() != d.expected) {
+    d.expected = subtreeInstancesRaw();
+    if (treeWalkRaw() != d.expected || scopeSearch() != d.expected || projectFast() != d.expected) {
         std::fprintf(stderr, "the search and the bare loops disagree\n");
         return 1;
     }
@@ -508,9 +511,9 @@ int main(int argc, char** argv) {
         c.expected = int(raw.size());
     }
     RunTimes collector;
-    RunRepeated({{"scope_raw", rawCase<scopeRaw>},
+    RunRepeated({{"subtree_instances_raw", rawCase<subtreeInstancesRaw>},
+                 {"tree_walk_raw", rawCase<treeWalkRaw>},
                  {"scope_search", searchCase<scopeSearch>},
-                 {"project_raw", rawCase<projectRaw>},
                  {"project_fast", searchCase<projectFast>},
                  {"name_all_raw", conditionRaw<0>},
                  {"name_all_search", conditionSearch<0>},
@@ -527,12 +530,14 @@ int main(int argc, char** argv) {
                  {"scope_under_group_search", conditionSearch<6>}},
                 3, collector);
     std::printf("\n");
-    std::printf("Scope of %d instances under a top material group / bare query loop = %.2f (goal <= 2)\n",
-                d.expected, collector.ratio("scope_search", "scope_raw"));
     std::printf(
-        "Projection of a top material group onto %d instances / bare query loop in blocks of %d = %.2f "
-        "(goal <= 2)\n",
-        d.expected, kBlock, collector.ratio("project_fast", "project_raw"));
+        "Scope of %d instances under a top material group / one recursive statement = %.2f (goal <= 2)\n",
+        d.expected, collector.ratio("scope_search", "subtree_instances_raw"));
+    std::printf("Projection of a top material group onto %d instances / one recursive statement = %.2f "
+                "(goal <= 2)\n",
+                d.expected, collector.ratio("project_fast", "subtree_instances_raw"));
+    std::printf("tree walk and relation filtered in the program / one recursive statement = %.2f\n",
+                collector.ratio("tree_walk_raw", "subtree_instances_raw"));
     for (const ConditionCase& c : conditionCases)
         if (std::string(c.name) != "scope_under_group")
             std::printf("search %s = %.2f (goal <= 2)\n", c.name,

@@ -5,6 +5,7 @@
 #include "Client/base/SqlDialect.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
+#include "Client/core/space/search/qorSearchAttributes.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/ui/CommonUtils.h"
@@ -39,7 +40,7 @@ const char* const kSection = "frmPropDefProperties";
 const char* const kSimpleQuery =
     "SELECT PROPVALUE.PROPHAVINGOBJECT, BOLD_OBJECT.BOLD_TYPE, PROPVALUE.BOLD_ID FROM PROPVALUE INNER JOIN "
     "BOLD_OBJECT ON PROPVALUE.PROPHAVINGOBJECT=BOLD_OBJECT.BOLD_ID WHERE (PROPDEF=:ID) AND "
-    "(BOLD_OBJECT.BOLD_TYPE <> 11)";
+    "(NOT BOLD_OBJECT.BOLD_TYPE IN (%1))";
 const char* const kOwnersQuery =
     "SELECT DISTINCT PROPVALUE.PROPHAVINGOBJECT FROM PROPDEF INNER JOIN PROPVALUE ON "
     "PROPDEF.BOLD_ID=PROPVALUE.PROPDEF WHERE PROPDEF.BOLD_ID=:ID";
@@ -202,25 +203,27 @@ void TPropDefPropertiesItem::SetFound(const osys::ObjectList& found) {
 }
 
 QString TPropDefPropertiesSimple::Query() const {
-    return QString::fromLatin1(kSimpleQuery) + TypeCondition();
+    // Values of typo-sizes are not the definition's users here; the type codes come from the mapping.
+    return QString::fromLatin1(kSimpleQuery).arg(ClassTypeCodes(*this, {"TypoSizeValue"})) + TypeCondition();
 }
 QString TPropDefPropertiesCommon::TypeCondition() const {
-    return QStringLiteral(" AND (NOT BOLD_OBJECT.BOLD_TYPE IN (201,300,400))");
+    return QStringLiteral(" AND (NOT BOLD_OBJECT.BOLD_TYPE IN (%1))")
+        .arg(ClassTypeCodes(*this, {"Couple", "Gluing", "CoatingEx"}));
 }
 QString TPropDefPropertiesGluings::TypeCondition() const {
-    return QStringLiteral(" AND (BOLD_OBJECT.BOLD_TYPE=300)");
+    return QStringLiteral(" AND (BOLD_OBJECT.BOLD_TYPE IN (%1))").arg(ClassTypeCodes(*this, {"Gluing"}));
 }
 QString TPropDefPropertiesGluings::ListExpression() const {
     return QStringLiteral("varObjects->orderby(searchValue)->filterOnType(Gluing)");
 }
 QString TPropDefPropertiesCouples::TypeCondition() const {
-    return QStringLiteral(" AND (BOLD_OBJECT.BOLD_TYPE=201)");
+    return QStringLiteral(" AND (BOLD_OBJECT.BOLD_TYPE IN (%1))").arg(ClassTypeCodes(*this, {"Couple"}));
 }
 QString TPropDefPropertiesCouples::ListExpression() const {
     return QStringLiteral("varObjects->orderby(searchValue)->filterOnType(Couple)");
 }
 QString TPropDefPropertiesCoatings::TypeCondition() const {
-    return QStringLiteral(" AND (BOLD_OBJECT.BOLD_TYPE=400)");
+    return QStringLiteral(" AND (BOLD_OBJECT.BOLD_TYPE IN (%1))").arg(ClassTypeCodes(*this, {"CoatingEx"}));
 }
 
 QString TPropDefPropertiesSortamentPropDefs::Query() const {

@@ -28,6 +28,10 @@ double Convert(bool FromBasic, double Value, double FromBasicFactor, const QStri
                const QString& ToBasicFormula);
 // Conversions through a unit; a failure gives the value unchanged and is traced.
 double ToBasicUnit(double Value, TMeasurementUnit* MUnit);
+// The same for a caller that must not go on with the unconverted value: a failure raises
+// (std::invalid_argument without a unit, TCalculatorError when the conversion fails).
+double ToBasicUnitOrRaise(double Value, TMeasurementUnit* MUnit);
+double ToUnitOrRaise(double Value, TMeasurementUnit* Source, TMeasurementUnit* Target);
 double FromBasicUnit(double Value, TMeasurementUnit* MUnit);
 double ToUnit(double Value, TMeasurementUnit* Source, TMeasurementUnit* Target);
 // Brings the stored entities and units in line with the units XML (AReadOnly: only tells whether they

@@ -44,6 +44,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -237,6 +238,12 @@ void TfrmObjectAnalogs::BuildControls() {
     panelRow->addWidget(lbStatusPicture);
     panelRow->addWidget(lbStatusText, 1);
     sbStatus->addWidget(panel);
+
+    lbLeftOut = new QLabel(this);
+    lbLeftOut->setObjectName(QStringLiteral("lbLeftOut"));
+    lbLeftOut->setWordWrap(true);
+    lbLeftOut->setVisible(false);
+    layout->addWidget(lbLeftOut);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(sbStatus, 1);
@@ -748,10 +755,21 @@ void TfrmObjectAnalogs::RebuildSearches() {
     if (kinds.empty())
         kinds.push_back(1);
     const std::vector<TPropValue*> ticked = TickedValues();
+    leftOut_.clear();
+    usable_ = 0;
     for (int kind : kinds) {
+        const bool first = searches_.empty();
         auto search = std::make_unique<TqorSearchAnalogsByPropValues>(*ObjectSpace, kind);
-        for (TPropValue* value : ticked)
-            search->AddConditionsForValue(value);
+        for (TPropValue* value : ticked) {
+            // The conditions of a value do not depend on the kind: the first search tells for all.
+            const int made = search->AddConditionsForValue(value);
+            if (!first)
+                continue;
+            if (made > 0)
+                ++usable_;
+            else if (TPropDef* def = value->GetPropDef())
+                leftOut_ << def->GetName();
+        }
         searches_.push_back(std::move(search));
     }
 }
@@ -827,6 +845,18 @@ void TfrmObjectAnalogs::Find() {
     ShowCount();
     RebuildSearches();
     FillPropertyGrid();
+    // A value without a condition is left out, never widened to the whole kind; without any condition
+    // the search does not run.
+    lbLeftOut->setText(leftOut_.isEmpty() ? QString()
+                                          : LocalizeString(QStringLiteral("Не учтены значения, по которым "
+                                                                          "нельзя искать: %1"))
+                                                .arg(leftOut_.join(QStringLiteral(", "))));
+    lbLeftOut->setVisible(!leftOut_.isEmpty());
+    if (usable_ == 0)
+        throw std::runtime_error(LocalizeString(QStringLiteral("По отмеченным значениям свойств искать "
+                                                               "нельзя: ни одно из них не дает условия "
+                                                               "поиска."))
+                                     .toStdString());
 
     TObjectIdList ids;
     bool first = true;
@@ -1283,7 +1313,8 @@ void TfrmObjectAnalogs::SaveConditions() {
         return;
     QString fileName = DialogService().GetSaveFileName(
         this, LocalizeString(QStringLiteral("Сохранить условия поиска...")), QString(),
-        LocalizeString(QStringLiteral("Файлы условий поиска (*.xml);;Все файлы (*.*)")));
+        FileChooserFilter(
+            LocalizeString(QStringLiteral("Файлы условий поиска (*.xml)|*.xml|Все файлы (*.*)|*.*"))));
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty())

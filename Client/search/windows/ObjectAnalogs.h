@@ -109,6 +109,9 @@ public:
     QStatusBar* sbStatus;
     QLabel* lbStatusPicture;
     QLabel* lbStatusText;
+    // Names the ticked values the last run left out: values that give no condition (a number without
+    // a format, a type the search does not take) would otherwise stand for the whole kind.
+    QLabel* lbLeftOut;
     QPushButton* btnOK;
     QPushButton* btnCancel;
     QPushButton* btnHelp;
@@ -197,6 +200,10 @@ private:
     QStringList searchClasses_;
     bool abilityChecked_ = false;
     bool changed_ = false;
+    // The definitions of the ticked values that give no condition, as the last rebuild found them.
+    QStringList leftOut_;
+    // Ticked values that give a condition, as the last rebuild found them.
+    int usable_ = 0;
     bool running_ = false;
     bool filling_ = false;
     bool shownOnce_ = false;

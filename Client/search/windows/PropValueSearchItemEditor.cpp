@@ -353,7 +353,7 @@ bool TPropValueSearchEditorBase::CanApply() const {
     case ptEnum:
         return GetEnumItem() != nullptr;
     case ptText:
-        return !FrameTextCondition->GetPattern().isEmpty();
+        return !FrameTextCondition->GetPattern().isEmpty() && FrameTextCondition->PatternFits();
     default:
         return true;
     }

@@ -54,7 +54,7 @@ bool SelectCodeEntry(QComboBox* box, int code) {
 
 TFrameTextSearchItem::TFrameTextSearchItem(QWidget* parent)
     : QWidget(parent), rgTextOp(new QGroupBox(this)), edPattern(new QLineEdit(this)),
-      cbSQLLike(new QCheckBox(this)) {
+      lbTooLong(new QLabel(this)), cbSQLLike(new QCheckBox(this)) {
     setObjectName(QStringLiteral("FrameTextSearchItem"));
     rgTextOp->setObjectName(QStringLiteral("rgTextOp"));
     textOps = AddChoices(rgTextOp, {LocalizeString(QStringLiteral("По&лное совпадение")),
@@ -62,6 +62,15 @@ TFrameTextSearchItem::TFrameTextSearchItem(QWidget* parent)
                                     LocalizeString(QStringLiteral("... со&держится ..."))});
     textOps->button(2)->setChecked(true);
     edPattern->setObjectName(QStringLiteral("edPattern"));
+    // The field holds more than a pattern may have, so that an overlong text is seen and refused rather
+    // than cut silently at the field's own limit.
+    edPattern->setMaxLength(32 * MaxPatternLength);
+    lbTooLong->setObjectName(QStringLiteral("lbPatternTooLong"));
+    lbTooLong->setText(
+        LocalizeString(QStringLiteral("Значение длиннее %1 знаков: такое условие не принимается"))
+            .arg(MaxPatternLength));
+    lbTooLong->setWordWrap(true);
+    lbTooLong->setVisible(false);
     cbSQLLike->setObjectName(QStringLiteral("cbSQLLike"));
     cbSQLLike->setText(LocalizeString(QStringLiteral("Использовать &синтаксис SQL LIKE")));
     auto* caption = new QLabel(LocalizeString(QStringLiteral("Значение")), this);
@@ -71,10 +80,16 @@ TFrameTextSearchItem::TFrameTextSearchItem(QWidget* parent)
     layout->addWidget(rgTextOp);
     layout->addWidget(caption);
     layout->addWidget(edPattern);
+    layout->addWidget(lbTooLong);
     layout->addWidget(cbSQLLike);
     layout->addStretch(1);
     // The pattern syntax replaces the three comparisons.
     connect(cbSQLLike, &QCheckBox::toggled, this, [this](bool on) { rgTextOp->setVisible(!on); });
+    connect(edPattern, &QLineEdit::textChanged, this, [this] { lbTooLong->setVisible(!PatternFits()); });
+}
+
+bool TFrameTextSearchItem::PatternFits() const {
+    return edPattern->text().size() <= MaxPatternLength;
 }
 
 int TFrameTextSearchItem::GetOperation() const {
@@ -145,7 +160,7 @@ TfrmTextSearchItemEditor::TfrmTextSearchItemEditor() : FrameTextSearchItem(new T
 }
 
 bool TfrmTextSearchItemEditor::CanApply() const {
-    return !FrameTextSearchItem->GetPattern().isEmpty();
+    return !FrameTextSearchItem->GetPattern().isEmpty() && FrameTextSearchItem->PatternFits();
 }
 
 void TfrmTextSearchItemEditor::SetMode(int mode) {

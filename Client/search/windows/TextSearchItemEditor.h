@@ -8,6 +8,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -18,11 +19,18 @@ class TFrameTextSearchItem : public QWidget {
 public:
     explicit TFrameTextSearchItem(QWidget* parent = nullptr);
 
+    // The longest pattern a condition takes. A longer one (pasted, say) is refused with a message
+    // under the field, never cut to fit: a cut pattern would search for something else.
+    static constexpr int MaxPatternLength = 32767;
+
     QGroupBox* rgTextOp;
     QButtonGroup* textOps;
     QLineEdit* edPattern;
+    QLabel* lbTooLong;
     QCheckBox* cbSQLLike;
 
+    // Whether the pattern is within MaxPatternLength.
+    bool PatternFits() const;
     // 7 with SQL LIKE; else 8, 9, 10 by the choice; 0 without one.
     int GetOperation() const;
     void SetOperation(int code);

@@ -56,6 +56,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -80,6 +81,12 @@ const char* const kRowCaptions[TfrmQorSearch::KindRows] = {"Материалы",
 constexpr int kSearchHelp = 36;
 // The rights-table row whose change access assigning categories needs.
 constexpr int kCategoriesRight = 50;
+
+// The file choosers' filter: the localized pair text as Qt's name filters.
+QString ConditionFilesFilter() {
+    return FileChooserFilter(
+        LocalizeString(QStringLiteral("Файлы условий поиска (*.xml)|*.xml|Все файлы (*.*)|*.*")));
+}
 
 TfrmQorSearch*& Desktop() {
     static TfrmQorSearch* window = nullptr;
@@ -922,12 +929,40 @@ void TfrmQorSearch::RefreshConditions() {
     UpdateActions();
 }
 
+void TfrmQorSearch::DropConditionRows() {
+    const QScopedValueRollback<bool> filling(filling_, true);
+    tvConditions->DataSource().SetList(nullptr);
+    conditionList_.clear();
+    conditionRows_.clear();
+}
+
+bool TfrmQorSearch::ReplaceConditions(const std::function<bool()>& replace) {
+    // Every condition the rows stand for is freed by the replacement (a failed one included: the
+    // previous conditions come back as new ones). The rows go first and are made again from the new
+    // conditions before anything reads them; the focus stays on the same row.
+    const int focusedRow = tvConditions->FocusedRecordIndex();
+    DropConditionRows();
+    bool replaced = false;
+    const auto rebuild = qScopeGuard([&] {
+        RefreshConditions();
+        const std::vector<TCustomSearchItem*> rows = ConditionRows();
+        if (focusedRow >= 0 && !rows.empty())
+            FocusCondition(rows[size_t(std::min<int>(focusedRow, int(rows.size()) - 1))]);
+    });
+    {
+        const QScopedValueRollback<bool> loading(loading_, true);
+        replaced = replace();
+    }
+    return replaced;
+}
+
 TCustomSearchItem* TfrmQorSearch::FocusedCondition() const {
     const int row = tvConditions->FocusedRecordIndex();
     if (row < 0 || row >= conditionList_.size())
         return nullptr;
     auto* r = static_cast<TConditionRow*>(conditionList_[row]);
-    return r->Item;
+    // A row whose condition already left the search stands for nothing (only its address is read).
+    return Search && Search->Items().IndexOf(r->Item) >= 0 ? r->Item : nullptr;
 }
 
 void TfrmQorSearch::FocusCondition(TCustomSearchItem* item) {
@@ -1391,16 +1426,12 @@ void TfrmQorSearch::CopyDesignationText() {
 void TfrmQorSearch::LoadFromFile() {
     if (!Search)
         return;
-    const QString fileName = DialogService().GetOpenFileName(
-        this, LocalizeString(QStringLiteral("Загрузить условия поиска...")), QString(),
-        LocalizeString(QStringLiteral("Файлы условий поиска (*.xml)|*.xml|Все файлы (*.*)|*.*")));
+    const QString fileName =
+        DialogService().GetOpenFileName(this, LocalizeString(QStringLiteral("Загрузить условия поиска...")),
+                                        QString(), ConditionFilesFilter());
     if (fileName.isEmpty())
         return;
-    bool loaded = false;
-    {
-        const QScopedValueRollback<bool> loading(loading_, true);
-        loaded = Search->LoadFromFile(fileName);
-    }
+    const bool loaded = ReplaceConditions([&] { return Search->LoadFromFile(fileName); });
     if (loaded) {
         RefreshFromSearch();
     } else {
@@ -1413,9 +1444,9 @@ void TfrmQorSearch::LoadFromFile() {
 void TfrmQorSearch::SaveToFile() {
     if (!Search)
         return;
-    QString fileName = DialogService().GetSaveFileName(
-        this, LocalizeString(QStringLiteral("Сохранить условия поиска...")), QString(),
-        LocalizeString(QStringLiteral("Файлы условий поиска (*.xml)|*.xml|Все файлы (*.*)|*.*")));
+    QString fileName =
+        DialogService().GetSaveFileName(this, LocalizeString(QStringLiteral("Сохранить условия поиска...")),
+                                        QString(), ConditionFilesFilter());
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty())
@@ -1441,10 +1472,10 @@ void TfrmQorSearch::Favorites() {
 void TfrmQorSearch::Restore() {
     if (!Search || running_)
         return;
-    {
-        const QScopedValueRollback<bool> loading(loading_, true);
+    ReplaceConditions([this] {
         Search->LoadFromXML(LastConditions);
-    }
+        return true;
+    });
     RefreshFromSearch();
     UpdateActions();
 }
@@ -1530,8 +1561,10 @@ void TfrmQorSearch::FormShow() {
     shownOnce_ = true;
     if (first && !Searched && !KeptConditions().isEmpty()) {
         try {
-            const QScopedValueRollback<bool> loading(loading_, true);
-            Search->LoadFromXML(KeptConditions());
+            ReplaceConditions([this] {
+                Search->LoadFromXML(KeptConditions());
+                return true;
+            });
         } catch (const std::exception&) {
             // The window shows whatever loaded.
         }
@@ -1606,8 +1639,10 @@ void TfrmQorSearch::AfterNotify(int) {
         Search->SetSystem(*ObjectSpace->SystemPersistence());
         SetObjectSpace(ObjectSpace);
         try {
-            const QScopedValueRollback<bool> loading(loading_, true);
-            Search->LoadFromXML(KeptConditions());
+            ReplaceConditions([this] {
+                Search->LoadFromXML(KeptConditions());
+                return true;
+            });
         } catch (const std::exception&) {
         }
         RefreshFromSearch();

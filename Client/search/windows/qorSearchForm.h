@@ -245,6 +245,11 @@ private:
     QString ConditionsXML() const;
     // Unbinds the trees, lists and description from the object system.
     void DropSpaceHandles();
+    // Runs an action that replaces every condition (restore, a file, the kept conditions): the grid's
+    // rows are dropped before and made again from the new conditions after, whatever the action did.
+    // Answers what the action answered.
+    bool ReplaceConditions(const std::function<bool()>& replace);
+    void DropConditionRows();
 
     std::unique_ptr<osys::SystemHandle> system_;
     std::unique_ptr<osys::OclVariables> variables_;

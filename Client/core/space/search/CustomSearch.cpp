@@ -183,11 +183,12 @@ TCustomSearchItem* TCustomSearchItem::Prior() const {
 }
 
 TCustomSearchItem* TCustomSearchItem::Clone() const {
-    TCustomSearchItem* copy = search_.AddItem(ItemClass(), isNew_, -1);
+    // New from the start: filling it tells the search's listeners of a change, and a window must not
+    // take a condition in the making for one of its rows.
+    TCustomSearchItem* copy = search_.AddItem(ItemClass(), 1, -1);
     if (!copy)
         return nullptr;
     AssignTo(*copy);
-    copy->isNew_ = 1;
     return copy;
 }
 

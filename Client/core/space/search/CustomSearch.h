@@ -170,7 +170,7 @@ public:
     int Index() const;
     TCustomSearchItem* Next() const;
     TCustomSearchItem* Prior() const;
-    // A new item of the same class (tag -1, the same IsNew) filled by AssignTo, IsNew then 1.
+    // A new item of the same class (tag -1, IsNew 1 from the start) filled by AssignTo.
     TCustomSearchItem* Clone() const;
     // The BOLD_ID of every row of the table whose column holds one of the item's ids, added to target.
     void FetchIds(const QString& table, const QString& column, TObjectIdList& target) const;

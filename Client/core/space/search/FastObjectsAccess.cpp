@@ -1,10 +1,12 @@
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/base/Localization.h"
 #include "Client/base/ProgressIndicator.h"
+#include "Client/base/SqlDialect.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <algorithm>
@@ -145,6 +147,62 @@ void LoadObjectsWithProgress(osys::persist::Persistence& system, const TObjectId
     ExecuteIndicator(loader);
 }
 
+// ---- a group's tree ----
+
+namespace {
+
+// The one table of a class's stored objects (besides the object table) and the test of its type codes
+// on the alias; false when the class spans several tables.
+bool SingleTable(const osys::persist::Mapping& mapping, const osys::ClassInfo* cls, const QString& alias,
+                 QString& table, QString& typeTest) {
+    const osys::persist::ClassMap* map = cls ? mapping.of(cls) : nullptr;
+    if (!map)
+        return false;
+    int found = 0;
+    for (const osys::persist::TableSlice& slice : map->extent) {
+        if (slice.table == 0)
+            continue;
+        if (++found > 1)
+            return false;
+        table = mapping.table(slice.table).name;
+        QStringList codes;
+        for (int code : slice.typeCodes)
+            codes << QString::number(code);
+        typeTest = codes.isEmpty()
+                       ? QStringLiteral("1=1")
+                       : QStringLiteral("%1.BOLD_TYPE IN (%2)").arg(alias, codes.join(QLatin1Char(',')));
+    }
+    return found == 1;
+}
+
+} // namespace
+
+QString GroupTreeWith(const osys::persist::Persistence& system, const osys::ClassInfo* groupClass,
+                      const osys::ClassInfo* elementClass) {
+    QString groups, groupTest, elements, elementTest;
+    if (!SingleTable(system.mapping(), groupClass, QStringLiteral("G"), groups, groupTest) ||
+        !SingleTable(system.mapping(), elementClass, QStringLiteral("E"), elements, elementTest))
+        return {};
+    // Firebird wants UNION ALL between the members of a recursive statement; the depth ends a cycle.
+    return QStringLiteral(
+               "WITH RECURSIVE SUB(ID, DEPTH) AS (SELECT G.BOLD_ID, 0 FROM %1 G WHERE G.BOLD_ID=:ROOT "
+               "UNION ALL SELECT G.BOLD_ID, SUB.DEPTH+1 FROM %1 G INNER JOIN SUB ON G.PARTOF=SUB.ID "
+               "WHERE %2 AND SUB.DEPTH<%5), ELEMENTS(ID) AS (SELECT E.BOLD_ID FROM %3 E WHERE %4 AND "
+               "E.PARTOF IN (SELECT ID FROM SUB)), SCOPE(ID) AS (SELECT ID FROM SUB UNION ALL SELECT "
+               "ID FROM ELEMENTS)")
+        .arg(groups, groupTest, elements, elementTest)
+        .arg(GroupTreeDepthLimit);
+}
+
+QString GroupTreeTooDeep() {
+    return QStringLiteral("SELECT -1, 1 FROM SUB WHERE DEPTH>=%1").arg(GroupTreeDepthLimit);
+}
+
+const QList<TADOParamDesc>& GroupTreeParams() {
+    static const QList<TADOParamDesc> params{TADOParamDesc{QStringLiteral("ROOT"), ftInteger, 0}};
+    return params;
+}
+
 // ---- projections ----
 
 TFastBoldObjectsAccess::TFastBoldObjectsAccess(osys::persist::Persistence& system,
@@ -213,11 +271,38 @@ void TFastBoldObjectsAccess::FillIdsOfList(const TObjectIdList& leaves, TObjectI
     }
 }
 
+bool TFastBoldObjectsAccess::FillIdsOfTree(osys::Object* group, TObjectIdList& ids,
+                                           const QString& condition) {
+    const osys::ClassInfo* leafClass = static_cast<TAbsTreeNode*>(group)->LeafClass();
+    const QString with = group->id() > 0 ? GroupTreeWith(system_, group->classInfo(), leafClass) : QString();
+    const QString projection = Statement(leafClass, QStringLiteral("%1, 0").arg(QualifiedIdColumn()),
+                                         QStringLiteral("SELECT ID FROM ELEMENTS"), condition);
+    if (with.isEmpty() || projection.isEmpty())
+        return false;
+    fetcher_->OpenWithParams(with + QLatin1Char(' ') + projection + QStringLiteral(" UNION ALL ") +
+                                 GroupTreeTooDeep(),
+                             GroupTreeParams(), {group->id()});
+    const int rows = fetcher_->RecordCount();
+    for (int r = 0; r < rows; ++r)
+        if (fetcher_->GetInt(r, 1) == 1) {
+            fetcher_->Close();
+            return false;
+        }
+    ids.Reserve(ids.Count() + rows);
+    for (int r = 0; r < rows; ++r)
+        ids.Add(fetcher_->GetInt(r, 0));
+    fetcher_->Close();
+    return true;
+}
+
 void TFastBoldObjectsAccess::FillIds(osys::Object* source, TObjectIdList& ids, const QString& condition,
                                      const osys::ClassInfo* sourceClass) {
     if (!source)
         return;
     if (IsGroup(source)) {
+        // One statement over the group's tree; the walk and blocks of ids where that cannot be.
+        if (FillIdsOfTree(source, ids, condition))
+            return;
         TObjectIdList members;
         GroupMembers(source, members);
         FillIdsOfList(members, ids, condition, static_cast<TAbsTreeNode*>(source)->LeafClass());

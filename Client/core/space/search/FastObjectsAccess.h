@@ -47,6 +47,19 @@ private:
 // Loads the objects of the ids into the object system through the loader.
 void LoadObjectsWithProgress(osys::persist::Persistence& system, const TObjectIdList& ids);
 
+// A catalogue group's tree as the WITH clause of one recursive statement (SQLite and Firebird alike):
+// SUB(ID, DEPTH) the group (bound as :ROOT) and its groups of the group class at any depth, ELEMENTS(ID)
+// the elements of the element class under any of them, SCOPE(ID) both. Empty when a class's objects do
+// not lie in one table. The depth stops at GroupTreeDepthLimit: a group that deep sits in a PARTOF cycle
+// of a damaged database, and the caller walks the tree instead (GroupTreeTooDeep tells).
+QString GroupTreeWith(const osys::persist::Persistence& system, const osys::ClassInfo* groupClass,
+                      const osys::ClassInfo* elementClass);
+constexpr int GroupTreeDepthLimit = 200;
+// An arm to unite with a statement of the clause: one row (-1, 1) when the tree reached the limit.
+QString GroupTreeTooDeep();
+// The :ROOT parameter of the clause.
+const QList<TADOParamDesc>& GroupTreeParams();
+
 // Projects objects of a source class onto the target table. Ids in the statements are the program's
 // own integers, 250 to a block; a condition given by a caller is the caller's own SQL text.
 class TFastBoldObjectsAccess {
@@ -93,6 +106,9 @@ private:
     bool IsLeaf(const osys::Object* object) const;
     void FillIdsOfList(const TObjectIdList& leaves, TObjectIdList& ids, const QString& condition,
                        const osys::ClassInfo* sourceClass);
+    // The targets of a group's members by one recursive statement; false, with nothing added, when the
+    // tree cannot be read so (a class over several tables, a PARTOF cycle).
+    bool FillIdsOfTree(osys::Object* group, TObjectIdList& ids, const QString& condition);
     bool HasAnyOfList(const TObjectIdList& ids, const osys::ClassInfo* sourceClass, const QString& condition);
     // Loads the objects of the target table with these ids, reporting to the indicator.
     void LoadIds(const TObjectIdList& ids, osys::ObjectList& target, const QString& caption,

@@ -318,9 +318,10 @@ void TqorSearch::LoadOldFormat(TXMLElement& root) {
     for (xmlNodePtr condition : conditions) {
         TXMLElement element = TXMLElement::CreateFromXML(QStringLiteral("<condition/>"));
         element.SetNode(condition);
-        double number = 0;
-        if (!TryTextToFloat(GetXMLAttribute(condition, QStringLiteral("numberValue")), number))
-            number = 0;
+        // Conditions without a number carry none; a number that is there and does not read fails the
+        // load (read as 0 it would find other objects than the saved search).
+        const QString numberText = GetXMLAttribute(condition, QStringLiteral("numberValue"));
+        const double number = numberText.trimmed().isEmpty() ? 0.0 : SavedNumber(numberText);
         AddPropValueCondition(GetXMLAttributeInt(condition, QStringLiteral("searchType"), -1),
                               GetXMLAttributeInt(condition, QStringLiteral("operation"), -2),
                               element.GetText(), boolOf(condition, "enabled"),

@@ -7,10 +7,11 @@ TqorSearchAnalogsByPropValues::TqorSearchAnalogsByPropValues(TObjectSpace& objec
     SetObjectKind(objectKind);
 }
 
-void TqorSearchAnalogsByPropValues::AddConditionsForValue(TPropValue* value) {
+int TqorSearchAnalogsByPropValues::AddConditionsForValue(TPropValue* value) {
     TPropDef* def = value ? value->GetPropDef() : nullptr;
     if (!def)
-        return;
+        return 0;
+    const int before = Count();
     const auto make = [&](const TSearchItemClass* cls) {
         auto* item = static_cast<TCustomSearchPropValueItem*>(AddItem(cls, 1, -1));
         item->SetPropDef(def);
@@ -28,11 +29,13 @@ void TqorSearchAnalogsByPropValues::AddConditionsForValue(TPropValue* value) {
         } else if (format == 2 || format == 3) {
             // Overlapping ranges: the other's minimum is not above this maximum, its maximum not below
             // this minimum.
-            auto* upper = static_cast<TqorSearchPropValueNumber*>(make(TqorSearchPropValueNumber::StaticClass()));
+            auto* upper =
+                static_cast<TqorSearchPropValueNumber*>(make(TqorSearchPropValueNumber::StaticClass()));
             upper->SetRangeStrong(false);
             upper->SetOperation(5);
             upper->SetNumberValue(value->GetBu_Max());
-            auto* lower = static_cast<TqorSearchPropValueNumber*>(make(TqorSearchPropValueNumber::StaticClass()));
+            auto* lower =
+                static_cast<TqorSearchPropValueNumber*>(make(TqorSearchPropValueNumber::StaticClass()));
             lower->SetRangeStrong(false);
             lower->SetOperation(6);
             lower->SetNumberValue(value->GetBu_Min());
@@ -62,6 +65,7 @@ void TqorSearchAnalogsByPropValues::AddConditionsForValue(TPropValue* value) {
     default:
         break;
     }
+    return Count() - before;
 }
 
 bool TqorSearchAnalogsByPropValues::CanSearchAnalogs(osys::Object* object) {

@@ -5,13 +5,26 @@
 #include "Client/base/SqlDialect.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
+#include "Client/core/space/search/qorSearchPropValues.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ValueTexts.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/TextComparer.h"
+#include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <algorithm>
+
+QString ClassTypeCodes(const TCustomSearchItem& item, std::initializer_list<const char*> classes) {
+    const osys::persist::Mapping& mapping = item.GetSystem().mapping();
+    QStringList codes;
+    for (const char* name : classes)
+        if (const osys::ClassInfo* cls = mapping.model().findClass(QString::fromLatin1(name)))
+            if (const osys::persist::ClassMap* map = mapping.of(cls))
+                codes << QString::number(map->typeCode);
+    // No class of the name: no row.
+    return codes.isEmpty() ? QStringLiteral("-1") : codes.join(QLatin1Char(','));
+}
 
 QString SearchTextConditionText(const QString& caption, int operation, const QString& value) {
     return QStringLiteral("(%1)->%2 \"%3\"")
@@ -185,16 +198,17 @@ void TBoldSearchAttributeItem::LoadFromXML(TXMLElement& element) {
         value_ = text;
         break;
     case avtInteger: {
+        // A number that does not read fails the load, as it does for the number conditions.
         bool ok = false;
         const int number = text.trimmed().toInt(&ok);
-        value_ = ok ? number : 0;
+        if (!ok)
+            TCustomSearch::RaiseBadStructure();
+        value_ = number;
         break;
     }
-    case avtFloat: {
-        double number = 0;
-        value_ = TryTextToFloat(text, number) ? number : 0.0;
+    case avtFloat:
+        value_ = SavedNumber(text);
         break;
-    }
     case avtBoolean:
         value_ = XMLStrToBool(text);
         break;
@@ -222,34 +236,31 @@ QString TqorSearchTextAttribute::GetCaption() const {
     return QStringLiteral("Наименование");
 }
 
-int TqorSearchTextAttribute::GetSQLColumnCount() const {
-    const quint8 kind = ObjectKind();
-    return kind == 1 || kind == 2 ? 3 : 2;
-}
-
 QString TqorSearchTextAttribute::GetSQL() const {
+    // The name is the one column compared: the statement reads no more (the standard a material or a
+    // sortament follows has no say in its name).
     switch (ObjectKind()) {
     case 1:
         return QStringLiteral(
-            "SELECT MATERIAL.BOLD_ID,MATERIAL.NAME,GOST.NAME FROM (MATERIAL LEFT JOIN GOST_PROXY ON "
-            "MATERIAL.GOST_MAT=GOST_PROXY.BOLD_ID) LEFT JOIN GOST ON GOST_PROXY.GOST=GOST.BOLD_ID UNION "
-            "SELECT "
-            "ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME,'' FROM ABSTREENODE WHERE BOLD_TYPE=33");
+                   "SELECT MATERIAL.BOLD_ID,MATERIAL.NAME FROM MATERIAL UNION SELECT ABSTREENODE.BOLD_ID "
+                   "AS BOLD_ID, ABSTREENODE.NAME FROM ABSTREENODE WHERE BOLD_TYPE IN (%1)")
+            .arg(ClassTypeCodes(*this, {"MaterialGroup"}));
     case 2:
         return QStringLiteral(
-            "SELECT SORTAMENT.BOLD_ID,SORTAMENT.NAME,GOST.NAME FROM (SORTAMENT LEFT JOIN GOST_PROXY ON "
-            "SORTAMENT.GOST_SORT=GOST_PROXY.BOLD_ID) LEFT JOIN GOST ON GOST_PROXY.GOST=GOST.BOLD_ID UNION "
-            "SELECT "
-            "ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME,'' FROM ABSTREENODE WHERE BOLD_TYPE=113");
+                   "SELECT SORTAMENT.BOLD_ID,SORTAMENT.NAME FROM SORTAMENT UNION SELECT "
+                   "ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME FROM ABSTREENODE WHERE BOLD_TYPE IN "
+                   "(%1)")
+            .arg(ClassTypeCodes(*this, {"SortamentGroup"}));
     case 3:
         return QStringLiteral("SELECT GOST_PROXY.BOLD_ID,GOST.TITLE FROM GOST_PROXY INNER JOIN GOST ON "
                               "GOST_PROXY.GOST=GOST.BOLD_ID");
     case 4:
     case 5:
         return QStringLiteral(
-            "SELECT SORTAMENTMEMBER.BOLD_ID,SORTAMENTMEMBER.NAME FROM SORTAMENTMEMBER UNION "
-            "SELECT ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME FROM ABSTREENODE WHERE "
-            "BOLD_TYPE IN (35,37)");
+                   "SELECT SORTAMENTMEMBER.BOLD_ID,SORTAMENTMEMBER.NAME FROM SORTAMENTMEMBER UNION "
+                   "SELECT ABSTREENODE.BOLD_ID AS BOLD_ID, ABSTREENODE.NAME FROM ABSTREENODE WHERE "
+                   "BOLD_TYPE IN (%1)")
+            .arg(ClassTypeCodes(*this, {"ShapeGroup", "ProcessingGroup"}));
     case 6:
         return QStringLiteral("SELECT BOLD_ID,NAME FROM SORTAMENTEX");
     default:

@@ -4,6 +4,10 @@
 
 #include <QVariant>
 
+// The type codes of the classes in this catalogue's mapping (exact classes), as an SQL list for
+// "BOLD_TYPE IN (...)": statements hold no code written by hand. "-1" when no class has that name.
+QString ClassTypeCodes(const TCustomSearchItem& item, std::initializer_list<const char*> classes);
+
 class TqorSearch;
 
 // Conditions that read one column for every candidate: the statement gives (id, value) rows and the
@@ -74,7 +78,6 @@ public:
 
     virtual QString GetCaption() const;
     QString GetSQL() const override;
-    int GetSQLColumnCount() const override;
     QStringList GetSQLClasses() const override;
     void GetText(QString& text) const override;
     void GetKindText(QString& text) const override;

@@ -2,6 +2,7 @@
 #include "Client/base/Localization.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/model/LocationKinds.h"
 #include "platform/objectsystem/core/Object.h"
@@ -294,15 +295,72 @@ QString TqorSearchClassifierItem::KindIdsStatement(int kind) const {
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
-void TqorSearchClassifierItem::FillScopeIds() {
-    osys::persist::Persistence& system = GetSystem();
+bool TqorSearchClassifierItem::PrepareScopeTree(const osys::ClassInfo* groupClass,
+                                                const osys::ClassInfo* elementClass) {
+    scopeWith_ = GroupTreeWith(GetSystem(), groupClass, elementClass);
+    scopeRoot_ = ScopeNode()->id();
+    return !scopeWith_.isEmpty();
+}
+
+bool TqorSearchClassifierItem::ReadScopeTree() {
+    TBoldADOSQLDirect& sql = GetSQLDirect();
+    sql.OpenWithParams(scopeWith_ + QStringLiteral(" SELECT ID, 0 FROM SCOPE UNION ALL ") +
+                           GroupTreeTooDeep(),
+                       GroupTreeParams(), {scopeRoot_});
+    TObjectIdList ids;
+    ids.Reserve(sql.RecordCount());
+    bool tooDeep = false;
+    for (int r = 0; r < sql.RecordCount(); ++r) {
+        if (sql.GetInt(r, 1) == 1)
+            tooDeep = true;
+        else
+            ids.AddUnique(sql.GetInt(r, 0));
+    }
+    sql.Close();
+    if (tooDeep) {
+        scopeWith_.clear();
+        return false;
+    }
+    scopeIds_ = std::move(ids);
+    return true;
+}
+
+void TqorSearchClassifierItem::WalkScopeTree() {
+    // Asked for later, the group may have been deleted since the run: its ids are then none.
+    osys::Object* node = ScopeNode();
+    if (!node)
+        return;
+    TAbsTreeManager manager(GetSystem());
+    manager.SelectUnderGroup(node->classInfo(), FindClass(KindClassName(GetScopeKind())),
+                             tsGroups | tsElements | tsStartGroups, true, node, scopeIds_);
+}
+
+const TObjectIdList& TqorSearchClassifierItem::ScopeIds() const {
+    // A scope mapped onto another kind joined its tree in the database; its own ids are read when asked.
+    if (scopeIdsPending_) {
+        auto* self = const_cast<TqorSearchClassifierItem*>(this);
+        self->scopeIdsPending_ = false;
+        if (!self->ReadScopeTree())
+            self->WalkScopeTree();
+    }
+    return scopeIds_;
+}
+
+void TqorSearchClassifierItem::FillScopeIds(bool idsNeeded) {
     const quint8 scopeKind = GetScopeKind();
     const osys::ClassInfo* treeNode = FindClass(QStringLiteral("AbsTreeNode"));
     osys::Object* node = ScopeNode();
     if (node && node->isA(treeNode)) {
-        TAbsTreeManager manager(system);
-        manager.SelectUnderGroup(node->classInfo(), FindClass(KindClassName(scopeKind)),
-                                 tsGroups | tsElements | tsStartGroups, true, node, scopeIds_);
+        // A saved group (an unsaved one has no rows to start from): one recursive statement.
+        if (node->id() > 0 && PrepareScopeTree(node->classInfo(), FindClass(KindClassName(scopeKind)))) {
+            if (!idsNeeded) {
+                scopeIdsPending_ = true;
+                return;
+            }
+            if (ReadScopeTree())
+                return;
+        }
+        WalkScopeTree();
         return;
     }
     if (node) {
@@ -336,6 +394,32 @@ void TqorSearchClassifierItem::FillScopeIds() {
 
 void TqorSearchClassifierItem::CollectRelated(const QString& statement, int scopeColumn, int resultColumn) {
     TBoldADOSQLDirect& sql = GetSQLDirect();
+    if (!scopeWith_.isEmpty()) {
+        // The scope is a group's tree: the relation joins it in the database, one statement. A row
+        // marked 1 tells that the tree reached the depth limit (a PARTOF cycle): then it is walked.
+        sql.OpenWithParams(scopeWith_ +
+                               QStringLiteral(", T(C1, C2) AS (%1) SELECT DISTINCT T.C%2, 0 FROM T WHERE "
+                                              "T.C%3 IN (SELECT ID FROM SCOPE) UNION ALL ")
+                                   .arg(statement)
+                                   .arg(resultColumn + 1)
+                                   .arg(scopeColumn + 1) +
+                               GroupTreeTooDeep(),
+                           GroupTreeParams(), {scopeRoot_});
+        bool tooDeep = false;
+        for (int r = 0; r < sql.RecordCount() && !tooDeep; ++r)
+            tooDeep = sql.GetInt(r, 1) == 1;
+        if (!tooDeep) {
+            for (int r = 0; r < sql.RecordCount(); ++r)
+                if (const int id = sql.GetInt(r, 0); id > 0 && sql.GetInt(r, 1) == 0)
+                    Ids().AddUnique(id);
+            sql.Close();
+            return;
+        }
+        sql.Close();
+        scopeWith_.clear();
+        scopeIdsPending_ = false;
+        WalkScopeTree();
+    }
     const auto take = [&] {
         for (int r = 0; r < sql.RecordCount(); ++r) {
             if (!scopeIds_.Contains(sql.GetInt(r, scopeColumn)))
@@ -433,6 +517,8 @@ bool TqorSearchClassifierItem::Covers(const std::vector<const osys::ClassInfo*>&
 
 void TqorSearchClassifierItem::Execute(bool) {
     scopeIds_.Clear();
+    scopeWith_.clear();
+    scopeIdsPending_ = false;
     Ids().Clear();
     deferred_ = false;
     const quint8 scopeKind = GetScopeKind();
@@ -443,7 +529,8 @@ void TqorSearchClassifierItem::Execute(bool) {
         deferred_ = true;
         return;
     }
-    FillScopeIds();
+    // The scope's own ids are read now only when they are the answer; a mapping joins the scope's tree.
+    FillScopeIds(objectKind_ == scopeKind);
     if (objectKind_ == skSortamentEx && scopeKind == skSortamentEx) {
         TBoldADOSQLDirect& sql = GetSQLDirect();
         sql.Open(WholeKindStatement());

@@ -48,7 +48,8 @@ public:
     quint8 ScopeKind() const { return scopeKind_; }
     // The group or classifier node; none when none is chosen or the chosen one was deleted.
     osys::Object* ScopeNode() const { return scopeNode_.Get(); }
-    const TObjectIdList& ScopeIds() const { return scopeIds_; }
+    // The scope's own objects in the last run (read when first asked, where the run did not need them).
+    const TObjectIdList& ScopeIds() const;
 
     // The kind the scope node's class implies; without a node (or of another class), ScopeKind.
     quint8 GetScopeKind() const;
@@ -73,9 +74,21 @@ public:
 
 private:
     const osys::ClassInfo* FindClass(const QString& name) const;
-    void FillScopeIds();
+    // The scope's own ids; under a catalogue group with idsNeeded false only the statement is made
+    // (ScopeIds reads it when asked).
+    void FillScopeIds(bool idsNeeded);
     // Runs the statement and adds the result column of every row whose scope column is a scope id.
     void CollectRelated(const QString& statement, int scopeColumn, int resultColumn);
+    // The scope under a catalogue group as one recursive statement: the WITH clause (SUB: the groups,
+    // SCOPE: the groups and the kind's elements) that the relations join in the database. False when
+    // a class does not lie in one table: the tree is then walked level by level.
+    bool PrepareScopeTree(const osys::ClassInfo* groupClass, const osys::ClassInfo* elementClass);
+    // Reads the prepared tree's ids into ScopeIds; false (the statement dropped) when the tree is
+    // deeper than a catalogue's, a PARTOF cycle of a damaged database.
+    bool ReadScopeTree();
+    // The scope's ids by the tree manager, level by level; a group seen before is not entered again.
+    void WalkScopeTree();
+
     void MapScope(quint8 objectKind, quint8 scopeKind);
 
     // The statement that reads every id of the kind sought, when the scope is that whole kind
@@ -89,4 +102,10 @@ private:
     // as when no node was chosen.
     TSearchObjectReference scopeNode_;
     TObjectIdList scopeIds_;
+    // The WITH clause of the last scope read by FillScopeTree, and the group it starts from; empty when
+    // the scope's ids were read otherwise.
+    QString scopeWith_;
+    qint32 scopeRoot_ = 0;
+    // The ids of a group's tree are not read yet (the run mapped the scope in the database).
+    bool scopeIdsPending_ = false;
 };

@@ -5,6 +5,7 @@
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/core/space/search/qorSearchAttributes.h"
+#include "Client/core/space/search/qorSearchPropValues.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ValueTexts.h"
 #include "platform/objectsystem/ocl/TextComparer.h"
@@ -229,24 +230,23 @@ bool TqorSearchPropValueLegacyNumber::MatchesProp(TExternalProp* prop) {
     double wanted = number_;
     TMeasurementUnit* unit = GetUnit();
     TMeasurementUnit* own = GetPropDef() ? GetPropDef()->GetMeasurementUnit() : nullptr;
-    if (unit && own && unit != own)
-        wanted = unit->toUnit(own, wanted);
-    switch (Operation()) {
-    case 1:
-        return value == wanted;
-    case 2:
-        return value != wanted;
-    case 3:
-        return value > wanted;
-    case 4:
-        return value < wanted;
-    case 5:
-        return value <= wanted;
-    case 6:
-        return value >= wanted;
-    default:
-        return false;
+    if (unit && own && unit != own) {
+        // A number compared unconverted would find the wrong properties: the condition fails instead.
+        try {
+            TMeasurementManager* manager = unit->GetMeasurementManager();
+            if (!manager)
+                throw std::invalid_argument("нет менеджера единиц измерения");
+            wanted = manager->ToUnitOrRaise(wanted, unit, own);
+        } catch (const std::exception& e) {
+            QString text;
+            GetText(text);
+            throw ESearchError(LocalizeString(QStringLiteral("Условие \"%1\": значение не переведено в "
+                                                             "единицу измерения свойства (%2)"))
+                                   .arg(text, QString::fromUtf8(e.what())));
+        }
     }
+    // At ten significant digits, as the property conditions of the catalogue compare.
+    return TTenDigits(wanted).Compare(value, Operation());
 }
 
 void TqorSearchPropValueLegacyNumber::GetText(QString& text) const {
@@ -265,8 +265,7 @@ void TqorSearchPropValueLegacyNumber::SaveToXML(TXMLElement& element) const {
 
 void TqorSearchPropValueLegacyNumber::LoadFromXML(TXMLElement& element) {
     TCustomSearchPropValueLegacyItem::LoadFromXML(element);
-    double value = 0;
-    SetNumberValue(TryTextToFloat(element.GetText(), value) ? value : 0.0);
+    SetNumberValue(SavedNumber(element.GetText()));
     const QString unitId = GetXMLAttribute(element.Node(), QStringLiteral("measurementUnit"));
     TMeasurementManager* manager = SearchMeasurementManager(GetSearch());
     SetUnit(manager && !unitId.isEmpty() ? manager->GetMeasurementUnitByID(unitId) : nullptr);

@@ -17,6 +17,8 @@
 #include "platform/objectsystem/persist/Persistence.h"
 
 #include <QSet>
+#include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -38,6 +40,44 @@ QList<TADOParamDesc> ParamsFor(const QVariantList& values) {
 }
 
 } // namespace
+
+// ---- numbers ----
+
+TTenDigits::TTenDigits(double value) : Low(value), High(value) {
+    if (value == 0 || !std::isfinite(value))
+        return;
+    // The value at ten significant digits, and half a unit of its tenth digit either side.
+    const double rounded = QString::number(value, 'e', 9).toDouble();
+    const double half = 5 * std::pow(10.0, std::floor(std::log10(std::fabs(rounded))) - 10);
+    Low = rounded - half;
+    High = rounded + half;
+}
+
+bool TTenDigits::Compare(double stored, int operation) const {
+    switch (operation) {
+    case 1:
+        return stored >= Low && stored <= High;
+    case 2:
+        return stored < Low || stored > High;
+    case 3:
+        return stored > High;
+    case 4:
+        return stored < Low;
+    case 5:
+        return stored <= High;
+    case 6:
+        return stored >= Low;
+    default:
+        return false;
+    }
+}
+
+double SavedNumber(const QString& text) {
+    double value = 0;
+    if (!TryTextToFloat(text, value))
+        TCustomSearch::RaiseBadStructure();
+    return value;
+}
 
 // ---- TCustomSearchPropValueItem ----
 
@@ -309,36 +349,58 @@ void TqorSearchPropValueNumber::SetUnit(TMeasurementUnit* unit) {
 
 double TqorSearchPropValueNumber::BasicValue() const {
     TMeasurementUnit* unit = Unit();
-    return unit && !unit->GetIsBasic() ? unit->toBasic(number_) : number_;
+    if (!unit || unit->GetIsBasic())
+        return number_;
+    // A number compared in another unit than the one it was given in would find the wrong values:
+    // the condition fails instead.
+    try {
+        TMeasurementManager* manager = unit->GetMeasurementManager();
+        if (!manager)
+            throw std::invalid_argument("нет менеджера единиц измерения");
+        return manager->ToBasicUnitOrRaise(number_, unit);
+    } catch (const std::exception& e) {
+        QString text;
+        GetText(text);
+        throw ESearchError(LocalizeString(QStringLiteral("Условие \"%1\": значение не переведено в основную "
+                                                         "единицу измерения (%2)"))
+                               .arg(text, QString::fromUtf8(e.what())));
+    }
 }
 
 void TqorSearchPropValueNumber::GetSQLCondition(QString& text, QVariantList& values) const {
     text.clear();
     values.clear();
-    // The number is bound as the double the program computed: no text form, no decimal separator.
-    const double v = BasicValue();
     const int op = Operation();
     if (op < 1 || op > 6)
         return;
+    // The numbers are bound, never written into the statement, and compared at ten significant digits:
+    // a stored value "equals" the condition's when both read the same at those digits, so a number
+    // converted between units (inexact in binary) still finds its value. LO is the lowest number of
+    // those digits, HI the highest.
+    const TTenDigits digits(BasicValue());
     static const char* const strong[] = {nullptr,
-                                         "(BU_MIN=:V1)AND(BU_MAX=:V2)",
-                                         "(BU_MIN<>:V1)AND(BU_MAX<>:V2)",
-                                         "BU_MIN>:V1",
-                                         "BU_MAX<:V1",
-                                         "BU_MAX<=:V1",
-                                         "BU_MIN>=:V1"};
+                                         "(BU_MIN>=:LO)AND(BU_MIN<=:HI)AND(BU_MAX>=:LO)AND(BU_MAX<=:HI)",
+                                         "((BU_MIN<:LO)OR(BU_MIN>:HI))AND((BU_MAX<:LO)OR(BU_MAX>:HI))",
+                                         "BU_MIN>:HI",
+                                         "BU_MAX<:LO",
+                                         "BU_MAX<=:HI",
+                                         "BU_MIN>=:LO"};
     // A partial "not equal" is the complement of a partial "equal": the range does not hold the value.
     static const char* const partial[] = {nullptr,
-                                          "(BU_MIN<=:V1)AND(BU_MAX>=:V2)",
-                                          "(BU_MIN>:V1)OR(BU_MAX<:V2)",
-                                          "BU_MAX>:V1",
-                                          "BU_MIN<:V1",
-                                          "BU_MIN<=:V1",
-                                          "BU_MAX>=:V1"};
+                                          "(BU_MIN<=:HI)AND(BU_MAX>=:LO)",
+                                          "(BU_MIN>:HI)OR(BU_MAX<:LO)",
+                                          "BU_MAX>:HI",
+                                          "BU_MIN<:LO",
+                                          "BU_MIN<=:HI",
+                                          "BU_MAX>=:LO"};
     text = QString::fromLatin1((rangeStrong_ ? strong : partial)[op]);
-    values << v;
-    if (text.contains(QLatin1String(":V2")))
-        values << v;
+    // The parameters are numbered in the order of their values.
+    for (const auto& [name, value] :
+         {std::pair{QStringLiteral(":LO"), digits.Low}, std::pair{QStringLiteral(":HI"), digits.High}})
+        if (text.contains(name)) {
+            values << value;
+            text.replace(name, QStringLiteral(":V%1").arg(values.size()));
+        }
 }
 
 void TqorSearchPropValueNumber::GetText(QString& text) const {
@@ -371,8 +433,7 @@ void TqorSearchPropValueNumber::SaveToXML(TXMLElement& element) const {
 void TqorSearchPropValueNumber::LoadFromXML(TXMLElement& element) {
     TCustomSearchPropValueItem::LoadFromXML(element);
     SetRangeStrong(XMLStrToBool(GetXMLAttribute(element.Node(), QStringLiteral("rangeStrong"))));
-    double value = 0;
-    SetNumberValue(TryTextToFloat(element.GetText(), value) ? value : 0.0);
+    SetNumberValue(SavedNumber(element.GetText()));
     const QString unitId = GetXMLAttribute(element.Node(), QStringLiteral("measurementUnit"));
     TMeasurementManager* manager = SearchMeasurementManager(GetSearch());
     SetUnit(manager && !unitId.isEmpty() ? manager->GetMeasurementUnitByID(unitId) : nullptr);

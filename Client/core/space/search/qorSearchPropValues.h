@@ -20,6 +20,22 @@ class Object;
 // statement; texts and enumeration sets are compared in the program. Unless own values only are
 // asked for, a value held by a group counts for everything below it.
 
+// The numbers that read the same as a value at ten significant digits, the digits the program writes
+// numbers with: [Low, High]. Numbers are compared at these digits, so that a value converted between
+// units (7.85 g/cm³ is 7849.999999999999 kg/m³ in binary) still equals the stored one. Zero is itself.
+struct TTenDigits {
+    explicit TTenDigits(double value);
+    // The stored number against the value by the operation codes 1 to 6 ("=", "<>", ">", "<", "<=",
+    // ">=", the stored number on the left); any other code: false.
+    bool Compare(double stored, int operation) const;
+    double Low;
+    double High;
+};
+
+// The number of a saved condition; a text that is not a number fails the load ("Неправильная
+// структура файла"): a number read as 0 would find other objects than the saved search.
+double SavedNumber(const QString& text);
+
 class TCustomSearchPropValueItem : public TCustomSearchItem {
 public:
     TCustomSearchPropValueItem(TCustomSearch& search, int tag, quint8 isNew);
@@ -87,7 +103,8 @@ public:
     void SetRangeStrong(bool value);
     TMeasurementUnit* Unit() const;
     void SetUnit(TMeasurementUnit* unit);
-    // The value in the basic unit of its measurement entity.
+    // The value in the basic unit of its measurement entity; a unit that cannot convert it raises
+    // ESearchError with the user's message.
     double BasicValue() const;
 
 private:

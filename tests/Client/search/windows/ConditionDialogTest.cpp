@@ -7,7 +7,9 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,7 +27,8 @@ protected:
 };
 
 TEST_F(ConditionDialogTest, KindsOfConditionOfferedPerObjectKind) {
-    const QString name = QStringLiteral("наименованию объекта"), description = QStringLiteral("назначению (описанию) объекта"),
+    const QString name = QStringLiteral("наименованию объекта"),
+                  description = QStringLiteral("назначению (описанию) объекта"),
                   property = QStringLiteral("значению свойства");
     const struct {
         int kind;
@@ -36,7 +39,9 @@ TEST_F(ConditionDialogTest, KindsOfConditionOfferedPerObjectKind) {
         {3, {QStringLiteral("обозначению"), name, description, property}},
         {4, {name, description, property}},
         {5, {name, description, property}},
-        {6, {name, QStringLiteral("коду экземпляра сортамента"), QStringLiteral("определяемому размеру"), QStringLiteral("статусу"), property}},
+        {6,
+         {name, QStringLiteral("коду экземпляра сортамента"), QStringLiteral("определяемому размеру"),
+          QStringLiteral("статусу"), property}},
         {7, {name, property}},
         {0, {}},
     };
@@ -127,7 +132,9 @@ TEST_F(ConditionDialogTest, ModesSwitchesAndWhatCanBeApplied) {
              EXPECT_EQ(d.cbSearchType->currentText(), QStringLiteral("наименованию объекта"));
          }},
         {"a class with no base entry opens on none", 1, 1,
-         [](TqorSearch& s) -> TCustomSearchItem* { return conditioncases::Add<TqorSearchSortamentExByStatus>(s); },
+         [](TqorSearch& s) -> TCustomSearchItem* {
+             return conditioncases::Add<TqorSearchSortamentExByStatus>(s);
+         },
          [](TfrmCustomSearchItemEditor& d, TqorSearch&) { EXPECT_EQ(d.cbSearchType->currentIndex(), -1); }},
     };
     for (const Row& r : rows) {
@@ -135,6 +142,52 @@ TEST_F(ConditionDialogTest, ModesSwitchesAndWhatCanBeApplied) {
         auto search = Search(r.kind);
         auto dialog = Open(r.make(*search), r.mode);
         r.check(*dialog, *search);
+    }
+}
+
+// A pasted pattern longer than a condition takes is kept whole in the field and refused with a message
+// under it, never cut to fit; the name editor and the property text editor alike.
+TEST_F(ConditionDialogTest, APatternOverTheCapIsRefusedNeverCut) {
+    struct Row {
+        const char* what;
+        std::function<TCustomSearchItem*(TqorSearch&)> make;
+        std::function<QLineEdit*(TfrmCustomSearchItemEditor&)> pattern;
+    };
+    const std::vector<Row> rows = {
+        {"name", [](TqorSearch& s) -> TCustomSearchItem* { return Add<TqorSearchTextAttribute>(s); },
+         [](TfrmCustomSearchItemEditor& d) { return TextEditor(d)->FrameTextSearchItem->edPattern; }},
+        {"property text",
+         [&](TqorSearch& s) -> TCustomSearchItem* {
+             auto* item = Add<TqorSearchPropValueText>(s);
+             item->SetPropDef(p.grade);
+             return item;
+         },
+         [](TfrmCustomSearchItemEditor& d) {
+             return dynamic_cast<TfrmPropValueSearchItemEditor*>(d.Editor)->FrameTextCondition->edPattern;
+         }},
+    };
+    const QString overlong(40000, QChar(0x0436)); // "ж"
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto search = Search(1);
+        auto dialog = Open(r.make(*search), 1);
+        QLineEdit* pattern = r.pattern(*dialog);
+        ASSERT_NE(pattern, nullptr);
+        auto* message = dialog->findChild<QLabel*>(QStringLiteral("lbPatternTooLong"));
+        pattern->selectAll();
+        QApplication::clipboard()->setText(overlong);
+        pattern->setFocus();
+        QTest::keyClick(pattern, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(pattern->text().size(), overlong.size()) << "the field cut the text";
+        EXPECT_FALSE(dialog->btnOK->isEnabled());
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->text(),
+                  QStringLiteral("Значение длиннее 32767 знаков: такое условие не принимается"));
+        // At the cap it is taken.
+        pattern->setText(overlong.left(32767));
+        EXPECT_TRUE(dialog->btnOK->isEnabled());
+        EXPECT_FALSE(message->isVisible());
     }
 }
 
@@ -146,7 +199,8 @@ TEST_F(ConditionDialogTest, TheStatusEditorOffersEqualAndNotEqual) {
     auto dialog = Open(status, 2);
     auto* editor = dynamic_cast<TfrmSortamentExStatusSearchItemEditor*>(dialog->Editor);
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(Entries(editor->cbOperation), (QStringList{QStringLiteral("Равно"), QStringLiteral("Не равно")}));
+    EXPECT_EQ(Entries(editor->cbOperation),
+              (QStringList{QStringLiteral("Равно"), QStringLiteral("Не равно")}));
     EXPECT_EQ(editor->cbOperation->currentText(), QStringLiteral("Не равно"));
     EXPECT_TRUE(editor->statuses->button(2)->isChecked());
     EXPECT_FALSE(editor->cbOperation->isEnabled());
@@ -167,29 +221,45 @@ TEST_F(ConditionDialogTest, EveryConditionRoundTripsThroughItsEditor) {
         return item;
     };
     const std::vector<Row> rows = {
-        {"name", 1, [&](TqorSearch& s) -> TCustomSearchItem* { return text(Add<TqorSearchTextAttribute>(s), "Ст*20", 7); }},
-        {"material code", 1, [&](TqorSearch& s) -> TCustomSearchItem* { return text(Add<TqorSearchMaterialByCode>(s), "М-2", 9); }},
-        {"instance code", 6, [&](TqorSearch& s) -> TCustomSearchItem* { return text(Add<TqorSearchSortamentExByCode>(s), "Э", 8); }},
-        {"designation with \"Не содержит\", which the choices cannot show", 3, [&](TqorSearch& s) -> TCustomSearchItem* { return text(Add<TqorSearchGost_ProxyByDesignation>(s), "ГОСТ", 11); }},
-        {"description", 1, [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"name", 1,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
+             return text(Add<TqorSearchTextAttribute>(s), "Ст*20", 7);
+         }},
+        {"material code", 1,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
+             return text(Add<TqorSearchMaterialByCode>(s), "М-2", 9);
+         }},
+        {"instance code", 6,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
+             return text(Add<TqorSearchSortamentExByCode>(s), "Э", 8);
+         }},
+        {"designation with \"Не содержит\", which the choices cannot show", 3,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
+             return text(Add<TqorSearchGost_ProxyByDesignation>(s), "ГОСТ", 11);
+         }},
+        {"description", 1,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* d = Add<TqorSearchDescriptionItem>(s);
              d->SetTextValue(QStringLiteral("качественная"));
              d->SetOperation(9);
              return d;
          }},
-        {"status", 6, [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"status", 6,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* st = Add<TqorSearchSortamentExByStatus>(s);
              st->SetValue(1);
              st->SetOperation(2);
              return st;
          }},
-        {"outside name", 7, [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"outside name", 7,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* t = Add<TqorSearchTextLegacyItem>(s);
              t->SetTextValue(QStringLiteral("болт"));
              t->SetOperation(8);
              return t;
          }},
-        {"number in a unit other than the user's", 1, [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"number in a unit other than the user's", 1,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* n = Add<TqorSearchPropValueNumber>(s);
              n->SetPropDef(p.length);
              n->SetOperation(5);
@@ -199,41 +269,47 @@ TEST_F(ConditionDialogTest, EveryConditionRoundTripsThroughItsEditor) {
              n->SetNativeOnly(true);
              return n;
          }},
-        {"enumeration", 1, [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"enumeration", 1,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* e = Add<TqorSearchPropValueEnum>(s);
              e->SetPropDef(p.execution);
              e->SetEnumItem(p.itemB);
              e->SetOperation(2);
              return e;
          }},
-        {"text value", 1, [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"text value", 1,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* t = Add<TqorSearchPropValueText>(s);
              t->SetPropDef(p.grade);
              t->SetTextValue(QStringLiteral("Сталь"));
              t->SetOperation(9);
              return t;
          }},
-        {"Boolean no", 1, [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"Boolean no", 1,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* b = Add<TqorSearchPropValueBoolean>(s);
              b->SetPropDef(p.magnetic);
              b->SetBoolValue(false);
              return b;
          }},
-        {"enumeration set", 1, [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"enumeration set", 1,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* e = Add<TqorSearchPropValueEnumSet>(s);
              e->SetPropDef(p.usage);
              e->GetSetValue()->AssignFromString(QStringLiteral("[a,b][c]"), p.usage, false);
              e->SetOperation(11);
              return e;
          }},
-        {"colour", 1, [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"colour", 1,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* col = Add<TqorSearchPropValueColor>(s);
              col->SetPropDef(p.colour);
              col->SetColorText(QStringLiteral("синий"));
              col->SetOperation(2);
              return col;
          }},
-        {"defining size", 6, [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"defining size", 6,
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* d = Add<TqorSearchSortamentExByDSV_Number>(s);
              d->SetPropDef(p.size);
              d->SetNumberValue(20);
@@ -266,7 +342,7 @@ TEST_F(ConditionDialogTest, EditSearchItemHandsBackTheReplacementAndTheWindowBut
         ASSERT_NE(d, nullptr);
         ChooseEntry(d->cbSearchType, 1); // "назначению (описанию) объекта"
         TypeText(dynamic_cast<TfrmTextSearchItemEditor*>(d->Editor)->FrameTextSearchItem->edPattern,
-                         QStringLiteral("сталь"));
+                 QStringLiteral("сталь"));
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
     });
     TCustomSearchItem* edited = item;
@@ -280,7 +356,7 @@ TEST_F(ConditionDialogTest, EditSearchItemHandsBackTheReplacementAndTheWindowBut
         auto* d = qobject_cast<TfrmCustomSearchItemEditor*>(modal);
         ASSERT_NE(d, nullptr);
         TypeText(dynamic_cast<TfrmTextSearchItemEditor*>(d->Editor)->FrameTextSearchItem->edPattern,
-                         QStringLiteral("ь"));
+                 QStringLiteral("ь"));
         d->close();
     });
     EXPECT_FALSE(EditSearchItem(&space, 1, edited));

@@ -398,6 +398,48 @@ TEST_F(ObjectAnalogsTest, FindUnitesTheKindsWithoutSourceOrPrototype) {
     });
 }
 
+// A value that gives no condition (a number stored without a format) is left out with a note; alone,
+// the search is refused. It never stands for the whole kind.
+TEST_F(ObjectAnalogsTest, AValueWithoutAConditionIsLeftOutNeverWidenedToTheKind) {
+    auto* mass = Make<TPropDef>(S());
+    mass->SetName(QStringLiteral("Масса погонного метра"));
+    mass->SetPropType(0);
+    mass->SetPartOf(p.length->GetPartOf());
+    Value(S(), c.M2, mass, 3.5, 3.5)->SetFormatType(0);
+    space.SystemPersistence()->save();
+    Open(c.M2, nullptr, [&](TfrmObjectAnalogs& f) {
+        const auto* note = f.findChild<QLabel*>(QStringLiteral("lbLeftOut"));
+        ASSERT_NE(note, nullptr);
+        f.ActionUnselectAll->trigger();
+        TickRow(f, mass, true);
+        ASSERT_TRUE(f.btnOK->isEnabled());
+        dialogs.Clear();
+        f.btnOK->click();
+        EXPECT_TRUE(Found(f).empty()) << Names(f).join(", ").toStdString();
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+        EXPECT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("ни одно из них не дает условия")))
+            << dialogs.MessageTexts()[0].toStdString();
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().contains(QStringLiteral("Масса погонного метра")));
+        EXPECT_TRUE(f.tvProperties->isEnabled());
+
+        // With a value that gives a condition: that one searches, the other is named as left out.
+        TickRow(f, p.grade, true);
+        dialogs.Clear();
+        f.btnOK->click();
+        EXPECT_EQ(Found(f), (std::set<osys::Object*>{c.M1})) << Names(f).join(", ").toStdString();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(),
+                  QStringLiteral("Не учтены значения, по которым нельзя искать: Масса погонного метра"));
+
+        // Nothing left out: no note.
+        TickRow(f, mass, false);
+        f.btnOK->click();
+        EXPECT_FALSE(note->isVisible());
+    });
+}
+
 TEST_F(ObjectAnalogsTest, ChangedConditionsAfterARun) {
     Open(c.M2, nullptr, [&](TfrmObjectAnalogs& f) {
         EXPECT_EQ(f.LastHash(), -1);

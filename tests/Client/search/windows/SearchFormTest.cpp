@@ -23,6 +23,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/qtmodels/IdListModel.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
+#include "tests/Client/core/space/search/ConditionCases.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/ScopedRights.h"
@@ -34,10 +35,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -133,6 +136,24 @@ protected:
         ASSERT_GE(row, 0);
         w->tvResultIDs->setCurrentIndex(w->IdModel()->index(row, 1));
         w->UpdateActions();
+    }
+    // The conditions grid as its view shows it: the text column of every row.
+    static QStringList GridTexts(TfrmQorSearch* w) {
+        QStringList texts;
+        const QAbstractItemModel* m = w->tvConditions->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            texts << m->index(r, 1).data(Qt::DisplayRole).toString();
+        return texts;
+    }
+    static QString Text(TCustomSearchItem* item) {
+        QString text;
+        item->GetText(text);
+        return text;
+    }
+    // A click on the row of the conditions grid, as the user focuses it.
+    static void ClickRow(TfrmQorSearch* w, int row) {
+        const QRect cell = w->tvConditions->visualRect(w->tvConditions->model()->index(row, 1));
+        QTest::mouseClick(w->tvConditions->viewport(), Qt::LeftButton, {}, cell.center());
     }
     static QStringList AddedDescriptions(TfrmQorSearch* w) {
         QStringList names;
@@ -254,6 +275,114 @@ TEST_F(SearchFormTest, UnionChangedStripAndRestore) {
     EXPECT_TRUE(w->ConditionRows()[0]->Checked());
     EXPECT_TRUE(w->Search->Union());
     EXPECT_TRUE(w->rbUnionAny->isChecked());
+}
+
+// Every action that replaces the conditions frees those the grid's rows stand for: with three
+// conditions shown and one focused, the grid is made again from the new conditions before anything
+// reads it, and the same row keeps the focus.
+TEST_F(SearchFormTest, ActionsThatReplaceTheConditionsRebuildTheGridFirst) {
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("three.xml");
+    const QString bad = dir.filePath("bad.xml");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<conditionList version=\"2\"><oops");
+    }
+    struct Case {
+        const char* what;
+        std::function<void(TfrmQorSearch*)> act;
+        QStringList messages;
+    };
+    const std::vector<Case> cases = {
+        {"Восстановить after a change",
+         [](TfrmQorSearch* w) {
+             w->tvConditions->model()->setData(w->tvConditions->model()->index(0, 0), false, Qt::EditRole);
+             QApplication::processEvents();
+             ASSERT_TRUE(w->btnRestore->isVisible());
+             QTest::mouseClick(w->btnRestore, Qt::LeftButton);
+         },
+         {}},
+        {"Загрузить условия поиска... of the same conditions",
+         [&](TfrmQorSearch* w) {
+             dialogs.AnswerFile(saved);
+             w->ActionLoadFromFile->trigger();
+         },
+         {}},
+        {"Загрузить условия поиска... of a file that cannot be read",
+         [&](TfrmQorSearch* w) {
+             dialogs.AnswerFile(bad);
+             w->ActionLoadFromFile->trigger();
+         },
+         {bad + "\nНеправильная структура файла"}},
+        {"the form manager's notification",
+         [](TfrmQorSearch* w) {
+             w->BeforeNotify(0);
+             w->AfterNotify(0);
+         },
+         {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TfrmQorSearch* w = Open();
+        ASSERT_NE(w, nullptr);
+        for (const char* name : {"сталь", "круг", "20"})
+            AddName(w, name);
+        const QStringList texts = GridTexts(w);
+        ASSERT_EQ(texts.size(), 3);
+        dialogs.AnswerFile(saved);
+        w->ActionSaveToFile->trigger();
+        w->ActionSearch->trigger();
+        ClickRow(w, 1);
+        ASSERT_EQ(w->FocusedCondition(), w->ConditionRows()[1]);
+        dialogs.Clear();
+
+        k.act(w);
+
+        EXPECT_EQ(dialogs.MessageTexts(), k.messages);
+        EXPECT_EQ(GridTexts(w), texts);
+        for (TCustomSearchItem* item : w->ConditionRows())
+            EXPECT_GE(w->Search->Items().IndexOf(item), 0);
+        EXPECT_EQ(w->tvConditions->FocusedRecordIndex(), 1);
+        ASSERT_NE(w->FocusedCondition(), nullptr);
+        EXPECT_EQ(Text(w->FocusedCondition()), texts[1]);
+        EXPECT_TRUE(w->ActionUpdateCondition->isEnabled());
+        // The grid is drawn from the new conditions (the check column reads each one).
+        EXPECT_FALSE(w->tvConditions->grab().isNull());
+        w->close();
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+    }
+}
+
+// A condition cloned from a focused property condition is filled before the dialog opens: the search
+// hears of it, and the grid must still take it for a condition in the making.
+TEST_F(SearchFormTest, NewConditionClonedFromAPropertyConditionIsNoRowWhileItsDialogIsOpen) {
+    const conditioncases::Properties p = conditioncases::BuildConditionContent(*space, c);
+    space->SystemPersistence()->save();
+    TfrmQorSearch* w = Open();
+    auto* n = static_cast<TqorSearchPropValueNumber*>(
+        w->Search->AddItem(TqorSearchPropValueNumber::StaticClass(), 0));
+    n->SetPropDef(p.length);
+    n->SetNumberValue(10);
+    w->RefreshConditions();
+    ClickRow(w, 0);
+    ASSERT_EQ(w->FocusedCondition(), n);
+    const QStringList before = GridTexts(w);
+    ASSERT_EQ(before, QStringList{Text(n)});
+    bool ran = false;
+    QStringList whileOpen;
+    WhenModal(
+        [&](QDialog* dialog) {
+            whileOpen = GridTexts(w);
+            dialog->reject();
+        },
+        &ran);
+    w->ActionAddCondition->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(whileOpen, before);
+    EXPECT_EQ(GridTexts(w), before);
+    EXPECT_EQ(w->Search->Count(), 2);
 }
 
 // A new condition is no row while its dialog is open and leaves nothing when cancelled; confirmed, it
@@ -398,6 +527,49 @@ TEST_F(SearchFormTest, SaveLoadAndABadFile) {
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{bad + "\nНеправильная структура файла"});
     EXPECT_EQ(w->ConditionRows().size(), 1u);
     EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode(), c.SG1);
+}
+
+// The file choosers get Qt's name filters, so that a saved search is listed: the chooser each command
+// asked for is shown as the program shows it (Qt's own, over the folder) and its list read.
+TEST_F(SearchFormTest, SavedSearchesAreListedInTheFileChoosers) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("условия.xml");
+    {
+        QFile other(dir.filePath("заметки.txt"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    }
+    TfrmQorSearch* w = Open();
+    AddName(w, "сталь");
+    dialogs.Clear();
+    dialogs.AnswerFile(path);
+    w->ActionSaveToFile->trigger();
+    ASSERT_TRUE(QFile::exists(path));
+    dialogs.AnswerFile(QString());
+    w->ActionLoadFromFile->trigger();
+    const std::vector<TDialogRequest> asked = dialogs.Asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].Kind, TDialogRequest::SaveFile);
+    EXPECT_EQ(asked[1].Kind, TDialogRequest::OpenFile);
+    for (const TDialogRequest& request : asked) {
+        SCOPED_TRACE(request.Caption.toStdString());
+        QFileDialog chooser(nullptr, request.Caption, dir.path(), request.Filter);
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        EXPECT_EQ(chooser.nameFilters(), (QStringList{"Файлы условий поиска (*.xml)", "Все файлы (*)"}));
+        chooser.show();
+        auto* list = chooser.findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        const auto listed = [&] {
+            QStringList names;
+            const QModelIndex root = list->rootIndex();
+            for (int r = 0; r < list->model()->rowCount(root); ++r)
+                names << list->model()->index(r, 0, root).data(Qt::DisplayRole).toString();
+            return names;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listed().contains("условия.xml"); }, 5000))
+            << listed().join(", ").toStdString();
+        EXPECT_FALSE(listed().contains("заметки.txt"));
+        chooser.close();
+    }
 }
 
 // ---- the automation request's window -------------------------------------------------------------

@@ -9,8 +9,10 @@
 #include "tests/Client/core/space/search/SearchTestItems.h"
 
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -42,6 +44,58 @@ protected:
 
 TEST_F(CatalogueSearchTest, ScopeTable) {
     scopecases::RunCases(space, content);
+}
+
+// A scope under a group mapped onto another kind is one recursive statement that joins the relation;
+// no walk of the tree level by level, no relation filtered row by row in the program. The scope's own
+// ids are read (one statement more) only when asked.
+TEST_F(CatalogueSearchTest, AGroupScopeRunsAsSetBasedStatements) {
+    TqorSearch search(space, 0);
+    search.SetObjectKind(6);
+    search.SetRootNode(content.MG1);
+    const QStringList run = statementsOf([&] { EXPECT_TRUE(search.Execute()); });
+    ASSERT_EQ(run.size(), 1) << run.join("\n").toStdString();
+    EXPECT_TRUE(run[0].startsWith(QStringLiteral("WITH RECURSIVE"))) << run[0].toStdString();
+    EXPECT_EQ(std::set<qint32>(search.Result().Ids().begin(), search.Result().Ids().end()),
+              SearchContent::Ids({content.E11, content.E12, content.E23}));
+    std::set<qint32> scope;
+    const QStringList asked = statementsOf([&] {
+        const TObjectIdList& ids = search.GetScopeItem()->ScopeIds();
+        scope = std::set<qint32>(ids.Ids().begin(), ids.Ids().end());
+    });
+    ASSERT_EQ(asked.size(), 1) << asked.join("\n").toStdString();
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("WITH RECURSIVE"))) << asked[0].toStdString();
+    EXPECT_EQ(scope, SearchContent::Ids(
+                         {content.MG1, content.MG2, content.MG3, content.M1, content.M2, content.M3}));
+    // Asked again: read once.
+    EXPECT_TRUE(statementsOf([&] { search.GetScopeItem()->ScopeIds(); }).isEmpty());
+}
+
+// A PARTOF cycle of a damaged database ends: the scope is read by the walk that stops at a group seen
+// before, with the same answer.
+TEST_F(CatalogueSearchTest, APartOfCycleEndsTheScope) {
+    const auto partOf = [&](qint32 group, qint32 parent) {
+        QSqlQuery q(space.Connection());
+        ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE ABSTREENODE SET PARTOF=? WHERE BOLD_ID=?")));
+        q.addBindValue(parent);
+        q.addBindValue(group);
+        ASSERT_TRUE(q.exec());
+    };
+    QSqlQuery read(space.Connection());
+    ASSERT_TRUE(
+        read.exec(QStringLiteral("SELECT PARTOF FROM ABSTREENODE WHERE BOLD_ID=%1").arg(content.MG1->id())));
+    ASSERT_TRUE(read.next());
+    const qint32 parent = read.value(0).toInt();
+    read.finish();
+    partOf(content.MG1->id(), content.MG3->id()); // MG1 > MG2 > MG3 > MG1
+    TqorSearch search(space, 0);
+    search.SetObjectKind(1);
+    search.SetRootNode(content.MG1);
+    EXPECT_TRUE(search.Execute());
+    EXPECT_EQ(
+        std::set<qint32>(search.Result().Ids().begin(), search.Result().Ids().end()),
+        SearchContent::Ids({content.MG1, content.MG2, content.MG3, content.M1, content.M2, content.M3}));
+    partOf(content.MG1->id(), parent);
 }
 
 TEST_F(CatalogueSearchTest, NothingSoughtOrNoScopeRunsNoStatement) {

@@ -9,6 +9,7 @@
 #include "testsupport/catalogue/SearchFixture.h"
 
 #include <QApplication>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -101,6 +102,42 @@ TEST_F(FastObjectsAccessTest, FillIdsOfAGroupReachesEveryMaterialBelow) {
     access.FillIds(content.S1, withCondition,
                    QStringLiteral("(SORTAMENTMATERIAL.MATERIAL=%1)").arg(content.M2->id()), cls("Sortament"));
     EXPECT_EQ(set(withCondition), SearchContent::Ids({content.E12}));
+}
+
+// A group's projection is one recursive statement over its tree, a caller's condition included; with a
+// PARTOF cycle of a damaged database the tree is walked instead, with the same answer.
+TEST_F(FastObjectsAccessTest, AGroupProjectsInOneStatementAndACycleEnds) {
+    TFastSortamentEx access(system(), space.Connection());
+    const QString onlyM2 = QStringLiteral("(SORTAMENTMATERIAL.MATERIAL=%1)").arg(content.M2->id());
+    TObjectIdList ids, withCondition;
+    const QStringList statements = statementsOf([&] {
+        access.FillIds(content.MG1, ids, {}, cls("MaterialGroup"));
+        access.FillIds(content.MG1, withCondition, onlyM2, cls("MaterialGroup"));
+    });
+    ASSERT_EQ(statements.size(), 2) << statements.join("\n").toStdString();
+    for (const QString& sql : statements)
+        EXPECT_TRUE(sql.startsWith(QStringLiteral("WITH RECURSIVE"))) << sql.toStdString();
+    EXPECT_EQ(set(ids), SearchContent::Ids({content.E11, content.E12, content.E23}));
+    EXPECT_EQ(set(withCondition), SearchContent::Ids({content.E12}));
+
+    const auto partOf = [&](qint32 group, qint32 parent) {
+        QSqlQuery q(space.Connection());
+        ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE ABSTREENODE SET PARTOF=? WHERE BOLD_ID=?")));
+        q.addBindValue(parent);
+        q.addBindValue(group);
+        ASSERT_TRUE(q.exec());
+    };
+    QSqlQuery read(space.Connection());
+    ASSERT_TRUE(
+        read.exec(QStringLiteral("SELECT PARTOF FROM ABSTREENODE WHERE BOLD_ID=%1").arg(content.MG1->id())));
+    ASSERT_TRUE(read.next());
+    const qint32 parent = read.value(0).toInt();
+    read.finish();
+    partOf(content.MG1->id(), content.MG3->id()); // MG1 > MG2 > MG3 > MG1
+    TObjectIdList inCycle;
+    access.FillIds(content.MG1, inCycle, {}, cls("MaterialGroup"));
+    partOf(content.MG1->id(), parent);
+    EXPECT_EQ(set(inCycle), SearchContent::Ids({content.E11, content.E12, content.E23}));
 }
 
 TEST_F(FastObjectsAccessTest, CountFor) {

@@ -47,11 +47,14 @@ TEST_F(SearchConditionsTest, FewCandidatesReadOnlyTheirRows) {
     search.SetObjectKind(1);
     search.SetRootNode(c.MG3);
     Add<TqorSearchTextAttribute>(search)->SetValue(QStringLiteral("сталь"));
-    const QStringList statements = shared->statementsOf([&] { EXPECT_EQ(RunSearch(search), SearchContent::Ids({c.M3})); });
-    EXPECT_EQ(statements.filter(QStringLiteral("WITH T(C1,C2,C3)")).size(), 1) << statements.join('\n').toStdString();
+    const QStringList statements =
+        shared->statementsOf([&] { EXPECT_EQ(RunSearch(search), SearchContent::Ids({c.M3})); });
+    EXPECT_EQ(statements.filter(QStringLiteral("WITH T(C1,C2)")).size(), 1)
+        << statements.join('\n').toStdString();
     const int limit = TBoldSearchAttributeItem::CandidateRowLimit();
     TBoldSearchAttributeItem::SetCandidateRowLimit(1); // MG3 and M3 are two candidates
-    const QStringList all = shared->statementsOf([&] { EXPECT_EQ(RunSearch(search), SearchContent::Ids({c.M3})); });
+    const QStringList all =
+        shared->statementsOf([&] { EXPECT_EQ(RunSearch(search), SearchContent::Ids({c.M3})); });
     TBoldSearchAttributeItem::SetCandidateRowLimit(limit);
     EXPECT_TRUE(all.filter(QStringLiteral("WITH T(")).isEmpty());
 }
@@ -158,6 +161,87 @@ TEST_F(SearchConditionsTest, NumbersInOtherUnitsAreBoundInBasicUnits) {
     EXPECT_EQ(values.size(), 2);
 }
 
+// A density of 7850 kg/m³ asked for as 7.85 g/cm³: 7.85 / 0.001 is 7849.999999999999 in binary. The
+// numbers are compared at ten significant digits, the digits the program writes them with.
+TEST_F(SearchConditionsTest, NumbersInAnotherUnitMatchAtTenSignificantDigits) {
+    osys::ObjectSpace& s = *space.GetSystem();
+    auto* density = Make<TPropDef>(s);
+    density->SetName(QStringLiteral("Поиск: плотность"));
+    density->SetPropType(0);
+    density->SetPartOf(p.length->GetPartOf());
+    TPropValue* value = Value(s, c.M1, density, 7850, 7850);
+    Value(s, c.M2, density, 7800, 7900);
+    shared->system().save();
+    ASSERT_NE(7.85 / 0.001, 7850.0) << "the conversion must not be exact in binary";
+    struct Row {
+        const char* what;
+        int operation;
+        bool strong;
+        Ids expected;
+    };
+    const std::vector<Row> rows = {
+        {"=", 1, true, SearchContent::Ids({c.M1})},
+        {"= partial", 1, false, SearchContent::Ids({c.M1, c.M2})},
+        {"<>", 2, true, SearchContent::Ids({c.M2})},
+        {">", 3, true, {}},
+        {">=", 6, true, SearchContent::Ids({c.M1})},
+        {"<=", 5, true, SearchContent::Ids({c.M1})},
+        {"<", 4, true, {}},
+    };
+    for (const Row& r : rows) {
+        TqorSearch search(space, 0);
+        search.SetObjectKind(1);
+        auto* n = Add<TqorSearchPropValueNumber>(search);
+        n->SetPropDef(density);
+        n->SetUnit(p.kilometre); // worth 1000 basic units, as g/cm³ is worth 1000 kg/m³
+        n->SetNumberValue(7.85);
+        n->SetOperation(r.operation);
+        n->SetRangeStrong(r.strong);
+        EXPECT_EQ(RunSearch(search), r.expected) << r.what;
+    }
+    // Beyond the tenth digit numbers differ still.
+    TqorSearch search(space, 0);
+    search.SetObjectKind(1);
+    auto* n = Add<TqorSearchPropValueNumber>(search);
+    n->SetPropDef(density);
+    n->SetNumberValue(7850.00001);
+    EXPECT_EQ(RunSearch(search), Ids{});
+    value->deleteObject();
+    density->deleteObject();
+    shared->system().save();
+}
+
+// A unit that cannot convert the number fails the condition with a message; the number is never
+// compared in another unit.
+TEST_F(SearchConditionsTest, AFailedUnitConversionFailsTheRun) {
+    osys::ObjectSpace& s = *space.GetSystem();
+    auto* broken = Make<TMeasurementUnit>(s);
+    broken->SetId(QStringLiteral("SBROKEN"));
+    broken->SetDesignation(QStringLiteral("сл"));
+    broken->SetFromBasicFactor(0); // no formula and a zero factor: no conversion
+    broken->SetPartOf(p.metre->GetPartOf());
+    TqorSearch search(space, 0);
+    search.SetObjectKind(1);
+    auto* n = Add<TqorSearchPropValueNumber>(search);
+    n->SetPropDef(p.length);
+    n->SetUnit(broken);
+    n->SetNumberValue(10); // M1's value, were it compared unconverted
+    try {
+        search.Execute();
+        ADD_FAILURE() << "the run went on with the unconverted number";
+    } catch (const ESearchError& e) {
+        EXPECT_TRUE(e.Text().contains(QStringLiteral("не переведено"))) << e.Text().toStdString();
+        EXPECT_TRUE(e.Text().contains(QStringLiteral("Поиск: длина"))) << e.Text().toStdString();
+    }
+    EXPECT_TRUE(search.Result().IsEmpty());
+    // The next run with a unit that converts goes on as usual.
+    n->SetUnit(p.kilometre);
+    n->SetNumberValue(0.01);
+    EXPECT_EQ(RunSearch(search), SearchContent::Ids({c.M1}));
+    search.Clear();
+    broken->deleteObject();
+}
+
 TEST_F(SearchConditionsTest, EnumerationTextBooleanColourAndSets) {
     ValueTable(space, c, p);
 }
@@ -219,8 +303,9 @@ TEST_F(SearchConditionsTest, SavedPropertyConditions) {
     e->SetEnumItem(p.itemB);
     QString saved = search.SaveToXML();
     // A Boolean saved with operation 2 and the text "true" reads as operation 1.
-    saved.replace(QStringLiteral("<condition classId=\"TqorSearchPropValueBoolean\" checked=\"true\" operation=\"1\""),
-                  QStringLiteral("<condition classId=\"TqorSearchPropValueBoolean\" checked=\"true\" operation=\"2\""));
+    saved.replace(
+        QStringLiteral("<condition classId=\"TqorSearchPropValueBoolean\" checked=\"true\" operation=\"1\""),
+        QStringLiteral("<condition classId=\"TqorSearchPropValueBoolean\" checked=\"true\" operation=\"2\""));
     TqorSearch loaded(space, 0);
     loaded.LoadFromXML(saved);
     ASSERT_EQ(loaded.Count(), 4);
@@ -240,6 +325,50 @@ TEST_F(SearchConditionsTest, SavedPropertyConditions) {
     unknown.replace(p.length->GetObjectID(), QStringLiteral("P999999"));
     loaded.LoadFromXML(unknown);
     EXPECT_EQ(loaded.Count(), 3);
+}
+
+// A saved number that does not read ("1e999" is no finite number) fails the load and keeps the
+// conditions that were there: read as 0 it would find other objects than the saved search.
+TEST_F(SearchConditionsTest, ASavedNumberThatDoesNotReadFailsTheLoad) {
+    TqorSearch saved(space, 0);
+    saved.SetObjectKind(6);
+    auto* n = Add<TqorSearchPropValueNumber>(saved);
+    n->SetPropDef(p.length);
+    n->SetNumberValue(12.5);
+    auto* status = Add<TqorSearchSortamentExByStatus>(saved);
+    status->SetValue(2);
+    const QString xml = saved.SaveToXML();
+    ASSERT_TRUE(xml.contains(QStringLiteral(">12.5<"))) << xml.toStdString();
+    ASSERT_TRUE(xml.contains(QStringLiteral(">2<"))) << xml.toStdString();
+    const QString oldForm = QStringLiteral(
+        "<conditionList objectType=\"0\" asAnd=\"true\"><condition searchType=\"0\" operation=\"0\" "
+        "enabled=\"true\" propDef=\"%1\" numberValue=\"%2\"/></conditionList>");
+    struct Row {
+        const char* what;
+        QString text;
+    };
+    const std::vector<Row> rows = {
+        {"number beyond double", QString(xml).replace(QStringLiteral(">12.5<"), QStringLiteral(">1e999<"))},
+        {"number that is a word",
+         QString(xml).replace(QStringLiteral(">12.5<"), QStringLiteral(">двенадцать<"))},
+        {"empty number", QString(xml).replace(QStringLiteral(">12.5<"), QStringLiteral("><"))},
+        {"status that is no number", QString(xml).replace(QStringLiteral(">2<"), QStringLiteral(">два<"))},
+        {"older form", oldForm.arg(p.length->GetObjectID(), QStringLiteral("1e999"))},
+    };
+    for (const Row& r : rows) {
+        TqorSearch search(space, 0);
+        search.SetObjectKind(1);
+        auto* kept = Add<TqorSearchTextAttribute>(search);
+        kept->SetValue(QStringLiteral("сталь"));
+        const QString before = search.SaveToXML();
+        EXPECT_THROW(search.LoadFromXML(r.text), ESearchError) << r.what;
+        EXPECT_EQ(search.SaveToXML(), before) << r.what;
+    }
+    // The older form without a number for a condition that takes none still reads.
+    TqorSearch older(space, 0);
+    older.LoadFromXML(oldForm.arg(p.length->GetObjectID(), QStringLiteral("12,5")));
+    ASSERT_EQ(older.Count(), 2);
+    EXPECT_DOUBLE_EQ(static_cast<TqorSearchPropValueNumber*>(older.GetItem(1))->NumberValue(), 12.5);
 }
 
 TEST_F(SearchConditionsTest, TheWorkingSetValueStaysInMemory) {
@@ -383,8 +512,9 @@ TEST_F(SearchConditionsTest, OlderSavedForm) {
 }
 
 TEST_F(SearchConditionsTest, OlderFormRefusals) {
-    for (const QString& bad : {QStringLiteral("<conditionList/>"), QStringLiteral("<conditionList objectType=\"9\"/>"),
-                               QStringLiteral("<other objectType=\"0\"/>")}) {
+    for (const QString& bad :
+         {QStringLiteral("<conditionList/>"), QStringLiteral("<conditionList objectType=\"9\"/>"),
+          QStringLiteral("<other objectType=\"0\"/>")}) {
         TqorSearch search(space, 0);
         search.SetObjectKind(2);
         EXPECT_THROW(search.LoadFromXML(bad), ESearchError) << bad.toStdString();
@@ -400,12 +530,20 @@ TEST_F(SearchConditionsTest, OperationIndexesOfNumberedCodes) {
         int expectedCode;
     };
     const std::vector<Row> rows = {
-        {0, 0, p.length, "", 1},  {0, 3, p.length, "", 4},  {0, 5, p.length, "", 6},
-        {0, -1, p.length, "", 1}, {0, 1, p.execution, "Повышенное", 2}, {0, 2, p.execution, "Повышенное", 1},
-        {0, -1, p.grade, "x", 7}, {0, 0, p.grade, "x", 8},
+        {0, 0, p.length, "", 1},
+        {0, 3, p.length, "", 4},
+        {0, 5, p.length, "", 6},
+        {0, -1, p.length, "", 1},
+        {0, 1, p.execution, "Повышенное", 2},
+        {0, 2, p.execution, "Повышенное", 1},
+        {0, -1, p.grade, "x", 7},
+        {0, 0, p.grade, "x", 8},
         // A text property value takes no "Не содержит": its initial code stays.
-        {0, 3, p.grade, "x", 10}, {6, 3, nullptr, "x", 11},
-        {6, 1, nullptr, "x", 9},  {2, 2, nullptr, "x", 10}, {0, 3, p.magnetic, "да", 1},
+        {0, 3, p.grade, "x", 10},
+        {6, 3, nullptr, "x", 11},
+        {6, 1, nullptr, "x", 9},
+        {2, 2, nullptr, "x", 10},
+        {0, 3, p.magnetic, "да", 1},
         {0, 0, p.magnetic, "0", 2},
     };
     for (const Row& r : rows) {
@@ -440,7 +578,8 @@ TEST_F(SearchConditionsTest, OperationIndexesOfNumberedCodes) {
     EXPECT_EQ(search.AddPropValueCondition(0, 0, QStringLiteral("Нет такого"), true, true, 0, {},
                                            p.execution->GetObjectID()),
               nullptr);
-    EXPECT_EQ(search.AddPropValueCondition(0, 0, {}, true, true, 0, {}, QStringLiteral("P' OR 1=1")), nullptr);
+    EXPECT_EQ(search.AddPropValueCondition(0, 0, {}, true, true, 0, {}, QStringLiteral("P' OR 1=1")),
+              nullptr);
     EXPECT_EQ(search.Count(), 1);
 }
 
