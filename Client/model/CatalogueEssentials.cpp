@@ -71,7 +71,33 @@ void EnsureRootCategoryGroup(osys::ObjectSpace& space) {
     root->SetTemporary(false);
 }
 
+// Nature id and the id of the unit an engineer reads its values in.
+constexpr std::pair<const char*, const char*> kDisplayUnits[] = {
+    {"LENGTH", "MM"},     {"AREA", "MM2"},      {"MASS", "KG"}, {"FORCE", "KN"},  {"PRESSURE", "MPA"},
+    {"TEMPERATURE", "C"}, {"DENSITY", "G_CM3"}, {"TIME", "S"},  {"ANGLE", "DEG"}, {"HARDNESS", "HB"},
+};
+
+TMeasurementUnit* UnitWithId(TMeasurementEntity* entity, const QString& id) {
+    for (; entity; entity = entity->GetPartOf())
+        for (TMeasurementUnit* unit : entity->GetUnits())
+            if (unit->GetId().compare(id, Qt::CaseInsensitive) == 0)
+                return unit;
+    return nullptr;
+}
+
 } // namespace
+
+TMeasurementUnit* DefaultDisplayUnit(TMeasurementEntity* entity) {
+    for (TMeasurementEntity* nature = entity; nature; nature = nature->GetPartOf())
+        for (const auto& [natureId, unitId] : kDisplayUnits)
+            if (nature->GetId().compare(QLatin1String(natureId), Qt::CaseInsensitive) == 0)
+                if (TMeasurementUnit* unit = UnitWithId(entity, QLatin1String(unitId)))
+                    return unit;
+    TMeasurementEntity* parent = entity ? entity->GetPartOf() : nullptr;
+    if (parent && parent->GetBasicUnit())
+        return parent->GetBasicUnit();
+    return entity ? entity->GetBasicUnit() : nullptr;
+}
 
 const TPropDefDomainRow& PropDefDomainRow(int kind) {
     return kDomains[std::clamp(kind, 0, kPropDefDomainCount - 1)];

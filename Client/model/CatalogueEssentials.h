@@ -11,6 +11,8 @@ class ObjectSpace;
 }
 class TCodificationAttribute;
 class TCodificationAttributeItem;
+class TMeasurementEntity;
+class TMeasurementUnit;
 
 // The five property domains by kind (0 general .. 4 suppliers): their fixed object ids and names.
 struct TPropDefDomainRow {
@@ -36,3 +38,9 @@ TCodificationAttributeItem* TypoSizeCodeItem(TCodificationAttribute* attribute);
 
 // The name of the root category group a new catalogue gets.
 QString RootCategoryGroupName();
+
+// The unit a quantity is shown in until the user picks another: the one an engineer expects for the
+// natures of the shipped units file (length in мм, mass in кг, density in г/см³, stress in МПа,
+// temperature in °C ...), looked up by the nature's id, or its parent's; the basic unit of the
+// nature (or its parent's) for any other; null without units.
+TMeasurementUnit* DefaultDisplayUnit(TMeasurementEntity* entity);

@@ -5,6 +5,7 @@
 #include "Client/base/ShellUtils.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <memory>
 
 namespace {
 
@@ -40,6 +42,11 @@ void CreateStructure(const QString& path) {
 // The seed through the program's own session on the new catalogue, so that what the program opens is
 // what it would have written itself.
 void FillFromSeed(const QString& path, const QByteArray& seedJson) {
+    // The user's settings the session writes take the status pictures from the program's shared
+    // pictures, as the program's start makes them: without them no status would be drawn.
+    std::unique_ptr<TdmCommonUtils> pictures;
+    if (!dmCommonUtils())
+        pictures = std::make_unique<TdmCommonUtils>();
     TObjectSpace space;
     space.SetConnectionStringSource([path] { return ConnectionStringOf(path); });
     if (!space.ConnectDatabase())
