@@ -9,6 +9,7 @@
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
+#include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/EditorDispatch.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -413,6 +414,8 @@ osys::Object* TComRequestObjectNew::BuildSortament(TComRequestEvaluator& e) {
         SetRequestError(e, objectnew::NoVodudorud, kNoVodudorud);
         return nullptr;
     }
+    // Its typo-sizes are designated by its defining sizes, not by the placeholder of a new pattern.
+    MakeDefaultDesignationPattern(sortament);
     return sortament;
 }
 

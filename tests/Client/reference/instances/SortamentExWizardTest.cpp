@@ -1,29 +1,29 @@
 // The sortament-instance wizard over the seeded catalogue, opened through its entry points (the editor
 // dispatch, the window-services slot, CreateSortamentEx) and driven through the wizard window's
 // actions and controls, with queued dialog answers.
+#include "Client/reference/instances/SortamentExWizard.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/related/UframeSummary.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/reference/designation/kxDesignationPattern.h"
 #include "Client/reference/instances/SortamentExServices.h"
 #include "Client/reference/instances/SortamentExViewer.h"
-#include "Client/reference/instances/SortamentExWizard.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/ObjectReport.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "platform/objectsystem/handles/Followers.h"
-#include "testsupport/catalogue/CatalogueFixture.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 #include "tests/platform/objectsystem/ocl/Printing.h"
+#include "testsupport/catalogue/CatalogueFixture.h"
 
+#include <QDir>
+#include <QEnterEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
-#include <QDir>
-#include <QEnterEvent>
 
 using namespace wizardtest;
 
@@ -104,7 +104,8 @@ protected:
         return def;
     }
     // A field appended to the pattern's chain (the catalogue fixture's builder works on its own space).
-    TFieldDef* field(int type, const QString& expression, TFieldDef* basedOn = nullptr, const QString& prefix = {}) {
+    TFieldDef* field(int type, const QString& expression, TFieldDef* basedOn = nullptr,
+                     const QString& prefix = {}) {
         auto* f = make<TFieldDef>();
         const int position = pattern->GetFieldDef().Count();
         f->SetDesignationPattern(pattern);
@@ -130,8 +131,9 @@ protected:
         timer->setInterval(10);
         QObject::connect(timer, &QTimer::timeout, [this, timer, act] {
             auto* window = qobject_cast<TkxWizardForm*>(QApplication::activeModalWidget());
-            auto* form = window && window->Wizard() ? qobject_cast<TfrmSortamentExWizard*>(window->Wizard()->parent())
-                                                    : nullptr;
+            auto* form = window && window->Wizard()
+                             ? qobject_cast<TfrmSortamentExWizard*>(window->Wizard()->parent())
+                             : nullptr;
             if (!form || !form->Viewer->GetSortamentEx())
                 return;
             timer->stop();
@@ -383,8 +385,8 @@ TEST_F(InstanceWizard, CreatingRunsOnThePairAndTypoSizeWithTheSummary) {
     TSortamentEx* created = CreateSortamentEx(&space, pair, second);
     ASSERT_TRUE(created);
     EXPECT_FALSE(relatedVisible);
-    EXPECT_EQ(summary, (std::vector<QString>{"Обозначение экземпляра сортамента=Лист Б", "Код=",
-                                             "Статус=Разрешен к применению"}));
+    EXPECT_EQ(summary, (std::vector<QString>{"Обозначение экземпляра сортамента=Лист Б",
+                                             "Код=", "Статус=Разрешен к применению"}));
     EXPECT_EQ(created->GetName(), "Лист Б");
     EXPECT_EQ(created->GetEnumPropValue(precision), itemB);
     EXPECT_FALSE(created->isDeleted());
@@ -440,7 +442,8 @@ TEST_F(InstanceWizard, ADuplicateInstanceRefusesNextAndOk) {
     RegisterSortamentExWindows();
 
     // OK of an edited twin: refused, back on the first step.
-    TSortamentEx* twin = testsupport::Catalogue::instance(*space.GetSystem(), pair, size, QStringLiteral("Лист"));
+    TSortamentEx* twin =
+        testsupport::Catalogue::instance(*space.GetSystem(), pair, size, QStringLiteral("Лист"));
     ASSERT_EQ(FindDuplicateSortamentEx(twin), instance);
     dialogs.Answer(mrNo);
     EXPECT_EQ(okFromTheCodeStep(twin), 0);
@@ -484,7 +487,9 @@ TEST_F(InstanceWizard, StatusBoxWritesTheStatus) {
 }
 
 TEST_F(InstanceWizard, HelpContextsFollowTheStepInInsertMode) {
-    WizardSlots().PropertiesZone = [](QWidget* panel) -> IWizardPropertiesZone* { return new PropertiesDouble(panel); };
+    WizardSlots().PropertiesZone = [](QWidget* panel) -> IWizardPropertiesZone* {
+        return new PropertiesDouble(panel);
+    };
     std::vector<int> contexts;
     auto help = [&](TkxWizardForm* window) {
         window->Wizard()->OnShowHelp = [&](int context) { contexts.push_back(context); };
@@ -534,6 +539,23 @@ TEST_F(InstanceWizard, AnOverLongDesignationRefusesOk) {
     EXPECT_EQ(dialogs.Asked().back().Text,
               "Не сформировано обозначение экземпляра сортамента.\nПревышена допустимая длина обозначения.");
     EXPECT_EQ(instance->GetName(), "Лист А"); // the failure text never becomes the name
+}
+
+// Without a pattern of its document the designation is empty: OK asks before the instance is named so,
+// No keeps the window on the designation step and the name, Yes saves.
+TEST_F(InstanceWizard, AnInstanceWithoutAPatternIsNamedOnlyWhenTheUserSaysSo) {
+    pair->SetGost_TU(nullptr);
+    dialogs.Answer(mrNo);
+    EXPECT_EQ(okFromTheCodeStep(instance), TfrmSortamentExWizard::stDesignation);
+    ASSERT_FALSE(dialogs.Asked().empty());
+    EXPECT_EQ(dialogs.Asked().back().Text, "Шаблон обозначения экземпляра сортамента не настроен.\n"
+                                           "Обозначение: \"\"\nСохранить экземпляр сортамента?");
+    EXPECT_EQ(instance->GetName(), "Лист А");
+
+    dialogs.Answer(mrYes);
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) { window->ActionOK->trigger(); });
+    EXPECT_TRUE(ShowSortamentExWizard(&space, Mode(dmEdit), instance));
+    EXPECT_EQ(instance->GetName(), "");
 }
 
 TEST_F(InstanceWizard, ReportButtonAndRelatedObjects) {
