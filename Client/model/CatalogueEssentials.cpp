@@ -13,6 +13,9 @@ constexpr TPropDefDomainRow kDomains[kPropDefDomainCount] = {
     {"V6B14AAD8DAD942A4BFF80B06E878CDD7", "Свойства производителей/поставщиков"},
 };
 
+// The root category group's fixed object id, so that two new catalogues hold the same rows.
+const QString kRootCategoryGroupId = QStringLiteral("V2A9C6E1F4B7D803A5E2C9F6B1D4A7E08");
+
 template <class T> T* Create(osys::ObjectSpace& space) {
     return static_cast<T*>(space.create(QString::fromUtf8(T::ClassName)));
 }
@@ -39,34 +42,12 @@ TCodificationTopic* TypoSizeTopic(osys::ObjectSpace& space) {
     return nullptr;
 }
 
-// The typo-size attribute as the upgrade of older catalogues makes it: private (status 1), named and
-// valued "Типоразмер".
-TCodificationAttribute* EnsureTypoSizeAttribute(osys::ObjectSpace& space) {
-    if (TCodificationAttribute* attribute = TypoSizeCodeAttribute(space)) {
-        if (!TypoSizeCodeItem(attribute)) {
-            auto* item = Create<TCodificationAttributeItem>(space);
-            item->SetStatus(1);
-            item->SetItemValue(QStringLiteral("Типоразмер"));
-            item->SetAttribute(attribute);
-        }
-        return attribute;
-    }
-    auto* attribute = Create<TCodificationAttribute>(space);
-    attribute->SetStatus(1);
-    attribute->SetName(QStringLiteral("Типоразмер"));
-    attribute->SetCodificationTopic(TypoSizeTopic(space));
-    auto* item = Create<TCodificationAttributeItem>(space);
-    item->SetStatus(1);
-    item->SetItemValue(QStringLiteral("Типоразмер"));
-    item->SetAttribute(attribute);
-    return attribute;
-}
-
 void EnsureRootCategoryGroup(osys::ObjectSpace& space) {
     for (TAdmCategoryGroup* group : extentOf<TAdmCategoryGroup>(space))
         if (!group->GetPartOf())
             return;
     auto* root = Create<TAdmCategoryGroup>(space);
+    root->SetObjectID(kRootCategoryGroupId);
     root->SetName(RootCategoryGroupName());
     root->SetTemporary(false);
 }
@@ -125,10 +106,33 @@ TCodificationAttributeItem* TypoSizeCodeItem(TCodificationAttribute* attribute) 
     return items.Count() ? items[0] : nullptr;
 }
 
+TCodificationAttribute* MakeTypoSizeCodeAttribute(osys::ObjectSpace& space) {
+    if (!TypoSizeTopic(space))
+        InitCodificationTopics(space);
+    auto* attribute = Create<TCodificationAttribute>(space);
+    attribute->SetStatus(1);
+    attribute->SetName(QStringLiteral("Типоразмер"));
+    attribute->SetCodificationTopic(TypoSizeTopic(space));
+    auto* item = Create<TCodificationAttributeItem>(space);
+    item->SetStatus(1);
+    item->SetItemValue(QStringLiteral("Типоразмер"));
+    item->SetAttribute(attribute);
+    return attribute;
+}
+
 void EnsureCatalogueEssentials(osys::ObjectSpace& space) {
     EnsureDomains(space);
     InitCodificationTopics(space);
-    TCodificationAttribute* attribute = EnsureTypoSizeAttribute(space);
+    TCodificationAttribute* attribute = TypoSizeCodeAttribute(space);
+    if (!attribute)
+        attribute = MakeTypoSizeCodeAttribute(space);
+    else if (!TypoSizeCodeItem(attribute)) {
+        // An attribute without any value files no code: it gets the value the upgrade gives it.
+        auto* item = Create<TCodificationAttributeItem>(space);
+        item->SetStatus(1);
+        item->SetItemValue(QStringLiteral("Типоразмер"));
+        item->SetAttribute(attribute);
+    }
     // A sortament made while the catalogue had no typo-size attribute got a table filed under nothing,
     // where no code can be entered.
     for (TCodificationTable* table : extentOf<TCodificationTable>(space))

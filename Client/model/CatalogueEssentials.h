@@ -30,6 +30,9 @@ void EnsureCatalogueEssentials(osys::ObjectSpace& space);
 // The attribute of the typo-size topic that the sortaments' typo-size tables are filed under; null
 // when the catalogue has none.
 TCodificationAttribute* TypoSizeCodeAttribute(osys::ObjectSpace& space);
+// A new typo-size attribute as the upgrade of older catalogues makes it: private (status 1), named and
+// valued "Типоразмер", in the typo-size topic (the topics made first when missing).
+TCodificationAttribute* MakeTypoSizeCodeAttribute(osys::ObjectSpace& space);
 
 // The value a typo-size code is filed under: the attribute's first value with a text (a new attribute
 // starts with an empty value of its own, which stands for "no value"), else its first value; null

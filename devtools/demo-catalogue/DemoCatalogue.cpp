@@ -41,7 +41,7 @@ void CreateStructure(const QString& path) {
 
 // The seed through the program's own session on the new catalogue, so that what the program opens is
 // what it would have written itself.
-void FillFromSeed(const QString& path, const QByteArray& seedJson) {
+void FillFromSeed(const QString& path, const QByteArray& seedJson, const QByteArray& additionsJson) {
     // The user's settings the session writes take the status pictures from the program's shared
     // pictures, as the program's start makes them: without them no status would be drawn.
     std::unique_ptr<TdmCommonUtils> pictures;
@@ -51,11 +51,21 @@ void FillFromSeed(const QString& path, const QByteArray& seedJson) {
     space.SetConnectionStringSource([path] { return ConnectionStringOf(path); });
     if (!space.ConnectDatabase())
         throw std::runtime_error("Не удается открыть демонстрационный каталог");
-    testsupport::LoadCatalogueSeed(*space.GetSystem(), seedJson);
+    QHash<QString, osys::Object*> made = testsupport::LoadCatalogueSeed(*space.GetSystem(), seedJson);
+    if (!additionsJson.isEmpty()) {
+        made.insert(testsupport::LoadCatalogueSeed(*space.GetSystem(), additionsJson));
+        testsupport::CompleteSeededObjects(made);
+    }
     space.SystemPersistence()->save();
 }
 
 } // namespace
+
+void CreateDemoCatalogueFile(const QString& path, const QByteArray& seedJson,
+                             const QByteArray& additionsJson) {
+    CreateStructure(path);
+    FillFromSeed(path, seedJson, additionsJson);
+}
 
 QString DemoCataloguePath() {
     QString folder;
@@ -63,7 +73,7 @@ QString DemoCataloguePath() {
     return QDir(folder).filePath(QStringLiteral("demo-catalogue.db"));
 }
 
-TDemoCatalogueResult CreateDemoCatalogue(const QByteArray& seedJson) {
+TDemoCatalogueResult CreateDemoCatalogue(const QByteArray& seedJson, const QByteArray& additionsJson) {
     TDemoCatalogueResult result;
     result.CataloguePath = DemoCataloguePath();
     // The path goes into a connection string: its separators would change its meaning.
@@ -76,8 +86,7 @@ TDemoCatalogueResult CreateDemoCatalogue(const QByteArray& seedJson) {
         const QString partial = result.CataloguePath + QStringLiteral(".part");
         QFile::remove(partial);
         try {
-            CreateStructure(partial);
-            FillFromSeed(partial, seedJson);
+            CreateDemoCatalogueFile(partial, seedJson, additionsJson);
         } catch (const std::exception& e) {
             QFile::remove(partial);
             result.Message = QStringLiteral("Не удалось создать демонстрационный каталог: %1")
