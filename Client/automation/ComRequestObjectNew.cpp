@@ -10,6 +10,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
 #include "Client/model/ObjectKinds.h"
+#include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/EditorDispatch.h"
@@ -415,6 +416,8 @@ osys::Object* TComRequestObjectNew::BuildSortament(TComRequestEvaluator& e) {
         SetRequestError(e, objectnew::NoVodudorud, kNoVodudorud);
         return nullptr;
     }
+    // Its typo-sizes are designated by its defining sizes, not by the placeholder of a new pattern.
+    MakeDefaultDesignationPattern(sortament);
     return sortament;
 }
 

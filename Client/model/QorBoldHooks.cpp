@@ -58,6 +58,15 @@ void prepareDelete(TBusinessClassesRoot* object) {
     }
 }
 
+// A document's proxies carry its designation as their name, wherever they are made or the designation
+// changes: the trees, pickers and look-ups by name read the proxy's own name.
+void nameProxies(TGOST* gost) {
+    const QString& name = gost->GetName();
+    for (TGOST_Proxy* proxy : gost->GetGost_Proxy())
+        if (proxy && !proxy->isDeleted() && proxy->GetName() != name)
+            proxy->SetName(name);
+}
+
 void receiveEvent(TBusinessClassesRoot* object, const osys::MemberInfo* originator, osys::EventKind event) {
     const bool completed = event == osys::EventKind::Completed;
     if (auto* owner = dynamic_cast<TPropHavingObject*>(object))
@@ -84,6 +93,8 @@ void receiveEvent(TBusinessClassesRoot* object, const osys::MemberInfo* originat
         if (is(originator, TTypoSizeValue::M_itemValue))
             queueAllForRenaming(row->GetSortamentEx());
     } else if (auto* gost = dynamic_cast<TGOST*>(object)) {
+        if ((is(originator, TNameAbleObject::M_name) || is(originator, TGOST::M_gost_Proxy)) && completed)
+            nameProxies(gost);
         if (is(originator, TNameAbleObject::M_name)) {
             if (TGOST_TU* tu = gost->GetGost_TU())
                 queueAllForRenaming(tu->GetSortamentEx());

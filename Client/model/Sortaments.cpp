@@ -1,6 +1,7 @@
 // Sortaments, their typo-sizes and instances: creation, keys, designations.
 #include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueEssentials.h"
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/model/values/PropDefCommon.h"
@@ -67,13 +68,7 @@ void TSortament::completeCreate() {
         auto* table = Create<TCodificationTable>(space());
         table->SetTableOwner(this);
         table->SetStatus(1);
-        for (TCodificationTopic* topic : extentOf<TCodificationTopic>(space())) {
-            if (topic->GetTopic() == 2) {
-                if (topic->GetAttributes().Count())
-                    table->SetAttribute(topic->GetAttributes()[0]);
-                break;
-            }
-        }
+        table->SetAttribute(TypoSizeCodeAttribute(space()));
         table->SetCodeSize(defaultCodeSize());
     }
 }

@@ -7,6 +7,7 @@
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueEssentials.h"
 #include "Client/model/access/Admin.h"
 #include "Client/model/designations/DesignationRebuild.h"
 #include "Client/model/values/ColorUtils.h"
@@ -909,10 +910,9 @@ void TfrmSetup::DefaultSettings() {
     if (!config)
         return;
     if (PageControl->currentWidget() == tsMeasurement) {
-        for (TMeasurementEntity* entity : Entities(config)) {
-            TMeasurementEntity* parent = entity->GetPartOf();
-            entity->SetUserUnit(parent ? parent->GetBasicUnit() : entity->GetBasicUnit());
-        }
+        // The units a new user starts with, not the SI base units.
+        for (TMeasurementEntity* entity : Entities(config))
+            entity->SetUserUnit(DefaultDisplayUnit(entity));
         FillUnits();
     } else if (PageControl->currentWidget() == tsFonts) {
         for (TFontManagedPage* page : config->GetDrawPages()->GetElement())

@@ -5,6 +5,7 @@
 #include "Client/base/ShellUtils.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/upgrade/StructureViews.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <memory>
 
 namespace {
 
@@ -39,16 +41,31 @@ void CreateStructure(const QString& path) {
 
 // The seed through the program's own session on the new catalogue, so that what the program opens is
 // what it would have written itself.
-void FillFromSeed(const QString& path, const QByteArray& seedJson) {
+void FillFromSeed(const QString& path, const QByteArray& seedJson, const QByteArray& additionsJson) {
+    // The user's settings the session writes take the status pictures from the program's shared
+    // pictures, as the program's start makes them: without them no status would be drawn.
+    std::unique_ptr<TdmCommonUtils> pictures;
+    if (!dmCommonUtils())
+        pictures = std::make_unique<TdmCommonUtils>();
     TObjectSpace space;
     space.SetConnectionStringSource([path] { return ConnectionStringOf(path); });
     if (!space.ConnectDatabase())
         throw std::runtime_error("Не удается открыть демонстрационный каталог");
-    testsupport::LoadCatalogueSeed(*space.GetSystem(), seedJson);
+    QHash<QString, osys::Object*> made = testsupport::LoadCatalogueSeed(*space.GetSystem(), seedJson);
+    if (!additionsJson.isEmpty()) {
+        made.insert(testsupport::LoadCatalogueSeed(*space.GetSystem(), additionsJson));
+        testsupport::CompleteSeededObjects(made);
+    }
     space.SystemPersistence()->save();
 }
 
 } // namespace
+
+void CreateDemoCatalogueFile(const QString& path, const QByteArray& seedJson,
+                             const QByteArray& additionsJson) {
+    CreateStructure(path);
+    FillFromSeed(path, seedJson, additionsJson);
+}
 
 QString DemoCataloguePath() {
     QString folder;
@@ -56,7 +73,7 @@ QString DemoCataloguePath() {
     return QDir(folder).filePath(QStringLiteral("demo-catalogue.db"));
 }
 
-TDemoCatalogueResult CreateDemoCatalogue(const QByteArray& seedJson) {
+TDemoCatalogueResult CreateDemoCatalogue(const QByteArray& seedJson, const QByteArray& additionsJson) {
     TDemoCatalogueResult result;
     result.CataloguePath = DemoCataloguePath();
     // The path goes into a connection string: its separators would change its meaning.
@@ -69,8 +86,7 @@ TDemoCatalogueResult CreateDemoCatalogue(const QByteArray& seedJson) {
         const QString partial = result.CataloguePath + QStringLiteral(".part");
         QFile::remove(partial);
         try {
-            CreateStructure(partial);
-            FillFromSeed(partial, seedJson);
+            CreateDemoCatalogueFile(partial, seedJson, additionsJson);
         } catch (const std::exception& e) {
             QFile::remove(partial);
             result.Message = QStringLiteral("Не удалось создать демонстрационный каталог: %1")

@@ -17,5 +17,11 @@ struct TDemoCatalogueResult {
 // The catalogue's file in the user's data folder.
 QString DemoCataloguePath();
 // Creates the catalogue when it is missing (into a temporary file, renamed when complete) and writes
-// config.xml when there is none. seedJson: the seed file's content.
-TDemoCatalogueResult CreateDemoCatalogue(const QByteArray& seedJson);
+// config.xml when there is none. seedJson: the seed file's content; additionsJson: the demo's additions
+// over it (testsupport::DemoAdditionsFile), loaded after it, then both completed as the program's windows
+// complete such objects (none: the seed alone, as the window tests' catalogue has it).
+TDemoCatalogueResult CreateDemoCatalogue(const QByteArray& seedJson, const QByteArray& additionsJson = {});
+// The catalogue file at the path, made as CreateDemoCatalogue makes it (nothing else written); throws
+// std::runtime_error when a step fails.
+void CreateDemoCatalogueFile(const QString& path, const QByteArray& seedJson,
+                             const QByteArray& additionsJson);

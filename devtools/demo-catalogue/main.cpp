@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     RegisterQorPatchClasses();
     TDemoCatalogueResult result;
     try {
-        result = CreateDemoCatalogue(testsupport::CatalogueSeedFile());
+        result = CreateDemoCatalogue(testsupport::CatalogueSeedFile(), testsupport::DemoAdditionsFile());
     } catch (const std::exception& e) {
         result.Message = QString::fromUtf8(e.what());
     }

@@ -1,8 +1,10 @@
 #include "testsupport/catalogue/CatalogueSeed.h"
 
+#include "Client/base/Localization.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
+#include "Client/model/designations/DesignationEnvironment.h"
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -110,6 +112,39 @@ osys::Object* makeLinkObject(const Planned& p, const QHash<QString, osys::Object
     return x->list(role->linkObjects->index).at(x->list(role->index).indexOf(y));
 }
 } // namespace
+
+void CompleteSeededObjects(const QHash<QString, osys::Object*>& made) {
+    const QString placeholder = LocalizeString(QStringLiteral("Не настроен шаблон"));
+    for (osys::Object* o : made) {
+        auto* sortament = dynamic_cast<TSortament*>(o);
+        if (!sortament || sortament->isDeleted())
+            continue;
+        std::vector<TTypoSizeValue*> placeholders;
+        bool ownRows = false;
+        for (TTypoSizeValue* row : sortament->GetTypoSizeValue()) {
+            if (row->GetHidden() == placeholder && row->GetItemValue().isEmpty() &&
+                row->GetSortamentEx().Count() == 0)
+                placeholders.push_back(row);
+            else
+                ownRows = true;
+        }
+        if (ownRows)
+            for (TTypoSizeValue* row : placeholders)
+                row->deleteObject();
+        MakeDefaultDesignationPattern(sortament);
+    }
+    for (osys::Object* o : made)
+        if (auto* conditions = dynamic_cast<TGOST_TU*>(o)) {
+            EnsureDesignationPattern(conditions);
+            MakeDefaultDesignationPattern(conditions);
+        }
+    for (osys::Object* o : made)
+        if (auto* row = dynamic_cast<TTypoSizeValue*>(o); row && !row->isDeleted())
+            row->EnsureValidDesignation();
+    for (osys::Object* o : made)
+        if (auto* instance = dynamic_cast<TSortamentEx*>(o); instance && !instance->isDeleted())
+            instance->EnsureValidDesignation();
+}
 
 QHash<QString, osys::Object*> LoadCatalogueSeed(osys::ObjectSpace& space, const QByteArray& json) {
     if (json.size() > MaxSeedBytes)
@@ -262,6 +297,13 @@ QString CreateSeededFirebirdCatalogue(const QString& name) {
         .arg(server.user, server.password, server.host)
         .arg(server.port)
         .arg(path);
+}
+
+QByteArray DemoAdditionsFile() {
+    QFile file(QStringLiteral(VD_DEMO_ADDITIONS_FILE));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the demo catalogue's additions cannot be read");
+    return file.read(MaxSeedBytes + 1);
 }
 
 } // namespace testsupport

@@ -25,6 +25,17 @@ QByteArray CatalogueSeedFile();
 // typo-size ("<sortament> <typo-size>"). Not saved.
 void GiveInstancesDesignations(osys::ObjectSpace& space);
 
+// The checked-in additions of the demo catalogue over the seed (demo-additions.json: the objects of
+// the seed it adds to are found by their ids): the formats of the seed's numbers, Сталь 20's density and
+// strength, the sortaments' documents, defining sizes and typo-sizes, the pairs' technical conditions.
+QByteArray DemoAdditionsFile();
+
+// Completes loaded objects as the program's windows complete such objects: a sortament given
+// typo-sizes drops the placeholder row of its creation, sortaments and technical-conditions documents
+// without a pattern set up get the default ones, and typo-sizes and instances take the designations
+// these form.
+void CompleteSeededObjects(const QHash<QString, osys::Object*>& made);
+
 // A new catalogue at the current structure (CreateCurrentStructure) on the empty database of the
 // connection, with the checked-in seed loaded through the object system and saved: the start of a demo
 // catalogue. Throws std::runtime_error when a step fails.

@@ -11,6 +11,7 @@
 #include "Client/base/XMLElement.h"
 #include "Client/core/settings/TransientSettings.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueEssentials.h"
 #include "Client/model/Integrator1C.h"
 #include "Client/model/PersistenceAdapters.h"
 #include "Client/model/classification/ClassificationEngine.h"
@@ -625,13 +626,14 @@ private:
         return list;
     }
 
-    // An entity without a unit of the user's gets the basic unit of its parent entity, or its own.
+    // An entity without a unit of the user's gets the unit an engineer expects for it (a new user
+    // reads lengths in мм and stresses in МПа, not in metres and pascals), the basic unit where none
+    // is known.
     static void CompleteUserUnits(TMeasurementManager* manager) {
         for (TMeasurementEntity* entity : entities(manager))
-            if (!entity->GetUserUnit()) {
-                TMeasurementEntity* parent = entity->GetPartOf();
-                entity->SetUserUnit(parent ? parent->GetBasicUnit() : entity->GetBasicUnit());
-            }
+            if (!entity->GetUserUnit())
+                if (TMeasurementUnit* unit = DefaultDisplayUnit(entity))
+                    entity->SetUserUnit(unit);
     }
 };
 

@@ -22,6 +22,7 @@
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
+#include "Client/model/CatalogueEssentials.h"
 #include "Client/model/ModelSlots.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/QorBoldHooks.h"
@@ -69,19 +70,6 @@ QString NextConnectionName() {
     static std::atomic<int> serial{0};
     return QStringLiteral("ObjectSpace_%1").arg(++serial);
 }
-
-// The five property domains: kind, object id, name.
-struct TDomainRow {
-    const char* ObjectId;
-    const char* Name;
-};
-constexpr TDomainRow kDomains[5] = {
-    {"V7780B0CAC7054642B9D9DFBC3163E88A", "Общие свойства"},
-    {"VAD24CFB1E78148D89A882554CD403D27", "Свойства сортаментов"},
-    {"V5BC78DC2703949E7A672CD1E9E908A2A", "Свойства для обозначений"},
-    {"V31CB3203BEE142E3895FF5A5B5A50396", "Свойства покрытий"},
-    {"V6B14AAD8DAD942A4BFF80B06E878CDD7", "Свойства производителей/поставщиков"},
-};
 
 // The name the analog search gives its prototype material.
 const QString kAnalogPrototypeName = QStringLiteral("$$$_tempObject");
@@ -475,10 +463,12 @@ void TObjectSpace::AfterOpen() {
         user = TdmAdmin::Instance()->UserName();
     SetCurrentUser(user);
     UpdateAbilityAction();
-    for (int kind = 0; kind < 5; ++kind)
-        domains_[kind] = GetOrCreatePropDefDomain(QString::fromLatin1(kDomains[kind].ObjectId),
-                                                  QString::fromUtf8(kDomains[kind].Name));
-    InitCodificationTopics(*system_);
+    // What the tools need in every catalogue, made where an older or a new catalogue lacks it; the
+    // save below stores it in one transaction with the rest of the opening.
+    EnsureCatalogueEssentials(*system_);
+    for (int kind = 0; kind < kPropDefDomainCount; ++kind)
+        domains_[kind] = GetOrCreatePropDefDomain(QString::fromLatin1(PropDefDomainRow(kind).ObjectId),
+                                                  QString::fromUtf8(PropDefDomainRow(kind).Name));
     DeleteUngroupedVodudorud();
     if (!readOnly_)
         persistence_->save();

@@ -2,8 +2,13 @@
 
 #include "Client/base/ADOConnectionEditor.h"
 #include "Client/core/upgrade/qorADOPatches.h"
+#include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
+#include "Client/model/CatalogueEssentials.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Mapping.h"
+#include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/persist/Schema.h"
 #include "platform/sql/SqlEngine.h"
 
@@ -245,4 +250,11 @@ void CreateCurrentStructure(QSqlDatabase& connection) {
     }
     if (!connection.commit())
         throw std::runtime_error(connection.lastError().text().toStdString());
+    // What the tools need is there from the start, stored by the object system in one transaction.
+    osys::ObjectSpace space(LoadBusinessClassesModel(), BusinessClassesCodeClasses());
+    osys::persist::Persistence persistence(space, connection, mapping);
+    osys::ocl::Evaluator ocl(space);
+    ConnectBusinessClasses(ocl, &persistence);
+    EnsureCatalogueEssentials(space);
+    persistence.save();
 }

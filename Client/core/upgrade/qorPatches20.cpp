@@ -4,6 +4,7 @@
 #include "Client/core/upgrade/SchemaProcedures.h"
 #include "Client/core/upgrade/qorPatches133.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueEssentials.h"
 #include "Client/model/classification/CodificationCommon.h"
 
 #include <QHash>
@@ -127,28 +128,12 @@ public:
     }
 };
 
-TCodificationTopic* TypoSizeTopic(osys::ObjectSpace& space) {
-    for (TCodificationTopic* t : patchsystem::Extent<TCodificationTopic>(space))
-        if (t->GetTopic() == 2)
-            return t;
-    return nullptr;
-}
-
 class T20Codificator1Patch : public TqorWithSystemADOConnectionPatch {
 public:
     using TqorWithSystemADOConnectionPatch::TqorWithSystemADOConnectionPatch;
     bool Execute() override {
         osys::ObjectSpace& space = SystemOf(*this);
-        if (!TypoSizeTopic(space))
-            InitCodificationTopics(space);
-        auto* attribute = Create<TCodificationAttribute>(space);
-        attribute->SetStatus(1);
-        attribute->SetName(QStringLiteral("Типоразмер"));
-        attribute->SetCodificationTopic(TypoSizeTopic(space));
-        auto* item = Create<TCodificationAttributeItem>(space);
-        item->SetStatus(1);
-        item->SetItemValue(QStringLiteral("Типоразмер"));
-        item->SetAttribute(attribute);
+        TCodificationAttribute* attribute = MakeTypoSizeCodeAttribute(space);
         ForEach<TSortament>(*this, space, [&](TSortament* s) {
             auto* table = Create<TCodificationTable>(space);
             table->SetTableOwner(s);

@@ -2,6 +2,7 @@
 
 #include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueEssentials.h"
 #include "Client/model/designations/Designations.h"
 
 #include <algorithm>
@@ -172,6 +173,69 @@ TDesignationPattern* EnsureDesignationPattern(TPropHavingObject* object) {
     pattern->SetOwner(object);
     pattern->needRecalculateDesignations = true;
     return pattern;
+}
+
+bool IsUnsetDesignationPattern(TDesignationPattern* pattern) {
+    if (!pattern)
+        return true;
+    const QString placeholder = LocalizeString(QStringLiteral("Не настроен шаблон"));
+    for (TFieldDef* field : pattern->GetFieldDef()) {
+        const int type = field->GetFieldType();
+        if (type == kMarker || type == 5)
+            continue;
+        if (type == 3 &&
+            (field->GetExpression().trimmed().isEmpty() || field->GetExpression() == placeholder))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+bool MakeDefaultDesignationPattern(TPropHavingObject* owner) {
+    TDesignationPattern* pattern = owner ? owner->GetDesignationPattern() : nullptr;
+    if (!pattern || !IsUnsetDesignationPattern(pattern))
+        return false;
+    TDesignationLayout layout;
+    std::vector<TFieldDef*> made;
+    auto field = [&](int type, const QString& expression, const QString& prefix) {
+        auto* f = static_cast<TFieldDef*>(owner->space().create(QString::fromUtf8(TFieldDef::ClassName)));
+        f->SetDesignationPattern(pattern);
+        f->SetFieldType(type);
+        f->SetExpression(expression);
+        f->SetPrefix(prefix);
+        made.push_back(f);
+        return f;
+    };
+    auto attribute = [&](int id, const char* prefix) {
+        return field(0, QString::number(id), QString::fromUtf8(prefix));
+    };
+    if (auto* sortament = dynamic_cast<TSortament*>(owner)) {
+        for (TPropDef* def : sortament->GetPropDef()) {
+            TFieldDef* f = field(1, QString(), layout.main.empty() ? QString() : QStringLiteral("х"));
+            f->SetPropDef(def);
+            if (def->GetPropType() == 0)
+                f->SetMeasurementUnit(DefaultDisplayUnit(def->GetMeasurementEntity()));
+            layout.main.push_back(f);
+        }
+        if (layout.main.empty())
+            return false;
+        const QString placeholder = LocalizeString(QStringLiteral("Не настроен шаблон"));
+        for (TTypoSizeValue* row : sortament->GetTypoSizeValue())
+            if (row->GetHidden() == placeholder)
+                row->SetHidden(QString());
+    } else if (dynamic_cast<TGOST_TU*>(owner)) {
+        // "Круг 20 ГОСТ 2590-2006" over "Сталь 20 ГОСТ 1050-2013".
+        layout.upper = {attribute(9, ""), attribute(13, " "), attribute(8, " ")};
+        layout.lower = {attribute(1, ""), attribute(14, " ")};
+    } else {
+        return false;
+    }
+    for (TFieldDef* old : TFieldDefList(pattern->GetFieldDef()))
+        if (std::find(made.begin(), made.end(), old) == made.end())
+            old->deleteObject();
+    SaveDesignationPatternLayout(pattern, layout);
+    pattern->needRecalculateDesignations = true;
+    return true;
 }
 
 TDesignationLayout DesignationPatternLayout(TDesignationPattern* pattern) {

@@ -21,12 +21,12 @@ class Object;
 class TDesignationEnvironment {
 public:
     enum Kind : int {
-        ekOther = 0,                 // any other owner: no attributes
-        ekTechnicalConditions = 1,   // a technical-conditions document: instance designations
-        ekSortament = 2,             // a sortament: typo-size designations
+        ekOther = 0,               // any other owner: no attributes
+        ekTechnicalConditions = 1, // a technical-conditions document: instance designations
+        ekSortament = 2,           // a sortament: typo-size designations
         ekCoating = 3,
-        ekReportWithMaterials = 4,   // a report template that includes the materials
-        ekReport = 5                 // a report template of sortaments only
+        ekReportWithMaterials = 4, // a report template that includes the materials
+        ekReport = 5               // a report template of sortaments only
     };
 
     explicit TDesignationEnvironment(int kind) : kind_(kind) {}
@@ -62,6 +62,16 @@ bool AreStoreysForbidden(int kind);
 
 // The object's own pattern; one without gets a new pattern marked for rebuilding its designations.
 TDesignationPattern* EnsureDesignationPattern(TPropHavingObject* object);
+
+// Whether nothing was set up in the pattern yet: it holds only the placeholder text of a new pattern,
+// empty texts, or the typo-size rows' own text (as a new sortament's does). True for none.
+bool IsUnsetDesignationPattern(TDesignationPattern* pattern);
+// Gives an owner whose pattern is still unset a pattern that forms real designations: a sortament one
+// property field per defining size ("х" between them, each in the unit an engineer reads it in), and
+// clears the placeholder text of its typo-size rows; a technical-conditions document the shape, the
+// typo-size and the sortament's document over the material and the document itself. Answers whether
+// the pattern was made; a sortament without defining sizes keeps its rows' own text.
+bool MakeDefaultDesignationPattern(TPropHavingObject* owner);
 
 // A pattern's layout as four rows of fields: the main line, the upper and the lower storey, and the
 // part after the storeys.

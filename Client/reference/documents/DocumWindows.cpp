@@ -139,8 +139,12 @@ public:
             document->SetName(name);
         if (document->GetTitle() != title)
             document->SetTitle(title);
-        if (auto* tu = document->GetGost_TU())
+        // A technical-conditions document nobody set a pattern up for designates its instances by the
+        // usual layout, not by the placeholder of a new pattern.
+        if (auto* tu = document->GetGost_TU()) {
             EnsureDesignationPattern(tu);
+            MakeDefaultDesignationPattern(tu);
+        }
         return true;
     }
     void CommitPages() override {
@@ -616,8 +620,10 @@ void TfrmDocumWizard::EditPattern() {
         return;
     TDesignationPattern* pattern = tu->GetDesignationPattern();
     const bool inform = Wizard->Mode() == wmInform;
-    if (!pattern && !inform)
+    if (!pattern && !inform) {
         pattern = EnsureDesignationPattern(tu);
+        MakeDefaultDesignationPattern(tu);
+    }
     if (!pattern)
         return;
     // View only in view mode and without the right to change patterns.

@@ -1,6 +1,7 @@
 #include "Client/reference/instances/SortamentExWizard.h"
 
 #include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
@@ -36,6 +37,18 @@
 #include <algorithm>
 
 namespace {
+
+// An instance whose designation its patterns cannot form yet (its document has no pattern, or the
+// placeholder of a pattern nobody set up shows) is named so only when the user says so.
+bool ConfirmUnsetDesignation(TSortamentEx* instance) {
+    const QString designation = BuildDesignation(instance, DesignationMode);
+    if (!designation.isEmpty() && !designation.contains(LocalizeString(QStringLiteral("Не настроен шаблон"))))
+        return true;
+    return ConfirmWarningDlg(LocalizeString(QStringLiteral("Шаблон обозначения экземпляра сортамента не "
+                                                           "настроен.\nОбозначение: \"%1\"\nСохранить "
+                                                           "экземпляр сортамента?"))
+                                 .arg(designation));
+}
 
 constexpr int kHelpContext = 33;
 constexpr int kHintMilliseconds = 10000;
@@ -319,6 +332,12 @@ void TfrmSortamentExWizard::BindDriver(TqorWizard* driver) {
         if (!value.toBool() || !driver_->Editable())
             return;
         TSortamentEx* instance = Instance();
+        if (instance && !ConfirmUnsetDesignation(instance)) {
+            value = false;
+            kxWizard.Steps().SetCurrentIndex(stDesignation);
+            kxWizard.UpdateStep();
+            return;
+        }
         if (instance && !instance->EnsureValidDesignation()) {
             ShowError(QStringLiteral("Не сформировано обозначение экземпляра сортамента.\n"
                                      "Превышена допустимая длина обозначения."));

@@ -11,6 +11,7 @@
 #include "Client/core/multiuser/ResourceCompetition.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/members/SortamentMembers.h"
 #include "Client/reference/sortaments/SortamentPropDefs.h"
@@ -1276,8 +1277,11 @@ osys::Object* ShowSortamentWizard(TObjectSpace* space, osys::Object* object, con
         dynamic_cast<TSortament*>(ShowObjectWizard(space, inserting ? nullptr : object, record, e));
     if (!result || result->isDeleted())
         return result;
-    if (mode == wmInsert || mode == wmUpdate)
+    if (mode == wmInsert || mode == wmUpdate) {
+        // A pattern nobody set up yet designates the typo-sizes by the defining sizes just chosen.
+        MakeDefaultDesignationPattern(result);
         SynchronizeTypoSizeValues(space, result, run.PropDefs);
+    }
     // The editor writes what is pending before it opens: a failure is shown, not raised into the caller.
     if (mode == wmInsert || (mode == wmUpdate && DefiningSizesHash(result) != run.DefiningSizesHash))
         ShowErrorsOf([space, result] { ShowTypoSizesEditor(space, result, nullptr, true); });

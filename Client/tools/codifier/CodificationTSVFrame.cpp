@@ -7,6 +7,7 @@
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueEssentials.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/tools/codifier/CodificationDelete.h"
 #include "Client/tools/codifier/CodificationObjectAll.h"
@@ -305,9 +306,7 @@ void TframeTSVCodes::EnterCode(TTypoSizeValue* value, const QString& entered) {
         }
     }
     if (!code) {
-        TCodificationAttribute* attribute = table_->GetAttribute();
-        TCodificationAttributeItem* item =
-            attribute && attribute->GetItems().Count() ? attribute->GetItems()[0] : nullptr;
+        TCodificationAttributeItem* item = TypoSizeCodeItem(table_->GetAttribute());
         if (!item) {
             // The code is the link of the entry to that value: without it there is nowhere to keep it.
             ShowError(Text("Для таблицы типоразмеров не задано значение атрибута!"));

@@ -33,6 +33,10 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
+    // A start that ended calls QCoreApplication::exit outside any event loop; the flag that leaves would
+    // end every modal window of a later test at once. A loop that starts and ends clears it.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     FreeApplicationInstance();
     pictures.reset();
     TCustomApplication::SetCommandLineComStarted(false);

@@ -194,6 +194,8 @@ TEST_F(ObjectNew, AReusedDocumentKeepsWhatTheRequestLeavesEmpty) {
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy->GetGost(), document);
     EXPECT_EQ(document->GetTitle(), title);
+    // Proxies carry their document's designation as their name, a reused document's and a new one's.
+    EXPECT_EQ(proxy->GetName(), Q("ГОСТ 2590-2006"));
 
     const QString fresh = Created(New("GOST_TU", {{"PartOf", kTuDocs},
                                                   {"Name", "ТУ 14-1-1"},
@@ -203,6 +205,7 @@ TEST_F(ObjectNew, AReusedDocumentKeepsWhatTheRequestLeavesEmpty) {
     TGOST* made = ByID<TGOST_TU>(fresh)->GetGost();
     EXPECT_EQ(made->GetTitle(), Q("Прутки"));
     EXPECT_EQ(made->GetUrl(), Q("http://example.org/tu"));
+    EXPECT_EQ(ByID<TGOST_TU>(fresh)->GetName(), Q("ТУ 14-1-1"));
 }
 
 TEST_F(ObjectNew, ASortamentTakesItsDefiningSizesAndVodudorud) {

@@ -260,6 +260,11 @@ TEST_F(Settings, ABrokenFileIsKeptAsideReportedOnceAndDefaultsTaken) {
     EXPECT_TRUE(reported[0].contains(".bad"));
     EXPECT_EQ(config()->GetSortProperties(), "AIOD+");
     EXPECT_EQ(config()->GetDrawPages()->GetElement().Count(), 13);
+    // The defaults show each quantity in the unit an engineer reads it in, not in the SI base unit.
+    TMeasurementManager* units = config()->GetMeasurementManager();
+    for (const auto& [entity, unit] :
+         {std::pair{"LENGTH", "MM"}, {"LENGTH_SMALL", "MM"}, {"TEMPERATURE", "C"}})
+        EXPECT_EQ(units->GetMeasurementEntityByID(entity)->GetUserUnit()->GetId(), unit) << entity;
 
     save();
     reported.clear();
@@ -377,8 +382,9 @@ TEST_F(Settings, EdgeCasesOfTheSections) {
         load("<measurement><entity id=\"LENGTH\" userunit=\"NONE\"/><entity id=\"TEMPERATURE\" "
              "userunit=\"C\"/></measurement>");
         TMeasurementManager* m = config()->GetMeasurementManager();
-        EXPECT_EQ(m->GetMeasurementEntityByID("LENGTH")->GetUserUnit()->GetId(), "M");
-        EXPECT_EQ(m->GetMeasurementEntityByID("LENGTH_SMALL")->GetUserUnit()->GetId(), "M");
+        // A unit the file names but the catalogue lacks counts as none chosen: the default unit.
+        EXPECT_EQ(m->GetMeasurementEntityByID("LENGTH")->GetUserUnit()->GetId(), "MM");
+        EXPECT_EQ(m->GetMeasurementEntityByID("LENGTH_SMALL")->GetUserUnit()->GetId(), "MM");
         EXPECT_EQ(m->GetMeasurementEntityByID("TEMPERATURE")->GetUserUnit()->GetId(), "C");
     }
     {

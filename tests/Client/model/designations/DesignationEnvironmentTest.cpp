@@ -60,9 +60,7 @@ protected:
     TGOST_TU* tu = catalogue.document<TGOST_TU>(QStringLiteral("ТУ 14-1"));
     TDesignationPattern* pattern = EnsureDesignationPattern(tu);
 
-    TFieldDef* text(const char* t) {
-        return catalogue.fieldDef(pattern, 3, QString::fromUtf8(t));
-    }
+    TFieldDef* text(const char* t) { return catalogue.fieldDef(pattern, 3, QString::fromUtf8(t)); }
 };
 
 } // namespace
@@ -83,8 +81,12 @@ TEST(DesignationEnvironment, ItemsTypesAndStoreysPerOwnerKind) {
         bool storeysForbidden;
     } cases[] = {
         {"material", catalogue.named<TMaterial>(QStringLiteral("Сталь")), 0, {}, "------", true},
-        {"technical conditions", catalogue.document<TGOST_TU>(QStringLiteral("ТУ")), 1,
-         {13, 15, 14, 6, 8, 9, 1, 4}, "XXXX--", false},
+        {"technical conditions",
+         catalogue.document<TGOST_TU>(QStringLiteral("ТУ")),
+         1,
+         {13, 15, 14, 6, 8, 9, 1, 4},
+         "XXXX--",
+         false},
         {"sortament", catalogue.named<TSortament>(QStringLiteral("Круг")), 2, {}, "-X-X-X", true},
         {"coating", catalogue.named<TCoating>(QStringLiteral("Цинк")), 3, {}, "-X-X--", true},
         {"report with materials", withMaterials, 4, reportItems, "XX-X--", true},
@@ -258,7 +260,8 @@ TEST_F(DesignationUpkeep, CopyTakesTheRowsAndTheFlags) {
     pattern->SetDeleteLeadingPrefix(false);
     pattern->SetHideEmptySizes(false);
 
-    TDesignationPattern* target = EnsureDesignationPattern(catalogue.document<TGOST_TU>(QStringLiteral("ТУ 2")));
+    TDesignationPattern* target =
+        EnsureDesignationPattern(catalogue.document<TGOST_TU>(QStringLiteral("ТУ 2")));
     ASSERT_TRUE(target->GetDeleteLeadingPrefix() && target->GetHideEmptySizes());
     TFieldDef* old = target->GetFieldDef()[0];
     CopyDesignationPattern(pattern, target);
@@ -307,7 +310,8 @@ TEST(DesignationCopyCheck, RefusalsAndAnAllowedCopy) {
         {"different classes", round, tu, QStringLiteral("Несовместимые типы шаблонов обозначений!")},
         {"nothing to copy from", nullptr, round, QStringLiteral("Несовместимые типы шаблонов обозначений!")},
         {"itself", round, round, QStringLiteral("Нельзя копировать шаблон обозначения сам в себя!")},
-        {"a definition the target lacks", round, sheet, QStringLiteral("Отсутствует требуемый набор свойств!")},
+        {"a definition the target lacks", round, sheet,
+         QStringLiteral("Отсутствует требуемый набор свойств!")},
         {"allowed", round, bar, QString()},
         {"allowed, no definitions needed", sheet, round, QString()},
     };
@@ -315,4 +319,65 @@ TEST(DesignationCopyCheck, RefusalsAndAnAllowedCopy) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CanCopyDesignationPattern(c.source, c.target).toStdString(), c.message.toStdString());
     }
+}
+
+// Owners whose pattern nobody set up get one that forms real designations: a sortament's typo-sizes by
+// its defining sizes in the units an engineer reads them in, a technical-conditions document's
+// instances by shape, size and documents; a pattern somebody set up is left as it is.
+TEST(DefaultDesignationPattern, SortamentSizesAndTechnicalConditions) {
+    Catalogue catalogue;
+    auto* length = catalogue.make<TMeasurementEntity>();
+    length->SetId(QStringLiteral("LENGTH"));
+    for (const auto& [id, factor, basic] : {std::tuple{"M", 1.0, true}, {"MM", 1000.0, false}}) {
+        auto* unit = catalogue.make<TMeasurementUnit>();
+        unit->SetId(QString::fromLatin1(id));
+        unit->SetDesignation(QString::fromLatin1(id).toLower());
+        unit->SetFromBasicFactor(factor);
+        unit->SetIsBasic(basic);
+        unit->SetPartOf(length);
+    }
+    auto size = [&](const char* name) {
+        auto* def = catalogue.named<TPropDef>(QString::fromUtf8(name));
+        def->SetPropType(0);
+        def->SetMeasurementEntity(length);
+        return def;
+    };
+    TPropDef* thickness = size("Толщина");
+    TPropDef* width = size("Ширина");
+
+    TSortament* sheet = Catalogue::sortament(catalogue.space(), QStringLiteral("Лист"), 1);
+    TTypoSizeValue* row = sheet->GetTypoSizeValue()[0];
+    EXPECT_TRUE(IsUnsetDesignationPattern(sheet->GetDesignationPattern())) << "as a new sortament has it";
+    EXPECT_FALSE(MakeDefaultDesignationPattern(sheet)) << "no defining sizes: the rows keep their own text";
+    EXPECT_EQ(row->GetHidden(), "Не настроен шаблон");
+
+    sheet->GetPropDef().Add(thickness);
+    sheet->GetPropDef().Add(width);
+    ASSERT_TRUE(MakeDefaultDesignationPattern(sheet));
+    EXPECT_FALSE(IsUnsetDesignationPattern(sheet->GetDesignationPattern()));
+    EXPECT_EQ(row->GetHidden(), "") << "the placeholder no longer names the row";
+    for (const auto& [def, metres] : {std::pair{thickness, 0.002}, {width, 1.25}}) {
+        auto* value = catalogue.make<TPropValue>();
+        value->SetPropDef(def);
+        value->SetPropHavingObject(row);
+        value->SetFormatType(1);
+        value->SetBu_Origin(metres);
+    }
+    row->EnsureValidDesignation();
+    EXPECT_EQ(row->GetItemValue(), "2х1250");
+    EXPECT_FALSE(MakeDefaultDesignationPattern(sheet)) << "a pattern that is set up stays";
+
+    auto* conditions = catalogue.document<TGOST_TU>(QStringLiteral("ГОСТ 1050-2013"));
+    EnsureDesignationPattern(conditions);
+    ASSERT_TRUE(MakeDefaultDesignationPattern(conditions));
+    auto* shape = catalogue.named<TShape>(QStringLiteral("Лист"));
+    sheet->SetShape(shape);
+    sheet->SetGost_SORT(catalogue.document<TGOST_SORT>(QStringLiteral("ГОСТ 19903-2015")));
+    auto* steel = catalogue.named<TMaterial>(QStringLiteral("Сталь 20"));
+    TSortamentMaterial* pair = Catalogue::pair(sheet, steel);
+    pair->SetGost_TU(conditions);
+    TSortamentEx* instance = catalogue.instance(pair);
+    instance->SetTypoSizeValue(row);
+    EXPECT_EQ(BuildDesignation(instance, DesignationMode),
+              "Лист 2х1250 ГОСТ 19903-2015/Сталь 20 ГОСТ 1050-2013");
 }

@@ -161,6 +161,9 @@ TEST_F(Documents, NewDocumentMakesItsProxyUnderTheParentAndCancelLeavesNeither) 
     ASSERT_TRUE(proxy->GetGost());
     EXPECT_EQ(proxy->GetGost()->GetName(), QStringLiteral("ГОСТ 380-2005"));
     EXPECT_EQ(proxy->GetGost()->GetTitle(), QStringLiteral("Сталь углеродистая"));
+    // The proxy carries the designation as its own name, as the trees and look-ups by name read it.
+    space.SystemPersistence()->save();
+    EXPECT_EQ(proxy->GetName(), QStringLiteral("ГОСТ 380-2005"));
     EXPECT_EQ(documents(), before + 1);
     EXPECT_TRUE(matFixed);
     EXPECT_TRUE(tuEnabled);

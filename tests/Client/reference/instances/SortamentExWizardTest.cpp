@@ -574,6 +574,23 @@ TEST_F(InstanceWizard, AnOverLongDesignationRefusesOk) {
     EXPECT_EQ(instance->GetName(), "Лист А"); // the failure text never becomes the name
 }
 
+// Without a pattern of its document the designation is empty: OK asks before the instance is named so,
+// No keeps the window on the designation step and the name, Yes saves.
+TEST_F(InstanceWizard, AnInstanceWithoutAPatternIsNamedOnlyWhenTheUserSaysSo) {
+    pair->SetGost_TU(nullptr);
+    dialogs.Answer(mrNo);
+    EXPECT_EQ(okFromTheCodeStep(instance), TfrmSortamentExWizard::stDesignation);
+    ASSERT_FALSE(dialogs.Asked().empty());
+    EXPECT_EQ(dialogs.Asked().back().Text, "Шаблон обозначения экземпляра сортамента не настроен.\n"
+                                           "Обозначение: \"\"\nСохранить экземпляр сортамента?");
+    EXPECT_EQ(instance->GetName(), "Лист А");
+
+    dialogs.Answer(mrYes);
+    whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) { window->ActionOK->trigger(); });
+    EXPECT_TRUE(ShowSortamentExWizard(&space, Mode(dmEdit), instance));
+    EXPECT_EQ(instance->GetName(), "");
+}
+
 TEST_F(InstanceWizard, ReportButtonAndRelatedObjects) {
     // Without a summary frame the related step stays empty. The report button shows when viewing.
     whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard* form) {

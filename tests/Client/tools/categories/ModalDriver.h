@@ -1,11 +1,17 @@
 #pragma once
 // Drives a window that runs modally: the act runs on it once it shows.
+#include "platform/objectsystem/handles/Followers.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 
@@ -61,4 +67,23 @@ inline void DoubleClick(QWidget* widget, const QPoint& at) {
         QMouseEvent event(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     }
+}
+
+// Types the text into the cell's editor and presses Enter, as the user does; an empty text empties it.
+inline void EnterCell(QAbstractItemView* view, const QModelIndex& index, const QString& text) {
+    ASSERT_TRUE(index.isValid());
+    view->setCurrentIndex(index);
+    view->edit(index);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
+    ASSERT_TRUE(editor) << "no editor opened";
+    editor->clear();
+    if (text.isEmpty())
+        editor->setText(QString());
+    else
+        TypeText(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits on the next turn of the loop.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    osys::displayAll();
 }

@@ -41,24 +41,6 @@ protected:
         Save();
     }
 
-    // Types the text into the cell's editor and presses Enter, as the user does.
-    static void EnterCell(QAbstractItemView* view, const QModelIndex& index, const QString& text) {
-        ASSERT_TRUE(index.isValid());
-        view->setCurrentIndex(index);
-        view->edit(index);
-        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index));
-        ASSERT_TRUE(editor) << "no editor opened";
-        editor->clear();
-        if (text.isEmpty())
-            editor->setText(QString());
-        else
-            TypeText(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The delegate commits on the next turn of the loop.
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        osys::displayAll();
-    }
     QStringList Errors() const { return dialogs.MessageTexts(); }
 
     TCodificationAttribute* sizeAttribute = nullptr;

@@ -128,36 +128,37 @@ TEST_F(Setup, UnitsShowTheirStatusAndTheUserChoosesOne) {
         EXPECT_EQ(dialog->SelectedEntity(), entity("LENGTH")) << "the first node is selected";
         QTreeWidget* units = dialog->tvUnits;
         EXPECT_EQ(units->headerItem()->text(0), "Статус");
-        // Before: the basic unit is the user's as well.
+        // Before: a new user reads lengths in the millimetre, not in the basic metre.
         struct Row {
             const char* designation;
             const char* status;
         };
-        for (const Row& r : {Row{"м", "Б/П"}, Row{"мм", ""}, Row{"гм", ""}})
+        for (const Row& r : {Row{"м", "Б"}, Row{"мм", "П"}, Row{"гм", ""}})
             EXPECT_EQ(cell(units, rowOf(units, 2, QString::fromUtf8(r.designation)), 0),
                       QString::fromUtf8(r.status))
                 << r.designation;
         EXPECT_FALSE(dialog->ActionBindUserUnit->isEnabled()) << "no unit selected";
-        dialog->SelectUnit(entity("LENGTH"), unit("MM"));
+        dialog->SelectUnit(entity("LENGTH"), unit("HM"));
         ASSERT_TRUE(dialog->ActionBindUserUnit->isEnabled());
         dialog->ActionBindUserUnit->trigger();
-        for (const Row& r : {Row{"м", "Б"}, Row{"мм", "П"}})
+        for (const Row& r : {Row{"м", "Б"}, Row{"мм", ""}, Row{"гм", "П"}})
             EXPECT_EQ(cell(units, rowOf(units, 2, QString::fromUtf8(r.designation)), 0),
                       QString::fromUtf8(r.status))
                 << r.designation;
-        EXPECT_EQ(entity("LENGTH")->GetUserUnit(), unit("MM"));
-        // "Сброс настроек": each entity takes the basic unit of its parent entity, or its own.
+        EXPECT_EQ(entity("LENGTH")->GetUserUnit(), unit("HM"));
+        // "Сброс настроек": each entity takes the unit a new user starts with (the engineer's unit of
+        // its nature, or of its parent's).
         entity("LENGTH_SMALL")->SetUserUnit(unit("UM"));
-        entity("TEMPERATURE")->SetUserUnit(unit("C"));
+        entity("TEMPERATURE")->SetUserUnit(unit("K"));
         dialog->btnDefaultSettings->click();
-        EXPECT_EQ(entity("LENGTH")->GetUserUnit(), unit("M"));
-        EXPECT_EQ(entity("LENGTH_SMALL")->GetUserUnit(), unit("M"));
-        EXPECT_EQ(entity("TEMPERATURE")->GetUserUnit(), unit("K"));
-        dialog->SelectUnit(entity("TEMPERATURE"), unit("C"));
+        EXPECT_EQ(entity("LENGTH")->GetUserUnit(), unit("MM"));
+        EXPECT_EQ(entity("LENGTH_SMALL")->GetUserUnit(), unit("MM"));
+        EXPECT_EQ(entity("TEMPERATURE")->GetUserUnit(), unit("C"));
+        dialog->SelectUnit(entity("TEMPERATURE"), unit("K"));
         emit dialog->tvUnits->itemDoubleClicked(dialog->tvUnits->currentItem(), 0);
     });
-    EXPECT_EQ(entity("TEMPERATURE")->GetUserUnit(), unit("C")) << "a double click binds too";
-    EXPECT_TRUE(settingsText().contains("userunit=\"C\"")) << "the closing saves the user's settings";
+    EXPECT_EQ(entity("TEMPERATURE")->GetUserUnit(), unit("K")) << "a double click binds too";
+    EXPECT_TRUE(settingsText().contains("userunit=\"K\"")) << "the closing saves the user's settings";
 }
 
 TEST_F(Setup, MasksRefuseEmptyAndDuplicateTextsAndTheDialogStays) {
@@ -394,7 +395,7 @@ TEST_F(Setup, TheDiscardPathRestoresEverySetting) {
     open([&](TfrmSetup* dialog) {}); // the file now holds the settings before the opening
     const QString before = settingsText();
     open([&](TfrmSetup* dialog) {
-        dialog->SelectUnit(entity("LENGTH"), unit("MM"));
+        dialog->SelectUnit(entity("LENGTH"), unit("HM"));
         dialog->ActionBindUserUnit->trigger();
         dialog->PageControl->setCurrentWidget(dialog->tsDP);
         maskEditor({"ТУ"});
@@ -418,7 +419,7 @@ TEST_F(Setup, TheDiscardPathRestoresEverySetting) {
     });
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Удалить \"Калькулятор\"?"})
         << "no synchronisation question";
-    EXPECT_EQ(entity("LENGTH")->GetUserUnit(), unit("M"));
+    EXPECT_EQ(entity("LENGTH")->GetUserUnit(), unit("MM"));
     EXPECT_EQ(masks(), QStringList{"ГОСТ"});
     QStringList captions;
     for (TExternalTool* t : config->GetExternalTools())

@@ -1,0 +1,344 @@
+// A catalogue made as the program and the demo make one (the current structure, then a session that
+// opens it), worked in through the windows a new user opens: each tool finds there what it needs.
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/properties/Properties.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/CatalogueEssentials.h"
+#include "Client/model/designations/DesignationEnvironment.h"
+#include "Client/reference/instances/SortamentExWindows.h"
+#include "Client/reference/instances/SortamentExWizard.h"
+#include "Client/tools/categories/AdminCategoryAll.h"
+#include "Client/tools/categories/CategoryTree.h"
+#include "Client/tools/codifier/CodificationSetup.h"
+#include "Client/tools/codifier/CodificationTSVFrame.h"
+#include "Client/tools/datadoctor/DataDoctor.h"
+#include "Client/tools/datadoctor/DataDoctorIntegrity.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ImageList.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "platform/objectsystem/handles/Followers.h"
+#include "platform/objectsystem/persist/Persistence.h"
+#include "platform/objectsystem/qtmodels/ListModel.h"
+#include "tests/Client/app/AppTestSupport.h"
+#include "tests/Client/tools/categories/ModalDriver.h"
+#include "testsupport/catalogue/CatalogueFile.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <functional>
+
+namespace {
+
+class NewCatalogueTest : public CatalogueWindowTest {
+protected:
+    void TearDown() override {
+        delete ExistingAdminCategoryWindow();
+        CatalogueWindowTest::TearDown();
+    }
+    // A value read from the file by plain SQL.
+    QString Stored(const QString& sql) { return file.value(sql); }
+    template <class T> T* Make() {
+        return static_cast<T*>(space->GetSystem()->create(QString::fromUtf8(T::ClassName)));
+    }
+
+    // The demo catalogue as the demo tool of scripts/run makes it: the seed with the demo's additions.
+    QString Demo() {
+        const QString path = demoDir.filePath(QStringLiteral("demo.db"));
+        if (!QFileInfo::exists(path)) {
+            try {
+                CreateDemoCatalogueFile(path, testsupport::CatalogueSeedFile(),
+                                        testsupport::DemoAdditionsFile());
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+        return QStringLiteral("Provider=SQLite;Data Source=") + path;
+    }
+
+    QTemporaryDir demoDir;
+    testsupport::CatalogueFile file; // made by CreateCurrentStructure, as the demo makes its file
+};
+
+// The category manager offers "Новая группа категорий..." on a new catalogue: there is a root group to
+// hang it on, and the group made through the editor is stored.
+TEST_F(NewCatalogueTest, TheCategoryManagerMakesAGroup) {
+    ASSERT_TRUE(OpenWindow(file.connectionString()));
+    form->SetEditMode(true);
+    bool managerShown = false, editorShown = false;
+    bool addEnabled = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* w = static_cast<TfrmAdminCategoryAll*>(d);
+            ASSERT_GT(w->Tree->topLevelItemCount(), 0) << "no root group";
+            w->Tree->setCurrentItem(w->Tree->topLevelItem(0));
+            w->UpdateActions();
+            addEnabled = w->ActionAddGroup->isEnabled();
+            if (!addEnabled)
+                return;
+            WhenModal(
+                [&](QDialog* editor) {
+                    TypeText(editor->findChild<QLineEdit*>("edName"), QStringLiteral("Металлы"));
+                    editor->findChild<QPushButton*>("btnOK")->click();
+                },
+                &editorShown);
+            w->ActionAddGroup->trigger();
+            w->btnOK->click();
+        },
+        &managerShown);
+    form->Action(QStringLiteral("ActionAdminCategoryAll"))->trigger();
+    ASSERT_TRUE(managerShown);
+    EXPECT_TRUE(addEnabled);
+    EXPECT_TRUE(editorShown);
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM ADMELEMENT WHERE NAME='Металлы' AND PARTOF<>-1"), "1");
+}
+
+// A typo-size code goes in through the codifier's setup window, on a sortament made in the new
+// catalogue, and is stored under the sortament's typo-size table.
+TEST_F(NewCatalogueTest, ATypoSizeCodeIsEntered) {
+    ASSERT_TRUE(OpenWindow(file.connectionString()));
+    auto* sortament = Make<TSortament>();
+    sortament->SetName(QStringLiteral("Круг"));
+    TTypoSizeValue* size = sortament->GetTypoSizeValue()[0];
+    size->SetItemValue(QStringLiteral("20"));
+    space->SystemPersistence()->save();
+    bool shown = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* w = static_cast<TfrmCodificationSetup*>(d);
+            w->pcPages->setCurrentIndex(w->pcPages->count() - 1);
+            w->Frame->SetSortament(sortament);
+            w->Frame->seSize->setValue(2);
+            auto* model = w->Frame->Codes();
+            osys::displayAll();
+            EnterCell(w->Frame->tvCodes, model->index(model->rowOf(size), TframeTSVCodes::kCodeColumn),
+                      QStringLiteral("К1"));
+            w->btnOK->click();
+        },
+        &shown);
+    ShowCodificationSetup(space, true);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList());
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT CODE FROM CODIFICATIONCODE"), "К1");
+}
+
+// A sortament set up on the new catalogue as its wizard leaves it (a defining size, the pattern made from
+// it) and a technical-conditions document as the document wizard leaves it: an instance made through the
+// instance wizard's window is named by its designation, without a question.
+TEST_F(NewCatalogueTest, AnInstanceIsNamedByItsDesignation) {
+    ASSERT_TRUE(OpenWindow(file.connectionString()));
+    osys::ObjectSpace& system = *space->GetSystem();
+    TMeasurementEntity* length = nullptr;
+    for (TMeasurementEntity* nature : extentOf<TMeasurementEntity>(system))
+        if (nature->GetId() == QLatin1String("LENGTH"))
+            length = nature;
+    ASSERT_TRUE(length) << "the units reference is in the catalogue";
+    auto document = [&](const char* name, TGOST_Proxy* proxy) {
+        auto* gost = Make<TGOST>();
+        gost->SetName(QString::fromUtf8(name));
+        proxy->SetGost(gost);
+        return proxy;
+    };
+    auto* diameter = Make<TPropDef>();
+    diameter->SetName(QStringLiteral("Диаметр"));
+    diameter->SetPropType(0);
+    diameter->SetMeasurementEntity(length);
+    auto* shape = Make<TShape>();
+    shape->SetName(QStringLiteral("Круг"));
+    auto* sortament = Make<TSortament>();
+    sortament->SetName(QStringLiteral("Круг горячекатаный"));
+    sortament->SetShape(shape);
+    sortament->SetGost_SORT(static_cast<TGOST_SORT*>(document("ГОСТ 2590-2006", Make<TGOST_SORT>())));
+    sortament->GetPropDef().Add(diameter);
+    ASSERT_TRUE(MakeDefaultDesignationPattern(sortament));
+    TTypoSizeValue* size = sortament->GetTypoSizeValue()[0];
+    auto* value = Make<TPropValue>();
+    value->SetPropDef(diameter);
+    value->SetPropHavingObject(size);
+    value->SetFormatType(1);
+    value->SetBu_Origin(0.02);
+    ASSERT_TRUE(size->EnsureValidDesignation());
+    EXPECT_EQ(size->GetItemValue(), "20");
+    auto* conditions = static_cast<TGOST_TU*>(document("ГОСТ 1050-2013", Make<TGOST_TU>()));
+    EnsureDesignationPattern(conditions);
+    MakeDefaultDesignationPattern(conditions);
+    auto* steel = Make<TMaterial>();
+    steel->SetName(QStringLiteral("Сталь 20"));
+    sortament->GetMaterial().Add(steel);
+    TSortamentMaterial* pair = sortament->GetSortamentMaterial()[0];
+    pair->SetGost_TU(conditions);
+    space->SystemPersistence()->save();
+
+    bool shown = false;
+    WhenModal(
+        [&](QDialog* d) {
+            if (auto* w = qobject_cast<TkxWizardForm*>(d))
+                w->ActionOK->trigger();
+        },
+        &shown);
+    TSortamentEx* instance = CreateSortamentEx(space, pair, size);
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(instance);
+    EXPECT_TRUE(dialogs.Asked().empty()) << dialogs.MessageTexts().join('|').toStdString();
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT NAME FROM SORTAMENTEX"), "Круг 20 ГОСТ 2590-2006/Сталь 20 ГОСТ 1050-2013");
+}
+
+// What the tools need is in the file as soon as it is made, before any session opened it, and a
+// catalogue that lacks it (made before the program made it) gets it when a session opens it.
+TEST_F(NewCatalogueTest, TheEssentialsAreMadeAtCreationAndAtOpen) {
+    const QString rootGroups = "SELECT COUNT(*) FROM ADMELEMENT WHERE PARTOF=-1";
+    const QString typoSizeAttribute = "SELECT COUNT(*) FROM CODIFICATIONATTRIBUTE A JOIN CODIFICATIONTOPIC T "
+                                      "ON A.CODIFICATIONTOPIC=T.BOLD_ID "
+                                      "WHERE T.TOPIC=2";
+    EXPECT_EQ(Stored(rootGroups), "1");
+    EXPECT_EQ(Stored(typoSizeAttribute), "1");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROPDEFDOMAIN"), "5");
+
+    // An older catalogue without them, with a sortament whose typo-size table is filed under nothing.
+    testsupport::CatalogueFile older;
+    older.exec("DELETE FROM ADMELEMENT");
+    older.exec("DELETE FROM CODIFICATIONATTRIBUTEITEM");
+    older.exec("DELETE FROM CODIFICATIONATTRIBUTE");
+    ASSERT_TRUE(OpenWindow(older.connectionString()));
+    EXPECT_EQ(older.value(rootGroups), "1");
+    EXPECT_EQ(older.value(typoSizeAttribute), "1");
+    // Opening again makes nothing twice.
+    auto* sortament = Make<TSortament>();
+    sortament->GetBaseCodificationTable()->SetAttribute(nullptr);
+    space->SystemPersistence()->save();
+    TObjectSpace again;
+    again.SetConnectionStringSource([&] { return older.connectionString(); });
+    ASSERT_TRUE(again.ConnectDatabase());
+    EXPECT_EQ(older.value(rootGroups), "1");
+    EXPECT_EQ(older.value(typoSizeAttribute), "1");
+    EXPECT_EQ(older.value("SELECT COUNT(*) FROM CODIFICATIONTABLE WHERE TABLEOWNER<>-1 AND ATTRIBUTE=-1"),
+              "0");
+}
+
+// The demo catalogue as a new user gets it: one nature per id, a display text on every numeric value,
+// and nothing for the data check to find.
+TEST_F(NewCatalogueTest, TheDemoCatalogueIsClean) {
+    ASSERT_TRUE(OpenWindow(Demo()));
+    osys::ObjectSpace& system = *space->GetSystem();
+    QStringList natures;
+    for (TMeasurementEntity* nature : extentOf<TMeasurementEntity>(system))
+        natures << nature->GetId();
+    QStringList distinct = natures;
+    distinct.removeDuplicates();
+    EXPECT_EQ(natures, distinct);
+    int numeric = 0;
+    for (TPropValue* value : extentOf<TPropValue>(system))
+        if (value->GetPropDef() && value->GetPropDef()->GetPropType() == 0) {
+            ++numeric;
+            EXPECT_FALSE(value->GetFormat().isEmpty()) << value->GetPropDef()->GetName().toStdString();
+        }
+    EXPECT_GT(numeric, 0);
+
+    struct : IDataDoctor {
+        void SetStopEnabled(bool) override {}
+        void SetStartEnabled(bool) override {}
+    } doctor;
+    QWidget panel;
+    TDataDoctorActions actions(space, &doctor, &panel);
+    ASSERT_TRUE(actions.RegisterAction<TDataDoctorActionIntegrity>()->Execute());
+    QStringList findings;
+    for (xmlNodePtr n = actions.FindingsRoot()->children; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE) {
+            xmlBufferPtr buffer = xmlBufferCreate();
+            xmlNodeDump(buffer, n->doc, n, 0, 0);
+            findings << QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
+            xmlBufferFree(buffer);
+        }
+    EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+}
+
+// The demo's Сталь 20 as the properties pane draws it: the density in г/см³ and the strength in МПа, the
+// units a new user reads them in; the instances' statuses are drawn with pictures. A picture of each
+// for a person when VD_SCREENSHOT names a file ("-instances" before the extension for the second).
+TEST_F(NewCatalogueTest, TheDemoShowsValuesInEngineeringUnitsAndStatusPictures) {
+    // The panes the program's start registers beside the window's own.
+    RegisterPropertiesPanel();
+    RegisterSortamentExWindows();
+    ASSERT_TRUE(OpenWindow(Demo()));
+    for (int status = 0; status <= 2; ++status) {
+        TSortamentExDrawing* drawing = space->GetCurrentConfig()->EnsureSortamentExDrawing(status);
+        ASSERT_TRUE(drawing);
+        EXPECT_TRUE(drawing->GetBitmap() && !drawing->GetBitmap()->isNull()) << "status " << status;
+    }
+    TMaterial* steel = nullptr;
+    for (TMaterial* m : extentOf<TMaterial>(*space->GetSystem()))
+        if (m->GetName() == QStringLiteral("Сталь 20"))
+            steel = m;
+    ASSERT_TRUE(steel);
+    QModelIndex at = SelectNode("btvMaterial", {0});
+    auto* tree = form->Tree("btvMaterial");
+    // Металлы › Стали › Сталь 20, walked as the user opens the groups.
+    for (const QString& name : {QStringLiteral("Стали"), QStringLiteral("Сталь 20")}) {
+        QAbstractItemModel* model = tree->model();
+        if (model->canFetchMore(at))
+            model->fetchMore(at);
+        QModelIndex found;
+        for (int r = 0; r < model->rowCount(at) && !found.isValid(); ++r)
+            if (model->index(r, 0, at).data().toString().startsWith(name))
+                found = model->index(r, 0, at);
+        ASSERT_TRUE(found.isValid()) << name.toStdString();
+        at = found;
+    }
+    tree->setCurrentIndex(at);
+    QCoreApplication::processEvents();
+    form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    // The grid of the properties pane the window docks, read as the view renders it.
+    auto* pane = dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
+    ASSERT_TRUE(pane);
+    QAbstractItemView* grid = pane->tv;
+    EXPECT_TRUE(grid->isVisible());
+    QStringList rows;
+    QAbstractItemModel* model = grid->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells << model->index(r, c).data(Qt::DisplayRole).toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    auto rowOf = [&](const QString& name) {
+        for (const QString& row : rows)
+            if (row.startsWith(name + QLatin1Char('|')) ||
+                row.contains(QLatin1Char('|') + name + QLatin1Char('|')))
+                return row;
+        return QString();
+    };
+    const QString density = rowOf(QStringLiteral("Плотность"));
+    EXPECT_TRUE(density.contains(QStringLiteral("7.85")) && density.contains(QStringLiteral("г/см³")))
+        << density.toStdString() << "\n"
+        << rows.join('\n').toStdString();
+    const QString strength = rowOf(QStringLiteral("Временное сопротивление"));
+    EXPECT_TRUE(strength.contains(QStringLiteral("410")) && strength.contains(QStringLiteral("МПа")))
+        << strength.toStdString();
+    const QString path = qEnvironmentVariable("VD_SCREENSHOT");
+    if (!path.isEmpty()) {
+        EXPECT_TRUE(form->grab().save(path));
+    }
+
+    ASSERT_TRUE(SelectPairWithInstances());
+    QCoreApplication::processEvents();
+    if (!path.isEmpty()) {
+        QString instances = path;
+        instances.insert(path.lastIndexOf(QLatin1Char('.')), QStringLiteral("-instances"));
+        EXPECT_TRUE(form->grab().save(instances));
+    }
+}
+
+} // namespace
