@@ -18,8 +18,18 @@ vd_unity_apart(osys_core
     platform/objectsystem/core/Links.cpp # memberName
     platform/objectsystem/core/UndoLog.cpp # contains
 )
+vd_unity_apart(osys_model
+    platform/objectsystem/model/ModelLoader.cpp # field of a type in an anonymous namespace
+)
 vd_unity_apart(osys_ocl
+    platform/objectsystem/ocl/Evaluator.cpp # field of a type in an anonymous namespace
     platform/objectsystem/ocl/Parser.cpp # isBlank
+)
+vd_unity_apart(platform_automation
+    platform/automation/BusServer.cpp # field of a type in an anonymous namespace
+)
+vd_unity_apart(platform_system
+    platform/system/Registry.cpp # field of a type in an anonymous namespace
 )
 vd_unity_apart(test_client_applicability
     tests/Client/catalogue/applicability/AbilityEditorTest.cpp # fixture AbilityEditorTest (anonymous namespace)

@@ -127,7 +127,10 @@ function(vd_add_test name)
     vd_collect_sources(srcs "${A_DIRS}" "${A_SOURCES}")
     add_executable(${name} ${srcs})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
-    target_link_libraries(${name} PRIVATE ${A_LIBS} vd_testmain GTest::gtest GTest::gmock Qt6::Test)
+    # Qt6::Network and Qt6::Sql for every program: headers in the shared precompiled header look at
+    # those modules' macros, and gcc takes the header only where the macros are the same.
+    target_link_libraries(${name} PRIVATE ${A_LIBS} vd_testmain GTest::gtest GTest::gmock Qt6::Test Qt6::Network
+                                         Qt6::Sql)
     vd_test_pch()
     target_precompile_headers(${name} REUSE_FROM vd_test_pch)
     set(parts "")
