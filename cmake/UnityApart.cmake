@@ -31,6 +31,9 @@ vd_unity_apart(platform_automation
 vd_unity_apart(platform_system
     platform/system/Registry.cpp # field of a type in an anonymous namespace
 )
+vd_unity_apart(test_client_app_lifetime
+    tests/Client/app/LifetimeTest.cpp # fixture LifetimeTest (anonymous namespace)
+)
 vd_unity_apart(test_client_applicability
     tests/Client/catalogue/applicability/AbilityEditorTest.cpp # fixture AbilityEditorTest (anonymous namespace)
 )
@@ -40,6 +43,9 @@ vd_unity_apart(test_client_automation
     tests/Client/automation/ComRequestToolsTest.cpp # Q
     tests/Client/automation/UTrelmoTest.cpp # Q
 )
+vd_unity_apart(test_client_automation_bus
+    tests/Client/automation/bus/AutomationBusTest.cpp # fixture ProgramOnBus (anonymous namespace)
+)
 vd_unity_apart(test_client_automation_report
     tests/Client/automation/report/HtmlReportTest.cpp # fixture HtmlReport (anonymous namespace)
     tests/Client/automation/report/ObjectInfoTest.cpp # str
@@ -47,6 +53,7 @@ vd_unity_apart(test_client_automation_report
 vd_unity_apart(test_client_automation_requests
     tests/Client/automation/requests/CodificationTest.cpp # kSteel20
     tests/Client/automation/requests/DialogDeleteTest.cpp # kSteel20
+    tests/Client/automation/requests/ObjectKeysTest.cpp # kMetals
     tests/Client/automation/requests/ObjectNewTest.cpp # kMetals
     tests/Client/automation/requests/PropertiesTest.cpp # kSteel20
 )

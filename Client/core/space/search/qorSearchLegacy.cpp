@@ -181,9 +181,14 @@ void TCustomSearchPropValueLegacyItem::LoadFromXML(TXMLElement& element) {
     const QString key = GetXMLAttribute(element.Node(), QStringLiteral("propDef"));
     TExternalPropDef* def = nullptr;
     if (!key.isEmpty()) {
-        osys::Object* found = FindObjectByKey(&GetSystem().space(), QStringLiteral("ExternalPropDef"), key);
-        def = dynamic_cast<TExternalPropDef*>(found);
-        if (found && !def)
+        osys::ObjectSpace& space = GetSystem().space();
+        def =
+            dynamic_cast<TExternalPropDef*>(FindObjectByKey(&space, QStringLiteral("ExternalPropDef"), key));
+        // A key of an object of another class fails the file; only a key that names nothing drops the
+        // condition. The look-up by class finds no other class's object, so the key is tried once more
+        // against every class.
+        const osys::ClassInfo* root = space.model().root();
+        if (!def && root && FindObjectByKey(&space, root->name, key))
             TCustomSearch::RaiseBadStructure();
     }
     SetPropDef(def);

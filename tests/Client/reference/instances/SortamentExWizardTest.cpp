@@ -574,8 +574,9 @@ TEST_F(InstanceWizard, AnOverLongDesignationRefusesOk) {
     EXPECT_EQ(instance->GetName(), "Лист А"); // the failure text never becomes the name
 }
 
-// Without a pattern of its document the designation is empty: OK asks before the instance is named so,
-// No keeps the window on the designation step and the name, Yes saves.
+// Without a pattern of its document the designation is empty: OK asks before the instance is saved so,
+// No keeps the window on the designation step and the name, Yes saves (keeping the name: an empty
+// designation never replaces one).
 TEST_F(InstanceWizard, AnInstanceWithoutAPatternIsNamedOnlyWhenTheUserSaysSo) {
     pair->SetGost_TU(nullptr);
     dialogs.Answer(mrNo);
@@ -588,7 +589,7 @@ TEST_F(InstanceWizard, AnInstanceWithoutAPatternIsNamedOnlyWhenTheUserSaysSo) {
     dialogs.Answer(mrYes);
     whenShown([&](TkxWizardForm* window, TfrmSortamentExWizard*) { window->ActionOK->trigger(); });
     EXPECT_TRUE(ShowSortamentExWizard(&space, Mode(dmEdit), instance));
-    EXPECT_EQ(instance->GetName(), "");
+    EXPECT_EQ(instance->GetName(), "Лист А");
 }
 
 TEST_F(InstanceWizard, ReportButtonAndRelatedObjects) {
