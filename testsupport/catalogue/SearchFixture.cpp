@@ -1,6 +1,10 @@
 #include "testsupport/catalogue/SearchFixture.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+#include <stdexcept>
+
 namespace testsupport {
 
 namespace {
@@ -105,6 +109,36 @@ SearchContent BuildSearchContent(osys::ObjectSpace& space) {
     c.E23 = b.instance(p23);
     c.E34 = b.instance(p34);
     return c;
+}
+
+ScopedPartOfCycle::ScopedPartOfCycle(QSqlDatabase db, const SearchContent& content)
+    : db_(std::move(db)), group_(content.MG1->id()) {
+    QSqlQuery read(db_);
+    read.prepare(QStringLiteral("SELECT PARTOF FROM ABSTREENODE WHERE BOLD_ID=?"));
+    read.addBindValue(group_);
+    if (!read.exec() || !read.next())
+        throw std::runtime_error("ScopedPartOfCycle: " + read.lastError().text().toStdString());
+    parent_ = read.value(0).toInt();
+    read.finish();
+    SetPartOf(content.MG3->id());
+}
+
+ScopedPartOfCycle::~ScopedPartOfCycle() {
+    try {
+        SetPartOf(parent_);
+    } catch (const std::exception&) {
+        // A test that failed on the way leaves the copy of the catalogue it owns as it is.
+    }
+}
+
+void ScopedPartOfCycle::SetPartOf(qint32 parent) {
+    QSqlQuery q(db_);
+    if (!q.prepare(QStringLiteral("UPDATE ABSTREENODE SET PARTOF=? WHERE BOLD_ID=?")))
+        throw std::runtime_error("ScopedPartOfCycle: " + q.lastError().text().toStdString());
+    q.addBindValue(parent);
+    q.addBindValue(group_);
+    if (!q.exec())
+        throw std::runtime_error("ScopedPartOfCycle: " + q.lastError().text().toStdString());
 }
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include "Client/model/BusinessClasses.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <initializer_list>
 #include <set>
@@ -46,5 +47,23 @@ struct SearchContent {
 // Any session takes it: a test's own object space, or the window tests' session of
 // AppTest::ConnectCatalogue on an empty catalogue file.
 SearchContent BuildSearchContent(osys::ObjectSpace& space);
+
+// The saved content's groups in a PARTOF cycle MG1 > MG2 > MG3 > MG1, written straight into the
+// database as a damaged catalogue holds it; MG1 goes back under its parent when this goes. Throws
+// std::runtime_error when the database refuses.
+class ScopedPartOfCycle {
+public:
+    ScopedPartOfCycle(QSqlDatabase db, const SearchContent& content);
+    ~ScopedPartOfCycle();
+    ScopedPartOfCycle(const ScopedPartOfCycle&) = delete;
+    ScopedPartOfCycle& operator=(const ScopedPartOfCycle&) = delete;
+
+private:
+    void SetPartOf(qint32 parent);
+
+    QSqlDatabase db_;
+    qint32 group_;
+    qint32 parent_ = 0;
+};
 
 } // namespace testsupport

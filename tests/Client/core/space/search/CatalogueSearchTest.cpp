@@ -74,20 +74,7 @@ TEST_F(CatalogueSearchTest, AGroupScopeRunsAsSetBasedStatements) {
 // A PARTOF cycle of a damaged database ends: the scope is read by the walk that stops at a group seen
 // before, with the same answer.
 TEST_F(CatalogueSearchTest, APartOfCycleEndsTheScope) {
-    const auto partOf = [&](qint32 group, qint32 parent) {
-        QSqlQuery q(space.Connection());
-        ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE ABSTREENODE SET PARTOF=? WHERE BOLD_ID=?")));
-        q.addBindValue(parent);
-        q.addBindValue(group);
-        ASSERT_TRUE(q.exec());
-    };
-    QSqlQuery read(space.Connection());
-    ASSERT_TRUE(
-        read.exec(QStringLiteral("SELECT PARTOF FROM ABSTREENODE WHERE BOLD_ID=%1").arg(content.MG1->id())));
-    ASSERT_TRUE(read.next());
-    const qint32 parent = read.value(0).toInt();
-    read.finish();
-    partOf(content.MG1->id(), content.MG3->id()); // MG1 > MG2 > MG3 > MG1
+    const testsupport::ScopedPartOfCycle cycle(space.Connection(), content);
     TqorSearch search(space, 0);
     search.SetObjectKind(1);
     search.SetRootNode(content.MG1);
@@ -95,7 +82,6 @@ TEST_F(CatalogueSearchTest, APartOfCycleEndsTheScope) {
     EXPECT_EQ(
         std::set<qint32>(search.Result().Ids().begin(), search.Result().Ids().end()),
         SearchContent::Ids({content.MG1, content.MG2, content.MG3, content.M1, content.M2, content.M3}));
-    partOf(content.MG1->id(), parent);
 }
 
 TEST_F(CatalogueSearchTest, NothingSoughtOrNoScopeRunsNoStatement) {

@@ -120,23 +120,11 @@ TEST_F(FastObjectsAccessTest, AGroupProjectsInOneStatementAndACycleEnds) {
     EXPECT_EQ(set(ids), SearchContent::Ids({content.E11, content.E12, content.E23}));
     EXPECT_EQ(set(withCondition), SearchContent::Ids({content.E12}));
 
-    const auto partOf = [&](qint32 group, qint32 parent) {
-        QSqlQuery q(space.Connection());
-        ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE ABSTREENODE SET PARTOF=? WHERE BOLD_ID=?")));
-        q.addBindValue(parent);
-        q.addBindValue(group);
-        ASSERT_TRUE(q.exec());
-    };
-    QSqlQuery read(space.Connection());
-    ASSERT_TRUE(
-        read.exec(QStringLiteral("SELECT PARTOF FROM ABSTREENODE WHERE BOLD_ID=%1").arg(content.MG1->id())));
-    ASSERT_TRUE(read.next());
-    const qint32 parent = read.value(0).toInt();
-    read.finish();
-    partOf(content.MG1->id(), content.MG3->id()); // MG1 > MG2 > MG3 > MG1
     TObjectIdList inCycle;
-    access.FillIds(content.MG1, inCycle, {}, cls("MaterialGroup"));
-    partOf(content.MG1->id(), parent);
+    {
+        const testsupport::ScopedPartOfCycle cycle(space.Connection(), content);
+        access.FillIds(content.MG1, inCycle, {}, cls("MaterialGroup"));
+    }
     EXPECT_EQ(set(inCycle), SearchContent::Ids({content.E11, content.E12, content.E23}));
 }
 
