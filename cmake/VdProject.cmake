@@ -133,6 +133,10 @@ function(vd_add_test name)
                                          Qt6::Sql)
     vd_test_pch()
     target_precompile_headers(${name} REUSE_FROM vd_test_pch)
+    # A test's classes are moc'ed into the units that declare them, so the program's own moc unit is
+    # nearly always empty: loading the shared header (over 200 MB) would cost it more than it compiles.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     set(parts "")
     if(A_SPLIT)
         set(split ${A_SPLIT})

@@ -199,8 +199,6 @@ protected:
     }
 };
 
-} // namespace
-
 // "Обновить" with each kind of object selected: the window lives and shows the same object, read again
 // from the reloaded catalogue, in the tree and in every pane.
 TEST_F(LifetimeTest, RefreshShowsTheSelectedObjectAgain) {
@@ -449,3 +447,5 @@ TEST_F(LifetimeTest, Screenshot) {
     QTest::qWait(300);
     EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/catalogue-after-refresh.png")));
 }
+
+} // namespace

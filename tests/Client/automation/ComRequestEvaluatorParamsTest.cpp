@@ -46,8 +46,6 @@ QString Q(const char* s) {
     return QString::fromUtf8(s);
 }
 
-} // namespace
-
 TEST_F(ParamsTest, EdgeCasesOfTheCommonClassAndObjectChecks) {
     const osys::ClassInfo* leafClass = classOf("AbsTreeLeaf");
     const osys::ClassInfo* materialClass = classOf("Material");
@@ -289,3 +287,5 @@ TEST(ComRequestErrors, MessagesAreFilledInOrderAndArgumentsStayText) {
     EXPECT_EQ(ResStringGroup(Q(comerr::kClassUnknown)), Q("API"));
     EXPECT_EQ(ResStringGroup(Q(comerr::kBadType)), QString());
 }
+
+} // namespace

@@ -115,8 +115,6 @@ protected:
     std::unique_ptr<TComRequestEvaluator> evaluator;
 };
 
-} // namespace
-
 TEST(ComRequestTopicRegistry, FirstRegistrationWinsAndNamesIgnoreCase) {
     life = {};
     RegisterRequestTopic<TaggedTopic<1>>(Q("Search"));
@@ -260,3 +258,5 @@ TEST_F(EvaluatorTest, GetObjectPropertiesWritesANewObjectOrFillsTheTarget) {
     EXPECT_EQ(target->classId(), Q("Сталь 20 ГОСТ 1050-2013") + kCaptionMarker);
     EXPECT_EQ(target->objectId(), kSteel20Id);
 }
+
+} // namespace

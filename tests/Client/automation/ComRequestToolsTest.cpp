@@ -154,8 +154,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ToolsTest, NegativeOptionsWriteTheHeaderAndPropertiesOnly) {
     auto* steel20 = find<TMaterial>(Q("Сталь 20"));
     const Ptr<trelmo::IBOResponse> response = trelmo::newResponse();
@@ -740,3 +738,5 @@ TEST_F(ToolsFetchTest, StatementsDoNotGrowWithTheValues) {
     const int twelve = statements(Q("Д16"));
     EXPECT_EQ(twelve, one);
 }
+
+} // namespace

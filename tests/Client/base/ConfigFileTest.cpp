@@ -62,8 +62,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ConfigFileTest, MissingFileIsCreatedInItsExactEmptyFormAndPrivate) {
     InitConfigFile(programDir.path());
     EXPECT_EQ(QDir::cleanPath(ConfigFileName), userFile);
@@ -327,3 +325,5 @@ TEST(StoredPassword, ScrambleRoundTripsAndWrapsLines) {
     EXPECT_EQ(DecodeStoredPassword(ScramblePassword(cyr)), cyr);
     EXPECT_NE(ScramblePassword("secret"), "secret");
 }
+
+} // namespace

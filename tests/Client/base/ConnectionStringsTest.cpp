@@ -118,8 +118,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(OpenConnectionTest, SQLiteFileOpens) {
     const QString file = makeSqlite();
     for (const QString provider : {"SQLite", "Microsoft.Jet.OLEDB.4.0"}) {
@@ -210,3 +208,5 @@ TEST_F(OpenConnectionTest, OnlyCharacterSetsFirebirdKnowsReachTheDriverOptions) 
     // A name of the list, in any letter case, goes on to the server (here: none listens).
     EXPECT_TRUE(openError(base + "win1251").startsWith("Не удалось открыть базу данных:\n"));
 }
+
+} // namespace

@@ -51,8 +51,6 @@ protected:
     int statements = 0;
 };
 
-} // namespace
-
 TEST_F(GetObjectByIDTest, TextsThatAreNoIdentityNeverReachTheDatabase) {
     for (const char* text : {"abc", "-1", "0", "", "12abc", "99999999999"})
         EXPECT_EQ(GetObjectByID(*store, text), nullptr) << text;
@@ -75,3 +73,5 @@ TEST_F(GetObjectByIDTest, ClassIndexIsExactAndUnknownIdsGiveNone) {
     EXPECT_EQ(GetObjectByIntID(*store, materialId + 1000), nullptr);
     EXPECT_EQ(GetObjectByIntID(*store, materialId, 100000), nullptr);
 }
+
+} // namespace

@@ -43,8 +43,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST(DOMHelpers, ElementTextCarriesEveryNamedAttributeAndNoText) {
     struct Case {
         const char* label;
@@ -243,3 +241,5 @@ TEST_F(ReportsFolderTest, AFolderNotOwnedPrivatelyIsNarrowedOrRefused) {
     EXPECT_TRUE(QFileInfo(bare).isSymLink());
     QFile::remove(bare);
 }
+
+} // namespace

@@ -25,8 +25,6 @@ protected:
     void TearDown() override { secrets::setBackend(secrets::Backend::Automatic); }
 };
 
-} // namespace
-
 TEST_F(SecretFileTest, WriteReadRemoveInAPrivateFile) {
     QString value = "untouched", error;
     EXPECT_EQ(secrets::read("Svc", "db", value, &error), secrets::Status::Missing);
@@ -69,3 +67,5 @@ TEST_F(SecretFileTest, DamagedFileIsReportedNotOverwritten) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "{ not json");
 }
+
+} // namespace

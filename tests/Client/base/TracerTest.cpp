@@ -28,8 +28,6 @@ protected:
     QString folder() const { return base.path() + "/Vodudorud/Tracer/"; }
 };
 
-} // namespace
-
 TEST_F(FileTracerTest, LinesReachFileAtOnceAndContextsPrefixOnlyTheFile) {
     auto t = make();
     EXPECT_EQ(t->FileName, folder() + "Log.txt");
@@ -256,3 +254,5 @@ TEST(Tracer, AppDataTracerLivesUnderTheVendorFolderAndAlwaysUsesTxt) {
     EXPECT_EQ(QDir::cleanPath(t.FileName), QDir::cleanPath(dataHome + "/Vornik/Vodudorud/Tracer/Log.txt"));
     EXPECT_TRUE(t.FileOpen);
 }
+
+} // namespace

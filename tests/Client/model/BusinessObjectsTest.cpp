@@ -29,8 +29,6 @@ protected:
     template <class T> T* named(const char* name) { return catalogue.named<T>(QString::fromUtf8(name)); }
 };
 
-} // namespace
-
 TEST_F(BusinessObjects, TmpFlagOperations) {
     auto* m = make<TMaterial>();
     m->SetTmpOptions(1);
@@ -527,3 +525,5 @@ TEST_F(BusinessObjects, CoatingCheckState) {
     coatingOf(material);
     EXPECT_EQ(state->GetCheckState(), 0);
 }
+
+} // namespace

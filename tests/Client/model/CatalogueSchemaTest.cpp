@@ -79,8 +79,6 @@ protected:
 };
 QTemporaryDir* CatalogueSchema::dir_ = nullptr;
 
-} // namespace
-
 TEST_F(CatalogueSchema, EveryTableHasExactlyTheExpectedColumns) {
     for (const ExpectedTable& e : ExpectedCatalogueTables()) {
         if (QString(e.name) == "BOLD_OBJECT")
@@ -145,3 +143,5 @@ TEST(CatalogueSave, OneObjectOfEveryStoredClassIsSavedAndReadBack) {
 
     testsupport::ExpectEveryStoredClassRoundTrip(db, model, mapping);
 }
+
+} // namespace

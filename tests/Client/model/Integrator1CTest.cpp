@@ -50,8 +50,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(Integrator1C, NewLibraryAndReport) {
     auto* fresh = catalogue.make<TLibrary1C>();
     EXPECT_EQ(fresh->GetOptions(), 28);
@@ -225,3 +223,5 @@ TEST_F(Integrator1C, AttributeMappingIsTheDescriptionText) {
     library->SetAttributeMapping(QString()); // nothing to delete
     EXPECT_EQ(library->GetDescription(), nullptr);
 }
+
+} // namespace

@@ -77,8 +77,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(Measurement, WriteRefreshBuildsEntitiesAndUnits) {
     open("units.xml");
     EXPECT_FALSE(manager->GetSynchronized()); // everything was created
@@ -388,3 +386,5 @@ TEST_F(Measurement, ShippedReferenceConvertsAsTheDefinitionsSay) {
             << r.value << " " << r.from << " -> " << r.to;
     }
 }
+
+} // namespace

@@ -32,8 +32,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(PropertyDefinitions, ItemSearchesIgnoreCase) {
     auto* def = named<TPropDef>("Покрытие");
     auto* first = item(def, "ABC", "Цинк");
@@ -189,3 +187,5 @@ TEST(ValueTexts, TryTextToFloat) {
     EXPECT_DOUBLE_EQ(TextToFloat(QStringLiteral("2,25")), 2.25);
     EXPECT_THROW(TextToFloat(QStringLiteral("NAN")), std::invalid_argument);
 }
+
+} // namespace

@@ -73,8 +73,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(PropertyValues, LoadFromRecord) {
     auto* d = def("Длина", 0);
     auto* owner = catalogue.make<TMaterial>();
@@ -442,3 +440,5 @@ TEST_F(PropertyValues, GridOrderOfASortamentInstance) {
     value(designationA, material);
     EXPECT_EQ(names(material->GetCoPropValues()), QStringList({"Ц общее", "Я обозначение"}));
 }
+
+} // namespace

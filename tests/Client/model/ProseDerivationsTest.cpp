@@ -30,8 +30,6 @@ template <class L> std::vector<const Object*> objects(const L& list) {
     return out;
 }
 
-} // namespace
-
 TEST_F(ProseDerivations, VisibilityFollowsAbilityCheck) {
     auto* material = make<TMaterial>();
     TUserConfig* config = catalogue.userConfig();
@@ -281,3 +279,5 @@ TEST_F(ProseDerivations, CategoryFilter) {
     EXPECT_FALSE(outside->GetVisible());
     EXPECT_TRUE(def->GetCategoriesVisible()) << "property definitions are never filtered";
 }
+
+} // namespace

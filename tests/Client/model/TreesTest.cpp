@@ -26,8 +26,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(Trees, CanPasteCases) {
     auto* top = named<TMaterialGroup>("Металлы");
     auto* sub = named<TMaterialGroup>("Стали", top);
@@ -141,3 +139,5 @@ TEST_F(Trees, LeafClasses) {
         EXPECT_EQ(group->LeafClassID(), QLatin1String(r.leafClassId)) << r.group;
     }
 }
+
+} // namespace

@@ -35,8 +35,6 @@ int count(const Catalogue& c, const char* cls) {
     return c.space().extent(c.model().findClass(QString::fromLatin1(cls))).count();
 }
 
-} // namespace
-
 TEST(UserConfigCreation, PerUserObjectsOnceInOrder) {
     SetUnitsProvider(std::make_shared<TextProvider>());
     Catalogue catalogue;
@@ -183,3 +181,5 @@ TEST_F(UserSettings, DrawingKeepsItsOwnPicture) {
     drawing->SetBitmap(nullptr);
     EXPECT_EQ(drawing->GetBitmap(), nullptr);
 }
+
+} // namespace

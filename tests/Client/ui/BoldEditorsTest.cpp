@@ -65,8 +65,6 @@ protected:
     ListHandle* parts = nullptr;
 };
 
-} // namespace
-
 // The edge cases of the bound editors, one row each: what the row does gives a text to compare.
 TEST_F(BoldEditorsTest, EdgeCases) {
     struct Row {
@@ -328,3 +326,5 @@ TEST_F(BoldEditorsTest, NamesAreShownAsPlainText) {
 }
 
 } // namespace osys::test
+
+} // namespace

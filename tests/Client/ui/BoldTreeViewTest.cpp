@@ -60,8 +60,6 @@ protected:
     Object *group = nullptr, *sub = nullptr, *steel = nullptr, *steel45 = nullptr;
 };
 
-} // namespace
-
 TEST_F(BoldTreeViewTest, ReferenceHandleFollowsTheSelectionWithItsTypeCheck) {
     ReferenceHandle selected(system.get(), "Material");
     view->SetReferenceHandle(&selected);
@@ -444,3 +442,5 @@ TEST(BoldTreeViewBookmarks, LocateAfterTheObjectSpaceWasReopened) {
 }
 
 } // namespace osys::test
+
+} // namespace

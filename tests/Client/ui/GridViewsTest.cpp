@@ -42,8 +42,6 @@ protected:
     std::unique_ptr<TcxBoldGridTableView> view;
 };
 
-} // namespace
-
 // The edge cases of the bound grid views, one row each.
 TEST_F(GridViewsTest, BoundGridEdgeCases) {
     struct Case {
@@ -430,3 +428,5 @@ TEST(ListDataSourceTest, EdgeCases) {
 }
 
 } // namespace osys::test
+
+} // namespace

@@ -23,8 +23,6 @@ struct Events {
     }
 };
 
-} // namespace
-
 TEST(Locator, StartsWithContainAndTheFourKinds) {
     TkxLocator locator;
     EXPECT_EQ(locator.height(), 24);
@@ -157,3 +155,5 @@ TEST_F(LocatorFilter, FiltersAListForEachKind) {
         EXPECT_EQ(found, r.expected);
     }
 }
+
+} // namespace

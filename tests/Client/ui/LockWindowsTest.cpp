@@ -42,8 +42,6 @@ struct ViewerTest : ::testing::Test {
     QTreeWidgetItem* root(int i) const { return viewer.treeList->topLevelItem(i); }
 };
 
-} // namespace
-
 TEST_F(ViewerTest, TreeFromAManager) {
     other(QStringLiteral("пустой"));
     auto* busy = other(QStringLiteral("занятый"));
@@ -157,3 +155,5 @@ TEST(LockWindows, LostServerClosesItsWindowsAndWizardsWithoutAsking) {
     EXPECT_FALSE(wizardForm.isVisible());
     EXPECT_FALSE(plain.isVisible());
 }
+
+} // namespace

@@ -12,8 +12,6 @@ protected:
     void TearDown() override { InstallLocalizer(std::make_unique<TDefaultLocalizer>()); }
 };
 
-} // namespace
-
 // One test, because registering changes the program-wide catalogue: the counts come first.
 TEST(MessageCatalogue, CountsAfterStartUpAndLaterRegistrations) {
     EXPECT_EQ(ResStringList().Count(), 409); // "Вид поиска" and the other repeats count once
@@ -112,3 +110,5 @@ TEST_F(ActiveLocalizer, SearchTextsThatPassTheLocalizer) {
     EXPECT_EQ(SearchButtonCaption(btNext), "##Найти следующий##");
     EXPECT_EQ(NewObjectCaption(QString("TMaterial")), "Новый материал...");
 }
+
+} // namespace

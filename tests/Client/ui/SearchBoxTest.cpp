@@ -75,8 +75,6 @@ protected:
     const QList<bool> all{true, true, true, true};
 };
 
-} // namespace
-
 TEST_F(SearchBox, PlacesItsSevenNamedItemsOnTheBar) {
     QStringList names;
     for (QAction* a : bar->actions())
@@ -329,3 +327,5 @@ TEST_F(SearchBox, TheEditorsComeBackFromAMenuThatBorrowedThem) {
     EXPECT_TRUE(bar->isAncestorOf(box->GetEdit()));
     delete other;
 }
+
+} // namespace

@@ -58,8 +58,6 @@ SETTER_CONCEPT(SetsParts, Parts, nullptr)
 SETTER_CONCEPT(SetsSortament, Sortament, nullptr)
 SETTER_CONCEPT(SetsPartOf, PartOf, nullptr)
 
-} // namespace
-
 TEST(GeneratedCode, SettersOnlyWhereTheMemberCanBeAssigned) {
     static_assert(!SetsDisplayName<TNamed>);           // OCL-derived
     static_assert(!SetsPath<TTreeElement>);            // code-derived
@@ -292,3 +290,5 @@ TEST(GeneratedCodeCheck, PendingCodeMemberRaisesOnRead) {
         EXPECT_EQ(e.message(), "Instance.massText is derived by code not written yet");
     }
 }
+
+} // namespace

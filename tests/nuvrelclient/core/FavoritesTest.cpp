@@ -37,8 +37,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(FavoritesTest, WriteAndReadBack) {
     ASSERT_TRUE(TContent::InitContent(session));
     const QString picture = server.vaultPath() + "pics/fav.jpg";
@@ -218,3 +216,5 @@ TEST_F(FavoritesTest, OversizedFileIsNotReadAndKeptAside) {
     EXPECT_TRUE(LogSubjects("FATAL").last().startsWith("ERROR IN LOAD FAVORITE: "));
     EXPECT_EQ(QFileInfo(TContent::FavoriteFileName() + ".bad").size(), bytes.size());
 }
+
+} // namespace

@@ -47,8 +47,6 @@ protected:
     partsfixture::FixturePartsServer server;
 };
 
-} // namespace
-
 TEST_F(NuvrelTest, ConnectStatusAndReconnect) {
     const Ptr<nvtlb::INuvrelProvider> p = Make();
     const Dispatch d(p);
@@ -490,3 +488,5 @@ TEST_F(NuvrelTest, SelectExOnTheSelectionWindow) {
         EXPECT_TRUE(window->IsAfterMeasure());
     }
 }
+
+} // namespace

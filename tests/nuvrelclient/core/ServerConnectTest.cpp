@@ -35,8 +35,6 @@ quint16 closedPort() {
     return s.serverPort();
 }
 
-} // namespace
-
 TEST_F(ServerConnectTest, ConnectsToTheLocalServerAndChecksItsStatus) {
     EXPECT_FALSE(link.ServerIsAssigned());
     EXPECT_TRUE(link.NeedReload());
@@ -176,3 +174,5 @@ TEST_F(ServerConnectTest, DisconnectDropsTheServer) {
     EXPECT_FALSE(link.RemoteConnection().Connected());
     EXPECT_THROW(link.Status(), automation::Error);
 }
+
+} // namespace

@@ -53,8 +53,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST(KeyValueTextTest, PairsWithAndWithoutTheClosingMark) {
     EXPECT_EQ(
         KeyValueText({{"Document", "2D"},
@@ -551,3 +549,5 @@ TEST_F(ServerRequestsTest, ExtraParameterValuesFailQuietly) {
     EXPECT_EQ(LibraryLog().last().level, "FATAL");
     EXPECT_EQ(LibraryLog().last().subject, "GetUserAttributes(L2): нет значений");
 }
+
+} // namespace

@@ -41,8 +41,6 @@ protected:
     DataHomeScope dataHome{dir.path() + "/data"};
 };
 
-} // namespace
-
 TEST_F(SystemLogTest, LinesAreByteExactForEveryLevel) {
     TSystemLog::Init(file(), "L", false);
     EXPECT_EQ(TSystemLog::CurrentFileName(), file());
@@ -319,3 +317,5 @@ TEST_F(SystemLogTest, ASecondProcessAppendsWhileTheFirstHoldsTheFile) {
         EXPECT_EQ(lines[i][0], who == 0 ? 'L' : 'C');
     }
 }
+
+} // namespace

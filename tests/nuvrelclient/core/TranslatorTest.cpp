@@ -85,8 +85,6 @@ QString abortMessage(const std::function<void()>& f) {
     return "no abort";
 }
 
-} // namespace
-
 TEST_F(TranslatorTest, BothSectionsTranslatedAndMissingTextsKept) {
     startWithLanguage("english"); // the file is "English.lng"
     ASSERT_TRUE(TranslationSwitchedOn());
@@ -334,3 +332,5 @@ TEST_F(TranslatorTest, LibraryFileAndInstallFolder) {
     EXPECT_FALSE(log().last().contains("|FATAL|")) << log().last().toStdString();
     EXPECT_TRUE(log().last().contains("|EVENT|")) << log().last().toStdString();
 }
+
+} // namespace

@@ -66,8 +66,6 @@ protected:
     QString templ;
 };
 
-} // namespace
-
 TEST_F(ExtraPropsTest, TemplateIsCopiedWhenTheListIsMissing) {
     const QByteArray bytes = fileBytes({"Масса", "mass", "1", ""});
     writeFile(templ, bytes);
@@ -239,3 +237,5 @@ TEST_F(ExtraPropsTest, EntryDialogOffersThePartsDerivedAttributesAndAddsTheChose
     EXPECT_EQ(shown(dialog), QStringList{"Материал детали|material|0"});
     EXPECT_EQ(dialog.List->currentRow(), 0);
 }
+
+} // namespace

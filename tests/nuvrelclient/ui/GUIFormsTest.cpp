@@ -38,8 +38,6 @@ protected:
     TGUIForms forms;
 };
 
-} // namespace
-
 TEST_F(GUIFormsTest, DialogsAreMadeOnceOwnedByTheSelectionWindowAndForgottenWhenFreed) {
     window()->setWindowIcon(QIcon(QPixmap(16, 16)));
     forms.CreateAboutForm();
@@ -179,3 +177,5 @@ TEST_F(GUIFormsTest, KeyThatCannotBeWrittenIsOnlyLogged) {
         LogSubjects("FATAL"),
         QStringList(2, "Can't Create\\OpenWrite RegKey: Software\\Vornik\\Nuvrel\\RNVClient\\SETTINGS\\UI"));
 }
+
+} // namespace

@@ -36,8 +36,6 @@ protected:
     ShellRecorder shell;
 };
 
-} // namespace
-
 TEST_F(HelpRouterTest, ViewerAnswersForEveryKeyword) {
     EXPECT_EQ(router.GetHelpStrings("index"), QStringList{"HtmlHelp: index"});
     EXPECT_EQ(router.UnderstandsKeyword("что угодно"), 1);
@@ -101,3 +99,5 @@ TEST_F(HelpRouterTest, PagesOfTheHelpFolderOpenWithTheDesktopHandlerWhenTheyExis
     EXPECT_TRUE(shell.calls.isEmpty());
     EXPECT_EQ(LogSubjects("WARNG"), QStringList{"Help page not found: " + dir.filePath("Nuvrel/182.htm")});
 }
+
+} // namespace

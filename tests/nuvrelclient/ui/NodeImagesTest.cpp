@@ -63,8 +63,6 @@ protected:
     QTemporaryDir dir;
 };
 
-} // namespace
-
 TEST(BitmapScalingTest, ShrinkAveragesBlocksWithBothEndsIncluded) {
     const struct {
         const char* label;
@@ -234,3 +232,5 @@ TEST_F(NodeImagesTest, PictureFileFoundIgnoringCase) {
     EXPECT_EQ(FindNodePictureFile(dir.path() + "/vault/pics/none.jpg"), "");
     EXPECT_EQ(FindNodePictureFile(""), "");
 }
+
+} // namespace

@@ -59,8 +59,6 @@ QStringList warnings() {
 
 class OGLViewerTest : public LibraryLogTest {};
 
-} // namespace
-
 TEST(OGLGeometryTest, RotationsTurnRightHandedAndInvert) {
     // Stored as an OpenGL matrix, an axis rotation turns x towards y about z.
     const TMatrix4f aboutZ = GLToRows(RotationAboutAxis(0, 0, 1, Pi / 2));
@@ -485,3 +483,5 @@ TEST_F(PreviewGetterTest, CallsBackWithTheModelFileOfTheClass) {
     getter.GetFilePath(id, "WRL", session, {});
     EXPECT_TRUE(getter.PreviewFilePath().endsWith("Nut_5915.wrl"));
 }
+
+} // namespace

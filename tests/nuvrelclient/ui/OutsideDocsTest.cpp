@@ -80,8 +80,6 @@ protected:
     ShellRecorder shell;
 };
 
-} // namespace
-
 TEST(OutsideDocsAvailabilityTest, AnswerIsKeptWithoutTryingAgain) {
     perlax::ForgetAvailability();
     EXPECT_FALSE(IsPerlaxAvailable());
@@ -163,3 +161,5 @@ TEST_F(OutsideDocsTest, WithoutTheResolverTheWorkErrorIsShown) {
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].Message.startsWith("Ошибка при работе с системой Перлакс/Сантрел\n\r"));
 }
+
+} // namespace

@@ -186,8 +186,6 @@ HResult codeOf(const std::function<void()>& f) {
     return hr::Ok;
 }
 
-} // namespace
-
 TEST(FrameReaderTest, CutsMessagesWhateverTheChunksAndRefusesWhatIsNoMessage) {
     QCborMap a, b;
     a.insert(QStringLiteral("op"), QStringLiteral("eins"));
@@ -573,3 +571,5 @@ TEST_F(RemoteDataTest, CallsFromAnotherThreadAreRefused) {
     EXPECT_EQ(code, hr::Unexpected);
     EXPECT_EQ(remote().get(1).toInt(), 7);
 }
+
+} // namespace

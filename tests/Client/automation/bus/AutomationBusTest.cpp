@@ -566,8 +566,6 @@ TEST_F(ProgramOnBus, AnotherClientIsAnsweredWhileAGroupPickerWaits) {
     EXPECT_EQ(program_.state(), QProcess::Running);
 }
 
-} // namespace
-
 // Every quantity and unit of the units file the program ships is found by its id over the bus, also
 // the ids that begin with the letters of the database and address key forms ("M", "MM", "PA").
 TEST_F(ProgramOnBus, EveryShippedMeasurementIsFoundByItsId) {
@@ -645,3 +643,5 @@ TEST_F(ProgramOnBus, TheDesktopProgramServesTheClientsOfItsUser) {
     EXPECT_EQ(program_.state(), QProcess::Running);
     EXPECT_EQ(qint64(bus->servicePid(kVodudorudBusService).value()), program_.processId());
 }
+
+} // namespace

@@ -147,8 +147,6 @@ protected:
     TTestDialogService dialogs;
 };
 
-} // namespace
-
 TEST_F(HtmlReport, ThePageOfEachKindWithItsCountedItems) {
     auto* plainNumber = s.def("Количество", 0); // numeric without an entity: five items
     struct Case {
@@ -446,3 +444,5 @@ TEST_F(HtmlReport, Screenshots) {
         browser.grab().save(dir + QStringLiteral("/report-page-%1.png").arg(o->classInfo()->name));
     }
 }
+
+} // namespace

@@ -38,8 +38,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ObjectInfo, GoldenDocumentsPerKindAndSections) {
     struct Case {
         const char* label;
@@ -198,3 +196,5 @@ TEST_F(ObjectInfoPage, StatusApplicabilityAndTables) {
               (QStringList{"Сталь 20", "Уголок", "ТУ", "ГОСТ 1050"}));
     EXPECT_EQ(Texts("//*[local-name()='title']"), QStringList{"Сведения об объекте \"Уголок 50x5\""});
 }
+
+} // namespace

@@ -114,8 +114,6 @@ TEST_F(Codification, ACodeIsSetOnceAndNeverTwice) {
     EXPECT_EQ(Find<TMaterial>(Q("Д16"))->GetCode(), Q("Д16Т"));
 }
 
-} // namespace
-
 // The request opens the classifier through its slot, positioned by the code before the location, and
 // writes every object the classifier's list holds, in its order.
 TEST_F(Codification, TheDialogWritesEveryChosenObject) {
@@ -158,3 +156,5 @@ TEST_F(Codification, TheDialogWritesEveryChosenObject) {
     }
     ClientServices().SelectByCodeClassifier = {};
 }
+
+} // namespace

@@ -34,8 +34,6 @@ protected:
     QString path;
 };
 
-} // namespace
-
 TEST_F(FirebirdConnectionTest, TemplateFormOpensAndKeepsCyrillicText) {
     for (const QString ctype : {"UTF8", "WIN1251"}) {
         {
@@ -79,3 +77,5 @@ TEST_F(FirebirdConnectionTest, PasswordFromSecretStoreAndWrongPasswordIsAClearEr
     }
     EXPECT_FALSE(QSqlDatabase::contains("fb"));
 }
+
+} // namespace

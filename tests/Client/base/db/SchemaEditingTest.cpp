@@ -39,8 +39,6 @@ protected:
     std::unique_ptr<TBoldADOConnectionEditor> editor;
 };
 
-} // namespace
-
 TEST_P(SchemaEditing, EditingSequenceLeavesTheExpectedSchema) {
     ASSERT_TRUE(editor->CreateTable("SAMPLE", {{"NAME", ftString, 40, ikIndex},
                                                {"AMOUNT", ftFloat, 0, ikNone},
@@ -312,3 +310,5 @@ TEST_P(SchemaEditing, SystemTablesAreNoTables) {
 }
 
 ENGINE_TEST_SUITE(SchemaEditing);
+
+} // namespace

@@ -112,8 +112,6 @@ protected:
     std::vector<int> codes;
 };
 
-} // namespace
-
 // Each choice over a material group (material scope) and a sortament group: the statuses, the
 // abilities, the counters and the progress bar's end; the close commits and commits the module.
 TEST_F(AbilityEditorTest, ChoicesOverMaterialAndSortamentGroups) {
@@ -281,3 +279,5 @@ TEST_F(CatalogueWindowTest, AbilityCommandOpensTheEditorOnTheSelection) {
     form->close();
     ClientServices() = TClientServices{};
 }
+
+} // namespace

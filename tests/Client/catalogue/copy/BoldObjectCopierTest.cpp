@@ -83,8 +83,6 @@ protected:
     std::unique_ptr<testsupport::CatalogueFile> file;
 };
 
-} // namespace
-
 // Each flag carries its link; the sortament row, its object row and the counter follow every copy.
 TEST_P(BoldObjectCopierTest, FlagsCarryTheirLinksAndRows) {
     const int doc = document->id(), shp = shape->id(), prc = rolled->id(), group = sheets->id();
@@ -263,3 +261,5 @@ TEST_P(BoldObjectCopierTest, FailureLeavesNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Engines, BoldObjectCopierTest,
                          ::testing::Values(Engine{"SQLite", false}, Engine{"Firebird", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -80,8 +80,6 @@ protected:
     std::vector<osys::Object*> informed;
 };
 
-} // namespace
-
 // The window as it opens: the name, the choices of the source's class in order, all checked, the
 // height by class; a name of blanks disables OK.
 TEST_F(CloneObjectTest, OpensWithNameChoicesAndHeightByClass) {
@@ -521,3 +519,5 @@ TEST_F(CatalogueWindowTest, CopyCommandSelectsTheNewObject) {
     form->close();
     ClientServices() = TClientServices{};
 }
+
+} // namespace

@@ -96,8 +96,6 @@ protected:
 
 const QString kWarnPrefix = QStringLiteral("Система Перлакс/Сантрел:\n");
 
-} // namespace
-
 // The address of a name: the one card of exactly that name (letter case aside) gives its document text,
 // or its card when it has no file; log-in with the decoded password first and log-out last.
 TEST_F(DocumentSystemTest, OneCardOpensItsTextOrItsCard) {
@@ -447,3 +445,5 @@ TEST_F(DocumentSystemTest, CommandsOfTheWindowAndTheFavourites) {
     EXPECT_FALSE(favouriteCommand->isVisible());
     favorites->hide();
 }
+
+} // namespace

@@ -154,8 +154,6 @@ protected:
     QTemporaryDir temp;
 };
 
-} // namespace
-
 // ---- Adding ----------------------------------------------------------------------------------------
 
 // A folder that already holds a reference to the object: mode 1 refuses silently, mode 2 asks and
@@ -1139,3 +1137,5 @@ TEST_F(FavoritesTest, Screenshot) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(favorites->grab().save(file));
 }
+
+} // namespace

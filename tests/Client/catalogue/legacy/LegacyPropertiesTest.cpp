@@ -241,8 +241,6 @@ TEST_F(LegacyPropertiesTest, StandalonePaneAsTheLeafEditorDocksIt) {
     ClientServices().ApplyLegacyFilters = nullptr;
 }
 
-} // namespace
-
 // The catalogue is read again under the pane (the window's refresh, the data check): the pane lets go
 // of its rows and handles before the objects go, and lists the reloaded leaf when it follows it.
 TEST_F(LegacyPropertiesTest, ThePaneLetsGoWhenTheCatalogueIsReadAgain) {
@@ -266,3 +264,5 @@ TEST_F(LegacyPropertiesTest, ThePaneLetsGoWhenTheCatalogueIsReadAgain) {
     Follow(leaf);
     EXPECT_EQ(form->Leaf(), leaf);
 }
+
+} // namespace

@@ -147,8 +147,6 @@ protected:
     bool closedByStep = false;
 };
 
-} // namespace
-
 // For each leaf kind: how deep the tree goes, whether the vodudorud that are not applicable show, which
 // node "Выбрать" takes and what Ctrl+Enter answers (an instance through the pair picker).
 TEST_F(LegacySelectPrototypeTest, TreeAndChoiceByLeafKind) {
@@ -490,3 +488,5 @@ TEST_F(LegacySelectPrototypeTest, Screenshot) {
         w->btnExit->click();
     });
 }
+
+} // namespace

@@ -64,8 +64,6 @@ protected:
     void Show(const QString& tree) { form->ShowSheet(form->Tree(tree)->parentWidget()); }
 };
 
-} // namespace
-
 // Node texts, roots and order: one row per tree path.
 TEST_F(CatalogueTreesTest, TextsAndOrder) {
     struct Case {
@@ -236,3 +234,5 @@ TEST_F(CatalogueTreesTest, LocationUnderATechnicalConditionsDocument) {
     tree->setCurrentIndex({});
     EXPECT_EQ(zone->GetLocation(), nullptr);
 }
+
+} // namespace

@@ -1190,8 +1190,6 @@ TEST_F(ClientFormCommandsTest, CloseAndExitCloseTheWindowEscapeDoesNot) {
     }
 }
 
-} // namespace
-
 // ---- The panes ---------------------------------------------------------------------------------------
 
 namespace {
@@ -1544,3 +1542,5 @@ TEST_F(ClientRealInstancePaneTest, LocatingAndRefreshFocusTheInstanceInTheRealPa
     EXPECT_TRUE(Zones()->SortamentExZone->IsActive());
     EXPECT_TRUE(dialogs.Asked().empty());
 }
+
+} // namespace

@@ -79,8 +79,6 @@ QStringList Items(const QList<QAction*>& actions) {
     return names;
 }
 
-} // namespace
-
 TEST_F(ClientFormTest, ShowsTheSixTabsWithTheirTreesAndTheLegacyTabHidden) {
     QTabWidget* tabs = form->PageControl();
     ASSERT_EQ(tabs->count(), 6);
@@ -868,3 +866,5 @@ TEST_F(ClientFormTest, HelpIsDisabledAndSaysSoWhileNoPagesShip) {
     EXPECT_TRUE(contents->isEnabled());
     SetHelpFolder(QString());
 }
+
+} // namespace

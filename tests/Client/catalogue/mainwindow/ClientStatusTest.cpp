@@ -113,8 +113,6 @@ protected:
     QHash<QString, TRecordingPane*> panes;
 };
 
-} // namespace
-
 // The panes take the object space when the session binds; the fonts go by page to their grids.
 TEST_F(ClientStatusTest, PanesTakeTheSpaceAndTheirFonts) {
     for (const char* call :
@@ -443,3 +441,5 @@ TEST_F(CatalogueWindowTest, ReadOnlyCatalogueStaysInReadMode) {
     EXPECT_FALSE(form->Action("ActionEditMode")->isVisible());
     form->close();
 }
+
+} // namespace

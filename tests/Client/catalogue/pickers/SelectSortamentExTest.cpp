@@ -87,8 +87,6 @@ protected:
     TRecordingSortamentEx* instances = nullptr;
 };
 
-} // namespace
-
 TEST_F(SelectSortamentExTest, ShowsThePairAndLocatesItsPreselectedInstance) {
     TSortamentMaterial* pair = c.E11->GetSortamentMaterial();
     osys::Object* result = Run(pair, true, c.E11, [&](TfrmSelectSortamentEx* w) {
@@ -191,3 +189,5 @@ TEST_F(SelectSortamentExTest, WithTheRealTypoSizesPane) {
         EXPECT_EQ(result, c.E11);
     }
 }
+
+} // namespace

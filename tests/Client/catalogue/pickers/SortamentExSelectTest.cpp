@@ -124,8 +124,6 @@ protected:
     bool closedByStep = false;
 };
 
-} // namespace
-
 TEST_F(SortamentExSelectTest, SelectHandsEachInstanceInSelectionOrder) {
     struct Case {
         const char* name;
@@ -326,3 +324,5 @@ TEST_F(SortamentExSelectTest, F3InformsOfTheCurrentObjectAndOfAPairsMaterial) {
     });
     ModelSlots().ShowObjectInfo = nullptr;
 }
+
+} // namespace

@@ -28,8 +28,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(PropDefCatalogueWindowTest, PropertiesCommandOpensTheManagerEditableOnlyInEditMode) {
     RegisterPropDefManager();
     OpenWindow();
@@ -156,3 +154,5 @@ TEST_F(PropDefCatalogueWindowTest, ViewSwitchesAreSavedAndLoaded) {
     EXPECT_TRUE(manager->DescriptionEditor->isVisible());
     EXPECT_EQ(manager->ActionViewFind->isChecked(), find);
 }
+
+} // namespace

@@ -145,8 +145,6 @@ protected:
     std::vector<osys::Object*> categoryCalls;
 };
 
-} // namespace
-
 // ---- Domain trees ----------------------------------------------------------------------------------
 
 // The tree of a domain: top groups by name, subgroups then definitions; a root group alone with its
@@ -991,3 +989,5 @@ TEST_F(PropDefUsageTest, Screenshots) {
     m->grab().save(dir + "/propdef-manager-mainbar.png");
     m->close();
 }
+
+} // namespace

@@ -88,8 +88,6 @@ protected:
 };
 class InheritedInfoTest : public PropertiesFixture {};
 
-} // namespace
-
 // Every readable text comes back as it was; what cannot be read takes the default "AIOD+" parts, so
 // the dialog opens and OK writes a valid text.
 TEST_F(OrderingTest, TextRoundTripAndMalformedTexts) {
@@ -426,3 +424,5 @@ TEST_F(InheritedInfoTest, ShowsTheOwnerAndItsInformationButton) {
     EXPECT_EQ(dialog.btnObject->text(),
               QString(steels->GetDisplayValue()).replace(QStringLiteral("&"), QStringLiteral("&&")));
 }
+
+} // namespace

@@ -51,8 +51,6 @@ struct Row {
 const char* const kMenuVisible =
     "insert update delete inform copy paste clipboard source view filter order hint analogs";
 
-} // namespace
-
 TEST_F(PanelActionsTest, MatrixOfVisibleAndEnabled) {
     TMaterial* bare = Make<TMaterial>();
     bare->SetName(QStringLiteral("Без свойств"));
@@ -173,3 +171,5 @@ TEST_F(PanelActionsTest, RightsOfTheOwnersKind) {
         TdmAdmin::Instance()->SetRightsSource(previous);
     }
 }
+
+} // namespace

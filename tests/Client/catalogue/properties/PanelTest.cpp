@@ -22,8 +22,6 @@ bool Owns(TPropHavingObject* owner, TPropValue* value) {
     return owner->GetPropValue().Includes(value);
 }
 
-} // namespace
-
 // Own and inherited values are listed; Alt+I hides the inherited ones by writing the configuration,
 // and the panel puts back the configuration's setting of its binding when it goes.
 TEST_F(PanelTest, ViewInheritedHidesInheritedRowsAndClosingRestoresTheSetting) {
@@ -395,3 +393,5 @@ TEST_F(PanelTest, FilterChosenInTheComboLimitsTheRows) {
     choose(allFilter);
     EXPECT_EQ(int(Rows().size()), all);
 }
+
+} // namespace

@@ -80,8 +80,6 @@ protected:
     TfrmProperties* pane = nullptr;
 };
 
-} // namespace
-
 // The pane follows the material tree's current element and keeps showing it (found again by its
 // identity) across the window's refresh.
 TEST_F(PropertiesWindowTest, FollowsTheTreeAndSurvivesARefresh) {
@@ -251,3 +249,5 @@ TEST_F(PropertiesWindowTest, TheFilterComboIsReachableAtTheDefaultSize) {
     EXPECT_EQ(pane->CurrentFilter()->GetName(), combo->currentText()) << "the chosen filter applies";
     EXPECT_LE(Rows().size(), all);
 }
+
+} // namespace

@@ -70,8 +70,6 @@ protected:
     TClientServices saved;
 };
 
-} // namespace
-
 TEST_F(WizardPageTest, AddingAValueLeavesTheChecksumAsItWas) {
     Started s = Start(wmUpdate, steel, "Material", steels);
     auto* page = dynamic_cast<TfrmProperties*>(s.driver->GetPropertiesPage());
@@ -112,3 +110,5 @@ TEST_F(WizardPageTest, DocumentProxyPageShowsTheDocumentsValues) {
     EXPECT_FALSE(page->IsInherited(value));
     s.driver->Cancel();
 }
+
+} // namespace

@@ -40,8 +40,6 @@ protected:
     TPropertiesZone* zone = nullptr;
 };
 
-} // namespace
-
 // Initialisation as the catalogue window's pane: options 126 and the holder column hidden.
 TEST_F(ZoneTest, InitializeSetsTheWindowsOptions) {
     TfrmProperties* form = zone->Form();
@@ -172,3 +170,5 @@ TEST_F(ZoneTest, WizardSlotDocksAStandaloneZone) {
     EXPECT_FALSE(form->btnInsert->isVisible());
     EXPECT_TRUE(form->btnInform->isVisible());
 }
+
+} // namespace

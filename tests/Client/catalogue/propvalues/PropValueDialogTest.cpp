@@ -83,8 +83,6 @@ protected:
     bool ran = false;
 };
 
-} // namespace
-
 // The modes as the buttons show them: view (and any unknown mode) offers nothing to change and turns
 // the definition and context buttons into information; edit keeps the definition.
 TEST_F(PropValueDialogTest, ModesShapeTheButtons) {
@@ -559,3 +557,5 @@ TEST_F(PropValueDialogTest, DefinitionButtonChoosesInTheCatalogue) {
     ShowPropValueEditor(&space, PropValueDialogModeNew(), nullptr, settings, couple);
     EXPECT_TRUE(ran);
 }
+
+} // namespace

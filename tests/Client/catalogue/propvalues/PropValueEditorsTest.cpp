@@ -80,8 +80,6 @@ protected:
     int changes = 0;
 };
 
-} // namespace
-
 // ---- Numeric editor ------------------------------------------------------------------------------
 
 // A format switch by the radio group carries the texts over as the user had them.
@@ -558,3 +556,5 @@ TEST_F(PropValueEditorsTest, NumericToleranceLooks) {
     KeepPicture(site.get(), "numeric-tolerance");
     SUCCEED();
 }
+
+} // namespace

@@ -171,8 +171,6 @@ protected:
     TTypoSizeValue* round20 = nullptr;
 };
 
-} // namespace
-
 // The rows of what the source selects: a pair stands for its sortament under a material (kinds 0 and 3)
 // and for its material elsewhere; an object without properties, and none, list nothing.
 TEST_F(RelatedTest, RowsFollowTheSource) {
@@ -608,3 +606,5 @@ TEST_F(RelatedTest, Screenshots) {
     QTest::qWait(200);
     EXPECT_TRUE(window.grab().save(dir + QStringLiteral("/document-search-window.png")));
 }
+
+} // namespace

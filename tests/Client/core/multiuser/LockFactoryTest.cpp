@@ -42,8 +42,6 @@ struct LockFactoryTest : ::testing::Test {
     }
 };
 
-} // namespace
-
 TEST_F(LockFactoryTest, ConstructorsOnAnActionProxy) {
     const QString proxyLines = "name=Правка материалов|id=act:edit|action.id=act:edit";
     const struct {
@@ -162,3 +160,5 @@ TEST(LockFactoryRegistry, AClassIsEnteredOnce) {
               typeid(TqorLockFactory));
     EXPECT_FALSE(FindLockFactoryClass("Unknown"));
 }
+
+} // namespace

@@ -76,8 +76,6 @@ struct CompetitionTest : ::testing::Test {
     QString caption(TBusinessClassesRoot* o) { return o->GetDisplayValue(); }
 };
 
-} // namespace
-
 TEST_F(CompetitionTest, SwitchedOffStartsAtOnceAndSendsNothing) {
     manager->Active = false;
     TqorRCModuleMaterial module(*manager);
@@ -357,3 +355,5 @@ TEST(ResourceCompetitionModules, FreedModuleLeavesTheManager) {
     EXPECT_EQ(kept.Manager(), nullptr);
     EXPECT_FALSE(kept.Started);
 }
+
+} // namespace

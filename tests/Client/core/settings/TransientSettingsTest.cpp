@@ -119,8 +119,6 @@ TPropDefFilter* userFilter(TUserConfig* config) {
     return nullptr;
 }
 
-} // namespace
-
 TEST(UsersIni, NumbersUsersFromZeroIgnoringCaseAndSkipsNonNumbers) {
     QTemporaryDir dir;
     auto tracer = std::make_shared<TMemoTracer>(true);
@@ -475,5 +473,7 @@ TEST_F(Settings, TheFilesOfTheSettingsMigrationLoadWithoutAMessage) {
         EXPECT_EQ(reported, QStringList{});
     }
 }
+
+} // namespace
 
 } // namespace

@@ -59,8 +59,6 @@ protected:
 const QString kNoConnection =
     QStringLiteral("Не настроено соединение с базой данных.\nОбратитесь к администратору баз данных.");
 
-} // namespace
-
 // The ways a connect ends, each with its state, its message and what the session is left as.
 TEST_F(ObjectSpaceTest, ConnectOutcomes) {
     QTemporaryDir dir;
@@ -634,3 +632,5 @@ TEST_F(ObjectSpaceTest, MultiUserLinkFollowsTheSpace) {
     EXPECT_EQ(client->ObjectSpace(), nullptr);
     EXPECT_EQ(competition->Manager().ObjectSpace, nullptr);
 }
+
+} // namespace

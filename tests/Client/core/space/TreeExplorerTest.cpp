@@ -144,8 +144,6 @@ protected:
     FakeView view;
 };
 
-} // namespace
-
 TEST_F(TreeExplorerTest, HitsOfEveryKindAndMethod) {
     struct Case {
         int kind;
@@ -434,3 +432,5 @@ TEST_F(TreeExplorerTest, StatementsDoNotGrowWithHits) {
     EXPECT_GT(explorer->Count(), smallHits + 2000);
     EXPECT_LE(large, small + 20) << "small " << small << ", large " << large;
 }
+
+} // namespace

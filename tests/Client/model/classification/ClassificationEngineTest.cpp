@@ -42,8 +42,6 @@ protected:
     TClassificationDispatcher* dispatcher = nullptr;
 };
 
-} // namespace
-
 TEST(PluginLoader, OnlyBareNamesInsideTheFolderIgnoringCase) {
     struct Case {
         const char* name;
@@ -397,3 +395,5 @@ TEST(ClassificationEngineLife, FreedWithTheDispatcher) {
     EXPECT_TRUE(engine.expired());
     EXPECT_EQ(TClassificationEngine::Instance(), nullptr);
 }
+
+} // namespace

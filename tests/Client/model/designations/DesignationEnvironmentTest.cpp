@@ -63,8 +63,6 @@ protected:
     TFieldDef* text(const char* t) { return catalogue.fieldDef(pattern, 3, QString::fromUtf8(t)); }
 };
 
-} // namespace
-
 TEST(DesignationEnvironment, ItemsTypesAndStoreysPerOwnerKind) {
     Catalogue catalogue;
     auto* withMaterials = catalogue.make<TReportTemplate>();
@@ -381,3 +379,5 @@ TEST(DefaultDesignationPattern, SortamentSizesAndTechnicalConditions) {
     EXPECT_EQ(BuildDesignation(instance, DesignationMode),
               "Лист 2х1250 ГОСТ 19903-2015/Сталь 20 ГОСТ 1050-2013");
 }
+
+} // namespace

@@ -63,8 +63,6 @@ protected:
     }
 };
 
-} // namespace
-
 // Read first: the design value stays and is recorded. Written and read again: the written value comes
 // back over the design value.
 TEST_F(FormSettingsProperties, FirstReadRecordsLaterReadsRestore) {
@@ -166,5 +164,7 @@ TEST_F(FormSettingsProperties, UnknownPropertiesAndBadValuesAreIgnored) {
         EXPECT_EQ(column.kind(), TestColumn::Bold) << b.stored;
     }
 }
+
+} // namespace
 
 #include "FormSettingsPropertiesTest.moc"

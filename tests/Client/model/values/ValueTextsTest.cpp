@@ -132,8 +132,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ValueTexts, NumbersByBasicFlagAndUnit) {
     TPropDef* length = def(0, entity("LENGTH"));
     TPropDef* temperature = def(0, entity("TEMPERATURE"));
@@ -373,3 +371,5 @@ TEST(ValueRecords, DefinitionIdLeadsAndListWritesInKeyOrder) {
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
 }
+
+} // namespace

@@ -112,8 +112,6 @@ protected:
     TCoating* chrome = nullptr;
 };
 
-} // namespace
-
 // ---- The wizard ----
 
 // A new kind: the caption, the three steps and the summary with their help topics, the name and the
@@ -508,3 +506,5 @@ TEST_F(CoatingKinds, ManagerSingleInstanceSlotAndNewGroup) {
     delete CoatingManagerInstance();
     EXPECT_EQ(CoatingManagerInstance(), nullptr);
 }
+
+} // namespace

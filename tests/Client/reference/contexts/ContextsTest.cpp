@@ -188,8 +188,6 @@ protected:
                *heatOnCouple = nullptr, *coolOnGluing = nullptr;
 };
 
-} // namespace
-
 // ---- The wizard ----
 
 TEST_F(Contexts, WizardSizesHelpAndNameList) {
@@ -693,3 +691,5 @@ TEST_F(Contexts, ManagerScreenshot) {
     });
     EXPECT_TRUE(taken);
 }
+
+} // namespace

@@ -40,8 +40,6 @@ protected:
     int groupsBefore = 0;
 };
 
-} // namespace
-
 TEST_F(DeleteGroup, InteractiveAndNot) {
     for (int flags : {3, 0}) {
         SCOPED_TRACE(flags);
@@ -252,3 +250,5 @@ TEST_F(DeleteGroup, BadInput) {
     EXPECT_FALSE(DeleteGroupWithCheck(gone, 3));
     EXPECT_TRUE(windows.shown.isEmpty());
 }
+
+} // namespace

@@ -39,8 +39,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(DeleteObject, FlagsAgainstPlainAndFatObjects) {
     const QString question = QStringLiteral("Удалить свойство \"%s\" <b>со всеми значениями</b>?");
     struct Case {
@@ -268,3 +266,5 @@ TEST_F(DeleteObject, AFailingWriteIsShownAndNothingIsLost) {
     EXPECT_EQ(space.UndoManager()->Level(), 0);
     EXPECT_TRUE(m->isDeleted()) << "pending in memory for the next save";
 }
+
+} // namespace

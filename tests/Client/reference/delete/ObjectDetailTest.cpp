@@ -41,8 +41,6 @@ public:
 
 class ObjectDetail : public DeleteFixture {};
 
-} // namespace
-
 // A sortament with one pair holding one instance and two typo-sizes: only "Типоразмеры" is a group;
 // the pair and the instance go with the sortament itself.
 TEST_F(ObjectDetail, SingleDependantsGoWithTheObject) {
@@ -133,3 +131,5 @@ TEST_F(ObjectDetail, PanelTextAndBarSteps) {
         EXPECT_FALSE(s->isDeleted());
     }
 }
+
+} // namespace

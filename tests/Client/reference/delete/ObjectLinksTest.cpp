@@ -56,8 +56,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ObjectLinks, HeadersAndTextsPerClass) {
     // A fat material: a pair with two instances, a substitute, a gluing where it is a member and one
     // where it is the glue, a pair of materials with common properties, an assigned coating and a
@@ -315,3 +313,5 @@ TEST_F(ObjectLinks, ModalWithItsOwnCloseButton) {
     EXPECT_TRUE(docked->IsEmpty());
     EXPECT_EQ(docked->Tree()->model()->rowCount(), 0);
 }
+
+} // namespace

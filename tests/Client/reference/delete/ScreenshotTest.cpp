@@ -14,7 +14,6 @@ using testsupport::Catalogue;
 
 namespace {
 class Screenshots : public DeleteFixture {};
-} // namespace
 
 TEST_F(Screenshots, GroupWindowInProgressAndLinksOfAMaterial) {
     const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
@@ -54,3 +53,5 @@ TEST_F(Screenshots, GroupWindowInProgressAndLinksOfAMaterial) {
     EXPECT_FALSE(DeleteGroupWithCheck(root, 3));
     EXPECT_TRUE(taken);
 }
+
+} // namespace

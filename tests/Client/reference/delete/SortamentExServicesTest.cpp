@@ -46,8 +46,6 @@ protected:
     TSortamentMaterial* pair = nullptr;
 };
 
-} // namespace
-
 TEST_F(SortamentExServices, Duplicates) {
     TSortamentEx* first = Instance(0, QStringLiteral("А"));
     EXPECT_EQ(first->GetDesignationPropValue().Count(), 1);
@@ -102,3 +100,5 @@ TEST_F(SortamentExServices, DeletionEvent) {
     EXPECT_EQ(records[0].Details,
               QStringLiteral("Материал \"Сталь проволочная\"\nСортамент \"Проволока\"\nТипоразмер \"2\""));
 }
+
+} // namespace

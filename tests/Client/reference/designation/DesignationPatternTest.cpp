@@ -82,8 +82,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(PatternControl, BoxesStandWhereTheBlocksWidthsPutThem) {
     // Field 60 x 24, margin 4, x0 = 4, y0 = 38; an empty block is -4 wide.
     struct Case {
@@ -523,3 +521,5 @@ TEST_F(PatternControl, Screenshot) {
     QTest::qWait(200);
     EXPECT_TRUE(panel->grab().save(dir + "/designation-pattern-control.png"));
 }
+
+} // namespace

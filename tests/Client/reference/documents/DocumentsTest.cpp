@@ -120,8 +120,6 @@ protected:
     TGOST* lettered = nullptr;
 };
 
-} // namespace
-
 TEST_F(Documents, NewDocumentMakesItsProxyUnderTheParentAndCancelLeavesNeither) {
     const int before = documents();
     std::vector<int> help;
@@ -616,3 +614,5 @@ TEST_F(Documents, ScreenshotOfTheKindsStep) {
     });
     EXPECT_TRUE(QFile::exists(file));
 }
+
+} // namespace

@@ -106,8 +106,6 @@ protected:
     std::vector<osys::Object*> reported;
 };
 
-} // namespace
-
 TEST_F(GroupWizard, LaunchStatesByParentAndClass) {
     const struct {
         const char* name;
@@ -440,3 +438,5 @@ TEST_F(GroupWizard, Screenshot) {
     });
     EXPECT_TRUE(QFile::exists(file));
 }
+
+} // namespace

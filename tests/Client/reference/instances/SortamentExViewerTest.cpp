@@ -77,8 +77,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(Viewer, PictureTakesTheMeasuredSizeOrTheVisibleArea) {
     EXPECT_EQ(frame->FontSizeBox()->count(), 10);
     EXPECT_EQ(frame->FontSizeBox()->currentText(), "12");
@@ -155,3 +153,5 @@ TEST_F(Viewer, NothingToDraw) {
     frame->Redraw();
     EXPECT_EQ(frame->DrawCount(), drawn);
 }
+
+} // namespace

@@ -243,8 +243,6 @@ private:
     QWidget* widget_;
 };
 
-} // namespace
-
 TEST_F(InstanceWizard, DesignationStepShowsTheOwnValuesAndChangesThem) {
     int drawn = 0;
     whenShown([&](TkxWizardForm*, TfrmSortamentExWizard* form) {
@@ -714,3 +712,5 @@ TEST_F(InstanceWizard, Screenshot) {
     ShowSortamentExWizard(&space, Mode(dmEdit), instance);
     EXPECT_TRUE(taken);
 }
+
+} // namespace

@@ -50,8 +50,6 @@ protected:
     TGostMatGroup* matDocs = nullptr;
 };
 
-} // namespace
-
 TEST_F(GroupSelect, RootsCaptionHelpAndChoice) {
     struct Case {
         const char* name;
@@ -157,3 +155,5 @@ TEST_F(GroupSelect, NewGroupUnderTheFocusedNodeWithTheKeptDomain) {
     EXPECT_EQ(group->GetPartOf(), parent);
     EXPECT_EQ(group->GetPropDefDomainNative(), domain);
 }
+
+} // namespace

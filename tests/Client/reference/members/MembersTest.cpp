@@ -72,8 +72,6 @@ protected:
     TProcessing* grinding = nullptr;
 };
 
-} // namespace
-
 TEST_F(Members, WizardMakesTheGroupsKindWithItsCaptionsAndHelp) {
     struct Case {
         const char* name;
@@ -374,3 +372,5 @@ TEST_F(ShapeDependents, ScreenshotOfTheWindow) {
     });
     EXPECT_TRUE(QFile::exists(file));
 }
+
+} // namespace

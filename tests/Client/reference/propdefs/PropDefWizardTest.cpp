@@ -55,8 +55,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(PropDefWizard, ForbiddenTypesFollowTheCallerOrTheDomain) {
     struct Case {
         const char* name;
@@ -415,3 +413,5 @@ TEST_F(PropDefWizard, ValuesStepDeletesWithTheQuestionAndKeepsTheRow) {
     EXPECT_TRUE(readOnly);
     EXPECT_EQ(reported, std::vector<osys::Object*>{def});
 }
+
+} // namespace

@@ -13,7 +13,6 @@ using namespace propdeftest;
 
 namespace {
 class Screenshots : public PropDefFixture {};
-} // namespace
 
 TEST_F(Screenshots, ValuesStepAndSelectWindow) {
     const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
@@ -64,3 +63,5 @@ TEST_F(Screenshots, ValuesStepAndSelectWindow) {
     ShowSortamentPropDefSelect(&space, nullptr, [](TPropDef*, void*) {}, nullptr);
     EXPECT_TRUE(taken);
 }
+
+} // namespace

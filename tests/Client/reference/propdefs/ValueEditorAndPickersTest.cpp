@@ -34,8 +34,6 @@ protected:
     TPropDefEnumItem* steel = nullptr;
 };
 
-} // namespace
-
 TEST_F(ValueEditor, ChecksOnOk) {
     struct Case {
         const char* name;
@@ -262,3 +260,5 @@ TEST_F(Pickers, UnitPickerSelectsOnlyUnits) {
         EXPECT_EQ(answer, Unit(c.answer));
     }
 }
+
+} // namespace

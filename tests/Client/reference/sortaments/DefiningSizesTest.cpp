@@ -67,8 +67,6 @@ protected:
     TPropDef* fresh = nullptr;
 };
 
-} // namespace
-
 TEST_F(DefiningSizes, OrdersAfterEachCommand) {
     enum Op { Add, Delete, Up, Down, SortByName };
     struct Case {
@@ -333,3 +331,5 @@ TEST_F(DefiningSizes, OrderingWindowCommitsCancelsAndRespectsTheLock) {
         }
     }
 }
+
+} // namespace

@@ -293,8 +293,6 @@ protected:
     TSortamentEx* otherInstance = nullptr;
 };
 
-} // namespace
-
 // ---- Pure parts ----
 
 TEST_F(SortamentWizard, DefiningSizesHashFollowsTheSizesOnly) {
@@ -937,3 +935,5 @@ TEST_F(SortamentWizard, FailuresAndVanishedObjectsNeverRaiseIntoAWindow) {
                 EXPECT_TRUE(v->isDirty());
     }
 }
+
+} // namespace

@@ -106,8 +106,6 @@ protected:
     bool pickerClosedByItself = false;
 };
 
-} // namespace
-
 // ---- The wizard ----
 
 TEST_F(Suppliers, WizardSizesAtTwoResolutions) {
@@ -385,3 +383,5 @@ TEST_F(Suppliers, CreatedFromThePickerInACancelledRunStaysAndOnlyItsLinkGoes) {
     EXPECT_EQ(made->GetPartOf(), bolt->GetPartOf()); // under the focused supplier's group
     EXPECT_EQ(steel->GetSupplier().Count(), 0);
 }
+
+} // namespace

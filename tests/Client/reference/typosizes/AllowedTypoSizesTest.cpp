@@ -112,8 +112,6 @@ protected:
     bool shown = false;
 };
 
-} // namespace
-
 TEST_F(AllowedTSV, BindingListsTheAllowedRowsWithCaptionsAndTheCountFollowingTheList) {
     QString title, status, caption, allCaption, lines;
     QStringList listed, all;
@@ -379,3 +377,5 @@ TEST_F(AllowedTSV, CanDeleteSortamentMaterialListsThePairsInstances) {
     EXPECT_FALSE(CanDeleteSortamentMaterial(open));
     EXPECT_EQ(int(windows.shown.size()), before);
 }
+
+} // namespace

@@ -60,8 +60,6 @@ protected:
     QList<TSortamentEx*> instances;
 };
 
-} // namespace
-
 TEST_F(CanDeleteSortamentEx, ListsTheInstancesAndAnswersByTheButton) {
     enum Press { Ok, Cancel, None };
     struct Case {
@@ -149,3 +147,5 @@ TEST_F(CanDeleteSortamentEx, MoreOpensTheFocusedInstance) {
     // By name "а" comes before "б": the second record is the first instance made.
     EXPECT_EQ(opened, (QList<osys::Object*>{instances[0], instances[1]}));
 }
+
+} // namespace

@@ -44,8 +44,6 @@ protected:
     TDesignationPattern* pattern = nullptr;
 };
 
-} // namespace
-
 TEST_F(GroupOperation, ChangesTheChosenSizeOfEveryRowAndRebuilds) {
     Field(1, thickness);
     Field(1, grade);
@@ -175,3 +173,5 @@ TEST_F(GroupOperation, SubMenusOfferThePatternsSizes) {
     EXPECT_FALSE(GroupOperationOffersAuxiliary(sortament, gokSuffix));
     EXPECT_TRUE(GroupOperationDefinitions(nullptr, gokShow).isEmpty());
 }
+
+} // namespace

@@ -68,8 +68,6 @@ protected:
     TPropDef* note = nullptr;
 };
 
-} // namespace
-
 TEST_F(TypoSizeRoutines, NewRowHasOneEmptyValuePerDefiningSizeAndItsDesignation) {
     // A fresh value's format type: what a definition of another property type keeps.
     auto* fresh = make<TPropValue>();
@@ -273,3 +271,5 @@ TEST_F(TypoSizeRoutines, ClassOfARoleByName) {
             EXPECT_TRUE(cls && cls->name == QString::fromUtf8(c.className));
     }
 }
+
+} // namespace

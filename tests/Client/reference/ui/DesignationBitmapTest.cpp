@@ -58,8 +58,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(DesignationBitmap, WithoutPatternIsEmpty) {
     auto* other = catalogue.named<TMaterial>(QStringLiteral("Без шаблона"));
     const QImage image = other->GetBitMap();
@@ -146,3 +144,5 @@ TEST_F(DesignationBitmap, FailureLeavesThePicture) {
     catalogue.space().setMaxDerivationDepth(depth);
     EXPECT_FALSE(material->GetBitMap().isNull());
 }
+
+} // namespace

@@ -124,8 +124,6 @@ protected:
     std::vector<osys::Object*> pickerCurrent;
 };
 
-} // namespace
-
 // ---- Pages by flags and objects --------------------------------------------------------------------
 
 TEST_F(WizardPages, StepsFollowFlagsModesAndClasses) {
@@ -710,3 +708,5 @@ TEST_F(WizardPages, CodificationObjectButtons) {
             codification->deleteObject();
     }
 }
+
+} // namespace

@@ -26,8 +26,6 @@ protected:
     TEventJournalManager* journal() { return space.JournalManager(); }
 };
 
-} // namespace
-
 TEST_F(WizardRun, ModesEndingsAndWhatTheyLeave) {
     enum End { Ok, CancelButton, CloseBox };
     struct Case {
@@ -455,3 +453,5 @@ TEST_F(WizardRun, ApplicationIdleJobsWaitForTheRun) {
     FreeApplicationInstance();
     RegisterApplicationClass({});
 }
+
+} // namespace

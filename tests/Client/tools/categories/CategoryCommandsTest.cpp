@@ -36,8 +36,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(CategoryCommandsTest, CommandsOpenTheCategoryWindows) {
     // The harness registered the tools as the program's start does; with their slots emptied the
     // commands stay disabled.
@@ -82,3 +80,5 @@ TEST_F(CategoryCommandsTest, CommandsOpenTheCategoryWindows) {
     assign->trigger();
     EXPECT_NE(mode, -1);
 }
+
+} // namespace

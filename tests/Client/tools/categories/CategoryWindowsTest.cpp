@@ -91,8 +91,6 @@ protected:
     CategoryContent c;
 };
 
-} // namespace
-
 // ---- Element editor -------------------------------------------------------------------------------
 
 // Names as typed against the siblings: duplicates warn once each and keep "O&K" disabled; the other
@@ -1003,3 +1001,5 @@ TEST_F(CategoryManagerTest, ShowObjectOpensADefinitionInItsManager) {
     ASSERT_EQ(located.size(), 1u);
     EXPECT_EQ(located[0].second, 7);
 }
+
+} // namespace

@@ -33,8 +33,6 @@ protected:
     int Assignments() { return Count(TCoatingEx::ClassName); }
 };
 
-} // namespace
-
 // One column per distinct property, in field order, the first field of a property giving it; the unit's
 // designation joins the caption. A kind without a pattern gives none.
 TEST_F(CoatingCellsTest, ColumnsOnePerPropertyWithUnitCaptions) {
@@ -201,3 +199,5 @@ TEST_F(CoatingCellsTest, RowsPerItemWithCheckStates) {
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(Count(TTmpCoatingEx::ClassName), 0);
 }
+
+} // namespace

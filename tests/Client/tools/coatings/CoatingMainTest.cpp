@@ -149,8 +149,6 @@ protected:
     std::unique_ptr<TAPIElements> api;
 };
 
-} // namespace
-
 // ---- Rows ------------------------------------------------------------------------------------------
 
 // One row per item of the eight-item property in item order: the kind's designation where the object
@@ -748,3 +746,5 @@ TEST_F(CoatingMainTest, PropertyDialogAddsRefusesAndRemoves) {
     });
     EXPECT_TRUE(ran);
 }
+
+} // namespace

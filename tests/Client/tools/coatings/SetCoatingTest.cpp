@@ -111,8 +111,6 @@ protected:
     std::unique_ptr<TdmCommonUtils> pictures;
 };
 
-} // namespace
-
 // One row per item in item order with the check states of own, inherited and missing assignments;
 // the fixed columns, then one designation column per property, the unit in its caption; the header.
 TEST_F(SetCoatingTest, RowsColumnsAndHeader) {
@@ -356,3 +354,5 @@ TEST_F(SetCoatingTest, Screenshot) {
     });
     EXPECT_TRUE(taken);
 }
+
+} // namespace

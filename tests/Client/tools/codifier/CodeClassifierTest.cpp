@@ -177,8 +177,6 @@ TEST_F(CodeClassifierTest, TheStatusShowsTheFocusedObjectsState) {
     });
 }
 
-} // namespace
-
 // The catalogue is read again (a refresh, the data check) while the classifier is hidden between calls:
 // it goes with the closed catalogue and the next call shows a new one over the reloaded catalogue.
 TEST_F(CodeClassifierTest, ACatalogueReadAgainGivesTheNextCallANewWindow) {
@@ -196,3 +194,5 @@ TEST_F(CodeClassifierTest, ACatalogueReadAgainGivesTheNextCallANewWindow) {
     });
     EXPECT_EQ(after, before);
 }
+
+} // namespace

@@ -24,8 +24,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(DataDoctorCommandTest, CommandOpensTheDataDoctor) {
     ASSERT_NE(OpenWindow(), nullptr);
     RegisterTools();
@@ -65,3 +63,5 @@ TEST_F(DataDoctorCommandTest, CommandOpensTheDataDoctor) {
         EXPECT_EQ(freed, c.freed);
     }
 }
+
+} // namespace

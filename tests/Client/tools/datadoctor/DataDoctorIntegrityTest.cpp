@@ -71,8 +71,6 @@ QString Tr(const QStringList& cells) {
     return s + QStringLiteral("</tr>");
 }
 
-} // namespace
-
 // Each defect of defects.sql and the section it shows in (the two repairs show none: their objects go).
 TEST_F(Integrity, EachDefectShowsInItsStep) {
     Open(Damaged);
@@ -213,3 +211,5 @@ TEST_F(Integrity, FailingQueryEndsTheCheck) {
     EXPECT_ANY_THROW(RunCheck());
     EXPECT_EQ(Digest(), before);
 }
+
+} // namespace

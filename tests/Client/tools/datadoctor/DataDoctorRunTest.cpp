@@ -123,8 +123,6 @@ protected:
     bool shown = false;
 };
 
-} // namespace
-
 // The four actions in order with their captions; a run of the categories check answers true and
 // leaves its box done; "Пуск" follows the boxes.
 TEST_F(DataDoctorRun, ActionsAndStartButton) {
@@ -692,3 +690,5 @@ TEST_F(Report, OverrideAndBrokenOverride) {
     EXPECT_FALSE(QFile::exists(DataDoctorReportPath()));
     EXPECT_TRUE(dialogs.Asked().empty());
 }
+
+} // namespace

@@ -38,8 +38,6 @@ protected:
     }
 };
 
-} // namespace
-
 // Values copied from one gluing paste onto another by their property type: the numeric one with its
 // limits and deviations recomputed, the others by their item, flag or text; a value of the same
 // property in the same context is overwritten, not doubled. The source stays as it was.
@@ -202,3 +200,5 @@ TEST_F(ClipboardTest, PairClipboardTargetEditFlagAndNotifications) {
     couple->deleteObject();
     EXPECT_EQ(clip.Target(), nullptr);
 }
+
+} // namespace

@@ -167,8 +167,6 @@ protected:
     CoupleContent p;
 };
 
-} // namespace
-
 // The property list over the filter, "Показать унаследованные свойства" and the fixture's pairs.
 TEST_F(CoupleTest, PropertyListFollowsFilterAndInheritance) {
     OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
@@ -702,3 +700,5 @@ TEST_F(CoupleTest, PasteOntoAnExistingPairAndClearTheClipboard) {
 TEST_F(CoupleTest, EscapeInTheSearchFieldClearsItThenReturnsToTheTree) {
     OpenPairs(nullptr, [&](TfrmCoupleMain* w) { ExpectEscapeClearsTheSearchThenLeavesIt(w); });
 }
+
+} // namespace

@@ -51,8 +51,6 @@ protected:
     TMaterialGroup* ceramics = nullptr;
 };
 
-} // namespace
-
 // The queries, read back from the SQLite file, give the owners at or below the start element.
 TEST_F(PairSearchTest, QueriesFindTheOwnersBelowTheStartElement) {
     pairsearchtest::ExpectOwners(space, c, pairs);
@@ -401,3 +399,5 @@ TEST_F(PairSearchTest, StartCellsAreDrawnBold) {
         }
     EXPECT_GT(bold, 0);
 }
+
+} // namespace

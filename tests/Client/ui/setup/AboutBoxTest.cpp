@@ -53,8 +53,6 @@ QString address(const void* p) {
     return QString::number(quintptr(p), 16);
 }
 
-} // namespace
-
 TEST_F(AboutBox, ThePlugInGetsItsFiveArguments) {
     QWidget owner;
     ShowAboutBox(&owner);
@@ -112,3 +110,5 @@ TEST(ShippedAboutPlugIn, ShowsNameVersionAndCredits) {
     EXPECT_TRUE(texts[1].startsWith("Версия "));
     EXPECT_EQ(texts[2], "<b>Разработка</b><br>Vornik &lt;команда&gt;");
 }
+
+} // namespace

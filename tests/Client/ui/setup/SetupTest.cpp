@@ -93,8 +93,6 @@ QImage picture(int size, QRgb color) {
     return image;
 }
 
-} // namespace
-
 TEST_F(Setup, OpeningTwiceReusesTheWindowAndItsLastPage) {
     TfrmSetup* first = nullptr;
     QStringList defaultsShown;
@@ -484,3 +482,5 @@ TEST_F(Setup, ScreenshotOfTheFontsPage) {
         EXPECT_TRUE(shot.save(dir + "/setup-fonts.png"));
     });
 }
+
+} // namespace

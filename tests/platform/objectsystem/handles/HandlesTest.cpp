@@ -46,8 +46,6 @@ protected:
     QStringList traces;
 };
 
-} // namespace
-
 TEST_F(HandlesTest, AVariableChangeDisplaysOnceAtDisplayAllAndNotBefore) {
     Object* a = make("Material", "Сталь");
     Object* b = make("Material", "Медь");
@@ -471,3 +469,5 @@ TEST_F(HandlesTest, ImmediateFollowerIsToldWhenTheChangeHasCompleted) {
 }
 
 } // namespace osys::test
+
+} // namespace

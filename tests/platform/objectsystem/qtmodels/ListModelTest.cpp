@@ -70,8 +70,6 @@ struct SignalLog {
     QStringList lines;
 };
 
-} // namespace
-
 TEST_F(ListModelTest, ShowsTheListWithItsColumns) {
     ASSERT_EQ(model->rowCount(), 3);
     EXPECT_EQ(column0(), QStringList({"Бронза", "Латунь", "Медь"}));
@@ -340,3 +338,5 @@ TEST_F(ListModelTest, RebindingResetsOnce) {
 }
 
 } // namespace osys::test
+
+} // namespace

@@ -92,8 +92,6 @@ struct ChangeLog {
     QStringList log;
 };
 
-} // namespace
-
 TEST_F(TreeModelTest, ChildrenAreEvaluatedOnlyWhenANodeIsExpanded) {
     build();
     EXPECT_EQ(dump(), "А-группа, Б-группа");
@@ -421,3 +419,5 @@ TEST_F(TreeModelTest, ModelTesterOverFetchingInsertionRemovalMovesAndReparenting
 }
 
 } // namespace osys::test
+
+} // namespace

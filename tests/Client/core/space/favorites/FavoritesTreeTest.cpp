@@ -22,8 +22,6 @@ protected:
     bool alive(osys::Object* o) const { return !o->isDeleted(); }
 };
 
-} // namespace
-
 TEST_F(FavoritesTree, FoldersAndReferences) {
     TFavorites* root = catalogue.userConfig()->GetFavorites();
     ASSERT_NE(root, nullptr);
@@ -87,3 +85,5 @@ TEST_F(FavoritesTree, ReferencePages) {
     reference->SetName(QString());
     EXPECT_EQ(reference->GetPage(), QString());
 }
+
+} // namespace

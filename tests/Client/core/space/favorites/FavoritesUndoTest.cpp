@@ -39,8 +39,6 @@ protected:
     TFavorites* root = nullptr;
 };
 
-} // namespace
-
 TEST_F(FavoritesUndo, NoBlockOpenedWithoutOne) {
     ASSERT_FALSE(undo->InChanges());
     EXPECT_NE(root->AddReference(QStringLiteral("6нет такого")), nullptr);
@@ -70,3 +68,5 @@ TEST_F(FavoritesUndo, ReferenceOutlivesTheCancelledBlock) {
     EXPECT_EQ(reference->GetPartOf(), root);
     EXPECT_EQ(reference->GetPage(), QStringLiteral("Вкладка \"Материалы\""));
 }
+
+} // namespace

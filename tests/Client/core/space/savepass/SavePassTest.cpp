@@ -135,8 +135,6 @@ protected:
     TPropValue* setValue = nullptr;
 };
 
-} // namespace
-
 // A new value of the typo-size's grade reaches the instance's stored name in the same save: the
 // typo-size is rebuilt before the instances are renamed.
 TEST_F(SavePass, TypoSizesBeforeNamesInOneSave) {
@@ -182,3 +180,5 @@ TEST_F(SavePass, QueuedInstanceDeletedBeforeTheSave) {
     EXPECT_EQ(row("SELECT NAME FROM SORTAMENTEX WHERE BOLD_ID=?", id), QStringLiteral("<none>"));
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 }
+
+} // namespace

@@ -78,8 +78,6 @@ protected:
     TClassificationLibrary* library = nullptr;
 };
 
-} // namespace
-
 TEST_P(OutsideStorage, TheTreeLoadsThroughTheLibrary) {
     EXPECT_EQ(dispatcher->GetPath(), PluginFolder(QStringLiteral("Legacy_data")));
     EXPECT_TRUE(dispatcher->GetEnabled());
@@ -195,3 +193,5 @@ INSTANTIATE_TEST_SUITE_P(Engines, OutsideStorage,
                          [](const auto& info) {
                              return info.param == Catalogue::Engine::SQLite ? "SQLite" : "Firebird";
                          });
+
+} // namespace

@@ -72,8 +72,6 @@ protected:
     }
 };
 
-} // namespace
-
 // Through the pattern editor's F4: a field that an instance holds opens with its type locked.
 TEST_F(FieldEditor, AHeldFieldKeepsItsTypeButNotItsLooks) {
     TfrmDesignationPatternEditor editor(&space, TDesignationPatternEditorParams{1}, scene.pattern, dpmDesign);
@@ -427,3 +425,5 @@ TEST_F(FieldEditor, Screenshots) {
     EXPECT_TRUE(form->grab().save(dir + "/designation-field-symbols.png"));
     form->reject();
 }
+
+} // namespace

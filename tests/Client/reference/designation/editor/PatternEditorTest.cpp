@@ -106,8 +106,6 @@ QString States(TfrmDesignationPatternEditor& f) {
     return s;
 }
 
-} // namespace
-
 TEST_F(PatternEditor, CommandStatesPerModeOwnerAndFocus) {
     struct Case {
         const char* name;
@@ -690,3 +688,5 @@ TEST_F(PatternEditor, StoredInstanceNamesFollowTheEnumerationAndThePattern) {
     EXPECT_EQ(edited2, scene.instance->GetDerivedName());
     EXPECT_EQ(scene.pattern->GetHashA(), DesignationPatternHash(scene.pattern));
 }
+
+} // namespace

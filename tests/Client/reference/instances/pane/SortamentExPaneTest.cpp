@@ -141,8 +141,6 @@ protected:
     QList<std::pair<QString, int>> located;
 };
 
-} // namespace
-
 // A typo-size lists the bound pair's visible instances on it in designation order, a pair alone binds
 // with its first row focused; anything else unbinds the typo-size; the hidden instance never shows.
 TEST_F(SortamentExPaneTest, BindsAPairATypoSizeAndNothingElse) {
@@ -662,3 +660,5 @@ TEST_F(SortamentExPaneTest, CommandsThatLeaveThePane) {
             ->GetTarget(),
         instance);
 }
+
+} // namespace

@@ -70,8 +70,6 @@ protected:
     }
 };
 
-} // namespace
-
 // Limited to sortaments with instances the list holds S and the three groups above it; unlimited it
 // holds every sortament; a row whose type code is not the sortament class's is skipped.
 TEST_F(SortamentPickersTest, PickerElementsAndTheGroupsAboveThem) {
@@ -429,3 +427,5 @@ TEST_F(SortamentPickersTest, CodifierCodeInRedWhenItDiffers) {
     EXPECT_TRUE(redIn(E[1]));
     EXPECT_FALSE(redIn(E[0]));
 }
+
+} // namespace

@@ -79,8 +79,6 @@ QMenu* Submenu(QMenu* menu, const QString& caption) {
     return nullptr;
 }
 
-} // namespace
-
 // "Показать в" of the window (menu "Редактор", the tree's context menu) offers a material's tool windows
 // beside the instance pane's own "Показать на вкладке"; each submenu follows its own selection, so a
 // sortament selected in the tree leaves the pane's submenu usable.
@@ -398,3 +396,5 @@ TEST_F(SortamentExPaneWindowTest, RefreshEndsTheAllInstancesWindowAndFreesItAfte
         EXPECT_EQ(storedInstances(), before) << deleting << ": the run's block was cancelled";
     }
 }
+
+} // namespace

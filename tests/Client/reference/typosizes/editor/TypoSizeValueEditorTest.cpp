@@ -42,8 +42,6 @@ protected:
     TPropValue* Value(TTypoSizeValue* row, TPropDef* def) { return row->GetOwnPropValueAnyContext(def); }
 };
 
-} // namespace
-
 TEST_F(TypoSizeValueEditor, VisibilityCellsFollowTheLinesAndThePattern) {
     struct Case {
         const char* name;
@@ -303,3 +301,5 @@ TEST_F(TypoSizeValueEditor, ADoubleClickOnARowEditsItAfterTheTimer) {
     });
     EXPECT_TRUE(opened);
 }
+
+} // namespace

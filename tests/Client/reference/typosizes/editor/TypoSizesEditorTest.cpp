@@ -36,8 +36,6 @@ QAction* Entry(QMenu* menu, const QString& text) {
     return nullptr;
 }
 
-} // namespace
-
 // ---- opening and closing ------------------------------------------------------------------------
 
 TEST_F(TypoSizesEditor, ARefusedLockOpensNoWindowAndAnswersBelowZero) {
@@ -591,3 +589,5 @@ TEST_F(TypoSizesEditor, Screenshot) {
         form->btnExit->click();
     });
 }
+
+} // namespace

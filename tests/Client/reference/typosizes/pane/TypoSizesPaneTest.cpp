@@ -187,8 +187,6 @@ protected:
     TfrmTypoSizes* form = nullptr;
 };
 
-} // namespace
-
 // An instance binds its pair with its typo-size focused, and the zone after the pane is told that
 // typo-size; a pair binds with its first row focused; a sortament is bound alone with nothing listed;
 // anything else unbinds.
@@ -469,3 +467,5 @@ TEST_F(TypoSizesPaneTest, OddDataShowsAsItIs) {
     EXPECT_EQ(form->GetSortamentMaterial(), nullptr);
     EXPECT_TRUE(Listed().isEmpty());
 }
+
+} // namespace

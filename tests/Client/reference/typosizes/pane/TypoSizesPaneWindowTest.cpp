@@ -54,8 +54,6 @@ QStringList Texts(const QList<osys::Object*>& rows) {
     return texts;
 }
 
-} // namespace
-
 TEST_F(TypoSizesPaneWindowTest, APairInTheSortamentTreeIsListedInThePane) {
     mainwindow::TqorZonesManager* zones = form->ZonesManager();
     TfrmTypoSizes* pane = Pane();
@@ -147,3 +145,5 @@ TEST_F(TypoSizesPaneWindowTest, TheEditorCommandOpensTheTableEditor) {
     EXPECT_EQ(shown, pair->GetSortament());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
+
+} // namespace

@@ -112,8 +112,6 @@ QStringList SectionNames(xmlNodePtr root) {
     return names;
 }
 
-} // namespace
-
 // The query steps find on Firebird what they find on SQLite (the measurement checks read marks a units
 // refresh sets in memory; the SQLite test covers them).
 TEST_F(DataDoctorFirebird, IntegrityFindsTheDefects) {
@@ -191,3 +189,5 @@ TEST_F(DataDoctorFirebird, IndexRebuildInOneTransaction) {
     EXPECT_TRUE(indexes->Execute());
     EXPECT_EQ(Digest(), rebuilt);
 }
+
+} // namespace
