@@ -133,6 +133,7 @@ function(vd_add_test name)
                                          Qt6::Sql)
     vd_test_pch()
     target_precompile_headers(${name} REUSE_FROM vd_test_pch)
+    vd_test_optimisation(${name})
     # A test's classes are moc'ed into the units that declare them, so the program's own moc unit is
     # nearly always empty: loading the shared header (over 200 MB) would cost it more than it compiles.
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
@@ -169,6 +170,15 @@ function(vd_test_pch)
     target_link_libraries(vd_test_pch PRIVATE vd_testmain GTest::gtest GTest::gmock Qt6::Test Qt6::Widgets
                                               Qt6::Network Qt6::Sql)
     target_precompile_headers(vd_test_pch PRIVATE ${VD_PCH_TESTS})
+    vd_test_optimisation(vd_test_pch)
+endfunction()
+
+# A test program's own units are compiled at -O1 in a Release build: code generation is most of a
+# test unit's compile time and -O2 buys a test nothing (speed is measured by bench/, whose units keep
+# -O2, as do the layers and test-support libraries the tests link). -O1 keeps the flow analysis the
+# uninitialised-use warnings need. The shared precompiled header is built the same way.
+function(vd_test_optimisation target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
 endfunction()
 
 # The environment of a test run: its own private home in the build tree, then the given k=v pairs.
