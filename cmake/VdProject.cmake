@@ -173,12 +173,15 @@ function(vd_test_pch)
     vd_test_optimisation(vd_test_pch)
 endfunction()
 
-# A test program's own units are compiled at -O1 in a Release build: code generation is most of a
-# test unit's compile time and -O2 buys a test nothing (speed is measured by bench/, whose units keep
-# -O2, as do the layers and test-support libraries the tests link). -O1 keeps the flow analysis the
-# uninitialised-use warnings need. The shared precompiled header is built the same way.
+# A test program's own units are compiled without optimisation in a Release build: code generation
+# at -O2 is most of a test unit's compile time, and tests buy nothing with it (speed is measured by
+# bench/, whose units keep -O2, as do the layers and test-support libraries the tests link, so the
+# code under test is the code that ships). The shared precompiled header is built the same way.
+# VD_TEST_OPTIMISATION=-O2 compiles them as before (e.g. to see warnings that need the optimiser's
+# flow analysis in test code).
+set(VD_TEST_OPTIMISATION "-O0" CACHE STRING "Optimisation of the test programs' own units in Release builds")
 function(vd_test_optimisation target)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${VD_TEST_OPTIMISATION}>)
 endfunction()
 
 # The environment of a test run: its own private home in the build tree, then the given k=v pairs.
