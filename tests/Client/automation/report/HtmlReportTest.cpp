@@ -10,6 +10,7 @@
 #include "Client/base/XSLTransform.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/ui/ObjectReport.h"
+#include "testsupport/ui/ModalDriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,34 +37,9 @@ std::string str(const QString& s) {
     return s.toStdString();
 }
 
-// Each test's polls: a poll of an earlier test stops instead of acting on a later test's window.
-int gGeneration = 0;
-
 // Runs act on the report window once it is shown modally; a window left open is cancelled.
 void WhenShown(std::function<void(TfrmHtmlReport*)> act, bool* shown) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    const int generation = gGeneration;
-    *poll = [poll, tries, act, shown, generation] {
-        if (generation != gGeneration) {
-            *poll = nullptr;
-            return;
-        }
-        auto* form = qobject_cast<TfrmHtmlReport*>(QApplication::activeModalWidget());
-        if (!form) {
-            if (++*tries < 300)
-                QTimer::singleShot(10, [poll] { (*poll)(); });
-            else
-                *poll = nullptr;
-            return;
-        }
-        std::function<void()> keep = std::move(*poll);
-        *shown = true;
-        act(form);
-        if (QApplication::activeModalWidget() == form)
-            form->actCancel->trigger();
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(); });
+    WhenModalOf<TfrmHtmlReport>(std::move(act), shown);
 }
 
 QStringList Captions(const TfrmHtmlReport* form) {
@@ -95,7 +71,6 @@ protected:
         QFile::remove(ProgramStylesheetPath());
     }
     void TearDown() override {
-        ++gGeneration;
         SetObjectReportOpener({});
         QFile::remove(ProgramStylesheetPath());
         QDir(QFileInfo(ProgramStylesheetPath()).path()).rmdir(QStringLiteral("."));

@@ -25,6 +25,7 @@
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 #include "testsupport/catalogue/ScopedRights.h"
+#include "testsupport/ui/ModalDriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -800,33 +801,15 @@ TEST_F(PropDefUsageTest, ManagerDeleteOpensTheUsageWindow) {
     Focus(*m, meterMass);
     bool ran = false;
     QString caption;
-    // Polled until the usage window is the modal one (the loading may show its progress first).
-    // Held here; the timers hold it weakly, so nothing keeps it alive after the test.
-    auto poll = std::make_shared<std::function<void()>>();
-    const std::weak_ptr<std::function<void()>> weak = poll;
-    int tries = 0;
-    *poll = [&, weak] {
-        auto* w = qobject_cast<TfrmPropDefProperties*>(QApplication::activeModalWidget());
-        if (!w) {
-            if (++tries < 300)
-                QTimer::singleShot(10, [weak] {
-                    if (auto p = weak.lock())
-                        (*p)();
-                });
-            return;
-        }
-        ran = true;
-        caption = w->windowTitle();
-        EXPECT_EQ(w->GetHelpContext(), 9);
-        EXPECT_TRUE(w->btnDelete->isEnabled());
-        w->btnDelete->click();
-        if (w->isVisible())
-            w->hide();
-    };
-    QTimer::singleShot(0, [weak] {
-        if (auto p = weak.lock())
-            (*p)();
-    });
+    // Waits for the usage window to be the modal one (the loading may show its progress first).
+    WhenModalOf<TfrmPropDefProperties>(
+        [&](TfrmPropDefProperties* w) {
+            caption = w->windowTitle();
+            EXPECT_EQ(w->GetHelpContext(), 9);
+            EXPECT_TRUE(w->btnDelete->isEnabled());
+            w->btnDelete->click();
+        },
+        &ran);
     m->ActionDelete->trigger();
     EXPECT_TRUE(ran);
     EXPECT_EQ(caption, "Удаление объекта");

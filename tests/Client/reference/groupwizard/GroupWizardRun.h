@@ -4,37 +4,34 @@
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "testsupport/ui/ModalDriver.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <functional>
-#include <memory>
 
 namespace groupwizardtest {
 
 using Act = std::function<void(TfrmGroupWizard*, TkxWizardForm*)>;
 
+// The group wizard's window, once it is the modal window and shows its first step.
+inline TkxWizardForm* ShownGroupWizard(QDialog* modal) {
+    TqorWizard* driver = FindWizardByFormClass(&TfrmGroupWizard::staticMetaObject);
+    TkxCustomWizard* w = driver ? driver->Wizard() : nullptr;
+    TkxWizardForm* form = w ? w->Form() : nullptr;
+    return form && form == modal && w->Steps().CurrentIndex() >= 0 ? form : nullptr;
+}
+
 inline void WhenShown(Act act, bool* ran) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, tries, act, ran] {
-        TqorWizard* driver = FindWizardByFormClass(&TfrmGroupWizard::staticMetaObject);
-        TkxCustomWizard* w = driver ? driver->Wizard() : nullptr;
-        TkxWizardForm* form = w ? w->Form() : nullptr;
-        if (!form || !form->isVisible() || w->Steps().CurrentIndex() < 0) {
-            if (++*tries < 500)
-                QTimer::singleShot(10, [poll] { (*poll)(); });
-            else
-                *poll = nullptr; // never shown: the cycle ends
-            return;
-        }
-        std::function<void()> keep = std::move(*poll); // ends the cycle, keeps this call alive
-        *ran = true;
-        act(qobject_cast<TfrmGroupWizard*>(w->parent()), form);
-        if (QApplication::activeModalWidget() == form)
-            w->Cancel();
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(); });
+    testsupport::WhenModalWindow([](QDialog* modal) { return ShownGroupWizard(modal) != nullptr; },
+                                 [act](QDialog* modal) {
+                                     TkxWizardForm* form = ShownGroupWizard(modal);
+                                     TkxCustomWizard* w = form->Wizard();
+                                     act(qobject_cast<TfrmGroupWizard*>(w->parent()), form);
+                                     if (QApplication::activeModalWidget() == form)
+                                         w->Cancel();
+                                 },
+                                 ran);
 }
 
 // Goes on with Next until the window closes (insert mode) or presses OK.

@@ -80,32 +80,18 @@ public:
 };
 
 // The class of the next modal window other than the outer one, once it shows; it is rejected after.
-// Shared, so that a window that never shows leaves nothing dangling behind the poll.
+// Shared, so that a window that never shows leaves nothing dangling behind the wait.
 std::shared_ptr<QString> WhenInnerModal(QWidget* outer) {
     auto seen = std::make_shared<QString>();
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    std::weak_ptr<QString> wanted = seen;
-    *poll = [poll, tries, wanted, outer] {
-        // The caller dropped the answer (it asked for the next window): this poll ends.
-        std::shared_ptr<QString> seen = wanted.lock();
-        if (!seen) {
-            std::function<void()> keep = std::move(*poll);
-            return;
-        }
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == outer || !dialog->isVisible()) {
-            if (++*tries < 300)
-                QTimer::singleShot(10, [poll] { (*poll)(); });
-            else
-                *poll = nullptr;
-            return;
-        }
-        std::function<void()> keep = std::move(*poll);
-        *seen = QString::fromLatin1(dialog->metaObject()->className());
-        dialog->reject();
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(); });
+    const std::weak_ptr<QString> wanted = seen;
+    // A wait whose answer the caller dropped (it asked for the next window) takes no window.
+    testsupport::WhenModalWindow(
+        [outer, wanted](QDialog* dialog) { return dialog != outer && !wanted.expired(); },
+        [wanted](QDialog* dialog) {
+            if (std::shared_ptr<QString> answer = wanted.lock())
+                *answer = QString::fromLatin1(dialog->metaObject()->className());
+        },
+        nullptr);
     return seen;
 }
 

@@ -31,33 +31,11 @@
 
 namespace gluetest {
 
-// Runs the act on the modal window of that object name once it is the active modal window; a window
-// the act leaves open is rejected, so a failing test never hangs.
+// Runs the act on the modal window of that object name once it is the active modal window (the shared
+// driver ends whatever it leaves open, and fails the test when the window never shows).
 inline void WhenDialog(const QString& name, std::function<void(QDialog*)> act, bool* ran) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, tries, act, ran, name] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog->objectName() != name) {
-            if (++*tries < 500) {
-                QTimer::singleShot(10, [poll] { (*poll)(); });
-                return;
-            }
-            // Waited in vain: say what is shown instead, and close it so the test ends.
-            ADD_FAILURE() << "no window " << name.toStdString() << ", shown: "
-                          << (dialog ? dialog->objectName().toStdString() : std::string("none"));
-            if (dialog)
-                dialog->reject();
-            *poll = nullptr;
-            return;
-        }
-        std::function<void()> keep = std::move(*poll);
-        *ran = true;
-        act(dialog);
-        if (QApplication::activeModalWidget() == dialog)
-            dialog->reject();
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(); });
+    testsupport::WhenModalWindow([name](QDialog* dialog) { return dialog->objectName() == name; },
+                                 std::move(act), ran);
 }
 
 // Gives the widget the focus in its active window, as a click into it would.

@@ -14,6 +14,7 @@
 #include "Client/reference/designation/kxDesignationPattern.h"
 #include "Client/ui/ClipBoard.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/ui/ModalDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -64,12 +65,6 @@ protected:
         form->show();
         return form;
     }
-    template <class W> static W* modal() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<W*>(w); found && found->isVisible())
-                return found;
-        return nullptr;
-    }
 };
 
 // Through the pattern editor's F4: a field that an instance holds opens with its type locked.
@@ -81,9 +76,7 @@ TEST_F(FieldEditor, AHeldFieldKeepsItsTypeButNotItsLooks) {
     editor.FocusField(scene.prop);
     bool seen = false;
     QString holderName, holderValue, context;
-    QTimer::singleShot(50, [&] {
-        auto* form = modal<TfrmFieldDefEditor>();
-        ASSERT_NE(form, nullptr);
+    WhenModalOf<TfrmFieldDefEditor>([&](TfrmFieldDefEditor* form) {
         seen = true;
         EXPECT_FALSE(form->TypeGroup()->isEnabled());
         EXPECT_TRUE(form->PrefixGroup()->isEnabled());
@@ -92,9 +85,7 @@ TEST_F(FieldEditor, AHeldFieldKeepsItsTypeButNotItsLooks) {
         EXPECT_TRUE(form->UnitGroup()->isEnabled());
         EXPECT_TRUE(form->SeparatorGroup()->isEnabled());
         EXPECT_TRUE(form->DetailsButton()->isVisible());
-        QTimer::singleShot(50, [&] {
-            auto* holders = modal<TfrmDontDeleteFieldDef>();
-            ASSERT_NE(holders, nullptr);
+        WhenModalOf<TfrmDontDeleteFieldDef>([&](TfrmDontDeleteFieldDef* holders) {
             context = holders->Context()->text();
             ASSERT_EQ(holders->List()->topLevelItemCount(), 1);
             holderName = holders->List()->topLevelItem(0)->text(0);
@@ -129,9 +120,7 @@ TEST_F(FieldEditor, DoubleClickingABoxOpensItsField) {
         QTest::qWaitFor([&] { return editor.FocusedField() != nullptr; }, 3000);
         bool okShown = true;
         TFieldDef* opened = nullptr;
-        QTimer::singleShot(50, [&] {
-            auto* form = modal<TfrmFieldDefEditor>();
-            ASSERT_NE(form, nullptr);
+        WhenModalOf<TfrmFieldDefEditor>([&](TfrmFieldDefEditor* form) {
             okShown = !form->OkButton()->isHidden();
             opened = form->Field();
             form->reject();

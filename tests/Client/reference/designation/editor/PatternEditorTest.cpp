@@ -18,6 +18,7 @@
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/EditorDispatch.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/ui/ModalDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,10 +35,6 @@
 #include <gtest/gtest.h>
 
 using patterntest::PatternScene;
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -381,13 +378,10 @@ TEST_F(PatternEditor, AFieldInstancesHoldIsNotDeleted) {
     const QString stored = Chain(scene.pattern);
     // "Удалить" opens the list of the instances that hold the field instead.
     QStringList listed;
-    QTimer::singleShot(50, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* holders = qobject_cast<TfrmDontDeleteFieldDef*>(w); holders && holders->isVisible()) {
-                for (int i = 0; i < holders->List()->topLevelItemCount(); ++i)
-                    listed << holders->List()->topLevelItem(i)->text(0);
-                holders->ActionExit->trigger();
-            }
+    WhenModalOf<TfrmDontDeleteFieldDef>([&](TfrmDontDeleteFieldDef* holders) {
+        for (int i = 0; i < holders->List()->topLevelItemCount(); ++i)
+            listed << holders->List()->topLevelItem(i)->text(0);
+        holders->ActionExit->trigger();
     });
     form->ActionDelete->trigger();
     EXPECT_EQ(listed, QStringList{scene.instance->GetName()});
@@ -474,8 +468,8 @@ TEST_F(PatternEditor, PastingThroughTheProgramClipboard) {
     auto form = open(scene.pattern);
     ASSERT_TRUE(form->ActionClipBoard->isEnabled());
     QString refused;
-    QTimer::singleShot(50, [&] {
-        TfrmClipBoard* clipboard = ClipBoard();
+    WhenModalOf<TfrmClipBoard>([&](TfrmClipBoard* clipboard) {
+        EXPECT_EQ(clipboard, ClipBoard());
         clipboard->FocusObject(scene.sortamentPattern);
         clipboard->UpdateCommands();
         refused = clipboard->StatusText();
@@ -581,12 +575,9 @@ TEST_F(PatternEditor, OpenedByTheDispatchAndTheWindowServices) {
         int mode = -1;
     };
     auto watch = [](Seen& seen) {
-        QTimer::singleShot(50, [&seen] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* form = qobject_cast<TfrmDesignationPatternEditor*>(w); form && form->isVisible()) {
-                    seen = {true, form->Editable(), form->Mode()};
-                    form->reject();
-                }
+        WhenModalOf<TfrmDesignationPatternEditor>([&seen](TfrmDesignationPatternEditor* form) {
+            seen = {true, form->Editable(), form->Mode()};
+            form->reject();
         });
     };
     Seen info;

@@ -16,6 +16,7 @@
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
 #include "testsupport/catalogue/app/AppHarness.h"
+#include "testsupport/ui/ModalDriver.h"
 #include <QSplitter>
 
 #include <QAction>
@@ -259,10 +260,7 @@ TEST_F(SortamentExPaneWindowTest, AllInstancesCommandOpensTheWindow) {
     EXPECT_TRUE(all->isEnabled());
     bool seen = false;
     bool closed = false;
-    QTimer::singleShot(50, [&] {
-        auto* window = qobject_cast<TfrmSortamentExAll*>(QApplication::activeModalWidget());
-        if (!window)
-            return;
+    WhenModalOf<TfrmSortamentExAll>([&](TfrmSortamentExAll* window) {
         seen = true;
         EXPECT_GT(window->ComboSortaments().size(), 0);
         window->SetSortament(window->ComboSortaments().value(0));
@@ -296,10 +294,7 @@ TEST_F(SortamentExPaneWindowTest, AllInstancesSettingsSurviveReopening) {
     };
     auto open = [&](std::function<void(TfrmSortamentExAll*)> change) {
         Seen seen;
-        QTimer::singleShot(50, [&] {
-            auto* window = qobject_cast<TfrmSortamentExAll*>(QApplication::activeModalWidget());
-            if (!window)
-                return;
+        WhenModalOf<TfrmSortamentExAll>([&](TfrmSortamentExAll* window) {
             seen.shown = true;
             auto* size = window->findChild<QComboBox*>(QStringLiteral("cbFontSize"));
             auto* italic = window->findChild<QCheckBox*>(QStringLiteral("cbItalic"));
@@ -360,10 +355,8 @@ TEST_F(SortamentExPaneWindowTest, RefreshEndsTheAllInstancesWindowAndFreesItAfte
         QPointer<TfrmSortamentExAll> window;
         bool keptDuringRun = false, shownAfterRefresh = true, released = false;
         int deleted = 0;
-        QTimer::singleShot(50, [&] {
-            window = qobject_cast<TfrmSortamentExAll*>(QApplication::activeModalWidget());
-            if (!window)
-                return;
+        WhenModalOf<TfrmSortamentExAll>([&](TfrmSortamentExAll* shown) {
+            window = shown;
             window->SetSortament(window->ComboSortaments().value(0));
             if (deleting) {
                 window->SetEditable(true);
