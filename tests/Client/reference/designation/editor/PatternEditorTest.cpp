@@ -77,6 +77,35 @@ protected:
         return form;
     }
 
+    // The instance's name as the catalogue file holds it.
+    QString StoredName() {
+        QSqlQuery q(space.Connection());
+        q.prepare(QStringLiteral("SELECT NAME FROM SORTAMENTEX WHERE BOLD_ID=?"));
+        q.addBindValue(scene.instance->id());
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    }
+
+    // The item renamed in the value editor of its definition, in a block of its own that the program
+    // then saves; answers whether the editor took the text.
+    bool RenameInTheValueEditor(TPropDef* def, TPropDefEnumItem* item, const QString& text) {
+        bool edited = false;
+        QTimer::singleShot(0, [&] {
+            auto* editor = qobject_cast<TfrmEnumItemEditor*>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            editor->edName->setText(text);
+            QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+            edited = true;
+        });
+        space.UndoManager()->BeginChanges();
+        TkxWizardLaunchParams launch;
+        launch.Mode = wmUpdate;
+        ShowEnumItemEditor(launch, def, item);
+        space.UndoManager()->CommitChanges();
+        space.UndoManager()->SaveChanges(0);
+        return edited;
+    }
+
     // The control's four rows equal the pattern's derived rows.
     static void expectInStep(TfrmDesignationPatternEditor& form) {
         TkxDesignationPattern* c = form.Control();
@@ -644,36 +673,14 @@ TEST_F(PatternEditor, StoredInstanceNamesFollowTheEnumerationAndThePattern) {
     scene.instance->SetTypoSizeValue(row);
     scene.instance->SetName(scene.instance->GetDerivedName());
     space.SystemPersistence()->save();
-    const auto stored = [&] {
-        QSqlQuery q(space.Connection());
-        q.prepare(QStringLiteral("SELECT NAME FROM SORTAMENTEX WHERE BOLD_ID=?"));
-        q.addBindValue(scene.instance->id());
-        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
-    };
-    const QString before = stored();
+    const QString before = StoredName();
     ASSERT_TRUE(before.startsWith(QStringLiteral("В")) && before.endsWith(QStringLiteral(" В")))
         << before.toStdString();
     ASSERT_TRUE(before.contains(QStringLiteral("мм"))) << before.toStdString();
 
-    bool edited = false;
-    QTimer::singleShot(0, [&] {
-        auto* editor = qobject_cast<TfrmEnumItemEditor*>(QApplication::activeModalWidget());
-        if (!editor)
-            return;
-        editor->edName->setText(QStringLiteral("ВП"));
-        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
-        edited = true;
-    });
-    space.UndoManager()->BeginChanges();
-    TkxWizardLaunchParams launch;
-    launch.Mode = wmUpdate;
-    TPropDefEnumItem* edit = item;
-    ShowEnumItemEditor(launch, kind, edit);
-    space.UndoManager()->CommitChanges();
-    space.UndoManager()->SaveChanges(0);
-    ASSERT_TRUE(edited);
+    ASSERT_TRUE(RenameInTheValueEditor(kind, item, QStringLiteral("ВП")));
     EXPECT_EQ(item->GetItemValue(), QStringLiteral("ВП"));
-    const QString renamed = stored();
+    const QString renamed = StoredName();
     EXPECT_TRUE(renamed.startsWith(QStringLiteral("ВП")) && renamed.endsWith(QStringLiteral(" ВП")))
         << renamed.toStdString();
     EXPECT_EQ(renamed, scene.instance->GetDerivedName());
@@ -685,7 +692,7 @@ TEST_F(PatternEditor, StoredInstanceNamesFollowTheEnumerationAndThePattern) {
         form->OkButton()->click();
     }
     space.UndoManager()->SaveChanges(0);
-    const QString edited2 = stored();
+    const QString edited2 = StoredName();
     EXPECT_FALSE(edited2.contains(QStringLiteral("мм"))) << edited2.toStdString();
     EXPECT_TRUE(edited2.endsWith(QStringLiteral(" ВП"))) << edited2.toStdString();
     EXPECT_EQ(edited2, scene.instance->GetDerivedName());
@@ -726,7 +733,8 @@ TEST_F(PatternEditor, StoredInstanceNamesFollowTheEnumerationAndThePattern) {
     }
     space.UndoManager()->SaveChanges(0);
     EXPECT_EQ(storedRow(), QStringLiteral("ВП-т"));
-    const QString renamedBySize = stored();
+    const QString renamedBySize = StoredName();
     EXPECT_TRUE(renamedBySize.startsWith(QStringLiteral("ВП-т"))) << renamedBySize.toStdString();
     EXPECT_EQ(renamedBySize, scene.instance->GetDerivedName());
 }
+
