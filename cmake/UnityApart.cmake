@@ -33,6 +33,7 @@ vd_unity_apart(platform_system
 )
 vd_unity_apart(test_client_app_lifetime
     tests/Client/app/LifetimeTest.cpp # fixture LifetimeTest (anonymous namespace)
+    tests/Client/app/NamesFollowTheEnumerationTest.cpp # fixture NamesFollowTheEnumerationTest (anonymous namespace)
 )
 vd_unity_apart(test_client_applicability
     tests/Client/catalogue/applicability/AbilityEditorTest.cpp # fixture AbilityEditorTest (anonymous namespace)
