@@ -31,6 +31,9 @@ vd_unity_apart(platform_automation
 vd_unity_apart(platform_system
     platform/system/Registry.cpp # field of a type in an anonymous namespace
 )
+vd_unity_apart(test_client_app_lifetime
+    tests/Client/app/NamesFollowTheEnumerationTest.cpp # fixture NamesFollowTheEnumerationTest (anonymous namespace)
+)
 vd_unity_apart(test_client_automation
     tests/Client/automation/ComRequestEvaluatorTest.cpp # Q
     tests/Client/automation/ComRequestToolsTest.cpp # Q

@@ -43,8 +43,9 @@ QString TSqlDialect::TypeText(int fieldType, int size, bool forAddColumn) const 
     case ftInteger:
         return oracle ? QStringLiteral("NUMBER(10,0)") : QStringLiteral("INTEGER");
     case ftFloat:
-        // Firebird's FLOAT is single precision; the catalogue's numbers need a double.
-        return IsFirebird() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("FLOAT");
+        // Firebird's FLOAT is single precision; the catalogue's numbers need a double. SQLite stores
+        // both alike, and takes the type a new catalogue declares, so an upgraded table matches it.
+        return IsFirebird() || sqlite_ ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("FLOAT");
     case ftBlob:
         if (IsFirebird())
             return QStringLiteral("BLOB SUB_TYPE 0");

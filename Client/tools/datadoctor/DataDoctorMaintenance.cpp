@@ -128,8 +128,6 @@ bool TDataDoctorActionSortamentExNames::Execute() {
                                          .arg(QString::fromUtf8(e.what())));
                     }
                 }
-                if (i > 0 && i % 2000 == 0)
-                    NotifyForms();
                 goOn = indicator.Step(i + 1);
                 if (!goOn)
                     break;
@@ -141,6 +139,8 @@ bool TDataDoctorActionSortamentExNames::Execute() {
         throw;
     }
     indicator.Finish();
+    // The forms read the catalogue again once the unit is written: the refresh reconnects the object
+    // space, which frees the objects and the undo block the loop holds, so none is sent during it.
     NotifyForms();
     return goOn;
 }

@@ -18,7 +18,10 @@
 #include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
+#include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
+#include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 
 #include <QAction>
@@ -26,7 +29,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -72,12 +79,17 @@ class LifetimeTest : public ProgramWindowTest {
 protected:
     void SetUp() override {
         ProgramWindowTest::SetUp();
-        ASSERT_NE(OpenWindow(OwnDemoCatalogue()), nullptr);
+        const QString catalogue = OwnDemoCatalogue();
+        ASSERT_NO_FATAL_FAILURE(Prepare(catalogue.section(QStringLiteral("Data Source="), 1)));
+        ASSERT_NE(OpenWindow(catalogue), nullptr);
         form->SetEditMode(true);
         form->UpdateCommands();
         form->resize(1200, 800);
         QCoreApplication::processEvents();
     }
+
+    // What a test adds to its copy of the demo catalogue (the file) before the window opens it.
+    virtual void Prepare(const QString& /*file*/) {}
 
     QAction* A(const char* name) { return form->Action(QString::fromLatin1(name)); }
     mainwindow::TqorZonesManager* Zones() { return form->ZonesManager(); }
@@ -196,6 +208,15 @@ protected:
     int DataCheckActionCount() {
         TfrmToolsDataDoctor window(space, form);
         return window.Actions().Count();
+    }
+
+    // The index of the data check's action with the caption (-1 without one).
+    int DataCheckAction(const QString& caption) {
+        TfrmToolsDataDoctor window(space, form);
+        for (int i = 0; i < window.Actions().Count(); ++i)
+            if (window.Actions().Action(i)->CheckBox()->text() == caption)
+                return i;
+        return -1;
     }
 };
 
@@ -433,6 +454,123 @@ TEST_F(LifetimeTest, AnalogsWindowShowsItsDeletedObjectsGone) {
     EXPECT_NE(shown.current, steel20Name);
     EXPECT_NE(shown.related, steel20Name);
     EXPECT_NE(shown.properties, steel20Name);
+}
+
+namespace {
+
+// The demo catalogue with 2500 more instances, copies of one of its own with the name "x", so that the
+// designation sync works through more objects than the forms are refreshed after.
+class LargeCatalogueLifetimeTest : public LifetimeTest {
+protected:
+    static constexpr int kAdded = 2500;
+
+    void Prepare(const QString& file) override {
+        file_ = file;
+        const QString copies =
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+                .arg(kAdded);
+        Exec(copies +
+             QStringLiteral("INSERT INTO BOLD_OBJECT (BOLD_ID, BOLD_TYPE) SELECT 900000 + i, o.BOLD_TYPE "
+                            "FROM n, (SELECT BOLD_TYPE FROM SORTAMENTEX LIMIT 1) o"));
+        Exec(copies + QStringLiteral("INSERT INTO SORTAMENTEX (BOLD_ID, BOLD_TYPE, OBJECTID, NAME, "
+                                     "SORTAMENTMATERIAL, TYPOSIZEVALUE) SELECT 900000 + i, s.BOLD_TYPE, "
+                                     "printf('L%032d', i), 'x', s.SORTAMENTMATERIAL, s.TYPOSIZEVALUE "
+                                     "FROM n, (SELECT * FROM SORTAMENTEX ORDER BY BOLD_ID LIMIT 1) s"));
+    }
+
+    // The catalogue file through a connection of its own (the window keeps its own).
+    void WithFile(const std::function<void(QSqlDatabase&)>& act) {
+        const QString name = QStringLiteral("large-catalogue");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file_);
+            if (db.open() && platform::sql::registerSQLiteCollations(db))
+                act(db);
+            else
+                ADD_FAILURE() << db.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    void Exec(const QString& statement) {
+        WithFile([&](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(statement)) << q.lastError().text().toStdString();
+        });
+    }
+
+    // The instance names as the catalogue file holds them, how many of each.
+    QMap<QString, int> StoredNames() {
+        QMap<QString, int> names;
+        WithFile([&](QSqlDatabase& db) {
+            QSqlQuery q(QStringLiteral("SELECT NAME FROM SORTAMENTEX"), db);
+            while (q.next())
+                ++names[q.value(0).toString()];
+        });
+        return names;
+    }
+
+    QString file_;
+};
+
+} // namespace
+
+// The designation sync through the data check's window over more than 2000 instances, with the forms
+// of the program listening: a write refused at an instance past the 2000th keeps every name as it was
+// (one unit), with the refusal shown; the run then names every instance, kept in the file; the window
+// lives and shows its object again.
+TEST_F(LargeCatalogueLifetimeTest, DesignationSyncIsOneUnitOverEveryInstance) {
+    // The pairs get technical conditions whose pattern forms a designation.
+    testsupport::GiveInstancesDesignations(System());
+    space->SystemPersistence()->save();
+    const QMap<QString, int> before = StoredNames();
+    ASSERT_EQ(before.value(QStringLiteral("x")), kAdded);
+    const int action = DataCheckAction(QStringLiteral("Синхронизация обозначений экземпляров сортаментов"));
+    ASSERT_GE(action, 0);
+    Select(TPick::Material);
+    const TShown shown = Shown();
+    auto run = [&] {
+        bool ran = false, done = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* window = qobject_cast<TfrmToolsDataDoctor*>(d);
+                ASSERT_NE(window, nullptr);
+                TDataDoctorAction* sync = window->Actions().Action(action);
+                sync->CheckBox()->click();
+                QTest::mouseClick(window->btnStart, Qt::LeftButton);
+                done = sync->Done();
+                QTest::mouseClick(window->btnClose, Qt::LeftButton);
+            },
+            &ran);
+        form->UpdateCommands();
+        A("ActionDataDoctor")->trigger();
+        EXPECT_TRUE(ran);
+        return done;
+    };
+
+    Exec(QStringLiteral("CREATE TRIGGER REFUSE_SORTAMENTEX BEFORE UPDATE ON SORTAMENTEX WHEN OLD.BOLD_ID = "
+                        "902200 BEGIN SELECT RAISE(ABORT, 'запись запрещена'); END"));
+    EXPECT_FALSE(run());
+    EXPECT_EQ(Shown(), shown);
+    EXPECT_EQ(StoredNames(), before);
+    EXPECT_TRUE(dialogs.MessageTexts().join('\n').contains(QStringLiteral("запись запрещена")))
+        << dialogs.MessageTexts().join('\n').toStdString();
+    dialogs.Clear();
+
+    Exec(QStringLiteral("DROP TRIGGER REFUSE_SORTAMENTEX"));
+    EXPECT_TRUE(run());
+    EXPECT_EQ(Shown(), shown);
+    const QMap<QString, int> after = StoredNames();
+    EXPECT_EQ(after.value(QStringLiteral("x")), 0) << "every copy named";
+    int total = 0, all = 0;
+    for (int n : after)
+        total += n;
+    for (int n : before)
+        all += n;
+    EXPECT_EQ(total, all);
+    // The copies all take their pair's designation.
+    const auto most = std::max_element(after.begin(), after.end());
+    EXPECT_GE(*most, kAdded) << most.key().toStdString();
 }
 
 // The window after "Обновить" with a material selected, for a look under Xvfb (VD_SCREENSHOT_DIR).

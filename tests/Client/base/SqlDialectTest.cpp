@@ -42,8 +42,8 @@ TEST(SqlDialect, StatementsOfEveryKind) {
          "B IMAGE", "ALTER TABLE T ADD B BLOB", "DROP INDEX T_N ON T",
          "ALTER TABLE T ALTER COLUMN N VARCHAR(80)", "ALTER TABLE T DROP N", "CREATE VIEW V AS SELECT 1"},
         {"sqlite", TSqlDialect::SQLite(), "N VARCHAR(40) COLLATE UNICODE_CI", "S SMALLINT", "I INTEGER",
-         "F FLOAT", "B BLOB", "ALTER TABLE T ADD B BLOB", "DROP INDEX T_N", "", "ALTER TABLE T DROP COLUMN N",
-         "CREATE VIEW V AS SELECT 1"},
+         "F DOUBLE PRECISION", "B BLOB", "ALTER TABLE T ADD B BLOB", "DROP INDEX T_N", "",
+         "ALTER TABLE T DROP COLUMN N", "CREATE VIEW V AS SELECT 1"},
     };
     for (const DialectRow& r : rows) {
         SCOPED_TRACE(r.name);
@@ -201,11 +201,12 @@ TEST(qorDataBase, TheCatalogueTypes) {
     // The two classes whose table is not named after them.
     for (int i = 0; i < db.Count(); ++i) {
         const TqorType& t = db.Get(i);
-        if (t.TypeNumber == 135)
+        if (t.TypeNumber == 135) {
             EXPECT_EQ(t.TableName, "SMTSV");
-        else if (t.TypeNumber == 66)
+        } else if (t.TypeNumber == 66) {
             EXPECT_EQ(t.TableName, "CODIFICATIONOBJECTINTABLE");
-        else if (!t.TableName.isEmpty())
+        } else if (!t.TableName.isEmpty()) {
             EXPECT_EQ(t.TableName, t.ClassName);
+        }
     }
 }

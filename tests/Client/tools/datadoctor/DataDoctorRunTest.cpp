@@ -487,8 +487,9 @@ public:
 
 } // namespace
 
-// With 4500 instances the forms are asked to refresh after objects 2000 and 4000 and once at the end.
-TEST_F(Maintenance, DesignationsRefreshFormsEvery2000) {
+// With 4500 instances the forms are asked to refresh once, after the unit is written: a refresh reloads
+// the catalogue, which the loop must not see while it holds its objects.
+TEST_F(Maintenance, DesignationsRefreshFormsOnceAtTheEnd) {
     Open(Clean);
     file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4498) "
                              "INSERT INTO BOLD_OBJECT (BOLD_ID, BOLD_TYPE) SELECT 800000 + i, 24 FROM n"));
@@ -513,8 +514,7 @@ TEST_F(Maintenance, DesignationsRefreshFormsEvery2000) {
     FreeApplicationInstance();
     RegisterApplicationClass({});
     // (code, objects done when asked)
-    EXPECT_EQ(NotifyingApplication::notified,
-              (std::vector<std::pair<int, int>>{{0, 2000}, {0, 4000}, {0, 4500}}));
+    EXPECT_EQ(NotifyingApplication::notified, (std::vector<std::pair<int, int>>{{0, 4500}}));
 }
 
 // A refused write in a run: its text is shown, the action stays undone, no success message, and the

@@ -70,8 +70,37 @@ protected:
         form->Start();
         form->show();
         // The first field is focused 100 ms after showing.
-        QTest::qWaitFor([&] { return form->FocusedField() != nullptr; }, 3000);
+        (void)QTest::qWaitFor([&] { return form->FocusedField() != nullptr; }, 3000);
         return form;
+    }
+
+    // The instance's name as the catalogue file holds it.
+    QString StoredName() {
+        QSqlQuery q(space.Connection());
+        q.prepare(QStringLiteral("SELECT NAME FROM SORTAMENTEX WHERE BOLD_ID=?"));
+        q.addBindValue(scene.instance->id());
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    }
+
+    // The item renamed in the value editor of its definition, in a block of its own that the program
+    // then saves; answers whether the editor took the text.
+    bool RenameInTheValueEditor(TPropDef* def, TPropDefEnumItem* item, const QString& text) {
+        bool edited = false;
+        QTimer::singleShot(0, [&] {
+            auto* editor = qobject_cast<TfrmEnumItemEditor*>(QApplication::activeModalWidget());
+            if (!editor)
+                return;
+            editor->edName->setText(text);
+            QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+            edited = true;
+        });
+        space.UndoManager()->BeginChanges();
+        TkxWizardLaunchParams launch;
+        launch.Mode = wmUpdate;
+        ShowEnumItemEditor(launch, def, item);
+        space.UndoManager()->CommitChanges();
+        space.UndoManager()->SaveChanges(0);
+        return edited;
     }
 
     // The control's four rows equal the pattern's derived rows.
@@ -600,8 +629,9 @@ TEST_F(PatternEditor, OpenedByTheDispatchAndTheWindowServices) {
 
 // The stored instance name follows the changes its designation is built from, each made through its
 // editor and saved as the program saves: a value of an enumeration renamed in the value editor, a
-// field of the technical conditions' pattern deleted in the pattern editor. The name is read back from
-// the catalogue.
+// field of the technical conditions' pattern deleted in the pattern editor, a field of the sortament's
+// own pattern given a text field in the pattern editor (its typo-size row built again first). The names
+// are read back from the catalogue.
 TEST_F(PatternEditor, StoredInstanceNamesFollowTheEnumerationAndThePattern) {
     // The conditions' pattern ends with the instance's delivery kind.
     auto* kind = scene.named<TPropDef>(QStringLiteral("Вид поставки"));
@@ -632,36 +662,14 @@ TEST_F(PatternEditor, StoredInstanceNamesFollowTheEnumerationAndThePattern) {
     scene.instance->SetTypoSizeValue(row);
     scene.instance->SetName(scene.instance->GetDerivedName());
     space.SystemPersistence()->save();
-    const auto stored = [&] {
-        QSqlQuery q(space.Connection());
-        q.prepare(QStringLiteral("SELECT NAME FROM SORTAMENTEX WHERE BOLD_ID=?"));
-        q.addBindValue(scene.instance->id());
-        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
-    };
-    const QString before = stored();
+    const QString before = StoredName();
     ASSERT_TRUE(before.startsWith(QStringLiteral("В")) && before.endsWith(QStringLiteral(" В")))
         << before.toStdString();
     ASSERT_TRUE(before.contains(QStringLiteral("мм"))) << before.toStdString();
 
-    bool edited = false;
-    QTimer::singleShot(0, [&] {
-        auto* editor = qobject_cast<TfrmEnumItemEditor*>(QApplication::activeModalWidget());
-        if (!editor)
-            return;
-        editor->edName->setText(QStringLiteral("ВП"));
-        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
-        edited = true;
-    });
-    space.UndoManager()->BeginChanges();
-    TkxWizardLaunchParams launch;
-    launch.Mode = wmUpdate;
-    TPropDefEnumItem* edit = item;
-    ShowEnumItemEditor(launch, kind, edit);
-    space.UndoManager()->CommitChanges();
-    space.UndoManager()->SaveChanges(0);
-    ASSERT_TRUE(edited);
+    ASSERT_TRUE(RenameInTheValueEditor(kind, item, QStringLiteral("ВП")));
     EXPECT_EQ(item->GetItemValue(), QStringLiteral("ВП"));
-    const QString renamed = stored();
+    const QString renamed = StoredName();
     EXPECT_TRUE(renamed.startsWith(QStringLiteral("ВП")) && renamed.endsWith(QStringLiteral(" ВП")))
         << renamed.toStdString();
     EXPECT_EQ(renamed, scene.instance->GetDerivedName());
@@ -673,11 +681,50 @@ TEST_F(PatternEditor, StoredInstanceNamesFollowTheEnumerationAndThePattern) {
         form->OkButton()->click();
     }
     space.UndoManager()->SaveChanges(0);
-    const QString edited2 = stored();
+    const QString edited2 = StoredName();
     EXPECT_FALSE(edited2.contains(QStringLiteral("мм"))) << edited2.toStdString();
     EXPECT_TRUE(edited2.endsWith(QStringLiteral(" ВП"))) << edited2.toStdString();
     EXPECT_EQ(edited2, scene.instance->GetDerivedName());
     EXPECT_EQ(scene.pattern->GetHashA(), DesignationPatternHash(scene.pattern));
+
+    // The sortament's own pattern, edited in the pattern editor outside the typo-size editor: a text
+    // field "-т" added after the delivery kind's field. The typo-size row is built again and the instance
+    // renamed from it, both in the one save.
+    const auto storedRow = [&] {
+        QSqlQuery q(space.Connection());
+        q.prepare(QStringLiteral("SELECT ITEMVALUE FROM TYPOSIZEVALUE WHERE BOLD_ID=?"));
+        q.addBindValue(row->id());
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    };
+    ASSERT_EQ(storedRow(), QStringLiteral("ВП"));
+    TFieldDef* kindOfRow = nullptr;
+    for (TFieldDef* f : scene.sortamentPattern->GetFieldDef())
+        if (f->GetPropDef() == kind)
+            kindOfRow = f;
+    ASSERT_NE(kindOfRow, nullptr);
+    {
+        auto form = open(scene.sortamentPattern);
+        form->FocusField(kindOfRow);
+        form->ActionAddLast->trigger();
+        ASSERT_NE(form->FocusedField(), kindOfRow);
+        bool typed = false;
+        QTimer::singleShot(50, [&] {
+            auto* editor = qobject_cast<TfrmFieldDefEditor*>(QApplication::activeModalWidget());
+            ASSERT_NE(editor, nullptr);
+            editor->SetFieldType(3);
+            editor->Text()->setText(QStringLiteral("-т"));
+            editor->OkButton()->click();
+            typed = true;
+        });
+        form->ActionUpdate->trigger();
+        EXPECT_TRUE(typed);
+        form->OkButton()->click();
+    }
+    space.UndoManager()->SaveChanges(0);
+    EXPECT_EQ(storedRow(), QStringLiteral("ВП-т"));
+    const QString renamedBySize = StoredName();
+    EXPECT_TRUE(renamedBySize.startsWith(QStringLiteral("ВП-т"))) << renamedBySize.toStdString();
+    EXPECT_EQ(renamedBySize, scene.instance->GetDerivedName());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "Client/base/DialogToolsForm.h"
 #include "Client/core/journal/EventJournal.h"
+#include "Client/model/designations/DesignationRebuild.h"
 #include "Client/reference/typosizes/TypoSizeValueEditor.h"
 #include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/ui/TypoSizeRoutines.h"
@@ -60,7 +61,7 @@ protected:
         pair = material->GetSortamentMaterial()[0];
         Instance(rows[2], QStringLiteral("Лист 2 Ст20"));
         Instance(rows[3], QStringLiteral("Лист 3 Ст20"));
-        save();
+        Saved();
         space.JournalManager()->SetWriter(&writer);
         space.JournalManager()->SetEnabled(true);
     }
@@ -79,7 +80,13 @@ protected:
         DropRows();
         pattern = EmptyPattern(sortament);
         Field(pattern, 3, nullptr, QStringLiteral("Круг"));
+        Saved();
+    }
+    // Written as made: the rows hold the designations the fixture gives them, so nothing the making
+    // queued for a rebuild (the new pattern's sortament) is left for the window's save.
+    void Saved() {
         save();
+        TypoSizesDesignationBuilder().Clear();
     }
     // A new sortament starts with a row of its own; the tests count their rows from none.
     void DropRows() {

@@ -512,6 +512,7 @@ TEST_F(TypoSizesEditor, GroupOperationShowsProgressFromTenRowsAndCountsFailures)
 
 // ---- the pattern button --------------------------------------------------------------------------
 
+// The pattern edited from the window: a change rebuilds every row once, at once; no change, none.
 TEST_F(TypoSizesEditor, AChangedPatternRebuildsEveryRowAndAnUnchangedOneNone) {
     RegisterDesignationPatternEditor();
     for (const bool change : {false, true}) {
@@ -535,6 +536,11 @@ TEST_F(TypoSizesEditor, AChangedPatternRebuildsEveryRowAndAnUnchangedOneNone) {
             form->ActionDesignationPattern->trigger();
             after = Designations(rows);
             progress = windows.shown.count(QStringLiteral("TfrmIndicator"));
+            // The pattern's change queued its sortament; the window's rebuild took it, so the save
+            // builds no row a second time.
+            if (change) {
+                EXPECT_EQ(TypoSizesDesignationBuilder().Count(), 0);
+            }
             EXPECT_TRUE(form->tvTypoSizes->isEnabled());
             form->btnOK->click();
         });
