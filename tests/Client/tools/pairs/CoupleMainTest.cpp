@@ -702,3 +702,12 @@ TEST_F(CoupleTest, PasteOntoAnExistingPairAndClearTheClipboard) {
 TEST_F(CoupleTest, EscapeInTheSearchFieldClearsItThenReturnsToTheTree) {
     OpenPairs(nullptr, [&](TfrmCoupleMain* w) { ExpectEscapeClearsTheSearchThenLeavesIt(w); });
 }
+
+TEST_F(CoupleTest, SearchButtonsFollowTheSearch) {
+    for (bool right : {false, true}) {
+        SCOPED_TRACE(right ? "right tree" : "left tree");
+        OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+            ExpectSearchButtonsFollowTheSearch(w, QStringLiteral("Клей"), right);
+        });
+    }
+}

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -88,6 +89,56 @@ inline void ExpectEscapeClearsTheSearchThenLeavesIt(TTwoTreeToolWindow* w) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->isVisible()) << "the second Escape closed the window";
     EXPECT_TRUE(w->Trees->Left()->hasFocus());
+}
+
+// The quick search driven as the user drives it, with the four step buttons read as the bar draws
+// them: typing enables them, Return finds the first hit (nothing before it), a click on "next" moves
+// on (the way back opens), a click on "last" ends there; the text must find at least three elements.
+inline void ExpectSearchButtonsFollowTheSearch(TTwoTreeToolWindow* w, const QString& text,
+                                               bool right = false) {
+    if (!w->ActionSearchBar->isChecked())
+        w->ActionSearchBar->trigger();
+    TkxSearchBoxBarManager* box = w->Trees->SearchBox();
+    QToolBar* bar = w->Trees->SearchBar();
+    QLineEdit* edit = box->GetEdit();
+    auto button = [&](TkxButtonType type) { return bar->widgetForAction(box->ButtonItem(type)); };
+    // first, prior, next, last as drawn: shown in the bar and enabled.
+    auto drawn = [&] {
+        QString out;
+        for (TkxButtonType type : {btFirst, btPrior, btNext, btLast}) {
+            QWidget* b = button(type);
+            out += !b || !b->isVisible() ? QLatin1Char('h')
+                   : b->isEnabled()      ? QLatin1Char('1')
+                                         : QLatin1Char('0');
+        }
+        return out;
+    };
+    // The search runs in the tree that had the focus last before the field.
+    QCoreApplication::processEvents();
+    if (right)
+        Focus(w->Trees->Right());
+    Focus(edit);
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(drawn(), QStringLiteral("0000")) << "nothing typed";
+    TypeText(edit, text);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn(), QStringLiteral("1111")) << "typed";
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    TcxBoldTreeView* tree = right ? w->Trees->Right() : w->Trees->Left();
+    ASSERT_NE(tree->GetCurrentObject(), nullptr);
+    EXPECT_EQ(drawn(), QStringLiteral("0011")) << "after Return";
+    osys::Object* first = tree->GetCurrentObject();
+    ASSERT_NE(button(btNext), nullptr);
+    QTest::mouseClick(button(btNext), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_NE(tree->GetCurrentObject(), first);
+    EXPECT_EQ(drawn(), QStringLiteral("1111")) << "after a click on next";
+    QTest::mouseClick(button(btLast), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn(), QStringLiteral("1100")) << "after a click on last";
 }
 
 // Selects the element's node in the tree through the program's node locator.

@@ -214,6 +214,16 @@ TEST_F(GlueTest, EscapeInTheSearchFieldClearsItThenReturnsToTheTree) {
     Open(nullptr, [&](TfrmMainGlue* w) { ExpectEscapeClearsTheSearchThenLeavesIt(w); });
 }
 
+// The quick search's step buttons follow the search as drawn: typed, Return, a click on the next and
+// on the last one.
+TEST_F(GlueTest, SearchButtonsFollowTheSearch) {
+    for (bool right : {false, true}) {
+        SCOPED_TRACE(right ? "right tree" : "left tree");
+        Open(nullptr,
+             [&](TfrmMainGlue* w) { ExpectSearchButtonsFollowTheSearch(w, QStringLiteral("Клей"), right); });
+    }
+}
+
 // A click on the denied column's header orders by denial, ascending first, then the other way.
 TEST_F(GlueTest, SortingByDenialBothWays) {
     Open(nullptr, [&](TfrmMainGlue* w) {
