@@ -635,34 +635,48 @@ QImage FolderPicture(bool open, bool selected) {
     return Picture(Folder(open, selected));
 }
 
-QIcon CommandPicture(TCommandPicture kind) {
+namespace {
+
+Draw CommandDrawing(TCommandPicture kind) {
     switch (kind) {
     case TCommandPicture::Select:
-        return QIcon(QPixmap::fromImage(Picture(Check(QColor(30, 150, 50)))));
+        return Check(QColor(30, 150, 50));
     case TCommandPicture::New:
-        return QIcon(QPixmap::fromImage(Picture(NewItem())));
+        return NewItem();
     case TCommandPicture::Change:
-        return QIcon(QPixmap::fromImage(Picture(Pencil())));
+        return Pencil();
     case TCommandPicture::Remove:
-        return QIcon(QPixmap::fromImage(Picture(Cross(QColor(200, 40, 40)))));
+        return Cross(QColor(200, 40, 40));
     case TCommandPicture::Information:
-        return QIcon(QPixmap::fromImage(Picture(Sign(QColor(40, 110, 200), QStringLiteral("i")))));
+        return Sign(QColor(40, 110, 200), QStringLiteral("i"));
     case TCommandPicture::Collapse:
-        return QIcon(QPixmap::fromImage(Picture(Collapse())));
+        return Collapse();
     case TCommandPicture::Copy:
-        return QIcon(QPixmap::fromImage(Picture(Copy())));
+        return Copy();
     case TCommandPicture::Export:
-        return QIcon(QPixmap::fromImage(Picture(Transfer(true))));
+        return Transfer(true);
     case TCommandPicture::Import:
-        return QIcon(QPixmap::fromImage(Picture(Transfer(false))));
+        return Transfer(false);
     case TCommandPicture::Up:
-        return QIcon(QPixmap::fromImage(Picture(Vertical(true))));
+        return Vertical(true);
     case TCommandPicture::Down:
-        return QIcon(QPixmap::fromImage(Picture(Vertical(false))));
+        return Vertical(false);
     case TCommandPicture::Table:
-        return QIcon(QPixmap::fromImage(Picture(Table())));
+        return Table();
+    case TCommandPicture::Filter:
+        return Funnel(QColor(90, 150, 220));
+    case TCommandPicture::Instances:
+        return Instance();
+    case TCommandPicture::Find:
+        return Magnifier();
     }
-    return {};
+    return [](QPainter&) {};
+}
+
+} // namespace
+
+QIcon CommandPicture(TCommandPicture kind) {
+    return QIcon(QPixmap::fromImage(Picture(CommandDrawing(kind))));
 }
 
 void ShowCommandsAsPictures(QToolBar* bar) {

@@ -54,7 +54,8 @@ QImage FolderPicture(bool open, bool selected);
 
 // The pictures of the common kinds of command (drawn like the lists' pictures), for the tool bars
 // that show their commands as pictures: choosing, adding, changing, removing, details, folding a
-// tree, copying, writing to and reading from a file, moving a row, showing a table.
+// tree, copying, writing to and reading from a file, moving a row, showing a table, filtering, rows
+// with instances, finding.
 enum class TCommandPicture {
     Select,
     New,
@@ -67,7 +68,10 @@ enum class TCommandPicture {
     Import,
     Up,
     Down,
-    Table
+    Table,
+    Filter,
+    Instances,
+    Find
 };
 QIcon CommandPicture(TCommandPicture kind);
 
