@@ -15,6 +15,7 @@
 #include "Client/ui/kxSearchBox.h"
 #include "tests/Client/tools/pairs/GlueTestSupport.h"
 #include "testsupport/catalogue/ScopedRights.h"
+#include "testsupport/ui/BarCommands.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -710,4 +711,15 @@ TEST_F(CoupleTest, SearchButtonsFollowTheSearch) {
             ExpectSearchButtonsFollowTheSearch(w, QStringLiteral("Клей"), right);
         });
     }
+}
+
+// At the window's default size the tools' bar has a row of its own, and every command of it is seen.
+TEST_F(CoupleTest, TheToolsBarFitsTheDefaultSize) {
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        QCoreApplication::processEvents();
+        const testsupport::TBarCommands drawn = testsupport::BarCommands(w->ToolBar);
+        EXPECT_EQ(drawn.outside, QStringList());
+        EXPECT_FALSE(drawn.overflow);
+        EXPECT_TRUE(drawn.inside.contains(QStringLiteral("ActionFindCouples")));
+    });
 }

@@ -11,6 +11,7 @@
 #include "Client/tools/pairs/MainGlue.h"
 #include "Client/tools/pairs/PropClipboard.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
@@ -20,6 +21,7 @@
 #include "tests/Client/tools/pairs/GluingFixture.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
+#include "testsupport/ui/BarCommands.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -122,6 +124,11 @@ inline void ExpectSearchButtonsFollowTheSearch(TTwoTreeToolWindow* w, const QStr
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Delete);
     EXPECT_EQ(drawn(), QStringLiteral("0000")) << "nothing typed";
+    // The step buttons draw their arrows, with the captions as tool tips, and fit the bar.
+    const testsupport::TBarCommands shown = testsupport::BarCommands(bar);
+    EXPECT_EQ(shown.withoutPicture, QStringList());
+    EXPECT_EQ(shown.withoutTip, QStringList());
+    EXPECT_EQ(shown.outside, QStringList());
     TypeText(edit, text);
     QCoreApplication::processEvents();
     EXPECT_EQ(drawn(), QStringLiteral("1111")) << "typed";
@@ -181,6 +188,9 @@ protected:
         c = GluingContent::Build(*space.GetSystem());
         space.SystemPersistence()->save();
         services = ClientServices();
+        // The program's pictures, made at its start.
+        if (!dmCommonUtils())
+            pictures = std::make_unique<TdmCommonUtils>();
         modules.manager.Active = false; // switched off: every module starts
         modules.manager.System = space.GetSystem();
     }
@@ -224,6 +234,7 @@ protected:
     testsupport::RecordingSpace space;
     GluingContent c;
     TClientServices services;
+    std::unique_ptr<TdmCommonUtils> pictures;
 };
 
 } // namespace gluetest
