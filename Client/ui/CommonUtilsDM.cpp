@@ -669,6 +669,10 @@ Draw CommandDrawing(TCommandPicture kind) {
         return Instance();
     case TCommandPicture::Find:
         return Magnifier();
+    case TCommandPicture::Paste:
+        return Clipboard(true);
+    case TCommandPicture::ClearClipboard:
+        return Clipboard(false);
     }
     return [](QPainter&) {};
 }

@@ -55,7 +55,7 @@ QImage FolderPicture(bool open, bool selected);
 // The pictures of the common kinds of command (drawn like the lists' pictures), for the tool bars
 // that show their commands as pictures: choosing, adding, changing, removing, details, folding a
 // tree, copying, writing to and reading from a file, moving a row, showing a table, filtering, rows
-// with instances, finding.
+// with instances, finding, pasting (and the clipboard), emptying the clipboard.
 enum class TCommandPicture {
     Select,
     New,
@@ -71,7 +71,9 @@ enum class TCommandPicture {
     Table,
     Filter,
     Instances,
-    Find
+    Find,
+    Paste,
+    ClearClipboard
 };
 QIcon CommandPicture(TCommandPicture kind);
 

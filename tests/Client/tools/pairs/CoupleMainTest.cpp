@@ -713,13 +713,22 @@ TEST_F(CoupleTest, SearchButtonsFollowTheSearch) {
     }
 }
 
-// At the window's default size the tools' bar has a row of its own, and every command of it is seen.
+// At the window's default size the tools' bar has a row of its own, and every command of it is seen,
+// in edit mode too, where the property commands join it as pictures with their tool tips.
 TEST_F(CoupleTest, TheToolsBarFitsTheDefaultSize) {
     OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
-        QCoreApplication::processEvents();
-        const testsupport::TBarCommands drawn = testsupport::BarCommands(w->ToolBar);
-        EXPECT_EQ(drawn.outside, QStringList());
-        EXPECT_FALSE(drawn.overflow);
-        EXPECT_TRUE(drawn.inside.contains(QStringLiteral("ActionFindCouples")));
+        for (bool editing : {false, true}) {
+            SCOPED_TRACE(editing ? "edit mode" : "reading");
+            if (editing)
+                ASSERT_TRUE(w->SetCoupleEditMode(true));
+            // The bar lays out the commands shown anew on its next turns of the event loop.
+            QTest::qWait(20);
+            const testsupport::TBarCommands drawn = testsupport::BarCommands(w->ToolBar);
+            EXPECT_EQ(drawn.outside, QStringList());
+            EXPECT_FALSE(drawn.overflow);
+            EXPECT_EQ(drawn.withoutTip, QStringList());
+            EXPECT_TRUE(drawn.inside.contains(QStringLiteral("ActionFindCouples")));
+            EXPECT_EQ(drawn.inside.contains(QStringLiteral("ActionClearClipboard")), editing);
+        }
     });
 }
