@@ -1,6 +1,8 @@
 #include "Client/ui/CommonUtilsDM.h"
 
 #include <QAction>
+#include <QIcon>
+#include <QPixmap>
 
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/core/space/qorApplicationImpl.h"
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QToolBar>
 #include <QWidget>
 #include <cmath>
 #include <functional>
@@ -398,6 +401,98 @@ Draw Sign(const QColor& color, const QString& text) {
     };
 }
 
+// ---- command motifs without a place in the lists ----
+
+Draw Sheet() {
+    return [](QPainter& p) {
+        Pen(p, QColor(90, 90, 110));
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({{2.5, 1.5}, {8, 1.5}, {11.5, 5}, {11.5, 14.5}, {2.5, 14.5}}));
+    };
+}
+
+// A green plus in the lower right corner, over a sheet: something new.
+Draw NewItem() {
+    return [](QPainter& p) {
+        Sheet()(p);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 150, 50));
+        p.drawRect(QRectF(11, 7, 2.6, 9));
+        p.drawRect(QRectF(7.7, 10.2, 9, 2.6));
+    };
+}
+
+Draw Cross(const QColor& color) {
+    return [=](QPainter& p) {
+        Pen(p, color, 2.4);
+        p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
+        p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
+    };
+}
+
+// A tree whose branches are folded into its root: the minus box.
+Draw Collapse() {
+    return [](QPainter& p) {
+        Pen(p, QColor(120, 120, 120));
+        p.drawLine(QPointF(5, 10), QPointF(5, 14.5));
+        p.drawLine(QPointF(5, 14.5), QPointF(14, 14.5));
+        Pen(p, QColor(60, 60, 70));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 1.5, 8, 8));
+        Pen(p, QColor(30, 90, 170), 1.6);
+        p.drawLine(QPointF(3.5, 5.5), QPointF(7.5, 5.5));
+    };
+}
+
+Draw Copy() { // two sheets, one over the other
+    return [](QPainter& p) {
+        Pen(p, QColor(90, 90, 110));
+        p.setBrush(QColor(225, 230, 240));
+        p.drawRect(QRectF(1.5, 1.5, 8, 10));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(6.5, 4.5, 8, 10));
+    };
+}
+
+// A sheet with an arrow leaving it (out) or coming into it.
+Draw Transfer(bool out) {
+    return [out](QPainter& p) {
+        Sheet()(p);
+        const QColor arrow(30, 90, 170);
+        Pen(p, arrow, 2);
+        p.drawLine(QPointF(out ? 6 : 9, 9.5), QPointF(out ? 12 : 15, 9.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(arrow);
+        p.drawPolygon(out ? QPolygonF({{12, 6}, {16, 9.5}, {12, 13}})
+                          : QPolygonF({{9, 6}, {5, 9.5}, {9, 13}}));
+    };
+}
+
+Draw Vertical(bool up) { // one position up or down
+    return [up](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 90, 170));
+        p.drawPolygon(up ? QPolygonF({{8, 2}, {14, 9}, {2, 9}}) : QPolygonF({{8, 14}, {14, 7}, {2, 7}}));
+        p.drawRect(up ? QRectF(5.5, 9, 5, 5) : QRectF(5.5, 2, 5, 5));
+    };
+}
+
+Draw Table() { // a grid with its head
+    return [](QPainter& p) {
+        Pen(p, QColor(70, 90, 120));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 2.5, 13, 11));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(120, 160, 210));
+        p.drawRect(QRectF(2, 3, 12, 3));
+        Pen(p, QColor(70, 90, 120));
+        for (qreal y : {6.5, 10.0})
+            p.drawLine(QPointF(1.5, y), QPointF(14.5, y));
+        for (qreal x : {6.0, 10.5})
+            p.drawLine(QPointF(x, 2.5), QPointF(x, 13.5));
+    };
+}
+
 std::vector<QImage> Pictures(const std::map<int, Draw>& drawings) {
     std::vector<QImage> images(size_t(drawings.rbegin()->first + 1), Blank());
     for (const auto& [index, draw] : drawings)
@@ -540,6 +635,59 @@ QImage FolderPicture(bool open, bool selected) {
     return Picture(Folder(open, selected));
 }
 
+namespace {
+
+Draw CommandDrawing(TCommandPicture kind) {
+    switch (kind) {
+    case TCommandPicture::Select:
+        return Check(QColor(30, 150, 50));
+    case TCommandPicture::New:
+        return NewItem();
+    case TCommandPicture::Change:
+        return Pencil();
+    case TCommandPicture::Remove:
+        return Cross(QColor(200, 40, 40));
+    case TCommandPicture::Information:
+        return Sign(QColor(40, 110, 200), QStringLiteral("i"));
+    case TCommandPicture::Collapse:
+        return Collapse();
+    case TCommandPicture::Copy:
+        return Copy();
+    case TCommandPicture::Export:
+        return Transfer(true);
+    case TCommandPicture::Import:
+        return Transfer(false);
+    case TCommandPicture::Up:
+        return Vertical(true);
+    case TCommandPicture::Down:
+        return Vertical(false);
+    case TCommandPicture::Table:
+        return Table();
+    case TCommandPicture::Filter:
+        return Funnel(QColor(90, 150, 220));
+    case TCommandPicture::Instances:
+        return Instance();
+    case TCommandPicture::Find:
+        return Magnifier();
+    case TCommandPicture::Paste:
+        return Clipboard(true);
+    case TCommandPicture::ClearClipboard:
+        return Clipboard(false);
+    }
+    return [](QPainter&) {};
+}
+
+} // namespace
+
+QIcon CommandPicture(TCommandPicture kind) {
+    return QIcon(QPixmap::fromImage(Picture(CommandDrawing(kind))));
+}
+
+void ShowCommandsAsPictures(QToolBar* bar) {
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setIconSize(QSize(16, 16));
+}
+
 void SetSharedCommandPictures(QWidget* window) {
     TdmCommonUtils* dm = dmCommonUtils();
     if (!dm || !window)
@@ -558,10 +706,20 @@ void SetSharedCommandPictures(QWidget* window) {
         {"ActionViewInherited", &TdmCommonUtils::ImageList, 20},
         {"ActionNewFolder", &TdmCommonUtils::ImageListTreeView, 0},
     };
-    for (QAction* action : window->findChildren<QAction*>())
+    const std::pair<const char*, TCommandPicture> drawn[] = {
+        {"ActionSelect", TCommandPicture::Select},  {"ActionRename", TCommandPicture::Change},
+        {"ActionExclude", TCommandPicture::Remove}, {"ActionCollapse", TCommandPicture::Collapse},
+        {"ActionCopy", TCommandPicture::Copy},      {"ActionExport", TCommandPicture::Export},
+        {"ActionImport", TCommandPicture::Import},
+    };
+    for (QAction* action : window->findChildren<QAction*>()) {
         for (const auto& p : pictures)
             if (action->objectName() == QLatin1String(p.name))
                 action->setIcon((dm->*p.list)->Icon(p.index));
+        for (const auto& [name, kind] : drawn)
+            if (action->objectName() == QLatin1String(name))
+                action->setIcon(CommandPicture(kind));
+    }
 }
 
 TdmCommonUtils* dmCommonUtils() {

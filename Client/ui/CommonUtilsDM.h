@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QObject>
 #include <functional>
 
 class QPainter;
+class QToolBar;
 class QWidget;
 class TImageList;
 class TkxImageListTransformer;
@@ -50,8 +52,38 @@ public:
 QImage DrawPicture(const std::function<void(QPainter&)>& draw);
 QImage FolderPicture(bool open, bool selected);
 
+// The pictures of the common kinds of command (drawn like the lists' pictures), for the tool bars
+// that show their commands as pictures: choosing, adding, changing, removing, details, folding a
+// tree, copying, writing to and reading from a file, moving a row, showing a table, filtering, rows
+// with instances, finding, pasting (and the clipboard), emptying the clipboard.
+enum class TCommandPicture {
+    Select,
+    New,
+    Change,
+    Remove,
+    Information,
+    Collapse,
+    Copy,
+    Export,
+    Import,
+    Up,
+    Down,
+    Table,
+    Filter,
+    Instances,
+    Find,
+    Paste,
+    ClearClipboard
+};
+QIcon CommandPicture(TCommandPicture kind);
+
+// A tool bar that draws its commands as their pictures, at the size they are drawn at, with the
+// captions as tool tips: a bar of many commands that fits a narrow window.
+void ShowCommandsAsPictures(QToolBar* bar);
+
 // The pictures of the commands every window names alike (search, details, change, paste and the
-// clipboard, inherited values, a new folder, locating), set on the window's actions of those names, so
+// clipboard, inherited values, a new folder, locating, choosing, renaming, excluding, folding the
+// tree, copying, export and import), set on the window's actions of those names, so
 // that a window's tool bar shows the pictures the catalogue window's bar shows. Without the data module
 // nothing changes.
 void SetSharedCommandPictures(QWidget* window);

@@ -2,6 +2,8 @@
 
 #include "Client/base/Localization.h"
 #include "Client/base/MessageCatalogue.h"
+#include "Client/ui/CommonUtilsDM.h"
+#include "Client/ui/ImageList.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -516,6 +518,11 @@ void TkxSearchBoxBarManager::Loaded() {
         item->setToolTip(SearchButtonCaption(type));
         item->setShortcut(QKeySequence(shortCuts[int(type)], QKeySequence::PortableText));
     }
+    // Without glyphs of its own the box takes the program's step arrows: captions alone would not
+    // fit a window's bar beside the field.
+    if (!images_)
+        if (TdmCommonUtils* dm = dmCommonUtils())
+            SetImages(dm->ImageListSearch);
     ApplyImages();
     FillMethods(true);
     loading_ = false;

@@ -327,6 +327,7 @@ void TfrmFavorites::CreateLayout() {
             toolBar_->addAction(Action(QString::fromLatin1(name)));
     }
     SetSharedCommandPictures(this);
+    ShowCommandsAsPictures(toolBar_);
     layout->addWidget(toolBar_);
 
     tree_ = new TcxBoldTreeView(this);

@@ -14,9 +14,11 @@
 #include "Client/ui/ImageList.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -108,13 +110,16 @@ public:
         if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
             const QString text = edit->text();
             if (!dialog_->CommitCell(index.row(), index.column(), text)) {
-                // The refused text stays in an editor on the same cell.
+                // The refused text stays in an editor on the same cell, also when a click on another
+                // cell was what left it.
                 pending_ = QPersistentModelIndex(index);
                 pendingText_ = text;
                 QPointer<TfrmSetCoating> dialog(dialog_);
                 QTimer::singleShot(0, dialog_, [dialog, index = QPersistentModelIndex(index)] {
-                    if (dialog && index.isValid())
+                    if (dialog && index.isValid()) {
+                        dialog->Grid->setCurrentIndex(index);
                         dialog->Grid->edit(index);
+                    }
                 });
             }
         } else if (auto* box = qobject_cast<QComboBox*>(editor)) {
@@ -123,7 +128,38 @@ public:
         }
     }
 
+protected:
+    // A number typed halfway ("12 -") is one the validator lets the editor hold but not hand over:
+    // leaving the cell would close the editor without a word and drop the text. Enter, Tab and the
+    // focus leaving for another widget of the window hand it over all the same, so that the grammar
+    // refuses it with its message and the cell is edited again, as a refused whole number is.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* edit = qobject_cast<QLineEdit*>(object);
+        if (!view_ && edit && !edit->text().isEmpty() && !edit->hasAcceptableInput()) {
+            if (event->type() == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab ||
+                    key == Qt::Key_Backtab) {
+                    HandOverRefused(edit);
+                    return true;
+                }
+            } else if (event->type() == QEvent::FocusOut) {
+                // A dialog over the window (the message itself) takes the focus without leaving the cell.
+                QWidget* now = QApplication::focusWidget();
+                if (now && now->window() == edit->window() && now != edit && !edit->isAncestorOf(now)) {
+                    HandOverRefused(edit);
+                    return false;
+                }
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
+    void HandOverRefused(QLineEdit* edit) {
+        emit commitData(edit);
+        emit closeEditor(edit, QAbstractItemDelegate::NoHint);
+    }
     // The full value dialog replaces what was typed: the editor closes without writing its text.
     void EditFullValue(QLineEdit* editor, const QPersistentModelIndex& index) {
         if (!index.isValid())

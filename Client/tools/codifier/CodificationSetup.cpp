@@ -14,6 +14,7 @@
 #include "Client/tools/codifier/CodificationTSVFrame.h"
 #include "Client/tools/common/SingleInstance.h"
 #include "Client/tools/common/ToolWindow.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/grids/GridViews.h"
@@ -160,8 +161,17 @@ void TfrmCodificationSetup::Build() {
     typoLayout->addWidget(typoBar);
     Frame = new TframeTSVCodes(ObjectSpace, QKeySequence(Qt::CTRL | Qt::Key_Delete), typoSizes);
     typoLayout->addWidget(Frame, 1);
-    for (QAction* a : {Frame->actOnlyAssigned, Frame->actAbility, Frame->actLocator, Frame->actDeleteCode})
-        typoBar->addAction(a);
+    // Pictures here too: the three switches' captions alone are wider than the window.
+    ShowCommandsAsPictures(typoBar);
+    const std::pair<QAction*, TCommandPicture> typoCommands[] = {
+        {Frame->actOnlyAssigned, TCommandPicture::Filter},
+        {Frame->actAbility, TCommandPicture::Instances},
+        {Frame->actLocator, TCommandPicture::Find},
+        {Frame->actDeleteCode, TCommandPicture::Remove}};
+    for (const auto& [action, picture] : typoCommands) {
+        action->setIcon(CommandPicture(picture));
+        typoBar->addAction(action);
+    }
     pcPages->addTab(typoSizes, Text("Кодификация типоразмеров"));
     pcPages->setCurrentIndex(0);
     connect(pcPages, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
@@ -173,63 +183,72 @@ void TfrmCodificationSetup::Build() {
     });
     connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
 
+    // The bar draws pictures: the commands of the templates page do not fit 720 px as captions.
+    ShowCommandsAsPictures(toolbar);
     const auto make = [&](QAction*& action, const char* name, const char* caption, QKeySequence key,
-                          std::function<void()> act) {
+                          TCommandPicture picture, std::function<void()> act) {
         action = MakeToolAction(this, name, caption, key);
+        action->setIcon(CommandPicture(picture));
         connect(action, &QAction::triggered, this, [this, act] { Run(act); });
         toolbar->addAction(action);
     };
+    using P = TCommandPicture;
     using K = TEditorKind;
     const QKeySequence ins(Qt::Key_Insert), f4(Qt::Key_F4), del(Qt::Key_Delete), f3(Qt::Key_F3),
         f2(Qt::Key_F2);
-    make(ActionNewAttribute, "ActionNewAttribute", "Новый атрибут...", ins, [this] { NewAttribute(); });
-    make(ActionUpdateAttribute, "ActionUpdateAttribute", "Изменить атрибут...", f4,
+    make(ActionNewAttribute, "ActionNewAttribute", "Новый атрибут...", ins, P::New,
+         [this] { NewAttribute(); });
+    make(ActionUpdateAttribute, "ActionUpdateAttribute", "Изменить атрибут...", f4, P::Change,
          [this] { Wizard(int(K::CodificationAttributeWizard), dmEdit, Focused(gAttributes)); });
-    make(ActionDeleteAttribute, "ActionDeleteAttribute", "Удалить атрибут", del,
+    make(ActionDeleteAttribute, "ActionDeleteAttribute", "Удалить атрибут", del, P::Remove,
          [this] { DeleteAttribute(); });
-    make(ActionInformAttribute, "ActionInformAttribute", "Подробнее об атрибуте...", f3,
+    make(ActionInformAttribute, "ActionInformAttribute", "Подробнее об атрибуте...", f3, P::Information,
          [this] { Wizard(int(K::CodificationAttributeWizard), dmInform, Focused(gAttributes)); });
-    make(ActionNewAttributeItem, "ActionNewAttributeItem", "Новое значение атрибута...", ins,
+    valuesSeparator_ = toolbar->addSeparator();
+    make(ActionNewAttributeItem, "ActionNewAttributeItem", "Новое значение атрибута...", ins, P::New,
          [this] { NewAttributeItem(); });
     make(ActionUpdateAttributeItem, "ActionUpdateAttributeItem", "Изменить значение атрибута...", f4,
-         [this] { UpdateAttributeItem(); });
-    make(ActionDeleteAttributeItem, "ActionDeleteAttributeItem", "Удалить значение атрибута", del,
+         P::Change, [this] { UpdateAttributeItem(); });
+    make(ActionDeleteAttributeItem, "ActionDeleteAttributeItem", "Удалить значение атрибута", del, P::Remove,
          [this] { DeleteCodificationObject(Focused(gValues)); });
-    make(ActionNewTable, "ActionNewTable", "Новая таблица...", ins,
+    make(ActionNewTable, "ActionNewTable", "Новая таблица...", ins, P::New,
          [this] { Focus(gTables, Wizard(int(K::CodificationTableWizard), dmAdd, nullptr)); });
-    make(ActionUpdateTable, "ActionUpdateTable", "Изменить таблицу...", f4,
+    make(ActionUpdateTable, "ActionUpdateTable", "Изменить таблицу...", f4, P::Change,
          [this] { Wizard(int(K::CodificationTableWizard), dmEdit, Focused(gTables)); });
-    make(ActionDeleteTable, "ActionDeleteTable", "Удалить таблицу...", del, [this] { DeleteTable(); });
-    make(ActionInformTable, "ActionInformTable", "Подробнее о таблице...", f3,
+    make(ActionDeleteTable, "ActionDeleteTable", "Удалить таблицу...", del, P::Remove,
+         [this] { DeleteTable(); });
+    make(ActionInformTable, "ActionInformTable", "Подробнее о таблице...", f3, P::Information,
          [this] { Wizard(int(K::CodificationTableWizard), dmInform, Focused(gTables)); });
-    make(ActionAllCodes, "ActionAllCodes", "Показать таблицу кодификации...", f2, [this] {
+    make(ActionAllCodes, "ActionAllCodes", "Показать таблицу кодификации...", f2, P::Table, [this] {
         ShowCodificationTable(ObjectSpace, editable_, osys::codeCast<TCodificationTable>(Focused(gTables)),
                               nullptr, nullptr);
     });
-    make(ActionNewTemplate, "ActionNewTemplate", "Новый шаблон...", ins,
+    make(ActionNewTemplate, "ActionNewTemplate", "Новый шаблон...", ins, P::New,
          [this] { Focus(gTemplates, Wizard(int(K::CodificationTemplateWizard), dmAdd, nullptr)); });
-    make(ActionUpdateTemplate, "ActionUpdateTemplate", "Изменить шаблон...", f4,
+    make(ActionUpdateTemplate, "ActionUpdateTemplate", "Изменить шаблон...", f4, P::Change,
          [this] { Wizard(int(K::CodificationTemplateWizard), dmEdit, Focused(gTemplates)); });
-    make(ActionDeleteTemplate, "ActionDeleteTemplate", "Удалить шаблон", del,
+    make(ActionDeleteTemplate, "ActionDeleteTemplate", "Удалить шаблон", del, P::Remove,
          [this] { DeleteCodificationObject(Focused(gTemplates)); });
-    make(ActionInformTemplate, "ActionInformTemplate", "Подробнее о шаблоне...", f3,
+    make(ActionInformTemplate, "ActionInformTemplate", "Подробнее о шаблоне...", f3, P::Information,
          [this] { Wizard(int(K::CodificationTemplateWizard), dmInform, Focused(gTemplates)); });
-    make(ActionNewTemplateItem, "ActionNewTemplateItem", "Новый элемент шаблона...", ins,
+    itemsSeparator_ = toolbar->addSeparator();
+    make(ActionNewTemplateItem, "ActionNewTemplateItem", "Новый элемент шаблона...", ins, P::New,
          [this] { NewTemplateItem(); });
-    make(ActionUpdateTemplateItem, "ActionUpdateTemplateItem", "Изменить элемент шаблона...", f4, [this] {
-        Wizard(int(K::CodificationTemplateItemWizard), dmEdit, Focused(gItems), Focused(gTemplates));
-    });
-    make(ActionDeleteTemplateItem, "ActionDeleteTemplateItem", "Удалить элемент шаблона", del,
+    make(ActionUpdateTemplateItem, "ActionUpdateTemplateItem", "Изменить элемент шаблона...", f4, P::Change,
+         [this] {
+             Wizard(int(K::CodificationTemplateItemWizard), dmEdit, Focused(gItems), Focused(gTemplates));
+         });
+    make(ActionDeleteTemplateItem, "ActionDeleteTemplateItem", "Удалить элемент шаблона", del, P::Remove,
          [this] { DeleteTemplateItem(); });
     make(ActionInformTemplateItem, "ActionInformTemplateItem", "Подробнее об элементе шаблона...", f3,
-         [this] {
+         P::Information, [this] {
              Wizard(int(K::CodificationTemplateItemWizard), dmInform, Focused(gItems), Focused(gTemplates));
          });
-    make(ActionMoveUp, "ActionMoveUp", "Вверх на одну позицию", QKeySequence(Qt::CTRL | Qt::Key_Up),
+    make(ActionMoveUp, "ActionMoveUp", "Вверх на одну позицию", QKeySequence(Qt::CTRL | Qt::Key_Up), P::Up,
          [this] { Move(-1); });
     make(ActionMoveDown, "ActionMoveDown", "Вниз на одну позицию", QKeySequence(Qt::CTRL | Qt::Key_Down),
-         [this] { Move(1); });
-    make(ActionTableTemplateItem, "ActionTableTemplateItem", "Показать таблицу кодификации...", f2,
+         P::Down, [this] { Move(1); });
+    make(ActionTableTemplateItem, "ActionTableTemplateItem", "Показать таблицу кодификации...", f2, P::Table,
          [this] { TableTemplateItem(); });
 
     // A double click runs the grid's update command when that is enabled.
@@ -529,6 +548,8 @@ void TfrmCodificationSetup::UpdateActions() {
         row.action->setVisible(row.page == page && (!row.changes || e));
         row.action->setEnabled(row.enabled);
     }
+    valuesSeparator_->setVisible(page == 0);
+    itemsSeparator_->setVisible(page == 2);
     btnOK->setVisible(e);
     btnCancel->setText(e ? LocalizeString(QStringLiteral("О&тмена"))
                          : LocalizeString(QStringLiteral("&Закрыть")));

@@ -91,6 +91,9 @@ private:
     bool editable_ = false;
     bool saved_ = false;
     TGrid active_ = gAttributes;
+    // Between the commands of a page's two grids.
+    QAction* valuesSeparator_ = nullptr;
+    QAction* itemsSeparator_ = nullptr;
     QTreeView* grids_[gNone] = {};
     osys::ObjectListModel* models_[gNone] = {};
     osys::ListHandle* lists_[gNone] = {};

@@ -50,6 +50,8 @@ TToolWindowBody AddToolWindowBody(QDialog* dialog, const QString& name) {
     outer->addWidget(body.main);
     body.mainBar = body.main->addToolBar(QStringLiteral("Главная"));
     body.mainBar->setObjectName(QStringLiteral("tbMain"));
+    // The tools get a row of their own: beside the main commands they were pushed out of the bar.
+    body.main->addToolBarBreak();
     body.toolBar = body.main->addToolBar(QStringLiteral("Инструменты"));
     body.toolBar->setObjectName(QStringLiteral("tbTools"));
     return body;

@@ -79,6 +79,8 @@ TToolFrame MakeToolFrame(QWidget* form, const char* mainName, const QString& sea
     outer->addWidget(frame.Main);
     frame.MainBar = frame.Main->addToolBar(QStringLiteral("Главная"));
     frame.MainBar->setObjectName(QStringLiteral("tbMain"));
+    // The quick search gets a row of its own: beside the main commands its field was pushed out.
+    frame.Main->addToolBarBreak();
     frame.SearchBar = frame.Main->addToolBar(searchCaption);
     frame.SearchBar->setObjectName(QStringLiteral("tbSearch"));
     frame.SearchBox = new TkxSearchBoxBarManager(form);

@@ -108,6 +108,18 @@ void TTwoTreeToolWindow::BuildCommands(const TTwoTreeToolSetup& setup) {
         MakeToolAction(this, "ActionShowClipboard", "Буфер обмена...", QKeySequence(Qt::SHIFT | Qt::Key_F3));
     ActionClearClipboard = MakeToolAction(this, "ActionClearClipboard", "Очистить буфер обмена",
                                           QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    // The property commands draw pictures (captions as tool tips): as captions they do not fit the
+    // window's width in edit mode.
+    const std::pair<QAction*, TCommandPicture> propertyPictures[] = {
+        {ActionAddProp, TCommandPicture::New},
+        {ActionEditProp, TCommandPicture::Change},
+        {ActionDeleteProp, TCommandPicture::Remove},
+        {ActionCopyProps, TCommandPicture::Copy},
+        {ActionPasteProps, TCommandPicture::Paste},
+        {ActionShowClipboard, TCommandPicture::Paste},
+        {ActionClearClipboard, TCommandPicture::ClearClipboard}};
+    for (const auto& [action, picture] : propertyPictures)
+        action->setIcon(CommandPicture(picture));
     ActionExit = MakeToolAction(this, "ActionExit", "Выход", QKeySequence(Qt::ALT | Qt::Key_X));
     ActionToolBar = MakeToolAction(this, "ActionToolBar", "Панель инструментов");
     ActionStatusBar = MakeToolAction(this, "ActionStatusBar", "Строка состояния");

@@ -120,6 +120,8 @@ TfrmMainGlue::~TfrmMainGlue() {
 }
 
 void TfrmMainGlue::BuildLayout() {
+    // The property commands of edit mode get a row of their own beside nothing.
+    Main->addToolBarBreak();
     PropBar = Main->addToolBar(QStringLiteral("Свойства"));
     PropBar->setObjectName(QStringLiteral("tbProperties"));
     auto* lower = new QSplitter(Qt::Horizontal, Central);

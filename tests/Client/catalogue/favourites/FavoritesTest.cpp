@@ -21,6 +21,7 @@
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/ScopedRights.h"
 #include "testsupport/catalogue/app/AppHarness.h"
+#include "testsupport/ui/BarCommands.h"
 #include "testsupport/ui/ShownText.h"
 
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -879,20 +880,58 @@ TEST_F(FavoritesTest, TheStatusLineShowsNamesAsTyped) {
     EXPECT_TRUE(shown.asMarkup.isEmpty()) << shown.asMarkup.join(',').toStdString();
 }
 
-// The tool bar shows pictures where the catalogue window's bar has them, so that at the window's
-// default size more than its first command is seen on it.
-TEST_F(FavoritesTest, TheToolBarShowsPicturesAndMoreThanItsFirstCommand) {
+// At the window's default size every command of the bar is drawn inside it as a picture with its tool
+// tip, enabled as its command is: choosing a material and managing a folder.
+TEST_F(FavoritesTest, EveryCommandOfTheBarIsDrawnWithItsPictureAtTheDefaultSize) {
+    TSelFolder* folder = Root()->AddFolder(QStringLiteral("Папка"));
+    TSelReference* material = AddTo(Root(), steel20);
     favorites->show();
     QCoreApplication::processEvents();
+    ASSERT_EQ(favorites->size(), QSize(360, 480)) << "the window's default size";
     auto* bar = favorites->findChild<QToolBar*>(QStringLiteral("ToolBar"));
     ASSERT_NE(bar, nullptr);
-    for (const char* name : {"ActionLocate", "ActionInform", "ActionClipBoard", "ActionNewFolder"})
-        EXPECT_FALSE(A(name)->icon().isNull()) << name;
-    QStringList seen;
-    for (QAction* a : bar->actions())
-        if (!a->isSeparator() && bar->widgetForAction(a) && bar->widgetForAction(a)->isVisible())
-            seen << a->objectName();
-    EXPECT_GE(seen.size(), 3) << seen.join(',').toStdString();
+    const struct {
+        const char* label;
+        int mode;
+        TSelElement* selected;
+        QStringList enabled; // the bar's commands drawn enabled
+    } cases[] = {
+        {"choosing, a material",
+         3,
+         material,
+         {"ActionSelect", "ActionNewFolder", "ActionExclude", "ActionLocate", "ActionInform",
+          "ActionCollapse", "ActionExport", "ActionImport"}},
+        {"not choosing, a folder",
+         0,
+         folder,
+         {"ActionNewFolder", "ActionRename", "ActionExclude", "ActionCollapse", "ActionExport",
+          "ActionImport"}},
+        {"not choosing, a material",
+         0,
+         material,
+         {"ActionNewFolder", "ActionExclude", "ActionLocate", "ActionInform", "ActionCollapse",
+          "ActionExport", "ActionImport"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TFavoritesOptions options = favorites->Options();
+        options.Mode = c.mode;
+        options.OnLocate = [](const QString&, int) { return true; }; // "Показать объект в справочнике"
+        favorites->SetOptions(options);
+        SelectInFavorites(c.selected);
+        QCoreApplication::processEvents();
+        const testsupport::TBarCommands drawn = testsupport::BarCommands(bar);
+        EXPECT_EQ(drawn.outside, QStringList()) << "pushed out of the bar";
+        EXPECT_FALSE(drawn.overflow);
+        EXPECT_EQ(drawn.withoutPicture, QStringList());
+        EXPECT_EQ(drawn.withoutTip, QStringList());
+        EXPECT_EQ(drawn.enabledWrong, QStringList());
+        QStringList shownEnabled;
+        for (const QString& name : drawn.inside)
+            if (bar->widgetForAction(favorites->Action(name))->isEnabled())
+                shownEnabled << name;
+        EXPECT_EQ(shownEnabled, c.enabled);
+    }
 }
 
 // ---- The catalogue window ----------------------------------------------------------------------------

@@ -290,6 +290,48 @@ TEST_F(FilterTest, DrawnCheckPicturesFollowEveryCommand) {
     EXPECT_TRUE(ran);
 }
 
+// A double click on a row, on the row as the tree draws it, reverses it as "Изменить выделение" does:
+// an unticked group is ticked (with its subgroups), a ticked one unticked; read from the grab.
+TEST_F(FilterTest, DoubleClickOnARowReversesIt) {
+    Panel(steel20);
+    OnFilterWindow([&](TfrmPropDefFilter* w) {
+        w->SetCurrentFilter(mechanicsFilter);
+        w->btv->expandAll();
+        QCoreApplication::processEvents();
+        const auto drawn = [&] {
+            return QList<int>{Drawn(w, filterRoot), Drawn(w, mechanical), Drawn(w, thermal)};
+        };
+        const auto doubleClick = [&](TPropDefGroup* group) {
+            const QModelIndex index = w->btv->GetBoldProperties()->indexOf(group);
+            ASSERT_TRUE(index.isValid());
+            const QPoint at = w->btv->visualRect(index).center();
+            QTest::mouseClick(w->btv->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(w->btv->viewport(), Qt::LeftButton, {}, at);
+            QCoreApplication::processEvents();
+        };
+        const struct {
+            TPropDefGroup* group;
+            QList<int> drawn;
+            bool mechanicalTicked;
+        } steps[] = {
+            {mechanical, {1, 2, 0}, true},  // ticked
+            {mechanical, {0, 0, 0}, false}, // and unticked again
+            {filterRoot, {2, 2, 2}, true},  // the root with its subgroups
+            {thermal, {2, 2, 0}, true},     // a subgroup unticked alone
+            {filterRoot, {0, 0, 0}, false}, // the root unticked with all below it
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.group->GetName().toStdString());
+            doubleClick(step.group);
+            EXPECT_EQ(drawn(), step.drawn);
+            EXPECT_EQ(Checked(mechanical, mechanicsFilter), step.mechanicalTicked);
+        }
+        w->btnOK->click();
+    });
+    panel->ActionChangeFilter->trigger();
+    EXPECT_TRUE(ran);
+}
+
 // With only the "all" filter the combo is disabled and nothing of the filter can be edited.
 TEST_F(FilterTest, OnlyTheAllFilterOffersNothingToEdit) {
     for (TPropDefFilter* f : {mechanicsFilter, quoteFilter, emptyFilter})

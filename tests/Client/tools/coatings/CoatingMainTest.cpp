@@ -26,6 +26,7 @@
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 #include "testsupport/catalogue/ScopedRights.h"
+#include "testsupport/ui/BarCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -745,6 +746,17 @@ TEST_F(CoatingMainTest, PropertyDialogAddsRefusesAndRemoves) {
         EXPECT_EQ(space.GetCurrentConfig()->GetCoatingPropDef(), c.colour);
     });
     EXPECT_TRUE(ran);
+}
+
+// At the window's default size the tools' bar has a row of its own, and every command of it is seen.
+TEST_F(CoatingMainTest, TheToolsBarFitsTheDefaultSize) {
+    Open(nullptr, [&](TfrmCoatingMain* w) {
+        QCoreApplication::processEvents();
+        const testsupport::TBarCommands drawn = testsupport::BarCommands(w->ToolBar);
+        EXPECT_EQ(drawn.outside, QStringList());
+        EXPECT_FALSE(drawn.overflow);
+        EXPECT_TRUE(drawn.inside.contains(QStringLiteral("ActionSourceInfo")));
+    });
 }
 
 } // namespace

@@ -186,6 +186,57 @@ TEST_F(SetCoatingTest, RefusedNumbersShowErrorAndKeepEditing) {
     });
 }
 
+// A number typed halfway ("12 -", which the grammar lets the editor hold while the user types) is
+// refused when the user leaves the cell, by Enter, Tab or a click on another cell: the message names
+// the text and the column, the cell is edited again with the text, and nothing is written.
+TEST_F(SetCoatingTest, HalfTypedNumberIsRefusedWhenTheCellIsLeft) {
+    enum Way { Enter, Tab, Click };
+    Edit(c.steel20, c.zinc, [&](TfrmSetCoating* w) {
+        const int r = RowOf(w, c.ue3);
+        const int column = TfrmSetCoating::FixedColumns;
+        QTableWidget* grid = w->Grid;
+        for (Way way : {Enter, Tab, Click}) {
+            SCOPED_TRACE(int(way));
+            const size_t asked = dialogs.Asked().size();
+            grid->setCurrentCell(r, column);
+            gluetest::Focus(grid);
+            QTest::keyClick(grid, Qt::Key_F2);
+            auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(edit, nullptr);
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, QStringLiteral("12 -"));
+            ASSERT_EQ(edit->text(), QStringLiteral("12 -")) << "the grammar lets the editor hold it";
+            switch (way) {
+            case Enter:
+                QTest::keyClick(edit, Qt::Key_Return);
+                break;
+            case Tab:
+                QTest::keyClick(edit, Qt::Key_Tab);
+                break;
+            case Click: {
+                const QRect other = grid->visualItemRect(grid->item(r + 1, column));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, other.center());
+                break;
+            }
+            }
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(dialogs.Asked().size(), asked + 1) << "left without a word";
+            EXPECT_EQ(dialogs.Asked().back().Text,
+                      QStringLiteral("\"12 -\" - Недопустимое значение свойства Толщина (мкм)"));
+            auto* again = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(again, nullptr) << "the cell is no longer edited";
+            EXPECT_EQ(again->text(), QStringLiteral("12 -"));
+            EXPECT_EQ(grid->currentRow(), r);
+            EXPECT_EQ(w->Rows()[size_t(r)]->GetNearest(), nullptr);
+            QTest::keyClick(again, Qt::Key_Escape);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(grid->item(r, column)->text(), QString());
+        }
+    });
+}
+
 // Closing with changes asks first: "No" keeps the dialog open, "Yes" drops everything done in it.
 TEST_F(SetCoatingTest, CancelAsksAndDropsChanges) {
     Edit(c.steel20, c.zinc, [&](TfrmSetCoating* w) {

@@ -12,6 +12,7 @@
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
 #include "tests/Client/tools/codifier/CodeEntryTestSupport.h"
+#include "testsupport/ui/BarCommands.h"
 
 #include "Client/model/designations/DesignationPictures.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
@@ -272,31 +273,62 @@ TEST_F(CodificationSetupTest, ACatalogueReadAgainGivesTheNextCallANewWindow) {
 }
 
 // Each page's commands are on the window's bar while the page is chosen (by a click on its tab), those
-// of the other pages are not: "Новая таблица..." is seen on the bar and enabled on the tables page.
+// of the other pages are not; at the window's width of 720 px every command of the page is drawn inside
+// the bar as a picture with its tool tip, enabled as its command, with a row of each grid chosen by a
+// click: "Новая таблица..." is seen and enabled on the tables page.
 TEST_F(CodificationSetupTest, TheBarShowsThePagesCommandsAndTheyFit) {
+    using G = TfrmCodificationSetup;
     Run(true, [&](TfrmCodificationSetup* w) {
         auto* bar = w->findChild<QToolBar*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(bar, nullptr);
+        w->resize(720, w->height());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w->width(), 720);
         const struct {
             int page;
             QAction* first; // a command of the page that must show
             QAction* other; // one of another page that must not
-        } pages[] = {{0, w->ActionNewAttribute, w->ActionNewTable},
-                     {1, w->ActionNewTable, w->ActionNewAttribute},
-                     {2, w->ActionNewTemplate, w->ActionNewTable}};
+            std::vector<std::pair<G::TGrid, osys::Object*>> clicks;
+        } pages[] = {
+            {0, w->ActionNewAttribute, w->ActionNewTable, {{G::gAttributes, c.grade}}},
+            {0,
+             w->ActionNewAttributeItem,
+             w->ActionNewTable,
+             {{G::gAttributes, c.grade}, {G::gValues, c.st3}}},
+            {1, w->ActionNewTable, w->ActionNewAttribute, {{G::gTables, c.gradeTable}}},
+            {2, w->ActionNewTemplate, w->ActionNewTable, {{G::gTemplates, c.rolled}}},
+            {2,
+             w->ActionNewTemplateItem,
+             w->ActionNewTable,
+             {{G::gTemplates, c.rolled}, {G::gItems, c.gradeItem}}},
+        };
         QTabBar* tabs = w->pcPages->tabBar();
         for (const auto& p : pages) {
-            SCOPED_TRACE(p.page);
+            SCOPED_TRACE(p.first->objectName().toStdString());
             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(p.page).center());
             QCoreApplication::processEvents();
             ASSERT_EQ(w->pcPages->currentIndex(), p.page);
-            QWidget* shown = bar->widgetForAction(p.first);
-            ASSERT_NE(shown, nullptr);
-            EXPECT_TRUE(shown->isVisible()) << p.first->text().toStdString() << " is pushed out of the bar";
-            EXPECT_TRUE(p.first->isEnabled()) << p.first->text().toStdString();
-            QWidget* hidden = bar->widgetForAction(p.other);
-            EXPECT_TRUE(!hidden || !hidden->isVisible()) << p.other->text().toStdString();
+            for (const auto& [grid, object] : p.clicks)
+                Click(w, grid, object);
+            QCoreApplication::processEvents();
+            const testsupport::TBarCommands drawn = testsupport::BarCommands(bar);
+            EXPECT_TRUE(drawn.inside.contains(p.first->objectName())) << drawn.inside.join(',').toStdString();
+            EXPECT_TRUE(p.first->isEnabled());
+            EXPECT_FALSE(drawn.inside.contains(p.other->objectName()));
+            EXPECT_EQ(drawn.outside, QStringList()) << "pushed out of the bar";
+            EXPECT_FALSE(drawn.overflow);
+            EXPECT_EQ(drawn.withoutPicture, QStringList());
+            EXPECT_EQ(drawn.withoutTip, QStringList());
+            EXPECT_EQ(drawn.enabledWrong, QStringList());
         }
+        // The typo-size page has a bar of its own.
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(4).center());
+        QCoreApplication::processEvents();
+        auto* typoBar = w->pcPages->currentWidget()->findChild<QToolBar*>();
+        ASSERT_NE(typoBar, nullptr);
+        const testsupport::TBarCommands typo = testsupport::BarCommands(typoBar);
+        EXPECT_EQ(typo.outside, QStringList()) << "pushed out of the typo-size bar";
+        EXPECT_FALSE(typo.overflow);
         w->btnCancel->click();
     });
 }

@@ -17,6 +17,7 @@
 #include "tests/Client/tools/common/ToolTestSupport.h"
 #include "tests/Client/tools/composites/CompositesTestSupport.h"
 #include "testsupport/catalogue/ScopedRights.h"
+#include "testsupport/ui/BarCommands.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -590,3 +591,13 @@ TEST_F(CompositesWindowTest, SettingsSurviveClosingAndReopening) {
 }
 
 } // namespace
+
+// At the window's default size the quick search has a row of its own: its field and buttons are seen.
+TEST_F(CompositesWindowTest, TheSearchBarFitsTheDefaultSize) {
+    Open(c.laminate, [&](TfrmComposites* w) {
+        QCoreApplication::processEvents();
+        const testsupport::TBarCommands drawn = testsupport::BarCommands(w->SearchBar);
+        EXPECT_EQ(drawn.outside, QStringList());
+        EXPECT_TRUE(drawn.inside.contains(QStringLiteral("sbFastSearch_dbiEdit")));
+    });
+}

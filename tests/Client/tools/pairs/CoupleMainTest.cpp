@@ -15,6 +15,7 @@
 #include "Client/ui/kxSearchBox.h"
 #include "tests/Client/tools/pairs/GlueTestSupport.h"
 #include "testsupport/catalogue/ScopedRights.h"
+#include "testsupport/ui/BarCommands.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -699,6 +700,35 @@ TEST_F(CoupleTest, PasteOntoAnExistingPairAndClearTheClipboard) {
 // stays open either way.
 TEST_F(CoupleTest, EscapeInTheSearchFieldClearsItThenReturnsToTheTree) {
     OpenPairs(nullptr, [&](TfrmCoupleMain* w) { ExpectEscapeClearsTheSearchThenLeavesIt(w); });
+}
+
+TEST_F(CoupleTest, SearchButtonsFollowTheSearch) {
+    for (bool right : {false, true}) {
+        SCOPED_TRACE(right ? "right tree" : "left tree");
+        OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+            ExpectSearchButtonsFollowTheSearch(w, QStringLiteral("Клей"), right);
+        });
+    }
+}
+
+// At the window's default size the tools' bar has a row of its own, and every command of it is seen,
+// in edit mode too, where the property commands join it as pictures with their tool tips.
+TEST_F(CoupleTest, TheToolsBarFitsTheDefaultSize) {
+    OpenPairs(nullptr, [&](TfrmCoupleMain* w) {
+        for (bool editing : {false, true}) {
+            SCOPED_TRACE(editing ? "edit mode" : "reading");
+            if (editing)
+                ASSERT_TRUE(w->SetCoupleEditMode(true));
+            // The bar lays out the commands shown anew on its next turns of the event loop.
+            QTest::qWait(20);
+            const testsupport::TBarCommands drawn = testsupport::BarCommands(w->ToolBar);
+            EXPECT_EQ(drawn.outside, QStringList());
+            EXPECT_FALSE(drawn.overflow);
+            EXPECT_EQ(drawn.withoutTip, QStringList());
+            EXPECT_TRUE(drawn.inside.contains(QStringLiteral("ActionFindCouples")));
+            EXPECT_EQ(drawn.inside.contains(QStringLiteral("ActionClearClipboard")), editing);
+        }
+    });
 }
 
 } // namespace

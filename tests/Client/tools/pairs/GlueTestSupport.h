@@ -11,6 +11,7 @@
 #include "Client/tools/pairs/MainGlue.h"
 #include "Client/tools/pairs/PropClipboard.h"
 #include "Client/ui/BoldTreeView.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
@@ -20,12 +21,14 @@
 #include "tests/Client/tools/pairs/GluingFixture.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
+#include "testsupport/ui/BarCommands.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -68,6 +71,61 @@ inline void ExpectEscapeClearsTheSearchThenLeavesIt(TTwoTreeToolWindow* w) {
     EXPECT_TRUE(w->Trees->Left()->hasFocus());
 }
 
+// The quick search driven as the user drives it, with the four step buttons read as the bar draws
+// them: typing enables them, Return finds the first hit (nothing before it), a click on "next" moves
+// on (the way back opens), a click on "last" ends there; the text must find at least three elements.
+inline void ExpectSearchButtonsFollowTheSearch(TTwoTreeToolWindow* w, const QString& text,
+                                               bool right = false) {
+    if (!w->ActionSearchBar->isChecked())
+        w->ActionSearchBar->trigger();
+    TkxSearchBoxBarManager* box = w->Trees->SearchBox();
+    QToolBar* bar = w->Trees->SearchBar();
+    QLineEdit* edit = box->GetEdit();
+    auto button = [&](TkxButtonType type) { return bar->widgetForAction(box->ButtonItem(type)); };
+    // first, prior, next, last as drawn: shown in the bar and enabled.
+    auto drawn = [&] {
+        QString out;
+        for (TkxButtonType type : {btFirst, btPrior, btNext, btLast}) {
+            QWidget* b = button(type);
+            out += !b || !b->isVisible() ? QLatin1Char('h')
+                   : b->isEnabled()      ? QLatin1Char('1')
+                                         : QLatin1Char('0');
+        }
+        return out;
+    };
+    // The search runs in the tree that had the focus last before the field.
+    QCoreApplication::processEvents();
+    if (right)
+        Focus(w->Trees->Right());
+    Focus(edit);
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(drawn(), QStringLiteral("0000")) << "nothing typed";
+    // The step buttons draw their arrows, with the captions as tool tips, and fit the bar.
+    const testsupport::TBarCommands shown = testsupport::BarCommands(bar);
+    EXPECT_EQ(shown.withoutPicture, QStringList());
+    EXPECT_EQ(shown.withoutTip, QStringList());
+    EXPECT_EQ(shown.outside, QStringList());
+    TypeText(edit, text);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn(), QStringLiteral("1111")) << "typed";
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    TcxBoldTreeView* tree = right ? w->Trees->Right() : w->Trees->Left();
+    ASSERT_NE(tree->GetCurrentObject(), nullptr);
+    EXPECT_EQ(drawn(), QStringLiteral("0011")) << "after Return";
+    osys::Object* first = tree->GetCurrentObject();
+    ASSERT_NE(button(btNext), nullptr);
+    QTest::mouseClick(button(btNext), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_NE(tree->GetCurrentObject(), first);
+    EXPECT_EQ(drawn(), QStringLiteral("1111")) << "after a click on next";
+    QTest::mouseClick(button(btLast), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn(), QStringLiteral("1100")) << "after a click on last";
+}
+
 // Selects the element's node in the tree through the program's node locator.
 inline void Pick(TcxBoldTreeView* tree, osys::Object* element) {
     TAbsTreeElementTreeViewManager::LocateNode(tree, element, false);
@@ -108,6 +166,9 @@ protected:
         c = GluingContent::Build(*space.GetSystem());
         space.SystemPersistence()->save();
         services = ClientServices();
+        // The program's pictures, made at its start.
+        if (!dmCommonUtils())
+            pictures = std::make_unique<TdmCommonUtils>();
         modules.manager.Active = false; // switched off: every module starts
         modules.manager.System = space.GetSystem();
     }
@@ -151,6 +212,7 @@ protected:
     testsupport::RecordingSpace space;
     GluingContent c;
     TClientServices services;
+    std::unique_ptr<TdmCommonUtils> pictures;
 };
 
 } // namespace gluetest

@@ -14,6 +14,7 @@
 #include "Client/ui/kxSearchBox.h"
 #include "tests/Client/tools/pairs/GlueTestSupport.h"
 #include "testsupport/catalogue/ScopedRights.h"
+#include "testsupport/ui/BarCommands.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -212,6 +213,31 @@ TEST_F(GlueTest, GluingListFollowsTheFilterCommands) {
 // stays open either way.
 TEST_F(GlueTest, EscapeInTheSearchFieldClearsItThenReturnsToTheTree) {
     Open(nullptr, [&](TfrmMainGlue* w) { ExpectEscapeClearsTheSearchThenLeavesIt(w); });
+}
+
+// The quick search's step buttons follow the search as drawn: typed, Return, a click on the next and
+// on the last one.
+TEST_F(GlueTest, SearchButtonsFollowTheSearch) {
+    for (bool right : {false, true}) {
+        SCOPED_TRACE(right ? "right tree" : "left tree");
+        Open(nullptr,
+             [&](TfrmMainGlue* w) { ExpectSearchButtonsFollowTheSearch(w, QStringLiteral("Клей"), right); });
+    }
+}
+
+// In edit mode the property commands have a row of their own and are drawn as pictures with their
+// tool tips: every one of them is seen at the window's default size.
+TEST_F(GlueTest, ThePropertyBarFitsTheDefaultSizeInEditMode) {
+    Open(nullptr, [&](TfrmMainGlue* w) {
+        Enter(w);
+        QCoreApplication::processEvents();
+        const testsupport::TBarCommands drawn = testsupport::BarCommands(w->PropBar);
+        EXPECT_EQ(drawn.outside, QStringList());
+        EXPECT_FALSE(drawn.overflow);
+        EXPECT_EQ(drawn.withoutPicture, QStringList());
+        EXPECT_EQ(drawn.withoutTip, QStringList());
+        EXPECT_EQ(drawn.inside.size(), 7) << drawn.inside.join(',').toStdString();
+    });
 }
 
 // A click on the denied column's header orders by denial, ascending first, then the other way.

@@ -23,6 +23,7 @@
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 #include "testsupport/catalogue/ScopedRights.h"
+#include "testsupport/ui/BarCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -699,3 +700,13 @@ TEST_F(SuppliersWindowTest, Screenshot) {
 }
 
 } // namespace
+
+// At the window's default size the quick search has a row of its own: its field and buttons are seen.
+TEST_F(SuppliersWindowTest, TheSearchBarFitsTheDefaultSize) {
+    Open([&](TfrmSuppliers* w) {
+        QCoreApplication::processEvents();
+        const testsupport::TBarCommands drawn = testsupport::BarCommands(w->SearchBar);
+        EXPECT_EQ(drawn.outside, QStringList());
+        EXPECT_TRUE(drawn.inside.contains(QStringLiteral("sbFastSearch_dbiLast")));
+    });
+}
