@@ -34,6 +34,9 @@ vd_unity_apart(platform_system
 vd_unity_apart(test_client_app_lifetime
     tests/Client/app/LifetimeTest.cpp # fixture LifetimeTest (anonymous namespace)
 )
+vd_unity_apart(test_client_app_window_details
+    tests/Client/app/WindowDetailsTest.cpp # fixture WindowDetailsTest (anonymous namespace)
+)
 vd_unity_apart(test_client_applicability
     tests/Client/catalogue/applicability/AbilityEditorTest.cpp # fixture AbilityEditorTest (anonymous namespace)
 )

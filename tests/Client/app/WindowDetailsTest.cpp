@@ -1,0 +1,120 @@
+// Details a user sees in the program's windows, over a copy of the demo catalogue with the program's
+// real windows: texts read as the windows draw them (whole or cut), lists that drop down while typing,
+// fields that show the start of their text.
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/LocationKinds.h"
+#include "Client/reference/materials/MaterialWizard.h"
+#include "Client/reference/wizard/qorWizard.h"
+#include "Client/ui/wizard/SummaryPage.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "tests/Client/tools/categories/ModalDriver.h"
+#include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/ui/DrawnText.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowDetailsTest : public ProgramWindowTest {
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        ASSERT_NE(OpenWindow(OwnDemoCatalogue()), nullptr);
+        form->SetEditMode(true);
+        form->UpdateCommands();
+        form->resize(1600, 1000);
+        QCoreApplication::processEvents();
+    }
+
+    QAction* A(const char* name) { return form->Action(QString::fromLatin1(name)); }
+
+    // Shows the object in its tree, as the window's look-up does, with the commands following.
+    void Locate(osys::Object* object) {
+        ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(object), 0));
+        QCoreApplication::processEvents();
+        form->TreeZone()->UpdateView();
+        form->UpdateCommands();
+    }
+
+    // Runs "new material" beside Сталь 20 with the act on its wizard window once it shows.
+    void RunNewMaterialWizard(const std::function<void(TfrmMaterialWizard*, TkxWizardForm*)>& act) {
+        Locate(Named<TMaterial>("Сталь 20"));
+        ASSERT_TRUE(A("ActionNewTreeLeaf")->isEnabled());
+        bool ran = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* window = qobject_cast<TkxWizardForm*>(d);
+                ASSERT_NE(window, nullptr);
+                auto* wizard = qobject_cast<TfrmMaterialWizard*>(window->Wizard()->parent());
+                ASSERT_NE(wizard, nullptr);
+                act(wizard, window);
+            },
+            &ran);
+        A("ActionNewTreeLeaf")->trigger();
+        ASSERT_TRUE(ran);
+    }
+};
+
+// The texts of the view's cells (every row under every group, the columns shown) that the view draws
+// cut.
+QStringList CutCells(const QTreeView* view) {
+    QStringList cut;
+    const QAbstractItemModel* model = view->model();
+    for (int group = 0; group < model->rowCount(); ++group) {
+        const QModelIndex parent = model->index(group, 0);
+        for (int row = 0; row < model->rowCount(parent); ++row)
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                const QModelIndex cell = model->index(row, column, parent);
+                if (!view->isColumnHidden(column) &&
+                    !testsupport::CellShowsWholeText(view, cell, view->wordWrap()))
+                    cut << cell.data().toString();
+            }
+    }
+    return cut;
+}
+
+// The summary of a new material shows every row whole, the substitute's name (a row without a value)
+// and the parameter names among them, at the window's smallest size and larger.
+TEST_F(WindowDetailsTest, TheWizardSummaryShowsEveryRowWhole) {
+    TMaterial* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    QStringList shown;
+    QList<QStringList> cut;
+    RunNewMaterialWizard([&](TfrmMaterialWizard* wizard, TkxWizardForm* window) {
+        wizard->edName->setFocus();
+        TypeText(wizard->edName, QStringLiteral("Сталь 45"));
+        wizard->Material()->SetGost_Mat(steel->GetGost_Mat());
+        wizard->Material()->GetSubstitutes().Add(steel);
+        window->Wizard()->UpdateStep();
+        const int last = window->Wizard()->Steps().Count() - 1;
+        while (window->Wizard()->Steps().CurrentIndex() < last && window->ActionNext->isEnabled())
+            window->ActionNext->trigger();
+        TframeSummaryPage* page = wizard->Driver()->GetSummaryPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->isVisible());
+        auto* view = static_cast<QTreeView*>(page->cxGridSummary);
+        for (const QSize size : {window->minimumSize(), QSize(1024, 700)}) {
+            window->resize(size);
+            QCoreApplication::processEvents();
+            cut << CutCells(view);
+        }
+        const QAbstractItemModel* model = view->model();
+        for (int group = 0; group < model->rowCount(); ++group)
+            for (int row = 0; row < model->rowCount(model->index(group, 0)); ++row)
+                shown << model->index(row, TframeSummaryPage::colParam, model->index(group, 0))
+                             .data()
+                             .toString();
+    });
+    EXPECT_TRUE(shown.contains(steel->GetDisplayValue())) << shown.join(QStringLiteral("; ")).toStdString();
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_EQ(cut[0], QStringList()) << "at the smallest size";
+    EXPECT_EQ(cut[1], QStringList()) << "at 1024x700";
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QStyle>
+
+namespace testsupport {
+
+// Whether a text drawn into a rectangle with the font shows whole: on one line it fits the width;
+// wrapped (at words, or anywhere in a word longer than the line, as the item views do) its lines fit
+// the height. The style elides the last line that does not fit ("Сталь 20 ГО…").
+inline bool TextFits(const QFont& font, const QRect& rect, const QString& text, bool wrap) {
+    const QFontMetrics metrics(font);
+    if (!wrap)
+        return metrics.horizontalAdvance(text) <= rect.width() && metrics.height() <= rect.height();
+    const QRect needed = metrics.boundingRect(QRect(0, 0, rect.width(), 1 << 20),
+                                              Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    return needed.height() <= rect.height();
+}
+
+// Whether the cell of the view shows its display text whole, as the view's delegate draws it: in the
+// cell's rectangle less the style's text margins, wrapped when the view wraps.
+inline bool CellShowsWholeText(const QAbstractItemView* view, const QModelIndex& index, bool wrap) {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return true;
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QRect cell = view->visualRect(index).adjusted(margin, 0, -margin, 0);
+    return TextFits(view->font(), cell, text, wrap);
+}
+
+// Whether a label shows its whole text in its contents rectangle.
+inline bool LabelShowsWholeText(const QLabel* label) {
+    return TextFits(label->font(), label->contentsRect(), label->text(), label->wordWrap());
+}
+
+// Whether a check box, radio button or push button has the room its picture and text need.
+inline bool ButtonShowsWholeText(const QAbstractButton* button) {
+    return button->width() >= button->sizeHint().width();
+}
+
+} // namespace testsupport
