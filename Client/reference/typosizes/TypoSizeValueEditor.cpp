@@ -8,6 +8,7 @@
 #include "Client/model/values/ColorUtils.h"
 #include "Client/reference/typosizes/TypoSizeLines.h"
 #include "Client/ui/CommonUtils.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/StringEditor.h"
 #include "Client/ui/TypoSizeRoutines.h"
 #include "Client/ui/grids/GridViews.h"
@@ -245,7 +246,7 @@ void TfrmTypoSizeValueEditor::Bind(TTypoSizeValue* row) {
 }
 
 void TfrmTypoSizeValueEditor::RefreshView() {
-    edtDesignation->setText(row_ ? row_->GetItemValue() : QString());
+    ShowFieldText(edtDesignation, row_ ? row_->GetItemValue() : QString());
     const int focused = tvLines->GetFocusedRecordIndex();
     tvLines->RefreshData();
     if (focused >= 0 && focused < tvLines->GetRecordCount())

@@ -42,10 +42,12 @@ protected:
         form->UpdateCommands();
     }
 
-    // Runs "new material" beside Сталь 20 with the act on its wizard window once it shows.
-    void RunNewMaterialWizard(const std::function<void(TfrmMaterialWizard*, TkxWizardForm*)>& act) {
+    // Runs the command ("new material" beside Сталь 20, or its edit) with the act on the material
+    // wizard's window once it shows.
+    void RunMaterialWizard(const std::function<void(TfrmMaterialWizard*, TkxWizardForm*)>& act,
+                           const char* command = "ActionNewTreeLeaf") {
         Locate(Named<TMaterial>("Сталь 20"));
-        ASSERT_TRUE(A("ActionNewTreeLeaf")->isEnabled());
+        ASSERT_TRUE(A(command)->isEnabled());
         bool ran = false;
         WhenModal(
             [&](QDialog* d) {
@@ -56,7 +58,7 @@ protected:
                 act(wizard, window);
             },
             &ran);
-        A("ActionNewTreeLeaf")->trigger();
+        A(command)->trigger();
         ASSERT_TRUE(ran);
     }
 };
@@ -86,7 +88,7 @@ TEST_F(WindowDetailsTest, TheWizardSummaryShowsEveryRowWhole) {
     ASSERT_NE(steel, nullptr);
     QStringList shown;
     QList<QStringList> cut;
-    RunNewMaterialWizard([&](TfrmMaterialWizard* wizard, TkxWizardForm* window) {
+    RunMaterialWizard([&](TfrmMaterialWizard* wizard, TkxWizardForm* window) {
         wizard->edName->setFocus();
         TypeText(wizard->edName, QStringLiteral("Сталь 45"));
         wizard->Material()->SetGost_Mat(steel->GetGost_Mat());
@@ -115,6 +117,31 @@ TEST_F(WindowDetailsTest, TheWizardSummaryShowsEveryRowWhole) {
     ASSERT_EQ(cut.size(), 2);
     EXPECT_EQ(cut[0], QStringList()) << "at the smallest size";
     EXPECT_EQ(cut[1], QStringList()) << "at 1024x700";
+}
+
+// A picker field shows the start of a text longer than itself (the document's number, not the end of its
+// title), as drawn.
+TEST_F(WindowDetailsTest, PickerFieldsShowTheStartOfALongText) {
+    QString text;
+    int cursor = -1, drawnAt = -1, fieldWidth = 0, textWidth = 0;
+    RunMaterialWizard(
+        [&](TfrmMaterialWizard* wizard, TkxWizardForm* window) {
+            window->resize(window->minimumSize());
+            QCoreApplication::processEvents();
+            QLineEdit* field = wizard->edDocum;
+            ASSERT_TRUE(field->isVisible());
+            field->grab(); // drawn once, so its scrolling is the drawn one
+            text = field->text();
+            cursor = field->cursorPosition();
+            drawnAt = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+            fieldWidth = field->contentsRect().width();
+            textWidth = field->fontMetrics().horizontalAdvance(text);
+        },
+        "ActionUpdate");
+    EXPECT_TRUE(text.startsWith(QStringLiteral("ГОСТ 1050-2013 Металлопродукция"))) << text.toStdString();
+    ASSERT_GT(textWidth, fieldWidth) << "the text is longer than the field";
+    EXPECT_EQ(cursor, 0);
+    EXPECT_LT(drawnAt, 8) << "the text is drawn from its first letter";
 }
 
 } // namespace
