@@ -6,6 +6,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/reference/materials/MaterialWizard.h"
+#include "Client/reference/sortaments/SortamentWizard.h"
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
@@ -13,7 +14,10 @@
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/ui/DrawnText.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -54,6 +58,27 @@ protected:
                 auto* window = qobject_cast<TkxWizardForm*>(d);
                 ASSERT_NE(window, nullptr);
                 auto* wizard = qobject_cast<TfrmMaterialWizard*>(window->Wizard()->parent());
+                ASSERT_NE(wizard, nullptr);
+                act(wizard, window);
+            },
+            &ran);
+        A(command)->trigger();
+        ASSERT_TRUE(ran);
+    }
+
+    // Runs the command on the selected object with the act on the wizard window of the form class once
+    // it shows.
+    template <class F>
+    void RunWizard(osys::Object* selected, const char* command,
+                   const std::function<void(F*, TkxWizardForm*)>& act) {
+        Locate(selected);
+        ASSERT_TRUE(A(command)->isEnabled()) << command;
+        bool ran = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* window = qobject_cast<TkxWizardForm*>(d);
+                ASSERT_NE(window, nullptr);
+                auto* wizard = qobject_cast<F*>(window->Wizard()->parent());
                 ASSERT_NE(wizard, nullptr);
                 act(wizard, window);
             },
@@ -142,6 +167,42 @@ TEST_F(WindowDetailsTest, PickerFieldsShowTheStartOfALongText) {
     ASSERT_GT(textWidth, fieldWidth) << "the text is longer than the field";
     EXPECT_EQ(cursor, 0);
     EXPECT_LT(drawnAt, 8) << "the text is drawn from its first letter";
+}
+
+// The name list of a new sortament drops down with the first letter typed, lists the names holding what
+// is typed, and the typing goes on in the field.
+TEST_F(WindowDetailsTest, TheNameListDropsDownWithTheFirstLetterTyped) {
+    bool droppedAtOnce = false;
+    QStringList listed;
+    QString typed;
+    RunWizard<TfrmSortamentWizard>(Named<TSortament>("Круг горячекатаный"), "ActionNewTreeLeaf",
+                                   [&](TfrmSortamentWizard* wizard, TkxWizardForm*) {
+                                       QComboBox* name = wizard->edName;
+                                       ASSERT_TRUE(name->isVisible() && name->lineEdit());
+                                       name->lineEdit()->setFocus();
+                                       TypeText(name->lineEdit(), QStringLiteral("к"));
+                                       QCoreApplication::processEvents();
+                                       // The field's completion list, or the box's own list.
+                                       auto shownList = [name]() -> QAbstractItemView* {
+                                           QCompleter* completer = name->completer();
+                                           if (completer &&
+                                               completer->completionMode() != QCompleter::InlineCompletion &&
+                                               completer->popup()->isVisible())
+                                               return completer->popup();
+                                           return name->view()->isVisible() ? name->view() : nullptr;
+                                       };
+                                       droppedAtOnce = shownList() != nullptr;
+                                       TypeText(name->lineEdit(), QStringLiteral("руг"));
+                                       QCoreApplication::processEvents();
+                                       typed = name->currentText();
+                                       if (const QAbstractItemView* shown = shownList())
+                                           for (int row = 0; row < shown->model()->rowCount(); ++row)
+                                               listed << shown->model()->index(row, 0).data().toString();
+                                   });
+    EXPECT_TRUE(droppedAtOnce);
+    EXPECT_EQ(typed, QStringLiteral("круг"));
+    EXPECT_TRUE(listed.contains(QStringLiteral("Круг горячекатаный")))
+        << listed.join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace
