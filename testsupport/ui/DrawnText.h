@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QStyle>
 
@@ -29,6 +30,20 @@ inline bool CellShowsWholeText(const QAbstractItemView* view, const QModelIndex&
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     const QRect cell = view->visualRect(index).adjusted(margin, 0, -margin, 0);
     return TextFits(view->font(), cell, text, wrap);
+}
+
+// Whether anything is drawn inside the rectangle of the grab (2 pixels in from each edge, past the
+// grid lines): more than one colour there.
+inline bool DrawsInside(const QImage& shot, const QRect& rect) {
+    const QRect inner = rect.adjusted(2, 2, -2, -2).intersected(shot.rect());
+    if (inner.isEmpty())
+        return false;
+    const QRgb first = shot.pixel(inner.topLeft());
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (shot.pixel(x, y) != first)
+                return true;
+    return false;
 }
 
 // Whether a label shows its whole text in its contents rectangle.

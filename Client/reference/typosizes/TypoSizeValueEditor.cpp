@@ -38,16 +38,13 @@ osys::Object* LineOf(const QModelIndex& index) {
 
 // The visibility cell: a check box where the line takes part in the designation, greyed where the
 // user may not change it; an empty cell elsewhere.
-class VisibilityDelegate : public QStyledItemDelegate {
+class VisibilityDelegate : public TOwnDrawnCellDelegate {
 public:
     VisibilityDelegate(TfrmTypoSizeValueEditor* editor, QObject* parent)
-        : QStyledItemDelegate(parent), editor_(editor) {}
+        : TOwnDrawnCellDelegate(parent), editor_(editor) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyleOptionViewItem plain = option;
-        initStyleOption(&plain, index);
-        plain.text.clear();
-        QStyledItemDelegate::paint(painter, plain, QModelIndex());
+        TOwnDrawnCellDelegate::paint(painter, option, index);
         osys::Object* line = LineOf(index);
         if (!TfrmTypoSizeValueEditor::HasVisibilityCheck(line))
             return;

@@ -7,7 +7,11 @@
 #include "Client/model/LocationKinds.h"
 #include "Client/reference/materials/MaterialWizard.h"
 #include "Client/reference/sortaments/SortamentWizard.h"
+#include "Client/reference/typosizes/TypoSizeLines.h"
+#include "Client/reference/typosizes/TypoSizesEditor.h"
+#include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/reference/wizard/qorWizard.h"
+#include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
@@ -203,6 +207,57 @@ TEST_F(WindowDetailsTest, TheNameListDropsDownWithTheFirstLetterTyped) {
     EXPECT_EQ(typed, QStringLiteral("круг"));
     EXPECT_TRUE(listed.contains(QStringLiteral("Круг горячекатаный")))
         << listed.join(QStringLiteral("; ")).toStdString();
+}
+
+// A line of the typo-size editor whose status is not set draws no text in the status column (it drew
+// "-1" beside the other lines' pictures); a line with a status draws its picture.
+TEST_F(WindowDetailsTest, TheLinesGridDrawsNoNumberForAnUnsetStatus) {
+    Locate(Named<TSortament>("Круг горячекатаный"));
+    auto* pane = dynamic_cast<TfrmTypoSizes*>(form->ZonesManager()->TypoSizesForm);
+    ASSERT_NE(pane, nullptr);
+    pane->tv->FocusRecord(1);
+    // The user clicks into the pane, which makes it the active zone.
+    pane->tv->setFocus();
+    form->ZonesManager()->SetActiveZone(form->ZonesManager()->TypoSizesZone);
+    pane->UpdateActions();
+    ASSERT_TRUE(pane->ActionUpdate->isEnabled());
+    QStringList unsetDrawn, setBlank;
+    int unset = 0;
+    bool ran = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* editor = qobject_cast<TfrmSortamentTypoSizes*>(d);
+            ASSERT_NE(editor, nullptr);
+            editor->resize(900, 600);
+            for (int row = 0; row < editor->tvTypoSizes->GetRecordCount(); ++row) {
+                editor->tvTypoSizes->FocusRecord(row);
+                QCoreApplication::processEvents();
+                QAbstractItemView* lines = editor->tvPropValue;
+                lines->clearSelection();
+                lines->setCurrentIndex({});
+                const QImage shot = lines->viewport()->grab().toImage();
+                const QList<osys::Object*> shown = editor->Lines();
+                for (int line = 0; line < shown.size(); ++line) {
+                    const QModelIndex cell = lines->model()->index(line, 0);
+                    const bool drawn = testsupport::DrawsInside(shot, lines->visualRect(cell));
+                    const int status = TypoSizeLineStatus(shown[line]);
+                    const QString name = lines->model()->index(line, 1).data().toString();
+                    if (status != 0 && status != 1) {
+                        ++unset;
+                        if (drawn)
+                            unsetDrawn << name;
+                    } else if (!drawn) {
+                        setBlank << name;
+                    }
+                }
+            }
+        },
+        &ran);
+    pane->ActionUpdate->trigger();
+    ASSERT_TRUE(ran);
+    ASSERT_GT(unset, 0) << "the demo has lines without a status";
+    EXPECT_EQ(unsetDrawn, QStringList());
+    EXPECT_EQ(setBlank, QStringList());
 }
 
 } // namespace
