@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCompleter>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -258,6 +259,32 @@ TEST_F(WindowDetailsTest, TheLinesGridDrawsNoNumberForAnUnsetStatus) {
     ASSERT_GT(unset, 0) << "the demo has lines without a status";
     EXPECT_EQ(unsetDrawn, QStringList());
     EXPECT_EQ(setBlank, QStringList());
+}
+
+// Every step's heading of a new material shows whole beside the step dots, at the window's smallest size.
+TEST_F(WindowDetailsTest, WizardHeadingsShowWholeBesideTheStepDots) {
+    QStringList headings, cut;
+    RunMaterialWizard([&](TfrmMaterialWizard* wizard, TkxWizardForm* window) {
+        window->resize(window->minimumSize());
+        wizard->edName->setFocus();
+        TypeText(wizard->edName, QStringLiteral("Сталь 45"));
+        const int count = window->Wizard()->Steps().Count();
+        for (int step = 0; step < count; ++step) {
+            QCoreApplication::processEvents();
+            QLabel* heading = window->LabTopCaption;
+            headings << heading->text();
+            const int right = heading->mapTo(window->gbTop, QPoint(heading->width(), 0)).x();
+            const bool besideDots = !window->pnIndicator->isVisible() || right <= window->pnIndicator->x();
+            if (!testsupport::LabelShowsWholeText(heading) || !besideDots)
+                cut << heading->text();
+            if (step + 1 < count)
+                window->ActionNext->trigger();
+        }
+    });
+    EXPECT_TRUE(
+        headings.contains(QStringLiteral("Добавьте информацию о производителях и поставщиках материала")))
+        << headings.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(cut, QStringList());
 }
 
 } // namespace
