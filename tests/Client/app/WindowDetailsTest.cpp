@@ -11,6 +11,7 @@
 #include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/reference/wizard/qorWizard.h"
+#include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
@@ -20,10 +21,12 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -284,6 +287,38 @@ TEST_F(WindowDetailsTest, WizardHeadingsShowWholeBesideTheStepDots) {
     EXPECT_TRUE(
         headings.contains(QStringLiteral("Добавьте информацию о производителях и поставщиках материала")))
         << headings.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(cut, QStringList());
+}
+
+// Every option of the data check shows its whole text, as the window lays it out.
+TEST_F(WindowDetailsTest, EveryDataCheckOptionShowsItsWholeText) {
+    form->UpdateCommands();
+    QAction* command = A("ActionDataDoctor");
+    ASSERT_TRUE(command->isVisible() && command->isEnabled());
+    QStringList options, cut;
+    bool ran = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* window = qobject_cast<TfrmToolsDataDoctor*>(d);
+            ASSERT_NE(window, nullptr);
+            QCoreApplication::processEvents();
+            for (int i = 0; i < window->Actions().Count(); ++i) {
+                QCheckBox* option = window->Actions().Action(i)->CheckBox();
+                if (!option->isVisible())
+                    continue;
+                options << option->text();
+                const QRect inPanel = option->geometry();
+                if (!testsupport::ButtonShowsWholeText(option) ||
+                    inPanel.right() >= window->pnlActions->width() ||
+                    inPanel.bottom() >= window->pnlActions->height())
+                    cut << option->text();
+            }
+            QTest::mouseClick(window->btnClose, Qt::LeftButton);
+        },
+        &ran);
+    command->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(options.size(), 4) << options.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(cut, QStringList());
 }
 
