@@ -10,15 +10,15 @@
 namespace testsupport {
 
 // Whether a text drawn into a rectangle with the font shows whole: on one line it fits the width;
-// wrapped (at words, or anywhere in a word longer than the line, as the item views do) its lines fit
-// the height. The style elides the last line that does not fit ("Сталь 20 ГО…").
+// wrapped at words (as the item views wrap) its lines fit the height. The style elides the last line
+// that does not fit ("Сталь 20 ГО…", "Масса погонного …").
 inline bool TextFits(const QFont& font, const QRect& rect, const QString& text, bool wrap) {
     const QFontMetrics metrics(font);
     if (!wrap)
         return metrics.horizontalAdvance(text) <= rect.width() && metrics.height() <= rect.height();
-    const QRect needed = metrics.boundingRect(QRect(0, 0, rect.width(), 1 << 20),
-                                              Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
-    return needed.height() <= rect.height();
+    // At word boundaries, as the views break lines: a word longer than the line counts as cut.
+    const QRect needed = metrics.boundingRect(QRect(0, 0, rect.width(), 1 << 20), Qt::TextWordWrap, text);
+    return needed.height() <= rect.height() && needed.width() <= rect.width();
 }
 
 // Whether the cell of the view shows its display text whole, as the view's delegate draws it: in the

@@ -3,6 +3,7 @@
 // fields that show the start of their text.
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/reference/materials/MaterialWizard.h"
@@ -319,6 +320,29 @@ TEST_F(WindowDetailsTest, EveryDataCheckOptionShowsItsWholeText) {
     command->trigger();
     ASSERT_TRUE(ran);
     EXPECT_EQ(options.size(), 4) << options.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(cut, QStringList());
+}
+
+// The properties pane shows each property's name whole in the catalogue window, at a large and at the
+// smallest sensible window size.
+TEST_F(WindowDetailsTest, ThePropertiesPaneShowsEveryNameWhole) {
+    auto* pane = dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
+    ASSERT_NE(pane, nullptr);
+    QStringList names, cut;
+    for (const QSize size : {QSize(1600, 1000), QSize(1024, 700)}) {
+        form->resize(size);
+        Locate(Named<TMaterial>("Сталь 20"));
+        QCoreApplication::processEvents();
+        const QAbstractItemModel* model = static_cast<QAbstractItemView*>(pane->tv)->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex name = model->index(row, TfrmProperties::colPropDef);
+            names << name.data().toString();
+            if (!testsupport::CellShowsWholeText(pane->tv, name, pane->tv->wordWrap()))
+                cut << QStringLiteral("%1 at %2").arg(name.data().toString()).arg(size.width());
+        }
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Масса погонного метра")))
+        << names.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(cut, QStringList());
 }
 
