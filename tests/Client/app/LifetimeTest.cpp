@@ -72,14 +72,9 @@ class LifetimeTest : public ProgramWindowTest {
 protected:
     void SetUp() override {
         ProgramWindowTest::SetUp();
-        ASSERT_NE(OpenWindow(OwnDemoCatalogue()), nullptr);
-        form->SetEditMode(true);
-        form->UpdateCommands();
-        form->resize(1200, 800);
-        QCoreApplication::processEvents();
+        ASSERT_NE(OpenEditing(QSize(1200, 800)), nullptr);
     }
 
-    QAction* A(const char* name) { return form->Action(QString::fromLatin1(name)); }
     mainwindow::TqorZonesManager* Zones() { return form->ZonesManager(); }
     osys::ObjectSpace& System() { return *space->GetSystem(); }
 

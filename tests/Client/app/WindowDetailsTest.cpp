@@ -37,14 +37,8 @@ class WindowDetailsTest : public ProgramWindowTest {
 protected:
     void SetUp() override {
         ProgramWindowTest::SetUp();
-        ASSERT_NE(OpenWindow(OwnDemoCatalogue()), nullptr);
-        form->SetEditMode(true);
-        form->UpdateCommands();
-        form->resize(1600, 1000);
-        QCoreApplication::processEvents();
+        ASSERT_NE(OpenEditing(QSize(1600, 1000)), nullptr);
     }
-
-    QAction* A(const char* name) { return form->Action(QString::fromLatin1(name)); }
 
     // Shows the object in its tree, as the window's look-up does, with the commands following.
     void Locate(osys::Object* object) {
@@ -59,20 +53,7 @@ protected:
     // wizard's window once it shows.
     void RunMaterialWizard(const std::function<void(TfrmMaterialWizard*, TkxWizardForm*)>& act,
                            const char* command = "ActionNewTreeLeaf") {
-        Locate(Named<TMaterial>("Сталь 20"));
-        ASSERT_TRUE(A(command)->isEnabled());
-        bool ran = false;
-        WhenModal(
-            [&](QDialog* d) {
-                auto* window = qobject_cast<TkxWizardForm*>(d);
-                ASSERT_NE(window, nullptr);
-                auto* wizard = qobject_cast<TfrmMaterialWizard*>(window->Wizard()->parent());
-                ASSERT_NE(wizard, nullptr);
-                act(wizard, window);
-            },
-            &ran);
-        A(command)->trigger();
-        ASSERT_TRUE(ran);
+        RunWizard<TfrmMaterialWizard>(Named<TMaterial>("Сталь 20"), command, act);
     }
 
     // Runs the command on the selected object with the act on the wizard window of the form class once
