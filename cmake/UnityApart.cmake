@@ -34,6 +34,9 @@ vd_unity_apart(platform_system
 vd_unity_apart(test_client_app_lifetime
     tests/Client/app/NamesFollowTheEnumerationTest.cpp # fixture NamesFollowTheEnumerationTest (anonymous namespace)
 )
+vd_unity_apart(test_client_app_window_details
+    tests/Client/app/WindowDetailsTest.cpp # fixture WindowDetailsTest (anonymous namespace)
+)
 vd_unity_apart(test_client_automation
     tests/Client/automation/ComRequestEvaluatorTest.cpp # Q
     tests/Client/automation/ComRequestToolsTest.cpp # Q

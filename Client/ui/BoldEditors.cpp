@@ -79,10 +79,8 @@ void TcxBoldButtonLabel::ShowText() {
         QLineEdit::setReadOnly(true);
     if (OnAfterMakeUptoDate)
         OnAfterMakeUptoDate(this);
-    if (text != this->text()) {
-        setText(text);
-        setToolTip(PlainToolTip(text));
-    }
+    if (text != this->text())
+        ShowFieldText(this, text);
 }
 
 void TcxBoldButtonLabel::Validate() {

@@ -1,5 +1,7 @@
 #include "Client/ui/FieldButtons.h"
 
+#include "Client/ui/PlainText.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -28,4 +30,14 @@ void AddEllipsisButton(QLineEdit* edit, QAction* action) {
     if (action->toolTip().isEmpty() || action->toolTip() == action->text())
         action->setToolTip(action->text());
     edit->addAction(action, QLineEdit::TrailingPosition);
+}
+
+void ShowFieldText(QLineEdit* field, const QString& text) {
+    if (!field)
+        return;
+    if (field->text() != text)
+        field->setText(text);
+    if (field->isReadOnly() || !field->hasFocus())
+        field->setCursorPosition(0);
+    field->setToolTip(PlainToolTip(text));
 }

@@ -3,6 +3,7 @@
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/FieldButtons.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 
 #include <QComboBox>
@@ -151,7 +152,7 @@ void TfrmExternalPropEditor::SetExternalProp(TExternalProp* prop) {
     SetObjectSpace(FindObjectSpace(prop));
     TExternalPropDef* def = prop->GetExternalPropDef();
     filling_ = true;
-    edEPD->setText(def ? def->GetName() : QString());
+    ShowFieldText(edEPD, def ? def->GetName() : QString());
     edTextValue->setText(prop->GetDisplay());
     definitionUnit_ = def ? def->GetMeasurementUnit() : nullptr;
     // The lists as the object space reads them now (the enumeration ordered by value, the units of

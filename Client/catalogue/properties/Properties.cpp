@@ -39,6 +39,7 @@
 #include <QToolBar>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -364,6 +365,12 @@ void TfrmProperties::BuildControls() {
     tv->setColumnHidden(colSelfObj, true);
     tv->setColumnWidth(colInherited, 18);
     tv->setItemDelegate(new TPropertiesDelegate(this));
+    // The names are read whole: the name column follows its longest name as the rows change.
+    QAbstractItemModel* rows = static_cast<QAbstractItemView*>(tv)->model();
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { FitNameColumn(); });
+    connect(rows, &QAbstractItemModel::layoutChanged, this, [this] { FitNameColumn(); });
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { FitNameColumn(); });
+    connect(rows, &QAbstractItemModel::dataChanged, this, [this] { FitNameColumn(); });
 
     pnButtons = new QWidget(this);
     pnButtons->setObjectName(QStringLiteral("pnButtons"));
@@ -1177,7 +1184,25 @@ void TfrmProperties::ShowHint(const QPoint& pos) {
                        kHintMs);
 }
 
+void TfrmProperties::FitNameColumn() {
+    // As wide as the longest name needs (and its heading), never narrower than the grid's default
+    // column, never more than a third of the grid so the values keep their room; longer names wrap.
+    const QAbstractItemModel* rows = static_cast<QAbstractItemView*>(tv)->model();
+    const int margins = 2 * (tv->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tv) + 1) + 2;
+    const QFontMetrics metrics(tv->font());
+    const QString heading = rows->headerData(colPropDef, Qt::Horizontal).toString();
+    int need = QFontMetrics(tv->horizontalHeader()->font()).horizontalAdvance(heading) + 16;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        need = std::max(need,
+                        metrics.horizontalAdvance(rows->index(row, colPropDef).data().toString()) + margins);
+    const int minimum = tv->horizontalHeader()->defaultSectionSize();
+    const int cap = std::max(minimum, tv->viewport()->width() / 3);
+    tv->setColumnWidth(colPropDef, std::clamp(need, minimum, cap));
+}
+
 bool TfrmProperties::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tv->viewport() && event->type() == QEvent::Resize)
+        FitNameColumn();
     if (watched == tv->viewport()) {
         if (event->type() == QEvent::MouseMove)
             ShowHint(static_cast<QMouseEvent*>(event)->position().toPoint());

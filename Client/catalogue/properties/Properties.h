@@ -210,6 +210,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Sizes the name column to the names shown.
+    void FitNameColumn();
 
 private:
     friend class TPropertiesZone;

@@ -14,6 +14,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/FieldButtons.h"
 #include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/handles/Handles.h"
 
@@ -304,8 +305,7 @@ void TfrmPropValueEditor::FreeEditor() {
 void TfrmPropValueEditor::SetPropDef(TPropDef* definition) {
     brhPropDef->setValue(definition);
     const QString path = definition ? definition->GetPath() : QString();
-    edPropDef->setText(path);
-    edPropDef->setToolTip(path);
+    ShowFieldText(edPropDef, path);
     UpdateFieldColours();
     PropDefDescription->SetOwnerObject(definition);
     PropDefDescription->EscapeButton = btnExit;
@@ -328,8 +328,7 @@ void TfrmPropValueEditor::SetPropDef(TPropDef* definition) {
 void TfrmPropValueEditor::SetContext(TContext* context) {
     brhContext->setValue(context);
     const QString path = context ? context->GetPath() : QString();
-    edContext->setText(path);
-    edContext->setToolTip(path);
+    ShowFieldText(edContext, path);
     UpdateButtons();
 }
 

@@ -25,15 +25,11 @@ const char* const kValueExpression =
 } // namespace
 
 TObjectPictureDelegate::TObjectPictureDelegate(BoldGridViewBase* grid)
-    : QStyledItemDelegate(grid), grid_(grid) {}
+    : TOwnDrawnCellDelegate(grid), grid_(grid) {}
 
 void TObjectPictureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
-    QStyleOptionViewItem background = option;
-    initStyleOption(&background, index);
-    background.text.clear();
-    background.icon = QIcon();
-    QStyledItemDelegate::paint(painter, background, QModelIndex());
+    TOwnDrawnCellDelegate::paint(painter, option, index);
     osys::Object* object = ObjectOfRow(grid_, index.row());
     TdmCommonUtils* dm = dmCommonUtils();
     if (!object || !dm || !dm->ImageListTreeView)

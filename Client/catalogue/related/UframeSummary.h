@@ -18,7 +18,7 @@ class SystemHandle;
 
 // Paints the picture of the row's object (the tree pictures) and no text; the pane and the frame use it
 // for their first column.
-class TObjectPictureDelegate : public QStyledItemDelegate {
+class TObjectPictureDelegate : public TOwnDrawnCellDelegate {
     Q_OBJECT
 public:
     explicit TObjectPictureDelegate(BoldGridViewBase* grid);

@@ -4,6 +4,7 @@
 #include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/designation/DesignationPatternEditor.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 
@@ -125,7 +126,7 @@ TCoating* TfrmCoatingWizard::Kind() const {
 }
 
 void TfrmCoatingWizard::ShowSchema() {
-    edSchema->setText(SchemaOf(Kind()));
+    ShowFieldText(edSchema, SchemaOf(Kind()));
 }
 
 void TfrmCoatingWizard::Setup() {

@@ -13,6 +13,7 @@
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/PickerTools.h"
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -328,8 +329,7 @@ void TfrmVodudoruDelect::ActionInformExecute() {
 }
 
 void TfrmVodudoruDelect::ShowDocument() {
-    edDocum->setText(DocumentText(record_.Document));
-    edDocum->setToolTip(edDocum->text());
+    ShowFieldText(edDocum, DocumentText(record_.Document));
 }
 
 void TfrmVodudoruDelect::edDocumPropertiesButtonClick() {

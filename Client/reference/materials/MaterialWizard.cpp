@@ -10,6 +10,7 @@
 #include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/wizard/CommonWizardPages.h"
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/ObjectReport.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
@@ -514,8 +515,7 @@ void TfrmMaterialWizard::ShowDocument() {
     TMaterial* material = Material();
     TGOST_Mat* document = material ? material->GetGost_Mat() : nullptr;
     TGOST* gost = document ? document->GetGost() : nullptr;
-    edDocum->setText(gost ? gost->GetNameAndTitle() : QString());
-    edDocum->setToolTip(edDocum->text());
+    ShowFieldText(edDocum, gost ? gost->GetNameAndTitle() : QString());
     UpdateDocumButtons();
 }
 

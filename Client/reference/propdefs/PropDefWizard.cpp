@@ -8,6 +8,7 @@
 #include "Client/reference/delete/DeleteChecks.h"
 #include "Client/reference/propdefs/EnumItemEditor.h"
 #include "Client/reference/propdefs/MeasurementSelect.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/ObjectReport.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
@@ -511,7 +512,7 @@ void TfrmPropDefWizard::ChooseEntity() {
 void TfrmPropDefWizard::ShowEntity() {
     TPropDef* def = PropDef();
     TMeasurementEntity* entity = def ? def->GetMeasurementEntity() : nullptr;
-    edMeasurementEntity->setText(entity ? entity->GetCaption() : QString());
+    ShowFieldText(edMeasurementEntity, entity ? entity->GetCaption() : QString());
 }
 
 void TfrmPropDefWizard::CodeChanged(const QString& text) {

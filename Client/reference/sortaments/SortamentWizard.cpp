@@ -18,6 +18,7 @@
 #include "Client/reference/typosizes/AllowedTypoSizes.h"
 #include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/reference/wizard/TreeLeafWizardForm.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/ObjectReport.h"
 #include "Client/ui/TypoSizeRoutines.h"
 #include "Client/ui/grids/GridViews.h"
@@ -872,12 +873,11 @@ void TfrmSortamentWizard::FillSummary() {
 
 void TfrmSortamentWizard::ShowFields() {
     TSortament* sortament = Sortament();
-    edDocum->setText(sortament ? DisplayValueOrEmpty(sortament->GetGost_SORT()) : QString());
-    edShape->setText(sortament && sortament->GetShape() ? sortament->GetShape()->GetName() : QString());
-    edProcessing->setText(sortament && sortament->GetProcessing() ? sortament->GetProcessing()->GetName()
-                                                                  : QString());
-    for (QLineEdit* e : {edDocum, edShape, edProcessing})
-        e->setToolTip(e->text());
+    ShowFieldText(edDocum, sortament ? DisplayValueOrEmpty(sortament->GetGost_SORT()) : QString());
+    ShowFieldText(edShape, sortament && sortament->GetShape() ? sortament->GetShape()->GetName() : QString());
+    ShowFieldText(edProcessing, sortament && sortament->GetProcessing()
+                                    ? sortament->GetProcessing()->GetName()
+                                    : QString());
 }
 
 TSortamentMaterial* TfrmSortamentWizard::FocusedPair() const {

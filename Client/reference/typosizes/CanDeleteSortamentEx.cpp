@@ -21,15 +21,12 @@
 namespace {
 
 // The status column: the picture of the instance's status (options 0, 1, 2), no text.
-class StatusDelegate : public QStyledItemDelegate {
+class StatusDelegate : public TOwnDrawnCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TOwnDrawnCellDelegate::TOwnDrawnCellDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyleOptionViewItem plain = option;
-        initStyleOption(&plain, index);
-        plain.text.clear();
-        QStyledItemDelegate::paint(painter, plain, QModelIndex());
+        TOwnDrawnCellDelegate::paint(painter, option, index);
         bool ok = false;
         const int status = index.data(Qt::DisplayRole).toInt(&ok);
         TdmCommonUtils* dm = dmCommonUtils();

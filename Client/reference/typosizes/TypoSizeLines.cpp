@@ -24,16 +24,13 @@ osys::Object* LineOf(const QModelIndex& index) {
     return index.data(osys::ObjectListModel::ObjectRole).value<osys::Object*>();
 }
 
-// The status column: the picture only.
-class StatusDelegate : public QStyledItemDelegate {
+// The status column: the picture only, never the status number.
+class StatusDelegate : public TOwnDrawnCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TOwnDrawnCellDelegate::TOwnDrawnCellDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyleOptionViewItem plain = option;
-        initStyleOption(&plain, index);
-        plain.text.clear();
-        QStyledItemDelegate::paint(painter, plain, QModelIndex());
+        TOwnDrawnCellDelegate::paint(painter, option, index);
         DrawTypoSizeLineStatus(*painter, option.rect, TypoSizeLineStatus(LineOf(index)));
     }
 };

@@ -8,6 +8,7 @@
 #include "Client/model/values/ColorUtils.h"
 #include "Client/reference/typosizes/TypoSizeLines.h"
 #include "Client/ui/CommonUtils.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/StringEditor.h"
 #include "Client/ui/TypoSizeRoutines.h"
 #include "Client/ui/grids/GridViews.h"
@@ -37,16 +38,13 @@ osys::Object* LineOf(const QModelIndex& index) {
 
 // The visibility cell: a check box where the line takes part in the designation, greyed where the
 // user may not change it; an empty cell elsewhere.
-class VisibilityDelegate : public QStyledItemDelegate {
+class VisibilityDelegate : public TOwnDrawnCellDelegate {
 public:
     VisibilityDelegate(TfrmTypoSizeValueEditor* editor, QObject* parent)
-        : QStyledItemDelegate(parent), editor_(editor) {}
+        : TOwnDrawnCellDelegate(parent), editor_(editor) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyleOptionViewItem plain = option;
-        initStyleOption(&plain, index);
-        plain.text.clear();
-        QStyledItemDelegate::paint(painter, plain, QModelIndex());
+        TOwnDrawnCellDelegate::paint(painter, option, index);
         osys::Object* line = LineOf(index);
         if (!TfrmTypoSizeValueEditor::HasVisibilityCheck(line))
             return;
@@ -245,7 +243,7 @@ void TfrmTypoSizeValueEditor::Bind(TTypoSizeValue* row) {
 }
 
 void TfrmTypoSizeValueEditor::RefreshView() {
-    edtDesignation->setText(row_ ? row_->GetItemValue() : QString());
+    ShowFieldText(edtDesignation, row_ ? row_->GetItemValue() : QString());
     const int focused = tvLines->GetFocusedRecordIndex();
     tvLines->RefreshData();
     if (focused >= 0 && focused < tvLines->GetRecordCount())

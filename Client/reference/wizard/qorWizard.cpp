@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -755,6 +756,13 @@ void TAbsTreeLeafWizard::UpdateNameList() {
         const QSignalBlocker block(combo);
         if (combo->lineEdit())
             combo->lineEdit()->setProperty("selectAllOnEntry", true);
+        // The list drops down with the first letter typed and the typing goes on in the field: the
+        // field's completion list shows the names refilled below, whole (the box's own list would take
+        // the keys), never completing the typed text inline.
+        if (QCompleter* completer = combo->completer()) {
+            completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+            completer->setMaxVisibleItems(12);
+        }
         combo->setMaxVisibleItems(12);
         combo->clear();
         QStringList items;

@@ -12,6 +12,7 @@
 #include "Client/model/values/ValueTexts.h"
 #include "Client/search/windows/EnumSetEditor.h"
 #include "Client/search/windows/TextSearchItemEditor.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/handles/Handles.h"
 
@@ -179,7 +180,7 @@ int TPropValueSearchEditorBase::PropType() const {
 
 void TPropValueSearchEditorBase::SetPropDef(osys::Object* propDef) {
     propDef_ = propDef;
-    edPropDef->setText(propDef ? NameOf(propDef) : QString());
+    ShowFieldText(edPropDef, propDef ? NameOf(propDef) : QString());
     if (!propDef)
         return;
     const int type = TypeOf(propDef);

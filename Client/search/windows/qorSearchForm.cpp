@@ -23,6 +23,7 @@
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/DescriptionEditor.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/RunGuard.h"
 #include "Client/ui/grids/ListDataSource.h"
@@ -823,7 +824,7 @@ void TfrmQorSearch::ShowScope() {
     QString text;
     if (scope)
         scope->GetText(text);
-    edContext->setText(text);
+    ShowFieldText(edContext, text);
     const int kind = scope ? scope->GetScopeKind() : 0;
     const int picture = node ? KindPicture(kind) : -1;
     TImageList* images = TreeImages(false);

@@ -9,6 +9,7 @@
 #include "Client/model/classification/ClassificationEngine.h"
 #include "Client/tools/classifier/ClassifierEditors.h"
 
+#include "Client/ui/FieldButtons.h"
 #include "platform/objectsystem/core/Object.h"
 #include "platform/objectsystem/model/Model.h"
 
@@ -199,7 +200,7 @@ void TfrmClassLeafEditor::UpdateControls() {
     const int kind = LinkKind();
     imgLink->setPixmap(pictures_[kind]);
     imgLink->setProperty("linkKind", kind);
-    edLinked->setText(DisplayOf(LinkedObject()));
+    ShowFieldText(edLinked, DisplayOf(LinkedObject()));
     if (TClassificationLeaf* leaf = Leaf())
         edCode->setText(leaf->GetCode());
     // Without the catalogue's picker there is nothing to choose from.

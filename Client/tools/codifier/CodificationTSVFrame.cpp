@@ -12,6 +12,7 @@
 #include "Client/tools/codifier/CodificationDelete.h"
 #include "Client/tools/codifier/CodificationObjectAll.h"
 #include "Client/tools/common/ToolWindow.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/kxLocator.h"
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/handles/Followers.h"
@@ -192,7 +193,7 @@ void TframeTSVCodes::ChooseSortament() {
 void TframeTSVCodes::SetSortament(TSortament* sortament) {
     sortament_ = sortament;
     table_ = sortament ? sortament->GetBaseCodificationTable() : nullptr;
-    edSortament->setText(sortament ? sortament->GetNameAndDocument() : QString());
+    ShowFieldText(edSortament, sortament ? sortament->GetNameAndDocument() : QString());
     settingSize_ = true;
     if (sortament) {
         seSize->setSpecialValueText(QString());

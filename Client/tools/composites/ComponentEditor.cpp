@@ -7,6 +7,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/values/ValueTexts.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/FieldButtons.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -253,7 +254,7 @@ void TfrmComponentEditor::ShowUnit() {
     // A unit that cannot be read leaves the field empty.
     try {
         TMeasurementUnit* unit = part_ ? part_->GetMeasurementUnit() : nullptr;
-        edUnit->setText(unit ? unit->GetDesignation() : QString());
+        ShowFieldText(edUnit, unit ? unit->GetDesignation() : QString());
     } catch (...) {
         edUnit->clear();
     }

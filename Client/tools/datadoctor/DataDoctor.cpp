@@ -33,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <cstdio>
 
@@ -44,6 +45,7 @@ namespace {
 
 const char* const kWaiting = "Ожидание начала проверки...";
 constexpr int kActionHeight = 25;
+constexpr int kActionsMinWidth = 360;
 
 rc::TCustomRCManager* moduleManager = nullptr;
 QString lastReport;
@@ -288,7 +290,7 @@ TfrmToolsDataDoctor::TfrmToolsDataDoctor(TObjectSpace* space, QWidget* parent) :
     auto* layout = new QVBoxLayout(this);
     pnlActions = new QWidget(this);
     pnlActions->setObjectName(QStringLiteral("pnlActions"));
-    pnlActions->setMinimumWidth(360);
+    pnlActions->setMinimumWidth(kActionsMinWidth);
     layout->addWidget(pnlActions);
     lblProgress = new QLabel(QString::fromUtf8(kWaiting), this);
     lblProgress->setObjectName(QStringLiteral("lblProgress"));
@@ -340,13 +342,22 @@ void TfrmToolsDataDoctor::SetStartEnabled(bool enabled) {
 }
 
 void TfrmToolsDataDoctor::LayoutActions() {
+    // The panel is as wide as its longest option needs, so every option shows its whole text.
+    int widest = 0;
+    for (int i = 0; i < actions_->Count(); ++i)
+        if (QCheckBox* box = actions_->Action(i)->CheckBox(); !box->isHidden())
+            widest = std::max(widest, box->sizeHint().width());
+    pnlActions->setMinimumWidth(std::max(kActionsMinWidth, widest + 4));
+    if (layout())
+        layout()->activate();
+    const int panelWidth = std::max(pnlActions->width(), pnlActions->minimumWidth());
     int visible = 0;
     for (int i = 0; i < actions_->Count(); ++i) {
         TDataDoctorAction* action = actions_->Action(i);
         QCheckBox* box = action->CheckBox();
         if (box->isHidden())
             continue;
-        box->setGeometry(2, visible * kActionHeight, pnlActions->width() - 4, kActionHeight);
+        box->setGeometry(2, visible * kActionHeight, panelWidth - 4, kActionHeight);
         box->setEnabled(!action->Done());
         ++visible;
     }

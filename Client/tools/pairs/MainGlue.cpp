@@ -18,6 +18,7 @@
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/TreeElementLocator.h"
@@ -800,7 +801,7 @@ TfrmGlueMembers::TfrmGlueMembers(QWidget* parent, TGluing* gluing, bool editable
                  ToolDeclarations(QStringLiteral("pairs")).List(QStringLiteral("GluingMembers")).expression,
                  gluing_))
             Members->addTopLevelItem(MakeObjectItem(member, DisplayOf(member)));
-        edGlue->setText(GlueText(gluing_));
+        ShowFieldText(edGlue, GlueText(gluing_));
         remembered_ = gluing_->GetAbilityArea();
         (remembered_ ? rbApplied : rbDenied)->setChecked(true);
     }

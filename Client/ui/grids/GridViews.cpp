@@ -81,6 +81,13 @@ QRect Centred(const QRect& cell, const QSize& size) {
 
 } // namespace
 
+void TOwnDrawnCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text.clear();
+    option->icon = QIcon();
+    option->features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+}
+
 TGridPictureDelegate::TGridPictureDelegate(TGridPictureEvent picture, const QSize& size, QObject* parent)
     : QStyledItemDelegate(parent), picture_(std::move(picture)), size_(size) {}
 
@@ -203,7 +210,8 @@ bool TGridEllipsisDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
                                         const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() == QEvent::MouseButtonRelease && HasButton(index)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && ButtonRect(option.rect).contains(mouse->position().toPoint())) {
+        if (mouse->button() == Qt::LeftButton &&
+            ButtonRect(option.rect).contains(mouse->position().toPoint())) {
             if (Pressed && (!Enabled || Enabled(index)))
                 Pressed(index);
             return true;

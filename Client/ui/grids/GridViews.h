@@ -45,6 +45,17 @@ private:
 // The picture of a cell (a null icon: none).
 using TGridPictureEvent = std::function<QIcon(const QModelIndex& index)>;
 
+// A cell the delegate draws itself (a status picture over the status number, a check box, an object's
+// picture): the view's background, selection and focus of the cell, never the model's text or picture,
+// whatever they are (an unset status would show "-1"). Subclasses paint their own over it.
+class TOwnDrawnCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
 // A picture column: the event's picture for the cell, centred at the given size over the cell's
 // background, no text. A failing event leaves the cell empty.
 class TGridPictureDelegate : public QStyledItemDelegate {

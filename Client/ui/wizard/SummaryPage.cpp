@@ -2,7 +2,9 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 const QString SummaryRowSeparator = QStringLiteral("{800005B6-5AC0-4E1B-A64E-F4D2F9207C15}");
 
@@ -23,7 +25,37 @@ class SummaryGridView : public TGroupedGridView {
 public:
     SummaryGridView(TframeSummaryPage* page, QWidget* parent) : TGroupedGridView(parent), page_(page) {}
 
+    // Every row shows its whole text: the parameter column takes what its longest text needs (a row
+    // without a value, such as a substitute's or a supplier's name, holds its text there alone), up to
+    // half the grid; longer texts of either column wrap and their rows grow.
+    void FitColumns() {
+        const QAbstractItemModel* shown = model();
+        if (!shown)
+            return;
+        const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        const QFontMetrics metrics(font());
+        const QString heading = shown->headerData(TframeSummaryPage::colParam, Qt::Horizontal).toString();
+        int need = QFontMetrics(header()->font()).horizontalAdvance(heading) + 2 * margins;
+        for (int group = 0; group < shown->rowCount(); ++group) {
+            const QModelIndex parent = shown->index(group, 0);
+            for (int row = 0; row < shown->rowCount(parent); ++row) {
+                const QString text = shown->index(row, TframeSummaryPage::colParam, parent).data().toString();
+                need = std::max(need, metrics.horizontalAdvance(text) + margins);
+            }
+        }
+        const int half = viewport()->width() / 2;
+        header()->resizeSection(TframeSummaryPage::colParam, std::min(need, std::max(half, 1)));
+        // Row heights follow the wrapped texts of the new widths.
+        scheduleDelayedItemsLayout();
+    }
+
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        TGroupedGridView::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            FitColumns();
+    }
+
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override {
         if (!const_cast<SummaryGridView*>(this)->proxy().isGroupRow(index)) {
@@ -131,4 +163,5 @@ void TframeSummaryPage::UpdateSummary() {
     cxGridSummary->proxy().setGroupColumn(colSection);
     cxGridSummary->setColumnHidden(colSection, true);
     cxGridSummary->ExpandAll();
+    static_cast<SummaryGridView*>(cxGridSummary)->FitColumns();
 }

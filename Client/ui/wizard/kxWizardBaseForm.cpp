@@ -58,6 +58,9 @@ TkxWizardForm::TkxWizardForm(QWidget* parent) : TManagedForm(parent) {
     QFont bold = LabTopCaption->font();
     bold.setBold(true);
     LabTopCaption->setFont(bold);
+    // A long heading wraps onto a second line beside the step dots instead of running under them.
+    LabTopCaption->setWordWrap(true);
+    LabTopCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     topLayout->addWidget(LabTopCaption);
     pnIndicator = new QWidget(gbTop);
     pnIndicator->setObjectName(QStringLiteral("pnIndicator"));

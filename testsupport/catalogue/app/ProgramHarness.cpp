@@ -1,6 +1,10 @@
 #include "testsupport/catalogue/app/ProgramHarness.h"
 
 #include "Client/app/AppMain.h"
+#include "Client/catalogue/mainwindow/ClientForm.h"
+
+#include <QAction>
+#include <QCoreApplication>
 
 void ProgramWindowTest::SetUp() {
     CatalogueWindowTest::SetUp();
@@ -13,4 +17,18 @@ QString ProgramWindowTest::OwnDemoCatalogue() {
     EXPECT_TRUE(QFile::copy(DemoCatalogue(), copy));
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return QStringLiteral("Provider=SQLite;Data Source=") + copy;
+}
+
+TfrmClient* ProgramWindowTest::OpenEditing(const QSize& size) {
+    if (!OpenWindow(OwnDemoCatalogue()))
+        return nullptr;
+    form->SetEditMode(true);
+    form->UpdateCommands();
+    form->resize(size);
+    QCoreApplication::processEvents();
+    return form;
+}
+
+QAction* ProgramWindowTest::A(const char* name) {
+    return form->Action(QString::fromLatin1(name));
 }

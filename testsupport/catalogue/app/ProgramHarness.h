@@ -2,7 +2,10 @@
 
 #include "testsupport/catalogue/app/AppHarness.h"
 
+#include <QSize>
 #include <QTemporaryDir>
+
+class QAction;
 
 // The catalogue window of the program as a whole: every slot and service table filled as the program's
 // start fills them, so the window docks its real panes (properties, related objects, typo-sizes,
@@ -13,6 +16,11 @@ protected:
     // A copy of the demo catalogue of this test alone (what a test deletes stays in the copy); the
     // connection string to open it with OpenWindow.
     QString OwnDemoCatalogue();
+    // The window on a copy of the demo catalogue of this test alone, in edit mode with its commands
+    // updated, at the size.
+    TfrmClient* OpenEditing(const QSize& size);
+    // The window's command of the name.
+    QAction* A(const char* name);
 
 private:
     QTemporaryDir folder_;

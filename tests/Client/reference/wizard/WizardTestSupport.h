@@ -20,6 +20,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
+#include "testsupport/ui/DrawnText.h"
 #include "testsupport/ui/HelpPages.h"
 
 #include <QAction>
@@ -40,15 +41,7 @@ namespace wizardtest {
 // edge) holds more than one colour. A button without a picture or caption draws a plain face.
 inline bool DrawsSomething(QWidget* widget) {
     const QImage shot = widget->grab().toImage();
-    const QRect inner = shot.rect().adjusted(4, 4, -4, -4);
-    if (inner.isEmpty())
-        return false;
-    const QRgb first = shot.pixel(inner.topLeft());
-    for (int y = inner.top(); y <= inner.bottom(); ++y)
-        for (int x = inner.left(); x <= inner.right(); ++x)
-            if (shot.pixel(x, y) != first)
-                return true;
-    return false;
+    return testsupport::DrawsInside(shot, shot.rect().adjusted(2, 2, -2, -2));
 }
 
 // The buttons a line edit shows inside its frame (its actions), as drawn.

@@ -1,0 +1,330 @@
+// Details a user sees in the program's windows, over a copy of the demo catalogue with the program's
+// real windows: texts read as the windows draw them (whole or cut), lists that drop down while typing,
+// fields that show the start of their text.
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/properties/Properties.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/LocationKinds.h"
+#include "Client/reference/materials/MaterialWizard.h"
+#include "Client/reference/sortaments/SortamentWizard.h"
+#include "Client/reference/typosizes/TypoSizeLines.h"
+#include "Client/reference/typosizes/TypoSizesEditor.h"
+#include "Client/reference/typosizes/TypoSizesPane.h"
+#include "Client/reference/wizard/qorWizard.h"
+#include "Client/tools/datadoctor/DataDoctor.h"
+#include "Client/ui/grids/GridViews.h"
+#include "Client/ui/wizard/SummaryPage.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "tests/Client/tools/categories/ModalDriver.h"
+#include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/ui/DrawnText.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowDetailsTest : public ProgramWindowTest {
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        ASSERT_NE(OpenEditing(QSize(1600, 1000)), nullptr);
+    }
+
+    // Shows the object in its tree, as the window's look-up does, with the commands following.
+    void Locate(osys::Object* object) {
+        ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(object), 0));
+        QCoreApplication::processEvents();
+        form->TreeZone()->UpdateView();
+        form->UpdateCommands();
+    }
+
+    // Runs the command ("new material" beside Сталь 20, or its edit) with the act on the material
+    // wizard's window once it shows.
+    void RunMaterialWizard(const std::function<void(TfrmMaterialWizard*, TkxWizardForm*)>& act,
+                           const char* command = "ActionNewTreeLeaf") {
+        RunWizard<TfrmMaterialWizard>(Named<TMaterial>("Сталь 20"), command, act);
+    }
+
+    // Runs the command on the selected object with the act on the wizard window of the form class once
+    // it shows.
+    template <class F>
+    void RunWizard(osys::Object* selected, const char* command,
+                   const std::function<void(F*, TkxWizardForm*)>& act) {
+        Locate(selected);
+        ASSERT_TRUE(A(command)->isEnabled()) << command;
+        bool ran = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* window = qobject_cast<TkxWizardForm*>(d);
+                ASSERT_NE(window, nullptr);
+                auto* wizard = qobject_cast<F*>(window->Wizard()->parent());
+                ASSERT_NE(wizard, nullptr);
+                act(wizard, window);
+            },
+            &ran);
+        A(command)->trigger();
+        ASSERT_TRUE(ran);
+    }
+};
+
+// The texts of the view's cells (every row under every group, the columns shown) that the view draws
+// cut.
+QStringList CutCells(const QTreeView* view) {
+    QStringList cut;
+    const QAbstractItemModel* model = view->model();
+    for (int group = 0; group < model->rowCount(); ++group) {
+        const QModelIndex parent = model->index(group, 0);
+        for (int row = 0; row < model->rowCount(parent); ++row)
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                const QModelIndex cell = model->index(row, column, parent);
+                if (!view->isColumnHidden(column) &&
+                    !testsupport::CellShowsWholeText(view, cell, view->wordWrap()))
+                    cut << cell.data().toString();
+            }
+    }
+    return cut;
+}
+
+// The summary of a new material shows every row whole, the substitute's name (a row without a value)
+// and the parameter names among them, at the window's smallest size and larger.
+TEST_F(WindowDetailsTest, TheWizardSummaryShowsEveryRowWhole) {
+    TMaterial* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    QStringList shown;
+    QList<QStringList> cut;
+    RunMaterialWizard([&](TfrmMaterialWizard* wizard, TkxWizardForm* window) {
+        wizard->edName->setFocus();
+        TypeText(wizard->edName, QStringLiteral("Сталь 45"));
+        wizard->Material()->SetGost_Mat(steel->GetGost_Mat());
+        wizard->Material()->GetSubstitutes().Add(steel);
+        window->Wizard()->UpdateStep();
+        const int last = window->Wizard()->Steps().Count() - 1;
+        while (window->Wizard()->Steps().CurrentIndex() < last && window->ActionNext->isEnabled())
+            window->ActionNext->trigger();
+        TframeSummaryPage* page = wizard->Driver()->GetSummaryPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->isVisible());
+        auto* view = static_cast<QTreeView*>(page->cxGridSummary);
+        for (const QSize size : {window->minimumSize(), QSize(1024, 700)}) {
+            window->resize(size);
+            QCoreApplication::processEvents();
+            cut << CutCells(view);
+        }
+        const QAbstractItemModel* model = view->model();
+        for (int group = 0; group < model->rowCount(); ++group)
+            for (int row = 0; row < model->rowCount(model->index(group, 0)); ++row)
+                shown << model->index(row, TframeSummaryPage::colParam, model->index(group, 0))
+                             .data()
+                             .toString();
+    });
+    EXPECT_TRUE(shown.contains(steel->GetDisplayValue())) << shown.join(QStringLiteral("; ")).toStdString();
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_EQ(cut[0], QStringList()) << "at the smallest size";
+    EXPECT_EQ(cut[1], QStringList()) << "at 1024x700";
+}
+
+// A picker field shows the start of a text longer than itself (the document's number, not the end of its
+// title), as drawn.
+TEST_F(WindowDetailsTest, PickerFieldsShowTheStartOfALongText) {
+    QString text;
+    int cursor = -1, drawnAt = -1, fieldWidth = 0, textWidth = 0;
+    RunMaterialWizard(
+        [&](TfrmMaterialWizard* wizard, TkxWizardForm* window) {
+            window->resize(window->minimumSize());
+            QCoreApplication::processEvents();
+            QLineEdit* field = wizard->edDocum;
+            ASSERT_TRUE(field->isVisible());
+            field->grab(); // drawn once, so its scrolling is the drawn one
+            text = field->text();
+            cursor = field->cursorPosition();
+            drawnAt = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+            fieldWidth = field->contentsRect().width();
+            textWidth = field->fontMetrics().horizontalAdvance(text);
+        },
+        "ActionUpdate");
+    EXPECT_TRUE(text.startsWith(QStringLiteral("ГОСТ 1050-2013 Металлопродукция"))) << text.toStdString();
+    ASSERT_GT(textWidth, fieldWidth) << "the text is longer than the field";
+    EXPECT_EQ(cursor, 0);
+    EXPECT_LT(drawnAt, 8) << "the text is drawn from its first letter";
+}
+
+// The name list of a new sortament drops down with the first letter typed, lists the names holding what
+// is typed, and the typing goes on in the field.
+TEST_F(WindowDetailsTest, TheNameListDropsDownWithTheFirstLetterTyped) {
+    bool droppedAtOnce = false;
+    QStringList listed;
+    QString typed;
+    RunWizard<TfrmSortamentWizard>(Named<TSortament>("Круг горячекатаный"), "ActionNewTreeLeaf",
+                                   [&](TfrmSortamentWizard* wizard, TkxWizardForm*) {
+                                       QComboBox* name = wizard->edName;
+                                       ASSERT_TRUE(name->isVisible() && name->lineEdit());
+                                       name->lineEdit()->setFocus();
+                                       TypeText(name->lineEdit(), QStringLiteral("к"));
+                                       QCoreApplication::processEvents();
+                                       // The field's completion list, or the box's own list.
+                                       auto shownList = [name]() -> QAbstractItemView* {
+                                           QCompleter* completer = name->completer();
+                                           if (completer &&
+                                               completer->completionMode() != QCompleter::InlineCompletion &&
+                                               completer->popup()->isVisible())
+                                               return completer->popup();
+                                           return name->view()->isVisible() ? name->view() : nullptr;
+                                       };
+                                       droppedAtOnce = shownList() != nullptr;
+                                       TypeText(name->lineEdit(), QStringLiteral("руг"));
+                                       QCoreApplication::processEvents();
+                                       typed = name->currentText();
+                                       if (const QAbstractItemView* shown = shownList())
+                                           for (int row = 0; row < shown->model()->rowCount(); ++row)
+                                               listed << shown->model()->index(row, 0).data().toString();
+                                   });
+    EXPECT_TRUE(droppedAtOnce);
+    EXPECT_EQ(typed, QStringLiteral("круг"));
+    EXPECT_TRUE(listed.contains(QStringLiteral("Круг горячекатаный")))
+        << listed.join(QStringLiteral("; ")).toStdString();
+}
+
+// A line of the typo-size editor whose status is not set draws no text in the status column (it drew
+// "-1" beside the other lines' pictures); a line with a status draws its picture.
+TEST_F(WindowDetailsTest, TheLinesGridDrawsNoNumberForAnUnsetStatus) {
+    Locate(Named<TSortament>("Круг горячекатаный"));
+    auto* pane = dynamic_cast<TfrmTypoSizes*>(form->ZonesManager()->TypoSizesForm);
+    ASSERT_NE(pane, nullptr);
+    pane->tv->FocusRecord(1);
+    // The user clicks into the pane, which makes it the active zone.
+    pane->tv->setFocus();
+    form->ZonesManager()->SetActiveZone(form->ZonesManager()->TypoSizesZone);
+    pane->UpdateActions();
+    ASSERT_TRUE(pane->ActionUpdate->isEnabled());
+    QStringList unsetDrawn, setBlank;
+    int unset = 0;
+    bool ran = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* editor = qobject_cast<TfrmSortamentTypoSizes*>(d);
+            ASSERT_NE(editor, nullptr);
+            editor->resize(900, 600);
+            for (int row = 0; row < editor->tvTypoSizes->GetRecordCount(); ++row) {
+                editor->tvTypoSizes->FocusRecord(row);
+                QCoreApplication::processEvents();
+                QAbstractItemView* lines = editor->tvPropValue;
+                lines->clearSelection();
+                lines->setCurrentIndex({});
+                const QImage shot = lines->viewport()->grab().toImage();
+                const QList<osys::Object*> shown = editor->Lines();
+                for (int line = 0; line < shown.size(); ++line) {
+                    const QModelIndex cell = lines->model()->index(line, 0);
+                    const bool drawn = testsupport::DrawsInside(shot, lines->visualRect(cell));
+                    const int status = TypoSizeLineStatus(shown[line]);
+                    const QString name = lines->model()->index(line, 1).data().toString();
+                    if (status != 0 && status != 1) {
+                        ++unset;
+                        if (drawn)
+                            unsetDrawn << name;
+                    } else if (!drawn) {
+                        setBlank << name;
+                    }
+                }
+            }
+        },
+        &ran);
+    pane->ActionUpdate->trigger();
+    ASSERT_TRUE(ran);
+    ASSERT_GT(unset, 0) << "the demo has lines without a status";
+    EXPECT_EQ(unsetDrawn, QStringList());
+    EXPECT_EQ(setBlank, QStringList());
+}
+
+// Every step's heading of a new material shows whole beside the step dots, at the window's smallest size.
+TEST_F(WindowDetailsTest, WizardHeadingsShowWholeBesideTheStepDots) {
+    QStringList headings, cut;
+    RunMaterialWizard([&](TfrmMaterialWizard* wizard, TkxWizardForm* window) {
+        window->resize(window->minimumSize());
+        wizard->edName->setFocus();
+        TypeText(wizard->edName, QStringLiteral("Сталь 45"));
+        const int count = window->Wizard()->Steps().Count();
+        for (int step = 0; step < count; ++step) {
+            QCoreApplication::processEvents();
+            QLabel* heading = window->LabTopCaption;
+            headings << heading->text();
+            const int right = heading->mapTo(window->gbTop, QPoint(heading->width(), 0)).x();
+            const bool besideDots = !window->pnIndicator->isVisible() || right <= window->pnIndicator->x();
+            if (!testsupport::LabelShowsWholeText(heading) || !besideDots)
+                cut << heading->text();
+            if (step + 1 < count)
+                window->ActionNext->trigger();
+        }
+    });
+    EXPECT_TRUE(
+        headings.contains(QStringLiteral("Добавьте информацию о производителях и поставщиках материала")))
+        << headings.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(cut, QStringList());
+}
+
+// Every option of the data check shows its whole text, as the window lays it out.
+TEST_F(WindowDetailsTest, EveryDataCheckOptionShowsItsWholeText) {
+    form->UpdateCommands();
+    QAction* command = A("ActionDataDoctor");
+    ASSERT_TRUE(command->isVisible() && command->isEnabled());
+    QStringList options, cut;
+    bool ran = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* window = qobject_cast<TfrmToolsDataDoctor*>(d);
+            ASSERT_NE(window, nullptr);
+            QCoreApplication::processEvents();
+            for (int i = 0; i < window->Actions().Count(); ++i) {
+                QCheckBox* option = window->Actions().Action(i)->CheckBox();
+                if (!option->isVisible())
+                    continue;
+                options << option->text();
+                const QRect inPanel = option->geometry();
+                if (!testsupport::ButtonShowsWholeText(option) ||
+                    inPanel.right() >= window->pnlActions->width() ||
+                    inPanel.bottom() >= window->pnlActions->height())
+                    cut << option->text();
+            }
+            QTest::mouseClick(window->btnClose, Qt::LeftButton);
+        },
+        &ran);
+    command->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(options.size(), 4) << options.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(cut, QStringList());
+}
+
+// The properties pane shows each property's name whole in the catalogue window, at a large and at the
+// smallest sensible window size.
+TEST_F(WindowDetailsTest, ThePropertiesPaneShowsEveryNameWhole) {
+    auto* pane = dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
+    ASSERT_NE(pane, nullptr);
+    QStringList names, cut;
+    for (const QSize size : {QSize(1600, 1000), QSize(1024, 700)}) {
+        form->resize(size);
+        Locate(Named<TMaterial>("Сталь 20"));
+        QCoreApplication::processEvents();
+        const QAbstractItemModel* model = static_cast<QAbstractItemView*>(pane->tv)->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex name = model->index(row, TfrmProperties::colPropDef);
+            names << name.data().toString();
+            if (!testsupport::CellShowsWholeText(pane->tv, name, pane->tv->wordWrap()))
+                cut << QStringLiteral("%1 at %2").arg(name.data().toString()).arg(size.width());
+        }
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Масса погонного метра")))
+        << names.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(cut, QStringList());
+}
+
+} // namespace

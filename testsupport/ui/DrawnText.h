@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QStyle>
+
+namespace testsupport {
+
+// Whether a text drawn into a rectangle with the font shows whole: on one line it fits the width;
+// wrapped at words (as the item views wrap) its lines fit the height. The style elides the last line
+// that does not fit ("Сталь 20 ГО…", "Масса погонного …").
+inline bool TextFits(const QFont& font, const QRect& rect, const QString& text, bool wrap) {
+    const QFontMetrics metrics(font);
+    if (!wrap)
+        return metrics.horizontalAdvance(text) <= rect.width() && metrics.height() <= rect.height();
+    // At word boundaries, as the views break lines: a word longer than the line counts as cut.
+    const QRect needed = metrics.boundingRect(QRect(0, 0, rect.width(), 1 << 20), Qt::TextWordWrap, text);
+    return needed.height() <= rect.height() && needed.width() <= rect.width();
+}
+
+// Whether the cell of the view shows its display text whole, as the view's delegate draws it: in the
+// cell's rectangle less the style's text margins, wrapped when the view wraps.
+inline bool CellShowsWholeText(const QAbstractItemView* view, const QModelIndex& index, bool wrap) {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return true;
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QRect cell = view->visualRect(index).adjusted(margin, 0, -margin, 0);
+    return TextFits(view->font(), cell, text, wrap);
+}
+
+// Whether anything is drawn inside the rectangle of the grab (2 pixels in from each edge, past the
+// grid lines): more than one colour there.
+inline bool DrawsInside(const QImage& shot, const QRect& rect) {
+    const QRect inner = rect.adjusted(2, 2, -2, -2).intersected(shot.rect());
+    if (inner.isEmpty())
+        return false;
+    const QRgb first = shot.pixel(inner.topLeft());
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (shot.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+// Whether a label shows its whole text in its contents rectangle.
+inline bool LabelShowsWholeText(const QLabel* label) {
+    return TextFits(label->font(), label->contentsRect(), label->text(), label->wordWrap());
+}
+
+// Whether a check box, radio button or push button has the room its picture and text need.
+inline bool ButtonShowsWholeText(const QAbstractButton* button) {
+    return button->width() >= button->sizeHint().width();
+}
+
+} // namespace testsupport
