@@ -79,19 +79,12 @@ class LifetimeTest : public ProgramWindowTest {
 protected:
     void SetUp() override {
         ProgramWindowTest::SetUp();
-        const QString catalogue = OwnDemoCatalogue();
-        ASSERT_NO_FATAL_FAILURE(Prepare(catalogue.section(QStringLiteral("Data Source="), 1)));
-        ASSERT_NE(OpenWindow(catalogue), nullptr);
-        form->SetEditMode(true);
-        form->UpdateCommands();
-        form->resize(1200, 800);
-        QCoreApplication::processEvents();
+        ASSERT_NE(OpenEditing(QSize(1200, 800), [this](const QString& file) { Prepare(file); }), nullptr);
     }
 
     // What a test adds to its copy of the demo catalogue (the file) before the window opens it.
     virtual void Prepare(const QString& /*file*/) {}
 
-    QAction* A(const char* name) { return form->Action(QString::fromLatin1(name)); }
     mainwindow::TqorZonesManager* Zones() { return form->ZonesManager(); }
     osys::ObjectSpace& System() { return *space->GetSystem(); }
 

@@ -14,6 +14,7 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/ui/ModalDriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,26 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Runs the act on the modal window of the class once it shows (polled, up to five seconds).
-template <class T> void WhenModalOf(std::function<void(T*)> act, bool* ran) {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, tries, act, ran] {
-        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-            window && window->isVisible()) {
-            std::function<void()> keep = std::move(*poll);
-            *ran = true;
-            act(window);
-            return;
-        }
-        if (++*tries < 500)
-            QTimer::singleShot(10, [poll] { (*poll)(); });
-        else
-            *poll = nullptr;
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(); });
-}
 
 class NamesFollowTheEnumerationTest : public ProgramWindowTest {
 protected:

@@ -19,8 +19,15 @@ QString ProgramWindowTest::OwnDemoCatalogue() {
     return QStringLiteral("Provider=SQLite;Data Source=") + copy;
 }
 
-TfrmClient* ProgramWindowTest::OpenEditing(const QSize& size) {
-    if (!OpenWindow(OwnDemoCatalogue()))
+TfrmClient* ProgramWindowTest::OpenEditing(const QSize& size,
+                                           const std::function<void(const QString&)>& prepare) {
+    const QString catalogue = OwnDemoCatalogue();
+    if (prepare) {
+        prepare(catalogue.section(QStringLiteral("Data Source="), 1));
+        if (::testing::Test::HasFatalFailure())
+            return nullptr;
+    }
+    if (!OpenWindow(catalogue))
         return nullptr;
     form->SetEditMode(true);
     form->UpdateCommands();

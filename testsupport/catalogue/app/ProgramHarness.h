@@ -4,6 +4,7 @@
 
 #include <QSize>
 #include <QTemporaryDir>
+#include <functional>
 
 class QAction;
 
@@ -18,7 +19,8 @@ protected:
     QString OwnDemoCatalogue();
     // The window on a copy of the demo catalogue of this test alone, in edit mode with its commands
     // updated, at the size.
-    TfrmClient* OpenEditing(const QSize& size);
+    // prepare, when given, first changes the copy (the catalogue file) the window then opens.
+    TfrmClient* OpenEditing(const QSize& size, const std::function<void(const QString& file)>& prepare = {});
     // The window's command of the name.
     QAction* A(const char* name);
 

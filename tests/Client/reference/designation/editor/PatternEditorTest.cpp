@@ -708,9 +708,7 @@ TEST_F(PatternEditor, StoredInstanceNamesFollowTheEnumerationAndThePattern) {
         form->ActionAddLast->trigger();
         ASSERT_NE(form->FocusedField(), kindOfRow);
         bool typed = false;
-        QTimer::singleShot(50, [&] {
-            auto* editor = qobject_cast<TfrmFieldDefEditor*>(QApplication::activeModalWidget());
-            ASSERT_NE(editor, nullptr);
+        WhenModalOf<TfrmFieldDefEditor>([&](TfrmFieldDefEditor* editor) {
             editor->SetFieldType(3);
             editor->Text()->setText(QStringLiteral("-т"));
             editor->OkButton()->click();
