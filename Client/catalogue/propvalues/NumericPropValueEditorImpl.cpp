@@ -318,8 +318,8 @@ void TfrmNumericPropValueEditor::UnitChosen() {
             double number = 0;
             if (!TryTextToFloat(edit->text(), number))
                 continue; // a text that does not read stays for the user to mend
-            // Fifteen significant digits with ".": what TryTextToFloat reads back whatever the locale.
-            edit->setText(QString::number(DisplayUnit->toUnit(chosen, number), 'g', 15));
+            // Fifteen significant digits, so that switching units back and forth loses nothing.
+            edit->setText(DisplayNumberText(DisplayUnit->toUnit(chosen, number), 15));
         }
         ValidationArmed = armed;
         Validate();

@@ -83,8 +83,9 @@ namespace {
 using NumberText = std::function<QString(double)>;
 
 // Ten significant digits in exponent form, the mantissa without trailing zeros: "9.8E+8".
-QString exponentText(double x, QChar separator, QString* mantissaOut = nullptr, int* exponentOut = nullptr) {
-    const QString exponentForm = QString::number(x, 'E', 9);
+QString exponentText(double x, QChar separator, QString* mantissaOut = nullptr, int* exponentOut = nullptr,
+                     int digits = 10) {
+    const QString exponentForm = QString::number(x, 'E', digits - 1);
     const qsizetype e = exponentForm.indexOf(QLatin1Char('E'));
     QString mantissa = exponentForm.left(e);
     mantissa.replace(QLatin1Char('.'), separator);
@@ -163,7 +164,7 @@ QString FormatFloatValue(double x, QChar separator) {
     return exponentForm;
 }
 
-QString DisplayNumberText(double x) {
+QString DisplayNumberText(double x, int digits) {
     const QChar comma = QLatin1Char(',');
     if (std::fabs(x) == 0)
         return QStringLiteral("0");
@@ -171,10 +172,10 @@ QString DisplayNumberText(double x) {
         return special;
     const double magnitude = std::fabs(x);
     if (magnitude >= kDisplayExponentAbove || magnitude < kDisplayExponentBelow)
-        return exponentText(x, comma);
-    // Ten significant digits: as many decimals as the leading digit's place leaves.
+        return exponentText(x, comma, nullptr, nullptr, digits);
+    // The significant digits: as many decimals as the leading digit's place leaves.
     const int leading = static_cast<int>(std::floor(std::log10(magnitude)));
-    return plainText(x, std::clamp(9 - leading, 0, 15), comma);
+    return plainText(x, std::clamp(digits - 1 - leading, 0, 21), comma);
 }
 
 QString SignedNumberText(double x, QChar separator) {
@@ -278,7 +279,7 @@ void PropValueToText(TPropValue* value, TMeasurementUnit* unit, bool basic, QStr
 
 QString PropValueDisplayText(TPropValue* value, TMeasurementUnit* unit, bool basic) {
     QString text;
-    valueText(value, unit, basic, text, DisplayNumberText);
+    valueText(value, unit, basic, text, [](double x) { return DisplayNumberText(x); });
     return text;
 }
 

@@ -32,10 +32,12 @@ QString FormatFloatValue(double x, QChar separator = GetValueDecimalSeparator())
 //
 // The one number text for the user: a decimal comma, at most ten significant digits, written plainly for
 // magnitudes from 1E-6 up to (not including) 1E9 in the unit shown, in exponent form beyond ("1,5E+9",
-// "2,5E-7"); "0" for 0. The value editors read it back (TryTextToFloat takes either separator).
+// "2,5E-7"); "0" for 0. The value editors read it back (TryTextToFloat takes either separator); where
+// they convert a number the user typed into another unit they keep more digits (digits: significant
+// digits, 1 to 17).
 inline constexpr double kDisplayExponentAbove = 1e9;
 inline constexpr double kDisplayExponentBelow = 1e-6;
-QString DisplayNumberText(double x);
+QString DisplayNumberText(double x, int digits = 10);
 
 // "0" for 0; else FormatFloatValue with "+" in front of a positive number.
 QString SignedNumberText(double x, QChar separator = GetValueDecimalSeparator());

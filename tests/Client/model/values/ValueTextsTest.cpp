@@ -77,6 +77,9 @@ TEST(NumberTexts, DisplayTextsBesideTheStoredForm) {
             EXPECT_NEAR(back, r.x, std::fabs(r.x) * 1E-9) << display.toStdString();
         }
     }
+    // More digits where an editor converts what the user typed.
+    EXPECT_EQ(DisplayNumberText(1.0 / 3, 15), "0,333333333333333");
+    EXPECT_EQ(DisplayNumberText(2.5E10 / 3, 15), "8,33333333333333E+9");
 }
 
 TEST(NumberTexts, SeparatorIsTakenNotSwitched) {
