@@ -331,8 +331,7 @@ TEST_F(NewCatalogueTest, TheDemoCatalogueIsClean) {
 // for a person when VD_SCREENSHOT names a file ("-instances" before the extension for the second).
 TEST_F(NewCatalogueTest, TheDemoShowsValuesInEngineeringUnitsAndStatusPictures) {
     // The panes the program's start registers beside the window's own.
-    RegisterPropertiesPanel();
-    RegisterSortamentExWindows();
+    RegisterProgramParts();
     ASSERT_TRUE(OpenWindow(Demo()));
     for (int status = 0; status <= 2; ++status) {
         TSortamentExDrawing* drawing = space->GetCurrentConfig()->EnsureSortamentExDrawing(status);
