@@ -5,6 +5,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/designations/Designations.h"
+#include "Client/model/values/ValueTexts.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -108,7 +109,7 @@ void WriteAttributes(const Reader& r, osys::Object* object, xmlNodePtr attribute
         const bool own = r.ObjectOf(value, QStringLiteral("propHavingObject")) == object;
         AddText(row, own ? "td" : "th", {});
         AddText(row, "td", r.Text(value, QStringLiteral("propDef.name")));
-        AddText(row, "td", r.Text(value, QStringLiteral("formatBasic")));
+        AddText(row, "td", PropValueDisplayText(dynamic_cast<TPropValue*>(value), nullptr, true));
         AddText(row, "td", r.Text(value, QStringLiteral("propDef.measurementEntity.basicUnit.designation")));
         AddText(row, "td", r.Text(value, QStringLiteral("context.name")));
     }
@@ -346,7 +347,7 @@ void BuildInstance(const Reader& r, osys::Object* e, xmlNodePtr root, const QStr
 void BuildPropValue(const Reader& r, osys::Object* v, xmlNodePtr root, const QString& header) {
     WriteInfoHeader(v, root, header, AllReportSections);
     AddText(root, "Name", r.Text(v, QStringLiteral("propDef.name")));
-    QString value = r.Text(v, QStringLiteral("formatBasic"));
+    QString value = PropValueDisplayText(dynamic_cast<TPropValue*>(v), nullptr, true);
     osys::Object* basicUnit = r.ObjectOf(v, QStringLiteral("propDef.measurementEntity.basicUnit"));
     if (basicUnit)
         value += QLatin1Char(' ') + r.Text(basicUnit, QStringLiteral("designation"));

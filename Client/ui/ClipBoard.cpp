@@ -312,6 +312,9 @@ void TfrmClipBoard::BuildTabs() {
         for (int c = 0; c < int(def.columns.size()); ++c) {
             if (def.columns[c].draw == TCellDraw::Text)
                 continue;
+            // The value column: values as the user reads them (colours by their names, as stored).
+            if (def.columns[c].draw == TCellDraw::ColourValue)
+                ShowPropValuesAsRead(v->model->column(c));
             v->view->setItemDelegateForColumn(
                 c, new TClipBoardCellDelegate(def.columns[c].draw, selfColumn, v->view));
             if (def.columns[c].draw == TCellDraw::ObjectPicture)

@@ -3,8 +3,11 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/ClassificationEngine.h"
 #include "Client/model/values/ColorUtils.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
+#include "platform/objectsystem/handles/Followers.h"
+#include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
 
 #include <QAbstractItemView>
@@ -87,6 +90,19 @@ void DrawColorValueCell(QPainter* painter, const QStyleOptionViewItem& cell, TPr
     } catch (const std::exception& e) {
         qWarning("DrawColorValueCell: %s", e.what());
     }
+}
+
+void ShowPropValuesAsRead(osys::StringFollower& column, TOtherRowText other) {
+    column.setRenderer([other](const osys::ocl::Result& element, osys::Subscriber& subscriber) -> QString {
+        osys::Object* row = element.object();
+        if (auto* value = dynamic_cast<TPropValue*>(row)) {
+            // The stored text is made of the same members: following it follows them all.
+            subscriber.subscribe(value, TPropValue::M_format);
+            value->GetFormat();
+            return PropValueDisplayText(value);
+        }
+        return other && row ? other(row, subscriber) : QString();
+    });
 }
 
 void DrawCellCornerMark(QPainter* painter, const QStyleOptionViewItem& cell) {

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <functional>
 #include <vector>
 
 class QAbstractItemView;
@@ -20,6 +21,8 @@ class TPropValue;
 
 namespace osys {
 class Object;
+class StringFollower;
+class Subscriber;
 struct ClassInfo;
 } // namespace osys
 
@@ -47,6 +50,16 @@ void DrawObjectImageInCell(QPainter* painter, const QStyleOptionViewItem& cell, 
 void DrawColorValueCell(QPainter* painter, const QStyleOptionViewItem& cell, TPropValue* value);
 // The cell's text with a small green triangle in its top-right corner.
 void DrawCellCornerMark(QPainter* painter, const QStyleOptionViewItem& cell);
+
+// ---- Value columns ---------------------------------------------------------------------------------
+
+// The text of a row that is no property value, subscribing what it reads.
+using TOtherRowText = std::function<QString(osys::Object* row, osys::Subscriber& subscriber)>;
+// A grid column (its settings) whose property-value rows show their value as the user reads it
+// (PropValueDisplayText: decimal comma, no exponent for ordinary magnitudes) and follow whatever the
+// value's "format" follows; other rows show what `other` makes (none: empty). The value's stored
+// "format" text is what automation and files keep reading.
+void ShowPropValuesAsRead(osys::StringFollower& column, TOtherRowText other = {});
 
 // ---- Node pictures ---------------------------------------------------------------------------------
 // What the pictures of a tree node are chosen from and set into. A tree asks for the normal and the

@@ -359,7 +359,8 @@ void TfrmProperties::BuildControls() {
     tv->AddColumn({}, {});
     tv->AddColumn(QStringLiteral("propHavingObject.displayName"), QStringLiteral("Объект"));
     tv->AddColumn(QStringLiteral("propDef.name"), QStringLiteral("Наименование"));
-    tv->AddColumn(QStringLiteral("format"), QStringLiteral("Значение"));
+    ShowPropValuesAsRead(
+        tv->ColumnProperties(tv->AddColumn(QStringLiteral("format"), QStringLiteral("Значение"))));
     tv->AddColumn(QStringLiteral("userUnit.designation"), QStringLiteral("Ед.изм."));
     tv->AddColumn(QStringLiteral("context.name"), QStringLiteral("Контекст"));
     tv->setColumnHidden(colSelfObj, true);

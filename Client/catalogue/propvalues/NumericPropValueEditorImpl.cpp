@@ -200,16 +200,16 @@ void TfrmNumericPropValueEditor::LoadValue(TPropValue* value) {
     }
     switch (value->GetFormatType()) {
     case 1:
-        edNumberSimple->setText(FormatFloatValue(rec.Origin));
+        edNumberSimple->setText(DisplayNumberText(rec.Origin));
         break;
     case 2:
-        edMin->setText(FormatFloatValue(rec.Min));
-        edMax->setText(FormatFloatValue(rec.Max));
+        edMin->setText(DisplayNumberText(rec.Min));
+        edMax->setText(DisplayNumberText(rec.Max));
         break;
     case 3:
-        edNumberBase->setText(FormatFloatValue(rec.Origin));
-        edLow->setText(FormatFloatValue(rec.Low));
-        edHigh->setText(FormatFloatValue(rec.High));
+        edNumberBase->setText(DisplayNumberText(rec.Origin));
+        edLow->setText(DisplayNumberText(rec.Low));
+        edHigh->setText(DisplayNumberText(rec.High));
         break;
     default:
         break;
@@ -266,8 +266,8 @@ void TfrmNumericPropValueEditor::CarryOver(int from, int to) {
             edMax->setText(edNumberSimple->text());
         } else if (from == 3) {
             const double base = numberOf(edNumberBase);
-            edMin->setText(FormatFloatValue(base + numberOf(edLow)));
-            edMax->setText(FormatFloatValue(base + numberOf(edHigh)));
+            edMin->setText(DisplayNumberText(base + numberOf(edLow)));
+            edMax->setText(DisplayNumberText(base + numberOf(edHigh)));
         }
     } else if (to == 3) {
         if (from == 1) {
@@ -276,7 +276,7 @@ void TfrmNumericPropValueEditor::CarryOver(int from, int to) {
             edLow->setText(QStringLiteral("0"));
         } else if (from == 2) {
             edNumberBase->setText(edMin->text());
-            edHigh->setText(FormatFloatValue(numberOf(edMax) - numberOf(edMin)));
+            edHigh->setText(DisplayNumberText(numberOf(edMax) - numberOf(edMin)));
             edLow->setText(QStringLiteral("0"));
         }
     }
@@ -318,8 +318,8 @@ void TfrmNumericPropValueEditor::UnitChosen() {
             double number = 0;
             if (!TryTextToFloat(edit->text(), number))
                 continue; // a text that does not read stays for the user to mend
-            // Fifteen significant digits with ".": what TryTextToFloat reads back whatever the locale.
-            edit->setText(QString::number(DisplayUnit->toUnit(chosen, number), 'g', 15));
+            // Fifteen significant digits, so that switching units back and forth loses nothing.
+            edit->setText(DisplayNumberText(DisplayUnit->toUnit(chosen, number), 15));
         }
         ValidationArmed = armed;
         Validate();

@@ -6,7 +6,9 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -76,40 +78,108 @@ void SetValueDecimalSeparator(QChar separator) {
     valueSeparator = separator;
 }
 
-QString FormatFloatValue(double x, QChar separator) {
-    if (std::fabs(x) == 0)
-        return QStringLiteral("0");
-    if (std::isnan(x))
-        return QStringLiteral("NAN");
-    if (std::isinf(x))
-        return x < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    // Ten significant digits in exponent form, the mantissa without trailing zeros.
-    const QString exponentForm = QString::number(x, 'E', 9);
+namespace {
+
+using NumberText = std::function<QString(double)>;
+
+// Ten significant digits in exponent form, the mantissa without trailing zeros: "9.8E+8".
+QString exponentText(double x, QChar separator, QString* mantissaOut = nullptr, int* exponentOut = nullptr,
+                     int digits = 10) {
+    const QString exponentForm = QString::number(x, 'E', digits - 1);
     const qsizetype e = exponentForm.indexOf(QLatin1Char('E'));
     QString mantissa = exponentForm.left(e);
     mantissa.replace(QLatin1Char('.'), separator);
     dropTrailingZeros(mantissa, separator);
     const int exponent = exponentForm.mid(e + 1).toInt();
+    if (mantissaOut)
+        *mantissaOut = mantissa;
+    if (exponentOut)
+        *exponentOut = exponent;
     if (exponent == 0)
         return mantissa;
-    // Written plainly when the plain form is short: the mantissa's length (with the "E") plus the
-    // exponent at most eleven characters.
-    if (mantissa.size() + 1 + std::abs(exponent) <= 11) {
-        QString plain = QString::number(x, 'f', 10);
-        plain.replace(QLatin1Char('.'), separator);
-        dropTrailingZeros(plain, separator);
-        return plain;
-    }
     return QStringLiteral("%1E%2%3")
         .arg(mantissa, exponent < 0 ? QStringLiteral("-") : QStringLiteral("+"))
         .arg(std::abs(exponent));
 }
 
-QString SignedNumberText(double x, QChar separator) {
+// The number with the digits after the separator, trailing zeros dropped.
+QString plainText(double x, int decimals, QChar separator) {
+    QString plain = QString::number(x, 'f', decimals);
+    plain.replace(QLatin1Char('.'), separator);
+    dropTrailingZeros(plain, separator);
+    return plain;
+}
+
+// Infinities and NaN as every number text writes them; empty for a finite number.
+QString specialText(double x) {
+    if (std::isnan(x))
+        return QStringLiteral("NAN");
+    if (std::isinf(x))
+        return x < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    return {};
+}
+
+QString signedText(double x, const NumberText& number) {
     if (x == 0)
         return QStringLiteral("0");
-    const QString text = FormatFloatValue(x, separator);
+    const QString text = number(x);
     return x > 0 ? QLatin1Char('+') + text : text;
+}
+
+QString rangeText(double min, double max, const NumberText& number) {
+    return QStringLiteral("%1 - %2").arg(number(min), number(max));
+}
+
+QString toleranceText(double origin, double min, double max, const NumberText& number) {
+    const double upper = max - origin;
+    const double lower = min - origin;
+    const QString originText = number(origin);
+    if (upper != lower && number(std::fabs(upper)) == number(std::fabs(lower))) {
+        QString deviation = number(upper);
+        if (deviation.startsWith(QLatin1Char('+')))
+            deviation.remove(0, 1);
+        return QStringLiteral("%1(±%2)").arg(originText, deviation);
+    }
+    return QStringLiteral("%1(%2;%3)").arg(originText, signedText(upper, number), signedText(lower, number));
+}
+
+NumberText storedNumbers(QChar separator) {
+    return [separator](double x) { return FormatFloatValue(x, separator); };
+}
+
+} // namespace
+
+QString FormatFloatValue(double x, QChar separator) {
+    if (std::fabs(x) == 0)
+        return QStringLiteral("0");
+    if (const QString special = specialText(x); !special.isEmpty())
+        return special;
+    QString mantissa;
+    int exponent = 0;
+    const QString exponentForm = exponentText(x, separator, &mantissa, &exponent);
+    // Written plainly when the plain form is short: the mantissa's length (with the "E") plus the
+    // exponent at most eleven characters.
+    if (exponent != 0 && mantissa.size() + 1 + std::abs(exponent) <= 11)
+        return plainText(x, 10, separator);
+    return exponentForm;
+}
+
+QString DisplayNumberText(double x, int digits) {
+    const QChar comma = QLatin1Char(',');
+    if (std::fabs(x) == 0)
+        return QStringLiteral("0");
+    if (const QString special = specialText(x); !special.isEmpty())
+        return special;
+    const double magnitude = std::fabs(x);
+    if (magnitude >= kDisplayExponentAbove || magnitude < kDisplayExponentBelow)
+        return exponentText(x, comma, nullptr, nullptr, digits);
+    // The significant digits: as many decimals as the leading digit's place leaves.
+    const int leading = static_cast<int>(std::floor(std::log10(magnitude)));
+    return plainText(x, std::clamp(digits - 1 - leading, 0, 21), comma);
+}
+
+QString SignedNumberText(double x, QChar separator) {
+    return signedText(x, storedNumbers(separator));
 }
 
 QString TValueFormater::FormatNumberText(double x, QChar separator) {
@@ -117,22 +187,11 @@ QString TValueFormater::FormatNumberText(double x, QChar separator) {
 }
 
 QString TValueFormater::FormatRangeText(double min, double max, QChar separator) {
-    return QStringLiteral("%1 - %2").arg(FormatFloatValue(min, separator), FormatFloatValue(max, separator));
+    return rangeText(min, max, storedNumbers(separator));
 }
 
 QString TValueFormater::FormatToleranceText(double origin, double min, double max, QChar separator) {
-    const double upper = max - origin;
-    const double lower = min - origin;
-    const QString originText = FormatFloatValue(origin, separator);
-    if (upper != lower &&
-        FormatFloatValue(std::fabs(upper), separator) == FormatFloatValue(std::fabs(lower), separator)) {
-        QString deviation = FormatFloatValue(upper, separator);
-        if (deviation.startsWith(QLatin1Char('+')))
-            deviation.remove(0, 1);
-        return QStringLiteral("%1(±%2)").arg(originText, deviation);
-    }
-    return QStringLiteral("%1(%2;%3)")
-        .arg(originText, SignedNumberText(upper, separator), SignedNumberText(lower, separator));
+    return toleranceText(origin, min, max, storedNumbers(separator));
 }
 
 QString TValueFormater::BoolToText(bool value) {
@@ -145,7 +204,10 @@ bool TValueFormater::TextToBool(const QString& text) {
 
 // ---- the display text of a value ----
 
-void PropValueToText(TPropValue* value, TMeasurementUnit* unit, bool basic, QString& text, QChar separator) {
+namespace {
+
+void valueText(TPropValue* value, TMeasurementUnit* unit, bool basic, QString& text,
+               const NumberText& number) {
     text.clear();
     if (!value)
         return;
@@ -167,16 +229,14 @@ void PropValueToText(TPropValue* value, TMeasurementUnit* unit, bool basic, QStr
         }
         switch (formatType) {
         case 1:
-            text = FormatFloatValue(origin, separator);
+            text = number(origin);
             break;
         case 2:
-            text = size ? FormatFloatValue(origin, separator)
-                        : TValueFormater::FormatRangeText(min, max, separator);
+            text = size ? number(origin) : rangeText(min, max, number);
             break;
         case 3:
             // Origin, minimum, maximum: the order the tolerance text takes them in.
-            text = size ? FormatFloatValue(origin, separator)
-                        : TValueFormater::FormatToleranceText(origin, min, max, separator);
+            text = size ? number(origin) : toleranceText(origin, min, max, number);
             break;
         default:
             break;
@@ -209,6 +269,33 @@ void PropValueToText(TPropValue* value, TMeasurementUnit* unit, bool basic, QStr
     }
     if (size)
         text = value->GetPrefix() + text + value->GetSuffix();
+}
+
+} // namespace
+
+void PropValueToText(TPropValue* value, TMeasurementUnit* unit, bool basic, QString& text, QChar separator) {
+    valueText(value, unit, basic, text, storedNumbers(separator));
+}
+
+QString PropValueDisplayText(TPropValue* value, TMeasurementUnit* unit, bool basic) {
+    QString text;
+    valueText(value, unit, basic, text, [](double x) { return DisplayNumberText(x); });
+    return text;
+}
+
+QString PropValueDisplayText(TPropValue* value) {
+    return value ? PropValueDisplayText(value, value->GetUserUnit(), false) : QString();
+}
+
+QString PropValueDisplayFull(TPropValue* value) {
+    if (!value)
+        return {};
+    QString text = PropValueDisplayText(value);
+    if (const TMeasurementUnit* unit = value->GetUserUnit(); unit && !unit->GetDesignation().isEmpty())
+        text += QLatin1Char(' ') + unit->GetDesignation();
+    if (const TContext* context = value->GetContext())
+        text += QStringLiteral(" (%1)").arg(context->GetName());
+    return text;
 }
 
 // ---- look-ups ----

@@ -26,6 +26,19 @@ void SetValueDecimalSeparator(QChar separator);
 // "0" for 0; otherwise at most ten significant digits, plainly written when that is short enough,
 // else in exponent form ("1E-12", "1.23456789E+15"), without trailing zeros.
 QString FormatFloatValue(double x, QChar separator = GetValueDecimalSeparator());
+// What the user reads (grids, summaries, reports, value editors) and what is stored or sent to peers
+// (saved searches, automation texts, XML, designations) are written by different functions: the stored
+// texts keep FormatFloatValue's form, which files and clients read.
+//
+// The one number text for the user: a decimal comma, at most ten significant digits, written plainly for
+// magnitudes from 1E-6 up to (not including) 1E9 in the unit shown, in exponent form beyond ("1,5E+9",
+// "2,5E-7"); "0" for 0. The value editors read it back (TryTextToFloat takes either separator); where
+// they convert a number the user typed into another unit they keep more digits (digits: significant
+// digits, 1 to 17).
+inline constexpr double kDisplayExponentAbove = 1e9;
+inline constexpr double kDisplayExponentBelow = 1e-6;
+QString DisplayNumberText(double x, int digits = 10);
+
 // "0" for 0; else FormatFloatValue with "+" in front of a positive number.
 QString SignedNumberText(double x, QChar separator = GetValueDecimalSeparator());
 
@@ -49,6 +62,14 @@ public:
 // A size value is framed by its prefix and suffix. No value gives an empty text.
 void PropValueToText(TPropValue* value, TMeasurementUnit* unit, bool basic, QString& text,
                      QChar separator = GetValueDecimalSeparator());
+
+// The display text of a value as PropValueToText makes it, its numbers written by DisplayNumberText.
+QString PropValueDisplayText(TPropValue* value, TMeasurementUnit* unit, bool basic);
+// The same in the value's own unit (its user unit): what format holds, as the user reads it.
+QString PropValueDisplayText(TPropValue* value);
+// The display text in the value's unit with the unit's designation and the context's name in brackets:
+// "7,85 г/см³ (при 20 °C)". Empty for no value.
+QString PropValueDisplayFull(TPropValue* value);
 
 // Own values (the owner's propValue list, fetched whole first, walked from its start): the first of
 // the definition in exactly that context (none matches only a value without context), or in any.

@@ -9,6 +9,7 @@
 #include "Client/model/LocationKinds.h"
 #include "Client/model/access/Admin.h"
 #include "Client/model/values/ColorUtils.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/reference/contexts/ContextWindows.h"
 #include "Client/ui/EditorDispatch.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
@@ -124,9 +125,9 @@ void FillGrid(QTreeWidget* grid, const std::vector<TPropValue*>& values) {
             QPixmap swatch(28, 12);
             swatch.fill(ColorToQColor(TextToColor(value->GetTextValue())));
             item->setData(column, Qt::DecorationRole, swatch);
-            item->setToolTip(column, value->GetFormat());
+            item->setToolTip(column, PropValueDisplayText(value));
         } else {
-            item->setText(column, value->GetFormat());
+            item->setText(column, PropValueDisplayText(value));
         }
         ++column;
         TMeasurementUnit* unit = value->GetUserUnit();

@@ -8,6 +8,7 @@
 #include "Client/model/LocationKinds.h"
 #include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/model/designations/Designations.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/reference/designation/DesignationPatternEditor.h"
 #include "Client/ui/EditorDispatch.h"
 
@@ -489,7 +490,7 @@ std::vector<TFieldDefHolder> FieldDefHolders(TFieldDef* field) {
         if (std::any_of(out.begin(), out.end(),
                         [instance](const TFieldDefHolder& h) { return h.Instance == instance; }))
             continue;
-        out.push_back({instance, value->GetFormat()});
+        out.push_back({instance, PropValueDisplayText(value)});
     }
     std::stable_sort(out.begin(), out.end(), [](const TFieldDefHolder& a, const TFieldDefHolder& b) {
         return a.Instance->GetName() < b.Instance->GetName();

@@ -3,9 +3,11 @@
 #include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/DesignationPictures.h"
+#include "Client/ui/CommonUtils.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/kxLocator.h"
 
+#include "platform/objectsystem/core/Subscription.h"
 #include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -77,6 +79,15 @@ TTypoSizeLineColumns AddTypoSizeLineColumns(TcxBoldGridTableView* grid, osys::Oc
                  LocalizeString(QStringLiteral("Размер")));
     c.Value = add(OfValueOrRow(QStringLiteral("format"), QStringLiteral("oclAsType(TypoSizeValue).hidden")),
                   LocalizeString(QStringLiteral("Значение")));
+    // Values as the user reads them; a typo-size row shows its hidden text, as the expression says.
+    ShowPropValuesAsRead(grid->ColumnProperties(c.Value),
+                         [](osys::Object* row, osys::Subscriber& subscriber) {
+                             auto* size = dynamic_cast<TTypoSizeValue*>(row);
+                             if (!size)
+                                 return QString();
+                             subscriber.subscribe(size, TTypoSizeValue::M_hidden);
+                             return size->GetHidden();
+                         });
     c.Unit = add(
         OfValueOrRow(QStringLiteral("propDef.measurementEntity.userUnit.designation"), QStringLiteral("''")),
         LocalizeString(QStringLiteral("Ед.изм.")));

@@ -10,6 +10,7 @@
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/reference/wizard/CommonWizardPages.h"
 #include "Client/ui/FieldButtons.h"
 #include "Client/ui/grids/GridViews.h"
@@ -416,7 +417,7 @@ void TqorWizard::FillSummaryProperties() {
     });
     for (TPropValue* value : values)
         section->Add(value->GetPropDef() ? value->GetPropDef()->GetName() : QString(),
-                     value->GetFormatFull());
+                     PropValueDisplayFull(value));
 }
 
 void TqorWizard::FillSummarySuppliers() {

@@ -14,6 +14,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/model/ObjectImageIndex.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/ImageList.h"
 #include "Client/ui/RunGuard.h"
@@ -508,7 +509,7 @@ void TfrmObjectAnalogs::SetSourceValue(TPropValue* value) {
         return;
     TPropDef* def = value->GetPropDef();
     setWindowTitle(LocalizeString(QStringLiteral("Поиск аналога \"%1\" [%2]"))
-                       .arg(def ? def->GetName() : QString(), value->GetFormatFull()));
+                       .arg(def ? def->GetName() : QString(), PropValueDisplayFull(value)));
     TPropValue* copy = TPropValue::CreateFrom(value, false);
     copy->SetPropHavingObject(prototype_);
     copy->SetTmpOptions((copy->GetTmpOptions() & ~tmpCanAccept) | tmpSelected);
@@ -624,7 +625,7 @@ void TfrmObjectAnalogs::FillPropertyGrid() {
         else if (def && def->GetPropDefDomain() && def->GetPropDefDomain()->GetIsDesignation())
             item->setIcon(colPicture, Picture(true, 4));
         item->setText(colName, def ? def->GetName() : QString());
-        item->setText(colValue, value->GetFormat());
+        item->setText(colValue, PropValueDisplayText(value));
         item->setText(colUnit, text("propDef.measurementEntity.userUnit.designation", value));
         item->setText(colContext, text("context.name", value));
         if (value == current)

@@ -299,7 +299,7 @@ QVariant TPropValueSearchEditorBase::GetValue() const {
 void TPropValueSearchEditorBase::SetValue(const QVariant& value) {
     switch (PropType()) {
     case ptNumber:
-        edValueNum->setText(FormatFloatValue(value.toDouble()));
+        edValueNum->setText(DisplayNumberText(value.toDouble()));
         FillUnits();
         break;
     case ptText:

@@ -246,8 +246,8 @@ void TfrmComponentEditor::Bind(TCompositePart* part, bool editable, TMeasurement
 void TfrmComponentEditor::ShowValues() {
     if (!part_)
         return;
-    edMin->setText(FormatFloatValue(part_->GetVMin()));
-    edMax->setText(FormatFloatValue(part_->GetVMax()));
+    edMin->setText(DisplayNumberText(part_->GetVMin()));
+    edMax->setText(DisplayNumberText(part_->GetVMax()));
 }
 
 void TfrmComponentEditor::ShowUnit() {

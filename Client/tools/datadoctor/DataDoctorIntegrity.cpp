@@ -5,6 +5,7 @@
 #include "Client/base/TracerIntf.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/Integrator1C.h"
+#include "Client/model/values/ValueTexts.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
@@ -487,7 +488,7 @@ public:
         if (!owner)
             return false;
         TPropDef* def = value->GetPropDef();
-        Row({owner->GetPathDisplayValue(), def ? def->GetName() : QString(), value->GetFormat()});
+        Row({owner->GetPathDisplayValue(), def ? def->GetName() : QString(), PropValueDisplayText(value)});
         return true;
     }
 };

@@ -121,6 +121,7 @@ public:
     void setNilText(const QString& text);
     const QString& nilText() const { return nilText_; }
     void setRenderer(Renderer renderer);
+    bool hasRenderer() const { return bool(renderer_); }
 
     // The text of the last make-up-to-date.
     const QString& text() const { return text_; }

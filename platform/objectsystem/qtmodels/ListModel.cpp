@@ -29,11 +29,13 @@ struct ObjectListModel::Column {
     QString parsedExpression, parsedNil;
     int parsedRepresentation = 0;
     const void* parsedVariables = nullptr;
+    bool parsedRenderer = false;
 
     // False when the settings are those the cells were computed with.
     bool settingsChanged() const {
         return parsedExpression != settings.expression() || parsedNil != settings.nilText() ||
-               parsedRepresentation != settings.representation() || parsedVariables != settings.variables();
+               parsedRepresentation != settings.representation() || parsedVariables != settings.variables() ||
+               parsedRenderer != settings.hasRenderer();
     }
 
     void parse() {
@@ -41,13 +43,15 @@ struct ObjectListModel::Column {
         parsedNil = settings.nilText();
         parsedRepresentation = settings.representation();
         parsedVariables = settings.variables();
+        parsedRenderer = settings.hasRenderer();
         static const QRegularExpression plain(
             QStringLiteral(R"(^\s*[A-Za-z_]\w*(\s*\.\s*[A-Za-z_]\w*)*\s*$)"));
         steps.clear();
         stepMembers.clear();
         traced = false;
         const QString e = settings.expression();
-        if (!plain.match(e).hasMatch() || settings.variables())
+        // A renderer makes the text itself, so even a plain member goes through the settings.
+        if (!plain.match(e).hasMatch() || settings.variables() || settings.hasRenderer())
             return;
         for (const QString& s : e.split(QLatin1Char('.')))
             steps << s.trimmed();

@@ -1,13 +1,17 @@
 // A catalogue made as the program and the demo make one (the current structure, then a session that
 // opens it), worked in through the windows a new user opens: each tool finds there what it needs.
+#include "Client/app/AppMain.h"
+#include "Client/automation/ObjectInfo.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueEssentials.h"
 #include "Client/model/designations/DesignationEnvironment.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/reference/instances/SortamentExWindows.h"
 #include "Client/reference/instances/SortamentExWizard.h"
+#include "Client/reference/materials/MaterialWizard.h"
 #include "Client/tools/categories/AdminCategoryAll.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/codifier/CodificationSetup.h"
@@ -16,6 +20,8 @@
 #include "Client/tools/datadoctor/DataDoctorIntegrity.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/wizard/SummaryPage.h"
+#include "Client/ui/wizard/kxWizardBase.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -63,6 +69,62 @@ protected:
             }
         }
         return QStringLiteral("Provider=SQLite;Data Source=") + path;
+    }
+
+    // Selects the node at the path of names (each the start of a node's text) in the materials tree, the
+    // groups opened as the user opens them.
+    void SelectMaterialNode(const QStringList& path) {
+        QModelIndex at = SelectNode("btvMaterial", {0});
+        auto* tree = form->Tree("btvMaterial");
+        for (const QString& name : path) {
+            QAbstractItemModel* model = tree->model();
+            if (model->canFetchMore(at))
+                model->fetchMore(at);
+            QModelIndex found;
+            for (int r = 0; r < model->rowCount(at) && !found.isValid(); ++r)
+                if (model->index(r, 0, at).data().toString().startsWith(name))
+                    found = model->index(r, 0, at);
+            ASSERT_TRUE(found.isValid()) << name.toStdString();
+            at = found;
+        }
+        tree->setCurrentIndex(at);
+        QCoreApplication::processEvents();
+    }
+    // Every row of a view's model (children after their parent) as its cells' drawn texts joined by "|".
+    static QStringList DrawnRows(QAbstractItemView* view) {
+        QStringList rows;
+        QAbstractItemModel* model = view->model();
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                QStringList cells;
+                for (int c = 0; c < model->columnCount(parent); ++c)
+                    cells << model->index(r, c, parent).data(Qt::DisplayRole).toString();
+                rows << cells.join(QLatin1Char('|'));
+                walk(model->index(r, 0, parent));
+            }
+        };
+        walk({});
+        return rows;
+    }
+    // The value of the definition with the name, made on the owner as the value editor stores a number:
+    // the basic unit's number as origin and both limits.
+    TPropValue* NumberValue(TPropHavingObject* owner, const QString& definition, double basic) {
+        TPropDef* def = nullptr;
+        for (TPropDef* d : extentOf<TPropDef>(*space->GetSystem()))
+            if (d->GetName() == definition)
+                def = d;
+        EXPECT_TRUE(def) << definition.toStdString();
+        TPropValue* value = FindPropValue(owner, def);
+        if (!value) {
+            value = Make<TPropValue>();
+            value->SetPropDef(def);
+            value->SetPropHavingObject(owner);
+        }
+        value->SetFormatType(1);
+        value->SetBu_Origin(basic);
+        value->SetBu_Min(basic);
+        value->SetBu_Max(basic);
+        return value;
     }
 
     QTemporaryDir demoDir;
@@ -269,8 +331,7 @@ TEST_F(NewCatalogueTest, TheDemoCatalogueIsClean) {
 // for a person when VD_SCREENSHOT names a file ("-instances" before the extension for the second).
 TEST_F(NewCatalogueTest, TheDemoShowsValuesInEngineeringUnitsAndStatusPictures) {
     // The panes the program's start registers beside the window's own.
-    RegisterPropertiesPanel();
-    RegisterSortamentExWindows();
+    RegisterProgramParts();
     ASSERT_TRUE(OpenWindow(Demo()));
     for (int status = 0; status <= 2; ++status) {
         TSortamentExDrawing* drawing = space->GetCurrentConfig()->EnsureSortamentExDrawing(status);
@@ -321,7 +382,7 @@ TEST_F(NewCatalogueTest, TheDemoShowsValuesInEngineeringUnitsAndStatusPictures) 
         return QString();
     };
     const QString density = rowOf(QStringLiteral("Плотность"));
-    EXPECT_TRUE(density.contains(QStringLiteral("7.85")) && density.contains(QStringLiteral("г/см³")))
+    EXPECT_TRUE(density.contains(QStringLiteral("|7,85|")) && density.contains(QStringLiteral("г/см³")))
         << density.toStdString() << "\n"
         << rows.join('\n').toStdString();
     const QString strength = rowOf(QStringLiteral("Временное сопротивление"));
@@ -339,6 +400,91 @@ TEST_F(NewCatalogueTest, TheDemoShowsValuesInEngineeringUnitsAndStatusPictures) 
         instances.insert(path.lastIndexOf(QLatin1Char('.')), QStringLiteral("-instances"));
         EXPECT_TRUE(form->grab().save(instances));
     }
+}
+
+// Numbers as the user reads them, with a decimal comma and no exponent for ordinary magnitudes: the
+// properties pane of the window and the material wizard's summary draw 980 МПа and 7,85 г/см³ so, the
+// object report writes the basic units' numbers plainly. What automation clients and files read (the
+// value's format texts) keeps its point and its form.
+TEST_F(NewCatalogueTest, NumbersAreShownWithADecimalCommaAndStoredAsBefore) {
+    RegisterProgramParts();
+    ASSERT_TRUE(OpenWindow(Demo()));
+    TMaterial* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_TRUE(steel);
+    TPropValue* strength = NumberValue(steel, QStringLiteral("Временное сопротивление"), 980e6);
+    TPropValue* density = NumberValue(steel, QStringLiteral("Плотность"), 7850);
+    space->SystemPersistence()->save();
+
+    SelectMaterialNode({QStringLiteral("Стали"), QStringLiteral("Сталь 20")});
+    form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    auto* pane = dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
+    ASSERT_TRUE(pane);
+    osys::displayAll();
+    QStringList drawn;
+    for (const QString& row : DrawnRows(pane->tv)) {
+        const QStringList cells = row.split(QLatin1Char('|'));
+        drawn << cells.value(TfrmProperties::colPropDef) + QLatin1Char('=') +
+                     cells.value(TfrmProperties::colFormat) + QLatin1Char(' ') +
+                     cells.value(TfrmProperties::colMUnit);
+    }
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Временное сопротивление=980 МПа")))
+        << drawn.join('\n').toStdString();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Плотность=7,85 г/см³"))) << drawn.join('\n').toStdString();
+
+    // The report: the basic units' numbers, plainly.
+    const QString report = BuildObjectInfoXML(steel, nullptr, QString(), QString(), AllReportSections);
+    EXPECT_TRUE(report.contains(QStringLiteral("<td>980000000</td>"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("<td>7850</td>"))) << report.toStdString();
+
+    // The stored and spoken texts as before: automation's "DisplayValue" and the XML texts read these.
+    EXPECT_EQ(density->GetFormat(), QStringLiteral("7.85"));
+    EXPECT_EQ(strength->GetFormat(), QStringLiteral("980"));
+    EXPECT_EQ(strength->GetFormatBasic(), QStringLiteral("9.8E+8"));
+    EXPECT_EQ(density->GetFormatMeasurement().trimmed(), QStringLiteral("7.85 г/см³"));
+
+    // A new material under Стали with both values: the wizard's summary page as its grid draws it.
+    form->SetEditMode(true);
+    SelectMaterialNode({QStringLiteral("Стали")});
+    QStringList summary;
+    bool shown = false;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* w = qobject_cast<TkxWizardForm*>(d);
+            ASSERT_TRUE(w);
+            auto* wizard = qobject_cast<TfrmMaterialWizard*>(w->Wizard()->parent());
+            ASSERT_TRUE(wizard);
+            TypeText(wizard->edName, QStringLiteral("Сталь 35"));
+            wizard->Material()->SetGost_Mat(steel->GetGost_Mat());
+            w->Wizard()->UpdateStep();
+            NumberValue(wizard->Material(), QStringLiteral("Временное сопротивление"), 980e6);
+            NumberValue(wizard->Material(), QStringLiteral("Плотность"), 7850);
+            TframeSummaryPage* page = wizard->Driver()->GetSummaryPage();
+            ASSERT_TRUE(page);
+            // "Далее" up to the summary, the last step of a new material.
+            for (int i = 0; i < 10 && page->Sections().Count() == 0; ++i)
+                w->ActionNext->trigger();
+            page->cxGridSummary->expandAll();
+            summary = DrawnRows(page->cxGridSummary);
+            w->ActionCancel->trigger();
+        },
+        &shown);
+    QAction* newLeaf = form->Action(QStringLiteral("ActionNewTreeLeaf"));
+    form->TreeZone()->UpdateView();
+    ASSERT_TRUE(newLeaf->isEnabled());
+    newLeaf->trigger();
+    ASSERT_TRUE(shown);
+    auto summaryHas = [&](const QString& name, const QString& value) {
+        return std::any_of(summary.begin(), summary.end(), [&](const QString& row) {
+            const QStringList cells = row.split(QLatin1Char('|'));
+            return cells.value(TframeSummaryPage::colParam) == name &&
+                   cells.value(TframeSummaryPage::colValue).trimmed() == value;
+        });
+    };
+    EXPECT_TRUE(summaryHas(QStringLiteral("Временное сопротивление"), QStringLiteral("980 МПа")))
+        << summary.join('\n').toStdString();
+    EXPECT_TRUE(summaryHas(QStringLiteral("Плотность"), QStringLiteral("7,85 г/см³")))
+        << summary.join('\n').toStdString();
 }
 
 } // namespace

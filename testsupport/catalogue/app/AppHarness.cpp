@@ -49,10 +49,12 @@ TqorApplication* AppTest::App() {
 }
 
 QString AppTest::DemoCatalogue() {
-    // Made anew once per executable, so that the tests see the seed as it is now.
+    // Made anew once per executable, so that the tests see the seed as it is now, and made as the demo
+    // tool of scripts/run makes it (the seed with the demo's additions): the windows are tested on what
+    // the demo user has.
     static const TDemoCatalogueResult made = [] {
         QFile::remove(DemoCataloguePath());
-        return CreateDemoCatalogue(testsupport::CatalogueSeedFile());
+        return CreateDemoCatalogue(testsupport::CatalogueSeedFile(), testsupport::DemoAdditionsFile());
     }();
     EXPECT_TRUE(made.Ok) << made.Message.toStdString();
     return made.CataloguePath;

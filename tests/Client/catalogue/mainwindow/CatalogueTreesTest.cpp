@@ -80,7 +80,7 @@ TEST_F(CatalogueTreesTest, TextsAndOrder) {
         {"a material's pairs name the sortament",
          "btvMaterial",
          {0, 0, 0},
-         {"Круг горячекатаный ГОСТ 2590-2006", "Лист горячекатаный"}},
+         {"Круг горячекатаный ГОСТ 2590-2006", "Лист горячекатаный ГОСТ 19903-2015"}},
         {"a sortament's pairs name the material",
          "btvSortament",
          {0, 1},
@@ -97,18 +97,24 @@ TEST_F(CatalogueTreesTest, TextsAndOrder) {
         {"a material document's material names the sortament",
          "btvGOST",
          {0, 0, 0},
-         {"Круг горячекатаный ГОСТ 2590-2006", "Лист горячекатаный"}},
+         {"Круг горячекатаный ГОСТ 2590-2006", "Лист горячекатаный ГОСТ 19903-2015"}},
+        // ГОСТ 19903-2015 (the sheet's document) sorts before ГОСТ 2590-2006.
         {"a sortament document's sortament names the material",
          "btvGOST",
          {1, 0, 0},
-         {"Сталь 20 ГОСТ 1050-2013"}},
-        {"a TU document lists each sortament once",
+         {"бронза БрАЖ9-4", "Д16", "Сталь 20 ГОСТ 1050-2013"}},
+        // ГОСТ 1050-2013, the technical conditions of the demo's steel pairs, sorts first.
+        {"the pairs' technical conditions list their sortaments",
          "btvGOST",
          {2, 0},
-         {"Лист горячекатаный", "Пруток калиброванный"}},
-        {"under it only its own pairs", "btvGOST", {2, 0, 0}, {"бронза БрАЖ9-4", "Д16"}},
-        {"its pair of another sortament", "btvGOST", {2, 0, 1}, {"Д16"}},
-        {"the other TU document's pair", "btvGOST", {2, 1, 0}, {"Ст3"}},
+         {"Круг горячекатаный ГОСТ 2590-2006", "Лист горячекатаный ГОСТ 19903-2015"}},
+        {"a TU document lists each sortament once",
+         "btvGOST",
+         {2, 1},
+         {"Лист горячекатаный ГОСТ 19903-2015", "Пруток калиброванный ГОСТ 7417-75"}},
+        {"under it only its own pairs", "btvGOST", {2, 1, 0}, {"бронза БрАЖ9-4", "Д16"}},
+        {"its pair of another sortament", "btvGOST", {2, 1, 1}, {"Д16"}},
+        {"the other TU document's pair", "btvGOST", {2, 2, 0}, {"Ст3"}},
         {"the external classifier shows nothing", "btvLegacy", {}, {}},
     };
     for (const Case& c : cases) {
@@ -118,8 +124,8 @@ TEST_F(CatalogueTreesTest, TextsAndOrder) {
     }
     // The first TU document's pairs stay its own after the other document's sortament expanded.
     form->Tree("btvGOST")->DisplayAll();
-    EXPECT_EQ(Children("btvGOST", {2, 0, 1}), QStringList{"Д16"});
-    EXPECT_EQ(Children("btvGOST", {2, 1, 0}), QStringList{"Ст3"});
+    EXPECT_EQ(Children("btvGOST", {2, 1, 1}), QStringList{"Д16"});
+    EXPECT_EQ(Children("btvGOST", {2, 2, 0}), QStringList{"Ст3"});
 }
 
 // A material-document proxy lists materials only, a sortament-document proxy sortaments only.
@@ -141,12 +147,12 @@ TEST_F(CatalogueTreesTest, ApplicabilityViewHidesGroupsAndPairs) {
     } cases[] = {
         {false, {}, {"Металлы", "Пластмассы"}},
         {false, {0}, {"Стали", "Цветные сплавы"}},
-        {false, {0, 0, 0}, {"Круг горячекатаный ГОСТ 2590-2006", "Лист горячекатаный"}},
+        {false, {0, 0, 0}, {"Круг горячекатаный ГОСТ 2590-2006", "Лист горячекатаный ГОСТ 19903-2015"}},
         {true, {}, {"Металлы"}},
         {true, {0}, {"Стали"}},
         {true, {0, 0}, {"Сталь 20 ГОСТ 1050-2013"}},
         {true, {0, 0, 0}, {"Круг горячекатаный ГОСТ 2590-2006"}},
-        {false, {0, 0, 0}, {"Круг горячекатаный ГОСТ 2590-2006", "Лист горячекатаный"}},
+        {false, {0, 0, 0}, {"Круг горячекатаный ГОСТ 2590-2006", "Лист горячекатаный ГОСТ 19903-2015"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.view);

@@ -189,8 +189,9 @@ TEST_F(ClientFormViewRulesTest, QuickSearchFromSortamentRowsOfDocuments) {
     TGOST_SORT* roundDoc = Named<TGOST_SORT>(QStringLiteral("ГОСТ 2590-2006"));
     TGOST_TU* barDoc = Named<TGOST_TU>(QStringLiteral("ОСТ 1 90173-75"));
     TGOST_TU* otherTu = Named<TGOST_TU>(QStringLiteral("ОСТ 1 92020-82"));
-    TGOST_Mat* matDoc = Named<TGOST_Mat>(QStringLiteral("ГОСТ 1050-2013"));
-    ASSERT_TRUE(round && bar && roundDoc && barDoc && otherTu && matDoc);
+    // The sheet's document, the sortament document before the round bar's in the tree.
+    TGOST_SORT* sheetDoc = Named<TGOST_SORT>(QStringLiteral("ГОСТ 19903-2015"));
+    ASSERT_TRUE(round && bar && roundDoc && barDoc && otherTu && sheetDoc);
     ASSERT_EQ(round->GetGost_SORT(), roundDoc);
     struct Row {
         const char* what;
@@ -207,7 +208,7 @@ TEST_F(ClientFormViewRulesTest, QuickSearchFromSortamentRowsOfDocuments) {
          roundDoc,
          "ГОСТ",
          "SearchBox_dbiPrior",
-         matDoc},
+         sheetDoc},
         {"TU document", {barDoc->GetPartOf(), barDoc, bar}, 5, barDoc, "ОСТ 1", "SearchBox_dbiNext", otherTu},
     };
     for (const Row& row : rows) {

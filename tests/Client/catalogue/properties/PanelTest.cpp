@@ -276,7 +276,7 @@ TEST_F(PanelTest, UnitColumnChangesEveryValueOfTheEntity) {
     const int lengthRow = RowOf(lengthValue), inheritedRow = RowOf(inheritedValue);
     auto& model = panel->tv->model();
     EXPECT_EQ(model.index(lengthRow, TfrmProperties::colFormat).data().toString(), QStringLiteral("2"));
-    EXPECT_EQ(model.index(inheritedRow, TfrmProperties::colFormat).data().toString(), QStringLiteral("0.5"));
+    EXPECT_EQ(model.index(inheritedRow, TfrmProperties::colFormat).data().toString(), QStringLiteral("0,5"));
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
 
     const QModelIndex unitCell = model.index(lengthRow, TfrmProperties::colMUnit);

@@ -96,7 +96,7 @@ TEST_F(PropValueEditorsTest, NumericFormatSwitchCarriesTheTextsOver) {
          3,
          {"0", "0", "0", "10", "-0.1", "0.2"},
          2,
-         {"0", "9.9", "10.2", "10", "-0.1", "0.2"}},
+         {"0", "9,9", "10,2", "10", "-0.1", "0.2"}}, // the carried limits as the user reads numbers
         {"range to tolerance", 2, {"0", "2", "5", "0", "0", "0"}, 3, {"0", "2", "5", "2", "0", "3"}},
         {"range to number", 2, {"0", "2", "5", "0", "0", "0"}, 1, {"2", "2", "5", "0", "0", "0"}},
         {"number to tolerance", 1, {"7", "0", "0", "1", "1", "1"}, 3, {"7", "0", "0", "7", "0", "0"}},
@@ -178,12 +178,12 @@ TEST_F(PropValueEditorsTest, NumericUnitsConvertLoadedAndChosenNumbers) {
     v->SetBu_Max(0.0202);
     auto* e = Open<TfrmNumericPropValueEditor>(partLength, steel20, true, v);
     EXPECT_EQ(e->rbFormat[2]->isChecked(), true);
-    EXPECT_EQ(Texts(e), (QStringList{"0", "0", "0", "20", "-0.1", "0.2"}));
+    EXPECT_EQ(Texts(e), (QStringList{"0", "0", "0", "20", "-0,1", "0,2"}));
     Retype(e->edNumberSimple, QStringLiteral("5"));
     e->MUnitComboBox->setFocus();
     QTest::keyClick(e->MUnitComboBox, Qt::Key_Down); // "мм" -> "см"
     ASSERT_EQ(e->MUnitComboBox->currentText(), QStringLiteral("см"));
-    EXPECT_EQ(Texts(e), (QStringList{"0.5", "0", "0", "2", "-0.01", "0.02"}));
+    EXPECT_EQ(Texts(e), (QStringList{"0,5", "0", "0", "2", "-0,01", "0,02"}));
     EXPECT_EQ(e->DisplayUnit, cm);
 }
 

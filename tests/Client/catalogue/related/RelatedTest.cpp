@@ -87,7 +87,7 @@ protected:
         gostMat = steel20->GetGost_Mat();
         gostSort = roundBar->GetGost_SORT();
         round20 = instance->GetTypoSizeValue();
-        ASSERT_TRUE(pair && gostMat && gostSort && round20);
+        ASSERT_TRUE(pair && gostMat && gostSort && round20 && pair->GetGost_TU());
 
         manager = std::make_unique<TZonesManager>(nullptr, ApplicationInstance()->Tracer());
         source = manager->AddZone<TRecordingZone>();
@@ -192,7 +192,7 @@ TEST_F(RelatedTest, RowsFollowTheSource) {
          instance,
          lkSortaments,
          {instance, steel20, gostMat, roundBar, gostSort, roundBar->GetProcessing(), roundBar->GetShape(),
-          round20}},
+          round20, pair->GetGost_TU()}},
         {"no properties", space->GetCurrentConfig(), lkMaterials, {}},
         {"none", nullptr, lkMaterials, {}},
     };
@@ -242,7 +242,8 @@ TEST_F(RelatedTest, CommandStates) {
     TMaterialGroup* group = dynamic_cast<TMaterialGroup*>(steel20->GetPartOf());
     ASSERT_NE(group, nullptr);
     const QString all =
-        QStringLiteral("Материалы,Сортаменты,Обработки,Формы,Документы на материалы,Документы на сортаменты");
+        QStringLiteral("Материалы,Сортаменты,Обработки,Формы,Документы на материалы,Документы на сортаменты,"
+                       "Документы на технические условия");
     struct Case {
         const char* label;
         osys::Object* root;
@@ -292,8 +293,9 @@ TEST_F(RelatedTest, CommandStates) {
          false,
          false,
          {}},
+        // The demo's ГОСТ 1050-2013 is also the technical conditions of its steel pairs.
         {"document proxy", steel20, gostMat, true, true, true, false, false, true, false, false,
-         QStringLiteral("Документы на материалы")},
+         QStringLiteral("Документы на материалы,Документы на технические условия")},
         {"1C binding, editing", steel20, binding, true, true, true, false, false, true, true, true, {}},
         {"1C binding, no right", steel20, binding, true, true, true, true, false, true, true, false, {}},
         {"1C binding, not editing",
@@ -553,7 +555,7 @@ TEST_F(RelatedTest, SummaryFrame) {
     frame->SetCurrentObject(space->GetCurrentConfig());
     EXPECT_EQ(frame->tvSummary->GetRecordCount(), 0);
     frame->SetCurrentObject(instance);
-    ASSERT_EQ(frame->tvSummary->GetRecordCount(), 8);
+    ASSERT_EQ(frame->tvSummary->GetRecordCount(), 9); // with the pair's technical conditions
     auto rowOf = [&](osys::Object* object) {
         for (int r = 0; r < frame->tvSummary->GetRecordCount(); ++r)
             if (frame->tvSummary->GetObject(r) == object)

@@ -9,7 +9,9 @@
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QtEndian>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using testsupport::Catalogue;
 
@@ -39,6 +41,45 @@ TEST(NumberTexts, FormatFloatValue) {
         EXPECT_EQ(FormatFloatValue(r.x, QLatin1Char('.')), QString::fromUtf8(r.point)) << r.x;
         EXPECT_EQ(FormatFloatValue(r.x, QLatin1Char(',')), QString::fromUtf8(r.comma)) << r.x;
     }
+}
+
+// What the user reads: a decimal comma, no exponent from 1E-6 up to below 1E9, ten significant digits;
+// beside it the stored form of the same number, which files and automation clients read and which does
+// not change. Every display text reads back as the number it shows.
+TEST(NumberTexts, DisplayTextsBesideTheStoredForm) {
+    const struct {
+        double x;
+        const char* display;
+        const char* stored;
+    } rows[] = {
+        {0, "0", "0"},
+        {7.85, "7,85", "7.85"},
+        {980, "980", "980"},
+        {980E6, "980000000", "9.8E+8"},                 // an ordinary magnitude: no exponent
+        {999999999.5, "999999999,5", "9.999999995E+8"}, // just below the bound
+        {1E9, "1E+9", "1000000000"},                    // the bound: exponent
+        {-1.5E10, "-1,5E+10", "-1.5E+10"},
+        {1E-6, "0,000001", "0.000001"}, // the lower bound: still plain
+        {1.23456789E-5, "0,0000123456789", "1.23456789E-5"},
+        {9.9E-7, "9,9E-7", "0.00000099"}, // below it: exponent
+        {0.1 + 0.2, "0,3", "0.3"},        // ten significant digits
+        {123456.789012345, "123456,789", "1.23456789E+5"},
+        {-0.02, "-0,02", "-0.02"},
+        {std::numeric_limits<double>::infinity(), "INF", "INF"},
+    };
+    for (const auto& r : rows) {
+        const QString display = DisplayNumberText(r.x);
+        EXPECT_EQ(display, QString::fromUtf8(r.display)) << r.x;
+        EXPECT_EQ(FormatFloatValue(r.x, QLatin1Char('.')), QString::fromUtf8(r.stored)) << r.x;
+        double back = 0;
+        if (std::isfinite(r.x)) {
+            EXPECT_TRUE(TryTextToFloat(display, back)) << display.toStdString();
+            EXPECT_NEAR(back, r.x, std::fabs(r.x) * 1E-9) << display.toStdString();
+        }
+    }
+    // More digits where an editor converts what the user typed.
+    EXPECT_EQ(DisplayNumberText(1.0 / 3, 15), "0,333333333333333");
+    EXPECT_EQ(DisplayNumberText(2.5E10 / 3, 15), "8,33333333333333E+9");
 }
 
 TEST(NumberTexts, SeparatorIsTakenNotSwitched) {
@@ -162,11 +203,21 @@ TEST_F(ValueTexts, NumbersByBasicFlagAndUnit) {
         numbers(v, r.origin, r.min, r.max);
         v->SetTextValue(QStringLiteral("ignored"));
         EXPECT_EQ(text(v, r.unit, r.basic), QString::fromUtf8(r.text)) << r.label;
+        // The user's text of the same numbers: these magnitudes take no exponent, so only the comma differs.
+        EXPECT_EQ(PropValueDisplayText(v, r.unit, r.basic), QString::fromUtf8(r.text).replace('.', ','))
+            << r.label;
     }
     TPropValue* v = value(length, 1);
     numbers(v, 0.0125, 0.0125, 0.0125);
     EXPECT_EQ(text(v, unit("MM"), false, QLatin1Char(',')), "12,5");
     EXPECT_EQ(v->GetFormat(), "12.5");
+    EXPECT_EQ(PropValueDisplayText(v), "12,5");
+    EXPECT_EQ(PropValueDisplayFull(v), "12,5 мм");
+    // The stored form of a large basic number keeps its exponent; the user reads it plainly.
+    numbers(v, 980E6, 980E6, 980E6);
+    EXPECT_EQ(v->GetFormatBasic(), "9.8E+8");
+    EXPECT_EQ(PropValueDisplayText(v, nullptr, true), "980000000");
+    numbers(v, 0.0125, 0.0125, 0.0125);
     EXPECT_EQ(v->GetFormatBasic(), "0.0125");
     EXPECT_TRUE(tracer->Lines.isEmpty());
 }

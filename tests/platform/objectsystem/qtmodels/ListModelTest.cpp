@@ -109,6 +109,24 @@ TEST_F(ListModelTest, ItemModelTesterOverInsertRemoveMoveAndRename) {
     space->releaseDeleted();
 }
 
+// A column's renderer makes its cells' text even over a plain member, which the model otherwise reads
+// by member number; what the renderer subscribes to redraws the row.
+TEST_F(ListModelTest, ARendererMakesTheTextOfAPlainMemberColumn) {
+    model->column(1).setRenderer([this](const ocl::Result& element, Subscriber& subscriber) {
+        Object* o = element.object();
+        subscriber.subscribe(o, code);
+        return QStringLiteral("[%1]").arg(o->getString(code));
+    });
+    displayAll();
+    EXPECT_EQ(cell(1, 1), "[c-Латунь]");
+    SignalLog log(model.get());
+    at(1)->setString(code, "new");
+    displayAll();
+    EXPECT_EQ(log.lines, QStringList({"changed 1-1"}));
+    EXPECT_EQ(cell(1, 1), "[new]");
+    EXPECT_EQ(cell(1, 0), "Латунь") << "the other columns as before";
+}
+
 TEST_F(ListModelTest, OneMemberChangeGivesOneDataChangedForItsRowOnly) {
     readAll();
     SignalLog log(model.get());
