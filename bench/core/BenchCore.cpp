@@ -1,6 +1,7 @@
 // Fetching catalogue objects by SQL against bare QSqlQuery loops over the same rows: the fetcher's
-// FetchObjects of 100k ids, FillObjectList with fetch-all over 100k rows, and the tree manager's
-// recursive GetChildObjects over a tree of about 100k elements. Runs on a SQLite file, and on the
+// FetchObjects of 100k ids, FillObjectList with fetch-all over 100k rows (against the one statement a
+// developer would write for every row of the class, each column read into a value of its type), and the
+// tree manager's recursive GetChildObjects over a tree of about 100k elements. Runs on a SQLite file, and on the
 // Firebird test server when VD_FB_PORT is set. Prints the ratios after the benchmarks.
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/model/BusinessClassesModel.h"
@@ -41,6 +42,7 @@ struct Bench {
     TObjectIdList materialIds;
     int groups = 0;
     QString materialSelect, groupSelect; // every column, as the persistence reads them
+    std::vector<AttributeType> materialTypes; // by column of materialSelect: the type of its values
 };
 
 const persist::Table& tableNamed(const persist::Mapping& mapping, const QString& name) {
@@ -69,6 +71,8 @@ std::unique_ptr<Bench> prepare(const QString& name, Engine engine, const QString
     const persist::Table& materials = tableNamed(*b->mapping, "MATERIAL");
     b->groupSelect = selectOf(groups);
     b->materialSelect = selectOf(materials);
+    for (const persist::Column& c : materials.columns)
+        b->materialTypes.push_back(c.role == persist::ColumnRole::Attribute ? c.type : AttributeType::Integer);
 
     testsupport::LargeCatalogueSizes sizes;
     sizes.fanOut = kFanOut;
@@ -136,6 +140,51 @@ int blocksRaw(Bench* b) {
         sum += readRows(b->db, select.arg(marks(int(end - i))), binds, &rows);
     }
     benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+// Every material row in one statement, each column read into a value of its type and kept, as the
+// objects keep theirs: what a developer would write to have all rows of the class in memory.
+int fillRaw(Bench* b) {
+    QSqlQuery q(b->db);
+    q.setForwardOnly(true);
+    if (!q.exec(b->materialSelect + QString(" WHERE BOLD_TYPE=%1").arg(kMaterialType)))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    const std::vector<AttributeType>& types = b->materialTypes;
+    std::vector<Value> values;
+    values.reserve(size_t(kMaterials) * types.size());
+    int rows = 0;
+    while (q.next()) {
+        for (size_t c = 0; c < types.size(); ++c) {
+            const QVariant v = q.value(int(c));
+            if (v.isNull()) {
+                values.push_back(Value());
+                continue;
+            }
+            switch (types[c]) {
+            case AttributeType::Boolean:
+                values.push_back(Value::boolean(v.toLongLong() != 0));
+                break;
+            case AttributeType::Integer:
+                values.push_back(Value::integer(v.toInt()));
+                break;
+            case AttributeType::Double:
+                values.push_back(Value::real(v.toDouble()));
+                break;
+            case AttributeType::String:
+                values.push_back(Value::string(v.toString()));
+                break;
+            case AttributeType::Blob:
+                values.push_back(Value::blob(v.toByteArray()));
+                break;
+            case AttributeType::DateTime:
+                values.push_back(Value::dateTime(v.toDateTime()));
+                break;
+            }
+        }
+        ++rows;
+    }
+    benchmark::DoNotOptimize(values.data());
     return rows;
 }
 
@@ -238,6 +287,7 @@ int main(int argc, char** argv) {
     }
     bench::registerCases<Bench>({{"blocks_raw/", rawCase<blocksRaw>},
                                  {"fetch_objects/", objectsCase<fetchObjects>},
+                                 {"fill_raw/", rawCase<fillRaw>},
                                  {"fill_object_list/", objectsCase<fillObjectList>},
                                  {"tree_raw/", rawCase<treeRaw>},
                                  {"tree_objects/", objectsCase<treeObjects>}},
@@ -254,9 +304,9 @@ int main(int argc, char** argv) {
         std::printf(
             "%s: FetchObjects %d ids into objects / bare query loop in blocks of %d = %.2f (goal <= 2)\n",
             n.c_str(), kMaterials, kBlock, ratio("fetch_objects", "blocks_raw"));
-        std::printf("%s: FillObjectList with fetch-all over %d rows / bare query loop in blocks of %d = %.2f "
-                    "(goal <= 2)\n",
-                    n.c_str(), kMaterials, kBlock, ratio("fill_object_list", "blocks_raw"));
+        std::printf("%s: FillObjectList with fetch-all over %d rows / one bare statement reading the same "
+                    "columns into values = %.2f (goal <= 1.5)\n",
+                    n.c_str(), kMaterials, ratio("fill_object_list", "fill_raw"));
         std::printf(
             "%s: GetChildObjects recursive over %d elements / bare PARTOF query loop = %.2f (goal <= 2)\n",
             n.c_str(), kMaterials + b->groups, ratio("tree_objects", "tree_raw"));
