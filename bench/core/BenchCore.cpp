@@ -246,7 +246,9 @@ int treeObjects(Bench* b, persist::Persistence& store) {
 
 // Each case runs once untimed first: otherwise whichever case came first would also pay for growing
 // the heap to 100k objects (that alone moved a ratio from 1.4 to 3.5 in a trial). Object cases get a new
-// session, outside the timing, for every run.
+// session, outside the timing, for every run. Each case is repeated three times and the fastest
+// repetition counts, for the cases and their baselines alike: on a shared machine one run alone moved
+// the fill's ratio from 1.55 to 2.14.
 template <int (*Work)(Bench*)> void rawCase(benchmark::State& state, Bench* b) {
     Work(b);
     for (auto _ : state)
@@ -291,7 +293,7 @@ int main(int argc, char** argv) {
                                  {"fill_object_list/", objectsCase<fillObjectList>},
                                  {"tree_raw/", rawCase<treeRaw>},
                                  {"tree_objects/", objectsCase<treeObjects>}},
-                                benches, 3);
+                                benches, 3, 3);
     RunTimes collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 

@@ -171,7 +171,7 @@ private:
     osys::persist::Persistence& system_;
 };
 
-// Appends to the list the objects of the identities, in their order, fetched per block where they are
+// Appends to the list the objects of the identities, in their order, fetched (one call per class) where they are
 // not loaded; identities without an object, and objects of a class the list does not take, are
 // skipped. A known class per identity (from BOLD_TYPE; classes[i] for ids[i], none where unknown) lets a
 // block be read from its table directly.

@@ -61,6 +61,9 @@ public:
     // The stored objects of the class (or below) with these ids, loaded, in the order of the ids;
     // ids without such an object are left out.
     ObjectList fetchIds(const ClassInfo* cls, const std::vector<qint32>& ids);
+    // Loads what fetchIds answers without making the list, for a caller that finds the objects by id
+    // itself: a list of 100k objects cost as much to check and make as a fifth of their loading.
+    void loadIds(const ClassInfo* cls, const std::vector<qint32>& ids);
     // The object with this id whatever its class (found through BOLD_OBJECT); null when none.
     Object* fetchId(qint32 id);
     // One link (an attribute-free member: single link, list, list of link objects) of many objects in
