@@ -96,7 +96,8 @@ void TADOSQLDirect::OpenWithParams(const QString& statement, const QList<TADOPar
 bool TADOSQLDirect::OpenSQLiteRows(const QString& statement) {
     // A SQLite statement is read from the library's own rows: the driver's copy of every cell, and
     // the copy out of it, cost as much as reading the rows (the values are those the driver gives).
-    const std::unique_ptr<platform::sql::SQLiteRows> rows = platform::sql::SQLiteRows::open(connection_, statement);
+    const std::unique_ptr<platform::sql::SQLiteRows> rows =
+        platform::sql::SQLiteRows::open(connection_, statement);
     if (!rows)
         return false;
     if (observer_)

@@ -1,8 +1,8 @@
 // Fetching catalogue objects by SQL against bare QSqlQuery loops over the same rows: the fetcher's
 // FetchObjects of 100k ids, FillObjectList with fetch-all over 100k rows (against the one statement a
 // developer would write for every row of the class, each column read into a value of its type), and the
-// tree manager's recursive GetChildObjects over a tree of about 100k elements. Runs on a SQLite file, and on the
-// Firebird test server when VD_FB_PORT is set. Prints the ratios after the benchmarks.
+// tree manager's recursive GetChildObjects over a tree of about 100k elements. Runs on a SQLite file, and on
+// the Firebird test server when VD_FB_PORT is set. Prints the ratios after the benchmarks.
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "bench/BenchSupport.h"
@@ -41,7 +41,7 @@ struct Bench {
     std::shared_ptr<const persist::Mapping> mapping;
     TObjectIdList materialIds;
     int groups = 0;
-    QString materialSelect, groupSelect; // every column, as the persistence reads them
+    QString materialSelect, groupSelect;      // every column, as the persistence reads them
     std::vector<AttributeType> materialTypes; // by column of materialSelect: the type of its values
 };
 
@@ -72,7 +72,8 @@ std::unique_ptr<Bench> prepare(const QString& name, Engine engine, const QString
     b->groupSelect = selectOf(groups);
     b->materialSelect = selectOf(materials);
     for (const persist::Column& c : materials.columns)
-        b->materialTypes.push_back(c.role == persist::ColumnRole::Attribute ? c.type : AttributeType::Integer);
+        b->materialTypes.push_back(c.role == persist::ColumnRole::Attribute ? c.type
+                                                                            : AttributeType::Integer);
 
     testsupport::LargeCatalogueSizes sizes;
     sizes.fanOut = kFanOut;

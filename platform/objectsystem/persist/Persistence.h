@@ -75,7 +75,8 @@ public:
     ObjectList fetchWhere(const ClassInfo* cls, const QString& condition, const QVariantList& values = {});
     // The ids of the objects fetchWhere would answer, without loading them: the stored rows of the class
     // (and its subclasses) meeting the condition, less the objects deleted in memory.
-    std::vector<qint32> idsWhere(const ClassInfo* cls, const QString& condition, const QVariantList& values = {});
+    std::vector<qint32> idsWhere(const ClassInfo* cls, const QString& condition,
+                                 const QVariantList& values = {});
     // The objects of the class whose stored member (an attribute or a single link kept as a column)
     // equals the value: the rows that match (text compared ignoring case, as the columns do), and the
     // objects in memory whose current value matches. The member name is checked against the model.

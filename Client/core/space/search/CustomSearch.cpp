@@ -533,7 +533,8 @@ void TCustomSearch::RaiseBadStructure() {
 }
 
 void TCustomSearch::RaiseUnbound() {
-    throw ESearchError(LocalizeString(QStringLiteral("Каталог был перечитан во время поиска. Повторите поиск.")));
+    throw ESearchError(
+        LocalizeString(QStringLiteral("Каталог был перечитан во время поиска. Повторите поиск.")));
 }
 
 const QString& TCustomSearch::SavedPattern(const QString& text) {

@@ -49,8 +49,8 @@ quint8 SearchObjectKind(const TCustomSearch& search) {
 }
 
 TqorSearch::TqorSearch(TObjectSpace& objectSpace, quint8 options)
-    : TCustomSearch(*objectSpace.SystemPersistence(), options, objectSpace.Connection()),
-      space_(objectSpace), closingGuard_(std::make_unique<QObject>()) {
+    : TCustomSearch(*objectSpace.SystemPersistence(), options, objectSpace.Connection()), space_(objectSpace),
+      closingGuard_(std::make_unique<QObject>()) {
     // Connected before any condition exists, so the search lets go of the system before the
     // conditions' references forget their objects.
     QObject::connect(&space_, &TObjectSpace::ObjectSystemClosing, closingGuard_.get(), [this] { Unbind(); });

@@ -313,8 +313,8 @@ TEST_F(SearchRequest, AConditionTextOverTheCapIsRefused) {
     EXPECT_EQ(over.code, 4) << over.message.toStdString();
     EXPECT_EQ(over.response->objects()->count(), 0);
     // Behind a condition that reads, as the second of two: still refused.
-    const Reply second =
-        Search(scope, {{Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Сталь")}}}, nameCondition(cap + 1)});
+    const Reply second = Search(
+        scope, {{Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Сталь")}}}, nameCondition(cap + 1)});
     EXPECT_EQ(second.code, 4) << second.message.toStdString();
     EXPECT_EQ(second.response->objects()->count(), 0);
 
@@ -326,7 +326,8 @@ TEST_F(SearchRequest, AConditionTextOverTheCapIsRefused) {
     TComRequestEvaluator& e = *shared()->evaluator;
     e.Request()->setTopic(QStringLiteral("Search"));
     e.Request()->attributes()->clear();
-    e.Request()->attributes()->add(QStringLiteral("xml"), QString(xml).replace(Q("МЕТКА"), QString(cap + 1, QChar(0x44F))));
+    e.Request()->attributes()->add(QStringLiteral("xml"),
+                                   QString(xml).replace(Q("МЕТКА"), QString(cap + 1, QChar(0x44F))));
     try {
         e.Evaluate();
         ADD_FAILURE() << "a saved search with a text over the cap was accepted";
@@ -389,8 +390,9 @@ TEST_F(SearchRequest, ACatalogueReadAgainUnderTheWindowIsAnErrorNeverTheFreedSys
                 form->ActionSearch->trigger();
                 const int row = form->IdModel()->rowCount() > 0 ? 0 : -1;
                 if (row >= 0) {
-                    form->tvResultIDs->selectionModel()->select(
-                        form->IdModel()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                    form->tvResultIDs->selectionModel()->select(form->IdModel()->index(row, 0),
+                                                                QItemSelectionModel::Select |
+                                                                    QItemSelectionModel::Rows);
                     form->ActionSelect->trigger();
                 }
                 form->close();
@@ -407,11 +409,13 @@ TEST_F(SearchRequest, ACatalogueReadAgainUnderTheWindowIsAnErrorNeverTheFreedSys
         e.Evaluate();
         ADD_FAILURE() << "answered " << e.Response()->objects()->count() << " objects";
     } catch (const std::exception& error) {
-        EXPECT_EQ(QString::fromUtf8(error.what()), Q("Каталог был перечитан во время поиска. Повторите поиск."));
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  Q("Каталог был перечитан во время поиска. Повторите поиск."));
     }
     EXPECT_TRUE(ran);
     EXPECT_EQ(e.Response()->objects()->count(), 0);
-    EXPECT_EQ(shared()->dialogs.MessageTexts(), QStringList({Q("Каталог был перечитан во время поиска. Повторите поиск.")}));
+    EXPECT_EQ(shared()->dialogs.MessageTexts(),
+              QStringList({Q("Каталог был перечитан во время поиска. Повторите поиск.")}));
     // The next request searches the catalogue as it is now.
     const Reply again = Search({{"SearchType", "6"}, {"SearchContext", "0"}},
                                {{Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("горячекатан")}}}});
