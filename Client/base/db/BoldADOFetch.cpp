@@ -153,7 +153,9 @@ void TBoldADOSQLDirect::FillObjectList(osys::ObjectList& list, const QList<int>&
     // With type numbers the rows tell each identity's class, so a block is read from its class table
     // in one query instead of being looked up in the object table first.
     TObjectIdList ids;
+    ids.Reserve(RecordCount());
     std::vector<int> types;
+    types.reserve(size_t(RecordCount()));
     FillIdListByTypes(ids, typeNumbers, &types);
     std::vector<const osys::ClassInfo*> classes;
     classes.reserve(types.size());

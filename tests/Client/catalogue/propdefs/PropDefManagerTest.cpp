@@ -835,6 +835,51 @@ TEST_F(PropDefUsageTest, ManagerDeleteOpensTheUsageWindow) {
     EXPECT_TRUE(meterMass->isDeleted());
 }
 
+// The catalogue read again while the usage window is open (a reconnect, as activating the program
+// does): the window goes with the object system it shows, nothing of the old one is deleted or read
+// after it, and the call answers that nothing was deleted; the definition is still stored.
+TEST_F(PropDefUsageTest, TheUsageWindowGoesWithTheCatalogueItShows) {
+    const QString name = meterMass->GetName();
+    bool reconnected = false, stillOpen = false;
+    // Polled until the usage window is the modal one (the loading may show its progress first).
+    auto poll = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> weak = poll;
+    int tries = 0;
+    *poll = [&, weak] {
+        auto* w = qobject_cast<TfrmPropDefProperties*>(QApplication::activeModalWidget());
+        if (!w) {
+            if (++tries < 300)
+                QTimer::singleShot(10, [weak] {
+                    if (auto p = weak.lock())
+                        (*p)();
+                });
+            return;
+        }
+        reconnected = space.Reconnect();
+        QApplication::processEvents();
+        stillOpen = w->isVisible();
+        // What a user may still press in a window left open: the delete of the definition.
+        if (stillOpen && w->btnDelete->isEnabled())
+            w->btnDelete->click();
+        if (w->isVisible())
+            w->hide();
+    };
+    QTimer::singleShot(0, [weak] {
+        if (auto p = weak.lock())
+            (*p)();
+    });
+    EXPECT_FALSE(ShowPropDefUsage(&space, meterMass, true, 9));
+    EXPECT_TRUE(reconnected);
+    EXPECT_FALSE(stillOpen);
+    TPropDef* stored = nullptr;
+    for (osys::Object* o :
+         space.SystemPersistence()->loadExtent(space.GetSystem()->model().findClass("PropDef")))
+        if (auto* def = dynamic_cast<TPropDef*>(o); def && def->GetName() == name)
+            stored = def;
+    ASSERT_NE(stored, nullptr);
+    EXPECT_FALSE(stored->isDeleted());
+}
+
 // The gluing, pair and coating grids: the members' pictures are drawn, and the focused column chooses
 // the object the commands take (the left or right member, the glue, the coating kind, or the row itself
 // on the enumeration columns).
