@@ -722,6 +722,28 @@ protected:
             out << grid->model().index(r, column).data().toString();
         return out;
     }
+    // Runs `act` on the usage window once it is the modal one (the loading may show its progress
+    // first), polled from the event loop; the poller returned must outlive the modal call, and the
+    // timers hold it weakly, so nothing keeps it alive after the test.
+    static std::shared_ptr<std::function<void()>>
+    OnUsageWindow(std::function<void(TfrmPropDefProperties*)> act) {
+        auto poll = std::make_shared<std::function<void()>>();
+        const std::weak_ptr<std::function<void()>> weak = poll;
+        const auto again = [weak](int ms) {
+            QTimer::singleShot(ms, [weak] {
+                if (auto p = weak.lock())
+                    (*p)();
+            });
+        };
+        *poll = [act = std::move(act), tries = 0, again]() mutable {
+            if (auto* w = qobject_cast<TfrmPropDefProperties*>(QApplication::activeModalWidget()))
+                act(w);
+            else if (++tries < 300)
+                again(10);
+        };
+        again(0);
+        return poll;
+    }
     TPropDef* meterMass = nullptr;
     TPropDef* diameter = nullptr;
     osys::Object* roundBar = nullptr;
@@ -802,21 +824,7 @@ TEST_F(PropDefUsageTest, ManagerDeleteOpensTheUsageWindow) {
     Focus(*m, meterMass);
     bool ran = false;
     QString caption;
-    // Polled until the usage window is the modal one (the loading may show its progress first).
-    // Held here; the timers hold it weakly, so nothing keeps it alive after the test.
-    auto poll = std::make_shared<std::function<void()>>();
-    const std::weak_ptr<std::function<void()>> weak = poll;
-    int tries = 0;
-    *poll = [&, weak] {
-        auto* w = qobject_cast<TfrmPropDefProperties*>(QApplication::activeModalWidget());
-        if (!w) {
-            if (++tries < 300)
-                QTimer::singleShot(10, [weak] {
-                    if (auto p = weak.lock())
-                        (*p)();
-                });
-            return;
-        }
+    const auto poll = OnUsageWindow([&](TfrmPropDefProperties* w) {
         ran = true;
         caption = w->windowTitle();
         EXPECT_EQ(w->GetHelpContext(), 9);
@@ -824,10 +832,6 @@ TEST_F(PropDefUsageTest, ManagerDeleteOpensTheUsageWindow) {
         w->btnDelete->click();
         if (w->isVisible())
             w->hide();
-    };
-    QTimer::singleShot(0, [weak] {
-        if (auto p = weak.lock())
-            (*p)();
     });
     m->ActionDelete->trigger();
     EXPECT_TRUE(ran);
@@ -841,20 +845,7 @@ TEST_F(PropDefUsageTest, ManagerDeleteOpensTheUsageWindow) {
 TEST_F(PropDefUsageTest, TheUsageWindowGoesWithTheCatalogueItShows) {
     const QString name = meterMass->GetName();
     bool reconnected = false, stillOpen = false;
-    // Polled until the usage window is the modal one (the loading may show its progress first).
-    auto poll = std::make_shared<std::function<void()>>();
-    const std::weak_ptr<std::function<void()>> weak = poll;
-    int tries = 0;
-    *poll = [&, weak] {
-        auto* w = qobject_cast<TfrmPropDefProperties*>(QApplication::activeModalWidget());
-        if (!w) {
-            if (++tries < 300)
-                QTimer::singleShot(10, [weak] {
-                    if (auto p = weak.lock())
-                        (*p)();
-                });
-            return;
-        }
+    const auto poll = OnUsageWindow([&](TfrmPropDefProperties* w) {
         reconnected = space.Reconnect();
         QApplication::processEvents();
         stillOpen = w->isVisible();
@@ -863,10 +854,6 @@ TEST_F(PropDefUsageTest, TheUsageWindowGoesWithTheCatalogueItShows) {
             w->btnDelete->click();
         if (w->isVisible())
             w->hide();
-    };
-    QTimer::singleShot(0, [weak] {
-        if (auto p = weak.lock())
-            (*p)();
     });
     EXPECT_FALSE(ShowPropDefUsage(&space, meterMass, true, 9));
     EXPECT_TRUE(reconnected);
