@@ -4,6 +4,7 @@
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/ComRequestSearchAttributes.h"
 #include "Client/automation/ComRequestTools.h"
+#include "Client/base/Localization.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/qorSearch.h"
@@ -69,6 +70,20 @@ int IntegerOf(const QString& text) {
     return value;
 }
 
+// A text longer than the search window takes: the request is refused (skipped, the condition would
+// widen the search; cut, it would look for what the client never sent).
+struct TTooLong {
+    qsizetype length;
+};
+
+// "Value" of a condition that compares a text.
+QString TextOf(const Ptr<IBOAttribute>& condition) {
+    QString text = Child(condition, "Value")->value();
+    if (text.size() > TCustomSearch::MaxPatternLength)
+        throw TTooLong{text.size()};
+    return text;
+}
+
 // "Condition" of a text condition: 0, 1, 2 as they are, 3 for none (-1); anything else skips.
 int TextIndex(const Ptr<IBOAttribute>& condition) {
     const int code = IntegerOf(Child(condition, "Condition")->value());
@@ -100,7 +115,7 @@ void ReadCondition(TqorSearch& search, const Ptr<IBOAttribute>& condition, TRunn
     }
     if (kind != ckProperty) {
         r.index = TextIndex(condition);
-        r.value = Child(condition, "Value")->value();
+        r.value = TextOf(condition);
         search.AddPropValueCondition(kind, r.index, r.value, true, false, 0, QString(), QString());
         return;
     }
@@ -126,22 +141,22 @@ void ReadCondition(TqorSearch& search, const Ptr<IBOAttribute>& condition, TRunn
         const QString code = Child(condition, "Condition")->value().trimmed();
         if (code == QLatin1String("0") || code == QLatin1String("1"))
             r.index = code.toInt();
-        r.value = Child(condition, "Value")->value();
+        r.value = TextOf(condition);
         break;
     }
     case 2:
         r.index = TextIndex(condition);
-        r.value = Child(condition, "Value")->value();
+        r.value = TextOf(condition);
         break;
     case 3:
         r.index = 0;
-        r.value = Child(condition, "Value")->value();
+        r.value = TextOf(condition);
         break;
     case 4: {
         const QString code = Child(condition, "Condition")->value().trimmed();
         if (code == QLatin1String("0") || code == QLatin1String("1") || code == QLatin1String("2"))
             r.index = code.toInt();
-        r.value = Child(condition, "Value")->value();
+        r.value = TextOf(condition);
         break;
     }
     default:
@@ -197,6 +212,10 @@ public:
                 return SetNotImplemented(e);
             TForeignOwnerScope owner{quintptr(client->Value.toLongLong())};
             pick(search, found);
+            // The catalogue read again while the window was open: what was picked, and what the
+            // conditions still refer to, belong to the system that went.
+            if (!search.IsBound())
+                TCustomSearch::RaiseUnbound();
         } else if (osys::persist::Persistence* persistence = e.ObjectSpace()->SystemPersistence()) {
             found = persistence->fetchIds(
                 e.BoldSystem()->model().findClass(QStringLiteral("BusinessClassesRoot")),
@@ -256,6 +275,9 @@ private:
         for (int i = 0; i < count; ++i) {
             try {
                 ReadCondition(search, list->attributes()->item(i), running);
+            } catch (const TTooLong& tooLong) {
+                BadValue(e, conditions, LocalizeString(QStringLiteral("%1 знаков")).arg(tooLong.length));
+                return false;
             } catch (...) {
                 // A condition that cannot be read is skipped; what it read before failing stays.
             }

@@ -4,6 +4,7 @@
 #include "Client/base/SqlDialect.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/IdCounter.h"
+#include "platform/sql/SQLiteRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -79,6 +80,8 @@ QSqlQuery TADOSQLDirect::Run(const QString& statement, const QList<TADOParamDesc
 void TADOSQLDirect::OpenWithParams(const QString& statement, const QList<TADOParamDesc>& params,
                                    const QVariantList& values) {
     Close();
+    if (params.isEmpty() && OpenSQLiteRows(statement))
+        return;
     QSqlQuery query = Run(statement, params, values);
     columns_ = query.record().count();
     while (query.next()) {
@@ -88,6 +91,29 @@ void TADOSQLDirect::OpenWithParams(const QString& statement, const QList<TADOPar
     }
     if (query.lastError().isValid())
         throw ESQLDirectError(query.lastError().text(), statement, query.lastError().nativeErrorCode());
+}
+
+bool TADOSQLDirect::OpenSQLiteRows(const QString& statement) {
+    // A SQLite statement is read from the library's own rows: the driver's copy of every cell, and
+    // the copy out of it, cost as much as reading the rows (the values are those the driver gives).
+    const std::unique_ptr<platform::sql::SQLiteRows> rows =
+        platform::sql::SQLiteRows::open(connection_, statement);
+    if (!rows)
+        return false;
+    if (observer_)
+        observer_(statement);
+    columns_ = rows->columns();
+    try {
+        while (rows->next()) {
+            for (int c = 0; c < columns_; ++c)
+                cells_.append(rows->value(c));
+            ++rowCount_;
+        }
+    } catch (const platform::sql::SqlError& e) {
+        Close();
+        throw ESQLDirectError(e.message(), statement, e.nativeCode());
+    }
+    return true;
 }
 
 void TADOSQLDirect::ReadInts(const QString& statement, const std::function<void(qint32)>& each) const {

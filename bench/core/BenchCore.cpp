@@ -1,7 +1,8 @@
 // Fetching catalogue objects by SQL against bare QSqlQuery loops over the same rows: the fetcher's
-// FetchObjects of 100k ids, FillObjectList with fetch-all over 100k rows, and the tree manager's
-// recursive GetChildObjects over a tree of about 100k elements. Runs on a SQLite file, and on the
-// Firebird test server when VD_FB_PORT is set. Prints the ratios after the benchmarks.
+// FetchObjects of 100k ids, FillObjectList with fetch-all over 100k rows (against the one statement a
+// developer would write for every row of the class, each column read into a value of its type), and the
+// tree manager's recursive GetChildObjects over a tree of about 100k elements. Runs on a SQLite file, and on
+// the Firebird test server when VD_FB_PORT is set. Prints the ratios after the benchmarks.
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "bench/BenchSupport.h"
@@ -40,7 +41,8 @@ struct Bench {
     std::shared_ptr<const persist::Mapping> mapping;
     TObjectIdList materialIds;
     int groups = 0;
-    QString materialSelect, groupSelect; // every column, as the persistence reads them
+    QString materialSelect, groupSelect;      // every column, as the persistence reads them
+    std::vector<AttributeType> materialTypes; // by column of materialSelect: the type of its values
 };
 
 const persist::Table& tableNamed(const persist::Mapping& mapping, const QString& name) {
@@ -69,6 +71,9 @@ std::unique_ptr<Bench> prepare(const QString& name, Engine engine, const QString
     const persist::Table& materials = tableNamed(*b->mapping, "MATERIAL");
     b->groupSelect = selectOf(groups);
     b->materialSelect = selectOf(materials);
+    for (const persist::Column& c : materials.columns)
+        b->materialTypes.push_back(c.role == persist::ColumnRole::Attribute ? c.type
+                                                                            : AttributeType::Integer);
 
     testsupport::LargeCatalogueSizes sizes;
     sizes.fanOut = kFanOut;
@@ -139,6 +144,51 @@ int blocksRaw(Bench* b) {
     return rows;
 }
 
+// Every material row in one statement, each column read into a value of its type and kept, as the
+// objects keep theirs: what a developer would write to have all rows of the class in memory.
+int fillRaw(Bench* b) {
+    QSqlQuery q(b->db);
+    q.setForwardOnly(true);
+    if (!q.exec(b->materialSelect + QString(" WHERE BOLD_TYPE=%1").arg(kMaterialType)))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    const std::vector<AttributeType>& types = b->materialTypes;
+    std::vector<Value> values;
+    values.reserve(size_t(kMaterials) * types.size());
+    int rows = 0;
+    while (q.next()) {
+        for (size_t c = 0; c < types.size(); ++c) {
+            const QVariant v = q.value(int(c));
+            if (v.isNull()) {
+                values.push_back(Value());
+                continue;
+            }
+            switch (types[c]) {
+            case AttributeType::Boolean:
+                values.push_back(Value::boolean(v.toLongLong() != 0));
+                break;
+            case AttributeType::Integer:
+                values.push_back(Value::integer(v.toInt()));
+                break;
+            case AttributeType::Double:
+                values.push_back(Value::real(v.toDouble()));
+                break;
+            case AttributeType::String:
+                values.push_back(Value::string(v.toString()));
+                break;
+            case AttributeType::Blob:
+                values.push_back(Value::blob(v.toByteArray()));
+                break;
+            case AttributeType::DateTime:
+                values.push_back(Value::dateTime(v.toDateTime()));
+                break;
+            }
+        }
+        ++rows;
+    }
+    benchmark::DoNotOptimize(values.data());
+    return rows;
+}
+
 // The same PARTOF queries as the tree manager, in the same order: under each set of parents the groups,
 // everything below them, then the elements; blocks of 250 parents.
 void treeRawLevel(Bench* b, const std::vector<int>& parents, int* rows, qint64* sum) {
@@ -197,7 +247,9 @@ int treeObjects(Bench* b, persist::Persistence& store) {
 
 // Each case runs once untimed first: otherwise whichever case came first would also pay for growing
 // the heap to 100k objects (that alone moved a ratio from 1.4 to 3.5 in a trial). Object cases get a new
-// session, outside the timing, for every run.
+// session, outside the timing, for every run. Each case is repeated three times and the fastest
+// repetition counts, for the cases and their baselines alike: on a shared machine one run alone moved
+// the fill's ratio from 1.55 to 2.14.
 template <int (*Work)(Bench*)> void rawCase(benchmark::State& state, Bench* b) {
     Work(b);
     for (auto _ : state)
@@ -238,10 +290,11 @@ int main(int argc, char** argv) {
     }
     bench::registerCases<Bench>({{"blocks_raw/", rawCase<blocksRaw>},
                                  {"fetch_objects/", objectsCase<fetchObjects>},
+                                 {"fill_raw/", rawCase<fillRaw>},
                                  {"fill_object_list/", objectsCase<fillObjectList>},
                                  {"tree_raw/", rawCase<treeRaw>},
                                  {"tree_objects/", objectsCase<treeObjects>}},
-                                benches, 3);
+                                benches, 3, 3);
     RunTimes collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
@@ -254,9 +307,9 @@ int main(int argc, char** argv) {
         std::printf(
             "%s: FetchObjects %d ids into objects / bare query loop in blocks of %d = %.2f (goal <= 2)\n",
             n.c_str(), kMaterials, kBlock, ratio("fetch_objects", "blocks_raw"));
-        std::printf("%s: FillObjectList with fetch-all over %d rows / bare query loop in blocks of %d = %.2f "
-                    "(goal <= 2)\n",
-                    n.c_str(), kMaterials, kBlock, ratio("fill_object_list", "blocks_raw"));
+        std::printf("%s: FillObjectList with fetch-all over %d rows / one bare statement reading the same "
+                    "columns into values = %.2f (goal <= 1.5)\n",
+                    n.c_str(), kMaterials, ratio("fill_object_list", "fill_raw"));
         std::printf(
             "%s: GetChildObjects recursive over %d elements / bare PARTOF query loop = %.2f (goal <= 2)\n",
             n.c_str(), kMaterials + b->groups, ratio("tree_objects", "tree_raw"));

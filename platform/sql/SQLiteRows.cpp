@@ -87,6 +87,17 @@ std::unique_ptr<SQLiteRows> SQLiteRows::open(const QSqlDatabase& connection, con
     return rows;
 }
 
+bool SQLiteRows::rebind(const QList<QVariant>& values) {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    if (sqlite3_bind_parameter_count(statement_) != values.size())
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        if (!bind(statement_, i + 1, values[i]))
+            return false;
+    return true;
+}
+
 SQLiteRows::~SQLiteRows() {
     sqlite3_finalize(statement_);
 }
@@ -105,23 +116,57 @@ bool SQLiteRows::next() {
 }
 
 QVariant SQLiteRows::value(int column) const {
+    switch (storage(column)) {
+    case Storage::Integer:
+        return QVariant(qlonglong(integer(column)));
+    case Storage::Float:
+        return QVariant(real(column));
+    case Storage::Blob:
+        return QVariant(bytes(column));
+    case Storage::Null:
+        return QVariant(QMetaType::fromType<QString>());
+    case Storage::Text:
+        return QVariant(text(column));
+    }
+    return {};
+}
+
+int SQLiteRows::columns() const {
+    return sqlite3_column_count(statement_);
+}
+
+SQLiteRows::Storage SQLiteRows::storage(int column) const {
     switch (sqlite3_column_type(statement_, column)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(statement_, column)));
+        return Storage::Integer;
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(statement_, column));
-    case SQLITE_BLOB: {
-        const void* data = sqlite3_column_blob(statement_, column);
-        return QVariant(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(statement_, column)));
-    }
+        return Storage::Float;
+    case SQLITE_BLOB:
+        return Storage::Blob;
     case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
-    default: {
-        // The file's own text, without the library's UTF-16 copy.
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-        return QVariant(textOf(text, sqlite3_column_bytes(statement_, column)));
+        return Storage::Null;
+    default:
+        return Storage::Text;
     }
-    }
+}
+
+qint64 SQLiteRows::integer(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
+
+double SQLiteRows::real(int column) const {
+    return sqlite3_column_double(statement_, column);
+}
+
+QString SQLiteRows::text(int column) const {
+    // The file's own text, without the library's UTF-16 copy.
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return textOf(text, sqlite3_column_bytes(statement_, column));
+}
+
+QByteArray SQLiteRows::bytes(int column) const {
+    const void* data = sqlite3_column_blob(statement_, column);
+    return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(statement_, column));
 }
 
 } // namespace platform::sql

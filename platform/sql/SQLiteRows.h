@@ -27,11 +27,26 @@ public:
     SQLiteRows(const SQLiteRows&) = delete;
     SQLiteRows& operator=(const SQLiteRows&) = delete;
 
+    // The same statement again from its first row, with other values bound: a caller reading many
+    // blocks of the same shape prepares it once. False when a value is one this reader leaves to Qt's
+    // driver (the statement is then of no further use).
+    bool rebind(const QList<QVariant>& values);
+
     // The next row; false after the last. A row the library cannot read raises SqlError (a load
     // never stops short in silence).
     bool next();
     // The column of the current row.
     QVariant value(int column) const;
+    // How many columns a row has.
+    int columns() const;
+
+    // How the current row stores the column, for a reader that takes it without a QVariant.
+    enum class Storage { Integer, Float, Text, Blob, Null };
+    Storage storage(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+    QByteArray bytes(int column) const;
 
 private:
     SQLiteRows(sqlite3_stmt* statement, const QString& text) : statement_(statement), text_(text) {}

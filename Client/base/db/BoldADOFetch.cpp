@@ -153,7 +153,9 @@ void TBoldADOSQLDirect::FillObjectList(osys::ObjectList& list, const QList<int>&
     // With type numbers the rows tell each identity's class, so a block is read from its class table
     // in one query instead of being looked up in the object table first.
     TObjectIdList ids;
+    ids.Reserve(RecordCount());
     std::vector<int> types;
+    types.reserve(size_t(RecordCount()));
     FillIdListByTypes(ids, typeNumbers, &types);
     std::vector<const osys::ClassInfo*> classes;
     classes.reserve(types.size());
@@ -448,41 +450,47 @@ void AppendObjectsOfIds(osys::persist::Persistence& system, const std::vector<qi
                         osys::ObjectList& list, const std::vector<const osys::ClassInfo*>& classes) {
     osys::ObjectSpace& space = system.space();
     const osys::persist::Mapping& mapping = system.mapping();
-    const auto missing = [&space](qint32 id) {
-        const osys::Object* o = space.findById(id);
-        return !o || !o->isLoaded();
+    // The identities of each class go to the persistence in one call, which reads them with one
+    // prepared statement, block after block, and passes over those loaded already.
+    std::map<int, std::vector<qint32>> byClass; // by class index: a fixed order of the queries
+    std::vector<qint32> unknown;
+    for (size_t k = 0; k < ids.size(); ++k) {
+        const qint32 id = ids[k];
+        if (id <= 0)
+            continue;
+        const osys::ClassInfo* cls = k < classes.size() ? classes[k] : nullptr;
+        const osys::persist::ClassMap* cm = cls ? mapping.of(cls) : nullptr;
+        if (cm && cm->concrete())
+            byClass[cls->index].push_back(id);
+        else
+            unknown.push_back(id);
+    }
+    const auto collect = [&](std::vector<osys::Object*>& objects, std::vector<qint32>* missing) {
+        objects.clear();
+        objects.reserve(ids.size());
+        for (size_t k = 0; k < ids.size(); ++k) {
+            osys::Object* o = ids[k] > 0 ? space.findById(ids[k]) : nullptr;
+            if (o && o->isLoaded()) {
+                if (!o->isDeleted() && ListTakes(list, o))
+                    objects.push_back(o);
+            } else if (missing && ids[k] > 0 && k < classes.size() && classes[k]) {
+                missing->push_back(ids[k]);
+            }
+        }
     };
     std::vector<osys::Object*> objects;
-    for (size_t i = 0; i < ids.size(); i += kPersistBlock) {
-        const size_t end = std::min(ids.size(), i + kPersistBlock);
-        std::map<int, std::vector<qint32>> byClass; // by class index: a fixed order of the queries
-        std::vector<qint32> unknown;
-        for (size_t k = i; k < end; ++k) {
-            const qint32 id = ids[k];
-            if (id <= 0 || !missing(id))
-                continue;
-            const osys::ClassInfo* cls = k < classes.size() ? classes[k] : nullptr;
-            const osys::persist::ClassMap* cm = cls ? mapping.of(cls) : nullptr;
-            if (cm && cm->concrete())
-                byClass[cls->index].push_back(id);
-            else
-                unknown.push_back(id);
+    Guarded([&] {
+        for (const auto& [index, ofClass] : byClass)
+            system.loadIds(mapping.model().classes()[size_t(index)], ofClass);
+        if (!unknown.empty())
+            system.loadIds(mapping.model().root(), unknown);
+        // A row the type promised but the class table lacks is looked up by its identity.
+        std::vector<qint32> lacking;
+        collect(objects, &lacking);
+        if (!lacking.empty()) {
+            system.loadIds(mapping.model().root(), lacking);
+            collect(objects, nullptr);
         }
-        Guarded([&] {
-            for (const auto& [index, block] : byClass) {
-                system.fetchIds(mapping.model().classes()[size_t(index)], block);
-                // A row the type promised but the class table lacks is looked up by its identity.
-                for (qint32 id : block)
-                    if (missing(id))
-                        unknown.push_back(id);
-            }
-            if (!unknown.empty())
-                system.fetchIds(mapping.model().root(), unknown);
-        });
-        for (size_t k = i; k < end; ++k)
-            if (osys::Object* o = ids[k] > 0 ? space.findById(ids[k]) : nullptr;
-                o && o->isLoaded() && !o->isDeleted() && ListTakes(list, o))
-                objects.push_back(o);
-    }
+    });
     list.addAll(objects);
 }

@@ -171,9 +171,9 @@ private:
     osys::persist::Persistence& system_;
 };
 
-// Appends to the list the objects of the identities, in their order, fetched per block where they are
-// not loaded; identities without an object, and objects of a class the list does not take, are
-// skipped. A known class per identity (from BOLD_TYPE; classes[i] for ids[i], none where unknown) lets a
-// block be read from its table directly.
+// Appends to the list the objects of the identities, in their order, fetched (one call per class) where they
+// are not loaded; identities without an object, and objects of a class the list does not take, are skipped. A
+// known class per identity (from BOLD_TYPE; classes[i] for ids[i], none where unknown) lets a block be read
+// from its table directly.
 void AppendObjectsOfIds(osys::persist::Persistence& system, const std::vector<qint32>& ids,
                         osys::ObjectList& list, const std::vector<const osys::ClassInfo*>& classes = {});

@@ -268,6 +268,13 @@ TPropDefProperties::~TPropDefProperties() {
     Clear();
 }
 
+void TPropDefProperties::LetGo() {
+    Clear();
+    system_.reset();
+    propDef_ = nullptr;
+    Unbind();
+}
+
 TPropDefPropertiesItem* TPropDefProperties::Item(int index) const {
     return dynamic_cast<TPropDefPropertiesItem*>(GetItem(index));
 }
@@ -307,6 +314,9 @@ TfrmPropDefProperties::TfrmPropDefProperties(TPropDefProperties& search, bool de
     setObjectName(QStringLiteral("frmPropDefProperties"));
     setWindowTitle(QStringLiteral("Объекты с указанным свойством"));
     TObjectSpaceForm::SetObjectSpace(search.Space());
+    // The catalogue read again under the window (a reconnect): it shows nothing of the system that
+    // goes, and closes.
+    connect(search.Space(), &TObjectSpace::ObjectSystemClosing, this, [this] { CatalogueClosing(); });
     osys::SystemHandle* system = search.Handle();
     brhPropDef = std::make_unique<osys::ReferenceHandle>(system, QString::fromLatin1(TPropDef::ClassName));
     brhPropDef->setValue(search.PropDef());
@@ -449,6 +459,18 @@ TfrmPropDefProperties::~TfrmPropDefProperties() {
     gridValues->SetBoldHandle(nullptr);
 }
 
+void TfrmPropDefProperties::CatalogueClosing() {
+    for (TcxBoldGridTableView* grid : grids_)
+        grid->SetBoldHandle(nullptr);
+    gridValues->SetBoldHandle(nullptr);
+    values_.reset();
+    variables_.reset();
+    brhPropHavingObject.reset();
+    brhPropDef.reset();
+    search_.LetGo();
+    reject();
+}
+
 bool TfrmPropDefProperties::CanDelete() const {
     TPropDef* def = search_.PropDef();
     return deleteMode_ && def && !def->isDeleted() && def->GetFieldDefs().IsEmpty();
@@ -500,7 +522,8 @@ void TfrmPropDefProperties::TabChanged() {
 
 void TfrmPropDefProperties::FocusChanged() {
     osys::Object* focused = FocusedObject();
-    brhPropHavingObject->setValue(focused);
+    if (brhPropHavingObject) // none once the catalogue closed under the window
+        brhPropHavingObject->setValue(focused);
     UpdateActions();
 }
 
@@ -560,6 +583,10 @@ bool ShowPropDefUsage(TObjectSpace* space, TPropDef* propDef, bool deleteMode, i
         window.setWindowTitle(
             Localizer().Translate(QStringLiteral("Удаление объекта"), QString::fromLatin1(kSection)));
     window.exec();
+    // The catalogue read again while the window was open: the definition belongs to the system that
+    // went, and the window deleted nothing.
+    if (!search.IsBound())
+        return false;
     return propDef->isDeleted();
 }
 

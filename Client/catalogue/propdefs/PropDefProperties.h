@@ -139,6 +139,9 @@ public:
     osys::SystemHandle* Handle() const { return system_.get(); }
     TPropDefPropertiesItem* Item(int index) const;
     bool FoundAnything() const;
+    // The catalogue is read again: the conditions, their lists and the handle go before the object
+    // system does, and the search is bound to none (it found nothing any more).
+    void LetGo();
 
 private:
     TObjectSpace* space_;
@@ -174,6 +177,7 @@ private:
     void Inform();
     void AddToFavorites();
     void DeleteDefinition();
+    void CatalogueClosing();
 
     TPropDefProperties& search_;
     bool deleteMode_;

@@ -21,7 +21,7 @@ public:
 
     // The longest pattern a condition takes. A longer one (pasted, say) is refused with a message
     // under the field, never cut to fit: a cut pattern would search for something else.
-    static constexpr int MaxPatternLength = 32767;
+    static constexpr int MaxPatternLength = TCustomSearch::MaxPatternLength;
 
     QGroupBox* rgTextOp;
     QButtonGroup* textOps;

@@ -1637,7 +1637,7 @@ void TfrmQorSearch::BeforeNotify(int) {
 void TfrmQorSearch::AfterNotify(int) {
     Searched = false;
     if (Search && ObjectSpace && ObjectSpace->SystemPersistence()) {
-        Search->SetSystem(*ObjectSpace->SystemPersistence());
+        Search->Rebind();
         SetObjectSpace(ObjectSpace);
         try {
             ReplaceConditions([this] {

@@ -45,7 +45,10 @@ void ObjectList::addAll(const std::vector<Object*>& objects) {
             add(o);
         return;
     }
-    std::unordered_set<const Object*> present(items_.begin(), items_.end());
+    std::unordered_set<const Object*> present;
+    present.reserve(items_.size() + objects.size());
+    present.insert(items_.begin(), items_.end());
+    items_.reserve(items_.size() + objects.size());
     for (Object* o : objects) {
         if (!o)
             continue;

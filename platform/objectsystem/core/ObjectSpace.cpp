@@ -39,6 +39,15 @@ ObjectSpace::ObjectSpace(std::shared_ptr<const Model> model, std::shared_ptr<con
         if (!f && c->base)
             f = factories_[size_t(c->base->index)];
         factories_[size_t(c->index)] = f;
+        std::vector<int>& settled = classStates_[size_t(c->index)].settledOnLoad;
+        for (int i = 0; i < c->memberCount(); ++i) {
+            const MemberInfo* mi = c->member(i);
+            if (!mi->isDerived() && !mi->external &&
+                (mi->isAttribute() || mi->embedded || mi->linkPart == LinkPart::LinkEnd))
+                settled.push_back(i);
+            if (mi->isDerived() ? mi->derivation.kind == DerivationKind::Held : !mi->persistent)
+                classStates_[size_t(c->index)].readyInShell.push_back(i);
+        }
     }
     preorder_.assign(classes.begin(), classes.end());
     std::sort(preorder_.begin(), preorder_.end(),
@@ -413,19 +422,16 @@ void ObjectSpace::ensureLoaded(Object* o) {
 void ObjectSpace::markObjectLoaded(Object* o) {
     if (o->persistence_ != PersistenceState::Invalid)
         return;
-    for (int i = 0; i < o->memberCount(); ++i) {
-        const MemberInfo* mi = o->class_->member(i);
+    // Derived members, members kept outside the database (read when first used, fetchMember) and
+    // lists kept in other rows are left as they are.
+    for (const int i : classStates_[size_t(o->class_->index)].settledOnLoad) {
         Value& s = o->slots_[i];
-        // Members kept outside the database are read when first used (fetchMember).
-        if (mi->isDerived() || mi->external || (s.slotState_ & Object::SlotReady))
+        if (s.slotState_ & Object::SlotReady)
             continue;
-        if (mi->isAttribute()) {
-            if (!mi->allowNull)
-                s = Value::defaultOf(mi->type);
-            s.slotState_ |= Object::SlotReady;
-        } else if (mi->embedded || mi->linkPart == LinkPart::LinkEnd) {
-            s.slotState_ |= Object::SlotReady;
-        }
+        const MemberInfo* mi = o->class_->member(i);
+        if (mi->isAttribute() && !mi->allowNull)
+            s = Value::defaultOf(mi->type);
+        s.slotState_ |= Object::SlotReady;
     }
     o->persistence_ = PersistenceState::Current;
 }

@@ -97,6 +97,11 @@ private:
         bool cacheValid = false;
         ObjectList cache;
         SubscriptionList subscribers;
+        // The members a load settles (stored attributes and links kept with the object), so marking
+        // an object loaded passes over only these rather than every member of its class.
+        std::vector<int> settledOnLoad;
+        // The members a stored object's shell sets up at once: those not read from the store.
+        std::vector<int> readyInShell;
     };
     struct SubscriberSlot {
         void* target = nullptr; // Object (derived member) or Subscriber

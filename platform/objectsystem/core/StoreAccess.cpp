@@ -25,26 +25,20 @@ Object* StoreAccess::shell(ObjectSpace& space, const ClassInfo* exactClass, qint
         return o;
     ObjectSpace::ChangeScope scope(space);
     Object* o = space.construct(exactClass);
-    for (int i = 0; i < o->memberCount(); ++i) {
+    // Held derived members and members never stored are ready at once; the others wait for the row.
+    for (const int i : space.classStates_[size_t(exactClass->index)].readyInShell) {
         const MemberInfo* mi = exactClass->member(i);
         Value& s = o->slots_[i];
         if (mi->isDerived()) {
-            if (mi->derivation.kind == DerivationKind::Held) {
-                if (!mi->allowNull)
-                    s = Value::defaultOf(mi->type);
-                s.slotState_ = Object::SlotReady;
-            }
+            if (!mi->allowNull)
+                s = Value::defaultOf(mi->type);
         } else if (mi->isAttribute()) {
-            if (!mi->persistent) {
-                if (mi->hasInitial)
-                    s = Value::fromText(mi->type, mi->initial);
-                else if (!mi->allowNull)
-                    s = Value::defaultOf(mi->type);
-                s.slotState_ = Object::SlotReady;
-            }
-        } else if (!mi->persistent) {
-            s.slotState_ = Object::SlotReady;
+            if (mi->hasInitial)
+                s = Value::fromText(mi->type, mi->initial);
+            else if (!mi->allowNull)
+                s = Value::defaultOf(mi->type);
         }
+        s.slotState_ = Object::SlotReady;
     }
     o->id_ = dbId;
     o->existence_ = ExistenceState::Existing;

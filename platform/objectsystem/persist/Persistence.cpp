@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <limits>
 #include <unordered_map>
 
 Q_LOGGING_CATEGORY(lcPersist, "osys.persist")
@@ -82,6 +83,53 @@ Value Persistence::Impl::fromSql(const QVariant& v, const MemberInfo* m) const {
         return Value::dateTime(v.toDateTime());
     }
     return {};
+}
+
+Value Persistence::Impl::valueAt(const platform::sql::SQLiteRows& row, int at, const MemberInfo* m) const {
+    using Storage = platform::sql::SQLiteRows::Storage;
+    const Storage storage = at < 0 ? Storage::Null : row.storage(at);
+    switch (storage) {
+    case Storage::Null:
+        return m->allowNull ? Value() : Value::defaultOf(m->type);
+    case Storage::Integer:
+        if (m->type == AttributeType::Boolean)
+            return Value::boolean(row.integer(at) != 0);
+        if (m->type == AttributeType::Double)
+            return Value::real(double(row.integer(at)));
+        if (m->type == AttributeType::Integer) {
+            const qint64 n = row.integer(at);
+            if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max())
+                return Value::integer(qint32(n));
+        }
+        break;
+    case Storage::Float:
+        if (m->type == AttributeType::Double)
+            return Value::real(row.real(at));
+        break;
+    case Storage::Text:
+        if (m->type == AttributeType::String)
+            return Value::string(row.text(at));
+        break;
+    case Storage::Blob:
+        if (m->type == AttributeType::Blob)
+            return Value::blob(row.bytes(at));
+        break;
+    }
+    // Stored otherwise than the member's type: converted as the driver's value would be.
+    return fromSql(row.value(at), m);
+}
+
+qint32 Persistence::Impl::linkAt(const platform::sql::SQLiteRows& row, int at) {
+    using Storage = platform::sql::SQLiteRows::Storage;
+    const Storage storage = at < 0 ? Storage::Null : row.storage(at);
+    if (storage == Storage::Null)
+        return -1;
+    if (storage == Storage::Integer) {
+        const qint64 n = row.integer(at);
+        if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max())
+            return qint32(n);
+    }
+    return row.value(at).toInt();
 }
 
 QVariant Persistence::Impl::toSql(const Value& v, const Column& c) const {
@@ -214,8 +262,12 @@ std::vector<Object*> Persistence::Impl::select(int table, const QString& where, 
     // SQLite rows are read from the library's statement: the driver's cache of every cell, and the
     // copies out of it, cost as much as making the objects.
     if (engine == platform::sql::Engine::SQLite) {
-        if (const std::unique_ptr<platform::sql::SQLiteRows> rows =
-                platform::sql::SQLiteRows::open(db, sql, binds)) {
+        // The blocks of one fetch share the text of their statement: it is prepared once.
+        if (!load.prepared || load.preparedText != sql || !load.prepared->rebind(binds)) {
+            load.prepared = platform::sql::SQLiteRows::open(db, sql, binds);
+            load.preparedText = load.prepared ? sql : QString();
+        }
+        if (platform::sql::SQLiteRows* rows = load.prepared.get()) {
             observe(sql);
             while (rows->next())
                 if (Object* o = readRow(*rows, table, present, load))
@@ -232,8 +284,8 @@ std::vector<Object*> Persistence::Impl::select(int table, const QString& where, 
 
 template <class Row>
 Object* Persistence::Impl::readRow(const Row& q, int table, const Presence* present, Load& load) {
-    const qint32 id = q.value(0).toInt();
-    const int code = q.value(1).toInt();
+    const qint32 id = linkAt(q, 0);
+    const int code = linkAt(q, 1);
     const ClassInfo* cls = map->classOfCode(code);
     const ClassMap* cm = cls ? map->of(cls) : nullptr;
     if (!cm || !cm->concrete() || cm->table != table) {
@@ -264,12 +316,11 @@ Object* Persistence::Impl::readRow(const Row& q, int table, const Presence* pres
         const MemberInfo* mi = cls->member(no);
         // A column the database lacks reads as NULL, which gives the member its empty value.
         const int at = present ? present->position[j] : int(j);
-        const QVariant v = at < 0 ? QVariant() : q.value(at);
         if (mi->isAttribute()) {
-            StoreAccess::loadValue(o, no, fromSql(v, mi));
+            StoreAccess::loadValue(o, no, valueAt(q, at, mi));
             continue;
         }
-        const qint32 target = v.isNull() ? -1 : v.toInt();
+        const qint32 target = linkAt(q, at);
         if (target <= 0)
             StoreAccess::loadLink(o, no, nullptr);
         else
@@ -622,11 +673,10 @@ void Persistence::fetchObjects(const std::vector<Object*>& objects) {
     d->fetchShells(objects);
 }
 
-ObjectList Persistence::fetchIds(const ClassInfo* cls, const std::vector<qint32>& ids) {
-    ObjectList out(cls);
+void Persistence::loadIds(const ClassInfo* cls, const std::vector<qint32>& ids) {
     const ClassMap* cm = d->map->of(cls);
     if (!cm)
-        return out;
+        return;
     std::vector<qint32> unknown;
     std::vector<Object*> shells;
     for (qint32 id : ids) {
@@ -659,6 +709,13 @@ ObjectList Persistence::fetchIds(const ClassInfo* cls, const std::vector<qint32>
     }
     d->finish(load);
     fetchObjects(shells);
+}
+
+ObjectList Persistence::fetchIds(const ClassInfo* cls, const std::vector<qint32>& ids) {
+    ObjectList out(cls);
+    if (!d->map->of(cls))
+        return out;
+    loadIds(cls, ids);
     std::vector<Object*> found;
     for (qint32 id : ids)
         if (Object* o = d->space.findById(id); o && o->isA(cls) && o->isLoaded())

@@ -61,6 +61,9 @@ public:
     // The stored objects of the class (or below) with these ids, loaded, in the order of the ids;
     // ids without such an object are left out.
     ObjectList fetchIds(const ClassInfo* cls, const std::vector<qint32>& ids);
+    // Loads what fetchIds answers without making the list, for a caller that finds the objects by id
+    // itself: a list of 100k objects cost as much to check and make as a fifth of their loading.
+    void loadIds(const ClassInfo* cls, const std::vector<qint32>& ids);
     // The object with this id whatever its class (found through BOLD_OBJECT); null when none.
     Object* fetchId(qint32 id);
     // One link (an attribute-free member: single link, list, list of link objects) of many objects in
@@ -72,7 +75,8 @@ public:
     ObjectList fetchWhere(const ClassInfo* cls, const QString& condition, const QVariantList& values = {});
     // The ids of the objects fetchWhere would answer, without loading them: the stored rows of the class
     // (and its subclasses) meeting the condition, less the objects deleted in memory.
-    std::vector<qint32> idsWhere(const ClassInfo* cls, const QString& condition, const QVariantList& values = {});
+    std::vector<qint32> idsWhere(const ClassInfo* cls, const QString& condition,
+                                 const QVariantList& values = {});
     // The objects of the class whose stored member (an attribute or a single link kept as a column)
     // equals the value: the rows that match (text compared ignoring case, as the columns do), and the
     // objects in memory whose current value matches. The member name is checked against the model.

@@ -2,6 +2,7 @@
 
 #include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "platform/sql/SQLiteRows.h"
 #include "platform/sql/SqlEngine.h"
 
 #include <QHash>
@@ -83,6 +84,10 @@ struct Persistence::Impl {
         std::vector<PendingLink> links;
         // Rows of loaded objects without changes are read again (direct SQL wrote them).
         bool refresh = false;
+        // The SQLite statement of the last block, kept for the next block of the same text: a fetch of
+        // many blocks prepares its statement once.
+        QString preparedText;
+        std::unique_ptr<platform::sql::SQLiteRows> prepared;
     };
     // Reads the rows of a table that meet the condition (empty: all rows); returns their objects.
     std::vector<Object*> select(int table, const QString& where, const QVariantList& binds, Load& load);
@@ -100,6 +105,18 @@ struct Persistence::Impl {
     // Type codes of ids from BOLD_OBJECT, in blocks; ids without a row are missing.
     QHash<qint32, int> typesOf(const std::vector<qint32>& ids);
     Value fromSql(const QVariant& v, const MemberInfo* m) const;
+    // The value of a member from a column of the current row (a column the database lacks: at < 0).
+    Value valueAt(const QSqlQuery& q, int at, const MemberInfo* m) const {
+        return fromSql(at < 0 ? QVariant() : q.value(at), m);
+    }
+    // The same as fromSql gives, without a QVariant where the column is stored as the member's type.
+    Value valueAt(const platform::sql::SQLiteRows& row, int at, const MemberInfo* m) const;
+    // The identity a link column holds; -1 for none.
+    static qint32 linkAt(const QSqlQuery& q, int at) {
+        const QVariant v = at < 0 ? QVariant() : q.value(at);
+        return v.isNull() ? -1 : v.toInt();
+    }
+    static qint32 linkAt(const platform::sql::SQLiteRows& row, int at);
     QVariant toSql(const Value& v, const Column& c) const;
 
     void fetchShells(const std::vector<Object*>& objects);

@@ -296,6 +296,8 @@ void TCustomSearch::Clear() {
 
 void TCustomSearch::SetConnection(const QSqlDatabase& connection) {
     connection_ = connection;
+    if (!system_)
+        return; // bound to no system: the readers are made when it is bound
     sqlDirect_ = std::make_unique<TBoldADOSQLDirect>(*system_, connection_);
     idFetcher_ = std::make_unique<TBoldIdListFetcher>(*system_, connection_);
     ObserveStatements();
@@ -309,8 +311,27 @@ void TCustomSearch::ObserveStatements() {
 }
 
 void TCustomSearch::SetSystem(osys::persist::Persistence& system) {
+    Bind(system, connection_);
+}
+
+void TCustomSearch::Bind(osys::persist::Persistence& system, const QSqlDatabase& connection) {
+    if (!running_) {
+        retiredSqlDirect_.reset();
+        retiredIdFetcher_.reset();
+    }
     system_ = &system;
-    SetConnection(connection_);
+    SetConnection(connection);
+}
+
+void TCustomSearch::Unbind() {
+    if (running_) {
+        retiredSqlDirect_ = std::move(sqlDirect_);
+        retiredIdFetcher_ = std::move(idFetcher_);
+    }
+    sqlDirect_.reset();
+    idFetcher_.reset();
+    system_ = nullptr;
+    connection_ = QSqlDatabase();
 }
 
 TCustomSearchItem* TCustomSearch::AddItem(const TSearchItemClass* itemClass, quint8 isNew, int tag) {
@@ -408,6 +429,8 @@ void TCustomSearch::SetUnion(bool value) {
 bool TCustomSearch::Execute() {
     if (running_)
         return false;
+    if (!system_)
+        RaiseUnbound();
     {
         RunningGuard guard(running_);
         // The run works on its own copy of the list: a condition deleted meanwhile stays alive in
@@ -507,6 +530,17 @@ QString TCustomSearch::SaveToXML() const {
 
 void TCustomSearch::RaiseBadStructure() {
     throw ESearchError(BadStructureText());
+}
+
+void TCustomSearch::RaiseUnbound() {
+    throw ESearchError(
+        LocalizeString(QStringLiteral("Каталог был перечитан во время поиска. Повторите поиск.")));
+}
+
+const QString& TCustomSearch::SavedPattern(const QString& text) {
+    if (text.size() > MaxPatternLength)
+        RaiseBadStructure();
+    return text;
 }
 
 void TCustomSearch::ReadConditions(const QString& text, bool checked) {

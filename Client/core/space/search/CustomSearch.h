@@ -249,6 +249,9 @@ public:
     // Caps of a saved search read from outside: text size, nesting, elements and conditions.
     static const TXMLReadLimits& SavedSearchLimits();
     static constexpr int MaxSavedConditions = 200;
+    // The longest text a text condition compares with: the search window refuses a longer one, and
+    // so does every reader of conditions from outside (a saved file, an automation request).
+    static constexpr int MaxPatternLength = 32767;
 
     // The virtual operations in their order.
     virtual void Stage(int stage) {}
@@ -272,9 +275,23 @@ public:
     TCustomSearchItemList& Items() { return items_; }
     const TCustomSearchItemList& Items() const { return items_; }
     QSqlDatabase Connection() const { return connection_; }
-    osys::persist::Persistence& System() const { return *system_; }
-    TBoldADOSQLDirect& SQLDirect() const { return *sqlDirect_; }
-    TBoldIdListFetcher& IdFetcher() const { return *idFetcher_; }
+    // The object system the conditions read; raises ESearchError (RaiseUnbound) while the search is
+    // bound to none.
+    osys::persist::Persistence& System() const {
+        if (!system_)
+            RaiseUnbound();
+        return *system_;
+    }
+    TBoldADOSQLDirect& SQLDirect() const {
+        if (!sqlDirect_)
+            RaiseUnbound();
+        return *sqlDirect_;
+    }
+    TBoldIdListFetcher& IdFetcher() const {
+        if (!idFetcher_)
+            RaiseUnbound();
+        return *idFetcher_;
+    }
     const osys::ocl::TextComparer& Comparer() const;
     bool AutoExecute() const { return autoExecute_; }
     void SetAutoExecute(bool value) { autoExecute_ = value; }
@@ -294,6 +311,12 @@ public:
     TCustomSearchItem* GetItem(int index) const { return items_.Get(index); }
     void SetConnection(const QSqlDatabase& connection);
     void SetSystem(osys::persist::Persistence& system);
+    // Binds the search to an object system and its connection (after Unbind, or to another one).
+    void Bind(osys::persist::Persistence& system, const QSqlDatabase& connection);
+    // Lets go of the object system before it closes: until the next Bind, a run or anything else that
+    // would read the catalogue raises ESearchError (RaiseUnbound) rather than reach a freed system.
+    void Unbind();
+    bool IsBound() const { return system_ != nullptr; }
     // A condition of the class (made by its factory, appended); none for a class without a factory.
     TCustomSearchItem* AddItem(const TSearchItemClass* itemClass, quint8 isNew, int tag = -1);
     TCustomSearchItem* CreateItemLike(const TCustomSearchItem* item);
@@ -324,6 +347,11 @@ public:
 
     // The error of a saved search that cannot be read.
     [[noreturn]] static void RaiseBadStructure();
+    // The error of a search whose object system closed (the catalogue was read again) under it.
+    [[noreturn]] static void RaiseUnbound();
+    // The pattern of a saved text condition; a longer one than MaxPatternLength fails the load
+    // (RaiseBadStructure), as a number that does not read does.
+    static const QString& SavedPattern(const QString& text);
 
 private:
     // Reads the text into the (already cleared) search.
@@ -337,6 +365,10 @@ private:
     osys::persist::Persistence* system_;
     std::unique_ptr<TBoldADOSQLDirect> sqlDirect_;
     std::unique_ptr<TBoldIdListFetcher> idFetcher_;
+    // Readers let go during a run: a condition may still be inside one of them, so they live on
+    // until the search is bound again or goes.
+    std::unique_ptr<TBoldADOSQLDirect> retiredSqlDirect_;
+    std::unique_ptr<TBoldIdListFetcher> retiredIdFetcher_;
     bool autoExecute_ = false;
     bool union_ = false;
     TObjectIdList result_;

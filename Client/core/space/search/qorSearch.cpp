@@ -49,10 +49,18 @@ quint8 SearchObjectKind(const TCustomSearch& search) {
 }
 
 TqorSearch::TqorSearch(TObjectSpace& objectSpace, quint8 options)
-    : TCustomSearch(*objectSpace.SystemPersistence(), options, objectSpace.Connection()),
-      space_(objectSpace) {
+    : TCustomSearch(*objectSpace.SystemPersistence(), options, objectSpace.Connection()), space_(objectSpace),
+      closingGuard_(std::make_unique<QObject>()) {
+    // Connected before any condition exists, so the search lets go of the system before the
+    // conditions' references forget their objects.
+    QObject::connect(&space_, &TObjectSpace::ObjectSystemClosing, closingGuard_.get(), [this] { Unbind(); });
     RegisterCatalogueSearchItemClasses();
     AddItem(TqorSearchClassifierItem::StaticClass(), 1, -1);
+}
+
+void TqorSearch::Rebind() {
+    if (osys::persist::Persistence* system = space_.SystemPersistence())
+        Bind(*system, space_.Connection());
 }
 
 TqorSearchClassifierItem* TqorSearch::GetScopeItem() const {
@@ -324,7 +332,7 @@ void TqorSearch::LoadOldFormat(TXMLElement& root) {
         const double number = numberText.trimmed().isEmpty() ? 0.0 : SavedNumber(numberText);
         AddPropValueCondition(GetXMLAttributeInt(condition, QStringLiteral("searchType"), -1),
                               GetXMLAttributeInt(condition, QStringLiteral("operation"), -2),
-                              element.GetText(), boolOf(condition, "enabled"),
+                              SavedPattern(element.GetText()), boolOf(condition, "enabled"),
                               boolOf(condition, "rangeStrong"), number,
                               GetXMLAttribute(condition, QStringLiteral("mUnitID")),
                               GetXMLAttribute(condition, QStringLiteral("propDef")));

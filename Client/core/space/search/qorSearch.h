@@ -3,6 +3,9 @@
 #include "Client/core/space/search/CustomSearch.h"
 #include "Client/core/space/search/qorSearchClassifier.h"
 
+#include <QObject>
+#include <memory>
+
 class TObjectSpace;
 class TMeasurementManager;
 
@@ -24,6 +27,10 @@ public:
     TqorSearch(TObjectSpace& objectSpace, quint8 options);
 
     TObjectSpace& ObjectSpace() const { return space_; }
+    // Binds the search to the space's current object system and connection; the search lets go of
+    // the one before as it closes (a refresh of the catalogue, a reconnect), and a window that keeps
+    // its conditions across the refresh calls this when it reads them again.
+    void Rebind();
     bool AbilityOnly() const { return abilityOnly_; }
     void SetAbilityOnly(bool value) { abilityOnly_ = value; }
     bool WindowFlag() const { return windowFlag_; }
@@ -64,6 +71,8 @@ public:
 
 private:
     TObjectSpace& space_;
+    // The receiver of the space's closing signal; goes with the search.
+    std::unique_ptr<QObject> closingGuard_;
     bool abilityOnly_ = false;
     bool windowFlag_ = false;
 };

@@ -195,7 +195,7 @@ void TBoldSearchAttributeItem::LoadFromXML(TXMLElement& element) {
     const QString text = element.GetText();
     switch (valueType_) {
     case avtText:
-        value_ = text;
+        value_ = TCustomSearch::SavedPattern(text);
         break;
     case avtInteger: {
         // A number that does not read fails the load, as it does for the number conditions.
@@ -494,7 +494,7 @@ void TqorSearchDescriptionItem::SetTextValue(const QString& text) {
 
 void TqorSearchDescriptionItem::LoadFromXML(TXMLElement& element) {
     TCustomSearchItem::LoadFromXML(element);
-    text_ = element.GetText();
+    text_ = TCustomSearch::SavedPattern(element.GetText());
 }
 
 void TqorSearchDescriptionItem::SaveToXML(TXMLElement& element) const {

@@ -83,7 +83,7 @@ void TqorSearchTextLegacyItem::AssignTo(TCustomSearchItem& item) const {
 
 void TqorSearchTextLegacyItem::LoadFromXML(TXMLElement& element) {
     TCustomSearchItem::LoadFromXML(element);
-    text_ = element.GetText();
+    text_ = TCustomSearch::SavedPattern(element.GetText());
 }
 
 void TqorSearchTextLegacyItem::SaveToXML(TXMLElement& element) const {
@@ -368,7 +368,7 @@ void TqorSearchPropValueLegacyText::SaveToXML(TXMLElement& element) const {
 
 void TqorSearchPropValueLegacyText::LoadFromXML(TXMLElement& element) {
     TCustomSearchPropValueLegacyItem::LoadFromXML(element);
-    SetTextValue(element.GetText());
+    SetTextValue(TCustomSearch::SavedPattern(element.GetText()));
 }
 
 // ---- Boolean ----

@@ -633,7 +633,7 @@ void TqorSearchPropValueText::SaveToXML(TXMLElement& element) const {
 
 void TqorSearchPropValueText::LoadFromXML(TXMLElement& element) {
     TCustomSearchPropValueItem::LoadFromXML(element);
-    SetTextValue(element.GetText());
+    SetTextValue(TCustomSearch::SavedPattern(element.GetText()));
 }
 
 // ---- Boolean ----

@@ -297,6 +297,46 @@ TEST_F(SearchRequest, ASavedSearchRunsAndAHostileTextIsRefused) {
     }
 }
 
+// A condition's text longer than the search window takes is refused with an error answer, in the
+// numbered codes and in a saved search: skipped, the search would widen to the whole kind, and cut it
+// would look for what the client never sent. At the cap it runs.
+TEST_F(SearchRequest, AConditionTextOverTheCapIsRefused) {
+    const int cap = TCustomSearch::MaxPatternLength;
+    const std::vector<Attr> scope{{"SearchType", "5"}, {"SearchContext", "0"}};
+    const auto nameCondition = [](int length) {
+        return Condition{Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), QString(length, QChar(0x44F))}}};
+    };
+    const Reply atCap = Search(scope, {nameCondition(cap)});
+    EXPECT_EQ(atCap.code, 0) << atCap.message.toStdString();
+    EXPECT_EQ(atCap.response->objects()->count(), 0);
+    const Reply over = Search(scope, {nameCondition(cap + 1)});
+    EXPECT_EQ(over.code, 4) << over.message.toStdString();
+    EXPECT_EQ(over.response->objects()->count(), 0);
+    // Behind a condition that reads, as the second of two: still refused.
+    const Reply second = Search(
+        scope, {{Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("Сталь")}}}, nameCondition(cap + 1)});
+    EXPECT_EQ(second.code, 4) << second.message.toStdString();
+    EXPECT_EQ(second.response->objects()->count(), 0);
+
+    TqorSearch saved(Space(), 0);
+    saved.SetScope(SearchTypeOfCode(5), 0, QString(), false, true);
+    saved.AddPropValueCondition(1, 2, Q("МЕТКА"), true, false, 0, QString(), QString());
+    const QString xml = saved.SaveToXML();
+    ASSERT_TRUE(xml.contains(Q("МЕТКА"))) << xml.toStdString();
+    TComRequestEvaluator& e = *shared()->evaluator;
+    e.Request()->setTopic(QStringLiteral("Search"));
+    e.Request()->attributes()->clear();
+    e.Request()->attributes()->add(QStringLiteral("xml"),
+                                   QString(xml).replace(Q("МЕТКА"), QString(cap + 1, QChar(0x44F))));
+    try {
+        e.Evaluate();
+        ADD_FAILURE() << "a saved search with a text over the cap was accepted";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), Q("Неправильная структура файла"));
+    }
+    EXPECT_EQ(e.Response()->objects()->count(), 0);
+}
+
 TEST_F(SearchRequest, TheWindowReturnsWhatTheUserPicksWithSelect) {
     QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
@@ -331,6 +371,56 @@ TEST_F(SearchRequest, TheWindowReturnsWhatTheUserPicksWithSelect) {
     const Reply closed = Search(request);
     EXPECT_EQ(closed.code, 0);
     EXPECT_EQ(closed.response->objects()->count(), 0);
+}
+
+// The catalogue read again while the client's search window is open (a reconnect, as activating the
+// program does, closes the object system and opens a new one): the request's search never reaches the
+// system that went. "Найти" in the window answers a message, and the request answers an error rather
+// than objects picked from conditions that lost what they referred to.
+TEST_F(SearchRequest, ACatalogueReadAgainUnderTheWindowIsAnErrorNeverTheFreedSystem) {
+    RegisterSearchForm();
+    shared()->dialogs.Clear();
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TfrmQorSearch*>(w); form && form->isVisible()) {
+                QApplication::processEvents();
+                ran = true;
+                EXPECT_TRUE(Space().Reconnect());
+                form->ActionSearch->trigger();
+                const int row = form->IdModel()->rowCount() > 0 ? 0 : -1;
+                if (row >= 0) {
+                    form->tvResultIDs->selectionModel()->select(form->IdModel()->index(row, 0),
+                                                                QItemSelectionModel::Select |
+                                                                    QItemSelectionModel::Rows);
+                    form->ActionSelect->trigger();
+                }
+                form->close();
+            }
+    });
+    const std::vector<Attr> request{
+        {"SearchType", "6"}, {"SearchContext", "0"}, {"ShowDialog", "1"}, {"Client", "77"}};
+    TComRequestEvaluator& e = *shared()->evaluator;
+    e.Request()->setTopic(QStringLiteral("Search"));
+    e.Request()->attributes()->clear();
+    for (const Attr& a : request)
+        e.Request()->attributes()->add(a.name, a.value);
+    try {
+        e.Evaluate();
+        ADD_FAILURE() << "answered " << e.Response()->objects()->count() << " objects";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+                  Q("Каталог был перечитан во время поиска. Повторите поиск."));
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(e.Response()->objects()->count(), 0);
+    EXPECT_EQ(shared()->dialogs.MessageTexts(),
+              QStringList({Q("Каталог был перечитан во время поиска. Повторите поиск.")}));
+    // The next request searches the catalogue as it is now.
+    const Reply again = Search({{"SearchType", "6"}, {"SearchContext", "0"}},
+                               {{Q("0"), {{Q("Condition"), Q("2")}, {Q("Value"), Q("горячекатан")}}}});
+    EXPECT_EQ(again.code, 0) << again.message.toStdString();
+    EXPECT_EQ(again.response->objects()->count(), 2) << Captions(again).join('|').toStdString();
 }
 
 } // namespace

@@ -816,6 +816,32 @@ TEST_F(PropDefUsageTest, ManagerDeleteOpensTheUsageWindow) {
     EXPECT_TRUE(meterMass->isDeleted());
 }
 
+// The catalogue read again while the usage window is open (a reconnect, as activating the program
+// does): the window goes with the object system it shows, nothing of the old one is deleted or read
+// after it, and the call answers that nothing was deleted; the definition is still stored.
+TEST_F(PropDefUsageTest, TheUsageWindowGoesWithTheCatalogueItShows) {
+    const QString name = meterMass->GetName();
+    bool reconnected = false, stillOpen = false;
+    WhenModalOf<TfrmPropDefProperties>([&](TfrmPropDefProperties* w) {
+        reconnected = space.Reconnect();
+        QApplication::processEvents();
+        stillOpen = w->isVisible();
+        // What a user may still press in a window left open: the delete of the definition.
+        if (stillOpen && w->btnDelete->isEnabled())
+            w->btnDelete->click();
+    });
+    EXPECT_FALSE(ShowPropDefUsage(&space, meterMass, true, 9));
+    EXPECT_TRUE(reconnected);
+    EXPECT_FALSE(stillOpen);
+    TPropDef* stored = nullptr;
+    for (osys::Object* o :
+         space.SystemPersistence()->loadExtent(space.GetSystem()->model().findClass("PropDef")))
+        if (auto* def = dynamic_cast<TPropDef*>(o); def && def->GetName() == name)
+            stored = def;
+    ASSERT_NE(stored, nullptr);
+    EXPECT_FALSE(stored->isDeleted());
+}
+
 // The gluing, pair and coating grids: the members' pictures are drawn, and the focused column chooses
 // the object the commands take (the left or right member, the glue, the coating kind, or the row itself
 // on the enumeration columns).

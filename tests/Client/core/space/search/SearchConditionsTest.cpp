@@ -371,6 +371,55 @@ TEST_F(SearchConditionsTest, ASavedNumberThatDoesNotReadFailsTheLoad) {
     EXPECT_DOUBLE_EQ(static_cast<TqorSearchPropValueNumber*>(older.GetItem(1))->NumberValue(), 12.5);
 }
 
+// A saved pattern longer than the search window takes fails the load and keeps the conditions, as a
+// number that does not read does: taken whole, or cut, it would search for what nobody could enter.
+TEST_F(SearchConditionsTest, ASavedPatternOverTheCapFailsTheLoad) {
+    const int cap = TCustomSearch::MaxPatternLength;
+    TqorSearch saved(space, 0);
+    saved.SetObjectKind(1);
+    Add<TqorSearchTextAttribute>(saved)->SetValue(QStringLiteral("МЕТКА-имя"));
+    Add<TqorSearchMaterialByCode>(saved)->SetValue(QStringLiteral("МЕТКА-код"));
+    Add<TqorSearchDescriptionItem>(saved)->SetTextValue(QStringLiteral("МЕТКА-описание"));
+    auto* grade = Add<TqorSearchPropValueText>(saved);
+    grade->SetPropDef(p.grade);
+    grade->SetTextValue(QStringLiteral("МЕТКА-марка"));
+    const QString xml = saved.SaveToXML();
+    const QString oldForm = QStringLiteral("<conditionList objectType=\"0\" asAnd=\"true\"><condition "
+                                           "searchType=\"1\" operation=\"0\" enabled=\"true\">МЕТКА-старая"
+                                           "</condition></conditionList>");
+    struct Row {
+        const char* what;
+        QString text;
+        QString marker;
+        int conditions; // read at the cap, the scope included
+    };
+    const std::vector<Row> rows = {
+        {"name", xml, QStringLiteral("МЕТКА-имя"), 5},
+        {"code", xml, QStringLiteral("МЕТКА-код"), 5},
+        {"description", xml, QStringLiteral("МЕТКА-описание"), 5},
+        {"property text", xml, QStringLiteral("МЕТКА-марка"), 5},
+        {"older form", oldForm, QStringLiteral("МЕТКА-старая"), 2},
+    };
+    for (const Row& r : rows) {
+        ASSERT_TRUE(r.text.contains(r.marker)) << r.what;
+        for (const int length : {cap, cap + 1}) {
+            const std::string label = std::string(r.what) + " " + std::to_string(length);
+            const QString text = QString(r.text).replace(r.marker, QString(length, QChar(0x44F)));
+            TqorSearch search(space, 0);
+            search.SetObjectKind(6);
+            Add<TqorSearchTextAttribute>(search)->SetValue(QStringLiteral("прежнее"));
+            const QString before = search.SaveToXML();
+            if (length <= cap) {
+                EXPECT_NO_THROW(search.LoadFromXML(text)) << label;
+                EXPECT_EQ(search.Count(), r.conditions) << label;
+                continue;
+            }
+            EXPECT_THROW(search.LoadFromXML(text), ESearchError) << label;
+            EXPECT_TRUE(search.SaveToXML() == before) << label << ": the conditions before the load are gone";
+        }
+    }
+}
+
 TEST_F(SearchConditionsTest, TheWorkingSetValueStaysInMemory) {
     const auto rows = [&] {
         TADOSQLDirect sql(space.Connection());
