@@ -590,8 +590,6 @@ TEST_F(CompositesWindowTest, SettingsSurviveClosingAndReopening) {
     });
 }
 
-} // namespace
-
 // At the window's default size the quick search has a row of its own: its field and buttons are seen.
 TEST_F(CompositesWindowTest, TheSearchBarFitsTheDefaultSize) {
     Open(c.laminate, [&](TfrmComposites* w) {
@@ -601,3 +599,5 @@ TEST_F(CompositesWindowTest, TheSearchBarFitsTheDefaultSize) {
         EXPECT_TRUE(drawn.inside.contains(QStringLiteral("sbFastSearch_dbiEdit")));
     });
 }
+
+} // namespace

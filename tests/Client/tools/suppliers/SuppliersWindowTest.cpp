@@ -699,8 +699,6 @@ TEST_F(SuppliersWindowTest, Screenshot) {
     });
 }
 
-} // namespace
-
 // At the window's default size the quick search has a row of its own: its field and buttons are seen.
 TEST_F(SuppliersWindowTest, TheSearchBarFitsTheDefaultSize) {
     Open([&](TfrmSuppliers* w) {
@@ -710,3 +708,5 @@ TEST_F(SuppliersWindowTest, TheSearchBarFitsTheDefaultSize) {
         EXPECT_TRUE(drawn.inside.contains(QStringLiteral("sbFastSearch_dbiLast")));
     });
 }
+
+} // namespace
