@@ -78,8 +78,7 @@ TEST_F(NamesFollowTheEnumerationTest, RenamedInThePropertyWizardAndSavedByTheMan
     // ends with the instance's delivery category, an enumeration of the common properties.
     TUndoManager* undo = space->UndoManager();
     undo->BeginChanges();
-    if (!instance->GetSortamentMaterial()->GetGost_TU())
-        testsupport::GiveInstancesDesignations(system);
+    testsupport::GiveInstancesDesignations(system);
     TDesignationPattern* pattern = instance->GetSortamentMaterial()->GetGost_TU()->GetDesignationPattern();
     ASSERT_NE(pattern, nullptr);
     auto* physics = Named<TPropDefGroup>("Физические свойства");

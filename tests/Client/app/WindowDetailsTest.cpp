@@ -198,7 +198,15 @@ TEST_F(WindowDetailsTest, TheNameListDropsDownWithTheFirstLetterTyped) {
 // A line of the typo-size editor whose status is not set draws no text in the status column (it drew
 // "-1" beside the other lines' pictures); a line with a status draws its picture.
 TEST_F(WindowDetailsTest, TheLinesGridDrawsNoNumberForAnUnsetStatus) {
-    Locate(Named<TSortament>("Круг горячекатаный"));
+    auto* round = Named<TSortament>("Круг горячекатаный");
+    ASSERT_NE(round, nullptr);
+    // The demo's pattern names every defining size; a size it leaves out has lines without a status.
+    TDesignationPattern* pattern = round->GetDerivedDesignationPattern();
+    ASSERT_NE(pattern, nullptr);
+    for (TFieldDef* field : pattern->GetFieldDef())
+        if (field->GetPropDef() && field->GetPropDef()->GetName() == QStringLiteral("Диаметр"))
+            field->SetPropDef(nullptr);
+    Locate(round);
     auto* pane = dynamic_cast<TfrmTypoSizes*>(form->ZonesManager()->TypoSizesForm);
     ASSERT_NE(pane, nullptr);
     pane->tv->FocusRecord(1);
