@@ -343,22 +343,8 @@ TEST_F(NewCatalogueTest, TheDemoShowsValuesInEngineeringUnitsAndStatusPictures) 
         if (m->GetName() == QStringLiteral("Сталь 20"))
             steel = m;
     ASSERT_TRUE(steel);
-    QModelIndex at = SelectNode("btvMaterial", {0});
-    auto* tree = form->Tree("btvMaterial");
     // Металлы › Стали › Сталь 20, walked as the user opens the groups.
-    for (const QString& name : {QStringLiteral("Стали"), QStringLiteral("Сталь 20")}) {
-        QAbstractItemModel* model = tree->model();
-        if (model->canFetchMore(at))
-            model->fetchMore(at);
-        QModelIndex found;
-        for (int r = 0; r < model->rowCount(at) && !found.isValid(); ++r)
-            if (model->index(r, 0, at).data().toString().startsWith(name))
-                found = model->index(r, 0, at);
-        ASSERT_TRUE(found.isValid()) << name.toStdString();
-        at = found;
-    }
-    tree->setCurrentIndex(at);
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(SelectMaterialNode({QStringLiteral("Стали"), QStringLiteral("Сталь 20")}));
     form->findChild<QTabWidget*>("pcProperties")->setCurrentIndex(0);
     QCoreApplication::processEvents();
     // The grid of the properties pane the window docks, read as the view renders it.
