@@ -474,6 +474,32 @@ void TfrmCodification::BuildMenus(QVBoxLayout* layout) {
     ItemsMenu = new QMenu(this);
     ItemsMenu->addAction(ActionAllCodes);
 
+    // The bar draws pictures with the captions as tool tips: as captions most of its commands, "Выход"
+    // and the setup among them, were pushed into the bar's overflow menu at the window's own size.
+    ShowCommandsAsPictures(ToolBar);
+    using P = TCommandPicture;
+    const std::pair<QAction*, TCommandPicture> pictures[] = {{ActionEditCodeSingleObject, P::Select},
+                                                             {ActionDisConnectSingleObject, P::Remove},
+                                                             {ActionNew, P::New},
+                                                             {ActionUpdate, P::Change},
+                                                             {ActionDelete, P::Remove},
+                                                             {ActionInformGroup, P::Information},
+                                                             {ActionInformObject, P::Information},
+                                                             {ActionCut, P::Export},
+                                                             {ActionPaste, P::Paste},
+                                                             {ActionSelectTemplate, P::Import},
+                                                             {ActionUnSelectTemplate, P::ClearClipboard},
+                                                             {ActionSort, P::Down},
+                                                             {ActionCollapse, P::Collapse},
+                                                             {ActionShowObjects, P::Instances},
+                                                             {ActionShowIncompletes, P::Filter},
+                                                             {ActionEditCode, P::Select},
+                                                             {ActionDisConnect, P::Remove},
+                                                             {ActionAllCodes, P::Table},
+                                                             {ActionSetup, P::Change},
+                                                             {ActionExit, P::Up}};
+    for (const auto& [action, picture] : pictures)
+        action->setIcon(CommandPicture(picture));
     ToolBar->addActions({ActionEditCodeSingleObject, ActionDisConnectSingleObject, ActionNew, ActionUpdate,
                          ActionDelete, ActionInformGroup, ActionCut, ActionPaste, ActionSelectTemplate,
                          ActionUnSelectTemplate, ActionSort, ActionCollapse, ActionShowObjects,

@@ -13,6 +13,7 @@
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/CommonUtils.h"
+#include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/LoadObjects.h"
 #include "Client/ui/wizard/WizardSlots.h"
@@ -105,6 +106,19 @@ void TfrmCodification2::Build() {
     auto* sortMenu = new QMenu(this);
     sortMenu->addActions({ActionSortByCode, ActionSortByName});
     ActionSort->setMenu(sortMenu);
+    // Pictures with the captions as tool tips: as captions "Справка" and "Выход" did not fit the
+    // window's own width.
+    ShowCommandsAsPictures(toolbar);
+    const std::pair<QAction*, TCommandPicture> pictures[] = {{ActionSelect, TCommandPicture::Select},
+                                                             {ActionShowObject, TCommandPicture::Find},
+                                                             {ActionInformObj, TCommandPicture::Information},
+                                                             {ActionAddToSelected, TCommandPicture::New},
+                                                             {ActionSort, TCommandPicture::Down},
+                                                             {ActionCollapse, TCommandPicture::Collapse},
+                                                             {ActionHelp, TCommandPicture::Information},
+                                                             {ActionExit, TCommandPicture::Up}};
+    for (const auto& [action, picture] : pictures)
+        action->setIcon(CommandPicture(picture));
     toolbar->addActions({ActionSelect, ActionShowObject, ActionInformObj, ActionAddToSelected, ActionSort,
                          ActionCollapse, ActionHelp, ActionExit});
     auto* objectsMenu = new QMenu(this);

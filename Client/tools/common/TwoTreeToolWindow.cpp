@@ -120,6 +120,12 @@ void TTwoTreeToolWindow::BuildCommands(const TTwoTreeToolSetup& setup) {
         {ActionClearClipboard, TCommandPicture::ClearClipboard}};
     for (const auto& [action, picture] : propertyPictures)
         action->setIcon(CommandPicture(picture));
+    // The tools bar draws pictures too: as captions the tool's own commands were pushed into the bar's
+    // overflow menu at the window's default width.
+    ShowCommandsAsPictures(ToolBar);
+    ActionInform->setIcon(CommandPicture(TCommandPicture::Information));
+    ActionCollapse->setIcon(CommandPicture(TCommandPicture::Collapse));
+    ActionShowInCatalogue->setIcon(CommandPicture(TCommandPicture::Select));
     ActionExit = MakeToolAction(this, "ActionExit", "Выход", QKeySequence(Qt::ALT | Qt::Key_X));
     ActionToolBar = MakeToolAction(this, "ActionToolBar", "Панель инструментов");
     ActionStatusBar = MakeToolAction(this, "ActionStatusBar", "Строка состояния");

@@ -148,6 +148,7 @@ void TfrmCoupleMain::BuildCommands() {
     ActionCoupleAbility =
         MakeToolAction(this, "ActionCoupleAbility", "Показать с учетом назначенных свойств");
     ActionFindCouples = MakeToolAction(Trees, "ActionFindCouples", "Поиск пар материалов...");
+    ActionFindCouples->setIcon(CommandPicture(TCommandPicture::Find));
     for (QAction* a : {ActionShowInherited, ActionCoupleAbility})
         a->setCheckable(true);
     ActionShowInherited->setChecked(true);

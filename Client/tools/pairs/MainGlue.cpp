@@ -195,6 +195,16 @@ void TfrmMainGlue::BuildCommands() {
     ActionShowDenied = MakeToolAction(this, "ActionShowDenied", "Показать исключенные");
     ActionGluingAbility =
         MakeToolAction(this, "ActionGluingAbility", "Показать материалы с учетом склеиваемости");
+    const std::pair<QAction*, TCommandPicture> toolPictures[] = {
+        {ActionAddGluing, TCommandPicture::New},
+        {ActionFindGluings, TCommandPicture::Find},
+        {ActionMembers, TCommandPicture::Table},
+        {ActionDeleteGluing, TCommandPicture::Remove},
+        {ActionGlueInform, TCommandPicture::Information},
+        {ActionGlueShowInCatalogue, TCommandPicture::Select},
+        {ActionFindGluingsGlue, TCommandPicture::Find}};
+    for (const auto& [action, picture] : toolPictures)
+        action->setIcon(CommandPicture(picture));
     for (QAction* a : {ActionAbilityOnly, ActionShowInherited, ActionShowDenied, ActionGluingAbility})
         a->setCheckable(true);
     ActionShowInherited->setChecked(true);

@@ -6,9 +6,11 @@
 #include "Client/tools/codifier/Codification2.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
 #include "tests/Client/tools/codifier/CodifierWindowTestSupport.h"
+#include "testsupport/ui/BarCommands.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -193,6 +195,31 @@ TEST_F(CodeClassifierTest, ACatalogueReadAgainGivesTheNextCallANewWindow) {
         w->reject();
     });
     EXPECT_EQ(after, before);
+}
+
+// The classifier opens at its own size; its commands show there as pictures with their captions as tool
+// tips, none pushed into the bar's "››" menu, whether it chooses or only browses.
+TEST_F(CodeClassifierTest, TheToolBarFitsTheDefaultSize) {
+    for (bool selecting : {true, false}) {
+        SCOPED_TRACE(selecting ? "choosing" : "browsing");
+        Call(selecting, {}, [&](TfrmCodification2* w) {
+            // The bar lays out the commands shown anew on its next turns of the event loop.
+            QTest::qWait(20);
+            EXPECT_EQ(w->size(), QSize(760, 520));
+            auto* bar = w->findChild<QToolBar*>();
+            ASSERT_NE(bar, nullptr);
+            const testsupport::TBarCommands drawn = testsupport::BarCommands(bar);
+            EXPECT_EQ(drawn.outside, QStringList()) << "pushed out of the bar";
+            EXPECT_FALSE(drawn.overflow);
+            EXPECT_EQ(drawn.withoutPicture, QStringList());
+            EXPECT_EQ(drawn.withoutTip, QStringList());
+            EXPECT_EQ(drawn.enabledWrong, QStringList());
+            EXPECT_EQ(drawn.inside.contains(QStringLiteral("ActionSelect")), selecting);
+            EXPECT_TRUE(drawn.inside.contains(QStringLiteral("ActionExit")))
+                << drawn.inside.join(',').toStdString();
+            w->ActionExit->trigger();
+        });
+    }
 }
 
 } // namespace

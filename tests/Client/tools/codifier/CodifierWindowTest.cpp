@@ -14,6 +14,7 @@
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
 #include "tests/Client/tools/codifier/CodifierWindowTestSupport.h"
+#include "testsupport/ui/BarCommands.h"
 
 #include <QAction>
 #include <QLabel>
@@ -654,6 +655,37 @@ TEST_F(CodificationWindowTest, TemplatePickerShowsTheItemsWithTheirNumbers) {
     EXPECT_TRUE(w.ActionTable->isEnabled());
     w.ActionCancel->trigger();
     EXPECT_EQ(w.Chosen(), nullptr);
+}
+
+// The window shows at its own size; every command of its bar shows there as a picture with its
+// caption as tool tip, none pushed into the bar's "››" menu.
+TEST_F(CodificationWindowTest, TheToolBarFitsTheDefaultSize) {
+    const struct {
+        const char* name;
+        TNameAbleObject* object; // the object the codifier was opened for, if any
+        QString shown;           // a command that must be within the bar
+    } cases[] = {{"whole codifier", nullptr, QStringLiteral("ActionSetup")},
+                 {"one object", c.steel, QStringLiteral("ActionEditCodeSingleObject")}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        TfrmCodification* w = Window(true, row.object);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        ASSERT_TRUE(w->LocateGroup(c.sheets));
+        w->UpdateCodifierActions();
+        // The bar lays out the commands shown anew on its next turns of the event loop.
+        QTest::qWait(20);
+        EXPECT_EQ(w->size(), QSize(760, 540));
+        const testsupport::TBarCommands drawn = testsupport::BarCommands(w->ToolBar);
+        EXPECT_EQ(drawn.outside, QStringList()) << "pushed out of the bar";
+        EXPECT_FALSE(drawn.overflow);
+        EXPECT_EQ(drawn.withoutPicture, QStringList());
+        EXPECT_EQ(drawn.withoutTip, QStringList());
+        EXPECT_EQ(drawn.enabledWrong, QStringList());
+        EXPECT_TRUE(drawn.inside.contains(row.shown)) << drawn.inside.join(',').toStdString();
+        EXPECT_TRUE(drawn.inside.contains(QStringLiteral("ActionExit")));
+        w->hide();
+    }
 }
 
 } // namespace

@@ -240,6 +240,28 @@ TEST_F(GlueTest, ThePropertyBarFitsTheDefaultSizeInEditMode) {
     });
 }
 
+// The tools bar draws its commands as pictures with their captions as tool tips: at the window's
+// default size each of them is within the bar, none pushed into its "››" menu.
+TEST_F(GlueTest, TheToolsBarFitsTheDefaultSize) {
+    Open(nullptr, [&](TfrmMainGlue* w) {
+        EXPECT_EQ(w->size(), QSize(900, 640));
+        for (bool editing : {false, true}) {
+            SCOPED_TRACE(editing ? "edit mode" : "reading");
+            if (editing)
+                Enter(w);
+            // The bar lays out the commands shown anew on its next turns of the event loop.
+            QTest::qWait(20);
+            const testsupport::TBarCommands drawn = testsupport::BarCommands(w->ToolBar);
+            EXPECT_EQ(drawn.outside, QStringList()) << "pushed out of the bar";
+            EXPECT_FALSE(drawn.overflow);
+            EXPECT_EQ(drawn.withoutPicture, QStringList());
+            EXPECT_EQ(drawn.withoutTip, QStringList());
+            EXPECT_EQ(drawn.enabledWrong, QStringList());
+            EXPECT_EQ(drawn.inside.size(), 10) << drawn.inside.join(',').toStdString();
+        }
+    });
+}
+
 // A click on the denied column's header orders by denial, ascending first, then the other way.
 TEST_F(GlueTest, SortingByDenialBothWays) {
     Open(nullptr, [&](TfrmMainGlue* w) {
