@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QToolBar>
 #include <QToolButton>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -44,6 +45,16 @@ inline TBarCommands BarCommands(QToolBar* bar) {
     for (QToolButton* button : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
         drawn.overflow = drawn.overflow || button->isVisible();
     return drawn;
+}
+
+// Every shown command of the bar is drawn within it, as a picture with a tool tip, enabled as its
+// command is.
+inline void ExpectEveryCommandDrawn(const TBarCommands& drawn) {
+    EXPECT_EQ(drawn.outside, QStringList()) << "pushed out of the bar";
+    EXPECT_FALSE(drawn.overflow);
+    EXPECT_EQ(drawn.withoutPicture, QStringList());
+    EXPECT_EQ(drawn.withoutTip, QStringList());
+    EXPECT_EQ(drawn.enabledWrong, QStringList());
 }
 
 } // namespace testsupport

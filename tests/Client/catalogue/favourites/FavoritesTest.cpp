@@ -921,11 +921,7 @@ TEST_F(FavoritesTest, EveryCommandOfTheBarIsDrawnWithItsPictureAtTheDefaultSize)
         SelectInFavorites(c.selected);
         QCoreApplication::processEvents();
         const testsupport::TBarCommands drawn = testsupport::BarCommands(bar);
-        EXPECT_EQ(drawn.outside, QStringList()) << "pushed out of the bar";
-        EXPECT_FALSE(drawn.overflow);
-        EXPECT_EQ(drawn.withoutPicture, QStringList());
-        EXPECT_EQ(drawn.withoutTip, QStringList());
-        EXPECT_EQ(drawn.enabledWrong, QStringList());
+        testsupport::ExpectEveryCommandDrawn(drawn);
         QStringList shownEnabled;
         for (const QString& name : drawn.inside)
             if (bar->widgetForAction(favorites->Action(name))->isEnabled())

@@ -209,11 +209,7 @@ TEST_F(CodeClassifierTest, TheToolBarFitsTheDefaultSize) {
             auto* bar = w->findChild<QToolBar*>();
             ASSERT_NE(bar, nullptr);
             const testsupport::TBarCommands drawn = testsupport::BarCommands(bar);
-            EXPECT_EQ(drawn.outside, QStringList()) << "pushed out of the bar";
-            EXPECT_FALSE(drawn.overflow);
-            EXPECT_EQ(drawn.withoutPicture, QStringList());
-            EXPECT_EQ(drawn.withoutTip, QStringList());
-            EXPECT_EQ(drawn.enabledWrong, QStringList());
+            testsupport::ExpectEveryCommandDrawn(drawn);
             EXPECT_EQ(drawn.inside.contains(QStringLiteral("ActionSelect")), selecting);
             EXPECT_TRUE(drawn.inside.contains(QStringLiteral("ActionExit")))
                 << drawn.inside.join(',').toStdString();

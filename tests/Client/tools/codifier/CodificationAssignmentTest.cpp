@@ -315,11 +315,7 @@ TEST_F(CodificationSetupTest, TheBarShowsThePagesCommandsAndTheyFit) {
             EXPECT_TRUE(drawn.inside.contains(p.first->objectName())) << drawn.inside.join(',').toStdString();
             EXPECT_TRUE(p.first->isEnabled());
             EXPECT_FALSE(drawn.inside.contains(p.other->objectName()));
-            EXPECT_EQ(drawn.outside, QStringList()) << "pushed out of the bar";
-            EXPECT_FALSE(drawn.overflow);
-            EXPECT_EQ(drawn.withoutPicture, QStringList());
-            EXPECT_EQ(drawn.withoutTip, QStringList());
-            EXPECT_EQ(drawn.enabledWrong, QStringList());
+            testsupport::ExpectEveryCommandDrawn(drawn);
         }
         // The typo-size page has a bar of its own.
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(4).center());

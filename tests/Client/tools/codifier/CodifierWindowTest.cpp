@@ -677,11 +677,7 @@ TEST_F(CodificationWindowTest, TheToolBarFitsTheDefaultSize) {
         QTest::qWait(20);
         EXPECT_EQ(w->size(), QSize(760, 540));
         const testsupport::TBarCommands drawn = testsupport::BarCommands(w->ToolBar);
-        EXPECT_EQ(drawn.outside, QStringList()) << "pushed out of the bar";
-        EXPECT_FALSE(drawn.overflow);
-        EXPECT_EQ(drawn.withoutPicture, QStringList());
-        EXPECT_EQ(drawn.withoutTip, QStringList());
-        EXPECT_EQ(drawn.enabledWrong, QStringList());
+        testsupport::ExpectEveryCommandDrawn(drawn);
         EXPECT_TRUE(drawn.inside.contains(row.shown)) << drawn.inside.join(',').toStdString();
         EXPECT_TRUE(drawn.inside.contains(QStringLiteral("ActionExit")));
         w->hide();

@@ -252,11 +252,7 @@ TEST_F(GlueTest, TheToolsBarFitsTheDefaultSize) {
             // The bar lays out the commands shown anew on its next turns of the event loop.
             QTest::qWait(20);
             const testsupport::TBarCommands drawn = testsupport::BarCommands(w->ToolBar);
-            EXPECT_EQ(drawn.outside, QStringList()) << "pushed out of the bar";
-            EXPECT_FALSE(drawn.overflow);
-            EXPECT_EQ(drawn.withoutPicture, QStringList());
-            EXPECT_EQ(drawn.withoutTip, QStringList());
-            EXPECT_EQ(drawn.enabledWrong, QStringList());
+            testsupport::ExpectEveryCommandDrawn(drawn);
             EXPECT_EQ(drawn.inside.size(), 10) << drawn.inside.join(',').toStdString();
         }
     });
