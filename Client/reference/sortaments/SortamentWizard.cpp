@@ -260,6 +260,9 @@ void TAddPropValuesIndicator::ExecuteItem(int index, bool&) {
     TTypoSizeValue* row = rows_.value(index);
     if (!row || row->isDeleted() || !def_)
         return;
+    // A row the save's designation rebuild completed holds its value already: never a second one.
+    if (row->HasPropValue(def_, nullptr))
+        return;
     auto* value = static_cast<TPropValue*>(row->space().create(QString::fromUtf8(TPropValue::ClassName)));
     value->SetPropDef(def_);
     value->SetPropHavingObject(row);

@@ -96,8 +96,9 @@ public:
 };
 
 // Brings the rows' values in step with the sortament's definitions against the list remembered before
-// the run: values of removed definitions go, added ones get an empty value on every row. The object
-// space saves after each definition; a failing save is shown and the values stay in memory.
+// the run: values of removed definitions go, added ones get an empty value on every row that has none
+// (the designation rebuild of a save may have made it). The object space saves after each definition;
+// a failing save is shown and the values stay in memory.
 void SynchronizeTypoSizeValues(TObjectSpace* space, TSortament* sortament,
                                const std::vector<TPropDef*>& remembered);
 

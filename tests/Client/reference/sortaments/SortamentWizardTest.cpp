@@ -532,6 +532,19 @@ TEST_F(SortamentWizard, UpdateKeepsTheRowsInStepWithTheDefiningSizes) {
             EXPECT_FALSE(v->isDirty());
 }
 
+// The save that follows a change of the defining sizes rebuilds the designations of the sortament's rows,
+// and a rebuilt row holds a value of every defining size. The values the run then adds for its new sizes
+// never stand beside those: every row ends with one value of each size.
+TEST_F(SortamentWizard, AddedSizesGiveEveryRowOneValueThoughTheRebuildMadeSomeFirst) {
+    link(sortament, grade, 3);
+    rows[0]->EnsureValidDesignation();
+    rows[1]->EnsureValidDesignation();
+    save();
+    SynchronizeTypoSizeValues(&space, sortament, {thickness, width});
+    for (TTypoSizeValue* row : rows)
+        EXPECT_EQ(Values(row), (QStringList{"Класс:4", "Толщина:0", "Ширина:0"}));
+}
+
 TEST_F(SortamentWizard, UpdateWithoutSizeChangesOpensNoEditorAndFewRowsShowNoProgress) {
     reftest::OnShow<TfrmSortamentTypoSizes> editor([](TfrmSortamentTypoSizes* e) { e->reject(); });
     Run(sortament, wmUpdate, [&](TfrmSortamentWizard* f, TkxWizardForm* w) {
