@@ -136,6 +136,8 @@ void receiveEvent(TBusinessClassesRoot* object, const osys::MemberInfo* originat
                 queueAllForRenaming(tu->GetSortamentEx());
             else if (auto* sort = dynamic_cast<TGOST_SORT*>(owner))
                 queueAllForRenaming(sort->GetSortament());
+            else if (auto* sortament = dynamic_cast<TSortament*>(owner))
+                TypoSizesDesignationBuilder().Add(sortament); // the rows' new texts rename the instances
         } else {
             pattern->EnsureHashes();
         }

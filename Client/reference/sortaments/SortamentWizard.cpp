@@ -270,17 +270,22 @@ void TAddPropValuesIndicator::ExecuteItem(int index, bool&) {
         value->SetFormatType(format);
 }
 
+namespace {
+
+// A failed write is shown; the changes stay in memory, dirty, for the next save.
+void SaveShowingErrors(TObjectSpace* space) {
+    TUndoManager* undo = space ? space->UndoManager() : nullptr;
+    if (undo)
+        ShowErrorsOf([undo] { undo->SaveChanges(0); });
+}
+
+} // namespace
+
 void SynchronizeTypoSizeValues(TObjectSpace* space, TSortament* sortament,
                                const std::vector<TPropDef*>& remembered) {
     if (!sortament || sortament->isDeleted())
         return;
-    auto save = [space] {
-        TUndoManager* undo = space ? space->UndoManager() : nullptr;
-        if (!undo)
-            return;
-        // A failed write is shown; the values stay in memory, dirty, for the next save.
-        ShowErrorsOf([undo] { undo->SaveChanges(0); });
-    };
+    const auto save = [space] { SaveShowingErrors(space); };
     std::vector<TPropDef*> current;
     for (TPropDef* def : sortament->GetPropDef())
         current.push_back(def);
@@ -1281,8 +1286,10 @@ osys::Object* ShowSortamentWizard(TObjectSpace* space, osys::Object* object, con
     if (!result || result->isDeleted())
         return result;
     if (mode == wmInsert || mode == wmUpdate) {
-        // A pattern nobody set up yet designates the typo-sizes by the defining sizes just chosen.
-        MakeDefaultDesignationPattern(result);
+        // A pattern nobody set up yet designates the typo-sizes by the defining sizes just chosen; it is
+        // written at once, with the rows' designations the save builds again from it.
+        if (MakeDefaultDesignationPattern(result))
+            SaveShowingErrors(space);
         SynchronizeTypoSizeValues(space, result, run.PropDefs);
     }
     // The editor writes what is pending before it opens: a failure is shown, not raised into the caller.

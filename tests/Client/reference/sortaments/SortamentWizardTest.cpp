@@ -7,10 +7,12 @@
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 
 #include "Client/base/DataStreams.h"
+#include "Client/base/IndicatorFormImpl.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/AbilityHook.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/model/designations/DesignationEnvironment.h"
+#include "Client/model/designations/DesignationRebuild.h"
 #include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/members/SortamentMembers.h"
@@ -31,6 +33,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
@@ -48,17 +51,22 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace {
 
-// Records the class of every window that shows, and closes none.
+// Records the class of every window that shows, and the caption of every progress window, and closes
+// none.
 class ShownWindows : public QObject {
 public:
     ShownWindows() { qApp->installEventFilter(this); }
     ~ShownWindows() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) {
             names << QString::fromLatin1(o->metaObject()->className());
+            if (auto* indicator = qobject_cast<TfrmIndicator*>(o))
+                progress << indicator->lblCaption->text();
+        }
         return false;
     }
     QStringList names;
+    QStringList progress;
 };
 
 // The sortament "Лист г/к" (group "Листовой прокат", document "ГОСТ 19903-74", shape "Лист", processing
@@ -134,7 +142,10 @@ protected:
         TSortamentMaterial* otherPair = Catalogue::pair(other, m10);
         otherPair->SetGost_TU(tuB);
         otherInstance = Catalogue::instance(system, otherPair, nullptr, QStringLiteral("Лента 1"));
+        // Written as made: the rows keep the designations given here, and no rebuild the making queued
+        // (the new sortaments' patterns) waits for the first save of a run.
         save();
+        TypoSizesDesignationBuilder().Clear();
     }
     void TearDown() override {
         SetLeafWizardDpiSource({});
@@ -553,7 +564,21 @@ TEST_F(SortamentWizard, UpdateWithoutSizeChangesOpensNoEditorAndFewRowsShowNoPro
     });
     EXPECT_EQ(sortament->GetName(), QStringLiteral("Лист горячекатаный"));
     EXPECT_FALSE(editor.ran);
-    // One row: the values are made without the progress window.
+    // The run gave the sortament's unset pattern a field of each defining size: written with the run,
+    // not left in memory for whichever save comes next.
+    TDesignationPattern* pattern = sortament->GetDesignationPattern();
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_FALSE(pattern->isDirty());
+    {
+        QSqlQuery q(space.Connection());
+        ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM FIELDDEF WHERE PROPDEF IN (?, ?)")));
+        q.addBindValue(thickness->id());
+        q.addBindValue(width->id());
+        ASSERT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
+        EXPECT_EQ(q.value(0).toInt(), 2);
+    }
+    // One row: the values are made without the progress window (the designation of the row, built
+    // again at the save for the pattern the run made, shows its own, as it does from one row on).
     ShownWindows windows;
     reftest::OnShow<TfrmSortamentTypoSizes> second([](TfrmSortamentTypoSizes* e) { e->reject(); });
     Run(bare, wmUpdate, [&](TfrmSortamentWizard* f, TkxWizardForm* w) {
@@ -569,7 +594,7 @@ TEST_F(SortamentWizard, UpdateWithoutSizeChangesOpensNoEditorAndFewRowsShowNoPro
         w->ActionOK->trigger();
     });
     EXPECT_TRUE(second.ran);
-    EXPECT_FALSE(windows.names.contains(QStringLiteral("TfrmIndicator")));
+    EXPECT_EQ(windows.progress, QStringList{QStringLiteral("Формирование обозначений типоразмеров")});
     EXPECT_EQ(Values(bare->GetTypoSizeValue()[0]), QStringList{"Толщина:1"});
 }
 
