@@ -136,8 +136,10 @@ void receiveEvent(TBusinessClassesRoot* object, const osys::MemberInfo* originat
                 queueAllForRenaming(tu->GetSortamentEx());
             else if (auto* sort = dynamic_cast<TGOST_SORT*>(owner))
                 queueAllForRenaming(sort->GetSortament());
-            else if (auto* sortament = dynamic_cast<TSortament*>(owner))
-                TypoSizesDesignationBuilder().Add(sortament); // the rows' new texts rename the instances
+            // A sortament's stored rows are built again at the save, and their new texts rename the
+            // instances; the rows of a sortament not yet stored are built by whoever makes them.
+            else if (auto* sortament = dynamic_cast<TSortament*>(owner); sortament && !sortament->isNew())
+                TypoSizesDesignationBuilder().Add(sortament);
         } else {
             pattern->EnsureHashes();
         }

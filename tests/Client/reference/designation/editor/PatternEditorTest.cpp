@@ -629,8 +629,9 @@ TEST_F(PatternEditor, OpenedByTheDispatchAndTheWindowServices) {
 
 // The stored instance name follows the changes its designation is built from, each made through its
 // editor and saved as the program saves: a value of an enumeration renamed in the value editor, a
-// field of the technical conditions' pattern deleted in the pattern editor. The names are read back from
-// the catalogue.
+// field of the technical conditions' pattern deleted in the pattern editor, a text field added to the
+// sortament's own pattern in the pattern editor (its typo-size row built again first, in the same save).
+// The names are read back from the catalogue.
 TEST_F(PatternEditor, StoredInstanceNamesFollowTheEnumerationAndThePattern) {
     // The conditions' pattern ends with the instance's delivery kind.
     auto* kind = scene.named<TPropDef>(QStringLiteral("Вид поставки"));
@@ -685,6 +686,43 @@ TEST_F(PatternEditor, StoredInstanceNamesFollowTheEnumerationAndThePattern) {
     EXPECT_TRUE(edited2.endsWith(QStringLiteral(" ВП"))) << edited2.toStdString();
     EXPECT_EQ(edited2, scene.instance->GetDerivedName());
     EXPECT_EQ(scene.pattern->GetHashA(), DesignationPatternHash(scene.pattern));
+
+    // The sortament's own pattern, edited in the pattern editor outside the typo-size editor: a text
+    // field "-т" added after the delivery kind's field.
+    const auto storedRow = [&] {
+        QSqlQuery q(space.Connection());
+        q.prepare(QStringLiteral("SELECT ITEMVALUE FROM TYPOSIZEVALUE WHERE BOLD_ID=?"));
+        q.addBindValue(row->id());
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(no row)");
+    };
+    ASSERT_EQ(storedRow(), QStringLiteral("ВП"));
+    TFieldDef* kindOfRow = nullptr;
+    for (TFieldDef* f : scene.sortamentPattern->GetFieldDef())
+        if (f->GetPropDef() == kind)
+            kindOfRow = f;
+    ASSERT_NE(kindOfRow, nullptr);
+    {
+        auto form = open(scene.sortamentPattern);
+        form->FocusField(kindOfRow);
+        form->ActionAddLast->trigger();
+        ASSERT_NE(form->FocusedField(), kindOfRow);
+        bool typed = false;
+        WhenModalOf<TfrmFieldDefEditor>(
+            [](TfrmFieldDefEditor* editor) {
+                editor->SetFieldType(3);
+                editor->Text()->setText(QStringLiteral("-т"));
+                editor->OkButton()->click();
+            },
+            &typed);
+        form->ActionUpdate->trigger();
+        EXPECT_TRUE(typed);
+        form->OkButton()->click();
+    }
+    space.UndoManager()->SaveChanges(0);
+    EXPECT_EQ(storedRow(), QStringLiteral("ВП-т"));
+    const QString renamedBySize = StoredName();
+    EXPECT_TRUE(renamedBySize.startsWith(QStringLiteral("ВП-т"))) << renamedBySize.toStdString();
+    EXPECT_EQ(renamedBySize, scene.instance->GetDerivedName());
 }
 
 } // namespace
