@@ -17,6 +17,10 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 // A session on a fresh catalogue file with a material, a sortament whose typo-size designation is
@@ -147,6 +151,51 @@ TEST_F(SavePass, TypoSizesBeforeNamesInOneSave) {
     EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
     EXPECT_EQ(RenameSortamentExQueue().Count(), 0);
     EXPECT_EQ(TypoSizesDesignationBuilder().Count(), 0);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+}
+
+// The sortament's own pattern edited outside the typo-size editor (a text field after the grade): the
+// save builds the row again from it, and the instance is renamed from the new text in the same save.
+TEST_F(SavePass, ASortamentPatternEditRebuildsItsRowsAndRenamesInOneSave) {
+    TDesignationPattern* own = sortament->GetDesignationPattern();
+    ASSERT_EQ(own->GetFieldDef().Count(), 1);
+    TFieldDef* grade = own->GetFieldDef()[0];
+    auto* text = make<TFieldDef>();
+    text->SetFieldType(3);
+    text->SetExpression(QStringLiteral("-т"));
+    text->SetNumb(1);
+    text->SetNativeNumb(1);
+    text->SetBasedOn(grade);
+    text->SetAlignment(1);
+    text->SetDesignationPattern(own);
+    save();
+    EXPECT_EQ(row("SELECT ITEMVALUE FROM TYPOSIZEVALUE WHERE BOLD_ID=?", size), QStringLiteral("10-т"));
+    EXPECT_EQ(row("SELECT NAME FROM SORTAMENTEX WHERE BOLD_ID=?", instance), QStringLiteral("Сталь 20 10-т"));
+    EXPECT_EQ(TypoSizesDesignationBuilder().Count(), 0);
+    EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
+}
+
+// What the hooks queued for a save that never came goes with the catalogue read again: the first save
+// after it writes nothing of it, and the queued objects of the old catalogue are never touched.
+TEST_F(SavePass, QueuesEndWithTheCatalogueTheyWereFilledIn) {
+    const qint32 sizeId = size->id();
+    const qint32 instanceId = instance->id();
+    item->SetItemValue(QStringLiteral("12"));
+    material->SetName(QStringLiteral("Сталь 45"));
+    setItem->SetCode(QStringLiteral("z"));
+    ASSERT_GT(TypoSizesDesignationBuilder().Count(), 0);
+    ASSERT_GT(RenameSortamentExQueue().Count(), 0);
+    ASSERT_GT(EnumSetManager().Count(), 0);
+    ASSERT_TRUE(space.Reconnect());
+    EXPECT_EQ(TypoSizesDesignationBuilder().Count(), 0);
+    EXPECT_EQ(RenameSortamentExQueue().Count(), 0);
+    EXPECT_EQ(EnumSetManager().Count(), 0);
+    auto* reread =
+        static_cast<TMaterial*>(space.GetSystem()->create(QString::fromUtf8(TMaterial::ClassName)));
+    reread->SetName(QStringLiteral("Сталь 10"));
+    EXPECT_NO_THROW(save());
+    EXPECT_EQ(row("SELECT ITEMVALUE FROM TYPOSIZEVALUE WHERE BOLD_ID=?", sizeId), QStringLiteral("10"));
+    EXPECT_EQ(row("SELECT NAME FROM SORTAMENTEX WHERE BOLD_ID=?", instanceId), QStringLiteral("Сталь 20 10"));
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 }
 
