@@ -36,9 +36,17 @@ void TTypoSizesDesignationBuilder::Add(TBusinessClassesRoot* object) {
 }
 
 void TTypoSizesDesignationBuilder::RebuildFor(TBusinessClassesRoot* object) {
+    // Only the object's rows are built now; what else was queued waits for the save, held weakly
+    // meanwhile like the queue itself.
+    TWeakObjectList rest;
+    walk(sources_, [&](osys::Object* source) {
+        if (source != object)
+            rest.Add(source);
+    });
     Clear();
     Add(object);
     Execute();
+    walk(rest, [this](osys::Object* source) { sources_.Add(source); });
 }
 
 void TTypoSizesDesignationBuilder::Prepare() {

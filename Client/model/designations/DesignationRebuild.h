@@ -26,7 +26,7 @@ public:
     void Add(TBusinessClassesRoot* object);
     void Clear() { sources_.Clear(); }
     int Count() const { return sources_.Count(); }
-    // Clears the queue, queues the object and runs at once.
+    // Runs at once for the object alone; the rest of the queue stays for the save.
     void RebuildFor(TBusinessClassesRoot* object);
     // Finds the rows of the queued objects, rebuilds them and empties the queue; the rows whose
     // designation is too long are counted and reported once, in one error message.

@@ -199,6 +199,20 @@ TEST_F(SavePass, QueuesEndWithTheCatalogueTheyWereFilledIn) {
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 }
 
+// A rebuild run at once for one sortament (the typo-size editor's, after its pattern editor) leaves
+// what else was queued to the save: here the rows of a renamed enumeration value.
+TEST_F(SavePass, ARebuildAtOnceLeavesTheRestOfTheQueueToTheSave) {
+    item->SetItemValue(QStringLiteral("12"));
+    auto* other = make<TSortament>();
+    other->SetName(QStringLiteral("Круг"));
+    TypoSizesDesignationBuilder().RebuildFor(other);
+    EXPECT_EQ(TypoSizesDesignationBuilder().Count(), 1);
+    save();
+    EXPECT_EQ(row("SELECT ITEMVALUE FROM TYPOSIZEVALUE WHERE BOLD_ID=?", size), QStringLiteral("12"));
+    EXPECT_EQ(row("SELECT NAME FROM SORTAMENTEX WHERE BOLD_ID=?", instance), QStringLiteral("Сталь 20 12"));
+    EXPECT_EQ(TypoSizesDesignationBuilder().Count(), 0);
+}
+
 TEST_F(SavePass, SetTextsAndValidationList) {
     setItem->SetCode(QStringLiteral("z"));
     material->SetAbility(1);
