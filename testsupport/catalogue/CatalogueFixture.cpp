@@ -5,6 +5,7 @@
 #include "Client/base/ADOConnectionEditor.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/model/access/AbilityViews.h"
+#include "Client/model/designations/DesignationRebuild.h"
 #include "platform/objectsystem/persist/Schema.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "testsupport/FirebirdTestDb.h"
@@ -310,6 +311,11 @@ TFieldDef* Catalogue::fieldDef(TDesignationPattern* pattern, int type, const QSt
     f->SetNativeNumb(position);
     f->SetNumb(position);
     return f;
+}
+
+void SaveAsMade(osys::persist::Persistence& store) {
+    store.save();
+    TypoSizesDesignationBuilder().Clear();
 }
 
 } // namespace testsupport

@@ -105,4 +105,9 @@ private:
     TUserConfig* config_ = nullptr;
 };
 
+// Writes what a fixture made straight to the store, as made: the typo-size rows keep the texts the
+// fixture gave them, and no rebuild its making queued (a new or edited sortament pattern) is left for the
+// first save of a test, which the object space's save pass would otherwise build again.
+void SaveAsMade(osys::persist::Persistence& store);
+
 } // namespace testsupport

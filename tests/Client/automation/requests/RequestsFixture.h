@@ -17,6 +17,7 @@
 #include "tests/Client/automation/CatalogueDigest.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 
 #include <QCryptographicHash>
@@ -144,7 +145,7 @@ protected:
         ASSERT_TRUE(s.space.ConnectDatabase());
         if (extend) {
             extend(s.space);
-            s.space.SystemPersistence()->save();
+            testsupport::SaveAsMade(*s.space.SystemPersistence());
         }
         s.space.SystemPersistence()->setStatementObserver([&s](const QString& sql) { s.statements << sql; });
         s.evaluator = std::make_unique<TComRequestEvaluator>(&s.client, &s.space);

@@ -12,7 +12,6 @@
 #include "Client/core/space/AbilityHook.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "Client/model/designations/DesignationEnvironment.h"
-#include "Client/model/designations/DesignationRebuild.h"
 #include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/members/SortamentMembers.h"
@@ -142,10 +141,7 @@ protected:
         TSortamentMaterial* otherPair = Catalogue::pair(other, m10);
         otherPair->SetGost_TU(tuB);
         otherInstance = Catalogue::instance(system, otherPair, nullptr, QStringLiteral("Лента 1"));
-        // Written as made: the rows keep the designations given here, and no rebuild the making queued
-        // (the new sortaments' patterns) waits for the first save of a run.
-        save();
-        TypoSizesDesignationBuilder().Clear();
+        testsupport::SaveAsMade(*space.SystemPersistence());
     }
     void TearDown() override {
         SetLeafWizardDpiSource({});

@@ -13,6 +13,7 @@
 #include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/ui/TypoSizeRoutines.h"
 #include "Client/ui/grids/GridViews.h"
+#include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,12 +83,7 @@ protected:
         Field(pattern, 3, nullptr, QStringLiteral("Круг"));
         Saved();
     }
-    // Written as made: the rows hold the designations the fixture gives them, so nothing the making
-    // queued for a rebuild (the new pattern's sortament) is left for the window's save.
-    void Saved() {
-        save();
-        TypoSizesDesignationBuilder().Clear();
-    }
+    void Saved() { testsupport::SaveAsMade(*space.SystemPersistence()); }
     // A new sortament starts with a row of its own; the tests count their rows from none.
     void DropRows() {
         for (TTypoSizeValueList list = sortament->GetTypoSizeValue(); !list.IsEmpty();
