@@ -964,9 +964,11 @@ TEST_F(SortamentWizard, FailuresAndVanishedObjectsNeverRaiseIntoAWindow) {
     })) << messages.join('|').toStdString();
     for (TTypoSizeValue* row : rows) {
         EXPECT_EQ(Values(row), (QStringList{"Класс:4", "Толщина:0", "Ширина:0"}));
-        for (TPropValue* v : row->GetPropValue())
-            if (v->GetPropDef() == grade)
+        for (TPropValue* v : row->GetPropValue()) {
+            if (v->GetPropDef() == grade) {
                 EXPECT_TRUE(v->isDirty());
+            }
+        }
     }
 }
 
