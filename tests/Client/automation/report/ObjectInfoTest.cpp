@@ -190,6 +190,18 @@ TEST_F(ObjectInfoPage, StatusApplicabilityAndTables) {
         Render(s.instance, rsAbility);
         EXPECT_EQ(Cell("Статус"), QString::fromUtf8(text)) << status;
     }
+    // A component's shares are read by the user: numbers as the user reads them.
+    TComposite* link = s.material->GetCompositeMembersComposite()[0];
+    for (TCompositePart* part : {link->GetPartSostav(), link->GetPartRecept()}) {
+        part->SetIsUnknown(false);
+        part->SetVMin(part == link->GetPartSostav() ? 0.5 : 12.5);
+        part->SetVMax(part == link->GetPartSostav() ? 0.5 : 1.5e9);
+        part->SetIsRange(part != link->GetPartSostav());
+    }
+    Render(s.material, rsComposites);
+    EXPECT_EQ(Texts("//*[@class='LeftHeader' and normalize-space()='Компоненты']/following-sibling::*[1]"
+                    "//*[local-name()='td']"),
+              (QStringList{"Углерод", "0,5", "", "12,5 .. 1,5E+9", ""}));
     // The designation's areas: the left and right texts beside the two storeys.
     Render(s.instance, rsName);
     EXPECT_EQ(Texts("//*[@class='SortamentExTable']//*[local-name()='td']"),
