@@ -226,7 +226,7 @@ void BuildSortament(const Reader& r, osys::Object* so, xmlNodePtr root, TReportS
                 xmlNodePtr row = Add(list, "tr");
                 AddText(row, "td", r.Text(size, QStringLiteral("itemValue")));
                 for (osys::Object* value : r.List(size, QStringLiteral("propValue->orderby(derivedOrder)")))
-                    AddText(row, "td", r.Text(value, QStringLiteral("hintOfSize")));
+                    AddText(row, "td", PropValueDisplayHint(dynamic_cast<TPropValue*>(value)));
             }
         }
         AddText(root, "TypedSizesColCount",

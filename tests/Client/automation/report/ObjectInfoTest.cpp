@@ -202,6 +202,17 @@ TEST_F(ObjectInfoPage, StatusApplicabilityAndTables) {
     EXPECT_EQ(Texts("//*[@class='LeftHeader' and normalize-space()='Компоненты']/following-sibling::*[1]"
                     "//*[local-name()='td']"),
               (QStringList{"Углерод", "0,5", "", "12,5 .. 1,5E+9", ""}));
+    // A typo size's values too.
+    TPropValue* thickness = nullptr;
+    for (TPropValue* v : s.size->GetPropValue())
+        if (v->GetPropDef() != s.width)
+            thickness = v;
+    ASSERT_NE(thickness, nullptr);
+    for (auto set : {&TPropValue::SetBu_Origin, &TPropValue::SetBu_Min, &TPropValue::SetBu_Max})
+        (thickness->*set)(0.0055);
+    Render(s.sortament, rsTypedSizes);
+    EXPECT_TRUE(Texts("//*[local-name()='td']").contains("5,5"))
+        << Texts("//*[local-name()='td']").join(" | ").toStdString();
     // The designation's areas: the left and right texts beside the two storeys.
     Render(s.instance, rsName);
     EXPECT_EQ(Texts("//*[@class='SortamentExTable']//*[local-name()='td']"),
