@@ -3,6 +3,7 @@
 #include "Client/base/Localization.h"
 #include "Client/base/XMLElement.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/Composites.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/model/values/ValueTexts.h"
@@ -173,11 +174,12 @@ void BuildMaterial(const Reader& r, osys::Object* m, xmlNodePtr root, TReportSec
             span("COLSPAN", QStringLiteral("2"), "Рецептура");
             HeaderCells(Add(head, "tr"), {"Содержание", "Ед. изм.", "Содержание", "Ед. изм."});
             for (osys::Object* composite : rows) {
+                auto* link = dynamic_cast<TComposite*>(composite);
                 xmlNodePtr row = Add(list, "tr");
                 AddText(row, "td", r.Text(composite, QStringLiteral("compositeMembers.name")));
-                AddText(row, "td", r.Text(composite, QStringLiteral("partSostav.format")));
+                AddText(row, "td", CompositePartDisplayText(link ? link->GetPartSostav() : nullptr));
                 AddText(row, "td", r.Text(composite, QStringLiteral("partSostav.derivedMUnitDesignation")));
-                AddText(row, "td", r.Text(composite, QStringLiteral("partRecept.format")));
+                AddText(row, "td", CompositePartDisplayText(link ? link->GetPartRecept() : nullptr));
                 AddText(row, "td", r.Text(composite, QStringLiteral("partRecept.derivedMUnitDesignation")));
             }
         }
@@ -224,7 +226,7 @@ void BuildSortament(const Reader& r, osys::Object* so, xmlNodePtr root, TReportS
                 xmlNodePtr row = Add(list, "tr");
                 AddText(row, "td", r.Text(size, QStringLiteral("itemValue")));
                 for (osys::Object* value : r.List(size, QStringLiteral("propValue->orderby(derivedOrder)")))
-                    AddText(row, "td", r.Text(value, QStringLiteral("hintOfSize")));
+                    AddText(row, "td", PropValueDisplayHint(dynamic_cast<TPropValue*>(value)));
             }
         }
         AddText(root, "TypedSizesColCount",

@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/values/ValueTexts.h"
 
 bool AddCompositeComponent(TMaterial* material, TMaterial* component) {
     if (!material || !component)
@@ -29,4 +30,15 @@ bool CheckCompositionCycle(TMaterial* material, TMaterial* component, bool showM
         ShowError(
             LocalizeString(QStringLiteral("Материал не может прямо или косвенно состоять из самого себя!")));
     return false;
+}
+
+QString CompositePartDisplayText(TCompositePart* part) {
+    if (!part)
+        return {};
+    if (part->GetIsUnknown())
+        return QStringLiteral("-");
+    const double low = part->GetVMin(), high = part->GetVMax();
+    if (part->GetIsRange() && low != high)
+        return DisplayNumberText(low) + QStringLiteral(" .. ") + DisplayNumberText(high);
+    return DisplayNumberText(low);
 }

@@ -2,6 +2,9 @@
 // must stay free of cycles, so that the closures over it end.
 #pragma once
 
+#include <QString>
+
+class TCompositePart;
 class TMaterial;
 
 // Makes the component part of the material unless that closes a cycle (the component is the material
@@ -13,3 +16,8 @@ bool CheckCompositionCycle(TMaterial* material, TMaterial* component, bool showM
 bool AddCompositeComponent(TMaterial* material, TMaterial* component);
 // Removes the component when it is there.
 void RemoveCompositeComponent(TMaterial* material, TMaterial* component);
+
+// A share's amount as the user reads it: "-" when unknown, "min .. max" for a range of two numbers,
+// else its number, each written by DisplayNumberText. The share's "format" member keeps the decimal
+// point: automation answers it.
+QString CompositePartDisplayText(TCompositePart* part);

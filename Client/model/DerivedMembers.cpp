@@ -4,8 +4,8 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/access/AbilityViews.h"
 #include "Client/model/access/Admin.h"
+#include "Client/model/values/ValueTexts.h"
 
-#include <QLocale>
 #include <QSet>
 
 namespace {
@@ -282,8 +282,7 @@ void TExternalProp::DeriveDisplay(osys::DeriveContext& ctx) {
         text = LocalizeString(text != QStringLiteral("0") ? QStringLiteral("Да") : QStringLiteral("Нет"));
         break;
     case 0:
-        text =
-            QString::number(GetNumberOriginal(), 'g', 15).replace(QLatin1Char('.'), QLocale().decimalPoint());
+        text = DisplayNumberText(GetNumberOriginal());
         break;
     case 1: {
         ctx.subscribePath(QStringLiteral("enumValue.value"));

@@ -130,18 +130,11 @@ void TPropValue::DeriveDerivedFormatType(osys::DeriveContext& ctx) {
 void TPropValue::DeriveHintOfSize(osys::DeriveContext& ctx) {
     for (int member : {M_format, M_formatType, M_isSize, M_derivedFormatType})
         ctx.subscribe(this, member);
-    QString text = GetFormat();
     if (GetIsSize()) {
         ctx.subscribe(this, M_prefix);
         ctx.subscribe(this, M_suffix);
-        if (const QString& prefix = GetPrefix(); !prefix.isEmpty())
-            text.remove(0, prefix.size());
-        if (const QString& suffix = GetSuffix(); !suffix.isEmpty())
-            text.chop(suffix.size());
     }
-    if (GetDerivedFormatType().contains(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
-    ctx.setValue(osys::Value::string(text));
+    ctx.setValue(osys::Value::string(SizeHintText(this, GetFormat())));
 }
 
 void TPropValue::DerivePrefix(osys::DeriveContext& ctx) {

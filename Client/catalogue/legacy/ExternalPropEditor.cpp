@@ -3,6 +3,7 @@
 #include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/ui/FieldButtons.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 
@@ -27,8 +28,10 @@ TFloatSpinEdit::TFloatSpinEdit(QWidget* parent) : QDoubleSpinBox(parent) {
     setKeyboardTracking(true);
 }
 
+// As the user reads numbers, with the fifteen digits a value editor keeps (a number converted into
+// another unit reads back as it was).
 QString TFloatSpinEdit::textFromValue(double value) const {
-    return QString::number(value, 'g', 15);
+    return DisplayNumberText(value, 15);
 }
 
 double TFloatSpinEdit::valueFromText(const QString& text) const {

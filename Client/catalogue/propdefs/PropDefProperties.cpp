@@ -366,7 +366,8 @@ TfrmPropDefProperties::TfrmPropDefProperties(TPropDefProperties& search, bool de
             });
     gridValues = new TcxBoldGridTableView(Splitter);
     gridValues->setObjectName(QStringLiteral("gridValues"));
-    gridValues->AddColumn(QStringLiteral("format"), QStringLiteral("Значение"));
+    ShowPropValuesAsRead(gridValues->ColumnProperties(
+        gridValues->AddColumn(QStringLiteral("format"), QStringLiteral("Значение"))));
     gridValues->AddColumn(QStringLiteral("userUnit.designation"), QStringLiteral("Ед.изм"));
     gridValues->AddColumn(QStringLiteral("context.name"), QStringLiteral("Контекст"));
     gridValues->SetBoldHandle(values_.get());

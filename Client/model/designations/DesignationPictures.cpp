@@ -15,37 +15,32 @@
 #include <QStyleOptionViewItem>
 #include <cmath>
 
-QString FormatDesignationNumber(double x) {
-    // Beyond 18 digits before the point a fixed text says nothing the exponent form does not.
-    if (!std::isfinite(x) || std::fabs(x) >= 1e18)
-        return QString::number(x, 'E', 17).replace(QLatin1Char('.'), QLatin1Char(','));
-    QString text = QString::number(x, 'f', 10).replace(QLatin1Char('.'), QLatin1Char(','));
-    if (text.contains(QLatin1Char(','))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char(',')))
-            text.chop(1);
-    }
-    // A tiny negative number rounds to nothing: no sign in front of the nothing.
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    return text;
-}
+namespace {
 
-QString FormatSignedDesignationNumber(double x) {
-    const QString text = FormatDesignationNumber(x);
+// A deviation as the user reads numbers, "+" before a positive one.
+QString SignedCellNumber(double x) {
+    const QString text = DisplayNumberText(x);
     return x > 0 ? QLatin1Char('+') + text : text;
 }
 
+} // namespace
+
 int StoreyFontSize(int size) {
     switch (size) {
-    case 8: return 7;
-    case 10: return 8;
-    case 12: return 10;
-    case 14: return 13;
-    case 18: return 14;
-    case 24: return 18;
-    default: return size;
+    case 8:
+        return 7;
+    case 10:
+        return 8;
+    case 12:
+        return 10;
+    case 14:
+        return 13;
+    case 18:
+        return 14;
+    case 24:
+        return 18;
+    default:
+        return size;
     }
 }
 
@@ -59,21 +54,22 @@ TPropValueCellLayout LayoutPropValueCell(const QFont& font, const QRect& rect, T
     if (!numeric) {
         cell.Main = value->GetFormat();
     } else if (formatType == 2) {
-        cell.Main = TValueFormater::FormatRangeText(value->GetDu_Min(), value->GetDu_Max(), QLatin1Char(','));
+        cell.Main = DisplayNumberText(value->GetDu_Min()) + QStringLiteral(" - ") +
+                    DisplayNumberText(value->GetDu_Max());
     } else if (formatType == 3) {
         const double lower = value->GetDu_Min() - value->GetDu_Origin();
         const double upper = value->GetDu_Max() - value->GetDu_Origin();
-        if (lower != upper && FormatDesignationNumber(std::fabs(lower)) == FormatDesignationNumber(std::fabs(upper))) {
-            QString deviation = FormatSignedDesignationNumber(upper);
+        if (lower != upper && DisplayNumberText(std::fabs(lower)) == DisplayNumberText(std::fabs(upper))) {
+            QString deviation = SignedCellNumber(upper);
             if (deviation.startsWith(QLatin1Char('+')))
                 deviation.remove(0, 1);
-            cell.Main = FormatDesignationNumber(value->GetDu_Origin()) + QStringLiteral(" ±") + deviation;
+            cell.Main = DisplayNumberText(value->GetDu_Origin()) + QStringLiteral(" ±") + deviation;
             deviationsDrawn = true;
         } else {
-            cell.Main = FormatDesignationNumber(value->GetDu_Origin());
+            cell.Main = DisplayNumberText(value->GetDu_Origin());
         }
     } else {
-        cell.Main = FormatDesignationNumber(value->GetDu_Origin());
+        cell.Main = DisplayNumberText(value->GetDu_Origin());
     }
     const QFontMetrics fm(font);
     const int middle = rect.top() + rect.height() / 2;
@@ -88,11 +84,12 @@ TPropValueCellLayout LayoutPropValueCell(const QFont& font, const QRect& rect, T
     const QFontMetrics small(cell.SmallFont);
     const int x = rect.left() + 6 + mainWidth;
     if (value->GetBu_Max() != value->GetBu_Origin()) {
-        cell.Upper = FormatSignedDesignationNumber(value->GetDu_Max() - value->GetDu_Origin());
-        cell.UpperRect = QRect(x, middle - 1 - small.height(), small.horizontalAdvance(cell.Upper), small.height());
+        cell.Upper = SignedCellNumber(value->GetDu_Max() - value->GetDu_Origin());
+        cell.UpperRect =
+            QRect(x, middle - 1 - small.height(), small.horizontalAdvance(cell.Upper), small.height());
     }
     if (value->GetBu_Min() != value->GetBu_Origin()) {
-        cell.Lower = FormatSignedDesignationNumber(value->GetDu_Min() - value->GetDu_Origin());
+        cell.Lower = SignedCellNumber(value->GetDu_Min() - value->GetDu_Origin());
         cell.LowerRect = QRect(x, middle + 1, small.horizontalAdvance(cell.Lower), small.height());
     }
     return cell;
@@ -120,7 +117,8 @@ void DrawPropValueCell(QPainter& painter, const QRect& rect, TPropValue* value) 
 }
 
 void DrawPropValueGridCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
-    auto* value = dynamic_cast<TPropValue*>(index.data(osys::ObjectListModel::ObjectRole).value<osys::Object*>());
+    auto* value =
+        dynamic_cast<TPropValue*>(index.data(osys::ObjectListModel::ObjectRole).value<osys::Object*>());
     const bool selected = option.state & QStyle::State_Selected;
     painter.save();
     painter.setFont(option.font);

@@ -1,6 +1,6 @@
 // Pictures around designations: a property value drawn in a grid cell with its deviations in a
-// smaller font, the number texts of those cells, and a designation put on the system clipboard as a
-// picture.
+// smaller font (its numbers as the user reads numbers, DisplayNumberText), and a designation put on
+// the system clipboard as a picture.
 #pragma once
 
 #include <QFont>
@@ -13,11 +13,6 @@ class QStyleOptionViewItem;
 class TPropHavingObject;
 class TPropValue;
 
-// Fixed notation with at most ten decimals, "," as the decimal separator whatever the locale, no
-// trailing zeros and no trailing ",": 10 -> "10", 10.1 -> "10,1", 1e-12 -> "0".
-QString FormatDesignationNumber(double x);
-// The same with "+" in front of a positive number.
-QString FormatSignedDesignationNumber(double x);
 // The point size of the deviations drawn beside a number of the given size: 8 -> 7, 10 -> 8,
 // 12 -> 10, 14 -> 13, 18 -> 14, 24 -> 18, any other size unchanged.
 int StoreyFontSize(int size);

@@ -298,6 +298,24 @@ QString PropValueDisplayFull(TPropValue* value) {
     return text;
 }
 
+QString SizeHintText(TPropValue* value, QString text) {
+    if (!value)
+        return {};
+    if (value->GetIsSize()) {
+        if (const QString& prefix = value->GetPrefix(); !prefix.isEmpty())
+            text.remove(0, prefix.size());
+        if (const QString& suffix = value->GetSuffix(); !suffix.isEmpty())
+            text.chop(suffix.size());
+    }
+    if (value->GetDerivedFormatType().contains(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return text;
+}
+
+QString PropValueDisplayHint(TPropValue* value) {
+    return SizeHintText(value, PropValueDisplayText(value));
+}
+
 // ---- look-ups ----
 
 namespace {

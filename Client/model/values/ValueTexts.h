@@ -71,6 +71,12 @@ QString PropValueDisplayText(TPropValue* value);
 // "7,85 г/см³ (при 20 °C)". Empty for no value.
 QString PropValueDisplayFull(TPropValue* value);
 
+// The text of a typo size's value without its prefix and suffix (a size value's number alone), a line
+// break after it when the value shows in two storeys: the stored hintOfSize from the value's format,
+// or, for display, from PropValueDisplayText.
+QString SizeHintText(TPropValue* value, QString text);
+QString PropValueDisplayHint(TPropValue* value);
+
 // Own values (the owner's propValue list, fetched whole first, walked from its start): the first of
 // the definition in exactly that context (none matches only a value without context), or in any.
 TPropValue* FindPropValueInContext(TPropHavingObject* owner, TPropDef* def, TContext* context);

@@ -7,6 +7,7 @@
 #include "Client/base/ProgressIndicator.h"
 #include "Client/base/UndoManager.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/reference/typosizes/CanDeleteSortamentEx.h"
 #include "Client/reference/typosizes/TypoSizeLines.h"
 #include "Client/reference/wizard/qorWizard.h"
@@ -305,7 +306,7 @@ void TfrmAllowedTSV::BuildWindow() {
 
 QString TfrmAllowedTSV::colPVValueGetDisplayText(int record) const {
     auto* value = dynamic_cast<TPropValue*>(tvPropValue->GetObject(record));
-    return value && !value->isDeleted() ? value->GetHintOfSize() : QString();
+    return value && !value->isDeleted() ? PropValueDisplayHint(value) : QString();
 }
 
 bool TfrmAllowedTSV::eventFilter(QObject* watched, QEvent* event) {

@@ -494,7 +494,7 @@ void TfrmComposites::RefreshPages() {
     if (material_) {
         auto partCells = [](TCompositePart* part) {
             return QStringList{
-                ReadOrEmpty([part] { return part ? part->GetFormat() : QString(); }),
+                ReadOrEmpty([part] { return CompositePartDisplayText(part); }),
                 ReadOrEmpty([part] { return part ? part->GetDerivedMUnitDesignation() : QString(); })};
         };
         for (TComposite* link : SortedLinks(material_->GetCompositeMembersComposite(), true)) {

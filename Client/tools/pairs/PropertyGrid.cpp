@@ -35,6 +35,7 @@ void AddPropertyColumns(TcxBoldGridTableView* grid) {
         if (first < 0)
             first = added;
     }
+    ShowPropValuesAsRead(grid->ColumnProperties(first + kValueColumn));
     grid->setItemDelegateForColumn(first + kValueColumn, new TColourValueDelegate(grid));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -410,15 +410,14 @@ TEST_F(BusinessObjects, DisplayOfExternalProperties) {
         const char* value;
         double number;
         const char* display;
-    } rows[] = {{3, "1", 0, "Да"},      {3, "да", 0, "Да"},       {3, "0", 0, "Нет"}, {0, "x", 2.5, "2.5"},
-                {0, "", 1e20, "1e+20"}, {2, "текст", 0, "текст"}, {1, "x", 0, ""}};
+    } rows[] = {{3, "1", 0, "Да"},      {3, "да", 0, "Да"},       {3, "0", 0, "Нет"}, {0, "x", 2.5, "2,5"},
+                {0, "", 1e20, "1E+20"}, {2, "текст", 0, "текст"}, {1, "x", 0, ""}};
     for (const auto& r : rows) {
         def->SetPropType(r.propType);
         prop->SetValue(QString::fromUtf8(r.value));
         prop->SetNumberOriginal(r.number);
         EXPECT_EQ(prop->GetPropType(), r.propType);
-        EXPECT_EQ(prop->GetDisplay(), QString::fromUtf8(r.display).replace('.', QLocale().decimalPoint()))
-            << r.propType << " " << r.value;
+        EXPECT_EQ(prop->GetDisplay(), QString::fromUtf8(r.display)) << r.propType << " " << r.value;
     }
     auto* item = make<TExternalEnum>();
     item->SetValue(QStringLiteral("красный"));

@@ -256,7 +256,7 @@ bool TqorSearchPropValueLegacyNumber::MatchesProp(TExternalProp* prop) {
 
 void TqorSearchPropValueLegacyNumber::GetText(QString& text) const {
     text = QStringLiteral("%1 %2 %3")
-               .arg(PropDefName(), SearchConditionText(Operation()), QString::number(number_));
+               .arg(PropDefName(), SearchConditionText(Operation()), DisplayNumberText(number_));
     if (TMeasurementUnit* unit = GetUnit())
         text += QLatin1Char(' ') + unit->GetDesignation();
 }

@@ -403,9 +403,10 @@ void TqorSearchPropValueNumber::GetSQLCondition(QString& text, QVariantList& val
         }
 }
 
+// The caption the user reads: the number as numbers are shown; the saved search keeps FormatFloatValue.
 void TqorSearchPropValueNumber::GetText(QString& text) const {
     text = QStringLiteral("%1 %2 %3")
-               .arg(PropDefName(), SearchConditionText(Operation()), FormatFloatValue(number_));
+               .arg(PropDefName(), SearchConditionText(Operation()), DisplayNumberText(number_));
     if (TMeasurementUnit* unit = Unit())
         text += QLatin1Char(' ') + unit->GetDesignation();
     if (!rangeStrong_)

@@ -190,6 +190,29 @@ TEST_F(ObjectInfoPage, StatusApplicabilityAndTables) {
         Render(s.instance, rsAbility);
         EXPECT_EQ(Cell("Статус"), QString::fromUtf8(text)) << status;
     }
+    // A component's shares are read by the user: numbers as the user reads them.
+    TComposite* link = s.material->GetCompositeMembersComposite()[0];
+    for (TCompositePart* part : {link->GetPartSostav(), link->GetPartRecept()}) {
+        part->SetIsUnknown(false);
+        part->SetVMin(part == link->GetPartSostav() ? 0.5 : 12.5);
+        part->SetVMax(part == link->GetPartSostav() ? 0.5 : 1.5e9);
+        part->SetIsRange(part != link->GetPartSostav());
+    }
+    Render(s.material, rsComposites);
+    EXPECT_EQ(Texts("//*[@class='LeftHeader' and normalize-space()='Компоненты']/following-sibling::*[1]"
+                    "//*[local-name()='td']"),
+              (QStringList{"Углерод", "0,5", "", "12,5 .. 1,5E+9", ""}));
+    // A typo size's values too.
+    TPropValue* thickness = nullptr;
+    for (TPropValue* v : s.size->GetPropValue())
+        if (v->GetPropDef() != s.width)
+            thickness = v;
+    ASSERT_NE(thickness, nullptr);
+    for (auto set : {&TPropValue::SetBu_Origin, &TPropValue::SetBu_Min, &TPropValue::SetBu_Max})
+        (thickness->*set)(0.0055);
+    Render(s.sortament, rsTypedSizes);
+    EXPECT_TRUE(Texts("//*[local-name()='td']").contains("5,5"))
+        << Texts("//*[local-name()='td']").join(" | ").toStdString();
     // The designation's areas: the left and right texts beside the two storeys.
     Render(s.instance, rsName);
     EXPECT_EQ(Texts("//*[@class='SortamentExTable']//*[local-name()='td']"),

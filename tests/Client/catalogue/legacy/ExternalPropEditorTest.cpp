@@ -189,7 +189,7 @@ TEST_F(ExternalPropEditorTest, NumberInAnotherUnitIsStoredInTheDefinitionUnit) {
     prop->SetNumberOriginal(2.5);
     int page = -1;
     QStringList units;
-    QString shownUnit, inMillimetres;
+    QString shownUnit, shownNumber, inMillimetres;
     bool unitEnabled = false;
     EXPECT_TRUE(Edit(prop, [&](TfrmExternalPropEditor* d) {
         page = d->pcValue->currentIndex();
@@ -197,6 +197,7 @@ TEST_F(ExternalPropEditorTest, NumberInAnotherUnitIsStoredInTheDefinitionUnit) {
         for (int i = 0; i < d->MUnitComboBox->count(); ++i)
             units << d->MUnitComboBox->itemText(i);
         shownUnit = d->MUnitComboBox->currentText();
+        shownNumber = d->edNumeric->text();
         d->MUnitComboBox->setFocus();
         // The user picks "мм" from the list.
         QTest::keyClick(d->MUnitComboBox, Qt::Key_Down);
@@ -208,6 +209,7 @@ TEST_F(ExternalPropEditorTest, NumberInAnotherUnitIsStoredInTheDefinitionUnit) {
     EXPECT_TRUE(unitEnabled);
     EXPECT_EQ(units, (QStringList{"м", "мм"}));
     EXPECT_EQ(shownUnit, "м");
+    EXPECT_EQ(shownNumber, "2,5"); // as the user reads numbers
     EXPECT_EQ(inMillimetres, "2500");
     EXPECT_DOUBLE_EQ(prop->GetNumberOriginal(), 1.5);
 }

@@ -92,6 +92,31 @@ TEST_F(LegacyPropertiesTest, FollowsLeavesAndEmptiesOnNodes) {
     }
 }
 
+// A number property's value is shown as the user reads numbers: decimal comma, exponent form only
+// beyond the ordinary magnitudes.
+TEST_F(LegacyPropertiesTest, NumbersAreShownWithADecimalComma) {
+    Follow(c.material);
+    TExternalProp* length = nullptr;
+    for (TExternalProp* p : form->Props())
+        if (p->GetExternalPropDef()->GetName() == QLatin1String("Length"))
+            length = p;
+    ASSERT_NE(length, nullptr);
+    const QAbstractItemModel* model = form->tv->model();
+    const auto shown = [&] {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, TfrmLegacyProperties::colName).data().toString() == QLatin1String("Length"))
+                return model->index(r, TfrmLegacyProperties::colValue).data(Qt::DisplayRole).toString();
+        return QStringLiteral("<no row>");
+    };
+    const std::pair<double, const char*> rows[] = {
+        {7.85, "7,85"}, {2.5e-7, "2,5E-7"}, {1.5e9, "1,5E+9"}, {1234.56789012345, "1234,56789"}};
+    for (const auto& [number, text] : rows) {
+        length->SetNumberOriginal(number);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown(), QString::fromUtf8(text)) << number;
+    }
+}
+
 // Columns and the inherited picture; "Унаследованные свойства" off hides the inherited property.
 TEST_F(LegacyPropertiesTest, InheritedPropertiesShowTheirPictureAndHideOnRequest) {
     Follow(c.material);

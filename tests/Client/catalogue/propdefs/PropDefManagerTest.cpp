@@ -10,6 +10,7 @@
 #include "Client/catalogue/propdefs/PropDefProperties.h"
 #include "Client/core/upgrade/qorADOPatches.h"
 #include "Client/model/access/Admin.h"
+#include "Client/model/values/ValueTexts.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ClipBoard.h"
 #include "Client/ui/CommonUtils.h"
@@ -936,6 +937,12 @@ TEST_F(PropDefUsageTest, ObjectNotPermittedShowsNoValuesAndOffersNothing) {
     closed->GetHavingObject().Add(steel);
     space.SystemPersistence()->save();
     closed->SetIsNew(false); // a category is open to the user who made it
+    // Steel's value of the definition, one number.
+    TPropValue* value =
+        FindPropValue(static_cast<TPropHavingObject*>(static_cast<osys::Object*>(steel)), meterMass);
+    ASSERT_NE(value, nullptr);
+    value->SetFormatType(1);
+    ASSERT_EQ(value->GetFormat(), "0.62");
     for (bool permitted : {true, false}) {
         SCOPED_TRACE(permitted ? "permitted" : "not permitted");
         std::optional<testsupport::ScopedRights> rights;
@@ -958,6 +965,11 @@ TEST_F(PropDefUsageTest, ObjectNotPermittedShowsNoValuesAndOffersNothing) {
         EXPECT_TRUE(w.gridValues->isVisible());
         w.gridValues->RefreshData();
         EXPECT_EQ(w.gridValues->model().rowCount(), permitted ? 1 : 0);
+        if (permitted) {
+            // The value as the user reads numbers, as the view draws it.
+            const QAbstractItemModel* values = static_cast<QAbstractItemView*>(w.gridValues)->model();
+            EXPECT_EQ(values->index(0, 0).data(Qt::DisplayRole).toString(), "0,62");
+        }
         EXPECT_EQ(w.ActionInform->isEnabled(), permitted);
         EXPECT_EQ(w.ActionAddToFavorites->isEnabled(), permitted);
     }

@@ -1,11 +1,11 @@
 // The pictures around designations: number texts of value cells, where a value's texts go in its
 // cell, a rendered cell, and the designation picture on the system clipboard.
-#include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/DesignationPictures.h"
+#include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
-#include "testsupport/catalogue/CatalogueFixture.h"
 #include "tests/platform/objectsystem/ocl/Printing.h"
+#include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -54,35 +54,31 @@ protected:
 
 } // namespace
 
-TEST(DesignationNumbers, TextsWithACommaWhateverTheLocale) {
+// The cell's numbers keep the decimal comma whatever the program's locale.
+TEST_F(ValueCells, NumbersWithACommaWhateverTheLocale) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const struct {
-        double x;
-        bool signedText;
-        const char* text;
+        double origin, min, max;
+        const char *main, *upper, *lower;
     } rows[] = {
-        {10, false, "10"},
-        {10.1, false, "10,1"},
-        {0.1, false, "0,1"},
-        {-0.1, true, "-0,1"},
-        {0.2, true, "+0,2"},
-        {0, true, "0"},
-        {1234567.5, false, "1234567,5"},
-        {1e-12, false, "0"},
-        {-1e-12, false, "0"}, // rounds to nothing, so no sign either
-        {0.30000000000000004, false, "0,3"},
-        {100, false, "100"}, // zeros before the point stay
+        {10.1, 10.1, 10.1, "10,1", "", ""},
+        {0.30000000000000004, 0.30000000000000004, 0.30000000000000004, "0,3", "", ""},
+        {1234567.5, 1234567.5, 1234567.5, "1234567,5", "", ""},
+        {100, 99.9, 100.2, "100", "+0,2", "-0,1"},
     };
     for (const auto& r : rows) {
-        const QString got = r.signedText ? FormatSignedDesignationNumber(r.x) : FormatDesignationNumber(r.x);
-        EXPECT_EQ(got, QString::fromUtf8(r.text)) << r.x;
+        const TPropValueCellLayout got = LayoutPropValueCell(font, cell, number(3, r.origin, r.min, r.max));
+        EXPECT_EQ(got.Main, QString::fromUtf8(r.main)) << r.origin;
+        EXPECT_EQ(got.Upper, QString::fromUtf8(r.upper)) << r.origin;
+        EXPECT_EQ(got.Lower, QString::fromUtf8(r.lower)) << r.origin;
     }
     QLocale::setDefault(previous);
 }
 
 TEST(DesignationNumbers, StoreyFontSizes) {
-    const std::pair<int, int> rows[] = {{8, 7}, {10, 8}, {12, 10}, {14, 13}, {18, 14}, {24, 18}, {9, 9}, {11, 11}, {-1, -1}};
+    const std::pair<int, int> rows[] = {{8, 7},   {10, 8}, {12, 10}, {14, 13}, {18, 14},
+                                        {24, 18}, {9, 9},  {11, 11}, {-1, -1}};
     for (auto [size, smaller] : rows)
         EXPECT_EQ(StoreyFontSize(size), smaller) << size;
 }
@@ -107,6 +103,13 @@ TEST_F(ValueCells, TextsAndWhereTheyGo) {
         {"deviations of their own", number(3, 10, 9.9, 10.2), "10", "+0,2", "-0,1"},
         {"only an upper deviation", number(3, 10, 10, 10.2), "10", "+0,2", ""},
         {"a tolerance without deviations", number(3, 10, 10, 10), "10", "", ""},
+        // Numbers as the user reads them everywhere: ten significant digits, exponent form beyond the
+        // ordinary magnitudes.
+        {"ten significant digits", number(1, 123456.123456789, 0, 0), "123456,1235", "", ""},
+        {"a large number", number(1, 1.5e9, 0, 0), "1,5E+9", "", ""},
+        {"a small number", number(1, 2.5e-7, 0, 0), "2,5E-7", "", ""},
+        {"a range up to a large number", number(2, 0, 0.5, 1.5e9), "0,5 - 1,5E+9", "", ""},
+        {"small deviations", number(3, 1, 1 - 2e-7, 1 + 3e-7), "1", "+3E-7", "-2E-7"},
         {"text", text(QStringLiteral("Ст3")), "Ст3", "", ""},
         {"text typed with %s and quotes", text(QStringLiteral("%s \"1\" &x")), "%s \"1\" &x", "", ""},
     };
@@ -120,11 +123,13 @@ TEST_F(ValueCells, TextsAndWhereTheyGo) {
         if (!got.Upper.isEmpty()) {
             EXPECT_EQ(got.SmallFont.pointSize(), 8) << c.label;
             // Its bottom one pixel above the middle.
-            EXPECT_EQ(got.UpperRect, QRect(x, 35 - 1 - small.height(), small.horizontalAdvance(got.Upper), small.height()))
+            EXPECT_EQ(got.UpperRect,
+                      QRect(x, 35 - 1 - small.height(), small.horizontalAdvance(got.Upper), small.height()))
                 << c.label;
         }
         if (!got.Lower.isEmpty()) {
-            EXPECT_EQ(got.LowerRect, QRect(x, 36, small.horizontalAdvance(got.Lower), small.height())) << c.label;
+            EXPECT_EQ(got.LowerRect, QRect(x, 36, small.horizontalAdvance(got.Lower), small.height()))
+                << c.label;
         }
     }
     // A value whose derived format is its format draws nothing beside the number.
@@ -169,7 +174,8 @@ TEST_F(ValueCells, ARenderedCellIsNotBlankAndAGridCellReadsItsRow) {
 
     // The grid cell takes its value from the row's object.
     QStandardItemModel model(1, 1);
-    model.setData(model.index(0, 0), QVariant::fromValue<osys::Object*>(value), osys::ObjectListModel::ObjectRole);
+    model.setData(model.index(0, 0), QVariant::fromValue<osys::Object*>(value),
+                  osys::ObjectListModel::ObjectRole);
     QStyleOptionViewItem option;
     option.rect = cell;
     option.font = font;

@@ -116,6 +116,10 @@ TEST_F(AllowedTSV, BindingListsTheAllowedRowsWithCaptionsAndTheCountFollowingThe
     QString title, status, caption, allCaption, lines;
     QStringList listed, all;
     int help = 0;
+    // Row 3's thickness a fraction: its hint is read as the user reads numbers.
+    TPropValue* third = rows[2]->GetPropValue()[0];
+    for (auto set : {&TPropValue::SetBu_Origin, &TPropValue::SetBu_Min, &TPropValue::SetBu_Max})
+        (third->*set)(2.5);
     Run(restricted, true, [&](TfrmAllowedTSV* w) {
         title = w->windowTitle();
         status = w->StatusBar->text();
@@ -139,8 +143,8 @@ TEST_F(AllowedTSV, BindingListsTheAllowedRowsWithCaptionsAndTheCountFollowingThe
     EXPECT_EQ(caption, QStringLiteral("Типоразмеры (3)"));
     EXPECT_EQ(all, (QStringList{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(allCaption, QStringLiteral("Типоразмеры (5)"));
-    EXPECT_EQ(lines, rows[2]->GetPropValue()[0]->GetHintOfSize());
-    EXPECT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines, "2,5");
+    EXPECT_EQ(third->GetHintOfSize(), "2.5"); // the stored form keeps its point
 }
 
 TEST_F(AllowedTSV, TickingARowTwiceLeavesTheHashAndOkWritesNothing) {

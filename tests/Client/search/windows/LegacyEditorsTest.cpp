@@ -47,22 +47,26 @@ protected:
 
 TEST_F(LegacyEditorsTest, EveryOutsideConditionRoundTripsThroughItsEditor) {
     const std::vector<std::pair<const char*, std::function<TCustomSearchItem*(TqorSearch&)>>> rows = {
-        {"number", [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"number",
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* n = Add<TqorSearchPropValueLegacyNumber>(s, "LEN", 3);
              n->SetNumberValue(1200);
              return n;
          }},
-        {"enumeration", [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"enumeration",
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* e = Add<TqorSearchPropValueLegacyEnum>(s, "GRD", 2);
              e->SetEnumValue(defs.value(QStringLiteral("GRD"))->GetItemByValue(QStringLiteral("ABC")));
              return e;
          }},
-        {"text", [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"text",
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* t = Add<TqorSearchPropValueLegacyText>(s, "NTE", 9);
              t->SetTextValue(QStringLiteral("free"));
              return t;
          }},
-        {"Boolean no", [&](TqorSearch& s) -> TCustomSearchItem* {
+        {"Boolean no",
+         [&](TqorSearch& s) -> TCustomSearchItem* {
              auto* b = Add<TqorSearchPropValueLegacyBoolean>(s, "CTD", 1);
              b->SetBoolValue(false);
              return b;
@@ -80,6 +84,24 @@ TEST_F(LegacyEditorsTest, EveryOutsideConditionRoundTripsThroughItsEditor) {
         QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
         EXPECT_EQ(item->ToXML(), before);
     }
+}
+
+// An outside number condition's caption, which the search window's grid draws, writes its number as
+// the user reads numbers; the saved condition keeps the decimal point.
+TEST_F(LegacyEditorsTest, NumberCaptionHasADecimalCommaAndTheSavedConditionAPoint) {
+    TqorSearch search(space, 0);
+    search.SetObjectKind(7);
+    auto* n = Add<TqorSearchPropValueLegacyNumber>(search, "LEN", 1);
+    n->SetNumberValue(7.85);
+    const auto caption = [](TCustomSearchItem* item) {
+        QString text;
+        item->GetText(text);
+        return text;
+    };
+    EXPECT_TRUE(caption(n).endsWith(QStringLiteral("= 7,85"))) << caption(n).toStdString();
+    EXPECT_TRUE(n->ToXML().contains(QStringLiteral(">7.85<"))) << n->ToXML().toStdString();
+    n->SetNumberValue(2.5e-7);
+    EXPECT_TRUE(caption(n).endsWith(QStringLiteral("= 2,5E-7"))) << caption(n).toStdString();
 }
 
 TEST_F(LegacyEditorsTest, TheDefinitionIsChosenInThePickerAndTheConditionFollowsItsType) {

@@ -385,6 +385,60 @@ TEST_F(SearchFormTest, NewConditionClonedFromAPropertyConditionIsNoRowWhileItsDi
     EXPECT_EQ(w->Search->Count(), 2);
 }
 
+// Number conditions are captioned in the grid as the user reads numbers (decimal comma, no exponent
+// for ordinary magnitudes), also after the condition dialog changed one; the saved search keeps the
+// decimal point it is read back with.
+TEST_F(SearchFormTest, NumberConditionsAreCaptionedWithADecimalComma) {
+    const conditioncases::Properties p = conditioncases::BuildConditionContent(*space, c);
+    space->SystemPersistence()->save();
+    TfrmQorSearch* w = Open();
+    const auto number = [&](double value, TMeasurementUnit* unit, bool strong) {
+        auto* n = static_cast<TqorSearchPropValueNumber*>(
+            w->Search->AddItem(TqorSearchPropValueNumber::StaticClass(), 0));
+        n->SetPropDef(p.length);
+        n->SetOperation(1);
+        n->SetNumberValue(value);
+        n->SetUnit(unit);
+        n->SetRangeStrong(strong);
+        return n;
+    };
+    number(7.85, p.metre, true);
+    number(1.5e9, nullptr, false);
+    number(0.000125, p.kilometre, true);
+    w->RefreshConditions();
+    const QString length = p.length->GetName(), metre = p.metre->GetDesignation();
+    EXPECT_EQ(GridTexts(w),
+              (QStringList{length + " = 7,85 " + metre, length + " = 1,5E+9 (частичное вхождение)",
+                           length + " = 0,000125 " + p.kilometre->GetDesignation()}));
+
+    ClickRow(w, 0);
+    bool ran = false;
+    WhenModal(
+        [&](QDialog* dialog) {
+            auto* d = qobject_cast<TfrmCustomSearchItemEditor*>(dialog);
+            ASSERT_NE(d, nullptr);
+            auto* e = d->findChild<TfrmPropValueSearchItemEditor*>();
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->edValueNum->text(), "7,85");
+            e->edValueNum->setText(QStringLiteral("12,5"));
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        },
+        &ran);
+    w->ActionUpdateCondition->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(GridTexts(w).value(0), length + " = 12,5 " + metre);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("numbers.xml");
+    dialogs.AnswerFile(path);
+    w->ActionSaveToFile->trigger();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(saved.readAll());
+    for (const char* stored : {">12.5<", ">1.5E+9<", ">0.000125<"})
+        EXPECT_TRUE(xml.contains(QLatin1String(stored))) << stored << "\n" << xml.toStdString();
+}
+
 // A new condition is no row while its dialog is open and leaves nothing when cancelled; confirmed, it
 // is a row and focused.
 TEST_F(SearchFormTest, NewConditionCancelledLeavesNoRow) {
@@ -785,8 +839,9 @@ TEST_F(SearchFormTest, TreeOfEveryPair) {
         w->ActionResultsAsTree->trigger();
         EXPECT_EQ(w->pcResults->currentWidget(), w->btv) << what.toStdString();
         EXPECT_EQ(AddedDescriptions(w), k.descriptions) << what.toStdString();
-        if (!k.expected.empty())
+        if (!k.expected.empty()) {
             EXPECT_EQ(Set(w->TreeObjects), k.expected) << what.toStdString();
+        }
         EXPECT_TRUE(w->ActionCollapseTree->isVisible()) << what.toStdString();
     }
 }

@@ -124,6 +124,47 @@ TEST_F(CompositesWindowTest, PropertiesPanelTakesTheToolsOptionsAndFollowsTheMat
     });
 }
 
+// Share numbers are drawn as the user reads numbers (decimal comma), on the share pages and on
+// "Входит в состав", also after the editor changed one; the share's "format" text, which automation
+// answers, keeps its decimal point.
+TEST_F(CompositesWindowTest, SharesAreDrawnWithADecimalComma) {
+    CompositeContent::Share(c.laminatePrepreg->GetPartSostav(), 0.5, 0.5, c.percent, 0, false);
+    CompositeContent::Share(c.laminatePrepreg->GetPartRecept(), 100.5, 120.25, c.gram, 1, true);
+    CompositeContent::Share(c.laminateResin->GetPartRecept(), 1.5e9, 1.5e9, c.gram, 1, false);
+    // The cells of a page as its view draws them.
+    const auto drawn = [](QTreeWidget* page, int column) {
+        QStringList out;
+        for (int row = 0; row < page->model()->rowCount(); ++row)
+            out << page->model()->index(row, column).data(Qt::DisplayRole).toString();
+        return out;
+    };
+    Open(c.laminate, [&](TfrmComposites* w) {
+        EXPECT_EQ(drawn(w->Page(0), 1), (QStringList{"0,5", "40"}));
+        EXPECT_EQ(drawn(w->Page(1), 1), (QStringList{"100,5 .. 120,25", "1,5E+9"}));
+        AtPage(w, c.prepreg, 2);
+        EXPECT_EQ(drawn(w->Page(2), 1), (QStringList{"0,5"}));
+        EXPECT_EQ(drawn(w->Page(2), 3), (QStringList{"100,5 .. 120,25"}));
+
+        Enter(w);
+        AtPage(w, c.laminate, 1);
+        w->Page(1)->setCurrentItem(w->Page(1)->topLevelItem(0));
+        bool ran = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* e = static_cast<TfrmComponentEditor*>(d);
+                EXPECT_EQ(e->edMin->text(), "100,5");
+                e->edMin->setText("110,75");
+                QTest::mouseClick(e->btnOK, Qt::LeftButton);
+            },
+            &ran);
+        QTest::keyClick(w->Page(1), Qt::Key_F4);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(drawn(w->Page(1), 1)[0], "110,75 .. 120,25");
+    });
+    EXPECT_EQ(c.laminatePrepreg->GetPartSostav()->GetFormat(), "0.5");
+    EXPECT_EQ(c.laminatePrepreg->GetPartRecept()->GetFormat(), "110.75 .. 120.25");
+}
+
 TEST_F(CompositesWindowTest, ShareRowsMoveTogetherAndEditTargetsThePageShare) {
     Open(c.laminate, [&](TfrmComposites* w) {
         AtPage(w, c.laminate, 0);

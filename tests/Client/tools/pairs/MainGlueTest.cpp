@@ -796,6 +796,35 @@ TEST_F(GlueTest, AddingWithTheProgramsPicker) {
     });
 }
 
+// The property grid shows a gluing's values as the user reads numbers (decimal comma); the value's
+// stored text keeps its decimal point.
+TEST_F(GlueTest, PropertyValuesAreShownWithADecimalComma) {
+    TPropValueRec r;
+    r.FormatType = 3;
+    r.Origin = 10.5;
+    r.High = 2.25;
+    r.Low = -1;
+    r.Factor = 1;
+    c.own->EnsurePropValue(c.length, c.cold, r, true);
+    ASSERT_EQ(c.lengthValue->GetFormat(), "10.5(+2.25;-1)");
+    Open(nullptr, [&](TfrmMainGlue* w) {
+        Choose(w, c.steel20, c.polyamide);
+        w->GluingGrid->LocateObject(c.own);
+        QCoreApplication::processEvents();
+        const QAbstractItemModel* model = static_cast<QAbstractItemView*>(w->PropGrid)->model();
+        int column = -1;
+        // "Значение": the column the colour swatches are drawn on.
+        for (int i = 0; i < model->columnCount(); ++i)
+            if (dynamic_cast<TColourValueDelegate*>(w->PropGrid->itemDelegateForColumn(i)))
+                column = i;
+        ASSERT_GE(column, 0);
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown << model->index(row, column).data(Qt::DisplayRole).toString();
+        EXPECT_TRUE(shown.contains("10,5(+2,25;-1)")) << shown.join(" | ").toStdString();
+    });
+}
+
 // The program's property value dialog edits a value of the current gluing; the grid shows the new
 // text and the clipboard keeps the value in its place.
 TEST_F(GlueTest, EditingWithTheProgramsValueDialog) {
