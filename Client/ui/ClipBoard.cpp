@@ -611,9 +611,7 @@ void TfrmClipBoard::showEvent(QShowEvent* event) {
     osys::displayAll();
     views_[tab]->view->setCurrentIndex({});
     FocusFirstRecord(tab, false);
-    if (auto* tree = qobject_cast<QTreeView*>(views_[tab]->view))
-        for (int column = 0; column + 1 < tree->model()->columnCount(); ++column)
-            tree->resizeColumnToContents(column);
+    FitColumnsToTexts(qobject_cast<QTreeView*>(views_[tab]->view));
     UpdateCommands();
 }
 

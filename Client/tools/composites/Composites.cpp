@@ -518,6 +518,8 @@ void TfrmComposites::RefreshPages() {
             pages_[2]->addTopLevelItem(item);
         }
     }
+    for (QTreeWidget* page : pages_)
+        FitColumnsToTexts(page);
     for (int i = 0; i < 3; ++i) {
         const int count = pages_[i]->topLevelItemCount();
         if (count > 0 && rows[i] >= 0)

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QTreeView>
 
 // ---- GridNavigator ----
 
@@ -565,4 +566,11 @@ void TcxBoldGridCardView::SetBoldHandle(osys::ListHandle* handle) {
 
 osys::Object* TcxBoldGridCardView::GetFocusedObject() const {
     return currentIndex().isValid() ? model_.objectAt(currentIndex().row()) : nullptr;
+}
+
+void FitColumnsToTexts(QTreeView* view) {
+    if (!view || !view->model())
+        return;
+    for (int column = 0; column + 1 < view->model()->columnCount(); ++column)
+        view->resizeColumnToContents(column);
 }

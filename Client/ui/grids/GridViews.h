@@ -12,6 +12,7 @@
 #include <functional>
 
 class QToolButton;
+class QTreeView;
 
 // The grid views of the UI foundation. One table view carries the grid operations; the views bound to
 // object lists and the views over in-memory lists (ListDataSource.h) differ only in their models.
@@ -283,3 +284,7 @@ public:
 private:
     osys::ObjectListModel model_;
 };
+
+// Every column but the last (which takes the rest of the row) as wide as its widest text or caption, so
+// that no cell is cut at the view's own size; the view scrolls when they are wider than it.
+void FitColumnsToTexts(QTreeView* view);

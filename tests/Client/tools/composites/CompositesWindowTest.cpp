@@ -18,6 +18,7 @@
 #include "tests/Client/tools/composites/CompositesTestSupport.h"
 #include "testsupport/catalogue/ScopedRights.h"
 #include "testsupport/ui/BarCommands.h"
+#include "testsupport/ui/DrawnText.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -163,6 +164,33 @@ TEST_F(CompositesWindowTest, SharesAreDrawnWithADecimalComma) {
     });
     EXPECT_EQ(c.laminatePrepreg->GetPartSostav()->GetFormat(), "0.5");
     EXPECT_EQ(c.laminatePrepreg->GetPartRecept()->GetFormat(), "110.75 .. 120.25");
+}
+
+// At the window's own size every share cell shows its whole text, also a range of two decimals: the
+// columns follow what their rows hold.
+TEST_F(CompositesWindowTest, EveryShareCellShowsItsWholeText) {
+    CompositeContent::Share(c.laminatePrepreg->GetPartRecept(), 110.75, 120.25, c.gram, 1, true);
+    CompositeContent::Share(c.laminateResin->GetPartRecept(), 1234567.125, 1234567.5, c.gram, 1, true);
+    const auto cut = [](QTreeWidget* page) {
+        QStringList out;
+        for (int row = 0; row < page->model()->rowCount(); ++row)
+            for (int column = 0; column < page->model()->columnCount(); ++column) {
+                const QModelIndex cell = page->model()->index(row, column);
+                if (!testsupport::CellShowsWholeText(page, cell, false))
+                    out << cell.data(Qt::DisplayRole).toString();
+            }
+        return out;
+    };
+    Open(c.laminate, [&](TfrmComposites* w) {
+        for (int page : {0, 1}) {
+            AtPage(w, c.laminate, page);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(cut(w->Page(page)), QStringList()) << "page " << page;
+        }
+        AtPage(w, c.prepreg, 2);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cut(w->Page(2)), QStringList());
+    });
 }
 
 TEST_F(CompositesWindowTest, ShareRowsMoveTogetherAndEditTargetsThePageShare) {
@@ -377,6 +405,8 @@ TEST_F(CompositesWindowTest, MemberOfBandsGroupTheSharesAndTheEllipsisInforms) {
             SCOPED_TRACE(testing::Message() << "row " << click.row << " column " << click.column
                                             << (click.button ? " button" : " text"));
             opened.clear();
+            // The columns follow their texts, wider together than the page: the cell is scrolled to first.
+            list->scrollTo(list->model()->index(click.row, click.column));
             const QRect cell = list->visualRect(list->model()->index(click.row, click.column));
             const QPoint at = click.button ? QPoint(cell.right() - 3, cell.center().y())
                                            : QPoint(cell.left() + 4, cell.center().y());
