@@ -84,9 +84,10 @@ public:
 private:
     QSqlQuery Run(const QString& statement, const QList<TADOParamDesc>& params,
                   const QVariantList& values) const;
-    // Reads a statement without parameters straight from SQLite; false for another engine or a
-    // statement left to Qt's driver.
-    bool OpenSQLiteRows(const QString& statement);
+    // Reads a statement straight from SQLite; false for another engine or a statement left to Qt's
+    // driver.
+    bool OpenSQLiteRows(const QString& statement, const QList<TADOParamDesc>& params,
+                        const QVariantList& values);
 
     QSqlDatabase connection_;
     std::function<void(const QString&)> observer_;

@@ -397,8 +397,10 @@ void TqorSearchClassifierItem::CollectRelated(const QString& statement, int scop
     if (!scopeWith_.isEmpty()) {
         // The scope is a group's tree: the relation joins it in the database, one statement. A row
         // marked 1 tells that the tree reached the depth limit (a PARTOF cycle): then it is walked.
+        // Repeated ids are dropped as they are taken, so the database sorts none out (a DISTINCT
+        // cost a third of the statement's time).
         sql.OpenWithParams(scopeWith_ +
-                               QStringLiteral(", T(C1, C2) AS (%1) SELECT DISTINCT T.C%2, 0 FROM T WHERE "
+                               QStringLiteral(", T(C1, C2) AS (%1) SELECT T.C%2, 0 FROM T WHERE "
                                               "T.C%3 IN (SELECT ID FROM SCOPE) UNION ALL ")
                                    .arg(statement)
                                    .arg(resultColumn + 1)
