@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -196,18 +197,20 @@ void TADOSQLDirect::SetConnection(const QSqlDatabase& connection) {
 
 void OpenWithIdBlocks(TADOSQLDirect& query, const QString& head, const QString& tail,
                       const std::vector<qint32>& ids, int block, const std::function<void()>& each) {
-    for (size_t from = 0; from < ids.size(); from += size_t(std::max(block, 1))) {
-        const size_t to = std::min(ids.size(), from + size_t(std::max(block, 1)));
-        QList<TADOParamDesc> params;
-        QVariantList values;
-        QStringList marks;
+    // The ids are the program's own integers, written as numbers: a statement of a few hundred bound
+    // names cost more to prepare (each name looked up among the others) than to run.
+    const size_t step = size_t(std::max(block, 1));
+    for (size_t from = 0; from < ids.size(); from += step) {
+        const size_t to = std::min(ids.size(), from + step);
+        QString statement = head;
+        statement.reserve(head.size() + tail.size() + qsizetype(to - from) * 12);
         for (size_t i = from; i < to; ++i) {
-            const QString name = QStringLiteral("ID%1").arg(i - from);
-            params.append({name, ftInteger});
-            values.append(ids[i]);
-            marks << QLatin1Char(':') + name;
+            if (i > from)
+                statement += QLatin1Char(',');
+            statement += QString::number(ids[i]);
         }
-        query.OpenWithParams(head + marks.join(QLatin1Char(',')) + tail, params, values);
+        statement += tail;
+        query.Open(statement);
         each();
     }
 }

@@ -96,7 +96,7 @@ private:
     int columns_ = 0;
 };
 
-// Opens head + ":ID0,:ID1,..." + tail once per block of at most `block` ids, the block's ids bound as
+// Opens head + "id,id,..." + tail once per block of at most `block` ids, the block's ids written as
 // integers, and calls each after every block while its rows are held.
 void OpenWithIdBlocks(TADOSQLDirect& query, const QString& head, const QString& tail,
                       const std::vector<qint32>& ids, int block, const std::function<void()>& each);
