@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -80,7 +82,7 @@ QSqlQuery TADOSQLDirect::Run(const QString& statement, const QList<TADOParamDesc
 void TADOSQLDirect::OpenWithParams(const QString& statement, const QList<TADOParamDesc>& params,
                                    const QVariantList& values) {
     Close();
-    if (params.isEmpty() && OpenSQLiteRows(statement))
+    if (OpenSQLiteRows(statement, params, values))
         return;
     QSqlQuery query = Run(statement, params, values);
     columns_ = query.record().count();
@@ -93,11 +95,23 @@ void TADOSQLDirect::OpenWithParams(const QString& statement, const QList<TADOPar
         throw ESQLDirectError(query.lastError().text(), statement, query.lastError().nativeErrorCode());
 }
 
-bool TADOSQLDirect::OpenSQLiteRows(const QString& statement) {
+bool TADOSQLDirect::OpenSQLiteRows(const QString& statement, const QList<TADOParamDesc>& params,
+                                   const QVariantList& values) {
     // A SQLite statement is read from the library's own rows: the driver's copy of every cell, and
     // the copy out of it, cost as much as reading the rows (the values are those the driver gives).
+    // Parameters are bound by name, converted as for the driver; a statement whose placeholders are
+    // not the parameters' names is left to the driver, which reports it.
+    QStringList names;
+    QVariantList converted;
+    names.reserve(params.size());
+    converted.reserve(params.size());
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        names.append(params.at(i).Name);
+        converted.append(
+            ConvertParamValue(i < values.size() ? values.at(i) : QVariant(), params.at(i).DataType));
+    }
     const std::unique_ptr<platform::sql::SQLiteRows> rows =
-        platform::sql::SQLiteRows::open(connection_, statement);
+        platform::sql::SQLiteRows::openNamed(connection_, statement, names, converted);
     if (!rows)
         return false;
     if (observer_)
@@ -141,7 +155,15 @@ QVariant TADOSQLDirect::GetValue(int row, int column) const {
 }
 
 int TADOSQLDirect::GetInt(int row, int column) const {
-    const QVariant v = GetValue(row, column);
+    if (row < 0 || row >= rowCount_ || column < 0 || column >= columns_)
+        return 0;
+    const QVariant& v = cells_.at(qsizetype(row) * columns_ + column);
+    // Integers come from SQLite as 64-bit values: read them without a conversion where they fit.
+    if (v.typeId() == QMetaType::LongLong) {
+        const qlonglong n = *static_cast<const qlonglong*>(v.constData());
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+            return int(n);
+    }
     if (v.isNull())
         return 0;
     bool ok = false;
@@ -175,18 +197,20 @@ void TADOSQLDirect::SetConnection(const QSqlDatabase& connection) {
 
 void OpenWithIdBlocks(TADOSQLDirect& query, const QString& head, const QString& tail,
                       const std::vector<qint32>& ids, int block, const std::function<void()>& each) {
-    for (size_t from = 0; from < ids.size(); from += size_t(std::max(block, 1))) {
-        const size_t to = std::min(ids.size(), from + size_t(std::max(block, 1)));
-        QList<TADOParamDesc> params;
-        QVariantList values;
-        QStringList marks;
+    // The ids are the program's own integers, written as numbers: a statement of a few hundred bound
+    // names cost more to prepare (each name looked up among the others) than to run.
+    const size_t step = size_t(std::max(block, 1));
+    for (size_t from = 0; from < ids.size(); from += step) {
+        const size_t to = std::min(ids.size(), from + step);
+        QString statement = head;
+        statement.reserve(head.size() + tail.size() + qsizetype(to - from) * 12);
         for (size_t i = from; i < to; ++i) {
-            const QString name = QStringLiteral("ID%1").arg(i - from);
-            params.append({name, ftInteger});
-            values.append(ids[i]);
-            marks << QLatin1Char(':') + name;
+            if (i > from)
+                statement += QLatin1Char(',');
+            statement += QString::number(ids[i]);
         }
-        query.OpenWithParams(head + marks.join(QLatin1Char(',')) + tail, params, values);
+        statement += tail;
+        query.Open(statement);
         each();
     }
 }

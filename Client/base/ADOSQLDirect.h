@@ -84,9 +84,10 @@ public:
 private:
     QSqlQuery Run(const QString& statement, const QList<TADOParamDesc>& params,
                   const QVariantList& values) const;
-    // Reads a statement without parameters straight from SQLite; false for another engine or a
-    // statement left to Qt's driver.
-    bool OpenSQLiteRows(const QString& statement);
+    // Reads a statement straight from SQLite; false for another engine or a statement left to Qt's
+    // driver.
+    bool OpenSQLiteRows(const QString& statement, const QList<TADOParamDesc>& params,
+                        const QVariantList& values);
 
     QSqlDatabase connection_;
     std::function<void(const QString&)> observer_;
@@ -95,7 +96,7 @@ private:
     int columns_ = 0;
 };
 
-// Opens head + ":ID0,:ID1,..." + tail once per block of at most `block` ids, the block's ids bound as
+// Opens head + "id,id,..." + tail once per block of at most `block` ids, the block's ids written as
 // integers, and calls each after every block while its rows are held.
 void OpenWithIdBlocks(TADOSQLDirect& query, const QString& head, const QString& tail,
                       const std::vector<qint32>& ids, int block, const std::function<void()>& each);

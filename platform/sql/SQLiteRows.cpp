@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QStringDecoder>
 #include <sqlite3.h>
+#include <vector>
 
 namespace platform::sql {
 
@@ -68,8 +69,7 @@ QString textOf(const char* bytes, int size) {
 
 } // namespace
 
-std::unique_ptr<SQLiteRows> SQLiteRows::open(const QSqlDatabase& connection, const QString& statement,
-                                             const QList<QVariant>& values) {
+std::unique_ptr<SQLiteRows> SQLiteRows::prepare(const QSqlDatabase& connection, const QString& statement) {
     sqlite3* db = sqliteHandle(connection);
     if (!db)
         return nullptr;
@@ -79,11 +79,34 @@ std::unique_ptr<SQLiteRows> SQLiteRows::open(const QSqlDatabase& connection, con
         !prepared)
         return nullptr;
     std::unique_ptr<SQLiteRows> rows(new SQLiteRows(prepared, statement));
-    if (sqlite3_bind_parameter_count(prepared) != values.size() || sqlite3_column_count(prepared) == 0)
+    if (sqlite3_column_count(prepared) == 0)
         return nullptr;
-    for (int i = 0; i < values.size(); ++i)
-        if (!bind(prepared, i + 1, values[i]))
+    return rows;
+}
+
+std::unique_ptr<SQLiteRows> SQLiteRows::open(const QSqlDatabase& connection, const QString& statement,
+                                             const QList<QVariant>& values) {
+    std::unique_ptr<SQLiteRows> rows = prepare(connection, statement);
+    if (!rows || !rows->rebind(values))
+        return nullptr;
+    return rows;
+}
+
+std::unique_ptr<SQLiteRows> SQLiteRows::openNamed(const QSqlDatabase& connection, const QString& statement,
+                                                  const QStringList& names, const QList<QVariant>& values) {
+    std::unique_ptr<SQLiteRows> rows = prepare(connection, statement);
+    if (!rows || names.size() != values.size() ||
+        sqlite3_bind_parameter_count(rows->statement_) != names.size())
+        return nullptr;
+    // As many placeholders as names, each name found at a place of its own: every placeholder is bound.
+    std::vector<bool> bound(size_t(names.size()) + 1);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const int at = sqlite3_bind_parameter_index(rows->statement_,
+                                                    (QLatin1Char(':') + names[i]).toUtf8().constData());
+        if (at <= 0 || at > names.size() || bound[size_t(at)] || !bind(rows->statement_, at, values[i]))
             return nullptr;
+        bound[size_t(at)] = true;
+    }
     return rows;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
@@ -23,6 +24,10 @@ public:
     // which reports what is wrong with it).
     static std::unique_ptr<SQLiteRows> open(const QSqlDatabase& connection, const QString& statement,
                                             const QList<QVariant>& values = {});
+    // The same with ":NAME" placeholders, each value bound to the placeholder of its name. Null, as
+    // above, also when the statement's placeholders are not exactly the names given.
+    static std::unique_ptr<SQLiteRows> openNamed(const QSqlDatabase& connection, const QString& statement,
+                                                 const QStringList& names, const QList<QVariant>& values);
     ~SQLiteRows();
     SQLiteRows(const SQLiteRows&) = delete;
     SQLiteRows& operator=(const SQLiteRows&) = delete;
@@ -49,6 +54,7 @@ public:
     QByteArray bytes(int column) const;
 
 private:
+    static std::unique_ptr<SQLiteRows> prepare(const QSqlDatabase& connection, const QString& statement);
     SQLiteRows(sqlite3_stmt* statement, const QString& text) : statement_(statement), text_(text) {}
     sqlite3_stmt* statement_;
     QString text_;

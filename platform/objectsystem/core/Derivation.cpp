@@ -16,7 +16,7 @@ QString memberName(const Object* o, const MemberInfo* m) {
 // derivations is bounded so that a deep or cyclic structure cannot overflow the stack.
 const Value& ObjectSpace::compute(Object* o, int member) {
     const MemberInfo* mi = o->class_->member(member);
-    Value& s = o->slots_[member];
+    Value& s = o->slot(member);
     if (s.slotState_ & Object::SlotReady)
         return s;
     if (s.slotState_ & Object::SlotComputing)
@@ -136,10 +136,10 @@ void ObjectSpace::subscribeFor(quint32 slot, const Object* o, int member, bool& 
     o->checkNumber(member);
     const MemberInfo* mi = o->class_->member(member);
     auto* obj = const_cast<Object*>(o);
-    if (mi->isDerived() && !(o->slots_[member].slotState_ & Object::SlotReady))
+    if (mi->isDerived() && !(o->slot(member).slotState_ & Object::SlotReady))
         compute(obj, member);
     addSubscription(memberSubscribers(o, member), slot);
-    if (mi->isDerived() && !(o->slots_[member].slotState_ & Object::SlotReady))
+    if (mi->isDerived() && !(o->slot(member).slotState_ & Object::SlotReady))
         restale = true;
 }
 

@@ -45,7 +45,7 @@ void ObjectSpace::assign(Object* o, const MemberInfo* mi, const Value& v) {
     checkTarget(o, mi, target);
     ChangeScope scope(*this);
     ensureMember(o, mi->index);
-    Object* old = o->slots_[mi->index].asObject();
+    Object* old = o->slot(mi->index).asObject();
     if (old != target) {
         if (old)
             unlinkPair(o, mi, old);
@@ -59,7 +59,7 @@ void ObjectSpace::assign(Object* o, const MemberInfo* mi, const Value& v) {
 void ObjectSpace::storeAttribute(Object* o, const MemberInfo* mi, const Value& v) {
     checkAttributeValue(o, mi, v);
     ensureMember(o, mi->index);
-    if (o->slots_[mi->index] == v)
+    if (o->slot(mi->index) == v)
         return;
     ChangeScope scope(*this);
     setSlotValue(o, mi, v);
@@ -67,7 +67,7 @@ void ObjectSpace::storeAttribute(Object* o, const MemberInfo* mi, const Value& v
 }
 
 void ObjectSpace::setSlotValue(Object* o, const MemberInfo* mi, const Value& v) {
-    Value& s = o->slots_[mi->index];
+    Value& s = o->slot(mi->index);
     if (!suppressObservers_)
         for (ChangeObserver* obs : observers_)
             obs->valueChanging(o, mi->index, s);
@@ -129,7 +129,7 @@ void ObjectSpace::writeBack(Object* o, const MemberInfo* mi, const Value& v) {
 // ---- one end of a link ----
 
 bool ObjectSpace::sideContains(Object* o, const MemberInfo* m, Object* item) {
-    const Value& s = o->slots_[m->index];
+    const Value& s = o->slot(m->index);
     if (!m->isMulti())
         return (s.slotState_ & Object::SlotReady) && s.asObject() == item;
     const MemberExtra* x = o->extra(m->index);
@@ -139,7 +139,7 @@ bool ObjectSpace::sideContains(Object* o, const MemberInfo* m, Object* item) {
 }
 
 void ObjectSpace::sideSetSingle(Object* o, const MemberInfo* m, Object* target, bool record) {
-    Value& s = o->slots_[m->index];
+    Value& s = o->slot(m->index);
     Object* old = s.asObject();
     if ((s.slotState_ & Object::SlotReady) && old == target)
         return;
@@ -155,7 +155,7 @@ void ObjectSpace::sideSetSingle(Object* o, const MemberInfo* m, Object* target, 
 
 int ObjectSpace::sideInsert(Object* o, const MemberInfo* m, int index, Object* item, bool record) {
     MemberExtra& x = o->ensureExtra(m->index);
-    if (!(o->slots_[m->index].slotState_ & Object::SlotReady)) {
+    if (!(o->slot(m->index).slotState_ & Object::SlotReady)) {
         // Not loaded yet: remembered, and merged into the list when it is loaded.
         if (record && !suppressObservers_)
             for (ChangeObserver* obs : observers_)
@@ -180,13 +180,13 @@ int ObjectSpace::sideInsert(Object* o, const MemberInfo* m, int index, Object* i
 
 int ObjectSpace::sideRemove(Object* o, const MemberInfo* m, Object* item, bool record) {
     if (!m->isMulti()) {
-        const Value& s = o->slots_[m->index];
+        const Value& s = o->slot(m->index);
         if (!(s.slotState_ & Object::SlotReady) || s.asObject() == item)
             sideSetSingle(o, m, nullptr, record);
         return -1;
     }
     MemberExtra& x = o->ensureExtra(m->index);
-    if (!(o->slots_[m->index].slotState_ & Object::SlotReady)) {
+    if (!(o->slot(m->index).slotState_ & Object::SlotReady)) {
         if (record && !suppressObservers_)
             for (ChangeObserver* obs : observers_)
                 obs->listRemoving(o, m->index, -1, item);
@@ -229,7 +229,7 @@ void ObjectSpace::linkPair(Object* x, const MemberInfo* a, Object* y, int indexI
     const MemberInfo* b = a->otherEnd;
     if (!a->isMulti()) {
         ensureMember(x, a->index);
-        Object* old = x->slots_[a->index].asObject();
+        Object* old = x->slot(a->index).asObject();
         if (old == y)
             return;
         if (old)
@@ -239,7 +239,7 @@ void ObjectSpace::linkPair(Object* x, const MemberInfo* a, Object* y, int indexI
     }
     if (b && !b->isMulti()) {
         ensureMember(y, b->index);
-        Object* old = y->slots_[b->index].asObject();
+        Object* old = y->slot(b->index).asObject();
         if (old == x)
             return; // x's list was not loaded; the pair already exists
         if (old)
@@ -300,8 +300,8 @@ Object* ObjectSpace::createLinkObject(const AssociationInfo* assoc, Object* atEn
     // The pair of a memory-only object is memory-only too: its row would name an object never written.
     if ((atEnd0 && atEnd0->isTransient()) || (atEnd1 && atEnd1->isTransient()))
         l->persistence_ = PersistenceState::Transient;
-    l->slots_[assoc->linkEndMember[0]->index] = Value::object(atEnd0);
-    l->slots_[assoc->linkEndMember[1]->index] = Value::object(atEnd1);
+    l->slot(assoc->linkEndMember[0]->index) = Value::object(atEnd0);
+    l->slot(assoc->linkEndMember[1]->index) = Value::object(atEnd1);
     adopt(l);
     markDirty(l, -1);
     if (!suppressObservers_)
@@ -316,7 +316,7 @@ void ObjectSpace::detachLinkObject(Object* l) {
     Object* ends[2];
     for (int k = 0; k < 2; ++k) {
         ensureMember(l, assoc->linkEndMember[k]->index);
-        ends[k] = l->slots_[assoc->linkEndMember[k]->index].asObject();
+        ends[k] = l->slot(assoc->linkEndMember[k]->index).asObject();
     }
     for (int k = 0; k < 2; ++k) {
         Object* owner = ends[k];
@@ -324,7 +324,7 @@ void ObjectSpace::detachLinkObject(Object* l) {
         if (!owner || !role || owner->isDeleted())
             continue;
         if (role->isMulti()) {
-            const Value& s = owner->slots_[role->linkObjects->index];
+            const Value& s = owner->slot(role->linkObjects->index);
             if (s.slotState_ & Object::SlotReady) {
                 const MemberExtra* x = owner->extra(role->linkObjects->index);
                 const int at = x && x->list ? x->list->indexOf(l) : -1;

@@ -13,15 +13,38 @@ const ObjectList& emptyList() {
 } // namespace
 
 Object::Object(const ObjectInit& init)
-    : space_(init.space), class_(init.cls), slots_(init.space->slotPool_.take(init.cls->memberCount())) {}
+    : space_(init.space), class_(init.cls), slots_(init.space->slotPool_.take(init.cls->plainSlots)) {}
 
 Object::~Object() {
-    if (extras_) {
-        for (int i = 0; i < memberCount(); ++i)
-            delete extras_[i];
-        delete[] extras_;
+    if (side_) {
+        if (side_->extras) {
+            for (int i = 0; i < memberCount(); ++i)
+                delete side_->extras[i];
+            delete[] side_->extras;
+        }
+        if (side_->computed)
+            space_->slotPool_.give(side_->computed, class_->computedSlots);
+        delete side_;
     }
-    space_->slotPool_.give(slots_, memberCount());
+    space_->slotPool_.give(slots_, class_->plainSlots);
+}
+
+Object::Side& Object::side() {
+    if (!side_)
+        side_ = new Side;
+    return *side_;
+}
+
+Value* Object::computedSlots() {
+    Side& s = side();
+    if (!s.computed)
+        s.computed = space_->slotPool_.take(class_->computedSlots);
+    return s.computed;
+}
+
+const Value& Object::unmadeSlot() {
+    static const Value unmade;
+    return unmade;
 }
 
 bool Object::isA(const QString& className) const {
@@ -39,11 +62,12 @@ void Object::throwUnknownMember(int member) const {
 }
 
 MemberExtra& Object::ensureExtra(int member) {
-    if (!extras_)
-        extras_ = new MemberExtra*[size_t(memberCount())]();
-    if (!extras_[member])
-        extras_[member] = new MemberExtra;
-    return *extras_[member];
+    Side& s = side();
+    if (!s.extras)
+        s.extras = new MemberExtra*[size_t(memberCount())]();
+    if (!s.extras[member])
+        s.extras[member] = new MemberExtra;
+    return *s.extras[member];
 }
 
 const Value& Object::resolveSlot(int member) {
@@ -53,7 +77,7 @@ const Value& Object::resolveSlot(int member) {
     if (mi->isMulti())
         throw Error(ErrorCode::WrongMemberKind, QString("%1.%2 is a list").arg(class_->name, mi->name));
     space_->ensureMember(this, member);
-    return slots_[member];
+    return slot(member);
 }
 
 void Object::setValue(int member, const Value& value) {
@@ -80,7 +104,7 @@ const ObjectList& Object::list(int member) const {
     const MemberInfo* mi = class_->member(member);
     if (!mi->isMulti())
         throw Error(ErrorCode::WrongMemberKind, QString("%1.%2 is no list").arg(class_->name, mi->name));
-    if (!(slots_[member].slotState_ & SlotReady)) {
+    if (!(slot(member).slotState_ & SlotReady)) {
         auto* self = const_cast<Object*>(this);
         if (mi->isDerived())
             space_->compute(self, member);

@@ -66,7 +66,7 @@ public:
     // member not yet loaded is fetched through the space's persistence handler.
     const Value& value(int member) const {
         checkNumber(member);
-        const Value& s = slots_[member];
+        const Value& s = slot(member);
         if (s.slotState_ & SlotReady)
             return s;
         return const_cast<Object*>(this)->resolveSlot(member);
@@ -151,13 +151,36 @@ private:
     }
     [[noreturn]] void throwUnknownMember(int member) const;
     const Value& resolveSlot(int member);
-    MemberExtra* extra(int member) const { return extras_ ? extras_[member] : nullptr; }
+    MemberExtra* extra(int member) const { return side_ && side_->extras ? side_->extras[member] : nullptr; }
     MemberExtra& ensureExtra(int member);
+
+    // The slot of a member (ClassInfo::slotOf). Reading a computed member's slot before its array is
+    // made gives an empty slot that is not ready; taking it for a change makes the array.
+    Value& slot(int member) {
+        const int k = class_->slotOf[size_t(member)];
+        return k >= 0 ? slots_[k] : computedSlots()[~k];
+    }
+    const Value& slot(int member) const {
+        const int k = class_->slotOf[size_t(member)];
+        if (k >= 0)
+            return slots_[k];
+        return side_ && side_->computed ? side_->computed[~k] : unmadeSlot();
+    }
+    Value* computedSlots();
+    static const Value& unmadeSlot();
+
+    // What only some objects need, made when first needed: the members' extras and the slots of
+    // computed members.
+    struct Side {
+        MemberExtra** extras = nullptr;
+        Value* computed = nullptr;
+    };
+    Side& side();
 
     ObjectSpace* space_;
     const ClassInfo* class_;
     Value* slots_;
-    MemberExtra** extras_ = nullptr;
+    Side* side_ = nullptr;
     qint32 id_ = 0;
     qint32 serial_ = 0;
     qint32 extentIndex_ = -1;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <sys/mman.h>
+#include <utility>
 
 namespace osys {
 
@@ -159,15 +160,16 @@ void ObjectSpace::initNew(Object* o) {
     const ClassInfo* cls = o->class_;
     for (int i = 0; i < o->memberCount(); ++i) {
         const MemberInfo* mi = cls->member(i);
-        Value& s = o->slots_[i];
+        // Computed members start out stale: their slots are made when first computed.
         if (mi->isAttribute() && (!mi->isDerived() || mi->derivation.kind == DerivationKind::Held)) {
+            Value& s = o->slot(i);
             if (mi->hasInitial && !mi->isDerived())
                 s = Value::fromText(mi->type, mi->initial);
             else if (!mi->allowNull || mi->isDerived())
                 s = Value::defaultOf(mi->type);
             s.slotState_ = Object::SlotReady;
         } else if (!mi->isDerived()) {
-            s.slotState_ = Object::SlotReady;
+            o->slot(i).slotState_ = Object::SlotReady;
         }
     }
     o->id_ = nextNewId_--;
@@ -293,7 +295,7 @@ void ObjectSpace::markDirty(Object* o, int member) {
         o->persistence_ == PersistenceState::Transient || loading_)
         return;
     if (member >= 0)
-        o->slots_[member].slotState_ |= Object::SlotDirty;
+        o->slot(member).slotState_ |= Object::SlotDirty;
     if (o->persistence_ == PersistenceState::Current)
         o->persistence_ = PersistenceState::Modified;
     if (!(o->flags_ & Object::InDirtyList)) {
@@ -366,9 +368,9 @@ void ObjectSpace::releaseDeleted() {
 void ObjectSpace::destroy(Object* o) {
     if (o->id_ > 0 && byId_.value(o->id_) == o)
         byId_.remove(o->id_);
-    if (o->extras_)
+    if (o->side_ && o->side_->extras)
         for (int i = 0; i < o->memberCount(); ++i)
-            if (MemberExtra* x = o->extras_[i]; x && x->derivedSlot)
+            if (MemberExtra* x = o->side_->extras[i]; x && x->derivedSlot)
                 freeSlot(x->derivedSlot);
 }
 
@@ -425,7 +427,7 @@ void ObjectSpace::markObjectLoaded(Object* o) {
     // Derived members, members kept outside the database (read when first used, fetchMember) and
     // lists kept in other rows are left as they are.
     for (const int i : classStates_[size_t(o->class_->index)].settledOnLoad) {
-        Value& s = o->slots_[i];
+        Value& s = o->slot(i);
         if (s.slotState_ & Object::SlotReady)
             continue;
         const MemberInfo* mi = o->class_->member(i);
@@ -437,7 +439,7 @@ void ObjectSpace::markObjectLoaded(Object* o) {
 }
 
 void ObjectSpace::ensureMember(Object* o, int member) {
-    Value& s = o->slots_[member];
+    Value& s = o->slot(member);
     if (s.slotState_ & Object::SlotReady)
         return;
     const MemberInfo* mi = o->class_->member(member);
@@ -462,7 +464,7 @@ void ObjectSpace::ensureMember(Object* o, int member) {
 
 // A member that nothing loaded is taken as empty (with the changes made before it was loaded).
 void ObjectSpace::markEmptyLoaded(Object* o, const MemberInfo* mi) {
-    Value& s = o->slots_[mi->index];
+    Value& s = o->slot(mi->index);
     const int member = mi->index;
     if (!(s.slotState_ & Object::SlotReady)) {
         if (mi->isAttribute() && !mi->allowNull)
@@ -603,7 +605,10 @@ void ObjectSpace::drainStale() {
 }
 
 void ObjectSpace::markStale(Object* o, int member) {
-    Value& s = o->slots_[member];
+    // A member never computed has no slot yet, and nothing to mark.
+    if (!(std::as_const(*o).slot(member).slotState_ & (Object::SlotReady | Object::SlotComputing)))
+        return;
+    Value& s = o->slot(member);
     if (s.slotState_ & Object::SlotComputing) {
         s.slotState_ |= Object::SlotRestale;
         return;

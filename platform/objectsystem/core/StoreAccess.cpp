@@ -4,6 +4,7 @@
 #include "platform/objectsystem/core/MemberExtra.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace osys {
 
@@ -28,7 +29,7 @@ Object* StoreAccess::shell(ObjectSpace& space, const ClassInfo* exactClass, qint
     // Held derived members and members never stored are ready at once; the others wait for the row.
     for (const int i : space.classStates_[size_t(exactClass->index)].readyInShell) {
         const MemberInfo* mi = exactClass->member(i);
-        Value& s = o->slots_[i];
+        Value& s = o->slot(i);
         if (mi->isDerived()) {
             if (!mi->allowNull)
                 s = Value::defaultOf(mi->type);
@@ -57,7 +58,7 @@ void StoreAccess::loadValue(Object* object, int member, Value value) {
         throw Error(ErrorCode::TypeMismatch,
                     QString("%1.%2 holds %3 values")
                         .arg(object->classInfo()->name, mi->name, attributeTypeName(mi->type)));
-    Value& s = object->slots_[member];
+    Value& s = object->slot(member);
     const bool wasReady = s.slotState_ & Object::SlotReady;
     if (wasReady && ((s.slotState_ & Object::SlotDirty) || s == value))
         return; // unsaved changes in memory win over what the store still holds
@@ -77,7 +78,7 @@ void StoreAccess::loadLink(Object* object, int member, Object* target) {
                     QString("%1.%2 is no stored single link").arg(object->classInfo()->name, mi->name));
     ObjectSpace& space = object->space();
     space.checkTarget(object, mi, target);
-    Value& s = object->slots_[member];
+    Value& s = object->slot(member);
     const bool wasReady = s.slotState_ & Object::SlotReady;
     Object* old = s.asObject();
     if (wasReady && ((s.slotState_ & Object::SlotDirty) || old == target))
@@ -91,9 +92,9 @@ void StoreAccess::loadLink(Object* object, int member, Object* target) {
         space.changed(object, member, EventKind::ValueChanged);
     if (mi->linkPart == LinkPart::Role) {
         const MemberInfo* b = mi->otherEnd;
-        if (b && wasReady && old && (old->slots_[b->index].slotState_ & Object::SlotReady))
+        if (b && wasReady && old && (old->slot(b->index).slotState_ & Object::SlotReady))
             space.sideRemove(old, b, object, false);
-        if (b && target && (target->slots_[b->index].slotState_ & Object::SlotReady) &&
+        if (b && target && (target->slot(b->index).slotState_ & Object::SlotReady) &&
             !space.sideContains(target, b, object)) {
             if (b->isMulti())
                 space.sideInsert(target, b, -1, object, false);
@@ -103,13 +104,13 @@ void StoreAccess::loadLink(Object* object, int member, Object* target) {
     } else if (mi->linkPart == LinkPart::LinkEnd && !object->isDeleted()) {
         // Both ends known: the pair appears in the lists of its ends that are loaded already.
         const AssociationInfo* assoc = mi->association;
-        Object* ends[2] = {object->slots_[assoc->linkEndMember[0]->index].asObject(),
-                           object->slots_[assoc->linkEndMember[1]->index].asObject()};
+        Object* ends[2] = {object->slot(assoc->linkEndMember[0]->index).asObject(),
+                           object->slot(assoc->linkEndMember[1]->index).asObject()};
         if (ends[0] && ends[1]) {
             for (int k = 0; k < 2; ++k) {
                 const MemberInfo* role = assoc->ends[k].member;
                 Object* owner = ends[k];
-                if (!role || !(owner->slots_[role->linkObjects->index].slotState_ & Object::SlotReady) ||
+                if (!role || !(owner->slot(role->linkObjects->index).slotState_ & Object::SlotReady) ||
                     space.sideContains(owner, role->linkObjects, object))
                     continue;
                 if (role->isMulti()) {
@@ -151,10 +152,10 @@ void StoreAccess::loadList(Object* object, int member, const std::vector<Object*
     x.pendingRemove.clear();
     auto partnerOf = [&](Object* l) {
         const AssociationInfo* assoc = role->association;
-        return l->slots_[assoc->linkEndMember[1 - role->end]->index].asObject();
+        return l->slot(assoc->linkEndMember[1 - role->end]->index).asObject();
     };
 
-    Value& s = object->slots_[member];
+    Value& s = object->slot(member);
     if (!(s.slotState_ & Object::SlotReady)) {
         x.list = std::make_unique<ObjectList>(mi->target, ObjectList::Duplicates::Allow);
         x.list->items_ = wanted;
@@ -166,11 +167,11 @@ void StoreAccess::loadList(Object* object, int member, const std::vector<Object*
                 rx.list->items_.push_back(partnerOf(l));
             rx.pendingAdd.clear();
             rx.pendingRemove.clear();
-            object->slots_[role->index].slotState_ |= Object::SlotReady;
+            object->slot(role->index).slotState_ |= Object::SlotReady;
         } else if (const MemberInfo* b = role->otherEnd; b && !b->isMulti()) {
             // The single-valued ends point here, as the store says.
             for (Object* o : wanted) {
-                Value& os = o->slots_[b->index];
+                Value& os = o->slot(b->index);
                 if (!(os.slotState_ & Object::SlotReady)) {
                     os = Value::object(object);
                     os.slotState_ |= Object::SlotReady;
@@ -213,7 +214,7 @@ void StoreAccess::storeValue(Object* object, int member, const Value& value) {
                     QString("%1.%2 is no stored attribute").arg(object->classInfo()->name, mi->name));
     ObjectSpace& space = object->space();
     space.checkAttributeValue(object, mi, value);
-    Value& s = object->slots_[member];
+    Value& s = object->slot(member);
     const bool wasReady = s.slotState_ & Object::SlotReady;
     if (wasReady && s == value)
         return;
@@ -251,12 +252,12 @@ void StoreAccess::vanished(Object* object) {
     Loading guard{space, space.loading_};
     if (const AssociationInfo* assoc = object->class_->linkOf) {
         // A pair that is gone: its ends no longer list it.
-        Object* ends[2] = {object->slots_[assoc->linkEndMember[0]->index].asObject(),
-                           object->slots_[assoc->linkEndMember[1]->index].asObject()};
+        Object* ends[2] = {object->slot(assoc->linkEndMember[0]->index).asObject(),
+                           object->slot(assoc->linkEndMember[1]->index).asObject()};
         for (int k = 0; k < 2; ++k) {
             const MemberInfo* role = assoc->ends[k].member;
             Object* owner = ends[k];
-            if (!role || !owner || !(owner->slots_[role->linkObjects->index].slotState_ & Object::SlotReady))
+            if (!role || !owner || !(owner->slot(role->linkObjects->index).slotState_ & Object::SlotReady))
                 continue;
             if (role->isMulti()) {
                 const MemberExtra* lx = owner->extra(role->linkObjects->index);
@@ -267,27 +268,26 @@ void StoreAccess::vanished(Object* object) {
                 if (rx && rx->list && at < rx->list->count())
                     space.sideRemove(owner, role, rx->list->at(at), false);
                 space.sideRemove(owner, role->linkObjects, object, false);
-            } else if (owner->slots_[role->linkObjects->index].asObject() == object) {
+            } else if (owner->slot(role->linkObjects->index).asObject() == object) {
                 space.sideSetSingle(owner, role, nullptr, false);
                 space.sideSetSingle(owner, role->linkObjects, nullptr, false);
             }
         }
     }
     for (const MemberInfo* mi : object->class_->members) {
-        if (mi->isDerived() || mi->isAttribute() ||
-            !(object->slots_[mi->index].slotState_ & Object::SlotReady))
+        if (mi->isDerived() || mi->isAttribute() || !(object->slot(mi->index).slotState_ & Object::SlotReady))
             continue;
         std::vector<Object*> targets;
         if (mi->isMulti()) {
             if (const MemberExtra* x = object->extra(mi->index); x && x->list)
                 targets = x->list->items_;
-        } else if (Object* t = object->slots_[mi->index].asObject()) {
+        } else if (Object* t = object->slot(mi->index).asObject()) {
             targets.push_back(t);
         }
         for (Object* t : targets) {
             space.sideRemove(object, mi, t, false);
             const MemberInfo* other = mi->linkPart == LinkPart::Role ? mi->otherEnd : nullptr;
-            if (other && (t->slots_[other->index].slotState_ & Object::SlotReady))
+            if (other && (t->slot(other->index).slotState_ & Object::SlotReady))
                 space.sideRemove(t, other, object, false);
         }
     }
@@ -316,7 +316,8 @@ void StoreAccess::markSaved(Object* object, qint32 dbId) {
 
 void StoreAccess::markClean(Object* object) {
     for (int i = 0; i < object->memberCount(); ++i)
-        object->slots_[i].slotState_ &= quint8(~Object::SlotDirty);
+        if (std::as_const(*object).slot(i).slotState_ & Object::SlotDirty)
+            object->slot(i).slotState_ &= quint8(~Object::SlotDirty);
     if (object->persistence_ == PersistenceState::Modified)
         object->persistence_ = PersistenceState::Current;
     object->space().leaveDirtyList(object);
@@ -340,12 +341,12 @@ void StoreAccess::revive(Object* object) {
 
 bool StoreAccess::isMemberDirty(const Object* object, int member) {
     object->checkNumber(member);
-    return object->slots_[member].slotState_ & Object::SlotDirty;
+    return object->slot(member).slotState_ & Object::SlotDirty;
 }
 
 bool StoreAccess::isMemberLoaded(const Object* object, int member) {
     object->checkNumber(member);
-    return object->slots_[member].slotState_ & Object::SlotReady;
+    return object->slot(member).slotState_ & Object::SlotReady;
 }
 
 } // namespace osys

@@ -116,7 +116,7 @@ void UndoLog::recordSlot(Object* object, int member, const Value& old) {
     for (const Slot& s : st->values)
         if (s.member == member)
             return; // the block keeps the first old value
-    const Value& slot = object->slots_[member];
+    const Value& slot = object->slot(member);
     st->values.push_back(
         {member, old, bool(slot.slotState_ & Object::SlotReady), bool(slot.slotState_ & Object::SlotDirty)});
     keep(old.asObject());
@@ -134,7 +134,7 @@ void UndoLog::recordList(Object* object, const ListChange& change) {
     State* st = state(object);
     if (!st)
         return;
-    if (change.index < 0 && !(object->slots_[change.member].slotState_ & Object::SlotReady)) {
+    if (change.index < 0 && !(object->slot(change.member).slotState_ & Object::SlotReady)) {
         const bool known = std::any_of(st->pending.begin(), st->pending.end(),
                                        [&](const Pending& p) { return p.member == change.member; });
         if (!known) {
@@ -260,7 +260,7 @@ void UndoLog::restore(const Block& block) {
     for (const State& st : block.states) {
         Object* o = st.object;
         for (const Slot& slot : st.values) {
-            Value& s = o->slots_[slot.member];
+            Value& s = o->slot(slot.member);
             const bool ready = s.slotState_ & Object::SlotReady;
             if (!slot.wasReady) {
                 // Read again when it is next used.
@@ -281,7 +281,7 @@ void UndoLog::restore(const Block& block) {
         // reverse order.
         std::vector<int> restoredPending;
         for (const Pending& p : st.pending) {
-            if (o->slots_[p.member].slotState_ & Object::SlotReady)
+            if (o->slot(p.member).slotState_ & Object::SlotReady)
                 continue;
             MemberExtra& x = o->ensureExtra(p.member);
             for (Object* a : x.pendingAdd)
@@ -299,7 +299,7 @@ void UndoLog::restore(const Block& block) {
             if (std::find(restoredPending.begin(), restoredPending.end(), c.member) != restoredPending.end())
                 continue;
             const MemberInfo* mi = o->class_->member(c.member);
-            const bool ready = o->slots_[c.member].slotState_ & Object::SlotReady;
+            const bool ready = o->slot(c.member).slotState_ & Object::SlotReady;
             const MemberExtra* x = o->extra(c.member);
             const int at = ready && x && x->list ? x->list->indexOf(c.item) : -1;
             switch (c.kind) {
@@ -348,7 +348,7 @@ void UndoLog::restore(const Block& block) {
             if (slot.wasDirty)
                 sp.markDirty(o, slot.member);
             else
-                o->slots_[slot.member].slotState_ &= quint8(~Object::SlotDirty);
+                o->slot(slot.member).slotState_ &= quint8(~Object::SlotDirty);
         }
         if (o->isDeleted())
             continue; // deleted by a later block that stays

@@ -148,6 +148,12 @@ struct ClassInfo {
     std::vector<const MemberInfo*> members;   // all members, inherited first, by member number
     std::vector<const ClassInfo*> subclasses; // direct subclasses, by name ignoring case
     const AssociationInfo* linkOf = nullptr;  // the association this class is the link class of
+    // Where an object keeps each member's slot: k >= 0 is place k of the array every object has,
+    // k < 0 place ~k of the array of computed members (derived, not held), made when the first of them
+    // is needed. A loaded object whose derived members are never read so costs no memory for them.
+    std::vector<int> slotOf; // by member number
+    int plainSlots = 0;
+    int computedSlots = 0;
 
     int memberCount() const { return int(members.size()); }
     const MemberInfo* member(int number) const { return members[size_t(number)]; }

@@ -823,6 +823,16 @@ std::shared_ptr<const Model> ModelLoader::Impl::build() {
         model->maxMembers_ = std::max(model->maxMembers_, c->memberCount());
     }
 
+    // Slots: computed derived members apart from the others (see ClassInfo::slotOf).
+    for (ClassInfo* c : order) {
+        c->slotOf.clear();
+        c->plainSlots = c->computedSlots = 0;
+        for (const MemberInfo* m : c->members)
+            c->slotOf.push_back(m->isDerived() && m->derivation.kind != DerivationKind::Held
+                                    ? ~c->computedSlots++
+                                    : c->plainSlots++);
+    }
+
     // Hand everything over to the model.
     for (ClassInfo* c : order)
         model->classes_.push_back(c);

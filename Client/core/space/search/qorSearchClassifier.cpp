@@ -82,15 +82,16 @@ const Relation kRelations[] = {
     {5, 2, kSortamentProcessing, 1, 0},
     {4, 5, kShapeProcessing, 1, 0},
     {5, 4, kShapeProcessing, 0, 1},
+    // The scope column is only ever compared with the scope's ids, which are rows of their tables: the
+    // pair's own column serves, and its index leads from the scope to the pairs without a read of the
+    // material or sortament row.
     {6, 1,
-     "SELECT SORTAMENTEX.BOLD_ID, MATERIAL.BOLD_ID FROM MATERIAL INNER JOIN (SORTAMENTMATERIAL INNER JOIN "
-     "SORTAMENTEX ON SORTAMENTMATERIAL.BOLD_ID=SORTAMENTEX.SORTAMENTMATERIAL) ON "
-     "MATERIAL.BOLD_ID=SORTAMENTMATERIAL.MATERIAL",
+     "SELECT SORTAMENTEX.BOLD_ID, SORTAMENTMATERIAL.MATERIAL FROM SORTAMENTMATERIAL INNER JOIN SORTAMENTEX "
+     "ON SORTAMENTMATERIAL.BOLD_ID=SORTAMENTEX.SORTAMENTMATERIAL",
      1, 0},
     {6, 2,
-     "SELECT SORTAMENTEX.BOLD_ID, SORTAMENT.BOLD_ID FROM SORTAMENT INNER JOIN (SORTAMENTMATERIAL INNER JOIN "
-     "SORTAMENTEX ON SORTAMENTMATERIAL.BOLD_ID=SORTAMENTEX.SORTAMENTMATERIAL) ON "
-     "SORTAMENT.BOLD_ID=SORTAMENTMATERIAL.SORTAMENT",
+     "SELECT SORTAMENTEX.BOLD_ID, SORTAMENTMATERIAL.SORTAMENT FROM SORTAMENTMATERIAL INNER JOIN SORTAMENTEX "
+     "ON SORTAMENTMATERIAL.BOLD_ID=SORTAMENTEX.SORTAMENTMATERIAL",
      1, 0},
     {6, 4,
      "SELECT SORTAMENTEX.BOLD_ID, SORTAMENTMEMBER.BOLD_ID FROM (SORTAMENT INNER JOIN (SORTAMENTMATERIAL "
@@ -397,8 +398,10 @@ void TqorSearchClassifierItem::CollectRelated(const QString& statement, int scop
     if (!scopeWith_.isEmpty()) {
         // The scope is a group's tree: the relation joins it in the database, one statement. A row
         // marked 1 tells that the tree reached the depth limit (a PARTOF cycle): then it is walked.
+        // Repeated ids are dropped as they are taken, so the database sorts none out (a DISTINCT
+        // cost a third of the statement's time).
         sql.OpenWithParams(scopeWith_ +
-                               QStringLiteral(", T(C1, C2) AS (%1) SELECT DISTINCT T.C%2, 0 FROM T WHERE "
+                               QStringLiteral(", T(C1, C2) AS (%1) SELECT T.C%2, 0 FROM T WHERE "
                                               "T.C%3 IN (SELECT ID FROM SCOPE) UNION ALL ")
                                    .arg(statement)
                                    .arg(resultColumn + 1)

@@ -42,6 +42,13 @@ TEST_P(SQLDirect, HoldsAllRowsAndReadsThemSafely) {
                        {{"CODE", ftString}, {"ID", ftInteger}}, {"O'Neil", "not a number"});
     ASSERT_EQ(sql.RecordCount(), 1);
     EXPECT_EQ(sql.GetInt(0, 0), 3);
+    // Parameters go by name: one used twice, listed in another order than the statement names them.
+    sql.OpenWithParams("SELECT BOLD_ID FROM PROPDEF WHERE BOLD_ID = :LOW OR BOLD_ID = :HIGH OR BOLD_ID + "
+                       ":LOW = 4 ORDER BY BOLD_ID",
+                       {{"HIGH", ftInteger}, {"LOW", ftInteger}}, {3, "1"});
+    ASSERT_EQ(sql.RecordCount(), 2);
+    EXPECT_EQ(sql.GetInt(0, 0), 1);
+    EXPECT_EQ(sql.GetInt(1, 0), 3);
 
     sql.Open("SELECT BOLD_ID FROM PROPDEF WHERE BOLD_ID > 100");
     EXPECT_EQ(sql.RecordCount(), 0);

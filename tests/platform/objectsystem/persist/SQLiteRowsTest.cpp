@@ -75,6 +75,37 @@ TEST_F(SQLiteRowsTest, CellsAndBoundValuesAreTheDriversOwn) {
     }
 }
 
+// Named placeholders take the value of their name wherever they stand, once or more; a statement whose
+// placeholders are not exactly the names given is left to the driver.
+TEST_F(SQLiteRowsTest, NamedPlaceholdersTakeTheValuesOfTheirNames) {
+    using platform::sql::SQLiteRows;
+    const auto ids = [](SQLiteRows& rows) {
+        QList<qint64> found;
+        while (rows.next())
+            found << rows.integer(0);
+        return found;
+    };
+    const QString sql = "SELECT ID FROM T WHERE ID=:LAST OR ID=:FIRST OR N=:FIRST ORDER BY ID";
+    const std::unique_ptr<SQLiteRows> rows = SQLiteRows::openNamed(db(), sql, {"FIRST", "LAST"}, {1, 4});
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(ids(*rows), (QList<qint64>{1, 4}));
+    ASSERT_TRUE(rows->rebind({2, 3}));
+    EXPECT_EQ(ids(*rows), (QList<qint64>{2, 3})) << "rebinding keeps the places of the names";
+
+    const struct {
+        QStringList names;
+        QVariantList values;
+    } refused[] = {
+        {{"FIRST"}, {1}},                  // a placeholder without a value
+        {{"FIRST", "OTHER"}, {1, 4}},      // a name the statement has not
+        {{"FIRST", "FIRST"}, {1, 4}},      // one placeholder twice, the other none
+        {{"FIRST", "LAST"}, {1}},          // a name without a value
+        {{"FIRST", "LAST"}, {1, QPoint()}} // a value the reader does not bind
+    };
+    for (const auto& c : refused)
+        EXPECT_FALSE(SQLiteRows::openNamed(db(), sql, c.names, c.values)) << c.names.join(',').toStdString();
+}
+
 // What the reader leaves to the driver comes back null, so the caller's QSqlQuery reports it.
 TEST_F(SQLiteRowsTest, LeavesToTheDriverWhatItDoesNotRead) {
     using platform::sql::SQLiteRows;
