@@ -52,6 +52,33 @@ void EnsureRootCategoryGroup(osys::ObjectSpace& space) {
     root->SetTemporary(false);
 }
 
+// The root group of each kind of document, under which the documents tree offers new documents; the
+// names are those the upgrade of older catalogues gives them, the object ids fixed as the category
+// root's.
+struct TDocumentRootRow {
+    const char* ClassName;
+    const char* ObjectId;
+    const char* Name;
+};
+constexpr TDocumentRootRow kDocumentRoots[] = {
+    {"GostMatGroup", "V2BBBAAD8040044519BC74C97B6CA4751", "Документы на материалы"},
+    {"GostSortGroup", "V2516CA084751447DBBC08B102F4D39E8", "Документы на сортаменты"},
+    {"GostTUGroup", "V1EDF3863069F4FFC8CA6DFC9ED54F68B", "Документы на технические условия"},
+};
+
+void EnsureDocumentRoots(osys::ObjectSpace& space) {
+    const std::vector<TGostGroup*> groups = extentOf<TGostGroup>(space);
+    for (const TDocumentRootRow& row : kDocumentRoots) {
+        const QString className = QString::fromLatin1(row.ClassName);
+        if (std::any_of(groups.begin(), groups.end(),
+                        [&](TGostGroup* g) { return !g->GetPartOf() && g->classInfo()->name == className; }))
+            continue;
+        auto* root = static_cast<TGostGroup*>(space.create(className));
+        root->SetObjectID(QString::fromLatin1(row.ObjectId));
+        root->SetName(QString::fromUtf8(row.Name));
+    }
+}
+
 // Nature id and the id of the unit an engineer reads its values in.
 constexpr std::pair<const char*, const char*> kDisplayUnits[] = {
     {"LENGTH", "MM"},     {"AREA", "MM2"},      {"MASS", "KG"}, {"FORCE", "KN"},  {"PRESSURE", "MPA"},
@@ -139,4 +166,5 @@ void EnsureCatalogueEssentials(osys::ObjectSpace& space) {
         if (table->GetTableOwner() && !table->GetAttribute())
             table->SetAttribute(attribute);
     EnsureRootCategoryGroup(space);
+    EnsureDocumentRoots(space);
 }

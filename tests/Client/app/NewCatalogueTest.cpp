@@ -90,6 +90,15 @@ protected:
         tree->setCurrentIndex(at);
         QCoreApplication::processEvents();
     }
+    // Shows the tree's tab as a click on it does, the commands following the tree.
+    void ShowTree(const char* name) {
+        TcxBoldTreeView* tree = form->Tree(QString::fromLatin1(name));
+        ASSERT_TRUE(tree) << name;
+        form->ShowSheet(tree->parentWidget());
+        tree->setFocus();
+        QCoreApplication::processEvents();
+        form->TreeZone()->UpdateView();
+    }
     // Every row of a view's model (children after their parent) as its cells' drawn texts joined by "|".
     static QStringList DrawnRows(QAbstractItemView* view) {
         QStringList rows;
@@ -257,6 +266,34 @@ TEST_F(NewCatalogueTest, AnInstanceIsNamedByItsDesignation) {
     EXPECT_EQ(Stored("SELECT NAME FROM SORTAMENTEX"), "Круг 20 ГОСТ 2590-2006/Сталь 20 ГОСТ 1050-2013");
 }
 
+// Each tree of a new catalogue offers its first group: the material, sortament, shape and processing
+// trees are empty and "Новая группа ..." is enabled on them; the documents tree shows a root group of
+// each kind of document, where "Новый документ..." is enabled.
+TEST_F(NewCatalogueTest, EveryTreeOffersItsFirstGroupAndDocument) {
+    RegisterProgramParts();
+    ASSERT_TRUE(OpenWindow(file.connectionString()));
+    form->SetEditMode(true);
+    QAction* newGroup = form->Action(QStringLiteral("ActionNewTreeNode"));
+    QAction* newLeaf = form->Action(QStringLiteral("ActionNewTreeLeaf"));
+    for (const char* name : {"btvMaterial", "btvSortament", "btvShape", "btvProcessing"}) {
+        SCOPED_TRACE(name);
+        ShowTree(name);
+        EXPECT_EQ(form->Tree(name)->model()->rowCount(), 0);
+        EXPECT_TRUE(newGroup->isVisible());
+        EXPECT_TRUE(newGroup->isEnabled()) << newGroup->text().toStdString();
+    }
+    ShowTree("btvGOST");
+    auto* documents = form->Tree("btvGOST");
+    EXPECT_EQ(DrawnRows(documents), (QStringList{"Документы на материалы", "Документы на сортаменты",
+                                                 "Документы на технические условия"}));
+    for (int row = 0; row < documents->model()->rowCount(); ++row) {
+        SelectNode("btvGOST", {row});
+        form->TreeZone()->UpdateView();
+        EXPECT_TRUE(newLeaf->isEnabled()) << row;
+        EXPECT_EQ(newLeaf->text(), QStringLiteral("Новый документ..."));
+    }
+}
+
 // What the tools need is in the file as soon as it is made, before any session opened it, and a
 // catalogue that lacks it (made before the program made it) gets it when a session opens it.
 TEST_F(NewCatalogueTest, TheEssentialsAreMadeAtCreationAndAtOpen) {
@@ -267,15 +304,21 @@ TEST_F(NewCatalogueTest, TheEssentialsAreMadeAtCreationAndAtOpen) {
     EXPECT_EQ(Stored(rootGroups), "1");
     EXPECT_EQ(Stored(typoSizeAttribute), "1");
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROPDEFDOMAIN"), "5");
+    const QString documentRoots = "SELECT COUNT(*) FROM ABSTREENODE WHERE PARTOF=-1 AND NAME IN "
+                                  "('Документы на материалы','Документы на сортаменты',"
+                                  "'Документы на технические условия')";
+    EXPECT_EQ(Stored(documentRoots), "3");
 
     // An older catalogue without them, with a sortament whose typo-size table is filed under nothing.
     testsupport::CatalogueFile older;
     older.exec("DELETE FROM ADMELEMENT");
     older.exec("DELETE FROM CODIFICATIONATTRIBUTEITEM");
     older.exec("DELETE FROM CODIFICATIONATTRIBUTE");
+    older.exec("DELETE FROM ABSTREENODE WHERE NAME LIKE 'Документы на%'");
     ASSERT_TRUE(OpenWindow(older.connectionString()));
     EXPECT_EQ(older.value(rootGroups), "1");
     EXPECT_EQ(older.value(typoSizeAttribute), "1");
+    EXPECT_EQ(older.value(documentRoots), "3");
     // Opening again makes nothing twice.
     auto* sortament = Make<TSortament>();
     sortament->GetBaseCodificationTable()->SetAttribute(nullptr);
@@ -285,6 +328,7 @@ TEST_F(NewCatalogueTest, TheEssentialsAreMadeAtCreationAndAtOpen) {
     ASSERT_TRUE(again.ConnectDatabase());
     EXPECT_EQ(older.value(rootGroups), "1");
     EXPECT_EQ(older.value(typoSizeAttribute), "1");
+    EXPECT_EQ(older.value(documentRoots), "3");
     EXPECT_EQ(older.value("SELECT COUNT(*) FROM CODIFICATIONTABLE WHERE TABLEOWNER<>-1 AND ATTRIBUTE=-1"),
               "0");
 }
