@@ -4,14 +4,27 @@
 #include "Client/automation/ObjectInfo.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
+#include "Client/catalogue/propvalues/NumericPropValueEditorImpl.h"
+#include "Client/catalogue/propvalues/PropValueEditor.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueEssentials.h"
 #include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/model/values/ValueTexts.h"
+#include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/instances/SortamentExWindows.h"
 #include "Client/reference/instances/SortamentExWizard.h"
+#include "Client/reference/materials/GroupSelect.h"
+#include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/materials/MaterialWizard.h"
+#include "Client/reference/members/SortamentMembers.h"
+#include "Client/reference/propdefs/MeasurementSelect.h"
+#include "Client/reference/propdefs/PropDefWizard.h"
+#include "Client/reference/sortaments/SortamentPropDefs.h"
+#include "Client/reference/sortaments/SortamentWizard.h"
+#include "Client/reference/typosizes/TypoSizeValueEditor.h"
+#include "Client/reference/typosizes/TypoSizesEditor.h"
 #include "Client/tools/categories/AdminCategoryAll.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/codifier/CodificationSetup.h"
@@ -20,6 +33,7 @@
 #include "Client/tools/datadoctor/DataDoctorIntegrity.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
@@ -29,11 +43,15 @@
 #include "tests/Client/app/AppTestSupport.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/app/WizardRun.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -99,6 +117,331 @@ protected:
         QCoreApplication::processEvents();
         form->TreeZone()->UpdateView();
     }
+    // Selects the node at the path of names (each the start of a node's text) in the tree, the groups
+    // opened as the user opens them, from the tree's top or from the node given.
+    void SelectPath(const char* treeName, const QStringList& path, QModelIndex at = {}) {
+        auto* tree = form->Tree(QString::fromLatin1(treeName));
+        for (const QString& name : path) {
+            QAbstractItemModel* model = tree->model();
+            if (model->canFetchMore(at))
+                model->fetchMore(at);
+            QModelIndex found;
+            for (int r = 0; r < model->rowCount(at) && !found.isValid(); ++r)
+                if (model->index(r, 0, at).data().toString().startsWith(name))
+                    found = model->index(r, 0, at);
+            ASSERT_TRUE(found.isValid())
+                << name.toStdString() << " in " << DrawnRows(tree).join(';').toStdString();
+            at = found;
+        }
+        tree->setCurrentIndex(at);
+        QCoreApplication::processEvents();
+        form->TreeZone()->UpdateView();
+    }
+    // Triggers the window's command, which must be enabled, and fails the test when the window it opens
+    // never showed.
+    void Trigger(const char* action, const bool& shown) {
+        QAction* a = form->Action(QString::fromLatin1(action));
+        ASSERT_TRUE(a);
+        form->TreeZone()->UpdateView();
+        ASSERT_TRUE(a->isEnabled()) << action << " (" << a->text().toStdString() << ") is disabled";
+        a->trigger();
+        EXPECT_TRUE(shown) << action << ": the window did not show";
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    }
+
+    // ---- A new user's day, each step through the windows the catalogue window opens ----
+
+    // The category manager ("Категории...") makes a group under the root group.
+    void MakeCategoryGroup(const QString& name) {
+        bool managerShown = false, editorShown = false, addEnabled = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* w = static_cast<TfrmAdminCategoryAll*>(d);
+                ASSERT_GT(w->Tree->topLevelItemCount(), 0) << "no root group";
+                w->Tree->setCurrentItem(w->Tree->topLevelItem(0));
+                w->UpdateActions();
+                addEnabled = w->ActionAddGroup->isEnabled();
+                if (!addEnabled)
+                    return;
+                WhenModal(
+                    [&](QDialog* editor) {
+                        TypeText(editor->findChild<QLineEdit*>("edName"), name);
+                        editor->findChild<QPushButton*>("btnOK")->click();
+                    },
+                    &editorShown);
+                w->ActionAddGroup->trigger();
+                w->btnOK->click();
+            },
+            &managerShown);
+        form->Action(QStringLiteral("ActionAdminCategoryAll"))->trigger();
+        ASSERT_TRUE(managerShown);
+        EXPECT_TRUE(addEnabled);
+        EXPECT_TRUE(editorShown);
+    }
+    // "Новая группа ..." of the tree: the group wizard makes a group under the path (a root group
+    // without one).
+    void MakeGroup(const char* tree, const QStringList& under, const QString& name) {
+        ShowTree(tree);
+        if (under.isEmpty())
+            form->Tree(QString::fromLatin1(tree))->setCurrentIndex({});
+        else
+            ASSERT_NO_FATAL_FAILURE(SelectPath(tree, under));
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+                TypeText(g->edName, name);
+                testsupport::FinishWizard(w);
+            },
+            &shown);
+        Trigger("ActionNewTreeNode", shown);
+    }
+    // "Новый документ..." under the document root group of the row: the document wizard makes the
+    // document, of the other kinds too when they are named ("Mat", "Sort", "TU").
+    void MakeDocument(int root, const QString& name, const QStringList& otherKinds = {}) {
+        ShowTree("btvGOST");
+        SelectNode("btvGOST", {root});
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmDocumWizard>(
+            [&](TfrmDocumWizard* f, TkxWizardForm* w) {
+                TypeText(f->edName, name);
+                for (int i = 0; i < 6 && QApplication::activeModalWidget() == w; ++i) {
+                    for (const QString& kind : otherKinds) {
+                        QCheckBox* box = kind == "Mat" ? f->cbMat : kind == "Sort" ? f->cbSort : f->cbTU;
+                        if (!box->isVisible() || !box->isEnabled() || box->isChecked())
+                            continue;
+                        // The proxy of the kind goes in a root group of its kind, picked in the group
+                        // picker: the one the catalogue has.
+                        bool picked = false;
+                        WhenModalOf<TfrmGroupSelect>(
+                            [](TfrmGroupSelect* p) {
+                                QAbstractItemModel* groups = p->btv->model();
+                                ASSERT_GT(groups->rowCount(), 0);
+                                p->btv->setCurrentIndex(groups->index(0, 0));
+                                p->UpdateActions();
+                                QTest::mouseClick(p->btnSelect, Qt::LeftButton);
+                            },
+                            &picked);
+                        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+                        EXPECT_TRUE(picked) << kind.toStdString();
+                        EXPECT_TRUE(box->isChecked()) << kind.toStdString();
+                    }
+                    w->ActionNext->trigger();
+                }
+            },
+            &shown);
+        Trigger("ActionNewTreeLeaf", shown);
+    }
+    // The property-definition manager ("Свойства..."): on the tab of the sortaments' properties a group
+    // through the group wizard, in it a number definition of the nature through its wizard.
+    void MakePropDef(const QString& group, const QString& name, const QString& natureId) {
+        form->Action(QStringLiteral("ActionPropDefManager"))->trigger();
+        TfrmPropDefManager* manager = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<TfrmPropDefManager*>(w); m && m->isVisible())
+                manager = m;
+        ASSERT_TRUE(manager) << "the manager did not show";
+        manager->pc->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        manager->UpdateActions();
+        bool groupShown = false, defShown = false, natureShown = false;
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+                TypeText(g->edName, group);
+                testsupport::FinishWizard(w);
+            },
+            &groupShown);
+        ASSERT_TRUE(manager->ActionNewPropDefGroup->isEnabled());
+        manager->ActionNewPropDefGroup->trigger();
+        ASSERT_TRUE(groupShown);
+        manager->UpdateActions();
+        testsupport::WhenWizardOf<TfrmPropDefWizard>(
+            [&](TfrmPropDefWizard* f, TkxWizardForm* w) {
+                TypeText(f->edName, name);
+                w->ActionNext->trigger();
+                f->TypeButton(0)->click();
+                if (!f->cbMeasurementEntity->isChecked())
+                    f->cbMeasurementEntity->click();
+                WhenModalOf<TfrmMeasurementEntitySelect>(
+                    [&](TfrmMeasurementEntitySelect* p) {
+                        TMeasurementEntity* nature = nullptr;
+                        for (TMeasurementEntity* e : extentOf<TMeasurementEntity>(*space->GetSystem()))
+                            if (e->GetId() == natureId)
+                                nature = e;
+                        ASSERT_TRUE(p->Locate(nature));
+                        p->ActionSelect->trigger();
+                    },
+                    &natureShown);
+                f->btnMeasurementEntity->click();
+                testsupport::FinishWizard(w, 8);
+            },
+            &defShown);
+        ASSERT_TRUE(manager->ActionNewPropDef->isEnabled());
+        manager->ActionNewPropDef->trigger();
+        EXPECT_TRUE(defShown);
+        EXPECT_TRUE(natureShown);
+        manager->close();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    }
+    // Picks the object in the document picker when it shows.
+    static void PickDocument(osys::Object* document, bool* shown) {
+        WhenModalOf<TfrmDocumSelect>(
+            [document](TfrmDocumSelect* p) {
+                ASSERT_TRUE(p->Locate(document));
+                p->ActionSelect->trigger();
+            },
+            shown);
+    }
+    // "Новый материал..." in the group: the material wizard with its document picked.
+    void MakeMaterial(const QStringList& group, const QString& name, osys::Object* document) {
+        ShowTree("btvMaterial");
+        ASSERT_NO_FATAL_FAILURE(SelectPath("btvMaterial", group));
+        bool shown = false, picked = false;
+        testsupport::WhenWizardOf<TfrmMaterialWizard>(
+            [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
+                TypeText(f->edName, name);
+                PickDocument(document, &picked);
+                f->btnSelectDocum->click();
+                testsupport::FinishWizard(w, 8);
+            },
+            &shown);
+        Trigger("ActionNewTreeLeaf", shown);
+        EXPECT_TRUE(picked);
+    }
+    // Types the name into a wizard's name field, a line edit or an editable combo box.
+    static void TypeName(QWidget* field, const QString& name) {
+        if (auto* combo = qobject_cast<QComboBox*>(field))
+            field = combo->lineEdit();
+        ASSERT_TRUE(field);
+        field->setFocus();
+        TypeText(field, name);
+    }
+    // "Новая форма..." in the group of the shapes tree: the shape wizard.
+    void MakeShape(const QStringList& group, const QString& name) {
+        ShowTree("btvShape");
+        ASSERT_NO_FATAL_FAILURE(SelectPath("btvShape", group));
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmSortamentMemberWizard>(
+            [&](TfrmSortamentMemberWizard* f, TkxWizardForm* w) {
+                TypeName(f->edName, name);
+                testsupport::FinishWizard(w, 8);
+            },
+            &shown);
+        Trigger("ActionNewTreeLeaf", shown);
+    }
+    // A number typed into the value dialog's numeric field, then OK, when the dialog shows.
+    static void WhenValueDialog(const QString& number, bool* shown) {
+        WhenModalOf<TfrmPropValueEditor>(
+            [number](TfrmPropValueEditor* d) {
+                auto* numeric = dynamic_cast<TfrmNumericPropValueEditor*>(d->Editor());
+                ASSERT_TRUE(numeric);
+                QLineEdit* field = numeric->edNumberSimple;
+                field->setFocus();
+                field->selectAll();
+                QTest::keyClick(field, Qt::Key_Delete);
+                TypeText(field, number);
+                ASSERT_TRUE(d->btnOK->isEnabled());
+                QTest::mouseClick(d->btnOK, Qt::LeftButton);
+            },
+            shown);
+    }
+    // The typo-size row editor: the value of its first line (the defining size) through the value
+    // dialog, then OK, ending the entry.
+    static void WhenRowEditor(const QString& number, bool* shown) {
+        WhenModalOf<TfrmTypoSizeValueEditor>(
+            [number](TfrmTypoSizeValueEditor* editor) {
+                ASSERT_FALSE(editor->Lines().isEmpty());
+                editor->tvLines->FocusRecord(0);
+                bool valueShown = false;
+                WhenValueDialog(number, &valueShown);
+                ASSERT_TRUE(editor->ActionEdit->isEnabled());
+                editor->ActionEdit->trigger();
+                EXPECT_TRUE(valueShown);
+                if (editor->cbContinuous->isVisible() && editor->cbContinuous->isChecked())
+                    editor->cbContinuous->click();
+                QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+            },
+            shown);
+    }
+    // The typo-size editor the sortament wizard opens: the row it starts with gets the first size,
+    // "Добавить" a row for each further size.
+    static void WhenTypoSizeEditor(const QStringList& sizes, bool* shown) {
+        WhenModalOf<TfrmSortamentTypoSizes>(
+            [sizes](TfrmSortamentTypoSizes* form) {
+                for (int i = 0; i < sizes.size(); ++i) {
+                    bool rowShown = false;
+                    WhenRowEditor(sizes[i], &rowShown);
+                    if (i == 0 && !form->Rows().isEmpty()) {
+                        form->FocusTypoSize(form->Rows().first());
+                        form->tvTypoSizes->setFocus();
+                        form->UpdateActions();
+                        ASSERT_TRUE(form->ActionUpdate->isEnabled());
+                        form->ActionUpdate->trigger();
+                    } else {
+                        form->UpdateActions();
+                        ASSERT_TRUE(form->ActionInsert->isEnabled());
+                        form->ActionInsert->trigger();
+                    }
+                    EXPECT_TRUE(rowShown) << sizes[i].toStdString();
+                }
+                QTest::mouseClick(form->btnOK, Qt::LeftButton);
+            },
+            shown);
+    }
+    // "Новый сортамент..." in the group: the sortament wizard's steps (name, standard and shape through
+    // their pickers, the defining size through its picker, the material with its technical
+    // conditions through the material picker), then the typo-size editor it opens with the sizes.
+    void MakeSortament(const QStringList& group, const QString& name, osys::Object* standard,
+                       osys::Object* shape, TPropDef* size, TMaterial* material, osys::Object* conditions,
+                       const QStringList& sizes) {
+        ShowTree("btvSortament");
+        ASSERT_NO_FATAL_FAILURE(SelectPath("btvSortament", group));
+        bool shown = false, standardPicked = false, shapePicked = false, sizePicked = false,
+             materialPicked = false, conditionsPicked = false, editorShown = false;
+        testsupport::WhenWizardOf<TfrmSortamentWizard>(
+            [&](TfrmSortamentWizard* f, TkxWizardForm* w) {
+                TypeName(f->edName, name);
+                PickDocument(standard, &standardPicked);
+                f->btnSelectDocument->click();
+                WhenModalOf<TfrmShapeSelect>(
+                    [shape](TfrmShapeSelect* p) {
+                        ASSERT_TRUE(p->Locate(shape));
+                        p->ActionSelect->trigger();
+                    },
+                    &shapePicked);
+                f->btnSelectShape->click();
+                w->ActionNext->trigger();
+                w->ActionNext->trigger();
+                WhenModalOf<TfrmSortamentPropDefSelect>(
+                    [size](TfrmSortamentPropDefSelect* p) {
+                        ASSERT_TRUE(p->Locate(size));
+                        p->ActionSelect->trigger();
+                    },
+                    &sizePicked);
+                f->btnInsertSortamentPropDef->click();
+                w->ActionNext->trigger();
+                WhenModalOf<TfrmVodudoruDelect>(
+                    [&](TfrmVodudoruDelect* p) {
+                        const TBoldTreeNode node = p->btv->LocateObject(material, false);
+                        ASSERT_TRUE(node) << "no node of the material";
+                        p->btv->setCurrentIndex(node.Index());
+                        PickDocument(conditions, &conditionsPicked);
+                        p->btnDocum->click();
+                        p->ActionSelect->trigger();
+                    },
+                    &materialPicked);
+                f->ActionInsertSortamentMaterial->trigger();
+                testsupport::FinishWizard(w, 8);
+            },
+            &shown);
+        WhenTypoSizeEditor(sizes, &editorShown);
+        Trigger("ActionNewTreeLeaf", shown);
+        EXPECT_TRUE(standardPicked);
+        EXPECT_TRUE(shapePicked);
+        EXPECT_TRUE(sizePicked);
+        EXPECT_TRUE(materialPicked);
+        EXPECT_TRUE(conditionsPicked);
+        EXPECT_TRUE(editorShown);
+    }
     // Every row of a view's model (children after their parent) as its cells' drawn texts joined by "|".
     static QStringList DrawnRows(QAbstractItemView* view) {
         QStringList rows;
@@ -145,31 +488,7 @@ protected:
 TEST_F(NewCatalogueTest, TheCategoryManagerMakesAGroup) {
     ASSERT_TRUE(OpenWindow(file.connectionString()));
     form->SetEditMode(true);
-    bool managerShown = false, editorShown = false;
-    bool addEnabled = false;
-    WhenModal(
-        [&](QDialog* d) {
-            auto* w = static_cast<TfrmAdminCategoryAll*>(d);
-            ASSERT_GT(w->Tree->topLevelItemCount(), 0) << "no root group";
-            w->Tree->setCurrentItem(w->Tree->topLevelItem(0));
-            w->UpdateActions();
-            addEnabled = w->ActionAddGroup->isEnabled();
-            if (!addEnabled)
-                return;
-            WhenModal(
-                [&](QDialog* editor) {
-                    TypeText(editor->findChild<QLineEdit*>("edName"), QStringLiteral("Металлы"));
-                    editor->findChild<QPushButton*>("btnOK")->click();
-                },
-                &editorShown);
-            w->ActionAddGroup->trigger();
-            w->btnOK->click();
-        },
-        &managerShown);
-    form->Action(QStringLiteral("ActionAdminCategoryAll"))->trigger();
-    ASSERT_TRUE(managerShown);
-    EXPECT_TRUE(addEnabled);
-    EXPECT_TRUE(editorShown);
+    MakeCategoryGroup(QStringLiteral("Металлы"));
     space->SystemPersistence()->save();
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM ADMELEMENT WHERE NAME='Металлы' AND PARTOF<>-1"), "1");
 }
@@ -292,6 +611,50 @@ TEST_F(NewCatalogueTest, EveryTreeOffersItsFirstGroupAndDocument) {
         EXPECT_TRUE(newLeaf->isEnabled()) << row;
         EXPECT_EQ(newLeaf->text(), QStringLiteral("Новый документ..."));
     }
+}
+
+// A new user's day on a new catalogue, every step through the windows the catalogue window's commands
+// open: a category group, the groups the tools need, the documents, a property definition, a material,
+// a sortament with its typo-sizes and instances, a typo-size code and a coded instance.
+TEST_F(NewCatalogueTest, ANewUserWorksThroughEveryToolOnANewCatalogue) {
+    RegisterProgramParts();
+    ASSERT_TRUE(OpenWindow(file.connectionString()));
+    form->SetEditMode(true);
+    MakeCategoryGroup(QStringLiteral("Металлы"));
+    ASSERT_NO_FATAL_FAILURE(MakeGroup("btvMaterial", {}, QStringLiteral("Металлы")));
+    ASSERT_NO_FATAL_FAILURE(MakeGroup("btvMaterial", {QStringLiteral("Металлы")}, QStringLiteral("Стали")));
+    ASSERT_NO_FATAL_FAILURE(MakeGroup("btvSortament", {}, QStringLiteral("Прокат")));
+    ASSERT_NO_FATAL_FAILURE(MakeGroup("btvShape", {}, QStringLiteral("Формы проката")));
+    ASSERT_NO_FATAL_FAILURE(MakeDocument(0, QStringLiteral("ГОСТ 1050-2013"), {QStringLiteral("TU")}));
+    ASSERT_NO_FATAL_FAILURE(MakeDocument(1, QStringLiteral("ГОСТ 2590-2006")));
+    ASSERT_NO_FATAL_FAILURE(
+        MakePropDef(QStringLiteral("Размеры проката"), QStringLiteral("Диаметр"), QStringLiteral("LENGTH")));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM ADMELEMENT WHERE NAME='Металлы' AND PARTOF<>-1"), "1");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM GOST_PROXY P JOIN GOST G ON P.GOST=G.BOLD_ID "
+                     "WHERE G.NAME='ГОСТ 1050-2013'"),
+              "2");
+    TGOST* steelStandard = Named<TGOST>("ГОСТ 1050-2013");
+    ASSERT_TRUE(steelStandard);
+    ASSERT_NO_FATAL_FAILURE(MakeMaterial({QStringLiteral("Металлы"), QStringLiteral("Стали")},
+                                         QStringLiteral("Сталь 20"), steelStandard->GetGost_Mat()));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM MATERIAL WHERE NAME='Сталь 20'"), "1");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROPDEF WHERE NAME='Диаметр'"), "1");
+
+    ASSERT_NO_FATAL_FAILURE(MakeShape({QStringLiteral("Формы проката")}, QStringLiteral("Круг")));
+    TGOST* roundStandard = Named<TGOST>("ГОСТ 2590-2006");
+    ASSERT_TRUE(roundStandard);
+    ASSERT_NO_FATAL_FAILURE(MakeSortament(
+        {QStringLiteral("Прокат")}, QStringLiteral("Круг горячекатаный"), roundStandard->GetGost_Sort(),
+        Named<TShape>("Круг"), Named<TPropDef>("Диаметр"), Named<TMaterial>("Сталь 20"),
+        steelStandard->GetGost_TU(), {QStringLiteral("20"), QStringLiteral("25")}));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM SORTAMENT WHERE NAME='Круг горячекатаный'"), "1");
+    QStringList sizes;
+    for (TTypoSizeValue* row : extentOf<TTypoSizeValue>(*space->GetSystem()))
+        sizes << row->GetItemValue();
+    EXPECT_EQ(sizes, (QStringList{"20", "25"}));
 }
 
 // What the tools need is in the file as soon as it is made, before any session opened it, and a

@@ -15,7 +15,7 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
-#include "tests/Client/reference/groupwizard/GroupWizardRun.h"
+#include "testsupport/catalogue/app/WizardRun.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 
