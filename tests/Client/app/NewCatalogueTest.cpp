@@ -13,6 +13,7 @@
 #include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/model/values/ValueTexts.h"
 #include "Client/reference/documents/DocumWindows.h"
+#include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/instances/SortamentExWindows.h"
 #include "Client/reference/instances/SortamentExWizard.h"
 #include "Client/reference/materials/GroupSelect.h"
@@ -25,6 +26,7 @@
 #include "Client/reference/sortaments/SortamentWizard.h"
 #include "Client/reference/typosizes/TypoSizeValueEditor.h"
 #include "Client/reference/typosizes/TypoSizesEditor.h"
+#include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/tools/categories/AdminCategoryAll.h"
 #include "Client/tools/categories/CategoryTree.h"
 #include "Client/tools/codifier/CodificationSetup.h"
@@ -442,6 +444,52 @@ protected:
         EXPECT_TRUE(conditionsPicked);
         EXPECT_TRUE(editorShown);
     }
+    // The instance pane's "Добавить" on the pair at the path of the sortament tree, for the typo-size
+    // row of the typo-size pane whose drawn text is the size: the instance wizard, confirmed as shown.
+    void MakeInstance(const QStringList& pairPath, const QString& size) {
+        ShowTree("btvSortament");
+        ASSERT_NO_FATAL_FAILURE(SelectPath("btvSortament", pairPath));
+        mainwindow::TqorZonesManager* zones = form->ZonesManager();
+        auto* sizes = dynamic_cast<TfrmTypoSizes*>(zones->TypoSizesForm);
+        auto* instances = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
+        ASSERT_TRUE(sizes && instances);
+        // The pane lists the typo-sizes with instances until the user asks for every allowed one
+        // (Вид › "Показать типоразмеры с экземплярами сортамента" unchecked).
+        QAction* withInstances = form->Action(QStringLiteral("ActionShowTypoSizesAbility"));
+        zones->SetActiveZone(zones->TypoSizesZone);
+        sizes->UpdateActions();
+        if (withInstances->isChecked()) {
+            ASSERT_TRUE(withInstances->isVisible());
+            ASSERT_TRUE(withInstances->isEnabled());
+            withInstances->trigger();
+        }
+        osys::displayAll();
+        int record = -1;
+        const QStringList rows = DrawnRows(sizes->tv);
+        for (int r = 0; r < rows.size() && record < 0; ++r)
+            if (rows[r].split(QLatin1Char('|')).contains(size))
+                record = r;
+        ASSERT_GE(record, 0) << size.toStdString() << " not in " << rows.join(';').toStdString();
+        zones->SetActiveZone(zones->TypoSizesZone);
+        sizes->tv->FocusRecord(record);
+        QCoreApplication::processEvents();
+        zones->SetActiveZone(zones->SortamentExZone);
+        instances->UpdateActions();
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmSortamentExWizard>(
+            [&](TfrmSortamentExWizard*, TkxWizardForm* w) {
+                if (w->ActionOK->isVisible() && w->ActionOK->isEnabled())
+                    w->ActionOK->trigger();
+                else
+                    testsupport::FinishWizard(w, 8);
+            },
+            &shown);
+        ASSERT_TRUE(instances->ActionInsert->isEnabled()) << "Добавить экземпляр is disabled";
+        instances->ActionInsert->trigger();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(dialogs.Asked().empty()) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    }
     // Every row of a view's model (children after their parent) as its cells' drawn texts joined by "|".
     static QStringList DrawnRows(QAbstractItemView* view) {
         QStringList rows;
@@ -655,6 +703,16 @@ TEST_F(NewCatalogueTest, ANewUserWorksThroughEveryToolOnANewCatalogue) {
     for (TTypoSizeValue* row : extentOf<TTypoSizeValue>(*space->GetSystem()))
         sizes << row->GetItemValue();
     EXPECT_EQ(sizes, (QStringList{"20", "25"}));
+
+    // An instance of each size, named by its designation with no question asked.
+    const QStringList pair = {QStringLiteral("Прокат"), QStringLiteral("Круг горячекатаный"),
+                              QStringLiteral("Сталь 20")};
+    for (const QString& size : {QStringLiteral("20"), QStringLiteral("25")})
+        ASSERT_NO_FATAL_FAILURE(MakeInstance(pair, size));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(
+        Stored("SELECT GROUP_CONCAT(NAME, '|') FROM (SELECT NAME FROM SORTAMENTEX ORDER BY NAME)"),
+        "Круг 20 ГОСТ 2590-2006/Сталь 20 ГОСТ 1050-2013|Круг 25 ГОСТ 2590-2006/Сталь 20 ГОСТ 1050-2013");
 }
 
 // What the tools need is in the file as soon as it is made, before any session opened it, and a
