@@ -16,6 +16,7 @@
 #include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/instances/SortamentExWindows.h"
 #include "Client/reference/instances/SortamentExWizard.h"
+#include "Client/reference/instances/SortamentPickers.h"
 #include "Client/reference/materials/GroupSelect.h"
 #include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/materials/MaterialWizard.h"
@@ -29,6 +30,8 @@
 #include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/tools/categories/AdminCategoryAll.h"
 #include "Client/tools/categories/CategoryTree.h"
+#include "Client/tools/codifier/Codification.h"
+#include "Client/tools/codifier/CodificationObjectForm.h"
 #include "Client/tools/codifier/CodificationSetup.h"
 #include "Client/tools/codifier/CodificationTSVFrame.h"
 #include "Client/tools/datadoctor/DataDoctor.h"
@@ -59,8 +62,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <functional>
 
 namespace {
@@ -444,15 +449,12 @@ protected:
         EXPECT_TRUE(conditionsPicked);
         EXPECT_TRUE(editorShown);
     }
-    // The instance pane's "Добавить" on the pair at the path of the sortament tree, for the typo-size
-    // row of the typo-size pane whose drawn text is the size: the instance wizard, confirmed as shown.
-    void MakeInstance(const QStringList& pairPath, const QString& size) {
-        ShowTree("btvSortament");
-        ASSERT_NO_FATAL_FAILURE(SelectPath("btvSortament", pairPath));
+    // Focuses the typo-size row whose drawn text is the size in the typo-size pane of the selected pair,
+    // as a click on it does: the instance pane follows.
+    void FocusTypoSize(const QString& size) {
         mainwindow::TqorZonesManager* zones = form->ZonesManager();
         auto* sizes = dynamic_cast<TfrmTypoSizes*>(zones->TypoSizesForm);
-        auto* instances = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
-        ASSERT_TRUE(sizes && instances);
+        ASSERT_TRUE(sizes);
         // The pane lists the typo-sizes with instances until the user asks for every allowed one
         // (Вид › "Показать типоразмеры с экземплярами сортамента" unchecked).
         QAction* withInstances = form->Action(QStringLiteral("ActionShowTypoSizesAbility"));
@@ -473,6 +475,17 @@ protected:
         zones->SetActiveZone(zones->TypoSizesZone);
         sizes->tv->FocusRecord(record);
         QCoreApplication::processEvents();
+    }
+    // The instance pane's "Добавить" on the pair at the path of the sortament tree, for the typo-size
+    // row of the typo-size pane whose drawn text is the size: the instance wizard, confirmed as shown.
+    void MakeInstance(const QStringList& pairPath, const QString& size) {
+        ShowTree("btvSortament");
+        ASSERT_NO_FATAL_FAILURE(SelectPath("btvSortament", pairPath));
+        mainwindow::TqorZonesManager* zones = form->ZonesManager();
+        auto* sizes = dynamic_cast<TfrmTypoSizes*>(zones->TypoSizesForm);
+        auto* instances = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
+        ASSERT_TRUE(sizes && instances);
+        ASSERT_NO_FATAL_FAILURE(FocusTypoSize(size));
         zones->SetActiveZone(zones->SortamentExZone);
         instances->UpdateActions();
         bool shown = false;
@@ -488,6 +501,209 @@ protected:
         instances->ActionInsert->trigger();
         EXPECT_TRUE(shown);
         EXPECT_TRUE(dialogs.Asked().empty()) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    }
+    // A codifier wizard (template, item, group) once it has taken its first step.
+    static void WhenCodifierWizard(std::function<void(TkxWizardForm*)> act, bool* shown) {
+        WhenModalOf<TkxWizardForm>(
+            [act](TkxWizardForm* w) {
+                for (int i = 0; i < 200 && w->TimerOnShow.isActive(); ++i)
+                    QTest::qWait(5);
+                act(w);
+            },
+            shown);
+    }
+    static void TypeField(QWidget* window, const char* name, const QString& text) {
+        auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_TRUE(edit) << name;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        TypeText(edit, text);
+    }
+    // Shows the page of the setup window that holds the grid and focuses the grid.
+    static void ShowGrid(TfrmCodificationSetup* s, TfrmCodificationSetup::TGrid grid) {
+        for (int i = 0; i < s->pcPages->count(); ++i)
+            if (s->pcPages->widget(i)->isAncestorOf(s->Grid(grid)))
+                s->pcPages->setCurrentIndex(i);
+        // A click in the grid's free space below its rows, as the user makes the grid the active one.
+        QWidget* area = s->Grid(grid)->viewport();
+        QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() - 3, area->height() - 3));
+        QCoreApplication::processEvents();
+    }
+    // The setup window ("Настройка кодификатора..." of the codifier window): a template whose one item
+    // is the typo-size code, and the code of the sortament's typo-size on the typo-size page.
+    void SetUpCodes(TfrmCodificationSetup* s, const QString& templateName, const QString& sortament,
+                    const QString& size, const QString& code) {
+        ShowGrid(s, TfrmCodificationSetup::gTemplates);
+        bool templateShown = false, itemShown = false, picked = false;
+        WhenCodifierWizard(
+            [&](TkxWizardForm* w) {
+                TypeField(w, "edName", templateName);
+                testsupport::FinishWizard(w);
+            },
+            &templateShown);
+        ASSERT_TRUE(s->ActionNewTemplate->isEnabled());
+        s->ActionNewTemplate->trigger();
+        ASSERT_TRUE(templateShown);
+        TCodificationTemplate* made = nullptr;
+        for (TCodificationTemplate* t : extentOf<TCodificationTemplate>(*space->GetSystem()))
+            if (t->GetName() == templateName)
+                made = t;
+        ASSERT_TRUE(made) << "no template made";
+        s->Focus(TfrmCodificationSetup::gTemplates, made);
+        ShowGrid(s, TfrmCodificationSetup::gItems);
+        WhenCodifierWizard(
+            [&](TkxWizardForm* w) {
+                auto* typoSize = w->findChild<QRadioButton*>(QStringLiteral("rbTypoSize"));
+                ASSERT_TRUE(typoSize && typoSize->isEnabled());
+                typoSize->click();
+                testsupport::FinishWizard(w);
+            },
+            &itemShown);
+        ASSERT_TRUE(s->ActionNewTemplateItem->isEnabled());
+        s->ActionNewTemplateItem->trigger();
+        ASSERT_TRUE(itemShown);
+        ASSERT_EQ(made->GetItems().Count(), 1);
+
+        // The typo-size page: the sortament through its picker, the code size, the code in the size's cell.
+        s->pcPages->setCurrentIndex(s->pcPages->count() - 1);
+        QCoreApplication::processEvents();
+        TframeTSVCodes* frame = s->Frame;
+        WhenModalOf<TfrmSelectSortament>(
+            [sortament](TfrmSelectSortament* p) {
+                QTreeWidgetItem* found = nullptr;
+                for (QTreeWidgetItemIterator it(p->btv); *it && !found; ++it)
+                    if ((*it)->text(0).startsWith(sortament))
+                        found = *it;
+                ASSERT_TRUE(found) << sortament.toStdString();
+                p->btv->setCurrentItem(found);
+                p->ActionSelect->trigger();
+            },
+            &picked);
+        QTest::mouseClick(frame->btnSortament, Qt::LeftButton);
+        ASSERT_TRUE(picked);
+        frame->seSize->setFocus();
+        frame->seSize->selectAll();
+        QTest::keyClick(frame->seSize, Qt::Key_Delete);
+        QTest::keyClicks(frame->seSize, QString::number(code.size()));
+        QTest::keyClick(frame->seSize, Qt::Key_Tab);
+        osys::displayAll();
+        TTypoSizeValue* row = nullptr;
+        for (TTypoSizeValue* v : frame->Listed())
+            if (v->GetItemValue() == size)
+                row = v;
+        ASSERT_TRUE(row) << size.toStdString() << " not listed";
+        ASSERT_NO_FATAL_FAILURE(
+            EnterCell(frame->tvCodes,
+                      frame->Codes()->index(frame->Codes()->rowOf(row), TframeTSVCodes::kCodeColumn), code));
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+        QTest::mouseClick(s->btnOK, Qt::LeftButton);
+    }
+    // "Кодификатор" of the catalogue window: the setup through its "Настройка кодификатора...", then a
+    // group of the codifier with its code, given the template through the template picker.
+    void SetUpCodifier(const QString& templateName, const QString& sortament, const QString& size,
+                       const QString& code, const QString& group, const QString& groupCode) {
+        bool shown = false;
+        WhenModalOf<TfrmCodification>(
+            [&](TfrmCodification* w) {
+                bool setupShown = false, groupShown = false, templatePicked = false;
+                WhenModalOf<TfrmCodificationSetup>(
+                    [&](TfrmCodificationSetup* s) { SetUpCodes(s, templateName, sortament, size, code); },
+                    &setupShown);
+                ASSERT_TRUE(w->ActionSetup->isEnabled());
+                w->ActionSetup->trigger();
+                ASSERT_TRUE(setupShown);
+                WhenCodifierWizard(
+                    [&](TkxWizardForm* g) {
+                        TypeField(g, "edName", group);
+                        TypeField(g, "edCode", groupCode);
+                        testsupport::FinishWizard(g);
+                    },
+                    &groupShown);
+                ASSERT_TRUE(w->ActionNew->isEnabled());
+                w->ActionNew->trigger();
+                ASSERT_TRUE(groupShown);
+                TCodificationGroup* made = nullptr;
+                for (TCodificationGroup* g : extentOf<TCodificationGroup>(*space->GetSystem()))
+                    if (g->GetName() == group)
+                        made = g;
+                ASSERT_TRUE(made) << "no group made";
+                ASSERT_TRUE(w->LocateGroup(made));
+                WhenModalOf<TfrmCodificationSelectTemplate>(
+                    [&](TfrmCodificationSelectTemplate* p) {
+                        for (int r = 0; r < p->Templates->rowCount(); ++r)
+                            if (p->Templates->index(r, 0).data().toString() == templateName)
+                                p->tvTemplates->setCurrentIndex(p->Templates->index(r, 0));
+                        p->UpdateActions();
+                        p->ActionSelect->trigger();
+                    },
+                    &templatePicked);
+                ASSERT_TRUE(w->ActionSelectTemplate->isEnabled());
+                w->ActionSelectTemplate->trigger();
+                ASSERT_TRUE(templatePicked);
+                EXPECT_TRUE(made->GetTemplate());
+                w->ActionExit->trigger();
+            },
+            &shown);
+        Trigger("ActionCodificator", shown);
+    }
+    // The instance's wizard (the instance pane's "Изменить"), its code through the code field's
+    // "Кодификатор" button: the codifier window of the one instance, the group located, "Назначить код"
+    // and the code form confirmed.
+    void CodeInstance(const QStringList& pairPath, const QString& instanceName, const QString& group) {
+        ShowTree("btvSortament");
+        ASSERT_NO_FATAL_FAILURE(SelectPath("btvSortament", pairPath));
+        mainwindow::TqorZonesManager* zones = form->ZonesManager();
+        auto* instances = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
+        ASSERT_TRUE(instances);
+        TSortamentEx* instance = Named<TSortamentEx>(instanceName.toUtf8().constData());
+        ASSERT_TRUE(instance);
+        ASSERT_NO_FATAL_FAILURE(FocusTypoSize(instance->GetTypoSizeValue()->GetItemValue()));
+        zones->SetActiveZone(zones->SortamentExZone);
+        instances->LocateSortamentEx(instance);
+        ASSERT_EQ(instances->GetFocusedSortamentEx(), instance);
+        instances->UpdateActions();
+        bool shown = false, codifierShown = false, formShown = false;
+        testsupport::WhenWizardOf<TfrmSortamentExWizard>(
+            [&](TfrmSortamentExWizard* f, TkxWizardForm* w) {
+                WhenModalOf<TfrmCodification>(
+                    [&](TfrmCodification* c) {
+                        TCodificationGroup* target = nullptr;
+                        for (TCodificationGroup* g : extentOf<TCodificationGroup>(*space->GetSystem()))
+                            if (g->GetName() == group)
+                                target = g;
+                        ASSERT_TRUE(target && c->LocateGroup(target));
+                        WhenModalOf<TfrmCodificationObjectForm>(
+                            [](TfrmCodificationObjectForm* entry) {
+                                ASSERT_TRUE(entry->btnOK->isEnabled());
+                                QTest::mouseClick(entry->btnOK, Qt::LeftButton);
+                            },
+                            &formShown);
+                        ASSERT_TRUE(c->ActionEditCodeSingleObject->isEnabled());
+                        c->ActionEditCodeSingleObject->trigger();
+                    },
+                    &codifierShown);
+                // "Далее" to the step of the code and status.
+                for (int i = 0; i < 5 && !f->edCode->isVisible() && w->ActionNext->isEnabled(); ++i)
+                    w->ActionNext->trigger();
+                ASSERT_TRUE(f->edCode->isVisible());
+                QToolButton* codifier = nullptr;
+                for (QToolButton* b : f->edCode->findChildren<QToolButton*>())
+                    if (b->defaultAction() && b->defaultAction()->text() == QStringLiteral("Кодификатор"))
+                        codifier = b;
+                ASSERT_TRUE(codifier && codifier->isVisible() && codifier->isEnabled());
+                QTest::mouseClick(codifier, Qt::LeftButton);
+                ASSERT_TRUE(codifierShown);
+                EXPECT_TRUE(formShown);
+                ASSERT_TRUE(w->ActionOK->isEnabled());
+                w->ActionOK->trigger();
+                EXPECT_NE(QApplication::activeModalWidget(), w);
+            },
+            &shown);
+        ASSERT_TRUE(instances->ActionUpdate->isEnabled()) << "Изменить экземпляр is disabled";
+        instances->ActionUpdate->trigger();
+        EXPECT_TRUE(shown);
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     }
     // Every row of a view's model (children after their parent) as its cells' drawn texts joined by "|".
@@ -713,6 +929,17 @@ TEST_F(NewCatalogueTest, ANewUserWorksThroughEveryToolOnANewCatalogue) {
     EXPECT_EQ(
         Stored("SELECT GROUP_CONCAT(NAME, '|') FROM (SELECT NAME FROM SORTAMENTEX ORDER BY NAME)"),
         "Круг 20 ГОСТ 2590-2006/Сталь 20 ГОСТ 1050-2013|Круг 25 ГОСТ 2590-2006/Сталь 20 ГОСТ 1050-2013");
+
+    // The codifier set up as a user does, and the instance of 20 coded through it.
+    ASSERT_NO_FATAL_FAILURE(SetUpCodifier(
+        QStringLiteral("Прокат по типоразмерам"), QStringLiteral("Круг горячекатаный"), QStringLiteral("20"),
+        QStringLiteral("К1"), QStringLiteral("Круги"), QStringLiteral("01")));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT CODE FROM CODIFICATIONCODE"), "К1");
+    ASSERT_NO_FATAL_FAILURE(CodeInstance(
+        pair, QStringLiteral("Круг 20 ГОСТ 2590-2006/Сталь 20 ГОСТ 1050-2013"), QStringLiteral("Круги")));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT CODE FROM SORTAMENTEX WHERE NAME LIKE 'Круг 20 %'"), "01К1");
 }
 
 // What the tools need is in the file as soon as it is made, before any session opened it, and a
