@@ -53,17 +53,17 @@ void EnsureRootCategoryGroup(osys::ObjectSpace& space) {
 }
 
 // The root group of each kind of document, under which the documents tree offers new documents; the
-// names are those the upgrade of older catalogues gives them, the object ids fixed as the category
-// root's.
+// names are those the upgrade of older catalogues gives them; the object ids are fixed (those of the
+// demo catalogue's groups, which its content fills and names in place of making a second set).
 struct TDocumentRootRow {
     const char* ClassName;
     const char* ObjectId;
     const char* Name;
 };
 constexpr TDocumentRootRow kDocumentRoots[] = {
-    {"GostMatGroup", "V2BBBAAD8040044519BC74C97B6CA4751", "Документы на материалы"},
-    {"GostSortGroup", "V2516CA084751447DBBC08B102F4D39E8", "Документы на сортаменты"},
-    {"GostTUGroup", "V1EDF3863069F4FFC8CA6DFC9ED54F68B", "Документы на технические условия"},
+    {"GostMatGroup", "V6280BC1D74AC523C57FABF848C462956", "Документы на материалы"},
+    {"GostSortGroup", "VB6C42875CCED6A723A9E50A2B7C545EB", "Документы на сортаменты"},
+    {"GostTUGroup", "V7196FC3E284A90B5FD36BC2EA0845F67", "Документы на технические условия"},
 };
 
 void EnsureDocumentRoots(osys::ObjectSpace& space) {

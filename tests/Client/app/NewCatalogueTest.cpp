@@ -156,6 +156,14 @@ protected:
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     }
 
+    // The command of a window opened by the walk, which must be enabled, and the window it opens, which
+    // must show.
+    static void Run(QAction* command, const bool& shown) {
+        ASSERT_TRUE(command->isEnabled()) << command->text().toStdString() << " is disabled";
+        command->trigger();
+        ASSERT_TRUE(shown) << command->text().toStdString() << ": the window did not show";
+    }
+
     // ---- A new user's day, each step through the windows the catalogue window opens ----
 
     // The category manager ("Категории...") makes a group under the root group.
@@ -257,9 +265,7 @@ protected:
                 testsupport::FinishWizard(w);
             },
             &groupShown);
-        ASSERT_TRUE(manager->ActionNewPropDefGroup->isEnabled());
-        manager->ActionNewPropDefGroup->trigger();
-        ASSERT_TRUE(groupShown);
+        ASSERT_NO_FATAL_FAILURE(Run(manager->ActionNewPropDefGroup, groupShown));
         manager->UpdateActions();
         testsupport::WhenWizardOf<TfrmPropDefWizard>(
             [&](TfrmPropDefWizard* f, TkxWizardForm* w) {
@@ -282,9 +288,7 @@ protected:
                 testsupport::FinishWizard(w, 8);
             },
             &defShown);
-        ASSERT_TRUE(manager->ActionNewPropDef->isEnabled());
-        manager->ActionNewPropDef->trigger();
-        EXPECT_TRUE(defShown);
+        ASSERT_NO_FATAL_FAILURE(Run(manager->ActionNewPropDef, defShown));
         EXPECT_TRUE(natureShown);
         manager->close();
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
@@ -360,9 +364,7 @@ protected:
                 editor->tvLines->FocusRecord(0);
                 bool valueShown = false;
                 WhenValueDialog(number, &valueShown);
-                ASSERT_TRUE(editor->ActionEdit->isEnabled());
-                editor->ActionEdit->trigger();
-                EXPECT_TRUE(valueShown);
+                ASSERT_NO_FATAL_FAILURE(Run(editor->ActionEdit, valueShown));
                 if (editor->cbContinuous->isVisible() && editor->cbContinuous->isChecked())
                     editor->cbContinuous->click();
                 QTest::mouseClick(editor->btnOK, Qt::LeftButton);
@@ -543,13 +545,8 @@ protected:
                 testsupport::FinishWizard(w);
             },
             &templateShown);
-        ASSERT_TRUE(s->ActionNewTemplate->isEnabled());
-        s->ActionNewTemplate->trigger();
-        ASSERT_TRUE(templateShown);
-        TCodificationTemplate* made = nullptr;
-        for (TCodificationTemplate* t : extentOf<TCodificationTemplate>(*space->GetSystem()))
-            if (t->GetName() == templateName)
-                made = t;
+        ASSERT_NO_FATAL_FAILURE(Run(s->ActionNewTemplate, templateShown));
+        TCodificationTemplate* made = Named<TCodificationTemplate>(templateName);
         ASSERT_TRUE(made) << "no template made";
         s->Focus(TfrmCodificationSetup::gTemplates, made);
         ShowGrid(s, TfrmCodificationSetup::gItems);
@@ -561,9 +558,7 @@ protected:
                 testsupport::FinishWizard(w);
             },
             &itemShown);
-        ASSERT_TRUE(s->ActionNewTemplateItem->isEnabled());
-        s->ActionNewTemplateItem->trigger();
-        ASSERT_TRUE(itemShown);
+        ASSERT_NO_FATAL_FAILURE(Run(s->ActionNewTemplateItem, itemShown));
         ASSERT_EQ(made->GetItems().Count(), 1);
 
         // The typo-size page: the sortament through its picker, the code size, the code in the size's cell.
@@ -611,9 +606,7 @@ protected:
                 WhenModalOf<TfrmCodificationSetup>(
                     [&](TfrmCodificationSetup* s) { SetUpCodes(s, templateName, sortament, size, code); },
                     &setupShown);
-                ASSERT_TRUE(w->ActionSetup->isEnabled());
-                w->ActionSetup->trigger();
-                ASSERT_TRUE(setupShown);
+                ASSERT_NO_FATAL_FAILURE(Run(w->ActionSetup, setupShown));
                 WhenCodifierWizard(
                     [&](TkxWizardForm* g) {
                         TypeField(g, "edName", group);
@@ -621,13 +614,8 @@ protected:
                         testsupport::FinishWizard(g);
                     },
                     &groupShown);
-                ASSERT_TRUE(w->ActionNew->isEnabled());
-                w->ActionNew->trigger();
-                ASSERT_TRUE(groupShown);
-                TCodificationGroup* made = nullptr;
-                for (TCodificationGroup* g : extentOf<TCodificationGroup>(*space->GetSystem()))
-                    if (g->GetName() == group)
-                        made = g;
+                ASSERT_NO_FATAL_FAILURE(Run(w->ActionNew, groupShown));
+                TCodificationGroup* made = Named<TCodificationGroup>(group);
                 ASSERT_TRUE(made) << "no group made";
                 ASSERT_TRUE(w->LocateGroup(made));
                 WhenModalOf<TfrmCodificationSelectTemplate>(
@@ -639,9 +627,7 @@ protected:
                         p->ActionSelect->trigger();
                     },
                     &templatePicked);
-                ASSERT_TRUE(w->ActionSelectTemplate->isEnabled());
-                w->ActionSelectTemplate->trigger();
-                ASSERT_TRUE(templatePicked);
+                ASSERT_NO_FATAL_FAILURE(Run(w->ActionSelectTemplate, templatePicked));
                 EXPECT_TRUE(made->GetTemplate());
                 w->ActionExit->trigger();
             },
@@ -657,7 +643,7 @@ protected:
         mainwindow::TqorZonesManager* zones = form->ZonesManager();
         auto* instances = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
         ASSERT_TRUE(instances);
-        TSortamentEx* instance = Named<TSortamentEx>(instanceName.toUtf8().constData());
+        TSortamentEx* instance = Named<TSortamentEx>(instanceName);
         ASSERT_TRUE(instance);
         ASSERT_NO_FATAL_FAILURE(FocusTypoSize(instance->GetTypoSizeValue()->GetItemValue()));
         zones->SetActiveZone(zones->SortamentExZone);
@@ -669,10 +655,7 @@ protected:
             [&](TfrmSortamentExWizard* f, TkxWizardForm* w) {
                 WhenModalOf<TfrmCodification>(
                     [&](TfrmCodification* c) {
-                        TCodificationGroup* target = nullptr;
-                        for (TCodificationGroup* g : extentOf<TCodificationGroup>(*space->GetSystem()))
-                            if (g->GetName() == group)
-                                target = g;
+                        TCodificationGroup* target = Named<TCodificationGroup>(group);
                         ASSERT_TRUE(target && c->LocateGroup(target));
                         WhenModalOf<TfrmCodificationObjectForm>(
                             [](TfrmCodificationObjectForm* entry) {
@@ -1149,9 +1132,7 @@ TEST_F(NewCatalogueTest, NumbersAreShownWithADecimalCommaAndStoredAsBefore) {
         &shown);
     QAction* newLeaf = form->Action(QStringLiteral("ActionNewTreeLeaf"));
     form->TreeZone()->UpdateView();
-    ASSERT_TRUE(newLeaf->isEnabled());
-    newLeaf->trigger();
-    ASSERT_TRUE(shown);
+    ASSERT_NO_FATAL_FAILURE(Run(newLeaf, shown));
     auto summaryHas = [&](const QString& name, const QString& value) {
         return std::any_of(summary.begin(), summary.end(), [&](const QString& row) {
             const QStringList cells = row.split(QLatin1Char('|'));
