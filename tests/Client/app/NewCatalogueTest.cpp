@@ -6,7 +6,6 @@
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
-#include "Client/catalogue/propvalues/NumericPropValueEditorImpl.h"
 #include "Client/catalogue/propvalues/PropValueEditor.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueEssentials.h"
@@ -48,6 +47,7 @@
 #include "tests/Client/app/AppTestSupport.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/catalogue/app/WizardRun.h"
 
 #include <QAction>
@@ -99,21 +99,7 @@ protected:
     // Selects the node at the path of names (each the start of a node's text) in the materials tree, the
     // groups opened as the user opens them.
     void SelectMaterialNode(const QStringList& path) {
-        QModelIndex at = SelectNode("btvMaterial", {0});
-        auto* tree = form->Tree("btvMaterial");
-        for (const QString& name : path) {
-            QAbstractItemModel* model = tree->model();
-            if (model->canFetchMore(at))
-                model->fetchMore(at);
-            QModelIndex found;
-            for (int r = 0; r < model->rowCount(at) && !found.isValid(); ++r)
-                if (model->index(r, 0, at).data().toString().startsWith(name))
-                    found = model->index(r, 0, at);
-            ASSERT_TRUE(found.isValid()) << name.toStdString();
-            at = found;
-        }
-        tree->setCurrentIndex(at);
-        QCoreApplication::processEvents();
+        SelectPath("btvMaterial", path, SelectNode("btvMaterial", {0}));
     }
     // Shows the tree's tab as a click on it does, the commands following the tree.
     void ShowTree(const char* name) {
@@ -293,15 +279,6 @@ protected:
         manager->close();
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     }
-    // Picks the object in the document picker when it shows.
-    static void PickDocument(osys::Object* document, bool* shown) {
-        WhenModalOf<TfrmDocumSelect>(
-            [document](TfrmDocumSelect* p) {
-                ASSERT_TRUE(p->Locate(document));
-                p->ActionSelect->trigger();
-            },
-            shown);
-    }
     // "Новый материал..." in the group: the material wizard with its document picked.
     void MakeMaterial(const QStringList& group, const QString& name, osys::Object* document) {
         ShowTree("btvMaterial");
@@ -310,7 +287,7 @@ protected:
         testsupport::WhenWizardOf<TfrmMaterialWizard>(
             [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
                 TypeText(f->edName, name);
-                PickDocument(document, &picked);
+                testsupport::WhenPickerOf<TfrmDocumSelect>(document, &picked);
                 f->btnSelectDocum->click();
                 testsupport::FinishWizard(w, 8);
             },
@@ -342,18 +319,7 @@ protected:
     // A number typed into the value dialog's numeric field, then OK, when the dialog shows.
     static void WhenValueDialog(const QString& number, bool* shown) {
         WhenModalOf<TfrmPropValueEditor>(
-            [number](TfrmPropValueEditor* d) {
-                auto* numeric = dynamic_cast<TfrmNumericPropValueEditor*>(d->Editor());
-                ASSERT_TRUE(numeric);
-                QLineEdit* field = numeric->edNumberSimple;
-                field->setFocus();
-                field->selectAll();
-                QTest::keyClick(field, Qt::Key_Delete);
-                TypeText(field, number);
-                ASSERT_TRUE(d->btnOK->isEnabled());
-                QTest::mouseClick(d->btnOK, Qt::LeftButton);
-            },
-            shown);
+            [number](TfrmPropValueEditor* d) { testsupport::TypeNumberAndOK(d, number); }, shown);
     }
     // The typo-size row editor: the value of its first line (the defining size) through the value
     // dialog, then OK, ending the entry.
@@ -409,23 +375,13 @@ protected:
         testsupport::WhenWizardOf<TfrmSortamentWizard>(
             [&](TfrmSortamentWizard* f, TkxWizardForm* w) {
                 TypeName(f->edName, name);
-                PickDocument(standard, &standardPicked);
+                testsupport::WhenPickerOf<TfrmDocumSelect>(standard, &standardPicked);
                 f->btnSelectDocument->click();
-                WhenModalOf<TfrmShapeSelect>(
-                    [shape](TfrmShapeSelect* p) {
-                        ASSERT_TRUE(p->Locate(shape));
-                        p->ActionSelect->trigger();
-                    },
-                    &shapePicked);
+                testsupport::WhenPickerOf<TfrmShapeSelect>(shape, &shapePicked);
                 f->btnSelectShape->click();
                 w->ActionNext->trigger();
                 w->ActionNext->trigger();
-                WhenModalOf<TfrmSortamentPropDefSelect>(
-                    [size](TfrmSortamentPropDefSelect* p) {
-                        ASSERT_TRUE(p->Locate(size));
-                        p->ActionSelect->trigger();
-                    },
-                    &sizePicked);
+                testsupport::WhenPickerOf<TfrmSortamentPropDefSelect>(size, &sizePicked);
                 f->btnInsertSortamentPropDef->click();
                 w->ActionNext->trigger();
                 WhenModalOf<TfrmVodudoruDelect>(
@@ -433,7 +389,7 @@ protected:
                         const TBoldTreeNode node = p->btv->LocateObject(material, false);
                         ASSERT_TRUE(node) << "no node of the material";
                         p->btv->setCurrentIndex(node.Index());
-                        PickDocument(conditions, &conditionsPicked);
+                        testsupport::WhenPickerOf<TfrmDocumSelect>(conditions, &conditionsPicked);
                         p->btnDocum->click();
                         p->ActionSelect->trigger();
                     },
@@ -518,10 +474,7 @@ protected:
     static void TypeField(QWidget* window, const char* name, const QString& text) {
         auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(name));
         ASSERT_TRUE(edit) << name;
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        TypeText(edit, text);
+        RetypeText(edit, text);
     }
     // Shows the page of the setup window that holds the grid and focuses the grid.
     static void ShowGrid(TfrmCodificationSetup* s, TfrmCodificationSetup::TGrid grid) {
@@ -867,7 +820,7 @@ TEST_F(NewCatalogueTest, ANewUserWorksThroughEveryToolOnANewCatalogue) {
     RegisterProgramParts();
     ASSERT_TRUE(OpenWindow(file.connectionString()));
     form->SetEditMode(true);
-    MakeCategoryGroup(QStringLiteral("Металлы"));
+    ASSERT_NO_FATAL_FAILURE(MakeCategoryGroup(QStringLiteral("Металлы")));
     ASSERT_NO_FATAL_FAILURE(MakeGroup("btvMaterial", {}, QStringLiteral("Металлы")));
     ASSERT_NO_FATAL_FAILURE(MakeGroup("btvMaterial", {QStringLiteral("Металлы")}, QStringLiteral("Стали")));
     ASSERT_NO_FATAL_FAILURE(MakeGroup("btvSortament", {}, QStringLiteral("Прокат")));
@@ -898,10 +851,10 @@ TEST_F(NewCatalogueTest, ANewUserWorksThroughEveryToolOnANewCatalogue) {
         steelStandard->GetGost_TU(), {QStringLiteral("20"), QStringLiteral("25")}));
     space->SystemPersistence()->save();
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM SORTAMENT WHERE NAME='Круг горячекатаный'"), "1");
-    QStringList sizes;
-    for (TTypoSizeValue* row : extentOf<TTypoSizeValue>(*space->GetSystem()))
-        sizes << row->GetItemValue();
-    EXPECT_EQ(sizes, (QStringList{"20", "25"}));
+    // The typo-sizes are named by the pattern the wizard made from the defining size, in millimetres.
+    EXPECT_EQ(Stored("SELECT GROUP_CONCAT(ITEMVALUE, '|') FROM (SELECT ITEMVALUE FROM TYPOSIZEVALUE "
+                     "ORDER BY ITEMVALUE)"),
+              "20|25");
 
     // An instance of each size, named by its designation with no question asked.
     const QStringList pair = {QStringLiteral("Прокат"), QStringLiteral("Круг горячекатаный"),

@@ -33,6 +33,17 @@ template <class F> void WhenWizardOf(std::function<void(F*, TkxWizardForm*)> act
                     ran);
 }
 
+// Picks the object in the picker of the class once it shows, as the user finds it there and presses
+// "Выбрать".
+template <class TPicker> void WhenPickerOf(osys::Object* object, bool* ran = nullptr) {
+    WhenModalOf<TPicker>(
+        [object](TPicker* picker) {
+            ASSERT_TRUE(picker->Locate(object));
+            picker->ActionSelect->trigger();
+        },
+        ran);
+}
+
 // Goes on with Next until the window closes (insert mode) or presses OK.
 inline void FinishWizard(TkxWizardForm* w, int steps = 5) {
     if (w->Wizard()->Mode() != wmInsert) {
