@@ -52,6 +52,33 @@ void EnsureRootCategoryGroup(osys::ObjectSpace& space) {
     root->SetTemporary(false);
 }
 
+// The root group of each kind of document, under which the documents tree offers new documents; the
+// names are those the upgrade of older catalogues gives them; the object ids are fixed (those of the
+// demo catalogue's groups, which its content fills and names in place of making a second set).
+struct TDocumentRootRow {
+    const char* ClassName;
+    const char* ObjectId;
+    const char* Name;
+};
+constexpr TDocumentRootRow kDocumentRoots[] = {
+    {"GostMatGroup", "V6280BC1D74AC523C57FABF848C462956", "Документы на материалы"},
+    {"GostSortGroup", "VB6C42875CCED6A723A9E50A2B7C545EB", "Документы на сортаменты"},
+    {"GostTUGroup", "V7196FC3E284A90B5FD36BC2EA0845F67", "Документы на технические условия"},
+};
+
+void EnsureDocumentRoots(osys::ObjectSpace& space) {
+    const std::vector<TGostGroup*> groups = extentOf<TGostGroup>(space);
+    for (const TDocumentRootRow& row : kDocumentRoots) {
+        const QString className = QString::fromLatin1(row.ClassName);
+        if (std::any_of(groups.begin(), groups.end(),
+                        [&](TGostGroup* g) { return !g->GetPartOf() && g->classInfo()->name == className; }))
+            continue;
+        auto* root = static_cast<TGostGroup*>(space.create(className));
+        root->SetObjectID(QString::fromLatin1(row.ObjectId));
+        root->SetName(QString::fromUtf8(row.Name));
+    }
+}
+
 // Nature id and the id of the unit an engineer reads its values in.
 constexpr std::pair<const char*, const char*> kDisplayUnits[] = {
     {"LENGTH", "MM"},     {"AREA", "MM2"},      {"MASS", "KG"}, {"FORCE", "KN"},  {"PRESSURE", "MPA"},
@@ -139,4 +166,5 @@ void EnsureCatalogueEssentials(osys::ObjectSpace& space) {
         if (table->GetTableOwner() && !table->GetAttribute())
             table->SetAttribute(attribute);
     EnsureRootCategoryGroup(space);
+    EnsureDocumentRoots(space);
 }

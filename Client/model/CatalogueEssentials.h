@@ -1,8 +1,9 @@
 #pragma once
 // The elements a catalogue must hold for the program's tools to work in it: the property domains, the
 // codification topics with the typo-size attribute that every sortament's typo-size code table is
-// filed under, and a root group of the object categories. A new catalogue gets them when it is
-// created, an older one that lacks any of them when it is opened; what exists is left as it is.
+// filed under, a root group of the object categories and a root group of each kind of document. A new
+// catalogue gets them when it is created, an older one that lacks any of them when it is opened; what exists
+// is left as it is.
 
 #include <QString>
 
@@ -24,7 +25,8 @@ const TPropDefDomainRow& PropDefDomainRow(int kind);
 
 // Makes what is missing of the elements above in the space (saving is the caller's): the domains
 // (their names as the program spells them), the topics, the typo-size attribute with its value, the
-// link of every sortament's typo-size table that has no attribute to it, and the root category group.
+// link of every sortament's typo-size table that has no attribute to it, the root category group and
+// the document root groups.
 void EnsureCatalogueEssentials(osys::ObjectSpace& space);
 
 // The attribute of the typo-size topic that the sortaments' typo-size tables are filed under; null

@@ -125,6 +125,15 @@ inline void TypeText(QWidget* widget, const QString& text) {
     }
 }
 
+// Replaces the field's text as the user does: the field focused, its text selected and deleted, the
+// new text typed.
+inline void RetypeText(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    TypeText(edit, text);
+}
+
 // A double click at the point of the widget: press, release, double click, release.
 inline void DoubleClick(QWidget* widget, const QPoint& at) {
     const QPointF local(at);

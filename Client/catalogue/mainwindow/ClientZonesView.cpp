@@ -39,10 +39,10 @@ osys::Object* LinkMember(osys::Object* object, const char* name) {
 }
 
 // Whether objects of the named class may be created.
-bool ClassCreateGranted(osys::Object* anyObject, const char* className) {
-    if (!anyObject || !className)
+bool ClassCreateGranted(const osys::ObjectSpace* system, const char* className) {
+    if (!system || !className)
         return false;
-    const osys::ClassInfo* cls = anyObject->space().model().findClass(QString::fromLatin1(className));
+    const osys::ClassInfo* cls = system->model().findClass(QString::fromLatin1(className));
     return cls && TdmAdmin::Rights().CanCreateObjectOfClass(cls);
 }
 
@@ -124,10 +124,14 @@ void TTreeViewZone::UpdateView() {
             action->setEnabled(enabled);
         }
     };
-    // Any object of the session answers the model's classes.
-    osys::Object* probe = element ? element : RootObject();
-    if (!probe && tree && tree->model()->rowCount() > 0)
-        probe = tree->NodeOf(tree->model()->index(0, 0)).Object();
+    // The session's model answers the classes, also on a tree that shows nothing yet (a new catalogue
+    // has no group there until the user makes the first one).
+    osys::Object* any = element ? element : RootObject();
+    if (!any && tree && tree->model()->rowCount() > 0)
+        any = tree->NodeOf(tree->model()->index(0, 0)).Object();
+    const osys::ObjectSpace* probe = any ? &any->space() : nullptr;
+    if (!probe && form_->Space())
+        probe = form_->Space()->GetSystem();
 
     // 1
     set("ActionShowPrototypeMaterial", false, false);

@@ -4,22 +4,40 @@
 #include "Client/automation/ObjectInfo.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/catalogue/properties/Properties.h"
+#include "Client/catalogue/propvalues/PropValueEditor.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueEssentials.h"
 #include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/model/values/ValueTexts.h"
+#include "Client/reference/documents/DocumWindows.h"
+#include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/instances/SortamentExWindows.h"
 #include "Client/reference/instances/SortamentExWizard.h"
+#include "Client/reference/instances/SortamentPickers.h"
+#include "Client/reference/materials/GroupSelect.h"
+#include "Client/reference/materials/MaterialSelect.h"
 #include "Client/reference/materials/MaterialWizard.h"
+#include "Client/reference/members/SortamentMembers.h"
+#include "Client/reference/propdefs/MeasurementSelect.h"
+#include "Client/reference/propdefs/PropDefWizard.h"
+#include "Client/reference/sortaments/SortamentPropDefs.h"
+#include "Client/reference/sortaments/SortamentWizard.h"
+#include "Client/reference/typosizes/TypoSizeValueEditor.h"
+#include "Client/reference/typosizes/TypoSizesEditor.h"
+#include "Client/reference/typosizes/TypoSizesPane.h"
 #include "Client/tools/categories/AdminCategoryAll.h"
 #include "Client/tools/categories/CategoryTree.h"
+#include "Client/tools/codifier/Codification.h"
+#include "Client/tools/codifier/CodificationObjectForm.h"
 #include "Client/tools/codifier/CodificationSetup.h"
 #include "Client/tools/codifier/CodificationTSVFrame.h"
 #include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/tools/datadoctor/DataDoctorIntegrity.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
@@ -29,18 +47,25 @@
 #include "tests/Client/app/AppTestSupport.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/app/ValueDialogRun.h"
+#include "testsupport/catalogue/app/WizardRun.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <functional>
 
 namespace {
@@ -74,8 +99,21 @@ protected:
     // Selects the node at the path of names (each the start of a node's text) in the materials tree, the
     // groups opened as the user opens them.
     void SelectMaterialNode(const QStringList& path) {
-        QModelIndex at = SelectNode("btvMaterial", {0});
-        auto* tree = form->Tree("btvMaterial");
+        SelectPath("btvMaterial", path, SelectNode("btvMaterial", {0}));
+    }
+    // Shows the tree's tab as a click on it does, the commands following the tree.
+    void ShowTree(const char* name) {
+        TcxBoldTreeView* tree = form->Tree(QString::fromLatin1(name));
+        ASSERT_TRUE(tree) << name;
+        form->ShowSheet(tree->parentWidget());
+        tree->setFocus();
+        QCoreApplication::processEvents();
+        form->TreeZone()->UpdateView();
+    }
+    // Selects the node at the path of names (each the start of a node's text) in the tree, the groups
+    // opened as the user opens them, from the tree's top or from the node given.
+    void SelectPath(const char* treeName, const QStringList& path, QModelIndex at = {}) {
+        auto* tree = form->Tree(QString::fromLatin1(treeName));
         for (const QString& name : path) {
             QAbstractItemModel* model = tree->model();
             if (model->canFetchMore(at))
@@ -84,11 +122,525 @@ protected:
             for (int r = 0; r < model->rowCount(at) && !found.isValid(); ++r)
                 if (model->index(r, 0, at).data().toString().startsWith(name))
                     found = model->index(r, 0, at);
-            ASSERT_TRUE(found.isValid()) << name.toStdString();
+            ASSERT_TRUE(found.isValid())
+                << name.toStdString() << " in " << DrawnRows(tree).join(';').toStdString();
             at = found;
         }
         tree->setCurrentIndex(at);
         QCoreApplication::processEvents();
+        form->TreeZone()->UpdateView();
+    }
+    // Triggers the window's command, which must be enabled, and fails the test when the window it opens
+    // never showed.
+    void Trigger(const char* action, const bool& shown) {
+        QAction* a = form->Action(QString::fromLatin1(action));
+        ASSERT_TRUE(a);
+        form->TreeZone()->UpdateView();
+        ASSERT_TRUE(a->isEnabled()) << action << " (" << a->text().toStdString() << ") is disabled";
+        a->trigger();
+        EXPECT_TRUE(shown) << action << ": the window did not show";
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    }
+
+    // The command of a window opened by the walk, which must be enabled, and the window it opens, which
+    // must show.
+    static void Run(QAction* command, const bool& shown) {
+        ASSERT_TRUE(command->isEnabled()) << command->text().toStdString() << " is disabled";
+        command->trigger();
+        ASSERT_TRUE(shown) << command->text().toStdString() << ": the window did not show";
+    }
+
+    // ---- A new user's day, each step through the windows the catalogue window opens ----
+
+    // The category manager ("Категории...") makes a group under the root group.
+    void MakeCategoryGroup(const QString& name) {
+        bool managerShown = false, editorShown = false, addEnabled = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* w = static_cast<TfrmAdminCategoryAll*>(d);
+                ASSERT_GT(w->Tree->topLevelItemCount(), 0) << "no root group";
+                w->Tree->setCurrentItem(w->Tree->topLevelItem(0));
+                w->UpdateActions();
+                addEnabled = w->ActionAddGroup->isEnabled();
+                if (!addEnabled)
+                    return;
+                WhenModal(
+                    [&](QDialog* editor) {
+                        TypeText(editor->findChild<QLineEdit*>("edName"), name);
+                        editor->findChild<QPushButton*>("btnOK")->click();
+                    },
+                    &editorShown);
+                w->ActionAddGroup->trigger();
+                w->btnOK->click();
+            },
+            &managerShown);
+        form->Action(QStringLiteral("ActionAdminCategoryAll"))->trigger();
+        ASSERT_TRUE(managerShown);
+        EXPECT_TRUE(addEnabled);
+        EXPECT_TRUE(editorShown);
+    }
+    // "Новая группа ..." of the tree: the group wizard makes a group under the path (a root group
+    // without one).
+    void MakeGroup(const char* tree, const QStringList& under, const QString& name) {
+        ShowTree(tree);
+        if (under.isEmpty())
+            form->Tree(QString::fromLatin1(tree))->setCurrentIndex({});
+        else
+            ASSERT_NO_FATAL_FAILURE(SelectPath(tree, under));
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+                TypeText(g->edName, name);
+                testsupport::FinishWizard(w);
+            },
+            &shown);
+        Trigger("ActionNewTreeNode", shown);
+    }
+    // "Новый документ..." under the document root group of the row: the document wizard makes the
+    // document, of the other kinds too when they are named ("Mat", "Sort", "TU").
+    void MakeDocument(int root, const QString& name, const QStringList& otherKinds = {}) {
+        ShowTree("btvGOST");
+        SelectNode("btvGOST", {root});
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmDocumWizard>(
+            [&](TfrmDocumWizard* f, TkxWizardForm* w) {
+                TypeText(f->edName, name);
+                for (int i = 0; i < 6 && QApplication::activeModalWidget() == w; ++i) {
+                    for (const QString& kind : otherKinds) {
+                        QCheckBox* box = kind == "Mat" ? f->cbMat : kind == "Sort" ? f->cbSort : f->cbTU;
+                        if (!box->isVisible() || !box->isEnabled() || box->isChecked())
+                            continue;
+                        // The proxy of the kind goes in a root group of its kind, picked in the group
+                        // picker: the one the catalogue has.
+                        bool picked = false;
+                        WhenModalOf<TfrmGroupSelect>(
+                            [](TfrmGroupSelect* p) {
+                                QAbstractItemModel* groups = p->btv->model();
+                                ASSERT_GT(groups->rowCount(), 0);
+                                p->btv->setCurrentIndex(groups->index(0, 0));
+                                p->UpdateActions();
+                                QTest::mouseClick(p->btnSelect, Qt::LeftButton);
+                            },
+                            &picked);
+                        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+                        EXPECT_TRUE(picked) << kind.toStdString();
+                        EXPECT_TRUE(box->isChecked()) << kind.toStdString();
+                    }
+                    w->ActionNext->trigger();
+                }
+            },
+            &shown);
+        Trigger("ActionNewTreeLeaf", shown);
+    }
+    // The property-definition manager ("Свойства..."): on the tab of the sortaments' properties a group
+    // through the group wizard, in it a number definition of the nature through its wizard.
+    void MakePropDef(const QString& group, const QString& name, const QString& natureId) {
+        form->Action(QStringLiteral("ActionPropDefManager"))->trigger();
+        TfrmPropDefManager* manager = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<TfrmPropDefManager*>(w); m && m->isVisible())
+                manager = m;
+        ASSERT_TRUE(manager) << "the manager did not show";
+        manager->pc->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        manager->UpdateActions();
+        bool groupShown = false, defShown = false, natureShown = false;
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+                TypeText(g->edName, group);
+                testsupport::FinishWizard(w);
+            },
+            &groupShown);
+        ASSERT_NO_FATAL_FAILURE(Run(manager->ActionNewPropDefGroup, groupShown));
+        manager->UpdateActions();
+        testsupport::WhenWizardOf<TfrmPropDefWizard>(
+            [&](TfrmPropDefWizard* f, TkxWizardForm* w) {
+                TypeText(f->edName, name);
+                w->ActionNext->trigger();
+                f->TypeButton(0)->click();
+                if (!f->cbMeasurementEntity->isChecked())
+                    f->cbMeasurementEntity->click();
+                WhenModalOf<TfrmMeasurementEntitySelect>(
+                    [&](TfrmMeasurementEntitySelect* p) {
+                        TMeasurementEntity* nature = nullptr;
+                        for (TMeasurementEntity* e : extentOf<TMeasurementEntity>(*space->GetSystem()))
+                            if (e->GetId() == natureId)
+                                nature = e;
+                        ASSERT_TRUE(p->Locate(nature));
+                        p->ActionSelect->trigger();
+                    },
+                    &natureShown);
+                f->btnMeasurementEntity->click();
+                testsupport::FinishWizard(w, 8);
+            },
+            &defShown);
+        ASSERT_NO_FATAL_FAILURE(Run(manager->ActionNewPropDef, defShown));
+        EXPECT_TRUE(natureShown);
+        manager->close();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    }
+    // "Новый материал..." in the group: the material wizard with its document picked.
+    void MakeMaterial(const QStringList& group, const QString& name, osys::Object* document) {
+        ShowTree("btvMaterial");
+        ASSERT_NO_FATAL_FAILURE(SelectPath("btvMaterial", group));
+        bool shown = false, picked = false;
+        testsupport::WhenWizardOf<TfrmMaterialWizard>(
+            [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
+                TypeText(f->edName, name);
+                testsupport::WhenPickerOf<TfrmDocumSelect>(document, &picked);
+                f->btnSelectDocum->click();
+                testsupport::FinishWizard(w, 8);
+            },
+            &shown);
+        Trigger("ActionNewTreeLeaf", shown);
+        EXPECT_TRUE(picked);
+    }
+    // Types the name into a wizard's name field, a line edit or an editable combo box.
+    static void TypeName(QWidget* field, const QString& name) {
+        if (auto* combo = qobject_cast<QComboBox*>(field))
+            field = combo->lineEdit();
+        ASSERT_TRUE(field);
+        field->setFocus();
+        TypeText(field, name);
+    }
+    // "Новая форма..." in the group of the shapes tree: the shape wizard.
+    void MakeShape(const QStringList& group, const QString& name) {
+        ShowTree("btvShape");
+        ASSERT_NO_FATAL_FAILURE(SelectPath("btvShape", group));
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmSortamentMemberWizard>(
+            [&](TfrmSortamentMemberWizard* f, TkxWizardForm* w) {
+                TypeName(f->edName, name);
+                testsupport::FinishWizard(w, 8);
+            },
+            &shown);
+        Trigger("ActionNewTreeLeaf", shown);
+    }
+    // A number typed into the value dialog's numeric field, then OK, when the dialog shows.
+    static void WhenValueDialog(const QString& number, bool* shown) {
+        WhenModalOf<TfrmPropValueEditor>(
+            [number](TfrmPropValueEditor* d) { testsupport::TypeNumberAndOK(d, number); }, shown);
+    }
+    // The typo-size row editor: the value of its first line (the defining size) through the value
+    // dialog, then OK, ending the entry.
+    static void WhenRowEditor(const QString& number, bool* shown) {
+        WhenModalOf<TfrmTypoSizeValueEditor>(
+            [number](TfrmTypoSizeValueEditor* editor) {
+                ASSERT_FALSE(editor->Lines().isEmpty());
+                editor->tvLines->FocusRecord(0);
+                bool valueShown = false;
+                WhenValueDialog(number, &valueShown);
+                ASSERT_NO_FATAL_FAILURE(Run(editor->ActionEdit, valueShown));
+                if (editor->cbContinuous->isVisible() && editor->cbContinuous->isChecked())
+                    editor->cbContinuous->click();
+                QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+            },
+            shown);
+    }
+    // The typo-size editor the sortament wizard opens: the row it starts with gets the first size,
+    // "Добавить" a row for each further size.
+    static void WhenTypoSizeEditor(const QStringList& sizes, bool* shown) {
+        WhenModalOf<TfrmSortamentTypoSizes>(
+            [sizes](TfrmSortamentTypoSizes* form) {
+                for (int i = 0; i < sizes.size(); ++i) {
+                    bool rowShown = false;
+                    WhenRowEditor(sizes[i], &rowShown);
+                    if (i == 0 && !form->Rows().isEmpty()) {
+                        form->FocusTypoSize(form->Rows().first());
+                        form->tvTypoSizes->setFocus();
+                        form->UpdateActions();
+                        ASSERT_TRUE(form->ActionUpdate->isEnabled());
+                        form->ActionUpdate->trigger();
+                    } else {
+                        form->UpdateActions();
+                        ASSERT_TRUE(form->ActionInsert->isEnabled());
+                        form->ActionInsert->trigger();
+                    }
+                    EXPECT_TRUE(rowShown) << sizes[i].toStdString();
+                }
+                QTest::mouseClick(form->btnOK, Qt::LeftButton);
+            },
+            shown);
+    }
+    // "Новый сортамент..." in the group: the sortament wizard's steps (name, standard and shape through
+    // their pickers, the defining size through its picker, the material with its technical
+    // conditions through the material picker), then the typo-size editor it opens with the sizes.
+    void MakeSortament(const QStringList& group, const QString& name, osys::Object* standard,
+                       osys::Object* shape, TPropDef* size, TMaterial* material, osys::Object* conditions,
+                       const QStringList& sizes) {
+        ShowTree("btvSortament");
+        ASSERT_NO_FATAL_FAILURE(SelectPath("btvSortament", group));
+        bool shown = false, standardPicked = false, shapePicked = false, sizePicked = false,
+             materialPicked = false, conditionsPicked = false, editorShown = false;
+        testsupport::WhenWizardOf<TfrmSortamentWizard>(
+            [&](TfrmSortamentWizard* f, TkxWizardForm* w) {
+                TypeName(f->edName, name);
+                testsupport::WhenPickerOf<TfrmDocumSelect>(standard, &standardPicked);
+                f->btnSelectDocument->click();
+                testsupport::WhenPickerOf<TfrmShapeSelect>(shape, &shapePicked);
+                f->btnSelectShape->click();
+                w->ActionNext->trigger();
+                w->ActionNext->trigger();
+                testsupport::WhenPickerOf<TfrmSortamentPropDefSelect>(size, &sizePicked);
+                f->btnInsertSortamentPropDef->click();
+                w->ActionNext->trigger();
+                WhenModalOf<TfrmVodudoruDelect>(
+                    [&](TfrmVodudoruDelect* p) {
+                        const TBoldTreeNode node = p->btv->LocateObject(material, false);
+                        ASSERT_TRUE(node) << "no node of the material";
+                        p->btv->setCurrentIndex(node.Index());
+                        testsupport::WhenPickerOf<TfrmDocumSelect>(conditions, &conditionsPicked);
+                        p->btnDocum->click();
+                        p->ActionSelect->trigger();
+                    },
+                    &materialPicked);
+                f->ActionInsertSortamentMaterial->trigger();
+                testsupport::FinishWizard(w, 8);
+            },
+            &shown);
+        WhenTypoSizeEditor(sizes, &editorShown);
+        Trigger("ActionNewTreeLeaf", shown);
+        EXPECT_TRUE(standardPicked);
+        EXPECT_TRUE(shapePicked);
+        EXPECT_TRUE(sizePicked);
+        EXPECT_TRUE(materialPicked);
+        EXPECT_TRUE(conditionsPicked);
+        EXPECT_TRUE(editorShown);
+    }
+    // Focuses the typo-size row whose drawn text is the size in the typo-size pane of the selected pair,
+    // as a click on it does: the instance pane follows.
+    void FocusTypoSize(const QString& size) {
+        mainwindow::TqorZonesManager* zones = form->ZonesManager();
+        auto* sizes = dynamic_cast<TfrmTypoSizes*>(zones->TypoSizesForm);
+        ASSERT_TRUE(sizes);
+        // The pane lists the typo-sizes with instances until the user asks for every allowed one
+        // (Вид › "Показать типоразмеры с экземплярами сортамента" unchecked).
+        QAction* withInstances = form->Action(QStringLiteral("ActionShowTypoSizesAbility"));
+        zones->SetActiveZone(zones->TypoSizesZone);
+        sizes->UpdateActions();
+        if (withInstances->isChecked()) {
+            ASSERT_TRUE(withInstances->isVisible());
+            ASSERT_TRUE(withInstances->isEnabled());
+            withInstances->trigger();
+        }
+        osys::displayAll();
+        int record = -1;
+        const QStringList rows = DrawnRows(sizes->tv);
+        for (int r = 0; r < rows.size() && record < 0; ++r)
+            if (rows[r].split(QLatin1Char('|')).contains(size))
+                record = r;
+        ASSERT_GE(record, 0) << size.toStdString() << " not in " << rows.join(';').toStdString();
+        zones->SetActiveZone(zones->TypoSizesZone);
+        sizes->tv->FocusRecord(record);
+        QCoreApplication::processEvents();
+    }
+    // The instance pane's "Добавить" on the pair at the path of the sortament tree, for the typo-size
+    // row of the typo-size pane whose drawn text is the size: the instance wizard, confirmed as shown.
+    void MakeInstance(const QStringList& pairPath, const QString& size) {
+        ShowTree("btvSortament");
+        ASSERT_NO_FATAL_FAILURE(SelectPath("btvSortament", pairPath));
+        mainwindow::TqorZonesManager* zones = form->ZonesManager();
+        auto* sizes = dynamic_cast<TfrmTypoSizes*>(zones->TypoSizesForm);
+        auto* instances = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
+        ASSERT_TRUE(sizes && instances);
+        ASSERT_NO_FATAL_FAILURE(FocusTypoSize(size));
+        zones->SetActiveZone(zones->SortamentExZone);
+        instances->UpdateActions();
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmSortamentExWizard>(
+            [&](TfrmSortamentExWizard*, TkxWizardForm* w) {
+                if (w->ActionOK->isVisible() && w->ActionOK->isEnabled())
+                    w->ActionOK->trigger();
+                else
+                    testsupport::FinishWizard(w, 8);
+            },
+            &shown);
+        ASSERT_TRUE(instances->ActionInsert->isEnabled()) << "Добавить экземпляр is disabled";
+        instances->ActionInsert->trigger();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(dialogs.Asked().empty()) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    }
+    // A codifier wizard (template, item, group) once it has taken its first step.
+    static void WhenCodifierWizard(std::function<void(TkxWizardForm*)> act, bool* shown) {
+        WhenModalOf<TkxWizardForm>(
+            [act](TkxWizardForm* w) {
+                for (int i = 0; i < 200 && w->TimerOnShow.isActive(); ++i)
+                    QTest::qWait(5);
+                act(w);
+            },
+            shown);
+    }
+    static void TypeField(QWidget* window, const char* name, const QString& text) {
+        auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_TRUE(edit) << name;
+        RetypeText(edit, text);
+    }
+    // Shows the page of the setup window that holds the grid and focuses the grid.
+    static void ShowGrid(TfrmCodificationSetup* s, TfrmCodificationSetup::TGrid grid) {
+        for (int i = 0; i < s->pcPages->count(); ++i)
+            if (s->pcPages->widget(i)->isAncestorOf(s->Grid(grid)))
+                s->pcPages->setCurrentIndex(i);
+        // A click in the grid's free space below its rows, as the user makes the grid the active one.
+        QWidget* area = s->Grid(grid)->viewport();
+        QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() - 3, area->height() - 3));
+        QCoreApplication::processEvents();
+    }
+    // The setup window ("Настройка кодификатора..." of the codifier window): a template whose one item
+    // is the typo-size code, and the code of the sortament's typo-size on the typo-size page.
+    void SetUpCodes(TfrmCodificationSetup* s, const QString& templateName, const QString& sortament,
+                    const QString& size, const QString& code) {
+        ShowGrid(s, TfrmCodificationSetup::gTemplates);
+        bool templateShown = false, itemShown = false, picked = false;
+        WhenCodifierWizard(
+            [&](TkxWizardForm* w) {
+                TypeField(w, "edName", templateName);
+                testsupport::FinishWizard(w);
+            },
+            &templateShown);
+        ASSERT_NO_FATAL_FAILURE(Run(s->ActionNewTemplate, templateShown));
+        TCodificationTemplate* made = Named<TCodificationTemplate>(templateName);
+        ASSERT_TRUE(made) << "no template made";
+        s->Focus(TfrmCodificationSetup::gTemplates, made);
+        ShowGrid(s, TfrmCodificationSetup::gItems);
+        WhenCodifierWizard(
+            [&](TkxWizardForm* w) {
+                auto* typoSize = w->findChild<QRadioButton*>(QStringLiteral("rbTypoSize"));
+                ASSERT_TRUE(typoSize && typoSize->isEnabled());
+                typoSize->click();
+                testsupport::FinishWizard(w);
+            },
+            &itemShown);
+        ASSERT_NO_FATAL_FAILURE(Run(s->ActionNewTemplateItem, itemShown));
+        ASSERT_EQ(made->GetItems().Count(), 1);
+
+        // The typo-size page: the sortament through its picker, the code size, the code in the size's cell.
+        s->pcPages->setCurrentIndex(s->pcPages->count() - 1);
+        QCoreApplication::processEvents();
+        TframeTSVCodes* frame = s->Frame;
+        WhenModalOf<TfrmSelectSortament>(
+            [sortament](TfrmSelectSortament* p) {
+                QTreeWidgetItem* found = nullptr;
+                for (QTreeWidgetItemIterator it(p->btv); *it && !found; ++it)
+                    if ((*it)->text(0).startsWith(sortament))
+                        found = *it;
+                ASSERT_TRUE(found) << sortament.toStdString();
+                p->btv->setCurrentItem(found);
+                p->ActionSelect->trigger();
+            },
+            &picked);
+        QTest::mouseClick(frame->btnSortament, Qt::LeftButton);
+        ASSERT_TRUE(picked);
+        frame->seSize->setFocus();
+        frame->seSize->selectAll();
+        QTest::keyClick(frame->seSize, Qt::Key_Delete);
+        QTest::keyClicks(frame->seSize, QString::number(code.size()));
+        QTest::keyClick(frame->seSize, Qt::Key_Tab);
+        osys::displayAll();
+        TTypoSizeValue* row = nullptr;
+        for (TTypoSizeValue* v : frame->Listed())
+            if (v->GetItemValue() == size)
+                row = v;
+        ASSERT_TRUE(row) << size.toStdString() << " not listed";
+        ASSERT_NO_FATAL_FAILURE(
+            EnterCell(frame->tvCodes,
+                      frame->Codes()->index(frame->Codes()->rowOf(row), TframeTSVCodes::kCodeColumn), code));
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+        QTest::mouseClick(s->btnOK, Qt::LeftButton);
+    }
+    // "Кодификатор" of the catalogue window: the setup through its "Настройка кодификатора...", then a
+    // group of the codifier with its code, given the template through the template picker.
+    void SetUpCodifier(const QString& templateName, const QString& sortament, const QString& size,
+                       const QString& code, const QString& group, const QString& groupCode) {
+        bool shown = false;
+        WhenModalOf<TfrmCodification>(
+            [&](TfrmCodification* w) {
+                bool setupShown = false, groupShown = false, templatePicked = false;
+                WhenModalOf<TfrmCodificationSetup>(
+                    [&](TfrmCodificationSetup* s) { SetUpCodes(s, templateName, sortament, size, code); },
+                    &setupShown);
+                ASSERT_NO_FATAL_FAILURE(Run(w->ActionSetup, setupShown));
+                WhenCodifierWizard(
+                    [&](TkxWizardForm* g) {
+                        TypeField(g, "edName", group);
+                        TypeField(g, "edCode", groupCode);
+                        testsupport::FinishWizard(g);
+                    },
+                    &groupShown);
+                ASSERT_NO_FATAL_FAILURE(Run(w->ActionNew, groupShown));
+                TCodificationGroup* made = Named<TCodificationGroup>(group);
+                ASSERT_TRUE(made) << "no group made";
+                ASSERT_TRUE(w->LocateGroup(made));
+                WhenModalOf<TfrmCodificationSelectTemplate>(
+                    [&](TfrmCodificationSelectTemplate* p) {
+                        for (int r = 0; r < p->Templates->rowCount(); ++r)
+                            if (p->Templates->index(r, 0).data().toString() == templateName)
+                                p->tvTemplates->setCurrentIndex(p->Templates->index(r, 0));
+                        p->UpdateActions();
+                        p->ActionSelect->trigger();
+                    },
+                    &templatePicked);
+                ASSERT_NO_FATAL_FAILURE(Run(w->ActionSelectTemplate, templatePicked));
+                EXPECT_TRUE(made->GetTemplate());
+                w->ActionExit->trigger();
+            },
+            &shown);
+        Trigger("ActionCodificator", shown);
+    }
+    // The instance's wizard (the instance pane's "Изменить"), its code through the code field's
+    // "Кодификатор" button: the codifier window of the one instance, the group located, "Назначить код"
+    // and the code form confirmed.
+    void CodeInstance(const QStringList& pairPath, const QString& instanceName, const QString& group) {
+        ShowTree("btvSortament");
+        ASSERT_NO_FATAL_FAILURE(SelectPath("btvSortament", pairPath));
+        mainwindow::TqorZonesManager* zones = form->ZonesManager();
+        auto* instances = dynamic_cast<TfrmSortamentEx*>(zones->SortamentExForm);
+        ASSERT_TRUE(instances);
+        TSortamentEx* instance = Named<TSortamentEx>(instanceName);
+        ASSERT_TRUE(instance);
+        ASSERT_NO_FATAL_FAILURE(FocusTypoSize(instance->GetTypoSizeValue()->GetItemValue()));
+        zones->SetActiveZone(zones->SortamentExZone);
+        instances->LocateSortamentEx(instance);
+        ASSERT_EQ(instances->GetFocusedSortamentEx(), instance);
+        instances->UpdateActions();
+        bool shown = false, codifierShown = false, formShown = false;
+        testsupport::WhenWizardOf<TfrmSortamentExWizard>(
+            [&](TfrmSortamentExWizard* f, TkxWizardForm* w) {
+                WhenModalOf<TfrmCodification>(
+                    [&](TfrmCodification* c) {
+                        TCodificationGroup* target = Named<TCodificationGroup>(group);
+                        ASSERT_TRUE(target && c->LocateGroup(target));
+                        WhenModalOf<TfrmCodificationObjectForm>(
+                            [](TfrmCodificationObjectForm* entry) {
+                                ASSERT_TRUE(entry->btnOK->isEnabled());
+                                QTest::mouseClick(entry->btnOK, Qt::LeftButton);
+                            },
+                            &formShown);
+                        ASSERT_TRUE(c->ActionEditCodeSingleObject->isEnabled());
+                        c->ActionEditCodeSingleObject->trigger();
+                    },
+                    &codifierShown);
+                // "Далее" to the step of the code and status.
+                for (int i = 0; i < 5 && !f->edCode->isVisible() && w->ActionNext->isEnabled(); ++i)
+                    w->ActionNext->trigger();
+                ASSERT_TRUE(f->edCode->isVisible());
+                QToolButton* codifier = nullptr;
+                for (QToolButton* b : f->edCode->findChildren<QToolButton*>())
+                    if (b->defaultAction() && b->defaultAction()->text() == QStringLiteral("Кодификатор"))
+                        codifier = b;
+                ASSERT_TRUE(codifier && codifier->isVisible() && codifier->isEnabled());
+                QTest::mouseClick(codifier, Qt::LeftButton);
+                ASSERT_TRUE(codifierShown);
+                EXPECT_TRUE(formShown);
+                ASSERT_TRUE(w->ActionOK->isEnabled());
+                w->ActionOK->trigger();
+                EXPECT_NE(QApplication::activeModalWidget(), w);
+            },
+            &shown);
+        ASSERT_TRUE(instances->ActionUpdate->isEnabled()) << "Изменить экземпляр is disabled";
+        instances->ActionUpdate->trigger();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
     }
     // Every row of a view's model (children after their parent) as its cells' drawn texts joined by "|".
     static QStringList DrawnRows(QAbstractItemView* view) {
@@ -136,31 +688,7 @@ protected:
 TEST_F(NewCatalogueTest, TheCategoryManagerMakesAGroup) {
     ASSERT_TRUE(OpenWindow(file.connectionString()));
     form->SetEditMode(true);
-    bool managerShown = false, editorShown = false;
-    bool addEnabled = false;
-    WhenModal(
-        [&](QDialog* d) {
-            auto* w = static_cast<TfrmAdminCategoryAll*>(d);
-            ASSERT_GT(w->Tree->topLevelItemCount(), 0) << "no root group";
-            w->Tree->setCurrentItem(w->Tree->topLevelItem(0));
-            w->UpdateActions();
-            addEnabled = w->ActionAddGroup->isEnabled();
-            if (!addEnabled)
-                return;
-            WhenModal(
-                [&](QDialog* editor) {
-                    TypeText(editor->findChild<QLineEdit*>("edName"), QStringLiteral("Металлы"));
-                    editor->findChild<QPushButton*>("btnOK")->click();
-                },
-                &editorShown);
-            w->ActionAddGroup->trigger();
-            w->btnOK->click();
-        },
-        &managerShown);
-    form->Action(QStringLiteral("ActionAdminCategoryAll"))->trigger();
-    ASSERT_TRUE(managerShown);
-    EXPECT_TRUE(addEnabled);
-    EXPECT_TRUE(editorShown);
+    MakeCategoryGroup(QStringLiteral("Металлы"));
     space->SystemPersistence()->save();
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM ADMELEMENT WHERE NAME='Металлы' AND PARTOF<>-1"), "1");
 }
@@ -257,6 +785,99 @@ TEST_F(NewCatalogueTest, AnInstanceIsNamedByItsDesignation) {
     EXPECT_EQ(Stored("SELECT NAME FROM SORTAMENTEX"), "Круг 20 ГОСТ 2590-2006/Сталь 20 ГОСТ 1050-2013");
 }
 
+// Each tree of a new catalogue offers its first group: the material, sortament, shape and processing
+// trees are empty and "Новая группа ..." is enabled on them; the documents tree shows a root group of
+// each kind of document, where "Новый документ..." is enabled.
+TEST_F(NewCatalogueTest, EveryTreeOffersItsFirstGroupAndDocument) {
+    RegisterProgramParts();
+    ASSERT_TRUE(OpenWindow(file.connectionString()));
+    form->SetEditMode(true);
+    QAction* newGroup = form->Action(QStringLiteral("ActionNewTreeNode"));
+    QAction* newLeaf = form->Action(QStringLiteral("ActionNewTreeLeaf"));
+    for (const char* name : {"btvMaterial", "btvSortament", "btvShape", "btvProcessing"}) {
+        SCOPED_TRACE(name);
+        ShowTree(name);
+        EXPECT_EQ(form->Tree(name)->model()->rowCount(), 0);
+        EXPECT_TRUE(newGroup->isVisible());
+        EXPECT_TRUE(newGroup->isEnabled()) << newGroup->text().toStdString();
+    }
+    ShowTree("btvGOST");
+    auto* documents = form->Tree("btvGOST");
+    EXPECT_EQ(DrawnRows(documents), (QStringList{"Документы на материалы", "Документы на сортаменты",
+                                                 "Документы на технические условия"}));
+    for (int row = 0; row < documents->model()->rowCount(); ++row) {
+        SelectNode("btvGOST", {row});
+        form->TreeZone()->UpdateView();
+        EXPECT_TRUE(newLeaf->isEnabled()) << row;
+        EXPECT_EQ(newLeaf->text(), QStringLiteral("Новый документ..."));
+    }
+}
+
+// A new user's day on a new catalogue, every step through the windows the catalogue window's commands
+// open: a category group, the groups the tools need, the documents, a property definition, a material,
+// a sortament with its typo-sizes and instances, a typo-size code and a coded instance.
+TEST_F(NewCatalogueTest, ANewUserWorksThroughEveryToolOnANewCatalogue) {
+    RegisterProgramParts();
+    ASSERT_TRUE(OpenWindow(file.connectionString()));
+    form->SetEditMode(true);
+    ASSERT_NO_FATAL_FAILURE(MakeCategoryGroup(QStringLiteral("Металлы")));
+    ASSERT_NO_FATAL_FAILURE(MakeGroup("btvMaterial", {}, QStringLiteral("Металлы")));
+    ASSERT_NO_FATAL_FAILURE(MakeGroup("btvMaterial", {QStringLiteral("Металлы")}, QStringLiteral("Стали")));
+    ASSERT_NO_FATAL_FAILURE(MakeGroup("btvSortament", {}, QStringLiteral("Прокат")));
+    ASSERT_NO_FATAL_FAILURE(MakeGroup("btvShape", {}, QStringLiteral("Формы проката")));
+    ASSERT_NO_FATAL_FAILURE(MakeDocument(0, QStringLiteral("ГОСТ 1050-2013"), {QStringLiteral("TU")}));
+    ASSERT_NO_FATAL_FAILURE(MakeDocument(1, QStringLiteral("ГОСТ 2590-2006")));
+    ASSERT_NO_FATAL_FAILURE(
+        MakePropDef(QStringLiteral("Размеры проката"), QStringLiteral("Диаметр"), QStringLiteral("LENGTH")));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM ADMELEMENT WHERE NAME='Металлы' AND PARTOF<>-1"), "1");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM GOST_PROXY P JOIN GOST G ON P.GOST=G.BOLD_ID "
+                     "WHERE G.NAME='ГОСТ 1050-2013'"),
+              "2");
+    TGOST* steelStandard = Named<TGOST>("ГОСТ 1050-2013");
+    ASSERT_TRUE(steelStandard);
+    ASSERT_NO_FATAL_FAILURE(MakeMaterial({QStringLiteral("Металлы"), QStringLiteral("Стали")},
+                                         QStringLiteral("Сталь 20"), steelStandard->GetGost_Mat()));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM MATERIAL WHERE NAME='Сталь 20'"), "1");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROPDEF WHERE NAME='Диаметр'"), "1");
+
+    ASSERT_NO_FATAL_FAILURE(MakeShape({QStringLiteral("Формы проката")}, QStringLiteral("Круг")));
+    TGOST* roundStandard = Named<TGOST>("ГОСТ 2590-2006");
+    ASSERT_TRUE(roundStandard);
+    ASSERT_NO_FATAL_FAILURE(MakeSortament(
+        {QStringLiteral("Прокат")}, QStringLiteral("Круг горячекатаный"), roundStandard->GetGost_Sort(),
+        Named<TShape>("Круг"), Named<TPropDef>("Диаметр"), Named<TMaterial>("Сталь 20"),
+        steelStandard->GetGost_TU(), {QStringLiteral("20"), QStringLiteral("25")}));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM SORTAMENT WHERE NAME='Круг горячекатаный'"), "1");
+    // The typo-sizes are named by the pattern the wizard made from the defining size, in millimetres.
+    EXPECT_EQ(Stored("SELECT GROUP_CONCAT(ITEMVALUE, '|') FROM (SELECT ITEMVALUE FROM TYPOSIZEVALUE "
+                     "ORDER BY ITEMVALUE)"),
+              "20|25");
+
+    // An instance of each size, named by its designation with no question asked.
+    const QStringList pair = {QStringLiteral("Прокат"), QStringLiteral("Круг горячекатаный"),
+                              QStringLiteral("Сталь 20")};
+    for (const QString& size : {QStringLiteral("20"), QStringLiteral("25")})
+        ASSERT_NO_FATAL_FAILURE(MakeInstance(pair, size));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(
+        Stored("SELECT GROUP_CONCAT(NAME, '|') FROM (SELECT NAME FROM SORTAMENTEX ORDER BY NAME)"),
+        "Круг 20 ГОСТ 2590-2006/Сталь 20 ГОСТ 1050-2013|Круг 25 ГОСТ 2590-2006/Сталь 20 ГОСТ 1050-2013");
+
+    // The codifier set up as a user does, and the instance of 20 coded through it.
+    ASSERT_NO_FATAL_FAILURE(SetUpCodifier(
+        QStringLiteral("Прокат по типоразмерам"), QStringLiteral("Круг горячекатаный"), QStringLiteral("20"),
+        QStringLiteral("К1"), QStringLiteral("Круги"), QStringLiteral("01")));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT CODE FROM CODIFICATIONCODE"), "К1");
+    ASSERT_NO_FATAL_FAILURE(CodeInstance(
+        pair, QStringLiteral("Круг 20 ГОСТ 2590-2006/Сталь 20 ГОСТ 1050-2013"), QStringLiteral("Круги")));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT CODE FROM SORTAMENTEX WHERE NAME LIKE 'Круг 20 %'"), "01К1");
+}
+
 // What the tools need is in the file as soon as it is made, before any session opened it, and a
 // catalogue that lacks it (made before the program made it) gets it when a session opens it.
 TEST_F(NewCatalogueTest, TheEssentialsAreMadeAtCreationAndAtOpen) {
@@ -267,15 +888,21 @@ TEST_F(NewCatalogueTest, TheEssentialsAreMadeAtCreationAndAtOpen) {
     EXPECT_EQ(Stored(rootGroups), "1");
     EXPECT_EQ(Stored(typoSizeAttribute), "1");
     EXPECT_EQ(Stored("SELECT COUNT(*) FROM PROPDEFDOMAIN"), "5");
+    const QString documentRoots = "SELECT COUNT(*) FROM ABSTREENODE WHERE PARTOF=-1 AND NAME IN "
+                                  "('Документы на материалы','Документы на сортаменты',"
+                                  "'Документы на технические условия')";
+    EXPECT_EQ(Stored(documentRoots), "3");
 
     // An older catalogue without them, with a sortament whose typo-size table is filed under nothing.
     testsupport::CatalogueFile older;
     older.exec("DELETE FROM ADMELEMENT");
     older.exec("DELETE FROM CODIFICATIONATTRIBUTEITEM");
     older.exec("DELETE FROM CODIFICATIONATTRIBUTE");
+    older.exec("DELETE FROM ABSTREENODE WHERE NAME LIKE 'Документы на%'");
     ASSERT_TRUE(OpenWindow(older.connectionString()));
     EXPECT_EQ(older.value(rootGroups), "1");
     EXPECT_EQ(older.value(typoSizeAttribute), "1");
+    EXPECT_EQ(older.value(documentRoots), "3");
     // Opening again makes nothing twice.
     auto* sortament = Make<TSortament>();
     sortament->GetBaseCodificationTable()->SetAttribute(nullptr);
@@ -285,6 +912,7 @@ TEST_F(NewCatalogueTest, TheEssentialsAreMadeAtCreationAndAtOpen) {
     ASSERT_TRUE(again.ConnectDatabase());
     EXPECT_EQ(older.value(rootGroups), "1");
     EXPECT_EQ(older.value(typoSizeAttribute), "1");
+    EXPECT_EQ(older.value(documentRoots), "3");
     EXPECT_EQ(older.value("SELECT COUNT(*) FROM CODIFICATIONTABLE WHERE TABLEOWNER<>-1 AND ATTRIBUTE=-1"),
               "0");
 }
@@ -457,9 +1085,7 @@ TEST_F(NewCatalogueTest, NumbersAreShownWithADecimalCommaAndStoredAsBefore) {
         &shown);
     QAction* newLeaf = form->Action(QStringLiteral("ActionNewTreeLeaf"));
     form->TreeZone()->UpdateView();
-    ASSERT_TRUE(newLeaf->isEnabled());
-    newLeaf->trigger();
-    ASSERT_TRUE(shown);
+    ASSERT_NO_FATAL_FAILURE(Run(newLeaf, shown));
     auto summaryHas = [&](const QString& name, const QString& value) {
         return std::any_of(summary.begin(), summary.end(), [&](const QString& row) {
             const QStringList cells = row.split(QLatin1Char('|'));

@@ -68,12 +68,13 @@ protected:
     // window has no favourites.
     TSelElement* EmptyFavouritesRoot();
     // The object of the class with the name in the open window's catalogue; null when there is none.
-    template <class T> T* Named(const char* name) {
+    template <class T> T* Named(const QString& name) {
         for (T* o : extentOf<T>(*space->GetSystem()))
-            if (o->GetName() == QString::fromUtf8(name))
+            if (o->GetName() == name)
                 return o;
         return nullptr;
     }
+    template <class T> T* Named(const char* name) { return Named<T>(QString::fromUtf8(name)); }
 
     TqorApplication* app = nullptr;
     TObjectSpace* space = nullptr;

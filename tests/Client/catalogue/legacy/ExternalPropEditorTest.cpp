@@ -24,12 +24,6 @@ protected:
         EXPECT_TRUE(ran);
         return accepted;
     }
-    static void Retype(QLineEdit* edit, const QString& text) {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        TypeText(edit, text);
-    }
     template <class T> T* Make() {
         return static_cast<T*>(space.GetSystem()->create(QString::fromUtf8(T::ClassName)));
     }
@@ -76,7 +70,7 @@ TEST_F(ExternalPropEditorTest, EditsByTypeAndStoresOnOk) {
             shown =
                 page == TfrmExternalPropEditor::pageEnum ? d->cbEnum->currentText() : d->edTextValue->text();
             if (!k.typed.isNull())
-                Retype(d->edTextValue, k.typed);
+                RetypeText(d->edTextValue, k.typed);
             d->btnOK->click();
         });
         EXPECT_EQ(caption, "Редактирование значения");
@@ -141,7 +135,7 @@ TEST_F(ExternalPropEditorTest, RefusedTextKeepsOkDisabledAndShowsTheLibrarysText
         ResetCalls();
         bool okEnabled = !k.accepted, errorShown = k.accepted;
         const bool accepted = Edit(prop, [&](TfrmExternalPropEditor* d) {
-            Retype(d->edTextValue, QString::fromUtf8(k.typed));
+            RetypeText(d->edTextValue, QString::fromUtf8(k.typed));
             okEnabled = d->btnOK->isEnabled();
             errorShown = d->btnError->isVisible();
             if (errorShown) {
@@ -168,7 +162,7 @@ TEST_F(ExternalPropEditorTest, WithoutAnActiveRoutineEveryTextIsAccepted) {
     c.Close();
     bool okEnabled = false;
     EXPECT_TRUE(Edit(prop, [&](TfrmExternalPropEditor* d) {
-        Retype(d->edTextValue, "bad");
+        RetypeText(d->edTextValue, "bad");
         okEnabled = d->btnOK->isEnabled();
         d->btnOK->click();
     }));
@@ -202,7 +196,7 @@ TEST_F(ExternalPropEditorTest, NumberInAnotherUnitIsStoredInTheDefinitionUnit) {
         // The user picks "мм" from the list.
         QTest::keyClick(d->MUnitComboBox, Qt::Key_Down);
         inMillimetres = d->edNumeric->text();
-        Retype(d->edNumeric->findChild<QLineEdit*>(), "1500");
+        RetypeText(d->edNumeric->findChild<QLineEdit*>(), "1500");
         d->btnOK->click();
     }));
     EXPECT_EQ(page, TfrmExternalPropEditor::pageNumeric);

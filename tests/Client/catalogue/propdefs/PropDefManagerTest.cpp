@@ -22,10 +22,10 @@
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/catalogue/propdefs/PropDefFixture.h"
-#include "tests/Client/reference/groupwizard/GroupWizardRun.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 #include "testsupport/catalogue/ScopedRights.h"
+#include "testsupport/catalogue/app/WizardRun.h"
 #include "testsupport/ui/ModalDriver.h"
 
 #include <QAction>

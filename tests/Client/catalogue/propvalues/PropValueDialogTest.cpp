@@ -13,6 +13,7 @@
 #include "Client/ui/TreeElementLocator.h"
 #include "tests/Client/catalogue/propvalues/PropValueFixture.h"
 #include "tests/Client/reference/suppliers/WindowRun.h"
+#include "testsupport/catalogue/app/ValueDialogRun.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,13 +30,6 @@ namespace {
 
 const QString kOverwrite = QStringLiteral("В данном контексте уже имеется это свойство\nИзменить?");
 const QString kInherited = QStringLiteral("Имеется унаследованное свойство.\nВвести собственное?");
-
-void Retype(QLineEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    TypeText(edit, text);
-}
 
 class PropValueDialogTest : public PropValueFixture {
 protected:
@@ -59,18 +53,6 @@ protected:
         first.SetPropDef(def);
         first.SetContext(context);
         first.done(QDialog::Rejected);
-    }
-    static QLineEdit* Number(TfrmPropValueEditor* d) {
-        auto* numeric = dynamic_cast<TfrmNumericPropValueEditor*>(d->Editor());
-        return numeric ? numeric->edNumberSimple : nullptr;
-    }
-    // A number typed into the docked numeric editor, then OK.
-    static void TypeAndOK(TfrmPropValueEditor* d, const QString& number) {
-        QLineEdit* field = Number(d);
-        ASSERT_NE(field, nullptr);
-        Retype(field, number);
-        ASSERT_TRUE(d->btnOK->isEnabled());
-        d->btnOK->click();
     }
     std::vector<TPropValue*> OwnValues(TPropHavingObject* owner, TPropDef* def) {
         std::vector<TPropValue*> out;
@@ -106,8 +88,9 @@ TEST_F(PropValueDialogTest, ModesShapeTheButtons) {
             EXPECT_EQ(d->btnDelContext->isVisible(), r.delContext);
             EXPECT_EQ(d->actPropDefButton->isEnabled(), r.defButton);
             EXPECT_EQ(d->actContextButton->isEnabled(), r.mode != 1); // information of the context
-            EXPECT_EQ(Number(d)->isReadOnly(), !r.editable);
-            EXPECT_EQ(Number(d)->text(), QStringLiteral("4")); // millimetres, the user's unit
+            EXPECT_EQ(testsupport::NumberField(d)->isReadOnly(), !r.editable);
+            EXPECT_EQ(testsupport::NumberField(d)->text(),
+                      QStringLiteral("4")); // millimetres, the user's unit
             EXPECT_EQ(d->edPropDef->text(), partLength->GetPath());
             EXPECT_EQ(d->edContext->text(), hot->GetPath());
             EXPECT_EQ(d->windowTitle(), QStringLiteral("Значение свойства"));
@@ -146,7 +129,7 @@ TEST_F(PropValueDialogTest, NewValueOverOwnAndBesideInheritedValues) {
         OnDialog([&](TfrmPropValueEditor* d) {
             EXPECT_EQ(d->GetPropDef(), r.def);
             d->cbContinue->click(); // off: OK closes
-            TypeAndOK(d, QStringLiteral("7"));
+            testsupport::TypeNumberAndOK(d, QStringLiteral("7"));
             EXPECT_EQ(d->isVisible(), r.answer == mrNo);
         });
         TPropValue* answer =
@@ -185,12 +168,12 @@ TEST_F(PropValueDialogTest, ContinuousInputGivesOneValuePerOK) {
         auto* text = dynamic_cast<TfrmTextPropValueEditor*>(d->Editor());
         ASSERT_NE(text, nullptr);
         EXPECT_FALSE(d->btnOK->isEnabled()); // empty text
-        Retype(text->edText, QStringLiteral("Первое"));
+        RetypeText(text->edText, QStringLiteral("Первое"));
         d->btnOK->click();
         EXPECT_TRUE(d->isVisible());
         d->btnDelContext->click();
         EXPECT_EQ(d->edContext->text(), QString());
-        Retype(text->edText, QStringLiteral("Второе"));
+        RetypeText(text->edText, QStringLiteral("Второе"));
         d->btnOK->click();
         EXPECT_TRUE(d->isVisible());
         d->btnExit->click();
@@ -222,7 +205,7 @@ TEST_F(PropValueDialogTest, CallbacksFlagsAndHelp) {
         EXPECT_TRUE(d->btnHelp->isHidden());
         EXPECT_GT(d->btnExit->x(), d->btnOK->x());
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Длина"));
-        TypeAndOK(d, QStringLiteral("6"));
+        testsupport::TypeNumberAndOK(d, QStringLiteral("6"));
     });
     EXPECT_EQ(ShowPropValueEditor(&space, PropValueDialogModeEdit(), v, settings, steel20), v);
     EXPECT_EQ(changed, 1);
@@ -239,7 +222,7 @@ TEST_F(PropValueDialogTest, CallbacksFlagsAndHelp) {
             EXPECT_EQ(d->btnHelp->isHidden(), false);
             EXPECT_EQ(d->GetHelpContext(), 29);
             d->cbContinue->click();
-            Retype(dynamic_cast<TfrmTextPropValueEditor*>(d->Editor())->edText, QStringLiteral("x"));
+            RetypeText(dynamic_cast<TfrmTextPropValueEditor*>(d->Editor())->edText, QStringLiteral("x"));
             d->btnOK->click();
         });
         TPropValue* made = ShowPropValueEditor(&space, PropValueDialogModeNew(), nullptr, s, steel20);
@@ -334,7 +317,7 @@ TEST_F(PropValueDialogTest, AutomationOpenersShowWhatIsMissing) {
             EXPECT_TRUE(d->pnPropDef->isHidden());
             EXPECT_EQ(d->pnContext->isHidden(), !r.contextPanel);
             EXPECT_TRUE(d->cbContinue->isHidden());
-            TypeAndOK(d, QStringLiteral("3"));
+            testsupport::TypeNumberAndOK(d, QStringLiteral("3"));
         });
         ShowPropValueEditorForValue(&space, PropValueDialogModeEdit(), r.value, steel20);
         EXPECT_TRUE(ran);
@@ -345,7 +328,8 @@ TEST_F(PropValueDialogTest, AutomationOpenersShowWhatIsMissing) {
         EXPECT_EQ(d->Mode(), 0);
         EXPECT_TRUE(d->pnPropDef->isHidden());
         EXPECT_TRUE(d->pnContext->isHidden());
-        Retype(dynamic_cast<TfrmTextPropValueEditor*>(d->Editor())->edText, QStringLiteral("через запрос"));
+        RetypeText(dynamic_cast<TfrmTextPropValueEditor*>(d->Editor())->edText,
+                   QStringLiteral("через запрос"));
         d->btnOK->click();
     });
     ShowPropValueEditorForPropDef(&space, PropValueDialogModeView(), steel20, cold, note);
@@ -368,7 +352,7 @@ TEST_F(PropValueDialogTest, ObjectInfoOfAValueOpensTheDialogInViewMode) {
         EXPECT_FALSE(d->pnPropDef->isHidden());
         EXPECT_FALSE(d->pnContext->isHidden());
         EXPECT_FALSE(d->pnDescription->isHidden());
-        EXPECT_EQ(Number(d)->text(), QStringLiteral("20"));
+        EXPECT_EQ(testsupport::NumberField(d)->text(), QStringLiteral("20"));
         EXPECT_EQ(d->PropDefDescription->GroupBox->title(), QStringLiteral("Описание свойства"));
         EXPECT_EQ(d->btnDelContext->toolTip(), QStringLiteral("Очистить"));
     });
@@ -404,7 +388,8 @@ TEST_F(PropValueDialogTest, FailedStoreLeavesNoNewValueAndTheDialogOpen) {
     S().addChangeObserver(&refuse);
     int newValues = 0;
     OnDialog([&](TfrmPropValueEditor* d) {
-        Retype(dynamic_cast<TfrmTextPropValueEditor*>(d->Editor())->edText, QStringLiteral("не запишется"));
+        RetypeText(dynamic_cast<TfrmTextPropValueEditor*>(d->Editor())->edText,
+                   QStringLiteral("не запишется"));
         d->btnOK->click();
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(Count("PropValue"), values);

@@ -36,14 +36,6 @@ void KeepPicture(QWidget* window, const char* name) {
         window->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
-// Replaces the field's text as typed.
-void Retype(QLineEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    TypeText(edit, text);
-}
-
 class PropValueEditorsTest : public PropValueFixture {
 protected:
     void TearDown() override {
@@ -108,7 +100,7 @@ TEST_F(PropValueEditorsTest, NumericFormatSwitchCarriesTheTextsOver) {
         e->rbFormat[r.from - 1]->click();
         QLineEdit* fields[6] = {e->edNumberSimple, e->edMin, e->edMax, e->edNumberBase, e->edLow, e->edHigh};
         for (int i = 0; i < 6; ++i)
-            Retype(fields[i], r.typed[i]);
+            RetypeText(fields[i], r.typed[i]);
         e->rbFormat[r.to - 1]->click();
         EXPECT_EQ(Texts(e), r.expected);
         EXPECT_EQ(e->GetLocalValue()->GetFormatType(), r.to);
@@ -145,8 +137,8 @@ TEST_F(PropValueEditorsTest, NumericValidationKeepsBadInputOut) {
         auto* e = Open<TfrmNumericPropValueEditor>(partLength, steel20);
         e->rbFormat[r.format - 1]->click();
         changes = 0;
-        Retype(e->findChild<QLineEdit*>(QLatin1String(r.field)), r.text);
-        Retype(e->findChild<QLineEdit*>(QLatin1String(r.field2)), r.text2);
+        RetypeText(e->findChild<QLineEdit*>(QLatin1String(r.field)), r.text);
+        RetypeText(e->findChild<QLineEdit*>(QLatin1String(r.field2)), r.text2);
         EXPECT_EQ(e->IsEmpty(), !r.valid);
         EXPECT_EQ(e->imageError->isVisible(), !r.valid);
         EXPECT_EQ(e->rgFormatType->isEnabled(), r.valid);
@@ -179,7 +171,7 @@ TEST_F(PropValueEditorsTest, NumericUnitsConvertLoadedAndChosenNumbers) {
     auto* e = Open<TfrmNumericPropValueEditor>(partLength, steel20, true, v);
     EXPECT_EQ(e->rbFormat[2]->isChecked(), true);
     EXPECT_EQ(Texts(e), (QStringList{"0", "0", "0", "20", "-0,1", "0,2"}));
-    Retype(e->edNumberSimple, QStringLiteral("5"));
+    RetypeText(e->edNumberSimple, QStringLiteral("5"));
     e->MUnitComboBox->setFocus();
     QTest::keyClick(e->MUnitComboBox, Qt::Key_Down); // "мм" -> "см"
     ASSERT_EQ(e->MUnitComboBox->currentText(), QStringLiteral("см"));
@@ -208,7 +200,7 @@ TEST_F(PropValueEditorsTest, NumericStoreWritesBasicNumbersPerFormat) {
             : r.format == 2 ? std::vector<QLineEdit*>{e->edMin, e->edMax}
                             : std::vector<QLineEdit*>{e->edNumberBase, e->edLow, e->edHigh};
         for (size_t i = 0; i < page.size(); ++i)
-            Retype(page[i], r.typed[int(i)]);
+            RetypeText(page[i], r.typed[int(i)]);
         TPropValue* target = Make<TPropValue>();
         target->SetPropDef(partLength);
         e->StoreValue(target);
@@ -226,9 +218,9 @@ TEST_F(PropValueEditorsTest, NumericToleranceInAUnitWithAnOffset) {
     auto* e = Open<TfrmNumericPropValueEditor>(tempering, steel20);
     ASSERT_EQ(e->MUnitComboBox->currentText(), QStringLiteral("°C"));
     e->rbFormat[2]->click();
-    Retype(e->edNumberBase, QStringLiteral("20"));
-    Retype(e->edLow, QStringLiteral("-1"));
-    Retype(e->edHigh, QStringLiteral("1"));
+    RetypeText(e->edNumberBase, QStringLiteral("20"));
+    RetypeText(e->edLow, QStringLiteral("-1"));
+    RetypeText(e->edHigh, QStringLiteral("1"));
     TPropValue* target = Value(steel20, tempering, 3, 0);
     e->StoreValue(target);
     EXPECT_NEAR(target->GetBu_Origin(), 293.15, 1e-9);
@@ -297,7 +289,7 @@ TEST_F(PropValueEditorsTest, TextAndYesNoEditors) {
         bool empty;
     } texts[] = {{"", true}, {"   ", true}, {" Полировать ", false}};
     for (const auto& t : texts) {
-        Retype(text->edText, t.typed);
+        RetypeText(text->edText, t.typed);
         EXPECT_EQ(text->IsEmpty(), t.empty) << t.typed.toStdString();
     }
     TPropValue* target = Make<TPropValue>();

@@ -38,10 +38,7 @@ template <class T> T* Find(TkxWizardForm* w, const char* name) {
 }
 
 void Retype(TkxWizardForm* w, const char* name, const QString& text) {
-    auto* edit = Find<QLineEdit>(w, name);
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    TypeText(edit, text);
+    RetypeText(Find<QLineEdit>(w, name), text);
 }
 
 void ChooseCombo(TkxWizardForm* w, const char* name, const QString& text) {

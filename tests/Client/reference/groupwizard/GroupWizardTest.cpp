@@ -15,9 +15,9 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
-#include "tests/Client/reference/groupwizard/GroupWizardRun.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/app/WizardRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
