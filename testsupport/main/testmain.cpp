@@ -10,9 +10,15 @@ namespace {
 // Every SQLite file a test opens, through a fixture builder or through the program's own connection
 // code, lives no longer than its test: waiting for the disk at each commit protects nothing there and
 // made the test programs wait on the disk for most of their run. The program itself keeps SQLite's
-// default.
+// default. The pragma reads the schema, which another connection's write may hold locked for a moment:
+// it waits for that as the program's connections do, and a pragma that still fails leaves the connection
+// as SQLite opened it rather than failing the open (only the speed-up is lost). The wait is taken off
+// again: the connection's own code sets its own.
 int writeWithoutSync(sqlite3* db, const char**, const sqlite3_api_routines*) {
-    return sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, 0);
+    return SQLITE_OK;
 }
 
 } // namespace
