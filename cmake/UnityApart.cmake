@@ -43,6 +43,9 @@ vd_unity_apart(test_client_automation_requests
 vd_unity_apart(test_client_core_upgrade_db
     tests/Client/core/upgrade/FourZeroPatchesTest.cpp # Expect
 )
+vd_unity_apart(test_client_model
+    tests/Client/model/ToolsCategoriesFavoritesTest.cpp # fixture ToolsCategoriesFavorites (anonymous namespace)
+)
 vd_unity_apart(test_client_propvalues
     tests/Client/catalogue/propvalues/PropValueEditorsTest.cpp # Retype
 )

@@ -72,6 +72,8 @@ function(vd_use_pch target)
         set(source ${CMAKE_BINARY_DIR}/${provider}.cpp)
         file(CONFIGURE OUTPUT ${source} CONTENT "// The ${set} precompiled header is built with this target.\n")
         add_library(${provider} STATIC EXCLUDE_FROM_ALL ${source})
+        # The provider declares no classes: nothing to moc.
+        set_target_properties(${provider} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
         target_link_libraries(${provider} PRIVATE ${qt})
         target_precompile_headers(${provider} PRIVATE ${VD_PCH_${set}})
     endif()
@@ -114,6 +116,24 @@ function(vd_add_library name)
     elseif(NOT A_NO_PCH)
         vd_use_pch(${name})
     endif()
+    vd_moc_unit_without_pch(${name} ${srcs})
+endfunction()
+
+# vd_moc_unit_without_pch(target source...): the target's moc unit holds the moc output of the classes
+# its headers declare (a class declared in a unit is moc'ed into that unit). Where no header of the
+# target declares one, the unit is empty, and loading the precompiled header would be all its compile
+# time: it is compiled without the header then.
+function(vd_moc_unit_without_pch target)
+    foreach(source IN LISTS ARGN)
+        if(source MATCHES "\\.h$")
+            file(STRINGS ${source} declared REGEX "Q_(OBJECT|GADGET|NAMESPACE|PLUGIN_METADATA)" LIMIT_COUNT 1)
+            if(declared)
+                return()
+            endif()
+        endif()
+    endforeach()
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # vd_add_test(NAME [LABELS label...] [DIRS dir...] [SOURCES file...] [LIBS lib...] [ENVIRONMENT k=v...]
@@ -166,6 +186,7 @@ function(vd_test_pch)
     set(source ${CMAKE_BINARY_DIR}/vd_test_pch.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT "// The test programs' shared precompiled header is built with this target.\n")
     add_executable(vd_test_pch EXCLUDE_FROM_ALL ${source})
+    set_target_properties(vd_test_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     target_include_directories(vd_test_pch PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     target_link_libraries(vd_test_pch PRIVATE vd_testmain GTest::gtest GTest::gmock Qt6::Test Qt6::Widgets
                                               Qt6::Network Qt6::Sql)
