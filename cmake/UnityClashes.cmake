@@ -51,7 +51,7 @@ vd_unity_separate(test_client_model str tests/Client/model/BusinessClassesCodeTe
     tests/Client/model/BusinessClassesModelTest.cpp tests/Client/model/BusinessObjectsTest.cpp
     tests/Client/model/CatalogueSchemaTest.cpp tests/Client/model/CodificationTest.cpp
     tests/Client/model/DatabaseMappingTest.cpp tests/Client/model/DerivationBindingTest.cpp
-    tests/Client/model/SortamentsTest.cpp tests/Client/model/ToolsCategoriesFavoritesTest.cpp)
+    tests/Client/model/SortamentsTest.cpp)
 vd_unity_separate(test_client_model TextProvider tests/Client/model/MeasurementTest.cpp
     tests/Client/model/UserSettingsTest.cpp)
 
