@@ -32,11 +32,11 @@ inline TBarCommands BarCommands(QToolBar* bar) {
             continue;
         }
         drawn.inside << name;
-        if (button->isEnabled() != action->isEnabled())
-            drawn.enabledWrong << name;
         auto* tool = qobject_cast<QToolButton*>(button);
         if (!tool)
-            continue; // a field or a list of the bar
+            continue; // a field or a list of the bar, enabled as its own state says
+        if (button->isEnabled() != action->isEnabled())
+            drawn.enabledWrong << name;
         if (tool->icon().isNull() || tool->toolButtonStyle() != Qt::ToolButtonIconOnly)
             drawn.withoutPicture << name;
         else if (tool->toolTip().isEmpty())

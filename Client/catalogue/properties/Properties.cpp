@@ -474,6 +474,20 @@ void TfrmProperties::BuildControls() {
     ToolBar->addAction(ActionChangeFilter);
     ToolBar->addAction(ActionOrdering);
     SetSharedCommandPictures(this);
+    // The commands no shared picture names get the picture of their kind: the bar draws every command as
+    // its picture, with its caption as tool tip, so that all of them fit the pane's width in the
+    // catalogue window.
+    const std::pair<QAction*, TCommandPicture> ownPictures[] = {
+        {ActionInheritedInfo, TCommandPicture::Up},   {ActionAnalogs, TCommandPicture::Find},
+        {ActionInsert, TCommandPicture::New},         {ActionUpdate, TCommandPicture::Change},
+        {ActionDelete, TCommandPicture::Remove},      {ActionCopy, TCommandPicture::Copy},
+        {ActionPaste, TCommandPicture::Paste},        {ActionClipBoard, TCommandPicture::Paste},
+        {ActionInform, TCommandPicture::Information}, {ActionChangeFilter, TCommandPicture::Filter},
+        {ActionOrdering, TCommandPicture::Down}};
+    for (const auto& [command, kind] : ownPictures)
+        if (command->icon().isNull())
+            command->setIcon(CommandPicture(kind));
+    ShowCommandsAsPictures(ToolBar);
 
     ppm = new QMenu(this);
     ppm->setObjectName(QStringLiteral("ppm"));

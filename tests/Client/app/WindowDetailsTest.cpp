@@ -18,6 +18,7 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/ui/BarCommands.h"
 #include "testsupport/ui/DrawnText.h"
 
 #include <QAbstractItemView>
@@ -333,6 +334,24 @@ TEST_F(WindowDetailsTest, ThePropertiesPaneShowsEveryNameWhole) {
     EXPECT_TRUE(names.contains(QStringLiteral("Масса погонного метра")))
         << names.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(cut, QStringList());
+}
+
+// The properties pane's bar, docked in the catalogue window at the sizes a user has, draws every command
+// within it as a picture with a tool tip, in reading and in edit mode.
+TEST_F(WindowDetailsTest, ThePropertiesPaneBarFitsTheWindow) {
+    auto* pane = dynamic_cast<TfrmProperties*>(form->ZonesManager()->PropertiesForm);
+    ASSERT_NE(pane, nullptr);
+    for (const bool edit : {false, true}) {
+        form->SetEditMode(edit);
+        for (const QSize size : {QSize(1600, 1000), QSize(1000, 700)}) {
+            SCOPED_TRACE(testing::Message() << size.width() << (edit ? " edit" : " reading"));
+            form->resize(size);
+            Locate(Named<TMaterial>("Сталь 20"));
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(pane->ToolBar->isVisible());
+            testsupport::ExpectEveryCommandDrawn(testsupport::BarCommands(pane->ToolBar));
+        }
+    }
 }
 
 } // namespace
