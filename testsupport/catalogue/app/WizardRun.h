@@ -55,21 +55,3 @@ inline void FinishWizard(TkxWizardForm* w, int steps = 5) {
 }
 
 } // namespace testsupport
-
-namespace groupwizardtest {
-
-using Act = std::function<void(TfrmGroupWizard*, TkxWizardForm*)>;
-
-inline TkxWizardForm* ShownGroupWizard(QDialog* modal) {
-    return testsupport::ShownWizardOf<TfrmGroupWizard>(modal);
-}
-
-inline void WhenShown(Act act, bool* ran) {
-    testsupport::WhenWizardOf<TfrmGroupWizard>(std::move(act), ran);
-}
-
-inline void Finish(TkxWizardForm* w) {
-    testsupport::FinishWizard(w);
-}
-
-} // namespace groupwizardtest

@@ -441,12 +441,12 @@ TEST_F(PropDefManagerTest, NewGroupRunsTheGroupWizardInTheTabsDomain) {
         SCOPED_TRACE(finish ? "finished" : "cancelled");
         bool ran = false;
         space.resourceCalls.clear();
-        groupwizardtest::WhenShown(
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
             [finish](TfrmGroupWizard* g, TkxWizardForm* w) {
                 ASSERT_NE(g, nullptr);
                 g->edName->setText(QStringLiteral("Новая группа сортамента"));
                 if (finish)
-                    groupwizardtest::Finish(w);
+                    testsupport::FinishWizard(w);
             },
             &ran);
         m->ActionNewPropDefGroup->trigger();

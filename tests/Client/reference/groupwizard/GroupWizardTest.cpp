@@ -50,9 +50,7 @@ public:
     quint64 GetValuesHash() override { return 7; }
 };
 
-using groupwizardtest::Act;
-using groupwizardtest::Finish;
-using groupwizardtest::WhenShown;
+using Act = std::function<void(TfrmGroupWizard*, TkxWizardForm*)>;
 
 bool StillOpen(TkxWizardForm* w) {
     return QApplication::activeModalWidget() == w;
@@ -86,7 +84,7 @@ protected:
     // The run with the act; fails when the window never showed.
     osys::Object* Run(osys::Object* group, const TNewObjectParams& params, Act act) {
         bool ran = false;
-        WhenShown(std::move(act), &ran);
+        testsupport::WhenWizardOf<TfrmGroupWizard>(std::move(act), &ran);
         osys::Object* result = ExecuteGroupWizard(&space, group, params);
         EXPECT_TRUE(ran) << "the group wizard did not show";
         return result;
@@ -146,7 +144,7 @@ TEST_F(GroupWizard, LaunchStatesByParentAndClass) {
                                        Type(f, name);
                                        if (c.checkRoot)
                                            f->cbRootGroup->setChecked(true);
-                                       Finish(w);
+                                       testsupport::FinishWizard(w);
                                    });
         auto* group = dynamic_cast<TAbsTreeNode*>(result);
         ASSERT_TRUE(group);
@@ -245,7 +243,7 @@ TEST_F(GroupWizard, DuplicateNamesAskAndKeepTheWizardOpen) {
             if (open) {
                 dialogs.Answer(mrYes); // give up the changes
             } else if (StillOpen(w)) {
-                Finish(w);
+                testsupport::FinishWizard(w);
             }
         });
         const QStringList asked = dialogs.MessageTexts();
@@ -294,7 +292,7 @@ TEST_F(GroupWizard, MarkupLikeNamesAreShownAsTyped) {
             if (!dir.isEmpty()) {
                 EXPECT_TRUE(w->grab().save(QDir(dir).filePath(QStringLiteral("group-wizard-summary.png"))));
             }
-            Finish(w);
+            testsupport::FinishWizard(w);
         });
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(static_cast<TMaterialGroup*>(result)->GetName(), name);
@@ -319,7 +317,7 @@ TEST_F(GroupWizard, HelpSummaryStatusAndReport) {
             EXPECT_EQ(summary->Sections().Section(0)->Names, QStringList{"Наименование"});
             EXPECT_EQ(summary->Sections().Section(0)->Values, QStringList{name});
             EXPECT_EQ(summary->Sections().Name(1), "Свойства");
-            Finish(w);
+            testsupport::FinishWizard(w);
         });
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(static_cast<TMaterialGroup*>(result)->GetName(), name);
@@ -354,7 +352,7 @@ TEST_F(GroupWizard, DescriptionPageStoresTheText) {
             EXPECT_TRUE(editor->IsEditable());
             Type(f, QStringLiteral("Контекст"));
             QTextCursor(editor->RichEdit->document()).insertText(QStringLiteral("Описание группы"));
-            Finish(w);
+            testsupport::FinishWizard(w);
         });
     auto* group = dynamic_cast<TContextGroup*>(result);
     ASSERT_TRUE(group);
@@ -375,10 +373,10 @@ TEST_F(GroupWizard, DescriptionPageStoresTheText) {
 TEST_F(GroupWizard, OpensThroughTheEditorDispatch) {
     TNewObjectParams record = Params(wmInsert, cls("MaterialGroup"), metals);
     bool ran = false;
-    WhenShown(
+    testsupport::WhenWizardOf<TfrmGroupWizard>(
         [&](TfrmGroupWizard* f, TkxWizardForm* w) {
             Type(f, QStringLiteral("Латунь"));
-            Finish(w);
+            testsupport::FinishWizard(w);
         },
         &ran);
     auto* made = dynamic_cast<TMaterialGroup*>(NewGroupFromTree(&space, record));
@@ -387,11 +385,11 @@ TEST_F(GroupWizard, OpensThroughTheEditorDispatch) {
     EXPECT_EQ(made->GetPartOf(), metals);
 
     ran = false;
-    WhenShown(
+    testsupport::WhenWizardOf<TfrmGroupWizard>(
         [&](TfrmGroupWizard* f, TkxWizardForm* w) {
             EXPECT_EQ(w->Wizard()->Mode(), wmUpdate);
             Type(f, QStringLiteral("Сталь углеродистая"));
-            Finish(w);
+            testsupport::FinishWizard(w);
         },
         &ran);
     EXPECT_TRUE(EditObject(steelGroup));
@@ -399,7 +397,7 @@ TEST_F(GroupWizard, OpensThroughTheEditorDispatch) {
     EXPECT_EQ(steelGroup->GetName(), "Сталь углеродистая");
 
     ran = false;
-    WhenShown(
+    testsupport::WhenWizardOf<TfrmGroupWizard>(
         [&](TfrmGroupWizard* f, TkxWizardForm* w) {
             EXPECT_EQ(w->Wizard()->Mode(), wmInform);
             // The record of an information window has no parent: the group's own is shown.
