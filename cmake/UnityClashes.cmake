@@ -42,34 +42,36 @@ vd_unity_separate(osys_core contains platform/objectsystem/core/StoreAccess.cpp
 vd_unity_separate(osys_core memberName platform/objectsystem/core/Derivation.cpp
     platform/objectsystem/core/Links.cpp)
 
-vd_unity_separate(test_client_base unixMode tests/Client/base/ConfigFileTest.cpp
+vd_unity_separate(tests_client_ui unixMode tests/Client/base/ConfigFileTest.cpp
     tests/Client/base/SecretStoreTest.cpp)
 
-vd_unity_separate(test_client_model Scene tests/Client/model/CodificationTest.cpp
+vd_unity_separate(tests_client_model Scene tests/Client/model/CodificationTest.cpp
     tests/Client/model/SortamentsTest.cpp)
-vd_unity_separate(test_client_model str tests/Client/model/BusinessClassesCodeTest.cpp
+vd_unity_separate(tests_client_model str tests/Client/model/BusinessClassesCodeTest.cpp
     tests/Client/model/BusinessClassesModelTest.cpp tests/Client/model/BusinessObjectsTest.cpp
     tests/Client/model/CatalogueSchemaTest.cpp tests/Client/model/CodificationTest.cpp
     tests/Client/model/DatabaseMappingTest.cpp tests/Client/model/DerivationBindingTest.cpp
     tests/Client/model/SortamentsTest.cpp)
-vd_unity_separate(test_client_model TextProvider tests/Client/model/MeasurementTest.cpp
+vd_unity_separate(tests_client_model TextProvider tests/Client/model/MeasurementTest.cpp
     tests/Client/model/UserSettingsTest.cpp)
 
-vd_unity_separate(test_client_ui Form tests/Client/ui/LocalizerTest.cpp tests/Client/ui/SearchBoxTest.cpp)
-vd_unity_separate(test_client_ui Scene tests/Client/ui/EditorDispatchTest.cpp
+vd_unity_separate(tests_client_ui Form tests/Client/ui/LocalizerTest.cpp tests/Client/ui/SearchBoxTest.cpp)
+vd_unity_separate(tests_client_ui Scene tests/Client/ui/EditorDispatchTest.cpp
     tests/Client/ui/LocationObjectsTest.cpp)
 
-vd_unity_separate(test_nuvrelclient_core c1 tests/nuvrelclient/core/FavoritesTest.cpp
-    tests/nuvrelclient/core/FilteredTableTest.cpp)
-vd_unity_separate(test_nuvrelclient_core c2 tests/nuvrelclient/core/FavoritesTest.cpp
-    tests/nuvrelclient/core/FilteredTableTest.cpp tests/nuvrelclient/core/InstantiationTest.cpp)
-vd_unity_separate(test_nuvrelclient_core sizes tests/nuvrelclient/core/LocationsTest.cpp
-    tests/nuvrelclient/core/ParamTablesTest.cpp)
-
-vd_unity_separate(test_nuvrelclient_ui c1 tests/nuvrelclient/ui/HistoryTest.cpp
+vd_unity_separate(tests_nuvrelclient bolt tests/nuvrelclient/core/ServerRequestsTest.cpp
+    tests/nuvrelclient/ui/FXCElementsTest.cpp)
+vd_unity_separate(tests_nuvrelclient c1 tests/nuvrelclient/core/FavoritesTest.cpp
+    tests/nuvrelclient/core/FilteredTableTest.cpp tests/nuvrelclient/ui/HistoryTest.cpp
     tests/nuvrelclient/ui/SizeTablesTest.cpp)
-vd_unity_separate(test_nuvrelclient_ui sizes tests/nuvrelclient/ui/FXCElementsTest.cpp
+vd_unity_separate(tests_nuvrelclient c2 tests/nuvrelclient/core/FavoritesTest.cpp
+    tests/nuvrelclient/core/FilteredTableTest.cpp tests/nuvrelclient/core/InstantiationTest.cpp
     tests/nuvrelclient/ui/SizeTablesTest.cpp)
+vd_unity_separate(tests_nuvrelclient sizes tests/nuvrelclient/core/LocationsTest.cpp
+    tests/nuvrelclient/core/ParamTablesTest.cpp tests/nuvrelclient/ui/FXCElementsTest.cpp
+    tests/nuvrelclient/ui/SizeTablesTest.cpp)
+vd_unity_separate(tests_nuvrelclient writeFile tests/nuvrelclient/core/ClientFunctionsTest.cpp
+    tests/nuvrelclient/ui/ExtraPropsTest.cpp)
 
 vd_unity_separate(vodudorud_appcore Create Client/core/upgrade/qorPatches30.cpp
     Client/core/upgrade/qorPatches40.cpp)

@@ -136,44 +136,100 @@ function(vd_moc_unit_without_pch target)
                                 TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
-# vd_add_test(NAME [LABELS label...] [DIRS dir...] [SOURCES file...] [LIBS lib...] [ENVIRONMENT k=v...]
-#             [SPLIT suffix filter suffix filter ...])
-# One GoogleTest executable, registered as one ctest test; with SPLIT, as one test per part
+# vd_add_test(NAME [GROUP executable] [LABELS label...] [DIRS dir...] [SOURCES file...] [LIBS lib...]
+#             [ENVIRONMENT k=v...] [SPLIT suffix filter suffix filter ...])
+# One GoogleTest program, registered as one ctest test; with SPLIT, as one test per part
 # ("name_suffix", the cases the gtest filter selects), so the parts run side by side under ctest -j.
+# Without GROUP the program is an executable of its own. With GROUP its units are compiled into the
+# named executable, which the group's first program makes and the others join: the units of small
+# programs then share unity batches (parsing the window and model headers, instantiating the test
+# library's templates) instead of each paying for them in a batch of its own. ctest still runs each
+# program alone: the executable is told the program's source files (--vd_test_files=) and runs only the
+# tests defined there. Programs of one group must agree on what lies beside the executable (fixture
+# libraries, data) and on compile definitions; target commands for a grouped program (definitions,
+# dependencies, fixtures) name the group.
 # Tests run offscreen, each with its registry, settings and data folders redirected into a home of its
 # own in the build tree, so they never touch the user's home.
 function(vd_add_test name)
-    cmake_parse_arguments(A "" "" "DIRS;SOURCES;LIBS;LABELS;ENVIRONMENT;SPLIT" ${ARGN})
-    vd_collect_sources(srcs "${A_DIRS}" "${A_SOURCES}")
-    add_executable(${name} ${srcs})
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
-    # Qt6::Network and Qt6::Sql for every program: headers in the shared precompiled header look at
-    # those modules' macros, and gcc takes the header only where the macros are the same.
-    target_link_libraries(${name} PRIVATE ${A_LIBS} vd_testmain GTest::gtest GTest::gmock Qt6::Test Qt6::Network
-                                         Qt6::Sql)
-    vd_test_pch()
-    target_precompile_headers(${name} REUSE_FROM vd_test_pch)
-    vd_test_optimisation(${name})
-    # A test's classes are moc'ed into the units that declare them, so the program's own moc unit is
-    # nearly always empty: loading the shared header (over 200 MB) would cost it more than it compiles.
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
-                                TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    cmake_parse_arguments(A "" "GROUP" "DIRS;SOURCES;LIBS;LABELS;ENVIRONMENT;SPLIT" ${ARGN})
+    vd_collect_sources(found "${A_DIRS}" "${A_SOURCES}")
+    set(srcs "")
+    set(files "")
+    foreach(source IN LISTS found)
+        get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        list(APPEND srcs ${source})
+        if(source MATCHES "\\.cpp$")
+            file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+            list(APPEND files ${relative})
+        endif()
+    endforeach()
+    set(target ${name})
+    set(args "")
+    if(A_GROUP)
+        set(target ${A_GROUP})
+        list(JOIN files "," files)
+        set(args --vd_test_files=${files})
+    endif()
+    if(NOT TARGET ${target})
+        vd_add_test_executable(${target})
+    endif()
+    target_sources(${target} PRIVATE ${srcs})
+    target_link_libraries(${target} PRIVATE ${A_LIBS})
+    set_property(GLOBAL PROPERTY VD_TEST_TARGET_${name} ${target})
+    set_property(GLOBAL PROPERTY VD_TEST_ARGS_${name} ${args})
     set(parts "")
     if(A_SPLIT)
         set(split ${A_SPLIT})
         while(split)
             list(POP_FRONT split suffix filter)
-            add_test(NAME ${name}_${suffix} COMMAND ${name} --gtest_filter=${filter})
+            add_test(NAME ${name}_${suffix} COMMAND ${target} ${args} --gtest_filter=${filter})
             list(APPEND parts ${name}_${suffix})
         endwhile()
     else()
-        add_test(NAME ${name} COMMAND ${name})
+        add_test(NAME ${name} COMMAND ${target} ${args})
         set(parts ${name})
     endif()
     foreach(test IN LISTS parts)
         vd_test_environment(environment ${test} "QT_QPA_PLATFORM=offscreen;${A_ENVIRONMENT}")
         set_tests_properties(${test} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
     endforeach()
+endfunction()
+
+# vd_test_command(OUT program): the command that runs the tests of a vd_add_test program (its
+# executable, then the arguments that pick its tests out of a group), for further ctest runs of it.
+function(vd_test_command out program)
+    get_property(target GLOBAL PROPERTY VD_TEST_TARGET_${program})
+    get_property(args GLOBAL PROPERTY VD_TEST_ARGS_${program})
+    set(${out} $<TARGET_FILE:${target}> ${args} PARENT_SCOPE)
+endfunction()
+
+# vd_first_time(OUT target key): TRUE the first time KEY is asked for TARGET, FALSE after. The programs
+# of a test group each ask for what they need beside the executable; it is copied there once.
+function(vd_first_time out target key)
+    get_property(done TARGET ${target} PROPERTY VD_DONE_${key})
+    set_property(TARGET ${target} PROPERTY VD_DONE_${key} TRUE)
+    if(done)
+        set(${out} FALSE PARENT_SCOPE)
+    else()
+        set(${out} TRUE PARENT_SCOPE)
+    endif()
+endfunction()
+
+# The executable of a test program or test group: the shared main, the test libraries, the shared
+# precompiled header.
+function(vd_add_test_executable target)
+    add_executable(${target})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+    # Qt6::Network and Qt6::Sql for every program: headers in the shared precompiled header look at
+    # those modules' macros, and gcc takes the header only where the macros are the same.
+    target_link_libraries(${target} PRIVATE vd_testmain GTest::gtest GTest::gmock Qt6::Test Qt6::Network Qt6::Sql)
+    vd_test_pch()
+    target_precompile_headers(${target} REUSE_FROM vd_test_pch)
+    vd_test_optimisation(${target})
+    # A test's classes are moc'ed into the units that declare them, so the program's own moc unit is
+    # nearly always empty: loading the shared header (over 200 MB) would cost it more than it compiles.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # The target whose precompiled header (the TESTS set) every test program reuses. It is compiled as the
@@ -211,14 +267,15 @@ function(vd_test_environment out name extra)
     set(${out} "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;VD_REGISTRY_USER=${home}/registry/user;VD_REGISTRY_MACHINE=${home}/registry/machine;VD_TEST_HOME=${home};${extra}" PARENT_SCOPE)
 endfunction()
 
-# vd_add_xvfb_test(NAME TARGET target [LABELS label...] [ARGS arg...] [ENVIRONMENT k=v...])
-# Runs a test executable of vd_add_test once more on a virtual X display (xvfb-run, package xvfb) with
+# vd_add_xvfb_test(NAME PROGRAM program [LABELS label...] [ARGS arg...] [ENVIRONMENT k=v...])
+# Runs a test program of vd_add_test once more on a virtual X display (xvfb-run, package xvfb) with
 # Qt's xcb platform, where widgets get OpenGL contexts (Mesa), in a private home of its own.
 function(vd_add_xvfb_test name)
-    cmake_parse_arguments(A "" "TARGET" "LABELS;ARGS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(A "" "PROGRAM" "LABELS;ARGS;ENVIRONMENT" ${ARGN})
     find_program(VD_XVFB_RUN xvfb-run REQUIRED)
+    vd_test_command(command ${A_PROGRAM})
     add_test(NAME ${name} COMMAND ${VD_XVFB_RUN} --auto-servernum --server-args=-screen\ 0\ 1280x1024x24
-                                  $<TARGET_FILE:${A_TARGET}> ${A_ARGS})
+                                  ${command} ${A_ARGS})
     vd_test_environment(environment ${name} "QT_QPA_PLATFORM=xcb;${A_ENVIRONMENT}")
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
 endfunction()
@@ -266,14 +323,41 @@ function(vd_model_codegen)
 endfunction()
 
 # vd_ship_units(target): the program's units reference (Client/app/data/units.xml) copied to
-# "data/units.xml" beside the target's file after every build of it, where the program looks for it.
+# "data/units.xml" beside the target's file, where the program looks for it.
 function(vd_ship_units target)
-    set(units ${CMAKE_SOURCE_DIR}/Client/app/data/units.xml)
-    add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/data
-        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${units} $<TARGET_FILE_DIR:${target}>/data/units.xml
-        VERBATIM)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${units})
+    vd_copy_beside(${target} units data FILES ${CMAKE_SOURCE_DIR}/Client/app/data/units.xml)
+endfunction()
+
+# vd_copy_beside(target key folder [TARGETS target...] [FILES file...]): the files and the files of the
+# targets copied into FOLDER beside TARGET's file at every build, once per KEY however often it is
+# asked (each program of a test group asks for what it needs). A target of its own copies them, made
+# before TARGET: a post-build step can only be declared in the folder that made the target, and a test
+# group's programs are declared in folders of their own.
+function(vd_copy_beside target key folder)
+    cmake_parse_arguments(A "" "" "TARGETS;FILES" ${ARGN})
+    vd_first_time(first ${target} ${key})
+    if(NOT first)
+        return()
+    endif()
+    # The folder of the target's file, without naming the target in a generator expression (that would
+    # make the copying depend on the target it comes before).
+    get_target_property(into ${target} RUNTIME_OUTPUT_DIRECTORY)
+    if(NOT into)
+        get_target_property(into ${target} BINARY_DIR)
+    endif()
+    set(into ${into}/${folder})
+    set(commands COMMAND ${CMAKE_COMMAND} -E make_directory ${into})
+    foreach(file IN LISTS A_FILES)
+        list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${into}/)
+    endforeach()
+    foreach(t IN LISTS A_TARGETS)
+        list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${t}> ${into}/)
+    endforeach()
+    add_custom_target(${target}_${key} ${commands} VERBATIM)
+    if(A_TARGETS)
+        add_dependencies(${target}_${key} ${A_TARGETS})
+    endif()
+    add_dependencies(${target} ${target}_${key})
 endfunction()
 
 # vd_unity_apart(target file...): the files (relative to the source root) are compiled alone, outside

@@ -1,7 +1,11 @@
+#include "testsupport/main/TestSelection.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -21,12 +25,61 @@ int writeWithoutSync(sqlite3* db, const char**, const sqlite3_api_routines*) {
     return SQLITE_OK;
 }
 
+// "--vd_test_files=a.cpp,b.cpp": the program of a test group to run, by its source files (removed from
+// the arguments; empty when not given).
+std::vector<std::string> TakeProgramFiles(int& argc, char** argv) {
+    static const char kOption[] = "--vd_test_files=";
+    std::vector<std::string> files;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kOption, sizeof kOption - 1) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        const std::string list = argv[i] + sizeof kOption - 1;
+        size_t start = 0;
+        while (start < list.size()) {
+            size_t end = list.find(',', start);
+            if (end == std::string::npos)
+                end = list.size();
+            if (end > start)
+                files.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return files;
+}
+
+// Narrows the run to the tests of FILES; false (with the reason on stderr) when they cannot be told
+// apart from the group's other programs.
+bool SelectProgram(const std::vector<std::string>& files) {
+    std::vector<vdtest::RegisteredTest> tests;
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    for (int s = 0; s < unit.total_test_suite_count(); ++s) {
+        const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
+        for (int t = 0; t < suite.total_test_count(); ++t) {
+            const ::testing::TestInfo& info = *suite.GetTestInfo(t);
+            tests.push_back({info.test_suite_name(), info.name(), info.file()});
+        }
+    }
+    const vdtest::TestSelection selection = vdtest::SelectProgramTests(tests, files, GTEST_FLAG_GET(filter));
+    if (!selection.error.empty()) {
+        std::cerr << "Test selection: " << selection.error << std::endl;
+        return false;
+    }
+    GTEST_FLAG_SET(filter, selection.filter);
+    return true;
+}
+
 } // namespace
 
 // Every test executable starts with an empty private home (HOME, XDG folders, registry roots all
 // point below VD_TEST_HOME), so no test depends on what an earlier run or the developer left behind.
 int main(int argc, char** argv) {
     // Run by hand, outside ctest: make a private home anyway, so a test never writes into the real one.
+    const std::vector<std::string> programFiles = TakeProgramFiles(argc, argv);
     QByteArray ownHome;
     if (qEnvironmentVariableIsEmpty("VD_TEST_HOME")) {
         char tmpl[] = "/tmp/vd-test-home-XXXXXX";
@@ -59,7 +112,7 @@ int main(int argc, char** argv) {
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&writeWithoutSync));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+    const int result = programFiles.empty() || SelectProgram(programFiles) ? RUN_ALL_TESTS() : 2;
     if (!ownHome.isEmpty())
         QDir(QString::fromLocal8Bit(ownHome)).removeRecursively();
     return result;

@@ -2,6 +2,7 @@
 // Drives a window that runs modally: the act runs on it once it shows. Shared by the window tests of
 // every folder, together with the typing and clicking helpers they drive cells and fields with.
 #include "platform/objectsystem/handles/Followers.h"
+#include "testsupport/QtPrinting.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -17,11 +18,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-
-// Texts in failure messages as text.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace testsupport {
 

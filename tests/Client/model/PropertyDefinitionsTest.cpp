@@ -168,7 +168,7 @@ TEST_F(PropertyDefinitions, SubgroupTakesTheDomainOfItsNewParent) {
     EXPECT_EQ(sub->GetPropDefDomain(), all[1]);
 }
 
-TEST(ValueTexts, TryTextToFloat) {
+TEST(PropertyValueTexts, TryTextToFloat) {
     const struct {
         const char* text;
         bool ok;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testsupport/QtPrinting.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -66,8 +67,3 @@ private:
     bool wasSet_;
     QByteArray saved_;
 };
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}

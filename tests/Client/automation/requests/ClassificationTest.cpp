@@ -17,7 +17,7 @@ testsupport::ClassifierContent& Content() {
 
 const QString kMeterMass = QStringLiteral("V7A2C6E8B1D3F9C7A5E9B4D8F2A0C3E76");
 
-class Classification : public Requests {
+class RequestClassification : public Requests {
 protected:
     static void SetUpTestSuite() {
         OpenCatalogue(QStringLiteral("requests_legacy"), [](TObjectSpace& space) {
@@ -38,7 +38,7 @@ protected:
     static QString Key(osys::Object* o) { return QStringLiteral("P%1").arg(o->id()); }
 };
 
-TEST_F(Classification, ANodeIsDeletedOnlyWhenEmpty) {
+TEST_F(RequestClassification, ANodeIsDeletedOnlyWhenEmpty) {
     ExpectRefused(QStringLiteral("ObjectDelete"),
                   {{"ClassID", "ClassificationNode"}, {"ObjectID", Key(Content().group)}}, 106,
                   Q("Невозможно удалить объект."), "with a sub-node");
@@ -61,7 +61,7 @@ TEST_F(Classification, ANodeIsDeletedOnlyWhenEmpty) {
     EXPECT_EQ(System().findById(id), nullptr);
 }
 
-TEST_F(Classification, ALeafsValueGoesToItsPrototype) {
+TEST_F(RequestClassification, ALeafsValueGoesToItsPrototype) {
     const auto set = [](osys::Object* leaf) {
         return std::vector<Attr>{{"ClassID", "ClassificationLeaf"},
                                  {"ObjectID", Key(leaf)},

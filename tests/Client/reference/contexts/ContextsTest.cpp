@@ -17,6 +17,7 @@
 #include "Client/ui/DescriptionEditor.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/kxSearchBox.h"
+#include "testsupport/QtPrinting.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -31,10 +32,6 @@
 #include <QTreeWidget>
 
 using namespace wizardtest;
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "Client/ui/ImageList.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/RecordingSpace.h"
@@ -29,11 +30,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
-
-// Texts in failure messages as text.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace deletetest {
 

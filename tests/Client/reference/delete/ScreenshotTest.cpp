@@ -13,9 +13,9 @@ using namespace deletetest;
 using testsupport::Catalogue;
 
 namespace {
-class Screenshots : public DeleteFixture {};
+class DeleteScreenshots : public DeleteFixture {};
 
-TEST_F(Screenshots, GroupWindowInProgressAndLinksOfAMaterial) {
+TEST_F(DeleteScreenshots, GroupWindowInProgressAndLinksOfAMaterial) {
     const QString dir = qEnvironmentVariable("VD_SCREENSHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";

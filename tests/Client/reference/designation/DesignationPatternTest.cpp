@@ -3,8 +3,8 @@
 // written "main | upper | lower | right" with each box named by its field's expression.
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/designation/kxDesignationPattern.h"
+#include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
-#include "tests/platform/objectsystem/ocl/Printing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -132,31 +132,60 @@ TEST_F(PatternControl, FocusMovesBetweenBlocks) {
     };
     const char* full = "m0 m1 m2 | u0 u1 u2 | l0 l1 | r0 r1";
     const Case cases[] = {
-        {full, "m0", 'l', "m0"}, {full, "m1", 'l', "m0"}, {full, "m2", 'l', "m1"},
-        {full, "u0", 'l', "m2"}, {full, "u1", 'l', "u0"}, {full, "u2", 'l', "u1"},
-        {full, "l0", 'l', "m2"}, {full, "l1", 'l', "l0"},
-        {full, "r0", 'l', "u2"}, {full, "r1", 'l', "r0"},
-        {full, "m0", 'r', "m1"}, {full, "m1", 'r', "m2"}, {full, "m2", 'r', "u0"},
-        {full, "u0", 'r', "u1"}, {full, "u2", 'r', "r0"},
-        {full, "l0", 'r', "l1"}, {full, "l1", 'r', "r0"},
-        {full, "r0", 'r', "r1"}, {full, "r1", 'r', "r1"},
-        {full, "m0", 'u', "u0"}, {full, "m2", 'u', "u0"}, {full, "r1", 'u', "u2"},
-        {full, "l0", 'u', "u0"}, {full, "l1", 'u', "u1"}, {full, "u1", 'u', "u1"},
-        {full, "m1", 'd', "l0"}, {full, "r0", 'd', "l1"}, {full, "u0", 'd', "l0"},
-        {full, "u1", 'd', "l1"}, {full, "u2", 'd', "l1"}, {full, "l0", 'd', "l0"},
+        {full, "m0", 'l', "m0"},
+        {full, "m1", 'l', "m0"},
+        {full, "m2", 'l', "m1"},
+        {full, "u0", 'l', "m2"},
+        {full, "u1", 'l', "u0"},
+        {full, "u2", 'l', "u1"},
+        {full, "l0", 'l', "m2"},
+        {full, "l1", 'l', "l0"},
+        {full, "r0", 'l', "u2"},
+        {full, "r1", 'l', "r0"},
+        {full, "m0", 'r', "m1"},
+        {full, "m1", 'r', "m2"},
+        {full, "m2", 'r', "u0"},
+        {full, "u0", 'r', "u1"},
+        {full, "u2", 'r', "r0"},
+        {full, "l0", 'r', "l1"},
+        {full, "l1", 'r', "r0"},
+        {full, "r0", 'r', "r1"},
+        {full, "r1", 'r', "r1"},
+        {full, "m0", 'u', "u0"},
+        {full, "m2", 'u', "u0"},
+        {full, "r1", 'u', "u2"},
+        {full, "l0", 'u', "u0"},
+        {full, "l1", 'u', "u1"},
+        {full, "u1", 'u', "u1"},
+        {full, "m1", 'd', "l0"},
+        {full, "r0", 'd', "l1"},
+        {full, "u0", 'd', "l0"},
+        {full, "u1", 'd', "l1"},
+        {full, "u2", 'd', "l1"},
+        {full, "l0", 'd', "l0"},
         // An empty block is skipped, or the focus stays.
-        {"m0 | | l0 | r0", "r0", 'l', "l0"}, {"m0 | | l0 | r0", "m0", 'r', "l0"},
-        {"m0 | | l0 | r0", "m0", 'u', "m0"}, {"| u0 | l0 |", "u0", 'l', "u0"},
+        {"m0 | | l0 | r0", "r0", 'l', "l0"},
+        {"m0 | | l0 | r0", "m0", 'r', "l0"},
+        {"m0 | | l0 | r0", "m0", 'u', "m0"},
+        {"| u0 | l0 |", "u0", 'l', "u0"},
     };
     for (const Case& c : cases) {
         control->Clear();
         build(QString::fromUtf8(c.layout));
         box(QString::fromUtf8(c.from))->SetFocused(true);
         switch (c.direction) {
-        case 'l': control->FocusLeft(); break;
-        case 'r': control->FocusRight(); break;
-        case 'u': control->FocusUp(); break;
-        default: control->FocusDown(); break;
+        case 'l':
+            control->FocusLeft();
+            break;
+        case 'r':
+            control->FocusRight();
+            break;
+        case 'u':
+            control->FocusUp();
+            break;
+        default:
+            control->FocusDown();
+            break;
         }
         EXPECT_EQ(name(control->FocusedBox()), QString::fromUtf8(c.to))
             << c.layout << ": " << c.from << " " << c.direction;
@@ -191,11 +220,11 @@ TEST_F(PatternControl, InsertionsPlaceTheNewBox) {
             box(QString::fromUtf8(c.focus))->SetFocused(true);
         TFieldDef* f = field(QStringLiteral("n"));
         const QString op = QString::fromUtf8(c.op);
-        TkxFieldDef* made = op == "first" ? control->AddFirst(f)
-                            : op == "last" ? control->AddLast(f)
+        TkxFieldDef* made = op == "first"   ? control->AddFirst(f)
+                            : op == "last"  ? control->AddLast(f)
                             : op == "after" ? control->AddAfterFocused(f)
-                            : op == "up" ? control->AddUp(f)
-                                         : control->AddDown(f);
+                            : op == "up"    ? control->AddUp(f)
+                                            : control->AddDown(f);
         EXPECT_EQ(layout(), QString::fromUtf8(c.after)) << c.layout << " " << c.op;
         EXPECT_EQ(structureEvents, std::vector<QString>{QStringLiteral("n")}) << c.op;
         EXPECT_EQ(made->FieldDef(), f);
@@ -326,7 +355,7 @@ TEST_F(PatternControl, SettersKeepTheirLimits) {
         int expected;
     };
     const Case cases[] = {
-        {"margin", 2, 4}, {"margin", 11, 4}, {"margin", 3, 3}, {"margin", 10, 10},
+        {"margin", 2, 4},   {"margin", 11, 4},  {"margin", 3, 3},  {"margin", 10, 10},
         {"height", 21, 24}, {"height", 22, 22}, {"width", 29, 60}, {"width", 30, 30},
     };
     build("m0 m1 | | |");
@@ -340,7 +369,9 @@ TEST_F(PatternControl, SettersKeepTheirLimits) {
             fresh.SetFieldHeight(c.value);
         else
             fresh.SetFieldWidth(c.value);
-        const int got = s == "margin" ? fresh.FieldMargin() : s == "height" ? fresh.FieldHeight() : fresh.FieldWidth();
+        const int got = s == "margin"   ? fresh.FieldMargin()
+                        : s == "height" ? fresh.FieldHeight()
+                                        : fresh.FieldWidth();
         EXPECT_EQ(got, c.expected) << c.setter << " " << c.value;
     }
     // An accepted value lays the boxes out again.
@@ -425,12 +456,15 @@ TEST_F(PatternControl, DraggingDropsBeforeOrAfterTheTarget) {
         QTest::mouseRelease(target, Qt::LeftButton, {}, drop);
         EXPECT_EQ(layout(), QString::fromUtf8(c.after)) << c.name;
         const bool dropped = QString::fromUtf8(c.after) != "m0 m1 m2 |  |  | ";
-        const std::vector<QString> expectedChanges = dropped ? std::vector<QString>{"m0", "m0"} : std::vector<QString>{"m0"};
+        const std::vector<QString> expectedChanges =
+            dropped ? std::vector<QString>{"m0", "m0"} : std::vector<QString>{"m0"};
         EXPECT_EQ(changes, expectedChanges) << c.name;
-        const std::vector<QString> expectedStructure = dropped ? std::vector<QString>{"m2"} : std::vector<QString>{};
+        const std::vector<QString> expectedStructure =
+            dropped ? std::vector<QString>{"m2"} : std::vector<QString>{};
         EXPECT_EQ(structureEvents, expectedStructure) << c.name;
         if (dropped) {
-            EXPECT_EQ(box("m0")->Label()->geometry().topLeft(), QPoint(c.dropX < 30 ? 68 : 132, 38)) << c.name;
+            EXPECT_EQ(box("m0")->Label()->geometry().topLeft(), QPoint(c.dropX < 30 ? 68 : 132, 38))
+                << c.name;
         }
         control->OnChange = nullptr;
     }
@@ -452,7 +486,8 @@ TEST_F(PatternControl, MouseReportsDoubleClicksAndHovering) {
     QTest::mouseMove(window, over("m1"));
     QTest::mouseDClick(box("m1")->Label(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(name(control->FocusedBox()), "m1");
-    EXPECT_EQ(events, (std::vector<QString>{"enter m1", "leave m1", "enter m0", "leave m0", "enter m1", "dbl m1"}));
+    EXPECT_EQ(events,
+              (std::vector<QString>{"enter m1", "leave m1", "enter m0", "leave m0", "enter m1", "dbl m1"}));
     // Without a handler a double click only focuses through the press.
     control->OnDblClick = nullptr;
     QTest::mouseDClick(box("m0")->Label(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -485,7 +520,9 @@ TEST_F(PatternControl, CommandAnswersFollowFocusEditingAndStoreys) {
 
 TEST_F(PatternControl, ADeletedFieldLeavesAnEmptyBox) {
     build("m0 m1 | | |");
-    control->OnGetCaption = [](TkxFieldDef* b) { return b->FieldDef() ? b->FieldDef()->GetExpression() : QString(); };
+    control->OnGetCaption = [](TkxFieldDef* b) {
+        return b->FieldDef() ? b->FieldDef()->GetExpression() : QString();
+    };
     control->SetShowCaptions(true);
     TFieldDef* f = box("m0")->FieldDef();
     f->deleteObject();
@@ -513,7 +550,9 @@ TEST_F(PatternControl, Screenshot) {
         GTEST_SKIP() << "VD_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
     build("name thick | upper | lower1 lower2 | right");
-    control->OnGetCaption = [](TkxFieldDef* b) { return b->FieldDef() ? b->FieldDef()->GetExpression() : QString(); };
+    control->OnGetCaption = [](TkxFieldDef* b) {
+        return b->FieldDef() ? b->FieldDef()->GetExpression() : QString();
+    };
     control->SetShowCaptions(true);
     box("lower1")->SetSelected(true);
     box("upper")->SetFocused(true);

@@ -4,7 +4,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
-#include "tests/platform/objectsystem/ocl/Printing.h"
+#include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QApplication>

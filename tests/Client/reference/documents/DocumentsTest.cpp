@@ -18,6 +18,7 @@
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "platform/system/ShellOpen.h"
+#include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/Fake1C.h"
 
@@ -33,10 +34,6 @@
 #include <array>
 
 using namespace wizardtest;
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The instance viewer frame: the picture's size against the measured designation and the visible
 // area, the redraws a change of the instance's values brings, and an instance that cannot be drawn.
+#include "Client/reference/instances/SortamentExViewer.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
-#include "Client/reference/instances/SortamentExViewer.h"
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/handles/Handles.h"
+#include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
-#include "tests/platform/objectsystem/ocl/Printing.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -13,7 +13,7 @@
 #include "Client/ui/wizard/SummaryPage.h"
 #include "platform/objectsystem/handles/Followers.h"
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
-#include "tests/platform/objectsystem/ocl/Printing.h"
+#include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 
 #include <QDir>

@@ -9,15 +9,12 @@
 #include "Client/reference/wizard/GroupWizard.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/TreeElementLocator.h"
+#include "testsupport/QtPrinting.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
 using namespace wizardtest;
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/kxSearchBox.h"
+#include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/CodificationContent.h"
 
@@ -22,10 +23,6 @@
 #include <QTest>
 
 using namespace wizardtest;
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "Client/reference/propdefs/PropDefWizard.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/Persistence.h"
+#include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
 #include "testsupport/ui/HelpPages.h"
@@ -29,10 +30,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace propdeftest {
 

@@ -25,6 +25,7 @@
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/SummaryPage.h"
+#include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/CodificationContent.h"
 
@@ -43,10 +44,6 @@
 
 using namespace wizardtest;
 using testsupport::Catalogue;
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

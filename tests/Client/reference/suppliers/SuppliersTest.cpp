@@ -14,6 +14,7 @@
 #include "Client/ui/TreeElementLocator.h"
 #include "Client/ui/kxSearchBox.h"
 #include "Client/ui/wizard/SummaryPage.h"
+#include "testsupport/QtPrinting.h"
 
 #include <QCheckBox>
 #include <QItemSelectionModel>
@@ -21,10 +22,6 @@
 #include <QPushButton>
 
 using namespace wizardtest;
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -8,7 +8,7 @@ using namespace osys::test;
 
 namespace {
 
-class Undo : public SpaceTest {
+class UndoLog : public SpaceTest {
 protected:
     void SetUp() override {
         SpaceTest::SetUp();
@@ -33,7 +33,7 @@ protected:
     const int card = no("Material.card");
 };
 
-TEST_F(Undo, AnObjectUndoneToItsStoredValuesIsCleanAgain) {
+TEST_F(UndoLog, AnObjectUndoneToItsStoredValuesIsCleanAgain) {
     Object* m = stored("Material", "steel");
     Object* before = stored("Material", "iron");
     before->setString(code, "changed before the block");
@@ -58,7 +58,7 @@ TEST_F(Undo, AnObjectUndoneToItsStoredValuesIsCleanAgain) {
     EXPECT_EQ(log->blockCount(), 0);
 }
 
-TEST_F(Undo, TransientMembersAndObjectsAreRestoredToo) {
+TEST_F(UndoLog, TransientMembersAndObjectsAreRestoredToo) {
     Object* m = stored("Material", "steel");
     Object* config = make("Config", "me");
     log->setCheckPoint();
@@ -72,7 +72,7 @@ TEST_F(Undo, TransientMembersAndObjectsAreRestoredToo) {
     EXPECT_FALSE(m->isDirty());
 }
 
-TEST_F(Undo, CreationIsUndoneWithItsLinksAndLinkObjects) {
+TEST_F(UndoLog, CreationIsUndoneWithItsLinksAndLinkObjects) {
     Object* g = stored("Group", "G");
     Object* s = stored("Sortament", "S");
     Object* old = stored("Material", "old");
@@ -96,7 +96,7 @@ TEST_F(Undo, CreationIsUndoneWithItsLinksAndLinkObjects) {
     EXPECT_TRUE(dirty().empty()); // nothing left to write
 }
 
-TEST_F(Undo, UndoingADeletionRestoresBothEndsOfEveryLink) {
+TEST_F(UndoLog, UndoingADeletionRestoresBothEndsOfEveryLink) {
     Object* g = stored("Group", "G");
     Object* s = stored("Sortament", "S");
     Object* a = stored("Material", "a");
@@ -132,7 +132,7 @@ TEST_F(Undo, UndoingADeletionRestoresBothEndsOfEveryLink) {
     EXPECT_TRUE(dirty().empty());
 }
 
-TEST_F(Undo, UndoingACascadeBringsTheWholeSubtreeBack) {
+TEST_F(UndoLog, UndoingACascadeBringsTheWholeSubtreeBack) {
     Object* root = make("Group", "root");
     Object* sub = make("Group", "sub");
     Object* leaf = make("Material", "leaf");
@@ -150,7 +150,7 @@ TEST_F(Undo, UndoingACascadeBringsTheWholeSubtreeBack) {
     EXPECT_EQ(dirty().size(), 3u);
 }
 
-TEST_F(Undo, OnlyTheNewestBlockIsUndone) {
+TEST_F(UndoLog, OnlyTheNewestBlockIsUndone) {
     Object* m = stored("Material", "a");
     log->setCheckPoint("outer");
     m->setString(name, "b");
@@ -169,7 +169,7 @@ TEST_F(Undo, OnlyTheNewestBlockIsUndone) {
     EXPECT_FALSE(m->isDirty());
 }
 
-TEST_F(Undo, AMergedBlockKeepsTheOlderValues) {
+TEST_F(UndoLog, AMergedBlockKeepsTheOlderValues) {
     Object* m = stored("Material", "a");
     Object* g1 = stored("Group", "g1");
     Object* g2 = stored("Group", "g2");
@@ -197,7 +197,7 @@ TEST_F(Undo, AMergedBlockKeepsTheOlderValues) {
     EXPECT_TRUE(dirty().empty());
 }
 
-TEST_F(Undo, SubscribersHearTheRestoredValues) {
+TEST_F(UndoLog, SubscribersHearTheRestoredValues) {
     Object* m = stored("Material", "a");
     log->setCheckPoint();
     m->setString(name, "b");
@@ -213,7 +213,7 @@ TEST_F(Undo, SubscribersHearTheRestoredValues) {
     EXPECT_EQ(told, 1);
 }
 
-TEST_F(Undo, NothingIsRecordedOutsideABlockOrWhileDisabled) {
+TEST_F(UndoLog, NothingIsRecordedOutsideABlockOrWhileDisabled) {
     Object* m = stored("Material", "a");
     m->setString(name, "b");
     EXPECT_EQ(log->blockCount(), 0);
@@ -236,7 +236,7 @@ TEST_F(Undo, NothingIsRecordedOutsideABlockOrWhileDisabled) {
     EXPECT_TRUE(log->objects(0).empty());
 }
 
-TEST_F(Undo, ASavedDeletionCannotBeUndone) {
+TEST_F(UndoLog, ASavedDeletionCannotBeUndone) {
     Object* m = stored("Material", "a");
     log->setCheckPoint();
     m->setString(name, "b");
@@ -247,7 +247,7 @@ TEST_F(Undo, ASavedDeletionCannotBeUndone) {
     EXPECT_TRUE(m->isDeleted());
 }
 
-TEST_F(Undo, ChangesSavedInsideTheBlockLeaveTheObjectDirtyAfterTheUndo) {
+TEST_F(UndoLog, ChangesSavedInsideTheBlockLeaveTheObjectDirtyAfterTheUndo) {
     Object* m = stored("Material", "a");
     log->setCheckPoint();
     m->setString(name, "b");
@@ -259,7 +259,7 @@ TEST_F(Undo, ChangesSavedInsideTheBlockLeaveTheObjectDirtyAfterTheUndo) {
     EXPECT_TRUE(StoreAccess::isMemberDirty(m, name));
 }
 
-TEST_F(Undo, MovesInListsAreTakenBack) {
+TEST_F(UndoLog, MovesInListsAreTakenBack) {
     Object* folder = make("Folder", "F");
     const int items = no("Folder.items");
     Object* b1 = make("bookmark", "1");

@@ -1,6 +1,6 @@
 #include "platform/objectsystem/ocl/Binder.h"
-#include "Printing.h"
 #include "platform/objectsystem/ocl/Parser.h"
+#include "testsupport/QtPrinting.h"
 #include "testsupport/objectsystem/TestModel.h"
 
 #include <gtest/gtest.h>

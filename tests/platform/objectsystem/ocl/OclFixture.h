@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Printing.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "tests/platform/objectsystem/core/SpaceFixture.h"
+#include "testsupport/QtPrinting.h"
 
 namespace osys::test {
 

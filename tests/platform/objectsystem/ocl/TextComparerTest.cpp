@@ -1,5 +1,5 @@
 #include "platform/objectsystem/ocl/TextComparer.h"
-#include "Printing.h"
+#include "testsupport/QtPrinting.h"
 
 #include <gtest/gtest.h>
 

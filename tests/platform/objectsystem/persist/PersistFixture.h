@@ -3,6 +3,7 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/SqlEngine.h"
+#include "testsupport/QtPrinting.h"
 #include "testsupport/objectsystem/TestModel.h"
 
 #include <QSqlDatabase>
@@ -14,9 +15,6 @@
 
 QT_BEGIN_NAMESPACE
 // Readable failures.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '[' << l.join(" | ").toStdString() << ']';
 }

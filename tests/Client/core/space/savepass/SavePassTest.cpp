@@ -11,15 +11,12 @@
 #include "Client/model/values/EnumSetUtils.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "tests/Client/core/space/PatchPlaceholders.h"
+#include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,0 +1,101 @@
+#include "testsupport/main/TestSelection.h"
+
+#include <algorithm>
+#include <map>
+
+namespace vdtest {
+
+namespace {
+
+bool MatchesPattern(const char* name, const char* pattern) {
+    // Iterative glob with one backtrack point: linear enough for test names.
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '?' || (*pattern && *pattern != '*' && *pattern == *name)) {
+            ++name;
+            ++pattern;
+        } else if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == '\0';
+}
+
+bool MatchesAny(const std::string& name, const std::string& patterns) {
+    size_t start = 0;
+    while (start <= patterns.size()) {
+        size_t end = patterns.find(':', start);
+        if (end == std::string::npos)
+            end = patterns.size();
+        if (MatchesPattern(name.c_str(), patterns.substr(start, end - start).c_str()))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// The compiler spells a file relative to the source root (the build maps the root away); a build
+// without that map spells it in full, which then ends in the relative path at a folder boundary.
+bool IsProgramFile(const std::string& file, const std::vector<std::string>& files) {
+    return std::any_of(files.begin(), files.end(), [&](const std::string& own) {
+        if (file == own)
+            return true;
+        return !file.empty() && file.front() == '/' && file.size() > own.size() &&
+               file.compare(file.size() - own.size(), own.size(), own) == 0 &&
+               file[file.size() - own.size() - 1] == '/';
+    });
+}
+
+} // namespace
+
+bool MatchesTestFilter(const std::string& fullName, const std::string& filter) {
+    const size_t dash = filter.find('-');
+    const std::string positive = filter.substr(0, dash);
+    const std::string negative = dash == std::string::npos ? std::string() : filter.substr(dash + 1);
+    if (!positive.empty() && !MatchesAny(fullName, positive))
+        return false;
+    return negative.empty() || !MatchesAny(fullName, negative);
+}
+
+TestSelection SelectProgramTests(const std::vector<RegisteredTest>& tests,
+                                 const std::vector<std::string>& files, const std::string& userFilter) {
+    TestSelection selection;
+    std::map<std::string, std::string> own; // full name -> its file in FILES
+    for (const RegisteredTest& test : tests) {
+        if (IsProgramFile(test.file, files))
+            own.emplace(test.suite + "." + test.name, test.file);
+    }
+    if (own.empty()) {
+        selection.error = "no test is defined in the given files";
+        return selection;
+    }
+    // The filter names tests: one name in two programs would run in both.
+    for (const RegisteredTest& test : tests) {
+        auto mine = own.find(test.suite + "." + test.name);
+        if (mine != own.end() && !IsProgramFile(test.file, files)) {
+            selection.error =
+                mine->first + " is defined in " + mine->second + " and in " + test.file +
+                ", which belongs to another program of the group: give one of them another name";
+            return selection;
+        }
+    }
+    for (const RegisteredTest& test : tests) {
+        const std::string fullName = test.suite + "." + test.name;
+        if (IsProgramFile(test.file, files) && MatchesTestFilter(fullName, userFilter))
+            selection.filter += (selection.filter.empty() ? "" : ":") + fullName;
+    }
+    if (selection.filter.empty())
+        selection.filter = "-*"; // nothing passes, as a filter that matches no test of a program
+    return selection;
+}
+
+} // namespace vdtest
