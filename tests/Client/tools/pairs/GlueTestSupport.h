@@ -18,6 +18,7 @@
 #include "Client/ui/kxSearchBox.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
+#include "tests/Client/tools/common/ToolTestSupport.h"
 #include "tests/Client/tools/pairs/GluingFixture.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/RecordingSpace.h"
@@ -41,14 +42,7 @@ inline void WhenDialog(const QString& name, std::function<void(QDialog*)> act, b
                                  std::move(act), ran);
 }
 
-// Gives the widget the focus in its active window, as a click into it would.
-inline void Focus(QWidget* widget) {
-    QWidget* window = widget->window();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    widget->setFocus(Qt::MouseFocusReason);
-    QCoreApplication::processEvents();
-}
+using tooltest::Focus;
 
 // Escape typed into the window's quick-search field, as the user does: the first empties the field,
 // the second gives the focus back to the left tree; the window stays open either way.
