@@ -300,3 +300,5 @@ vd_unity_separate(vodudorud_windows kValueExpression Client/catalogue/related/Pa
     Client/catalogue/related/UframeSummary.cpp)
 vd_unity_separate(vodudorud_windows kValuesExpression Client/catalogue/propdefs/PropDefProperties.cpp
     Client/tools/pairs/CoupleMain.cpp Client/tools/pairs/PairSearch.cpp)
+
+vd_unity_form_batches()
