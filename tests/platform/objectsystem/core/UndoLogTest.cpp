@@ -8,7 +8,7 @@ using namespace osys::test;
 
 namespace {
 
-class UndoLog : public SpaceTest {
+class UndoLogging : public SpaceTest {
 protected:
     void SetUp() override {
         SpaceTest::SetUp();
@@ -33,7 +33,7 @@ protected:
     const int card = no("Material.card");
 };
 
-TEST_F(UndoLog, AnObjectUndoneToItsStoredValuesIsCleanAgain) {
+TEST_F(UndoLogging, AnObjectUndoneToItsStoredValuesIsCleanAgain) {
     Object* m = stored("Material", "steel");
     Object* before = stored("Material", "iron");
     before->setString(code, "changed before the block");
@@ -58,7 +58,7 @@ TEST_F(UndoLog, AnObjectUndoneToItsStoredValuesIsCleanAgain) {
     EXPECT_EQ(log->blockCount(), 0);
 }
 
-TEST_F(UndoLog, TransientMembersAndObjectsAreRestoredToo) {
+TEST_F(UndoLogging, TransientMembersAndObjectsAreRestoredToo) {
     Object* m = stored("Material", "steel");
     Object* config = make("Config", "me");
     log->setCheckPoint();
@@ -72,7 +72,7 @@ TEST_F(UndoLog, TransientMembersAndObjectsAreRestoredToo) {
     EXPECT_FALSE(m->isDirty());
 }
 
-TEST_F(UndoLog, CreationIsUndoneWithItsLinksAndLinkObjects) {
+TEST_F(UndoLogging, CreationIsUndoneWithItsLinksAndLinkObjects) {
     Object* g = stored("Group", "G");
     Object* s = stored("Sortament", "S");
     Object* old = stored("Material", "old");
@@ -96,7 +96,7 @@ TEST_F(UndoLog, CreationIsUndoneWithItsLinksAndLinkObjects) {
     EXPECT_TRUE(dirty().empty()); // nothing left to write
 }
 
-TEST_F(UndoLog, UndoingADeletionRestoresBothEndsOfEveryLink) {
+TEST_F(UndoLogging, UndoingADeletionRestoresBothEndsOfEveryLink) {
     Object* g = stored("Group", "G");
     Object* s = stored("Sortament", "S");
     Object* a = stored("Material", "a");
@@ -132,7 +132,7 @@ TEST_F(UndoLog, UndoingADeletionRestoresBothEndsOfEveryLink) {
     EXPECT_TRUE(dirty().empty());
 }
 
-TEST_F(UndoLog, UndoingACascadeBringsTheWholeSubtreeBack) {
+TEST_F(UndoLogging, UndoingACascadeBringsTheWholeSubtreeBack) {
     Object* root = make("Group", "root");
     Object* sub = make("Group", "sub");
     Object* leaf = make("Material", "leaf");
@@ -150,7 +150,7 @@ TEST_F(UndoLog, UndoingACascadeBringsTheWholeSubtreeBack) {
     EXPECT_EQ(dirty().size(), 3u);
 }
 
-TEST_F(UndoLog, OnlyTheNewestBlockIsUndone) {
+TEST_F(UndoLogging, OnlyTheNewestBlockIsUndone) {
     Object* m = stored("Material", "a");
     log->setCheckPoint("outer");
     m->setString(name, "b");
@@ -169,7 +169,7 @@ TEST_F(UndoLog, OnlyTheNewestBlockIsUndone) {
     EXPECT_FALSE(m->isDirty());
 }
 
-TEST_F(UndoLog, AMergedBlockKeepsTheOlderValues) {
+TEST_F(UndoLogging, AMergedBlockKeepsTheOlderValues) {
     Object* m = stored("Material", "a");
     Object* g1 = stored("Group", "g1");
     Object* g2 = stored("Group", "g2");
@@ -197,7 +197,7 @@ TEST_F(UndoLog, AMergedBlockKeepsTheOlderValues) {
     EXPECT_TRUE(dirty().empty());
 }
 
-TEST_F(UndoLog, SubscribersHearTheRestoredValues) {
+TEST_F(UndoLogging, SubscribersHearTheRestoredValues) {
     Object* m = stored("Material", "a");
     log->setCheckPoint();
     m->setString(name, "b");
@@ -213,7 +213,7 @@ TEST_F(UndoLog, SubscribersHearTheRestoredValues) {
     EXPECT_EQ(told, 1);
 }
 
-TEST_F(UndoLog, NothingIsRecordedOutsideABlockOrWhileDisabled) {
+TEST_F(UndoLogging, NothingIsRecordedOutsideABlockOrWhileDisabled) {
     Object* m = stored("Material", "a");
     m->setString(name, "b");
     EXPECT_EQ(log->blockCount(), 0);
@@ -236,7 +236,7 @@ TEST_F(UndoLog, NothingIsRecordedOutsideABlockOrWhileDisabled) {
     EXPECT_TRUE(log->objects(0).empty());
 }
 
-TEST_F(UndoLog, ASavedDeletionCannotBeUndone) {
+TEST_F(UndoLogging, ASavedDeletionCannotBeUndone) {
     Object* m = stored("Material", "a");
     log->setCheckPoint();
     m->setString(name, "b");
@@ -247,7 +247,7 @@ TEST_F(UndoLog, ASavedDeletionCannotBeUndone) {
     EXPECT_TRUE(m->isDeleted());
 }
 
-TEST_F(UndoLog, ChangesSavedInsideTheBlockLeaveTheObjectDirtyAfterTheUndo) {
+TEST_F(UndoLogging, ChangesSavedInsideTheBlockLeaveTheObjectDirtyAfterTheUndo) {
     Object* m = stored("Material", "a");
     log->setCheckPoint();
     m->setString(name, "b");
@@ -259,7 +259,7 @@ TEST_F(UndoLog, ChangesSavedInsideTheBlockLeaveTheObjectDirtyAfterTheUndo) {
     EXPECT_TRUE(StoreAccess::isMemberDirty(m, name));
 }
 
-TEST_F(UndoLog, MovesInListsAreTakenBack) {
+TEST_F(UndoLogging, MovesInListsAreTakenBack) {
     Object* folder = make("Folder", "F");
     const int items = no("Folder.items");
     Object* b1 = make("bookmark", "1");
