@@ -58,7 +58,7 @@ vd_unity_apart(tests_client_reference
 vd_unity_apart(tests_client_ui
     tests/Client/ui/WizardTest.cpp # btNext
 )
-vd_unity_apart(tests_nuvrelclient
+vd_unity_apart(test_nuvrelclient_ui
     tests/nuvrelclient/ui/MainFormTest.cpp # fixture MainFormNavigationTest (anonymous namespace)
 )
 vd_unity_apart(test_osys_ocl

@@ -120,19 +120,16 @@ vd_unity_separate(tests_client_ui str tests/Client/base/db/BoldADOFetchTest.cpp
 vd_unity_separate(tests_client_ui unixMode tests/Client/base/ConfigFileTest.cpp
     tests/Client/base/SecretStoreTest.cpp)
 
-vd_unity_separate(tests_nuvrelclient bolt tests/nuvrelclient/core/ServerRequestsTest.cpp
-    tests/nuvrelclient/ui/FXCElementsTest.cpp)
-vd_unity_separate(tests_nuvrelclient c1 tests/nuvrelclient/core/FavoritesTest.cpp
-    tests/nuvrelclient/core/FilteredTableTest.cpp tests/nuvrelclient/ui/HistoryTest.cpp
+vd_unity_separate(test_nuvrelclient_core c1 tests/nuvrelclient/core/FavoritesTest.cpp
+    tests/nuvrelclient/core/FilteredTableTest.cpp)
+vd_unity_separate(test_nuvrelclient_core c2 tests/nuvrelclient/core/FavoritesTest.cpp
+    tests/nuvrelclient/core/FilteredTableTest.cpp tests/nuvrelclient/core/InstantiationTest.cpp)
+vd_unity_separate(test_nuvrelclient_core sizes tests/nuvrelclient/core/LocationsTest.cpp
+    tests/nuvrelclient/core/ParamTablesTest.cpp)
+vd_unity_separate(test_nuvrelclient_ui c1 tests/nuvrelclient/ui/HistoryTest.cpp
     tests/nuvrelclient/ui/SizeTablesTest.cpp)
-vd_unity_separate(tests_nuvrelclient c2 tests/nuvrelclient/core/FavoritesTest.cpp
-    tests/nuvrelclient/core/FilteredTableTest.cpp tests/nuvrelclient/core/InstantiationTest.cpp
+vd_unity_separate(test_nuvrelclient_ui sizes tests/nuvrelclient/ui/FXCElementsTest.cpp
     tests/nuvrelclient/ui/SizeTablesTest.cpp)
-vd_unity_separate(tests_nuvrelclient sizes tests/nuvrelclient/core/LocationsTest.cpp
-    tests/nuvrelclient/core/ParamTablesTest.cpp tests/nuvrelclient/ui/FXCElementsTest.cpp
-    tests/nuvrelclient/ui/SizeTablesTest.cpp)
-vd_unity_separate(tests_nuvrelclient writeFile tests/nuvrelclient/core/ClientFunctionsTest.cpp
-    tests/nuvrelclient/ui/ExtraPropsTest.cpp)
 
 vd_unity_separate(vodudorud_appcore Create Client/core/upgrade/qorPatches30.cpp
     Client/core/upgrade/qorPatches40.cpp)

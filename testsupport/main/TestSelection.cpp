@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace vdtest {
 
@@ -43,14 +44,14 @@ bool MatchesAny(const std::string& name, const std::string& patterns) {
     return false;
 }
 
-// The compiler spells a file relative to the source root (the build maps the root away); a build
-// without that map spells it in full, which then ends in the relative path at a folder boundary.
+// The compiler spells a file as the build named it: relative to the source root where the build maps the
+// root away, otherwise in full or relative to the build folder ("../tests/..."), which then ends in the
+// relative path at a folder boundary.
 bool IsProgramFile(const std::string& file, const std::vector<std::string>& files) {
     return std::any_of(files.begin(), files.end(), [&](const std::string& own) {
         if (file == own)
             return true;
-        return !file.empty() && file.front() == '/' && file.size() > own.size() &&
-               file.compare(file.size() - own.size(), own.size(), own) == 0 &&
+        return file.size() > own.size() && file.compare(file.size() - own.size(), own.size(), own) == 0 &&
                file[file.size() - own.size() - 1] == '/';
     });
 }
@@ -80,18 +81,35 @@ TestSelection SelectProgramTests(const std::vector<RegisteredTest>& tests,
     }
     // The filter names tests: one name in two programs would run in both.
     for (const RegisteredTest& test : tests) {
-        auto mine = own.find(test.suite + "." + test.name);
+        const std::string fullName = test.suite + "." + test.name;
+        auto mine = own.find(fullName);
         if (mine != own.end() && !IsProgramFile(test.file, files)) {
             selection.error =
-                mine->first + " is defined in " + mine->second + " and in " + test.file +
+                fullName + " is defined in " + mine->second + " and in " + test.file +
                 ", which belongs to another program of the group: give one of them another name";
             return selection;
         }
     }
+    // A suite whose every test is the program's own is named as a whole: the filter GoogleTest prints
+    // stays short.
+    std::map<std::string, std::pair<int, int>> suites; // suite -> (chosen tests, all tests)
     for (const RegisteredTest& test : tests) {
-        const std::string fullName = test.suite + "." + test.name;
-        if (IsProgramFile(test.file, files) && MatchesTestFilter(fullName, userFilter))
-            selection.filter += (selection.filter.empty() ? "" : ":") + fullName;
+        auto& [chosen, all] = suites[test.suite];
+        ++all;
+        if (IsProgramFile(test.file, files) && MatchesTestFilter(test.suite + "." + test.name, userFilter))
+            ++chosen;
+    }
+    std::set<std::string> named;
+    for (const RegisteredTest& test : tests) {
+        const auto& [chosen, all] = suites[test.suite];
+        std::string pattern;
+        if (chosen == all)
+            pattern = test.suite + ".*";
+        else if (IsProgramFile(test.file, files) &&
+                 MatchesTestFilter(test.suite + "." + test.name, userFilter))
+            pattern = test.suite + "." + test.name;
+        if (!pattern.empty() && named.insert(pattern).second)
+            selection.filter += (selection.filter.empty() ? "" : ":") + pattern;
     }
     if (selection.filter.empty())
         selection.filter = "-*"; // nothing passes, as a filter that matches no test of a program

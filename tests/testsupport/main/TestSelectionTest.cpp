@@ -43,33 +43,35 @@ TEST(TestSelection, FiltersReadAsGoogleTestReadsThem) {
 }
 
 TEST(TestSelection, PicksTheProgramsOwnTestsWithinTheGivenFilter) {
-    EXPECT_EQ(SelectProgramTests(kGroup, kProgramA, "").filter,
-              "Engines/Upgrade.Walk/SQLite:Engines/Upgrade.Walk/Firebird:Engines/Upgrade.Chain/"
-              "Firebird:Patches.Order");
+    // Suites wholly the program's own are named as a whole, others test by test.
+    EXPECT_EQ(SelectProgramTests(kGroup, kProgramA, "").filter, "Engines/Upgrade.*:Patches.*");
     EXPECT_EQ(SelectProgramTests(kGroup, kProgramA, "*/Firebird").filter,
               "Engines/Upgrade.Walk/Firebird:Engines/Upgrade.Chain/Firebird");
-    EXPECT_EQ(SelectProgramTests(kGroup, {"tests/b/WizardTest.cpp"}, "").filter, "Wizard.Pages");
+    EXPECT_EQ(SelectProgramTests(kGroup, {"tests/a/ChainTest.cpp"}, "").filter,
+              "Engines/Upgrade.Chain/Firebird");
+    EXPECT_EQ(SelectProgramTests(kGroup, {"tests/b/WizardTest.cpp"}, "").filter, "Wizard.*");
     // A filter that leaves none of the program's tests runs none, never another program's.
     EXPECT_EQ(SelectProgramTests(kGroup, {"tests/b/WizardTest.cpp"}, "Patches.*").filter, "-*");
-    // A build without the source-root prefix map spells the files in full.
-    std::vector<RegisteredTest> absolute = kGroup;
-    for (RegisteredTest& test : absolute)
-        test.file = "/home/dev/clone/" + test.file;
-    EXPECT_EQ(SelectProgramTests(absolute, {"tests/b/WizardTest.cpp"}, "").filter, "Wizard.Pages");
-    EXPECT_EQ(SelectProgramTests(absolute, {"b/WizardTest.cpp", "Test.cpp"}, "").filter, "Wizard.Pages")
-        << "a file matches at a folder boundary only";
+    // Files spelled in full, or relative to the build folder (a unit compiled alone).
+    for (const char* prefix : {"/home/dev/clone/", "../"}) {
+        std::vector<RegisteredTest> spelled = kGroup;
+        for (RegisteredTest& test : spelled)
+            test.file = prefix + test.file;
+        EXPECT_EQ(SelectProgramTests(spelled, {"tests/b/WizardTest.cpp"}, "").filter, "Wizard.*") << prefix;
+    }
 }
 
 TEST(TestSelection, RefusesWhatCannotBeToldApart) {
     // Files that define no test: a mistyped list would otherwise pass with nothing run.
     EXPECT_NE(SelectProgramTests(kGroup, {"tests/c/Missing.cpp"}, "").error, "");
-    EXPECT_NE(SelectProgramTests(kGroup, {"WizardTest.cpp"}, "").error, "") << "no folder boundary";
+    EXPECT_NE(SelectProgramTests(kGroup, {"izardTest.cpp"}, "").error, "") << "no folder boundary";
     // A suite shared with another program (a fixture of a shared header) is fine; one test name in
     // both would run in both.
     std::vector<RegisteredTest> shared = kGroup;
     shared.push_back({"Patches", "Elsewhere", "tests/b/OtherPatchesTest.cpp"});
     EXPECT_EQ(SelectProgramTests(shared, kProgramA, "Patches.*").filter, "Patches.Order");
     EXPECT_EQ(SelectProgramTests(shared, {"tests/b/OtherPatchesTest.cpp"}, "").filter, "Patches.Elsewhere");
+    EXPECT_EQ(SelectProgramTests(shared, {"tests/b/OtherPatchesTest.cpp"}, "-*").filter, "-*");
     shared.push_back({"Patches", "Order", "tests/b/OtherPatchesTest.cpp"});
     const auto selection = SelectProgramTests(shared, kProgramA, "");
     EXPECT_NE(selection.error.find("Patches.Order"), std::string::npos) << selection.error;
