@@ -4,11 +4,6 @@
 # and the units still compile in batches. A new unit whose batch fails with "redefinition of" or
 # "reference to ... is ambiguous" joins the line of that name (or a new line), sorted.
 
-vd_unity_separate(nuvrelclient Registration nuvrelclient/ui/ClientDialogs.cpp
-    nuvrelclient/ui/IndexProgress.cpp)
-vd_unity_separate(nuvrelclient SettingsKey nuvrelclient/ui/MainForm.cpp nuvrelclient/ui/MainFormLists.cpp)
-vd_unity_separate(nuvrelclient TJoiningTypeInfo nuvrelclient/ui/FXCConfigFrame.cpp
-    nuvrelclient/ui/FXCManager.cpp)
 vd_unity_separate(nuvrelclient anyValue nuvrelclient/core/FilteredTable.cpp
     nuvrelclient/core/InstanceHolder.cpp nuvrelclient/core/ParamTables.cpp nuvrelclient/ui/Finder.cpp)
 vd_unity_separate(nuvrelclient char1 nuvrelclient/core/Content.cpp nuvrelclient/core/Favorites.cpp
@@ -29,9 +24,14 @@ vd_unity_separate(nuvrelclient messageOf nuvrelclient/core/Content.cpp nuvrelcli
 vd_unity_separate(nuvrelclient placementPrefix nuvrelclient/core/Content.cpp
     nuvrelclient/core/ServerConnect.cpp)
 vd_unity_separate(nuvrelclient quoted nuvrelclient/core/Indexator.cpp nuvrelclient/ui/ExtraProps.cpp)
+vd_unity_separate(nuvrelclient Registration nuvrelclient/ui/ClientDialogs.cpp
+    nuvrelclient/ui/IndexProgress.cpp)
 vd_unity_separate(nuvrelclient registration nuvrelclient/ui/ClientDialogs.cpp
     nuvrelclient/ui/IndexProgress.cpp)
 vd_unity_separate(nuvrelclient serverOf nuvrelclient/core/Banner.cpp nuvrelclient/core/Content.cpp)
+vd_unity_separate(nuvrelclient SettingsKey nuvrelclient/ui/MainForm.cpp nuvrelclient/ui/MainFormLists.cpp)
+vd_unity_separate(nuvrelclient TJoiningTypeInfo nuvrelclient/ui/FXCConfigFrame.cpp
+    nuvrelclient/ui/FXCManager.cpp)
 vd_unity_separate(nuvrelclient tr_ nuvrelclient/core/AddConnectionDialog.cpp
     nuvrelclient/ui/ExtraPropsDialogs.cpp nuvrelclient/ui/FXCConfigFrame.cpp nuvrelclient/ui/MainForm.cpp
     nuvrelclient/ui/MainFormCommands.cpp nuvrelclient/ui/MainFormSelfTest.cpp
@@ -50,12 +50,10 @@ vd_unity_separate(tests_client_automation kSteel20Id
     tests/Client/automation/ComRequestEvaluatorTest.cpp)
 vd_unity_separate(tests_client_automation str tests/Client/automation/report/HtmlReportTest.cpp
     tests/Client/automation/report/ObjectInfoTest.cpp)
-
 vd_unity_separate(tests_client_catalogue TPaneZone tests/Client/catalogue/mainwindow/ClientStatusTest.cpp
     tests/Client/catalogue/pickers/SelectSortamentExTest.cpp)
 vd_unity_separate(tests_client_catalogue TRecordingZone tests/Client/catalogue/mainwindow/ClientFormTest.cpp
     tests/Client/catalogue/related/RelatedTest.cpp)
-
 vd_unity_separate(tests_client_classifier kD16 tests/Client/automation/requests/CodificationTest.cpp
     tests/Client/automation/requests/ObjectNewTest.cpp tests/Client/automation/requests/PropertiesTest.cpp)
 vd_unity_separate(tests_client_classifier kDiameter tests/Client/automation/requests/CapsTest.cpp
@@ -79,12 +77,10 @@ vd_unity_separate(tests_client_classifier kSteels tests/Client/automation/reques
     tests/Client/automation/requests/ObjectNewTest.cpp)
 vd_unity_separate(tests_client_classifier kTu5228 tests/Client/automation/requests/CapsTest.cpp
     tests/Client/automation/requests/ObjectKeysTest.cpp tests/Client/automation/requests/ObjectNewTest.cpp)
-
 vd_unity_separate(tests_client_core Expect tests/Client/core/upgrade/FourZeroPatchesTest.cpp
     tests/Client/core/upgrade/StructurePatchesTest.cpp)
 vd_unity_separate(tests_client_core kScript tests/Client/core/upgrade/AtomicityTest.cpp
     tests/Client/core/upgrade/PatchesTest.cpp)
-
 vd_unity_separate(tests_client_model NotFormed tests/Client/model/SortamentsTest.cpp
     tests/Client/model/designations/DesignationsTest.cpp)
 vd_unity_separate(tests_client_model Scene tests/Client/model/CodificationTest.cpp
@@ -97,7 +93,6 @@ vd_unity_separate(tests_client_model str tests/Client/model/BusinessClassesCodeT
     tests/Client/model/DatabaseMappingTest.cpp tests/Client/model/DerivationBindingTest.cpp
     tests/Client/model/SortamentsTest.cpp tests/Client/model/ToolsCategoriesFavoritesTest.cpp
     tests/Client/model/designations/DesignationsTest.cpp)
-
 vd_unity_separate(tests_client_reference TPaneManager
     tests/Client/reference/instances/pane/SortamentExPaneTest.cpp
     tests/Client/reference/typosizes/pane/TypoSizesPaneTest.cpp)
@@ -106,10 +101,8 @@ vd_unity_separate(tests_client_reference TSourceZone
     tests/Client/reference/typosizes/pane/TypoSizesPaneTest.cpp)
 vd_unity_separate(tests_client_reference Texts tests/Client/reference/typosizes/pane/TypoSizesPaneTest.cpp
     tests/Client/reference/typosizes/pane/TypoSizesPaneWindowTest.cpp)
-
 vd_unity_separate(tests_client_tools Count tests/Client/tools/composites/CompositesWindowTest.cpp
     tests/Client/tools/pairs/MainGlueTest.cpp)
-
 vd_unity_separate(tests_client_ui Form tests/Client/ui/LocalizerTest.cpp tests/Client/ui/SearchBoxTest.cpp)
 vd_unity_separate(tests_client_ui Recorder tests/Client/base/ui/ProgressTest.cpp
     tests/Client/ui/EditorDispatchTest.cpp)
@@ -119,7 +112,6 @@ vd_unity_separate(tests_client_ui str tests/Client/base/db/BoldADOFetchTest.cpp
     tests/Client/ui/LocationObjectsTest.cpp)
 vd_unity_separate(tests_client_ui unixMode tests/Client/base/ConfigFileTest.cpp
     tests/Client/base/SecretStoreTest.cpp)
-
 vd_unity_separate(test_nuvrelclient_core c1 tests/nuvrelclient/core/FavoritesTest.cpp
     tests/nuvrelclient/core/FilteredTableTest.cpp)
 vd_unity_separate(test_nuvrelclient_core c2 tests/nuvrelclient/core/FavoritesTest.cpp
@@ -137,12 +129,12 @@ vd_unity_separate(vodudorud_appcore ErrorText Client/core/space/AbilityHook.cpp
     Client/core/space/ObjectSpaceImpl.cpp Client/core/upgrade/Patches.cpp)
 vd_unity_separate(vodudorud_appcore F Client/core/upgrade/SchemaProcedures.cpp
     Client/core/upgrade/qorPatches30.cpp Client/core/upgrade/qorPatches40.cpp)
-vd_unity_separate(vodudorud_appcore Registry Client/core/space/ObjectSpaceImpl.cpp
-    Client/core/space/search/CustomSearch.cpp Client/core/upgrade/Patches.cpp)
 vd_unity_separate(vodudorud_appcore kInt Client/core/upgrade/qorPatches30.cpp
     Client/core/upgrade/qorPatches40.cpp)
 vd_unity_separate(vodudorud_appcore kIntIndexed Client/core/upgrade/qorPatches30.cpp
     Client/core/upgrade/qorPatches40.cpp)
+vd_unity_separate(vodudorud_appcore Registry Client/core/space/ObjectSpaceImpl.cpp
+    Client/core/space/search/CustomSearch.cpp Client/core/upgrade/Patches.cpp)
 
 vd_unity_separate(vodudorud_windows Alive Client/catalogue/legacy/LegacySelectPrototype.cpp
     Client/reference/coatings/CoatingManager.cpp Client/reference/instances/SortamentExPane.cpp
@@ -163,56 +155,6 @@ vd_unity_separate(vodudorud_windows DpiSource Client/reference/propdefs/PropDefW
 vd_unity_separate(vodudorud_windows Holder Client/automation/ComRequestSearchAttributes.cpp
     Client/tools/codifier/Codification.cpp Client/tools/codifier/Codification2.cpp
     Client/tools/codifier/CodificationSetup.cpp)
-vd_unity_separate(vodudorud_windows LineOf Client/reference/typosizes/TypoSizeLines.cpp
-    Client/reference/typosizes/TypoSizeValueEditor.cpp)
-vd_unity_separate(vodudorud_windows LocationOf Client/tools/coatings/CoatingMain.cpp
-    Client/tools/composites/Composites.cpp Client/tools/suppliers/Suppliers.cpp)
-vd_unity_separate(vodudorud_windows ManagerInstance Client/reference/coatings/CoatingManager.cpp
-    Client/reference/contexts/ContextWindows.cpp)
-vd_unity_separate(vodudorud_windows NameIs Client/automation/ComRequestXMLObjectCreator.cpp
-    Client/catalogue/favourites/FavoritesImpl.cpp)
-vd_unity_separate(vodudorud_windows NameOf Client/automation/ComRequestCategories.cpp
-    Client/automation/ComRequestClassifier.cpp Client/automation/ComRequestTools.cpp
-    Client/automation/ComRequestXMLObjectCreator.cpp Client/automation/ObjectInfo.cpp
-    Client/reference/contexts/ContextObjects.cpp)
-vd_unity_separate(vodudorud_windows PathOf Client/automation/ComRequestObjectNew.cpp
-    Client/reference/documents/DocumWindows.cpp)
-vd_unity_separate(vodudorud_windows Permitted Client/catalogue/pickers/SortamentExSelect.cpp
-    Client/reference/materials/MaterialSelect.cpp Client/reference/materials/MaterialWizard.cpp
-    Client/tools/classifier/ClassLeafEditor.cpp Client/tools/composites/ComponentEditor.cpp
-    Client/tools/composites/Composites.cpp Client/tools/suppliers/Suppliers.cpp)
-vd_unity_separate(vodudorud_windows Reader Client/automation/ComRequestCategories.cpp
-    Client/automation/ComRequestClassifier.cpp Client/automation/ObjectInfo.cpp)
-vd_unity_separate(vodudorud_windows ScreenDpi Client/reference/instances/SortamentExWizard.cpp
-    Client/reference/propdefs/PropDefWizard.cpp)
-vd_unity_separate(vodudorud_windows SpaceOf Client/reference/documents/DocumWindows.cpp
-    Client/reference/members/SortamentMembers.cpp)
-vd_unity_separate(vodudorud_windows StatusDelegate Client/reference/typosizes/CanDeleteSortamentEx.cpp
-    Client/reference/typosizes/TypoSizeLines.cpp)
-vd_unity_separate(vodudorud_windows TCommand Client/catalogue/favourites/FavoritesImpl.cpp
-    Client/catalogue/mainwindow/ClientForm.cpp)
-vd_unity_separate(vodudorud_windows THolder Client/automation/ComRequestSearchAttributes.cpp
-    Client/tools/codifier/Codification.cpp Client/tools/codifier/Codification2.cpp
-    Client/tools/codifier/CodificationSetup.cpp)
-vd_unity_separate(vodudorud_windows TTab Client/catalogue/mainwindow/ClientForm.cpp
-    Client/catalogue/propdefs/PropDefProperties.cpp)
-vd_unity_separate(vodudorud_windows Text Client/catalogue/related/PartnersForm.cpp
-    Client/reference/instances/SortamentExPane.cpp Client/reference/instances/SortamentPickers.cpp
-    Client/reference/typosizes/TypoSizesPane.cpp Client/tools/codifier/Codification.cpp
-    Client/tools/codifier/Codification2.cpp Client/tools/codifier/CodificationObjectAll.cpp
-    Client/tools/codifier/CodificationObjectForm.cpp Client/tools/codifier/CodificationObjectFormBase.cpp
-    Client/tools/codifier/CodificationSetup.cpp Client/tools/codifier/CodificationTSVFrame.cpp)
-vd_unity_separate(vodudorud_windows Trace Client/reference/designation/DesignationPatternEditor.cpp
-    Client/reference/instances/SortamentExPane.cpp Client/reference/typosizes/TypoSizesPane.cpp)
-vd_unity_separate(vodudorud_windows U Client/automation/ComRequestMeasurements.cpp
-    Client/automation/ComRequestXMLObjectCreator.cpp)
-vd_unity_separate(vodudorud_windows UsageTab Client/catalogue/mainwindow/ClientForm.cpp
-    Client/catalogue/propdefs/PropDefProperties.cpp)
-vd_unity_separate(vodudorud_windows ValueDelegate Client/reference/instances/SortamentExWizard.cpp
-    Client/reference/typosizes/TypoSizeLines.cpp)
-vd_unity_separate(vodudorud_windows Window Client/catalogue/legacy/LegacySelectPrototype.cpp
-    Client/tools/coatings/CoatingMain.cpp Client/tools/composites/Composites.cpp
-    Client/tools/pairs/CoupleMain.cpp Client/tools/pairs/MainGlue.cpp Client/tools/suppliers/Suppliers.cpp)
 vd_unity_separate(vodudorud_windows kBoolean Client/catalogue/propdefs/PropDefManager.cpp
     Client/tools/pairs/PropClipboard.cpp)
 vd_unity_separate(vodudorud_windows kCategoriesRow Client/catalogue/propdefs/PropDefManager.cpp
@@ -297,5 +239,55 @@ vd_unity_separate(vodudorud_windows kValueExpression Client/catalogue/related/Pa
     Client/catalogue/related/UframeSummary.cpp)
 vd_unity_separate(vodudorud_windows kValuesExpression Client/catalogue/propdefs/PropDefProperties.cpp
     Client/tools/pairs/CoupleMain.cpp Client/tools/pairs/PairSearch.cpp)
+vd_unity_separate(vodudorud_windows LineOf Client/reference/typosizes/TypoSizeLines.cpp
+    Client/reference/typosizes/TypoSizeValueEditor.cpp)
+vd_unity_separate(vodudorud_windows LocationOf Client/tools/coatings/CoatingMain.cpp
+    Client/tools/composites/Composites.cpp Client/tools/suppliers/Suppliers.cpp)
+vd_unity_separate(vodudorud_windows ManagerInstance Client/reference/coatings/CoatingManager.cpp
+    Client/reference/contexts/ContextWindows.cpp)
+vd_unity_separate(vodudorud_windows NameIs Client/automation/ComRequestXMLObjectCreator.cpp
+    Client/catalogue/favourites/FavoritesImpl.cpp)
+vd_unity_separate(vodudorud_windows NameOf Client/automation/ComRequestCategories.cpp
+    Client/automation/ComRequestClassifier.cpp Client/automation/ComRequestTools.cpp
+    Client/automation/ComRequestXMLObjectCreator.cpp Client/automation/ObjectInfo.cpp
+    Client/reference/contexts/ContextObjects.cpp)
+vd_unity_separate(vodudorud_windows PathOf Client/automation/ComRequestObjectNew.cpp
+    Client/reference/documents/DocumWindows.cpp)
+vd_unity_separate(vodudorud_windows Permitted Client/catalogue/pickers/SortamentExSelect.cpp
+    Client/reference/materials/MaterialSelect.cpp Client/reference/materials/MaterialWizard.cpp
+    Client/tools/classifier/ClassLeafEditor.cpp Client/tools/composites/ComponentEditor.cpp
+    Client/tools/composites/Composites.cpp Client/tools/suppliers/Suppliers.cpp)
+vd_unity_separate(vodudorud_windows Reader Client/automation/ComRequestCategories.cpp
+    Client/automation/ComRequestClassifier.cpp Client/automation/ObjectInfo.cpp)
+vd_unity_separate(vodudorud_windows ScreenDpi Client/reference/instances/SortamentExWizard.cpp
+    Client/reference/propdefs/PropDefWizard.cpp)
+vd_unity_separate(vodudorud_windows SpaceOf Client/reference/documents/DocumWindows.cpp
+    Client/reference/members/SortamentMembers.cpp)
+vd_unity_separate(vodudorud_windows StatusDelegate Client/reference/typosizes/CanDeleteSortamentEx.cpp
+    Client/reference/typosizes/TypoSizeLines.cpp)
+vd_unity_separate(vodudorud_windows TCommand Client/catalogue/favourites/FavoritesImpl.cpp
+    Client/catalogue/mainwindow/ClientForm.cpp)
+vd_unity_separate(vodudorud_windows Text Client/catalogue/related/PartnersForm.cpp
+    Client/reference/instances/SortamentExPane.cpp Client/reference/instances/SortamentPickers.cpp
+    Client/reference/typosizes/TypoSizesPane.cpp Client/tools/codifier/Codification.cpp
+    Client/tools/codifier/Codification2.cpp Client/tools/codifier/CodificationObjectAll.cpp
+    Client/tools/codifier/CodificationObjectForm.cpp Client/tools/codifier/CodificationObjectFormBase.cpp
+    Client/tools/codifier/CodificationSetup.cpp Client/tools/codifier/CodificationTSVFrame.cpp)
+vd_unity_separate(vodudorud_windows THolder Client/automation/ComRequestSearchAttributes.cpp
+    Client/tools/codifier/Codification.cpp Client/tools/codifier/Codification2.cpp
+    Client/tools/codifier/CodificationSetup.cpp)
+vd_unity_separate(vodudorud_windows Trace Client/reference/designation/DesignationPatternEditor.cpp
+    Client/reference/instances/SortamentExPane.cpp Client/reference/typosizes/TypoSizesPane.cpp)
+vd_unity_separate(vodudorud_windows TTab Client/catalogue/mainwindow/ClientForm.cpp
+    Client/catalogue/propdefs/PropDefProperties.cpp)
+vd_unity_separate(vodudorud_windows U Client/automation/ComRequestMeasurements.cpp
+    Client/automation/ComRequestXMLObjectCreator.cpp)
+vd_unity_separate(vodudorud_windows UsageTab Client/catalogue/mainwindow/ClientForm.cpp
+    Client/catalogue/propdefs/PropDefProperties.cpp)
+vd_unity_separate(vodudorud_windows ValueDelegate Client/reference/instances/SortamentExWizard.cpp
+    Client/reference/typosizes/TypoSizeLines.cpp)
+vd_unity_separate(vodudorud_windows Window Client/catalogue/legacy/LegacySelectPrototype.cpp
+    Client/tools/coatings/CoatingMain.cpp Client/tools/composites/Composites.cpp
+    Client/tools/pairs/CoupleMain.cpp Client/tools/pairs/MainGlue.cpp Client/tools/suppliers/Suppliers.cpp)
 
 vd_unity_form_batches()
