@@ -25,35 +25,11 @@ vd_unity_apart(tests_client_app
 vd_unity_apart(tests_client_app
     tests/Client/app/WindowDetailsTest.cpp # fixture WindowDetailsTest (anonymous namespace)
 )
-vd_unity_apart(tests_client_automation
-    tests/Client/automation/ComRequestEvaluatorTest.cpp # Q
-    tests/Client/automation/ComRequestToolsTest.cpp # Q
-    tests/Client/automation/UTrelmoTest.cpp # Q
-)
-vd_unity_apart(tests_client_automation
-    tests/Client/automation/report/ObjectInfoTest.cpp # str
-)
-vd_unity_apart(tests_client_classifier
-    tests/Client/automation/requests/CodificationTest.cpp # kSteel20
-    tests/Client/automation/requests/DialogDeleteTest.cpp # kSteel20
-    tests/Client/automation/requests/ObjectKeysTest.cpp # kMetals
-    tests/Client/automation/requests/ObjectNewTest.cpp # kMetals
-    tests/Client/automation/requests/PropertiesTest.cpp # kSteel20
-)
-vd_unity_apart(tests_client_core
-    tests/Client/core/upgrade/FourZeroPatchesTest.cpp # Expect
-)
 vd_unity_apart(tests_client_model
     tests/Client/model/ToolsCategoriesFavoritesTest.cpp # fixture ToolsCategoriesFavorites (anonymous namespace)
 )
-vd_unity_apart(tests_client_catalogue
-    tests/Client/catalogue/propvalues/PropValueEditorsTest.cpp # Retype
-)
 vd_unity_apart(tests_client_reference
     tests/Client/reference/designation/DesignationPicturesTest.cpp # fixture ValueCells (anonymous namespace)
-)
-vd_unity_apart(tests_client_reference
-    tests/Client/reference/typosizes/pane/TypoSizesPaneWindowTest.cpp # Texts
 )
 vd_unity_apart(tests_client_ui
     tests/Client/ui/WizardTest.cpp # btNext
