@@ -222,7 +222,13 @@ function(vd_add_test_executable target)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     # Qt6::Network and Qt6::Sql for every program: headers in the shared precompiled header look at
     # those modules' macros, and gcc takes the header only where the macros are the same.
-    target_link_libraries(${target} PRIVATE vd_testmain GTest::gtest GTest::gmock Qt6::Test Qt6::Network Qt6::Sql)
+    target_link_libraries(${target} PRIVATE vd_testmain GTest::gtest GTest::gmock Qt6::Test Qt6::Network
+                                            Qt6::Sql)
+    # A test group's batches hold twice the units of a layer's: at -O0 a batch's time is mostly parsing
+    # the window and model headers and instantiating the test library's templates, which every unit of
+    # the batch shares (16 units in one batch compile in two thirds of the time of two batches of 8,
+    # with about 1.3 GB of memory).
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VD_TEST_UNITY_BATCH_SIZE})
     vd_test_pch()
     target_precompile_headers(${target} REUSE_FROM vd_test_pch)
     vd_test_optimisation(${target})
@@ -256,6 +262,7 @@ endfunction()
 # code under test is the code that ships). The shared precompiled header is built the same way.
 # VD_TEST_OPTIMISATION=-O2 compiles them as before (e.g. to see warnings that need the optimiser's
 # flow analysis in test code).
+set(VD_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Units per unity batch of the test programs")
 set(VD_TEST_OPTIMISATION "-O0" CACHE STRING "Optimisation of the test programs' own units in Release builds")
 function(vd_test_optimisation target)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${VD_TEST_OPTIMISATION}>)
@@ -398,6 +405,7 @@ function(vd_unity_form_batches)
         get_target_property(sources ${target} SOURCES)
         get_target_property(dir ${target} SOURCE_DIR)
         get_target_property(clashes ${target} VD_UNITY_CLASHES)
+        get_target_property(size_limit ${target} UNITY_BUILD_BATCH_SIZE)
         set(count 0)
         set(first 0)
         foreach(source IN LISTS sources)
@@ -434,7 +442,7 @@ function(vd_unity_form_batches)
                 endif()
                 list(LENGTH units_${batch} size)
                 set(fits TRUE)
-                if(size EQUAL CMAKE_UNITY_BUILD_BATCH_SIZE)
+                if(size EQUAL size_limit)
                     set(fits FALSE)
                 endif()
                 foreach(name IN LISTS names)
@@ -451,7 +459,7 @@ function(vd_unity_form_batches)
             list(APPEND names_${batch} ${names})
             while(first LESS count)
                 list(LENGTH units_${first} size)
-                if(size LESS CMAKE_UNITY_BUILD_BATCH_SIZE)
+                if(size LESS size_limit)
                     break()
                 endif()
                 math(EXPR first "${first} + 1")

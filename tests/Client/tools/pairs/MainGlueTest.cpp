@@ -9,6 +9,7 @@
 #include "Client/core/space/TreeExplorer.h"
 #include "Client/reference/materials/MaterialSelect.h"
 #include "Client/tools/common/ToolRegistration.h"
+#include "Client/tools/pairs/PropertyGrid.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/kxSearchBox.h"
