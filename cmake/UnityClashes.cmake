@@ -41,6 +41,7 @@ vd_unity_separate(osys_core contains platform/objectsystem/core/StoreAccess.cpp
     platform/objectsystem/core/UndoLog.cpp)
 vd_unity_separate(osys_core memberName platform/objectsystem/core/Derivation.cpp
     platform/objectsystem/core/Links.cpp)
+vd_unity_separate(osys_ocl isBlank platform/objectsystem/ocl/Operations.cpp platform/objectsystem/ocl/Parser.cpp)
 
 vd_unity_separate(test_client_base unixMode tests/Client/base/ConfigFileTest.cpp
     tests/Client/base/SecretStoreTest.cpp)
