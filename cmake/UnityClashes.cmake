@@ -82,8 +82,8 @@ vd_unity_separate(vodudorud_appcore kInt Client/core/upgrade/qorPatches30.cpp
     Client/core/upgrade/qorPatches40.cpp)
 vd_unity_separate(vodudorud_appcore kIntIndexed Client/core/upgrade/qorPatches30.cpp
     Client/core/upgrade/qorPatches40.cpp)
-vd_unity_separate(vodudorud_appcore Registry Client/core/space/ObjectSpaceImpl.cpp
-    Client/core/space/search/CustomSearch.cpp Client/core/upgrade/Patches.cpp)
+vd_unity_separate(vodudorud_appcore Registry Client/core/multiuser/LockFactory.cpp
+    Client/core/space/ObjectSpaceImpl.cpp Client/core/space/search/CustomSearch.cpp Client/core/upgrade/Patches.cpp)
 
 vd_unity_separate(vodudorud_windows Alive Client/catalogue/legacy/LegacySelectPrototype.cpp
     Client/reference/coatings/CoatingManager.cpp Client/reference/instances/SortamentExPane.cpp
