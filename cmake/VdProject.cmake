@@ -32,6 +32,8 @@ endfunction()
 # header of its set twice):
 #   CORE     QtCore and the standard library (the platform, the catalogue's lower layers, fixtures);
 #   WIDGETS  plus the QtGui and QtWidgets classes the windows and their layers are built from;
+#   CLIENT   plus the business classes (Client/model/BusinessClasses.h, generated with the domain
+#            layer), which nearly every unit of the application core and the layers above includes;
 #   TESTS    plus GoogleTest and QtTest, for the test programs (which all run widgets).
 # A precompiled header weighs tens of MB and takes seconds to build, so with gcc every target of a
 # set reuses one header built once (vd_pch_core, vd_pch_widgets, vd_test_pch). gcc takes a header built
@@ -50,18 +52,24 @@ set(VD_PCH_WIDGETS ${VD_PCH_CORE}
     <QtWidgets/QHeaderView> <QtWidgets/QToolBar> <QtWidgets/QMenu> <QtWidgets/QTreeWidget>
     <QtWidgets/QTreeView> <QtWidgets/QSplitter> <QtWidgets/QComboBox> <QtWidgets/QCheckBox>
     <QtWidgets/QGroupBox> <QtWidgets/QToolButton> <QtWidgets/QTabWidget> <QtWidgets/QStyledItemDelegate>)
+set(VD_PCH_CLIENT ${VD_PCH_WIDGETS} [["Client/model/BusinessClasses.h"]])
 set(VD_PCH_TESTS ${VD_PCH_WIDGETS}
     <gtest/gtest.h> <QtTest/QTest> <QtTest/QSignalSpy> <QtCore/QTemporaryDir> <QtSql/QSqlDatabase>
     <QtSql/QSqlQuery> <QtSql/QSqlError>)
 
-# vd_use_pch(target [WIDGETS]): the CORE set, or the WIDGETS set for a target of windows.
+# vd_use_pch(target [WIDGETS | CLIENT]): the CORE set, the WIDGETS set for a target of windows, or
+# the CLIENT set for a layer above the domain (its provider links the domain layer, which generates
+# the business classes before the header is built).
 function(vd_use_pch target)
-    cmake_parse_arguments(A "WIDGETS" "" "" ${ARGN})
+    cmake_parse_arguments(A "WIDGETS;CLIENT" "" "" ${ARGN})
     set(set CORE)
     set(qt Qt6::Core)
     if(A_WIDGETS)
         set(set WIDGETS)
         set(qt Qt6::Widgets)
+    elseif(A_CLIENT)
+        set(set CLIENT)
+        set(qt vodudorud_domain)
     endif()
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_precompile_headers(${target} PRIVATE ${VD_PCH_${set}})
@@ -100,9 +108,10 @@ endfunction()
 # Sources are the *.cpp/*.h/*.qrc files of the given folders (relative to the current folder; "." when
 # none is given) plus SOURCES. Includes are written from the repository root
 # ("platform/system/Registry.h", "Client/base/DataStreams.h"); generated files from the build root.
-# WIDGETS: the units are windows (the WIDGETS precompiled header).
+# WIDGETS: the units are windows (the WIDGETS precompiled header); CLIENT: a layer above the domain
+# (the CLIENT precompiled header).
 function(vd_add_library name)
-    cmake_parse_arguments(A "SHARED;NO_PCH;WIDGETS" "" "DIRS;SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    cmake_parse_arguments(A "SHARED;NO_PCH;WIDGETS;CLIENT" "" "DIRS;SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     vd_collect_sources(srcs "${A_DIRS}" "${A_SOURCES}")
     if(A_SHARED)
         add_library(${name} SHARED ${srcs})
@@ -112,7 +121,9 @@ function(vd_add_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
     set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VD_LIBRARY_UNITY_BATCH_SIZE})
-    if(A_WIDGETS)
+    if(A_CLIENT)
+        vd_use_pch(${name} CLIENT)
+    elseif(A_WIDGETS)
         vd_use_pch(${name} WIDGETS)
     elseif(NOT A_NO_PCH)
         vd_use_pch(${name})
