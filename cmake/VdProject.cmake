@@ -28,7 +28,7 @@ function(vd_add_subdirectories_recursive dir)
 endfunction()
 
 # Precompiled headers: the Qt, standard and test-library headers the units of a target really
-# include, in three sets that grow from the one below (each a superset, so a unit never parses a
+# include, in four sets that grow from the one below (each a superset, so a unit never parses a
 # header of its set twice):
 #   CORE     QtCore and the standard library (the platform, the catalogue's lower layers, fixtures);
 #   WIDGETS  plus the QtGui and QtWidgets classes the windows and their layers are built from;
@@ -36,10 +36,11 @@ endfunction()
 #            layer), which nearly every unit of the application core and the layers above includes;
 #   TESTS    plus GoogleTest and QtTest, for the test programs (which all run widgets).
 # A precompiled header weighs tens of MB and takes seconds to build, so with gcc every target of a
-# set reuses one header built once (vd_pch_core, vd_pch_widgets, vd_test_pch). gcc takes a header built
-# with more Qt module macros (QT_NETWORK_LIB ...) than the unit defines, never one with fewer, so each
-# provider links every module its set's headers look at; the build warns (-Winvalid-pch) when a header
-# cannot be used. clang insists on equal macros: there each library builds its own, as before.
+# set reuses one header built once (vd_pch_core, vd_pch_widgets, vd_pch_client, vd_test_pch). gcc
+# takes a header built with more Qt module macros (QT_NETWORK_LIB ...) than the unit defines, never one
+# with fewer, so each provider links every module its set's headers look at; the build warns
+# (-Winvalid-pch) when a header cannot be used. clang insists on equal macros: there each library
+# builds its own, as before.
 set(VD_PCH_CORE
     <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QByteArray> <QtCore/QDateTime>
     <QtCore/QHash> <QtCore/QMap> <QtCore/QList> <QtCore/QObject> <QtCore/QDir> <QtCore/QFile>
@@ -311,8 +312,8 @@ function(vd_unity_separate target name)
 endfunction()
 
 # vd_unity_form_batches(): the batches of every target with vd_unity_separate files, formed here (as
-# groups) in place of CMake's runs of eight: the units in the target's order, each in the first batch
-# from the oldest open one on that has room and holds no unit that defines one of its file-local names.
+# groups) in place of CMake's runs of the target's batch size (UNITY_BUILD_BATCH_SIZE): the units in
+# the target's order, each in the first batch from the oldest open one on that has room and holds no unit that defines one of its file-local names.
 # Units of one folder stay together as in plain batches, and units that clash still join a batch
 # (the next one) instead of being compiled alone. Units kept apart (vd_unity_apart) and units with
 # compile flags of their own stay out, as CMake keeps them out of its batches.
