@@ -6,19 +6,6 @@
 # units that share a name with a few others of their target are listed in cmake/UnityClashes.cmake
 # instead and still compile in batches. Remove a line when its reason is gone.
 
-vd_unity_apart(osys_model
-    platform/objectsystem/model/ModelLoader.cpp # field of a type in an anonymous namespace
-)
-vd_unity_apart(osys_ocl
-    platform/objectsystem/ocl/Evaluator.cpp # field of a type in an anonymous namespace
-    platform/objectsystem/ocl/Parser.cpp # field of a type in an anonymous namespace
-)
-vd_unity_apart(platform_automation
-    platform/automation/BusServer.cpp # field of a type in an anonymous namespace
-)
-vd_unity_apart(platform_system
-    platform/system/Registry.cpp # field of a type in an anonymous namespace
-)
 vd_unity_apart(tests_client_app
     tests/Client/app/NamesFollowTheEnumerationTest.cpp # fixture NamesFollowTheEnumerationTest (anonymous namespace)
 )

@@ -41,6 +41,7 @@ vd_unity_separate(osys_core contains platform/objectsystem/core/StoreAccess.cpp
     platform/objectsystem/core/UndoLog.cpp)
 vd_unity_separate(osys_core memberName platform/objectsystem/core/Derivation.cpp
     platform/objectsystem/core/Links.cpp)
+vd_unity_separate(osys_ocl isBlank platform/objectsystem/ocl/Operations.cpp platform/objectsystem/ocl/Parser.cpp)
 
 vd_unity_separate(tests_client_automation Q tests/Client/automation/ComRequestEvaluatorParamsTest.cpp
     tests/Client/automation/ComRequestEvaluatorTest.cpp tests/Client/automation/ComRequestToolsTest.cpp
@@ -133,8 +134,8 @@ vd_unity_separate(vodudorud_appcore kInt Client/core/upgrade/qorPatches30.cpp
     Client/core/upgrade/qorPatches40.cpp)
 vd_unity_separate(vodudorud_appcore kIntIndexed Client/core/upgrade/qorPatches30.cpp
     Client/core/upgrade/qorPatches40.cpp)
-vd_unity_separate(vodudorud_appcore Registry Client/core/space/ObjectSpaceImpl.cpp
-    Client/core/space/search/CustomSearch.cpp Client/core/upgrade/Patches.cpp)
+vd_unity_separate(vodudorud_appcore Registry Client/core/multiuser/LockFactory.cpp
+    Client/core/space/ObjectSpaceImpl.cpp Client/core/space/search/CustomSearch.cpp Client/core/upgrade/Patches.cpp)
 
 vd_unity_separate(vodudorud_windows Alive Client/catalogue/legacy/LegacySelectPrototype.cpp
     Client/reference/coatings/CoatingManager.cpp Client/reference/instances/SortamentExPane.cpp

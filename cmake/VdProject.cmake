@@ -28,16 +28,19 @@ function(vd_add_subdirectories_recursive dir)
 endfunction()
 
 # Precompiled headers: the Qt, standard and test-library headers the units of a target really
-# include, in three sets that grow from the one below (each a superset, so a unit never parses a
+# include, in four sets that grow from the one below (each a superset, so a unit never parses a
 # header of its set twice):
 #   CORE     QtCore and the standard library (the platform, the catalogue's lower layers, fixtures);
 #   WIDGETS  plus the QtGui and QtWidgets classes the windows and their layers are built from;
+#   CLIENT   plus the business classes (Client/model/BusinessClasses.h, generated with the domain
+#            layer), which nearly every unit of the application core and the layers above includes;
 #   TESTS    plus GoogleTest and QtTest, for the test programs (which all run widgets).
 # A precompiled header weighs tens of MB and takes seconds to build, so with gcc every target of a
-# set reuses one header built once (vd_pch_core, vd_pch_widgets, vd_test_pch). gcc takes a header built
-# with more Qt module macros (QT_NETWORK_LIB ...) than the unit defines, never one with fewer, so each
-# provider links every module its set's headers look at; the build warns (-Winvalid-pch) when a header
-# cannot be used. clang insists on equal macros: there each library builds its own, as before.
+# set reuses one header built once (vd_pch_core, vd_pch_widgets, vd_pch_client, vd_test_pch). gcc
+# takes a header built with more Qt module macros (QT_NETWORK_LIB ...) than the unit defines, never one
+# with fewer, so each provider links every module its set's headers look at; the build warns
+# (-Winvalid-pch) when a header cannot be used. clang insists on equal macros: there each library
+# builds its own, as before.
 set(VD_PCH_CORE
     <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QByteArray> <QtCore/QDateTime>
     <QtCore/QHash> <QtCore/QMap> <QtCore/QList> <QtCore/QObject> <QtCore/QDir> <QtCore/QFile>
@@ -50,18 +53,24 @@ set(VD_PCH_WIDGETS ${VD_PCH_CORE}
     <QtWidgets/QHeaderView> <QtWidgets/QToolBar> <QtWidgets/QMenu> <QtWidgets/QTreeWidget>
     <QtWidgets/QTreeView> <QtWidgets/QSplitter> <QtWidgets/QComboBox> <QtWidgets/QCheckBox>
     <QtWidgets/QGroupBox> <QtWidgets/QToolButton> <QtWidgets/QTabWidget> <QtWidgets/QStyledItemDelegate>)
+set(VD_PCH_CLIENT ${VD_PCH_WIDGETS} [["Client/model/BusinessClasses.h"]])
 set(VD_PCH_TESTS ${VD_PCH_WIDGETS}
     <gtest/gtest.h> <QtTest/QTest> <QtTest/QSignalSpy> <QtCore/QTemporaryDir> <QtSql/QSqlDatabase>
     <QtSql/QSqlQuery> <QtSql/QSqlError>)
 
-# vd_use_pch(target [WIDGETS]): the CORE set, or the WIDGETS set for a target of windows.
+# vd_use_pch(target [WIDGETS | CLIENT]): the CORE set, the WIDGETS set for a target of windows, or
+# the CLIENT set for a layer above the domain (its provider links the domain layer, which generates
+# the business classes before the header is built).
 function(vd_use_pch target)
-    cmake_parse_arguments(A "WIDGETS" "" "" ${ARGN})
+    cmake_parse_arguments(A "WIDGETS;CLIENT" "" "" ${ARGN})
     set(set CORE)
     set(qt Qt6::Core)
     if(A_WIDGETS)
         set(set WIDGETS)
         set(qt Qt6::Widgets)
+    elseif(A_CLIENT)
+        set(set CLIENT)
+        set(qt vodudorud_domain)
     endif()
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_precompile_headers(${target} PRIVATE ${VD_PCH_${set}})
@@ -100,9 +109,10 @@ endfunction()
 # Sources are the *.cpp/*.h/*.qrc files of the given folders (relative to the current folder; "." when
 # none is given) plus SOURCES. Includes are written from the repository root
 # ("platform/system/Registry.h", "Client/base/DataStreams.h"); generated files from the build root.
-# WIDGETS: the units are windows (the WIDGETS precompiled header).
+# WIDGETS: the units are windows (the WIDGETS precompiled header); CLIENT: a layer above the domain
+# (the CLIENT precompiled header).
 function(vd_add_library name)
-    cmake_parse_arguments(A "SHARED;NO_PCH;WIDGETS" "" "DIRS;SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    cmake_parse_arguments(A "SHARED;NO_PCH;WIDGETS;CLIENT" "" "DIRS;SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     vd_collect_sources(srcs "${A_DIRS}" "${A_SOURCES}")
     if(A_SHARED)
         add_library(${name} SHARED ${srcs})
@@ -111,7 +121,10 @@ function(vd_add_library name)
     endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
-    if(A_WIDGETS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VD_LIBRARY_UNITY_BATCH_SIZE})
+    if(A_CLIENT)
+        vd_use_pch(${name} CLIENT)
+    elseif(A_WIDGETS)
         vd_use_pch(${name} WIDGETS)
     elseif(NOT A_NO_PCH)
         vd_use_pch(${name})
@@ -224,10 +237,9 @@ function(vd_add_test_executable target)
     # those modules' macros, and gcc takes the header only where the macros are the same.
     target_link_libraries(${target} PRIVATE vd_testmain GTest::gtest GTest::gmock Qt6::Test Qt6::Network
                                             Qt6::Sql)
-    # A test group's batches hold twice the units of a layer's: at -O0 a batch's time is mostly parsing
-    # the window and model headers and instantiating the test library's templates, which every unit of
-    # the batch shares (16 units in one batch compile in two thirds of the time of two batches of 8,
-    # with about 1.3 GB of memory).
+    # At -O0 a test batch's time is mostly parsing the window and model headers and instantiating the
+    # test library's templates, which every unit of the batch shares: 16 window tests in one batch
+    # compile in two thirds of the time of two batches of 8, with about 1.3 GB of memory.
     set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VD_TEST_UNITY_BATCH_SIZE})
     vd_test_pch()
     target_precompile_headers(${target} REUSE_FROM vd_test_pch)
@@ -262,7 +274,6 @@ endfunction()
 # code under test is the code that ships). The shared precompiled header is built the same way.
 # VD_TEST_OPTIMISATION=-O2 compiles them as before (e.g. to see warnings that need the optimiser's
 # flow analysis in test code).
-set(VD_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Units per unity batch of the test programs")
 set(VD_TEST_OPTIMISATION "-O0" CACHE STRING "Optimisation of the test programs' own units in Release builds")
 function(vd_test_optimisation target)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${VD_TEST_OPTIMISATION}>)
@@ -390,8 +401,9 @@ function(vd_unity_separate target name)
 endfunction()
 
 # vd_unity_form_batches(): the batches of every target with vd_unity_separate files, formed here (as
-# groups) in place of CMake's runs of eight: the units in the target's order, each in the first batch
-# from the oldest open one on that has room and holds no unit that defines one of its file-local names.
+# groups) in place of CMake's runs of the target's batch size (UNITY_BUILD_BATCH_SIZE): the units in
+# the target's order, each in the first batch from the oldest open one on that has room and holds no
+# unit that defines one of its file-local names.
 # Units of one folder stay together as in plain batches, and units that clash still join a batch
 # (the next one) instead of being compiled alone. Units kept apart (vd_unity_apart) and units with
 # compile flags of their own stay out, as CMake keeps them out of its batches.

@@ -17,19 +17,6 @@ namespace automation {
 
 namespace {
 
-struct ServedClass {
-    Ptr<IClassFactory> factory;
-    QList<qint32> mirrored;
-};
-
-struct Instance {
-    QString path;
-    QString owner; // the client's unique bus name
-    DispatchPtr object;
-    QList<qint32> mirrored;
-    QHash<qint32, QByteArray> synced; // what both sides last agreed on, per mirrored member
-};
-
 QByteArray cbor(const QCborMap& m) {
     return m.toCborValue().toCbor();
 }
@@ -56,6 +43,19 @@ DispatchPtr mirroredObject(const DispatchPtr& object, qint32 dispId) {
 
 class BusServer::Impl : public QDBusVirtualObject {
 public:
+    struct ServedClass {
+        Ptr<IClassFactory> factory;
+        QList<qint32> mirrored;
+    };
+
+    struct Instance {
+        QString path;
+        QString owner; // the client's unique bus name
+        DispatchPtr object;
+        QList<qint32> mirrored;
+        QHash<qint32, QByteArray> synced; // what both sides last agreed on, per mirrored member
+    };
+
     Impl(BusServer* owner, const QString& service, const QDBusConnection& connection)
         : q(owner), service(service), connection(connection) {
         watcher.setConnection(connection);
@@ -302,7 +302,7 @@ BusServer::~BusServer() {
 
 void BusServer::addClass(const QUuid& clsid, Ptr<IClassFactory> factory,
                          const QList<qint32>& mirroredMembers) {
-    d->classes[clsid] = ServedClass{std::move(factory), mirroredMembers};
+    d->classes[clsid] = Impl::ServedClass{std::move(factory), mirroredMembers};
 }
 
 bool BusServer::start(QString* error) {

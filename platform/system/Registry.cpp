@@ -15,7 +15,9 @@
 
 namespace platform {
 
-namespace {
+// The tree Registry::Impl holds has a named namespace of this file, not an anonymous one: a member of
+// a class with linkage should have a type with linkage, or gcc warns where units share a batch.
+namespace registry_tree {
 
 struct Value {
     QString name;
@@ -48,6 +50,13 @@ struct Node {
         return nullptr;
     }
 };
+
+} // namespace registry_tree
+
+namespace {
+
+using registry_tree::Node;
+using registry_tree::Value;
 
 QStringList splitPath(const QString& key) {
     QString p = key;

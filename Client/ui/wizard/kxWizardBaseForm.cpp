@@ -25,7 +25,8 @@ const QStringList& WizardButtonCaptions() {
 }
 
 namespace {
-enum { btAdditional, btPrior, btNext, btOK, btCancel, btHelp };
+// The wizard's own buttons, named apart from the navigator buttons of Client/base/kxTypes.h.
+enum { wbAdditional, wbPrior, wbNext, wbOK, wbCancel, wbHelp };
 constexpr int ButtonGap = 6;
 
 void SetActionCaption(QAction* action, int index) {
@@ -95,7 +96,7 @@ TkxWizardForm::TkxWizardForm(QWidget* parent) : TManagedForm(parent) {
         Buttons[i]->move(0, 5);
         Buttons[i]->setAutoDefault(false);
     }
-    connect(Buttons[btAdditional], &QPushButton::clicked, this, [this] {
+    connect(Buttons[wbAdditional], &QPushButton::clicked, this, [this] {
         if (wizard_ && wizard_->OnAdditionalClick)
             wizard_->OnAdditionalClick(wizard_);
     });
@@ -271,22 +272,22 @@ void TkxWizardForm::ArrangeButtons() {
         sync();
         placed << index;
     };
-    place(btHelp, ActionHelp);
-    place(btCancel, ActionCancel);
+    place(wbHelp, ActionHelp);
+    place(wbCancel, ActionCancel);
     if (mode == wmInsert) {
-        place(btNext, ActionNext);
-        place(btPrior, ActionPrior);
+        place(wbNext, ActionNext);
+        place(wbPrior, ActionPrior);
     } else if (mode == wmUpdate) {
-        place(btOK, ActionOK);
+        place(wbOK, ActionOK);
     } else {
         SetActionCaption(ActionCancel, 1);
         if (wizard_->Additional().Visible()) {
-            QPushButton* button = Buttons[btAdditional];
+            QPushButton* button = Buttons[wbAdditional];
             button->setText(wizard_->Additional().Caption());
             button->resize(wizard_->Additional().GetWidth(), button->sizeHint().height());
             button->move(ButtonGap, 5);
             button->show();
-            placed << btAdditional;
+            placed << wbAdditional;
         }
     }
     int height = 0;
@@ -369,7 +370,7 @@ void TkxWizardForm::UpdateButtons(bool noFocus) {
     case wmUpdate: {
         const bool enabled = AskValue(w->OnStepComplete);
         ActionOK->setEnabled(enabled);
-        Buttons[btOK]->setDefault(enabled);
+        Buttons[wbOK]->setDefault(enabled);
         break;
     }
     case wmInform:
@@ -387,10 +388,10 @@ void TkxWizardForm::UpdateButtons(bool noFocus) {
         }
         const bool enabled = AskValue(w->OnStepComplete);
         ActionNext->setEnabled(enabled);
-        Buttons[btNext]->setDefault(enabled);
+        Buttons[wbNext]->setDefault(enabled);
         // A control that cannot take the focus is no reason to fail the refresh.
-        if (enabled && !noFocus && Buttons[btNext]->isVisible())
-            Buttons[btNext]->setFocus();
+        if (enabled && !noFocus && Buttons[wbNext]->isVisible())
+            Buttons[wbNext]->setFocus();
         break;
     }
     }

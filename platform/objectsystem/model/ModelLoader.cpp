@@ -57,9 +57,13 @@ QString modelErrorCodeName(ModelErrorCode code) {
     return "Unknown";
 }
 
-namespace {
+// The loader's pending declarations and the description's nodes they keep have a named namespace
+// of this file, not an anonymous one: ModelLoader::Impl holds them, and a member of a class with
+// linkage should have a type with linkage, or gcc warns where units share a batch. The functions
+// stay file-local.
+namespace model_loading {
 
-[[noreturn]] void fail(ModelErrorCode code, const QString& where, const QString& what) {
+[[noreturn]] static void fail(ModelErrorCode code, const QString& where, const QString& what) {
     throw ModelError(code, where + ": " + what);
 }
 
@@ -172,7 +176,7 @@ private:
     QString where_;
 };
 
-bool parseAttributeType(const QString& s, AttributeType& type) {
+static bool parseAttributeType(const QString& s, AttributeType& type) {
     static const struct {
         const char* name;
         AttributeType type;
@@ -193,7 +197,7 @@ bool parseAttributeType(const QString& s, AttributeType& type) {
     return false;
 }
 
-bool initialParses(AttributeType type, const QString& text) {
+static bool initialParses(AttributeType type, const QString& text) {
     bool ok = true;
     switch (type) {
     case AttributeType::Boolean:
@@ -214,7 +218,7 @@ bool initialParses(AttributeType type, const QString& text) {
 }
 
 // "0..1", "1", "0..*", "*", "1..3": lower and upper (-1 for unbounded).
-bool parseMultiplicity(const QString& s, int& lower, int& upper) {
+static bool parseMultiplicity(const QString& s, int& lower, int& upper) {
     auto bound = [](const QString& t, int& v) {
         if (t.trimmed() == "*") {
             v = -1;
@@ -236,7 +240,7 @@ bool parseMultiplicity(const QString& s, int& lower, int& upper) {
     return upper < 0 || (upper >= 1 && upper >= lower);
 }
 
-quint32 fnv1a(const QByteArray& bytes) {
+static quint32 fnv1a(const QByteArray& bytes) {
     quint32 h = 2166136261u;
     for (char c : bytes) {
         h ^= quint8(c);
@@ -286,7 +290,9 @@ struct PendingAssociation {
     QString where;
 };
 
-} // namespace
+} // namespace model_loading
+
+using namespace model_loading;
 
 struct ModelLoader::Impl {
     QString modelName;

@@ -16,7 +16,10 @@
 
 namespace osys::ocl {
 
-namespace {
+// A named namespace of this file, not an anonymous one: Run (a friend of Evaluator, so it has
+// linkage) holds a Reads, and a member of a class with linkage should have a type with linkage, or
+// gcc warns where units share a batch.
+namespace evaluation {
 
 // Where an evaluation reports what it read.
 class Reads {
@@ -26,6 +29,12 @@ public:
     virtual void extent(const ClassInfo* cls) = 0;
     virtual void variable(Variable& variable) = 0;
 };
+
+} // namespace evaluation
+
+namespace {
+
+using evaluation::Reads;
 
 // Subscribes through whatever records sources: a derivation's DeriveContext or a Subscriber.
 template <class Sink> class ReadsInto : public Reads {
@@ -144,11 +153,6 @@ Value integerOrOverflow(qint64 v, bool& overflow) {
     return Value::integer(qint32(v));
 }
 
-struct BoundEntry {
-    std::shared_ptr<const BoundExpression> bound;
-    std::optional<BindError> error;
-};
-
 } // namespace
 
 // ---- Result ----
@@ -195,6 +199,11 @@ ObjectList Result::objects() const {
 // ---- the evaluator's state ----
 
 struct Evaluator::Impl {
+    struct BoundEntry {
+        std::shared_ptr<const BoundExpression> bound;
+        std::optional<BindError> error;
+    };
+
     Impl(ObjectSpace& space) : space(space) {}
 
     // Evaluates the expression, or only its node `node` (evaluated in the expression's context).

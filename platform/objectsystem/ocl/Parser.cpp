@@ -5,7 +5,10 @@
 
 namespace osys::ocl {
 
-namespace {
+// The lexer and its tokens have a named namespace of this file, not an anonymous one: the Parser
+// class (a friend of Expression, so it has linkage) holds them, and a member of a class with linkage
+// should have a type with linkage, or gcc warns where units share a batch.
+namespace lexing {
 
 enum class Tok : std::uint8_t {
     End,
@@ -51,6 +54,13 @@ struct Token {
     QString text;        // Name: as written; String: the contents
 };
 
+} // namespace lexing
+
+namespace {
+
+using lexing::Tok;
+using lexing::Token;
+
 QString describe(const Token& t, const QString& source) {
     if (t.kind == Tok::End)
         return QStringLiteral("the end of the expression");
@@ -92,6 +102,10 @@ Tok keyword(const QString& name) {
     }
     return Tok::Name;
 }
+
+} // namespace
+
+namespace lexing {
 
 class Lexer {
 public:
@@ -227,7 +241,7 @@ private:
     qsizetype i_ = 0;
 };
 
-} // namespace
+} // namespace lexing
 
 class Parser {
 public:
@@ -422,7 +436,7 @@ private:
 
     // Whether the number token just read is the receiver of `.op`: then `-1.abs` means -(1.abs).
     bool followedByPostfix() {
-        Lexer peek = lexer_;
+        lexing::Lexer peek = lexer_;
         const Tok k = peek.next().kind;
         return k == Tok::Dot || k == Tok::Arrow;
     }
@@ -538,7 +552,7 @@ private:
         return add(NodeKind::If, 0, 0, pos, pos, end, {c, a, b});
     }
 
-    Lexer lexer_;
+    lexing::Lexer lexer_;
     std::shared_ptr<Expression> e_;
     Token tok_;
     std::vector<int> depths_;
