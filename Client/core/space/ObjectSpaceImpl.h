@@ -36,7 +36,7 @@ class TUserConfig;
 namespace osys {
 class ExternalStorage;
 class Object;
-class ClassInfo;
+struct ClassInfo;
 class ObjectSpace;
 namespace ocl {
 class Evaluator;

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 namespace osys {
-class ClassInfo;
+struct ClassInfo;
 class ObjectSpace;
 } // namespace osys
 

@@ -20,7 +20,7 @@ class TCalculator;
 class ICustomTracer;
 struct TPropValueRec;
 namespace osys {
-class ClassInfo;
+struct ClassInfo;
 }
 
 class QFont;

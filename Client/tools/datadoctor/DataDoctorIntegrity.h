@@ -11,7 +11,7 @@
 
 class TADOSQLDirect;
 namespace osys {
-class ClassInfo;
+struct ClassInfo;
 class Object;
 }
 

@@ -21,7 +21,7 @@ class TCustomSearchItemEditor;
 struct TSearchItemEditorClass;
 
 namespace osys {
-class ClassInfo;
+struct ClassInfo;
 }
 namespace osys::ocl {
 class TextComparer;
