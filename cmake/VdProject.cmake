@@ -202,8 +202,10 @@ function(vd_add_test name)
         add_test(NAME ${name} COMMAND ${target} ${args})
         set(parts ${name})
     endif()
+    # VD_TEST_TARGET names the executable to build for the test (scripts/test builds only those of the
+    # tests it is asked to run).
     foreach(test IN LISTS parts)
-        vd_test_environment(environment ${test} "QT_QPA_PLATFORM=offscreen;${A_ENVIRONMENT}")
+        vd_test_environment(environment ${test} "QT_QPA_PLATFORM=offscreen;VD_TEST_TARGET=${target};${A_ENVIRONMENT}")
         set_tests_properties(${test} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
     endforeach()
 endfunction()
@@ -214,6 +216,17 @@ function(vd_test_command out program)
     get_property(target GLOBAL PROPERTY VD_TEST_TARGET_${program})
     get_property(args GLOBAL PROPERTY VD_TEST_ARGS_${program})
     set(${out} $<TARGET_FILE:${target}> ${args} PARENT_SCOPE)
+endfunction()
+
+# vd_add_program_run(NAME PROGRAM program [LABELS label...] [ENVIRONMENT k=v...]): the tests of a
+# vd_add_test program run once more as ctest test NAME, with more environment (another engine ...).
+function(vd_add_program_run name)
+    cmake_parse_arguments(A "" "PROGRAM" "LABELS;ENVIRONMENT" ${ARGN})
+    vd_test_command(command ${A_PROGRAM})
+    get_property(target GLOBAL PROPERTY VD_TEST_TARGET_${A_PROGRAM})
+    add_test(NAME ${name} COMMAND ${command})
+    vd_test_environment(environment ${name} "QT_QPA_PLATFORM=offscreen;VD_TEST_TARGET=${target};${A_ENVIRONMENT}")
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
 endfunction()
 
 # vd_first_time(OUT target key): TRUE the first time KEY is asked for TARGET, FALSE after. The programs
@@ -292,9 +305,10 @@ function(vd_add_xvfb_test name)
     cmake_parse_arguments(A "" "PROGRAM" "LABELS;ARGS;ENVIRONMENT" ${ARGN})
     find_program(VD_XVFB_RUN xvfb-run REQUIRED)
     vd_test_command(command ${A_PROGRAM})
+    get_property(target GLOBAL PROPERTY VD_TEST_TARGET_${A_PROGRAM})
     add_test(NAME ${name} COMMAND ${VD_XVFB_RUN} --auto-servernum --server-args=-screen\ 0\ 1280x1024x24
                                   ${command} ${A_ARGS})
-    vd_test_environment(environment ${name} "QT_QPA_PLATFORM=xcb;${A_ENVIRONMENT}")
+    vd_test_environment(environment ${name} "QT_QPA_PLATFORM=xcb;VD_TEST_TARGET=${target};${A_ENVIRONMENT}")
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
 endfunction()
 
