@@ -202,11 +202,8 @@ function(vd_add_test name)
         add_test(NAME ${name} COMMAND ${target} ${args})
         set(parts ${name})
     endif()
-    # VD_TEST_TARGET names the executable to build for the test (scripts/test builds only those of the
-    # tests it is asked to run).
     foreach(test IN LISTS parts)
-        vd_test_environment(environment ${test} "QT_QPA_PLATFORM=offscreen;VD_TEST_TARGET=${target};${A_ENVIRONMENT}")
-        set_tests_properties(${test} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
+        vd_test_properties(${test} ${target} offscreen "${A_LABELS}" "${A_ENVIRONMENT}")
     endforeach()
 endfunction()
 
@@ -225,20 +222,7 @@ function(vd_add_program_run name)
     vd_test_command(command ${A_PROGRAM})
     get_property(target GLOBAL PROPERTY VD_TEST_TARGET_${A_PROGRAM})
     add_test(NAME ${name} COMMAND ${command})
-    vd_test_environment(environment ${name} "QT_QPA_PLATFORM=offscreen;VD_TEST_TARGET=${target};${A_ENVIRONMENT}")
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
-endfunction()
-
-# vd_first_time(OUT target key): TRUE the first time KEY is asked for TARGET, FALSE after. The programs
-# of a test group each ask for what they need beside the executable; it is copied there once.
-function(vd_first_time out target key)
-    get_property(done TARGET ${target} PROPERTY VD_DONE_${key})
-    set_property(TARGET ${target} PROPERTY VD_DONE_${key} TRUE)
-    if(done)
-        set(${out} FALSE PARENT_SCOPE)
-    else()
-        set(${out} TRUE PARENT_SCOPE)
-    endif()
+    vd_test_properties(${name} ${target} offscreen "${A_LABELS}" "${A_ENVIRONMENT}")
 endfunction()
 
 # The executable of a test program or test group: the shared main, the test libraries, the shared
@@ -292,10 +276,13 @@ function(vd_test_optimisation target)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${VD_TEST_OPTIMISATION}>)
 endfunction()
 
-# The environment of a test run: its own private home in the build tree, then the given k=v pairs.
-function(vd_test_environment out name extra)
-    set(home ${CMAKE_BINARY_DIR}/test-home/${name})
-    set(${out} "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;VD_REGISTRY_USER=${home}/registry/user;VD_REGISTRY_MACHINE=${home}/registry/machine;VD_TEST_HOME=${home};${extra}" PARENT_SCOPE)
+# vd_test_properties(test target platform labels extra): the labels and environment of a ctest test:
+# its own private home in the build tree, Qt's platform plug-in, the executable it runs (VD_TEST_TARGET:
+# scripts/test builds only those of the tests it is asked to run), then the given k=v pairs.
+function(vd_test_properties test target platform labels extra)
+    set(home ${CMAKE_BINARY_DIR}/test-home/${test})
+    set(environment "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;VD_REGISTRY_USER=${home}/registry/user;VD_REGISTRY_MACHINE=${home}/registry/machine;VD_TEST_HOME=${home};QT_QPA_PLATFORM=${platform};VD_TEST_TARGET=${target};${extra}")
+    set_tests_properties(${test} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
 endfunction()
 
 # vd_add_xvfb_test(NAME PROGRAM program [LABELS label...] [ARGS arg...] [ENVIRONMENT k=v...])
@@ -308,8 +295,7 @@ function(vd_add_xvfb_test name)
     get_property(target GLOBAL PROPERTY VD_TEST_TARGET_${A_PROGRAM})
     add_test(NAME ${name} COMMAND ${VD_XVFB_RUN} --auto-servernum --server-args=-screen\ 0\ 1280x1024x24
                                   ${command} ${A_ARGS})
-    vd_test_environment(environment ${name} "QT_QPA_PLATFORM=xcb;VD_TEST_TARGET=${target};${A_ENVIRONMENT}")
-    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${environment}")
+    vd_test_properties(${name} ${target} xcb "${A_LABELS}" "${A_ENVIRONMENT}")
 endfunction()
 
 # add_subdirectory for each direct subfolder of the current folder that has a CMakeLists.txt.
@@ -367,8 +353,7 @@ endfunction()
 # group's programs are declared in folders of their own.
 function(vd_copy_beside target key folder)
     cmake_parse_arguments(A "" "" "TARGETS;FILES" ${ARGN})
-    vd_first_time(first ${target} ${key})
-    if(NOT first)
+    if(TARGET ${target}_${key})
         return()
     endif()
     # The folder of the target's file, without naming the target in a generator expression (that would

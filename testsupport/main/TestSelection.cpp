@@ -69,45 +69,49 @@ bool MatchesTestFilter(const std::string& fullName, const std::string& filter) {
 
 TestSelection SelectProgramTests(const std::vector<RegisteredTest>& tests,
                                  const std::vector<std::string>& files, const std::string& userFilter) {
-    TestSelection selection;
+    struct Entry {
+        const RegisteredTest* test;
+        std::string fullName;
+        bool own;    // defined in FILES
+        bool chosen; // and passes the user's filter
+    };
+    std::vector<Entry> entries;
     std::map<std::string, std::string> own; // full name -> its file in FILES
     for (const RegisteredTest& test : tests) {
-        if (IsProgramFile(test.file, files))
-            own.emplace(test.suite + "." + test.name, test.file);
+        Entry entry{&test, test.suite + "." + test.name, IsProgramFile(test.file, files), false};
+        entry.chosen = entry.own && MatchesTestFilter(entry.fullName, userFilter);
+        if (entry.own)
+            own.emplace(entry.fullName, test.file);
+        entries.push_back(std::move(entry));
     }
+    TestSelection selection;
     if (own.empty()) {
         selection.error = "no test is defined in the given files";
         return selection;
     }
     // The filter names tests: one name in two programs would run in both.
-    for (const RegisteredTest& test : tests) {
-        const std::string fullName = test.suite + "." + test.name;
-        auto mine = own.find(fullName);
-        if (mine != own.end() && !IsProgramFile(test.file, files)) {
+    for (const Entry& entry : entries) {
+        auto mine = own.find(entry.fullName);
+        if (mine != own.end() && !entry.own) {
             selection.error =
-                fullName + " is defined in " + mine->second + " and in " + test.file +
+                entry.fullName + " is defined in " + mine->second + " and in " + entry.test->file +
                 ", which belongs to another program of the group: give one of them another name";
             return selection;
         }
     }
-    // A suite whose every test is the program's own is named as a whole: the filter GoogleTest prints
-    // stays short.
+    // A suite whose every test is chosen is named as a whole: the filter GoogleTest prints stays short.
     std::map<std::string, std::pair<int, int>> suites; // suite -> (chosen tests, all tests)
-    for (const RegisteredTest& test : tests) {
-        auto& [chosen, all] = suites[test.suite];
+    for (const Entry& entry : entries) {
+        auto& [chosen, all] = suites[entry.test->suite];
         ++all;
-        if (IsProgramFile(test.file, files) && MatchesTestFilter(test.suite + "." + test.name, userFilter))
-            ++chosen;
+        chosen += entry.chosen;
     }
     std::set<std::string> named;
-    for (const RegisteredTest& test : tests) {
-        const auto& [chosen, all] = suites[test.suite];
-        std::string pattern;
-        if (chosen == all)
-            pattern = test.suite + ".*";
-        else if (IsProgramFile(test.file, files) &&
-                 MatchesTestFilter(test.suite + "." + test.name, userFilter))
-            pattern = test.suite + "." + test.name;
+    for (const Entry& entry : entries) {
+        const auto& [chosen, all] = suites[entry.test->suite];
+        const std::string pattern = chosen == all  ? entry.test->suite + ".*"
+                                    : entry.chosen ? entry.fullName
+                                                   : std::string();
         if (!pattern.empty() && named.insert(pattern).second)
             selection.filter += (selection.filter.empty() ? "" : ":") + pattern;
     }
