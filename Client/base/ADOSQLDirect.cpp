@@ -140,9 +140,11 @@ void TADOSQLDirect::ReadInts(const QString& statement, const std::function<void(
 
 void TADOSQLDirect::Open(const QString& statement) {
     OpenWithParams(statement, {}, {});
+    statement_ = statement;
 }
 
 void TADOSQLDirect::Close() {
+    statement_.clear();
     cells_.clear();
     rowCount_ = 0;
     columns_ = 0;

@@ -64,6 +64,9 @@ public:
     void ReadInts(const QString& statement, const std::function<void(qint32)>& each) const;
 
     int RecordCount() const { return rowCount_; }
+    // The statement of the rows held, when it was opened without parameters (empty otherwise): a
+    // reader of many objects lets the server join it to their tables instead of sending their ids back.
+    const QString& OpenStatement() const { return statement_; }
     int ColumnCount() const { return columns_; }
     // An invalid variant outside the rows and columns; a null of the column's type for a NULL.
     QVariant GetValue(int row, int column) const;
@@ -91,6 +94,7 @@ private:
 
     QSqlDatabase connection_;
     std::function<void(const QString&)> observer_;
+    QString statement_;
     QVariantList cells_; // row after row, columns_ values each: one allocation for the whole result
     int rowCount_ = 0;
     int columns_ = 0;

@@ -4,6 +4,7 @@
 #include "platform/objectsystem/persist/Schema.h"
 #include "platform/sql/IdCounter.h"
 #include "platform/sql/SQLiteCollations.h"
+#include "testsupport/MappedRowWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,61 +21,6 @@ namespace testsupport {
 namespace {
 
 using osys::persist::Mapping;
-using osys::persist::Table;
-
-// Inserts rows of one class: the object row and the class row, every column with a value its
-// constraints take; links are -1 unless given.
-class RowWriter {
-public:
-    RowWriter(const QSqlDatabase& db, const Mapping& mapping, const char* className) : object_(db), row_(db) {
-        const osys::ClassInfo* cls = mapping.model().findClass(QString::fromUtf8(className));
-        const osys::persist::ClassMap* map = cls ? mapping.of(cls) : nullptr;
-        if (!map || map->table < 0)
-            throw std::runtime_error(std::string("no table for ") + className);
-        table_ = &mapping.table(map->table);
-        type_ = map->typeCode;
-        QStringList names, marks;
-        for (const osys::persist::Column& c : table_->columns) {
-            names << c.name;
-            marks << "?";
-        }
-        object_.prepare(
-            QString("INSERT INTO %1 (BOLD_ID, BOLD_TYPE) VALUES (?, ?)").arg(mapping.objectTable()));
-        row_.prepare(
-            QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table_->name, names.join(','), marks.join(',')));
-    }
-    void write(int id, const QHash<QString, QVariant>& values) {
-        object_.bindValue(0, id);
-        object_.bindValue(1, type_);
-        for (int k = 0; k < int(table_->columns.size()); ++k) {
-            const osys::persist::Column& c = table_->columns[size_t(k)];
-            QVariant v;
-            if (c.role == osys::persist::ColumnRole::Id)
-                v = id;
-            else if (c.role == osys::persist::ColumnRole::Type)
-                v = type_;
-            else if (values.contains(c.name))
-                v = values.value(c.name);
-            else if (c.role == osys::persist::ColumnRole::Link)
-                v = -1;
-            else if (!c.allowNull)
-                v = c.type == osys::AttributeType::String   ? QVariant(QString(""))
-                    : c.type == osys::AttributeType::Double ? QVariant(0.0)
-                    : c.type == osys::AttributeType::Blob   ? QVariant(QByteArray(""))
-                                                            : QVariant(0);
-            row_.bindValue(k, v);
-        }
-        if (!object_.exec())
-            throw std::runtime_error(object_.lastError().text().toStdString());
-        if (!row_.exec())
-            throw std::runtime_error(row_.lastError().text().toStdString());
-    }
-
-private:
-    const Table* table_ = nullptr;
-    int type_ = -1;
-    QSqlQuery object_, row_;
-};
 
 int countOf(const LargeCatalogueSizes& s, int* groups) {
     *groups = 0;
@@ -82,7 +28,8 @@ int countOf(const LargeCatalogueSizes& s, int* groups) {
         *groups += width;
     const int pairs = s.sortaments * s.pairsPerSortament;
     const int typoSizes = s.sortaments * std::max(1, s.typoSizesPerSortament);
-    const int values = s.propValuesPerTypoSize > 0 ? 1 + s.sortaments + typoSizes * s.propValuesPerTypoSize : 0;
+    const int values =
+        s.propValuesPerTypoSize > 0 ? 1 + s.sortaments + typoSizes * s.propValuesPerTypoSize : 0;
     return *groups + s.materials + (s.sortaments > 0 ? 1 : 0) + s.sortaments + typoSizes + pairs +
            pairs * s.instancesPerPair + values;
 }
@@ -113,7 +60,7 @@ LargeCatalogue WriteLargeCatalogue(QSqlDatabase& db, const Mapping& mapping, con
     if (!db.transaction())
         throw std::runtime_error("no transaction");
     try {
-        RowWriter groupRows(db, mapping, "MaterialGroup"), materialRows(db, mapping, "Material");
+        MappedRowWriter groupRows(db, mapping, "MaterialGroup"), materialRows(db, mapping, "Material");
         std::vector<int> level{-1};
         for (int depth = 0; depth < s.levels; ++depth) {
             std::vector<int> below;
@@ -131,21 +78,21 @@ LargeCatalogue WriteLargeCatalogue(QSqlDatabase& db, const Mapping& mapping, con
             out.materials.Add(next++);
         }
         if (s.sortaments > 0) {
-            RowWriter sortamentGroupRows(db, mapping, "SortamentGroup"),
+            MappedRowWriter sortamentGroupRows(db, mapping, "SortamentGroup"),
                 sortamentRows(db, mapping, "Sortament"), typoSizeRows(db, mapping, "TypoSizeValue"),
                 pairRows(db, mapping, "SortamentMaterial"), instanceRows(db, mapping, "SortamentEx");
             const int group = next++;
             sortamentGroupRows.write(group, {{"NAME", QString("Сортаменты")}});
-            std::unique_ptr<RowWriter> valueRows, sortamentDefRows;
+            std::unique_ptr<MappedRowWriter> valueRows, sortamentDefRows;
             int definition = -1;
             int sizeCount = 0;
             int valueCount = 0;
             auto defect = [&](int& count) { return s.defectEvery > 0 && ++count % s.defectEvery == 0; };
             if (s.propValuesPerTypoSize > 0) {
-                valueRows = std::make_unique<RowWriter>(db, mapping, "PropValue");
-                sortamentDefRows = std::make_unique<RowWriter>(db, mapping, "SortamentPropDef");
+                valueRows = std::make_unique<MappedRowWriter>(db, mapping, "PropValue");
+                sortamentDefRows = std::make_unique<MappedRowWriter>(db, mapping, "SortamentPropDef");
                 definition = next++;
-                RowWriter(db, mapping, "PropDef").write(definition, {{"NAME", QString("Диаметр")}});
+                MappedRowWriter(db, mapping, "PropDef").write(definition, {{"NAME", QString("Диаметр")}});
             }
             out.sortamentGroups.Add(group);
             std::uniform_int_distribution<int> pick(0, std::max(0, out.materials.Count() - 1));
@@ -160,8 +107,9 @@ LargeCatalogue WriteLargeCatalogue(QSqlDatabase& db, const Mapping& mapping, con
                     const int size = next++;
                     // Numbered only where the benchmark asks for it: the other catalogues stay as they were.
                     if (s.typoSizesPerSortament != 1 || s.defectEvery > 0)
-                        typoSizeRows.write(size, {{"SORTAMENT", sortament},
-                                                  {"ITEMVALUE", defect(sizeCount) ? QString() : QString::number(t + 1)}});
+                        typoSizeRows.write(
+                            size, {{"SORTAMENT", sortament},
+                                   {"ITEMVALUE", defect(sizeCount) ? QString() : QString::number(t + 1)}});
                     else
                         typoSizeRows.write(size, {{"SORTAMENT", sortament}});
                     for (int v = 0; v < s.propValuesPerTypoSize; ++v) {

@@ -75,6 +75,12 @@ QString CountedCaption(const QString& caption, int count) {
 
 const QString kPartOf = QStringLiteral("PARTOF");
 
+// A statement the server can take as a common table expression: a plain SELECT (one with its own
+// WITH clause, or anything else, is read back in blocks of ids instead).
+bool JoinsOnServer(const QString& statement) {
+    return statement.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive);
+}
+
 // A failure on the way leaves no progress display running.
 class FinishOnError {
 public:
@@ -161,8 +167,17 @@ void TBoldADOSQLDirect::FillObjectList(osys::ObjectList& list, const QList<int>&
     classes.reserve(types.size());
     for (int type : types)
         classes.push_back(system_.mapping().classOfCode(type));
+    if (fetchAll && ids.Count() > kPersistBlock && !typeNumbers.isEmpty() && JoinsOnServer(OpenStatement())) {
+        // The rows the statement selects are read with their columns in one statement per table
+        // (the statement joined to the class tables on the server): blocks of ids would cost a round
+        // trip each, which a server database pays for dearly.
+        std::vector<const osys::ClassInfo*> wanted;
+        for (int type : typeNumbers)
+            wanted.push_back(system_.mapping().classOfCode(type));
+        Guarded([&] { system_.loadSelection(wanted, OpenStatement(), {}, ColumnCount()); });
+    }
     AppendObjectsOfIds(system_, ids.Ids(), list, classes);
-    if (fetchAll)
+    if (fetchAll) // what the statement's join left (objects changed since, or none at all)
         Guarded([&] { FetchInBlocks(system_, list, kPersistBlock); });
 }
 

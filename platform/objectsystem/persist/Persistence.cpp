@@ -3,10 +3,13 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 #include <limits>
+#include <map>
 #include <unordered_map>
 
 Q_LOGGING_CATEGORY(lcPersist, "osys.persist")
@@ -251,13 +254,17 @@ bool Persistence::isPartialSchema() const {
 // ---- loading rows ----
 
 std::vector<Object*> Persistence::Impl::select(int table, const QString& where, const QVariantList& binds,
-                                               Load& load) {
+                                               Load& load, const QString& with, const QString& join) {
     space.checkThread();
     const Presence* present = presenceOf(table);
     if (present && !present->table)
         return {}; // a partly upgraded database without the table: it holds no rows
     const QString& all = present ? present->select : selects[size_t(table)];
-    const QString sql = where.isEmpty() ? all : all + " WHERE " + where;
+    QString sql = with.isEmpty() ? all : with + " " + all;
+    if (!join.isEmpty())
+        sql += " " + join;
+    if (!where.isEmpty())
+        sql += " WHERE " + where;
     std::vector<Object*> out;
     // SQLite rows are read from the library's statement: the driver's cache of every cell, and the
     // copies out of it, cost as much as making the objects.
@@ -709,6 +716,45 @@ void Persistence::loadIds(const ClassInfo* cls, const std::vector<qint32>& ids) 
     }
     d->finish(load);
     fetchObjects(shells);
+}
+
+void Persistence::loadSelection(const std::vector<const ClassInfo*>& classes, const QString& statement,
+                                const QVariantList& values, int columns) {
+    if (d->closed || statement.trimmed().isEmpty() || columns < 1)
+        return;
+    // The concrete classes asked for, by the table their rows are in.
+    std::map<int, std::vector<int>> codesOfTable;
+    for (const ClassInfo* cls : classes)
+        if (const ClassMap* cm = cls ? d->map->of(cls) : nullptr; cm && cm->concrete() && cm->table >= 0) {
+            std::vector<int>& codes = codesOfTable[cm->table];
+            if (std::find(codes.begin(), codes.end(), cm->typeCode) == codes.end())
+                codes.push_back(cm->typeCode);
+        }
+    QStringList names;
+    for (int c = 0; c < columns; ++c)
+        names << QString("VD_C%1").arg(c);
+    // The caller's rows stay on the server: each table's rows are joined to them there, so the
+    // number of statements does not grow with the rows (blocks of ids cost a round trip each).
+    const QString with = QString("WITH VD_SELECTION (%1) AS (%2)").arg(names.join(','), statement);
+    // Every row of one table ("SELECT BOLD_ID, BOLD_TYPE FROM T", as a list of a whole class is read)
+    // needs no join: the table is read once, as a bare statement would.
+    static const QRegularExpression wholeTable(
+        R"(^\s*SELECT\s+(?:\w+\.)?BOLD_ID\s*,\s*(?:\w+\.)?BOLD_TYPE\s+FROM\s+(\w+)\s*;?\s*$)",
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch whole = wholeTable.match(statement);
+    Impl::Load load;
+    for (const auto& [table, codes] : codesOfTable) {
+        QStringList codeTexts;
+        for (int code : codes)
+            codeTexts << QString::number(code);
+        const QString types = QString("BOLD_TYPE IN (%1)").arg(codeTexts.join(','));
+        if (whole.hasMatch() &&
+            whole.captured(1).compare(d->map->table(table).name, Qt::CaseInsensitive) == 0)
+            d->select(table, types, {}, load);
+        else
+            d->select(table, types, values, load, with, QStringLiteral("JOIN VD_SELECTION ON BOLD_ID=VD_C0"));
+    }
+    d->finish(load);
 }
 
 ObjectList Persistence::fetchIds(const ClassInfo* cls, const std::vector<qint32>& ids) {

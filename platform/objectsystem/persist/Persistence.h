@@ -64,6 +64,12 @@ public:
     // Loads what fetchIds answers without making the list, for a caller that finds the objects by id
     // itself: a list of 100k objects cost as much to check and make as a fifth of their loading.
     void loadIds(const ClassInfo* cls, const std::vector<qint32>& ids);
+    // Loads the stored objects of the given classes whose ids the first column of a statement (with
+    // `columns` columns and "?" placeholders for the values) gives: one statement per table of those
+    // classes, whatever the number of rows. The statement is the caller's SQL and must not start with
+    // WITH.
+    void loadSelection(const std::vector<const ClassInfo*>& classes, const QString& statement,
+                       const QVariantList& values, int columns);
     // The object with this id whatever its class (found through BOLD_OBJECT); null when none.
     Object* fetchId(qint32 id);
     // One link (an attribute-free member: single link, list, list of link objects) of many objects in

@@ -90,7 +90,10 @@ struct Persistence::Impl {
         std::unique_ptr<platform::sql::SQLiteRows> prepared;
     };
     // Reads the rows of a table that meet the condition (empty: all rows); returns their objects.
-    std::vector<Object*> select(int table, const QString& where, const QVariantList& binds, Load& load);
+    // `with`, when given, is a WITH clause put before the statement and `join` a join after the table
+    // (its columns named apart from the table's), which the condition may read.
+    std::vector<Object*> select(int table, const QString& where, const QVariantList& binds, Load& load,
+                                const QString& with = {}, const QString& join = {});
     // The stored objects of the class whose rows meet the condition. `column`: the one column the
     // condition reads; in a partial session a table without it is read whole when `readMissing`
     // (the empty value is sought) and left out otherwise.

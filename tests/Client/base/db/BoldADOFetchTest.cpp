@@ -6,6 +6,7 @@
 #include "platform/objectsystem/model/ModelLoader.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/persist/Schema.h"
+#include "testsupport/MappedRowWriter.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -351,9 +352,68 @@ TEST_P(BoldFetch, IdentitiesAndObjectsOfTheRowsHeld) {
         ObjectList all(cls("Material"));
         fresh.FillObjectList(all, {28}, true);
         EXPECT_EQ(all.count(), 254);
-        EXPECT_EQ(StatementsOn("MATERIAL").size(), 2);
-        // Besides the two blocks only the classes of the groups the rows link to are asked, once.
-        EXPECT_LE(statements.size(), 3) << str(statements.join('\n'));
+        for (int i = 1; i < all.count(); ++i)
+            EXPECT_LT(all.at(i - 1)->id(), all.at(i)->id()) << "the statement's order is kept";
+        // More than a block: the statement is joined to the class table on the server, in one read.
+        EXPECT_EQ(StatementsOn("MATERIAL").size(), 1) << str(statements.join('\n'));
+        // Besides it only the classes of the groups the rows link to are asked, once.
+        EXPECT_LE(statements.size(), 2) << str(statements.join('\n'));
+    }
+}
+
+// A list of many objects filled with fetch-all costs the server the same number of statements
+// whatever the number of rows: each block of ids would be a round trip of its own, which a server
+// database pays for dearly. Counted for a whole class and for a selection of its rows.
+TEST_P(BoldFetch, FetchAllSendsStatementsIndependentOfTheRows) {
+    const qint32 groupB = ids.at("B");
+    qint32 next = Scalar("SELECT MAX(BOLD_ID) FROM BOLD_OBJECT").toInt() + 1;
+    // Adds materials under B with bound inserts in one transaction, as a bulk load writes them.
+    auto addMaterials = [&](int n) {
+        ASSERT_TRUE(Db().transaction());
+        testsupport::MappedRowWriter rows(Db(), *mapping, "Material");
+        for (int i = 0; i < n; ++i, ++next)
+            rows.write(next, {{"PARTOF", groupB}, {"NAME", QString("m%1").arg(next)}});
+        ASSERT_TRUE(Db().commit());
+    };
+    struct Statement {
+        const char* label;
+        QString sql;
+    };
+    const Statement fills[] = {
+        {"the whole class", "SELECT BOLD_ID, BOLD_TYPE FROM MATERIAL"},
+        {"the rows a statement selects", "SELECT M.BOLD_ID, M.BOLD_TYPE FROM MATERIAL M WHERE M.PARTOF = " +
+                                             QString::number(groupB) + " ORDER BY M.NAME"},
+    };
+    // The statements each fill sends, the objects it gave.
+    auto fill = [&](const Statement& f, int* objects) {
+        Open();
+        TBoldADOSQLDirect sql(*store, Db());
+        sql.SetStatementObserver([this](const QString& text) { statements << text; });
+        sql.Open(f.sql);
+        ObjectList list(cls("Material"));
+        sql.FillObjectList(list, {28}, true);
+        *objects = 0;
+        for (Object* o : list)
+            *objects += o->isLoaded() ? 1 : 0;
+        return int(statements.size());
+    };
+    // A few blocks first, then many: SQLite at the size of a large catalogue, the server at a size its
+    // inserts reach in a test's time.
+    const int few = 3 * persist::Persistence::kBlockSize;
+    const int many = IsFirebird() ? 20000 : 100000;
+    std::map<std::string, int> fewStatements;
+    addMaterials(few - 251);
+    for (const Statement& f : fills) {
+        int objects = 0;
+        fewStatements[f.label] = fill(f, &objects);
+        EXPECT_GE(objects, few) << f.label;
+    }
+    addMaterials(many - few);
+    for (const Statement& f : fills) {
+        int objects = 0;
+        const int n = fill(f, &objects);
+        EXPECT_GE(objects, many) << f.label;
+        EXPECT_EQ(n, fewStatements[f.label]) << f.label << ":\n" << str(statements.join('\n'));
     }
 }
 
