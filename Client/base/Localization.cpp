@@ -296,6 +296,10 @@ QString TCustomLocalizer::TranslateResourceString(const QString& text, const QSt
 }
 
 QString TCustomLocalizer::LocalizeString(const QString& text) const {
+    // An inactive localizer answers the text itself: the group look-up (a case-folded copy of the
+    // text) is left out, since loops over many objects compare against localized texts.
+    if (!active_)
+        return text;
     return TranslateResourceString(text, ResStringGroup(text));
 }
 
