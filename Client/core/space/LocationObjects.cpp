@@ -252,6 +252,10 @@ osys::Object* FindObjectByKey(osys::ObjectSpace* system, const QString& classNam
             return FindObjectByMember(*system, cls, QStringLiteral("extKey"), qualified);
         }
         return FindObjectByMember(*system, cls, QStringLiteral("objectID"), key);
+    } catch (const platform::sql::SqlError&) {
+        // The database did not answer: that is no answer about the object (a caller told "not found"
+        // may make it again).
+        throw;
     } catch (...) {
         return nullptr;
     }
