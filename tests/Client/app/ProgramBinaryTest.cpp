@@ -2,6 +2,7 @@
 // configuration it cannot read, and SIGTERM on both engines.
 #include "Client/base/ConfigFile.h"
 #include "Client/core/settings/TransientSettings.h"
+#include "platform/sql/SQLiteCollations.h"
 #include "platform/system/SpecialFolders.h"
 #include "tests/Client/app/AppTestSupport.h"
 #include "testsupport/FirebirdTestDb.h"
@@ -81,12 +82,36 @@ protected:
     bool HasOpen(const QString& file) const {
         const QString canonical = QFileInfo(file).canonicalFilePath();
         const QString fds = QStringLiteral("/proc/%1/fd").arg(program_.processId());
-        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        for (const QFileInfo& fd :
+             QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
             if (fd.symLinkTarget() == canonical)
                 return true;
         return false;
     }
     void Terminate() { ::kill(pid_t(program_.processId()), SIGTERM); }
+    // The program's CPU time in clock ticks (user and system), -1 when it cannot be read.
+    qint64 CpuTicks() const {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(program_.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray line = stat.readAll();
+        // The fields after the command name (which may hold blanks) in its parentheses.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+    }
+    // The start is over: the program waits in its loop (its CPU time stands still for half a second).
+    bool Settled() const {
+        qint64 last = CpuTicks();
+        for (int quiet = 0; quiet < 5;) {
+            QThread::msleep(100);
+            const qint64 now = CpuTicks();
+            quiet = now >= 0 && now - last <= 1 ? quiet + 1 : 0;
+            last = now;
+            if (now < 0)
+                return false;
+        }
+        return true;
+    }
 
     QProcess program_;
     QByteArray config_;
@@ -189,7 +214,9 @@ TEST_F(ProgramBinaryTest, SigtermEndsTheProgramAsClosingItsWindowDoes) {
         Start();
         ASSERT_TRUE(PollFor([&] { return program_.state() != QProcess::Running || connected(); }, 60000));
         ASSERT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
-        // Once connected, the catalogue window is on its way; the request waits in the loop for it.
+        // Connected; the start then goes on to its window and the loop.
+        ASSERT_TRUE(PollFor([&] { return program_.state() != QProcess::Running || Settled(); }, 60000));
+        ASSERT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
         Terminate();
         const bool ended = Ended(30000);
         const QString err = QString::fromUtf8(program_.readAllStandardError());
@@ -199,12 +226,12 @@ TEST_F(ProgramBinaryTest, SigtermEndsTheProgramAsClosingItsWindowDoes) {
         EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << err.toStdString();
         EXPECT_EQ(program_.exitCode(), 0) << err.toStdString();
         EXPECT_FALSE(QDir(settings).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty())
-            << "the user's settings were written on the way out";
+            << "the user's settings were written on the way out " << err.toStdString();
         if (!engine.firebird) {
             QSqlDatabase db =
                 QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sigterm_check"));
             db.setDatabaseName(file);
-            ASSERT_TRUE(db.open());
+            ASSERT_TRUE(db.open() && platform::sql::registerSQLiteCollations(db));
             QSqlQuery q(db);
             ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
             EXPECT_EQ(q.value(0).toString(), QStringLiteral("ok"));
