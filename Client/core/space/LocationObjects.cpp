@@ -74,6 +74,8 @@ QString ReadText(osys::Object* o, const char* member) {
         return {};
     try {
         return o->getString(number);
+    } catch (const platform::sql::SqlError&) {
+        throw; // the database did not answer: no answer about the location
     } catch (...) {
         return {};
     }
@@ -433,6 +435,8 @@ std::unique_ptr<TLocationObject> TLocationObject::CreateForObject(osys::Object* 
                 break;
             }
         }
+    } catch (const platform::sql::SqlError&) {
+        throw; // the database did not answer: no answer about the location
     } catch (...) {
         chain.clear();
     }
@@ -458,6 +462,8 @@ std::unique_ptr<TLocationObject> TLocationObject::CreateFromText(const QString& 
         } else {
             location->ReadPlain(text);
         }
+    } catch (const platform::sql::SqlError&) {
+        throw; // the database did not answer: no answer about the location
     } catch (...) {
         location->kind_ = lkInvalid;
     }
@@ -577,6 +583,8 @@ QString TLocationObject::GetText() const {
         return {};
     try {
         return form_ == tfContext ? FormatContext() : FormatPlain();
+    } catch (const platform::sql::SqlError&) {
+        throw; // the database did not answer: no answer about the location
     } catch (...) {
         return {};
     }
@@ -704,6 +712,8 @@ osys::TreeBookMark TLocationObject::SelectInTree() const {
         std::reverse(levels.begin(), levels.end());
         mark.path = levels;
         mark.extra = extra;
+    } catch (const platform::sql::SqlError&) {
+        throw; // the database did not answer: no answer about the location
     } catch (...) {
         mark = {};
     }

@@ -620,8 +620,19 @@ void TObjectSpace::ActionAbilityOnlyExecute() {
         app->BroadcastAction(actionAbilityOnly_);
 }
 
+void TObjectSpace::RefuseHopelessSave() {
+    using osys::persist::SaveError;
+    if (damaged_)
+        throw SaveError(SaveError::Reason::Damaged, osys::persist::damagedSaveMessage());
+    if (readOnly_)
+        throw SaveError(SaveError::Reason::ReadOnly, osys::persist::readOnlySaveMessage());
+    if (ConnectionLost() || !ConnectionAnswers())
+        throw SaveError(SaveError::Reason::ConnectionLost, osys::persist::connectionLostMessage());
+}
+
 void TObjectSpace::UndoNotification(int kind) {
     if (kind == 2) {
+        RefuseHopelessSave();
         TIdleSuspender suspended(&idle_);
         // The applicability manager for the collected vodudorud (it reads and clears the validation
         // list) comes first: what it switches off is written by this save.

@@ -293,6 +293,10 @@ private:
     void OpenObjectSystem(bool partialSchema);
     void DropObjectSystem();
     void UndoNotification(int kind);
+    // A save that cannot go through (read-only, damaged, the database away) is refused before the
+    // queues of the save pass run: their direct writes would fail with the database's own text, and
+    // what they held (the designation renames) would be spent on nothing.
+    void RefuseHopelessSave();
     // State 8: the message with the connection string masked; the object system goes unsaved.
     void StructureError(const std::exception& e);
     osys::ObjectList EvaluateGluings(const QString& expression) const;

@@ -9,6 +9,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/access/Admin.h"
+#include "platform/objectsystem/persist/Errors.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -189,15 +190,21 @@ void TqorApplication::HandleLostConnection(const std::exception& e) {
     // that drops for a while must not cost the user's work, and the program never closes on its own.
     WatchConnectionRestored();
     // Already known to be away: one quiet try, not the tries with their window again.
-    const bool back =
-        objectSpace_->ConnectionLost() ? objectSpace_->EnsureConnection() : objectSpace_->ReopenConnection();
+    const bool known = objectSpace_->ConnectionLost();
+    const bool back = known ? objectSpace_->EnsureConnection() : objectSpace_->ReopenConnection();
     if (back) {
         TerminateWithMessage(QString::fromUtf8(e.what()) + QLatin1Char('\n') +
                                  LocalizeString(QString::fromUtf8(kConnectionRestored)),
                              false);
     } else {
         objectSpace_->WatchLostConnection();
-        TerminateWithMessage(LocalizeString(QString::fromUtf8(kConnectionAway)), false);
+        // Told once; again only when the user saves again (a window repainting while the database is
+        // away must not bring the message back each time).
+        const QString away = LocalizeString(QString::fromUtf8(kConnectionAway));
+        if (!known || dynamic_cast<const osys::persist::SaveError*>(&e))
+            TerminateWithMessage(away, false);
+        else if (ICustomTracerPtr tracer = Tracer())
+            tracer->Trace(QString::fromUtf8(e.what()));
     }
     // A later fault reaches this filter again.
     SetApplicationExceptionEvent([this](QObject* s, const std::exception& x) { ExceptionFilter(s, x); });

@@ -391,7 +391,7 @@ TEST_F(AppTest, ADesktopSessionKeepsItsWorkWhileTheServerIsAwayAndSavesItOnceBac
     } catch (const std::exception& e) {
         HandleApplicationException(nullptr, e);
     }
-    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join("|").toStdString();
     EXPECT_TRUE(
         dialogs.MessageTexts()[0].startsWith("Потеряно соединение с базой данных.\nРабота не потеряна"))
         << dialogs.MessageTexts()[0].toStdString();
