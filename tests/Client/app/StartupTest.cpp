@@ -136,13 +136,14 @@ TEST_F(AppTest, FailedLoginEndsTheStart) {
     EXPECT_TRUE(tracer->GetText().contains("Terminate")) << tracer->GetText().toStdString();
 }
 
-// The catalogue cannot be opened: the object space's message, state 1, the start ends.
+// The catalogue cannot be opened: the object space's message, state 1, the start ends, and says so by
+// its exit code (a caller reading 0 would take the start for a success).
 TEST_F(AppTest, UnopenableCatalogueEndsTheStart) {
     DemoCatalogue();
     TqorApplication* app = App();
     QFile::rename(DemoCataloguePath(), DemoCataloguePath() + ".moved");
     QDir().mkpath(DemoCataloguePath()); // a folder where the file was: SQLite cannot open it
-    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(app->Run(), TCustomApplication::kExitStartFailed);
     QDir().rmdir(DemoCataloguePath());
     QFile::rename(DemoCataloguePath() + ".moved", DemoCataloguePath());
     EXPECT_EQ(app->StateCode, 1u);
