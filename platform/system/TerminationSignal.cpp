@@ -76,7 +76,9 @@ void TerminationSignal::drain() {
 }
 
 void reinstallTerminationHandler() {
-    TerminationSignal::instance().reinstall();
+    // Nothing to put back before install(): no object is made for a program that never asked.
+    if (g_pipe[0] >= 0)
+        TerminationSignal::instance().reinstall();
 }
 
 } // namespace platform::system
