@@ -1,5 +1,7 @@
 #include "Client/app/AppMain.h"
 
+#include "Client/app/AppTermination.h"
+
 #include "Client/automation/AutomationAccess.h"
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/automation/UHtmlReport.h"
@@ -236,6 +238,7 @@ int ExecuteMainBlock(const QStringList& arguments) {
                                  QCoreApplication::exit(0);
                          });
     }
+    const std::unique_ptr<QObject> termination = InstallTerminationHandling(app);
     const int result = app->Run();
     server.reset();
     FreeApplicationInstance();

@@ -246,8 +246,12 @@ quint32 TCOMClient::StateCode() const {
     // call while the message is on screen or before the catalogue was opened at all: until the
     // connection's catalogue is open, its own failure (or a connection error) answers.
     TObjectSpace* space = evaluator_->ObjectSpace();
-    if (!space || space->IsOpen())
+    if (!space)
         return 0;
+    // A database that went away (a server restarted, a network dropped) is opened again first; while
+    // it stays away the call answers the connection failure, never "not found" for what it cannot read.
+    if (space->IsOpen())
+        return space->EnsureConnection() ? 0 : 1u;
     return space->StateCode() != 0 ? quint32(space->StateCode()) : 1u;
 }
 

@@ -73,8 +73,13 @@ QString InstallRegistryKey() {
 
 QString ReadConnectionString() {
     TRegistryXML& reg = ConfigRegistry();
-    if (!reg.LoadError().isEmpty())
-        throw EConfigFileError(LocalizeString("Файл настроек не прочитан:\n%1").arg(reg.LoadError()));
+    if (!reg.LoadError().isEmpty()) {
+        // The user must learn which file to repair, whatever the reason says.
+        QString why = reg.LoadError();
+        if (!why.contains(ConfigFileName))
+            why = QStringLiteral("«%1»: %2").arg(ConfigFileName, why);
+        throw EConfigFileError(LocalizeString("Файл настроек не прочитан:\n%1").arg(why));
+    }
     QString text;
     // Reading leaves the document as it is: a missing key is not created.
     if (reg.OpenKey(QStringLiteral("\\ADOConnection"), false)) {

@@ -5,6 +5,7 @@
 #include "platform/sql/SQLiteCollations.h"
 #include "platform/system/SecretMask.h"
 #include "platform/system/SecretStore.h"
+#include "platform/system/TerminationSignal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -312,5 +313,8 @@ QSqlDatabase OpenConnectionString(const QString& connectionString, const QString
         QSqlDatabase::removeDatabase(connectionName);
         fail(LocalizeString("Не удалось подключить правила сравнения текста к базе данных «%1».").arg(file));
     }
+    // The Firebird client puts a SIGTERM handler of its own in place with its first connection (one
+    // that drops every connection and leaves the program running): the program's goes back.
+    platform::system::reinstallTerminationHandler();
     return db;
 }

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -717,6 +718,31 @@ void TCustomApplication::CloseQuery(QObject* sender, bool& canClose) {
     HideApplicationWindow();
 }
 
+void TCustomApplication::CloseOnTermination() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        const QPointer<QWidget> window = modal;
+        window->close();
+        // Its own loop ends once this handler returns; the rest follows after it.
+        if (!window || !window->isVisible())
+            QTimer::singleShot(0, [this] { CloseOnTermination(); });
+        return;
+    }
+    TApplicationClient* main = MainClient();
+    const QPointer<TApplicationClientForm> form = main ? main->Form() : nullptr;
+    if (form && form->isVisible()) {
+        form->close();
+        // Refused (the window kept itself open), or closed and the loop ends: nothing more to do.
+        if (!form || form->isVisible() || !(form->StateFlags & TApplicationClientForm::sfClosedByUser))
+            return;
+    }
+    // Automation sessions, or the catalogue window only hidden beside them: all sessions end.
+    CloseClients(false);
+    if (mainForm_)
+        CloseMainForm();
+    else
+        QCoreApplication::exit(0);
+}
+
 void TCustomApplication::ComLastRelease(bool& shutDown) {
     shutDown = false;
     TApplicationClient* main = MainClient();
@@ -819,6 +845,8 @@ int TCustomApplication::Run() {
     }
     if (!comStarted_ && terminated_) {
         CloseMainForm();
+        if (ExitCode == 0 && (StateCode == 1 || StateCode == 8))
+            return kExitStartFailed;
         return ExitCode;
     }
     if (!comStarted_)

@@ -336,6 +336,9 @@ public:
     QString ErrorsFileName;
     // The exit code of a start that ends before its message loop (0 unless the application sets one).
     int ExitCode = 0;
+    // What a start ended by a failed connection or a wrong structure (state 1 or 8) answers when the
+    // application set no exit code of its own.
+    static constexpr int kExitStartFailed = 1;
     // Exception classes the filter swallows (with their descendants).
     std::vector<std::function<bool(const std::exception&)>> IgnoredExceptions;
     // The loop ran (a start that ends before it never runs it).
@@ -357,6 +360,12 @@ public:
     void ExceptionFilter(QObject* sender, const std::exception& e);
     void CloseQuery(QObject* sender, bool& canClose);
     void ComLastRelease(bool& shutDown);
+    // The program is asked to end from outside (SIGTERM: a logout, a service manager): it ends as the
+    // user's closing of its windows does. A modal window (a wizard with its edits) is closed first and
+    // asks about what it holds; while it stays open, or the catalogue window refuses to close, the
+    // program goes on. Then the sessions end and the loop with them, so the object space writes what
+    // was committed and the user's settings on the way out.
+    void CloseOnTermination();
     // The minimised session window the hide timer hides.
     void StartHideTimer(TApplicationClientForm* form);
 

@@ -67,7 +67,13 @@ void TRegistryXML::LoadFromFile(const QString& fileName) {
         return;
     }
     try {
-        doc_ = LoadXMLDocumentFromFile(fileName);
+        // The file comes from outside (an installer, a configuration tool, a user's editor): bounded,
+        // and no document type, so no entity can expand or loop.
+        TXMLReadLimits limits;
+        limits.MaxTextSize = MaxFileSize;
+        limits.MaxDepth = 64;
+        limits.MaxElements = 100000;
+        doc_ = LoadXMLDocumentFromFile(fileName, limits);
         current_ = root();
     } catch (const EXMLError& e) {
         // The file is someone else's to repair; it is never replaced behind their back.

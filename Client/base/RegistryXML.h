@@ -50,7 +50,9 @@ public:
 
     // A missing file gets the empty document, which is written to it at once. A file that cannot be
     // read or parsed is left as it is: the document in memory is the empty one and LoadError() tells
-    // why. The current key becomes the root element.
+    // why. So is a file over MaxFileSize bytes, nested deeper than 64 elements, of more than 100,000
+    // elements, or with a document type declaration. The current key becomes the root element.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
     virtual void LoadFromFile(const QString& fileName);
     // Loads the empty document and writes it to the file.
     void ResetDocument();

@@ -283,7 +283,10 @@ void CreateSeededCatalogue(QSqlDatabase& connection) {
 }
 
 QString CreateSeededFirebirdCatalogue(const QString& name) {
-    const FirebirdServer server = FirebirdServer::fromEnvironment();
+    return CreateSeededFirebirdCatalogue(FirebirdServer::fromEnvironment(), name);
+}
+
+QString CreateSeededFirebirdCatalogue(const FirebirdServer& server, const QString& name) {
     const QString path = createFirebirdDatabase(server, name);
     const QString making = name + QStringLiteral("_make");
     {

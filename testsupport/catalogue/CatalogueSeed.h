@@ -9,6 +9,8 @@
 
 namespace testsupport {
 
+struct FirebirdServer;
+
 // The seed of the catalogue fixture: a small set of real-looking catalogue content kept in one JSON
 // file, {"objects": [{"key", "class", "values": {attribute: value}, "links": {single link: key}}]}.
 // The whole file is checked against the model before anything is made: an unknown class, an abstract
@@ -45,5 +47,7 @@ void CreateSeededCatalogue(QSqlDatabase& connection);
 // answers the connection string an object space opens it with. Throws std::runtime_error when a
 // step fails.
 QString CreateSeededFirebirdCatalogue(const QString& name);
+// The same on another server (a test's own, PrivateFirebirdServer).
+QString CreateSeededFirebirdCatalogue(const FirebirdServer& server, const QString& name);
 
 } // namespace testsupport

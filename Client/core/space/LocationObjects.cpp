@@ -74,6 +74,8 @@ QString ReadText(osys::Object* o, const char* member) {
         return {};
     try {
         return o->getString(number);
+    } catch (const platform::sql::SqlError&) {
+        throw; // the database did not answer: no answer about the location
     } catch (...) {
         return {};
     }
@@ -252,6 +254,10 @@ osys::Object* FindObjectByKey(osys::ObjectSpace* system, const QString& classNam
             return FindObjectByMember(*system, cls, QStringLiteral("extKey"), qualified);
         }
         return FindObjectByMember(*system, cls, QStringLiteral("objectID"), key);
+    } catch (const platform::sql::SqlError&) {
+        // The database did not answer: that is no answer about the object (a caller told "not found"
+        // may make it again).
+        throw;
     } catch (...) {
         return nullptr;
     }
@@ -429,6 +435,8 @@ std::unique_ptr<TLocationObject> TLocationObject::CreateForObject(osys::Object* 
                 break;
             }
         }
+    } catch (const platform::sql::SqlError&) {
+        throw; // the database did not answer: no answer about the location
     } catch (...) {
         chain.clear();
     }
@@ -454,6 +462,8 @@ std::unique_ptr<TLocationObject> TLocationObject::CreateFromText(const QString& 
         } else {
             location->ReadPlain(text);
         }
+    } catch (const platform::sql::SqlError&) {
+        throw; // the database did not answer: no answer about the location
     } catch (...) {
         location->kind_ = lkInvalid;
     }
@@ -573,6 +583,8 @@ QString TLocationObject::GetText() const {
         return {};
     try {
         return form_ == tfContext ? FormatContext() : FormatPlain();
+    } catch (const platform::sql::SqlError&) {
+        throw; // the database did not answer: no answer about the location
     } catch (...) {
         return {};
     }
@@ -700,6 +712,8 @@ osys::TreeBookMark TLocationObject::SelectInTree() const {
         std::reverse(levels.begin(), levels.end());
         mark.path = levels;
         mark.extra = extra;
+    } catch (const platform::sql::SqlError&) {
+        throw; // the database did not answer: no answer about the location
     } catch (...) {
         mark = {};
     }

@@ -39,6 +39,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "platform/system/SecretMask.h"
+#include "platform/system/TerminationSignal.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -47,9 +48,11 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -207,7 +210,8 @@ void TObjectSpace::CreateErrorsFile() {
 bool TObjectSpace::ConnectDatabase() {
     stateCode_ = 0;
     aborted_ = false;
-    connectionString_ = connectionStringSource_ ? connectionStringSource_() : QString();
+    if (!ReadConfiguredConnection())
+        return false;
     bool result = false;
     if (connectionString_.trimmed().isEmpty()) {
         stateCode_ = 1;
@@ -326,6 +330,38 @@ bool TObjectSpace::RunPatcher() {
     return result;
 }
 
+bool TObjectSpace::ReadConfiguredConnection() {
+    try {
+        connectionString_ = connectionStringSource_ ? connectionStringSource_() : QString();
+        return true;
+    } catch (const std::exception& e) {
+        // A configuration that cannot be read (empty, cut short, not XML) is the start's connection
+        // failure with its own message; the file is left for the user to repair.
+        connectionString_.clear();
+        stateCode_ = 1;
+        const auto* config = dynamic_cast<const EConfigFileError*>(&e);
+        ShowMessage(config ? config->Text() : platform::maskSecrets(ErrorText(e)), false);
+        if (tracer_)
+            tracer_->Trace(QStringLiteral("TObjectSpace: the configuration: %1")
+                               .arg(platform::maskSecrets(ErrorText(e))));
+        CloseConnection();
+        return false;
+    }
+}
+
+void TObjectSpace::CheckFileIntegrity() {
+    damaged_ = osys::persist::databaseFileDamaged(Connection(), true);
+    if (!damaged_)
+        return;
+    // A damaged file would take writes that make it worse: the session reads it only, and the user
+    // hears it at once rather than at the first save.
+    ShowMessage(QStringLiteral("Файл базы данных «%1» повреждён: проверка целостности не пройдена.\n"
+                               "Каталог открыт только для чтения; изменения сохраняться не будут. "
+                               "Восстановите файл из резервной копии.")
+                    .arg(Connection().databaseName()),
+                false);
+}
+
 void TObjectSpace::CheckWriteAccess() {
     QSqlDatabase db = Connection();
     bool ok = false;
@@ -336,7 +372,8 @@ void TObjectSpace::CheckWriteAccess() {
         // The probe leaves nothing behind.
         db.rollback();
     }
-    readOnly_ = !ok;
+    CheckFileIntegrity();
+    readOnly_ = !ok || damaged_;
     if (readOnly_) {
         // Edits of a session that cannot write must not fill the queues of the save pass.
         SetQorHookEnabled<TqorPrepareUpdateHook>(PrepareUpdateHooks(), false);
@@ -353,6 +390,10 @@ void TObjectSpace::OpenObjectSystem(bool partialSchema) {
     external_ = std::make_unique<osys::ExternalStorage>();
     persistence_ = std::make_unique<osys::persist::Persistence>(*system_, Connection(), mapping_);
     persistence_->setPartialSchema(partialSchema);
+    // What the write probe of the start found holds for every save of the session: refused with the
+    // program's own message rather than the database's.
+    persistence_->setReadOnly(readOnly_);
+    persistence_->setDamaged(damaged_);
     persistence_->setExternalStorage(external_.get());
     AttachPMUpdateHooks(*persistence_);
     ocl_ = std::make_unique<osys::ocl::Evaluator>(*system_);
@@ -431,6 +472,8 @@ bool TObjectSpace::Open() {
         undo_->SetSystemHandle(system_.get(), [this] { persistence_->save(); });
         undo_->SetCallback([this](void*, TUndoManager*, int kind) { UndoNotification(kind); }, this);
         auto job = std::make_unique<TidleAutoUpdateDataBase>(undo_.get());
+        // A session that cannot write refuses each save: nothing is tried behind the user's back.
+        job->Enabled = !readOnly_;
         idleJob_ = job.get();
         idle_.AddJob(0, std::move(job));
         DefaultObjectKinds().SetTypeInfo(system_->sharedModel());
@@ -577,8 +620,19 @@ void TObjectSpace::ActionAbilityOnlyExecute() {
         app->BroadcastAction(actionAbilityOnly_);
 }
 
+void TObjectSpace::RefuseHopelessSave() {
+    using osys::persist::SaveError;
+    if (damaged_)
+        throw SaveError(SaveError::Reason::Damaged, osys::persist::damagedSaveMessage());
+    if (readOnly_)
+        throw SaveError(SaveError::Reason::ReadOnly, osys::persist::readOnlySaveMessage());
+    if (ConnectionLost() || !ConnectionAnswers())
+        throw SaveError(SaveError::Reason::ConnectionLost, osys::persist::connectionLostMessage());
+}
+
 void TObjectSpace::UndoNotification(int kind) {
     if (kind == 2) {
+        RefuseHopelessSave();
         TIdleSuspender suspended(&idle_);
         // The applicability manager for the collected vodudorud (it reads and clears the validation
         // list) comes first: what it switches off is written by this save.
@@ -807,6 +861,13 @@ void TObjectSpace::DeleteEmptyCouples() {
 }
 
 bool TObjectSpace::Reconnect() {
+    // Reading the catalogue anew while the database is away would close the session with the user's
+    // unsaved changes and open nothing: the session stays until the database answers again.
+    if (IsOpen() && !EnsureConnection())
+        throw std::runtime_error(
+            QStringLiteral("Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
+                           "остаются в программе.")
+                .toStdString());
     if (config_)
         settings_->SaveUserSettings(config_);
     Close();
@@ -824,8 +885,6 @@ bool TObjectSpace::ConnectionAnswers() const {
 bool TObjectSpace::ReopenConnection() {
     if (!QSqlDatabase::contains(connectionName_))
         return false;
-    QSqlDatabase db = Connection();
-    const bool file = db.driverName() == QLatin1String("QSQLITE");
     TCustomProgressIndicator& progress = ProgressIndicator();
     progress.Start(ReconnectAttempts, QStringLiteral("Восстановление соединения с базой данных..."));
     bool back = false;
@@ -839,24 +898,97 @@ bool TObjectSpace::ReopenConnection() {
         }
         if (!progress.Step(attempt))
             break;
-        db.close();
-        if (file && !QFileInfo::exists(db.databaseName()))
-            continue;
-        // A SQLite connection compares text through the program's collation, registered anew on
-        // every open.
-        back = db.open() && (!file || platform::sql::registerSQLiteCollations(db)) && ConnectionAnswers();
-        if (tracer_)
-            tracer_->Trace(
-                QStringLiteral("Reconnect %1/%2: %3")
-                    .arg(attempt)
-                    .arg(ReconnectAttempts)
-                    .arg(back ? QStringLiteral("ok") : platform::maskSecrets(db.lastError().text())));
+        back = ReopenOnce(QStringLiteral("%1/%2").arg(attempt).arg(ReconnectAttempts));
     }
     progress.Finish();
+    if (back)
+        ConnectionBack();
     return back;
 }
 
+bool TObjectSpace::ReopenOnce(const QString& attempt) {
+    if (!QSqlDatabase::contains(connectionName_))
+        return false;
+    QSqlDatabase db = Connection();
+    const bool file = db.driverName() == QLatin1String("QSQLITE");
+    db.close();
+    if (file && !QFileInfo::exists(db.databaseName()))
+        return false;
+    // A SQLite connection compares text through the program's collation, registered anew on every
+    // open.
+    const bool back =
+        db.open() && (!file || platform::sql::registerSQLiteCollations(db)) && ConnectionAnswers();
+    // A client library's first connection may have put its own SIGTERM handler in place.
+    platform::system::reinstallTerminationHandler();
+    if (tracer_)
+        tracer_->Trace(
+            QStringLiteral("Reconnect %1: %2")
+                .arg(attempt, back ? QStringLiteral("ok") : platform::maskSecrets(db.lastError().text())));
+    return back;
+}
+
+bool TObjectSpace::EnsureConnection() {
+    if (!IsOpen())
+        return false;
+    if (!ConnectionLost() && ConnectionAnswers())
+        return true;
+    if (ReopenOnce(QStringLiteral("on request"))) {
+        ConnectionBack();
+        return true;
+    }
+    WatchLostConnection();
+    return false;
+}
+
+void TObjectSpace::WatchLostConnection() {
+    if (!IsOpen())
+        return;
+    if (!lostTimer_) {
+        lostTimer_ = new QTimer(this);
+        connect(lostTimer_, &QTimer::timeout, this, [this] {
+            if (ReopenOnce(QStringLiteral("in the background")))
+                ConnectionBack();
+        });
+    }
+    lostTimer_->setInterval(ReconnectIntervalMs);
+    if (lostTimer_->isActive())
+        return;
+    // The idle saving would only fail again and again: it waits for the connection.
+    if (idleJob_ && !idleHeldForLoss_) {
+        ++idleJob_->SuspendCount;
+        idleHeldForLoss_ = true;
+    }
+    lostTimer_->start();
+}
+
+void TObjectSpace::ConnectionBack() {
+    const bool watched = ConnectionLost();
+    if (lostTimer_)
+        lostTimer_->stop();
+    if (idleJob_ && idleHeldForLoss_ && idleJob_->SuspendCount > 0)
+        --idleJob_->SuspendCount;
+    idleHeldForLoss_ = false;
+    if (!watched)
+        return;
+    // What was committed while the database was away is written now; an open edit writes its own
+    // changes when it ends.
+    QString error;
+    bool saved = false;
+    if (undo_ && !undo_->InChanges()) {
+        try {
+            undo_->SaveChanges(usNoWaitForm);
+            saved = true;
+        } catch (const std::exception& e) {
+            error = platform::maskSecrets(ErrorText(e));
+        }
+    }
+    emit ConnectionRestored(saved, error);
+}
+
 void TObjectSpace::Close() {
+    if (lostTimer_)
+        lostTimer_->stop();
+    idleHeldForLoss_ = false;
     SetQorHookEnabled<TqorReceiveEventFromOwnerHook>(ReceiveEventFromOwnerHooks(), false);
     CloseSystem();
     CloseConnection();

@@ -10,11 +10,13 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <exception>
 #include <functional>
 #include <memory>
 
 class QAction;
+
 class TAbilityPMUpdateHook;
 class TAbsTreeElement;
 class TBoldADOFetcher;
@@ -86,6 +88,8 @@ public:
 
     // Lifecycle.
     bool ConnectDatabase();
+    // Reads the catalogue anew (the user's settings saved, closed, connected). While the database of
+    // the open session is away it raises instead, and the session stays with its unsaved changes.
     bool Reconnect();
     // Whether the open connection answers a query of the catalogue.
     bool ConnectionAnswers() const;
@@ -97,6 +101,16 @@ public:
     bool ReopenConnection();
     int ReconnectAttempts = 5;
     int ReconnectPauseMs = 2000;
+    // The request path's check: true when the open connection answers, or answers again after one
+    // quiet reopening; false while the database is away (the background reopening then runs).
+    bool EnsureConnection();
+    // The database went away under the open session, and the session with its unsaved changes stays:
+    // the idle saving waits, and the connection is opened again every ReconnectIntervalMs, without a
+    // window, until it answers; then what was committed meanwhile is saved and ConnectionRestored
+    // tells how that went.
+    void WatchLostConnection();
+    bool ConnectionLost() const { return lostTimer_ && lostTimer_->isActive(); }
+    int ReconnectIntervalMs = 5000;
     void Close();
     void CloseConnection();
     bool Open();
@@ -111,6 +125,8 @@ public:
     // A message asked the program to end.
     bool TerminateRequested() const { return terminate_; }
     bool ReadOnly() const { return readOnly_; }
+    // The file failed its integrity check at the start (the session is read-only too).
+    bool Damaged() const { return damaged_; }
 
     // IPatcherObjectSpace: the patcher's object system.
     QSqlDatabase Connection() const override;
@@ -256,14 +272,31 @@ signals:
     // of handles on the evaluator drop them and bind again.
     void ObjectSystemClosing();
     void ObjectSystemOpened();
+    // The connection answers again after a loss; saved: the changes committed meanwhile were written
+    // (error: why not).
+    void ConnectionRestored(bool saved, const QString& error);
 
 private:
     void ShowMessage(const QString& text, bool terminate);
+    // The connection string from its source; a configuration that cannot be read is state 1 with its
+    // message (false).
+    bool ReadConfiguredConnection();
+    // SQLite: the full integrity check of the file; a failure is shown and makes the session read-only.
+    void CheckFileIntegrity();
+    // One reopening of the connection under its name; attempt names it in the trace.
+    bool ReopenOnce(const QString& attempt);
+    // The connection answers again: the watch ends, the idle saving resumes, what was committed
+    // meanwhile is saved.
+    void ConnectionBack();
     void CreateErrorsFile();
     bool RunPatcher();
     void OpenObjectSystem(bool partialSchema);
     void DropObjectSystem();
     void UndoNotification(int kind);
+    // A save that cannot go through (read-only, damaged, the database away) is refused before the
+    // queues of the save pass run: their direct writes would fail with the database's own text, and
+    // what they held (the designation renames) would be spent on nothing.
+    void RefuseHopelessSave();
     // State 8: the message with the connection string masked; the object system goes unsaved.
     void StructureError(const std::exception& e);
     osys::ObjectList EvaluateGluings(const QString& expression) const;
@@ -279,7 +312,10 @@ private:
     int stateCode_ = 0;
     bool terminate_ = false;
     bool readOnly_ = false;
+    bool damaged_ = false;
     bool aborted_ = false;
+    QTimer* lostTimer_ = nullptr;
+    bool idleHeldForLoss_ = false;
     bool patcherSystem_ = false;
     bool categoriesRestricted_ = false;
 

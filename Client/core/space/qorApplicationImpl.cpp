@@ -1,5 +1,6 @@
 #include "Client/core/space/qorApplicationImpl.h"
 
+#include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/multiuser/ExchangeObjects.h"
@@ -8,6 +9,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/access/Admin.h"
+#include "platform/objectsystem/persist/Errors.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -24,6 +26,13 @@ TqorApplication::TAdminLogin& AdminLogin() {
 const char* const kConnectionLost = "Потеряно соединение с базой данных!\nПриложение будет закрыто.";
 const char* const kConnectionRestored =
     "Соединение с базой данных восстановлено. Сохраните изменения ещё раз.";
+const char* const kConnectionAway =
+    "Потеряно соединение с базой данных.\nРабота не потеряна: программа восстановит соединение сама и "
+    "сохранит изменения, как только база данных снова будет доступна.";
+const char* const kConnectionBack = "Соединение с базой данных восстановлено.";
+const char* const kConnectionBackSaved = "Соединение с базой данных восстановлено. Изменения сохранены.";
+const char* const kConnectionBackNotSaved =
+    "Соединение с базой данных восстановлено, но изменения не сохранены:\n%1";
 
 // Runs body for every managed form implementing I; an exception of one form does not stop the rest.
 template <class I, class F> void ForEachForm(TFormManager* manager, F&& body) {
@@ -168,21 +177,60 @@ void TqorApplication::CloseClients(bool force) {
 }
 
 void TqorApplication::HandleException(QObject* sender, const std::exception& e) {
-    const bool lost = objectSpace_ && !objectSpace_->ConnectionAnswers();
-    if (lost && objectSpace_->ReopenConnection()) {
-        // The session and its unsaved changes stay: the user hears what failed and saves again, and
-        // a later fault reaches this filter again.
-        TerminateWithMessage(
-            QString::fromUtf8(e.what()) + QLatin1Char('\n') + QString::fromUtf8(kConnectionRestored), false);
-        SetApplicationExceptionEvent([this](QObject* s, const std::exception& x) { ExceptionFilter(s, x); });
+    if (objectSpace_ && objectSpace_->IsOpen() &&
+        (objectSpace_->ConnectionLost() || !objectSpace_->ConnectionAnswers())) {
+        HandleLostConnection(e);
         return;
     }
-    const QString message =
-        lost ? LocalizeString(QString::fromUtf8(kConnectionLost)) : QString::fromUtf8(e.what());
-    const bool terminate = lost && !ComStarted();
-    TerminateWithMessage(message, terminate);
-    if (terminate)
-        CloseMainForm();
+    TerminateWithMessage(QString::fromUtf8(e.what()), false);
+}
+
+void TqorApplication::HandleLostConnection(const std::exception& e) {
+    // The session and its unsaved changes stay whatever happens: a server that restarts, a network
+    // that drops for a while must not cost the user's work, and the program never closes on its own.
+    WatchConnectionRestored();
+    // Already known to be away: one quiet try, not the tries with their window again.
+    const bool known = objectSpace_->ConnectionLost();
+    const bool back = known ? objectSpace_->EnsureConnection() : objectSpace_->ReopenConnection();
+    if (back) {
+        TerminateWithMessage(QString::fromUtf8(e.what()) + QLatin1Char('\n') +
+                                 LocalizeString(QString::fromUtf8(kConnectionRestored)),
+                             false);
+    } else {
+        objectSpace_->WatchLostConnection();
+        // Told once; again only when the user saves again (a window repainting while the database is
+        // away must not bring the message back each time).
+        const QString away = LocalizeString(QString::fromUtf8(kConnectionAway));
+        if (!known || dynamic_cast<const osys::persist::SaveError*>(&e))
+            TerminateWithMessage(away, false);
+        else if (ICustomTracerPtr tracer = Tracer())
+            tracer->Trace(QString::fromUtf8(e.what()));
+    }
+    // A later fault reaches this filter again.
+    SetApplicationExceptionEvent([this](QObject* s, const std::exception& x) { ExceptionFilter(s, x); });
+}
+
+void TqorApplication::WatchConnectionRestored() {
+    if (!objectSpace_ || restoredWatched_ == objectSpace_.get())
+        return;
+    restoredWatched_ = objectSpace_.get();
+    QObject::connect(objectSpace_.get(), &TObjectSpace::ConnectionRestored, objectSpace_.get(),
+                     [this](bool saved, const QString& error) {
+                         // Not saved without an error: an edit is open, and its end saves.
+                         const QString text =
+                             saved ? LocalizeString(QString::fromUtf8(kConnectionBackSaved))
+                             : error.isEmpty()
+                                 ? LocalizeString(QString::fromUtf8(kConnectionBack))
+                                 : LocalizeString(QString::fromUtf8(kConnectionBackNotSaved)).arg(error);
+                         if (ICustomTracerPtr tracer = Tracer())
+                             tracer->Trace(text);
+                         if (!CanShowMessages())
+                             return;
+                         if (error.isEmpty())
+                             ShowInfo(text);
+                         else
+                             ShowError(text);
+                     });
 }
 
 void TqorApplication::DoTerminate() {
@@ -339,5 +387,8 @@ void RegisterQorApplication() {
     SetResStringGroup(QStringLiteral("qorApplication"));
     RegisterResString(QStringLiteral("Qorvald"));
     RegisterResString(QString::fromUtf8(kConnectionLost));
+    for (const char* text : {kConnectionRestored, kConnectionAway, kConnectionBack, kConnectionBackSaved,
+                             kConnectionBackNotSaved})
+        RegisterResString(QString::fromUtf8(text));
     RegisterApplicationClass([](quint8 flags) { return std::make_unique<TqorApplication>(flags); });
 }

@@ -68,6 +68,12 @@ protected:
 private:
     void DoTerminate();
     void MakeCodificationDM();
+    // The database is away under the open session: reopened, or watched until it is back; the session
+    // stays in both cases.
+    void HandleLostConnection(const std::exception& e);
+    // The user hears when the connection came back and whether the changes were saved (once per space).
+    void WatchConnectionRestored();
+    const TObjectSpace* restoredWatched_ = nullptr;
 
     // Goes after the object space: windows of the space draw with its pictures to the end.
     std::unique_ptr<QObject> commonUtils_;

@@ -566,6 +566,10 @@ void Persistence::setReadOnly(bool readOnly) {
     d->readOnly = readOnly;
 }
 
+void Persistence::setDamaged(bool damaged) {
+    d->damaged = damaged;
+}
+
 void Persistence::setTrace(std::function<void(const QString&)> trace) {
     d->trace = std::move(trace);
 }
@@ -638,10 +642,15 @@ SaveError Persistence::Impl::databaseError(const QString& message, const QString
 }
 
 bool Persistence::Impl::fileDamaged() const {
-    if (engine != platform::sql::Engine::SQLite)
+    return engine == platform::sql::Engine::SQLite && databaseFileDamaged(db);
+}
+
+bool databaseFileDamaged(const QSqlDatabase& db, bool thorough) {
+    if (platform::sql::engineOf(db) != platform::sql::Engine::SQLite)
         return false;
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA quick_check(1)"))) {
+    if (!q.exec(thorough ? QStringLiteral("PRAGMA integrity_check(1)")
+                         : QStringLiteral("PRAGMA quick_check(1)"))) {
         // SQLITE_CORRUPT and SQLITE_NOTADB: the check could not even read the file.
         const QString code = q.lastError().nativeErrorCode();
         return code == QLatin1String("11") || code == QLatin1String("26");

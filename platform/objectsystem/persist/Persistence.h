@@ -44,6 +44,9 @@ public:
     // a save is refused with damagedSaveMessage().
     bool isDamaged() const;
     void setReadOnly(bool readOnly);
+    // The opening found the file damaged (databaseFileDamaged): every save is refused with
+    // damagedSaveMessage().
+    void setDamaged(bool damaged);
 
     // The database may be partly upgraded (the session of an upgrade patch): a mapped table or column
     // may be missing. The columns of a table are read once, on its first use. A member without its
@@ -164,6 +167,11 @@ private:
     void saveWith(bool ownTransaction);
     std::unique_ptr<Impl> d;
 };
+
+// Whether a SQLite database file fails its check: the quick one (pages and records), or with thorough
+// the full integrity check (indexes against their tables too), stopping at the first fault. A file
+// the check cannot even read counts as damaged. Other engines answer false.
+bool databaseFileDamaged(const QSqlDatabase& db, bool thorough = false);
 
 // The Russian text of a refused save of a read-only session.
 QString readOnlySaveMessage();

@@ -18,6 +18,7 @@
 #include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/app/AppTestSupport.h"
 #include "testsupport/FirebirdTestDb.h"
+#include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/UpgradeBench.h"
 
 #include <QProcess>
@@ -25,6 +26,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <ctime>
 
@@ -134,13 +136,14 @@ TEST_F(AppTest, FailedLoginEndsTheStart) {
     EXPECT_TRUE(tracer->GetText().contains("Terminate")) << tracer->GetText().toStdString();
 }
 
-// The catalogue cannot be opened: the object space's message, state 1, the start ends.
+// The catalogue cannot be opened: the object space's message, state 1, the start ends, and says so by
+// its exit code (a caller reading 0 would take the start for a success).
 TEST_F(AppTest, UnopenableCatalogueEndsTheStart) {
     DemoCatalogue();
     TqorApplication* app = App();
     QFile::rename(DemoCataloguePath(), DemoCataloguePath() + ".moved");
     QDir().mkpath(DemoCataloguePath()); // a folder where the file was: SQLite cannot open it
-    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(app->Run(), TCustomApplication::kExitStartFailed);
     QDir().rmdir(DemoCataloguePath());
     QFile::rename(DemoCataloguePath() + ".moved", DemoCataloguePath());
     EXPECT_EQ(app->StateCode, 1u);
@@ -211,6 +214,8 @@ TEST_F(AppTest, ExceptionFilter) {
     EXPECT_TRUE(app->IsRunning());
 }
 
+// The database stays away: the program never closes on its own. The user hears that the work is kept,
+// the program goes on trying in the background, and the next fault reaches the filter again.
 TEST_F(AppTest, ExceptionFilterWithTheDatabaseLost) {
     for (const bool comStarted : {false, true}) {
         SCOPED_TRACE(comStarted ? "started for automation" : "user's start");
@@ -226,17 +231,21 @@ TEST_F(AppTest, ExceptionFilterWithTheDatabaseLost) {
         ASSERT_TRUE(QFile::rename(path, path + ".moved"));
         HandleApplicationException(nullptr, std::runtime_error("Сбой"));
         EXPECT_FALSE(QFile::exists(path));
+        const bool watching = space->ConnectionLost();
         ASSERT_TRUE(QFile::rename(path + ".moved", path));
-        const QString lost = "Потеряно соединение с базой данных!\nПриложение будет закрыто.";
-        if (comStarted) {
+        const QString away =
+            "Потеряно соединение с базой данных.\nРабота не потеряна: программа восстановит "
+            "соединение сама и сохранит изменения, как только база данных снова будет доступна.";
+        if (comStarted)
             EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << "no window: traced";
-            EXPECT_EQ(app->LastMessage(), lost);
-            EXPECT_TRUE(app->IsRunning());
-        } else {
-            EXPECT_EQ(dialogs.MessageTexts(), QStringList{lost});
-            EXPECT_TRUE(app->Terminated());
-            EXPECT_TRUE(ApplicationExceptionEventBound()) << "bound again by the termination";
-        }
+        else
+            EXPECT_EQ(dialogs.MessageTexts(), QStringList{away});
+        EXPECT_EQ(app->LastMessage(), away);
+        EXPECT_TRUE(app->IsRunning());
+        EXPECT_FALSE(app->Terminated());
+        EXPECT_TRUE(space->IsOpen()) << "the session stays";
+        EXPECT_TRUE(watching) << "tried again in the background";
+        EXPECT_TRUE(ApplicationExceptionEventBound());
         FreeApplicationInstance();
     }
 }
@@ -342,6 +351,201 @@ TEST_F(AppTest, AServerLostDuringASaveIsReconnectedAndTheChangesSaved) {
     q.addBindValue(id);
     ASSERT_TRUE(q.exec() && q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("Сталь после обрыва"));
+}
+
+// The server is away far longer than the tries of a save (a reboot, a network outage): the desktop
+// session keeps the user's committed but unsaved change, says so and goes on; it tries again in the
+// background and saves the change once the server is back, without a restart.
+TEST_F(AppTest, ADesktopSessionKeepsItsWorkWhileTheServerIsAwayAndSavesItOnceBack) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    QTemporaryDir folder;
+    testsupport::PrivateFirebirdServer server(folder.path());
+    server.start();
+    const QString connection =
+        testsupport::CreateSeededFirebirdCatalogue(server.server(), QStringLiteral("away"));
+    TqorApplication* app = App();
+    ICustomTracerPtr tracer = app->Tracer();
+    ASSERT_TRUE(tracer);
+    TObjectSpace* space = ConnectCatalogue(app, connection);
+    ASSERT_TRUE(space->IsOpen());
+    space->SetTracer(tracer);
+    // The tries of the failed save are quick here, and so are the background tries that follow.
+    space->ReconnectAttempts = 2;
+    space->ReconnectPauseMs = 0;
+    space->ReconnectIntervalMs = 100;
+    osys::ObjectSpace* system = space->GetSystem();
+    const osys::ObjectList& materials =
+        system->extent(system->model().findClass(QString::fromUtf8(TMaterial::ClassName)));
+    ASSERT_FALSE(materials.isEmpty());
+    auto* material = static_cast<TMaterial*>(materials.at(0));
+    const qint32 id = material->id();
+
+    // The user's edit in an editor; the server goes away before its OK.
+    TUndoManager* undo = space->UndoManager();
+    undo->BeginChanges();
+    material->SetName(QStringLiteral("Сталь, сохранённая после перерыва"));
+    server.kill();
+    try {
+        undo->CommitChanges();
+        ADD_FAILURE() << "the save went through";
+    } catch (const std::exception& e) {
+        HandleApplicationException(nullptr, e);
+    }
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join("|").toStdString();
+    EXPECT_TRUE(
+        dialogs.MessageTexts()[0].startsWith("Потеряно соединение с базой данных.\nРабота не потеряна"))
+        << dialogs.MessageTexts()[0].toStdString();
+    // Away for a while: the background tries fail one after another, and the program stays.
+    const auto failedTries = [&] {
+        return tracer->GetText().split('\n').filter(QStringLiteral("Reconnect in the background: ")).size() -
+               tracer->GetText().split('\n').filter(QStringLiteral("Reconnect in the background: ok")).size();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failedTries() >= 3; }, 30000));
+    EXPECT_TRUE(app->IsRunning());
+    EXPECT_FALSE(app->Terminated());
+    EXPECT_TRUE(material->isDirty()) << "the change is kept";
+    EXPECT_EQ(material->GetName(), QStringLiteral("Сталь, сохранённая после перерыва"));
+
+    server.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !material->isDirty(); }, 30000)) << "saved once back";
+    EXPECT_EQ(dialogs.MessageTexts().last(),
+              QStringLiteral("Соединение с базой данных восстановлено. Изменения сохранены."));
+    EXPECT_FALSE(space->ConnectionLost());
+    // In the database, read by a connection of its own.
+    testsupport::openFirebirdConnection(server.server(), QStringLiteral("away_check"),
+                                        server.server().dataDir + QStringLiteral("/away.fdb"));
+    {
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("away_check")));
+        q.prepare(QStringLiteral("SELECT NAME FROM MATERIAL WHERE BOLD_ID=?"));
+        q.addBindValue(id);
+        ASSERT_TRUE(q.exec() && q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("Сталь, сохранённая после перерыва"));
+    }
+    QSqlDatabase::database(QStringLiteral("away_check")).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("away_check"));
+    // The next edit is saved at once again.
+    undo->BeginChanges();
+    material->SetName(QStringLiteral("Сталь снова"));
+    undo->CommitChanges();
+    EXPECT_FALSE(material->isDirty());
+}
+
+// A catalogue file the user may only read: the session opens read-only, and a save is refused with the
+// program's own message (not the database's), the file unchanged. Nothing is tried behind the user's back.
+TEST_F(AppTest, AReadOnlyCatalogueOpensReadOnlyAndRefusesSavesWithItsOwnMessage) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("readonly.db"));
+    ASSERT_TRUE(QFile::copy(DemoCatalogue(), path));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    // The super-user writes whatever the permissions say: the file is made immutable for it.
+    bool immutable = false;
+    if (QFile(path).open(QIODevice::ReadWrite)) {
+        immutable = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+        if (!immutable || QFile(path).open(QIODevice::ReadWrite))
+            GTEST_SKIP() << "the file cannot be made read-only here";
+    }
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    TqorApplication* app = App();
+    TObjectSpace* space = ConnectCatalogue(app, QStringLiteral("Provider=SQLite;Data Source=") + path);
+    ASSERT_TRUE(space->IsOpen());
+    EXPECT_TRUE(space->ReadOnly());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    osys::ObjectSpace* system = space->GetSystem();
+    auto* material = static_cast<TMaterial*>(
+        system->extent(system->model().findClass(QString::fromUtf8(TMaterial::ClassName))).at(0));
+    const struct Step {
+        const char* label;
+        std::function<void()> save;
+    } steps[] = {
+        {"an editor's commit",
+         [&] {
+             space->UndoManager()->BeginChanges();
+             material->SetName(QStringLiteral("Сталь только для чтения"));
+             space->UndoManager()->CommitChanges();
+         }},
+        {"the idle save", [&] { space->UndoManager()->SaveChanges(0); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        dialogs.Clear();
+        try {
+            step.save();
+            ADD_FAILURE() << "saved";
+        } catch (const std::exception& e) {
+            HandleApplicationException(nullptr, e);
+        }
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+        EXPECT_EQ(dialogs.MessageTexts()[0], osys::persist::readOnlySaveMessage());
+        EXPECT_FALSE(dialogs.MessageTexts()[0].contains(QStringLiteral("readonly"), Qt::CaseInsensitive));
+        EXPECT_TRUE(app->IsRunning());
+    }
+    TIdleJob* saving = space->IdleExecutor().GetJob(0);
+    ASSERT_NE(saving, nullptr);
+    EXPECT_FALSE(saving->Enabled) << "the idle saving would only fail again and again";
+    FreeApplicationInstance();
+    if (immutable)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+// A catalogue file whose integrity check fails is reported when it opens, opens read-only, and a save
+// is refused with the message of a damaged file: nothing more is written into it.
+TEST_F(AppTest, ADamagedCatalogueIsReportedAtTheStartAndTakesNoWrites) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("damaged.db"));
+    ASSERT_TRUE(QFile::copy(DemoCatalogue(), path));
+    {
+        // An index whose entries no longer follow its table: the file opens, only the full check sees it.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE INDEX VD_DAMAGE ON BOLD_OBJECT(BOLD_ID)")))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA writable_schema=ON")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE sqlite_master SET sql='CREATE INDEX VD_DAMAGE ON "
+                                          "BOLD_OBJECT(BOLD_TYPE)' WHERE name='VD_DAMAGE'")))
+            << q.lastError().text().toStdString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    TqorApplication* app = App();
+    TObjectSpace* space = ConnectCatalogue(app, QStringLiteral("Provider=SQLite;Data Source=") + path);
+    ASSERT_TRUE(space->IsOpen());
+    EXPECT_TRUE(space->Damaged());
+    EXPECT_TRUE(space->ReadOnly());
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(
+        dialogs.MessageTexts()[0].startsWith(QStringLiteral("Файл базы данных «%1» повреждён").arg(path)))
+        << dialogs.MessageTexts()[0].toStdString();
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    osys::ObjectSpace* system = space->GetSystem();
+    auto* material = static_cast<TMaterial*>(
+        system->extent(system->model().findClass(QString::fromUtf8(TMaterial::ClassName))).at(0));
+    dialogs.Clear();
+    try {
+        space->UndoManager()->BeginChanges();
+        material->SetName(QStringLiteral("Сталь в повреждённом файле"));
+        space->UndoManager()->CommitChanges();
+        ADD_FAILURE() << "saved";
+    } catch (const std::exception& e) {
+        HandleApplicationException(nullptr, e);
+    }
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{osys::persist::damagedSaveMessage()});
+    FreeApplicationInstance();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
 }
 
 TEST_F(AppTest, IgnoredExceptionDoesNothing) {

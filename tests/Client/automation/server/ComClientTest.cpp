@@ -21,6 +21,8 @@
 #include "platform/automation/Result.h"
 #include "platform/system/Registry.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
+#include "testsupport/FirebirdTestDb.h"
+#include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QCoreApplication>
@@ -344,6 +346,44 @@ TEST_F(ComClientTest, RequestsAreRefusedWithTheStartUpsStateUntilTheCatalogueIsO
     }
     EXPECT_EQ(duringMessage, connectionError) << "while the failure's message is on screen";
     EXPECT_EQ(ask(early), connectionError) << "after the failure";
+}
+
+// The Firebird server restarts while the program is idle: the next request of a client opens the
+// connection again and reads the existing object. While the server is away, requests answer the
+// connection failure, never "not found" (a CAD client told so may make the object again).
+TEST_F(ComClientTest, AServerRestartedWhileIdleIsReconnectedByTheNextRequest) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    QTemporaryDir folder;
+    testsupport::PrivateFirebirdServer server(folder.path());
+    server.start();
+    OpenCatalogue(testsupport::CreateSeededFirebirdCatalogue(server.server(), QStringLiteral("restart")));
+    ASSERT_TRUE(space->IsOpen());
+    const Ptr<ITrelmoProvider> p = Connect();
+    Unlock(p, TCOMClient::ckRequest);
+    const auto read = [&] {
+        return Run(p, QStringLiteral("Properties"),
+                   {{"ClassID", "Material"}, {"ObjectID", kSteel20Id}, {"Action", "get"}});
+    };
+    const Ptr<IBOResponse> before = read();
+    ASSERT_EQ(ErrorOf(before).first, 0) << before->xml().toStdString();
+    const QString answer = before->xml();
+
+    const std::pair<int, QString> connectionError{1, QStringLiteral("Ошибка соединения с базой данных.")};
+    server.kill();
+    for (const char* label : {"the first request", "the next one"}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(ErrorOf(read()), connectionError);
+        // A writing request too: nothing is made while the database cannot be read.
+        EXPECT_EQ(
+            ErrorOf(Run(p, QStringLiteral("ObjectNew"), {{"ClassID", "MaterialGroup"}, {"Name", "Новая"}})),
+            connectionError);
+    }
+    server.start();
+    const Ptr<IBOResponse> after = read();
+    EXPECT_EQ(ErrorOf(after).first, 0) << after->xml().toStdString();
+    EXPECT_EQ(after->xml(), answer) << "the same object as before";
+    EXPECT_FALSE(space->ConnectionLost());
 }
 
 // Descriptions an automation client imports, inline and from a file of the import folder, read back as

@@ -1,0 +1,84 @@
+#include "platform/system/TerminationSignal.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform::system {
+
+namespace {
+
+// The pipe: [0] read by the notifier, [1] written by the handler. Both ends non-blocking: a handler
+// must never wait, and a full pipe already holds a pending request.
+int g_pipe[2] = {-1, -1};
+
+extern "C" void OnTerminationSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool HandlerInPlace() {
+    struct sigaction current {};
+    return ::sigaction(SIGTERM, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+           current.sa_handler == &OnTerminationSignal;
+}
+
+bool PutHandler() {
+    struct sigaction action {};
+    action.sa_handler = &OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+} // namespace
+
+TerminationSignal& TerminationSignal::instance() {
+    static TerminationSignal* signal = new TerminationSignal; // lives as long as the process
+    return *signal;
+}
+
+TerminationSignal::~TerminationSignal() = default;
+
+bool TerminationSignal::install() {
+    if (!notifier_) {
+        if (!QCoreApplication::instance())
+            return false;
+        if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return false;
+        notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { drain(); });
+    }
+    installed_ = PutHandler();
+    return installed_;
+}
+
+bool TerminationSignal::reinstall() {
+    if (!installed_ || HandlerInPlace())
+        return false;
+    PutHandler();
+    return true;
+}
+
+void TerminationSignal::drain() {
+    char buffer[64];
+    bool any = false;
+    while (::read(g_pipe[0], buffer, sizeof buffer) > 0)
+        any = true;
+    if (any)
+        emit received();
+}
+
+void reinstallTerminationHandler() {
+    // Nothing to put back before install(): no object is made for a program that never asked.
+    if (g_pipe[0] >= 0)
+        TerminationSignal::instance().reinstall();
+}
+
+} // namespace platform::system

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace platform::system {
+
+// SIGTERM (a session's logout, a service manager, `kill`) delivered as a Qt signal on the main thread:
+// the handler only writes a byte into a pipe whose read end a QSocketNotifier watches, so everything
+// the program does about it runs in the event loop like any other event.
+//
+// A client library may put a handler of its own in place when it starts (the Firebird client does on
+// its first connection, and would then shut the program's connections down instead of letting it
+// end): whoever opens such a connection calls reinstallTerminationHandler() afterwards.
+//
+//     TerminationSignal::instance().install();
+//     QObject::connect(&TerminationSignal::instance(), &TerminationSignal::received, [] { ... });
+class TerminationSignal : public QObject {
+    Q_OBJECT
+public:
+    static TerminationSignal& instance();
+    ~TerminationSignal() override;
+
+    // Makes the pipe and its notifier (once; needs the application object) and installs the handler.
+    // False when the pipe or the handler could not be made.
+    bool install();
+    bool installed() const { return installed_; }
+    // Puts the handler back in place when something replaced it; true when it had to.
+    bool reinstall();
+
+signals:
+    // One per SIGTERM (several quickly after one another may come as one).
+    void received();
+
+private:
+    TerminationSignal() = default;
+    void drain();
+
+    bool installed_ = false;
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+// The handler back in place after a library may have replaced it; nothing when it was never installed
+// (tests and tools that did not ask for it).
+void reinstallTerminationHandler();
+
+} // namespace platform::system

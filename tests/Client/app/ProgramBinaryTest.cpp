@@ -1,0 +1,246 @@
+// The program binary as a user or the session starts and ends it, offscreen, over the test's home: a
+// configuration it cannot read, and SIGTERM on both engines.
+#include "Client/base/ConfigFile.h"
+#include "Client/core/settings/TransientSettings.h"
+#include "platform/sql/SQLiteCollations.h"
+#include "platform/system/SpecialFolders.h"
+#include "tests/Client/app/AppTestSupport.h"
+#include "testsupport/FirebirdTestDb.h"
+#include "testsupport/catalogue/CatalogueSeed.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+QString ConfigPath() {
+    QString folder;
+    GetAppDataFolder(QStringLiteral("Vornik\\VODUDORUD\\"), folder);
+    return QDir(folder).filePath(QStringLiteral("config.xml"));
+}
+
+QByteArray ConfigNaming(const QString& connectionString) {
+    QString escaped = connectionString.toHtmlEscaped();
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><config><key name=\"ADOConnection\"><data "
+           "name=\"ConnectionString\" type=\"string\">" +
+           escaped.toUtf8() + "</data></key></config>";
+}
+
+// Polls, without an event loop of its own, until the condition holds or the time is up.
+bool PollFor(const std::function<bool()>& condition, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// The program's files the test changes, put back afterwards: the other tests start from them.
+class ProgramBinaryTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        config_ = ReadBytes(ConfigPath());
+    }
+    void TearDown() override {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(10000);
+        }
+        WriteBytes(ConfigPath(), config_);
+        FreeConfigRegistry();
+        AppTest::TearDown();
+    }
+    void Start(const QStringList& arguments = {}) {
+        program_.start(QStringLiteral(VD_PROGRAM), arguments);
+        ASSERT_TRUE(program_.waitForStarted(10000));
+    }
+    // Waits until the program ended by itself; false after the time.
+    bool Ended(int ms = 60000) { return program_.waitForFinished(ms); }
+    // The program has the SQLite file open: it connected.
+    bool HasOpen(const QString& file) const {
+        const QString canonical = QFileInfo(file).canonicalFilePath();
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(program_.processId());
+        for (const QFileInfo& fd :
+             QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget() == canonical)
+                return true;
+        return false;
+    }
+    void Terminate() { ::kill(pid_t(program_.processId()), SIGTERM); }
+    // The program's CPU time in clock ticks (user and system), -1 when it cannot be read.
+    qint64 CpuTicks() const {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(program_.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray line = stat.readAll();
+        // The fields after the command name (which may hold blanks) in its parentheses.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+    }
+    // The start is over: the program waits in its loop (its CPU time stands still for half a second).
+    bool Settled() const {
+        qint64 last = CpuTicks();
+        for (int quiet = 0; quiet < 5;) {
+            QThread::msleep(100);
+            const qint64 now = CpuTicks();
+            quiet = now >= 0 && now - last <= 1 ? quiet + 1 : 0;
+            last = now;
+            if (now < 0)
+                return false;
+        }
+        return true;
+    }
+
+    QProcess program_;
+    QByteArray config_;
+};
+
+// A config.xml the program cannot read ends the start in its connection failure, with the message that
+// names the file and the exit code of a failed start: never an abort. The file stays as it was.
+TEST_F(ProgramBinaryTest, AnUnreadableConfigurationEndsTheStartWithItsMessage) {
+    const QByteArray valid = ConfigNaming(QStringLiteral("Provider=SQLite;Data Source=") + DemoCatalogue());
+    QByteArray random(4096, '\0');
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) % 251);
+    QByteArray huge = "<?xml version=\"1.0\"?><config><!--";
+    huge += QByteArray(2 * 1024 * 1024, 'x') + "--></config>";
+    const struct Case {
+        const char* label;
+        QByteArray content;
+        const char* reason; // a part of the message saying why
+    } cases[] = {
+        {"empty", "", "config.xml"},
+        {"truncated", valid.left(valid.size() / 2), "config.xml"},
+        {"random bytes", random, "config.xml"},
+        {"entity loop",
+         "<?xml version=\"1.0\"?><!DOCTYPE config [<!ENTITY a \"&b;&b;\"><!ENTITY b \"&a;&a;\">]>"
+         "<config><key name=\"ADOConnection\"><data name=\"ConnectionString\">&a;</data></key></config>",
+         "DOCTYPE"},
+        {"over the size cap", huge, "больше допустимого размера"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes(ConfigPath(), c.content);
+        Start();
+        ASSERT_TRUE(Ended()) << "the start did not end";
+        const QString err = QString::fromUtf8(program_.readAllStandardError());
+        EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(program_.exitCode(), TCustomApplication::kExitStartFailed) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Файл настроек не прочитан:"))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.reason))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("terminate"))) << err.toStdString();
+        EXPECT_EQ(ReadBytes(ConfigPath()), c.content) << "the user's file is left to repair";
+    }
+    // The file repaired, the next start opens the catalogue as before.
+    WriteBytes(ConfigPath(), config_);
+    Start();
+    ASSERT_TRUE(
+        PollFor([&] { return program_.state() != QProcess::Running || HasOpen(DemoCatalogue()); }, 60000));
+    EXPECT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
+}
+
+// SIGTERM (a logout, a service manager) ends the program as closing its window does: the loop ends,
+// the session writes the user's settings, the catalogue is whole. Before, SQLite ended by the signal
+// with nothing written, and Firebird's client library took the signal (dropping the program's
+// connection) and the program went on.
+TEST_F(ProgramBinaryTest, SigtermEndsTheProgramAsClosingItsWindowDoes) {
+    struct Engine {
+        const char* label;
+        bool firebird;
+    };
+    for (const Engine engine : {Engine{"SQLite", false}, Engine{"Firebird", true}}) {
+        SCOPED_TRACE(engine.label);
+        if (engine.firebird && !testsupport::FirebirdServer::available()) {
+            std::printf("no Firebird test server: the Firebird case is skipped\n");
+            continue;
+        }
+        QString file;
+        std::function<bool()> connected;
+        if (engine.firebird) {
+            const QString connection = testsupport::CreateSeededFirebirdCatalogue(QStringLiteral("sigterm"));
+            WriteBytes(ConfigPath(), ConfigNaming(connection));
+            const testsupport::FirebirdServer fb = testsupport::FirebirdServer::fromEnvironment();
+            file = QDir(fb.dataDir).filePath(QStringLiteral("sigterm.fdb"));
+            testsupport::openFirebirdConnection(fb, QStringLiteral("sigterm_watch"), file);
+            connected = [this] {
+                // The program's own connection, seen from the server (each look in a transaction of
+                // its own: the monitoring tables are a snapshot per transaction).
+                QSqlDatabase db = QSqlDatabase::database(QStringLiteral("sigterm_watch"));
+                db.transaction();
+                bool found = false;
+                {
+                    QSqlQuery q(db);
+                    q.prepare(
+                        QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = ?"));
+                    q.addBindValue(qint64(program_.processId()));
+                    found = q.exec() && q.next() && q.value(0).toInt() > 0;
+                }
+                db.commit();
+                return found;
+            };
+        } else {
+            file = QDir(QFileInfo(DemoCatalogue()).absolutePath()).filePath(QStringLiteral("sigterm.db"));
+            QFile::remove(file);
+            ASSERT_TRUE(QFile::copy(DemoCatalogue(), file));
+            WriteBytes(ConfigPath(), ConfigNaming(QStringLiteral("Provider=SQLite;Data Source=") + file));
+            connected = [this, file] { return HasOpen(file); };
+        }
+        FreeConfigRegistry();
+        const QString settings = DefaultTransientFolder();
+        QDir(settings).removeRecursively();
+
+        Start();
+        ASSERT_TRUE(PollFor([&] { return program_.state() != QProcess::Running || connected(); }, 60000));
+        ASSERT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
+        // Connected; the start then goes on to its window and the loop.
+        ASSERT_TRUE(PollFor([&] { return program_.state() != QProcess::Running || Settled(); }, 60000));
+        ASSERT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
+        Terminate();
+        const bool ended = Ended(30000);
+        const QString err = QString::fromUtf8(program_.readAllStandardError());
+        if (engine.firebird)
+            QSqlDatabase::removeDatabase(QStringLiteral("sigterm_watch"));
+        ASSERT_TRUE(ended) << "the program goes on after SIGTERM " << err.toStdString();
+        EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(program_.exitCode(), 0) << err.toStdString();
+        EXPECT_FALSE(QDir(settings).entryList({QStringLiteral("*.xml")}, QDir::Files).isEmpty())
+            << "the user's settings were written on the way out " << err.toStdString();
+        if (!engine.firebird) {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sigterm_check"));
+            db.setDatabaseName(file);
+            ASSERT_TRUE(db.open() && platform::sql::registerSQLiteCollations(db));
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
+            EXPECT_EQ(q.value(0).toString(), QStringLiteral("ok"));
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("sigterm_check"));
+            QFile::remove(file);
+        }
+    }
+}
+
+} // namespace
