@@ -401,15 +401,12 @@ void TTreeViewZone::Copy() {
     osys::Object* created = services.CopyObject(element, form_);
     if (!created)
         return;
-    TObjectSpace* space = form_->Space();
-    TUserConfig* config = space ? space->GetCurrentConfig() : nullptr;
-    // The copy may be hidden by the applicability view: the source is shown again.
-    if (config && config->GetAbilityChecked()) {
-        if (TcxBoldTreeView* tree = form_->CurrentTree())
-            TAbsTreeElementTreeViewManager::LocateNodeLater(tree, element);
-    } else {
-        SelectInTree(created, true);
-    }
+    // The tree shows the copy. One the view hides (the applicability view, the category filter) leaves
+    // the source selected, and the user is told why the copy does not show.
+    if (SelectInTree(created, true))
+        return;
+    SelectInTree(element, false);
+    ExplainObjectNotFound(created, vmAbility | vmCategories);
 }
 
 void TTreeViewZone::Cut() {
