@@ -99,8 +99,12 @@ bool TTreeWindowBinding::Bind(TObjectSpaceForm* window, TObjectSpace* space) {
     if (space) {
         // The window is the context: the hooks end with it.
         closing_ = QObject::connect(space, &TObjectSpace::ObjectSystemClosing, window, [this] { Unbind(); });
-        opened_ = QObject::connect(space, &TObjectSpace::ObjectSystemOpened, window,
-                                   [this, space] { BindEvaluator(space); });
+        // A window kept hidden between calls binds on its next call instead, once the catalogue is
+        // open completely.
+        opened_ = QObject::connect(space, &TObjectSpace::ObjectSystemOpened, window, [this, window, space] {
+            if (window->isVisible())
+                BindEvaluator(space);
+        });
     }
     return true;
 }

@@ -200,6 +200,16 @@ protected:
         return list;
     }
 
+    // A root group of the class with one leaf in it.
+    template <class TGroup, class TLeaf> void AddGroupWithLeaf(const char* group, const char* leaf) {
+        osys::ObjectSpace& system = *space->GetSystem();
+        auto* g = static_cast<TGroup*>(system.create(QString::fromUtf8(TGroup::ClassName)));
+        g->SetName(QString::fromUtf8(group));
+        auto* l = static_cast<TLeaf*>(system.create(QString::fromUtf8(TLeaf::ClassName)));
+        l->SetName(QString::fromUtf8(leaf));
+        l->SetPartOf(g);
+    }
+
     void Refresh() {
         A("ActionRefreshSystem")->trigger();
         osys::displayAll();
@@ -211,24 +221,11 @@ protected:
 TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainAfterTheCatalogueIsReadAgain) {
     // The demo catalogue has no contexts and no coating kinds: one of each, stored, for their windows'
     // trees to show.
-    {
-        osys::ObjectSpace& system = *space->GetSystem();
-        TUndoManager* undo = space->UndoManager();
-        undo->BeginChanges();
-        auto* conditions =
-            static_cast<TContextGroup*>(system.create(QString::fromUtf8(TContextGroup::ClassName)));
-        conditions->SetName(QStringLiteral("Условия эксплуатации"));
-        auto* sea = static_cast<TContext*>(system.create(QString::fromUtf8(TContext::ClassName)));
-        sea->SetName(QStringLiteral("Морская вода"));
-        sea->SetPartOf(conditions);
-        auto* metallic =
-            static_cast<TCoatingGroup*>(system.create(QString::fromUtf8(TCoatingGroup::ClassName)));
-        metallic->SetName(QStringLiteral("Металлические"));
-        auto* zinc = static_cast<TCoating*>(system.create(QString::fromUtf8(TCoating::ClassName)));
-        zinc->SetName(QStringLiteral("Цинкование"));
-        zinc->SetPartOf(metallic);
-        undo->CommitChanges();
-    }
+    TUndoManager* undo = space->UndoManager();
+    undo->BeginChanges();
+    AddGroupWithLeaf<TContextGroup, TContext>("Условия эксплуатации", "Морская вода");
+    AddGroupWithLeaf<TCoatingGroup, TCoating>("Металлические", "Цинкование");
+    undo->CommitChanges();
     for (const TWindowCommand& c : kWindowCommands) {
         SCOPED_TRACE(std::string(c.command) + (c.nested ? std::string(" > ") + c.nested : std::string()));
         const QString first = OpenUseClose(c);
