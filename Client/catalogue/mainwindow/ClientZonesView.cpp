@@ -401,8 +401,20 @@ void TTreeViewZone::Copy() {
     osys::Object* created = services.CopyObject(element, form_);
     if (!created)
         return;
-    // The tree shows the copy. One the view hides (the applicability view, the category filter) leaves
-    // the source selected, and the user is told why the copy does not show.
+    TObjectSpace* space = form_->Space();
+    TUserConfig* config = space ? space->GetCurrentConfig() : nullptr;
+    if (config && config->GetAbilityChecked()) {
+        // The applicability view may hide the copy: the source is shown again, and when the view does
+        // hide the copy the user is told why it does not show.
+        const bool shown = SelectInTree(created, false);
+        if (TcxBoldTreeView* tree = form_->CurrentTree())
+            TAbsTreeElementTreeViewManager::LocateNodeLater(tree, element);
+        if (!shown)
+            ExplainObjectNotFound(created, vmAbility | vmCategories);
+        return;
+    }
+    // The tree shows the copy; one the category filter hides leaves the source selected, and the user
+    // is told why the copy does not show.
     if (SelectInTree(created, true))
         return;
     SelectInTree(element, false);

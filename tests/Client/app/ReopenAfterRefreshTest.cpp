@@ -435,7 +435,7 @@ protected:
 } // namespace
 
 // With "Показать материалы с учетом применяемости" on, the copy of a sortament (which no material uses
-// yet) does not show in the tree: the source stays selected and the user is told why the copy is not.
+// yet) does not show in the tree: the source is selected again and the user is told why the copy is not.
 TEST_F(CopyCommandTest, ACopyTheViewHidesIsExplained) {
     QAction* abilityOnly = space->ActionAbilityOnly();
     ASSERT_NE(abilityOnly, nullptr);
@@ -448,10 +448,8 @@ TEST_F(CopyCommandTest, ACopyTheViewHidesIsExplained) {
     RunCopy(source, true);
     TSortament* copy = Named<TSortament>("Круг горячекатаный (копия)");
     ASSERT_NE(copy, nullptr) << "the copy is made";
-    osys::Object* selected = form->TreeZone()->GetCurrentObject();
-    if (selected == copy)
-        return; // shown: nothing to explain
-    EXPECT_EQ(selected, source);
+    // The source is shown again once the tree gets to it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->TreeZone()->GetCurrentObject() == source; }, 5000));
     const QStringList told = dialogs.MessageTexts();
     ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
     EXPECT_TRUE(told.first().contains(QStringLiteral("Круг горячекатаный (копия)")))
