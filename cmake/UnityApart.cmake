@@ -12,6 +12,9 @@ vd_unity_apart(tests_client_app
 vd_unity_apart(tests_client_app
     tests/Client/app/WindowDetailsTest.cpp # fixture WindowDetailsTest (anonymous namespace)
 )
+vd_unity_apart(tests_client_app
+    tests/Client/app/ReopenAfterRefreshTest.cpp # Name
+)
 vd_unity_apart(tests_client_model
     tests/Client/model/ToolsCategoriesFavoritesTest.cpp # fixture ToolsCategoriesFavorites (anonymous namespace)
 )

@@ -15,6 +15,7 @@
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/handles/OclVariables.h"
+#include "platform/objectsystem/persist/Persistence.h"
 #include "platform/objectsystem/qtmodels/ListModel.h"
 
 #include <QAction>
@@ -27,9 +28,11 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -349,6 +352,9 @@ void TfrmClipBoard::ArrangeColumns(TabView& v) {
 void TfrmClipBoard::Bind(osys::ocl::Evaluator* evaluator) {
     if (evaluator == evaluator_ && !SpaceGone())
         return;
+    // Another system than the followed space's: that space's closing no longer concerns the list.
+    if (evaluator && followed_ && followed_->Evaluator() != evaluator)
+        Follow(nullptr);
     ReleaseHandles();
     const bool emptied = !list_.isEmpty();
     list_.clear();
@@ -391,15 +397,86 @@ void TfrmClipBoard::Bind(osys::ocl::Evaluator* evaluator) {
         UpdateCommands();
 }
 
+void TfrmClipBoard::Follow(TObjectSpace* space) {
+    if (space == followed_)
+        return;
+    disconnect(closing_);
+    disconnect(opened_);
+    followed_ = space;
+    heldIds_.clear();
+    heldUnstored_ = 0;
+    if (!space)
+        return;
+    closing_ = connect(space, &TObjectSpace::ObjectSystemClosing, this, [this] { CatalogueClosing(); });
+    opened_ = connect(space, &TObjectSpace::ObjectSystemOpened, this, [this] { CatalogueOpened(); });
+}
+
+void TfrmClipBoard::CatalogueClosing() {
+    // The catalogue saves what is pending before it closes, so the objects copied since have their
+    // database identities by now.
+    heldIds_.clear();
+    heldUnstored_ = 0;
+    if (!SpaceGone())
+        for (osys::Object* o : list_) {
+            if (o->isDeleted())
+                continue;
+            if (o->id() > 0)
+                heldIds_.push_back(o->id());
+            else
+                ++heldUnstored_;
+        }
+    // The handles go while their objects still exist.
+    ReleaseHandles();
+    list_.clear();
+}
+
+void TfrmClipBoard::CatalogueOpened() {
+    const std::vector<qint32> ids = std::exchange(heldIds_, {});
+    const int held = int(ids.size()) + std::exchange(heldUnstored_, 0);
+    if (held == 0 || !followed_ || !followed_->Evaluator())
+        return;
+    Bind(followed_->Evaluator());
+    osys::ObjectSpace* system = followed_->GetSystem();
+    osys::persist::Persistence* persistence = followed_->SystemPersistence();
+    for (qint32 id : ids) {
+        osys::Object* object = system ? system->findById(id) : nullptr;
+        try {
+            if (!object && persistence)
+                object = persistence->fetchId(id);
+        } catch (const std::exception& e) {
+            object = nullptr;
+            if (TCustomApplication* app = ApplicationInstance())
+                if (ICustomTracerPtr tracer = app->Tracer())
+                    tracer->Trace(QStringLiteral("Буфер обмена: %1").arg(QString::fromUtf8(e.what())));
+        }
+        if (object && !object->isDeleted() && CanHold(object) && !list_.contains(object))
+            list_.add(object);
+    }
+    Changed();
+    const int lost = held - list_.count();
+    if (lost <= 0)
+        return;
+    // Told once the catalogue is open completely, not in the middle of its opening.
+    const QString text =
+        list_.isEmpty()
+            ? QStringLiteral("Буфер обмена очищен: скопированные в него объекты не найдены в справочнике "
+                             "после обновления.")
+            : QStringLiteral("Из буфера обмена удалены объекты, не найденные в справочнике после "
+                             "обновления: %1.")
+                  .arg(lost);
+    QTimer::singleShot(0, this, [text] { ShowInfo(text); });
+}
+
 void TfrmClipBoard::Add(osys::Object* object) {
     if (!object || object->isDeleted())
         return;
     if (SpaceGone())
         Bind(nullptr);
-    if (!evaluator_) {
-        TObjectSpace* space = FindObjectSpace(object);
+    TObjectSpace* space = FindObjectSpace(object);
+    if (!evaluator_)
         Bind(space ? space->Evaluator() : nullptr);
-    }
+    if (space && evaluator_ && space->Evaluator() == evaluator_)
+        Follow(space);
     if (!evaluator_ || &evaluator_->space() != &object->space()) {
         if (TCustomApplication* app = ApplicationInstance())
             if (ICustomTracerPtr tracer = app->Tracer())

@@ -16,6 +16,7 @@ class QStatusBar;
 class QTabWidget;
 class TCustomEventJournalWriter;
 class TDesignationPattern;
+class TObjectSpace;
 class TSortamentEx;
 class TSortamentMaterial;
 class TTypoSizeValue;
@@ -55,6 +56,11 @@ public:
     // The object system the clipboard refers into. Add binds the system of the program's object space
     // that holds the object when none is bound; binding another system empties the list.
     void Bind(osys::ocl::Evaluator* evaluator);
+    // The program's object space whose catalogue the clipboard holds objects of (Add follows the space
+    // of the first object). When that catalogue closes (a refresh, the data check) the clipboard lets go
+    // of it and notes what it held by identity; once the catalogue is open again it holds the same
+    // objects read again, and tells the user when some of them were not found.
+    void Follow(TObjectSpace* space);
 
     // Appends the object (once) and shows the tab of its class; objects of another system than the
     // bound one, and none, are not taken.
@@ -116,6 +122,8 @@ private:
     void PasteExecute();
     void ReleaseHandles();
     bool SpaceGone() const;
+    void CatalogueClosing();
+    void CatalogueOpened();
 
     class SpaceWatch;
     osys::ObjectList list_;
@@ -127,6 +135,13 @@ private:
     std::unique_ptr<osys::OclVariables> variables_;
     std::vector<std::unique_ptr<TabView>> views_;
     bool deletedPending_ = false;
+    // The space followed and what the clipboard held of its catalogue while it was closed: the
+    // identities of the stored objects and the number of those never stored (which cannot be found).
+    QPointer<TObjectSpace> followed_;
+    QMetaObject::Connection closing_;
+    QMetaObject::Connection opened_;
+    std::vector<qint32> heldIds_;
+    int heldUnstored_ = 0;
 
     QTabWidget* tabs_ = nullptr;
     QStatusBar* statusBar_ = nullptr;

@@ -80,11 +80,29 @@ void TAbsTreeElementCutPasteManager::ReleaseHandles() {
     system_.reset();
 }
 
+void TAbsTreeElementCutPasteManager::Unfollow() {
+    disconnect(closing_);
+    disconnect(opened_);
+    followed_ = nullptr;
+}
+
 void TAbsTreeElementCutPasteManager::Attach(TObjectSpace* space) {
-    Attach(SpaceOf(space));
+    Unfollow();
+    Bind(SpaceOf(space));
+    if (!space)
+        return;
+    followed_ = space;
+    closing_ = connect(space, &TObjectSpace::ObjectSystemClosing, this, [this] { Bind({}); });
+    opened_ =
+        connect(space, &TObjectSpace::ObjectSystemOpened, this, [this, space] { Bind(SpaceOf(space)); });
 }
 
 void TAbsTreeElementCutPasteManager::Attach(const TCutPasteSpace& space) {
+    Unfollow();
+    Bind(space);
+}
+
+void TAbsTreeElementCutPasteManager::Bind(const TCutPasteSpace& space) {
     ClearCut();
     ReleaseHandles();
     space_ = space;
@@ -176,6 +194,11 @@ bool TAbsTreeElementCutPasteManager::Paste(osys::Object* target) {
     auto* element = dynamic_cast<TAbsTreeElement*>(target);
     if (!cut || !element)
         return false;
+    if (followed_) {
+        const TCutPasteSpace now = SpaceOf(followed_);
+        space_.Undo = now.Undo;
+        space_.Journal = now.Journal;
+    }
     TUndoManager* undo = space_.Undo;
     TEventJournalManager* journal = space_.Journal;
     const int undoLevel = undo ? undo->Level() : 0;

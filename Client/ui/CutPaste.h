@@ -58,8 +58,11 @@ public:
     explicit TAbsTreeElementCutPasteManager(TObjectSpace* space = nullptr);
     ~TAbsTreeElementCutPasteManager() override;
 
-    // The program's object space: its evaluator, undo manager and event journal.
+    // The program's object space: its evaluator, undo manager and event journal. The manager follows
+    // the space: when its catalogue closes (a refresh, the data check) what was cut is forgotten and the
+    // handles go while their objects still exist; the reopened catalogue is taken at once.
     void Attach(TObjectSpace* space);
+    // The parts alone, followed nowhere (the caller keeps them alive while the manager holds them).
     void Attach(const TCutPasteSpace& space);
 
     // The location kind of the elements handled; -1 (nothing fits) until the owner sets it.
@@ -81,8 +84,15 @@ public:
 
 private:
     void ReleaseHandles();
+    void Bind(const TCutPasteSpace& space);
+    void Unfollow();
 
     int kind_ = -1;
+    // The space followed (none when the parts were given alone); its undo manager is made after the
+    // reopened catalogue, so a paste asks the space for it.
+    QPointer<TObjectSpace> followed_;
+    QMetaObject::Connection closing_;
+    QMetaObject::Connection opened_;
     std::unique_ptr<osys::SystemHandle> system_;
     std::unique_ptr<osys::ReferenceHandle> cutHandle_;
 };

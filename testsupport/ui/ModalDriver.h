@@ -106,6 +106,30 @@ template <class TWindow> void WhenModalOf(std::function<void(TWindow*)> act, boo
                     [act](QDialog* dialog) { act(qobject_cast<TWindow*>(dialog)); }, ran);
 }
 
+// Runs the body; a modal dialog that `accepts` and shows while the body runs gets the act and is ended
+// after it. Answers whether one showed: a body that opens a window that is not modal, or none, ends
+// without one (the caller then finds that window itself).
+inline bool WhenModalWhile(std::function<bool(QDialog*)> accepts, std::function<void(QDialog*)> act,
+                           const std::function<void()>& body) {
+    bool ran = false;
+    QTimer poll;
+    poll.setInterval(kModalPollMs);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (ran || !dialog || !dialog->isVisible() || !accepts(dialog))
+            return;
+        ran = true;
+        poll.stop();
+        const QPointer<QDialog> guarded(dialog);
+        act(dialog);
+        EndModal(guarded);
+    });
+    poll.start();
+    body();
+    poll.stop();
+    return ran;
+}
+
 } // namespace testsupport
 
 using testsupport::WhenModal;

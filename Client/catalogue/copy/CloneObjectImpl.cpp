@@ -113,7 +113,9 @@ TfrmCloneObject::TfrmCloneObject(QWidget* parent) : TObjectSpaceForm(parent) {
 
     cgMembers = new QGroupBox(LocalizeString(QStringLiteral("Копировать")), this);
     cgMembers->setObjectName(QStringLiteral("cgMembers"));
-    new QVBoxLayout(cgMembers);
+    // The choices stand at the top of the group, one under the other, whatever the window's height.
+    auto* members = new QVBoxLayout(cgMembers);
+    members->addStretch(1);
     layout->addWidget(cgMembers, 1);
 
     StatusBar = new QStatusBar(this);
@@ -160,7 +162,15 @@ TfrmCloneObject::~TfrmCloneObject() {
 
 void TfrmCloneObject::showEvent(QShowEvent* event) {
     TObjectSpaceForm::showEvent(event);
+    // The place and width the user left are restored with the window; its height is the one of the
+    // source's kind, not the one the last copy of another kind left behind.
+    if (!event->spontaneous())
+        resize(width(), KindHeight());
     edName->setFocus();
+}
+
+int TfrmCloneObject::KindHeight() const {
+    return dynamic_cast<TSortament*>(Source) ? kMaxHeight : kMinHeight;
 }
 
 void TfrmCloneObject::FillMembers() {
@@ -175,7 +185,8 @@ void TfrmCloneObject::FillMembers() {
         auto* item = new QCheckBox(caption, cgMembers);
         item->setObjectName(QStringLiteral("cgMembers_%1").arg(QString::fromLatin1(choice.role)));
         item->setChecked(true);
-        cgMembers->layout()->addWidget(item);
+        auto* members = static_cast<QVBoxLayout*>(cgMembers->layout());
+        members->insertWidget(members->count() - 1, item);
         connect(item, &QCheckBox::toggled, this, [this] {
             if (handlerAttached_)
                 MembersChanged();
@@ -464,7 +475,7 @@ osys::Object* ShowCloneDialog(TAbsTreeElement* element) {
         form->Source = element;
         form->edName->setText(
             QStringLiteral("%1 %2").arg(element->GetName(), LocalizeString(QStringLiteral("(копия)"))));
-        form->resize(form->width(), dynamic_cast<TSortament*>(element) ? kMaxHeight : kMinHeight);
+        form->resize(form->width(), form->KindHeight());
         form->FillMembers();
         form->Result = nullptr;
         form->exec();

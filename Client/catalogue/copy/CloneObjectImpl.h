@@ -54,6 +54,10 @@ public:
     void RemoveWritten();
     std::vector<osys::Object*> Written;
 
+    // The window's height for the source: the highest for a sortament (the most choices), the lowest
+    // for the other kinds.
+    int KindHeight() const;
+
     // The progress events of the copier: 0 start, 1 step, 2 finish, 6 caption.
     bool ProgressHandler(int event, int value, const QString& text);
 

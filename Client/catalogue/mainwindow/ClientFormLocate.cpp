@@ -229,6 +229,9 @@ void TfrmClient::BookMarkLocated(TcxBoldTreeView* tree, const TBoldTreeNode& nod
             if (object->isA(QStringLiteral("TypoSizeValue"))) {
                 if (zones->TypoSizesForm)
                     zones->TypoSizesForm->LocateTypoSize(object);
+                // The pane focuses the row quietly: the instance pane is told to list its instances.
+                if (zones->TypoSizesZone)
+                    zones->TypoSizesZone->NotifyDependants();
             } else if (object->isA(QStringLiteral("SortamentEx"))) {
                 if (zones->SortamentExForm) {
                     zones->SortamentExForm->LocateSortamentEx(object);

@@ -403,13 +403,22 @@ void TTreeViewZone::Copy() {
         return;
     TObjectSpace* space = form_->Space();
     TUserConfig* config = space ? space->GetCurrentConfig() : nullptr;
-    // The copy may be hidden by the applicability view: the source is shown again.
     if (config && config->GetAbilityChecked()) {
+        // The applicability view may hide the copy: the source is shown again, and when the view does
+        // hide the copy the user is told why it does not show.
+        const bool shown = SelectInTree(created, false);
         if (TcxBoldTreeView* tree = form_->CurrentTree())
             TAbsTreeElementTreeViewManager::LocateNodeLater(tree, element);
-    } else {
-        SelectInTree(created, true);
+        if (!shown)
+            ExplainObjectNotFound(created, vmAbility | vmCategories);
+        return;
     }
+    // The tree shows the copy; one the category filter hides leaves the source selected, and the user
+    // is told why the copy does not show.
+    if (SelectInTree(created, true))
+        return;
+    SelectInTree(element, false);
+    ExplainObjectNotFound(created, vmAbility | vmCategories);
 }
 
 void TTreeViewZone::Cut() {

@@ -194,6 +194,10 @@ void TfrmSelectSortamentEx::LocatePreselected() {
         auto* instance = dynamic_cast<TSortamentEx*>(preselected_);
         if (manager_->TypoSizesForm)
             manager_->TypoSizesForm->LocateTypoSize(instance ? instance->GetTypoSizeValue() : nullptr);
+        // The pane focuses the row quietly: the instance pane is told to list the row's instances
+        // before one of them is located.
+        if (instance && manager_->TypoSizesZone)
+            manager_->TypoSizesZone->NotifyDependants();
         if (manager_->SortamentExForm)
             manager_->SortamentExForm->LocateSortamentEx(instance);
         if (QWidget* instances = PaneWidget(manager_->SortamentExZone))

@@ -59,7 +59,10 @@ TTreeWindowParts AddTreeWindowParts(QWidget* window, QVBoxLayout* layout, const 
 TTreeWindowBinding::TTreeWindowBinding(const QString& groupClass, const QString& leafClass)
     : groupClass_(groupClass), leafClass_(leafClass) {}
 
-TTreeWindowBinding::~TTreeWindowBinding() = default;
+TTreeWindowBinding::~TTreeWindowBinding() {
+    QObject::disconnect(closing_);
+    QObject::disconnect(opened_);
+}
 
 void TTreeWindowBinding::Attach(TcxBoldTreeView* tree, TfrmDescriptionEditor* description) {
     tree_ = tree;
@@ -71,16 +74,37 @@ void TTreeWindowBinding::Release() {
     description_->SetOwnerObject(nullptr);
 }
 
-bool TTreeWindowBinding::Bind(TObjectSpaceForm* window, TObjectSpace* space) {
-    if (space == window->ObjectSpace && system_)
-        return false;
+void TTreeWindowBinding::Unbind() {
     Release();
-    window->SetObjectSpace(space);
+    description_->SetSystemHandle(nullptr);
     system_.reset();
+}
+
+void TTreeWindowBinding::BindEvaluator(TObjectSpace* space) {
+    Unbind();
     if (space && space->Evaluator()) {
         system_ = std::make_unique<osys::SystemHandle>(*space->Evaluator());
         description_->SetSystemHandle(system_.get());
         BindGroupLeafTree(tree_, system_.get(), groupClass_, leafClass_);
+    }
+}
+
+bool TTreeWindowBinding::Bind(TObjectSpaceForm* window, TObjectSpace* space) {
+    if (space == window->ObjectSpace && system_)
+        return false;
+    QObject::disconnect(closing_);
+    QObject::disconnect(opened_);
+    window->SetObjectSpace(space);
+    BindEvaluator(space);
+    if (space) {
+        // The window is the context: the hooks end with it.
+        closing_ = QObject::connect(space, &TObjectSpace::ObjectSystemClosing, window, [this] { Unbind(); });
+        // A window kept hidden between calls binds on its next call instead, once the catalogue is
+        // open completely.
+        opened_ = QObject::connect(space, &TObjectSpace::ObjectSystemOpened, window, [this, window, space] {
+            if (window->isVisible())
+                BindEvaluator(space);
+        });
     }
     return true;
 }

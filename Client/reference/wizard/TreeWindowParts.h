@@ -67,7 +67,9 @@ public:
     // parts go.
     void Release();
     // Binds the window, the tree and the description to the space (a space without an evaluator leaves
-    // them empty). False, changing nothing, when the window is bound to that space already.
+    // them empty). False, changing nothing, when the window is bound to that space already. The binding
+    // follows the space: when its catalogue closes (a refresh, the data check) the tree and the
+    // description let go of it, and they show the reopened one.
     bool Bind(TObjectSpaceForm* window, TObjectSpace* space);
     // The tree's focused element; none when it was deleted.
     osys::Object* Focused() const;
@@ -75,11 +77,16 @@ public:
     void ShowFocused() const;
 
 private:
+    void Unbind();
+    void BindEvaluator(TObjectSpace* space);
+
     QString groupClass_;
     QString leafClass_;
     TcxBoldTreeView* tree_ = nullptr;
     TfrmDescriptionEditor* description_ = nullptr;
     std::unique_ptr<osys::SystemHandle> system_;
+    QMetaObject::Connection closing_;
+    QMetaObject::Connection opened_;
 };
 
 // The window over such a tree: its parts beside the tree, and their binding to the window's space.

@@ -1,0 +1,480 @@
+// What outlives one reading of the catalogue (the windows its commands keep between calls, the program
+// clipboard, the focus of the typo-size pane) over "Обновить": the program's catalogue window with all
+// its real panes, over a copy of the demo catalogue, driven as a user drives it.
+#include "Client/base/UndoManager.h"
+#include "Client/catalogue/copy/CloneObjectImpl.h"
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/catalogue/properties/Properties.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/LocationKinds.h"
+#include "Client/reference/instances/SortamentExPane.h"
+#include "Client/reference/typosizes/TypoSizesPane.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/ClipBoard.h"
+#include "Client/ui/ImageList.h"
+#include "Client/ui/grids/GridViews.h"
+#include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/ui/ModalDriver.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTreeView>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+// What is selected in the catalogue window before its command runs (the commands that act on the
+// selected element need one).
+enum class TStart { Nothing, Material, Sortament };
+
+// A command of the catalogue window's menus and tool bars that opens a window (modal or not). The window
+// is used as a user uses it: a click on the first row of its first list or tree (on the empty list when
+// none shows a row); nested names a command of that window that opens the window kept between calls (the
+// coating kinds of the coatings tool), which is then the one used.
+struct TWindowCommand {
+    const char* command;
+    TStart start;
+    const char* nested;
+};
+
+const TWindowCommand kWindowCommands[] = {
+    {"ActionContextManager", TStart::Nothing, nullptr},
+    {"ActionCoating", TStart::Nothing, "ActionCoatingKinds"},
+    {"ActionCoating", TStart::Nothing, nullptr},
+    {"ActionShowAtToolCoating", TStart::Material, nullptr},
+    {"ActionGlue", TStart::Nothing, nullptr},
+    {"ActionShowAtToolGlue", TStart::Material, nullptr},
+    {"ActionPairProperties", TStart::Nothing, nullptr},
+    {"ActionShowAtToolPair", TStart::Material, nullptr},
+    {"ActionComposites", TStart::Nothing, nullptr},
+    {"ActionShowAtToolComposite", TStart::Material, nullptr},
+    {"ActionSuppliers", TStart::Nothing, nullptr},
+    {"ActionSearch", TStart::Nothing, nullptr},
+    {"ActionFavorites", TStart::Nothing, nullptr},
+    {"ActionPropDefManager", TStart::Nothing, nullptr},
+    {"ActionSortamentExAll", TStart::Nothing, nullptr},
+    {"ActionCodification2", TStart::Nothing, nullptr},
+    {"ActionCodificator", TStart::Nothing, nullptr},
+    {"ActionAdminCategoryAll", TStart::Nothing, nullptr},
+    {"ActionCategoriesManager", TStart::Material, nullptr},
+    {"ActionFilterCategories", TStart::Nothing, nullptr},
+    {"ActionAbilityEditor", TStart::Material, nullptr},
+    {"ActionAnalogs", TStart::Material, nullptr},
+    {"ActionSetup", TStart::Nothing, nullptr},
+    {"ActionDataDoctor", TStart::Nothing, nullptr},
+    {"ActionInform", TStart::Material, nullptr},
+    {"ActionUpdate", TStart::Material, nullptr},
+    {"ActionCloneObject", TStart::Sortament, nullptr},
+};
+
+QString Name(osys::Object* o) {
+    return o ? QStringLiteral("%1 %2").arg(o->classInfo()->name).arg(o->id()) : QStringLiteral("none");
+}
+
+// The first visible list or tree of the window that shows a row; else its first visible one.
+QAbstractItemView* FirstView(QWidget* window) {
+    QAbstractItemView* any = nullptr;
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || !view->model())
+            continue;
+        if (view->model()->rowCount() > 0 && !view->visualRect(view->model()->index(0, 0)).isEmpty())
+            return view;
+        if (!any)
+            any = view;
+    }
+    return any;
+}
+
+void ClickRow(QAbstractItemView* view, int row) {
+    const QModelIndex cell = view->model()->index(row, 0);
+    view->scrollTo(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    osys::displayAll();
+}
+
+// A click on the first row of the window's first list or tree (its corner when it shows none); the view
+// and the row's text as drawn. The window's title when it has no list at all.
+QString ClickFirstRow(QWidget* window) {
+    QAbstractItemView* view = FirstView(window);
+    if (!view)
+        return QStringLiteral("window ") + window->windowTitle();
+    if (view->model()->rowCount() == 0) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+        osys::displayAll();
+        return view->objectName() + QStringLiteral(": empty");
+    }
+    ClickRow(view, 0);
+    return view->objectName() + QLatin1Char(':') + view->model()->index(0, 0).data().toString();
+}
+
+class ReopenAfterRefreshTest : public ProgramWindowTest {
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        ASSERT_NE(OpenEditing(QSize(1200, 800)), nullptr);
+    }
+
+    mainwindow::TqorZonesManager* Zones() { return form->ZonesManager(); }
+
+    // The instance of the demo catalogue with the code (Круг горячекатаный of Сталь 20 has several).
+    TSortamentEx* Instance(const char* code) {
+        for (TSortamentEx* i : extentOf<TSortamentEx>(*space->GetSystem()))
+            if (i->GetCode() == QString::fromUtf8(code))
+                return i;
+        return nullptr;
+    }
+
+    void Show(osys::Object* object) {
+        ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(object), 0)) << Name(object).toStdString();
+        // Where the user's focus is once the object was picked in its tree.
+        if (TcxBoldTreeView* tree = form->CurrentTree(); tree && !dynamic_cast<TSortamentEx*>(object))
+            tree->setFocus();
+        osys::displayAll();
+    }
+
+    void Select(TStart start) {
+        if (start == TStart::Material)
+            Show(Named<TMaterial>("Сталь 20"));
+        else if (start == TStart::Sortament)
+            Show(Named<TSortament>("Круг горячекатаный"));
+        form->TreeZone()->UpdateView();
+        form->UpdateCommands();
+    }
+
+    // Runs the command, uses the window it opens once and closes it; answers what the use clicked.
+    QString OpenUseClose(const TWindowCommand& c) {
+        Select(c.start);
+        QAction* command = A(c.command);
+        EXPECT_TRUE(command->isEnabled()) << c.command;
+        QString clicked;
+        const auto use = [&](QWidget* window) {
+            if (!c.nested) {
+                clicked = ClickFirstRow(window);
+                return;
+            }
+            auto* inner = window->findChild<QAction*>(QString::fromLatin1(c.nested));
+            ASSERT_NE(inner, nullptr) << c.nested;
+            const bool ran = testsupport::WhenModalWhile([window](QDialog* d) { return d != window; },
+                                                         [&](QDialog* d) { clicked = ClickFirstRow(d); },
+                                                         [inner] { inner->trigger(); });
+            EXPECT_TRUE(ran) << c.nested;
+        };
+        const QWidgetList before = VisibleWindows();
+        const bool modal = testsupport::WhenModalWhile(
+            [](QDialog*) { return true; }, [&](QDialog* d) { use(d); }, [command] { command->trigger(); });
+        osys::displayAll();
+        if (!modal) {
+            // A window that is not modal: the one that showed.
+            QWidget* window = nullptr;
+            for (QWidget* w : VisibleWindows())
+                if (!before.contains(w))
+                    window = w;
+            EXPECT_NE(window, nullptr) << c.command << ": no window opened";
+            if (window) {
+                use(window);
+                window->close();
+                osys::displayAll();
+            }
+        }
+        // The window system gives the catalogue window back its activity.
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        EXPECT_FALSE(clicked.isEmpty()) << c.command;
+        return clicked;
+    }
+
+    static QWidgetList VisibleWindows() {
+        QWidgetList list;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                list << w;
+        return list;
+    }
+
+    // A root group of the class with one leaf in it.
+    template <class TGroup, class TLeaf> void AddGroupWithLeaf(const char* group, const char* leaf) {
+        osys::ObjectSpace& system = *space->GetSystem();
+        auto* g = static_cast<TGroup*>(system.create(QString::fromUtf8(TGroup::ClassName)));
+        g->SetName(QString::fromUtf8(group));
+        auto* l = static_cast<TLeaf*>(system.create(QString::fromUtf8(TLeaf::ClassName)));
+        l->SetName(QString::fromUtf8(leaf));
+        l->SetPartOf(g);
+    }
+
+    void Refresh() {
+        A("ActionRefreshSystem")->trigger();
+        osys::displayAll();
+    }
+};
+
+// Every command of the catalogue window that opens a window, after "Обновить": the window opens again
+// (a kept one too), shows the reloaded catalogue as it showed the one before, and takes a click.
+TEST_F(ReopenAfterRefreshTest, EveryWindowOpensAgainAfterTheCatalogueIsReadAgain) {
+    // The demo catalogue has no contexts and no coating kinds: one of each, stored, for their windows'
+    // trees to show.
+    TUndoManager* undo = space->UndoManager();
+    undo->BeginChanges();
+    AddGroupWithLeaf<TContextGroup, TContext>("Условия эксплуатации", "Морская вода");
+    AddGroupWithLeaf<TCoatingGroup, TCoating>("Металлические", "Цинкование");
+    undo->CommitChanges();
+    for (const TWindowCommand& c : kWindowCommands) {
+        SCOPED_TRACE(std::string(c.command) + (c.nested ? std::string(" > ") + c.nested : std::string()));
+        const QString first = OpenUseClose(c);
+        Refresh();
+        EXPECT_EQ(OpenUseClose(c), first);
+        dialogs.Clear();
+    }
+}
+
+// A value copied into the program clipboard, the clipboard window opened and closed, "Обновить": the
+// clipboard holds the same value of the reloaded catalogue, takes another copy, and a paste onto another
+// material gives it both values.
+TEST_F(ReopenAfterRefreshTest, ClipboardHoldsItsValuesThroughARefresh) {
+    auto* properties = dynamic_cast<TfrmProperties*>(Zones()->PropertiesForm);
+    ASSERT_NE(properties, nullptr);
+    // The values of Сталь 20 as the properties pane lists them: the def's name and the value's text.
+    // Copies the first value of Сталь 20 (as the pane lists them) of another property than those given.
+    const auto copyValue = [&](const QStringList& others) -> std::pair<QString, QString> {
+        Show(Named<TMaterial>("Сталь 20"));
+        // Down the grid from its first row, as a user goes with the keys.
+        QAbstractItemView* grid = properties->tv;
+        ClickRow(grid, 0);
+        QTest::keyClick(grid, Qt::Key_PageUp);
+        osys::displayAll();
+        for (int step = 0; step < 40; ++step, QTest::keyClick(grid, Qt::Key_Down), osys::displayAll()) {
+            auto* value = dynamic_cast<TPropValue*>(properties->tv->GetFocusedObject());
+            if (!value || others.contains(value->GetPropDef()->GetName()))
+                continue;
+            // Values the pane does not copy (a designation value) are passed by.
+            properties->UpdateActions();
+            if (!properties->ActionCopy->isEnabled())
+                continue;
+            properties->ActionCopy->trigger();
+            return {value->GetPropDef()->GetName(), value->GetFormat()};
+        }
+        ADD_FAILURE() << "no value to copy";
+        return {};
+    };
+    const auto held = [] {
+        QStringList list;
+        osys::ObjectList values;
+        ClipBoard()->GetObjectsOf(QStringLiteral("PropValue"), values);
+        for (osys::Object* o : values)
+            if (auto* v = dynamic_cast<TPropValue*>(o))
+                list << v->GetPropDef()->GetName() + QLatin1Char('=') + v->GetFormat();
+        list.sort();
+        return list;
+    };
+
+    const auto firstCopied = copyValue({});
+    ASSERT_FALSE(firstCopied.first.isEmpty());
+    bool ran = false;
+    WhenModal([](QDialog* d) { EXPECT_EQ(d->windowTitle(), QStringLiteral("Буфер обмена")); }, &ran);
+    A("ActionClipBoard")->trigger();
+    ASSERT_TRUE(ran);
+    // The window system gives the catalogue window back its activity once the modal window closed.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    Refresh();
+    const QStringList first{firstCopied.first + QLatin1Char('=') + firstCopied.second};
+    EXPECT_EQ(held(), first) << "the value found again in the reloaded catalogue";
+    osys::ObjectList values;
+    ClipBoard()->GetObjectsOf(QStringLiteral("PropValue"), values);
+    for (osys::Object* o : values)
+        EXPECT_EQ(&o->space(), space->GetSystem()) << "an object of the reloaded catalogue";
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+
+    const auto secondCopied = copyValue({firstCopied.first});
+    QStringList both = first;
+    both << secondCopied.first + QLatin1Char('=') + secondCopied.second;
+    both.sort();
+    EXPECT_EQ(held(), both);
+
+    // The paste onto a material that has none of these values.
+    auto* target = Named<TMaterial>("Д16");
+    ASSERT_NE(target, nullptr);
+    Show(target);
+    QTest::mouseClick(properties->tv->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    osys::displayAll();
+    properties->UpdateActions();
+    ASSERT_TRUE(properties->ActionPaste->isEnabled());
+    dialogs.Answer(mrYes);
+    dialogs.Answer(mrYes);
+    properties->ActionPaste->trigger();
+    osys::displayAll();
+    QStringList pasted;
+    for (TPropValue* v : target->GetPropValue())
+        if (both.contains(v->GetPropDef()->GetName() + QLatin1Char('=') + v->GetFormat()))
+            pasted << v->GetPropDef()->GetName() + QLatin1Char('=') + v->GetFormat();
+    pasted.sort();
+    EXPECT_EQ(pasted, both);
+    dialogs.Clear();
+}
+
+// A clipboard value that the reloaded catalogue no longer has (another session deleted it): the
+// clipboard lets it go and says so.
+TEST_F(ReopenAfterRefreshTest, ClipboardSaysWhatTheReloadedCatalogueLacks) {
+    auto* properties = dynamic_cast<TfrmProperties*>(Zones()->PropertiesForm);
+    ASSERT_NE(properties, nullptr);
+    Show(Named<TMaterial>("Сталь 20"));
+    ASSERT_GT(properties->tv->GetRecordCount(), 0);
+    ClickRow(properties->tv, 0);
+    auto* value = dynamic_cast<TPropValue*>(properties->tv->GetFocusedObject());
+    ASSERT_NE(value, nullptr);
+    properties->UpdateActions();
+    properties->ActionCopy->trigger();
+    ASSERT_EQ(ClipBoard()->CountOf(QStringLiteral("PropValue")), 1);
+    // Another session's deletion, straight in the catalogue file.
+    {
+        QSqlQuery q(space->Connection());
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM PROPVALUE WHERE BOLD_ID=%1").arg(value->id())))
+            << q.lastError().text().toStdString();
+    }
+    Refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.MessageTexts().isEmpty(); }, 5000));
+    EXPECT_EQ(ClipBoard()->GetCount(), 0);
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Буфер обмена очищен: скопированные в него объекты не найдены в "
+                                         "справочнике после обновления.")});
+    dialogs.Clear();
+}
+
+// Each typo-size row of a pair focused as a user focuses it, then "Обновить": the same row is focused
+// again, and the instance pane draws the instances of that row.
+TEST_F(ReopenAfterRefreshTest, InstancePaneFollowsTheTypoSizeRowFocusedBeforeTheRefresh) {
+    TSortamentEx* any = Instance("КР20-20");
+    ASSERT_NE(any, nullptr);
+    const qint32 pairId = any->GetSortamentMaterial()->id();
+    Show(any);
+    auto* rows = dynamic_cast<TfrmTypoSizes*>(Zones()->TypoSizesForm);
+    auto* instances = dynamic_cast<TfrmSortamentEx*>(Zones()->SortamentExForm);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_NE(instances, nullptr);
+    const int count = rows->tv->GetRecordCount();
+    ASSERT_GE(count, 2) << "a pair with rows to choose from";
+    int withInstances = 0;
+    for (int r = 0; r < count; ++r) {
+        const QString text =
+            static_cast<QAbstractItemView*>(rows->tv)->model()->index(r, 0).data().toString();
+        SCOPED_TRACE(text.toStdString());
+        ClickRow(rows->tv, r);
+        ASSERT_TRUE(Zones()->TypoSizesZone->IsActive());
+        ASSERT_EQ(dynamic_cast<TTypoSizeValue*>(rows->GetFocusedTypoSize())->GetItemValue(), text);
+        Refresh();
+
+        auto* focused = dynamic_cast<TTypoSizeValue*>(rows->GetFocusedTypoSize());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->GetItemValue(), text);
+        // The rows the instance pane draws (each its instance's designation), against the instances of
+        // the pair on the focused row.
+        QStringList drawn;
+        for (int i = 0; i < instances->tv->GetRecordCount(); ++i)
+            if (auto* instance = dynamic_cast<TSortamentEx*>(instances->tv->GetObject(i)))
+                drawn << instance->GetName();
+        QStringList expected;
+        auto* pair = dynamic_cast<TSortamentMaterial*>(space->GetSystem()->findById(pairId));
+        ASSERT_NE(pair, nullptr);
+        for (TSortamentEx* i : pair->GetSortamentEx())
+            if (i->GetTypoSizeValue() == focused)
+                expected << i->GetName();
+        drawn.sort();
+        expected.sort();
+        EXPECT_EQ(drawn, expected);
+        withInstances += !expected.isEmpty();
+    }
+    EXPECT_GE(withInstances, 2) << "rows with instances of their own";
+}
+
+} // namespace
+
+namespace {
+
+// "Создать копию..." of the catalogue window through the copy dialog ("O&K" when made is true, else
+// "О&тмена"); the dialog's height and the gaps between its choices as it showed.
+struct TCopyRun {
+    int height = 0;
+    int widestGap = 0;
+};
+
+class CopyCommandTest : public ReopenAfterRefreshTest {
+protected:
+    TCopyRun RunCopy(osys::Object* source, bool make) {
+        TCopyRun run;
+        Show(source);
+        form->TreeZone()->UpdateView();
+        EXPECT_TRUE(A("ActionCloneObject")->isEnabled());
+        bool ran = false;
+        WhenModalOf<TfrmCloneObject>(
+            [&](TfrmCloneObject* w) {
+                run.height = w->height();
+                for (int i = 1; i < w->ItemCount(); ++i)
+                    run.widestGap = std::max(run.widestGap, w->Item(i)->geometry().top() -
+                                                                w->Item(i - 1)->geometry().bottom());
+                if (make)
+                    QTest::mouseClick(w->btnOK, Qt::LeftButton);
+                else
+                    QTest::mouseClick(w->btnExit, Qt::LeftButton);
+            },
+            &ran);
+        A("ActionCloneObject")->trigger();
+        EXPECT_TRUE(ran);
+        osys::displayAll();
+        return run;
+    }
+};
+
+} // namespace
+
+// With "Показать материалы с учетом применяемости" on, the copy of a sortament (which no material uses
+// yet) does not show in the tree: the source is selected again and the user is told why the copy is not.
+TEST_F(CopyCommandTest, ACopyTheViewHidesIsExplained) {
+    QAction* abilityOnly = space->ActionAbilityOnly();
+    ASSERT_NE(abilityOnly, nullptr);
+    if (!abilityOnly->isChecked())
+        abilityOnly->trigger();
+    osys::displayAll();
+    ASSERT_TRUE(space->GetCurrentConfig()->GetAbilityChecked());
+    TSortament* source = Named<TSortament>("Круг горячекатаный");
+    ASSERT_NE(source, nullptr);
+    RunCopy(source, true);
+    TSortament* copy = Named<TSortament>("Круг горячекатаный (копия)");
+    ASSERT_NE(copy, nullptr) << "the copy is made";
+    // The source is shown again once the tree gets to it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->TreeZone()->GetCurrentObject() == source; }, 5000));
+    const QStringList told = dialogs.MessageTexts();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("Круг горячекатаный (копия)")))
+        << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("Не удается найти объект")))
+        << told.first().toStdString();
+    dialogs.Clear();
+}
+
+// The copy dialog has the height of its source's kind, whatever the copy before it left: a material
+// after a sortament's copy opens at the lower height, with its choices one under the other.
+TEST_F(CopyCommandTest, TheCopyDialogKeepsTheHeightOfItsSourceKind) {
+    TSortament* sortament = Named<TSortament>("Круг горячекатаный");
+    TMaterial* material = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(sortament, nullptr);
+    ASSERT_NE(material, nullptr);
+    const TCopyRun firstMaterial = RunCopy(material, false);
+    const TCopyRun firstSortament = RunCopy(sortament, true);
+    EXPECT_GT(firstSortament.height, firstMaterial.height);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const TCopyRun m = RunCopy(material, false);
+        EXPECT_EQ(m.height, firstMaterial.height);
+        EXPECT_LE(m.widestGap, firstMaterial.widestGap) << "the choices stay together";
+        EXPECT_EQ(RunCopy(sortament, false).height, firstSortament.height);
+    }
+    dialogs.Clear();
+}
