@@ -67,6 +67,37 @@ inline QByteArray Rtf(const QString& text) {
     return rtf + "}";
 }
 
+// A density definition of a quantity of its own (kg/m³ basic, g/cm³ worth 1000 of them), without
+// values, in the group of the length (not saved: the caller saves).
+struct Density {
+    TPropDef* def = nullptr;
+    TMeasurementUnit* kgPerM3 = nullptr;
+    TMeasurementUnit* gPerCm3 = nullptr;
+};
+
+inline Density MakeDensity(osys::ObjectSpace& s, const Properties& p) {
+    Density d;
+    auto* entity = Make<TMeasurementEntity>(s);
+    entity->SetId(QStringLiteral("SEARCHDENS"));
+    const auto unit = [&](const char* id, const char* designation, double fromBasic, bool basic) {
+        auto* u = Make<TMeasurementUnit>(s);
+        u->SetId(QString::fromLatin1(id));
+        u->SetDesignation(QString::fromUtf8(designation));
+        u->SetIsBasic(basic);
+        u->SetFromBasicFactor(fromBasic);
+        u->SetPartOf(entity);
+        return u;
+    };
+    d.kgPerM3 = unit("SKGM3", "кг/м³", 1.0, true);
+    d.gPerCm3 = unit("SGCM3", "г/см³", 0.001, false);
+    d.def = Make<TPropDef>(s);
+    d.def->SetName(QStringLiteral("Поиск: плотность"));
+    d.def->SetPropType(0);
+    d.def->SetPartOf(p.length->GetPartOf());
+    d.def->SetMeasurementEntity(entity);
+    return d;
+}
+
 // Codes, statuses, a document title, two descriptions and the property values of Properties.
 inline Properties BuildConditionContent(TObjectSpace& space, const SearchContent& c) {
     osys::ObjectSpace& s = *space.GetSystem();
