@@ -51,9 +51,11 @@ osys::Object* FindSavedObject(const TCustomSearch& search, const QString& classN
     if (osys::Object* found = FindObjectByKey(&space, className, key))
         return found;
     // The look-up by class finds no other class's object, so the key is tried once more against every
-    // class.
+    // class: as a database id, and as the identity text the catalogue's objects carry.
     const osys::ClassInfo* root = space.model().root();
-    if (root && FindObjectByKey(&space, root->name, key))
+    const osys::ClassInfo* identified = space.model().findClass(QStringLiteral("IDAbleObject"));
+    if ((root && FindObjectByKey(&space, root->name, key)) ||
+        (identified && FindObjectByKey(&space, identified->name, key)))
         TCustomSearch::RaiseBadStructure(
             LocalizeString(QStringLiteral("%1: ключ \"%2\" указывает на объект другого класса")).arg(what, key));
     return nullptr;

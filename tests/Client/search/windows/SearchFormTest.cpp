@@ -307,7 +307,7 @@ TEST_F(SearchFormTest, ActionsThatReplaceTheConditionsRebuildTheGridFirst) {
              ASSERT_TRUE(w->btnRestore->isVisible());
              QTest::mouseClick(w->btnRestore, Qt::LeftButton);
          },
-         {}},
+         {"Восстановлены условия последнего поиска: Материалы, условий: 3."}},
         {"Загрузить условия поиска... of the same conditions",
          [&](TfrmQorSearch* w) {
              dialogs.AnswerFile(saved);
@@ -716,8 +716,11 @@ TEST_F(SearchFormTest, SavedConditionsThatDoNotFitTheirPropertyAreRefused) {
         {"a group of property definitions as the scope",
          QString(), // the scope item alone, below
          "Область поиска: узел \"" + propDefGroup + "\" не является группой объектов поиска"},
-        {"a material's key as the property", property("TqorSearchPropValueText", LocationKeyOf(c.M1), "Сталь"),
-         "Свойство: ключ \"" + LocationKeyOf(c.M1) + "\" указывает на объект другого класса"},
+        {"a material's key as the property", property("TqorSearchPropValueText", LocationObjectIdOf(c.M1), "Сталь"),
+         "Свойство: ключ \"" + LocationObjectIdOf(c.M1) + "\" указывает на объект другого класса"},
+        {"a material's database id as the property",
+         property("TqorSearchPropValueText", QStringLiteral("P%1").arg(c.M1->id()), "Сталь"),
+         QStringLiteral("Свойство: ключ \"P%1\" указывает на объект другого класса").arg(c.M1->id())},
         {"an enumeration condition on a number", property("TqorSearchPropValueEnum", p.length->GetObjectID(), "10"),
          "Свойство \"Поиск: длина\": условие \"TqorSearchPropValueEnum\" не подходит к типу свойства"},
         {"a Boolean condition on a number", property("TqorSearchPropValueBoolean", p.length->GetObjectID(), "true"),
