@@ -607,17 +607,17 @@ static void ConfirmConditionDialogIfShown() {
     });
 }
 
-// A saved search of as many conditions as a file may hold, loaded and then taken through every way
-// the window replaces its conditions: two more are refused as they are added (a file of them could not
-// be read again), the search saves and loads again whole, a bad file changes nothing, "Найти" runs,
-// "Восстановить" says what it brought back, and the conditions live through the form manager's
-// notification and a refresh of the catalogue.
+// A saved search of 200 conditions (the scope and 199 of the user's), loaded and then taken through
+// every way the window replaces its conditions: of two more added, the one past the cap is refused as
+// it is added (a file of it could not be read again), the search saves and loads again whole, a bad
+// file changes nothing, "Найти" runs, "Восстановить" says what it brought back, and the conditions live
+// through the form manager's notification and a refresh of the catalogue.
 TEST_F(SearchFormTest, AFullSavedSearchSurvivesAddingSavingLoadingRestoringAndARefresh) {
     QTemporaryDir dir;
     const QString full = dir.filePath("full.xml"), saved = dir.filePath("saved.xml"), bad = dir.filePath("bad.xml");
     QString conditions;
     // United: one condition finds Сталь 45 and Сталь 40Х, the others nothing.
-    for (int i = 0; i < TCustomSearch::MaxSavedConditions; ++i)
+    for (int i = 0; i < TCustomSearch::MaxSavedConditions - 1; ++i)
         conditions += QStringLiteral("<condition classId=\"TqorSearchTextAttribute\" checked=\"true\" "
                                      "operation=\"10\">%1</condition>")
                           .arg(i == 0 ? QStringLiteral("Сталь 4") : QStringLiteral("нет такого %1").arg(i));
@@ -630,8 +630,8 @@ TEST_F(SearchFormTest, AFullSavedSearchSurvivesAddingSavingLoadingRestoringAndAR
     TfrmQorSearch* w = Open();
     dialogs.AnswerFile(full);
     w->ActionLoadFromFile->trigger();
-    const QStringList texts = GridTexts(w);
-    ASSERT_EQ(texts.size(), TCustomSearch::MaxSavedConditions) << dialogs.MessageTexts().join('\n').toStdString();
+    ASSERT_EQ(GridTexts(w).size(), TCustomSearch::MaxSavedConditions - 1)
+        << dialogs.MessageTexts().join('\n').toStdString();
     const QString cap = QStringLiteral("Условий поиска не может быть больше 200.");
     const ObjectSet found{c.M2, c.M3};
 
@@ -641,8 +641,10 @@ TEST_F(SearchFormTest, AFullSavedSearchSurvivesAddingSavingLoadingRestoringAndAR
         ConfirmConditionDialogIfShown();
         w->ActionAddCondition->trigger();
     }
-    EXPECT_EQ(dialogs.MessageTexts(), (QStringList{cap, cap}));
-    EXPECT_EQ(GridTexts(w), texts);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{cap});
+    const QStringList texts = GridTexts(w);
+    ASSERT_EQ(texts.size(), TCustomSearch::MaxSavedConditions);
+    EXPECT_EQ(texts.back(), texts.front()) << "the first added is a copy of the focused condition";
 
     dialogs.Clear();
     dialogs.AnswerFile(saved);
