@@ -643,7 +643,7 @@ TEST_F(SearchFormTest, AFullSavedSearchSurvivesAddingSavingLoadingRestoringAndAR
     }
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{cap});
     const QStringList texts = GridTexts(w);
-    ASSERT_EQ(texts.size(), TCustomSearch::MaxSavedConditions);
+    EXPECT_EQ(texts.size(), TCustomSearch::MaxSavedConditions);
     EXPECT_EQ(texts.back(), texts.front()) << "the first added is a copy of the focused condition";
 
     dialogs.Clear();
@@ -685,6 +685,48 @@ TEST_F(SearchFormTest, AFullSavedSearchSurvivesAddingSavingLoadingRestoringAndAR
     EXPECT_EQ(GridTexts(w), texts);
     w->ActionSearch->trigger();
     EXPECT_EQ(IdGrid(w), (ObjectSet{Named<TMaterial>("Сталь 45"), Named<TMaterial>("Сталь 40Х")}));
+}
+
+// The window writes no file it would refuse to read: too many conditions (a search the automation
+// request built), or conditions whose texts together pass the size a saved search may have. Nothing is
+// written, and the user reads why.
+TEST_F(SearchFormTest, SavingWhatCouldNotBeReadAgainIsRefused) {
+    struct Case {
+        const char* what;
+        int conditions;
+        int patternLength;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"over the condition cap", TCustomSearch::MaxSavedConditions + 1, 5,
+         "Условия поиска не сохранены: условий больше 200."},
+        {"over the size cap", 70, TCustomSearch::MaxPatternLength, "Условия поиска не сохранены: файл был бы больше 4 МБ."},
+        {"at both caps", TCustomSearch::MaxSavedConditions, 10000, QString()},
+    };
+    QTemporaryDir dir;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TfrmQorSearch* w = Open();
+        const QString pattern(k.patternLength, QChar(0x0436)); // "ж", two bytes in UTF-8
+        for (int i = 0; i < k.conditions; ++i)
+            AddName(w, pattern.toUtf8().constData());
+        const QString path = dir.filePath(QStringLiteral("%1.xml").arg(k.conditions));
+        dialogs.Clear();
+        dialogs.AnswerFile(path);
+        w->ActionSaveToFile->trigger();
+        EXPECT_EQ(dialogs.MessageTexts(), k.message.isEmpty() ? QStringList{} : QStringList{k.message});
+        EXPECT_EQ(QFile::exists(path), k.message.isEmpty());
+        if (QFile::exists(path)) {
+            // What was written reads again whole.
+            dialogs.AnswerFile(path);
+            w->ActionLoadFromFile->trigger();
+            EXPECT_EQ(dialogs.MessageTexts(), QStringList{});
+            EXPECT_EQ(int(w->ConditionRows().size()), k.conditions);
+        }
+        w->close();
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+    }
 }
 
 // Saved searches written by hand whose conditions do not fit what they name: each is refused with the
