@@ -57,7 +57,8 @@ osys::Object* FindSavedObject(const TCustomSearch& search, const QString& classN
     if ((root && FindObjectByKey(&space, root->name, key)) ||
         (identified && FindObjectByKey(&space, identified->name, key)))
         TCustomSearch::RaiseBadStructure(
-            LocalizeString(QStringLiteral("%1: ключ \"%2\" указывает на объект другого класса")).arg(what, key));
+            LocalizeString(QStringLiteral("%1: ключ \"%2\" указывает на объект другого класса"))
+                .arg(what, key));
     return nullptr;
 }
 
@@ -69,7 +70,8 @@ TMeasurementUnit* SavedUnit(const TCustomSearch& search, const QString& unitId, 
     TMeasurementUnit* unit = manager ? manager->GetMeasurementUnitByID(unitId) : nullptr;
     if (!unit || !entity || unit->GetPartOf() != entity)
         TCustomSearch::RaiseBadStructure(
-            LocalizeString(QStringLiteral("Свойство \"%1\": единица измерения \"%2\" не относится к его величине"))
+            LocalizeString(
+                QStringLiteral("Свойство \"%1\": единица измерения \"%2\" не относится к его величине"))
                 .arg(propertyName, unitId));
     return unit;
 }

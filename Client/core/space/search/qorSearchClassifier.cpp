@@ -586,6 +586,7 @@ void TqorSearchClassifierItem::LoadFromXML(TXMLElement& element) {
                                          key, what);
     if (node && NodeKind(node) == skNone)
         TCustomSearch::RaiseBadStructure(
-            LocalizeString(QStringLiteral("%1: узел \"%2\" не является группой объектов поиска")).arg(what, key));
+            LocalizeString(QStringLiteral("%1: узел \"%2\" не является группой объектов поиска"))
+                .arg(what, key));
     SetScopeNode(node);
 }

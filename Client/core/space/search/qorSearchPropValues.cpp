@@ -312,12 +312,13 @@ void TCustomSearchPropValueItem::LoadFromXML(TXMLElement& element) {
     const int type = SearchedPropType();
     if (type < 0)
         TCustomSearch::RaiseBadStructure(
-            LocalizeString(QStringLiteral("Условие \"%1\" не применяется для поиска")).arg(ItemClass()->Name));
+            LocalizeString(QStringLiteral("Условие \"%1\" не применяется для поиска"))
+                .arg(ItemClass()->Name));
     // A key that names nothing drops the condition (it is not defined); one of another class, or a
     // definition of another property type than the condition compares, fails the load.
     const QString key = GetXMLAttribute(element.Node(), QStringLiteral("propDef"));
-    auto* def = static_cast<TPropDef*>(
-        FindSavedObject(GetSearch(), QStringLiteral("PropDef"), key, LocalizeString(QStringLiteral("Свойство"))));
+    auto* def = static_cast<TPropDef*>(FindSavedObject(GetSearch(), QStringLiteral("PropDef"), key,
+                                                       LocalizeString(QStringLiteral("Свойство"))));
     if (def && def->GetPropType() != type)
         TCustomSearch::RaiseBadStructure(
             LocalizeString(QStringLiteral("Свойство \"%1\": условие \"%2\" не подходит к типу свойства"))
@@ -365,9 +366,10 @@ double TqorSearchPropValueNumber::BasicValue() const {
         // A unit of another quantity converts the number into nothing the stored values are in.
         QString text;
         GetText(text);
-        throw ESearchError(LocalizeString(QStringLiteral("Условие \"%1\": единица измерения \"%2\" не относится "
-                                                         "к величине свойства"))
-                               .arg(text, unit->GetDesignation()));
+        throw ESearchError(
+            LocalizeString(QStringLiteral("Условие \"%1\": единица измерения \"%2\" не относится "
+                                          "к величине свойства"))
+                .arg(text, unit->GetDesignation()));
     }
     if (!unit || unit->GetIsBasic())
         return number_;

@@ -592,8 +592,9 @@ TEST_F(SearchFormTest, SaveLoadAndABadFile) {
 static void WriteConditions(const QString& path, const QString& conditions, bool unite = false) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("<conditionList version=\"2\" union=\"%1\"><condition classId=\"TqorSearchClassifierItem\" "
-                           "checked=\"true\" operation=\"0\" objectKind=\"1\"/>%2</conditionList>")
+    f.write(QStringLiteral(
+                "<conditionList version=\"2\" union=\"%1\"><condition classId=\"TqorSearchClassifierItem\" "
+                "checked=\"true\" operation=\"0\" objectKind=\"1\"/>%2</conditionList>")
                 .arg(unite ? QStringLiteral("true") : QStringLiteral("false"), conditions)
                 .toUtf8());
 }
@@ -614,7 +615,8 @@ static void ConfirmConditionDialogIfShown() {
 // through the form manager's notification and a refresh of the catalogue.
 TEST_F(SearchFormTest, AFullSavedSearchSurvivesAddingSavingLoadingRestoringAndARefresh) {
     QTemporaryDir dir;
-    const QString full = dir.filePath("full.xml"), saved = dir.filePath("saved.xml"), bad = dir.filePath("bad.xml");
+    const QString full = dir.filePath("full.xml"), saved = dir.filePath("saved.xml"),
+                  bad = dir.filePath("bad.xml");
     QString conditions;
     // United: one condition finds Сталь 45 and Сталь 40Х, the others nothing.
     for (int i = 0; i < TCustomSearch::MaxSavedConditions - 1; ++i)
@@ -700,7 +702,8 @@ TEST_F(SearchFormTest, SavingWhatCouldNotBeReadAgainIsRefused) {
     const std::vector<Case> cases = {
         {"over the condition cap", TCustomSearch::MaxSavedConditions + 1, 5,
          "Условия поиска не сохранены: условий больше 200."},
-        {"over the size cap", 70, TCustomSearch::MaxPatternLength, "Условия поиска не сохранены: файл был бы больше 4 МБ."},
+        {"over the size cap", 70, TCustomSearch::MaxPatternLength,
+         "Условия поиска не сохранены: файл был бы больше 4 МБ."},
         {"at both caps", TCustomSearch::MaxSavedConditions, 10000, QString()},
     };
     QTemporaryDir dir;
@@ -736,9 +739,10 @@ TEST_F(SearchFormTest, SavedConditionsThatDoNotFitTheirPropertyAreRefused) {
     const conditioncases::Density density = conditioncases::MakeDensity(*space->GetSystem(), p);
     space->SystemPersistence()->save();
     const auto number = [](TPropDef* def, const QString& unit) {
-        return QStringLiteral("<condition classId=\"TqorSearchPropValueNumber\" checked=\"true\" operation=\"1\" "
-                              "propDef=\"%1\" nativeOnly=\"false\" rangeStrong=\"true\" "
-                              "measurementUnit=\"%2\">7.85</condition>")
+        return QStringLiteral(
+                   "<condition classId=\"TqorSearchPropValueNumber\" checked=\"true\" operation=\"1\" "
+                   "propDef=\"%1\" nativeOnly=\"false\" rangeStrong=\"true\" "
+                   "measurementUnit=\"%2\">7.85</condition>")
             .arg(def->GetObjectID(), unit);
     };
     const auto property = [](const char* classId, const QString& key, const char* value) {
@@ -760,14 +764,17 @@ TEST_F(SearchFormTest, SavedConditionsThatDoNotFitTheirPropertyAreRefused) {
         {"a group of property definitions as the scope",
          QString(), // the scope item alone, below
          "Область поиска: узел \"" + propDefGroup + "\" не является группой объектов поиска"},
-        {"a material's key as the property", property("TqorSearchPropValueText", LocationObjectIdOf(c.M1), "Сталь"),
+        {"a material's key as the property",
+         property("TqorSearchPropValueText", LocationObjectIdOf(c.M1), "Сталь"),
          "Свойство: ключ \"" + LocationObjectIdOf(c.M1) + "\" указывает на объект другого класса"},
         {"a material's database id as the property",
          property("TqorSearchPropValueText", QStringLiteral("P%1").arg(c.M1->id()), "Сталь"),
          QStringLiteral("Свойство: ключ \"P%1\" указывает на объект другого класса").arg(c.M1->id())},
-        {"an enumeration condition on a number", property("TqorSearchPropValueEnum", p.length->GetObjectID(), "10"),
+        {"an enumeration condition on a number",
+         property("TqorSearchPropValueEnum", p.length->GetObjectID(), "10"),
          "Свойство \"Поиск: длина\": условие \"TqorSearchPropValueEnum\" не подходит к типу свойства"},
-        {"a Boolean condition on a number", property("TqorSearchPropValueBoolean", p.length->GetObjectID(), "true"),
+        {"a Boolean condition on a number",
+         property("TqorSearchPropValueBoolean", p.length->GetObjectID(), "true"),
          "Свойство \"Поиск: длина\": условие \"TqorSearchPropValueBoolean\" не подходит к типу свойства"},
         {"a colour", property("TqorSearchPropValueColor", p.colour->GetObjectID(), "синий"),
          "Условие \"TqorSearchPropValueColor\" не применяется для поиска"},
@@ -778,7 +785,8 @@ TEST_F(SearchFormTest, SavedConditionsThatDoNotFitTheirPropertyAreRefused) {
     TfrmQorSearch* w = Open();
     Scope(w, 1, c.MG1);
     AddName(w, "сталь");
-    auto* n = static_cast<TqorSearchPropValueNumber*>(w->Search->AddItem(TqorSearchPropValueNumber::StaticClass(), 0));
+    auto* n = static_cast<TqorSearchPropValueNumber*>(
+        w->Search->AddItem(TqorSearchPropValueNumber::StaticClass(), 0));
     n->SetPropDef(p.length);
     n->SetNumberValue(12);
     w->RefreshConditions();
@@ -809,7 +817,8 @@ TEST_F(SearchFormTest, SavedConditionsThatDoNotFitTheirPropertyAreRefused) {
     }
     // A number without a unit is in the basic unit, as older files hold it.
     const QString path = dir.filePath(QStringLiteral("basic.xml"));
-    WriteConditions(path, number(p.length, QString()).replace(QStringLiteral(" measurementUnit=\"\""), QString()));
+    WriteConditions(path,
+                    number(p.length, QString()).replace(QStringLiteral(" measurementUnit=\"\""), QString()));
     dialogs.Clear();
     dialogs.AnswerFile(path);
     w->ActionLoadFromFile->trigger();
