@@ -76,6 +76,12 @@ TMeasurementUnit* SavedUnit(const TCustomSearch& search, const QString& unitId, 
     return unit;
 }
 
+void RaiseUnknownSavedItem(const QString& propertyName, const QString& value) {
+    TCustomSearch::RaiseBadStructure(
+        LocalizeString(QStringLiteral("Свойство \"%1\": значения \"%2\" нет в перечислении"))
+            .arg(propertyName, value));
+}
+
 quint8 SearchObjectKind(const TCustomSearch& search) {
     const auto* catalogue = dynamic_cast<const TqorSearch*>(&search);
     return catalogue ? catalogue->GetObjectKind() : 0;

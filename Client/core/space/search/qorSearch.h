@@ -33,6 +33,17 @@ osys::Object* FindSavedObject(const TCustomSearch& search, const QString& classN
 TMeasurementUnit* SavedUnit(const TCustomSearch& search, const QString& unitId, TMeasurementEntity* entity,
                             const QString& propertyName);
 
+// The item of an enumeration (a definition's, or an outside definition's) that a saved value names;
+// none for an empty value. A value that names no item fails the load naming it: without its item the
+// condition would find every value of the definition, or none.
+[[noreturn]] void RaiseUnknownSavedItem(const QString& propertyName, const QString& value);
+template <class Definition> auto SavedItem(Definition& def, const QString& value) {
+    auto* item = def.GetItemByValue(value);
+    if (!item && !value.isEmpty())
+        RaiseUnknownSavedItem(def.GetName(), value);
+    return item;
+}
+
 // The search over the catalogue: the engine bound to an object space, whose first condition is
 // always the scope item.
 class TqorSearch : public TCustomSearch {

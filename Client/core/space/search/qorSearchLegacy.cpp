@@ -325,17 +325,8 @@ void TqorSearchPropValueLegacyEnum::SaveToXML(TXMLElement& element) const {
 
 void TqorSearchPropValueLegacyEnum::LoadFromXML(TXMLElement& element) {
     TCustomSearchPropValueLegacyItem::LoadFromXML(element);
-    TExternalPropDef* def = GetPropDef();
-    if (!def)
-        return;
-    // A value that names no item of the definition would match no property, silently.
-    const QString value = element.GetText();
-    TExternalEnum* item = def->GetItemByValue(value);
-    if (!item && !value.isEmpty())
-        TCustomSearch::RaiseBadStructure(
-            LocalizeString(QStringLiteral("Свойство \"%1\": значения \"%2\" нет в перечислении"))
-                .arg(def->GetName(), value));
-    SetEnumValue(item);
+    if (TExternalPropDef* def = GetPropDef())
+        SetEnumValue(SavedItem(*def, element.GetText()));
 }
 
 // ---- text ----

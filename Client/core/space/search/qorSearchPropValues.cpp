@@ -521,17 +521,8 @@ void TqorSearchPropValueEnum::SaveToXML(TXMLElement& element) const {
 
 void TqorSearchPropValueEnum::LoadFromXML(TXMLElement& element) {
     TCustomSearchPropValueItem::LoadFromXML(element);
-    TPropDef* def = GetPropDef();
-    if (!def)
-        return;
-    // A value that names no item of the definition would find every value of it.
-    const QString value = element.GetText();
-    TPropDefEnumItem* item = def->GetItemByValue(value);
-    if (!item && !value.isEmpty())
-        TCustomSearch::RaiseBadStructure(
-            LocalizeString(QStringLiteral("Свойство \"%1\": значения \"%2\" нет в перечислении"))
-                .arg(def->GetName(), value));
-    SetEnumItem(item);
+    if (TPropDef* def = GetPropDef())
+        SetEnumItem(SavedItem(*def, element.GetText()));
 }
 
 // ---- enumeration set ----

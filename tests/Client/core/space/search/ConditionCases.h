@@ -67,6 +67,18 @@ inline QByteArray Rtf(const QString& text) {
     return rtf + "}";
 }
 
+// A unit of the quantity worth 1/fromBasic of its basic units.
+inline TMeasurementUnit* MakeUnit(osys::ObjectSpace& s, TMeasurementEntity* entity, const QString& id,
+                                  const QString& designation, double fromBasic, bool basic) {
+    auto* u = Make<TMeasurementUnit>(s);
+    u->SetId(id);
+    u->SetDesignation(designation);
+    u->SetIsBasic(basic);
+    u->SetFromBasicFactor(fromBasic);
+    u->SetPartOf(entity);
+    return u;
+}
+
 // A density definition of a quantity of its own (kg/m³ basic, g/cm³ worth 1000 of them), without
 // values, in the group of the length (not saved: the caller saves).
 struct Density {
@@ -79,17 +91,8 @@ inline Density MakeDensity(osys::ObjectSpace& s, const Properties& p) {
     Density d;
     auto* entity = Make<TMeasurementEntity>(s);
     entity->SetId(QStringLiteral("SEARCHDENS"));
-    const auto unit = [&](const char* id, const char* designation, double fromBasic, bool basic) {
-        auto* u = Make<TMeasurementUnit>(s);
-        u->SetId(QString::fromLatin1(id));
-        u->SetDesignation(QString::fromUtf8(designation));
-        u->SetIsBasic(basic);
-        u->SetFromBasicFactor(fromBasic);
-        u->SetPartOf(entity);
-        return u;
-    };
-    d.kgPerM3 = unit("SKGM3", "кг/м³", 1.0, true);
-    d.gPerCm3 = unit("SGCM3", "г/см³", 0.001, false);
+    d.kgPerM3 = MakeUnit(s, entity, QStringLiteral("SKGM3"), QStringLiteral("кг/м³"), 1.0, true);
+    d.gPerCm3 = MakeUnit(s, entity, QStringLiteral("SGCM3"), QStringLiteral("г/см³"), 0.001, false);
     d.def = Make<TPropDef>(s);
     d.def->SetName(QStringLiteral("Поиск: плотность"));
     d.def->SetPropType(0);
@@ -125,13 +128,7 @@ inline Properties BuildConditionContent(TObjectSpace& space, const SearchContent
     auto* entity = Make<TMeasurementEntity>(s);
     entity->SetId(QStringLiteral("SEARCHLEN"));
     const auto unit = [&](const char* id, double fromBasic, bool basic) {
-        auto* u = Make<TMeasurementUnit>(s);
-        u->SetId(QString::fromLatin1(id));
-        u->SetDesignation(QString::fromLatin1(id));
-        u->SetIsBasic(basic);
-        u->SetFromBasicFactor(fromBasic);
-        u->SetPartOf(entity);
-        return u;
+        return MakeUnit(s, entity, QString::fromLatin1(id), QString::fromLatin1(id), fromBasic, basic);
     };
     p.metre = unit("SM", 1.0, true);
     p.kilometre = unit("SKM", 0.001, false);

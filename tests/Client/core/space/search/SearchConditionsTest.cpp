@@ -187,13 +187,18 @@ TEST_F(SearchConditionsTest, NumbersInAnotherUnitMatchAtTenSignificantDigits) {
         {"<=", 5, true, SearchContent::Ids({c.M1})},
         {"<", 4, true, {}},
     };
-    for (const Row& r : rows) {
-        TqorSearch search(space, 0);
+    // A search of vodudorud by the density given in the unit.
+    const auto density = [&](TqorSearch& search, TMeasurementUnit* unit, double number) {
         search.SetObjectKind(1);
         auto* n = Add<TqorSearchPropValueNumber>(search);
         n->SetPropDef(d.def);
-        n->SetUnit(d.gPerCm3);
-        n->SetNumberValue(7.85);
+        n->SetUnit(unit);
+        n->SetNumberValue(number);
+        return n;
+    };
+    for (const Row& r : rows) {
+        TqorSearch search(space, 0);
+        auto* n = density(search, d.gPerCm3, 7.85);
         n->SetOperation(r.operation);
         n->SetRangeStrong(r.strong);
         EXPECT_EQ(RunSearch(search), r.expected) << r.what;
@@ -205,20 +210,13 @@ TEST_F(SearchConditionsTest, NumbersInAnotherUnitMatchAtTenSignificantDigits) {
     // Beyond the tenth digit numbers differ still.
     {
         TqorSearch search(space, 0);
-        search.SetObjectKind(1);
-        auto* n = Add<TqorSearchPropValueNumber>(search);
-        n->SetPropDef(d.def);
-        n->SetNumberValue(7850.00001);
+        density(search, nullptr, 7850.00001);
         EXPECT_EQ(RunSearch(search), Ids{});
     }
     // The kilometre on the density: refused when read from a file, a failed run when set.
     {
         TqorSearch search(space, 0);
-        search.SetObjectKind(1);
-        auto* n = Add<TqorSearchPropValueNumber>(search);
-        n->SetPropDef(d.def);
-        n->SetUnit(p.kilometre);
-        n->SetNumberValue(7.85);
+        density(search, p.kilometre, 7.85);
         const QString saved = search.SaveToXML();
         ASSERT_TRUE(saved.contains(QStringLiteral("measurementUnit=\"SKM\""))) << saved.toStdString();
         TqorSearch loaded(space, 0);
