@@ -436,6 +436,20 @@ void TfrmQorSearch::BuildControls() {
             ShowErrorsOf([&] { item->SetChecked(value.toBool()); });
             QTimer::singleShot(0, this, [this] { UpdateActions(); });
         };
+    // The strip that says the conditions changed since the run shows above the grid: the grid gives it
+    // the room, and "Найти" below stays where the user last clicked it.
+    pnConditionsChanged = new QFrame(pnConditions);
+    pnConditionsChanged->setObjectName(QStringLiteral("pnConditionsChanged"));
+    pnConditionsChanged->setFrameShape(QFrame::StyledPanel);
+    auto* changedRow = new QHBoxLayout(pnConditionsChanged);
+    changedRow->addWidget(
+        new QLabel(LocalizeString(QStringLiteral("Условия поиска изменились")), pnConditionsChanged), 1);
+    btnRestore = new QPushButton(LocalizeString(QStringLiteral("Восстановить")), pnConditionsChanged);
+    btnRestore->setObjectName(QStringLiteral("btnRestore"));
+    changedRow->addWidget(btnRestore);
+    pnConditionsChanged->setVisible(false);
+    condLayout->addWidget(pnConditionsChanged);
+    connect(btnRestore, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { Restore(); }); });
     condLayout->addWidget(tvConditions, 1);
     connect(tvConditions->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!filling_)
@@ -451,18 +465,6 @@ void TfrmQorSearch::BuildControls() {
     searchRow->addStretch(1);
     searchRow->addWidget(btnSearch);
     condLayout->addLayout(searchRow);
-    pnConditionsChanged = new QFrame(pnConditions);
-    pnConditionsChanged->setObjectName(QStringLiteral("pnConditionsChanged"));
-    pnConditionsChanged->setFrameShape(QFrame::StyledPanel);
-    auto* changedRow = new QHBoxLayout(pnConditionsChanged);
-    changedRow->addWidget(
-        new QLabel(LocalizeString(QStringLiteral("Условия поиска изменились")), pnConditionsChanged), 1);
-    btnRestore = new QPushButton(LocalizeString(QStringLiteral("Восстановить")), pnConditionsChanged);
-    btnRestore->setObjectName(QStringLiteral("btnRestore"));
-    changedRow->addWidget(btnRestore);
-    pnConditionsChanged->setVisible(false);
-    condLayout->addWidget(pnConditionsChanged);
-    connect(btnRestore, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { Restore(); }); });
 
     // ---- the results and the description
     spResults = new QSplitter(Qt::Vertical, spMain);
@@ -857,7 +859,7 @@ void TfrmQorSearch::ObjectKindChosen(int row) {
     if (!Search || running_)
         return;
     const int kind = row >= 0 ? cbObjectKind->itemData(row).toInt() : 0;
-    Search->GetScopeItem()->SetObjectKind(kind);
+    Search->SetObjectKind(kind);
     RefreshConditions();
     SetVariable(QStringLiteral("varObjectKind"), kind);
     ShowScope();
@@ -869,20 +871,22 @@ void TfrmQorSearch::ObjectKindChosen(int row) {
 }
 
 void TfrmQorSearch::RangeContextClicked() {
-    if (!Search || running_)
+    TqorSearchClassifierItem* scope = Search ? Search->GetScopeItem() : nullptr;
+    if (!scope || running_)
         return;
     btnContext->setEnabled(cbRangeContext->isChecked());
     if (cbRangeContext->isChecked())
-        SelectSearchScope(*Search->GetScopeItem(), ObjectSpace);
+        SelectSearchScope(*scope, ObjectSpace);
     else
-        Search->GetScopeItem()->SetScopeNode(nullptr);
+        scope->SetScopeNode(nullptr);
     ShowScope();
 }
 
 void TfrmQorSearch::SelectScope() {
-    if (!Search || running_ || !btnContext->isEnabled())
+    TqorSearchClassifierItem* scope = Search ? Search->GetScopeItem() : nullptr;
+    if (!scope || running_ || !btnContext->isEnabled())
         return;
-    SelectSearchScope(*Search->GetScopeItem(), ObjectSpace);
+    SelectSearchScope(*scope, ObjectSpace);
     ShowScope();
 }
 
@@ -979,6 +983,12 @@ void TfrmQorSearch::FocusCondition(TCustomSearchItem* item) {
 void TfrmQorSearch::AddCondition() {
     if (!Search || !ActionAddCondition->isEnabled())
         return;
+    // The window holds no more conditions than a saved search may: what it saves it reads again.
+    if (Search->CountOrdinaryItems() >= TCustomSearch::MaxSavedConditions) {
+        ShowError(LocalizeString(QStringLiteral("Условий поиска не может быть больше %1."))
+                      .arg(TCustomSearch::MaxSavedConditions));
+        return;
+    }
     TCustomSearchItem* item = Search->CreateItemLike(FocusedCondition());
     if (item) {
         // The new condition is no row while the dialog is open (IsNew); the dialog may replace it.
@@ -1095,7 +1105,7 @@ void TfrmQorSearch::RunSearch() {
         btv->DisplayAll();
         BindIdGrid(false);
         // A kind the window does not offer (a loaded search of outside objects) runs as no kind.
-        Search->GetScopeItem()->SetObjectKind(SelectedKind());
+        Search->SetObjectKind(SelectedKind());
         // Every command, the top panel and the grid.
         TRunGuard guard(running_, findChildren<QAction*>(),
                         {cbObjectKind, cbRangeContext, btnContext, edContext, gbUnion, tvConditions,
@@ -1266,12 +1276,14 @@ void TfrmQorSearch::SwitchPage(bool toTree) {
 }
 
 void TfrmQorSearch::BuildTree() {
+    TqorSearchClassifierItem* scope = Search ? Search->GetScopeItem() : nullptr;
+    if (!scope)
+        return;
     LoadResultObjects();
     TreeObjects.clear();
     ShowWaitForm(LocalizeString(QStringLiteral("Формирование дерева...")), this);
     try {
-        if (Search)
-            treeManager_ = std::make_unique<TqorSearchClassifierTreeViewManager>(*Search->GetScopeItem());
+        treeManager_ = std::make_unique<TqorSearchClassifierTreeViewManager>(*scope);
         treeManager_->TreeView = btv;
         treeManager_->WindowVariables = variables_.get();
         treeManager_->Configure(LastObjectKind, LastScopeKind, DocGroupKind);
@@ -1432,13 +1444,12 @@ void TfrmQorSearch::LoadFromFile() {
                                         QString(), ConditionFilesFilter());
     if (fileName.isEmpty())
         return;
-    const bool loaded = ReplaceConditions([&] { return Search->LoadFromFile(fileName); });
-    if (loaded) {
+    QString error;
+    const bool loaded = ReplaceConditions([&] { return Search->LoadFromFile(fileName, &error); });
+    if (loaded)
         RefreshFromSearch();
-    } else {
-        ShowError(fileName + QLatin1Char('\n') +
-                  LocalizeString(QStringLiteral("Неправильная структура файла")));
-    }
+    else
+        ShowError(fileName + QLatin1Char('\n') + error);
     UpdateActions();
 }
 
@@ -1474,11 +1485,16 @@ void TfrmQorSearch::Restore() {
     if (!Search || running_)
         return;
     ReplaceConditions([this] {
-        Search->LoadFromXML(LastConditions);
+        Search->RestoreFromXML(LastConditions);
         return true;
     });
     RefreshFromSearch();
     UpdateActions();
+    // The conditions on the screen were replaced: the user hears by what, in case the click was meant
+    // for another button.
+    ShowInfo(LocalizeString(QStringLiteral("Восстановлены условия последнего поиска: %1, условий: %2."))
+                 .arg(cbObjectKind->currentText())
+                 .arg(ConditionRows().size()));
 }
 
 // ============================================================================ actions
@@ -1563,7 +1579,7 @@ void TfrmQorSearch::FormShow() {
     if (first && !Searched && !KeptConditions().isEmpty()) {
         try {
             ReplaceConditions([this] {
-                Search->LoadFromXML(KeptConditions());
+                Search->RestoreFromXML(KeptConditions());
                 return true;
             });
         } catch (const std::exception&) {
@@ -1641,7 +1657,7 @@ void TfrmQorSearch::AfterNotify(int) {
         SetObjectSpace(ObjectSpace);
         try {
             ReplaceConditions([this] {
-                Search->LoadFromXML(KeptConditions());
+                Search->RestoreFromXML(KeptConditions());
                 return true;
             });
         } catch (const std::exception&) {
@@ -1691,8 +1707,9 @@ void ShowSearch(TObjectSpace* space, QWidget* owner, bool editMode, TClientServi
         auto* search = new TqorSearch(*space, TCustomSearch::soProgressWindow);
         window->BindSearch(search, true);
         window->cbObjectKind->setCurrentIndex(0);
-        search->GetScopeItem()->SetObjectKind(TfrmQorSearch::RowKind(0));
-        search->GetScopeItem()->SetScopeKind(1);
+        search->SetObjectKind(TfrmQorSearch::RowKind(0));
+        if (TqorSearchClassifierItem* scope = search->GetScopeItem())
+            scope->SetScopeKind(1);
     } else if (window->isVisible()) {
         ShowError(LocalizeString(QStringLiteral("Поиск уже используется!")));
         return;

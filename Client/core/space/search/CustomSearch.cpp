@@ -532,6 +532,10 @@ void TCustomSearch::RaiseBadStructure() {
     throw ESearchError(BadStructureText());
 }
 
+void TCustomSearch::RaiseBadStructure(const QString& detail) {
+    throw ESearchError(BadStructureText() + QLatin1Char('\n') + detail);
+}
+
 void TCustomSearch::RaiseUnbound() {
     throw ESearchError(
         LocalizeString(QStringLiteral("Каталог был перечитан во время поиска. Повторите поиск.")));
@@ -553,7 +557,8 @@ void TCustomSearch::ReadConditions(const QString& text, bool checked) {
         HasXMLAttribute(root.Node(), QStringLiteral("version")) &&
         GetXMLAttribute(root.Node(), QStringLiteral("version")) == QLatin1String("2")) {
         const QList<xmlNodePtr> conditions = root.SelectNodes(QStringLiteral("//condition"));
-        if (conditions.size() > MaxSavedConditions)
+        // The user's conditions and the scope item besides them.
+        if (checked && conditions.size() > MaxSavedConditions + 1)
             RaiseBadStructure();
         for (xmlNodePtr node : conditions) {
             const TSearchItemClass* cls =
@@ -570,55 +575,109 @@ void TCustomSearch::ReadConditions(const QString& text, bool checked) {
             if (!item->IsDefined())
                 delete item;
         }
+        if (checked && CountOrdinaryItems() > MaxSavedConditions)
+            RaiseBadStructure();
+        ItemsLoaded();
         ReadXMLAttributes(root);
     } else {
         LoadOldFormat(root);
+        ItemsLoaded();
     }
-    ItemsLoaded();
+}
+
+int TCustomSearch::CountOrdinaryItems() const {
+    const TSearchItemClass* scopeClass = THighPrioritySearchItem::StaticClass();
+    return int(std::count_if(items_.items_.begin(), items_.items_.end(), [&](const TCustomSearchItem* item) {
+        return !item->ItemClass()->InheritsFrom(scopeClass);
+    }));
+}
+
+void TCustomSearch::ReplaceConditions(const QString& text, bool checked) {
+    if (running_)
+        throw ESearchError(LocalizeString(QStringLiteral("Поиск уже выполняется.")));
+    // The new conditions are read into a list of their own and take the place of the present ones
+    // only when the whole text was read: the conditions on the screen are never read back, so no cap
+    // or look-up can cost the user them, and a search never stays without what it relies on.
+    std::vector<TCustomSearchItem*> present;
+    present.swap(items_.items_);
+    const bool presentUnion = union_;
+    try {
+        ReadConditions(text, checked);
+    } catch (...) {
+        while (!items_.items_.empty())
+            delete items_.items_.back();
+        items_.items_.swap(present);
+        union_ = presentUnion;
+        throw;
+    }
+    for (TCustomSearchItem* item : present) {
+        // Back into the list for a moment, so the destructor finds and removes it as usual.
+        items_.items_.insert(items_.items_.begin(), item);
+        delete item;
+    }
 }
 
 void TCustomSearch::LoadFromXML(const QString& text) {
-    if (running_)
-        throw ESearchError(LocalizeString(QStringLiteral("Поиск уже выполняется.")));
-    // What was there comes back when the text cannot be read: a bad file must not cost the user the
-    // conditions on the screen.
-    const QString previous = SaveToXML();
-    const bool previousUnion = union_;
-    Clear();
     try {
-        ReadConditions(text, true);
+        ReplaceConditions(text, true);
+    } catch (const ESearchError& e) {
+        // A refusal that names what did not fit is passed on as it is.
+        if (e.Text().startsWith(BadStructureText()))
+            throw;
+        RaiseBadStructure();
     } catch (...) {
-        Clear();
-        try {
-            ReadConditions(previous, false);
-        } catch (...) {
-        }
-        union_ = previousUnion;
+        RaiseBadStructure();
+    }
+}
+
+void TCustomSearch::RestoreFromXML(const QString& text) {
+    try {
+        ReplaceConditions(text, false);
+    } catch (const ESearchError&) {
+        throw;
+    } catch (...) {
         RaiseBadStructure();
     }
 }
 
 bool TCustomSearch::SaveToFile(const QString& fileName, QString* error) const {
+    // A file this program would refuse to read is not written.
+    const auto refuse = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (CountOrdinaryItems() > MaxSavedConditions)
+        return refuse(LocalizeString(QStringLiteral("Условия поиска не сохранены: условий больше %1."))
+                          .arg(MaxSavedConditions));
     try {
         TXMLDocumentPtr doc = LoadXMLDocument(SaveToXML());
+        if (XMLDocumentText(doc.get()).toUtf8().size() > SavedSearchLimits().MaxTextSize)
+            return refuse(
+                LocalizeString(QStringLiteral("Условия поиска не сохранены: файл был бы больше %1 МБ."))
+                    .arg(SavedSearchLimits().MaxTextSize / (1024 * 1024)));
         return SaveXMLDocument(doc.get(), fileName, error);
     } catch (const EXMLError& e) {
-        if (error)
-            *error = e.Text();
-        return false;
+        return refuse(e.Text());
     }
 }
 
-bool TCustomSearch::LoadFromFile(const QString& fileName) {
+bool TCustomSearch::LoadFromFile(const QString& fileName, QString* error) {
     if (running_)
         return false;
     try {
         TXMLDocumentPtr doc = LoadXMLDocumentFromFile(fileName, SavedSearchLimits());
         LoadFromXML(XMLDocumentText(doc.get()));
         return true;
+    } catch (const ESearchError& e) {
+        // The previous conditions are still in place.
+        if (error)
+            *error = e.Text().startsWith(BadStructureText()) ? e.Text() : BadStructureText();
+        return false;
     } catch (...) {
-        // LoadFromXML restored the previous conditions itself; a file that did not parse changed
-        // nothing.
+        // A file that did not parse changed nothing.
+        if (error)
+            *error = BadStructureText();
         return false;
     }
 }

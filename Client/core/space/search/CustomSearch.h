@@ -248,6 +248,7 @@ public:
     static constexpr quint8 soProgressWindow = 1;
     // Caps of a saved search read from outside: text size, nesting, elements and conditions.
     static const TXMLReadLimits& SavedSearchLimits();
+    // The conditions of a saved search besides its scope item; the search window takes no more.
     static constexpr int MaxSavedConditions = 200;
     // The longest text a text condition compares with: the search window refuses a longer one, and
     // so does every reader of conditions from outside (a saved file, an automation request).
@@ -333,13 +334,22 @@ public:
     void SetUnion(bool value);
 
     QString SaveToXML() const;
-    // Replaces the conditions by those of the text. A text that cannot be read raises ESearchError
-    // with "Неправильная структура файла" and leaves the previous conditions in place.
+    // Replaces the conditions by those of a text from outside (a file, a caller), read within the caps
+    // of SavedSearchLimits and MaxSavedConditions. A text that cannot be read raises ESearchError with
+    // "Неправильная структура файла" (and, on a line of its own, what did not fit when that is known)
+    // and leaves the present conditions as they are.
     void LoadFromXML(const QString& text);
-    // False, with an error text when asked for, when the file cannot be written.
+    // The same for a text this program wrote itself from conditions it held (the last run's, those kept
+    // across a refresh of the catalogue): no cap applies, since they were taken one by one.
+    void RestoreFromXML(const QString& text);
+    // False, with an error text when asked for, when the file cannot be written, and when LoadFromFile
+    // would refuse it (over MaxSavedConditions conditions, or over the size cap).
     bool SaveToFile(const QString& fileName, QString* error = nullptr) const;
-    // False when the file cannot be read as a saved search; the previous conditions stay.
-    bool LoadFromFile(const QString& fileName);
+    // False when the file cannot be read as a saved search, with the error's text when asked for; the
+    // present conditions stay.
+    bool LoadFromFile(const QString& fileName, QString* error = nullptr);
+    // The conditions that are not scope items.
+    int CountOrdinaryItems() const;
 
     void BeginProgress(int maximum, const QString& caption);
     void StepProgress(int position, bool& stop);
@@ -347,6 +357,8 @@ public:
 
     // The error of a saved search that cannot be read.
     [[noreturn]] static void RaiseBadStructure();
+    // The same, naming on a line of its own what did not fit.
+    [[noreturn]] static void RaiseBadStructure(const QString& detail);
     // The error of a search whose object system closed (the catalogue was read again) under it.
     [[noreturn]] static void RaiseUnbound();
     // The pattern of a saved text condition; a longer one than MaxPatternLength fails the load
@@ -354,8 +366,11 @@ public:
     static const QString& SavedPattern(const QString& text);
 
 private:
-    // Reads the text into the (already cleared) search.
+    // Reads the text into the search's (empty) list; checked: within the caps of outside texts.
     void ReadConditions(const QString& text, bool checked);
+    // Reads the text into a list of its own that replaces the present conditions only when it was read
+    // whole; on failure the present conditions (and Union) are as they were.
+    void ReplaceConditions(const QString& text, bool checked);
     void FreeDeferred();
     void ObserveStatements();
 

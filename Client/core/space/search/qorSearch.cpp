@@ -43,6 +43,45 @@ TMeasurementManager* SearchMeasurementManager(const TCustomSearch& search) {
     return config ? config->GetMeasurementManager() : nullptr;
 }
 
+osys::Object* FindSavedObject(const TCustomSearch& search, const QString& className, const QString& key,
+                              const QString& what) {
+    if (key.isEmpty())
+        return nullptr;
+    osys::ObjectSpace& space = search.System().space();
+    if (osys::Object* found = FindObjectByKey(&space, className, key))
+        return found;
+    // The look-up by class finds no other class's object, so the key is tried once more against every
+    // class: as a database id, and as the identity text the catalogue's objects carry.
+    const osys::ClassInfo* root = space.model().root();
+    const osys::ClassInfo* identified = space.model().findClass(QStringLiteral("IDAbleObject"));
+    if ((root && FindObjectByKey(&space, root->name, key)) ||
+        (identified && FindObjectByKey(&space, identified->name, key)))
+        TCustomSearch::RaiseBadStructure(
+            LocalizeString(QStringLiteral("%1: ключ \"%2\" указывает на объект другого класса"))
+                .arg(what, key));
+    return nullptr;
+}
+
+TMeasurementUnit* SavedUnit(const TCustomSearch& search, const QString& unitId, TMeasurementEntity* entity,
+                            const QString& propertyName) {
+    if (unitId.isEmpty())
+        return nullptr;
+    TMeasurementManager* manager = SearchMeasurementManager(search);
+    TMeasurementUnit* unit = manager ? manager->GetMeasurementUnitByID(unitId) : nullptr;
+    if (!unit || !entity || unit->GetPartOf() != entity)
+        TCustomSearch::RaiseBadStructure(
+            LocalizeString(
+                QStringLiteral("Свойство \"%1\": единица измерения \"%2\" не относится к его величине"))
+                .arg(propertyName, unitId));
+    return unit;
+}
+
+void RaiseUnknownSavedItem(const QString& propertyName, const QString& value) {
+    TCustomSearch::RaiseBadStructure(
+        LocalizeString(QStringLiteral("Свойство \"%1\": значения \"%2\" нет в перечислении"))
+            .arg(propertyName, value));
+}
+
 quint8 SearchObjectKind(const TCustomSearch& search) {
     const auto* catalogue = dynamic_cast<const TqorSearch*>(&search);
     return catalogue ? catalogue->GetObjectKind() : 0;

@@ -8,6 +8,8 @@
 
 class TObjectSpace;
 class TMeasurementManager;
+class TMeasurementEntity;
+class TMeasurementUnit;
 
 // Registers the condition classes of the catalogue search: the scope item, the attribute, description
 // and property-value conditions. The start-up code calls it; the catalogue search calls it too, so a
@@ -19,6 +21,28 @@ quint8 SearchObjectKind(const TCustomSearch& search);
 // The measurement manager of the session's user, where saved and numbered units are found by id;
 // none outside a catalogue search.
 TMeasurementManager* SearchMeasurementManager(const TCustomSearch& search);
+
+// The object of the class that a key of a saved search names; none when the key names nothing. A key
+// that names an object of another class fails the load ("Неправильная структура файла", naming `what`
+// and the key): read as no object it would drop the condition, or widen the scope, silently.
+osys::Object* FindSavedObject(const TCustomSearch& search, const QString& className, const QString& key,
+                              const QString& what);
+// The unit a saved number is given in: none without an id (the number is in the basic unit, as older
+// files hold it); an id that names no unit of the entity fails the load naming it, since the number
+// would be compared in another unit than it was given in.
+TMeasurementUnit* SavedUnit(const TCustomSearch& search, const QString& unitId, TMeasurementEntity* entity,
+                            const QString& propertyName);
+
+// The item of an enumeration (a definition's, or an outside definition's) that a saved value names;
+// none for an empty value. A value that names no item fails the load naming it: without its item the
+// condition would find every value of the definition, or none.
+[[noreturn]] void RaiseUnknownSavedItem(const QString& propertyName, const QString& value);
+template <class Definition> auto SavedItem(Definition& def, const QString& value) {
+    auto* item = def.GetItemByValue(value);
+    if (!item && !value.isEmpty())
+        RaiseUnknownSavedItem(def.GetName(), value);
+    return item;
+}
 
 // The search over the catalogue: the engine bound to an object space, whose first condition is
 // always the scope item.

@@ -203,17 +203,22 @@ const osys::ClassInfo* TqorSearchClassifierItem::FindClass(const QString& name) 
     return name.isEmpty() ? nullptr : GetSystem().space().model().findClass(name);
 }
 
+quint8 TqorSearchClassifierItem::NodeKind(const osys::Object* node) const {
+    if (!node)
+        return skNone;
+    static const std::pair<const char*, quint8> byClass[] = {
+        {"MaterialGroup", 1}, {"SortamentGroup", 2}, {"ProcessingGroup", 5},
+        {"ShapeGroup", 4},    {"GostGroup", 3},      {"ClassificationNode", 7},
+    };
+    for (const auto& [name, kind] : byClass)
+        if (node->isA(FindClass(text(name))))
+            return kind;
+    return skNone;
+}
+
 quint8 TqorSearchClassifierItem::GetScopeKind() const {
-    if (osys::Object* node = ScopeNode()) {
-        static const std::pair<const char*, quint8> byClass[] = {
-            {"MaterialGroup", 1}, {"SortamentGroup", 2}, {"ProcessingGroup", 5},
-            {"ShapeGroup", 4},    {"GostGroup", 3},      {"ClassificationNode", 7},
-        };
-        for (const auto& [name, kind] : byClass)
-            if (node->isA(FindClass(text(name))))
-                return kind;
-    }
-    return scopeKind_;
+    const quint8 kind = NodeKind(ScopeNode());
+    return kind != skNone ? kind : scopeKind_;
 }
 
 void TqorSearchClassifierItem::SetScopeNode(osys::Object* node) {
@@ -570,12 +575,18 @@ void TqorSearchClassifierItem::SaveToXML(TXMLElement& element) const {
 void TqorSearchClassifierItem::LoadFromXML(TXMLElement& element) {
     THighPrioritySearchItem::LoadFromXML(element);
     SetObjectKind(GetXMLAttributeInt(element.Node(), QStringLiteral("objectKind"), 0));
+    // A key that names nothing leaves the scope the whole kind (the group was deleted since); a key of
+    // another class, or a tree node that is no group of a kind sought (a group of property
+    // definitions), fails the load: it would scope the search by something the user never chose.
     const QString key = GetXMLAttribute(element.Node(), QStringLiteral("contextNode"));
-    osys::Object* node = nullptr;
-    if (!key.isEmpty())
-        node = FindObjectByKey(GetObjectSpace().GetSystem(),
-                               GetScopeKind() == skClassified ? QStringLiteral("ClassificationNode")
-                                                              : QStringLiteral("AbsTreeNode"),
-                               key);
+    const QString what = LocalizeString(QStringLiteral("Область поиска"));
+    osys::Object* node = FindSavedObject(GetSearch(),
+                                         GetScopeKind() == skClassified ? QStringLiteral("ClassificationNode")
+                                                                        : QStringLiteral("AbsTreeNode"),
+                                         key, what);
+    if (node && NodeKind(node) == skNone)
+        TCustomSearch::RaiseBadStructure(
+            LocalizeString(QStringLiteral("%1: узел \"%2\" не является группой объектов поиска"))
+                .arg(what, key));
     SetScopeNode(node);
 }

@@ -53,6 +53,8 @@ public:
 
     // The kind the scope node's class implies; without a node (or of another class), ScopeKind.
     quint8 GetScopeKind() const;
+    // The kind a node scopes by its class (a group of a kind sought, or a classifier node); 0 for none.
+    quint8 NodeKind(const osys::Object* node) const;
     void SetScopeNode(osys::Object* node);
     void SetScopeKind(quint8 kind);
     // A change that crosses kind 7 drops the scope node: a catalogue group cannot scope classifier

@@ -178,19 +178,16 @@ void TCustomSearchPropValueLegacyItem::SaveToXML(TXMLElement& element) const {
 
 void TCustomSearchPropValueLegacyItem::LoadFromXML(TXMLElement& element) {
     TCustomSearchItem::LoadFromXML(element);
-    const QString key = GetXMLAttribute(element.Node(), QStringLiteral("propDef"));
-    TExternalPropDef* def = nullptr;
-    if (!key.isEmpty()) {
-        osys::ObjectSpace& space = GetSystem().space();
-        def =
-            dynamic_cast<TExternalPropDef*>(FindObjectByKey(&space, QStringLiteral("ExternalPropDef"), key));
-        // A key of an object of another class fails the file; only a key that names nothing drops the
-        // condition. The look-up by class finds no other class's object, so the key is tried once more
-        // against every class.
-        const osys::ClassInfo* root = space.model().root();
-        if (!def && root && FindObjectByKey(&space, root->name, key))
-            TCustomSearch::RaiseBadStructure();
-    }
+    // A key that names nothing drops the condition; one of another class, or a definition of another
+    // property type than the condition compares, fails the load.
+    auto* def = static_cast<TExternalPropDef*>(
+        FindSavedObject(GetSearch(), QStringLiteral("ExternalPropDef"),
+                        GetXMLAttribute(element.Node(), QStringLiteral("propDef")),
+                        LocalizeString(QStringLiteral("Свойство внешнего классификатора"))));
+    if (def && GetLegacyItemClass(def) != ItemClass())
+        TCustomSearch::RaiseBadStructure(
+            LocalizeString(QStringLiteral("Свойство \"%1\": условие \"%2\" не подходит к типу свойства"))
+                .arg(def->GetName(), ItemClass()->Name));
     SetPropDef(def);
 }
 
@@ -271,9 +268,11 @@ void TqorSearchPropValueLegacyNumber::SaveToXML(TXMLElement& element) const {
 void TqorSearchPropValueLegacyNumber::LoadFromXML(TXMLElement& element) {
     TCustomSearchPropValueLegacyItem::LoadFromXML(element);
     SetNumberValue(SavedNumber(element.GetText()));
-    const QString unitId = GetXMLAttribute(element.Node(), QStringLiteral("measurementUnit"));
-    TMeasurementManager* manager = SearchMeasurementManager(GetSearch());
-    SetUnit(manager && !unitId.isEmpty() ? manager->GetMeasurementUnitByID(unitId) : nullptr);
+    TExternalPropDef* def = GetPropDef();
+    TMeasurementUnit* own = def ? def->GetMeasurementUnit() : nullptr;
+    SetUnit(def ? SavedUnit(GetSearch(), GetXMLAttribute(element.Node(), QStringLiteral("measurementUnit")),
+                            own ? own->GetPartOf() : nullptr, def->GetName())
+                : nullptr);
 }
 
 // ---- enumeration ----
@@ -327,7 +326,7 @@ void TqorSearchPropValueLegacyEnum::SaveToXML(TXMLElement& element) const {
 void TqorSearchPropValueLegacyEnum::LoadFromXML(TXMLElement& element) {
     TCustomSearchPropValueLegacyItem::LoadFromXML(element);
     if (TExternalPropDef* def = GetPropDef())
-        SetEnumValue(def->GetItemByValue(element.GetText()));
+        SetEnumValue(SavedItem(*def, element.GetText()));
 }
 
 // ---- text ----

@@ -307,11 +307,23 @@ void TCustomSearchPropValueItem::SaveToXML(TXMLElement& element) const {
 void TCustomSearchPropValueItem::LoadFromXML(TXMLElement& element) {
     TCustomSearchItem::LoadFromXML(element);
     SetNativeOnly(XMLStrToBool(GetXMLAttribute(element.Node(), QStringLiteral("nativeOnly"))));
+    // A kind of condition that compares no property type (a colour, the editor's placeholder) would
+    // show as a blank row and find everything, or nothing: such a file is refused.
+    const int type = SearchedPropType();
+    if (type < 0)
+        TCustomSearch::RaiseBadStructure(
+            LocalizeString(QStringLiteral("Условие \"%1\" не применяется для поиска"))
+                .arg(ItemClass()->Name));
+    // A key that names nothing drops the condition (it is not defined); one of another class, or a
+    // definition of another property type than the condition compares, fails the load.
     const QString key = GetXMLAttribute(element.Node(), QStringLiteral("propDef"));
-    // A key of an object of another class gives no definition, as an unknown key does: the
-    // condition is then dropped as not defined.
-    SetPropDef(key.isEmpty() ? nullptr
-                             : dynamic_cast<TPropDef*>(FindPropDefByKey(key, &GetSystem().space())));
+    auto* def = static_cast<TPropDef*>(FindSavedObject(GetSearch(), QStringLiteral("PropDef"), key,
+                                                       LocalizeString(QStringLiteral("Свойство"))));
+    if (def && def->GetPropType() != type)
+        TCustomSearch::RaiseBadStructure(
+            LocalizeString(QStringLiteral("Свойство \"%1\": условие \"%2\" не подходит к типу свойства"))
+                .arg(def->GetName(), ItemClass()->Name));
+    SetPropDef(def);
 }
 
 // ---- number ----
@@ -349,6 +361,16 @@ void TqorSearchPropValueNumber::SetUnit(TMeasurementUnit* unit) {
 
 double TqorSearchPropValueNumber::BasicValue() const {
     TMeasurementUnit* unit = Unit();
+    TPropDef* def = GetPropDef();
+    if (unit && def && unit->GetPartOf() != def->GetMeasurementEntity()) {
+        // A unit of another quantity converts the number into nothing the stored values are in.
+        QString text;
+        GetText(text);
+        throw ESearchError(
+            LocalizeString(QStringLiteral("Условие \"%1\": единица измерения \"%2\" не относится "
+                                          "к величине свойства"))
+                .arg(text, unit->GetDesignation()));
+    }
     if (!unit || unit->GetIsBasic())
         return number_;
     // A number compared in another unit than the one it was given in would find the wrong values:
@@ -435,9 +457,10 @@ void TqorSearchPropValueNumber::LoadFromXML(TXMLElement& element) {
     TCustomSearchPropValueItem::LoadFromXML(element);
     SetRangeStrong(XMLStrToBool(GetXMLAttribute(element.Node(), QStringLiteral("rangeStrong"))));
     SetNumberValue(SavedNumber(element.GetText()));
-    const QString unitId = GetXMLAttribute(element.Node(), QStringLiteral("measurementUnit"));
-    TMeasurementManager* manager = SearchMeasurementManager(GetSearch());
-    SetUnit(manager && !unitId.isEmpty() ? manager->GetMeasurementUnitByID(unitId) : nullptr);
+    TPropDef* def = GetPropDef();
+    SetUnit(def ? SavedUnit(GetSearch(), GetXMLAttribute(element.Node(), QStringLiteral("measurementUnit")),
+                            def->GetMeasurementEntity(), def->GetName())
+                : nullptr);
 }
 
 // ---- enumeration ----
@@ -499,7 +522,7 @@ void TqorSearchPropValueEnum::SaveToXML(TXMLElement& element) const {
 void TqorSearchPropValueEnum::LoadFromXML(TXMLElement& element) {
     TCustomSearchPropValueItem::LoadFromXML(element);
     if (TPropDef* def = GetPropDef())
-        SetEnumItem(def->GetItemByValue(element.GetText()));
+        SetEnumItem(SavedItem(*def, element.GetText()));
 }
 
 // ---- enumeration set ----

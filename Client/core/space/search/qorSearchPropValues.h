@@ -68,6 +68,9 @@ public:
 
     // The holder ids whose rows passed; the classes that compare in the program filter them here.
     virtual void CollectFound(TObjectIdList& found);
+    // The property type (TPropDef::GetPropType) the condition compares; -1 for none (the editor's
+    // placeholders, the colour text that no property type is searched by).
+    virtual int SearchedPropType() const { return -1; }
 
 protected:
     // The name of the definition, or empty.
@@ -89,6 +92,7 @@ public:
     TqorSearchPropValueNumber(TCustomSearch& search, int tag, quint8 isNew);
     static const TSearchItemClass* StaticClass();
     const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    int SearchedPropType() const override { return 0; }
     quint16 GetOperations() const override { return 127; }
     void GetSQLCondition(QString& text, QVariantList& values) const override;
     void GetText(QString& text) const override;
@@ -119,6 +123,7 @@ public:
     TqorSearchPropValueEnum(TCustomSearch& search, int tag, quint8 isNew);
     static const TSearchItemClass* StaticClass();
     const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    int SearchedPropType() const override { return 1; }
     quint16 GetOperations() const override { return 7; }
     void GetSQLCondition(QString& text, QVariantList& values) const override;
     void GetText(QString& text) const override;
@@ -143,6 +148,7 @@ public:
     ~TqorSearchPropValueEnumSet() override;
     static const TSearchItemClass* StaticClass();
     const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    int SearchedPropType() const override { return 4; }
     quint16 GetOperations() const override { return 3079; }
     void SetPropDef(TPropDef* propDef) override;
     void GetText(QString& text) const override;
@@ -166,6 +172,7 @@ public:
     TqorSearchPropValueText(TCustomSearch& search, int tag, quint8 isNew);
     static const TSearchItemClass* StaticClass();
     const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    int SearchedPropType() const override { return 2; }
     quint16 GetOperations() const override { return 1921; }
     void GetText(QString& text) const override;
     void CollectFound(TObjectIdList& found) override;
@@ -187,6 +194,7 @@ public:
     TqorSearchPropValueBoolean(TCustomSearch& search, int tag, quint8 isNew);
     static const TSearchItemClass* StaticClass();
     const TSearchItemClass* ItemClass() const override { return StaticClass(); }
+    int SearchedPropType() const override { return 3; }
     quint16 GetOperations() const override { return 7; }
     void GetSQLCondition(QString& text, QVariantList& values) const override;
     void GetText(QString& text) const override;

@@ -155,6 +155,11 @@ protected:
         const QRect cell = w->tvConditions->visualRect(w->tvConditions->model()->index(row, 1));
         QTest::mouseClick(w->tvConditions->viewport(), Qt::LeftButton, {}, cell.center());
     }
+    // The layouts of every window brought up to date, as the next paint would find them.
+    static void LayOut() {
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     static QStringList AddedDescriptions(TfrmQorSearch* w) {
         QStringList names;
         const auto& all = w->btv->GetBoldProperties()->nodeDescriptions();
@@ -302,7 +307,7 @@ TEST_F(SearchFormTest, ActionsThatReplaceTheConditionsRebuildTheGridFirst) {
              ASSERT_TRUE(w->btnRestore->isVisible());
              QTest::mouseClick(w->btnRestore, Qt::LeftButton);
          },
-         {}},
+         {"Восстановлены условия последнего поиска: Материалы, условий: 3."}},
         {"Загрузить условия поиска... of the same conditions",
          [&](TfrmQorSearch* w) {
              dialogs.AnswerFile(saved);
@@ -581,6 +586,273 @@ TEST_F(SearchFormTest, SaveLoadAndABadFile) {
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{bad + "\nНеправильная структура файла"});
     EXPECT_EQ(w->ConditionRows().size(), 1u);
     EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode(), c.SG1);
+}
+
+// A saved search written by hand: the scope item of materials and the conditions' elements.
+static void WriteConditions(const QString& path, const QString& conditions, bool unite = false) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(
+                "<conditionList version=\"2\" union=\"%1\"><condition classId=\"TqorSearchClassifierItem\" "
+                "checked=\"true\" operation=\"0\" objectKind=\"1\"/>%2</conditionList>")
+                .arg(unite ? QStringLiteral("true") : QStringLiteral("false"), conditions)
+                .toUtf8());
+}
+
+// The condition dialog, should "Добавить условие..." open it, confirmed as it opened (a clone of the
+// focused condition); nothing when no dialog shows.
+static void ConfirmConditionDialogIfShown() {
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<TfrmCustomSearchItemEditor*>(QApplication::activeModalWidget()))
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+}
+
+// A saved search of 200 conditions (the scope and 199 of the user's), loaded and then taken through
+// every way the window replaces its conditions: of two more added, the one past the cap is refused as
+// it is added (a file of it could not be read again), the search saves and loads again whole, a bad
+// file changes nothing, "Найти" runs, "Восстановить" says what it brought back, and the conditions live
+// through the form manager's notification and a refresh of the catalogue.
+TEST_F(SearchFormTest, AFullSavedSearchSurvivesAddingSavingLoadingRestoringAndARefresh) {
+    QTemporaryDir dir;
+    const QString full = dir.filePath("full.xml"), saved = dir.filePath("saved.xml"),
+                  bad = dir.filePath("bad.xml");
+    QString conditions;
+    // United: one condition finds Сталь 45 and Сталь 40Х, the others nothing.
+    for (int i = 0; i < TCustomSearch::MaxSavedConditions - 1; ++i)
+        conditions += QStringLiteral("<condition classId=\"TqorSearchTextAttribute\" checked=\"true\" "
+                                     "operation=\"10\">%1</condition>")
+                          .arg(i == 0 ? QStringLiteral("Сталь 4") : QStringLiteral("нет такого %1").arg(i));
+    WriteConditions(full, conditions, true);
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<conditionList version=\"2\"><oops");
+    }
+    TfrmQorSearch* w = Open();
+    dialogs.AnswerFile(full);
+    w->ActionLoadFromFile->trigger();
+    ASSERT_EQ(GridTexts(w).size(), TCustomSearch::MaxSavedConditions - 1)
+        << dialogs.MessageTexts().join('\n').toStdString();
+    const QString cap = QStringLiteral("Условий поиска не может быть больше 200.");
+    const ObjectSet found{c.M2, c.M3};
+
+    ClickRow(w, 0);
+    dialogs.Clear();
+    for (int added = 0; added < 2; ++added) {
+        ConfirmConditionDialogIfShown();
+        w->ActionAddCondition->trigger();
+    }
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{cap});
+    const QStringList texts = GridTexts(w);
+    EXPECT_EQ(texts.size(), TCustomSearch::MaxSavedConditions);
+    EXPECT_EQ(texts.back(), texts.front()) << "the first added is a copy of the focused condition";
+
+    dialogs.Clear();
+    dialogs.AnswerFile(saved);
+    w->ActionSaveToFile->trigger();
+    dialogs.AnswerFile(saved);
+    w->ActionLoadFromFile->trigger();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{});
+    EXPECT_EQ(GridTexts(w), texts);
+    dialogs.AnswerFile(bad);
+    w->ActionLoadFromFile->trigger();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{bad + "\nНеправильная структура файла"});
+    EXPECT_EQ(GridTexts(w), texts);
+    ASSERT_NE(w->Search->GetScopeItem(), nullptr);
+
+    w->ActionSearch->trigger();
+    EXPECT_EQ(IdGrid(w), found);
+
+    dialogs.Clear();
+    w->tvConditions->model()->setData(w->tvConditions->model()->index(0, 0), false, Qt::EditRole);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->btnRestore->isVisible());
+    QTest::mouseClick(w->btnRestore, Qt::LeftButton);
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{"Восстановлены условия последнего поиска: Материалы, условий: 200."});
+    EXPECT_EQ(GridTexts(w), texts);
+    EXPECT_TRUE(w->ConditionRows().front()->Checked());
+
+    // The form manager's notification, then the catalogue's "Обновить" with the window closed.
+    w->BeforeNotify(0);
+    w->AfterNotify(0);
+    EXPECT_EQ(GridTexts(w), texts);
+    w->ActionSearch->trigger();
+    EXPECT_EQ(IdGrid(w), found);
+    w->ActionExit->trigger();
+    form->Action(QStringLiteral("ActionRefreshSystem"))->trigger();
+    w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(GridTexts(w), texts);
+    w->ActionSearch->trigger();
+    EXPECT_EQ(IdGrid(w), (ObjectSet{Named<TMaterial>("Сталь 45"), Named<TMaterial>("Сталь 40Х")}));
+}
+
+// The window writes no file it would refuse to read: too many conditions (a search the automation
+// request built), or conditions whose texts together pass the size a saved search may have. Nothing is
+// written, and the user reads why.
+TEST_F(SearchFormTest, SavingWhatCouldNotBeReadAgainIsRefused) {
+    struct Case {
+        const char* what;
+        int conditions;
+        int patternLength;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"over the condition cap", TCustomSearch::MaxSavedConditions + 1, 5,
+         "Условия поиска не сохранены: условий больше 200."},
+        {"over the size cap", 70, TCustomSearch::MaxPatternLength,
+         "Условия поиска не сохранены: файл был бы больше 4 МБ."},
+        {"at both caps", TCustomSearch::MaxSavedConditions, 10000, QString()},
+    };
+    QTemporaryDir dir;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TfrmQorSearch* w = Open();
+        const QString pattern(k.patternLength, QChar(0x0436)); // "ж", two bytes in UTF-8
+        for (int i = 0; i < k.conditions; ++i)
+            AddName(w, pattern.toUtf8().constData());
+        const QString path = dir.filePath(QStringLiteral("%1.xml").arg(k.conditions));
+        dialogs.Clear();
+        dialogs.AnswerFile(path);
+        w->ActionSaveToFile->trigger();
+        EXPECT_EQ(dialogs.MessageTexts(), k.message.isEmpty() ? QStringList{} : QStringList{k.message});
+        EXPECT_EQ(QFile::exists(path), k.message.isEmpty());
+        if (QFile::exists(path)) {
+            // What was written reads again whole.
+            dialogs.AnswerFile(path);
+            w->ActionLoadFromFile->trigger();
+            EXPECT_EQ(dialogs.MessageTexts(), QStringList{});
+            EXPECT_EQ(int(w->ConditionRows().size()), k.conditions);
+        }
+        w->close();
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+    }
+}
+
+// Saved searches written by hand whose conditions do not fit what they name: each is refused with the
+// message naming what did not fit, and the conditions on the screen stay as they were drawn.
+TEST_F(SearchFormTest, SavedConditionsThatDoNotFitTheirPropertyAreRefused) {
+    const conditioncases::Properties p = conditioncases::BuildConditionContent(*space, c);
+    const conditioncases::Density density = conditioncases::MakeDensity(*space->GetSystem(), p);
+    space->SystemPersistence()->save();
+    const auto number = [](TPropDef* def, const QString& unit) {
+        return QStringLiteral(
+                   "<condition classId=\"TqorSearchPropValueNumber\" checked=\"true\" operation=\"1\" "
+                   "propDef=\"%1\" nativeOnly=\"false\" rangeStrong=\"true\" "
+                   "measurementUnit=\"%2\">7.85</condition>")
+            .arg(def->GetObjectID(), unit);
+    };
+    const auto property = [](const char* classId, const QString& key, const char* value) {
+        return QStringLiteral("<condition classId=\"%1\" checked=\"true\" operation=\"1\" propDef=\"%2\" "
+                              "nativeOnly=\"false\">%3</condition>")
+            .arg(QString::fromLatin1(classId), key, QString::fromUtf8(value));
+    };
+    const QString propDefGroup = LocationKeyOf(p.length->GetPartOf());
+    struct Case {
+        const char* what;
+        QString conditions;
+        QString refusal;
+    };
+    const std::vector<Case> cases = {
+        {"an unknown unit", number(p.length, QStringLiteral("BOGUS")),
+         "Свойство \"Поиск: длина\": единица измерения \"BOGUS\" не относится к его величине"},
+        {"a unit of another quantity", number(density.def, QStringLiteral("SKM")),
+         "Свойство \"Поиск: плотность\": единица измерения \"SKM\" не относится к его величине"},
+        {"a group of property definitions as the scope",
+         QString(), // the scope item alone, below
+         "Область поиска: узел \"" + propDefGroup + "\" не является группой объектов поиска"},
+        {"a material's key as the property",
+         property("TqorSearchPropValueText", LocationObjectIdOf(c.M1), "Сталь"),
+         "Свойство: ключ \"" + LocationObjectIdOf(c.M1) + "\" указывает на объект другого класса"},
+        {"a material's database id as the property",
+         property("TqorSearchPropValueText", QStringLiteral("P%1").arg(c.M1->id()), "Сталь"),
+         QStringLiteral("Свойство: ключ \"P%1\" указывает на объект другого класса").arg(c.M1->id())},
+        {"an enumeration condition on a number",
+         property("TqorSearchPropValueEnum", p.length->GetObjectID(), "10"),
+         "Свойство \"Поиск: длина\": условие \"TqorSearchPropValueEnum\" не подходит к типу свойства"},
+        {"a Boolean condition on a number",
+         property("TqorSearchPropValueBoolean", p.length->GetObjectID(), "true"),
+         "Свойство \"Поиск: длина\": условие \"TqorSearchPropValueBoolean\" не подходит к типу свойства"},
+        {"a colour", property("TqorSearchPropValueColor", p.colour->GetObjectID(), "синий"),
+         "Условие \"TqorSearchPropValueColor\" не применяется для поиска"},
+        {"a placeholder", property("TqorSearchSortamentExByDSV_Custom", p.size->GetObjectID(), ""),
+         "Условие \"TqorSearchSortamentExByDSV_Custom\" не применяется для поиска"},
+    };
+    QTemporaryDir dir;
+    TfrmQorSearch* w = Open();
+    Scope(w, 1, c.MG1);
+    AddName(w, "сталь");
+    auto* n = static_cast<TqorSearchPropValueNumber*>(
+        w->Search->AddItem(TqorSearchPropValueNumber::StaticClass(), 0));
+    n->SetPropDef(p.length);
+    n->SetNumberValue(12);
+    w->RefreshConditions();
+    const QStringList texts = GridTexts(w);
+    const QImage drawn = w->tvConditions->grab().toImage();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString path = dir.filePath(QStringLiteral("bad.xml"));
+        if (k.conditions.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("<conditionList version=\"2\" union=\"false\"><condition "
+                                   "classId=\"TqorSearchClassifierItem\" checked=\"true\" operation=\"0\" "
+                                   "objectKind=\"1\" contextNode=\"%1\"/></conditionList>")
+                        .arg(propDefGroup)
+                        .toUtf8());
+        } else {
+            WriteConditions(path, k.conditions);
+        }
+        dialogs.Clear();
+        dialogs.AnswerFile(path);
+        w->ActionLoadFromFile->trigger();
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{path + "\nНеправильная структура файла\n" + k.refusal});
+        EXPECT_EQ(GridTexts(w), texts);
+        EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode(), c.MG1);
+        EXPECT_TRUE(w->cbRangeContext->isChecked());
+        EXPECT_EQ(w->tvConditions->grab().toImage(), drawn);
+    }
+    // A number without a unit is in the basic unit, as older files hold it.
+    const QString path = dir.filePath(QStringLiteral("basic.xml"));
+    WriteConditions(path,
+                    number(p.length, QString()).replace(QStringLiteral(" measurementUnit=\"\""), QString()));
+    dialogs.Clear();
+    dialogs.AnswerFile(path);
+    w->ActionLoadFromFile->trigger();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{});
+    EXPECT_EQ(GridTexts(w), QStringList{p.length->GetName() + " = 7,85"});
+}
+
+// "Найти" stays where it was when a load shows the strip "Условия поиска изменились": a click where
+// the user last clicked it runs the search again rather than bring back other conditions.
+TEST_F(SearchFormTest, FindStaysWhereItWasWhenTheChangedStripShows) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("one.xml");
+    WriteConditions(path, QStringLiteral("<condition classId=\"TqorSearchTextAttribute\" checked=\"true\" "
+                                         "operation=\"10\">Сталь 4</condition>"));
+    TfrmQorSearch* w = Open();
+    AddName(w, "полиамид");
+    w->ActionSearch->trigger();
+    ASSERT_EQ(IdGrid(w), ObjectSet{c.M4});
+    LayOut();
+    ASSERT_FALSE(w->pnConditionsChanged->isVisible());
+    const QRect before(w->btnSearch->mapTo(w, QPoint(0, 0)), w->btnSearch->size());
+    const QImage drawn = w->grab(before).toImage();
+
+    dialogs.AnswerFile(path);
+    w->ActionLoadFromFile->trigger();
+    LayOut();
+    ASSERT_TRUE(w->pnConditionsChanged->isVisible());
+    EXPECT_EQ(QRect(w->btnSearch->mapTo(w, QPoint(0, 0)), w->btnSearch->size()), before);
+    EXPECT_EQ(w->grab(before).toImage(), drawn) << "the button drawn where it was";
+    // The user clicks where "Найти" was: the loaded conditions run.
+    QWidget* under = w->childAt(before.center());
+    ASSERT_EQ(under, w->btnSearch);
+    QTest::mouseClick(under, Qt::LeftButton);
+    EXPECT_EQ(IdGrid(w), (ObjectSet{c.M2, c.M3}));
 }
 
 // The file choosers get Qt's name filters, so that a saved search is listed: the chooser each command

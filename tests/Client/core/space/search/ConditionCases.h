@@ -67,6 +67,40 @@ inline QByteArray Rtf(const QString& text) {
     return rtf + "}";
 }
 
+// A unit of the quantity worth 1/fromBasic of its basic units.
+inline TMeasurementUnit* MakeUnit(osys::ObjectSpace& s, TMeasurementEntity* entity, const QString& id,
+                                  const QString& designation, double fromBasic, bool basic) {
+    auto* u = Make<TMeasurementUnit>(s);
+    u->SetId(id);
+    u->SetDesignation(designation);
+    u->SetIsBasic(basic);
+    u->SetFromBasicFactor(fromBasic);
+    u->SetPartOf(entity);
+    return u;
+}
+
+// A density definition of a quantity of its own (kg/m³ basic, g/cm³ worth 1000 of them), without
+// values, in the group of the length (not saved: the caller saves).
+struct Density {
+    TPropDef* def = nullptr;
+    TMeasurementUnit* kgPerM3 = nullptr;
+    TMeasurementUnit* gPerCm3 = nullptr;
+};
+
+inline Density MakeDensity(osys::ObjectSpace& s, const Properties& p) {
+    Density d;
+    auto* entity = Make<TMeasurementEntity>(s);
+    entity->SetId(QStringLiteral("SEARCHDENS"));
+    d.kgPerM3 = MakeUnit(s, entity, QStringLiteral("SKGM3"), QStringLiteral("кг/м³"), 1.0, true);
+    d.gPerCm3 = MakeUnit(s, entity, QStringLiteral("SGCM3"), QStringLiteral("г/см³"), 0.001, false);
+    d.def = Make<TPropDef>(s);
+    d.def->SetName(QStringLiteral("Поиск: плотность"));
+    d.def->SetPropType(0);
+    d.def->SetPartOf(p.length->GetPartOf());
+    d.def->SetMeasurementEntity(entity);
+    return d;
+}
+
 // Codes, statuses, a document title, two descriptions and the property values of Properties.
 inline Properties BuildConditionContent(TObjectSpace& space, const SearchContent& c) {
     osys::ObjectSpace& s = *space.GetSystem();
@@ -94,13 +128,7 @@ inline Properties BuildConditionContent(TObjectSpace& space, const SearchContent
     auto* entity = Make<TMeasurementEntity>(s);
     entity->SetId(QStringLiteral("SEARCHLEN"));
     const auto unit = [&](const char* id, double fromBasic, bool basic) {
-        auto* u = Make<TMeasurementUnit>(s);
-        u->SetId(QString::fromLatin1(id));
-        u->SetDesignation(QString::fromLatin1(id));
-        u->SetIsBasic(basic);
-        u->SetFromBasicFactor(fromBasic);
-        u->SetPartOf(entity);
-        return u;
+        return MakeUnit(s, entity, QString::fromLatin1(id), QString::fromLatin1(id), fromBasic, basic);
     };
     p.metre = unit("SM", 1.0, true);
     p.kilometre = unit("SKM", 0.001, false);

@@ -162,15 +162,14 @@ TEST_F(SearchConditionsTest, NumbersInOtherUnitsAreBoundInBasicUnits) {
 }
 
 // A density of 7850 kg/m³ asked for as 7.85 g/cm³: 7.85 / 0.001 is 7849.999999999999 in binary. The
-// numbers are compared at ten significant digits, the digits the program writes them with.
+// numbers are compared at ten significant digits, the digits the program writes them with. A unit of
+// another quantity (the kilometre) is no unit of the density: a saved search that gives the density
+// in it is refused, and a condition set to it fails its run rather than compare a converted length.
 TEST_F(SearchConditionsTest, NumbersInAnotherUnitMatchAtTenSignificantDigits) {
     osys::ObjectSpace& s = *space.GetSystem();
-    auto* density = Make<TPropDef>(s);
-    density->SetName(QStringLiteral("Поиск: плотность"));
-    density->SetPropType(0);
-    density->SetPartOf(p.length->GetPartOf());
-    TPropValue* value = Value(s, c.M1, density, 7850, 7850);
-    Value(s, c.M2, density, 7800, 7900);
+    const Density d = MakeDensity(s, p);
+    TPropValue* value = Value(s, c.M1, d.def, 7850, 7850);
+    TPropValue* range = Value(s, c.M2, d.def, 7800, 7900);
     shared->system().save();
     ASSERT_NE(7.85 / 0.001, 7850.0) << "the conversion must not be exact in binary";
     struct Row {
@@ -188,26 +187,54 @@ TEST_F(SearchConditionsTest, NumbersInAnotherUnitMatchAtTenSignificantDigits) {
         {"<=", 5, true, SearchContent::Ids({c.M1})},
         {"<", 4, true, {}},
     };
-    for (const Row& r : rows) {
-        TqorSearch search(space, 0);
+    // A search of vodudorud by the density given in the unit.
+    const auto density = [&](TqorSearch& search, TMeasurementUnit* unit, double number) {
         search.SetObjectKind(1);
         auto* n = Add<TqorSearchPropValueNumber>(search);
-        n->SetPropDef(density);
-        n->SetUnit(p.kilometre); // worth 1000 basic units, as g/cm³ is worth 1000 kg/m³
-        n->SetNumberValue(7.85);
+        n->SetPropDef(d.def);
+        n->SetUnit(unit);
+        n->SetNumberValue(number);
+        return n;
+    };
+    for (const Row& r : rows) {
+        TqorSearch search(space, 0);
+        auto* n = density(search, d.gPerCm3, 7.85);
         n->SetOperation(r.operation);
         n->SetRangeStrong(r.strong);
         EXPECT_EQ(RunSearch(search), r.expected) << r.what;
+        // Saved and read again, the condition finds the same.
+        TqorSearch loaded(space, 0);
+        loaded.LoadFromXML(search.SaveToXML());
+        EXPECT_EQ(RunSearch(loaded), r.expected) << r.what << ", loaded";
     }
     // Beyond the tenth digit numbers differ still.
-    TqorSearch search(space, 0);
-    search.SetObjectKind(1);
-    auto* n = Add<TqorSearchPropValueNumber>(search);
-    n->SetPropDef(density);
-    n->SetNumberValue(7850.00001);
-    EXPECT_EQ(RunSearch(search), Ids{});
+    {
+        TqorSearch search(space, 0);
+        density(search, nullptr, 7850.00001);
+        EXPECT_EQ(RunSearch(search), Ids{});
+    }
+    // The kilometre on the density: refused when read from a file, a failed run when set.
+    {
+        TqorSearch search(space, 0);
+        density(search, p.kilometre, 7.85);
+        const QString saved = search.SaveToXML();
+        ASSERT_TRUE(saved.contains(QStringLiteral("measurementUnit=\"SKM\""))) << saved.toStdString();
+        TqorSearch loaded(space, 0);
+        try {
+            loaded.LoadFromXML(saved);
+            ADD_FAILURE() << "a kilometre density was read";
+        } catch (const ESearchError& e) {
+            EXPECT_EQ(e.Text(), QStringLiteral("Неправильная структура файла\nСвойство \"Поиск: плотность\": "
+                                               "единица измерения \"SKM\" не относится к его величине"));
+        }
+        EXPECT_EQ(loaded.Count(), 1) << "the scope item alone, as before the load";
+        EXPECT_THROW(search.Execute(), ESearchError);
+    }
     value->deleteObject();
-    density->deleteObject();
+    range->deleteObject();
+    d.def->deleteObject();
+    d.gPerCm3->deleteObject();
+    d.kgPerM3->deleteObject();
     shared->system().save();
 }
 

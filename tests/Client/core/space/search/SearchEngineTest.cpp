@@ -326,6 +326,8 @@ TEST_P(SearchEngineBadFile, KeepsTheConditions) {
         EXPECT_EQ(e.Text(), QStringLiteral("Неправильная структура файла"));
     }
     EXPECT_EQ(search->SaveToXML(), before);
+    // The very conditions that were there, not the same read back from their text.
+    EXPECT_EQ(search->GetItem(search->Count() - 1), kept);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("bad.xml");
