@@ -13,11 +13,11 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QStyle>
 #include <QTableView>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QTreeView>
-#include <QStyle>
 #include <QWidget>
 #include <functional>
 
@@ -95,7 +95,8 @@ inline QStringList CutCellsShown(const QAbstractItemView* view) {
             if (caption.isEmpty())
                 continue;
             const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-            if (QFontMetrics(header->font()).horizontalAdvance(caption) + margin > header->sectionSize(column))
+            if (QFontMetrics(header->font()).horizontalAdvance(caption) + margin >
+                header->sectionSize(column))
                 cut << caption;
         }
     return cut;

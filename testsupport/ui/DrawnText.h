@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>

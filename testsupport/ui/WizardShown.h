@@ -11,7 +11,8 @@ namespace testsupport {
 // Whether the wizard window has settled on its first step: its start on showing (a timer that goes back
 // to the first step) has run, so a step the test moves to stays.
 inline bool WizardSettled(const TkxWizardForm* form) {
-    return form && form->Wizard() && !form->TimerOnShow.isActive() && form->Wizard()->Steps().CurrentIndex() >= 0;
+    return form && form->Wizard() && !form->TimerOnShow.isActive() &&
+           form->Wizard()->Steps().CurrentIndex() >= 0;
 }
 
 // Runs the act on the first wizard window that shows, once it has settled on its first step.

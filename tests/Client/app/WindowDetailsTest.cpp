@@ -15,6 +15,7 @@
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/ui/grids/GridViews.h"
+#include "Client/ui/kxSearchBox.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
@@ -380,10 +381,12 @@ QStringList SearchThenEscapeTwice(QDialog* tool) {
         if (command->text() == QStringLiteral("Панель быстрого поиска") && command->isCheckable() &&
             !command->isChecked())
             command->trigger();
+    // A bar shown now places its fields when its layout runs.
+    testsupport::LayOutNow();
     QLineEdit* field = nullptr;
-    for (QLineEdit* edit : tool->findChildren<QLineEdit*>(QStringLiteral("SearchEdit")))
-        if (edit->isVisible())
-            field = edit;
+    for (TkxSearchBoxBarManager* box : tool->findChildren<TkxSearchBoxBarManager*>())
+        if (box->GetEdit() && box->GetEdit()->isVisible())
+            field = box->GetEdit();
     if (!field)
         return {QStringLiteral("no search field shown")};
     tool->activateWindow();
@@ -393,8 +396,9 @@ QStringList SearchThenEscapeTwice(QDialog* tool) {
         return {QStringLiteral("the search field takes no focus")};
     TypeText(field, QStringLiteral("20"));
     QStringList faults;
-    const std::pair<Qt::Key, const char*> keys[] = {
-        {Qt::Key_Return, "Enter"}, {Qt::Key_Escape, "the first Escape"}, {Qt::Key_Escape, "the second Escape"}};
+    const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_Return, "Enter"},
+                                                    {Qt::Key_Escape, "the first Escape"},
+                                                    {Qt::Key_Escape, "the second Escape"}};
     for (const auto& [key, name] : keys) {
         Press(key);
         if (QApplication::activeModalWidget() != tool || !tool->isVisible())
