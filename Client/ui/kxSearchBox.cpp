@@ -633,6 +633,10 @@ bool TkxSearchBoxBarManager::eventFilter(QObject* watched, QEvent* event) {
         if (controller_->AcceleratorsEnabled() && controller_->FormKeyDown(key))
             return true;
         EditKeyDown(key);
+        // Enter searches; it never goes on to press the window's default button (which would close a
+        // dialog with the search text half used).
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            return true;
         break;
     }
     case QEvent::ShortcutOverride:

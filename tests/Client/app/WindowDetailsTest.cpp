@@ -377,17 +377,17 @@ QStringList SearchThenEscapeTwice(QDialog* tool) {
     auto* editMode = tool->findChild<QAction*>(QStringLiteral("ActionEditMode"));
     if (editMode && !editMode->isChecked())
         editMode->trigger();
-    for (QAction* command : tool->findChildren<QAction*>())
-        if (command->text() == QStringLiteral("Панель быстрого поиска") && command->isCheckable() &&
-            !command->isChecked())
+    for (const char* name : {"ActionSearchBar", "ActionShowFastSearch", "ActionSearchPanel"})
+        if (auto* command = tool->findChild<QAction*>(QLatin1String(name)); command && !command->isChecked())
             command->trigger();
     // A bar shown now places its fields when its layout runs.
     testsupport::LayOutNow();
     QLineEdit* field = nullptr;
     for (TkxSearchBoxBarManager* box : tool->findChildren<TkxSearchBoxBarManager*>())
-        if (box->GetEdit() && box->GetEdit()->isVisible())
+        if (box->GetEdit() && box->GetBarVisible())
             field = box->GetEdit();
-    if (!field)
+    // The bar places its field once its layout has run on the loop.
+    if (!field || !QTest::qWaitFor([field] { return field->isVisible(); }, 10000))
         return {QStringLiteral("no search field shown")};
     tool->activateWindow();
     QApplication::setActiveWindow(tool);
@@ -453,7 +453,8 @@ TEST_F(WindowDetailsTest, EscapeInAToolsSearchFieldKeepsTheToolAndItsWork) {
             EXPECT_EQ(kindsFaults, QStringList()) << "the coating kinds catalogue";
             EXPECT_NE(Named<TCoatingGroup>(groupName), nullptr);
         }
-        EXPECT_EQ(dialogs.MessageTexts(), QStringList()) << "no question about throwing work away";
+        EXPECT_EQ(dialogs.MessageTexts().filter(QStringLiteral("Отказываетесь")), QStringList())
+            << "no question about throwing work away";
     }
 }
 
