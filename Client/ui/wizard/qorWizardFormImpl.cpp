@@ -125,7 +125,7 @@ void TqorWizardForm::BuildStatusText() {
                     break;
                 }
         }
-        SetStatusText(value.isEmpty() ? name : QStringLiteral("%1: %2").arg(name, value));
+        SetStatusText(QStringLiteral("%1: %2").arg(name, value));
     } catch (...) {
         // Errors while the status text is built are ignored: no status text.
         SetStatusText({});

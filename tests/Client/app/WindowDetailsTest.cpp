@@ -44,6 +44,12 @@ protected:
         ProgramWindowTest::SetUp();
         ASSERT_NE(OpenEditing(QSize(1600, 1000)), nullptr);
     }
+    // The coating kinds catalogue is kept between visits and still holds the space of the test that
+    // opened it, which ends with the test: it goes with the test too.
+    void TearDown() override {
+        delete CoatingManagerInstance();
+        ProgramWindowTest::TearDown();
+    }
 
     // Shows the object in its tree, as the window's look-up does, with the commands following.
     void Locate(osys::Object* object) {

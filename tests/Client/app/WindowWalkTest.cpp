@@ -5,6 +5,7 @@
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
+#include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationObjectAll.h"
@@ -51,6 +52,12 @@ protected:
     void SetUp() override {
         ProgramWindowTest::SetUp();
         ASSERT_NE(OpenEditing(QSize(1280, 800)), nullptr);
+    }
+    // The coating kinds catalogue is kept between visits and still holds the space of the test that
+    // opened it, which ends with the test: it goes with the test too.
+    void TearDown() override {
+        delete CoatingManagerInstance();
+        ProgramWindowTest::TearDown();
     }
 };
 
