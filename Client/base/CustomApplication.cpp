@@ -16,7 +16,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
+#include <QToolBar>
 #include <QWindow>
 
 // ---- Help ------------------------------------------------------------------------------------------
@@ -252,6 +256,43 @@ void TManagedForm::FormShow() {
             Manager->BeforeShow(this);
         Manager->FormShown(this);
     }
+    WidenForBars();
+}
+
+void TManagedForm::WidenForBars() {
+    // A command a bar has no room for goes to its "››" menu, where a user does not look for it: the
+    // window opens at least as wide as its widest bar needs, within the screen.
+    int need = 0;
+    for (QToolBar* bar : findChildren<QToolBar*>()) {
+        if (bar->isHidden() || bar->orientation() != Qt::Horizontal || bar->window() != this)
+            continue;
+        // Every shown item at its preferred width, as the bar lays them out side by side.
+        const QStyle* style = bar->style();
+        int items = 0, count = 0;
+        for (QAction* action : bar->actions()) {
+            if (!action->isVisible())
+                continue;
+            QWidget* item = bar->widgetForAction(action);
+            items += action->isSeparator()
+                         ? style->pixelMetric(QStyle::PM_ToolBarSeparatorExtent, nullptr, bar)
+                     : item ? item->sizeHint().width()
+                            : 0;
+            ++count;
+        }
+        const QMargins margins = bar->contentsMargins();
+        const int frame = 2 * (style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, bar) +
+                               style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, bar));
+        const int handle =
+            bar->isMovable() ? style->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, bar) : 0;
+        const int spacing = bar->layout() ? bar->layout()->spacing() : 0;
+        const int left = std::max(0, bar->mapTo(this, QPoint(0, 0)).x());
+        need = std::max(need, 2 * left + margins.left() + margins.right() + frame + handle + items +
+                                  spacing * std::max(0, count - 1));
+    }
+    if (const QScreen* shown = screen())
+        need = std::min(need, shown->availableGeometry().width());
+    if (need > width())
+        resize(need, height());
 }
 
 void TManagedForm::BindHelpButton(const QString& name, int context) {

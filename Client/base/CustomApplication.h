@@ -149,6 +149,7 @@ protected:
 
 private:
     void FormShow();
+    void WidenForBars();
     void BindHelpButton(const QString& name, int context);
     void FormClosed();
 

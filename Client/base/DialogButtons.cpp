@@ -2,7 +2,9 @@
 
 #include "Client/base/Localization.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -41,4 +43,30 @@ void AddOkCancelButtons(QVBoxLayout* layout, QWidget* owner, QPushButton*& ok, Q
         layout, owner, {{"btnOK", QStringLiteral("O&K")}, {"btnCancel", QStringLiteral("О&тмена")}});
     ok = made[0];
     cancel = made[1];
+}
+
+namespace {
+// Takes a bare Escape that reaches the window itself (no child took it), before QDialog rejects on it.
+class EscapeKeeper : public QObject {
+public:
+    explicit EscapeKeeper(QDialog* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::Key_Escape)) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QDialog* window_;
+};
+} // namespace
+
+void KeepOpenOnEscape(QDialog* window) {
+    if (window)
+        window->installEventFilter(new EscapeKeeper(window));
 }

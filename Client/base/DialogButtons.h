@@ -6,6 +6,7 @@
 #include <vector>
 
 class QBoxLayout;
+class QDialog;
 class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
@@ -23,3 +24,8 @@ std::vector<QPushButton*> AddButtonRow(QBoxLayout* layout, QWidget* owner,
 
 // The "O&K" and "О&тмена" buttons at the foot of a dialog's layout, right-aligned.
 void AddOkCancelButtons(QVBoxLayout* layout, QWidget* owner, QPushButton*& ok, QPushButton*& cancel);
+
+// A window that holds work (a tool, a catalogue edited in one visit) closes only through its commands
+// and its close button: a bare Escape that no field takes is dropped instead of closing it (Escape
+// closes a dialog by default, and a window inside an undo block would ask to throw its edits away).
+void KeepOpenOnEscape(QDialog* window);

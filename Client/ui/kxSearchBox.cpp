@@ -6,6 +6,7 @@
 #include "Client/ui/ImageList.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -506,6 +507,11 @@ void TkxSearchBoxBarManager::Loaded() {
         item->SetEditor(edit_.get());
     connect(edit_.get(), &QLineEdit::textChanged, this, [this] { EditChange(); });
     edit_->installEventFilter(this);
+    // Where the focus came into the field from, for a second Escape to send it back.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now == edit_.get() && old && old != now && old->window() == now->window())
+            cameFrom_ = old;
+    });
     if (auto* item = qobject_cast<TkxSearchBoxItem*>(Item(QStringLiteral("ComboBox"))))
         item->SetEditor(combo_.get());
     const QStringList shortCuts{QStringLiteral("Ctrl+Home"), QStringLiteral("Ctrl+Up"),
@@ -588,6 +594,18 @@ void TkxSearchBoxBarManager::EditKeyDown(QKeyEvent* key) {
     }
 }
 
+void TkxSearchBoxBarManager::EditEscape() {
+    if (!edit_->text().isEmpty()) {
+        edit_->clear();
+        return;
+    }
+    QWidget* back = FocusBack ? FocusBack() : nullptr;
+    if (!back)
+        back = cameFrom_;
+    if (back && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
+}
+
 void TkxSearchBoxBarManager::FocusChanged(bool entered) {
     if (auto* actions = controller_->ActionsController()) {
         if (entered)
@@ -602,17 +620,29 @@ void TkxSearchBoxBarManager::FocusChanged(bool entered) {
 bool TkxSearchBoxBarManager::eventFilter(QObject* watched, QEvent* event) {
     if (watched != edit_.get())
         return QObject::eventFilter(watched, event);
+    const bool escape = (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+                        static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::Key_Escape);
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (escape) {
+            // Escape belongs to the field: it never reaches the window, which would close on it.
+            EditEscape();
+            return true;
+        }
         if (controller_->AcceleratorsEnabled() && controller_->FormKeyDown(key))
             return true;
         EditKeyDown(key);
+        // Enter searches; it never goes on to press the window's default button (which would close a
+        // dialog with the search text half used).
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            return true;
         break;
     }
     case QEvent::ShortcutOverride:
-        // The accelerator belongs to the box even where the field has a meaning of its own for it.
-        if (controller_->WouldConsume(static_cast<QKeyEvent*>(event)))
+        // The accelerator belongs to the box even where the field has a meaning of its own for it, and
+        // so does Escape, before any command of the window bound to it.
+        if (escape || controller_->WouldConsume(static_cast<QKeyEvent*>(event)))
             event->accept();
         break;
     case QEvent::FocusIn:

@@ -250,6 +250,9 @@ public:
     TNotifyEvent OnMethodChange;
     TkxButtonClickEvent OnButtonClick;
     TNotifyEvent OnFocusChanged;
+    // Where a second Escape in the field sends the focus (the first clears the text): the view the box
+    // searches. Unset or answering nothing, the focus goes back to where it came from into the field.
+    std::function<QWidget*()> FocusBack;
 
     // IkxSearchBoxController
     void SetEnabled(bool enabled) override;
@@ -283,6 +286,7 @@ private:
     void MethodChange(int index);
     void EditChange();
     void EditKeyDown(QKeyEvent* key);
+    void EditEscape();
     void ButtonClick(TkxButtonType type);
     void FocusChanged(bool entered);
     void ApplyImages();
@@ -293,6 +297,7 @@ private:
     QPointer<QWidget> barManager_;
     QString barName_;
     QPointer<TImageList> images_;
+    QPointer<QWidget> cameFrom_;
     bool loading_ = true;
     bool updating_ = false;
     bool locked_ = false;

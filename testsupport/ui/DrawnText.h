@@ -2,12 +2,22 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QStyle>
 
 namespace testsupport {
+
+// Runs the layouts that wait for the next turn of the loop (a new text's size asks its parents again),
+// so geometry read next is the drawn one; no timer runs, so nothing else of the window moves meanwhile.
+inline void LayOutNow() {
+    // A layout run can ask its parent's layout again: a few rounds reach the window.
+    for (int round = 0; round < 8; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 
 // Whether a text drawn into a rectangle with the font shows whole: on one line it fits the width;
 // wrapped at words (as the item views wrap) its lines fit the height. The style elides the last line

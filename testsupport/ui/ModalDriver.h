@@ -42,15 +42,17 @@ inline void EndModal(QWidget* window) {
 // from the next turn on (the dialog shows whenever the machine gets to it). A dialog the act leaves
 // open is ended, so a failing test never hangs; when none shows within kModalWaitMs the test fails
 // and the modal windows open then or later in the test are ended.
+// `done`, when given, ends the wait without a failure once it is set (a table test whose case showed
+// no window, or another, goes on with its next case).
 inline void WhenModalWindow(std::function<bool(QDialog*)> accepts, std::function<void(QDialog*)> act,
-                            bool* ran) {
+                            bool* ran, std::shared_ptr<bool> done = {}) {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     // A wait armed by a test ends with it: it never acts on a later test's window.
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, clock, test, accepts, act, ran] {
-        if (::testing::UnitTest::GetInstance()->current_test_info() != test) {
+    *poll = [poll, clock, test, accepts, act, ran, done] {
+        if (::testing::UnitTest::GetInstance()->current_test_info() != test || (done && *done)) {
             std::function<void()> keep = std::move(*poll);
             return;
         }

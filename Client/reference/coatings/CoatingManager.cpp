@@ -261,6 +261,8 @@ TfrmCoatingManager::TfrmCoatingManager(QWidget* parent)
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    // "Выход" is Alt+X; a bare Escape leaves the window open.
+    KeepOpenOnEscape(this);
     connect(ActionNewGroup, &QAction::triggered, this, [this] { NewGroup(); });
     connect(ActionNewKind, &QAction::triggered, this, [this] { NewKind(); });
     connect(ActionEdit, &QAction::triggered, this, [this] { Edit(); });

@@ -77,6 +77,8 @@ TkxSearchBoxBarManager* AddTreeSearchBox(QWidget* window, QToolBar* bar, TcxBold
         TBoldTreeViewExplorerAdapter view(*guarded);
         explorer->FindWithCallback(kind, flags, nullptr, &view, int(button), &adapter);
     };
+    // A second Escape in the field goes back to the tree it searches.
+    box->FocusBack = [guarded]() -> QWidget* { return guarded.data(); };
     box->Loaded();
     return box;
 }

@@ -1,5 +1,6 @@
 #include "Client/tools/coatings/CoatingMain.h"
 
+#include "Client/base/DialogButtons.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/SpaceObjectUtils.h"
 #include "Client/model/BusinessClasses.h"
@@ -330,6 +331,8 @@ void TfrmCoatingMain::BuildCommands() {
         FillProperties();
     });
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    // "Выход" is Alt+X; a bare Escape leaves the window open.
+    KeepOpenOnEscape(this);
     for (QAction* a : {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips, ActionInfoPanel})
         connect(a, &QAction::toggled, this, [this] { ApplyViewCommands(); });
     connect(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(kHelpContext); });

@@ -439,6 +439,8 @@ void TfrmCodification::BuildMenus(QVBoxLayout* layout) {
     connect(ActionViewToolBar, &QAction::toggled, ToolBar, &QWidget::setVisible);
     ActionExit = make("ActionExit", "Выход", QKeySequence(Qt::ALT | Qt::Key_X), {});
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    // "Выход" is Alt+X; a bare Escape leaves the window open.
+    KeepOpenOnEscape(this);
     ActionHelp = make("ActionHelp", "&Справка", none, {});
     connect(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(GetHelpContext()); });
 

@@ -1,5 +1,6 @@
 #include "Client/tools/codifier/CodificationTSV.h"
 
+#include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
@@ -24,6 +25,8 @@ TfrmCodificationTSV::TfrmCodificationTSV(TObjectSpace* space, QWidget* parent) :
     layout->addWidget(Frame, 1);
     actExit = MakeToolAction(this, "ActionExit", "Закрыть", QKeySequence(Qt::ALT | Qt::Key_X));
     connect(actExit, &QAction::triggered, this, [this] { reject(); });
+    // "Выход" is Alt+X; a bare Escape leaves the window open.
+    KeepOpenOnEscape(this);
     for (QAction* a :
          {Frame->actOnlyAssigned, Frame->actAbility, Frame->actLocator, Frame->actDeleteCode, actExit})
         toolbar->addAction(a);

@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
@@ -40,8 +39,11 @@ TTwoTreeFrame::TTwoTreeFrame(QWidget* parent, TTwoTreeSpec spec) : QWidget(paren
     searchBox_->OnButtonClick = [this](QObject*, TkxButtonType button) { Search(int(button)); };
     searchBox_->Loaded();
     searchBar_->setVisible(false);
-    if (QLineEdit* edit = searchBox_->GetEdit())
-        edit->installEventFilter(this);
+    // A second Escape in the field goes back to the tree the search runs in.
+    searchBox_->FocusBack = [this]() -> QWidget* {
+        TcxBoldTreeView* tree = Active();
+        return tree ? tree : left_;
+    };
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("spTrees"));
@@ -313,23 +315,4 @@ void TTwoTreeFrame::SetRightRooted(bool rooted) {
         return;
     rightRooted_ = rooted;
     RebuildTree(right_);
-}
-
-bool TTwoTreeFrame::eventFilter(QObject* watched, QEvent* event) {
-    const bool escape = (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
-                        static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::Key_Escape);
-    auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (!escape || !edit || edit != searchBox_->GetEdit())
-        return QWidget::eventFilter(watched, event);
-    // The override is taken so that the key reaches the field rather than a shortcut of the window.
-    event->accept();
-    if (event->type() == QEvent::KeyPress) {
-        if (!edit->text().isEmpty()) {
-            edit->clear();
-        } else {
-            TcxBoldTreeView* tree = Active();
-            (tree ? tree : left_)->setFocus(Qt::OtherFocusReason);
-        }
-    }
-    return true;
 }

@@ -96,11 +96,6 @@ signals:
     // A tree became active or none is.
     void activeChanged();
 
-protected:
-    // Escape in the search field empties it, and in an empty field hands the focus back to the tree
-    // being searched; it never reaches the window (which would close).
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     TcxBoldTreeView* MakeTree(const char* name, const QString& treeName);
     const QString& TreeNameOf(const TcxBoldTreeView* tree) const;

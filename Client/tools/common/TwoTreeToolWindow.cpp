@@ -1,5 +1,6 @@
 #include "Client/tools/common/TwoTreeToolWindow.h"
 
+#include "Client/base/DialogButtons.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/BoldTreeView.h"
@@ -172,6 +173,8 @@ void TTwoTreeToolWindow::BuildCommands(const TTwoTreeToolSetup& setup) {
     connect(ActionShowClipboard, &QAction::triggered, this, [this] { ShowClipboard(); });
     connect(ActionClearClipboard, &QAction::triggered, this, [this] { ClearClipboard(); });
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    // "Выход" is Alt+X; a bare Escape leaves the window open.
+    KeepOpenOnEscape(this);
     for (QAction* a : {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips})
         connect(a, &QAction::toggled, this, [this] { ApplyViewCommands(); });
     const int help = setup.helpContext;

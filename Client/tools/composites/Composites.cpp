@@ -1,5 +1,6 @@
 #include "Client/tools/composites/Composites.h"
 
+#include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/core/multiuser/ResourceCompetition.h"
@@ -191,6 +192,8 @@ void TfrmComposites::BuildLayout() {
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     Tree = new TcxBoldTreeView(left);
+    // A second Escape in the search field goes back to the tree it searches.
+    SearchBox->FocusBack = [this]() -> QWidget* { return Tree; };
     Tree->setObjectName(QStringLiteral("btvComposites"));
     Tree->setHeaderHidden(true);
     Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -398,6 +401,8 @@ void TfrmComposites::BuildCommands() {
             ClientServices().AddToFavorites(LocationOf(o), 2, this);
     });
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    // "Выход" is Alt+X; a bare Escape leaves the window open.
+    KeepOpenOnEscape(this);
     connect(ActionHelp, &QAction::triggered, this, [this] { ShowHelp(kHelpContext); });
 }
 

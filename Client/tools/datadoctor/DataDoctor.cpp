@@ -342,11 +342,17 @@ void TfrmToolsDataDoctor::SetStartEnabled(bool enabled) {
 }
 
 void TfrmToolsDataDoctor::LayoutActions() {
-    // The panel is as wide as its longest option needs, so every option shows its whole text.
+    // The panel is as wide as its longest option needs, drawn bold as it is while it runs, so every
+    // option shows its whole text.
     int widest = 0;
     for (int i = 0; i < actions_->Count(); ++i)
-        if (QCheckBox* box = actions_->Action(i)->CheckBox(); !box->isHidden())
-            widest = std::max(widest, box->sizeHint().width());
+        if (QCheckBox* box = actions_->Action(i)->CheckBox(); !box->isHidden()) {
+            QFont bold = box->font();
+            bold.setBold(true);
+            const int boldText = QFontMetrics(bold).horizontalAdvance(box->text());
+            const int shownText = box->fontMetrics().horizontalAdvance(box->text());
+            widest = std::max(widest, box->sizeHint().width() + std::max(0, boldText - shownText));
+        }
     pnlActions->setMinimumWidth(std::max(kActionsMinWidth, widest + 4));
     if (layout())
         layout()->activate();
@@ -361,10 +367,13 @@ void TfrmToolsDataDoctor::LayoutActions() {
         box->setEnabled(!action->Done());
         ++visible;
     }
-    const int wanted = kActionHeight * visible;
-    const int delta = wanted - pnlActions->height();
-    pnlActions->setMinimumHeight(wanted);
-    resize(width(), height() + delta);
+    // The window grows to what its options need, never past it: the height restored from the last
+    // visit already holds them, and adding the panel's growth to it again made the window taller at
+    // every start.
+    pnlActions->setMinimumHeight(kActionHeight * visible);
+    if (layout())
+        layout()->activate();
+    resize(std::max(width(), minimumSizeHint().width()), std::max(height(), minimumSizeHint().height()));
 }
 
 void TfrmToolsDataDoctor::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
 #include "Client/tools/suppliers/Suppliers.h"
 
+#include "Client/base/DialogButtons.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/db/BoldADOFetch.h"
@@ -238,6 +239,8 @@ void TfrmSuppliers::BuildLayout() {
     auto* central = new QSplitter(Qt::Horizontal, main);
     central->setObjectName(QStringLiteral("spMain"));
     Tree = MakeTree(central, "btvSuppliers", false);
+    // A second Escape in the search field goes back to the tree it searches.
+    SearchBox->FocusBack = [this]() -> QWidget* { return Tree; };
     central->addWidget(Tree);
 
     // The product views with the comment below them.
@@ -461,6 +464,8 @@ void TfrmSuppliers::BuildCommands() {
                        ActionViewSelected, ActionViewCommentary})
         connect(a, &QAction::toggled, this, [this] { ApplyViewCommands(); });
     connect(ActionExit, &QAction::triggered, this, &QDialog::reject);
+    // "Выход" is Alt+X; a bare Escape leaves the window open.
+    KeepOpenOnEscape(this);
 }
 
 void TfrmSuppliers::ApplyViewCommands() {

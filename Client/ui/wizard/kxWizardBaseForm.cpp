@@ -281,7 +281,9 @@ void TkxWizardForm::ArrangeButtons() {
         place(wbOK, ActionOK);
     } else {
         SetActionCaption(ActionCancel, 1);
-        if (wizard_->Additional().Visible()) {
+        // The optional button shows only once a wizard has given it a caption: a button that says
+        // nothing does nothing a user could tell.
+        if (wizard_->Additional().Visible() && !wizard_->Additional().Caption().isEmpty()) {
             QPushButton* button = Buttons[wbAdditional];
             button->setText(wizard_->Additional().Caption());
             button->resize(wizard_->Additional().GetWidth(), button->sizeHint().height());

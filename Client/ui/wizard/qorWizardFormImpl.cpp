@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/handles/Handles.h"
+#include "platform/objectsystem/model/Model.h"
 
 TqorWizardForm::TqorWizardForm(QWidget* parent) : TkxWizardForm(parent) {
     setObjectName(QStringLiteral("qorWizardForm"));
@@ -112,7 +113,18 @@ void TqorWizardForm::BuildStatusText() {
     try {
         osys::ocl::Evaluator& ev = handle_->system()->evaluator();
         const QString name = ev.text(ev.evaluate(statusNameMember_, object).value());
-        const QString value = ev.text(ev.evaluate(statusExpression_, object).value());
+        QString value = ev.text(ev.evaluate(statusExpression_, object).value());
+        // A class the display value knows nothing of answers its class id ("CodificationAttribute"),
+        // which tells a user nothing: the object's own name says which object the wizard holds.
+        const osys::ClassInfo* type = object->classInfo();
+        if (type && (value == type->name || value == type->expressionName())) {
+            value.clear();
+            for (const char* member : {"fullName", "name"})
+                if (object->findMember(QLatin1String(member))) {
+                    value = ev.text(ev.evaluate(QLatin1String(member), object).value());
+                    break;
+                }
+        }
         SetStatusText(QStringLiteral("%1: %2").arg(name, value));
     } catch (...) {
         // Errors while the status text is built are ignored: no status text.

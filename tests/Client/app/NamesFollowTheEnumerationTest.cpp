@@ -15,6 +15,7 @@
 #include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/ui/ModalDriver.h"
+#include "testsupport/ui/WizardShown.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,7 +126,7 @@ TEST_F(NamesFollowTheEnumerationTest, RenamedInThePropertyWizardAndSavedByTheMan
     manager->UpdateActions();
     ASSERT_TRUE(manager->ActionUpdate->isEnabled());
     bool wizardShown = false, editorShown = false;
-    WhenModalOf<TkxWizardForm>(
+    testsupport::WhenWizardShown(
         [&](TkxWizardForm* wizard) {
             auto* page = qobject_cast<TfrmPropDefWizard*>(wizard->Wizard()->parent());
             ASSERT_NE(page, nullptr);

@@ -463,13 +463,7 @@ protected:
     }
     // A codifier wizard (template, item, group) once it has taken its first step.
     static void WhenCodifierWizard(std::function<void(TkxWizardForm*)> act, bool* shown) {
-        WhenModalOf<TkxWizardForm>(
-            [act](TkxWizardForm* w) {
-                for (int i = 0; i < 200 && w->TimerOnShow.isActive(); ++i)
-                    QTest::qWait(5);
-                act(w);
-            },
-            shown);
+        testsupport::WhenWizardShown(act, shown);
     }
     static void TypeField(QWidget* window, const char* name, const QString& text) {
         auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(name));
@@ -1062,10 +1056,8 @@ TEST_F(NewCatalogueTest, NumbersAreShownWithADecimalCommaAndStoredAsBefore) {
     SelectMaterialNode({QStringLiteral("Стали")});
     QStringList summary;
     bool shown = false;
-    WhenModal(
-        [&](QDialog* d) {
-            auto* w = qobject_cast<TkxWizardForm*>(d);
-            ASSERT_TRUE(w);
+    testsupport::WhenWizardShown(
+        [&](TkxWizardForm* w) {
             auto* wizard = qobject_cast<TfrmMaterialWizard*>(w->Wizard()->parent());
             ASSERT_TRUE(wizard);
             TypeText(wizard->edName, QStringLiteral("Сталь 35"));

@@ -6,6 +6,7 @@
 #include "Client/catalogue/properties/Properties.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
+#include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/materials/MaterialWizard.h"
 #include "Client/reference/sortaments/SortamentWizard.h"
 #include "Client/reference/typosizes/TypoSizeLines.h"
@@ -14,15 +15,18 @@
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/tools/datadoctor/DataDoctor.h"
 #include "Client/ui/grids/GridViews.h"
+#include "Client/ui/kxSearchBox.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/ui/BarCommands.h"
 #include "testsupport/ui/DrawnText.h"
+#include "testsupport/ui/WizardShown.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -39,6 +43,12 @@ protected:
     void SetUp() override {
         ProgramWindowTest::SetUp();
         ASSERT_NE(OpenEditing(QSize(1600, 1000)), nullptr);
+    }
+    // The coating kinds catalogue is kept between visits and still holds the space of the test that
+    // opened it, which ends with the test: it goes with the test too.
+    void TearDown() override {
+        delete CoatingManagerInstance();
+        ProgramWindowTest::TearDown();
     }
 
     // Shows the object in its tree, as the window's look-up does, with the commands following.
@@ -65,10 +75,10 @@ protected:
         Locate(selected);
         ASSERT_TRUE(A(command)->isEnabled()) << command;
         bool ran = false;
-        WhenModal(
-            [&](QDialog* d) {
-                auto* window = qobject_cast<TkxWizardForm*>(d);
-                ASSERT_NE(window, nullptr);
+        // The act starts once the window has taken its first step, which it does on a timer after
+        // showing: a step the act moves to is never undone under it.
+        testsupport::WhenWizardShown(
+            [&](TkxWizardForm* window) {
                 auto* wizard = qobject_cast<F*>(window->Wizard()->parent());
                 ASSERT_NE(wizard, nullptr);
                 act(wizard, window);
@@ -264,7 +274,8 @@ TEST_F(WindowDetailsTest, WizardHeadingsShowWholeBesideTheStepDots) {
         TypeText(wizard->edName, QStringLiteral("Сталь 45"));
         const int count = window->Wizard()->Steps().Count();
         for (int step = 0; step < count; ++step) {
-            QCoreApplication::processEvents();
+            ASSERT_EQ(window->Wizard()->Steps().CurrentIndex(), step) << "the wizard is at the step read";
+            testsupport::LayOutNow();
             QLabel* heading = window->LabTopCaption;
             headings << heading->text();
             const int right = heading->mapTo(window->gbTop, QPoint(heading->width(), 0)).x();
@@ -298,11 +309,16 @@ TEST_F(WindowDetailsTest, EveryDataCheckOptionShowsItsWholeText) {
                 if (!option->isVisible())
                     continue;
                 options << option->text();
-                const QRect inPanel = option->geometry();
-                if (!testsupport::ButtonShowsWholeText(option) ||
-                    inPanel.right() >= window->pnlActions->width() ||
-                    inPanel.bottom() >= window->pnlActions->height())
-                    cut << option->text();
+                // Idle, and drawn bold while it runs.
+                for (const bool running : {false, true}) {
+                    window->Actions().Action(i)->SetRunning(running);
+                    const QRect inPanel = option->geometry();
+                    if (!testsupport::ButtonShowsWholeText(option) ||
+                        inPanel.right() >= window->pnlActions->width() ||
+                        inPanel.bottom() >= window->pnlActions->height())
+                        cut << option->text() + (running ? QStringLiteral(" (running)") : QString());
+                }
+                window->Actions().Action(i)->SetRunning(false);
             }
             QTest::mouseClick(window->btnClose, Qt::LeftButton);
         },
@@ -352,6 +368,122 @@ TEST_F(WindowDetailsTest, ThePropertiesPaneBarFitsTheWindow) {
             testsupport::ExpectEveryCommandDrawn(testsupport::BarCommands(pane->ToolBar));
         }
     }
+}
+
+// The keys of a user go to the widget with the focus.
+void Press(Qt::Key key) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "no widget has the focus";
+    QTest::keyClick(focused, key);
+}
+
+// In a tool window: edit mode on (where the tool has one), its quick-search bar shown, "20" typed into
+// the search field, then Enter and Escape twice, each key where the focus is. Answers what went wrong.
+QStringList SearchThenEscapeTwice(QDialog* tool) {
+    auto* editMode = tool->findChild<QAction*>(QStringLiteral("ActionEditMode"));
+    if (editMode && !editMode->isChecked())
+        editMode->trigger();
+    for (const char* name : {"ActionSearchBar", "ActionShowFastSearch", "ActionSearchPanel"})
+        if (auto* command = tool->findChild<QAction*>(QLatin1String(name)); command && !command->isChecked())
+            command->trigger();
+    // A bar shown now places its fields when its layout runs.
+    testsupport::LayOutNow();
+    QLineEdit* field = nullptr;
+    for (TkxSearchBoxBarManager* box : tool->findChildren<TkxSearchBoxBarManager*>())
+        if (box->GetEdit() && box->GetBarVisible())
+            field = box->GetEdit();
+    // The bar places its field once its layout has run on the loop.
+    if (!field || !QTest::qWaitFor([field] { return field->isVisible(); }, 10000))
+        return {QStringLiteral("no search field shown")};
+    tool->activateWindow();
+    QApplication::setActiveWindow(tool);
+    field->setFocus(Qt::MouseFocusReason);
+    if (!field->hasFocus())
+        return {QStringLiteral("the search field takes no focus")};
+    TypeText(field, QStringLiteral("20"));
+    QStringList faults;
+    const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_Return, "Enter"},
+                                                    {Qt::Key_Escape, "the first Escape"},
+                                                    {Qt::Key_Escape, "the second Escape"}};
+    for (const auto& [key, name] : keys) {
+        Press(key);
+        if (QApplication::activeModalWidget() != tool || !tool->isVisible())
+            return {QStringLiteral("closed on %1").arg(QLatin1String(name))};
+    }
+    if (editMode && !editMode->isChecked())
+        faults << QStringLiteral("edit mode left");
+    return faults;
+}
+
+// Each tool, opened from the catalogue window: typing in its search field, Enter and Escape twice leave
+// the tool open in edit mode. The coating kinds catalogue, opened from the coatings tool in edit mode,
+// keeps the group made in its visit (closing would have dropped it with the visit's changes).
+TEST_F(WindowDetailsTest, EscapeInAToolsSearchFieldKeepsTheToolAndItsWork) {
+    const char* const tools[] = {"ActionGlue", "ActionPairProperties", "ActionCoating", "ActionComposites",
+                                 "ActionSuppliers"};
+    const QString groupName = QStringLiteral("Группа, сделанная до Escape");
+    for (const char* command : tools) {
+        SCOPED_TRACE(command);
+        form->UpdateCommands();
+        ASSERT_TRUE(A(command)->isEnabled());
+        QStringList faults, kindsFaults;
+        bool kinds = false, ran = false;
+        WhenModal(
+            [&](QDialog* tool) {
+                faults = SearchThenEscapeTwice(tool);
+                auto* kindsCommand = tool->findChild<QAction*>(QStringLiteral("ActionCoatingKinds"));
+                if (!kindsCommand || !faults.isEmpty())
+                    return;
+                WhenModalOf<TfrmCoatingManager>(
+                    [&](TfrmCoatingManager* manager) {
+                        ASSERT_TRUE(manager->Editable());
+                        auto* group = static_cast<TCoatingGroup*>(
+                            space->GetSystem()->create(QString::fromUtf8(TCoatingGroup::ClassName)));
+                        group->SetName(groupName);
+                        kindsFaults = SearchThenEscapeTwice(manager);
+                        if (!Named<TCoatingGroup>(groupName))
+                            kindsFaults << QStringLiteral("the group made is gone");
+                        if (kindsFaults.isEmpty())
+                            QTest::mouseClick(manager->btnOK, Qt::LeftButton);
+                    },
+                    &kinds);
+                kindsCommand->trigger();
+            },
+            &ran);
+        dialogs.Clear();
+        A(command)->trigger();
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(faults, QStringList());
+        if (QLatin1String(command) == QLatin1String("ActionCoating")) {
+            EXPECT_TRUE(kinds);
+            EXPECT_EQ(kindsFaults, QStringList()) << "the coating kinds catalogue";
+            EXPECT_NE(Named<TCoatingGroup>(groupName), nullptr);
+        }
+        EXPECT_EQ(dialogs.MessageTexts().filter(QStringLiteral("Отказываетесь")), QStringList())
+            << "no question about throwing work away";
+    }
+}
+
+// The data check opens at the size it had when it was closed: four starts, one size.
+TEST_F(WindowDetailsTest, TheDataCheckOpensAtTheSameSizeEachStart) {
+    QList<QSize> sizes;
+    for (int start = 0; start < 4; ++start) {
+        form->UpdateCommands();
+        ASSERT_TRUE(A("ActionDataDoctor")->isEnabled());
+        bool ran = false;
+        WhenModalOf<TfrmToolsDataDoctor>(
+            [&](TfrmToolsDataDoctor* window) {
+                testsupport::LayOutNow();
+                sizes << window->size();
+                QTest::mouseClick(window->btnClose, Qt::LeftButton);
+            },
+            &ran);
+        A("ActionDataDoctor")->trigger();
+        ASSERT_TRUE(ran);
+    }
+    ASSERT_EQ(sizes.size(), 4);
+    EXPECT_EQ(sizes, QList<QSize>(4, sizes.front())) << sizes[0].height() << " " << sizes[1].height() << " "
+                                                     << sizes[2].height() << " " << sizes[3].height();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "testsupport/ui/ModalDriver.h"
+#include "testsupport/ui/WizardShown.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -18,7 +19,7 @@ template <class F> TkxWizardForm* ShownWizardOf(QDialog* modal) {
     TqorWizard* driver = FindWizardByFormClass(&F::staticMetaObject);
     TkxCustomWizard* w = driver ? driver->Wizard() : nullptr;
     TkxWizardForm* form = w ? w->Form() : nullptr;
-    return form && form == modal && w->Steps().CurrentIndex() >= 0 ? form : nullptr;
+    return form && form == modal && WizardSettled(form) ? form : nullptr;
 }
 
 template <class F> void WhenWizardOf(std::function<void(F*, TkxWizardForm*)> act, bool* ran = nullptr) {

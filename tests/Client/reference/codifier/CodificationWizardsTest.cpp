@@ -8,6 +8,7 @@
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "tests/Client/tools/codifier/CodifierTestSupport.h"
+#include "testsupport/ui/WizardShown.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,13 +68,9 @@ protected:
     template <class F> osys::Object* Run(F entry, std::function<void(TkxWizardForm*)> act) {
         dialogs.Clear();
         bool ran = false;
-        WhenModal(
-            [&](QDialog* d) {
-                auto* w = qobject_cast<TkxWizardForm*>(d);
-                ASSERT_TRUE(w);
-                // The window takes its first step once it has shown; the user acts after that.
-                for (int i = 0; i < 200 && w->TimerOnShow.isActive(); ++i)
-                    QTest::qWait(5);
+        // The window takes its first step once it has shown; the user acts after that.
+        testsupport::WhenWizardShown(
+            [&](TkxWizardForm* w) {
                 act(w);
                 // A window still open is left without saving what changed.
                 if (QApplication::activeModalWidget() == w)

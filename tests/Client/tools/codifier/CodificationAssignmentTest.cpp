@@ -13,6 +13,7 @@
 #include "platform/objectsystem/qtmodels/ListModel.h"
 #include "tests/Client/tools/codifier/CodeEntryTestSupport.h"
 #include "testsupport/ui/BarCommands.h"
+#include "testsupport/ui/WizardShown.h"
 
 #include "Client/model/designations/DesignationPictures.h"
 #include "Client/tools/codifier/CodificationDataModule.h"
@@ -406,12 +407,8 @@ TEST_F(CodificationSetupTest, ANewTypoSizeItemGivesTheTypoSizeCodesAtOnce) {
         Click(w, TfrmCodificationSetup::gItems, c.gradeOnlyItem);
         ASSERT_TRUE(w->ActionNewTemplateItem->isEnabled());
         bool wizard = false;
-        WhenModal(
-            [&](QDialog* d) {
-                auto* form = qobject_cast<TkxWizardForm*>(d);
-                ASSERT_TRUE(form);
-                for (int i = 0; i < 200 && form->TimerOnShow.isActive(); ++i)
-                    QTest::qWait(5);
+        testsupport::WhenWizardShown(
+            [&](TkxWizardForm* form) {
                 form->findChild<QRadioButton*>(QStringLiteral("rbTypoSize"))->click();
                 form->ActionNext->trigger();
             },

@@ -1,0 +1,376 @@
+// Every window of the program opened as a user opens it, at its default size, over a copy of the demo
+// catalogue, and read as drawn: a command the window's bars push into "››", a label, button or cell whose
+// text is cut, a push button that shows neither a caption nor a picture, a status line ending in a class
+// id. A window the table does not open names itself and why.
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/LocationKinds.h"
+#include "Client/reference/coatings/CoatingWindows.h"
+#include "Client/reference/codifier/CodificationWizards.h"
+#include "Client/tools/codifier/Codification.h"
+#include "Client/tools/codifier/CodificationObjectAll.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/ui/DrawnFaults.h"
+#include "testsupport/ui/ModalDriver.h"
+#include "testsupport/ui/WizardShown.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+class WindowWalkTest : public ProgramWindowTest {
+public:
+    // Shows the object in its tree, with the window's commands following.
+    void Show(osys::Object* object) {
+        ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(object), 0));
+        form->TreeZone()->UpdateView();
+        form->UpdateCommands();
+    }
+    // Runs the window's command, which must be enabled.
+    void Go(const char* command) {
+        form->UpdateCommands();
+        QAction* action = A(command);
+        ASSERT_TRUE(action && action->isEnabled()) << command;
+        action->trigger();
+    }
+    template <class T> T* Any() {
+        const auto all = extentOf<T>(*space->GetSystem());
+        return all.empty() ? nullptr : *all.begin();
+    }
+    template <class T> T* ByName(const char* name) { return Named<T>(name); }
+    TObjectSpace* Space() { return space; }
+
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        ASSERT_NE(OpenEditing(QSize(1280, 800)), nullptr);
+    }
+    // The coating kinds catalogue is kept between visits and still holds the space of the test that
+    // opened it, which ends with the test: it goes with the test too.
+    void TearDown() override {
+        delete CoatingManagerInstance();
+        ProgramWindowTest::TearDown();
+    }
+};
+
+// The window's faults as drawn, on each tab of its page controls in turn (a wizard's steps in its edit
+// and information modes are tabs).
+QStringList WalkWindow(QDialog* window) {
+    testsupport::LayOutNow();
+    QStringList faults = testsupport::DrawnFaults(window);
+    for (QTabWidget* pages : window->findChildren<QTabWidget*>()) {
+        if (!testsupport::SeenByUser(pages))
+            continue;
+        const int shown = pages->currentIndex();
+        for (int tab = 0; tab < pages->count(); ++tab) {
+            if (tab == shown || !pages->isTabVisible(tab) || !pages->isTabEnabled(tab))
+                continue;
+            pages->setCurrentIndex(tab);
+            testsupport::LayOutNow();
+            for (const QString& fault : testsupport::DrawnFaults(window))
+                faults << QStringLiteral("%1 [%2]").arg(fault, pages->tabText(tab));
+        }
+    }
+    // A status line that ends in a class id ("Атрибут кодификации: CodificationAttribute").
+    static const QRegularExpression classId(QStringLiteral(":\\s*[A-Z][a-z]+[A-Z][A-Za-z]+\\s*$"));
+    if (auto* wizard = qobject_cast<TkxWizardForm*>(window))
+        if (wizard->StatusText().contains(classId))
+            faults << QStringLiteral("status: %1").arg(wizard->StatusText());
+    faults.removeDuplicates();
+    return faults;
+}
+
+// One window of the program: how the user opens it and which modal window it is (its class, or its
+// caption where one class serves several windows), or why the table does not open it.
+struct TWindowCase {
+    const char* window;
+    std::function<void(WindowWalkTest*)> open; // empty: not opened, see why
+    const char* why = "";
+    // Faults of this window not mended yet: the walk prints them (and the report names them) instead of
+    // failing on them.
+    const char* left = nullptr;
+};
+
+// Opens the tool of the command and, once it shows, runs its command of the name (in edit mode when
+// asked).
+std::function<void(WindowWalkTest*)> FromTool(const char* tool, const char* command, bool edit) {
+    return [tool, command, edit](WindowWalkTest* test) {
+        auto* run = test;
+        WhenModal([command, edit](QDialog* window) {
+            if (edit)
+                if (auto* mode = window->findChild<QAction*>(QStringLiteral("ActionEditMode"));
+                    mode && !mode->isChecked())
+                    mode->trigger();
+            auto* action = window->findChild<QAction*>(QLatin1String(command));
+            ASSERT_TRUE(action && action->isEnabled()) << command;
+            action->trigger();
+        });
+        run->Go(tool);
+    };
+}
+
+std::function<void(WindowWalkTest*)> Command(const char* command) {
+    return [command](WindowWalkTest* test) { test->Go(command); };
+}
+
+// The command on the object of the class of the name (any when no name), shown in its tree first.
+template <class T> std::function<void(WindowWalkTest*)> On(const char* name, const char* command) {
+    return [name, command](WindowWalkTest* test) {
+        auto* run = test;
+        run->Show(name ? static_cast<osys::Object*>(run->ByName<T>(name)) : run->Any<T>());
+        run->Go(command);
+    };
+}
+
+template <class T, class F> std::function<void(WindowWalkTest*)> Entry(F entry) {
+    return [entry](WindowWalkTest* test) {
+        auto* run = test;
+        if (T* object = run->Any<T>())
+            entry(run->Space(), object);
+    };
+}
+
+// The windows whose opening this table does not drive yet; each is opened by the tests of its own folder.
+constexpr const char* kWiderThanTheScreen =
+    "its bars need more than the test screen's 800 px; the window grows to the screen";
+constexpr const char* kNarrowButtons = "fixed-width buttons of its pages narrower than their captions";
+constexpr const char* kNoCodifierData = "the demo catalogue holds no object of this kind to show";
+constexpr const char* kNotDriven =
+    "needs a set-up of its own (objects, an owner window) this table does not make yet";
+
+const TWindowCase kWindows[] = {
+    {"TfrmAdminCategoryAll", Command("ActionAdminCategoryAll"), "", kWiderThanTheScreen},
+    {"TfrmAdminCategoryAssign", On<TMaterial>("Сталь 20", "ActionCategoriesManager"), "",
+     kWiderThanTheScreen},
+    {"TfrmCodification", Command("ActionCodificator"), "",
+     "the template grid's column is narrower than its caption"},
+    {"TfrmCodification2", Command("ActionCodification2")},
+    {"TfrmPropDefManager", Command("ActionPropDefManager"), "", kWiderThanTheScreen},
+    {"TfrmToolsDataDoctor", Command("ActionDataDoctor")},
+    {"TfrmMainGlue", Command("ActionGlue")},
+    {"TfrmCoupleMain", Command("ActionPairProperties")},
+    {"TfrmCoatingMain", Command("ActionCoating")},
+    {"TfrmComposites", Command("ActionComposites")},
+    {"TfrmSuppliers", Command("ActionSuppliers"), "", "the selected object's strip cuts its caption"},
+    {"TfrmCoatingManager", FromTool("ActionCoating", "ActionCoatingKinds", true), "", kWiderThanTheScreen},
+    {"TfrmCoatingFilters", FromTool("ActionCoating", "ActionFilters", true), "",
+     "its buttons are narrower than their captions"},
+    {"TfrmCodificationSelectTemplate",
+     [](WindowWalkTest* test) { SelectCodificationTemplate(test->Space(), nullptr); }},
+    {"Выбор значения атрибута",
+     [](WindowWalkTest* test) {
+         auto* run = test;
+         ShowCodificationTable(run->Space(), true, run->Any<TCodificationTable>(), nullptr,
+                               run->ByName<TMaterial>("Сталь 20"));
+     }},
+    {"TfrmCodificationTemplateWizard",
+     Entry<TCodificationTemplate>(
+         [](TObjectSpace* s, TCodificationTemplate* o) { EditCodificationTemplate(s, 2, o); }),
+     "", kNoCodifierData},
+    {"TfrmCodificationAttributeWizard",
+     Entry<TCodificationAttribute>(
+         [](TObjectSpace* s, TCodificationAttribute* o) { EditCodificationAttribute(s, 2, o); })},
+    {"TfrmCodificationTableWizard", Entry<TCodificationTable>([](TObjectSpace* s, TCodificationTable* o) {
+         EditCodificationTable(s, 2, o);
+     })},
+    {"TfrmCodificationGroupWizard", Entry<TCodificationGroup>([](TObjectSpace* s, TCodificationGroup* o) {
+         EditCodificationGroup(s, 2, o, nullptr);
+     }),
+     "", kNoCodifierData},
+    {"TfrmCodificationTemplateItemWizard",
+     Entry<TCodificationTemplateItem>([](TObjectSpace* s, TCodificationTemplateItem* o) {
+         EditCodificationTemplateItem(s, 2, o->GetTemplate(), o);
+     }),
+     "", kNoCodifierData},
+    {"TfrmMaterialWizard", On<TMaterial>("Сталь 20", "ActionInform"), "", kNarrowButtons},
+    {"TfrmGroupWizard", On<TMaterialGroup>(nullptr, "ActionInform")},
+    {"TfrmSortamentWizard", On<TSortament>("Круг горячекатаный", "ActionInform"), "", kNarrowButtons},
+    {"TfrmSortamentMemberWizard", On<TShape>(nullptr, "ActionInform")},
+    {"TfrmDocumWizard", On<TGOST_Mat>(nullptr, "ActionInform"), "",
+     "a long document name cuts its label; narrow buttons"},
+    {"TfrmPropDefManager (coating properties)",
+     {},
+     "opens from the coatings tool without a modal run of its own; its walk is not driven yet"},
+    {"TfrmAbilityEditor", {}, kNotDriven},
+    {"TfrmAdminElementEditor", {}, kNotDriven},
+    {"TfrmAdminUserRights", {}, kNotDriven},
+    {"TfrmAllowedTSV", {}, kNotDriven},
+    {"TfrmBooleanPropValueEditor", {}, kNotDriven},
+    {"TfrmCanDeleteContext", {}, kNotDriven},
+    {"TfrmCanDeleteGroup", {}, kNotDriven},
+    {"TfrmCanDeleteObjectEx", {}, kNotDriven},
+    {"TfrmCanDeleteSortamentExList", {}, kNotDriven},
+    {"TfrmCanDeleteSortamentMaterial", {}, kNotDriven},
+    {"TfrmClassLeafEditor", {}, kNotDriven},
+    {"TfrmClassNodeEditor", {}, kNotDriven},
+    {"TfrmClient", {}, kNotDriven},
+    {"TfrmClipBoard", {}, kNotDriven},
+    {"TfrmClipBoardGlue", {}, kNotDriven},
+    {"TfrmCloneObject", {}, kNotDriven},
+    {"TfrmCoatingAssignedToObjects", {}, kNotDriven},
+    {"TfrmCoatingWizard", {}, kNotDriven},
+    {"TfrmCodificationDelete", {}, kNotDriven},
+    {"TfrmCodificationDependentObjects", {}, kNotDriven},
+    {"TfrmCodificationObjectForm", {}, kNotDriven},
+    {"TfrmCodificationObjectInfo", {}, kNotDriven},
+    {"TfrmCodificationSetup", {}, kNotDriven},
+    {"TfrmCodificationTSV", {}, kNotDriven},
+    {"TfrmColorPropValueEditor", {}, kNotDriven},
+    {"TfrmComponentEditor", {}, kNotDriven},
+    {"TfrmContextProperties", {}, kNotDriven},
+    {"TfrmContextTree", {}, kNotDriven},
+    {"TfrmContextWizard", {}, kNotDriven},
+    {"TfrmCoupleClipboard", {}, kNotDriven},
+    {"TfrmCoupleFilters", {}, kNotDriven},
+    {"TfrmCustomSearchItemEditor", {}, kNotDriven},
+    {"TfrmDeleteObject", {}, kNotDriven},
+    {"TfrmDesignationPatternEditor", {}, kNotDriven},
+    {"TfrmDocumSelect", {}, kNotDriven},
+    {"TfrmDomainPropDefs", {}, kNotDriven},
+    {"TfrmDontDeleteFieldDef", {}, kNotDriven},
+    {"TfrmEnumItemEditor", {}, kNotDriven},
+    {"TfrmEnumPropValueEditor", {}, kNotDriven},
+    {"TfrmEnumSetEditor", {}, kNotDriven},
+    {"TfrmEnumSetPropValueEditor", {}, kNotDriven},
+    {"TfrmExternalPropEditor", {}, kNotDriven},
+    {"TfrmFavorites", {}, kNotDriven},
+    {"TfrmFieldDefEditor", {}, kNotDriven},
+    {"TfrmGlueMembers", {}, kNotDriven},
+    {"TfrmGroupSelect", {}, kNotDriven},
+    {"TfrmHtmlReport", {}, kNotDriven},
+    {"TfrmIndicator", {}, kNotDriven},
+    {"TfrmInheritedPropValueInfo", {}, kNotDriven},
+    {"TfrmLegacyFilters", {}, kNotDriven},
+    {"TfrmLegacySelectPrototype", {}, kNotDriven},
+    {"TfrmLoadObjects", {}, kNotDriven},
+    {"TfrmLostServer", {}, kNotDriven},
+    {"TfrmMaterialAbilityManager", {}, kNotDriven},
+    {"TfrmMeasurementEntitySelect", {}, kNotDriven},
+    {"TfrmMeasurementSelect", {}, kNotDriven},
+    {"TfrmMsgLoadFavorites", {}, kNotDriven},
+    {"TfrmNumericPropValueEditor", {}, kNotDriven},
+    {"TfrmObjectAnalogs", {}, kNotDriven},
+    {"TfrmObjectExInfo", {}, kNotDriven},
+    {"TfrmOrderingProperties", {}, kNotDriven},
+    {"TfrmPartOfCouple", {}, kNotDriven},
+    {"TfrmPartOfGluing", {}, kNotDriven},
+    {"TfrmPatcherTreeListController", {}, kNotDriven},
+    {"TfrmPerlaxSelect", {}, kNotDriven},
+    {"TfrmPropDefFilter", {}, kNotDriven},
+    {"TfrmPropDefFilterEditor", {}, kNotDriven},
+    {"TfrmPropDefProperties", {}, kNotDriven},
+    {"TfrmPropDefWizard", {}, kNotDriven},
+    {"TfrmPropValueEditor", {}, kNotDriven},
+    {"TfrmQorSearch", {}, kNotDriven},
+    {"TfrmQorSearchContext", {}, kNotDriven},
+    {"TfrmRCFailStart", {}, kNotDriven},
+    {"TfrmRCManagerViewer", {}, kNotDriven},
+    {"TfrmSelFolderEditor", {}, kNotDriven},
+    {"TfrmSelectExternalPropDef", {}, kNotDriven},
+    {"TfrmSelectSortament", {}, kNotDriven},
+    {"TfrmSelectSortamentEx", {}, kNotDriven},
+    {"TfrmSetCoating", {}, kNotDriven},
+    {"TfrmSetup", {}, kNotDriven},
+    {"TfrmSetupTools", {}, kNotDriven},
+    {"TfrmShapeDependents", {}, kNotDriven},
+    {"TfrmSortamentDefSizesOrdering", {}, kNotDriven},
+    {"TfrmSortamentExAll", {}, kNotDriven},
+    {"TfrmSortamentExSelect", {}, kNotDriven},
+    {"TfrmSortamentExWizard", {}, kNotDriven},
+    {"TfrmSortamentMemberSelect", {}, kNotDriven},
+    {"TfrmSortamentPropDefSelect", {}, kNotDriven},
+    {"TfrmSortamentTypoSizes", {}, kNotDriven},
+    {"TfrmSupplierSelect", {}, kNotDriven},
+    {"TfrmSupplierWizard", {}, kNotDriven},
+    {"TfrmTextPropValueEditor", {}, kNotDriven},
+    {"TfrmTypoSizeValueEditor", {}, kNotDriven},
+    {"TfrmVodudoruDelect", {}, kNotDriven},
+    {"TfrmWait", {}, kNotDriven},
+};
+
+// A window's class, object name and caption, for the report of what showed instead.
+QString WindowName(const QDialog* dialog) {
+    QString name = QStringLiteral("%1 %2 \"%3\"")
+                       .arg(QLatin1String(dialog->metaObject()->className()), dialog->objectName(),
+                            dialog->windowTitle());
+    if (auto* wizard = qobject_cast<const TkxWizardForm*>(dialog))
+        if (TkxCustomWizard* w = wizard->Wizard(); w && w->parent())
+            name += QStringLiteral(" of %1").arg(QLatin1String(w->parent()->metaObject()->className()));
+    return name;
+}
+
+// The class or caption the case names the window by.
+bool IsWindow(const QDialog* dialog, const QString& name) {
+    if (dialog->windowTitle() == name || QLatin1String(dialog->metaObject()->className()) == name)
+        return true;
+    // A wizard is known by the class of the form its steps sit on.
+    if (auto* wizard = qobject_cast<const TkxWizardForm*>(dialog))
+        if (TkxCustomWizard* w = wizard->Wizard(); w && w->parent())
+            return QLatin1String(w->parent()->metaObject()->className()) == name;
+    return false;
+}
+
+TEST_F(WindowWalkTest, EveryWindowShowsItsCommandsAndTextsWholeAtItsDefaultSize) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    std::cout << "screen " << screen.width() << "x" << screen.height() << "\n";
+    QStringList notOpened;
+    for (const TWindowCase& c : kWindows) {
+        SCOPED_TRACE(c.window);
+        const QString name = QString::fromUtf8(c.window);
+        if (!c.open) {
+            notOpened << QStringLiteral("%1: %2").arg(name, QString::fromUtf8(c.why));
+            continue;
+        }
+        QStringList faults, seen;
+        QSize size;
+        bool ran = false;
+        auto done = std::make_shared<bool>(false);
+        testsupport::WhenModalWindow(
+            [name, &seen](QDialog* dialog) {
+                auto* wizard = qobject_cast<TkxWizardForm*>(dialog);
+                const bool match = IsWindow(dialog, name) && (!wizard || testsupport::WizardSettled(wizard));
+                if (!match)
+                    seen << WindowName(dialog);
+                return match;
+            },
+            [&](QDialog* window) {
+                size = window->size();
+                faults = WalkWindow(window);
+            },
+            &ran, done);
+        dialogs.Clear();
+        c.open(this);
+        *done = true;
+        // A window that shows without a modal run of its own stays open after the command.
+        if (!ran)
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* window = qobject_cast<QDialog*>(top);
+                if (!window || !window->isVisible() || !IsWindow(window, name))
+                    continue;
+                ran = true;
+                size = window->size();
+                faults = WalkWindow(window);
+                window->close();
+            }
+        seen.removeDuplicates();
+        if (c.left) {
+            std::cout << "left: " << c.window << " (" << c.left << ")" << (ran ? "" : " not shown") << ": "
+                      << faults.join(QStringLiteral("; ")).toStdString() << "\n";
+            continue;
+        }
+        EXPECT_TRUE(ran) << "not shown; shown instead: " << seen.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(faults, QStringList()) << "at " << size.width() << "x" << size.height();
+    }
+    for (const QString& line : notOpened)
+        std::cout << "not opened: " << line.toStdString() << "\n";
+}
+
+} // namespace
