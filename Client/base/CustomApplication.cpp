@@ -318,15 +318,24 @@ TFormManager::~TFormManager() {
                 form->Manager = nullptr;
 }
 
+namespace {
+// A form docked into another window is laid out by its host: it neither takes a stored placement
+// (which would move it off the host's area, or size it to the window it is shown alone as) nor
+// stores its place inside the host under the key of that window.
+bool TakesPlacement(TManagedForm* form) {
+    return form->isWindow() && !dynamic_cast<INoFormPlacement*>(form);
+}
+} // namespace
+
 void TFormManager::BeforeShow(TManagedForm* form) {
-    if (!dynamic_cast<INoFormPlacement*>(form))
+    if (TakesPlacement(form))
         RestorePlacement(form);
     if (auto* client = dynamic_cast<IFormSettingsClient*>(form))
         client->LoadSettings(GetFormSettings(form));
 }
 
 void TFormManager::AfterHide(TManagedForm* form) {
-    if (!dynamic_cast<INoFormPlacement*>(form))
+    if (TakesPlacement(form))
         SavePlacement(form);
     if (auto* client = dynamic_cast<IFormSettingsClient*>(form))
         client->SaveSettings(GetFormSettings(form));
