@@ -1,6 +1,5 @@
 #include "testsupport/catalogue/CatalogueSeed.h"
 
-#include "Client/base/Localization.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
@@ -114,23 +113,10 @@ osys::Object* makeLinkObject(const Planned& p, const QHash<QString, osys::Object
 } // namespace
 
 void CompleteSeededObjects(const QHash<QString, osys::Object*>& made) {
-    const QString placeholder = LocalizeString(QStringLiteral("Не настроен шаблон"));
     for (osys::Object* o : made) {
         auto* sortament = dynamic_cast<TSortament*>(o);
         if (!sortament || sortament->isDeleted())
             continue;
-        std::vector<TTypoSizeValue*> placeholders;
-        bool ownRows = false;
-        for (TTypoSizeValue* row : sortament->GetTypoSizeValue()) {
-            if (row->GetHidden() == placeholder && row->GetItemValue().isEmpty() &&
-                row->GetSortamentEx().Count() == 0)
-                placeholders.push_back(row);
-            else
-                ownRows = true;
-        }
-        if (ownRows)
-            for (TTypoSizeValue* row : placeholders)
-                row->deleteObject();
         MakeDefaultDesignationPattern(sortament);
     }
     for (osys::Object* o : made)

@@ -30,10 +30,9 @@ void GiveInstancesDesignations(osys::ObjectSpace& space);
 // strength, the sortaments' documents, defining sizes and typo-sizes, the pairs' technical conditions.
 QByteArray DemoAdditionsFile();
 
-// Completes loaded objects as the program's windows complete such objects: a sortament given
-// typo-sizes drops the placeholder row of its creation, sortaments and technical-conditions documents
-// without a pattern set up get the default ones, and typo-sizes and instances take the designations
-// these form.
+// Completes loaded objects as the program's windows complete such objects: sortaments and
+// technical-conditions documents without a pattern set up get the default ones, and typo-sizes and
+// instances take the designations these form.
 void CompleteSeededObjects(const QHash<QString, osys::Object*>& made);
 
 // A new catalogue at the current structure (CreateCurrentStructure) on the empty database of the

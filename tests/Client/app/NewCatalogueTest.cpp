@@ -47,6 +47,7 @@
 #include "tests/Client/app/AppTestSupport.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 #include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/catalogue/app/WizardRun.h"
 
@@ -699,7 +700,7 @@ TEST_F(NewCatalogueTest, ATypoSizeCodeIsEntered) {
     ASSERT_TRUE(OpenWindow(file.connectionString()));
     auto* sortament = Make<TSortament>();
     sortament->SetName(QStringLiteral("Круг"));
-    TTypoSizeValue* size = sortament->GetTypoSizeValue()[0];
+    TTypoSizeValue* size = testsupport::FirstTypoSize(sortament);
     size->SetItemValue(QStringLiteral("20"));
     space->SystemPersistence()->save();
     bool shown = false;
@@ -752,7 +753,7 @@ TEST_F(NewCatalogueTest, AnInstanceIsNamedByItsDesignation) {
     sortament->SetGost_SORT(static_cast<TGOST_SORT*>(document("ГОСТ 2590-2006", Make<TGOST_SORT>())));
     sortament->GetPropDef().Add(diameter);
     ASSERT_TRUE(MakeDefaultDesignationPattern(sortament));
-    TTypoSizeValue* size = sortament->GetTypoSizeValue()[0];
+    TTypoSizeValue* size = testsupport::FirstTypoSize(sortament);
     auto* value = Make<TPropValue>();
     value->SetPropDef(diameter);
     value->SetPropHavingObject(size);

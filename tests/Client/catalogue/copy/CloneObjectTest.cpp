@@ -17,6 +17,7 @@
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/TreeElementLocator.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QCheckBox>
@@ -267,7 +268,7 @@ TEST_F(CloneObjectTest, SortamentCopyFollowsTheChoices) {
         // Without the list the creation hook's single row stands.
         EXPECT_EQ(copy->GetTypoSizeValue().Count(), c.rows ? 20 : 1);
         if (c.rows)
-            EXPECT_EQ(copy->GetTypoSizeValue()[0]->GetPropValue().Count(), 3);
+            EXPECT_EQ(testsupport::FirstTypoSize(copy)->GetPropValue().Count(), 3);
         EXPECT_EQ(copy->GetPropValue().Count(), c.values ? 1 : 0);
     }
 }

@@ -4,6 +4,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/DesignationRebuild.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -62,7 +63,7 @@ TEST(DesignationRebuildWindows, TypoSizeWindowFromOneRow) {
     ASSERT_EQ(watch.shown.size(), 1u);
     EXPECT_EQ(watch.shown[0].first, QStringLiteral("Формирование обозначений типоразмеров"));
     EXPECT_EQ(watch.shown[0].second, s.sortament->GetDisplayValue());
-    EXPECT_EQ(s.sortament->GetTypoSizeValue()[0]->GetItemValue(), QStringLiteral("10"));
+    EXPECT_EQ(testsupport::FirstTypoSize(s.sortament)->GetItemValue(), QStringLiteral("10"));
 }
 
 TEST(DesignationRebuildWindows, RenamingWindowFromTwoInstances) {
