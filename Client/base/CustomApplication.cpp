@@ -4,6 +4,7 @@
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Dummy.h"
+#include "Client/base/HelpCommands.h"
 #include "Client/base/Localization.h"
 #include "Client/base/Tracer.h"
 #include "platform/system/SingleInstance.h"
@@ -70,11 +71,28 @@ bool IsHelpCommand(const QObject* o) {
 template <class T> void MarkHelpCommand(T* command, bool shipped) {
     if (!command->property("helpToolTip").isValid())
         command->setProperty("helpToolTip", command->toolTip());
+    command->setProperty("helpShipped", shipped);
     command->setEnabled(shipped);
     command->setToolTip(shipped ? command->property("helpToolTip").toString()
                                 : QStringLiteral("Справка не установлена"));
 }
+
+// Whether the command may be enabled: not when it was marked for pages that do not ship.
+bool HelpMayEnable(const QObject* command) {
+    const QVariant shipped = command->property("helpShipped");
+    return shipped.isValid() ? shipped.toBool() : HelpShipped();
+}
 } // namespace
+
+void SetHelpCommandEnabled(QWidget* command, bool enabled) {
+    if (command)
+        command->setEnabled(enabled && HelpMayEnable(command));
+}
+
+void SetHelpCommandEnabled(QAction* command, bool enabled) {
+    if (command)
+        command->setEnabled(enabled && HelpMayEnable(command));
+}
 
 void MarkHelpCommands(QWidget* window) {
     if (!window)

@@ -251,6 +251,40 @@ void GiveInstancesDesignations(osys::ObjectSpace& space) {
     }
 }
 
+TPropDefEnumItem* GiveInstanceADeliveryCategory(TSortamentEx* instance, TPropDefGroup* group,
+                                                TFieldDef** made) {
+    osys::ObjectSpace& space = instance->space();
+    const auto make = [&space](const char* cls) { return space.create(QString::fromUtf8(cls)); };
+    TDesignationPattern* pattern = instance->GetSortamentMaterial()->GetGost_TU()->GetDesignationPattern();
+    auto* category = static_cast<TPropDef*>(make(TPropDef::ClassName));
+    category->SetName(QStringLiteral("Категория поставки"));
+    category->SetPropType(1);
+    category->SetPartOf(group);
+    auto* item = static_cast<TPropDefEnumItem*>(make(TPropDefEnumItem::ClassName));
+    item->SetPropDef(category);
+    item->SetItemValue(QStringLiteral("В"));
+    // The field follows the last of the main line.
+    const TFieldDefList line = pattern->GetLeftSequence();
+    auto* field = static_cast<TFieldDef*>(make(TFieldDef::ClassName));
+    field->SetDesignationPattern(pattern);
+    field->SetFieldType(1);
+    field->SetPropDef(category);
+    field->SetPrefix(QStringLiteral(" "));
+    if (line.Count() > 0)
+        field->SetBasedOn(line[line.Count() - 1]);
+    field->SetAlignment(1);
+    field->SetNumb(pattern->GetFieldDef().Count());
+    field->SetNativeNumb(pattern->GetFieldDef().Count());
+    auto* value = static_cast<TPropValue*>(make(TPropValue::ClassName));
+    value->SetPropDef(category);
+    value->SetPropHavingObject(instance);
+    value->SetFormatType(5);
+    value->SetEnumItem(item);
+    if (made)
+        *made = field;
+    return item;
+}
+
 QByteArray CatalogueSeedFile() {
     QFile file(QStringLiteral(VD_SEED_FILE));
     if (!file.open(QIODevice::ReadOnly))

@@ -7,6 +7,11 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class TFieldDef;
+class TPropDefEnumItem;
+class TPropDefGroup;
+class TSortamentEx;
+
 namespace testsupport {
 
 // The seed of the catalogue fixture: a small set of real-looking catalogue content kept in one JSON
@@ -24,6 +29,12 @@ QByteArray CatalogueSeedFile();
 // gives every pair with instances a document of its own whose pattern names the sortament and the
 // typo-size ("<sortament> <typo-size>"). Not saved.
 void GiveInstancesDesignations(osys::ObjectSpace& space);
+// An enumeration that the instance's designation ends with: a definition "Категория поставки" in the
+// group, its value "В" held by the instance, and a field of the instance's technical-conditions pattern
+// after the last of its main line (call GiveInstancesDesignations first). Returns the value; the
+// field made, when asked for. Not saved.
+TPropDefEnumItem* GiveInstanceADeliveryCategory(TSortamentEx* instance, TPropDefGroup* group,
+                                                TFieldDef** field = nullptr);
 
 // The checked-in additions of the demo catalogue over the seed (demo-additions.json: the objects of
 // the seed it adds to are found by their ids): the formats of the seed's numbers, Сталь 20's density and

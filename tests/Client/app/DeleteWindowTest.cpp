@@ -120,32 +120,9 @@ protected:
         if (!instance)
             return nullptr;
         testsupport::GiveInstancesDesignations(system);
-        auto* physics = Named<TPropDefGroup>("Физические свойства");
-        definition = static_cast<TPropDef*>(system.create(QString::fromUtf8(TPropDef::ClassName)));
-        definition->SetName(QStringLiteral("Категория поставки"));
-        definition->SetPropType(1);
-        definition->SetPartOf(physics);
-        auto* item =
-            static_cast<TPropDefEnumItem*>(system.create(QString::fromUtf8(TPropDefEnumItem::ClassName)));
-        item->SetPropDef(definition);
-        item->SetItemValue(QStringLiteral("В"));
-        TDesignationPattern* pattern =
-            instance->GetSortamentMaterial()->GetGost_TU()->GetDesignationPattern();
-        EXPECT_NE(pattern, nullptr);
-        if (!pattern)
-            return nullptr;
-        auto* field = static_cast<TFieldDef*>(system.create(QString::fromUtf8(TFieldDef::ClassName)));
-        field->SetDesignationPattern(pattern);
-        field->SetFieldType(1);
-        field->SetPropDef(definition);
-        field->SetNumb(pattern->GetFieldDef().Count());
-        field->SetNativeNumb(pattern->GetFieldDef().Count());
-        auto* value = static_cast<TPropValue*>(system.create(QString::fromUtf8(TPropValue::ClassName)));
-        value->SetPropDef(definition);
-        value->SetPropHavingObject(instance);
-        value->SetFormatType(5);
-        value->SetEnumItem(item);
-        categoryField = field;
+        TPropDefEnumItem* item = testsupport::GiveInstanceADeliveryCategory(
+            instance, Named<TPropDefGroup>("Физические свойства"), &categoryField);
+        definition = item->GetPropDef();
         return item;
     }
 

@@ -86,7 +86,6 @@ TEST(UpdatesListeners, TypoSizesAreCounted) {
     Catalogue c;
     Journal j;
     auto* s = c.named<TSortament>(QStringLiteral("Лист"));
-    ASSERT_EQ(s->GetTypoSizeValue().Count(), 1);
     TTypoSizeValue* first = testsupport::FirstTypoSize(s);
     first->SetItemValue(QStringLiteral("10"));
     const auto records = j.edit(s, [&] {

@@ -30,13 +30,14 @@ public:
     std::vector<std::pair<QString, QString>> shown;
 };
 
-// A sortament "Лист" of "Сталь 20" under "ТУ 1" with as many instances as asked.
+// A sortament "Лист" of "Сталь 20" under "ТУ 1" with one typo-size row and as many instances as asked.
 struct Scene {
     Catalogue c;
     TSortament* sortament = c.named<TSortament>(QStringLiteral("Лист"));
     std::vector<TSortamentEx*> instances;
 
     explicit Scene(int count) {
+        testsupport::FirstTypoSize(sortament);
         auto* material = c.named<TMaterial>(QStringLiteral("Сталь 20"));
         auto* tu = c.make<TGOST_TU>();
         tu->SetGost(c.named<TGOST>(QStringLiteral("ТУ 1")));
