@@ -4,6 +4,7 @@
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
 #include "Client/base/Dummy.h"
+#include "Client/base/HelpCommands.h"
 #include "Client/base/Localization.h"
 #include "Client/base/Tracer.h"
 #include "platform/system/SingleInstance.h"
@@ -75,11 +76,28 @@ bool IsHelpCommand(const QObject* o) {
 template <class T> void MarkHelpCommand(T* command, bool shipped) {
     if (!command->property("helpToolTip").isValid())
         command->setProperty("helpToolTip", command->toolTip());
+    command->setProperty("helpShipped", shipped);
     command->setEnabled(shipped);
     command->setToolTip(shipped ? command->property("helpToolTip").toString()
                                 : QStringLiteral("Справка не установлена"));
 }
+
+// Whether the command may be enabled: not when it was marked for pages that do not ship.
+bool HelpMayEnable(const QObject* command) {
+    const QVariant shipped = command->property("helpShipped");
+    return shipped.isValid() ? shipped.toBool() : HelpShipped();
+}
 } // namespace
+
+void SetHelpCommandEnabled(QWidget* command, bool enabled) {
+    if (command)
+        command->setEnabled(enabled && HelpMayEnable(command));
+}
+
+void SetHelpCommandEnabled(QAction* command, bool enabled) {
+    if (command)
+        command->setEnabled(enabled && HelpMayEnable(command));
+}
 
 void MarkHelpCommands(QWidget* window) {
     if (!window)
@@ -360,15 +378,24 @@ TFormManager::~TFormManager() {
                 form->Manager = nullptr;
 }
 
+namespace {
+// A form docked into another window is laid out by its host: it neither takes a stored placement
+// (which would move it off the host's area, or size it to the window it is shown alone as) nor
+// stores its place inside the host under the key of that window.
+bool TakesPlacement(TManagedForm* form) {
+    return form->isWindow() && !dynamic_cast<INoFormPlacement*>(form);
+}
+} // namespace
+
 void TFormManager::BeforeShow(TManagedForm* form) {
-    if (!dynamic_cast<INoFormPlacement*>(form))
+    if (TakesPlacement(form))
         RestorePlacement(form);
     if (auto* client = dynamic_cast<IFormSettingsClient*>(form))
         client->LoadSettings(GetFormSettings(form));
 }
 
 void TFormManager::AfterHide(TManagedForm* form) {
-    if (!dynamic_cast<INoFormPlacement*>(form))
+    if (TakesPlacement(form))
         SavePlacement(form);
     if (auto* client = dynamic_cast<IFormSettingsClient*>(form))
         client->SaveSettings(GetFormSettings(form));

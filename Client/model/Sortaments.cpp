@@ -3,8 +3,10 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/CatalogueEssentials.h"
 #include "Client/model/CatalogueObjectUtils.h"
+#include "Client/model/TypoSizeEntry.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/model/values/PropDefCommon.h"
+#include "Client/model/values/ValueTexts.h"
 #include "platform/system/AnsiCodec.h"
 
 #include <vector>
@@ -49,11 +51,8 @@ QByteArray OrderBytes(const QString& text) {
 
 void TSortament::completeCreate() {
     TAbsTreeLeaf::completeCreate();
-    if (GetTypoSizeValue().Count() == 0) {
-        auto* size = Create<TTypoSizeValue>(space());
-        size->SetSortament(this);
-        size->SetHidden(UnsetPatternText());
-    }
+    // No typo-size row until the user enters one: a row made here would be stored blank, with no
+    // designation and no sizes, wherever the new sortament is saved before its table is filled.
     if (!GetDesignationPattern()) {
         auto* pattern = Create<TDesignationPattern>(space());
         pattern->SetOwner(this);
@@ -92,6 +91,41 @@ void TSortamentPropDef::completeCreate() {
 void TTypoSizeValue::completeCreate() {
     TPropHavingObject::completeCreate();
     SetHashP(ZeroHash);
+}
+
+// ---- entry ----
+
+namespace {
+// A size the user gave no value: none, a zero number (or range), an empty text, no item chosen.
+bool EmptySize(TPropValue* value) {
+    if (!value)
+        return true;
+    if (value->GetIsNumeric())
+        return value->GetBu_Origin() == 0.0 && value->GetBu_Min() == 0.0 && value->GetBu_Max() == 0.0;
+    return value->GetFormat().trimmed().isEmpty();
+}
+} // namespace
+
+QString TypoSizeEntryFault(TTypoSizeValue* row, int position) {
+    if (!row)
+        return {};
+    const QString designation = row->GetItemValue().trimmed();
+    const QString name = !designation.isEmpty() ? QStringLiteral("\"%1\"").arg(designation)
+                         : position > 0 ? LocalizeString(QStringLiteral("в строке %1")).arg(position)
+                                        : LocalizeString(QStringLiteral("без обозначения"));
+    auto fault = [&name](const char* why) {
+        return LocalizeString(QStringLiteral("Типоразмер %1 не заполнен: %2"))
+            .arg(name, LocalizeString(QString::fromUtf8(why)));
+    };
+    if (designation.isEmpty())
+        return fault("пустое обозначение.");
+    TSortament* sortament = row->GetSortament();
+    if (!sortament || sortament->GetPropDef().Count() == 0)
+        return {};
+    for (TPropDef* def : sortament->GetPropDef())
+        if (!EmptySize(FindPropValue(row, def)))
+            return {};
+    return fault("не задано значение ни одного размера.");
 }
 
 // ---- look-ups ----

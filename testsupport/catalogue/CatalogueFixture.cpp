@@ -9,6 +9,7 @@
 #include "platform/objectsystem/persist/Schema.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "testsupport/FirebirdTestDb.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -223,7 +224,7 @@ TSortamentMaterial* Catalogue::pair(TSortament* sortament, TMaterial* material) 
 TSortamentEx* Catalogue::instance(TSortamentMaterial* pair) {
     auto* e = make<TSortamentEx>();
     e->SetSortamentMaterial(pair);
-    e->SetTypoSizeValue(pair->GetSortament()->GetTypoSizeValue()[0]);
+    e->SetTypoSizeValue(testsupport::FirstTypoSize(pair->GetSortament()));
     return e;
 }
 
@@ -254,7 +255,7 @@ TSortamentEx* Catalogue::instance(osys::ObjectSpace& space, TSortamentMaterial* 
                                   const QString& name) {
     auto* e = make<TSortamentEx>(space);
     e->SetSortamentMaterial(pair);
-    e->SetTypoSizeValue(size ? size : pair->GetSortament()->GetTypoSizeValue()[0]);
+    e->SetTypoSizeValue(size ? size : testsupport::FirstTypoSize(pair->GetSortament()));
     e->SetName(name);
     return e;
 }

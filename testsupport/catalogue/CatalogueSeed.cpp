@@ -1,6 +1,5 @@
 #include "testsupport/catalogue/CatalogueSeed.h"
 
-#include "Client/base/Localization.h"
 #include "Client/core/upgrade/StructureViews.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
@@ -114,23 +113,10 @@ osys::Object* makeLinkObject(const Planned& p, const QHash<QString, osys::Object
 } // namespace
 
 void CompleteSeededObjects(const QHash<QString, osys::Object*>& made) {
-    const QString placeholder = LocalizeString(QStringLiteral("Не настроен шаблон"));
     for (osys::Object* o : made) {
         auto* sortament = dynamic_cast<TSortament*>(o);
         if (!sortament || sortament->isDeleted())
             continue;
-        std::vector<TTypoSizeValue*> placeholders;
-        bool ownRows = false;
-        for (TTypoSizeValue* row : sortament->GetTypoSizeValue()) {
-            if (row->GetHidden() == placeholder && row->GetItemValue().isEmpty() &&
-                row->GetSortamentEx().Count() == 0)
-                placeholders.push_back(row);
-            else
-                ownRows = true;
-        }
-        if (ownRows)
-            for (TTypoSizeValue* row : placeholders)
-                row->deleteObject();
         MakeDefaultDesignationPattern(sortament);
     }
     for (osys::Object* o : made)
@@ -263,6 +249,40 @@ void GiveInstancesDesignations(osys::ObjectSpace& space) {
         size->SetNativeNumb(1);
         pair->SetGost_TU(conditions);
     }
+}
+
+TPropDefEnumItem* GiveInstanceADeliveryCategory(TSortamentEx* instance, TPropDefGroup* group,
+                                                TFieldDef** made) {
+    osys::ObjectSpace& space = instance->space();
+    const auto make = [&space](const char* cls) { return space.create(QString::fromUtf8(cls)); };
+    TDesignationPattern* pattern = instance->GetSortamentMaterial()->GetGost_TU()->GetDesignationPattern();
+    auto* category = static_cast<TPropDef*>(make(TPropDef::ClassName));
+    category->SetName(QStringLiteral("Категория поставки"));
+    category->SetPropType(1);
+    category->SetPartOf(group);
+    auto* item = static_cast<TPropDefEnumItem*>(make(TPropDefEnumItem::ClassName));
+    item->SetPropDef(category);
+    item->SetItemValue(QStringLiteral("В"));
+    // The field follows the last of the main line.
+    const TFieldDefList line = pattern->GetLeftSequence();
+    auto* field = static_cast<TFieldDef*>(make(TFieldDef::ClassName));
+    field->SetDesignationPattern(pattern);
+    field->SetFieldType(1);
+    field->SetPropDef(category);
+    field->SetPrefix(QStringLiteral(" "));
+    if (line.Count() > 0)
+        field->SetBasedOn(line[line.Count() - 1]);
+    field->SetAlignment(1);
+    field->SetNumb(pattern->GetFieldDef().Count());
+    field->SetNativeNumb(pattern->GetFieldDef().Count());
+    auto* value = static_cast<TPropValue*>(make(TPropValue::ClassName));
+    value->SetPropDef(category);
+    value->SetPropHavingObject(instance);
+    value->SetFormatType(5);
+    value->SetEnumItem(item);
+    if (made)
+        *made = field;
+    return item;
 }
 
 QByteArray CatalogueSeedFile() {

@@ -7,6 +7,11 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class TFieldDef;
+class TPropDefEnumItem;
+class TPropDefGroup;
+class TSortamentEx;
+
 namespace testsupport {
 
 struct FirebirdServer;
@@ -26,16 +31,21 @@ QByteArray CatalogueSeedFile();
 // gives every pair with instances a document of its own whose pattern names the sortament and the
 // typo-size ("<sortament> <typo-size>"). Not saved.
 void GiveInstancesDesignations(osys::ObjectSpace& space);
+// An enumeration that the instance's designation ends with: a definition "Категория поставки" in the
+// group, its value "В" held by the instance, and a field of the instance's technical-conditions pattern
+// after the last of its main line (call GiveInstancesDesignations first). Returns the value; the
+// field made, when asked for. Not saved.
+TPropDefEnumItem* GiveInstanceADeliveryCategory(TSortamentEx* instance, TPropDefGroup* group,
+                                                TFieldDef** field = nullptr);
 
 // The checked-in additions of the demo catalogue over the seed (demo-additions.json: the objects of
 // the seed it adds to are found by their ids): the formats of the seed's numbers, Сталь 20's density and
 // strength, the sortaments' documents, defining sizes and typo-sizes, the pairs' technical conditions.
 QByteArray DemoAdditionsFile();
 
-// Completes loaded objects as the program's windows complete such objects: a sortament given
-// typo-sizes drops the placeholder row of its creation, sortaments and technical-conditions documents
-// without a pattern set up get the default ones, and typo-sizes and instances take the designations
-// these form.
+// Completes loaded objects as the program's windows complete such objects: sortaments and
+// technical-conditions documents without a pattern set up get the default ones, and typo-sizes and
+// instances take the designations these form.
 void CompleteSeededObjects(const QHash<QString, osys::Object*>& made);
 
 // A new catalogue at the current structure (CreateCurrentStructure) on the empty database of the

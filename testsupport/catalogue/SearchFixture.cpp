@@ -1,5 +1,6 @@
 #include "testsupport/catalogue/SearchFixture.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,7 +39,7 @@ struct Builder {
     TSortamentEx* instance(TSortamentMaterial* pair) {
         auto* e = make<TSortamentEx>();
         e->SetSortamentMaterial(pair);
-        e->SetTypoSizeValue(pair->GetSortament()->GetTypoSizeValue()[0]);
+        e->SetTypoSizeValue(testsupport::FirstTypoSize(pair->GetSortament()));
         return e;
     }
     void typoSize(TSortament* sortament) {

@@ -345,9 +345,8 @@ void TfrmCloneObject::CopyMember(const QString& role, osys::Object* target) {
         auto* copy = static_cast<TSortament*>(target);
         if (role == QLatin1String("propDef")) {
             CopyDefiningSizes(copy, sortament->GetSortamentPropDef());
+            // A copy without the typo-size list gets no row until the user enters one.
             CopyDesignationPattern(sortament->GetDesignationPattern(), copy->GetDesignationPattern());
-            if (copy->GetTypoSizeValue().Count() == 0)
-                AddTypoSizeValue(copy, true);
         } else if (role == QLatin1String("material")) {
             CopySortamentVodudorud(copy, sortament->GetSortamentMaterial(), true);
         }

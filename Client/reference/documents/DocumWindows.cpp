@@ -120,7 +120,13 @@ public:
             GetDescriptionPage()->SetOwnerObject(p->GetGost());
         return proxy;
     }
-    // The designation belongs to the document: the proxy's own name is left alone.
+    // The designation belongs to the document: the proxy's own name is left alone, and a new document
+    // shows in the trees by the designation typed so far.
+    void ShowTypedName(const QString& name) override {
+        TGOST* document = Mode() == wmInsert && Editable() ? form_->Document() : nullptr;
+        if (document && document->isNew() && !document->isDeleted() && document->GetName() != name)
+            document->SetName(name);
+    }
     void UpdateButtons() override {
         TqorWizard::UpdateButtons();
         form_->WizardSetup();
@@ -618,12 +624,14 @@ void TfrmDocumWizard::EditPattern() {
     auto* tu = dynamic_cast<TGOST_TU*>(KindProxy(kTU));
     if (!tu || !ObjectSpace)
         return;
-    TDesignationPattern* pattern = tu->GetDesignationPattern();
     const bool inform = Wizard->Mode() == wmInform;
-    if (!pattern && !inform) {
-        pattern = EnsureDesignationPattern(tu);
+    // The editor shows the pattern the document gets at "Готово": a pattern nobody set up yet (the
+    // placeholder a new pattern starts with) is given the usual layout first.
+    if (!inform) {
+        EnsureDesignationPattern(tu);
         MakeDefaultDesignationPattern(tu);
     }
+    TDesignationPattern* pattern = tu->GetDesignationPattern();
     if (!pattern)
         return;
     // View only in view mode and without the right to change patterns.

@@ -556,6 +556,13 @@ bool TfrmSortamentEx::EnsureHandles(osys::Object* object) {
         tv->viewport()->update();
     });
     patternSubscriber_->setHandle(brhPair_.get());
+    // The cells draw the listed instances' designations, which no column evaluates: a designation
+    // rebuilt elsewhere (a renamed enumeration value, a changed pattern) renames its instance, and the
+    // rows are drawn again at once rather than when each is next touched.
+    namesSubscriber_ = std::make_unique<osys::PlaceableSubscriber>();
+    namesSubscriber_->setExpression(QStringLiteral("self->collect(name)"));
+    namesSubscriber_->setOnReceive([this] { tv->viewport()->update(); });
+    namesSubscriber_->setHandle(blhSortamentEx_.get());
     brhConfig_ = std::make_unique<osys::ReferenceHandle>(systemHandle_.get(), QStringLiteral("UserConfig"));
     brhConfig_->setValue(space->GetCurrentConfig());
     drawingSubscriber_ = std::make_unique<osys::PlaceableSubscriber>();
@@ -574,6 +581,7 @@ bool TfrmSortamentEx::EnsureHandles(osys::Object* object) {
 void TfrmSortamentEx::DropHandles() {
     patternSubscriber_.reset();
     drawingSubscriber_.reset();
+    namesSubscriber_.reset();
     tv->SetBoldHandle(nullptr);
     tvSizes->SetBoldHandle(nullptr);
     blhSizes_.reset();
@@ -683,6 +691,7 @@ void TfrmSortamentEx::Bind(TSortamentMaterial* pair, TTypoSizeValue* typoSize) {
     brhTypoSize_->setValue(typoSize);
     blhSortamentEx_->setEnabled(pair || typoSize);
     tv->RefreshData();
+    namesSubscriber_->display();
     // The row height reads the first picture of the new list.
     if (pairChanged) {
         ForgetPictures();

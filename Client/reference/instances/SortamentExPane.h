@@ -182,6 +182,7 @@ private:
     std::unique_ptr<osys::ReferenceHandle> brhConfig_;
     std::unique_ptr<osys::PlaceableSubscriber> patternSubscriber_;
     std::unique_ptr<osys::PlaceableSubscriber> drawingSubscriber_;
+    std::unique_ptr<osys::PlaceableSubscriber> namesSubscriber_;
     QPointer<QAction> selectAction_;
     TApplicationClientForm* clientForm_ = nullptr;
     TLocateInCatalogue locate_;

@@ -5,6 +5,7 @@
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/DescriptionServices.h"
+#include "Client/model/TypoSizeEntry.h"
 #include "Client/model/designations/Designations.h"
 #include "Client/reference/designation/kxDesignationPattern.h"
 #include "Client/reference/instances/SortamentExViewer.h"
@@ -539,6 +540,17 @@ bool TfrmSortamentExWizard::CheckDuplicate() {
 bool TfrmSortamentExWizard::ApplyChecks() {
     if (!driver_ || !driver_->Editable())
         return true;
+    // A new instance is not made on a typo-size row the user never filled in: its designation would
+    // lack the size it stands for.
+    TSortamentEx* instance = Instance();
+    TTypoSizeValue* row = instance ? instance->GetTypoSizeValue() : nullptr;
+    if (kxWizard.Mode() == wmInsert && row) {
+        if (const QString fault = TypoSizeEntryFault(row); !fault.isEmpty()) {
+            ShowError(
+                LocalizeString(QStringLiteral("Невозможно создать экземпляр сортамента.\n%1")).arg(fault));
+            return false;
+        }
+    }
     if (driver_->CheckDuplicateCode() || CheckDuplicate()) {
         kxWizard.Steps().SetCurrentIndex(stDesignation);
         kxWizard.UpdateStep();

@@ -1,6 +1,7 @@
 #include "Client/reference/instances/SortamentPickers.h"
 
 #include "Client/base/DialogTools.h"
+#include "Client/base/HelpCommands.h"
 #include "Client/base/Localization.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/db/BoldADOFetch.h"
@@ -640,7 +641,7 @@ void TfrmSortamentExAll::UpdateActions() {
     ActionCopyDesignationImage->setEnabled(current && !busy_);
     ActionCopyDesignationText->setEnabled(current && !busy_);
     btnExit->setEnabled(!busy_);
-    btnHelp->setEnabled(!busy_);
+    SetHelpCommandEnabled(btnHelp, !busy_);
 }
 
 void TfrmSortamentExAll::BeginRun() {

@@ -5,6 +5,7 @@
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/TypoSizeEntry.h"
 #include "Client/model/values/ColorUtils.h"
 #include "Client/reference/typosizes/TypoSizeLines.h"
 #include "Client/ui/CommonUtils.h"
@@ -333,6 +334,11 @@ void TfrmTypoSizeValueEditor::Rebuild() {
 void TfrmTypoSizeValueEditor::OkClick() {
     if (!row_ || !ObjectSpace || !ObjectSpace->Evaluator())
         return;
+    // A row without a designation or without any size is not taken.
+    if (const QString fault = TypoSizeEntryFault(row_); !fault.isEmpty()) {
+        ShowError(fault);
+        return;
+    }
     // The designation goes in as a variable: quotes in it are text.
     osys::ocl::Variables variables;
     variables.set(QStringLiteral("varItemValue"), osys::Value::string(row_->GetItemValue()));

@@ -9,6 +9,7 @@
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/journal/UpdatesListeners.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/TypoSizeEntry.h"
 #include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/model/designations/DesignationRebuild.h"
 #include "Client/model/values/ColorUtils.h"
@@ -610,6 +611,24 @@ void TfrmSortamentTypoSizes::btnOKClick() {
         ShowError(
             LocalizeString(QStringLiteral("Невозможно сохранить изменения.\n"
                                           "Не сформировано обозначение для одного или более типоразмеров.")));
+        return;
+    }
+    // A row left without a designation or without any size is not stored: the user is shown which.
+    osys::ObjectList ordered;
+    try {
+        ordered = ObjectSpace->Evaluator()
+                      ->evaluate(QStringLiteral("typoSizeValue->orderby(itemOrder)"), sortament_)
+                      .objects();
+    } catch (const std::exception&) {
+        ordered = osys::ObjectList();
+    }
+    for (int i = 0; i < ordered.count(); ++i) {
+        auto* row = dynamic_cast<TTypoSizeValue*>(ordered.at(i));
+        const QString fault = TypoSizeEntryFault(row, i + 1);
+        if (fault.isEmpty())
+            continue;
+        FocusTypoSize(row);
+        ShowError(fault);
         return;
     }
     ok_ = true;

@@ -153,6 +153,12 @@ void TfrmGroupWizard::WizardShow() {
 void TfrmGroupWizard::edNamePropertiesChange(const QString& text) {
     edName->setToolTip(text);
     TrimmedName = text.trimmed();
+    // A new group shows in the trees by the name typed so far while the wizard is open, not as an empty
+    // node that looks like data.
+    auto* group = dynamic_cast<TAbsTreeNode*>(Group());
+    if (Wizard->Mode() == wmInsert && Editable() && group && group->isNew() && !group->isDeleted() &&
+        group->GetName() != TrimmedName)
+        group->SetName(TrimmedName);
     Wizard->UpdateStep(true);
 }
 

@@ -794,9 +794,17 @@ void TAbsTreeLeafWizard::UpdateNameList() {
     nameHandlerDetached_ = false;
 }
 
+void TAbsTreeLeafWizard::ShowTypedName(const QString& name) {
+    auto* named = dynamic_cast<TNameAbleObject*>(object_);
+    if (mode_ == wmInsert && editable_ && named && named->isNew() && !named->isDeleted() &&
+        named->GetName() != name)
+        named->SetName(name);
+}
+
 void TAbsTreeLeafWizard::NameChange(const QString& text) {
     if (nameHandlerDetached_)
         return;
+    ShowTypedName(GetName());
     if (OnNameChanged)
         OnNameChanged(text);
     if (nameControl_)

@@ -204,6 +204,12 @@ public:
     // The chained handler of the name control's changes.
     std::function<void(const QString&)> OnNameChanged;
 
+protected:
+    // A new object is listed in the catalogue's trees and pickers while its wizard is open: it shows
+    // there by the name typed so far (the trimmed text), not as an empty row that looks like data.
+    // Only a new object in insert mode takes it; a driver whose object is named elsewhere overrides.
+    virtual void ShowTypedName(const QString& name);
+
 private:
     void NameChange(const QString& text);
     void SetNameText(const QString& text);

@@ -1,12 +1,16 @@
 // An instance's stored name follows a renamed enumeration value through the windows a user takes: the
 // program's catalogue window over a copy of the demo catalogue, "Свойства..." (the property-definition
 // manager), "Изменить" on the definition, the value step of its wizard, the value editor, and the
-// manager's OK that writes the change. The name is read back from the catalogue file.
+// manager's OK that writes the change. The name is read back from the catalogue file, and the instance
+// pane showing the instance draws it at once.
 #include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/LocationKinds.h"
 #include "Client/model/designations/Designations.h"
+#include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/propdefs/EnumItemEditor.h"
 #include "Client/reference/propdefs/PropDefWizard.h"
 #include "Client/ui/grids/GridViews.h"
@@ -21,6 +25,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -63,94 +68,119 @@ protected:
         return name;
     }
 
+    // The demo's instance "КР20-20", given technical conditions whose pattern names it and ends with
+    // its delivery category, an enumeration of the common properties whose value "В" it holds; written
+    // to the file. The enumeration value.
+    TPropDefEnumItem* InstanceWithACategory(TSortamentEx*& instance) {
+        osys::ObjectSpace& system = *space->GetSystem();
+        instance = nullptr;
+        for (TSortamentEx* i : extentOf<TSortamentEx>(system))
+            if (i->GetCode() == QStringLiteral("КР20-20"))
+                instance = i;
+        EXPECT_NE(instance, nullptr);
+        auto* physics = Named<TPropDefGroup>("Физические свойства");
+        EXPECT_NE(physics, nullptr);
+        if (!instance || !physics)
+            return nullptr;
+        TUndoManager* undo = space->UndoManager();
+        undo->BeginChanges();
+        testsupport::GiveInstancesDesignations(system);
+        TPropDefEnumItem* item = testsupport::GiveInstanceADeliveryCategory(instance, physics);
+        undo->CommitChanges();
+        return item;
+    }
+
+    // "Свойства..." › "Изменить" on the value's definition › the wizard's value step › the value's editor:
+    // the value renamed, the wizard's and then the manager's OK.
+    void RenameInTheManager(TPropDefEnumItem* item, const QString& name) {
+        QAction* command = form->Action(QStringLiteral("ActionPropDefManager"));
+        form->UpdateSlotCommands();
+        ASSERT_TRUE(command->isEnabled());
+        command->trigger();
+        TfrmPropDefManager* manager = ExistingPropDefManager();
+        ASSERT_NE(manager, nullptr);
+        manager->LocatePropDef(item->GetPropDef());
+        manager->UpdateActions();
+        ASSERT_TRUE(manager->ActionUpdate->isEnabled());
+        bool wizardShown = false, editorShown = false;
+        testsupport::WhenWizardShown(
+            [&](TkxWizardForm* wizard) {
+                auto* page = qobject_cast<TfrmPropDefWizard*>(wizard->Wizard()->parent());
+                ASSERT_NE(page, nullptr);
+                while (wizard->ActionNext->isEnabled() && !page->tvEnums->isVisible())
+                    wizard->ActionNext->trigger();
+                ASSERT_TRUE(page->tvEnums->isVisible());
+                page->tvEnums->FocusRecord(0);
+                WhenModalOf<TfrmEnumItemEditor>(
+                    [&](TfrmEnumItemEditor* editor) {
+                        editor->edName->setText(name);
+                        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+                    },
+                    &editorShown);
+                page->ActionEdit->trigger();
+                wizard->ActionOK->trigger();
+            },
+            &wizardShown);
+        manager->ActionUpdate->trigger();
+        ASSERT_TRUE(wizardShown);
+        ASSERT_TRUE(editorShown);
+        EXPECT_EQ(item->GetItemValue(), name);
+        QTest::mouseClick(manager->btnOK, Qt::LeftButton);
+    }
+
     QString file_;
 };
 
 } // namespace
 
 TEST_F(NamesFollowTheEnumerationTest, RenamedInThePropertyWizardAndSavedByTheManager) {
-    osys::ObjectSpace& system = *space->GetSystem();
     TSortamentEx* instance = nullptr;
-    for (TSortamentEx* i : extentOf<TSortamentEx>(system))
-        if (i->GetCode() == QStringLiteral("КР20-20"))
-            instance = i;
-    ASSERT_NE(instance, nullptr);
-    // The demo's pair gets technical conditions whose pattern names the instance, and the pattern
-    // ends with the instance's delivery category, an enumeration of the common properties.
-    TUndoManager* undo = space->UndoManager();
-    undo->BeginChanges();
-    testsupport::GiveInstancesDesignations(system);
-    TDesignationPattern* pattern = instance->GetSortamentMaterial()->GetGost_TU()->GetDesignationPattern();
-    ASSERT_NE(pattern, nullptr);
-    auto* physics = Named<TPropDefGroup>("Физические свойства");
-    ASSERT_NE(physics, nullptr);
-    auto* category = static_cast<TPropDef*>(system.create(QString::fromUtf8(TPropDef::ClassName)));
-    category->SetName(QStringLiteral("Категория поставки"));
-    category->SetPropType(1);
-    category->SetPartOf(physics);
-    auto* item =
-        static_cast<TPropDefEnumItem*>(system.create(QString::fromUtf8(TPropDefEnumItem::ClassName)));
-    item->SetPropDef(category);
-    item->SetItemValue(QStringLiteral("В"));
-    // The field follows the last of the main line.
-    const TFieldDefList line = pattern->GetLeftSequence();
-    ASSERT_GT(line.Count(), 0);
-    TFieldDef* last = line[line.Count() - 1];
-    auto* field = static_cast<TFieldDef*>(system.create(QString::fromUtf8(TFieldDef::ClassName)));
-    field->SetDesignationPattern(pattern);
-    field->SetFieldType(1);
-    field->SetPropDef(category);
-    field->SetPrefix(QStringLiteral(" "));
-    field->SetBasedOn(last);
-    field->SetAlignment(1);
-    field->SetNumb(pattern->GetFieldDef().Count());
-    field->SetNativeNumb(pattern->GetFieldDef().Count());
-    auto* value = static_cast<TPropValue*>(system.create(QString::fromUtf8(TPropValue::ClassName)));
-    value->SetPropDef(category);
-    value->SetPropHavingObject(instance);
-    value->SetFormatType(5);
-    value->SetEnumItem(item);
-    undo->CommitChanges();
+    TPropDefEnumItem* item = InstanceWithACategory(instance);
+    ASSERT_NE(item, nullptr);
     const qint32 id = instance->id();
     const QString before = StoredName(id);
     ASSERT_TRUE(before.endsWith(QStringLiteral(" В"))) << before.toStdString();
 
-    // "Свойства..." and "Изменить" on the definition.
-    QAction* command = form->Action(QStringLiteral("ActionPropDefManager"));
-    form->UpdateSlotCommands();
-    ASSERT_TRUE(command->isEnabled());
-    command->trigger();
-    TfrmPropDefManager* manager = ExistingPropDefManager();
-    ASSERT_NE(manager, nullptr);
-    manager->LocatePropDef(category);
-    manager->UpdateActions();
-    ASSERT_TRUE(manager->ActionUpdate->isEnabled());
-    bool wizardShown = false, editorShown = false;
-    testsupport::WhenWizardShown(
-        [&](TkxWizardForm* wizard) {
-            auto* page = qobject_cast<TfrmPropDefWizard*>(wizard->Wizard()->parent());
-            ASSERT_NE(page, nullptr);
-            while (wizard->ActionNext->isEnabled() && !page->tvEnums->isVisible())
-                wizard->ActionNext->trigger();
-            ASSERT_TRUE(page->tvEnums->isVisible());
-            page->tvEnums->FocusRecord(0);
-            WhenModalOf<TfrmEnumItemEditor>(
-                [](TfrmEnumItemEditor* editor) {
-                    editor->edName->setText(QStringLiteral("ВП"));
-                    QTest::mouseClick(editor->btnOK, Qt::LeftButton);
-                },
-                &editorShown);
-            page->ActionEdit->trigger();
-            wizard->ActionOK->trigger();
-        },
-        &wizardShown);
-    manager->ActionUpdate->trigger();
-    ASSERT_TRUE(wizardShown);
-    ASSERT_TRUE(editorShown);
-    EXPECT_EQ(item->GetItemValue(), QStringLiteral("ВП"));
-    QTest::mouseClick(manager->btnOK, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(RenameInTheManager(item, QStringLiteral("ВП")));
     QCoreApplication::processEvents();
     const QString after = StoredName(id);
     EXPECT_TRUE(after.endsWith(QStringLiteral(" ВП"))) << after.toStdString();
     EXPECT_EQ(after, instance->GetDerivedName());
+}
+
+// The instance pane showing the instance draws the renamed value as soon as the manager wrote it: what
+// the window has drawn of the instance's row (its screen image) is what the row draws now, with no
+// click on the row.
+TEST_F(NamesFollowTheEnumerationTest, TheInstancePaneDrawsTheRenamedValueAtOnce) {
+    TSortamentEx* instance = nullptr;
+    TPropDefEnumItem* item = InstanceWithACategory(instance);
+    ASSERT_NE(item, nullptr);
+    form->resize(1200, 800);
+    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(instance), 0));
+    auto* pane = dynamic_cast<TfrmSortamentEx*>(form->ZonesManager()->SortamentExForm);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->GetFocusedSortamentEx() == instance; }));
+    ASSERT_TRUE(pane->tv->isVisible());
+    QWidget* viewport = pane->tv->viewport();
+    const int record = pane->tv->model().rowOf(instance);
+    ASSERT_GE(record, 0);
+    const QRect row = pane->tv->visualRect(pane->tv->model().index(record, 1));
+    ASSERT_FALSE(row.isEmpty());
+    const QPoint at = viewport->mapTo(form, row.topLeft());
+    // What the window shows there, and what the row draws when drawn now.
+    auto onScreen = [&] {
+        return form->screen()
+            ->grabWindow(form->winId(), at.x(), at.y(), row.width(), row.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto drawnNow = [&] { return viewport->grab(row).toImage().convertToFormat(QImage::Format_RGB32); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen() == drawnNow(); })) << "the row was never drawn";
+    const QImage before = onScreen();
+
+    ASSERT_NO_FATAL_FAILURE(RenameInTheManager(item, QStringLiteral("ВП")));
+    ASSERT_TRUE(instance->GetName().endsWith(QStringLiteral(" ВП"))) << instance->GetName().toStdString();
+    EXPECT_NE(drawnNow(), before) << "the row draws the same picture with the new name";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == drawnNow(); }, 3000))
+        << "the pane still shows the old designation";
 }

@@ -2,6 +2,7 @@
 // opens it), worked in through the windows a new user opens: each tool finds there what it needs.
 #include "Client/app/AppMain.h"
 #include "Client/automation/ObjectInfo.h"
+#include "Client/catalogue/copy/CloneObjectImpl.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/catalogue/propdefs/PropDefManager.h"
@@ -11,6 +12,8 @@
 #include "Client/model/CatalogueEssentials.h"
 #include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/model/values/ValueTexts.h"
+#include "Client/reference/designation/DesignationPatternEditor.h"
+#include "Client/reference/designation/kxDesignationPattern.h"
 #include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/instances/SortamentExPane.h"
 #include "Client/reference/instances/SortamentExWindows.h"
@@ -47,6 +50,7 @@
 #include "tests/Client/app/AppTestSupport.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 #include "testsupport/catalogue/app/ValueDialogRun.h"
 #include "testsupport/catalogue/app/WizardRun.h"
 
@@ -67,6 +71,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -74,6 +79,8 @@ class NewCatalogueTest : public CatalogueWindowTest {
 protected:
     void TearDown() override {
         delete ExistingAdminCategoryWindow();
+        // The manager outlives its window; the next test's catalogue is another.
+        delete ExistingPropDefManager();
         CatalogueWindowTest::TearDown();
     }
     // A value read from the file by plain SQL.
@@ -337,28 +344,24 @@ protected:
             },
             shown);
     }
-    // The typo-size editor the sortament wizard opens: the row it starts with gets the first size,
-    // "Добавить" a row for each further size.
+    // The typo-size editor the sortament wizard opens for a new sortament: it opens empty, and
+    // "Добавить" makes a row for each size; with no size it is closed, nothing entered.
     static void WhenTypoSizeEditor(const QStringList& sizes, bool* shown) {
         WhenModalOf<TfrmSortamentTypoSizes>(
             [sizes](TfrmSortamentTypoSizes* form) {
-                for (int i = 0; i < sizes.size(); ++i) {
+                EXPECT_TRUE(form->Rows().isEmpty()) << "a new sortament's table opens with a row";
+                for (const QString& size : sizes) {
                     bool rowShown = false;
-                    WhenRowEditor(sizes[i], &rowShown);
-                    if (i == 0 && !form->Rows().isEmpty()) {
-                        form->FocusTypoSize(form->Rows().first());
-                        form->tvTypoSizes->setFocus();
-                        form->UpdateActions();
-                        ASSERT_TRUE(form->ActionUpdate->isEnabled());
-                        form->ActionUpdate->trigger();
-                    } else {
-                        form->UpdateActions();
-                        ASSERT_TRUE(form->ActionInsert->isEnabled());
-                        form->ActionInsert->trigger();
-                    }
-                    EXPECT_TRUE(rowShown) << sizes[i].toStdString();
+                    WhenRowEditor(size, &rowShown);
+                    form->UpdateActions();
+                    ASSERT_TRUE(form->ActionInsert->isEnabled());
+                    form->ActionInsert->trigger();
+                    EXPECT_TRUE(rowShown) << size.toStdString();
                 }
-                QTest::mouseClick(form->btnOK, Qt::LeftButton);
+                if (sizes.isEmpty())
+                    form->btnExit->click();
+                else
+                    QTest::mouseClick(form->btnOK, Qt::LeftButton);
             },
             shown);
     }
@@ -673,6 +676,26 @@ protected:
         return value;
     }
 
+    // What the data check's integrity checks report on the open catalogue, one text a finding.
+    QStringList DataCheckFindings() {
+        struct : IDataDoctor {
+            void SetStopEnabled(bool) override {}
+            void SetStartEnabled(bool) override {}
+        } doctor;
+        QWidget panel;
+        TDataDoctorActions actions(space, &doctor, &panel);
+        EXPECT_TRUE(actions.RegisterAction<TDataDoctorActionIntegrity>()->Execute());
+        QStringList findings;
+        for (xmlNodePtr n = actions.FindingsRoot()->children; n; n = n->next)
+            if (n->type == XML_ELEMENT_NODE) {
+                xmlBufferPtr buffer = xmlBufferCreate();
+                xmlNodeDump(buffer, n->doc, n, 0, 0);
+                findings << QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
+                xmlBufferFree(buffer);
+            }
+        return findings;
+    }
+
     QTemporaryDir demoDir;
     testsupport::CatalogueFile file; // made by CreateCurrentStructure, as the demo makes its file
 };
@@ -693,7 +716,7 @@ TEST_F(NewCatalogueTest, ATypoSizeCodeIsEntered) {
     ASSERT_TRUE(OpenWindow(file.connectionString()));
     auto* sortament = Make<TSortament>();
     sortament->SetName(QStringLiteral("Круг"));
-    TTypoSizeValue* size = sortament->GetTypoSizeValue()[0];
+    TTypoSizeValue* size = testsupport::FirstTypoSize(sortament);
     size->SetItemValue(QStringLiteral("20"));
     space->SystemPersistence()->save();
     bool shown = false;
@@ -746,7 +769,7 @@ TEST_F(NewCatalogueTest, AnInstanceIsNamedByItsDesignation) {
     sortament->SetGost_SORT(static_cast<TGOST_SORT*>(document("ГОСТ 2590-2006", Make<TGOST_SORT>())));
     sortament->GetPropDef().Add(diameter);
     ASSERT_TRUE(MakeDefaultDesignationPattern(sortament));
-    TTypoSizeValue* size = sortament->GetTypoSizeValue()[0];
+    TTypoSizeValue* size = testsupport::FirstTypoSize(sortament);
     auto* value = Make<TPropValue>();
     value->SetPropDef(diameter);
     value->SetPropHavingObject(size);
@@ -777,6 +800,187 @@ TEST_F(NewCatalogueTest, AnInstanceIsNamedByItsDesignation) {
     EXPECT_TRUE(dialogs.Asked().empty()) << dialogs.MessageTexts().join('|').toStdString();
     space->SystemPersistence()->save();
     EXPECT_EQ(Stored("SELECT NAME FROM SORTAMENTEX"), "Круг 20 ГОСТ 2590-2006/Сталь 20 ГОСТ 1050-2013");
+}
+
+// "Шаблон обозначения" of the document wizard, while a new document of technical conditions is being
+// made, shows the pattern the document gets at "Готово", not the placeholder a new pattern starts with.
+TEST_F(NewCatalogueTest, TheDocumentWizardShowsThePatternTheDocumentGets) {
+    RegisterProgramParts();
+    ASSERT_TRUE(OpenWindow(file.connectionString()));
+    form->SetEditMode(true);
+    // The texts of the pattern editor's boxes, as it draws them, when it shows; then it is closed.
+    auto whenEditor = [](QStringList* texts, bool* shown) {
+        WhenModalOf<TfrmDesignationPatternEditor>(
+            [texts](TfrmDesignationPatternEditor* editor) {
+                for (TkxFieldDef* box : editor->Control()->Boxes())
+                    if (box->Label() && box->Label()->isVisible())
+                        *texts << box->Label()->text();
+                editor->CancelButton()->click();
+            },
+            shown);
+    };
+    ShowTree("btvGOST");
+    SelectNode("btvGOST", {2});
+    QStringList inWizard;
+    bool shown = false, editorShown = false;
+    testsupport::WhenWizardOf<TfrmDocumWizard>(
+        [&](TfrmDocumWizard* f, TkxWizardForm* w) {
+            TypeText(f->edName, QStringLiteral("ГОСТ 1050-2013"));
+            for (int i = 0; i < 4 && !f->btnPattern->isVisible(); ++i)
+                w->ActionNext->trigger();
+            ASSERT_TRUE(f->btnPattern->isVisible() && f->btnPattern->isEnabled());
+            whenEditor(&inWizard, &editorShown);
+            QTest::mouseClick(f->btnPattern, Qt::LeftButton);
+            testsupport::FinishWizard(w, 8);
+        },
+        &shown);
+    Trigger("ActionNewTreeLeaf", shown);
+    ASSERT_TRUE(editorShown);
+    EXPECT_FALSE(inWizard.isEmpty());
+    EXPECT_FALSE(inWizard.join('|').contains(QStringLiteral("Не настроен шаблон")))
+        << inWizard.join('|').toStdString();
+
+    // The pattern the document got, in the same editor.
+    TGOST* document = Named<TGOST>("ГОСТ 1050-2013");
+    ASSERT_TRUE(document && document->GetGost_TU());
+    QStringList stored;
+    bool storedShown = false;
+    whenEditor(&stored, &storedShown);
+    ShowDesignationPatternEditor(space, TDesignationPatternEditorParams{2},
+                                 document->GetGost_TU()->GetDesignationPattern(), dpmDesign);
+    ASSERT_TRUE(storedShown);
+    EXPECT_EQ(inWizard, stored);
+}
+
+// A sortament made through its wizard on a new catalogue, with no typo-size entered in the editor the
+// wizard opens, and its copy through "Создать копию..." without "Типоразмеры (шаблон и список)": the file
+// holds no typo-size row for either, and the data check finds nothing. A row left blank (as older
+// catalogues stored one with every new sortament) takes no instance: the instance wizard refuses it,
+// naming the row.
+TEST_F(NewCatalogueTest, NewSortamentsHaveNoBlankTypoSizeRow) {
+    RegisterProgramParts();
+    ASSERT_TRUE(OpenWindow(file.connectionString()));
+    form->SetEditMode(true);
+    ASSERT_NO_FATAL_FAILURE(MakeGroup("btvMaterial", {}, QStringLiteral("Стали")));
+    ASSERT_NO_FATAL_FAILURE(MakeGroup("btvSortament", {}, QStringLiteral("Прокат")));
+    ASSERT_NO_FATAL_FAILURE(MakeGroup("btvShape", {}, QStringLiteral("Формы проката")));
+    ASSERT_NO_FATAL_FAILURE(MakeDocument(0, QStringLiteral("ГОСТ 1050-2013"), {QStringLiteral("TU")}));
+    ASSERT_NO_FATAL_FAILURE(MakeDocument(1, QStringLiteral("ГОСТ 2590-2006")));
+    ASSERT_NO_FATAL_FAILURE(
+        MakePropDef(QStringLiteral("Размеры проката"), QStringLiteral("Диаметр"), QStringLiteral("LENGTH")));
+    TGOST* steelStandard = Named<TGOST>("ГОСТ 1050-2013");
+    TGOST* roundStandard = Named<TGOST>("ГОСТ 2590-2006");
+    ASSERT_TRUE(steelStandard && roundStandard);
+    ASSERT_NO_FATAL_FAILURE(
+        MakeMaterial({QStringLiteral("Стали")}, QStringLiteral("Сталь 20"), steelStandard->GetGost_Mat()));
+    ASSERT_NO_FATAL_FAILURE(MakeShape({QStringLiteral("Формы проката")}, QStringLiteral("Круг")));
+    ASSERT_NO_FATAL_FAILURE(MakeSortament({QStringLiteral("Прокат")}, QStringLiteral("Круг горячекатаный"),
+                                          roundStandard->GetGost_Sort(), Named<TShape>("Круг"),
+                                          Named<TPropDef>("Диаметр"), Named<TMaterial>("Сталь 20"),
+                                          steelStandard->GetGost_TU(), {}));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM SORTAMENT WHERE NAME='Круг горячекатаный'"), "1");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM TYPOSIZEVALUE"), "0");
+
+    // "Создать копию..." of the sortament, the typo-size list unticked.
+    ShowTree("btvSortament");
+    ASSERT_NO_FATAL_FAILURE(
+        SelectPath("btvSortament", {QStringLiteral("Прокат"), QStringLiteral("Круг горячекатаный")}));
+    bool copyShown = false;
+    WhenModalOf<TfrmCloneObject>(
+        [](TfrmCloneObject* w) {
+            QCheckBox* sizes = w->Item(QStringLiteral("typoSizeValue"));
+            ASSERT_TRUE(sizes);
+            if (sizes->isChecked())
+                sizes->click();
+            w->edName->clear();
+            TypeText(w->edName, QStringLiteral("Круг калиброванный"));
+            w->btnOK->click();
+        },
+        &copyShown);
+    Trigger("ActionCloneObject", copyShown);
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM SORTAMENT WHERE NAME='Круг калиброванный'"), "1");
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM TYPOSIZEVALUE"), "0");
+    const QStringList findings = DataCheckFindings();
+    EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+
+    // A blank row, and the instance wizard on it.
+    TSortament* sortament = Named<TSortament>("Круг горячекатаный");
+    ASSERT_TRUE(sortament && sortament->GetSortamentMaterial().Count() == 1);
+    TTypoSizeValue* blank = testsupport::FirstTypoSize(sortament);
+    space->SystemPersistence()->save();
+    bool shown = false;
+    QStringList refusals;
+    WhenModal(
+        [&](QDialog* d) {
+            auto* w = qobject_cast<TkxWizardForm*>(d);
+            ASSERT_TRUE(w);
+            w->ActionOK->trigger();
+            refusals = dialogs.MessageTexts();
+            EXPECT_EQ(QApplication::activeModalWidget(), w) << "the wizard closed";
+        },
+        &shown);
+    TSortamentEx* instance = CreateSortamentEx(space, sortament->GetSortamentMaterial()[0], blank);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(instance, nullptr);
+    ASSERT_EQ(refusals.size(), 1) << refusals.join('|').toStdString();
+    EXPECT_EQ(refusals[0], QStringLiteral("Невозможно создать экземпляр сортамента.\nТипоразмер без "
+                                          "обозначения не заполнен: пустое обозначение."));
+    space->SystemPersistence()->save();
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM SORTAMENTEX"), "0");
+}
+
+// A material being made shows, while its wizard is open, by the name typed so far in the catalogue's
+// tree and in the material picker its substitutes step opens, never as an empty row; cancelled, it
+// leaves neither.
+TEST_F(NewCatalogueTest, AMaterialBeingMadeShowsTheNameTypedSoFar) {
+    RegisterProgramParts();
+    ASSERT_TRUE(OpenWindow(file.connectionString()));
+    form->SetEditMode(true);
+    ASSERT_NO_FATAL_FAILURE(MakeGroup("btvMaterial", {}, QStringLiteral("Стали")));
+    ShowTree("btvMaterial");
+    ASSERT_NO_FATAL_FAILURE(SelectPath("btvMaterial", {QStringLiteral("Стали")}));
+    // The text a view draws for the object's node (none when it has no node).
+    auto drawn = [](TcxBoldTreeView* tree, osys::Object* object) -> std::optional<QString> {
+        const TBoldTreeNode node = tree->LocateObject(object, false);
+        if (!node)
+            return std::nullopt;
+        return node.Index().data(Qt::DisplayRole).toString();
+    };
+    TMaterial* made = nullptr;
+    bool shown = false, pickerShown = false;
+    testsupport::WhenWizardOf<TfrmMaterialWizard>(
+        [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
+            for (TMaterial* m : extentOf<TMaterial>(*space->GetSystem()))
+                if (m->isNew())
+                    made = m;
+            ASSERT_TRUE(made);
+            TypeText(f->edName, QStringLiteral("Сталь 45"));
+            osys::displayAll();
+            const std::optional<QString> inTree = drawn(form->Tree("btvMaterial"), made);
+            ASSERT_TRUE(inTree.has_value()) << "the tree does not list the new material";
+            EXPECT_EQ(*inTree, QStringLiteral("Сталь 45"));
+            for (int i = 0; i < 6 && !f->btnInsertSubstitution->isVisible(); ++i)
+                w->ActionNext->trigger();
+            ASSERT_TRUE(f->btnInsertSubstitution->isVisible() && f->btnInsertSubstitution->isEnabled());
+            WhenModalOf<TfrmVodudoruDelect>(
+                [&](TfrmVodudoruDelect* p) {
+                    const std::optional<QString> inPicker = drawn(p->btv, made);
+                    if (inPicker)
+                        EXPECT_EQ(*inPicker, QStringLiteral("Сталь 45"));
+                    p->reject();
+                },
+                &pickerShown);
+            QTest::mouseClick(f->btnInsertSubstitution, Qt::LeftButton);
+        },
+        &shown);
+    Trigger("ActionNewTreeLeaf", shown);
+    EXPECT_TRUE(pickerShown);
+    osys::displayAll();
+    EXPECT_FALSE(DrawnRows(form->Tree("btvMaterial")).contains(QString()))
+        << DrawnRows(form->Tree("btvMaterial")).join(';').toStdString();
+    EXPECT_EQ(Stored("SELECT COUNT(*) FROM MATERIAL"), "0");
 }
 
 // Each tree of a new catalogue offers its first group: the material, sortament, shape and processing
@@ -930,21 +1134,7 @@ TEST_F(NewCatalogueTest, TheDemoCatalogueIsClean) {
         }
     EXPECT_GT(numeric, 0);
 
-    struct : IDataDoctor {
-        void SetStopEnabled(bool) override {}
-        void SetStartEnabled(bool) override {}
-    } doctor;
-    QWidget panel;
-    TDataDoctorActions actions(space, &doctor, &panel);
-    ASSERT_TRUE(actions.RegisterAction<TDataDoctorActionIntegrity>()->Execute());
-    QStringList findings;
-    for (xmlNodePtr n = actions.FindingsRoot()->children; n; n = n->next)
-        if (n->type == XML_ELEMENT_NODE) {
-            xmlBufferPtr buffer = xmlBufferCreate();
-            xmlNodeDump(buffer, n->doc, n, 0, 0);
-            findings << QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
-            xmlBufferFree(buffer);
-        }
+    const QStringList findings = DataCheckFindings();
     EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -433,7 +433,6 @@ DefSizes =
   Description =
 TypoSizes =
  {AC7BCE06-5458-4191-9BD1-8E975C142377} = 0
-  =
  16 =
  20 =
  25 =

@@ -4,6 +4,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/classification/CodificationCommon.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ public:
         material->GetSortament().Add(sortament);
         pair = material->GetSortamentMaterial()[0];
         instance->SetSortamentMaterial(pair);
-        instance->SetTypoSizeValue(sortament->GetTypoSizeValue()[0]);
+        instance->SetTypoSizeValue(testsupport::FirstTypoSize(sortament));
         grade->SetCodificationTopic(Topic(c, 0));
         gradeTable->SetAttribute(grade);
         gradeTable->SetCodeSize(2);

@@ -3,6 +3,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ struct Scene {
         pair = material->GetSortamentMaterial()[0];
         pair->SetGost_TU(tu);
         instance->SetSortamentMaterial(pair);
-        instance->SetTypoSizeValue(sortament->GetTypoSizeValue()[0]);
+        instance->SetTypoSizeValue(testsupport::FirstTypoSize(sortament));
     }
     TPropDef* numeric(const char* name) {
         auto* d = c.named<TPropDef>(QString::fromUtf8(name));
@@ -71,9 +72,9 @@ TEST(Sortaments, CreationMakesSizePatternAndTable) {
     attribute->SetCodificationTopic(sizes);
 
     auto* s = c.make<TSortament>();
-    ASSERT_EQ(s->GetTypoSizeValue().Count(), 1);
-    TTypoSizeValue* size = s->GetTypoSizeValue()[0];
-    EXPECT_EQ(str(size->GetHidden()), "Не настроен шаблон");
+    EXPECT_EQ(s->GetTypoSizeValue().Count(), 0) << "no typo-size row until the user enters one";
+    TTypoSizeValue* size = testsupport::FirstTypoSize(s);
+    EXPECT_EQ(str(size->GetHidden()), "");
     EXPECT_EQ(size->GetOptions(), 0);
     EXPECT_EQ(str(size->GetHashP()), "0000000000000000");
     TDesignationPattern* p = s->GetDesignationPattern();
@@ -103,7 +104,7 @@ TEST(Sortaments, ItemKeysOfNumericSortaments) {
     Scene s;
     TPropDef* width = s.numeric("Ширина");
     s.showSizes({width});
-    TTypoSizeValue* size = s.sortament->GetTypoSizeValue()[0];
+    TTypoSizeValue* size = testsupport::FirstTypoSize(s.sortament);
     size->SetItemValue(QStringLiteral("12,5"));
     const struct {
         double value;
@@ -129,7 +130,7 @@ TEST(Sortaments, ItemKeysOfNumericSortaments) {
 
 TEST(Sortaments, ItemKeysOfOtherSortaments) {
     Scene s;
-    TTypoSizeValue* size = s.sortament->GetTypoSizeValue()[0];
+    TTypoSizeValue* size = testsupport::FirstTypoSize(s.sortament);
     const struct {
         const char* itemValue;
         const char* order;
@@ -143,7 +144,7 @@ TEST(Sortaments, ItemKeysOfOtherSortaments) {
 
 TEST(Sortaments, TypoSizeByItemValueIgnoresCase) {
     Scene s;
-    TTypoSizeValue* first = s.sortament->GetTypoSizeValue()[0];
+    TTypoSizeValue* first = testsupport::FirstTypoSize(s.sortament);
     first->SetItemValue(QStringLiteral("ДУ20"));
     auto* second = s.c.make<TTypoSizeValue>();
     second->SetSortament(s.sortament);
@@ -227,7 +228,7 @@ TEST(Sortaments, TypoSizeDesignationMakesMissingValues) {
     for (TPropDef* d : defs)
         s.sortament->GetPropDef().Add(d);
     s.showSizes({defs[0], defs[1], defs[2]});
-    TTypoSizeValue* size = s.sortament->GetTypoSizeValue()[0];
+    TTypoSizeValue* size = testsupport::FirstTypoSize(s.sortament);
     ASSERT_EQ(size->GetPropValue().Count(), 0);
     EXPECT_TRUE(size->EnsureValidDesignation());
     EXPECT_EQ(size->GetPropValue().Count(), 3);

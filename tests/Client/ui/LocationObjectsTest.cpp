@@ -7,6 +7,7 @@
 
 #include "Client/core/settings/SettingsSections.h"
 #include "Client/core/settings/TransientSettings.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -252,14 +253,14 @@ TEST(LocationObjects, NormalizePutsThePairOrNoneIntoTheChain) {
 
 TEST(LocationObjects, CompositeKeys) {
     Scene s;
-    s.sortament->GetTypoSizeValue()[0]->SetItemValue(QStringLiteral("12,5"));
+    testsupport::FirstTypoSize(s.sortament)->SetItemValue(QStringLiteral("12,5"));
     const QString m = s.id(s.material), g = s.id(s.group), a = s.id(s.glue), so = s.id(s.sortament);
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("Gluing"), m + g + a), s.gluing);
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("Gluing"), g + m + a), s.gluing);
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("gluing"), s.gluing->DerivedObjectID()), s.gluing);
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("Gluing"), g + m + s.id(s.other)), nullptr);
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("TypoSizeValue"), so + "12,5"),
-              s.sortament->GetTypoSizeValue()[0]);
+              testsupport::FirstTypoSize(s.sortament));
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("TypoSizeValue"), so + "13"), nullptr);
     EXPECT_EQ(FindObjectByKey(s.sys, QStringLiteral("CoatingEx"), s.coatingEx->DerivedObjectID()),
               s.coatingEx);

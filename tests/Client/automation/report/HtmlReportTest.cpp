@@ -136,11 +136,11 @@ TEST_F(HtmlReport, ThePageOfEachKindWithItsCountedItems) {
          TfrmHtmlReport::pgMaterial,
          {"Входит в группу", "Наименование", "Документ", "Описание", "Заменители (1)", "Код", "Применяемость",
           "Свойства (2)", "Компоненты (1)"}},
-        // The sortament's first typo size came with it.
+        // The two typo sizes entered, no blank one besides.
         {"sortament",
          s.sortament,
          TfrmHtmlReport::pgSortament,
-         {"Входит в группу", "Наименование", "Документ", "Форма", "Обработка", "Описание", "Типоразмеры (3)",
+         {"Входит в группу", "Наименование", "Документ", "Форма", "Обработка", "Описание", "Типоразмеры (2)",
           "Изготавливается из... (1)", "Свойства (0)"}},
         {"document",
          s.standard,

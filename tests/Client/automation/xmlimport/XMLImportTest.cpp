@@ -461,8 +461,8 @@ TEST_F(XMLImport, AWholeSortamentReadsBackThroughTheReplyWriter) {
     QStringList rows;
     for (TTypoSizeValue* row : s->GetTypoSizeValue())
         rows << row->GetItemValue();
-    // The first row is the one every new sortament starts with.
-    EXPECT_EQ(rows.join(QLatin1Char('|')).toStdString(), "|10|12");
+    // The rows the file gives, and no blank one besides.
+    EXPECT_EQ(rows.join(QLatin1Char('|')).toStdString(), "10|12");
     ASSERT_TRUE(s->GetGost_SORT());
     EXPECT_TRUE(s->GetGost_SORT()->GetGost() && s->GetGost_SORT()->GetGost()->GetGost_TU());
     EXPECT_EQ(s->GetSortamentEx().Count(), 1);

@@ -5,6 +5,7 @@
 #include "Client/base/ProgressIndicator.h"
 #include "Client/catalogue/copy/BoldObjectCopier.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -145,7 +146,7 @@ TEST_P(BoldObjectCopierTest, FlagsCarryTheirLinksAndRows) {
 TEST_P(BoldObjectCopierTest, EdgeCasesOfTheSource) {
     auto* loose = named<TSortament>(QStringLiteral("Без группы"));
     while (loose->GetTypoSizeValue().Count())
-        loose->GetTypoSizeValue()[0]->deleteObject();
+        testsupport::FirstTypoSize(loose)->deleteObject();
     space.SystemPersistence()->save();
     QStringList events;
     TProgressIndicator indicator;
@@ -191,7 +192,7 @@ TEST_P(BoldObjectCopierTest, ObjectSpaceKnowsTheCopy) {
     EXPECT_TRUE(all.contains(copy));
     EXPECT_TRUE(sheets->GetParts().Includes(copy));
     EXPECT_EQ(copy->GetTypoSizeValue().Count(), 20);
-    EXPECT_EQ(copy->GetTypoSizeValue()[0]->GetPropValue().Count(), 3);
+    EXPECT_EQ(testsupport::FirstTypoSize(copy)->GetPropValue().Count(), 3);
     EXPECT_NE(copy->GetDesignationPattern(), nullptr);
     EXPECT_NE(copy->GetBaseCodificationTable(), nullptr);
     EXPECT_EQ(copy->GetShape(), shape);

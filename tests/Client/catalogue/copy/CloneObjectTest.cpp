@@ -17,6 +17,7 @@
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/TreeElementLocator.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 #include "testsupport/catalogue/app/AppHarness.h"
 
 #include <QCheckBox>
@@ -264,10 +265,13 @@ TEST_F(CloneObjectTest, SortamentCopyFollowsTheChoices) {
         EXPECT_EQ(copy->GetSortamentMaterial().Count(), c.pairs ? 3 : 0);
         for (TSortamentMaterial* pair : copy->GetSortamentMaterial())
             EXPECT_NE(pair->GetGost_TU(), nullptr);
-        // Without the list the creation hook's single row stands.
-        EXPECT_EQ(copy->GetTypoSizeValue().Count(), c.rows ? 20 : 1);
+        // Without the list the copy has no row until the user enters one, in the file too.
+        EXPECT_EQ(copy->GetTypoSizeValue().Count(), c.rows ? 20 : 0);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TYPOSIZEVALUE WHERE SORTAMENT=?"), {copy->id()})
+                      .toInt(),
+                  c.rows ? 20 : 0);
         if (c.rows)
-            EXPECT_EQ(copy->GetTypoSizeValue()[0]->GetPropValue().Count(), 3);
+            EXPECT_EQ(testsupport::FirstTypoSize(copy)->GetPropValue().Count(), 3);
         EXPECT_EQ(copy->GetPropValue().Count(), c.values ? 1 : 0);
     }
 }

@@ -6,6 +6,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +86,7 @@ TEST(UpdatesListeners, TypoSizesAreCounted) {
     Catalogue c;
     Journal j;
     auto* s = c.named<TSortament>(QStringLiteral("Лист"));
-    ASSERT_EQ(s->GetTypoSizeValue().Count(), 1);
-    TTypoSizeValue* first = s->GetTypoSizeValue()[0];
+    TTypoSizeValue* first = testsupport::FirstTypoSize(s);
     first->SetItemValue(QStringLiteral("10"));
     const auto records = j.edit(s, [&] {
         for (const char* v : {"12", "14", "16"})
@@ -175,7 +175,7 @@ TEST(UpdatesListeners, ChangeTextsByListenerAndIndex) {
     pair->SetGost_TU(tu);
     auto* instance = c.make<TSortamentEx>();
     instance->SetSortamentMaterial(pair);
-    instance->SetTypoSizeValue(sortament->GetTypoSizeValue()[0]);
+    instance->SetTypoSizeValue(testsupport::FirstTypoSize(sortament));
     instance->SetCode(QStringLiteral("1"));
     auto* coating = c.named<TCoating>(QStringLiteral("Цинк"));
     auto* coatingPattern = c.make<TDesignationPattern>();

@@ -5,6 +5,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/Designations.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <gtest/gtest.h>
 
@@ -344,7 +345,9 @@ TEST(DefaultDesignationPattern, SortamentSizesAndTechnicalConditions) {
     TPropDef* width = size("Ширина");
 
     TSortament* sheet = Catalogue::sortament(catalogue.space(), QStringLiteral("Лист"), 1);
-    TTypoSizeValue* row = sheet->GetTypoSizeValue()[0];
+    TTypoSizeValue* row = testsupport::FirstTypoSize(sheet);
+    // The placeholder row older catalogues stored with every new sortament.
+    row->SetHidden(QStringLiteral("Не настроен шаблон"));
     EXPECT_TRUE(IsUnsetDesignationPattern(sheet->GetDesignationPattern())) << "as a new sortament has it";
     EXPECT_FALSE(MakeDefaultDesignationPattern(sheet)) << "no defining sizes: the rows keep their own text";
     EXPECT_EQ(row->GetHidden(), "Не настроен шаблон");

@@ -3,6 +3,7 @@
 #include "tests/Client/model/hooks/ForcedRename.h"
 
 #include "Client/base/DialogService.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(DesignationRebuild, ItemRebuildsTheRowsUsingIt) {
     TDesignationPattern* p = other->GetDesignationPattern();
     Catalogue::clearFieldDefs(p);
     s.c.fieldDef(p, 3, QStringLiteral("B"));
-    TTypoSizeValue* otherSize = other->GetTypoSizeValue()[0];
+    TTypoSizeValue* otherSize = testsupport::FirstTypoSize(other);
     const QString before = otherSize->GetItemValue();
     TypoSizesDesignationBuilder().RebuildFor(item);
     EXPECT_EQ(s.size->GetItemValue(), QStringLiteral("A"));

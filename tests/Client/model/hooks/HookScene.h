@@ -4,6 +4,7 @@
 #include "Client/model/designations/DesignationRebuild.h"
 #include "Client/model/values/EnumSetUtils.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 // A material "Сталь 20" under the material document "ГОСТ 1050", a sortament "Лист" of shape "Круг"
 // under the sortament document "ГОСТ 2590", their pair under the technical conditions "ТУ 1", and
@@ -34,7 +35,7 @@ struct HookScene {
         material->GetSortament().Add(sortament);
         pair = material->GetSortamentMaterial()[0];
         pair->SetGost_TU(tu);
-        size = sortament->GetTypoSizeValue()[0];
+        size = testsupport::FirstTypoSize(sortament);
         for (TSortamentEx* instance : {first, second}) {
             instance->SetSortamentMaterial(pair);
             instance->SetTypoSizeValue(size);

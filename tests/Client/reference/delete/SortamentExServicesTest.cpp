@@ -4,6 +4,7 @@
 
 #include "Client/reference/instances/SortamentExServices.h"
 #include "Client/ui/ClipBoard.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 using namespace deletetest;
 using testsupport::Catalogue;
@@ -77,7 +78,8 @@ TEST_F(SortamentExServices, Duplicates) {
 TEST_F(SortamentExServices, ThePasteSkipsDuplicatesOnceInstalled) {
     TSortamentEx* source = Instance(0, QStringLiteral("Б"));
     testsupport::RecordingWriter paste;
-    const QList<TTypoSizeValue*> rows{sortament->GetTypoSizeValue()[0], sortament->GetTypoSizeValue()[1]};
+    const QList<TTypoSizeValue*> rows{testsupport::FirstTypoSize(sortament),
+                                      sortament->GetTypoSizeValue()[1]};
     SetFindDuplicateSortamentEx({});
     EXPECT_EQ(PasteTypoSizeValues(source, pair, rows, &paste), 2) << "nothing checks without it";
     for (TSortamentEx* e : pair->GetSortamentEx())

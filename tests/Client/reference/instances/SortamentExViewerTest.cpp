@@ -7,6 +7,7 @@
 #include "platform/objectsystem/handles/Handles.h"
 #include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,7 +41,7 @@ protected:
         TSortamentMaterial* pair = material->GetSortamentMaterial()[0];
         pair->SetGost_TU(tu);
         instance->SetSortamentMaterial(pair);
-        instance->SetTypoSizeValue(sortament->GetTypoSizeValue()[0]);
+        instance->SetTypoSizeValue(testsupport::FirstTypoSize(sortament));
         precision->SetPropType(1);
         itemA = c.make<TPropDefEnumItem>();
         itemA->SetPropDef(precision);

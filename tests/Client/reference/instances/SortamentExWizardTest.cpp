@@ -15,6 +15,7 @@
 #include "tests/Client/reference/wizard/WizardTestSupport.h"
 #include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <QDir>
 #include <QEnterEvent>
@@ -61,7 +62,7 @@ protected:
         tu = make<TGOST_TU>();
         tu->SetGost(named<TGOST>(QStringLiteral("ТУ 1")));
         pair->SetGost_TU(tu);
-        size = sortament->GetTypoSizeValue()[0];
+        size = testsupport::FirstTypoSize(sortament);
         otherSize = make<TTypoSizeValue>();
         otherSize->SetSortament(sortament);
         otherSize->SetItemValue(QStringLiteral("2"));

@@ -28,6 +28,7 @@
 #include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
 #include "testsupport/catalogue/CodificationContent.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -588,7 +589,7 @@ TEST_F(SortamentWizard, UpdateWithoutSizeChangesOpensNoEditorAndFewRowsShowNoPro
     });
     EXPECT_TRUE(second.ran);
     EXPECT_EQ(windows.progress, QStringList{QStringLiteral("Формирование обозначений типоразмеров")});
-    EXPECT_EQ(Values(bare->GetTypoSizeValue()[0]), QStringList{"Толщина:1"});
+    EXPECT_EQ(Values(testsupport::FirstTypoSize(bare)), QStringList{"Толщина:1"});
 }
 
 TEST_F(SortamentWizard, ShapeChangeAsksOnlyWhenItsInstancesDependOnTheOldShape) {

@@ -4,6 +4,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/designations/DesignationRebuild.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -29,13 +30,14 @@ public:
     std::vector<std::pair<QString, QString>> shown;
 };
 
-// A sortament "Лист" of "Сталь 20" under "ТУ 1" with as many instances as asked.
+// A sortament "Лист" of "Сталь 20" under "ТУ 1" with one typo-size row and as many instances as asked.
 struct Scene {
     Catalogue c;
     TSortament* sortament = c.named<TSortament>(QStringLiteral("Лист"));
     std::vector<TSortamentEx*> instances;
 
     explicit Scene(int count) {
+        testsupport::FirstTypoSize(sortament);
         auto* material = c.named<TMaterial>(QStringLiteral("Сталь 20"));
         auto* tu = c.make<TGOST_TU>();
         tu->SetGost(c.named<TGOST>(QStringLiteral("ТУ 1")));
@@ -62,7 +64,7 @@ TEST(DesignationRebuildWindows, TypoSizeWindowFromOneRow) {
     ASSERT_EQ(watch.shown.size(), 1u);
     EXPECT_EQ(watch.shown[0].first, QStringLiteral("Формирование обозначений типоразмеров"));
     EXPECT_EQ(watch.shown[0].second, s.sortament->GetDisplayValue());
-    EXPECT_EQ(s.sortament->GetTypoSizeValue()[0]->GetItemValue(), QStringLiteral("10"));
+    EXPECT_EQ(testsupport::FirstTypoSize(s.sortament)->GetItemValue(), QStringLiteral("10"));
 }
 
 TEST(DesignationRebuildWindows, RenamingWindowFromTwoInstances) {

@@ -6,6 +6,7 @@
 #include "platform/objectsystem/core/Object.h"
 #include "platform/richtext/Rtf.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <QString>
 #include <QTextDocument>
@@ -53,10 +54,11 @@ struct SupplierContent {
         c.roundSteel = C::pair(c.round, c.steel);
         c.sheetBrass = C::pair(c.sheet, c.brass);
         c.round10 =
-            C::instance(space, c.roundSteel, c.round->GetTypoSizeValue()[0], QStringLiteral("Круг 10"));
+            C::instance(space, c.roundSteel, testsupport::FirstTypoSize(c.round), QStringLiteral("Круг 10"));
         c.round20 =
             C::instance(space, c.roundSteel, c.round->GetTypoSizeValue()[1], QStringLiteral("Круг 20"));
-        c.sheet2 = C::instance(space, c.sheetBrass, c.sheet->GetTypoSizeValue()[0], QStringLiteral("Лист 2"));
+        c.sheet2 =
+            C::instance(space, c.sheetBrass, testsupport::FirstTypoSize(c.sheet), QStringLiteral("Лист 2"));
         c.sheet3 = C::instance(space, c.sheetBrass, c.sheet->GetTypoSizeValue()[1], QStringLiteral("Лист 3"));
         for (TNameAbleObject* product : std::initializer_list<TNameAbleObject*>{
                  c.steel, c.round10, c.brass, c.sheet2, c.polyamide, c.round20})

@@ -13,6 +13,7 @@
 #include "tests/Client/core/space/PatchPlaceholders.h"
 #include "testsupport/QtPrinting.h"
 #include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -42,7 +43,7 @@ protected:
         material->GetSortament().Add(sortament);
         pair = material->GetSortamentMaterial()[0];
         pair->SetGost_TU(tu);
-        size = sortament->GetTypoSizeValue()[0];
+        size = testsupport::FirstTypoSize(sortament);
         instance = make<TSortamentEx>();
         instance->SetSortamentMaterial(pair);
         instance->SetTypoSizeValue(size);

@@ -11,6 +11,7 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/catalogue/SearchFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -152,8 +153,8 @@ inline Properties BuildConditionContent(TObjectSpace& space, const SearchContent
     Value(s, c.M4, p.length, 5, 15);
 
     p.mark = def("Поиск: отметка", 0, group);
-    for (osys::Object* holder : std::initializer_list<osys::Object*>{
-             c.MG2, c.SG2, c.Sh1, c.ShGX, c.P1, c.DGS, c.DT1->GetGost(), c.ShG1, c.PGX})
+    for (osys::Object* holder : std::initializer_list<osys::Object*>{c.MG2, c.SG2, c.Sh1, c.ShGX, c.P1, c.DGS,
+                                                                     c.DT1->GetGost(), c.ShG1, c.PGX})
         Value(s, holder, p.mark, 1, 1);
 
     const auto item = [&](TPropDef* of, const char* value, const char* code) {
@@ -203,8 +204,8 @@ inline Properties BuildConditionContent(TObjectSpace& space, const SearchContent
             sortamentDomain = d;
     sizes->SetPropDefDomainNative(sortamentDomain);
     p.size = def("Поиск: диаметр", 0, sizes);
-    Value(s, c.S1->GetTypoSizeValue()[0], p.size, 20, 20);
-    Value(s, c.S2->GetTypoSizeValue()[0], p.size, 30, 30);
+    Value(s, testsupport::FirstTypoSize(c.S1), p.size, 20, 20);
+    Value(s, testsupport::FirstTypoSize(c.S2), p.size, 30, 30);
     return p;
 }
 
@@ -243,63 +244,70 @@ inline void AttributeTable(TObjectSpace& space, const SearchContent& c) {
             i->SetValue(QString::fromUtf8(value));
         };
     };
-    RunTable(space, {
-        // Material groups are found by their names as well.
-        {"name over vodudorud", 1, name(10, "стали"), SearchContent::Ids({c.MG2, c.MG3})},
-        // Case is ignored: 'Ст' is in every name but these two.
-        {"name does not contain", 1, name(11, "Ст"), SearchContent::Ids({c.MG1, c.M4})},
-        {"name over sortaments", 2, name(9, "квадрат"), SearchContent::Ids({c.S2})},
-        {"document title", 3, name(10, "горячекатаный"), SearchContent::Ids({c.DS1})},
-        {"shape and group names", 4, name(10, "прутков"), SearchContent::Ids({c.ShGX})},
-        {"processing names", 5, name(8, "калиброванный"), SearchContent::Ids({c.P2})},
-        {"pattern", 1, name(7, "сталь _0"), SearchContent::Ids({c.M1})},
-        {"material code", 1,
-         [](TqorSearch& s) {
-             auto* i = Add<TqorSearchMaterialByCode>(s);
-             i->SetOperation(8);
-             i->SetValue(QStringLiteral("м-45"));
-         },
-         SearchContent::Ids({c.M2})},
-        {"instance code", 6,
-         [](TqorSearch& s) { Add<TqorSearchSortamentExByCode>(s)->SetValue(QStringLiteral("11")); },
-         SearchContent::Ids({c.E11})},
-        {"designation", 3,
-         [](TqorSearch& s) { Add<TqorSearchGost_ProxyByDesignation>(s)->SetValue(QStringLiteral("2590")); },
-         SearchContent::Ids({c.DS1})},
-        {"status other than allowed", 6,
-         [](TqorSearch& s) {
-             auto* i = Add<TqorSearchSortamentExByStatus>(s);
-             i->SetOperation(2);
-             i->SetValue(0);
-         },
-         SearchContent::Ids({c.E12, c.E23})},
-        {"status forbidden", 6, [](TqorSearch& s) { Add<TqorSearchSortamentExByStatus>(s)->SetValue(2); },
-         SearchContent::Ids({c.E23})},
-        // A line break of the description reads as a blank.
-        {"description over two lines", 1,
-         [](TqorSearch& s) {
-             Add<TqorSearchDescriptionItem>(s)->SetTextValue(QStringLiteral("конструкционная качественная"));
-         },
-         SearchContent::Ids({c.M2})},
-        // Over documents the standards' descriptions answer their document entries.
-        {"document description", 3,
-         [](TqorSearch& s) { Add<TqorSearchDescriptionItem>(s)->SetTextValue(QStringLiteral("круглой")); },
-         SearchContent::Ids({c.DS1})},
-        // Two conditions intersect, or unite.
-        {"name and code", 1,
-         [](TqorSearch& s) {
-             Add<TqorSearchTextAttribute>(s)->SetValue(QStringLiteral("сталь"));
-             Add<TqorSearchMaterialByCode>(s)->SetValue(QStringLiteral("м-"));
-         },
-         SearchContent::Ids({c.M1, c.M2})},
-        {"name or code", 1,
-         [](TqorSearch& s) {
-             s.SetUnion(true);
-             Add<TqorSearchTextAttribute>(s)->SetValue(QStringLiteral("полиамид"));
-             Add<TqorSearchMaterialByCode>(s)->SetValue(QStringLiteral("м-45"));
-         },
-         SearchContent::Ids({c.M2, c.M4})},
-    });
+    RunTable(
+        space,
+        {
+            // Material groups are found by their names as well.
+            {"name over vodudorud", 1, name(10, "стали"), SearchContent::Ids({c.MG2, c.MG3})},
+            // Case is ignored: 'Ст' is in every name but these two.
+            {"name does not contain", 1, name(11, "Ст"), SearchContent::Ids({c.MG1, c.M4})},
+            {"name over sortaments", 2, name(9, "квадрат"), SearchContent::Ids({c.S2})},
+            {"document title", 3, name(10, "горячекатаный"), SearchContent::Ids({c.DS1})},
+            {"shape and group names", 4, name(10, "прутков"), SearchContent::Ids({c.ShGX})},
+            {"processing names", 5, name(8, "калиброванный"), SearchContent::Ids({c.P2})},
+            {"pattern", 1, name(7, "сталь _0"), SearchContent::Ids({c.M1})},
+            {"material code", 1,
+             [](TqorSearch& s) {
+                 auto* i = Add<TqorSearchMaterialByCode>(s);
+                 i->SetOperation(8);
+                 i->SetValue(QStringLiteral("м-45"));
+             },
+             SearchContent::Ids({c.M2})},
+            {"instance code", 6,
+             [](TqorSearch& s) { Add<TqorSearchSortamentExByCode>(s)->SetValue(QStringLiteral("11")); },
+             SearchContent::Ids({c.E11})},
+            {"designation", 3,
+             [](TqorSearch& s) {
+                 Add<TqorSearchGost_ProxyByDesignation>(s)->SetValue(QStringLiteral("2590"));
+             },
+             SearchContent::Ids({c.DS1})},
+            {"status other than allowed", 6,
+             [](TqorSearch& s) {
+                 auto* i = Add<TqorSearchSortamentExByStatus>(s);
+                 i->SetOperation(2);
+                 i->SetValue(0);
+             },
+             SearchContent::Ids({c.E12, c.E23})},
+            {"status forbidden", 6, [](TqorSearch& s) { Add<TqorSearchSortamentExByStatus>(s)->SetValue(2); },
+             SearchContent::Ids({c.E23})},
+            // A line break of the description reads as a blank.
+            {"description over two lines", 1,
+             [](TqorSearch& s) {
+                 Add<TqorSearchDescriptionItem>(s)->SetTextValue(
+                     QStringLiteral("конструкционная качественная"));
+             },
+             SearchContent::Ids({c.M2})},
+            // Over documents the standards' descriptions answer their document entries.
+            {"document description", 3,
+             [](TqorSearch& s) {
+                 Add<TqorSearchDescriptionItem>(s)->SetTextValue(QStringLiteral("круглой"));
+             },
+             SearchContent::Ids({c.DS1})},
+            // Two conditions intersect, or unite.
+            {"name and code", 1,
+             [](TqorSearch& s) {
+                 Add<TqorSearchTextAttribute>(s)->SetValue(QStringLiteral("сталь"));
+                 Add<TqorSearchMaterialByCode>(s)->SetValue(QStringLiteral("м-"));
+             },
+             SearchContent::Ids({c.M1, c.M2})},
+            {"name or code", 1,
+             [](TqorSearch& s) {
+                 s.SetUnion(true);
+                 Add<TqorSearchTextAttribute>(s)->SetValue(QStringLiteral("полиамид"));
+                 Add<TqorSearchMaterialByCode>(s)->SetValue(QStringLiteral("м-45"));
+             },
+             SearchContent::Ids({c.M2, c.M4})},
+        });
 }
 
 // Number predicates (codes 0 to 6, strong and partial) against the stored ranges of "length".
@@ -334,7 +342,8 @@ inline void NumberTable(TObjectSpace& space, const SearchContent& c, const Prope
         n->SetOperation(r.op);
         n->SetRangeStrong(r.strong);
         n->SetNumberValue(r.value);
-        EXPECT_EQ(RunSearch(search), r.expected) << "code " << r.op << (r.strong ? " strong " : " partial ") << r.value;
+        EXPECT_EQ(RunSearch(search), r.expected)
+            << "code " << r.op << (r.strong ? " strong " : " partial ") << r.value;
     }
 }
 
@@ -379,24 +388,26 @@ inline void ValueTable(TObjectSpace& space, const SearchContent& c, const Proper
             e->SetOperation(op);
         };
     };
-    RunTable(space, {
-        {"item equal", 1, enumOf(p.itemA, 1), SearchContent::Ids({c.M1})},
-        // A value without an item is no "other item".
-        {"item not equal", 1, enumOf(p.itemA, 2), SearchContent::Ids({c.M2})},
-        {"no item: every value", 1, enumOf(nullptr, 1), SearchContent::Ids({c.M1, c.M2, c.M3})},
-        {"text same", 1, textOf("сталь 20", 8), SearchContent::Ids({c.M1, c.M2})},
-        {"text contains", 1, textOf("20а", 10), SearchContent::Ids({c.M3})},
-        {"text begins", 1, textOf("СТАЛЬ", 9), SearchContent::Ids({c.M1, c.M2, c.M3})},
-        {"Boolean true", 1, boolOf(true), SearchContent::Ids({c.M1})},
-        {"Boolean false", 1, boolOf(false), SearchContent::Ids({c.M2})},
-        {"colour with a quote", 1, colourOf(QStringLiteral("крас'ный"), 1), SearchContent::Ids({c.M1})},
-        {"colour other", 1, colourOf(QStringLiteral("крас'ный"), 2), SearchContent::Ids({c.M2})},
-        {"a quote does not widen the colour", 1, colourOf(QStringLiteral("x' OR '1'='1"), 1), Ids{}},
-        {"set equal", 1, setOf("[a,b]", 1), SearchContent::Ids({c.M1})},
-        {"set not equal", 1, setOf("[a,b]", 2), SearchContent::Ids({c.M2, c.M3})},
-        {"set within", 1, setOf("[a]", 10), SearchContent::Ids({c.M1, c.M3})},
-        {"set not within", 1, setOf("[a]", 11), SearchContent::Ids({c.M2})},
-    });
+    RunTable(
+        space,
+        {
+            {"item equal", 1, enumOf(p.itemA, 1), SearchContent::Ids({c.M1})},
+            // A value without an item is no "other item".
+            {"item not equal", 1, enumOf(p.itemA, 2), SearchContent::Ids({c.M2})},
+            {"no item: every value", 1, enumOf(nullptr, 1), SearchContent::Ids({c.M1, c.M2, c.M3})},
+            {"text same", 1, textOf("сталь 20", 8), SearchContent::Ids({c.M1, c.M2})},
+            {"text contains", 1, textOf("20а", 10), SearchContent::Ids({c.M3})},
+            {"text begins", 1, textOf("СТАЛЬ", 9), SearchContent::Ids({c.M1, c.M2, c.M3})},
+            {"Boolean true", 1, boolOf(true), SearchContent::Ids({c.M1})},
+            {"Boolean false", 1, boolOf(false), SearchContent::Ids({c.M2})},
+            {"colour with a quote", 1, colourOf(QStringLiteral("крас'ный"), 1), SearchContent::Ids({c.M1})},
+            {"colour other", 1, colourOf(QStringLiteral("крас'ный"), 2), SearchContent::Ids({c.M2})},
+            {"a quote does not widen the colour", 1, colourOf(QStringLiteral("x' OR '1'='1"), 1), Ids{}},
+            {"set equal", 1, setOf("[a,b]", 1), SearchContent::Ids({c.M1})},
+            {"set not equal", 1, setOf("[a,b]", 2), SearchContent::Ids({c.M2, c.M3})},
+            {"set within", 1, setOf("[a]", 10), SearchContent::Ids({c.M1, c.M3})},
+            {"set not within", 1, setOf("[a]", 11), SearchContent::Ids({c.M2})},
+        });
 }
 
 // A value given to a group counts for everything below it, by the kind sought; own values only

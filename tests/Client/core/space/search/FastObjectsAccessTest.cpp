@@ -7,6 +7,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/core/space/search/SearchSpaceTest.h"
 #include "testsupport/catalogue/SearchFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <QApplication>
 #include <QSqlQuery>
@@ -134,8 +135,8 @@ TEST_F(FastObjectsAccessTest, CountFor) {
     EXPECT_EQ(instances.CountFor(content.S1), 2);
     EXPECT_EQ(instances.CountFor(content.Sh3), 1);
     EXPECT_EQ(materials.CountFor(content.DT1), 2);
-    EXPECT_EQ(materials.CountFor(content.S1->GetTypoSizeValue()[0]), -1);
-    EXPECT_EQ(instances.CountFor(content.S1->GetTypoSizeValue()[0]), 2);
+    EXPECT_EQ(materials.CountFor(testsupport::FirstTypoSize(content.S1)), -1);
+    EXPECT_EQ(instances.CountFor(testsupport::FirstTypoSize(content.S1)), 2);
     EXPECT_EQ(instances.QualifiedIdColumn(), QStringLiteral("SORTAMENTEX.BOLD_ID"));
 }
 

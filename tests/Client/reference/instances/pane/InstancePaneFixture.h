@@ -13,6 +13,7 @@
 #include "Client/model/designations/DesignationEnvironment.h"
 #include "Client/model/designations/Designations.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 namespace instancetest {
 
@@ -28,7 +29,7 @@ protected:
         S = named<TSortament>(QStringLiteral("Полоса \"Г\" %s"), bottom);
         Lonely = named<TSortament>(QStringLiteral("Лента"), bottom);
         Other = named<TSortament>(QStringLiteral("Уголок"), top);
-        rows = {S->GetTypoSizeValue()[0], make<TTypoSizeValue>()};
+        rows = {testsupport::FirstTypoSize(S), make<TTypoSizeValue>()};
         rows[0]->SetItemValue(QStringLiteral("10"));
         rows[1]->SetSortament(S);
         rows[1]->SetItemValue(QStringLiteral("12"));

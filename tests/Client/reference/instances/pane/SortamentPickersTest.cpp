@@ -11,6 +11,7 @@
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/kxSearchBox.h"
 #include "testsupport/catalogue/ScopedRights.h"
+#include "testsupport/ui/HelpPages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <optional>
 
 using namespace instancetest;
 
@@ -241,6 +243,24 @@ TEST_F(SortamentPickersTest, AllInstancesListsTheChosenSortament) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].second);
     EXPECT_EQ(window.Sortament(), S);
+}
+
+// "Справка" follows the help pages alone: without pages it stays disabled, with the tool tip that says
+// why, when a sortament is chosen and the window's commands are enabled again; with pages it is enabled.
+TEST_F(SortamentPickersTest, HelpFollowsThePagesWhenASortamentIsChosen) {
+    for (bool shipped : {false, true}) {
+        SCOPED_TRACE(shipped ? "help pages shipped" : "no help pages");
+        std::optional<testsupport::TScopedHelpPages> pages;
+        if (shipped)
+            pages.emplace();
+        TfrmSortamentExAll window(&space);
+        window.show();
+        EXPECT_EQ(window.btnHelp->isEnabled(), shipped);
+        emit window.cbSortament->activated(int(window.ComboSortaments().indexOf(S)));
+        ASSERT_EQ(window.Sortament(), S);
+        EXPECT_EQ(window.btnHelp->isEnabled(), shipped);
+        EXPECT_EQ(window.btnHelp->toolTip() == QStringLiteral("Справка не установлена"), !shipped);
+    }
 }
 
 // Actions over edit mode, busy and the selection; the code column shows the codifier's code in red

@@ -191,6 +191,36 @@ TEST_F(TypoSizeValueEditor, ADuplicateDesignationIsRefused) {
     EXPECT_NE(rows[10]->GetItemValue(), rows[11]->GetItemValue());
 }
 
+// A new row with no size given is not taken: OK names it and keeps the dialog; with a size it is taken.
+TEST_F(TypoSizeValueEditor, ARowWithoutAnySizeIsRefused) {
+    QString named;
+    bool stayed = false, closed = false;
+    OnRowEditor([&](TfrmTypoSizeValueEditor* editor) {
+        ASSERT_TRUE(editor->Row());
+        editor->cbContinuous->setChecked(false);
+        editor->btnOK->click();
+        stayed = editor->isVisible();
+        named = editor->Row()->GetItemValue();
+        Size(editor->Row(), width, 250);
+        editor->ActionSelectAll->trigger();
+        editor->btnOK->click();
+        closed = !editor->isVisible();
+    });
+    Run([&](TfrmSortamentTypoSizes* form) {
+        form->ActionInsert->trigger();
+        form->btnOK->click();
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(closed);
+    const QString row = named.trimmed().isEmpty() ? QStringLiteral("без обозначения")
+                                                  : QStringLiteral("\"%1\"").arg(named.trimmed());
+    const QString why = named.trimmed().isEmpty() ? QStringLiteral("пустое обозначение.")
+                                                  : QStringLiteral("не задано значение ни одного размера.");
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Типоразмер %1 не заполнен: %2").arg(row, why)});
+    EXPECT_EQ(LiveRows().size(), 13);
+}
+
 TEST_F(TypoSizeValueEditor, ClosingAnEditWithChangesAsksAndCancelUndoes) {
     dialogs.Answer(mrYes);
     EditRow(rows[4], [&](TfrmTypoSizeValueEditor* editor) {

@@ -165,6 +165,42 @@ TEST_F(TypoSizesEditor, OkIsRefusedWhileARowHoldsTheFailureText) {
                   "более типоразмеров.")});
 }
 
+// OK keeps the window on a row that has no size given or no designation, names the row and focuses it;
+// put right, OK closes.
+TEST_F(TypoSizesEditor, OkIsRefusedOnARowWithoutAnySizeOrDesignation) {
+    QString noSize;
+    QList<TTypoSizeValue*> focused;
+    QList<bool> stayed;
+    const int answer = Run([&](TfrmSortamentTypoSizes* form) {
+        // Row 0's thickness is zero already; its width too now.
+        Size(rows[0], width, 0);
+        rows[0]->EnsureValidDesignation();
+        noSize = rows[0]->GetItemValue();
+        form->btnOK->click();
+        stayed << form->isVisible();
+        focused << form->FocusedRow();
+        Size(rows[0], width, 100);
+        rows[0]->EnsureValidDesignation();
+        rows[7]->SetItemValue(QString());
+        form->btnOK->click();
+        stayed << form->isVisible();
+        focused << form->FocusedRow();
+        rows[7]->EnsureValidDesignation();
+        form->btnOK->click();
+    });
+    EXPECT_EQ(stayed, (QList<bool>{true, true}));
+    EXPECT_EQ(focused, (QList<TTypoSizeValue*>{rows[0], rows[7]}));
+    EXPECT_EQ(answer, mrOk);
+    const QStringList shown = dialogs.MessageTexts();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(
+        shown[0],
+        QStringLiteral("Типоразмер \"%1\" не заполнен: не задано значение ни одного размера.").arg(noSize));
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Типоразмер в строке ")) &&
+                shown[1].endsWith(QStringLiteral(" не заполнен: пустое обозначение.")))
+        << shown[1].toStdString();
+}
+
 TEST_F(TypoSizesEditor, NotificationOneDropsTheChangesAndLeavesTheWindowReadOnly) {
     const QString before = rows[0]->GetHidden();
     int levelsAfter = -1;
