@@ -1,8 +1,10 @@
 #include "nuvrelclient/ui/HelpRouter.h"
 
 #include "nuvrelclient/core/SystemLog.h"
+#include "platform/system/HelpCommands.h"
 #include "platform/system/ShellOpen.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 QString THtmlPageHelpDisplay::PageOf(const THelpCall& call) {
@@ -44,6 +46,16 @@ QString THelpRouter::HelpFile(const QString& name) const {
     return result;
 }
 
+bool THelpRouter::PagesInstalled() const {
+    const QString file = HelpFile();
+    if (file.isEmpty())
+        return false;
+    const QFileInfo info(file);
+    return !QDir(info.absolutePath() + '/' + info.completeBaseName())
+                .entryList({QStringLiteral("*.htm")}, QDir::Files)
+                .isEmpty();
+}
+
 void THelpRouter::hand(THelpCall call, const QString& fileName) {
     call.HelpFile = HelpFile(fileName);
     if (call.HelpFile.isEmpty())
@@ -81,4 +93,8 @@ void THelpRouter::DisplayHelpByContext(int contextId, const QString& fileName) {
 THelpRouter& HelpRouter() {
     static THelpRouter router;
     return router;
+}
+
+void MarkHelpCommand(QObject* command) {
+    platform::markHelpCommand(command, HelpRouter().PagesInstalled());
 }
