@@ -1,6 +1,9 @@
 #include "nuvrelclient/ui/HelpRouter.h"
 
+#include "nuvrelclient/core/ClientFunctions.h"
 #include "nuvrelclient/core/SystemLog.h"
+#include "nuvrelclient/core/Translator.h"
+#include "nuvrelclient/ui/SmallDialogs.h"
 #include "platform/system/HelpCommands.h"
 #include "platform/system/ShellOpen.h"
 
@@ -26,7 +29,17 @@ void THtmlPageHelpDisplay::Show(const THelpCall& call) {
         LogWarningTo(QStringLiteral("Help page not found: %1").arg(page));
         return;
     }
-    platform::shellOpen(page);
+    // The desktop may have no handler for the page, or its handler may fail after the wait: the user
+    // hears of it either way, never a help command that does nothing.
+    const auto notOpened = [page](int) {
+        LogWarningTo(QStringLiteral("Help page not opened: %1").arg(page));
+        ShowMessageDialog(NuvrelCaption(),
+                          TranslateInterfaceText(QStringLiteral("Не удалось открыть страницу справки")) +
+                              QLatin1Char('\n') + page,
+                          TMsgDlgType::mtError, mb::OK, 0);
+    };
+    if (platform::shellOpen(page, {}, {}, notOpened) <= 32)
+        notOpened(0);
 }
 
 THelpRouter::THelpRouter() : FDisplay(&FPages) {}
