@@ -81,6 +81,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     RegisterComRequestTopics();
     InstallSortamentExServices();
     catalogue = new Catalogue;
+    // Closed before the application goes at exit: the database connection must not outlive it.
+    std::atexit([] {
+        delete catalogue;
+        catalogue = nullptr;
+    });
     Catalogue& c = *catalogue;
     c.space.SetConnectionStringSource([&c] { return c.file.connectionString(); });
     if (!c.space.ConnectDatabase()) {
