@@ -131,8 +131,19 @@ void TComRequestEvaluator::GetObjectProperties(const QString& classId, const QSt
     TBOParamClass* cls = params.AddClass(nullptr, QStringLiteral("ClassID"));
     TBOParamObject* object = params.AddObject(cls, QStringLiteral("ObjectID"));
     TBOParam* opts = params.Add(QStringLiteral("Options"), TBOParam::pfRequired, TBOParam::vtInteger);
-    // The errors of an unknown class or key stay in the temporary response and go with it.
-    if (!params.ValidateAll() || (!target && !response))
+    // A class or key that names nothing answers its error to the caller, as every request's object
+    // parameter does: an empty object with no error would read as an object without properties.
+    if (!params.ValidateAll()) {
+        if (response) {
+            const Ptr<IBOAttributeCollection> answer = temporary.Response()->attributes();
+            const Ptr<IBOAttribute> code = answer->find(QStringLiteral("errorcode"));
+            const Ptr<IBOAttribute> message = answer->find(QStringLiteral("errormessage"));
+            response->setError(code ? code->value().toInt() : comerr::ObjectNotFound,
+                               message ? message->value() : QString());
+        }
+        return;
+    }
+    if (!target && !response)
         return;
     const int checked = opts->Value.toInt();
     osys::Object* root = ReplyRoot(object->FoundObject, checked);

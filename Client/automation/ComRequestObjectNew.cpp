@@ -111,6 +111,12 @@ std::vector<osys::Object*> FindByName(TComRequestEvaluator& e, const char* class
 }
 
 // The request attribute's child attributes, none when it is missing; more than the cap is an error.
+// The object as T when it is one and not deleted.
+template <class T> T* LiveAs(osys::Object* object) {
+    T* typed = As<T>(object);
+    return typed && !typed->isDeleted() ? typed : nullptr;
+}
+
 bool ListedChildren(TComRequestEvaluator& e, const char* name, std::vector<Ptr<trelmo::IBOAttribute>>& out) {
     const Ptr<trelmo::IBOAttribute> attribute = e.Request()->attribute(QString::fromUtf8(name));
     if (!attribute)
@@ -380,6 +386,33 @@ osys::Object* TComRequestObjectNew::BuildSortament(TComRequestEvaluator& e) {
     std::vector<Ptr<trelmo::IBOAttribute>> sizes, pairs;
     if (!ListedChildren(e, "PropDef", sizes) || !ListedChildren(e, "SortamentMaterial", pairs))
         return nullptr;
+    // Every listed key is checked before anything is made: a key that names no defining size of the
+    // sortament domain, no material or no document on specifications is refused like any other object
+    // parameter's, never dropped while the rest is saved.
+    const auto refuse = [&e](const char* className, const QString& key) {
+        SetRequestError(e, comerr::ObjectNotFound, comerr::kObjectNotFound,
+                        {QString::fromUtf8(className), key});
+        return nullptr;
+    };
+    std::vector<TPropDef*> definitions;
+    for (const Ptr<trelmo::IBOAttribute>& size : sizes) {
+        auto* definition = LiveAs<TPropDef>(FindPropDefByKey(size->name(), e.BoldSystem()));
+        TPropDefDomain* domain = definition ? definition->GetPropDefDomain() : nullptr;
+        if (!domain || !domain->GetIsSortament())
+            return refuse(TPropDef::ClassName, size->name());
+        definitions.push_back(definition);
+    }
+    std::vector<std::pair<TMaterial*, TGOST_TU*>> vodudorud;
+    for (const Ptr<trelmo::IBOAttribute>& pair : pairs) {
+        auto* material = LiveAs<TMaterial>(FindMaterialByKey(pair->name(), e.BoldSystem()));
+        if (!material)
+            return refuse(TMaterial::ClassName, pair->name());
+        auto* conditions =
+            LiveAs<TGOST_TU>(FindObjectByKey(e.BoldSystem(), QStringLiteral("GOST_TU"), pair->value()));
+        if (!conditions)
+            return refuse(TGOST_TU::ClassName, pair->value());
+        vodudorud.emplace_back(material, conditions);
+    }
     auto* sortament =
         static_cast<TSortament*>(e.BoldSystem()->create(QString::fromUtf8(TSortament::ClassName)));
     sortament->SetPartOf(As<TAbsTreeNode>(partOf->FoundObject));
@@ -389,25 +422,20 @@ osys::Object* TComRequestObjectNew::BuildSortament(TComRequestEvaluator& e) {
     sortament->SetName(TextOf(name));
     if (!DescribeOrRefuse(e, sortament, description))
         return nullptr;
-    for (const Ptr<trelmo::IBOAttribute>& size : sizes) {
-        auto* definition = As<TPropDef>(FindPropDefByKey(size->name(), e.BoldSystem()));
-        TPropDefDomain* domain = definition ? definition->GetPropDefDomain() : nullptr;
+    for (TPropDef* definition : definitions) {
         TPropDefList defined = sortament->GetPropDef();
-        if (!domain || !domain->GetIsSortament() || defined.Includes(definition))
+        if (defined.Includes(definition))
             continue;
         defined.Add(definition);
         TSortamentPropDefList links = sortament->GetSortamentPropDef();
         if (links.Count())
             links[links.Count() - 1]->SetOptions(links.Count() - 1);
     }
-    for (const Ptr<trelmo::IBOAttribute>& pair : pairs) {
-        auto* material = As<TMaterial>(FindMaterialByKey(pair->name(), e.BoldSystem()));
-        auto* conditions =
-            As<TGOST_TU>(FindObjectByKey(e.BoldSystem(), QStringLiteral("GOST_TU"), pair->value()));
-        TMaterialList vodudorud = sortament->GetMaterial();
-        if (!material || !conditions || vodudorud.Includes(material))
+    for (const auto& [material, conditions] : vodudorud) {
+        TMaterialList listed = sortament->GetMaterial();
+        if (listed.Includes(material))
             continue;
-        vodudorud.Add(material);
+        listed.Add(material);
         for (TSortamentMaterial* link : sortament->GetSortamentMaterial())
             if (link->GetMaterial() == material)
                 link->SetGost_TU(conditions);

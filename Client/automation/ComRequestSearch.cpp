@@ -76,6 +76,12 @@ struct TTooLong {
     qsizetype length;
 };
 
+// A key of a property definition that names none: the request is refused like any other key that
+// names nothing.
+struct TUnknownKey {
+    QString key;
+};
+
 // "Value" of a condition that compares a text.
 QString TextOf(const Ptr<IBOAttribute>& condition) {
     QString text = Child(condition, "Value")->value();
@@ -122,8 +128,9 @@ void ReadCondition(TqorSearch& search, const Ptr<IBOAttribute>& condition, TRunn
     const QString key = Child(condition, "PropID")->value();
     auto* definition = dynamic_cast<TPropDef*>(
         FindPropDefByKey(TqorSearch::StripIdPrefix(key), search.ObjectSpace().GetSystem()));
-    if (!definition)
-        throw TSkip{};
+    // Skipped, the condition would widen the search to what the client never asked for.
+    if (!definition || definition->isDeleted())
+        throw TUnknownKey{key};
     switch (definition->GetPropType()) {
     case 0: {
         ReadNumber(condition, r);
@@ -240,6 +247,12 @@ private:
                         {e.Params().RequestName(), value, param->Name});
     }
 
+    static bool RootIsAGroupOfTheKind(const TqorSearch& search) {
+        osys::Object* root = search.GetRootNode();
+        return root && !root->isDeleted() && search.GetRootKind() != skNone &&
+               TqorSearchClassifierItem::TreeOffered(search.GetObjectKind(), search.GetRootKind());
+    }
+
     // The scope and the conditions from the numbered codes; false after a parameter error.
     static bool BuildFromCodes(TComRequestEvaluator& e, TqorSearch& search) {
         TBOParams& p = e.Params();
@@ -271,12 +284,23 @@ private:
             GetLocationClassAndIDEx(rootText, className, node);
         search.SetScope(SearchTypeOfCode(type->Value.toInt()), SearchContextOfCode(context->Value.toInt()),
                         node, !node.isEmpty(), asAnd->Value.toBool());
+        // A root that names no group whose tree this kind is searched under would widen the search to
+        // the whole kind: it is refused like any other key that names nothing.
+        if (!rootText.isEmpty() && !RootIsAGroupOfTheKind(search)) {
+            SetRequestError(e, comerr::ObjectNotFound, comerr::kObjectNotFound,
+                            {TqorSearchClassifierItem::KindGroupClassName(search.GetObjectKind()), rootText});
+            return false;
+        }
         TRunning running;
         for (int i = 0; i < count; ++i) {
             try {
                 ReadCondition(search, list->attributes()->item(i), running);
             } catch (const TTooLong& tooLong) {
                 BadValue(e, conditions, LocalizeString(QStringLiteral("%1 знаков")).arg(tooLong.length));
+                return false;
+            } catch (const TUnknownKey& unknown) {
+                SetRequestError(e, comerr::ObjectNotFound, comerr::kObjectNotFound,
+                                {QStringLiteral("PropDef"), unknown.key});
                 return false;
             } catch (...) {
                 // A condition that cannot be read is skipped; what it read before failing stays.

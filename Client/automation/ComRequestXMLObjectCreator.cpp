@@ -73,6 +73,7 @@ constexpr const char* kNoCatalogue = "Каталог не открыт.";
 // The reasons of a description that cannot be stored.
 constexpr const char* kDescriptionTooBig = "Превышен допустимый размер описания (%d байт)";
 constexpr const char* kDescriptionUnreadable = "Текст описания не читается как RTF";
+constexpr const char* kDescriptionFileUnreadable = "Файл \"%s\" не читается как RTF: %s";
 constexpr const char* kNoImportFolder = "Папка импорта не задана, файл \"%s\" не читается";
 constexpr const char* kOutsideImportFolder = "Файл \"%s\" не найден в папке импорта";
 constexpr const char* kUnreadable = "Файл \"%s\" не читается";
@@ -703,8 +704,14 @@ void TXMLObjectCreator::ReadDescription(xmlNodePtr element, osys::Object* object
     // Every reader of a description takes rich text: the plain text of the element or of a file is
     // stored as such, an RTF file as it is.
     QByteArray rtf;
-    if (!DescriptionRtfOf(source, rtf)) {
-        SetError(xmlimport::Failed, kDescription, {U(kDescriptionUnreadable)});
+    QString why;
+    if (!DescriptionRtfOf(source, rtf, true, &why)) {
+        // A file is named, so the caller knows which of its files to mend.
+        const QString file = GetXMLNodeText(
+            ChildElement(ChildElement(element, QStringLiteral("description")), QStringLiteral("file")));
+        SetError(xmlimport::Failed, kDescription,
+                 {file.isEmpty() ? U(kDescriptionUnreadable)
+                                 : FillPercentS(U(kDescriptionFileUnreadable), {file, why})});
         return;
     }
     auto* description = static_cast<TDescription*>(NewObject(TDescription::ClassName));

@@ -7,6 +7,7 @@
 #include "Client/base/HelpCommands.h"
 #include "Client/base/Localization.h"
 #include "Client/base/Tracer.h"
+#include "platform/system/HelpCommands.h"
 #include "platform/system/SingleInstance.h"
 
 #include <QAbstractButton>
@@ -72,16 +73,6 @@ bool IsHelpCommand(const QObject* o) {
            name.startsWith(QLatin1String("btnHelp"), Qt::CaseInsensitive);
 }
 
-// A command marked before keeps its own tool tip for when the pages come.
-template <class T> void MarkHelpCommand(T* command, bool shipped) {
-    if (!command->property("helpToolTip").isValid())
-        command->setProperty("helpToolTip", command->toolTip());
-    command->setProperty("helpShipped", shipped);
-    command->setEnabled(shipped);
-    command->setToolTip(shipped ? command->property("helpToolTip").toString()
-                                : QStringLiteral("Справка не установлена"));
-}
-
 // Whether the command may be enabled: not when it was marked for pages that do not ship.
 bool HelpMayEnable(const QObject* command) {
     const QVariant shipped = command->property("helpShipped");
@@ -105,10 +96,10 @@ void MarkHelpCommands(QWidget* window) {
     const bool shipped = HelpShipped();
     for (QAction* a : window->findChildren<QAction*>())
         if (IsHelpCommand(a))
-            MarkHelpCommand(a, shipped);
+            platform::markHelpCommand(a, shipped);
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
         if (IsHelpCommand(b))
-            MarkHelpCommand(b, shipped);
+            platform::markHelpCommand(b, shipped);
 }
 
 void ShowHelpTopic(int context) {

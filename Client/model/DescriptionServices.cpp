@@ -46,21 +46,28 @@ QString GetDescriptionPlainText(TBusinessClassesRoot* object) {
     }
 }
 
-bool DescriptionRtfOf(const QByteArray& source, QByteArray& rtf, bool rtfAllowed) {
+bool DescriptionRtfOf(const QByteArray& source, QByteArray& rtf, bool rtfAllowed, QString* why) {
     rtf.clear();
     try {
         QTextDocument document;
         if (rtfAllowed && source.startsWith("{\\rtf")) {
             // Read once so that a broken RTF text is refused here rather than shown empty later.
-            richtext::readRtf(source, document);
+            richtext::readOutsideRtf(source, document);
             rtf = source;
             return true;
         }
         document.setPlainText(QString::fromUtf8(source));
         rtf = richtext::writeRtf(document);
         return true;
-    } catch (const std::exception&) {
+    } catch (const richtext::RtfError& e) {
         rtf.clear();
+        if (why)
+            *why = e.message();
+        return false;
+    } catch (const std::exception& e) {
+        rtf.clear();
+        if (why)
+            *why = QString::fromUtf8(e.what());
         return false;
     }
 }

@@ -26,6 +26,8 @@ TDescription* GetDescriptionObject(TBusinessClassesRoot* object);
 // rich text cannot be read.
 QString GetDescriptionPlainText(TBusinessClassesRoot* object);
 // The rich text a description stores for text brought in from outside: with rtfAllowed, RTF (a text
-// that begins "{\rtf" and reads as RTF) as it is; anything else as plain text in UTF-8. False when
-// the RTF cannot be read or the result would pass the rich-text writer's cap; rtf is then empty.
-bool DescriptionRtfOf(const QByteArray& source, QByteArray& rtf, bool rtfAllowed = true);
+// that begins "{\rtf" and reads as RTF from outside: richtext::readOutsideRtf) as it is; anything
+// else as plain text in UTF-8. False when the RTF cannot be read or the result would pass the
+// rich-text writer's cap; rtf is then empty and why, when given, says what failed.
+bool DescriptionRtfOf(const QByteArray& source, QByteArray& rtf, bool rtfAllowed = true,
+                      QString* why = nullptr);

@@ -61,6 +61,7 @@ TfrmExtraProp::TfrmExtraProp(QWidget* parent) : QDialog(parent) {
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(btnHelp, &QPushButton::clicked, this,
             [this] { HelpRouter().DisplayHelpByContext(FEditing ? 182 : 181); });
+    MarkHelpCommand(btnHelp);
     connect(cbAttr, &QComboBox::activated, this, [this] {
         edName->setText(cbAttr->currentText());
         Reenable();
@@ -163,6 +164,7 @@ TfrmExtraProps::TfrmExtraProps(QWidget* parent) : QDialog(parent) {
     connect(btnOk, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(btnHelp, &QPushButton::clicked, this, [] { HelpRouter().DisplayHelpByContext(180); });
+    MarkHelpCommand(btnHelp);
     connect(cbSelectAll, &QCheckBox::clicked, this, [this] { SelectAllClick(); });
     connect(List, &QListWidget::itemChanged, this, [this] { listChanged(); });
     connect(List, &QListWidget::currentRowChanged, this, [this] { Reenable(); });

@@ -1,8 +1,13 @@
 #include "nuvrelclient/ui/HelpRouter.h"
 
+#include "nuvrelclient/core/ClientFunctions.h"
 #include "nuvrelclient/core/SystemLog.h"
+#include "nuvrelclient/core/Translator.h"
+#include "nuvrelclient/ui/SmallDialogs.h"
+#include "platform/system/HelpCommands.h"
 #include "platform/system/ShellOpen.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 QString THtmlPageHelpDisplay::PageOf(const THelpCall& call) {
@@ -24,7 +29,17 @@ void THtmlPageHelpDisplay::Show(const THelpCall& call) {
         LogWarningTo(QStringLiteral("Help page not found: %1").arg(page));
         return;
     }
-    platform::shellOpen(page);
+    // The desktop may have no handler for the page, or its handler may fail after the wait: the user
+    // hears of it either way, never a help command that does nothing.
+    const auto notOpened = [page](int) {
+        LogWarningTo(QStringLiteral("Help page not opened: %1").arg(page));
+        ShowMessageDialog(NuvrelCaption(),
+                          TranslateInterfaceText(QStringLiteral("Не удалось открыть страницу справки")) +
+                              QLatin1Char('\n') + page,
+                          TMsgDlgType::mtError, mb::OK, 0);
+    };
+    if (platform::shellOpen(page, {}, {}, notOpened) <= 32)
+        notOpened(0);
 }
 
 THelpRouter::THelpRouter() : FDisplay(&FPages) {}
@@ -42,6 +57,16 @@ QString THelpRouter::HelpFile(const QString& name) const {
     if (result.isEmpty() || !QFileInfo(result).isFile())
         return {};
     return result;
+}
+
+bool THelpRouter::PagesInstalled() const {
+    const QString file = HelpFile();
+    if (file.isEmpty())
+        return false;
+    const QFileInfo info(file);
+    return !QDir(info.absolutePath() + '/' + info.completeBaseName())
+                .entryList({QStringLiteral("*.htm")}, QDir::Files)
+                .isEmpty();
 }
 
 void THelpRouter::hand(THelpCall call, const QString& fileName) {
@@ -81,4 +106,8 @@ void THelpRouter::DisplayHelpByContext(int contextId, const QString& fileName) {
 THelpRouter& HelpRouter() {
     static THelpRouter router;
     return router;
+}
+
+void MarkHelpCommand(QObject* command) {
+    platform::markHelpCommand(command, HelpRouter().PagesInstalled());
 }

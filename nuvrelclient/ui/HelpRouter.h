@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
+
 // The help of the library's windows. Every window asks this one router for help by context, keyword,
 // topic or table of contents; the router resolves the help file and hands the call to the help display.
 // No compiled help reader exists here: the display opens the HTML page of the call from the help
@@ -59,6 +61,10 @@ public:
     const QString& ApplicationHelpFile() const { return FApplicationHelpFile; }
     void SetApplicationHelpFile(const QString& fileName) { FApplicationHelpFile = fileName; }
 
+    // Whether the help folder of the help file (HelpFile()) holds any page. While none is installed
+    // the windows' help commands are off and say so (MarkHelpCommand).
+    bool PagesInstalled() const;
+
     // Each does nothing when no help file resolves.
     void ShowTableOfContents();
     void ShowHelp(const QString& keyword);
@@ -79,3 +85,7 @@ private:
 
 // The library's one router.
 THelpRouter& HelpRouter();
+
+// A help command of a window (an action or a button) as the installed pages allow: off, with a tool tip
+// that says the help is not installed, while there are none.
+void MarkHelpCommand(QObject* command);

@@ -15,6 +15,7 @@
 #include "nuvrelclient/ui/FilterGrid.h"
 #include "nuvrelclient/ui/FilteredTableFrame.h"
 #include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/HelpRouter.h"
 #include "nuvrelclient/ui/MainFormSelfTest.h"
 #include "nuvrelclient/ui/NodeImages.h"
 #include "nuvrelclient/ui/OGLViewer.h"
@@ -479,6 +480,7 @@ void TfrmMain::buildWidgets() {
     FbtnPick->setObjectName(QStringLiteral("btnPick"));
     FbtnClose = new QPushButton(this);
     FbtnHelp = new QPushButton(this);
+    FbtnHelp->setObjectName(QStringLiteral("btnHelp"));
     bottom->addWidget(FbtnPick);
     bottom->addWidget(FbtnClose);
     bottom->addWidget(FbtnHelp);
@@ -1413,6 +1415,10 @@ void TfrmMain::changeEvent(QEvent* event) {
 void TfrmMain::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FPreviewPages->setCurrentIndex(0);
+    // The help pages may have come or gone since the window was last shown.
+    for (QObject* help : {static_cast<QObject*>(FbtnHelp), static_cast<QObject*>(mHelpContent),
+                          static_cast<QObject*>(findChild<QAction*>(QStringLiteral("tbHelp")))})
+        MarkHelpCommand(help);
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {

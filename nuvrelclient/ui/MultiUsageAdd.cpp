@@ -120,6 +120,7 @@ TfrmMultiUsageAdd::TfrmMultiUsageAdd(QWidget* owner) : QDialog(owner) {
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [] { HelpRouter().DisplayHelpByContext(HelpContext); });
+    MarkHelpCommand(btnHelp);
 }
 
 TfrmMultiUsageAdd::~TfrmMultiUsageAdd() {
@@ -276,6 +277,8 @@ void TfrmMultiUsageAdd::setBusy(bool busy) {
     fBusy = busy;
     for (QPushButton* b : {btnAdd, btnMultiRemove, btnRemoveFromFT, btnOK, btnCancel, btnHelp})
         b->setEnabled(!busy);
+    if (!busy)
+        MarkHelpCommand(btnHelp);
     for (TfrParamTable* f : PTFrames)
         f->setEnabled(!busy);
     if (!busy) {

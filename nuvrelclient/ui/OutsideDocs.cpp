@@ -126,7 +126,14 @@ void OpenPerlaxDocument(const QString& designation) {
                          QStringLiteral("Ошибка при поиске документа в системе Перлакс/Сантрел")) +
                      crlf + address);
         } else {
-            platform::shellOpen(address, {}, QStringLiteral("open"));
+            // A browser that cannot be started is reported as the address that cannot be shown.
+            const auto notOpened = [address](int) {
+                errorBox(TranslateInterfaceText(
+                             QStringLiteral("Ошибка при поиске документа в системе Перлакс/Сантрел")) +
+                         crlf + address);
+            };
+            if (platform::shellOpen(address, {}, QStringLiteral("open"), notOpened) <= 32)
+                notOpened(0);
         }
         loggedIn = false;
         QVariantList out{0, QString()};

@@ -108,6 +108,7 @@ TNuvrelMessageBox::TNuvrelMessageBox(const TMessageDialog& dialog, QWidget* pare
             const int context = dialog.HelpContext;
             connect(b, &QPushButton::clicked, this,
                     [context] { HelpRouter().DisplayHelpByContext(context); });
+            MarkHelpCommand(b);
         } else {
             const int result = ResultOf(bit);
             connect(b, &QPushButton::clicked, this, [this, result] { done(result); });

@@ -92,7 +92,7 @@ public:
             copies_.delivered(sent);
 
             const QCborMap r = replyMap(reply);
-            const HResult code = HResult(r.value(bus::key::hr).toInteger(hr::Fail));
+            const HResult code = HResult(wire::int32Of(r.value(bus::key::hr), hr::Fail));
             // The server's copies of the mirrored objects, as the call left them.
             copies_.takeBack(r.value(bus::key::mirror).toMap());
             if (failed(code))
@@ -164,7 +164,7 @@ HResult createBusObject(const QString& busService, const QUuid& clsid, const QUu
     try {
         const QCborMap r = replyMap(reply);
         if (r.contains(bus::key::hr))
-            return report(error, HResult(r.value(bus::key::hr).toInteger(hr::Fail)),
+            return report(error, HResult(wire::int32Of(r.value(bus::key::hr), hr::Fail)),
                           r.value(bus::key::message).toString());
         const QString path = r.value(bus::key::path).toString();
         if (!path.startsWith(bus::objectPathPrefix))
@@ -172,7 +172,7 @@ HResult createBusObject(const QString& busService, const QUuid& clsid, const QUu
                           QStringLiteral("Сервер вернул недопустимый путь объекта."));
         QList<qint32> mirrored;
         for (const QCborValue& v : r.value(bus::key::mirrored).toArray())
-            mirrored.append(qint32(v.toInteger()));
+            mirrored.append(wire::int32Of(v, DispIdUnknown));
         const Ptr<BusObject> proxy = make<BusObject>(connection, reply.service(), path, mirrored);
         const HResult q = proxy->queryInterface(iid, out);
         return failed(q) ? report(error, q, {}) : q;

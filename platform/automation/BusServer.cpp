@@ -235,7 +235,7 @@ public:
             // The client's changes to the objects it mirrors come first.
             const QCborMap mirrorIn = call.value(bus::key::mirror).toMap();
             for (auto m = mirrorIn.begin(); m != mirrorIn.end(); ++m) {
-                const qint32 id = qint32(m.key().toInteger());
+                const qint32 id = wire::int32Of(m.key(), DispIdUnknown);
                 if (!inst.mirrored.contains(id))
                     continue;
                 const QByteArray bytes = m.value().toByteArray();
@@ -243,7 +243,7 @@ public:
                 inst.synced[id] = bytes;
             }
             QVariantList args = wire::decodeList(call.value(bus::key::args));
-            const int kind = int(call.value(bus::key::kind).toInteger(invoke::Method));
+            const int kind = wire::int32Of(call.value(bus::key::kind), invoke::Method);
 
             QVariant result;
             ErrorInfo error;
@@ -265,7 +265,7 @@ public:
             // Whatever the call changed in the mirrored objects the client holds goes back.
             QCborMap mirrorOut;
             for (const QCborValue& h : call.value(bus::key::held).toArray()) {
-                const qint32 id = qint32(h.toInteger());
+                const qint32 id = wire::int32Of(h, DispIdUnknown);
                 if (!inst.mirrored.contains(id) || id == dispId)
                     continue;
                 const QByteArray bytes = wire::objectBytes(mirroredObject(inst.object, id));

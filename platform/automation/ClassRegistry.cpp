@@ -208,11 +208,25 @@ bool registerBusService(const QString& busService, const QStringList& command, Q
     if (exec.isEmpty())
         return false;
     const QString file = busServiceFilePath(busService, root);
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    // The file names the program the bus starts: nobody but its owner may change it, whatever the
+    // umask. A user's file is the user's alone, as the access key is; a machine's is read by every
+    // user's bus. The folders made for it get the same care.
+    const bool user = root == RegistryRoot::CurrentUser;
+    const QFileDevice::Permissions readers =
+        user ? QFileDevice::Permissions() : QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QString services = QFileInfo(file).absolutePath();
+    for (const QString& folder : {QFileInfo(services).absolutePath(), services})
+        if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | readers |
+                                              (user ? QFileDevice::Permissions()
+                                                    : QFileDevice::ExeGroup | QFileDevice::ExeOther));
     QSaveFile out(file);
     const QByteArray text =
         QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(busService, exec).toUtf8();
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) ||
+        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | readers) ||
+        out.write(text) != text.size() || !out.commit()) {
         if (error)
             *error = QStringLiteral("Не удалось записать файл службы «%1»: %2").arg(file, out.errorString());
         return false;

@@ -42,7 +42,7 @@ void MirrorCopies::delivered(const Outgoing& sent) {
 
 void MirrorCopies::takeBack(const QCborMap& back) {
     for (auto it = back.begin(); it != back.end(); ++it) {
-        const auto copy = copies_.find(qint32(it.key().toInteger()));
+        const auto copy = copies_.find(wire::int32Of(it.key(), DispIdUnknown));
         if (copy == copies_.end())
             continue;
         const QByteArray bytes = it.value().toByteArray();

@@ -186,6 +186,14 @@ QVariantList decodeList(const QCborValue& value, const ObjectHooks& hooks) {
     return l;
 }
 
+qint32 int32Of(const QCborValue& value, qint32 fallback) {
+    if (!value.isInteger())
+        return fallback;
+    const qint64 i = value.toInteger();
+    return i >= std::numeric_limits<qint32>::min() && i <= std::numeric_limits<qint32>::max() ? qint32(i)
+                                                                                              : fallback;
+}
+
 DispatchPtr makeObject(const QUuid& clsid, const QByteArray& bytes) {
     // The process's own classes, else a class the registry says a library serves in-process (never a
     // server of its own: a value is no remote object).

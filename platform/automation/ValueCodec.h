@@ -31,6 +31,11 @@ QVariant decode(const QCborValue& value, const ObjectHooks& hooks);
 QCborArray encodeList(const QVariantList& values, const ObjectHooks& hooks);
 QVariantList decodeList(const QCborValue& value, const ObjectHooks& hooks);
 
+// The 32-bit integer of a message's item (a member id, a result code, a call kind): an integer item in
+// range as it is, anything else (a floating number, a text, an integer out of range) the fallback. A
+// peer's floating number is never converted: most of them fit no integer.
+qint32 int32Of(const QCborValue& value, qint32 fallback);
+
 // A new local object of the serialised form's class, read from the bytes.
 DispatchPtr makeObject(const QUuid& clsid, const QByteArray& bytes);
 // The serialised form of an object, or an error when the object cannot travel by value.

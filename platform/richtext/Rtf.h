@@ -42,6 +42,12 @@ enum ImageProperty {
 // \bin length beyond its end, or passes a cap; the document is then left empty.
 void readRtf(const QByteArray& rtf, QTextDocument& document);
 
+// readRtf for a text from outside the catalogue (a file a user or a caller gives): also throws
+// RtfError when the 8-bit bytes written as they are in the text are not text of the code page the file
+// declares (1251 when it declares none) but form UTF-8: a file saved as UTF-8 would read as nonsense.
+// What the catalogue stored is read by readRtf, which takes every byte in the code page.
+void readOutsideRtf(const QByteArray& rtf, QTextDocument& document);
+
 // The document as RTF (Windows-1251 with \u for other characters). Throws RtfError when a picture
 // of the document cannot be had (an image whose resource the document cannot load) or the result
 // would pass kMaxBytes.

@@ -6,10 +6,10 @@
 #include <QBuffer>
 #include <QColor>
 #include <QHash>
-#include <QSet>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QSet>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -144,7 +144,8 @@ QImage decodeWithin(const QByteArray& bytes, const char* format, qint64& pixelBu
 
 class Reader {
 public:
-    Reader(const QByteArray& in, QTextDocument& doc) : in_(in), doc_(doc), cursor_(&doc) {}
+    Reader(const QByteArray& in, QTextDocument& doc, bool checkCodePage)
+        : in_(in), doc_(doc), cursor_(&doc), checkCodePage_(checkCodePage) {}
 
     void run() {
         qsizetype i = 0;
@@ -157,6 +158,11 @@ public:
             throw RtfError(QStringLiteral("Описание не в формате RTF"));
         pos_ = i;
         parse();
+        rawTextEnds();
+        if (checkCodePage_ && rawUtf8Sequences_ > 0 && !rawNotUtf8_)
+            throw RtfError(QStringLiteral("Текст RTF записан не в объявленной кодовой странице %1: его "
+                                          "байты составляют текст UTF-8")
+                               .arg(codePage_));
         flushText();
         applyBlockFormat();
     }
@@ -197,11 +203,61 @@ private:
             } else {
                 if (stack_.empty())
                     truncated();
+                if (top().dest == Dest::Text && skipChars_ == 0)
+                    rawTextByte(uchar(c));
                 textByte(c);
                 ++pos_;
+                continue;
             }
+            rawTextEnds();
         }
         truncated();
+    }
+
+    // The 8-bit bytes written as they are (not as \'hh) in the text: a file written in the code page
+    // it declares seldom has them form UTF-8 of Cyrillic, Latin or punctuation, a file saved as UTF-8
+    // always does. Followed byte by byte as a UTF-8 decoder would; a control word or a group between
+    // them ends a sequence.
+    void rawTextByte(uchar c) {
+        if (c < 0x80) {
+            rawTextEnds();
+            return;
+        }
+        if (rawUtf8Need_ > 0) {
+            if ((c & 0xC0) != 0x80) {
+                rawNotUtf8_ = true;
+                rawUtf8Need_ = 0;
+                return;
+            }
+            rawUtf8Point_ = (rawUtf8Point_ << 6) | (c & 0x3F);
+            if (--rawUtf8Need_ == 0) {
+                if (Utf8OfText(rawUtf8Point_))
+                    ++rawUtf8Sequences_;
+                else
+                    rawNotUtf8_ = true;
+            }
+            return;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            rawUtf8Need_ = 1;
+            rawUtf8Point_ = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            rawUtf8Need_ = 2;
+            rawUtf8Point_ = c & 0x0F;
+        } else {
+            rawNotUtf8_ = true;
+        }
+    }
+    // The characters a description saved as UTF-8 is written in: Latin-1 letters and signs, the
+    // Russian alphabet with its neighbours, punctuation, the number sign, the euro.
+    static bool Utf8OfText(uint point) {
+        return (point >= 0xA0 && point <= 0xFF) || (point >= 0x400 && point <= 0x45F) ||
+               (point >= 0x2000 && point <= 0x206F) || point == 0x20AC || point == 0x2116;
+    }
+    void rawTextEnds() {
+        if (rawUtf8Need_ > 0)
+            rawNotUtf8_ = true;
+        rawUtf8Need_ = 0;
     }
 
     void endGroup() {
@@ -329,6 +385,8 @@ private:
 
     void word_(const QByteArray& w, bool hasParam, int p, bool ignorable) {
         Group& g = top();
+        if (w == "ansicpg" && hasParam)
+            codePage_ = p;
         if (g.dest == Dest::Skip)
             return;
         if (g.dest == Dest::Pict) {
@@ -741,6 +799,14 @@ private:
     qsizetype destStart_ = 0;
     qint64 pixelBudget_ = kMaxPixels;
     QSet<QSize> placeholders_;
+    // The code page check of outside input: the declared code page (the one the text is read in when
+    // none is declared), and what the raw 8-bit bytes of the text made so far.
+    const bool checkCodePage_;
+    int codePage_ = 1251;
+    int rawUtf8Need_ = 0;
+    uint rawUtf8Point_ = 0;
+    int rawUtf8Sequences_ = 0;
+    bool rawNotUtf8_ = false;
 };
 
 } // namespace
@@ -756,17 +822,27 @@ QImage keptPlaceholder(QSize size) {
     return image;
 }
 
-void readRtf(const QByteArray& rtf, QTextDocument& document) {
+namespace {
+void read(const QByteArray& rtf, QTextDocument& document, bool checkCodePage) {
     document.clear();
     if (rtf.size() > kMaxBytes)
         throw RtfError(QStringLiteral("Описание больше %1 МБ").arg(kMaxBytes / (1024 * 1024)));
     try {
-        Reader(rtf, document).run();
+        Reader(rtf, document, checkCodePage).run();
     } catch (...) {
         document.clear();
         throw;
     }
     document.setModified(false);
+}
+} // namespace
+
+void readRtf(const QByteArray& rtf, QTextDocument& document) {
+    read(rtf, document, false);
+}
+
+void readOutsideRtf(const QByteArray& rtf, QTextDocument& document) {
+    read(rtf, document, true);
 }
 
 QString plainText(const QByteArray& rtf) {

@@ -271,7 +271,10 @@ struct Registry::Impl {
             writeNode(out, root, {});
         }
         QSaveFile save(file);
-        if (!save.open(QIODevice::WriteOnly) || save.write(bytes) != bytes.size() || !save.commit()) {
+        // The owner's alone from its first byte, whatever the umask: it holds the automation key.
+        if (!save.open(QIODevice::WriteOnly) ||
+            !save.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            save.write(bytes) != bytes.size() || !save.commit()) {
             error = QString("cannot write %1: %2").arg(file, save.errorString());
             loaded = false;
             return false;

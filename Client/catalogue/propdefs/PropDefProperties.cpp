@@ -156,7 +156,7 @@ TPropDefPropertiesController::TPropDefPropertiesController(osys::SystemHandle* s
     : variables_(std::make_unique<osys::OclVariables>(system)),
       list_(std::make_unique<osys::ListHandle>(system, listExpression, variables_.get())) {
     variables_->setList(
-        QStringLiteral("varObjects"), {},
+        QStringLiteral("varObjects"), osys::ObjectList(),
         system->space().model().findClass(QString::fromLatin1(TBusinessClassesRoot::ClassName)));
     // Off until the results are shown.
     list_->setEnabled(false);

@@ -28,7 +28,7 @@ class TObjectListHandle : public osys::ElementHandle {
 public:
     explicit TObjectListHandle(osys::SystemHandle* system) : system_(system) {
         cls_ = system->space().model().findClass(QStringLiteral("BusinessClassesRoot"));
-        value_ = osys::ocl::Result::ofList({}, cls_);
+        value_ = osys::ocl::Result::ofList(osys::ObjectList(), cls_);
         connect(system, &osys::SystemHandle::objectDeleted, this, [this](osys::Object* object) {
             if (list_.indexOf(object) < 0)
                 return;

@@ -86,6 +86,7 @@ TfrmEditClassification::TfrmEditClassification(QWidget* parent) : QDialog(parent
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(btnHelp, &QPushButton::clicked, this, [] { HelpRouter().DisplayHelpByContext(1210); });
+    MarkHelpCommand(btnHelp);
     connect(ImageUpdateTimer, &QTimer::timeout, this, [this] { ImageUpdateTimerTimer(); });
 }
 

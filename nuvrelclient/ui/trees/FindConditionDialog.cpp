@@ -130,6 +130,7 @@ TfrmAddFindCond::TfrmAddFindCond(QWidget* parent) : QDialog(parent) {
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [] { HelpRouter().DisplayHelpByContext(18); });
+    MarkHelpCommand(btnHelp);
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [] { HelpRouter().DisplayHelpByContext(17); });
     localize();

@@ -142,6 +142,7 @@ TfrmAddToFav::TfrmAddToFav(QWidget* parent) : QDialog(parent) {
     // Cancel answers -1, which the caller takes as not OK.
     connect(btnCancel, &QPushButton::clicked, this, [this] { done(-1); });
     connect(btnHelp, &QPushButton::clicked, this, [] { HelpRouter().DisplayHelpByContext(21); });
+    MarkHelpCommand(btnHelp);
     LocalizeAddToFav();
 }
 

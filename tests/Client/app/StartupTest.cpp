@@ -16,6 +16,7 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "platform/sql/SQLiteCollations.h"
+#include "platform/system/Registry.h"
 #include "tests/Client/app/AppTestSupport.h"
 #include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
@@ -29,6 +30,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -73,6 +75,41 @@ TEST_F(AppTest, RegisterAndUnregisterEndWithoutLogin) {
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(logins, 0);
     EXPECT_TRUE(dialogs.Asked().empty());
+}
+
+// With the umask open (000) the files registering writes are still nobody's but the user's: the
+// service file names the program the bus starts, the settings file holds the access key. A folder the
+// registration makes for the service file is the user's alone too.
+TEST_F(AppTest, RegisteringUnderAnOpenUmaskLeavesNoFileOthersCanChange) {
+    TqorApplication::SetAdminLogin([](TdmAdmin&) { return true; });
+    const QString service =
+        automation::busServiceFilePath(kVodudorudBusService, platform::RegistryRoot::CurrentUser);
+    const QString services = QFileInfo(service).absolutePath();
+    QDir(services).removeRecursively();
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const mode_t before = ::umask(0);
+    const int code = ExecuteMainBlock({"--register"});
+    // Registering again replaces the file: the new one keeps the mode.
+    const int again = ExecuteMainBlock({"--register"});
+    ::umask(before);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(again, 0);
+    const struct {
+        const char* label;
+        QString path;
+        int mode;
+    } files[] = {
+        {"service file", service, 0600},
+        {"its folder", services, 0700},
+        {"settings file with the key",
+         platform::Registry::root(platform::RegistryRoot::CurrentUser).filePath(), 0600},
+    };
+    for (const auto& f : files)
+        EXPECT_EQ(modeOf(f.path), f.mode) << f.label << " " << f.path.toStdString();
+    EXPECT_EQ(ExecuteMainBlock({"--unregister"}), 0);
 }
 
 // Another process holds the guard.

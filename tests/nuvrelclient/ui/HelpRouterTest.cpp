@@ -1,6 +1,7 @@
 #include "nuvrelclient/ui/HelpRouter.h"
 #include "tests/nuvrelclient/core/PartsClientTestSupport.h"
 #include "tests/nuvrelclient/ui/UiTestSupport.h"
+#include "testsupport/nuvrelclient/QueuedClientUI.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -98,6 +99,27 @@ TEST_F(HelpRouterTest, PagesOfTheHelpFolderOpenWithTheDesktopHandlerWhenTheyExis
     router.DisplayHelpByContext(182);
     EXPECT_TRUE(shell.calls.isEmpty());
     EXPECT_EQ(LogSubjects("WARNG"), QStringList{"Help page not found: " + dir.filePath("Nuvrel/182.htm")});
+}
+
+// A page the desktop cannot open (no handler for it) is reported with its path, never left at a help
+// command that does nothing.
+TEST_F(HelpRouterTest, APageTheDesktopCannotOpenIsReportedWithItsPath) {
+    router.SetHelpFile(helpFile);
+    touch(dir.filePath("Nuvrel/181.htm"));
+    QueuedClientUI ui;
+    ui.messageAnswers.push_back(mrOk);
+    QStringList opened;
+    platform::setShellOpenHandler([&opened](const QString& target, const QStringList&, const QString&) {
+        opened << target;
+        return platform::shell::NoAssociation;
+    });
+    router.DisplayHelpByContext(181);
+    platform::setShellOpenHandler({});
+    EXPECT_EQ(opened, QStringList{dir.filePath("Nuvrel/181.htm")});
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].Message,
+              "Не удалось открыть страницу справки\n" + dir.filePath("Nuvrel/181.htm"));
+    EXPECT_EQ(LogSubjects("WARNG"), QStringList{"Help page not opened: " + dir.filePath("Nuvrel/181.htm")});
 }
 
 } // namespace

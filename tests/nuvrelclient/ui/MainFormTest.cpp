@@ -10,6 +10,7 @@
 #include "nuvrelclient/ui/FXCConfigFrame.h"
 #include "nuvrelclient/ui/FilteredTableFrame.h"
 #include "nuvrelclient/ui/GUIForms.h"
+#include "nuvrelclient/ui/HelpRouter.h"
 #include "nuvrelclient/ui/NodeImages.h"
 #include "nuvrelclient/ui/OGLViewer.h"
 #include "nuvrelclient/ui/ParamTableForm.h"
@@ -220,6 +221,54 @@ TEST_F(MainFormTest, RegistrySettings) {
     window->initForm(session);
     EXPECT_TRUE(window->User_Can_Change_FXC());
     EXPECT_FALSE(session.TestMode());
+}
+
+// The window's help commands (the button, the menu item, the tool button) while the help file's
+// folder holds no page are off and say the help is not installed; with a page they are on, keep their
+// own tool tips and open the page; the page removed, off again at the next showing.
+TEST_F(MainFormTest, HelpCommandsAreOffAndSaySoWhileNoPagesAreInstalled) {
+    QTemporaryDir dir;
+    const QString helpFile = dir.filePath("nuvrel.chm");
+    {
+        QFile f(helpFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("nuvrel")));
+    const QString page = dir.filePath("nuvrel/7.htm");
+    HelpRouter().SetHelpFile(helpFile);
+    window->initForm(session);
+    auto* button = window->findChild<QPushButton*>("btnHelp");
+    auto* menuItem = window->findChild<QAction*>("mHelpContent");
+    auto* toolButton = window->findChild<QAction*>("tbHelp");
+    ASSERT_TRUE(button && menuItem && toolButton);
+    const struct {
+        QObject* command;
+        QString ownToolTip;
+    } commands[] = {
+        {button, button->toolTip()}, {menuItem, menuItem->toolTip()}, {toolButton, toolButton->toolTip()}};
+    ShellRecorder shell;
+    for (const bool installed : {false, true, false}) {
+        SCOPED_TRACE(installed ? "a page installed" : "no page");
+        if (installed) {
+            QFile f(page);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        } else {
+            QFile::remove(page);
+        }
+        window->show();
+        for (const auto& c : commands) {
+            EXPECT_EQ(c.command->property("enabled").toBool(), installed)
+                << c.command->objectName().toStdString();
+            EXPECT_EQ(c.command->property("toolTip").toString(),
+                      installed ? c.ownToolTip : QStringLiteral("Справка не установлена"))
+                << c.command->objectName().toStdString();
+        }
+        button->click();
+        EXPECT_EQ(shell.calls, installed ? QStringList{page} : QStringList{});
+        shell.calls.clear();
+        window->hide();
+    }
+    HelpRouter().SetHelpFile({});
 }
 
 TEST_F(MainFormTest, OnTopOnceThenNormal) {

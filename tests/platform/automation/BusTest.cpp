@@ -3,6 +3,7 @@
 #include "platform/trelmo/Provider.h"
 #include "testsupport/automation/TestProvider.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
 #include <QCoreApplication>
@@ -276,6 +277,40 @@ TEST_F(Bus, ForeignAndMalformedCallsAreRefused) {
     const QCborMap answer = QCborValue::fromCbor(reply.arguments().value(0).toByteArray()).toMap();
     EXPECT_EQ(answer.value(QStringLiteral("hr")).toInteger(), hr::InvalidArgument);
     EXPECT_EQ(mine.call(pid::GetClientID).toInt(), 1); // the server goes on
+}
+
+// The numbers of a call (the call's kind, the ids of mirrored and held members) that come as floating
+// numbers far out of any integer's range, or as texts: never converted (which is undefined for such a
+// number), taken as no id and the kind as a method call. Each call is answered and the server goes on.
+TEST_F(Bus, NumbersOfACallThatAreNoIntegersAreNeverConverted) {
+    const Dispatch mine = provider();
+    const QString path = "/automation/o1";
+    const QCborValue huge(1.41695e+241);
+    const struct {
+        const char* label;
+        QCborMap call;
+    } cases[] = {
+        {"kind far out of range", {{QStringLiteral("kind"), huge}, {QStringLiteral("args"), QCborArray()}}},
+        {"kind a text",
+         {{QStringLiteral("kind"), QStringLiteral("1")}, {QStringLiteral("args"), QCborArray()}}},
+        {"mirrored id far out of range",
+         {{QStringLiteral("args"), QCborArray()},
+          {QStringLiteral("mirror"), QCborMap{{huge, QByteArray("\xa0")}}}}},
+        {"held id far out of range",
+         {{QStringLiteral("args"), QCborArray()},
+          {QStringLiteral("held"), QCborArray{huge, -huge.toDouble()}}}},
+    };
+    for (const auto& c : cases) {
+        QDBusMessage invoke =
+            QDBusMessage::createMethodCall(service_, path, "org.vornik.Automation.Object", "Invoke");
+        invoke << qint32(pid::GetClientID) << c.call.toCborValue().toCbor();
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(invoke);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << c.label;
+        const QCborMap answer = QCborValue::fromCbor(reply.arguments().value(0).toByteArray()).toMap();
+        EXPECT_EQ(answer.value(QStringLiteral("hr")).toInteger(), hr::Ok) << c.label;
+        EXPECT_EQ(answer.value(QStringLiteral("result")).toInteger(), 1) << c.label;
+    }
+    EXPECT_EQ(mine.call(pid::GetClientID).toInt(), 1);
 }
 
 TEST_F(Bus, RegistrationWritesAndRemovesTheServiceFile) {

@@ -1,7 +1,8 @@
-// Every request that takes an object parameter, given a key that names no object of the class the
-// request binds: a key of an object of another class, a key of no object, a key of an object that was
-// deleted. Each answers error 2 with the request's own text and leaves the catalogue as it was, down
-// to the bytes of its file.
+// Every request that takes an object parameter or a key of an object (a search root, the listed sizes
+// and pairs of a new sortament, the object a client gets or fills), given a key that names no object of
+// the class the request binds: a key of an object of another class, a key of no object, a key of an
+// object that was deleted. Each answers error 2 with the request's own text and leaves the catalogue as
+// it was, down to the bytes of its file.
 #include "Client/automation/ComRequestCatalogue.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/core/space/LocationObjects.h"
@@ -23,27 +24,27 @@ const QString kSteel20 = QStringLiteral("V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54");
 const QString kTu5228 = QStringLiteral("V93B81E504A6CB2D71F58DE40C2A67189");
 const QString kDiameter = QStringLiteral("V0F696C6F388E211E02B1DBDAAB77A12C");
 
-// The request's attributes with "@" standing for the key under test.
+// The request's attributes with "@" standing for the key under test (in a value, or in a child
+// attribute's name or value). The topics "GetObject" and "FillObject" stand for the connection's calls
+// of those names, which take "ClassID" and "ObjectID".
 struct KeyCase {
     const char* topic;
     const char* parameter; // the attribute that takes the key
     const char* boundClass;
-    std::vector<std::pair<const char*, QString>> attributes;
+    std::vector<Attr> attributes;
 };
 
 const QString kKey = QStringLiteral("@");
 
 std::vector<KeyCase> Cases() {
-    const auto objectOf = [](const char* topic, const char* cls,
-                             std::vector<std::pair<const char*, QString>> more) {
-        std::vector<std::pair<const char*, QString>> all{{"ClassID", QString::fromUtf8(cls)},
-                                                         {"ObjectID", kKey}};
+    const auto objectOf = [](const char* topic, const char* cls, std::vector<Attr> more) {
+        std::vector<Attr> all{{"ClassID", QString::fromUtf8(cls)}, {"ObjectID", kKey}};
         all.insert(all.end(), more.begin(), more.end());
         return KeyCase{topic, "ObjectID", cls, all};
     };
     const auto newOf = [](const char* cls, const char* parameter, const char* bound,
-                          std::vector<std::pair<const char*, QString>> fields) {
-        std::vector<std::pair<const char*, QString>> all{
+                          std::vector<Attr> fields) {
+        std::vector<Attr> all{
             {"ClassID", QString::fromUtf8(cls)}, {"Client", "0"}, {"Name", QStringLiteral("Ключ")}};
         all.insert(all.end(), fields.begin(), fields.end());
         return KeyCase{"ObjectNew", parameter, bound, all};
@@ -132,6 +133,31 @@ std::vector<KeyCase> Cases() {
         newOf("SortamentEx", "Material", "Material", {{"Sortament", kRoundBar}, {"Material", kKey}}),
         newOf("SortamentEx", "GOST", "GOST_TU",
               {{"Sortament", kRoundBar}, {"Material", kSteel20}, {"GOST", kKey}}),
+        newOf("Sortament", "PropDef", "PropDef",
+              {{"PartOf", kRolled},
+               {"GOST", kGost2590Sort},
+               {"PropDef", "", {{kDiameter, ""}, {kKey, ""}}},
+               {"SortamentMaterial", "", {{kSteel20, kTu5228}}}}),
+        newOf("Sortament", "SortamentMaterial", "Material",
+              {{"PartOf", kRolled},
+               {"GOST", kGost2590Sort},
+               {"PropDef", "", {{kDiameter, ""}}},
+               {"SortamentMaterial", "", {{kSteel20, kTu5228}, {kKey, kTu5228}}}}),
+        newOf("Sortament", "SortamentMaterial", "GOST_TU",
+              {{"PartOf", kRolled},
+               {"GOST", kGost2590Sort},
+               {"PropDef", "", {{kDiameter, ""}}},
+               {"SortamentMaterial", "", {{kSteel20, kKey}}}}),
+        {"Search",
+         "SearchRootID",
+         "MaterialGroup",
+         {{"SearchType", "5"}, {"SearchContext", "0"}, {"SearchRootID", kKey}}},
+        {"Search",
+         "SearchRootID",
+         "SortamentGroup",
+         {{"SearchType", "6"}, {"SearchContext", "0"}, {"SearchRootID", kKey}}},
+        objectOf("GetObject", "Material", {{"Options", "0"}}),
+        objectOf("FillObject", "Material", {{"Options", "0"}}),
     };
 }
 
@@ -180,6 +206,32 @@ protected:
         return keys;
     }
 
+    // A request, or the connection's object call as the connection makes it: the lookup into the
+    // call's response, or into the object the caller gave.
+    static Reply Call(const char* topic, const std::vector<Attr>& attributes) {
+        const QString name = QString::fromUtf8(topic);
+        if (name != QLatin1String("GetObject") && name != QLatin1String("FillObject"))
+            return Run(name, attributes);
+        const auto value = [&attributes](const char* attribute) {
+            for (const Attr& a : attributes)
+                if (a.name == QLatin1String(attribute))
+                    return a.value;
+            return QString();
+        };
+        Reply r;
+        r.response = trelmo::newResponse();
+        const automation::Ptr<trelmo::IBOObject> target =
+            name == QLatin1String("FillObject") ? trelmo::newObject() : automation::Ptr<trelmo::IBOObject>();
+        shared()->evaluator->GetObjectProperties(value("ClassID"), value("ObjectID"), target, r.response, {},
+                                                 value("Options").toInt());
+        if (target) {
+            EXPECT_EQ(target->attributes()->count(), 0) << topic << " filled the object";
+        }
+        r.code = r.attribute(QStringLiteral("errorcode")).toInt();
+        r.message = r.attribute(QStringLiteral("errormessage"));
+        return r;
+    }
+
     static QByteArray FileBytes() {
         if (!shared()->file)
             return {};
@@ -200,12 +252,18 @@ TEST_F(ObjectKeys, EveryObjectParameterRefusesAKeyOfAnotherClassNoObjectOrADelet
                          QStringLiteral("VFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF")};
         keys << DeletedKeys(bound);
         for (const QString& key : keys) {
+            const auto keyed = [&key](const QString& text) { return text == kKey ? key : text; };
             std::vector<Attr> attributes;
-            for (const auto& [name, value] : c.attributes)
-                attributes.push_back({QString::fromUtf8(name), value == kKey ? key : value});
+            for (const Attr& a : c.attributes) {
+                Attr filled{a.name, keyed(a.value)};
+                for (const auto& [name, value] : a.children)
+                    filled.children.emplace_back(keyed(name), keyed(value));
+                attributes.push_back(filled);
+            }
             const std::string label = std::string(c.topic) + " " + c.parameter + "=" + key.toStdString();
             const QByteArray file = FileBytes();
-            const Reply r = ExpectRefused(QString::fromUtf8(c.topic), attributes, 2, {}, label);
+            const Reply r = ExpectRefusedCall([&] { return Call(c.topic, attributes); }, 2, {}, label);
+            EXPECT_EQ(r.response->objects()->count(), 0) << label;
             EXPECT_TRUE(r.message.contains(QStringLiteral("не существует")))
                 << label << ": " << r.message.toStdString();
             EXPECT_TRUE(r.message.contains(key)) << label << ": " << r.message.toStdString();

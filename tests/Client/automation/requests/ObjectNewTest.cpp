@@ -102,13 +102,20 @@ TEST_F(ObjectNew, RefusalsAnswerTheirErrorAndLeaveTheCatalogueAsItWas) {
                            {"Name", "Круг новый"},
                            {"PropDef", "", {{kDiameter, ""}}},
                            {"SortamentMaterial", "", {{"V000", kTu5228}}}}),
-         1005, "Не определены материалы для изготовления сортамента."},
+         2, "Объект класса \"Material\" с идентификатором \"V000\" не существует"},
         {"a sortament whose material names no document",
          New("Sortament", {{"PartOf", kRolled},
                            {"GOST", kGost2590Sort},
                            {"Name", "Круг новый"},
                            {"SortamentMaterial", "", {{kSteel20, "V000"}}}}),
-         1005, nullptr},
+         2, "Объект класса \"GOST_TU\" с идентификатором \"V000\" не существует"},
+        {"a sortament whose size is a definition of no sortament",
+         New("Sortament", {{"PartOf", kRolled},
+                           {"GOST", kGost2590Sort},
+                           {"Name", "Круг новый"},
+                           {"PropDef", "", {{kDiameter, ""}, {kMeterMass, ""}}},
+                           {"SortamentMaterial", "", {{kSteel20, kTu5228}}}}),
+         2, nullptr},
         {"a sortament without the list",
          New("Sortament", {{"PartOf", kRolled}, {"GOST", kGost2590Sort}, {"Name", "Круг новый"}}), 1005,
          nullptr},
@@ -214,9 +221,9 @@ TEST_F(ObjectNew, ASortamentTakesItsDefiningSizesAndVodudorud) {
                                   {"GOST", kGost2590Sort},
                                   {"Shape", kRound},
                                   {"Name", "Круг калиброванный"},
-                                  // the mass is no sortament size and is left out
-                                  {"PropDef", "", {{kMeterMass, ""}, {kDiameter, ""}, {kDiameter, ""}}},
-                                  {"SortamentMaterial", "", {{kD16, kTu5228}, {"V000", kTu5228}}}}),
+                                  // a size or a material listed twice is taken once
+                                  {"PropDef", "", {{kDiameter, ""}, {kDiameter, ""}}},
+                                  {"SortamentMaterial", "", {{kD16, kTu5228}, {kD16, kTu5228}}}}),
                 "sortament");
     auto* sortament = ByID<TSortament>(id);
     ASSERT_NE(sortament, nullptr);

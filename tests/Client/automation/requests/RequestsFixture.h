@@ -186,10 +186,15 @@ protected:
     // session as they were: nothing written, nothing dirty, no block open.
     static Reply ExpectRefused(const QString& topic, const std::vector<Attr>& attributes, int code,
                                const QString& message, const std::string& label) {
+        return ExpectRefusedCall([&] { return Run(topic, attributes); }, code, message, label);
+    }
+    // The same checks around any call that answers through a response.
+    static Reply ExpectRefusedCall(const std::function<Reply()>& call, int code, const QString& message,
+                                   const std::string& label) {
         const QByteArray before = Digest();
         const size_t dirty = DirtyCount();
         TakeWrites();
-        const Reply r = Run(topic, attributes);
+        const Reply r = call();
         EXPECT_EQ(r.code, code) << label << ": " << r.message.toStdString();
         if (!message.isEmpty()) {
             EXPECT_EQ(r.message.toStdString(), message.toStdString()) << label;

@@ -192,6 +192,38 @@ TEST_F(SearchRequest, APropertyConditionOfANumericDefinitionWithPartialIsNotRang
     EXPECT_EQ(r.response->objects()->count(), run(false));
 }
 
+// A root that names a group whose tree the kind is searched under narrows the search, its own tree's
+// or another's; a property condition whose definition key names no definition (a material's key, no
+// object) refuses the request with the key: skipped, the condition would widen the search.
+TEST_F(SearchRequest, TheRootAndTheDefinitionsOfTheConditionsAreWhatTheKeysName) {
+    const auto materials = [](const Reply& r) {
+        int n = 0;
+        for (int i = 0; i < r.response->objects()->count(); ++i)
+            n += r.response->objects()->item(i)->classId() == QLatin1String("Material") ? 1 : 0;
+        return n;
+    };
+    const Reply all = Search({{"SearchType", "5"}, {"SearchContext", "0"}});
+    ASSERT_EQ(all.code, 0) << all.message.toStdString();
+    const int everyMaterial = materials(all); // the next request answers in the same reply
+    for (const char* root : {"V2B7D1F3C6E8A4D2B0F4C9E3A7B5D8F21", "V9655C7317F4711BF87ABEC594AB63D08"}) {
+        const Reply under = Search({{"SearchType", "5"}, {"SearchContext", "0"}, {"SearchRootID", Q(root)}});
+        EXPECT_EQ(under.code, 0) << root << ": " << under.message.toStdString();
+        EXPECT_GT(materials(under), 0) << root;
+        EXPECT_LT(materials(under), everyMaterial) << root;
+    }
+
+    auto* steel = Find<TMaterial>(Q("Сталь 20"));
+    ASSERT_NE(steel, nullptr);
+    for (const QString& key : {QStringLiteral("P%1").arg(steel->id()), Q("P999999"), Q("V000")}) {
+        const Reply r =
+            Search({{"SearchType", "5"}, {"SearchContext", "0"}},
+                   {{Q("2"), {{Q("PropID"), key}, {Q("Condition"), Q("0")}, {Q("Value"), Q("10")}}}});
+        EXPECT_EQ(r.code, 2) << key.toStdString() << ": " << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(key)) << r.message.toStdString();
+        EXPECT_EQ(r.response->objects()->count(), 0) << key.toStdString();
+    }
+}
+
 TEST_F(SearchRequest, PartialFindsTheRangesHoldingTheValueStrongOnlyTheValueItself) {
     auto* length = Find<TPropDef>(Q("Длина заготовки"));
     ASSERT_NE(length, nullptr);

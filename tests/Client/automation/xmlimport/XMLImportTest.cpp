@@ -542,6 +542,56 @@ TEST_F(XMLImport, DescriptionsInlineAndOnlyFromTheImportFolder) {
                   QString(), "broken RTF");
 }
 
+// An RTF description file whose text bytes are not of the code page it declares: saved as UTF-8 it
+// would read as nonsense ("Р–РёСЂРЅС‹Р№"), so it is refused with the file's name and nothing is
+// made. A file written in its code page, raw bytes or escapes, still reads.
+TEST_F(XMLImport, AnRtfFileNotInItsCodePageIsRefusedWithItsName) {
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("import"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    platform::Registry::root(platform::RegistryRoot::CurrentUser)
+        .writeString(kXMLImportFolderKey, kXMLImportFolderName, folder);
+    const QByteArray head("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0 ");
+    const QByteArray cp1251Word("\xC6\xE8\xF0\xED\xFB\xE9"); // "Жирный" in its code page
+    const struct {
+        const char* label;
+        QByteArray text;
+        const char* plain; // nullptr: refused
+    } cases[] = {
+        {"UTF-8 under 1251", head + Q("Жирный шрифт").toUtf8() + "}", nullptr},
+        {"UTF-8 without a declared code page", "{\\rtf1\\ansi " + Q("Сталь").toUtf8() + "}", nullptr},
+        {"UTF-8 after escapes", head + "\\'c6 " + Q("ирный").toUtf8() + "}", nullptr},
+        {"raw bytes of 1251", head + cp1251Word + "\\par " + cp1251Word + "}", "Жирный\nЖирный"},
+        {"escapes of 1251", head + "\\'c6\\'e8\\'f0\\'ed\\'fb\\'e9}", "Жирный"},
+        {"1251 bytes that form UTF-8 of no text", head + "\xD2\xBB 1}", "Т» 1"},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        QFile f(folder + QStringLiteral("/notes.rtf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.text);
+        f.close();
+        const QString name = Q("Импорт: кодировка %1").arg(++made);
+        const QString xml =
+            Corpus(QStringLiteral("description-file-rtf.xml")).replace(Q("Импорт: с файлом RTF"), name);
+        if (!c.plain) {
+            ExpectRefused(xml, 120, QString(), c.label);
+            const Reply r = Request(xml);
+            EXPECT_TRUE(r.message.contains(Q("Файл \"notes.rtf\" не читается как RTF")))
+                << c.label << ": " << r.message.toStdString();
+            EXPECT_TRUE(r.message.contains(Q("1251"))) << c.label << ": " << r.message.toStdString();
+            EXPECT_EQ(Find<TMaterialGroup>(name), nullptr) << c.label;
+            continue;
+        }
+        const Reply r = Request(xml);
+        ASSERT_EQ(r.code, 0) << c.label << ": " << r.message.toStdString();
+        TMaterialGroup* group = Find<TMaterialGroup>(name);
+        ASSERT_TRUE(group) << c.label;
+        EXPECT_EQ(GetDescriptionPlainText(group), Q(c.plain)) << c.label;
+        EXPECT_EQ(DescriptionInReply(group), Q(c.plain)) << c.label;
+    }
+}
+
 TEST_F(XMLImport, HostileInputIsRefusedByItsCap) {
     ExpectRefused(Corpus(QStringLiteral("hostile-doctype.xml")), 1000, QString(), "document type");
     ExpectRefused(Corpus(QStringLiteral("hostile-deep.xml")), 1000, QString(), "element depth");
