@@ -354,7 +354,12 @@ osys::Object* TqorWizard::Execute() {
             else
                 undo->CommitChanges();
         } catch (...) {
-            // The write failed: the block is closed, the changes stay in memory for the next save.
+            // The write failed: the block is closed and its changes were taken back, a new object with
+            // them, so the wizard lets go of what it edited.
+            wizard_->WizardObject = nullptr;
+            if (pages_)
+                pages_->SetRootObject(nullptr);
+            object_ = nullptr;
             EndApplied(false);
             throw;
         }
