@@ -147,11 +147,10 @@ protected:
         QFile::remove(copy);
         return value;
     }
-    // The bytes of the file and its write-ahead log.
+    // The bytes of the file and its write-ahead log (a rollback journal holds nothing committed).
     QByteArray FileBytes() const {
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        for (const QString& name :
-             {file_, file_ + QStringLiteral("-wal"), file_ + QStringLiteral("-journal")}) {
+        for (const QString& name : {file_, file_ + QStringLiteral("-wal")}) {
             QFile f(name);
             if (f.open(QIODevice::ReadOnly))
                 hash.addData(f.readAll());
@@ -202,9 +201,10 @@ protected:
                           }});
         return writes;
     }
-    // Each write was saved (the file holds it) or refused with the busy catalogue's error, and then the
-    // file is as it was before them.
-    void ExpectSavedOrRefused(const std::vector<TWrite>& writes, const QByteArray& before) {
+    // Each write was saved (the file holds it) or refused with the busy catalogue's error; when all were
+    // refused, the file right after them (`after`) is byte for byte what it was before them.
+    void ExpectSavedOrRefused(const std::vector<TWrite>& writes, const QByteArray& before,
+                              const QByteArray& after) {
         bool refused = false;
         for (const TWrite& w : writes) {
             SCOPED_TRACE(w.what.toStdString());
@@ -220,7 +220,7 @@ protected:
         }
         if (refused && std::all_of(writes.begin(), writes.end(),
                                    [](const TWrite& w) { return w.answer.code == comerr::CatalogueBusy; }))
-            EXPECT_EQ(FileBytes(), before) << "refused requests changed the file";
+            EXPECT_EQ(after, before) << "refused requests changed the file";
     }
 
     QString file_;
@@ -245,27 +245,28 @@ TEST_F(WritersOnBusTest, AClientsWritesDuringTheUsersWizardAreSavedOrRefusedAndI
     ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(group), 0));
     QCoreApplication::processEvents();
     std::vector<TWrite> writes;
-    QByteArray before;
+    QByteArray before, after;
     bool shown = false;
     testsupport::WhenWizardOf<TfrmMaterialWizard>(
         [&](TfrmMaterialWizard* f, TkxWizardForm*) {
             TypeText(f->edName, QStringLiteral("Материал пользователя"));
             before = FileBytes();
             writes = ClientWrites(QStringLiteral("в мастере"), made.objectId);
+            after = FileBytes();
             // Leaving the act cancels the wizard, as "Отмена" does.
         },
         &shown);
     A("ActionNewTreeLeaf")->trigger();
     ASSERT_TRUE(shown);
     ASSERT_EQ(writes.size(), 3u);
-    ExpectSavedOrRefused(writes, before);
+    ExpectSavedOrRefused(writes, before, after);
     EXPECT_TRUE(MaterialNamed(QStringLiteral("Материал пользователя")).isEmpty()) << "the user cancelled";
     if (writes[1].answer.code == comerr::CatalogueBusy)
         EXPECT_EQ(CodeOf(kSteel20), oldCode);
 
     // The same client, the wizard closed: the writes go through and are in the file.
-    const std::vector<TWrite> after = ClientWrites(QStringLiteral("после мастера"), made.objectId);
-    for (const TWrite& w : after) {
+    const std::vector<TWrite> later = ClientWrites(QStringLiteral("после мастера"), made.objectId);
+    for (const TWrite& w : later) {
         EXPECT_EQ(w.answer.exitCode, 0) << w.what.toStdString() << ": " << w.answer.error.toStdString();
         EXPECT_TRUE(w.inFile()) << w.what.toStdString();
     }
@@ -281,12 +282,13 @@ TEST_F(WritersOnBusTest, AnotherClientsWritesDuringAClientsDialogAreSavedOrRefus
     ASSERT_FALSE(made.objectId.isEmpty());
 
     std::vector<TWrite> writes;
-    QByteArray before;
+    QByteArray before, after;
     bool shown = false;
     testsupport::WhenModal(
         [&](QDialog*) {
             before = FileBytes();
             writes = ClientWrites(QStringLiteral("Б"), made.objectId);
+            after = FileBytes();
             // Leaving the act ends A's dialog as cancelled.
         },
         &shown);
@@ -300,7 +302,7 @@ TEST_F(WritersOnBusTest, AnotherClientsWritesDuringAClientsDialogAreSavedOrRefus
     EXPECT_TRUE(answerA.objectId.isEmpty()) << "A cancelled its dialog";
     EXPECT_TRUE(MaterialNamed(QStringLiteral("Материал клиента А")).isEmpty());
     ASSERT_EQ(writes.size(), 3u);
-    ExpectSavedOrRefused(writes, before);
+    ExpectSavedOrRefused(writes, before, after);
 }
 
 // The catalogue refuses one name, as a constraint or a full disk refuses a write.

@@ -301,7 +301,7 @@ TEST_F(Bus, ACallOrAnObjectOverTheClientsCapsIsRefused) {
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         const QCborMap answer = QCborValue::fromCbor(reply.arguments().value(0).toByteArray()).toMap();
         EXPECT_EQ(answer.value(QStringLiteral("hr")).toInteger(), hr::InvalidArgument);
-        const QString message = answer.value(QStringLiteral("message")).toString();
+        const QString message = answer.value(QStringLiteral("msg")).toString();
         EXPECT_EQ(message.contains(QStringLiteral("больше допустимых")), c.refused) << message.toStdString();
     }
     EXPECT_EQ(mine.call(pid::GetClientID).toInt(), 1);
