@@ -154,6 +154,8 @@ public:
         cls->AddAllowedClass(ClassOf(e, TSortamentEx::ClassName));
         object_ = p.AddObject(cls, QStringLiteral("ObjectID"));
         code_ = p.Add(QStringLiteral("Code"), TBOParam::pfRequired, TBOParam::vtText);
+        code_->SetColumn(ClassOf(e, TMaterial::ClassName), QStringLiteral("code"));
+        code_->SetColumn(ClassOf(e, TSortamentEx::ClassName), QStringLiteral("code"));
     }
     void Execute(TComRequestEvaluator& e) override {
         const QString code = code_->Value.toString();

@@ -2,6 +2,7 @@
 
 #include "Client/base/Localization.h"
 #include "Client/base/PercentFormat.h"
+#include "platform/objectsystem/model/Model.h"
 
 namespace {
 
@@ -38,13 +39,28 @@ void RegisterComRequestFrameErrors() {
                          {BadClass, u(kClassNotAllowed)},
                          {BadClass, u(kClassUnknown)},
                          {BadType, u(kBadType), true},
-                         {CallNotPermitted, u(kCallNotPermitted)}});
+                         {CallNotPermitted, u(kCallNotPermitted)},
+                         {CatalogueBusy, u(kCatalogueBusy)}});
 }
 
 const std::vector<TComRequestError>& ComRequestErrors() {
     return Table();
 }
 
+QString EchoedText(const QString& text) {
+    if (text.size() <= kMaxEchoed || osys::charCount(text) <= kMaxEchoed)
+        return text;
+    // Cut between characters, never inside a pair of surrogates.
+    qsizetype end = 0;
+    for (int n = 0; n < kMaxEchoed - 1; ++n)
+        end += text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+    return text.left(end) + QChar(0x2026);
+}
+
 QString FormatComRequestError(const QString& message, const QStringList& args) {
-    return FillPercentS(LocalizeString(message), args);
+    QStringList echoed;
+    echoed.reserve(args.size());
+    for (const QString& a : args)
+        echoed << EchoedText(a);
+    return FillPercentS(LocalizeString(message), echoed);
 }

@@ -25,6 +25,10 @@ inline constexpr int BadClass = 109;
 // A call the connection has no permission for (the application itself is in order): refused with a
 // code of its own, never as code 0 that a client would read as success.
 inline constexpr int CallNotPermitted = 1020;
+// A writing request while another session (the window's editor, another client's dialog) holds the
+// catalogue's edit block: its changes would join that block and go with its Cancel, so nothing is
+// done and the client may ask again.
+inline constexpr int CatalogueBusy = 1021;
 inline constexpr int BadType = 333;
 
 inline constexpr const char* kObjectNotFound = "Объект класса \"%s\" с идентификатором \"%s\" не существует";
@@ -35,6 +39,8 @@ inline constexpr const char* kClassNotAllowed = "\"%s\" недопустимое
 inline constexpr const char* kClassUnknown = "Класс \"%s\" не существует.";
 inline constexpr const char* kCallNotPermitted =
     "Вызов не разрешен: подключение не открыто ключом доступа для вызовов этого вида.";
+inline constexpr const char* kCatalogueBusy =
+    "Каталог редактируется в другом сеансе: запрос не выполнен, повторите его позже.";
 // A fixed text: never translated.
 inline constexpr const char* kBadType = "Недопустимый тип!";
 } // namespace comerr
@@ -43,11 +49,17 @@ inline constexpr const char* kBadType = "Недопустимый тип!";
 // "API". A row
 // whose code and message are already there is not added again, so registering twice is harmless.
 void AddComRequestErrors(const std::vector<TComRequestError>& rows);
-// The rows of the frame (codes 2, 3, 4, 7, 109, 333 and the gate's 1020).
+// The rows of the frame (codes 2, 3, 4, 7, 109, 333, the gate's 1020 and the busy catalogue's 1021).
 void RegisterComRequestFrameErrors();
 // Every row in the order of adding.
 const std::vector<TComRequestError>& ComRequestErrors();
 
+// The most characters of a caller's text that an error message repeats.
+inline constexpr int kMaxEchoed = 200;
+// The text as a message repeats it: at most kMaxEchoed characters, a longer one cut and ended with "…".
+QString EchoedText(const QString& text);
+
 // The message translated by the localizer, each "%s" replaced by the next argument in order
-// (FillPercentS); arguments are inserted as they stand and never read as formats themselves.
+// (FillPercentS); arguments are inserted as they stand (cut by EchoedText, so that a huge value sent
+// by a caller does not come back in the answer) and never read as formats themselves.
 QString FormatComRequestError(const QString& message, const QStringList& args = {});

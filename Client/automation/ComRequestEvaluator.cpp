@@ -105,9 +105,16 @@ bool TComRequestEvaluator::Evaluate() {
     response_->clear();
     topic->Prepare(*this);
     bool result = topic->Valid && params_->ValidateAll();
-    if (result)
+    if (!result)
+        return false;
+    try {
         topic->Execute(*this);
-    return result;
+    } catch (const EComRequestRefused& refused) {
+        response_->clear();
+        response_->setError(refused.Code, refused.Message);
+        return false;
+    }
+    return true;
 }
 
 void TComRequestEvaluator::GetObjectProperties(const QString& classId, const QString& objectId,

@@ -54,6 +54,13 @@ void TBOParam::SetRequired(bool required) {
     Flags = required ? (Flags | pfRequired) : (Flags & ~pfRequired);
 }
 
+void TBOParam::SetColumn(const osys::ClassInfo* cls, const QString& member) {
+    const osys::MemberInfo* m = cls ? cls->findMember(member) : nullptr;
+    const int width = m ? m->textWidth() : 0;
+    if (width > 0 && (MaxLength == 0 || width < MaxLength))
+        MaxLength = width;
+}
+
 bool TBOParam::Exists() const {
     return Owner->Request()->attributes()->exists(Name);
 }
@@ -124,6 +131,10 @@ bool TBOParam::Validate() {
         if (Valid && ValueType == vtText && Required() && !(Flags & pfEmptyTextAllowed)) {
             Valid = !Value.toString().trimmed().isEmpty();
             refused = !Valid;
+        }
+        if (Valid && ValueType == vtText && MaxLength > 0 && osys::charCount(Value.toString()) > MaxLength) {
+            Valid = false;
+            refused = true;
         }
         if (refused)
             Owner->SetError(

@@ -36,6 +36,10 @@ public:
     virtual bool Validate();
 
     void SetAllowedValues(const QVariantList& values) { AllowedValues = values; }
+    // A text stored in the member of the class: longer than the member's column is a bad value, found
+    // before the topic builds anything (the save would refuse it after). A text that may go into one of
+    // several members is checked against the narrowest of them.
+    void SetColumn(const osys::ClassInfo* cls, const QString& member);
     void SetRequired(bool required);
     bool Required() const { return Flags & pfRequired; }
     // Whether the request carries an attribute of this name.
@@ -50,6 +54,7 @@ public:
     bool Valid = false;
     bool Validated = false;
     QVariantList AllowedValues;
+    int MaxLength = 0; // texts: characters at most; 0 for any length
 };
 
 // A parameter naming a class of the object model.

@@ -21,6 +21,9 @@ void TComRequestObjectDialog::Execute(TComRequestEvaluator& e) {
         return;
     }
     const bool view = readOnly_->Value.toBool();
+    // The edit dialog's block would join another session's.
+    if (!view)
+        RequireCatalogueFree(e.UndoManager());
     TDialogSettings settings = CallerDialogSettings(e, client_->Value.toLongLong(), view ? dmInform : dmEdit);
     TForeignOwnerScope owner(settings.OwnerWindow);
     if (view)

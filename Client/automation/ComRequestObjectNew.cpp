@@ -54,6 +54,15 @@ TBOParam* AddText(TComRequestEvaluator& e, const char* name, bool required) {
     return e.Params().Add(QString::fromUtf8(name), required ? TBOParam::pfRequired : 0, TBOParam::vtText);
 }
 
+// A text the builder stores in the member of the class: one longer than its column is refused with the
+// other parameter errors, before anything is built.
+TBOParam* AddStoredText(TComRequestEvaluator& e, const char* name, bool required, const osys::ClassInfo* cls,
+                        const char* member) {
+    TBOParam* p = AddText(e, name, required);
+    p->SetColumn(cls, QString::fromUtf8(member));
+    return p;
+}
+
 QString TextOf(const TBOParam* p) {
     return p->Value.toString();
 }
@@ -206,8 +215,11 @@ void TComRequestObjectNew::Execute(TComRequestEvaluator& e) {
         e.Response()->attributes()->byName(QStringLiteral("ObjectID"))->setValue(id);
     } else if (osys::Object* left = e.BoldSystem()->findById(stored); left && !left->isDeleted()) {
         // The dialog may have saved a deletion of its own, which frees the object: it is asked for by
-        // its id.
+        // its id. The deletion is written in a block of its own, so that a refused write leaves
+        // nothing dirty for the next request.
+        TRequestChanges changes(undo);
         left->deleteObject();
+        changes.Commit();
     }
     if (undo)
         undo->SaveChanges(usNoWaitForm);
@@ -218,7 +230,7 @@ osys::Object* TComRequestObjectNew::BuildGroup(TComRequestEvaluator& e) {
     // class.
     TBOParamObject* partOf = e.Params().AddObjectOfClass(ObjectClass, QStringLiteral("PartOf"));
     partOf->SetRequired(false);
-    TBOParam* name = AddText(e, "Name", true);
+    TBOParam* name = AddStoredText(e, "Name", true, ObjectClass, "name");
     TBOParam* description = AddText(e, "Description", false);
     TBOParam* domainNumber = e.Params().Add(QStringLiteral("propdefdomain"), 0, TBOParam::vtInteger);
     domainNumber->SetAllowedValues({0, 1, 2, 3});
@@ -254,7 +266,7 @@ osys::Object* TComRequestObjectNew::BuildMember(TComRequestEvaluator& e) {
     const bool shape = IsA(ObjectClass, ClassOf(e, TShape::ClassName));
     TBOParamObject* partOf =
         AddObjectParam(e, shape ? TShapeGroup::ClassName : TProcessingGroup::ClassName, "PartOf", true);
-    TBOParam* name = AddText(e, "Name", true);
+    TBOParam* name = AddStoredText(e, "Name", true, ObjectClass, "name");
     TBOParam* description = AddText(e, "Description", false);
     if (!e.Params().ValidateAll())
         return nullptr;
@@ -275,9 +287,10 @@ osys::Object* TComRequestObjectNew::BuildMember(TComRequestEvaluator& e) {
 osys::Object* TComRequestObjectNew::BuildMaterial(TComRequestEvaluator& e) {
     TBOParamObject* partOf = AddObjectParam(e, TMaterialGroup::ClassName, "PartOf", true);
     TBOParamObject* gost = AddObjectParam(e, TGOST_Mat::ClassName, "GOST", false);
-    TBOParam* name = AddText(e, "Name", true);
+    const osys::ClassInfo* materialClass = ClassOf(e, TMaterial::ClassName);
+    TBOParam* name = AddStoredText(e, "Name", true, materialClass, "name");
     TBOParam* description = AddText(e, "Description", false);
-    TBOParam* code = AddText(e, "Code", false);
+    TBOParam* code = AddStoredText(e, "Code", false, materialClass, "code");
     TBOParam* ability = e.Params().Add(QStringLiteral("Ability"), 0, TBOParam::vtInteger);
     ability->SetAllowedValues({0, 1});
     if (!e.Params().ValidateAll())
@@ -313,10 +326,11 @@ osys::Object* TComRequestObjectNew::BuildMaterial(TComRequestEvaluator& e) {
 osys::Object* TComRequestObjectNew::BuildDocument(TComRequestEvaluator& e) {
     // A document stands only in a group of documents.
     TBOParamObject* partOf = AddObjectParam(e, TGostGroup::ClassName, "PartOf", true);
-    TBOParam* name = AddText(e, "Name", true);
+    const osys::ClassInfo* documentClass = ClassOf(e, TGOST::ClassName);
+    TBOParam* name = AddStoredText(e, "Name", true, documentClass, "name");
     TBOParam* description = AddText(e, "Description", false);
-    TBOParam* designation = AddText(e, "Designation", false);
-    TBOParam* url = AddText(e, "URL", false);
+    TBOParam* designation = AddStoredText(e, "Designation", false, documentClass, "title");
+    TBOParam* url = AddStoredText(e, "URL", false, documentClass, "url");
     if (!e.Params().ValidateAll())
         return nullptr;
     osys::Object* parent = partOf->FoundObject;
@@ -370,7 +384,7 @@ osys::Object* TComRequestObjectNew::BuildSortament(TComRequestEvaluator& e) {
     TBOParamObject* gost = AddObjectParam(e, TGOST_SORT::ClassName, "GOST", true);
     TBOParamObject* shape = AddObjectParam(e, TShape::ClassName, "Shape", false);
     TBOParamObject* processing = AddObjectParam(e, TProcessing::ClassName, "Processing", false);
-    TBOParam* name = AddText(e, "Name", true);
+    TBOParam* name = AddStoredText(e, "Name", true, ClassOf(e, TSortament::ClassName), "name");
     TBOParam* description = AddText(e, "Description", false);
     if (!e.Params().ValidateAll())
         return nullptr;
@@ -453,7 +467,7 @@ osys::Object* TComRequestObjectNew::BuildInstance(TComRequestEvaluator& e) {
     TBOParamObject* sortamentParam = AddObjectParam(e, TSortament::ClassName, "Sortament", true);
     TBOParamObject* materialParam = AddObjectParam(e, TMaterial::ClassName, "Material", true);
     TBOParamObject* gost = AddObjectParam(e, TGOST_TU::ClassName, "GOST", false);
-    TBOParam* code = AddText(e, "Code", false);
+    TBOParam* code = AddStoredText(e, "Code", false, ClassOf(e, TSortamentEx::ClassName), "code");
     TBOParam* size = AddText(e, "TypoSizeValue", true);
     if (!e.Params().ValidateAll())
         return nullptr;

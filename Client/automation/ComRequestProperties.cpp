@@ -133,9 +133,13 @@ void TComRequestSetProperty::Execute(TComRequestEvaluator& e) {
     record.Factor = 1.0;
     TBOParams& p = e.Params();
     // Each further parameter is declared and checked at once; the first failure ends the request.
-    const auto text = [&](const char* name, QVariantList allowed = {}) -> TBOParam* {
+    // A text kept as the value's text is refused when longer than its column.
+    const auto text = [&](const char* name, QVariantList allowed = {}, bool stored = false) -> TBOParam* {
         TBOParam* param = p.Add(QString::fromUtf8(name), TBOParam::pfRequired, TBOParam::vtText);
         param->SetAllowedValues(allowed);
+        if (stored)
+            param->SetColumn(e.BoldSystem()->model().findClass(QString::fromUtf8(TPropValue::ClassName)),
+                             QStringLiteral("textValue"));
         return param->Validate() ? param : nullptr;
     };
     const auto number = [&](const char* name, double& out) {
@@ -191,7 +195,7 @@ void TComRequestSetProperty::Execute(TComRequestEvaluator& e) {
     }
     case 2:
     case 4: {
-        TBOParam* value = text("Value");
+        TBOParam* value = text("Value", {}, true);
         if (!value)
             return;
         record.FormatType = definition->GetPropType() == 2 ? 4 : 7;

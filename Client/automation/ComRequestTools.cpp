@@ -499,7 +499,16 @@ void WriteRelatedObjects(osys::Object* x, const Ptr<IBOObjectCollection>& childr
 
 // ---- What the topics that write or open dialogs share ------------------------------------------------
 
+void RequireCatalogueFree(TUndoManager* undo) {
+    // A request starts with no block of its own: every open block belongs to another session, whose
+    // dialog runs the event loop this request was called from.
+    if (undo && undo->InChanges())
+        throw EComRequestRefused(comerr::CatalogueBusy,
+                                 FormatComRequestError(QString::fromUtf8(comerr::kCatalogueBusy)));
+}
+
 TRequestChanges::TRequestChanges(TUndoManager* undo) : undo_(undo) {
+    RequireCatalogueFree(undo_);
     if (undo_) {
         undo_->BeginChanges();
         open_ = true;

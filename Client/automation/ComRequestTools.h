@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace osys {
@@ -83,9 +84,26 @@ class TComRequestEvaluator;
 class TUndoManager;
 class QWidget;
 
-// One undo block of the session around the changes of a writing request. Commit closes it (the
-// outermost block writes the changes to the database); a block that goes without Commit is cancelled,
-// so an error or an exception leaves nothing of the request in the session for a later save.
+// A request refused before it did anything: the evaluator answers with the code and the message.
+class EComRequestRefused : public std::runtime_error {
+public:
+    EComRequestRefused(int code, const QString& message)
+        : std::runtime_error(message.toStdString()), Code(code), Message(message) {}
+    int Code;
+    QString Message;
+};
+
+// A request that writes, or opens an edit dialog, runs only while no other session holds an edit
+// block: the object space's undo manager is shared by all sessions, so its changes would join that
+// block, be saved only when its owner closes it and be undone by its Cancel. Otherwise raises
+// EComRequestRefused with the busy catalogue's code; nothing is done and the client may ask again.
+void RequireCatalogueFree(TUndoManager* undo);
+
+// One undo block of the session around the changes of a writing request, opened only when no other
+// session holds one (RequireCatalogueFree). Commit closes it and writes the changes to the database
+// while the block is still open: a refused write takes them back and propagates, so nothing of the
+// request stays for a later save. A block that goes without Commit is cancelled, so an error or an
+// exception leaves nothing of the request in the session either.
 class TRequestChanges {
 public:
     explicit TRequestChanges(TUndoManager* undo);

@@ -113,15 +113,6 @@ xmlNodePtr AppendText(xmlNodePtr parent, const QString& name, const QString& tex
     return element;
 }
 
-// Characters, not UTF-16 units: a field of 255 characters may hold letters outside the basic plane.
-int CharCount(const QString& text) {
-    int n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (!text[i].isLowSurrogate())
-            ++n;
-    return n;
-}
-
 template <class T> T* As(osys::Object* o) {
     return dynamic_cast<T*>(o);
 }
@@ -618,7 +609,8 @@ QString TXMLObjectCreator::ReadField(xmlNodePtr element, const QString& fieldNam
     if (!node)
         return {};
     const QString text = GetXMLNodeText(node);
-    const int length = CharCount(text);
+    // Characters, not UTF-16 units: a field of 255 characters may hold letters outside the basic plane.
+    const int length = osys::charCount(text);
     if (length > maxLength) {
         if (!Code)
             SetError(xmlimport::Failed, kTooLong,
@@ -1349,6 +1341,7 @@ void TComRequestXMLObjectCreator::Prepare(TComRequestEvaluator& evaluator) {
 }
 
 void TComRequestXMLObjectCreator::Execute(TComRequestEvaluator& evaluator) {
+    RequireCatalogueFree(evaluator.UndoManager());
     TXMLObjectCreator creator(evaluator);
     creator.Run(xml_->Value.toString());
     const Ptr<trelmo::IBOResponse>& response = evaluator.Response();

@@ -86,6 +86,31 @@ void TUndoManager::WriteDatabase() {
         updateDatabase_();
 }
 
+// The outermost block has just closed and its blocks are still in the log: its changes are written
+// now, and a refused write takes them all back, so that nothing of the edit stays dirty for a later save
+// of another edit, readers see what the database holds, and the next edit starts clean. The log is
+// cleared after a refusal, and the write's error is given back.
+std::exception_ptr TUndoManager::SaveOrUndo() {
+    try {
+        SaveChanges(0);
+        return {};
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (system_) {
+            osys::UndoLog& log = system_->undoLog();
+            try {
+                while (log.blockCount() > 0)
+                    log.undoLatest();
+            } catch (...) {
+                // A block that cannot be taken back (a deletion saved meanwhile) stops the undoing; the
+                // write's error is the one reported.
+            }
+        }
+        ClearUndo();
+        return failure;
+    }
+}
+
 void TUndoManager::BeginChanges() {
     if (level_ == 0) {
         ClearUndo();
@@ -108,9 +133,11 @@ void TUndoManager::CommitChanges() {
     }
     if (--level_ > 0)
         return;
+    const std::exception_ptr failure = SaveOrUndo();
     ClearUndo();
-    SaveChanges(0);
     Notify(unEndChanges);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TUndoManager::CommitToBase() {
@@ -122,8 +149,10 @@ void TUndoManager::CommitToBase() {
             log.merge(log.blockCount() - 1, 1);
     }
     if (--level_ == 0) {
-        SaveChanges(0);
+        const std::exception_ptr failure = SaveOrUndo();
         Notify(unEndChanges);
+        if (failure)
+            std::rethrow_exception(failure);
     }
 }
 
@@ -140,7 +169,7 @@ void TUndoManager::CancelChanges() {
     if (--level_ == 0) {
         // What was committed to the base block stays and is written; a half-undone state is not.
         if (!failure)
-            SaveChanges(0);
+            failure = SaveOrUndo();
         ClearUndo();
         Notify(unEndChanges);
     }

@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -124,6 +125,7 @@ private:
     void CheckPoint();
     void ClearUndo();
     void WriteDatabase();
+    std::exception_ptr SaveOrUndo();
     // The dirty objects the block recorded.
     std::vector<osys::Object*> DirtyObjectsOf(int block) const;
 

@@ -11,6 +11,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QThread>
+#include <algorithm>
 #include <map>
 
 namespace automation {
@@ -128,6 +129,12 @@ public:
         const auto it = classes.find(clsid);
         if (clsid.isNull() || it == classes.end())
             return failure(hr::ClassNotRegistered, {});
+        const auto held = std::count_if(instances.begin(), instances.end(),
+                                        [&owner](const auto& i) { return i.second->owner == owner; });
+        if (held >= BusServer::maxObjectsPerClient)
+            return failure(hr::Fail, QStringLiteral("Клиент уже держит %1 объектов: новый объект не создан, "
+                                                    "освободите ненужные.")
+                                         .arg(BusServer::maxObjectsPerClient));
         void* out = nullptr;
         takeErrorInfo();
         const HResult r = it->second.factory->createInstance(IDispatch::iid, &out);
@@ -216,7 +223,26 @@ public:
             return true;
         }
         if (msg.member() == QLatin1String("Invoke") && a.size() == 2) {
-            const QByteArray reply = invokeObject(*inst, a[0].toInt(), a[1].toByteArray());
+            const QByteArray payload = a[1].toByteArray();
+            if (payload.size() > BusServer::maxCallBytes) {
+                conn.send(msg.createReply(QVariant(failure(
+                    hr::InvalidArgument, QStringLiteral("Вызов отклонён: %1 байт, больше допустимых %2.")
+                                             .arg(payload.size())
+                                             .arg(BusServer::maxCallBytes)))));
+                return true;
+            }
+            int& running = runningCalls[inst->owner];
+            if (running >= BusServer::maxRunningCallsPerClient) {
+                conn.send(msg.createReply(QVariant(
+                    failure(hr::Fail, QStringLiteral("Вызов отклонён: у клиента уже выполняются %1 вызовов.")
+                                          .arg(BusServer::maxRunningCallsPerClient)))));
+                return true;
+            }
+            ++running;
+            const QString owner = inst->owner;
+            const QByteArray reply = invokeObject(*inst, a[0].toInt(), payload);
+            if (--runningCalls[owner] <= 0)
+                runningCalls.remove(owner);
             conn.send(msg.createReply(QVariant(reply)));
             return true;
         }
@@ -289,6 +315,7 @@ public:
     QDBusServiceWatcher watcher;
     std::map<QUuid, ServedClass> classes;
     std::map<QString, std::shared_ptr<Instance>> instances;
+    QHash<QString, int> runningCalls; // per client's unique bus name
     quint64 lastId = 0;
     bool started = false;
 };

@@ -16,9 +16,20 @@ namespace automation {
 // Mirrored members: ids of members that give an object the client keeps locally (a provider's own
 // request and response). The client's proxy answers them from its copy and keeps both copies in step:
 // each call sends the client's changes before the call and brings the server's changes back after it.
+//
+// A client is held to caps, so that one client cannot take the memory or the main thread from the
+// others: the bytes of one call (refused before they are decoded), the objects it holds at once and its
+// calls under way at once (calls that arrive while a dialog of an earlier one runs its event loop).
 class BusServer : public QObject {
     Q_OBJECT
 public:
+    // The bytes of one encoded call at most; a larger one is refused unread.
+    static constexpr qsizetype maxCallBytes = 16 * 1024 * 1024;
+    // Objects one client holds at once.
+    static constexpr int maxObjectsPerClient = 64;
+    // Calls of one client under way at once.
+    static constexpr int maxRunningCallsPerClient = 8;
+
     explicit BusServer(const QString& busService,
                        const QDBusConnection& connection = QDBusConnection::sessionBus(),
                        QObject* parent = nullptr);

@@ -354,7 +354,14 @@ osys::Object* TqorWizard::Execute() {
             else
                 undo->CommitChanges();
         } catch (...) {
-            // The write failed: the block is closed, the changes stay in memory for the next save.
+            // The write failed: the block is closed and its changes were taken back. A new object went
+            // with them, so the wizard lets go of it; an edited one is released as after any edit.
+            if (mode_ == wmInsert) {
+                wizard_->WizardObject = nullptr;
+                if (pages_)
+                    pages_->SetRootObject(nullptr);
+                object_ = nullptr;
+            }
             EndApplied(false);
             throw;
         }

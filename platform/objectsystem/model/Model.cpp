@@ -2,6 +2,20 @@
 
 namespace osys {
 
+int MemberInfo::textWidth() const {
+    if (type != AttributeType::String || length <= 0 || typeName.compare("Text", Qt::CaseInsensitive) == 0)
+        return 0;
+    return length;
+}
+
+int charCount(const QString& text) {
+    int n = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate())
+            ++n;
+    return n;
+}
+
 bool MemberInfo::isMutable() const {
     switch (derivation.kind) {
     case DerivationKind::None:

@@ -108,6 +108,9 @@ struct MemberInfo {
     bool hasColumn() const { return stored_ && !external; }
     // May be assigned: not derived, or derived with a write-back (flag, held, reverse-derived code).
     bool isMutable() const;
+    // The characters a stored string holds in its column; 0 when unbounded (a Text member, a member
+    // without length, any other type).
+    int textWidth() const;
 
     bool stored_ = false;
 };
@@ -209,5 +212,9 @@ private:
 };
 
 QString attributeTypeName(AttributeType type);
+
+// A text's length as its column counts it: in characters, a letter outside the basic plane (two UTF-16
+// units) being one.
+int charCount(const QString& text);
 
 } // namespace osys

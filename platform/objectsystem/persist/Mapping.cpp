@@ -13,10 +13,6 @@ QString checkedName(const QString& name, const QString& what) {
     return name;
 }
 
-bool isUnbounded(const MemberInfo* m) {
-    return m->length <= 0 || m->typeName.compare("Text", Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 int Table::columnIndex(const QString& name) const {
@@ -141,7 +137,7 @@ int Mapping::addColumn(int table, const MemberInfo* m) {
         c.role = ColumnRole::Attribute;
         c.type = m->type;
         c.typeName = m->typeName;
-        c.length = m->type == AttributeType::String && !isUnbounded(m) ? m->length : 0;
+        c.length = m->textWidth();
         c.allowNull = m->allowNull || m->type == AttributeType::DateTime;
         c.indexed = m->indexed;
     } else {

@@ -146,7 +146,7 @@ void Persistence::saveWith(bool own) {
             if (c.role != ColumnRole::Attribute || c.type != AttributeType::String || c.length <= 0)
                 return;
             const QString& s = o->value(cm->memberOfColumn[size_t(j)]).asString();
-            if (s.size() > c.length && s.toUcs4().size() > c.length)
+            if (s.size() > c.length && charCount(s) > c.length)
                 throw SaveError(
                     SaveError::Reason::InvalidValue,
                     QStringLiteral("Значение %1.%2 длиннее %3 символов")

@@ -6,6 +6,7 @@
 #include "platform/objectsystem/core/UndoLog.h"
 #include "platform/objectsystem/model/ModelLoader.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using osys::Object;
@@ -245,6 +246,72 @@ TEST_F(UndoManagerTest, AFailedWriteClosesTheWaitWindowAndPropagates) {
     EXPECT_EQ(kinds, std::vector<int>{unBeforeUpdate}); // no kind 3
     EXPECT_THROW(manager->BeginChanges(), std::runtime_error);
     EXPECT_EQ(manager->Level(), 0);
+}
+
+// A write the database refuses when an edit closes takes the whole edit back: nothing of it stays
+// dirty for the save of the next edit (which would fail again, or write it late), and the next edit is
+// written on its own. The same for every way an outermost block ends with a write.
+TEST_F(UndoManagerTest, ARefusedWriteAtTheEndOfAnEditTakesTheEditBack) {
+    struct Case {
+        const char* how;
+        std::function<void(TUndoManager&)> close;
+    } cases[] = {
+        {"commit", [](TUndoManager& m) { m.CommitChanges(); }},
+        {"commit to the base", [](TUndoManager& m) { m.CommitToBase(); }},
+        {"cancel after a nested commit to the base",
+         [](TUndoManager& m) {
+             m.BeginNestedChanges();
+             m.CommitNestedChanges();
+             m.CancelChanges();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Object* kept = stored("kept");
+        Object* gone = stored("gone");
+        const size_t before = items().size();
+        manager->BeginChanges();
+        if (std::string(c.how).starts_with("cancel")) {
+            // The changes that the outermost cancel writes are those committed to the base block.
+            manager->BeginNestedChanges();
+            kept->setString(nameNo, "changed");
+            item("new");
+            gone->deleteObject();
+            manager->CommitNestedChanges();
+        } else {
+            kept->setString(nameNo, "changed");
+            item("new");
+            gone->deleteObject();
+        }
+        failWrite = true;
+        writes = 0;
+        kinds.clear();
+        EXPECT_THROW(c.close(*manager), std::runtime_error);
+        EXPECT_EQ(writes, 1);
+        EXPECT_EQ(manager->Level(), 0);
+        EXPECT_EQ(kinds.back(), unEndChanges);
+        EXPECT_EQ(space->undoLog().blockCount(), 0);
+        EXPECT_EQ(markers(), 0);
+        // What the database holds is what the objects show, and nothing waits for a write.
+        EXPECT_EQ(kept->getString(nameNo), "kept");
+        EXPECT_FALSE(gone->isDeleted());
+        EXPECT_EQ(items().size(), before);
+        EXPECT_TRUE(space->dirtyObjects().empty());
+
+        // The next edit starts and is written alone.
+        failWrite = false;
+        writes = 0;
+        manager->BeginChanges();
+        kept->setString(nameNo, "next");
+        manager->CommitChanges();
+        EXPECT_EQ(writes, 1);
+        EXPECT_EQ(kept->getString(nameNo), "next");
+        EXPECT_TRUE(space->dirtyObjects().empty());
+        EXPECT_EQ(items().size(), before);
+        gone->deleteObject();
+        kept->deleteObject();
+        manager->SaveChanges(0);
+    }
 }
 
 TEST_F(UndoManagerTest, NothingIsWrittenInsideABlockOrWhenNothingChanged) {

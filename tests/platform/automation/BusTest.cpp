@@ -1,4 +1,5 @@
 #include "platform/automation/BusClient.h"
+#include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/trelmo/Provider.h"
 #include "testsupport/automation/TestProvider.h"
@@ -311,6 +312,52 @@ TEST_F(Bus, NumbersOfACallThatAreNoIntegersAreNeverConverted) {
         EXPECT_EQ(answer.value(QStringLiteral("result")).toInteger(), 1) << c.label;
     }
     EXPECT_EQ(mine.call(pid::GetClientID).toInt(), 1);
+}
+
+// One client cannot take the server's memory: a call larger than the cap is refused unread with a clear
+// error, and a client holding the most objects gets no more until it releases one; the server goes on
+// serving it.
+TEST_F(Bus, ACallOrAnObjectOverTheClientsCapsIsRefused) {
+    const Dispatch mine = provider();
+    const QString path = "/automation/o1";
+    const QString iface = "org.vornik.Automation.Object";
+    struct Case {
+        const char* what;
+        qsizetype bytes;
+        bool refused;
+    } cases[] = {{"at the cap", BusServer::maxCallBytes, false},
+                 {"one byte over", BusServer::maxCallBytes + 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Bytes that are no call at all: refused as damaged when read, as too large when not.
+        QDBusMessage call = QDBusMessage::createMethodCall(service_, path, iface, "Invoke");
+        call << qint32(pid::GetClientID) << QByteArray(c.bytes, '\xff');
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 120000);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        const QCborMap answer = QCborValue::fromCbor(reply.arguments().value(0).toByteArray()).toMap();
+        EXPECT_EQ(answer.value(QStringLiteral("hr")).toInteger(), hr::InvalidArgument);
+        const QString message = answer.value(QStringLiteral("msg")).toString();
+        EXPECT_EQ(message.contains(QStringLiteral("больше допустимых")), c.refused) << message.toStdString();
+    }
+    EXPECT_EQ(mine.call(pid::GetClientID).toInt(), 1);
+
+    std::vector<Dispatch> held{mine};
+    while (int(held.size()) < BusServer::maxObjectsPerClient)
+        held.push_back(provider());
+    EXPECT_EQ(serverObjects(), BusServer::maxObjectsPerClient);
+    try {
+        provider();
+        FAIL() << "an object over the cap was made";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QString::number(BusServer::maxObjectsPerClient)))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(serverObjects(), BusServer::maxObjectsPerClient);
+    held.pop_back();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return serverObjects() == BusServer::maxObjectsPerClient - 1; }, 20000));
+    EXPECT_NO_THROW(held.push_back(provider()));
+    EXPECT_EQ(held.back().call(pid::GetStatus).toInt(), 0);
 }
 
 TEST_F(Bus, RegistrationWritesAndRemovesTheServiceFile) {

@@ -248,7 +248,8 @@ TEST_F(DeleteObject, BadInput) {
     EXPECT_TRUE(windows.shown.isEmpty());
 }
 
-// A failing write at the outermost commit is shown, answers false and leaves the deletion pending.
+// A failing write at the outermost commit is shown, answers false and takes the deletion back: the
+// material is what the database holds, and no later save writes or fails on the deletion.
 TEST_F(DeleteObject, AFailingWriteIsShownAndNothingIsLost) {
     TMaterial* m = Make(Plain, QStringLiteral("Сталь незаписанная"));
     clearRecords();
@@ -264,7 +265,8 @@ TEST_F(DeleteObject, AFailingWriteIsShownAndNothingIsLost) {
     EXPECT_TRUE(writer.records.isEmpty());
     EXPECT_EQ(module.codes.back(), rc::rcnRollback);
     EXPECT_EQ(space.UndoManager()->Level(), 0);
-    EXPECT_TRUE(m->isDeleted()) << "pending in memory for the next save";
+    EXPECT_FALSE(m->isDeleted()) << "the deletion stayed pending for a later save";
+    EXPECT_EQ(m->GetName(), QStringLiteral("Сталь незаписанная"));
 }
 
 } // namespace

@@ -295,14 +295,16 @@ TEST_F(WizardRun, ExceptionInTheRunClosesEverything) {
 }
 
 // A failing write at OK: the block and level are closed, the module rolled back, the lock released,
-// the error reaches the caller and the changes stay in memory.
-TEST_F(WizardRun, FailingWriteAtOkKeepsTheChanges) {
+// the error reaches the caller and the changes are taken back, so that the object shows what the
+// database holds and no later save writes or fails on them.
+TEST_F(WizardRun, FailingWriteAtOkTakesTheChangesBack) {
     ModuleRecorder module;
     TkxCustomWizard probe;
     TNewObjectParams params = Params(wmUpdate);
     params.Flag2 = true;
     TqorWizard driver(&probe, &space, params, nullptr, 0, nullptr);
     driver.SetLockModuleClass(module.Factory());
+    const QString stored = steel->GetName();
     driver.Start(steel);
     driver.SetWizardFormFactory([this, &probe] {
         auto* form = new TqorWizardForm;
@@ -324,12 +326,13 @@ TEST_F(WizardRun, FailingWriteAtOkKeepsTheChanges) {
     EXPECT_EQ(space.JournalManager()->Levels().Count(), 0);
     EXPECT_EQ(module.codes, (std::vector<int>{rc::rcnStart, rc::rcnRollback}));
     EXPECT_TRUE(space.CallNames().contains("unlock"));
-    EXPECT_EQ(steel->GetName(), QStringLiteral("Несохраняемая"));
-    EXPECT_TRUE(steel->isDirty());
-    // The idle save runs again and stores what the failed write left.
+    EXPECT_EQ(steel->GetName(), stored);
+    EXPECT_FALSE(steel->isDirty());
+    EXPECT_TRUE(space.GetSystem()->dirtyObjects().empty());
+    // The idle save finds nothing left to write.
     space.IdleExecutor().RunJobs();
     EXPECT_EQ(job->runs, 1);
-    EXPECT_FALSE(steel->isDirty());
+    EXPECT_EQ(steel->GetName(), stored);
 }
 
 TEST_F(WizardRun, NestedWizards) {

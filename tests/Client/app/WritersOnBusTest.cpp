@@ -1,0 +1,416 @@
+// The program's catalogue window, in edit mode over a copy of the demo catalogue, serves automation
+// clients on the session bus (as the desktop program does) while an edit is open: the user's material
+// wizard, or another client's object dialog. A client's write is either saved at once (the file holds it,
+// and still holds it after that edit's Cancel) or refused with a numbered error and the file untouched.
+// Clients are the command-line request tool, one process per request, as a CAD system's calls arrive.
+#include "Client/app/AppMain.h"
+#include "Client/automation/AutomationAccess.h"
+#include "Client/automation/ComRequestErrors.h"
+#include "Client/automation/ComRequestEvaluator.h"
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/model/LocationKinds.h"
+#include "Client/reference/materials/MaterialWizard.h"
+#include "platform/automation/BusServer.h"
+#include "platform/automation/ClassRegistry.h"
+#include "platform/trelmo/Provider.h"
+#include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/catalogue/app/WizardRun.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+const QString kSteel20 = QStringLiteral("V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54");
+
+// One request's answer as the client sees it.
+struct TAnswer {
+    int exitCode = -1;
+    QString xml;
+    int code = 0; // the response's error code, 0 for none
+    QString error;
+    QString objectId;
+};
+
+class WritersOnBusTest : public ProgramWindowTest {
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus";
+        ASSERT_NE(OpenEditing(QSize(1200, 800),
+                              [this](const QString& file) {
+                                  file_ = file;
+                                  Prepare();
+                              }),
+                  nullptr);
+        RegisterComRequestTopics();
+        RegisterComClientClass();
+        QString error;
+        ASSERT_TRUE(EnsureAutomationAccessKey(&error)) << error.toStdString();
+        ASSERT_TRUE(automation::registerLocalServer(
+            TCOMClient::ClassID, TCOMClient::ProgID, QStringLiteral("Vodudorud.TrelmoProvider"),
+            kVodudorudBusService, {QStringLiteral("/bin/false")}, &error))
+            << error.toStdString();
+        server_ = std::make_unique<automation::BusServer>(kVodudorudBusService);
+        server_->addClass(TCOMClient::ClassID, ComClientClassFactory(), trelmo::providerMirroredMembers());
+        ASSERT_TRUE(server_->start(&error)) << error.toStdString();
+    }
+    void TearDown() override {
+        for (QProcess* p : running_) {
+            p->kill();
+            p->waitForFinished(10000);
+            delete p;
+        }
+        server_.reset();
+        automation::unregisterClass(TCOMClient::ClassID, TCOMClient::ProgID);
+        automation::unregisterBusService(kVodudorudBusService);
+        ProgramWindowTest::TearDown();
+    }
+
+    // What a test changes in its copy of the catalogue before the window opens it.
+    virtual void Prepare() {}
+    void Exec(const QString& sql) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+            db.setDatabaseName(file_);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    }
+
+    // A client's request started, its answer to be taken with Answer.
+    QProcess* Start(const QString& topic, const QStringList& attributes) {
+        auto* p = new QProcess;
+        running_.push_back(p);
+        p->start(QStringLiteral(VD_AUTOMATION_REQUEST),
+                 QStringList{QStringLiteral("--unlock"), QStringLiteral("8"), TCOMClient::ProgID, topic} +
+                     attributes);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+    // Waits for the client's answer, the program serving it meanwhile.
+    TAnswer Answer(QProcess* p) {
+        TAnswer a;
+        EXPECT_TRUE(QTest::qWaitFor([p] { return p->state() == QProcess::NotRunning; }, 120000))
+            << "the client got no answer";
+        a.exitCode = p->exitCode();
+        a.xml = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+        const QString err = QString::fromUtf8(p->readAllStandardError()).trimmed();
+        if (a.exitCode == 1) {
+            a.code = err.section(QLatin1Char(':'), 0, 0).toInt();
+            a.error = err.section(QStringLiteral(": "), 1, -1);
+        } else if (a.exitCode != 0) {
+            a.error = err;
+        }
+        const qsizetype at = a.xml.indexOf(QStringLiteral("ObjectID"));
+        if (a.exitCode == 0 && at >= 0) {
+            const QString rest = a.xml.mid(at);
+            const qsizetype v = rest.indexOf(QLatin1Char('V'));
+            if (v >= 0)
+                a.objectId = rest.mid(v, 33);
+        }
+        return a;
+    }
+    TAnswer Ask(const QString& topic, const QStringList& attributes) {
+        return Answer(Start(topic, attributes));
+    }
+
+    // What the catalogue file holds: the first column of the first row, read from a copy of the file
+    // (the program keeps the file itself locked).
+    QString FileValue(const QString& sql) {
+        QString value;
+        const QString copy = file_ + QStringLiteral(".read");
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(file_, copy));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+            db.setDatabaseName(copy);
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+            if (q.next())
+                value = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+        QFile::remove(copy);
+        return value;
+    }
+    // The bytes of the file and its write-ahead log (a rollback journal holds nothing committed).
+    QByteArray FileBytes() const {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const QString& name : {file_, file_ + QStringLiteral("-wal")}) {
+            QFile f(name);
+            if (f.open(QIODevice::ReadOnly))
+                hash.addData(f.readAll());
+        }
+        return hash.result();
+    }
+    QString MaterialNamed(const QString& name) {
+        return FileValue(
+            QStringLiteral("SELECT OBJECTID FROM MATERIAL WHERE NAME COLLATE BINARY='%1'").arg(name));
+    }
+    QString CodeOf(const QString& objectId) {
+        return FileValue(
+            QStringLiteral("SELECT CODE FROM MATERIAL WHERE OBJECTID COLLATE BINARY='%1'").arg(objectId));
+    }
+    QString GroupId() {
+        auto* group = Named<TMaterialGroup>("Пластмассы");
+        EXPECT_NE(group, nullptr);
+        return group ? group->GetObjectID() : QString();
+    }
+
+    // The three writes of a client, each with how the file shows it done.
+    struct TWrite {
+        QString what;
+        TAnswer answer;
+        std::function<bool()> inFile;
+    };
+    std::vector<TWrite> ClientWrites(const QString& tag, const QString& doomed) {
+        std::vector<TWrite> writes;
+        const QString name = QStringLiteral("Материал клиента ") + tag;
+        writes.push_back({QStringLiteral("ObjectNew"),
+                          Ask(QStringLiteral("ObjectNew"),
+                              {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+                               QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=") + name}),
+                          [this, name] { return !MaterialNamed(name).isEmpty(); }});
+        const QString code = QStringLiteral("КЛ-") + tag;
+        writes.push_back({QStringLiteral("SetCodeMaterialOrSortamentEx"),
+                          Ask(QStringLiteral("SetCodeMaterialOrSortamentEx"),
+                              {QStringLiteral("ClassID=Material"), QStringLiteral("ObjectID=") + kSteel20,
+                               QStringLiteral("Code=") + code}),
+                          [this, code] { return CodeOf(kSteel20) == code; }});
+        writes.push_back({QStringLiteral("ObjectDelete"),
+                          Ask(QStringLiteral("ObjectDelete"),
+                              {QStringLiteral("ClassID=Material"), QStringLiteral("ObjectID=") + doomed}),
+                          [this, doomed] {
+                              return FileValue(QStringLiteral("SELECT COUNT(*) FROM MATERIAL WHERE "
+                                                              "OBJECTID COLLATE BINARY='%1'")
+                                                   .arg(doomed)) == QStringLiteral("0");
+                          }});
+        return writes;
+    }
+    // Each write was saved (the file holds it) or refused with the busy catalogue's error; when all were
+    // refused, the file right after them (`after`) is byte for byte what it was before them.
+    void ExpectSavedOrRefused(const std::vector<TWrite>& writes, const QByteArray& before,
+                              const QByteArray& after) {
+        bool refused = false;
+        for (const TWrite& w : writes) {
+            SCOPED_TRACE(w.what.toStdString());
+            if (w.answer.code == comerr::CatalogueBusy) {
+                EXPECT_EQ(w.answer.error.toStdString(),
+                          QString::fromUtf8(comerr::kCatalogueBusy).toStdString());
+                EXPECT_FALSE(w.inFile());
+                refused = true;
+            } else {
+                EXPECT_EQ(w.answer.exitCode, 0) << w.answer.error.toStdString();
+                EXPECT_TRUE(w.inFile()) << "answered as done, but the file does not hold it";
+            }
+        }
+        if (refused && std::all_of(writes.begin(), writes.end(),
+                                   [](const TWrite& w) { return w.answer.code == comerr::CatalogueBusy; }))
+            EXPECT_EQ(after, before) << "refused requests changed the file";
+    }
+
+    QString file_;
+    std::unique_ptr<automation::BusServer> server_;
+    std::vector<QProcess*> running_;
+};
+
+// A client creates, recodes and deletes while the user has the material wizard open; the user then
+// cancels the wizard: what the client was told is done stays done.
+TEST_F(WritersOnBusTest, AClientsWritesDuringTheUsersWizardAreSavedOrRefusedAndItsCancelKeepsThem) {
+    // A material the client deletes later, made and saved before the wizard opens.
+    const TAnswer made =
+        Ask(QStringLiteral("ObjectNew"),
+            {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+             QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Удаляемый материал")});
+    ASSERT_EQ(made.exitCode, 0) << made.error.toStdString();
+    ASSERT_FALSE(made.objectId.isEmpty()) << made.xml.toStdString();
+    ASSERT_EQ(MaterialNamed(QStringLiteral("Удаляемый материал")), made.objectId);
+    const QString oldCode = CodeOf(kSteel20);
+
+    auto* group = Named<TMaterialGroup>("Пластмассы");
+    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(group), 0));
+    QCoreApplication::processEvents();
+    std::vector<TWrite> writes;
+    QByteArray before, after;
+    bool shown = false;
+    testsupport::WhenWizardOf<TfrmMaterialWizard>(
+        [&](TfrmMaterialWizard* f, TkxWizardForm*) {
+            TypeText(f->edName, QStringLiteral("Материал пользователя"));
+            before = FileBytes();
+            writes = ClientWrites(QStringLiteral("в мастере"), made.objectId);
+            after = FileBytes();
+            // Leaving the act cancels the wizard, as "Отмена" does.
+        },
+        &shown);
+    A("ActionNewTreeLeaf")->trigger();
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(writes.size(), 3u);
+    ExpectSavedOrRefused(writes, before, after);
+    EXPECT_TRUE(MaterialNamed(QStringLiteral("Материал пользователя")).isEmpty()) << "the user cancelled";
+    if (writes[1].answer.code == comerr::CatalogueBusy)
+        EXPECT_EQ(CodeOf(kSteel20), oldCode);
+
+    // The same client, the wizard closed: the writes go through and are in the file.
+    const std::vector<TWrite> later = ClientWrites(QStringLiteral("после мастера"), made.objectId);
+    for (const TWrite& w : later) {
+        EXPECT_EQ(w.answer.exitCode, 0) << w.what.toStdString() << ": " << w.answer.error.toStdString();
+        EXPECT_TRUE(w.inFile()) << w.what.toStdString();
+    }
+}
+
+// Client A's object dialog is open (ObjectNew with ShowDialog) while client B writes; A cancels.
+TEST_F(WritersOnBusTest, AnotherClientsWritesDuringAClientsDialogAreSavedOrRefusedAndItsCancelKeepsThem) {
+    const TAnswer made =
+        Ask(QStringLiteral("ObjectNew"),
+            {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+             QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Удаляемый материал")});
+    ASSERT_EQ(made.exitCode, 0) << made.error.toStdString();
+    ASSERT_FALSE(made.objectId.isEmpty());
+
+    std::vector<TWrite> writes;
+    QByteArray before, after;
+    bool shown = false;
+    testsupport::WhenModal(
+        [&](QDialog*) {
+            before = FileBytes();
+            writes = ClientWrites(QStringLiteral("Б"), made.objectId);
+            after = FileBytes();
+            // Leaving the act ends A's dialog as cancelled.
+        },
+        &shown);
+    QProcess* a =
+        Start(QStringLiteral("ObjectNew"),
+              {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"), QStringLiteral("ShowDialog=1"),
+               QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Материал клиента А")});
+    const TAnswer answerA = Answer(a);
+    ASSERT_TRUE(shown) << answerA.xml.toStdString() << answerA.error.toStdString();
+    EXPECT_EQ(answerA.exitCode, 0) << answerA.error.toStdString();
+    EXPECT_TRUE(answerA.objectId.isEmpty()) << "A cancelled its dialog";
+    EXPECT_TRUE(MaterialNamed(QStringLiteral("Материал клиента А")).isEmpty());
+    ASSERT_EQ(writes.size(), 3u);
+    ExpectSavedOrRefused(writes, before, after);
+}
+
+// The catalogue refuses one name, as a constraint or a full disk refuses a write.
+class RefusedSavesOnBusTest : public WritersOnBusTest {
+protected:
+    void Prepare() override {
+        Exec(QStringLiteral(
+                 "CREATE TRIGGER REFUSE_ONE_NAME BEFORE INSERT ON MATERIAL WHEN NEW.NAME COLLATE BINARY='%1' "
+                 "BEGIN SELECT RAISE(ABORT, 'запись отклонена базой'); END")
+                 .arg(kRefusedName));
+    }
+    static inline const QString kRefusedName = QStringLiteral("Отвергнутый базой");
+};
+
+// Texts longer than their columns are refused with error 4 naming the parameter, before anything is
+// built; a write the database refuses is taken back. Neither leaves anything for the next request, of
+// this client or another, to fail on or to write late; a refused code reads back as the old one.
+TEST_F(RefusedSavesOnBusTest, ARefusedRequestLeavesNothingForTheNextRequestOfAnyClient) {
+    const QString group = QStringLiteral("PartOf=") + GroupId();
+    const QString longName(256, QChar(0x0434));
+    const QString longCode(51, QChar(0x041A));
+    struct Case {
+        const char* what;
+        QString topic;
+        QStringList attributes;
+        QString parameter;
+    } cases[] = {
+        {"material name of 256 characters",
+         QStringLiteral("ObjectNew"),
+         {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"), group,
+          QStringLiteral("Name=") + longName},
+         QStringLiteral("Name")},
+        {"material code of 51 characters",
+         QStringLiteral("ObjectNew"),
+         {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"), group,
+          QStringLiteral("Name=Материал с длинным кодом"), QStringLiteral("Code=") + longCode},
+         QStringLiteral("Code")},
+        {"root group name of 256 characters",
+         QStringLiteral("ObjectNew"),
+         {QStringLiteral("ClassID=MaterialGroup"), QStringLiteral("Client=0"),
+          QStringLiteral("Name=") + longName},
+         QStringLiteral("Name")},
+        {"code of 51 characters",
+         QStringLiteral("SetCodeMaterialOrSortamentEx"),
+         {QStringLiteral("ClassID=Material"), QStringLiteral("ObjectID=") + kSteel20,
+          QStringLiteral("Code=") + longCode},
+         QStringLiteral("Code")},
+    };
+    const QString codeBefore = CodeOf(kSteel20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TAnswer a = Ask(c.topic, c.attributes);
+        EXPECT_EQ(a.code, comerr::BadValue) << a.exitCode << " " << a.error.toStdString();
+        EXPECT_TRUE(a.error.endsWith(QStringLiteral("\"%1\"").arg(c.parameter))) << a.error.toStdString();
+    }
+    EXPECT_TRUE(MaterialNamed(longName).isEmpty());
+    EXPECT_EQ(CodeOf(kSteel20), codeBefore);
+    // A huge key comes back in the error cut to 200 characters.
+    const QString hugeKey(100000, QLatin1Char('x'));
+    const TAnswer unknown = Ask(QStringLiteral("ObjectDelete"),
+                                {QStringLiteral("ClassID=Material"), QStringLiteral("ObjectID=") + hugeKey});
+    EXPECT_EQ(unknown.code, comerr::ObjectNotFound);
+    EXPECT_TRUE(unknown.error.contains(hugeKey.left(199) + QChar(0x2026) + QLatin1Char('"')))
+        << unknown.error.left(300).toStdString();
+    EXPECT_LT(unknown.error.size(), 400);
+
+    // The database refuses the write: the call fails, and nothing of it is left in the session.
+    const TAnswer refused =
+        Ask(QStringLiteral("ObjectNew"), {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+                                          group, QStringLiteral("Name=") + kRefusedName});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(refused.objectId.isEmpty());
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("запись отклонена базой")))
+        << refused.error.toStdString();
+
+    // Another client's ordinary writes go through and are in the file.
+    const TAnswer made =
+        Ask(QStringLiteral("ObjectNew"), {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+                                          group, QStringLiteral("Name=Обычный материал")});
+    ASSERT_EQ(made.exitCode, 0) << made.error.toStdString();
+    EXPECT_EQ(MaterialNamed(QStringLiteral("Обычный материал")), made.objectId);
+    const TAnswer coded = Ask(QStringLiteral("SetCodeMaterialOrSortamentEx"),
+                              {QStringLiteral("ClassID=Material"), QStringLiteral("ObjectID=") + kSteel20,
+                               QStringLiteral("Code=КОД-20")});
+    EXPECT_EQ(coded.exitCode, 0) << coded.error.toStdString();
+    EXPECT_EQ(CodeOf(kSteel20), QStringLiteral("КОД-20"));
+    // A refused code reads back as the code the file holds.
+    const TAnswer recoded = Ask(QStringLiteral("SetCodeMaterialOrSortamentEx"),
+                                {QStringLiteral("ClassID=Material"), QStringLiteral("ObjectID=") + kSteel20,
+                                 QStringLiteral("Code=") + longCode});
+    EXPECT_EQ(recoded.code, comerr::BadValue);
+    const TAnswer read = Ask(QStringLiteral("Properties"),
+                             {QStringLiteral("Action=get"), QStringLiteral("ClassID=Material"),
+                              QStringLiteral("ObjectID=") + kSteel20, QStringLiteral("Options=0")});
+    EXPECT_EQ(read.exitCode, 0) << read.error.toStdString();
+    EXPECT_TRUE(read.xml.contains(QStringLiteral("КОД-20"))) << read.xml.toStdString();
+    EXPECT_FALSE(read.xml.contains(longCode));
+    EXPECT_EQ(CodeOf(kSteel20), QStringLiteral("КОД-20"));
+    const TAnswer deleted =
+        Ask(QStringLiteral("ObjectDelete"),
+            {QStringLiteral("ClassID=Material"), QStringLiteral("ObjectID=") + made.objectId});
+    EXPECT_EQ(deleted.exitCode, 0) << deleted.error.toStdString();
+    EXPECT_TRUE(MaterialNamed(QStringLiteral("Обычный материал")).isEmpty());
+
+    // Nothing of the refused write waits for a later save, nor reaches the file with one.
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_TRUE(MaterialNamed(kRefusedName).isEmpty());
+    EXPECT_EQ(Named<TMaterial>(kRefusedName), nullptr) << "the window would show what the file lacks";
+}
+
+} // namespace
