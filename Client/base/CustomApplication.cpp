@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSaveFile>
 #include <QShowEvent>
 #include <QWindow>
 
@@ -645,7 +646,8 @@ QString TCustomApplication::LocalizeText(const QString& text) const {
 void TCustomApplication::TerminateWithMessage(const QString& text, bool terminate) {
     lastMessage_ = text;
     if (!text.isEmpty()) {
-        if (CanShowMessages())
+        // Nobody answers a message box in an unattended run: it would keep the run from ending.
+        if (CanShowMessages() && !Unattended())
             ShowError(text);
         else if (tracer_)
             tracer_->Trace(text);
@@ -768,6 +770,27 @@ void TCustomApplication::SetActive(bool active) {
     active_ = active;
 }
 
+void WriteErrorsFile(const QString& fileName, const QString& text) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(text.toUtf8() + '\n');
+    file.commit();
+}
+
+void TCustomApplication::EndUnattendedRun() {
+    if (UnattendedOutcomeReported)
+        return;
+    // The run ended before the catalogue's upgrade could run: the caller learns why from the file.
+    ExitCode = kExitUnattendedUpgradeFailed;
+    QString reason = lastMessage_;
+    if (reason.isEmpty())
+        reason = LocalizeText(loggedIn_ ? QStringLiteral("Обновление базы данных не выполнено.")
+                                        : QStringLiteral("Вход в систему не выполнен."));
+    WriteErrorsFile(ErrorsFileName, reason);
+    UnattendedOutcomeReported = true;
+}
+
 void TCustomApplication::DoActivate() {
     if (formManager_)
         formManager_->ShowHiddenClientForm();
@@ -804,6 +827,9 @@ int TCustomApplication::Run() {
             SetTerminated(!loggedIn_);
         if (comStarted_ || IsRunning())
             terminated_ = !CreateDataModules();
+        // After an unattended run the program ends: it never goes on to the catalogue window.
+        if (Unattended())
+            terminated_ = true;
         if (IsRunning() && !comStarted_) {
             QWidget* form = CreateClient();
             if (form)
@@ -819,6 +845,8 @@ int TCustomApplication::Run() {
     }
     if (!comStarted_ && terminated_) {
         CloseMainForm();
+        if (Unattended())
+            EndUnattendedRun();
         return ExitCode;
     }
     if (!comStarted_)
