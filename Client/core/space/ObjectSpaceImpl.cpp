@@ -49,6 +49,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <vector>
 
@@ -226,6 +227,27 @@ void TObjectSpace::CreateErrorsFile() {
     if (!Unattended())
         return;
     unattendedOutcome_ = TUnattendedOutcome::Undecided;
+    // The file is emptied now and written later: a name mistyped for the catalogue's own file or the
+    // settings file would destroy it. Such a run ends at once and touches nothing.
+    const QFileInfo errors(errorsFileName_);
+    const QString catalogue =
+        DBKindOfConnectionString(connectionString_) == TDatabaseKind::Access
+            ? QFileInfo(ConnectionStringValue(connectionString_, QStringLiteral("Data Source")))
+                  .canonicalFilePath()
+            : QString();
+    const QString config = QFileInfo(ConfigFileName).canonicalFilePath();
+    const QString own = errors.canonicalFilePath();
+    if ((errors.exists() && !errors.isFile()) || (!own.isEmpty() && (own == catalogue || own == config))) {
+        const QString reason =
+            QStringLiteral(
+                "Файл ошибок «%1» не может быть записан: это не файл ошибок. Обновление не выполнено.")
+                .arg(errorsFileName_);
+        if (tracer_)
+            tracer_->Trace(reason);
+        std::fprintf(stderr, "%s\n", reason.toLocal8Bit().constData());
+        unattendedOutcome_ = TUnattendedOutcome::Failed;
+        return;
+    }
     if (tracer_)
         tracer_->Trace(QStringLiteral("      CreateErrorsFile \"%1\"").arg(errorsFileName_));
     QFile::remove(errorsFileName_);
@@ -247,6 +269,11 @@ bool TObjectSpace::ConnectDatabase() {
         return false;
     }
     CreateErrorsFile();
+    // An errors file that may not be written ends the unattended run before anything else.
+    if (unattendedOutcome_ == TUnattendedOutcome::Failed) {
+        CloseConnection();
+        return false;
+    }
     try {
         OpenConnectionString(connectionString_, connectionName_);
     } catch (const std::exception& e) {

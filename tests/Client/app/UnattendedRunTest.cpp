@@ -259,4 +259,24 @@ TEST_F(UnattendedRun, OptionsLeaveAnOldCatalogueAsItWas) {
     EXPECT_EQ(StoredVersion(path), QStringLiteral("NUM 13 SUBNUM 3"));
 }
 
+// An errors file named like the catalogue itself, its settings file or a folder: the run ends with 3
+// and writes nowhere (emptying that "errors file" would have destroyed the catalogue or its settings).
+TEST_F(UnattendedRun, AnErrorsFileThatIsTheCatalogueOrItsSettingsIsRefused) {
+    const QString path = OlderCatalogue(QStringLiteral("1.3.3"));
+    NameCatalogueFile(path);
+    const QString config = home.filePath(QStringLiteral("data/Vornik/Vodudorud/config.xml"));
+    const QByteArray catalogueBefore = FileBytes(path), configBefore = FileBytes(config);
+    ASSERT_FALSE(configBefore.isEmpty());
+    for (const QString& named : {path, config, home.filePath(QStringLiteral("run"))}) {
+        SCOPED_TRACE(named.toStdString());
+        const ProgramRun run = Run({named});
+        ASSERT_TRUE(run.endedByItself);
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("не может быть записан"))) << run.err.toStdString();
+        EXPECT_TRUE(FileBytes(path) == catalogueBefore) << "the catalogue was changed";
+        EXPECT_TRUE(FileBytes(config) == configBefore) << "config.xml was changed";
+    }
+    EXPECT_EQ(StoredVersion(path), QStringLiteral("NUM 13 SUBNUM 3"));
+}
+
 } // namespace
