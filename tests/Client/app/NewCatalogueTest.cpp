@@ -841,8 +841,9 @@ TEST_F(NewCatalogueTest, TheNewCatalogueCommandMakesWhatAFirstStartOpens) {
     const auto [code, out, err] = command();
     ASSERT_EQ(code, 0) << err.toStdString();
     EXPECT_TRUE(out.startsWith(QStringLiteral("Пустой каталог создан: "))) << out.toStdString();
-    if (!password.isEmpty())
+    if (!password.isEmpty()) {
         EXPECT_FALSE(out.contains(password)) << "the password is never printed";
+    }
     QFile config(folder.filePath(QStringLiteral("data/Vornik/Vodudorud/config.xml")));
     ASSERT_TRUE(config.open(QIODevice::ReadOnly)) << "config.xml names the new catalogue";
     EXPECT_TRUE(QString::fromUtf8(config.readAll()).contains(target.toHtmlEscaped()));
@@ -851,8 +852,9 @@ TEST_F(NewCatalogueTest, TheNewCatalogueCommandMakesWhatAFirstStartOpens) {
     const auto [again, againOut, againErr] = command();
     EXPECT_EQ(again, 1) << againOut.toStdString();
     EXPECT_TRUE(againErr.startsWith(QStringLiteral("Каталог не создан: "))) << againErr.toStdString();
-    if (!made.isEmpty())
+    if (!made.isEmpty()) {
         EXPECT_TRUE(FileBytes(target) == made) << "the catalogue made first was changed";
+    }
 
     RegisterProgramParts();
     ASSERT_TRUE(OpenWindow(connectionString));

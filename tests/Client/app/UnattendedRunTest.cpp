@@ -250,9 +250,10 @@ TEST_F(UnattendedRun, OptionsLeaveAnOldCatalogueAsItWas) {
         const QString& usage = c.usageOnOut ? run.out : run.err;
         EXPECT_TRUE(usage.contains(QStringLiteral("Использование: vodudorud"))) << usage.toStdString();
         EXPECT_TRUE(usage.contains(QStringLiteral("--register"))) << usage.toStdString();
-        if (!c.usageOnOut)
+        if (!c.usageOnOut) {
             EXPECT_TRUE(run.err.contains(QStringLiteral("Неизвестный параметр: ") + c.option))
                 << run.err.toStdString();
+        }
         EXPECT_TRUE(FileBytes(path) == before) << "the catalogue was changed";
         EXPECT_FALSE(QFileInfo::exists(home.filePath(c.option))) << "taken for the errors file";
     }
