@@ -66,14 +66,46 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     else if (first == QLatin1String("--automation") ||
              first.compare(QLatin1String("-Embedding"), Qt::CaseInsensitive) == 0)
         line.Mode = TCommandLine::Automation;
-    else
+    else if (first == QLatin1String("--help"))
+        line.Mode = TCommandLine::Help;
+    else if (first.startsWith(QLatin1Char('-'))) {
+        // A mistyped option must never be taken for the errors file: that start upgrades the catalogue
+        // without asking.
+        line.Mode = TCommandLine::BadOption;
+        line.Option = first;
+    } else
         line.ErrorsFileName = first;
     return line;
+}
+
+QString UsageText() {
+    return QStringLiteral(
+        "Использование: vodudorud [ФАЙЛ_ОШИБОК | --register | --unregister | --automation | --help]\n"
+        "\n"
+        "  (без параметров)  открыть каталог, названный в config.xml; каталог старой структуры\n"
+        "                    обновляется после вопроса пользователю\n"
+        "  ФАЙЛ_ОШИБОК       обновить структуру каталога без участия пользователя и завершиться:\n"
+        "                    код 0 - обновлять нечего или обновление выполнено (файла нет),\n"
+        "                    код 3 - обновление не выполнено (причина записана в файл)\n"
+        "  --register        зарегистрировать сервер автоматизации \"Vodudorud.TrelmoProvider\"\n"
+        "  --unregister      снять регистрацию сервера автоматизации\n"
+        "  --automation      запуск сервера автоматизации (так его запускает шина сеанса)\n"
+        "  --help            эта справка\n"
+        "\n"
+        "Параметр, начинающийся с \"-\", которого нет в списке, не выполняется (код 2).\n"
+        "Файл ошибок, имя которого начинается с \"-\", указывается с папкой: ./-файл.txt\n"
+        "Новый пустой каталог создает команда new-catalogue (build/devtools/new-catalogue).\n");
 }
 
 namespace {
 void PrintError(const QString& text) {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// An option as it is echoed back: a long one is cut.
+QString EchoedOption(const QString& option) {
+    constexpr int kLongest = 80;
+    return option.size() > kLongest ? option.left(kLongest) + QStringLiteral("...") : option;
 }
 } // namespace
 
@@ -182,6 +214,12 @@ int ExecuteMainBlock(const QStringList& arguments) {
         }
         return 0;
     }
+    case TCommandLine::Help:
+        std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case TCommandLine::BadOption:
+        PrintError(QStringLiteral("Неизвестный параметр: %1\n").arg(EchoedOption(line.Option)) + UsageText());
+        return kExitBadCommandLine;
     case TCommandLine::Automation:
     case TCommandLine::Start:
         break;
@@ -200,8 +238,9 @@ int ExecuteMainBlock(const QStringList& arguments) {
     // The desktop program serves the automation clients of its user too: while it owns the bus name,
     // a client's connection reaches it and the bus starts no second program on the same catalogue.
     // Without a session bus, or with the name held by a program already running, the desktop start
-    // goes on without serving; the lock of one program per user then refuses the second start.
-    {
+    // goes on without serving; the lock of one program per user then refuses the second start. An
+    // unattended run only upgrades the catalogue and ends: it serves nobody.
+    if (line.ErrorsFileName.isEmpty()) {
         server = std::make_unique<automation::BusServer>(kVodudorudBusService);
         server->addClass(TCOMClient::ClassID, ComClientClassFactory(), trelmo::providerMirroredMembers());
         // Which connection an object path is, so that a client that goes ends a dialog running for it.

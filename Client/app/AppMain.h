@@ -8,14 +8,21 @@ inline const QString kVodudorudBusService = QStringLiteral("org.vornik.Vodudorud
 
 // What the command line asks for: register or unregister the automation classes and the bus service
 // file; an automation start ("--automation", the service file's command, or "-Embedding" in any letter
-// case); otherwise a start whose first argument, when there is one, names the errors file of an
-// unattended upgrade.
+// case); the usage ("--help"); any other first argument that starts with "-" is an option the program
+// does not know (BadOption, the argument in Option). Otherwise a start whose first argument, when there
+// is one, names the errors file of an unattended upgrade.
 struct TCommandLine {
-    enum TMode { Start, Automation, Register, Unregister };
+    enum TMode { Start, Automation, Register, Unregister, Help, BadOption };
     TMode Mode = Start;
     QString ErrorsFileName;
+    QString Option;
 };
 TCommandLine ParseCommandLine(const QStringList& arguments);
+
+// The exit code of a command line the program does not take (nothing else is done).
+constexpr int kExitBadCommandLine = 2;
+// What "--help" prints: the commands of the program and its exit codes.
+QString UsageText();
 
 // Fills the slots and service tables of every window, pane, wizard, picker and tool as the program's
 // start does (the application classes registered before); the window tests that need the program as a

@@ -152,6 +152,18 @@ QString HidePasswordValue(const QString& connectionString, const QString& keyNam
     return result;
 }
 
+QString NewCatalogueAdvice(const QString& connectionString) {
+    const QString command = QStringLiteral("new-catalogue");
+    if (DBKindOfConnectionString(connectionString) == TDatabaseKind::Access) {
+        QString file = ConnectionStringValue(connectionString, QStringLiteral("Data Source"));
+        file.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        return LocalizeString("Новый пустой каталог создает команда:\n%1 \"%2\"").arg(command, file);
+    }
+    return LocalizeString(
+               "Новый пустой каталог в этой базе данных создает команда:\n%1 \"<строка соединения>\"")
+        .arg(command);
+}
+
 QString SecretReferenceName(const QString& value) {
     static const QRegularExpression ref(QStringLiteral("^\\{secret:(.+)\\}$"));
     const QRegularExpressionMatch m = ref.match(value.trimmed());
@@ -205,7 +217,8 @@ QString sqliteFile(const QList<TConnectionStringItem>& items) {
         fail(LocalizeString("В строке соединения не указан файл базы данных."));
     QFile f(file);
     if (!QFileInfo(file).isFile())
-        fail(LocalizeString("Файл базы данных «%1» не найден.").arg(file));
+        fail(LocalizeString("Файл базы данных «%1» не найден.").arg(file) + QLatin1Char('\n') +
+             NewCatalogueAdvice(QStringLiteral("Provider=SQLite;Data Source=") + QuoteConnectionValue(file)));
     if (!f.open(QIODevice::ReadOnly))
         fail(LocalizeString("Файл базы данных «%1» не удается открыть:\n%2").arg(file, f.errorString()));
     // SQLite would take any file and fail later; an empty file is a new, empty database.

@@ -39,6 +39,10 @@ QString HidePasswordValue(const QString& connectionString,
 // Free text that may quote a connection string (error texts, trace lines) is masked by
 // platform::maskSecrets (platform/system/SecretMask.h), the one masking of every log and trace.
 
+// What a user is told where a catalogue is missing or empty: the command that makes a new, empty one
+// in the database the connection string names (the file of a SQLite catalogue, as the command takes it).
+QString NewCatalogueAdvice(const QString& connectionString);
+
 // A password may be written as a reference to the secret store, "{secret:NAME}"; empty when the value
 // is not such a reference.
 QString SecretReferenceName(const QString& value);

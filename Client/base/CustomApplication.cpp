@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -705,7 +706,8 @@ QString TCustomApplication::LocalizeText(const QString& text) const {
 void TCustomApplication::TerminateWithMessage(const QString& text, bool terminate) {
     lastMessage_ = text;
     if (!text.isEmpty()) {
-        if (CanShowMessages())
+        // Nobody answers a message box in an unattended run: it would keep the run from ending.
+        if (CanShowMessages() && !Unattended())
             ShowError(text);
         else if (tracer_)
             tracer_->Trace(text);
@@ -853,6 +855,27 @@ void TCustomApplication::SetActive(bool active) {
     active_ = active;
 }
 
+void WriteErrorsFile(const QString& fileName, const QString& text) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(text.toUtf8() + '\n');
+    file.commit();
+}
+
+void TCustomApplication::EndUnattendedRun() {
+    if (UnattendedOutcomeReported)
+        return;
+    // The run ended before the catalogue's upgrade could run: the caller learns why from the file.
+    ExitCode = kExitUnattendedUpgradeFailed;
+    QString reason = lastMessage_;
+    if (reason.isEmpty())
+        reason = LocalizeText(loggedIn_ ? QStringLiteral("Обновление базы данных не выполнено.")
+                                        : QStringLiteral("Вход в систему не выполнен."));
+    WriteErrorsFile(ErrorsFileName, reason);
+    UnattendedOutcomeReported = true;
+}
+
 void TCustomApplication::DoActivate() {
     if (formManager_)
         formManager_->ShowHiddenClientForm();
@@ -889,6 +912,9 @@ int TCustomApplication::Run() {
             SetTerminated(!loggedIn_);
         if (comStarted_ || IsRunning())
             terminated_ = !CreateDataModules();
+        // After an unattended run the program ends: it never goes on to the catalogue window.
+        if (Unattended())
+            terminated_ = true;
         if (IsRunning() && !comStarted_) {
             QWidget* form = CreateClient();
             if (form)
@@ -904,7 +930,9 @@ int TCustomApplication::Run() {
     }
     if (!comStarted_ && terminated_) {
         CloseMainForm();
-        if (ExitCode == 0 && (StateCode == 1 || StateCode == 8))
+        if (Unattended())
+            EndUnattendedRun();
+        else if (ExitCode == 0 && (StateCode == 1 || StateCode == 8))
             return kExitStartFailed;
         return ExitCode;
     }

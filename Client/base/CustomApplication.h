@@ -303,6 +303,14 @@ void ShowApplicationWindow();
 
 // ---- The application object ------------------------------------------------------------------------
 
+// The exit code of an unattended run that did not bring the catalogue up to date (the errors file
+// tells why).
+constexpr int kExitUnattendedUpgradeFailed = 3;
+
+// Writes the text, with a line end, as the whole content of the errors file of an unattended run;
+// errors are ignored (the exit code still tells the caller).
+void WriteErrorsFile(const QString& fileName, const QString& text);
+
 class TCustomApplication {
 public:
     enum : quint8 { afSingleInstance = 1, afComLastRelease = 4 };
@@ -340,6 +348,13 @@ public:
     // What a start ended by a failed connection or a wrong structure (state 1 or 8) answers when the
     // application set no exit code of its own.
     static constexpr int kExitStartFailed = 1;
+    // An unattended run: an errors file is named and the program was not started by automation. It
+    // shows no window and no message box, and ends once the catalogue's upgrade ran or could not run.
+    bool Unattended() const { return !comStarted_ && !ErrorsFileName.isEmpty(); }
+    // Whoever decided the unattended run's outcome (the object space) reported it: the errors file
+    // deleted and ExitCode 0, or the file written and ExitCode kExitUnattendedUpgradeFailed. A run that
+    // ends unreported (a second instance, a failed login) failed: Run writes why into the errors file.
+    bool UnattendedOutcomeReported = false;
     // Exception classes the filter swallows (with their descendants).
     std::vector<std::function<bool(const std::exception&)>> IgnoredExceptions;
     // The loop ran (a start that ends before it never runs it).
@@ -401,6 +416,7 @@ protected:
 
 private:
     void HideTimerElapsed();
+    void EndUnattendedRun();
 
     bool comStarted_ = false;
     bool loggedIn_ = false;

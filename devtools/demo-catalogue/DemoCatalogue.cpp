@@ -1,43 +1,19 @@
 #include "devtools/demo-catalogue/DemoCatalogue.h"
+#include "devtools/new-catalogue/NewCatalogue.h"
 
-#include "Client/base/ConfigFile.h"
 #include "Client/base/DialogService.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
-#include "Client/core/upgrade/StructureViews.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "platform/objectsystem/persist/Persistence.h"
-#include "platform/sql/SQLiteCollations.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <memory>
 
 namespace {
-
-const QString kConnectionName = QStringLiteral("demo_catalogue_structure");
-
-QString ConnectionStringOf(const QString& path) {
-    return QStringLiteral("Provider=SQLite;Data Source=") + path;
-}
-
-// The empty catalogue at the current structure.
-void CreateStructure(const QString& path) {
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
-        db.setDatabaseName(path);
-        if (!db.open())
-            throw std::runtime_error(db.lastError().text().toStdString());
-        platform::sql::registerSQLiteCollations(db);
-        CreateCurrentStructure(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(kConnectionName);
-}
 
 // The seed through the program's own session on the new catalogue, so that what the program opens is
 // what it would have written itself.
@@ -48,7 +24,7 @@ void FillFromSeed(const QString& path, const QByteArray& seedJson, const QByteAr
     if (!dmCommonUtils())
         pictures = std::make_unique<TdmCommonUtils>();
     TObjectSpace space;
-    space.SetConnectionStringSource([path] { return ConnectionStringOf(path); });
+    space.SetConnectionStringSource([path] { return SQLiteConnectionString(path); });
     if (!space.ConnectDatabase())
         throw std::runtime_error("Не удается открыть демонстрационный каталог");
     QHash<QString, osys::Object*> made = testsupport::LoadCatalogueSeed(*space.GetSystem(), seedJson);
@@ -63,7 +39,7 @@ void FillFromSeed(const QString& path, const QByteArray& seedJson, const QByteAr
 
 void CreateDemoCatalogueFile(const QString& path, const QByteArray& seedJson,
                              const QByteArray& additionsJson) {
-    CreateStructure(path);
+    CreateCatalogueFile(path);
     FillFromSeed(path, seedJson, additionsJson);
 }
 
@@ -101,18 +77,7 @@ TDemoCatalogueResult CreateDemoCatalogue(const QByteArray& seedJson, const QByte
         }
         result.Created = true;
     }
-    QString configFolder;
-    GetAppDataFolder(QStringLiteral("Vornik\\VODUDORUD\\"), configFolder);
-    if (!QFileInfo::exists(QDir(configFolder).filePath(QStringLiteral("config.xml")))) {
-        FreeConfigRegistry();
-        InitConfigFile(QStringLiteral("/nonexistent")); // the empty document, not a shipped copy
-        TRegistryXML& config = ConfigRegistry();
-        config.OpenKey(QStringLiteral("\\ADOConnection"), true);
-        config.WriteString(QStringLiteral("ConnectionString"), ConnectionStringOf(result.CataloguePath));
-        config.Flush();
-        FreeConfigRegistry();
-        result.ConfigWritten = true;
-    }
+    result.ConfigWritten = WriteConfigWhenMissing(SQLiteConnectionString(result.CataloguePath));
     result.Ok = true;
     return result;
 }

@@ -146,6 +146,46 @@ QString structureScript(const QString& name) {
     return QString::fromUtf8(file.readAll());
 }
 
+QString olderCatalogueScript(const QString& version) {
+    QString s = structureScript(QStringLiteral("platform")) +
+                structureScript(QStringLiteral("version-") + version) +
+                structureScript(QStringLiteral("catalogue-3.1"));
+    for (const char* older : {"3.0", "2.0", "1.3.3"}) {
+        if (version == QLatin1String("3.1"))
+            break;
+        s += structureScript(QStringLiteral("undo-") + QLatin1String(older));
+        if (version == QLatin1String(older))
+            break;
+    }
+    return s;
+}
+
+void writeSQLiteFixture(const QString& path, const QString& scriptText) {
+    const QString name = QStringLiteral("sqlite_fixture_writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QString error;
+        if (!db.open() || !platform::sql::registerSQLiteCollations(db)) {
+            error = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            for (const QString& statement : renderFixtureScript(FixtureEngine::SQLite, scriptText))
+                if (!q.exec(statement)) {
+                    error = QStringLiteral("%1\n%2").arg(q.lastError().text(), statement);
+                    break;
+                }
+        }
+        db.close();
+        if (!error.isEmpty()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw Failure(error);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 QString goldenSettings(const QString& name) {
     QFile file(QStringLiteral(VD_GOLDEN_DIR "/settings-%1.xml").arg(name));
     if (!file.open(QIODevice::ReadOnly))

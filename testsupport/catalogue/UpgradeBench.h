@@ -56,6 +56,13 @@ QStringList renderFixtureScript(FixtureEngine engine, const QString& scriptText)
 // The fixture script of testsupport/catalogue/structures named (without ".sql"): the small structures
 // of older catalogues and the tables the upgrade tests read. Throws std::runtime_error when missing.
 QString structureScript(const QString& name);
+// The fixture of an older catalogue ("1.3.3", "2.0", "3.0", "3.1"): the 3.1 catalogue with the later
+// nodes' patches undone, newest first.
+QString olderCatalogueScript(const QString& version);
+// Writes a fixture script into a new SQLite file at the path (as the program's catalogue file); throws
+// std::runtime_error at the first refused statement.
+void writeSQLiteFixture(const QString& path, const QString& scriptText);
+
 // The settings file a fixture user's migration must write: golden/settings-<name>.xml of this folder.
 QString goldenSettings(const QString& name);
 

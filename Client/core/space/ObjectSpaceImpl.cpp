@@ -51,6 +51,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -187,9 +188,38 @@ void TObjectSpace::SetConnectionStringSource(std::function<QString()> source) {
 }
 
 void TObjectSpace::ShowMessage(const QString& text, bool terminate) {
-    ShowError(text);
+    // Nobody answers a message box in an unattended run: it would keep the run from ending.
+    if (Unattended())
+        FailUnattended(text);
+    else
+        ShowError(text);
     if (terminate)
         terminate_ = true;
+}
+
+bool TObjectSpace::Unattended() const {
+    return !comStarted_ && !errorsFileName_.isEmpty() &&
+           errorsFileName_.compare(QStringLiteral("-Embedding"), Qt::CaseInsensitive) != 0;
+}
+
+void TObjectSpace::SucceedUnattended() {
+    QFile::remove(errorsFileName_);
+    unattendedOutcome_ = TUnattendedOutcome::Succeeded;
+}
+
+void TObjectSpace::FailUnattended(const QString& reason) {
+    if (tracer_)
+        tracer_->Trace(reason);
+    WriteErrorsFile(errorsFileName_, reason);
+    unattendedOutcome_ = TUnattendedOutcome::Failed;
+}
+
+void TObjectSpace::SaveUpgradeTrace() {
+    stateCode_ = kUnattendedUpgradeFailed;
+    // The upgrade's own account in place of the bare reason: each patch run and the error of the failed
+    // one. A tracer that keeps nothing would leave the file empty.
+    if (tracer_ && tracer_->GetEnabled())
+        tracer_->SaveToFile(errorsFileName_);
 }
 
 QSqlDatabase TObjectSpace::Connection() const {
@@ -197,9 +227,30 @@ QSqlDatabase TObjectSpace::Connection() const {
 }
 
 void TObjectSpace::CreateErrorsFile() {
-    if (errorsFileName_.isEmpty() ||
-        errorsFileName_.compare(QStringLiteral("-Embedding"), Qt::CaseInsensitive) == 0)
+    if (!Unattended())
         return;
+    unattendedOutcome_ = TUnattendedOutcome::Undecided;
+    // The file is emptied now and written later: a name mistyped for the catalogue's own file or the
+    // settings file would destroy it. Such a run ends at once and touches nothing.
+    const QFileInfo errors(errorsFileName_);
+    const QString catalogue =
+        DBKindOfConnectionString(connectionString_) == TDatabaseKind::Access
+            ? QFileInfo(ConnectionStringValue(connectionString_, QStringLiteral("Data Source")))
+                  .canonicalFilePath()
+            : QString();
+    const QString config = QFileInfo(ConfigFileName).canonicalFilePath();
+    const QString own = errors.canonicalFilePath();
+    if ((errors.exists() && !errors.isFile()) || (!own.isEmpty() && (own == catalogue || own == config))) {
+        const QString reason =
+            QStringLiteral(
+                "Файл ошибок «%1» не может быть записан: это не файл ошибок. Обновление не выполнено.")
+                .arg(errorsFileName_);
+        if (tracer_)
+            tracer_->Trace(reason);
+        std::fprintf(stderr, "%s\n", reason.toLocal8Bit().constData());
+        unattendedOutcome_ = TUnattendedOutcome::Failed;
+        return;
+    }
     if (tracer_)
         tracer_->Trace(QStringLiteral("      CreateErrorsFile \"%1\"").arg(errorsFileName_));
     QFile::remove(errorsFileName_);
@@ -222,6 +273,11 @@ bool TObjectSpace::ConnectDatabase() {
         return false;
     }
     CreateErrorsFile();
+    // An errors file that may not be written ends the unattended run before anything else.
+    if (unattendedOutcome_ == TUnattendedOutcome::Failed) {
+        CloseConnection();
+        return false;
+    }
     try {
         OpenConnectionString(connectionString_, connectionName_);
     } catch (const std::exception& e) {
@@ -230,7 +286,8 @@ bool TObjectSpace::ConnectDatabase() {
                         QStringLiteral("\n%1\n%2")
                             .arg(HidePasswordValue(connectionString_), platform::maskSecrets(ErrorText(e))),
                     false);
-        if (!comStarted_) {
+        // Nobody waits for the tool in an unattended run.
+        if (!comStarted_ && !Unattended()) {
             if (!configurationTool_.isEmpty() && QFileInfo::exists(configurationTool_)) {
                 try {
                     DialogService().ExecuteFile(configurationTool_, {}, QStringLiteral("open"));
@@ -289,14 +346,29 @@ bool TObjectSpace::RunPatcher() {
     try {
         const bool prepared = patcher.Prepare();
         if (patcher.VersionUnreadable() || !prepared) {
-            ShowMessage(QStringLiteral("Не удается определить версию базы данных"), true);
+            QString text = QStringLiteral("Не удается определить версию базы данных");
+            // A database with no table at all is no catalogue yet: say how one is made.
+            if (Connection().tables().isEmpty())
+                text += QStringLiteral("\n") + NewCatalogueAdvice(connectionString_);
+            ShowMessage(text, true);
             return false;
         }
-        if (patcher.ExecuteList().isEmpty())
-            return true;
-        if (readOnly_)
-            return false; // patches pending on a catalogue this session cannot write: no message
-        const bool unattended = !errorsFileName_.isEmpty();
+        const bool unattended = Unattended();
+        if (patcher.ExecuteList().isEmpty()) {
+            if (!unattended)
+                return true;
+            // Nothing to upgrade: the unattended run is done, and ends the program like any other.
+            SucceedUnattended();
+            return false;
+        }
+        if (readOnly_) {
+            // Patches pending on a catalogue this session cannot write: the user's start ends without a
+            // message; an unattended run says why.
+            if (unattended)
+                FailUnattended(QStringLiteral("База данных доступна только для чтения: обновление "
+                                              "структуры не выполнено."));
+            return false;
+        }
         patcher.SetUnattended(unattended);
         {
             TfrmPatcherTreeListController dialog;
@@ -305,11 +377,10 @@ bool TObjectSpace::RunPatcher() {
         result = patcher.Success();
         if (unattended) {
             if (result) {
-                QFile::remove(errorsFileName_);
+                SucceedUnattended();
             } else {
-                stateCode_ = kUnattendedUpgradeFailed;
-                if (tracer_)
-                    tracer_->SaveToFile(errorsFileName_);
+                FailUnattended(QStringLiteral("Обновление базы данных не выполнено."));
+                SaveUpgradeTrace();
             }
             result = false; // an unattended upgrade ends the program
         }
@@ -319,11 +390,8 @@ bool TObjectSpace::RunPatcher() {
             tracer_->Trace(
                 QStringLiteral("TObjectSpace: the upgrade: %1").arg(platform::maskSecrets(ErrorText(e))));
         ShowMessage(ErrorText(e), true);
-        if (!errorsFileName_.isEmpty()) {
-            stateCode_ = kUnattendedUpgradeFailed;
-            if (tracer_)
-                tracer_->SaveToFile(errorsFileName_);
-        }
+        if (Unattended())
+            SaveUpgradeTrace();
         result = false;
     }
     CloseSystem();

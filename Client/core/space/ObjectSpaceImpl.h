@@ -122,6 +122,12 @@ public:
     // otherwise.
     int StateCode() const { return stateCode_; }
     static constexpr int kUnattendedUpgradeFailed = 16;
+    // How an unattended connect (an errors file named, not started by automation) ended: Succeeded when
+    // the upgrade ran through or nothing was pending (the errors file deleted), Failed when the
+    // catalogue could not be reached, read or written or a patch failed (the errors file holds why).
+    // Either way the connect answers false: the program does not open the catalogue after such a run.
+    enum class TUnattendedOutcome { Undecided, Succeeded, Failed };
+    TUnattendedOutcome UnattendedOutcome() const { return unattendedOutcome_; }
     // A message asked the program to end.
     bool TerminateRequested() const { return terminate_; }
     bool ReadOnly() const { return readOnly_; }
@@ -289,6 +295,10 @@ private:
     // meanwhile is saved.
     void ConnectionBack();
     void CreateErrorsFile();
+    bool Unattended() const;
+    void SucceedUnattended();
+    void FailUnattended(const QString& reason);
+    void SaveUpgradeTrace();
     bool RunPatcher();
     void OpenObjectSystem(bool partialSchema);
     void DropObjectSystem();
@@ -303,6 +313,7 @@ private:
 
     ICustomTracerPtr tracer_;
     QString errorsFileName_;
+    TUnattendedOutcome unattendedOutcome_ = TUnattendedOutcome::Undecided;
     bool comStarted_ = false;
     std::function<QString()> connectionStringSource_;
     QString configurationTool_;

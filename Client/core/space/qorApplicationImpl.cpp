@@ -153,10 +153,14 @@ bool TqorApplication::CreateDataModules() {
         MakeCodificationDM();
     } else {
         StateCode = quint32(objectSpace_->StateCode());
-        // An unattended upgrade that failed tells the caller by the exit code (its errors file tells
-        // what failed).
-        if (objectSpace_->StateCode() == TObjectSpace::kUnattendedUpgradeFailed)
-            ExitCode = kExitUnattendedUpgradeFailed;
+        // An unattended run tells the caller how it ended by the exit code; the object space deleted
+        // the errors file or wrote what failed into it.
+        if (objectSpace_->UnattendedOutcome() != TObjectSpace::TUnattendedOutcome::Undecided) {
+            UnattendedOutcomeReported = true;
+            ExitCode = objectSpace_->UnattendedOutcome() == TObjectSpace::TUnattendedOutcome::Succeeded
+                           ? 0
+                           : kExitUnattendedUpgradeFailed;
+        }
         if (!ComStarted())
             objectSpace_.reset();
     }

@@ -11,10 +11,6 @@ class TdmAdmin;
 class TObjectSpace;
 class TAPIElements;
 
-// The exit code of a start whose unattended upgrade (the errors file named on the command line)
-// failed; a successful one ends with 0.
-constexpr int kExitUnattendedUpgradeFailed = 3;
-
 // The catalogue's application object: the single-instance guard, the login through the administration
 // module, the object space as the data module, the user's session with its window, the database probe
 // for unhandled exceptions.

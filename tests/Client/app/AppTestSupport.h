@@ -2,3 +2,27 @@
 
 // The application harness lives with the catalogue fixture; the app tests keep this name for it.
 #include "testsupport/catalogue/app/AppHarness.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+// Another process holds the single-instance guard of the program (in the runtime folder of the
+// environment given: the test's own by default).
+class GuardHolder {
+public:
+    explicit GuardHolder(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+        process_.setProcessEnvironment(environment);
+        process_.start(QStringLiteral(VD_GUARD_HOLDER), {QStringLiteral("VodudorudMutexName")});
+        EXPECT_TRUE(process_.waitForReadyRead(10000));
+        EXPECT_EQ(process_.readLine().trimmed(), "held");
+    }
+    ~GuardHolder() {
+        process_.closeWriteChannel();
+        process_.waitForFinished(10000);
+    }
+    GuardHolder(const GuardHolder&) = delete;
+    GuardHolder& operator=(const GuardHolder&) = delete;
+
+private:
+    QProcess process_;
+};

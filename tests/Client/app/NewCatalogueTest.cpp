@@ -49,6 +49,7 @@
 #include "platform/objectsystem/qtmodels/ListModel.h"
 #include "tests/Client/app/AppTestSupport.h"
 #include "tests/Client/tools/categories/ModalDriver.h"
+#include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/TypoSizeRows.h"
 #include "testsupport/catalogue/app/ValueDialogRun.h"
@@ -59,6 +60,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -147,6 +149,15 @@ protected:
         a->trigger();
         EXPECT_TRUE(shown) << action << ": the window did not show";
         EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    }
+
+    // What a user's first start shows on a new catalogue: the window's six trees, of which the
+    // material, sortament, shape and processing trees are empty and offer their first group, and the
+    // documents tree shows a root group of each kind of document, each offering its first document.
+    void ExpectTheTreesOfAFirstStart();
+    static QByteArray FileBytes(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     // The command of a window opened by the walk, which must be enabled, and the window it opens, which
@@ -989,6 +1000,70 @@ TEST_F(NewCatalogueTest, AMaterialBeingMadeShowsTheNameTypedSoFar) {
 TEST_F(NewCatalogueTest, EveryTreeOffersItsFirstGroupAndDocument) {
     RegisterProgramParts();
     ASSERT_TRUE(OpenWindow(file.connectionString()));
+    ExpectTheTreesOfAFirstStart();
+}
+
+// The command a new user makes a first catalogue with (a SQLite file; an empty Firebird database where
+// the tests run with the server), opened in the program's window as a first start opens it. The
+// command run again on what it made refuses and leaves it as it was.
+TEST_F(NewCatalogueTest, TheNewCatalogueCommandMakesWhatAFirstStartOpens) {
+    QTemporaryDir folder;
+    QString target, connectionString, password;
+    if (qgetenv("VD_NEW_CATALOGUE_ENGINE") == "firebird") {
+        if (!testsupport::FirebirdServer::available())
+            GTEST_SKIP() << "no Firebird test server";
+        const testsupport::FirebirdServer fb = testsupport::FirebirdServer::fromEnvironment();
+        const QString path = testsupport::createFirebirdDatabase(QStringLiteral("new_catalogue_command"));
+        target =
+            QStringLiteral("Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;Location=%3/%4:%5;ctype=UTF8")
+                .arg(fb.user, fb.password, fb.host)
+                .arg(fb.port)
+                .arg(path);
+        connectionString = target;
+        password = fb.password;
+    } else {
+        target = folder.filePath(QStringLiteral("first catalogue.db"));
+        connectionString = QStringLiteral("Provider=SQLite;Data Source=") + target;
+    }
+    // The command's own data folder: the config.xml it writes is not the one of this program's tests.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    const auto command = [&] {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VD_NEW_CATALOGUE), {target});
+        EXPECT_TRUE(p.waitForFinished(120000)) << "the command did not end";
+        return std::tuple{p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+                          QString::fromLocal8Bit(p.readAllStandardError())};
+    };
+    const auto [code, out, err] = command();
+    ASSERT_EQ(code, 0) << err.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("Пустой каталог создан: "))) << out.toStdString();
+    if (!password.isEmpty()) {
+        EXPECT_FALSE(out.contains(password)) << "the password is never printed";
+    }
+    QFile config(folder.filePath(QStringLiteral("data/Vornik/Vodudorud/config.xml")));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly)) << "config.xml names the new catalogue";
+    EXPECT_TRUE(QString::fromUtf8(config.readAll()).contains(target.toHtmlEscaped()));
+
+    const QByteArray made = QFileInfo(target).isFile() ? FileBytes(target) : QByteArray();
+    const auto [again, againOut, againErr] = command();
+    EXPECT_EQ(again, 1) << againOut.toStdString();
+    EXPECT_TRUE(againErr.startsWith(QStringLiteral("Каталог не создан: "))) << againErr.toStdString();
+    if (!made.isEmpty()) {
+        EXPECT_TRUE(FileBytes(target) == made) << "the catalogue made first was changed";
+    }
+
+    RegisterProgramParts();
+    ASSERT_TRUE(OpenWindow(connectionString));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    ExpectTheTreesOfAFirstStart();
+}
+
+void NewCatalogueTest::ExpectTheTreesOfAFirstStart() {
+    for (const char* name :
+         {"btvMaterial", "btvSortament", "btvProcessing", "btvShape", "btvGOST", "btvLegacy"})
+        EXPECT_NE(form->Tree(QString::fromLatin1(name)), nullptr) << name;
     form->SetEditMode(true);
     QAction* newGroup = form->Action(QStringLiteral("ActionNewTreeNode"));
     QAction* newLeaf = form->Action(QStringLiteral("ActionNewTreeLeaf"));

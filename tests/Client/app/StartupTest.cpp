@@ -46,7 +46,13 @@ TEST(MainBlock, CommandLine) {
         {"-EMBEDDING", {"-EMBEDDING"}, TCommandLine::Automation, {}},
         {"the service file's command", {"--automation"}, TCommandLine::Automation, {}},
         {"a path", {"/tmp/upgrade-errors.txt"}, TCommandLine::Start, "/tmp/upgrade-errors.txt"},
-        {"an unknown option", {"--unknown"}, TCommandLine::Start, "--unknown"},
+        {"the usage", {"--help"}, TCommandLine::Help, {}},
+        {"an unknown option", {"--unknown"}, TCommandLine::BadOption, {}},
+        {"a short option", {"-h"}, TCommandLine::BadOption, {}},
+        {"a file named like an option, with its folder",
+         {"./-errors.txt"},
+         TCommandLine::Start,
+         "./-errors.txt"},
         {"register", {"--register"}, TCommandLine::Register, {}},
         {"unregister", {"--unregister", "x"}, TCommandLine::Unregister, {}},
     };
@@ -111,23 +117,6 @@ TEST_F(AppTest, RegisteringUnderAnOpenUmaskLeavesNoFileOthersCanChange) {
         EXPECT_EQ(modeOf(f.path), f.mode) << f.label << " " << f.path.toStdString();
     EXPECT_EQ(ExecuteMainBlock({"--unregister"}), 0);
 }
-
-// Another process holds the guard.
-class GuardHolder {
-public:
-    GuardHolder() {
-        process_.start(QStringLiteral(VD_GUARD_HOLDER), {QStringLiteral("VodudorudMutexName")});
-        EXPECT_TRUE(process_.waitForReadyRead(10000));
-        EXPECT_EQ(process_.readLine().trimmed(), "held");
-    }
-    ~GuardHolder() {
-        process_.closeWriteChannel();
-        process_.waitForFinished(10000);
-    }
-
-private:
-    QProcess process_;
-};
 
 TEST_F(AppTest, SecondInstanceEndsWithoutLoginOrLoop) {
     GuardHolder other;
@@ -196,23 +185,9 @@ TEST_F(AppTest, AFailedUnattendedUpgradeEndsWithItsExitCode) {
     DemoCatalogue();
     const QString demo = DemoCataloguePath();
     ASSERT_TRUE(QFile::rename(demo, demo + ".kept"));
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old_catalogue"));
-        db.setDatabaseName(demo);
-        ASSERT_TRUE(db.open() && platform::sql::registerSQLiteCollations(db));
-        QString script;
-        for (const char* part : {"platform", "version-2.0", "catalogue-3.1", "undo-3.0", "undo-2.0"})
-            script += testsupport::structureScript(QString::fromUtf8(part));
-        QSqlQuery q(db);
-        for (const QString& statement :
-             testsupport::renderFixtureScript(testsupport::FixtureEngine::SQLite, script))
-            ASSERT_TRUE(q.exec(statement)) << statement.toStdString() << q.lastError().text().toStdString();
-        for (const char* table : {"CODIFICATIONTABLE", "CODIFICATIONATTRIBUTE"})
-            ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("old_catalogue"));
+    testsupport::writeSQLiteFixture(demo, testsupport::olderCatalogueScript(QStringLiteral("2.0")) +
+                                              QStringLiteral("DROP TABLE CODIFICATIONTABLE;\n"
+                                                             "DROP TABLE CODIFICATIONATTRIBUTE;\n"));
     QTemporaryDir folder;
     const QString errors = folder.filePath(QStringLiteral("upgrade-errors.txt"));
     TqorApplication* app = App();

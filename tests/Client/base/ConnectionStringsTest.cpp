@@ -161,7 +161,10 @@ TEST_F(OpenConnectionTest, FailuresAreClearAndNeverShowThePassword) {
          "Строка соединения называет неизвестный поставщик данных «Other»."},
         {"Provider=SQLite;Password=hunter2", "В строке соединения не указан файл базы данных."},
         {"Provider=SQLite;Data Source=" + dir.path() + "/none.db",
-         "Файл базы данных «" + dir.path() + "/none.db» не найден."},
+         "Файл базы данных «" + dir.path() +
+             "/none.db» не найден.\nНовый пустой каталог создает команда:\n"
+             "new-catalogue \"" +
+             dir.path() + "/none.db\""},
         {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + notSqlite,
          "Файл «" + notSqlite + "» не является базой данных SQLite."},
         {"Provider=SQLOLEDB.1;Data Source=srv;Password=hunter2",

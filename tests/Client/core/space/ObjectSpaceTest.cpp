@@ -169,8 +169,8 @@ TEST_F(ObjectSpaceTest, ReadOnlyCatalogue) {
               QStringLiteral("3.1"));
 }
 
-// An unattended start: the errors file is made empty at connect; a catalogue already current opens;
-// an unattended upgrade that succeeds deletes the file and still ends the program's start.
+// An unattended start ends the program's start whatever it finds, and never opens the catalogue: a
+// catalogue already current and an upgrade that succeeds both delete the errors file.
 TEST_F(ObjectSpaceTest, UnattendedErrorsFile) {
     QTemporaryDir dir;
     const QString errors = dir.filePath(QStringLiteral("errors.txt"));
@@ -186,9 +186,10 @@ TEST_F(ObjectSpaceTest, UnattendedErrorsFile) {
         TObjectSpace space;
         space.SetErrorsFileName(errors);
         space.SetConnectionStringSource([&] { return file.connectionString(); });
-        ASSERT_TRUE(space.ConnectDatabase());
-        ASSERT_TRUE(QFile::exists(errors));
-        EXPECT_EQ(QFileInfo(errors).size(), 0);
+        EXPECT_FALSE(space.ConnectDatabase());
+        EXPECT_FALSE(space.IsOpen());
+        EXPECT_EQ(space.UnattendedOutcome(), TObjectSpace::TUnattendedOutcome::Succeeded);
+        EXPECT_FALSE(QFile::exists(errors)) << "nothing to upgrade leaves no errors file";
     }
     {
         // Started by automation: the name is no file.
@@ -206,6 +207,7 @@ TEST_F(ObjectSpaceTest, UnattendedErrorsFile) {
     space.SetConnectionStringSource([&] { return file.connectionString(); });
     EXPECT_FALSE(space.ConnectDatabase());
     EXPECT_FALSE(space.IsOpen());
+    EXPECT_EQ(space.UnattendedOutcome(), TObjectSpace::TUnattendedOutcome::Succeeded);
     EXPECT_FALSE(QFile::exists(errors)) << "a successful unattended upgrade leaves no errors file";
     EXPECT_EQ(file.value(QStringLiteral("SELECT DATA FROM VERSION WHERE ID='HASH'")),
               QStringLiteral("T40TransientSettings"));

@@ -51,17 +51,7 @@ inline void RegisterClasses() {
 
 // The fixture of a structure: the 3.1 catalogue with the later nodes' patches undone, newest first.
 inline QString FixtureScript(const QString& version) {
-    QString s = testsupport::structureScript(QStringLiteral("platform")) +
-                testsupport::structureScript(QStringLiteral("version-") + version) +
-                testsupport::structureScript(QStringLiteral("catalogue-3.1"));
-    for (const char* older : {"3.0", "2.0", "1.3.3"}) {
-        if (version == QLatin1String("3.1"))
-            break;
-        s += testsupport::structureScript(QStringLiteral("undo-") + QLatin1String(older));
-        if (version == QLatin1String(older))
-            break;
-    }
-    return s;
+    return testsupport::olderCatalogueScript(version);
 }
 
 // One run of the catalogue's patcher over the space, its trace kept in a new tracer; whether it

@@ -1,0 +1,283 @@
+// The program itself, run as an installer runs it (`vodudorud <errors file>`) and as a user types it,
+// offscreen, in a home of its own whose config.xml names the catalogue: how each run ends (by itself,
+// its exit code), what the errors file says and what the catalogue holds afterwards.
+#include "Client/base/RegistryXML.h"
+#include "platform/sql/SQLiteCollations.h"
+#include "tests/Client/app/AppTestSupport.h"
+#include "testsupport/catalogue/CatalogueFile.h"
+#include "testsupport/catalogue/UpgradeBench.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Long enough for the oldest catalogue's whole upgrade; a run still going then never ends by itself.
+constexpr int kRunLimitMs = 180000;
+
+struct ProgramRun {
+    bool endedByItself = false;
+    int exitCode = -1;
+    QString out, err;
+};
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The catalogue's structure version as the file stores it, read without changing the file.
+QString StoredVersion(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("(no file)");
+    const QString name = QStringLiteral("unattended_version");
+    QString version = QStringLiteral("(none)");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        // The text columns compare through the program's collation.
+        if (db.open() && platform::sql::registerSQLiteCollations(db)) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT DATA FROM VERSION WHERE ID='VERSION'")) && q.next())
+                version = q.value(0).toString();
+            // The layout before 3.0: 1.3.3 is NUM 13, SUBNUM 3; 2.0 is NUM 21, SUBNUM 0.
+            else if (q.exec(QStringLiteral("SELECT NUM, SUBNUM FROM VERSION")) && q.next())
+                version = QStringLiteral("NUM %1 SUBNUM %2").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return version;
+}
+
+class UnattendedRun : public ::testing::Test {
+protected:
+    // A home of the program's own: its settings, trace, registry and single-instance lock stay apart
+    // from the test's, and no session bus is offered.
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString root = home.path();
+        env.insert(QStringLiteral("HOME"), root);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/run"));
+        env.insert(QStringLiteral("VD_REGISTRY_USER"), root + QStringLiteral("/registry/user"));
+        env.insert(QStringLiteral("VD_REGISTRY_MACHINE"), root + QStringLiteral("/registry/machine"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        return env;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        QDir(home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QDir(home.path()).mkpath(QStringLiteral("data/Vornik/Vodudorud"));
+        errors = home.filePath(QStringLiteral("upgrade-errors.txt"));
+    }
+    // The user's config.xml names the catalogue.
+    void NameCatalogue(const QString& connectionString) {
+        TRegistryXML config(home.filePath(QStringLiteral("data/Vornik/Vodudorud/config.xml")));
+        config.OpenKey(QStringLiteral("\\ADOConnection"), true);
+        config.WriteString(QStringLiteral("ConnectionString"), connectionString);
+        config.Flush();
+    }
+    void NameCatalogueFile(const QString& path) {
+        NameCatalogue(QStringLiteral("Provider=SQLite;Data Source=") + path);
+    }
+    // The program with the arguments; killed when it has not ended by itself within the limit.
+    ProgramRun Run(const QStringList& arguments) {
+        QProcess program;
+        program.setProcessEnvironment(Environment());
+        program.setWorkingDirectory(home.path());
+        program.start(QStringLiteral(VD_PROGRAM), arguments);
+        ProgramRun run;
+        if (!program.waitForStarted(30000))
+            return run;
+        run.endedByItself = program.waitForFinished(kRunLimitMs);
+        if (!run.endedByItself) {
+            program.kill();
+            program.waitForFinished(10000);
+        }
+        run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        run.out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        run.err = QString::fromLocal8Bit(program.readAllStandardError());
+        return run;
+    }
+    QString OlderCatalogue(const QString& version, const QString& more = {}) {
+        const QString path = home.filePath(QStringLiteral("catalogue-%1.db").arg(version));
+        QFile::remove(path);
+        testsupport::writeSQLiteFixture(path, testsupport::olderCatalogueScript(version) + more);
+        return path;
+    }
+
+    QTemporaryDir home;
+    QString errors;
+};
+
+// Every way an unattended run ends: by itself, with 0 and no errors file when the catalogue is up to
+// date afterwards, with 3 and the reason in the errors file otherwise; no message reaches a message box
+// (offscreen those are written to the terminal), and the catalogue window is never opened.
+TEST_F(UnattendedRun, EveryOutcomeEndsWithItsCodeAndTheErrorsFileSaysWhy) {
+    testsupport::CatalogueFile current;
+    struct Case {
+        const char* label;
+        std::function<QString()> catalogue; // the catalogue file config.xml names
+        bool othersRunning;
+        int exitCode;
+        QStringList errorsSay; // empty: no errors file afterwards
+        QString versionAfter;
+    };
+    const Case cases[] = {
+        {"missing file",
+         [&] { return home.filePath(QStringLiteral("absent.db")); },
+         false,
+         3,
+         {QStringLiteral("не найден"), QStringLiteral("new-catalogue")},
+         QStringLiteral("(no file)")},
+        {"empty file",
+         [&] {
+             const QString path = home.filePath(QStringLiteral("empty.db"));
+             QFile f(path);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             return path;
+         },
+         false,
+         3,
+         {QStringLiteral("Не удается определить версию базы данных"), QStringLiteral("new-catalogue")},
+         QStringLiteral("(none)")},
+        {"2.0 that refuses writes",
+         [&] {
+             return OlderCatalogue(QStringLiteral("2.0"),
+                                   QStringLiteral("CREATE TRIGGER NO_WRITE BEFORE INSERT ON BOLD_TYPE BEGIN "
+                                                  "SELECT RAISE(ABORT, 'read only'); END;\n"));
+         },
+         false,
+         3,
+         {QStringLiteral("только для чтения")},
+         QStringLiteral("NUM 21 SUBNUM 0")},
+        {"up to date", [&] { return current.path(); }, false, 0, {}, QStringLiteral("4.0")},
+        {"already running",
+         [&] { return OlderCatalogue(QStringLiteral("1.3.3")); },
+         true,
+         3,
+         {QStringLiteral("Приложение уже запущено.")},
+         QStringLiteral("NUM 13 SUBNUM 3")},
+        {"2.0 with codifier tables dropped",
+         [&] {
+             return OlderCatalogue(QStringLiteral("2.0"),
+                                   QStringLiteral("DROP TABLE CODIFICATIONTABLE;\n"
+                                                  "DROP TABLE CODIFICATIONATTRIBUTE;\n"));
+         },
+         false,
+         3,
+         {QStringLiteral("Создание таблиц кодификации типоразмеров"),
+          QStringLiteral("CODIFICATIONATTRIBUTE")},
+         QStringLiteral("2.0")},
+        {"1.3.3 that upgrades",
+         [&] { return OlderCatalogue(QStringLiteral("1.3.3")); },
+         false,
+         0,
+         {},
+         QStringLiteral("4.0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = c.catalogue();
+        NameCatalogueFile(path);
+        // An earlier run's errors file: every run replaces or deletes it.
+        {
+            QFile old(errors);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("an earlier run's errors\n");
+        }
+        ProgramRun run;
+        {
+            std::unique_ptr<GuardHolder> other;
+            if (c.othersRunning)
+                other = std::make_unique<GuardHolder>(Environment());
+            run = Run({errors});
+        }
+        ASSERT_TRUE(run.endedByItself) << "still running after " << kRunLimitMs << " ms";
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        const QString written = QString::fromUtf8(FileBytes(errors));
+        if (c.errorsSay.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(errors)) << written.toStdString();
+        } else {
+            ASSERT_TRUE(QFileInfo::exists(errors));
+            EXPECT_FALSE(written.contains(QStringLiteral("an earlier run's errors")));
+            for (const QString& says : c.errorsSay) {
+                EXPECT_TRUE(written.contains(says)) << says.toStdString() << " in:\n"
+                                                    << written.toStdString();
+                // A message box would have shown it: offscreen it would be on the terminal.
+                EXPECT_FALSE(run.err.contains(says)) << run.err.toStdString();
+            }
+        }
+        EXPECT_EQ(StoredVersion(path), c.versionAfter);
+    }
+}
+
+// "--help" prints the usage and an option the program does not know is refused with it: neither run
+// touches the catalogue (an old one would otherwise be upgraded, which cannot be undone).
+TEST_F(UnattendedRun, OptionsLeaveAnOldCatalogueAsItWas) {
+    const QString path = OlderCatalogue(QStringLiteral("1.3.3"));
+    NameCatalogueFile(path);
+    const QByteArray before = FileBytes(path);
+    ASSERT_FALSE(before.isEmpty());
+    struct Case {
+        QString option;
+        int exitCode;
+        bool usageOnOut; // the usage on the output (asked for) or on the error output (refusal)
+    } cases[] = {
+        {QStringLiteral("--help"), 0, true},
+        {QStringLiteral("--unknown"), 2, false},
+        {QStringLiteral("-h"), 2, false},
+        {QStringLiteral("-"), 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option.toStdString());
+        const ProgramRun run = Run({c.option});
+        ASSERT_TRUE(run.endedByItself);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        const QString& usage = c.usageOnOut ? run.out : run.err;
+        EXPECT_TRUE(usage.contains(QStringLiteral("Использование: vodudorud"))) << usage.toStdString();
+        EXPECT_TRUE(usage.contains(QStringLiteral("--register"))) << usage.toStdString();
+        if (!c.usageOnOut) {
+            EXPECT_TRUE(run.err.contains(QStringLiteral("Неизвестный параметр: ") + c.option))
+                << run.err.toStdString();
+        }
+        EXPECT_TRUE(FileBytes(path) == before) << "the catalogue was changed";
+        EXPECT_FALSE(QFileInfo::exists(home.filePath(c.option))) << "taken for the errors file";
+    }
+    EXPECT_EQ(StoredVersion(path), QStringLiteral("NUM 13 SUBNUM 3"));
+}
+
+// An errors file named like the catalogue itself, its settings file or a folder: the run ends with 3
+// and writes nowhere (emptying that "errors file" would have destroyed the catalogue or its settings).
+TEST_F(UnattendedRun, AnErrorsFileThatIsTheCatalogueOrItsSettingsIsRefused) {
+    const QString path = OlderCatalogue(QStringLiteral("1.3.3"));
+    NameCatalogueFile(path);
+    const QString config = home.filePath(QStringLiteral("data/Vornik/Vodudorud/config.xml"));
+    const QByteArray catalogueBefore = FileBytes(path), configBefore = FileBytes(config);
+    ASSERT_FALSE(configBefore.isEmpty());
+    for (const QString& named : {path, config, home.filePath(QStringLiteral("run"))}) {
+        SCOPED_TRACE(named.toStdString());
+        const ProgramRun run = Run({named});
+        ASSERT_TRUE(run.endedByItself);
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("не может быть записан"))) << run.err.toStdString();
+        EXPECT_TRUE(FileBytes(path) == catalogueBefore) << "the catalogue was changed";
+        EXPECT_TRUE(FileBytes(config) == configBefore) << "config.xml was changed";
+    }
+    EXPECT_EQ(StoredVersion(path), QStringLiteral("NUM 13 SUBNUM 3"));
+}
+
+} // namespace
