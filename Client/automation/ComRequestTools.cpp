@@ -512,6 +512,10 @@ TRequestChanges::TRequestChanges(TUndoManager* undo) : undo_(undo) {
     if (undo_) {
         undo_->BeginChanges();
         open_ = true;
+        // A request that could not be written is answered as failed: nothing of it may be written
+        // later behind the client's back (a client that asks again would get a duplicate).
+        keptWork_ = undo_->KeepsWorkOnLostConnection();
+        undo_->SetKeepsWorkOnLostConnection(false);
     }
 }
 
@@ -523,10 +527,15 @@ TRequestChanges::~TRequestChanges() {
     }
 }
 
+TRequestChanges::RestoreKeeping::~RestoreKeeping() {
+    undo->SetKeepsWorkOnLostConnection(keep);
+}
+
 void TRequestChanges::Commit() {
     if (!open_)
         return;
     open_ = false;
+    const RestoreKeeping restore(undo_, keptWork_);
     undo_->CommitChanges();
 }
 
@@ -534,6 +543,7 @@ void TRequestChanges::Cancel() {
     if (!open_)
         return;
     open_ = false;
+    const RestoreKeeping restore(undo_, keptWork_);
     undo_->CancelChanges();
 }
 

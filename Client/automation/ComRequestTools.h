@@ -115,8 +115,18 @@ public:
     void Cancel();
 
 private:
+    // Puts the manager's keeping of work on a lost connection back as it was when the block ends.
+    struct RestoreKeeping {
+        TUndoManager* undo;
+        bool keep;
+        RestoreKeeping(TUndoManager* u, bool k) : undo(u), keep(k) {}
+        ~RestoreKeeping();
+        RestoreKeeping(const RestoreKeeping&) = delete;
+        RestoreKeeping& operator=(const RestoreKeeping&) = delete;
+    };
     TUndoManager* undo_;
     bool open_ = false;
+    bool keptWork_ = true;
 };
 
 // The object's objectID (its derived identifier for a class without one); empty for none.

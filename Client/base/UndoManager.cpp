@@ -4,6 +4,7 @@
 #include "Client/base/Localization.h"
 #include "Client/base/Waiting.h"
 #include "platform/objectsystem/core/UndoLog.h"
+#include "platform/objectsystem/persist/Errors.h"
 
 #include <exception>
 
@@ -86,6 +87,20 @@ void TUndoManager::WriteDatabase() {
         updateDatabase_();
 }
 
+namespace {
+
+bool LostConnection(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const osys::persist::SaveError& e) {
+        return e.reason() == osys::persist::SaveError::Reason::ConnectionLost;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 // The outermost block has just closed and its blocks are still in the log: its changes are written
 // now, and a refused write takes them all back, so that nothing of the edit stays dirty for a later save
 // of another edit, readers see what the database holds, and the next edit starts clean. The log is
@@ -96,6 +111,12 @@ std::exception_ptr TUndoManager::SaveOrUndo() {
         return {};
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
+        if (keepOnLostConnection_ && LostConnection(failure)) {
+            // The database is away, not refusing: the edit stays dirty for the write after the
+            // reconnection, its blocks closed.
+            ClearUndo();
+            return failure;
+        }
         if (system_) {
             osys::UndoLog& log = system_->undoLog();
             try {

@@ -120,6 +120,13 @@ public:
     // cdNewestBlock looks at the newest block's changes, otherwise at those outside the base block.
     bool ConfirmDiscard(int mode);
 
+    // A write that finds the database away (not one the database refused) keeps the edit in memory, to
+    // be written once the connection is back: the user's work is not lost to an outage. A caller that
+    // must not leave its changes behind for a later write (an automation request: its client is told
+    // it failed and may ask again) turns this off for the time of its block.
+    bool KeepsWorkOnLostConnection() const { return keepOnLostConnection_; }
+    void SetKeepsWorkOnLostConnection(bool keep) { keepOnLostConnection_ = keep; }
+
 private:
     void Notify(int kind);
     void CheckPoint();
@@ -135,6 +142,7 @@ private:
     void* context_;
     QString markerClassName_;
     int level_ = 0;
+    bool keepOnLostConnection_ = true;
     std::unique_ptr<TCustomDirtyObjectsExplorer> explorer_;
     QSet<qint32> markers_; // session serials of the marker objects of the check points
 };

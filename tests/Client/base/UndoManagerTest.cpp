@@ -1,4 +1,5 @@
 #include "Client/base/UndoManager.h"
+#include "platform/objectsystem/persist/Errors.h"
 
 #include "Client/base/DialogService.h"
 #include "Client/base/Waiting.h"
@@ -53,6 +54,8 @@ protected:
         waitShown = WaitForm() ? WaitForm()->CaptionText() : QString();
         if (failWrite)
             throw std::runtime_error("the database refused");
+        if (connectionLost)
+            throw osys::persist::SaveError(osys::persist::SaveError::Reason::ConnectionLost, "away");
         const std::vector<Object*> dirty = space->dirtyObjects();
         for (Object* o : dirty)
             StoreAccess::markSaved(o, o->id() > 0 || o->isDeleted() ? 0 : nextId++);
@@ -78,6 +81,7 @@ protected:
     std::vector<int> kinds;
     int writes = 0;
     bool failWrite = false;
+    bool connectionLost = false;
     QString waitShown;
     qint32 nextId = 1;
     const int nameNo = 1;
@@ -312,6 +316,32 @@ TEST_F(UndoManagerTest, ARefusedWriteAtTheEndOfAnEditTakesTheEditBack) {
         kept->deleteObject();
         manager->SaveChanges(0);
     }
+}
+
+// A database that is away has refused nothing: the window's edit stays, to be written once the
+// connection is back; a caller that answers its client with the failure (an automation request) has
+// its edit taken back instead, so that nothing is written later behind the client's back.
+TEST_F(UndoManagerTest, AWriteThatFindsTheDatabaseAwayKeepsTheEditOnlyWhereAsked) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "taken back");
+        Object* kept = stored(keep ? "kept1" : "kept2");
+        manager->SetKeepsWorkOnLostConnection(keep);
+        manager->BeginChanges();
+        kept->setString(nameNo, "changed");
+        connectionLost = true;
+        EXPECT_THROW(manager->CommitChanges(), osys::persist::SaveError);
+        EXPECT_EQ(manager->Level(), 0);
+        EXPECT_EQ(space->undoLog().blockCount(), 0);
+        EXPECT_EQ(kept->getString(nameNo), keep ? "changed" : "kept2");
+        EXPECT_EQ(space->dirtyObjects().empty(), !keep);
+        // Back: what was kept is written by the next save.
+        connectionLost = false;
+        writes = 0;
+        manager->SaveChanges(0);
+        EXPECT_EQ(writes, keep ? 1 : 0);
+        EXPECT_TRUE(space->dirtyObjects().empty());
+    }
+    manager->SetKeepsWorkOnLostConnection(true);
 }
 
 TEST_F(UndoManagerTest, NothingIsWrittenInsideABlockOrWhenNothingChanged) {
