@@ -283,6 +283,11 @@ function(vd_test_properties test target platform labels extra)
     set(home ${CMAKE_BINARY_DIR}/test-home/${test})
     set(environment "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;VD_REGISTRY_USER=${home}/registry/user;VD_REGISTRY_MACHINE=${home}/registry/machine;VD_TEST_HOME=${home};QT_QPA_PLATFORM=${platform};VD_TEST_TARGET=${target};${extra}")
     set_tests_properties(${test} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
+    # Tests on the session bus share one bus, where the catalogue program's name has one owner: they
+    # run one at a time.
+    if("bus" IN_LIST labels)
+        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK vodudorud_session_bus)
+    endif()
 endfunction()
 
 # vd_add_xvfb_test(NAME PROGRAM program [LABELS label...] [ARGS arg...] [ENVIRONMENT k=v...])

@@ -195,7 +195,8 @@ TEST_F(DeleteWindowTest, TheDockedPropertyManagerLeavesTheStandaloneOnesPlaceAlo
     TfrmPropDefManager* manager = ExistingPropDefManager();
     ASSERT_NE(manager, nullptr);
     manager->move(140, 110);
-    manager->resize(520, 540);
+    // As tall as the user likes; no narrower than its bars need, which a window opens at anyway.
+    manager->resize(manager->width(), 540);
     QCoreApplication::processEvents();
     const QRect left = manager->geometry();
     manager->close();

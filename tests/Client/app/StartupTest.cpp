@@ -479,8 +479,14 @@ TEST_F(AppTest, AReadOnlyCatalogueOpensReadOnlyAndRefusesSavesWithItsOwnMessage)
              material->SetName(QStringLiteral("Сталь только для чтения"));
              space->UndoManager()->CommitChanges();
          }},
-        {"the idle save", [&] { space->UndoManager()->SaveChanges(0); }},
+        // A change made outside any edit (nothing to take it back) waits for the idle save.
+        {"the idle save",
+         [&] {
+             material->SetName(QStringLiteral("Сталь только для чтения"));
+             space->UndoManager()->SaveChanges(0);
+         }},
     };
+    const QString stored = material->GetName();
     for (const Step& step : steps) {
         SCOPED_TRACE(step.label);
         dialogs.Clear();
@@ -494,6 +500,8 @@ TEST_F(AppTest, AReadOnlyCatalogueOpensReadOnlyAndRefusesSavesWithItsOwnMessage)
         EXPECT_EQ(dialogs.MessageTexts()[0], osys::persist::readOnlySaveMessage());
         EXPECT_FALSE(dialogs.MessageTexts()[0].contains(QStringLiteral("readonly"), Qt::CaseInsensitive));
         EXPECT_TRUE(app->IsRunning());
+        if (std::string(step.label) == "an editor's commit") // the refused edit is taken back
+            EXPECT_EQ(material->GetName(), stored);
     }
     TIdleJob* saving = space->IdleExecutor().GetJob(0);
     ASSERT_NE(saving, nullptr);

@@ -226,15 +226,23 @@ TEST_F(EvaluatorTest, ATopicRaisingInAnyStageIsFreedAndTheExceptionPassesOn) {
     }
 }
 
-TEST_F(EvaluatorTest, GetObjectPropertiesOfAnUnknownObjectWritesNothing) {
+// A key, class or class name that finds no object is answered with its error, not with an empty object
+// that a caller would take for success; no object is written.
+TEST_F(EvaluatorTest, GetObjectPropertiesOfAnUnknownObjectAnswersItsError) {
     const Ptr<trelmo::IBOResponse> response = trelmo::newResponse();
     const Ptr<trelmo::IBORequest> caller = trelmo::newRequest();
-    const QString empty = response->xml();
-    for (const auto& [cls, id] : std::vector<std::pair<QString, QString>>{
-             {Q("Material"), Q("V-unknown")}, {Q("Nothing"), kSteel20Id}, {QString(), QString()}}) {
-        SCOPED_TRACE(id.toStdString());
-        EXPECT_NO_THROW(evaluator->GetObjectProperties(cls, id, {}, response, caller, 1));
-        EXPECT_EQ(response->xml(), empty);
+    const struct {
+        QString cls, id;
+        int code;
+    } cases[] = {
+        {Q("Material"), Q("V-unknown"), 2}, {Q("Nothing"), kSteel20Id, 109}, {QString(), QString(), 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        EXPECT_NO_THROW(evaluator->GetObjectProperties(c.cls, c.id, {}, response, caller, 1));
+        const QString xml = response->xml();
+        EXPECT_TRUE(xml.contains(QString("<name>errorcode</name><value>%1</value>").arg(c.code)))
+            << xml.toStdString();
+        EXPECT_TRUE(xml.contains(Q("<objectcollection></objectcollection>"))) << xml.toStdString();
     }
     // The caller's request carries the "properties" request that was run.
     EXPECT_EQ(caller->topic(), Q("properties"));
