@@ -15,6 +15,7 @@
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "tests/Client/app/PropDefWizardSteps.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/ui/DrawnText.h"
@@ -161,12 +162,8 @@ TEST_F(DeleteWindowTest, ShowsWhatGoesWithTheObjectAtFirstShow) {
             bool wizardShown = false, deleteShown = false;
             WhenModalOf<TkxWizardForm>(
                 [&](TkxWizardForm* wizard) {
-                    auto* page = qobject_cast<TfrmPropDefWizard*>(wizard->Wizard()->parent());
-                    ASSERT_NE(page, nullptr);
-                    while (wizard->ActionNext->isEnabled() && !page->tvEnums->isVisible())
-                        wizard->ActionNext->trigger();
-                    ASSERT_TRUE(page->tvEnums->isVisible());
-                    page->tvEnums->FocusRecord(0);
+                    TfrmPropDefWizard* page = nullptr;
+                    ASSERT_NO_FATAL_FAILURE(GoToTheFirstEnumValue(wizard, &page));
                     WhenModalOf<TfrmCanDeleteObjectEx>(
                         [&](TfrmCanDeleteObjectEx* d) {
                             ExpectTheTreeDrawn(

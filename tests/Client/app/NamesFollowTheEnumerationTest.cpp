@@ -16,6 +16,7 @@
 #include "Client/ui/grids/GridViews.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "tests/Client/app/PropDefWizardSteps.h"
 #include "testsupport/catalogue/CatalogueSeed.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/ui/ModalDriver.h"
@@ -105,12 +106,8 @@ protected:
         bool wizardShown = false, editorShown = false;
         testsupport::WhenWizardShown(
             [&](TkxWizardForm* wizard) {
-                auto* page = qobject_cast<TfrmPropDefWizard*>(wizard->Wizard()->parent());
-                ASSERT_NE(page, nullptr);
-                while (wizard->ActionNext->isEnabled() && !page->tvEnums->isVisible())
-                    wizard->ActionNext->trigger();
-                ASSERT_TRUE(page->tvEnums->isVisible());
-                page->tvEnums->FocusRecord(0);
+                TfrmPropDefWizard* page = nullptr;
+                ASSERT_NO_FATAL_FAILURE(GoToTheFirstEnumValue(wizard, &page));
                 WhenModalOf<TfrmEnumItemEditor>(
                     [&](TfrmEnumItemEditor* editor) {
                         editor->edName->setText(name);
