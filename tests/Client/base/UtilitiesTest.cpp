@@ -235,8 +235,17 @@ TEST(IdleExecutor, RunsOncePerIdleMomentAndLetsTheLoopSleep) {
     e.AddJob(0, std::move(job));
     e.AttachToEventLoop();
     int runsBeforeWake = -1;
+    // The loop ends once the job ran again after the wake, not at a fixed moment: on a loaded machine a
+    // second timer could come due in the same turn as the first and end the loop before it turned idle.
+    j->body = [&] {
+        if (runsBeforeWake >= 0 && j->runs > runsBeforeWake)
+            QCoreApplication::quit();
+    };
     QTimer::singleShot(250, qApp, [&] { runsBeforeWake = j->runs; });
-    QTimer::singleShot(300, qApp, &QCoreApplication::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    deadline.start(10000);
     qApp->exec();
     e.DetachFromEventLoop();
     // A quarter of a second with nothing to handle: the job ran when the loop first turned idle, then
