@@ -5,9 +5,11 @@
 #include <algorithm>
 
 namespace {
+// Never destroyed: a hook owned by something torn down at exit (a session closed by an exit handler)
+// leaves the list after the statics made before it are gone.
 std::vector<TCustomPMUpdateHook*>& List() {
-    static std::vector<TCustomPMUpdateHook*> list;
-    return list;
+    static auto* list = new std::vector<TCustomPMUpdateHook*>;
+    return *list;
 }
 } // namespace
 

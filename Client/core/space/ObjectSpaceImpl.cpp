@@ -66,8 +66,8 @@ template <class H> void SetQorHookEnabled(const TCustomBoldHookManager& manager,
 
 // Every object space of the process, in the order of creation.
 std::vector<TObjectSpace*>& Registry() {
-    static std::vector<TObjectSpace*> list;
-    return list;
+    static auto* list = new std::vector<TObjectSpace*>; // never destroyed: members may leave it at exit
+    return *list;
 }
 
 QString NextConnectionName() {

@@ -50,8 +50,8 @@ QString FillMarks(const QString& format, const QStringList& values) {
 namespace {
 
 std::vector<TqorWizard*>& liveWizards() {
-    static std::vector<TqorWizard*> list;
-    return list;
+    static auto* list = new std::vector<TqorWizard*>; // never destroyed: members may leave it at exit
+    return *list;
 }
 
 QString ControlText(QWidget* control) {
