@@ -74,7 +74,8 @@ bool Writes(const QString& sql) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
+    // Never destroyed: its clean-up at exit would reach the SQL module's statics, gone by then.
+    new QApplication(*argc, *argv);
     RegisterQorPatchClasses();
     if (!TdmAdmin::Instance())
         TdmAdmin::Create();
