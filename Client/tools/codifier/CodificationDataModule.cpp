@@ -273,6 +273,11 @@ void TNotUsedValueDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     DrawNotUsedCell(painter, cell);
 }
 
+QString TNotUsedValueDelegate::displayText(const QVariant& value, const QLocale& locale) const {
+    const QString text = QStyledItemDelegate::displayText(value, locale);
+    return text.isEmpty() ? NotUsedText() : text;
+}
+
 // ---- Attribute values --------------------------------------------------------------------------------
 
 QString CodificationAttributeValueError(TCodificationAttribute* attribute, TCodificationAttributeItem* except,
