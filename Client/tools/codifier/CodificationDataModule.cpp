@@ -290,7 +290,8 @@ QSize TNotUsedValueDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     const QWidget* view = cell.widget;
     const QStyle* style = view ? view->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    size.setWidth(std::max(size.width(), QFontMetrics(cell.font).horizontalAdvance(NotUsedText()) + 2 * margin));
+    size.setWidth(
+        std::max(size.width(), QFontMetrics(cell.font).horizontalAdvance(NotUsedText()) + 2 * margin));
     return size;
 }
 

@@ -14,8 +14,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QToolButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeView>
 
 // ---- GridNavigator ----
@@ -605,8 +605,8 @@ void KeepColumnsFitToTexts(QAbstractItemView* view) {
             return;
         for (int column = 0; column + 1 < view->model()->columnCount(); ++column)
             if (!header->isSectionHidden(column))
-                header->resizeSection(column, std::max(header->sectionSize(column),
-                                                       ColumnTextWidth(view, header, column)));
+                header->resizeSection(
+                    column, std::max(header->sectionSize(column), ColumnTextWidth(view, header, column)));
     };
     widen();
     // Rows come and go with the list the view follows; a text changed in place keeps the width the

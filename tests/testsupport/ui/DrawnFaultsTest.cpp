@@ -20,12 +20,9 @@ struct TButtonCase {
 };
 
 const TButtonCase kButtons[] = {
-    {"Подробнее", 0, false, true},
-    {"Шаблон обозначения", 0, false, true},
-    {"Добавить...", 0, true, true},
-    {"...", 24, false, true},
-    {"Подробнее", 60, false, false},
-    {"Шаблон обозначения", 100, false, false},
+    {"Подробнее", 0, false, true},    {"Шаблон обозначения", 0, false, true},
+    {"Добавить...", 0, true, true},   {"...", 24, false, true},
+    {"Подробнее", 60, false, false},  {"Шаблон обозначения", 100, false, false},
     {"Добавить...", 72, true, false},
 };
 
