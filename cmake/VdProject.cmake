@@ -150,7 +150,7 @@ function(vd_moc_unit_without_pch target)
 endfunction()
 
 # vd_add_test(NAME [GROUP executable] [LABELS label...] [DIRS dir...] [SOURCES file...] [LIBS lib...]
-#             [ENVIRONMENT k=v...] [SPLIT suffix filter suffix filter ...])
+#             [ENVIRONMENT k=v...] [SPLIT suffix filter suffix filter ...] [PLATFORM qpa])
 # One GoogleTest program, registered as one ctest test; with SPLIT, as one test per part
 # ("name_suffix", the cases the gtest filter selects), so the parts run side by side under ctest -j.
 # Without GROUP the program is an executable of its own. With GROUP its units are compiled into the
@@ -162,9 +162,13 @@ endfunction()
 # libraries, data) and on compile definitions; target commands for a grouped program (definitions,
 # dependencies, fixtures) name the group.
 # Tests run offscreen, each with its registry, settings and data folders redirected into a home of its
-# own in the build tree, so they never touch the user's home.
+# own in the build tree, so they never touch the user's home. PLATFORM gives Qt's platform plug-in with
+# its options instead (offscreen:configfile=... for a screen of another size than offscreen's 800x800).
 function(vd_add_test name)
-    cmake_parse_arguments(A "" "GROUP" "DIRS;SOURCES;LIBS;LABELS;ENVIRONMENT;SPLIT" ${ARGN})
+    cmake_parse_arguments(A "" "GROUP;PLATFORM" "DIRS;SOURCES;LIBS;LABELS;ENVIRONMENT;SPLIT" ${ARGN})
+    if(NOT A_PLATFORM)
+        set(A_PLATFORM offscreen)
+    endif()
     vd_collect_sources(found "${A_DIRS}" "${A_SOURCES}")
     set(srcs "")
     set(files "")
@@ -203,7 +207,7 @@ function(vd_add_test name)
         set(parts ${name})
     endif()
     foreach(test IN LISTS parts)
-        vd_test_properties(${test} ${target} offscreen "${A_LABELS}" "${A_ENVIRONMENT}")
+        vd_test_properties(${test} ${target} ${A_PLATFORM} "${A_LABELS}" "${A_ENVIRONMENT}")
     endforeach()
 endfunction()
 

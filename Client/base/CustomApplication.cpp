@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 
@@ -266,13 +267,63 @@ void TManagedForm::FormShow() {
             Manager->BeforeShow(this);
         Manager->FormShown(this);
     }
-    WidenForBars();
+    WidenForContents();
+    WatchBars();
 }
 
-void TManagedForm::WidenForBars() {
-    // A command a bar has no room for goes to its "››" menu, where a user does not look for it: the
-    // window opens at least as wide as its widest bar needs, within the screen.
-    int need = 0;
+namespace {
+// Passes the events of the objects it watches to a handler; never takes them.
+class TEventWatcher : public QObject {
+public:
+    TEventWatcher(QObject* parent, std::function<void(QEvent*)> handler)
+        : QObject(parent), handler_(std::move(handler)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        handler_(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> handler_;
+};
+} // namespace
+
+bool TManagedForm::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // A text that changes while the window shows (a wizard's status line names its object once the
+    // window is up) asks the layout again: the window takes the room the layout now needs.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        WidenForContents();
+    return handled;
+}
+
+void TManagedForm::WatchBars() {
+    // Commands that show once the window is up (a selection made, the focus come to a pane) need their
+    // room too: the window grows when its bars' commands change, once the change is over.
+    if (!barWatcher_)
+        barWatcher_ = new TEventWatcher(this, [this](QEvent* event) {
+            const QEvent::Type type = event->type();
+            if (widenPending_ || (type != QEvent::ActionChanged && type != QEvent::ActionAdded &&
+                                  type != QEvent::ActionRemoved))
+                return;
+            widenPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                widenPending_ = false;
+                if (isVisible())
+                    WidenForContents();
+            });
+        });
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        if (!bar->property("vdWidthWatched").toBool()) {
+            bar->setProperty("vdWidthWatched", true);
+            bar->installEventFilter(barWatcher_);
+        }
+}
+
+void TManagedForm::WidenForContents() {
+    // A command a bar has no room for goes to its "››" menu, where a user does not look for it, and a
+    // text the layout cannot give its width (the window's minimum set smaller) is cut: the window is at
+    // least as wide as its widest bar and its layout need, within the screen.
+    int need = layout() ? minimumSizeHint().width() : 0;
     for (QToolBar* bar : findChildren<QToolBar*>()) {
         if (bar->isHidden() || bar->orientation() != Qt::Horizontal || bar->window() != this)
             continue;
@@ -301,6 +352,7 @@ void TManagedForm::WidenForBars() {
     }
     if (const QScreen* shown = screen())
         need = std::min(need, shown->availableGeometry().width());
+    need = std::min(need, maximumWidth());
     if (need > width())
         resize(need, height());
 }

@@ -142,6 +142,7 @@ public:
     int ShowModal();
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -149,13 +150,16 @@ protected:
 
 private:
     void FormShow();
-    void WidenForBars();
+    void WidenForContents();
+    void WatchBars();
     void BindHelpButton(const QString& name, int context);
     void FormClosed();
 
     int helpContext_ = 0;
     bool localized_ = false;
     bool inShownForms_ = false;
+    QObject* barWatcher_ = nullptr;
+    bool widenPending_ = false;
 };
 
 // ---- Component styles ------------------------------------------------------------------------------

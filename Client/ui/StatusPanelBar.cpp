@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -54,7 +55,7 @@ int TStatusPanelBar::AddPanel(int width, const QString& text, int imageIndex) {
     panel.width = width;
     addWidget(panel.label, width > 0 ? 0 : 1);
     panels_.append(panel);
-    Apply(int(panels_.size()) - 1);
+    // The picture first: the width takes the caption beside it.
     ApplyPicture(int(panels_.size()) - 1);
     return int(panels_.size()) - 1;
 }
@@ -94,6 +95,7 @@ void TStatusPanelBar::ApplyPicture(int index) {
     const int image = panel.imageIndex;
     const bool shown = images_ && image >= 0 && image < images_->Count();
     static_cast<TPanelLabel*>(panel.label)->SetPicture(shown ? images_->Pixmap(image) : QPixmap());
+    Apply(index);
 }
 
 int TStatusPanelBar::PanelWidth(int index) const {
@@ -120,8 +122,11 @@ QLabel* TStatusPanelBar::PanelLabel(int index) const {
 
 void TStatusPanelBar::Apply(int index) {
     const Panel& panel = panels_.at(index);
+    // A panel's width was chosen for its caption in another font: the caption it shows (with its
+    // picture) when its width or picture is set is never cut. A text set later (a name, a path) keeps
+    // the width.
     if (panel.width > 0)
-        panel.label->setFixedWidth(panel.width);
+        panel.label->setFixedWidth(std::max(panel.width, panel.label->sizeHint().width()));
     panel.label->setVisible(panel.visible);
 }
 

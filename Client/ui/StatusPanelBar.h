@@ -9,7 +9,8 @@ class QLabel;
 class TImageList;
 
 // A status bar of indexed panels: each panel has a text (always plain text), a picture index, a width
-// (0 or less: the panel takes what is left), a visibility and a click signal. The picture is drawn
+// (0 or less: the panel takes what is left; never narrower than the text it shows when it is made, or
+// its width or picture is set), a visibility and a click signal. The picture is drawn
 // from the bar's image list at the left of the panel, the text beside it; without a list, or for an
 // index outside it, the panel shows its text alone.
 class TStatusPanelBar : public QStatusBar {

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QTextDocument>
 #include <QToolBar>
@@ -78,7 +79,7 @@ inline QStringList CutCellsShown(const QAbstractItemView* view) {
                 if (rect.isEmpty() || !area.intersects(rect))
                     continue;
                 if (!CellShowsWholeText(view, cell, wrap))
-                    cut << cell.data(Qt::DisplayRole).toString();
+                    cut << DrawnCellText(view, cell);
             }
             auto* tree = qobject_cast<const QTreeView*>(view);
             if (tree && tree->isExpanded(first))
@@ -102,16 +103,33 @@ inline QStringList CutCellsShown(const QAbstractItemView* view) {
     return cut;
 }
 
-// Whether a push button's caption (and picture) fits inside its frame; a narrow button that says
-// everything ("...") is whole even below the style's preferred width.
+// Whether a push button's caption fits where the style draws it: inside the frame (the style's contents
+// rectangle of the button), beside its picture and menu arrow. A narrow button that says everything
+// ("...") is whole even below the style's preferred width.
 inline bool PushButtonShowsWholeText(const QPushButton* button) {
     QString text = button->text();
     text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-    int need = button->fontMetrics().horizontalAdvance(text) +
-               2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
-    if (!button->icon().isNull())
-        need += button->iconSize().width() + 4;
-    return need <= button->width();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.features = QStyleOptionButton::None;
+    if (button->isFlat())
+        option.features |= QStyleOptionButton::Flat;
+    if (button->menu())
+        option.features |= QStyleOptionButton::HasMenu;
+    if (button->autoDefault() || button->isDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    if (button->isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    const QStyle* style = button->style();
+    int room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    if (!option.icon.isNull())
+        room -= option.iconSize.width() + 4;
+    if (button->menu())
+        room -= style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
+    return button->fontMetrics().horizontalAdvance(text) <= room;
 }
 
 // Every fault of the window as drawn now, one line each ("›› Показать объекты", "cut: Наименован").

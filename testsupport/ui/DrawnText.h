@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 namespace testsupport {
 
@@ -31,10 +32,19 @@ inline bool TextFits(const QFont& font, const QRect& rect, const QString& text, 
     return needed.height() <= rect.height() && needed.width() <= rect.width();
 }
 
-// Whether the cell of the view shows its display text whole, as the view's delegate draws it: in the
-// cell's rectangle less the style's text margins, wrapped when the view wraps.
+// The text the view draws in the cell: its delegate's text for the cell's value (a delegate may draw a
+// text of its own, "[не используется]" for an empty value), else the value's.
+inline QString DrawnCellText(const QAbstractItemView* view, const QModelIndex& index) {
+    const QVariant value = index.data(Qt::DisplayRole);
+    if (auto* styled = qobject_cast<const QStyledItemDelegate*>(view->itemDelegateForIndex(index)))
+        return styled->displayText(value, view->locale());
+    return value.toString();
+}
+
+// Whether the cell of the view shows its text whole, as the view's delegate draws it: in the cell's
+// rectangle less the style's text margins, wrapped when the view wraps.
 inline bool CellShowsWholeText(const QAbstractItemView* view, const QModelIndex& index, bool wrap) {
-    const QString text = index.data(Qt::DisplayRole).toString();
+    const QString text = DrawnCellText(view, index);
     if (text.isEmpty())
         return true;
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;

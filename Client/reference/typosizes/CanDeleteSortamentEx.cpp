@@ -79,6 +79,7 @@ TfrmCanDeleteSortamentExList::TfrmCanDeleteSortamentExList(TObjectSpace* space,
     grid_->AddColumn(QStringLiteral("persistentCode"), LocalizeString(QStringLiteral("Код")));
     grid_->setItemDelegateForColumn(status, new StatusDelegate(grid_));
     grid_->horizontalHeader()->setStretchLastSection(true);
+    KeepColumnsFitToTexts(grid_);
     layout->addWidget(grid_, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -118,8 +118,20 @@ void TRowColourDelegate::initStyleOption(QStyleOptionViewItem* option, const QMo
     }
 }
 
+namespace {
+// A grid whose columns take their texts' width: whatever model it is given.
+class TCodificationGrid : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    void setModel(QAbstractItemModel* model) override {
+        QTreeView::setModel(model);
+        KeepColumnsFitToTexts(this);
+    }
+};
+} // namespace
+
 QTreeView* MakeCodificationGrid(QWidget* parent, const char* name) {
-    auto* view = new QTreeView(parent);
+    auto* view = new TCodificationGrid(parent);
     view->setObjectName(QString::fromLatin1(name));
     view->setRootIsDecorated(false);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -63,7 +63,8 @@ void SetCodificationGroupTree(TcxBoldTreeView* tree, osys::ExpressionHandle* roo
                               bool incompletesOnly, bool emptyRoots);
 
 // The pieces both codifier windows are made of: the group tree (no header, the codifier's node
-// pictures), a read-only grid of whole rows, and the status bar of the state appended to the layout.
+// pictures), a read-only grid of whole rows whose columns take their texts' width, and the status bar of
+// the state appended to the layout.
 TcxBoldTreeView* MakeCodificationGroupTree(QWidget* parent, const char* name);
 QTreeView* MakeCodificationGrid(QWidget* parent, const char* name);
 void AddCodificationStateBar(QWidget* window, QVBoxLayout* layout, QLabel*& image, QLabel*& text,

@@ -14,6 +14,8 @@
 #include "platform/objectsystem/handles/OclVariables.h"
 #include "platform/objectsystem/qtmodels/TreeModel.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -271,6 +273,26 @@ void TNotUsedValueDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     if (cell.state & QStyle::State_Selected)
         cell.backgroundBrush = cell.palette.brush(QPalette::Highlight);
     DrawNotUsedCell(painter, cell);
+}
+
+QString TNotUsedValueDelegate::displayText(const QVariant& value, const QLocale& locale) const {
+    const QString text = QStyledItemDelegate::displayText(value, locale);
+    return text.isEmpty() ? NotUsedText() : text;
+}
+
+QSize TNotUsedValueDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (!index.data(Qt::DisplayRole).toString().isEmpty())
+        return size;
+    // The text DrawNotUsedCell writes, with the margins the style gives a cell's text.
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QWidget* view = cell.widget;
+    const QStyle* style = view ? view->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    size.setWidth(
+        std::max(size.width(), QFontMetrics(cell.font).horizontalAdvance(NotUsedText()) + 2 * margin));
+    return size;
 }
 
 // ---- Attribute values --------------------------------------------------------------------------------

@@ -99,12 +99,15 @@ QString NotUsedText();
 void DrawNotUsedCell(QPainter* painter, const QStyleOptionViewItem& cell);
 
 // The cells of an attribute-value column: an empty value is drawn by DrawNotUsedCell, any other as
-// usual (set on the column with QAbstractItemView::setItemDelegateForColumn).
+// usual (set on the column with QAbstractItemView::setItemDelegateForColumn). Its display text is the
+// text it draws, NotUsedText for an empty value.
 class TNotUsedValueDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // Why a value cannot be an attribute's value: empty, or equal ignoring letter case (after trimming)

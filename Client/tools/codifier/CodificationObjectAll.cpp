@@ -212,9 +212,11 @@ TfrmCodificationObjectAll::TfrmCodificationObjectAll(TObjectSpace* space, QWidge
         objectCode->Red = allCode->Red;
         tvObjectCodes->setItemDelegateForColumn(kObjectCodeColumn, objectCode);
 
-        for (QTreeView* grid : {static_cast<QTreeView*>(tvAllCodes), tvObjectCodes})
+        for (QTreeView* grid : {static_cast<QTreeView*>(tvAllCodes), tvObjectCodes}) {
             connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
                     [this] { UpdateActions(); });
+            KeepColumnsFitToTexts(grid);
+        }
     }
     resize(560, 420);
 }

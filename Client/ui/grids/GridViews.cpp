@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -568,9 +569,49 @@ osys::Object* TcxBoldGridCardView::GetFocusedObject() const {
     return currentIndex().isValid() ? model_.objectAt(currentIndex().row()) : nullptr;
 }
 
-void FitColumnsToTexts(QTreeView* view) {
-    if (!view || !view->model())
+namespace {
+
+QHeaderView* ColumnHeader(QAbstractItemView* view) {
+    if (auto* tree = qobject_cast<QTreeView*>(view))
+        return tree->header();
+    if (auto* table = qobject_cast<QTableView*>(view))
+        return table->horizontalHeader();
+    return nullptr;
+}
+
+// What the column's shown texts and its caption need, as the view and its header measure them.
+int ColumnTextWidth(QAbstractItemView* view, QHeaderView* header, int column) {
+    const int caption = header->isHidden() ? 0 : header->sectionSizeHint(column);
+    return std::max(view->sizeHintForColumn(column), caption);
+}
+
+} // namespace
+
+void FitColumnsToTexts(QAbstractItemView* view) {
+    QHeaderView* header = ColumnHeader(view);
+    if (!header || !view->model())
         return;
     for (int column = 0; column + 1 < view->model()->columnCount(); ++column)
-        view->resizeColumnToContents(column);
+        header->resizeSection(column, ColumnTextWidth(view, header, column));
+}
+
+void KeepColumnsFitToTexts(QAbstractItemView* view) {
+    QHeaderView* header = ColumnHeader(view);
+    QAbstractItemModel* model = view ? view->model() : nullptr;
+    if (!header || !model)
+        return;
+    const auto widen = [view, header] {
+        if (!view->model())
+            return;
+        for (int column = 0; column + 1 < view->model()->columnCount(); ++column)
+            if (!header->isSectionHidden(column))
+                header->resizeSection(
+                    column, std::max(header->sectionSize(column), ColumnTextWidth(view, header, column)));
+    };
+    widen();
+    // Rows come and go with the list the view follows; a text changed in place keeps the width the
+    // user may have given the column.
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, widen);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, widen);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, widen);
 }

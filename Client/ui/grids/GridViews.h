@@ -286,5 +286,10 @@ private:
 };
 
 // Every column but the last (which takes the rest of the row) as wide as its widest text or caption, so
-// that no cell is cut at the view's own size; the view scrolls when they are wider than it.
-void FitColumnsToTexts(QTreeView* view);
+// that no cell is cut at the view's own size; the view scrolls when they are wider than it. Trees and
+// tables.
+void FitColumnsToTexts(QAbstractItemView* view);
+// No column but the last narrower than its caption and the texts of its shown rows, now and whenever
+// the view's model (set before) gets other rows; a column wider than that keeps its width (a picture
+// column, a user's).
+void KeepColumnsFitToTexts(QAbstractItemView* view);

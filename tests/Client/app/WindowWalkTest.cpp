@@ -1,12 +1,14 @@
-// Every window of the program opened as a user opens it, at its default size, over a copy of the demo
-// catalogue, and read as drawn: a command the window's bars push into "››", a label, button or cell whose
-// text is cut, a push button that shows neither a caption nor a picture, a status line ending in a class
-// id. A window the table does not open names itself and why.
+// Every window of the program opened as a user opens it, at its default size on a 1280x800 screen, over a
+// copy of the demo catalogue with a few codifier objects added, and read as drawn: a command the window's
+// bars push into "››", a label, button or cell whose text is cut, a push button that shows neither a
+// caption nor a picture, a status line ending in a class id. A window the table does not open names
+// itself and why.
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/codifier/CodificationWizards.h"
+#include "Client/reference/typosizes/CanDeleteSortamentEx.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationObjectAll.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
@@ -52,6 +54,27 @@ protected:
     void SetUp() override {
         ProgramWindowTest::SetUp();
         ASSERT_NE(OpenEditing(QSize(1280, 800)), nullptr);
+        AddCodifierObjects();
+    }
+    template <class T> T* Make() {
+        return static_cast<T*>(space->GetSystem()->create(QString::fromUtf8(T::ClassName)));
+    }
+    // The demo catalogue has code tables but no template, template item or group of the codifier: a
+    // template of one item over a demo table, given to a root group with a code.
+    void AddCodifierObjects() {
+        auto* table = Any<TCodificationTable>();
+        ASSERT_NE(table, nullptr);
+        auto* pattern = Make<TCodificationTemplate>();
+        pattern->SetName(QStringLiteral("Прокат круглый"));
+        auto* item = Make<TCodificationTemplateItem>();
+        item->SetTemplate(pattern);
+        item->SetNum(0);
+        item->SetCodificationTable(table);
+        auto* group = Make<TCodificationGroup>();
+        group->SetName(QStringLiteral("Прокат"));
+        group->SetCode(QStringLiteral("01"));
+        group->SetTemplate(pattern);
+        space->SystemPersistence()->save();
     }
     // The coating kinds catalogue is kept between visits and still holds the space of the test that
     // opened it, which ends with the test: it goes with the test too.
@@ -89,14 +112,12 @@ QStringList WalkWindow(QDialog* window) {
 }
 
 // One window of the program: how the user opens it and which modal window it is (its class, or its
-// caption where one class serves several windows), or why the table does not open it.
+// caption where one class serves several windows; a note in brackets after it tells cases of one class
+// apart), or why the table does not open it.
 struct TWindowCase {
     const char* window;
     std::function<void(WindowWalkTest*)> open; // empty: not opened, see why
     const char* why = "";
-    // Faults of this window not mended yet: the walk prints them (and the report names them) instead of
-    // failing on them.
-    const char* left = nullptr;
 };
 
 // Opens the tool of the command and, once it shows, runs its command of the name (in edit mode when
@@ -112,6 +133,10 @@ std::function<void(WindowWalkTest*)> FromTool(const char* tool, const char* comm
             auto* action = window->findChild<QAction*>(QLatin1String(command));
             ASSERT_TRUE(action && action->isEnabled()) << command;
             action->trigger();
+            // A window the command shows without a run of its own stays over the tool, modal while it
+            // shows: the tool's run ends here, and the walk finds that window open after it.
+            if (QApplication::activeModalWidget() != window)
+                window->reject();
         });
         run->Go(tool);
     };
@@ -133,36 +158,31 @@ template <class T> std::function<void(WindowWalkTest*)> On(const char* name, con
 template <class T, class F> std::function<void(WindowWalkTest*)> Entry(F entry) {
     return [entry](WindowWalkTest* test) {
         auto* run = test;
-        if (T* object = run->Any<T>())
-            entry(run->Space(), object);
+        T* object = run->Any<T>();
+        ASSERT_NE(object, nullptr) << T::ClassName;
+        entry(run->Space(), object);
     };
 }
 
 // The windows whose opening this table does not drive yet; each is opened by the tests of its own folder.
-constexpr const char* kWiderThanTheScreen =
-    "its bars need more than the test screen's 800 px; the window grows to the screen";
-constexpr const char* kNarrowButtons = "fixed-width buttons of its pages narrower than their captions";
-constexpr const char* kNoCodifierData = "the demo catalogue holds no object of this kind to show";
 constexpr const char* kNotDriven =
     "needs a set-up of its own (objects, an owner window) this table does not make yet";
 
 const TWindowCase kWindows[] = {
-    {"TfrmAdminCategoryAll", Command("ActionAdminCategoryAll"), "", kWiderThanTheScreen},
-    {"TfrmAdminCategoryAssign", On<TMaterial>("Сталь 20", "ActionCategoriesManager"), "",
-     kWiderThanTheScreen},
-    {"TfrmCodification", Command("ActionCodificator"), "",
-     "the template grid's column is narrower than its caption"},
+    {"TfrmAdminCategoryAll", Command("ActionAdminCategoryAll")},
+    {"TfrmAdminCategoryAssign", On<TMaterial>("Сталь 20", "ActionCategoriesManager")},
+    {"TfrmCodification", Command("ActionCodificator")},
     {"TfrmCodification2", Command("ActionCodification2")},
-    {"TfrmPropDefManager", Command("ActionPropDefManager"), "", kWiderThanTheScreen},
+    {"TfrmPropDefManager", Command("ActionPropDefManager")},
     {"TfrmToolsDataDoctor", Command("ActionDataDoctor")},
     {"TfrmMainGlue", Command("ActionGlue")},
     {"TfrmCoupleMain", Command("ActionPairProperties")},
     {"TfrmCoatingMain", Command("ActionCoating")},
     {"TfrmComposites", Command("ActionComposites")},
-    {"TfrmSuppliers", Command("ActionSuppliers"), "", "the selected object's strip cuts its caption"},
-    {"TfrmCoatingManager", FromTool("ActionCoating", "ActionCoatingKinds", true), "", kWiderThanTheScreen},
-    {"TfrmCoatingFilters", FromTool("ActionCoating", "ActionFilters", true), "",
-     "its buttons are narrower than their captions"},
+    {"TfrmSuppliers", Command("ActionSuppliers")},
+    {"TfrmCoatingManager", FromTool("ActionCoating", "ActionCoatingKinds", true)},
+    {"TfrmCoatingFilters", FromTool("ActionCoating", "ActionFilters", true)},
+    {"TfrmPropDefManager (coating properties)", FromTool("ActionCoating", "ActionCoatingProps", false)},
     {"TfrmCodificationSelectTemplate",
      [](WindowWalkTest* test) { SelectCodificationTemplate(test->Space(), nullptr); }},
     {"Выбор значения атрибута",
@@ -173,8 +193,7 @@ const TWindowCase kWindows[] = {
      }},
     {"TfrmCodificationTemplateWizard",
      Entry<TCodificationTemplate>(
-         [](TObjectSpace* s, TCodificationTemplate* o) { EditCodificationTemplate(s, 2, o); }),
-     "", kNoCodifierData},
+         [](TObjectSpace* s, TCodificationTemplate* o) { EditCodificationTemplate(s, 2, o); })},
     {"TfrmCodificationAttributeWizard",
      Entry<TCodificationAttribute>(
          [](TObjectSpace* s, TCodificationAttribute* o) { EditCodificationAttribute(s, 2, o); })},
@@ -183,22 +202,25 @@ const TWindowCase kWindows[] = {
      })},
     {"TfrmCodificationGroupWizard", Entry<TCodificationGroup>([](TObjectSpace* s, TCodificationGroup* o) {
          EditCodificationGroup(s, 2, o, nullptr);
-     }),
-     "", kNoCodifierData},
+     })},
     {"TfrmCodificationTemplateItemWizard",
      Entry<TCodificationTemplateItem>([](TObjectSpace* s, TCodificationTemplateItem* o) {
          EditCodificationTemplateItem(s, 2, o->GetTemplate(), o);
-     }),
-     "", kNoCodifierData},
-    {"TfrmMaterialWizard", On<TMaterial>("Сталь 20", "ActionInform"), "", kNarrowButtons},
+     })},
+    {"TfrmMaterialWizard", On<TMaterial>("Сталь 20", "ActionInform")},
     {"TfrmGroupWizard", On<TMaterialGroup>(nullptr, "ActionInform")},
-    {"TfrmSortamentWizard", On<TSortament>("Круг горячекатаный", "ActionInform"), "", kNarrowButtons},
+    {"TfrmSortamentWizard", On<TSortament>("Круг горячекатаный", "ActionInform")},
     {"TfrmSortamentMemberWizard", On<TShape>(nullptr, "ActionInform")},
-    {"TfrmDocumWizard", On<TGOST_Mat>(nullptr, "ActionInform"), "",
-     "a long document name cuts its label; narrow buttons"},
-    {"TfrmPropDefManager (coating properties)",
-     {},
-     "opens from the coatings tool without a modal run of its own; its walk is not driven yet"},
+    {"TfrmDocumWizard", On<TGOST_Mat>(nullptr, "ActionInform")},
+    // The instances a deletion takes along: those of the demo's round bar.
+    {"TfrmCanDeleteSortamentExList",
+     [](WindowWalkTest* test) {
+         QList<TSortamentEx*> instances;
+         for (TSortamentEx* instance : extentOf<TSortamentEx>(*test->Space()->GetSystem()))
+             instances << instance;
+         ASSERT_FALSE(instances.isEmpty());
+         (void)CanDeleteSortamentExList(instances);
+     }},
     {"TfrmAbilityEditor", {}, kNotDriven},
     {"TfrmAdminElementEditor", {}, kNotDriven},
     {"TfrmAdminUserRights", {}, kNotDriven},
@@ -207,7 +229,6 @@ const TWindowCase kWindows[] = {
     {"TfrmCanDeleteContext", {}, kNotDriven},
     {"TfrmCanDeleteGroup", {}, kNotDriven},
     {"TfrmCanDeleteObjectEx", {}, kNotDriven},
-    {"TfrmCanDeleteSortamentExList", {}, kNotDriven},
     {"TfrmCanDeleteSortamentMaterial", {}, kNotDriven},
     {"TfrmClassLeafEditor", {}, kNotDriven},
     {"TfrmClassNodeEditor", {}, kNotDriven},
@@ -319,12 +340,14 @@ bool IsWindow(const QDialog* dialog, const QString& name) {
 }
 
 TEST_F(WindowWalkTest, EveryWindowShowsItsCommandsAndTextsWholeAtItsDefaultSize) {
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    std::cout << "screen " << screen.width() << "x" << screen.height() << "\n";
+    // Windows grow for their bars and texts within the screen: what a user's screen shows is what counts.
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1280, 800))
+        << "the walk reads the windows on a 1280x800 screen: run it as ctest's test_client_app_window_walk, "
+           "whose platform gives one";
     QStringList notOpened;
     for (const TWindowCase& c : kWindows) {
         SCOPED_TRACE(c.window);
-        const QString name = QString::fromUtf8(c.window);
+        const QString name = QString::fromUtf8(c.window).section(QStringLiteral(" ("), 0, 0);
         if (!c.open) {
             notOpened << QStringLiteral("%1: %2").arg(name, QString::fromUtf8(c.why));
             continue;
@@ -361,11 +384,6 @@ TEST_F(WindowWalkTest, EveryWindowShowsItsCommandsAndTextsWholeAtItsDefaultSize)
                 window->close();
             }
         seen.removeDuplicates();
-        if (c.left) {
-            std::cout << "left: " << c.window << " (" << c.left << ")" << (ran ? "" : " not shown") << ": "
-                      << faults.join(QStringLiteral("; ")).toStdString() << "\n";
-            continue;
-        }
         EXPECT_TRUE(ran) << "not shown; shown instead: " << seen.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(faults, QStringList()) << "at " << size.width() << "x" << size.height();
     }
