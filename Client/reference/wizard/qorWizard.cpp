@@ -759,6 +759,9 @@ void TAbsTreeLeafWizard::UpdateNameList() {
 
     const QString typed = combo->currentText();
     const QString trimmed = typed.trimmed();
+    // Refilling the box sets its text anew, which puts the cursor at the end: the user typing inside
+    // the name keeps their place, and a name loaded into the box stays shown from its start.
+    const int cursor = combo->lineEdit() ? combo->lineEdit()->cursorPosition() : 0;
     nameHandlerDetached_ = true;
     {
         const QSignalBlocker block(combo);
@@ -797,6 +800,8 @@ void TAbsTreeLeafWizard::UpdateNameList() {
         const int index = items.indexOf(typed);
         combo->setCurrentIndex(index);
         combo->setEditText(typed);
+        if (combo->lineEdit())
+            combo->lineEdit()->setCursorPosition(cursor);
     }
     nameHandlerDetached_ = false;
 }
@@ -822,13 +827,7 @@ void TAbsTreeLeafWizard::NameChange(const QString& text) {
 
 void TAbsTreeLeafWizard::SetNameText(const QString& text) {
     nameHandlerDetached_ = true;
-    if (auto* edit = qobject_cast<QLineEdit*>(nameControl_)) {
-        if (edit->text() != text)
-            edit->setText(text);
-    } else if (auto* combo = qobject_cast<QComboBox*>(nameControl_)) {
-        if (combo->currentText() != text)
-            combo->setEditText(text);
-    }
+    LoadFieldText(nameControl_, text);
     nameHandlerDetached_ = false;
 }
 
