@@ -15,4 +15,12 @@ void enableCommand(QObject* command, bool enabled, const QString& whyNot) {
                          enabled || whyNot.isEmpty() ? command->property("ownToolTip").toString() : whyNot);
 }
 
+void setOwnToolTip(QObject* command, const QString& toolTip) {
+    if (!command)
+        return;
+    command->setProperty("ownToolTip", toolTip);
+    if (command->property("enabled").toBool())
+        command->setProperty("toolTip", toolTip);
+}
+
 } // namespace platform

@@ -12,4 +12,8 @@ namespace platform {
 // the first call). An empty reason leaves the own tool tip in both states.
 void enableCommand(QObject* command, bool enabled, const QString& whyNot);
 
+// Gives the command a new tool tip of its own (its caption changed): shown at once while it works,
+// and whenever it works again.
+void setOwnToolTip(QObject* command, const QString& toolTip);
+
 } // namespace platform

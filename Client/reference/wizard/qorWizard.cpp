@@ -2,6 +2,7 @@
 
 #include "Client/base/CustomApplication.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/journal/UpdatesListeners.h"
@@ -127,6 +128,14 @@ TqorWizard::TqorWizard(TkxCustomWizard* wizard, TObjectSpace* objectSpace, const
     });
     chainBool(wizard_->OnApply, [this] { return ApplyPages(); });
     chainBool(wizard_->OnStepComplete, [this] { return CanFinish(); });
+    // The form says first what its own fields miss.
+    TkxWizardGetValueEvent hintBefore = wizard_->OnGetIncompleteHint;
+    wizard_->OnGetIncompleteHint = [this, hintBefore](TkxCustomWizard* w, QVariant& value) {
+        if (hintBefore)
+            hintBefore(w, value);
+        if (value.toString().isEmpty() && !CanFinish())
+            value = IncompleteHint();
+    };
 
     editable_ = mode_ != wmInform;
     dependents_ = std::make_unique<osys::ObjectList>();
@@ -276,6 +285,10 @@ void TqorWizard::Cancel() {
 
 bool TqorWizard::CanFinish() {
     return true;
+}
+
+QString TqorWizard::IncompleteHint() {
+    return {};
 }
 
 void TqorWizard::CommitPages() {
@@ -705,6 +718,10 @@ void TAbsTreeLeafWizard::AfterApply() {
 
 bool TAbsTreeLeafWizard::CanFinish() {
     return !GetName().isEmpty();
+}
+
+QString TAbsTreeLeafWizard::IncompleteHint() {
+    return GetName().isEmpty() ? LocalizeString(QStringLiteral("Введите наименование")) : QString();
 }
 
 void TAbsTreeLeafWizard::CommitPages() {

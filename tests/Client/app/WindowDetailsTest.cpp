@@ -139,26 +139,21 @@ TEST_F(WindowDetailsTest, TheWizardSummaryShowsEveryRowWhole) {
 // A picker field shows the start of a text longer than itself (the document's number, not the end of its
 // title), as drawn.
 TEST_F(WindowDetailsTest, PickerFieldsShowTheStartOfALongText) {
-    QString text;
-    int cursor = -1, drawnAt = -1, fieldWidth = 0, textWidth = 0;
+    testsupport::TFieldScroll shown;
     RunMaterialWizard(
         [&](TfrmMaterialWizard* wizard, TkxWizardForm* window) {
             window->resize(window->minimumSize());
             QCoreApplication::processEvents();
             QLineEdit* field = wizard->edDocum;
             ASSERT_TRUE(field->isVisible());
-            field->grab(); // drawn once, so its scrolling is the drawn one
-            text = field->text();
-            cursor = field->cursorPosition();
-            drawnAt = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
-            fieldWidth = field->contentsRect().width();
-            textWidth = field->fontMetrics().horizontalAdvance(text);
+            shown = testsupport::FieldScroll(field);
         },
         "ActionUpdate");
-    EXPECT_TRUE(text.startsWith(QStringLiteral("ГОСТ 1050-2013 Металлопродукция"))) << text.toStdString();
-    ASSERT_GT(textWidth, fieldWidth) << "the text is longer than the field";
-    EXPECT_EQ(cursor, 0);
-    EXPECT_LT(drawnAt, 8) << "the text is drawn from its first letter";
+    EXPECT_TRUE(shown.text.startsWith(QStringLiteral("ГОСТ 1050-2013 Металлопродукция")))
+        << shown.text.toStdString();
+    ASSERT_GT(shown.textWidth, shown.fieldWidth) << "the text is longer than the field";
+    EXPECT_EQ(shown.cursor, 0);
+    EXPECT_LT(shown.drawnAt, 8) << "the text is drawn from its first letter";
 }
 
 // The name list of a new sortament drops down with the first letter typed, lists the names holding what

@@ -326,6 +326,57 @@ TEST_F(WindowTextsTest, TheMaterialPickerSaysWhatToChooseBeforeItSelects) {
         << hintWithDocument.toStdString();
 }
 
+// A new object's wizard with its "Далее" grey says in its tool tip what the step still misses, and
+// says nothing of it once the step is complete: a material without a name, a sortament with a name but
+// no document.
+TEST_F(WindowTextsTest, AGreyNextSaysWhatTheStepStillMisses) {
+    struct TCase {
+        const char* wizard;
+        osys::Object* beside;
+        const char* name;    // typed into the name field
+        const char* missing; // what the grey "Далее" says
+    };
+    const TCase cases[] = {
+        {"a new material", Named<TMaterial>("Сталь 20"), "", "Введите наименование"},
+        {"a new sortament", Named<TSortament>("Круг горячекатаный"), "Круг опытный",
+         "Выберите документ на сортамент"},
+    };
+    auto* round = Named<TSortament>("Круг горячекатаный");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.wizard);
+        bool grey = false, completed = false;
+        QString hint, hintCompleted;
+        OnWizard(c.beside, "ActionNewTreeLeaf", [&](TkxWizardForm* window) {
+            QWidget* control = window->findChild<QWidget*>(QStringLiteral("edName"));
+            ASSERT_NE(control, nullptr);
+            auto* combo = qobject_cast<QComboBox*>(control);
+            QLineEdit* field = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(control);
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            TypeText(field, QString::fromUtf8(c.name));
+            QPushButton* next = nullptr;
+            for (QPushButton* button : window->findChildren<QPushButton*>())
+                if (button->isVisible() && button->text() == window->ActionNext->text())
+                    next = button;
+            ASSERT_NE(next, nullptr);
+            grey = !next->isEnabled();
+            hint = testsupport::ToolTipShown(next);
+            // What the step missed, given.
+            if (field->text().isEmpty())
+                TypeText(field, QStringLiteral("Сталь опытная"));
+            if (auto* sortament = dynamic_cast<TSortament*>(window->Wizard()->WizardObject))
+                sortament->SetGost_SORT(round->GetGost_SORT());
+            window->Wizard()->UpdateStep();
+            completed = next->isEnabled();
+            hintCompleted = testsupport::ToolTipShown(next);
+        });
+        EXPECT_TRUE(grey);
+        EXPECT_TRUE(hint.contains(QString::fromUtf8(c.missing))) << hint.toStdString();
+        EXPECT_TRUE(completed);
+        EXPECT_FALSE(hintCompleted.contains(QString::fromUtf8(c.missing))) << hintCompleted.toStdString();
+    }
+}
+
 // Types the text as the keyboard delivers it: to the open pop-up (a drop-down list takes the keys and
 // hands them on to its field) or else to the field.
 void TypeAsKeyboard(QWidget* field, const QString& text) {
@@ -419,8 +470,7 @@ TEST_F(WindowTextsTest, NameFieldsOpenAtTheStartOfTheirText) {
             else
                 ASSERT_NO_FATAL_FAILURE(dynamic_cast<TNameAbleObject*>(c.object)->SetName(longName));
         }
-        QString text;
-        int cursor = -1, drawnAt = -1, fieldWidth = 0, textWidth = 0;
+        testsupport::TFieldScroll shown;
         OnWizard(c.object, "ActionUpdate", [&](TkxWizardForm* window) {
             QWidget* control = window->findChild<QWidget*>(QLatin1String(c.name));
             ASSERT_NE(control, nullptr);
@@ -428,16 +478,12 @@ TEST_F(WindowTextsTest, NameFieldsOpenAtTheStartOfTheirText) {
             QLineEdit* field = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(control);
             ASSERT_TRUE(field && field->isVisible());
             testsupport::LayOutNow();
-            field->grab(); // drawn once, so its scrolling is the drawn one
-            text = field->text();
-            cursor = field->cursorPosition();
-            drawnAt = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
-            fieldWidth = field->contentsRect().width();
-            textWidth = field->fontMetrics().horizontalAdvance(text);
+            shown = testsupport::FieldScroll(field);
         });
-        ASSERT_GT(textWidth, fieldWidth) << "the text is longer than the field: " << text.toStdString();
-        EXPECT_EQ(cursor, 0) << text.toStdString();
-        EXPECT_LT(drawnAt, 8) << "the text is drawn from its first letter";
+        ASSERT_GT(shown.textWidth, shown.fieldWidth)
+            << "the text is longer than the field: " << shown.text.toStdString();
+        EXPECT_EQ(shown.cursor, 0) << shown.text.toStdString();
+        EXPECT_LT(shown.drawnAt, 8) << "the text is drawn from its first letter";
     }
 }
 
