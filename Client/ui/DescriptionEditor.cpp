@@ -149,6 +149,10 @@ bool TfrmDescriptionEditor::IsEditable() const {
     return !RichEdit->isReadOnly();
 }
 
+void TfrmDescriptionEditor::ShowCaption(bool shown) {
+    pnCaption->setVisible(shown);
+}
+
 TBusinessClassesRoot* TfrmDescriptionEditor::GetOwnerObject() const {
     return brhOwnerObject ? dynamic_cast<TBusinessClassesRoot*>(brhOwnerObject->object()) : nullptr;
 }
@@ -433,6 +437,7 @@ public:
         TfrmDescriptionEditor::SetOwnerObject(dynamic_cast<TBusinessClassesRoot*>(object));
     }
     void SetEditable(bool editable) override { TfrmDescriptionEditor::SetEditable(editable); }
+    void ShowCaption(bool shown) override { TfrmDescriptionEditor::ShowCaption(shown); }
     bool Apply() override { return TfrmDescriptionEditor::Apply(); }
     quint64 GetCheckSum() override { return TfrmDescriptionEditor::GetCheckSum(); }
 

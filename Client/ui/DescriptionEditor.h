@@ -43,6 +43,10 @@ public:
 
     void SetEditable(bool editable);
     bool IsEditable() const;
+    // The frame's own caption "Описание" over the text: off where the embedding window names the text
+    // itself (a tab, a label, a box title), so that the user does not read "Описание" twice or a
+    // comment titled "Описание".
+    void ShowCaption(bool shown);
     // Shows the object's description; the same owner again keeps what is being edited.
     void SetOwnerObject(TBusinessClassesRoot* object);
     TBusinessClassesRoot* GetOwnerObject() const;

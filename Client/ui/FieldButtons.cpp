@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
@@ -32,12 +33,24 @@ void AddEllipsisButton(QLineEdit* edit, QAction* action) {
     edit->addAction(action, QLineEdit::TrailingPosition);
 }
 
+void LoadFieldText(QWidget* control, const QString& text) {
+    auto* combo = qobject_cast<QComboBox*>(control);
+    QLineEdit* field = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(control);
+    if (!field)
+        return;
+    if (field->text() != text) {
+        if (combo)
+            combo->setEditText(text);
+        else
+            field->setText(text);
+    }
+    if (field->isReadOnly() || !field->hasFocus())
+        field->setCursorPosition(0);
+}
+
 void ShowFieldText(QLineEdit* field, const QString& text) {
     if (!field)
         return;
-    if (field->text() != text)
-        field->setText(text);
-    if (field->isReadOnly() || !field->hasFocus())
-        field->setCursorPosition(0);
+    LoadFieldText(field, text);
     field->setToolTip(PlainToolTip(text));
 }

@@ -1,5 +1,7 @@
 #include "platform/system/HelpCommands.h"
 
+#include "platform/system/CommandReasons.h"
+
 #include <QObject>
 #include <QVariant>
 
@@ -12,13 +14,9 @@ QString helpNotInstalledText() {
 void markHelpCommand(QObject* command, bool pagesInstalled) {
     if (!command)
         return;
-    if (!command->property("helpToolTip").isValid())
-        command->setProperty("helpToolTip", command->property("toolTip"));
     // Kept on the command, so that code enabling it with its window's state leaves it off.
     command->setProperty("helpShipped", pagesInstalled);
-    command->setProperty("enabled", pagesInstalled);
-    command->setProperty("toolTip", pagesInstalled ? command->property("helpToolTip").toString()
-                                                   : helpNotInstalledText());
+    enableCommand(command, pagesInstalled, helpNotInstalledText());
 }
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
@@ -74,6 +75,27 @@ inline bool LabelShowsWholeText(const QLabel* label) {
 // Whether a check box, radio button or push button has the room its picture and text need.
 inline bool ButtonShowsWholeText(const QAbstractButton* button) {
     return button->width() >= button->sizeHint().width();
+}
+
+// Where a field shows its text from, as drawn: the cursor, the left edge of the cursor as drawn (near 0
+// when the text is drawn from its first letter), and the widths of the field and of its text.
+struct TFieldScroll {
+    QString text;
+    int cursor = -1;
+    int drawnAt = -1;
+    int fieldWidth = 0;
+    int textWidth = 0;
+};
+
+inline TFieldScroll FieldScroll(QLineEdit* field) {
+    field->grab(); // drawn once, so its scrolling is the drawn one
+    TFieldScroll shown;
+    shown.text = field->text();
+    shown.cursor = field->cursorPosition();
+    shown.drawnAt = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    shown.fieldWidth = field->contentsRect().width();
+    shown.textWidth = field->fontMetrics().horizontalAdvance(shown.text);
+    return shown;
 }
 
 } // namespace testsupport

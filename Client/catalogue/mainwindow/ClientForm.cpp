@@ -260,6 +260,8 @@ void TfrmClient::ShowSheet(QWidget* page) {
 QAction* TfrmClient::AddAction(const QString& name, const QString& caption, const QKeySequence& key) {
     auto* action = new QAction(caption, this);
     action->setObjectName(name);
+    // The caption a command goes back to when the one it took from the selection no longer holds.
+    action->setProperty(kDesignCaption, caption);
     if (!key.isEmpty())
         action->setShortcut(key);
     actions_.insert(name, action);

@@ -44,6 +44,9 @@ class Result;
 }
 } // namespace osys
 
+// The property of a window command that keeps the caption it was made with.
+inline constexpr const char* kDesignCaption = "designCaption";
+
 // The catalogue's main window: six tabs of catalogue trees, the panes that follow the selected
 // object, menus, bars and two status bars. One per UI session.
 class TfrmClient : public TqorClientForm,

@@ -116,22 +116,21 @@ void TfrmClient::UpdateStatus() {
 }
 
 void TfrmClient::ApplyCommandCaptions(osys::Object* element) {
-    if (!element)
-        return;
-    for (const TCaptionRow& row : kCaptions) {
-        bool match = false;
+    const TCaptionRow* match = nullptr;
+    for (const TCaptionRow& row : kCaptions)
         for (const char* cls : row.classes)
-            match = match || (cls && mainwindow::IsA(element, cls));
-        if (!match)
-            continue;
-        const std::pair<const char*, const char*> captions[] = {
-            {"ActionUpdate", row.update}, {"ActionDelete", row.remove}, {"ActionInform", row.inform}};
-        for (const auto& [name, caption] : captions) {
-            QAction* action = Action(QString::fromLatin1(name));
-            action->setText(QString::fromUtf8(caption));
-            action->setToolTip(action->text());
-        }
-        return;
+            if (!match && element && cls && mainwindow::IsA(element, cls))
+                match = &row;
+    // With nothing chosen, or an element the table does not name (a classification node), the commands
+    // read their own captions: "Удалить материал" must not outlive the material it was shown for.
+    const char* const names[] = {"ActionUpdate", "ActionDelete", "ActionInform"};
+    const char* const captions[] = {match ? match->update : nullptr, match ? match->remove : nullptr,
+                                    match ? match->inform : nullptr};
+    for (int i = 0; i < 3; ++i) {
+        QAction* action = Action(QString::fromLatin1(names[i]));
+        action->setText(captions[i] ? QString::fromUtf8(captions[i])
+                                    : action->property(kDesignCaption).toString());
+        action->setToolTip(action->text());
     }
 }
 

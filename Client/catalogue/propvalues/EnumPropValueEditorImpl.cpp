@@ -46,8 +46,7 @@ void TfrmEnumPropValueEditor::SetEditMode(bool editable) {
     // A combo box has no read-only state: outside edit mode it is disabled.
     cbEnumItems->setEnabled(editable);
     EnumItemDescription->SetEditable(false);
-    if (EnumItemDescription->pnCaption)
-        EnumItemDescription->pnCaption->hide();
+    EnumItemDescription->ShowCaption(false);
     if (EnumItemDescription->GroupBox) {
         EnumItemDescription->GroupBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         EnumItemDescription->GroupBox->setTitle(LocalizeString(QStringLiteral("Описание значения")));

@@ -158,8 +158,7 @@ TfrmPropValueEditor::TfrmPropValueEditor(QWidget* parent) : TObjectSpaceForm(par
     PropDefDescription = new TfrmDescriptionEditor(pnDescription);
     PropDefDescription->setObjectName(QStringLiteral("PropDefDescription"));
     PropDefDescription->SetEditable(false);
-    if (PropDefDescription->pnCaption)
-        PropDefDescription->pnCaption->hide();
+    PropDefDescription->ShowCaption(false);
     if (PropDefDescription->GroupBox)
         PropDefDescription->GroupBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     descriptionLayout->addWidget(PropDefDescription);

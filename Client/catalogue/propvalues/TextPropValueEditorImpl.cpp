@@ -1,6 +1,7 @@
 #include "Client/catalogue/propvalues/TextPropValueEditorImpl.h"
 
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/FieldButtons.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -37,7 +38,7 @@ bool TfrmTextPropValueEditor::IsEmpty() {
 void TfrmTextPropValueEditor::LoadValue(TPropValue* value) {
     TfrmCustomPropValueEditor::LoadValue(value);
     if (value)
-        edText->setText(value->GetAsText());
+        LoadFieldText(edText, value->GetAsText());
 }
 
 void TfrmTextPropValueEditor::StoreValue(TPropValue* value) {

@@ -4,6 +4,7 @@
 #include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -149,7 +150,7 @@ TfrmCodificationTemplateWizard::TfrmCodificationTemplateWizard(QWidget* parent)
 
 void TfrmCodificationTemplateWizard::Setup() {
     auto* t = dynamic_cast<TCodificationTemplate*>(Root);
-    edName->setText(t ? t->GetName() : QString());
+    LoadFieldText(edName, t ? t->GetName() : QString());
 }
 
 QWidget* TfrmCodificationTemplateWizard::FirstField() const {
@@ -194,7 +195,7 @@ void TfrmCodificationAttributeWizard::Setup() {
             cbTopic->addItem(LocalizeString(static_cast<TCodificationTopic*>(o)->GetName()),
                              QVariant::fromValue(static_cast<void*>(o)));
     auto* a = dynamic_cast<TCodificationAttribute*>(Root);
-    edName->setText(a ? a->GetName() : QString());
+    LoadFieldText(edName, a ? a->GetName() : QString());
     SelectComboObject(cbTopic, a ? a->GetCodificationTopic() : nullptr);
 }
 
@@ -258,7 +259,7 @@ void TfrmCodificationTableWizard::Setup() {
             cbAttribute->addItem(static_cast<TCodificationAttribute*>(o)->GetFullName(),
                                  QVariant::fromValue(static_cast<void*>(o)));
     auto* t = dynamic_cast<TCodificationTable*>(Root);
-    edName->setText(t ? t->GetName() : QString());
+    LoadFieldText(edName, t ? t->GetName() : QString());
     const QSignalBlocker blockSize(seCodeSize);
     seCodeSize->setValue(t && t->GetCodeSize() > 0 ? t->GetCodeSize() : 1);
     SelectComboObject(cbAttribute, t ? t->GetAttribute() : nullptr);
@@ -428,8 +429,8 @@ TfrmCodificationGroupWizard::TfrmCodificationGroupWizard(QWidget* parent)
 
 void TfrmCodificationGroupWizard::Setup() {
     auto* g = dynamic_cast<TCodificationGroup*>(Root);
-    edName->setText(g ? g->GetName() : QString());
-    edCode->setText(g ? g->GetCode() : QString());
+    LoadFieldText(edName, g ? g->GetName() : QString());
+    LoadFieldText(edCode, g ? g->GetCode() : QString());
     const QSignalBlocker block(cbRoot);
     cbRoot->setChecked(!Parent);
     cbRoot->setEnabled(Parent && Editable());

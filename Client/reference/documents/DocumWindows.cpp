@@ -19,6 +19,7 @@
 #include "Client/ui/CommonUtils.h"
 #include "Client/ui/CommonUtilsDM.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/ObjectReport.h"
 #include "Client/ui/PickerTools.h"
 #include "Client/ui/grids/GridViews.h"
@@ -464,9 +465,9 @@ void TfrmDocumWizard::WizardSetup() {
     {
         // Loading the fields writes nothing back.
         const QSignalBlocker n(edName), t(edTitle), u(edURL);
-        edName->setText(document ? document->GetName() : QString());
-        edTitle->setText(document ? document->GetTitle() : QString());
-        edURL->setText(document ? document->GetUrl() : QString());
+        LoadFieldText(edName, document ? document->GetName() : QString());
+        LoadFieldText(edTitle, document ? document->GetTitle() : QString());
+        LoadFieldText(edURL, document ? document->GetUrl() : QString());
     }
     edName->setToolTip(edName->text().trimmed());
     edTitle->setToolTip(edTitle->text().trimmed());

@@ -21,6 +21,7 @@
 #include "platform/objectsystem/handles/OclVariables.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
 #include "platform/objectsystem/qtmodels/TreeModel.h"
+#include "platform/system/CommandReasons.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -248,10 +249,17 @@ void TfrmVodudoruDelect::UpdateActions() {
                  g && record_.GroupsAllowed && !VodudorudOf(g).empty())
             selectable = true;
     }
-    if (record_.DocumentPanel && !record_.Document)
-        selectable = false;
-    ActionSelect->setEnabled(selectable);
-    btnSelect->setEnabled(selectable);
+    const bool documentMissing = record_.DocumentPanel && !record_.Document;
+    // A grey "Выбрать" says what the user has still to choose.
+    QStringList missing;
+    if (!selectable)
+        missing << LocalizeString(record_.GroupsAllowed
+                                      ? QStringLiteral("Выберите материал или группу материалов")
+                                      : QStringLiteral("Выберите материал"));
+    if (documentMissing)
+        missing << LocalizeString(QStringLiteral("Выберите документ на ТУ для выбранных материалов"));
+    for (QObject* command : {static_cast<QObject*>(ActionSelect), static_cast<QObject*>(btnSelect)})
+        platform::enableCommand(command, missing.isEmpty(), missing.join(QLatin1Char('\n')));
     ActionInform->setEnabled(Permitted(current));
     const bool hidden = MaterialWizardEditing();
     ActionNewMaterial->setVisible(!hidden);

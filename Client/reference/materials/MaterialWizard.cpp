@@ -328,6 +328,8 @@ void TfrmMaterialWizard::BindDriver(TqorWizard* driver) {
             SubstitutionsDescriptionRichEdit = factory(pnSubstitutionDescription, system);
             if (SubstitutionsDescriptionRichEdit) {
                 pnSubstitutionDescription->layout()->addWidget(SubstitutionsDescriptionRichEdit->Widget());
+                // The label "Условие замены" names it.
+                SubstitutionsDescriptionRichEdit->ShowCaption(false);
                 SubstitutionsDescriptionRichEdit->OnFocusLeft = [this] {
                     SubstitutionsDescriptionRichEditExit();
                 };

@@ -4,6 +4,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/wizard/WizardSlots.h"
 #include "platform/objectsystem/handles/Handles.h"
 
@@ -79,8 +80,11 @@ TfrmEnumItemEditor::TfrmEnumItemEditor(TkxWizardMode mode, TPropDef* def, TPropD
     if (!set_ && WizardSlots().DescriptionEditor && ObjectSpace && ObjectSpace->Evaluator()) {
         system_ = std::make_unique<osys::SystemHandle>(*ObjectSpace->Evaluator());
         DescriptionEditor = WizardSlots().DescriptionEditor(pnDescription, system_.get());
-        if (DescriptionEditor)
+        if (DescriptionEditor) {
             descriptionLayout->addWidget(DescriptionEditor->Widget());
+            // The window's own label "Описание" names it.
+            DescriptionEditor->ShowCaption(false);
+        }
     }
 
     connect(edName, &QLineEdit::textChanged, this, [this] { UpdateOK(); });
@@ -135,10 +139,10 @@ void TfrmEnumItemEditor::Load() {
     const QSignalBlocker blockName(edName);
     const QSignalBlocker blockMemo(memoDescription);
     if (set_) {
-        edName->setText(item_ ? item_->GetCode() : QString());
+        LoadFieldText(edName, item_ ? item_->GetCode() : QString());
         memoDescription->setPlainText(item_ ? item_->GetItemValue() : QString());
     } else {
-        edName->setText(item_ ? item_->GetItemValue() : QString());
+        LoadFieldText(edName, item_ ? item_->GetItemValue() : QString());
     }
     if (DescriptionEditor)
         DescriptionEditor->SetOwnerObject(item_);

@@ -639,6 +639,9 @@ void TfrmSortamentWizard::BindDriver(TqorWizard* driver) {
         return;
     Wizard->OnGetStatusBar = [this](TkxCustomWizard*, QVariant& value) { value = WizardGetStatusBar(); };
     Wizard->OnCanNext = [this](TkxCustomWizard*, QVariant& value) { value = WizardCanNext(); };
+    Wizard->OnGetIncompleteHint = [this](TkxCustomWizard*, QVariant& value) {
+        value = WizardIncompleteHint();
+    };
     Wizard->OnStepComplete = [this](TkxCustomWizard*, QVariant& value) {
         // Steps with no rule of their own keep the state they were given.
         const int index = Wizard->Steps().CurrentIndex();
@@ -779,6 +782,22 @@ bool TfrmSortamentWizard::WizardStepComplete() {
     if (index == kPairsStep)
         return PairCount() > 0;
     return true;
+}
+
+QString TfrmSortamentWizard::WizardIncompleteHint() {
+    TSortament* sortament = Sortament();
+    const int index = Wizard->Steps().CurrentIndex();
+    const bool insert = Wizard->Mode() == wmInsert;
+    QStringList missing;
+    if (!insert || index == 0) {
+        if (driver_ && !driver_->CanFinish())
+            missing << driver_->IncompleteHint();
+        if (!sortament || !sortament->GetGost_SORT())
+            missing << LocalizeString(QStringLiteral("Выберите документ на сортамент"));
+    }
+    if ((!insert || index == kPairsStep) && PairCount() == 0)
+        missing << LocalizeString(QStringLiteral("Добавьте материалы, из которых изготавливается сортамент"));
+    return missing.join(QLatin1Char('\n'));
 }
 
 bool TfrmSortamentWizard::WizardApply() {

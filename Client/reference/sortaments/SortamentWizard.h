@@ -138,6 +138,8 @@ public:
     void WizardShow();
     bool WizardCanNext();
     bool WizardStepComplete();
+    // What the step still misses while WizardStepComplete refuses.
+    QString WizardIncompleteHint();
     bool WizardApply();
     void WizardAdditionalClick();
     QString WizardGetStatusBar() const;

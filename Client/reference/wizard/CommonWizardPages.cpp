@@ -62,12 +62,12 @@ TfrmCommonWizardPages::TfrmCommonWizardPages(QWidget* parent) : TObjectSpaceForm
     tsDescription->layout()->addWidget(DescriptionPage);
 
     tsProperties = MakeSheet(this, QStringLiteral("tsProperties"));
-    pnProperties = MakePanel(tsProperties, QStringLiteral("pnProperties"), QStringLiteral("Свойства"));
+    // The properties and suppliers pages are named by their steps' headings, not a caption of their own.
+    pnProperties = MakePanel(tsProperties, QStringLiteral("pnProperties"), {});
     tsProperties->layout()->addWidget(pnProperties);
 
     tsSuppliers = MakeSheet(this, QStringLiteral("tsSuppliers"));
-    pnSuppliersPage =
-        MakePanel(tsSuppliers, QStringLiteral("pnSuppliersPage"), QStringLiteral("Производители/поставщики"));
+    pnSuppliersPage = MakePanel(tsSuppliers, QStringLiteral("pnSuppliersPage"), {});
     tsSuppliers->layout()->addWidget(pnSuppliersPage);
     auto* buttons = new QHBoxLayout;
     ActionInsertSupplier = new QAction(QStringLiteral("Добавить"), this);
@@ -170,6 +170,8 @@ bool TfrmCommonWizardPages::CreateDescriptionEditor() {
     if (!DescriptionEditor)
         return false;
     DescriptionPage->layout()->addWidget(DescriptionEditor->Widget());
+    // The step's heading names the page.
+    DescriptionEditor->ShowCaption(false);
     // A document proxy shows the description of the document behind it.
     DescriptionEditor->SetOwnerObject(ResolveGostProxy(RootObject()));
     DescriptionEditor->SetEditable(!InformMode());
@@ -200,6 +202,8 @@ void TfrmCommonWizardPages::ShowSuppliers() {
             WizardSlots().DescriptionEditor(pnComment, driver_ ? driver_->SystemHandle() : nullptr);
         if (SuppliersDescription) {
             pnComment->layout()->addWidget(SuppliersDescription->Widget());
+            // The panel's caption "Комментарий" names it.
+            SuppliersDescription->ShowCaption(false);
             SuppliersDescription->SetEditable(!InformMode());
             SuppliersDescription->OnFocusLeft = [this] { SuppliersDescriptionRichEditExit(); };
         }

@@ -6,6 +6,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/wizard/qorWizard.h"
 #include "Client/ui/EditorDispatch.h"
+#include "Client/ui/FieldButtons.h"
 #include "Client/ui/ObjectReport.h"
 #include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBase.h"
@@ -134,7 +135,7 @@ bool TfrmGroupWizard::Editable() const {
 
 void TfrmGroupWizard::WizardSetup() {
     auto* group = dynamic_cast<TAbsTreeNode*>(Group());
-    edName->setText(group ? group->GetName() : QString());
+    LoadFieldText(edName, group ? group->GetName() : QString());
     // A group launched without a parent must be a root group. The box shows the state; it changes
     // nothing here.
     const bool hasParent = Driver && Driver->ParentObject();

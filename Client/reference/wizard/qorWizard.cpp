@@ -2,6 +2,7 @@
 
 #include "Client/base/CustomApplication.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
 #include "Client/base/UndoManager.h"
 #include "Client/core/journal/EventJournal.h"
 #include "Client/core/journal/UpdatesListeners.h"
@@ -127,6 +128,14 @@ TqorWizard::TqorWizard(TkxCustomWizard* wizard, TObjectSpace* objectSpace, const
     });
     chainBool(wizard_->OnApply, [this] { return ApplyPages(); });
     chainBool(wizard_->OnStepComplete, [this] { return CanFinish(); });
+    // The form says first what its own fields miss.
+    TkxWizardGetValueEvent hintBefore = wizard_->OnGetIncompleteHint;
+    wizard_->OnGetIncompleteHint = [this, hintBefore](TkxCustomWizard* w, QVariant& value) {
+        if (hintBefore)
+            hintBefore(w, value);
+        if (value.toString().isEmpty() && !CanFinish())
+            value = IncompleteHint();
+    };
 
     editable_ = mode_ != wmInform;
     dependents_ = std::make_unique<osys::ObjectList>();
@@ -276,6 +285,10 @@ void TqorWizard::Cancel() {
 
 bool TqorWizard::CanFinish() {
     return true;
+}
+
+QString TqorWizard::IncompleteHint() {
+    return {};
 }
 
 void TqorWizard::CommitPages() {
@@ -707,6 +720,10 @@ bool TAbsTreeLeafWizard::CanFinish() {
     return !GetName().isEmpty();
 }
 
+QString TAbsTreeLeafWizard::IncompleteHint() {
+    return GetName().isEmpty() ? LocalizeString(QStringLiteral("Введите наименование")) : QString();
+}
+
 void TAbsTreeLeafWizard::CommitPages() {
     TqorWizard::CommitPages();
     wizard_->CheckSumStream.WriteString(GetName());
@@ -759,6 +776,9 @@ void TAbsTreeLeafWizard::UpdateNameList() {
 
     const QString typed = combo->currentText();
     const QString trimmed = typed.trimmed();
+    // Refilling the box sets its text anew, which puts the cursor at the end: the user typing inside
+    // the name keeps their place, and a name loaded into the box stays shown from its start.
+    const int cursor = combo->lineEdit() ? combo->lineEdit()->cursorPosition() : 0;
     nameHandlerDetached_ = true;
     {
         const QSignalBlocker block(combo);
@@ -797,6 +817,8 @@ void TAbsTreeLeafWizard::UpdateNameList() {
         const int index = items.indexOf(typed);
         combo->setCurrentIndex(index);
         combo->setEditText(typed);
+        if (combo->lineEdit())
+            combo->lineEdit()->setCursorPosition(cursor);
     }
     nameHandlerDetached_ = false;
 }
@@ -822,13 +844,7 @@ void TAbsTreeLeafWizard::NameChange(const QString& text) {
 
 void TAbsTreeLeafWizard::SetNameText(const QString& text) {
     nameHandlerDetached_ = true;
-    if (auto* edit = qobject_cast<QLineEdit*>(nameControl_)) {
-        if (edit->text() != text)
-            edit->setText(text);
-    } else if (auto* combo = qobject_cast<QComboBox*>(nameControl_)) {
-        if (combo->currentText() != text)
-            combo->setEditText(text);
-    }
+    LoadFieldText(nameControl_, text);
     nameHandlerDetached_ = false;
 }
 

@@ -78,6 +78,8 @@ public:
     virtual void AfterApply();
     void Cancel();
     virtual bool CanFinish();
+    // What the user has still to enter while CanFinish refuses (the grey button's tool tip).
+    virtual QString IncompleteHint();
     virtual void CommitPages();
 
     // The modal run: the object after OK, none after a cancel or a refusal. Every way out (an
@@ -186,6 +188,7 @@ public:
     bool ApplyPages() override;
     void AfterApply() override;
     bool CanFinish() override;
+    QString IncompleteHint() override;
     void CommitPages() override;
 
     // The trimmed text of the name control.

@@ -184,6 +184,9 @@ void TfrmCoatingMain::BuildLayout() {
     infoLayout->addWidget(ItemDescription, 1);
     CoatingDescription->SetEditable(false);
     ItemDescription->SetEditable(false);
+    // The labels above name them: "Описание" and the property's name.
+    CoatingDescription->ShowCaption(false);
+    ItemDescription->ShowCaption(false);
     lower->addWidget(InfoPanel);
     central->addWidget(lower);
     central->setStretchFactor(0, 3);

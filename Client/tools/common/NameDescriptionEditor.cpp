@@ -6,6 +6,7 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/tools/common/ToolWindow.h"
 #include "Client/ui/DescriptionEditor.h"
+#include "Client/ui/FieldButtons.h"
 #include "platform/objectsystem/handles/Handles.h"
 
 #include <QHBoxLayout>
@@ -69,7 +70,7 @@ void TfrmNameDescriptionEditor::Bind(TBusinessClassesRoot* object, const QString
     GetEditModeCaption(mode, caption);
     setWindowTitle(caption);
     const bool inform = mode == dmInform;
-    edName->setText(name);
+    LoadFieldText(edName, name);
     edName->setReadOnly(inform);
     SetEditEditable(edName, !inform);
     loading_ = true;

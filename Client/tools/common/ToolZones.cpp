@@ -113,6 +113,8 @@ QTabWidget* MakeInfoTabs(QWidget* parent, QWidget** propertiesSite, TfrmDescript
     *description = new TfrmDescriptionEditor(pages);
     (*description)->setObjectName(QStringLiteral("frDescription"));
     (*description)->SetEditable(false);
+    // The tab names it.
+    (*description)->ShowCaption(false);
     pages->addTab(*description, QStringLiteral("Описание"));
     return pages;
 }

@@ -275,6 +275,8 @@ void TfrmSuppliers::BuildLayout() {
     Commentary = new TfrmDescriptionEditor(CommentaryPanel);
     Commentary->setObjectName(QStringLiteral("frCommentary"));
     Commentary->SetEditable(false);
+    // The label "Комментарий" names it.
+    Commentary->ShowCaption(false);
     commentLayout->addWidget(Commentary, 1);
     ProductSplitter->addWidget(CommentaryPanel);
     central->addWidget(ProductSplitter);

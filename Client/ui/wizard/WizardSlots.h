@@ -26,6 +26,9 @@ public:
     virtual QWidget* Widget() = 0;
     virtual void SetOwnerObject(osys::Object* object) = 0;
     virtual void SetEditable(bool editable) = 0;
+    // The editor's own caption over its text: off where the window names the text itself (a step
+    // heading, a panel's caption, a label).
+    virtual void ShowCaption(bool /*shown*/) {}
     // Stores the text on the owner object (the description is made when missing and deleted when the
     // text is empty); false when it could not be stored.
     virtual bool Apply() = 0;

@@ -210,6 +210,9 @@ public:
     TkxWizardNotifyEvent OnSetup;
     TkxWizardNotifyEvent OnAdditionalClick;
     TkxWizardGetValueEvent OnStepComplete;
+    // Asked while the step is not complete: what the user has still to enter or choose (a text, empty
+    // when nothing is to be said), the tool tip of the grey "Далее" or OK.
+    TkxWizardGetValueEvent OnGetIncompleteHint;
     TkxWizardGetValueEvent OnCanNext;
     TkxWizardGetValueEvent OnCanPrior;
     std::function<void(TkxCustomWizard*, bool& canClose)> OnCloseQuery;

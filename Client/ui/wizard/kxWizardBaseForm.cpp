@@ -3,6 +3,7 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/kxIndicator.h"
 #include "Client/ui/PlainText.h"
+#include "platform/system/CommandReasons.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -31,7 +32,7 @@ constexpr int ButtonGap = 6;
 
 void SetActionCaption(QAction* action, int index) {
     action->setText(WizardButtonCaptions()[index]);
-    action->setToolTip(WizardButtonCaptions()[index]);
+    platform::setOwnToolTip(action, WizardButtonCaptions()[index]);
 }
 } // namespace
 
@@ -168,6 +169,14 @@ bool TkxWizardForm::AskValue(const TkxWizardGetValueEvent& event, bool start) {
     if (event)
         event(wizard_, value);
     return value.toBool();
+}
+
+void TkxWizardForm::EnableByStep(QAction* action) {
+    const bool complete = AskValue(wizard_->OnStepComplete);
+    QVariant hint = QString();
+    if (!complete && wizard_->OnGetIncompleteHint)
+        wizard_->OnGetIncompleteHint(wizard_, hint);
+    platform::enableCommand(action, complete, hint.toString());
 }
 
 void TkxWizardForm::SetWizard(TkxCustomWizard* wizard) {
@@ -370,8 +379,8 @@ void TkxWizardForm::UpdateButtons(bool noFocus) {
         return;
     switch (w->Mode()) {
     case wmUpdate: {
-        const bool enabled = AskValue(w->OnStepComplete);
-        ActionOK->setEnabled(enabled);
+        EnableByStep(ActionOK);
+        const bool enabled = ActionOK->isEnabled();
         Buttons[wbOK]->setDefault(enabled);
         break;
     }
@@ -388,8 +397,8 @@ void TkxWizardForm::UpdateButtons(bool noFocus) {
             SetActionCaption(ActionNext, w->HasOption(woOneStepOnly) ? 0 : 2);
             nextTag_ = 1;
         }
-        const bool enabled = AskValue(w->OnStepComplete);
-        ActionNext->setEnabled(enabled);
+        EnableByStep(ActionNext);
+        const bool enabled = ActionNext->isEnabled();
         Buttons[wbNext]->setDefault(enabled);
         // A control that cannot take the focus is no reason to fail the refresh.
         if (enabled && !noFocus && Buttons[wbNext]->isVisible())

@@ -81,6 +81,8 @@ protected:
     void FormClose();
     void TimerOnShowTimer();
     bool AskValue(const TkxWizardGetValueEvent& event, bool start = true);
+    // Enables the command by the step's completeness; grey, its tool tip says what is missing.
+    void EnableByStep(QAction* action);
 
     void ActionNextExecute();
     void ActionPriorExecute();

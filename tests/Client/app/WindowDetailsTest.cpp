@@ -51,15 +51,6 @@ protected:
         ProgramWindowTest::TearDown();
     }
 
-    // Shows the object in its tree, as the window's look-up does, with the commands following.
-    void Locate(osys::Object* object) {
-        ASSERT_NE(object, nullptr);
-        ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(object), 0));
-        QCoreApplication::processEvents();
-        form->TreeZone()->UpdateView();
-        form->UpdateCommands();
-    }
-
     // Runs the command ("new material" beside Сталь 20, or its edit) with the act on the material
     // wizard's window once it shows.
     void RunMaterialWizard(const std::function<void(TfrmMaterialWizard*, TkxWizardForm*)>& act,
@@ -72,7 +63,7 @@ protected:
     template <class F>
     void RunWizard(osys::Object* selected, const char* command,
                    const std::function<void(F*, TkxWizardForm*)>& act) {
-        Locate(selected);
+        ShowInTree(selected);
         ASSERT_TRUE(A(command)->isEnabled()) << command;
         bool ran = false;
         // The act starts once the window has taken its first step, which it does on a timer after
@@ -148,26 +139,21 @@ TEST_F(WindowDetailsTest, TheWizardSummaryShowsEveryRowWhole) {
 // A picker field shows the start of a text longer than itself (the document's number, not the end of its
 // title), as drawn.
 TEST_F(WindowDetailsTest, PickerFieldsShowTheStartOfALongText) {
-    QString text;
-    int cursor = -1, drawnAt = -1, fieldWidth = 0, textWidth = 0;
+    testsupport::TFieldScroll shown;
     RunMaterialWizard(
         [&](TfrmMaterialWizard* wizard, TkxWizardForm* window) {
             window->resize(window->minimumSize());
             QCoreApplication::processEvents();
             QLineEdit* field = wizard->edDocum;
             ASSERT_TRUE(field->isVisible());
-            field->grab(); // drawn once, so its scrolling is the drawn one
-            text = field->text();
-            cursor = field->cursorPosition();
-            drawnAt = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
-            fieldWidth = field->contentsRect().width();
-            textWidth = field->fontMetrics().horizontalAdvance(text);
+            shown = testsupport::FieldScroll(field);
         },
         "ActionUpdate");
-    EXPECT_TRUE(text.startsWith(QStringLiteral("ГОСТ 1050-2013 Металлопродукция"))) << text.toStdString();
-    ASSERT_GT(textWidth, fieldWidth) << "the text is longer than the field";
-    EXPECT_EQ(cursor, 0);
-    EXPECT_LT(drawnAt, 8) << "the text is drawn from its first letter";
+    EXPECT_TRUE(shown.text.startsWith(QStringLiteral("ГОСТ 1050-2013 Металлопродукция")))
+        << shown.text.toStdString();
+    ASSERT_GT(shown.textWidth, shown.fieldWidth) << "the text is longer than the field";
+    EXPECT_EQ(shown.cursor, 0);
+    EXPECT_LT(shown.drawnAt, 8) << "the text is drawn from its first letter";
 }
 
 // The name list of a new sortament drops down with the first letter typed, lists the names holding what
@@ -217,7 +203,7 @@ TEST_F(WindowDetailsTest, TheLinesGridDrawsNoNumberForAnUnsetStatus) {
     for (TFieldDef* field : pattern->GetFieldDef())
         if (field->GetPropDef() && field->GetPropDef()->GetName() == QStringLiteral("Диаметр"))
             field->SetPropDef(nullptr);
-    Locate(round);
+    ShowInTree(round);
     auto* pane = dynamic_cast<TfrmTypoSizes*>(form->ZonesManager()->TypoSizesForm);
     ASSERT_NE(pane, nullptr);
     pane->tv->FocusRecord(1);
@@ -337,7 +323,7 @@ TEST_F(WindowDetailsTest, ThePropertiesPaneShowsEveryNameWhole) {
     QStringList names, cut;
     for (const QSize size : {QSize(1600, 1000), QSize(1024, 700)}) {
         form->resize(size);
-        Locate(Named<TMaterial>("Сталь 20"));
+        ShowInTree(Named<TMaterial>("Сталь 20"));
         QCoreApplication::processEvents();
         const QAbstractItemModel* model = static_cast<QAbstractItemView*>(pane->tv)->model();
         for (int row = 0; row < model->rowCount(); ++row) {
@@ -362,7 +348,7 @@ TEST_F(WindowDetailsTest, ThePropertiesPaneBarFitsTheWindow) {
         for (const QSize size : {QSize(1600, 1000), QSize(1000, 700)}) {
             SCOPED_TRACE(testing::Message() << size.width() << (edit ? " edit" : " reading"));
             form->resize(size);
-            Locate(Named<TMaterial>("Сталь 20"));
+            ShowInTree(Named<TMaterial>("Сталь 20"));
             QCoreApplication::processEvents();
             ASSERT_TRUE(pane->ToolBar->isVisible());
             testsupport::ExpectEveryCommandDrawn(testsupport::BarCommands(pane->ToolBar));

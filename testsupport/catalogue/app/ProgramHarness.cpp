@@ -2,9 +2,12 @@
 
 #include "Client/app/AppMain.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/model/LocationKinds.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <gtest/gtest.h>
 
 void ProgramWindowTest::SetUp() {
     CatalogueWindowTest::SetUp();
@@ -38,4 +41,19 @@ TfrmClient* ProgramWindowTest::OpenEditing(const QSize& size,
 
 QAction* ProgramWindowTest::A(const char* name) {
     return form->Action(QString::fromLatin1(name));
+}
+
+void ProgramWindowTest::ShowInTree(osys::Object* object) {
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(form->LocateInCatalogue(GetObjectLocationText(object), 0));
+    QCoreApplication::processEvents();
+    form->TreeZone()->UpdateView();
+    form->UpdateCommands();
+}
+
+void ProgramWindowTest::RunEnabled(const char* command) {
+    form->UpdateCommands();
+    QAction* action = A(command);
+    ASSERT_TRUE(action && action->isEnabled()) << command;
+    action->trigger();
 }

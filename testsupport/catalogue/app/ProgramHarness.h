@@ -7,6 +7,9 @@
 #include <functional>
 
 class QAction;
+namespace osys {
+class Object;
+}
 
 // The catalogue window of the program as a whole: every slot and service table filled as the program's
 // start fills them, so the window docks its real panes (properties, related objects, typo-sizes,
@@ -23,6 +26,11 @@ protected:
     TfrmClient* OpenEditing(const QSize& size, const std::function<void(const QString& file)>& prepare = {});
     // The window's command of the name.
     QAction* A(const char* name);
+    // Shows the object in its tree, as the window's look-up does, with the commands following.
+    void ShowInTree(osys::Object* object);
+    // Runs the window's command of the name, which must be enabled with the commands brought up to
+    // date.
+    void RunEnabled(const char* command);
 
 private:
     QTemporaryDir folder_;
