@@ -444,17 +444,19 @@ TEST_F(WindowTextsTest, TheNameListClosesWhenNothingMatches) {
 // A name field opens showing the start of a name longer than itself, as drawn: the document's
 // "Наименование" and "Обозначение", the names of a material, a sortament, a material group and a shape.
 TEST_F(WindowTextsTest, NameFieldsOpenAtTheStartOfTheirText) {
-    const QString longName =
-        QStringLiteral("Начало названия, которое длиннее поля мастера и не помещается в нём целиком, конец");
+    // Longer than any of the fields at the widest a wizard opens (a window grows for its texts).
+    const QString longName = QStringLiteral(
+        "Начало названия, которое длиннее поля мастера и не помещается в нём целиком, и ещё раз: название, "
+        "которое длиннее поля мастера и не помещается в нём целиком, конец");
     struct TCase {
         const char* field;
         osys::Object* object;
         const char* name; // the field's object name in the window
-        bool renamed;     // the object is given the long name first (the demo's are short)
+        bool renamed;     // the object is given the long name first (a window may be wide enough for the demo's)
     };
     auto* document = Named<TGOST_Mat>("ГОСТ 1050-2013");
     const TCase cases[] = {
-        {"the document's Наименование", document, "edTitle", false},
+        {"the document's Наименование", document, "edTitle", true},
         {"the document's Обозначение", document, "edName", true},
         {"a material's name", Named<TMaterial>("Сталь 20"), "edName", true},
         {"a sortament's name", Named<TSortament>("Круг горячекатаный"), "edName", true},
@@ -465,7 +467,9 @@ TEST_F(WindowTextsTest, NameFieldsOpenAtTheStartOfTheirText) {
         SCOPED_TRACE(c.field);
         ASSERT_NE(c.object, nullptr);
         if (c.renamed) {
-            if (auto* gost = dynamic_cast<TGOST_Mat*>(c.object))
+            if (auto* gost = dynamic_cast<TGOST_Mat*>(c.object); gost && QLatin1String(c.name) == "edTitle")
+                gost->GetGost()->SetTitle(longName);
+            else if (gost)
                 gost->GetGost()->SetName(longName);
             else
                 ASSERT_NO_FATAL_FAILURE(dynamic_cast<TNameAbleObject*>(c.object)->SetName(longName));
