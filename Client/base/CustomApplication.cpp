@@ -194,6 +194,8 @@ TManagedForm::TManagedForm(QWidget* parent) : QDialog(parent) {
 }
 
 TManagedForm::~TManagedForm() {
+    // The bars lose their actions as the children go, after this form is gone: nothing of it may hear.
+    delete barWatcher_;
     const QList<TFormManager*> managers = LiveFormManagers();
     for (TFormManager* manager : managers) {
         if (manager->Forms.contains(this)) {
