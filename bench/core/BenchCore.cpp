@@ -1,8 +1,9 @@
 // Fetching catalogue objects by SQL against bare QSqlQuery loops over the same rows: the fetcher's
-// FetchObjects of 100k ids, FillObjectList with fetch-all over 100k rows (against the one statement a
-// developer would write for every row of the class, each column read into a value of its type), and the
-// tree manager's recursive GetChildObjects over a tree of about 100k elements. Runs on a SQLite file, and on
-// the Firebird test server when VD_FB_PORT is set. Prints the ratios after the benchmarks.
+// FetchObjects of 100k ids, FillObjectListOf the statement of every row of the class (fetch-all, 100k
+// rows, against the one statement a developer would write for those rows, each column read into a value
+// of its type), and the tree manager's recursive GetChildObjects over a tree of about 100k elements. Runs
+// on a SQLite file, and on the Firebird test server when VD_FB_PORT is set. Prints the ratios after the
+// benchmarks.
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "bench/BenchSupport.h"
@@ -232,8 +233,7 @@ int fetchObjects(Bench* b, persist::Persistence& store) {
 int fillObjectList(Bench* b, persist::Persistence& store) {
     ObjectList list(b->model->findClass("Material"));
     TBoldADOSQLDirect sql(store, b->db);
-    sql.Open("SELECT BOLD_ID, BOLD_TYPE FROM MATERIAL");
-    sql.FillObjectList(list, {kMaterialType}, true);
+    sql.FillObjectListOf(list, {kMaterialType}, "SELECT BOLD_ID, BOLD_TYPE FROM MATERIAL");
     return list.count();
 }
 
@@ -307,8 +307,8 @@ int main(int argc, char** argv) {
         std::printf(
             "%s: FetchObjects %d ids into objects / bare query loop in blocks of %d = %.2f (goal <= 2)\n",
             n.c_str(), kMaterials, kBlock, ratio("fetch_objects", "blocks_raw"));
-        std::printf("%s: FillObjectList with fetch-all over %d rows / one bare statement reading the same "
-                    "columns into values = %.2f (goal <= 1.5)\n",
+        std::printf("%s: FillObjectListOf the whole class (fetch-all) over %d rows / one bare statement "
+                    "reading the same columns into values = %.2f (goal <= 1.5)\n",
                     n.c_str(), kMaterials, ratio("fill_object_list", "fill_raw"));
         std::printf(
             "%s: GetChildObjects recursive over %d elements / bare PARTOF query loop = %.2f (goal <= 2)\n",

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -179,6 +180,28 @@ void TBoldADOSQLDirect::FillObjectList(osys::ObjectList& list, const QList<int>&
     AppendObjectsOfIds(system_, ids.Ids(), list, classes);
     if (fetchAll) // what the statement's join left (objects changed since, or none at all)
         Guarded([&] { FetchInBlocks(system_, list, kPersistBlock); });
+}
+
+void TBoldADOSQLDirect::FillObjectListOf(osys::ObjectList& list, const QList<int>& typeNumbers,
+                                         const QString& statement) {
+    Close();
+    if (!typeNumbers.isEmpty()) {
+        // Every row of a class table: the object system reads the table itself, once, instead of the
+        // identities coming first (on a server, a second pass over the table and all its ids on the
+        // wire) and the objects' rows after them.
+        std::vector<const osys::ClassInfo*> wanted;
+        for (int type : typeNumbers)
+            wanted.push_back(system_.mapping().classOfCode(type));
+        if (std::optional<std::vector<osys::Object*>> read =
+                Guarded([&] { return system_.loadWholeTable(wanted, statement); })) {
+            std::erase_if(*read, [&list](const osys::Object* o) { return !ListTakes(list, o); });
+            list.addAll(*read);
+            return;
+        }
+    }
+    Open(statement);
+    FillObjectList(list, typeNumbers, true);
+    Close();
 }
 
 // ---- TBoldADOFetcher ----

@@ -62,6 +62,12 @@ public:
     // object (or of a class the list does not take) are skipped. Objects are fetched per block, and
     // come loaded, so fetchAll asks for nothing more.
     void FillObjectList(osys::ObjectList& list, const QList<int>& typeNumbers, bool fetchAll);
+    // Runs the statement (rows as FillObjectList reads them) and appends the objects of its rows as
+    // Open and FillObjectList with fetch all would; no rows are held afterwards. A statement that reads
+    // every row of a class table is left to the object system, which reads that table once with the
+    // objects' columns: the identities do not come from the server on a statement of their own first.
+    // Raises ESQLDirectError.
+    void FillObjectListOf(osys::ObjectList& list, const QList<int>& typeNumbers, const QString& statement);
 
 private:
     osys::persist::Persistence& system_;

@@ -112,9 +112,9 @@ QList<osys::Object*> ReadSortamentElements(TObjectSpace* space, bool onlyWithIns
                 map && map->typeCode >= 0)
                 codes << map->typeCode;
     TBoldADOSQLDirect sql(*persistence, space->Connection());
-    sql.Open(QString::fromLatin1(onlyWithInstances ? kSortamentsWithInstancesSQL : kAllSortamentsSQL));
     osys::ObjectList list;
-    sql.FillObjectList(list, codes, true);
+    sql.FillObjectListOf(list, codes,
+                         QString::fromLatin1(onlyWithInstances ? kSortamentsWithInstancesSQL : kAllSortamentsSQL));
     for (osys::Object* o : list.items())
         if (auto* sortament = dynamic_cast<TSortament*>(o); Alive(sortament) && !elements.contains(o))
             elements << o;

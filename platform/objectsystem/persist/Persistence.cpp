@@ -727,43 +727,77 @@ void Persistence::loadIds(const ClassInfo* cls, const std::vector<qint32>& ids) 
     fetchObjects(shells);
 }
 
+std::map<int, std::vector<int>> Persistence::Impl::codesByTable(const std::vector<const ClassInfo*>& classes) const {
+    std::map<int, std::vector<int>> out;
+    for (const ClassInfo* cls : classes)
+        if (const ClassMap* cm = cls ? map->of(cls) : nullptr; cm && cm->concrete() && cm->table >= 0) {
+            std::vector<int>& codes = out[cm->table];
+            if (std::find(codes.begin(), codes.end(), cm->typeCode) == codes.end())
+                codes.push_back(cm->typeCode);
+        }
+    return out;
+}
+
+QString Persistence::Impl::typesIn(const std::vector<int>& codes) {
+    QStringList texts;
+    for (int code : codes)
+        texts << QString::number(code);
+    return QString("BOLD_TYPE IN (%1)").arg(texts.join(','));
+}
+
+int Persistence::Impl::tableReadWhole(const QString& statement) const {
+    static const QRegularExpression wholeTable(
+        R"(^\s*SELECT\s+(?:\w+\.)?BOLD_ID\s*,\s*(?:\w+\.)?BOLD_TYPE\s+FROM\s+(\w+)\s*;?\s*$)",
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch whole = wholeTable.match(statement);
+    if (!whole.hasMatch())
+        return -1;
+    // From 1: the object table holds a row of every object, whose columns are in the class tables.
+    const auto& tables = map->tables();
+    for (size_t t = 1; t < tables.size(); ++t)
+        if (whole.captured(1).compare(tables[t].name, Qt::CaseInsensitive) == 0)
+            return int(t);
+    return -1;
+}
+
 void Persistence::loadSelection(const std::vector<const ClassInfo*>& classes, const QString& statement,
                                 const QVariantList& values, int columns) {
     if (d->closed || statement.trimmed().isEmpty() || columns < 1)
         return;
-    // The concrete classes asked for, by the table their rows are in.
-    std::map<int, std::vector<int>> codesOfTable;
-    for (const ClassInfo* cls : classes)
-        if (const ClassMap* cm = cls ? d->map->of(cls) : nullptr; cm && cm->concrete() && cm->table >= 0) {
-            std::vector<int>& codes = codesOfTable[cm->table];
-            if (std::find(codes.begin(), codes.end(), cm->typeCode) == codes.end())
-                codes.push_back(cm->typeCode);
-        }
     QStringList names;
     for (int c = 0; c < columns; ++c)
         names << QString("VD_C%1").arg(c);
     // The caller's rows stay on the server: each table's rows are joined to them there, so the
     // number of statements does not grow with the rows (blocks of ids cost a round trip each).
     const QString with = QString("WITH VD_SELECTION (%1) AS (%2)").arg(names.join(','), statement);
-    // Every row of one table ("SELECT BOLD_ID, BOLD_TYPE FROM T", as a list of a whole class is read)
-    // needs no join: the table is read once, as a bare statement would.
-    static const QRegularExpression wholeTable(
-        R"(^\s*SELECT\s+(?:\w+\.)?BOLD_ID\s*,\s*(?:\w+\.)?BOLD_TYPE\s+FROM\s+(\w+)\s*;?\s*$)",
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch whole = wholeTable.match(statement);
+    // Every row of one table needs no join: the table is read once, as a bare statement would.
+    const int whole = d->tableReadWhole(statement);
     Impl::Load load;
-    for (const auto& [table, codes] : codesOfTable) {
-        QStringList codeTexts;
-        for (int code : codes)
-            codeTexts << QString::number(code);
-        const QString types = QString("BOLD_TYPE IN (%1)").arg(codeTexts.join(','));
-        if (whole.hasMatch() &&
-            whole.captured(1).compare(d->map->table(table).name, Qt::CaseInsensitive) == 0)
-            d->select(table, types, {}, load);
+    for (const auto& [table, codes] : d->codesByTable(classes)) {
+        if (table == whole)
+            d->select(table, Impl::typesIn(codes), {}, load);
         else
-            d->select(table, types, values, load, with, QStringLiteral("JOIN VD_SELECTION ON BOLD_ID=VD_C0"));
+            d->select(table, Impl::typesIn(codes), values, load, with,
+                      QStringLiteral("JOIN VD_SELECTION ON BOLD_ID=VD_C0"));
     }
     d->finish(load);
+}
+
+std::optional<std::vector<Object*>> Persistence::loadWholeTable(const std::vector<const ClassInfo*>& classes,
+                                                                const QString& statement) {
+    const int whole = d->closed ? -1 : d->tableReadWhole(statement);
+    if (whole < 0)
+        return std::nullopt;
+    // The table's rows carry the codes of the classes stored there only: the classes asked for that
+    // live elsewhere have no row among them.
+    const std::map<int, std::vector<int>> codes = d->codesByTable(classes);
+    const auto ofTable = codes.find(whole);
+    if (ofTable == codes.end())
+        return std::vector<Object*>();
+    Impl::Load load;
+    std::vector<Object*> read = d->select(whole, Impl::typesIn(ofTable->second), {}, load);
+    d->finish(load);
+    return read;
 }
 
 ObjectList Persistence::fetchIds(const ClassInfo* cls, const std::vector<qint32>& ids) {

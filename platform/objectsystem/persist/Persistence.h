@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace osys::persist {
@@ -73,6 +74,13 @@ public:
     // WITH.
     void loadSelection(const std::vector<const ClassInfo*>& classes, const QString& statement,
                        const QVariantList& values, int columns);
+    // For a statement that reads every row of one class table ("SELECT BOLD_ID, BOLD_TYPE FROM <table>",
+    // as a list of a whole class is asked for): loads the stored objects of the given classes among
+    // those rows, reading the table once with their columns (the ids do not travel on a statement of
+    // their own), and answers them in the order read; deleted objects are left out. Nothing (and no
+    // statement run) for any other statement.
+    std::optional<std::vector<Object*>> loadWholeTable(const std::vector<const ClassInfo*>& classes,
+                                                       const QString& statement);
     // The object with this id whatever its class (found through BOLD_OBJECT); null when none.
     Object* fetchId(qint32 id);
     // One link (an attribute-free member: single link, list, list of link objects) of many objects in

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <map>
 #include <optional>
 
 namespace osys::persist {
@@ -89,6 +90,13 @@ struct Persistence::Impl {
         QString preparedText;
         std::unique_ptr<platform::sql::SQLiteRows> prepared;
     };
+    // The concrete classes among those given, by table: the type codes of each table's rows to read.
+    std::map<int, std::vector<int>> codesByTable(const std::vector<const ClassInfo*>& classes) const;
+    // "BOLD_TYPE IN (<codes>)".
+    static QString typesIn(const std::vector<int>& codes);
+    // The class table a statement reads every row of ("SELECT BOLD_ID, BOLD_TYPE FROM <table>", as a
+    // list of a whole class is asked for); -1 for any other statement.
+    int tableReadWhole(const QString& statement) const;
     // Reads the rows of a table that meet the condition (empty: all rows); returns their objects.
     // `with`, when given, is a WITH clause put before the statement and `join` a join after the table
     // (its columns named apart from the table's), which the condition may read.

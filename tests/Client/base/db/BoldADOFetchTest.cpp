@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
 #include <set>
 
 using namespace osys;
@@ -384,14 +385,19 @@ TEST_P(BoldFetch, FetchAllSendsStatementsIndependentOfTheRows) {
         {"the rows a statement selects", "SELECT M.BOLD_ID, M.BOLD_TYPE FROM MATERIAL M WHERE M.PARTOF = " +
                                              QString::number(groupB) + " ORDER BY M.NAME"},
     };
-    // The statements each fill sends, the objects it gave.
-    auto fill = [&](const Statement& f, int* objects) {
+    // The statements each fill sends (the statement opened first, or handed to the fill), the objects
+    // it gave.
+    auto fill = [&](const Statement& f, bool opened, int* objects) {
         Open();
         TBoldADOSQLDirect sql(*store, Db());
         sql.SetStatementObserver([this](const QString& text) { statements << text; });
-        sql.Open(f.sql);
         ObjectList list(cls("Material"));
-        sql.FillObjectList(list, {28}, true);
+        if (opened) {
+            sql.Open(f.sql);
+            sql.FillObjectList(list, {28}, true);
+        } else {
+            sql.FillObjectListOf(list, {28}, f.sql);
+        }
         *objects = 0;
         for (Object* o : list)
             *objects += o->isLoaded() ? 1 : 0;
@@ -401,19 +407,94 @@ TEST_P(BoldFetch, FetchAllSendsStatementsIndependentOfTheRows) {
     // inserts reach in a test's time.
     const int few = 3 * persist::Persistence::kBlockSize;
     const int many = IsFirebird() ? 20000 : 100000;
-    std::map<std::string, int> fewStatements;
+    std::map<std::pair<std::string, bool>, int> fewStatements;
     addMaterials(few - 251);
-    for (const Statement& f : fills) {
-        int objects = 0;
-        fewStatements[f.label] = fill(f, &objects);
-        EXPECT_GE(objects, few) << f.label;
-    }
+    for (const Statement& f : fills)
+        for (bool opened : {true, false}) {
+            int objects = 0;
+            fewStatements[{f.label, opened}] = fill(f, opened, &objects);
+            EXPECT_GE(objects, few) << f.label << (opened ? "" : ", handed over");
+        }
     addMaterials(many - few);
-    for (const Statement& f : fills) {
-        int objects = 0;
-        const int n = fill(f, &objects);
-        EXPECT_GE(objects, many) << f.label;
-        EXPECT_EQ(n, fewStatements[f.label]) << f.label << ":\n" << str(statements.join('\n'));
+    for (const Statement& f : fills)
+        for (bool opened : {true, false}) {
+            int objects = 0;
+            const int n = fill(f, opened, &objects);
+            EXPECT_GE(objects, many) << f.label << (opened ? "" : ", handed over");
+            EXPECT_EQ(n, (fewStatements[{f.label, opened}]))
+                << f.label << (opened ? "" : ", handed over") << ":\n"
+                << str(statements.join('\n'));
+        }
+}
+
+// A list of every row of a class table, handed over as its statement before it runs, is read from the
+// table once, with the objects' columns: the identities do not come from the server on a statement of
+// their own first. The list is the one the opened statement gives, with what memory holds winning.
+TEST_P(BoldFetch, AWholeTableTakenUnopenedIsReadInOneStatement) {
+    struct Case {
+        const char* label;
+        QString sql;
+        QList<int> types;
+        const char* listClass;
+        QString table;
+        int objects;  // what is left once memory has its say
+        bool oneRead; // a class table, read once
+    };
+    const Case cases[] = {
+        {"the materials, more than a block", "SELECT BOLD_ID, BOLD_TYPE FROM MATERIAL", {28}, "Material",
+         "MATERIAL", 254, true},
+        {"groups and materials asked of the groups' table", "select bold_id, bold_type from AbsTreeNode;",
+         {28, 33}, "AbsTreeElement", "ABSTREENODE", 3, true},
+        {"a list of materials asked for sortaments as well",
+         "SELECT MATERIAL.BOLD_ID, MATERIAL.BOLD_TYPE FROM MATERIAL", {18, 28}, "Material", "MATERIAL", 254,
+         true},
+        // Every object has a row there, its columns in its class table: read as any other statement.
+        {"the object table", "SELECT BOLD_ID, BOLD_TYPE FROM BOLD_OBJECT", {28}, "Material", "BOLD_OBJECT",
+         254, false},
+    };
+    // In memory before the fill: a1 renamed, t and A11 deleted, nothing of it saved.
+    auto touch = [&] {
+        Object* a1 = object("a1");
+        a1->setString(a1->findMember("name")->index, "a1 renamed");
+        object("t")->deleteObject();
+        object("A11")->deleteObject();
+    };
+    auto sorted = [&](const ObjectList& list) {
+        std::vector<std::string> names = Names(list);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const Case& c : cases) {
+        Open();
+        touch();
+        ObjectList opened(cls(c.listClass));
+        {
+            TBoldADOSQLDirect sql(*store, Db());
+            sql.Open(c.sql);
+            sql.FillObjectList(opened, c.types, true);
+        }
+        const std::vector<std::string> expected = sorted(opened);
+        ASSERT_EQ(int(expected.size()), c.objects) << c.label;
+        EXPECT_EQ(std::count(expected.begin(), expected.end(), "t"), 0) << c.label;
+        if (c.table == "MATERIAL")
+            EXPECT_EQ(std::count(expected.begin(), expected.end(), "a1 renamed"), 1) << c.label;
+
+        Open();
+        touch();
+        statements.clear();
+        TBoldADOSQLDirect sql(*store, Db());
+        sql.SetStatementObserver([this](const QString& text) { statements << text; });
+        ObjectList list(cls(c.listClass));
+        sql.FillObjectListOf(list, c.types, c.sql);
+        int onTable = 0;
+        for (const QString& s : statements)
+            onTable += s.contains("FROM " + c.table, Qt::CaseInsensitive) ? 1 : 0;
+        if (c.oneRead)
+            EXPECT_EQ(onTable, 1) << c.label << ":\n" << str(statements.join('\n'));
+        for (Object* o : list)
+            EXPECT_TRUE(o->isLoaded()) << c.label;
+        EXPECT_EQ(sql.RecordCount(), 0) << c.label;
+        EXPECT_EQ(sorted(list), expected) << c.label;
     }
 }
 
