@@ -113,8 +113,8 @@ QList<osys::Object*> ReadSortamentElements(TObjectSpace* space, bool onlyWithIns
                 codes << map->typeCode;
     TBoldADOSQLDirect sql(*persistence, space->Connection());
     osys::ObjectList list;
-    sql.FillObjectListOf(list, codes,
-                         QString::fromLatin1(onlyWithInstances ? kSortamentsWithInstancesSQL : kAllSortamentsSQL));
+    const char* statement = onlyWithInstances ? kSortamentsWithInstancesSQL : kAllSortamentsSQL;
+    sql.FillObjectListOf(list, codes, QString::fromLatin1(statement));
     for (osys::Object* o : list.items())
         if (auto* sortament = dynamic_cast<TSortament*>(o); Alive(sortament) && !elements.contains(o))
             elements << o;

@@ -339,16 +339,35 @@ Object* Persistence::Impl::readRow(const Row& q, int table, const Presence* pres
 
 QHash<qint32, int> Persistence::Impl::typesOf(const std::vector<qint32>& ids) {
     QHash<qint32, int> out;
-    for (size_t i = 0; i < ids.size(); i += kBlockSize) {
-        const int n = int(std::min<size_t>(kBlockSize, ids.size() - i));
-        QVariantList binds;
-        for (int k = 0; k < n; ++k)
-            binds << ids[i + size_t(k)];
-        QSqlQuery q = run(QString("SELECT BOLD_ID,BOLD_TYPE FROM %1 WHERE %2")
-                              .arg(map->objectTable(), inList("BOLD_ID", n)),
+    std::vector<qint32> asked(ids);
+    std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    const auto read = [&](const QString& where, const QVariantList& binds) {
+        QSqlQuery q = run(QString("SELECT BOLD_ID,BOLD_TYPE FROM %1 WHERE %2").arg(map->objectTable(), where),
                           binds);
         while (q.next())
-            out.insert(q.value(0).toInt(), q.value(1).toInt());
+            if (const qint32 id = q.value(0).toInt(); std::binary_search(asked.begin(), asked.end(), id))
+                out.insert(id, q.value(1).toInt());
+    };
+    // Objects made together have identities close to each other (the groups of a tree, what one import
+    // wrote): a run of at least a block of them, dense enough that it reads no more than twice the rows
+    // asked for, is read as a range of the key in one statement. A list of ids costs a statement per
+    // block and, on a server, a look-up per id: 1000 groups' classes took 20 times as long as a range.
+    std::vector<qint32> scattered;
+    for (size_t i = 0; i < asked.size();) {
+        size_t end = i + 1;
+        while (end < asked.size() && qint64(asked[end]) - asked[i] + 1 <= 2 * qint64(end + 1 - i))
+            ++end;
+        if (end - i >= size_t(kBlockSize))
+            read("BOLD_ID BETWEEN ? AND ?", {asked[i], asked[end - 1]});
+        else
+            scattered.insert(scattered.end(), asked.begin() + qsizetype(i), asked.begin() + qsizetype(end));
+        i = end;
+    }
+    for (size_t i = 0; i < scattered.size(); i += kBlockSize) {
+        const int n = int(std::min<size_t>(kBlockSize, scattered.size() - i));
+        read(inList("BOLD_ID", n), QVariantList(scattered.begin() + qsizetype(i),
+                                                scattered.begin() + qsizetype(i) + n));
     }
     return out;
 }
@@ -727,7 +746,8 @@ void Persistence::loadIds(const ClassInfo* cls, const std::vector<qint32>& ids) 
     fetchObjects(shells);
 }
 
-std::map<int, std::vector<int>> Persistence::Impl::codesByTable(const std::vector<const ClassInfo*>& classes) const {
+std::map<int, std::vector<int>>
+Persistence::Impl::codesByTable(const std::vector<const ClassInfo*>& classes) const {
     std::map<int, std::vector<int>> out;
     for (const ClassInfo* cls : classes)
         if (const ClassMap* cm = cls ? map->of(cls) : nullptr; cm && cm->concrete() && cm->table >= 0) {

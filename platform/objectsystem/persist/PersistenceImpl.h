@@ -113,7 +113,8 @@ struct Persistence::Impl {
     template <class Row> Object* readRow(const Row& q, int table, const Presence* present, Load& load);
     // Links find their targets (classes through BOLD_OBJECT); the loaded shells become Current.
     void finish(Load& load);
-    // Type codes of ids from BOLD_OBJECT, in blocks; ids without a row are missing.
+    // Type codes of ids from BOLD_OBJECT, a dense run of ids as a range of the key and the rest in
+    // blocks; ids without a row are missing.
     QHash<qint32, int> typesOf(const std::vector<qint32>& ids);
     Value fromSql(const QVariant& v, const MemberInfo* m) const;
     // The value of a member from a column of the current row (a column the database lacks: at < 0).

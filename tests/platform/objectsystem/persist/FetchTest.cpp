@@ -142,6 +142,67 @@ TEST_P(Fetching, ALinkToAMissingRowNavigatesToNoneAndIsTraced) {
     EXPECT_FALSE(c->isDirty());
 }
 
+// The classes of link targets come from the object table. Targets made together (a tree's groups) are
+// asked for as a range of ids, in one statement however many there are: a list of ids cost a statement
+// per block and, on a server, a look-up per id. What lies in the range and was not asked is not taken
+// for a target, a target without a row stays none, and a target far from the others is still found.
+TEST_P(Fetching, TheClassesOfManyTargetsMadeTogetherComeInOneStatement) {
+    constexpr int kGroups = 1000;
+    std::vector<qint32> groupIds;
+    {
+        auto s = open();
+        std::vector<Object*> groups;
+        for (int i = 0; i < kGroups; ++i)
+            groups.push_back(s->make("Group", QString("g%1").arg(i)));
+        for (int i = 0; i < kGroups; ++i)
+            s->make("Material", QString("m%1").arg(i))->setLink(partOf, groups[size_t(i)]);
+        s->store->save();
+        for (Object* g : groups)
+            groupIds.push_back(g->id());
+    }
+    constexpr qint32 kFar = 900000;
+    exec("INSERT INTO BOLD_OBJECT (BOLD_ID, BOLD_TYPE) VALUES (?, 14)", {kFar});
+    exec("UPDATE MATERIAL SET PARTOF=? WHERE NAME='m0'", {kFar});
+    exec("DELETE FROM TREENODE WHERE BOLD_ID=?", {groupIds[500]});
+    exec("DELETE FROM BOLD_OBJECT WHERE BOLD_ID=?", {groupIds[500]});
+
+    auto s = open();
+    const ObjectList& materials = s->store->loadExtent(s->cls("Material"));
+    ASSERT_EQ(materials.count(), kGroups);
+    EXPECT_EQ(s->count("SELECT BOLD_ID,BOLD_TYPE FROM BOLD_OBJECT"), 2)
+        << s->statements.join('\n').toStdString();
+    for (Object* m : materials) {
+        const int i = m->getString(name).mid(1).toInt();
+        const Object* target = m->link(partOf);
+        if (i == 500) {
+            EXPECT_EQ(target, nullptr);
+            continue;
+        }
+        ASSERT_NE(target, nullptr) << i;
+        EXPECT_EQ(target->id(), i == 0 ? kFar : groupIds[size_t(i)]) << i;
+        EXPECT_EQ(target->classInfo()->name, "Group") << i;
+    }
+    ASSERT_EQ(s->traces.size(), 1);
+    EXPECT_TRUE(s->traces.front().contains(QString::number(groupIds[500])))
+        << s->traces.front().toStdString();
+
+    // Rows another writer changed, told by their ids in the object table: every other group. The
+    // range of their classes holds the rest, which stay out of memory.
+    auto other = open();
+    std::vector<qint32> told;
+    for (size_t i = 0; i < groupIds.size(); i += 2)
+        told.push_back(groupIds[i]);
+    other->store->directWrite("BOLD_OBJECT", told);
+    EXPECT_EQ(other->count("SELECT BOLD_ID,BOLD_TYPE FROM BOLD_OBJECT"), 1);
+    for (size_t i = 0; i < groupIds.size(); ++i) {
+        const Object* g = other->space->findById(groupIds[i]);
+        if (i % 2 || i == 500)
+            EXPECT_EQ(g, nullptr) << i;
+        else
+            EXPECT_TRUE(g && g->isLoaded()) << i;
+    }
+}
+
 // The search scopes read ids only: the same rows as fetchWhere over every table of the class, nothing
 // turned into objects, and an object deleted in memory left out as fetchWhere leaves it out.
 TEST_P(Fetching, IdsWhereAnswersFetchWhereWithoutLoading) {

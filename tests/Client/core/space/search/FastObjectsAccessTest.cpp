@@ -31,11 +31,13 @@ protected:
     SearchContent content;
 };
 
-// Ids no object has: every block still goes to the database, which is what is counted here.
+// Ids no object has: every block still goes to the database, which is what is counted here. They are
+// scattered, as the ids of objects made at different times are (a dense run of ids is asked for as one
+// range of the key, whatever its length).
 TObjectIdList unknownIds(int n) {
     TObjectIdList ids;
     for (int i = 0; i < n; ++i)
-        ids.Add(50000000 + i);
+        ids.Add(50000000 + 3 * i);
     return ids;
 }
 
