@@ -21,6 +21,7 @@
 #include "platform/objectsystem/persist/Persistence.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/CatalogueFixture.h"
+#include "testsupport/catalogue/TypoSizeRows.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -145,7 +146,7 @@ struct PaneWorld {
         TFieldDef* line = field(4, {}, name, 1);
         field(1, {}, line, 2)->SetPropDef(def);
         field(3, QStringLiteral("ГОСТ"), line, 3);
-        TTypoSizeValue* row = sortament->GetTypoSizeValue()[0];
+        TTypoSizeValue* row = testsupport::FirstTypoSize(sortament);
         for (int i = 0; i < kInstances; ++i) {
             auto* item = testsupport::Catalogue::make<TPropDefEnumItem>(s);
             item->SetPropDef(def);
