@@ -3,6 +3,8 @@
 #include "platform/objectsystem/core/MemberExtra.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
 
+#include <new>
+
 namespace osys {
 
 namespace {
@@ -22,24 +24,45 @@ Object::~Object() {
                 delete side_->extras[i];
             delete[] side_->extras;
         }
-        if (side_->computed)
-            space_->slotPool_.give(side_->computed, class_->computedSlots);
-        delete side_;
+        freeSide(side_, flags_ & ComputedMade);
     }
     space_->slotPool_.give(slots_, class_->plainSlots);
 }
 
+Object::Side* Object::makeSide(bool computed, Side* from) {
+    // The side takes the first value of a block from the space's slot pool, the computed slots the
+    // rest: blocks come one after the other as objects are computed in turn, as the stored slots do.
+    static_assert(sizeof(Side) <= sizeof(Value) && alignof(Side) <= alignof(Value),
+                  "a side takes the place of one value");
+    Value* block = space_->slotPool_.take(1 + (computed ? class_->computedSlots : 0));
+    block->~Value(); // a null value: nothing to free
+    Side* made = new (block) Side;
+    if (from) {
+        made->extras = from->extras;
+        from->extras = nullptr;
+        freeSide(from, false);
+    }
+    return made;
+}
+
+void Object::freeSide(Side* side, bool computed) {
+    side->~Side();
+    Value* block = new (side) Value;
+    space_->slotPool_.give(block, 1 + (computed ? class_->computedSlots : 0));
+}
+
 Object::Side& Object::side() {
     if (!side_)
-        side_ = new Side;
+        side_ = makeSide(false, nullptr);
     return *side_;
 }
 
 Value* Object::computedSlots() {
-    Side& s = side();
-    if (!s.computed)
-        s.computed = space_->slotPool_.take(class_->computedSlots);
-    return s.computed;
+    if (!(flags_ & ComputedMade)) {
+        side_ = makeSide(true, side_);
+        flags_ |= ComputedMade;
+    }
+    return side_->computed();
 }
 
 const Value& Object::unmadeSlot() {

@@ -4,6 +4,8 @@
 #include "platform/objectsystem/core/ObjectList.h"
 #include "platform/objectsystem/core/Value.h"
 
+#include <new>
+
 namespace osys {
 
 class ObjectSpace;
@@ -141,7 +143,7 @@ private:
         SlotRestale = 8    // derived: a source changed while it was computed
     };
     // Object flags.
-    enum : quint8 { InDirtyList = 1, Deleting = 2, PreparedForUpdate = 4, DeletePrepared = 8 };
+    enum : quint8 { InDirtyList = 1, Deleting = 2, PreparedForUpdate = 4, DeletePrepared = 8, ComputedMade = 16 };
 
     // The member count is the class's: kept once there rather than in every object.
     int memberCount() const { return class_->memberCount(); }
@@ -164,18 +166,29 @@ private:
         const int k = class_->slotOf[size_t(member)];
         if (k >= 0)
             return slots_[k];
-        return side_ && side_->computed ? side_->computed[~k] : unmadeSlot();
+        return (flags_ & ComputedMade) ? side_->computed()[~k] : unmadeSlot();
     }
     Value* computedSlots();
     static const Value& unmadeSlot();
 
     // What only some objects need, made when first needed: the members' extras and the slots of
-    // computed members.
+    // computed members. The slots follow the side in one block of the space's slot pool (ComputedMade
+    // in the object's flags tells they are there), one step from the object as the stored slots are:
+    // kept apart (the side from the heap, pointing to an array of its own), reading a computed member
+    // of 100k objects took two and a half times as long as reading a stored one, each dependent load
+    // missing the cache and holding up the next.
     struct Side {
         MemberExtra** extras = nullptr;
-        Value* computed = nullptr;
+        // The side takes the place of one value: the computed slots start a value's size after it.
+        Value* computed() { return std::launder(reinterpret_cast<Value*>(reinterpret_cast<char*>(this) + sizeof(Value))); }
+        const Value* computed() const {
+            return std::launder(reinterpret_cast<const Value*>(reinterpret_cast<const char*>(this) + sizeof(Value)));
+        }
     };
     Side& side();
+    // A side with the computed slots when `computed` (the extras of `from` moved over, `from` freed).
+    Side* makeSide(bool computed, Side* from);
+    void freeSide(Side* side, bool computed);
 
     ObjectSpace* space_;
     const ClassInfo* class_;
