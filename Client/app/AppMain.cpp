@@ -17,6 +17,7 @@
 #include "Client/catalogue/propvalues/PropValueEditor.h"
 #include "Client/catalogue/related/PartnersForm.h"
 #include "Client/catalogue/related/UframeSummary.h"
+#include "Client/core/multiuser/SocketClient.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/space/search/qorSearch.h"
@@ -281,5 +282,8 @@ int ExecuteMainBlock(const QStringList& arguments) {
     const int result = app->Run();
     server.reset();
     FreeApplicationInstance();
+    // The multi-user link owns the lock viewer window: it goes while the widget application that
+    // window needs is still there.
+    FreeQorSocketClient();
     return result;
 }

@@ -1298,11 +1298,8 @@ void TfrFXCConfig::ShowPT(TParamTable* APT, bool AfterMeasure) {
             form->edMeasureValue->setText(parameter.mid(a + 9, b - a - 9));
     }
     const int result = form->exec();
-    if (result == 17) {
-        if (IMainForm* main = mainForm())
-            main->SetIsAfterMeasure(false);
-        return;
-    }
+    if (result == 17)
+        return; // the selection window closes for the measurement
     if (result == 42 || result == 43 || result == 44) {
         if (TInstanceHolder* IH = APT->NodeData() ? APT->NodeData()->InstanceHolder() : nullptr)
             IH->SetAttrValuesFromPT();

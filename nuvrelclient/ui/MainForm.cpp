@@ -1816,8 +1816,7 @@ void TfrmMain::CreatePT2(bool afterMeasure, TParamTable* table) {
     table->SetParamsToIH();
     switch (result) {
     case TfrmParamTable::mrMeasure:
-        FIsAfterMeasure = false; // the window closes for the measurement at the timer's next tick
-        break;
+        break; // the window closes for the measurement at the timer's next tick
     case TfrmParamTable::mrDoubleClick:
     case TfrmParamTable::mrApply:
     case 44:

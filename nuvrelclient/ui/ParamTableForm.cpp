@@ -171,8 +171,12 @@ IMainForm* TfrmParamTable::mainForm() const {
 }
 
 void TfrmParamTable::measure(int kind) {
-    if (IMainForm* main = mainForm())
+    // The selection window closes for the measurement at its recovery timer's next tick, which may be
+    // handled before this window's run has returned: it must find the measurement asked for already.
+    if (IMainForm* main = mainForm()) {
         main->SetCommand(kind);
+        main->SetIsAfterMeasure(false);
+    }
     done(mrMeasure);
 }
 

@@ -421,8 +421,9 @@ TqorSocketClient::TqorSocketClient(ICustomTracerPtr tracer, int options)
 TqorSocketClient::~TqorSocketClient() {
     if (auto* competition = GetResourceCompetition())
         competition->Viewer = nullptr;
-    // The program's client is freed at exit, possibly after the application: a window can no
-    // longer be deleted then, and the process is ending anyway.
+    // A client left to the end of the process (a tool or test that never freed it) goes after the
+    // application: a window can no longer be deleted then, and the process is ending anyway. The
+    // program frees its client before that.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         (void)viewer_.release();
 }

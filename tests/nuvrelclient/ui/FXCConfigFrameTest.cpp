@@ -795,7 +795,8 @@ TEST_F(FXCConfigFrameTest, SizeWindowFromTheContentTree) {
     ASSERT_TRUE(sizes);
     frame->tlFXCContent->setCurrentItem(sizes->child(0));
 
-    // The connection's columns (diameter 3, step 5) cannot be chosen; 17 keeps the window for measuring.
+    // The connection's columns (diameter 3, step 5) cannot be chosen; a measuring button keeps the window
+    // for measuring.
     QStringList enabled;
     main->afterMeasure = true;
     whenModal([&](QDialog* d) {
@@ -803,7 +804,7 @@ TEST_F(FXCConfigFrameTest, SizeWindowFromTheContentTree) {
         for (int c = 0; c < form->GetPT()->ColCount(); ++c)
             enabled << form->GetPT()->GetColName(c) + "=" +
                            (form->Frame()->Grid()->CellEnabled(c) ? "on" : "off");
-        d->done(17);
+        form->tbMeasureLength->trigger();
     });
     frame->tlFXCContentDblClick();
     EXPECT_EQ(enabled, QStringList({"Диаметр резьбы=off", "Длина=on", "Длина резьбы=on", "Шаг резьбы=off"}));

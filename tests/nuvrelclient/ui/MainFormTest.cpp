@@ -1550,6 +1550,34 @@ TEST_F(MainFormParamsTest, AMeasurementClosesTheWindowAndReopensTheSizeWindowWit
     EXPECT_EQ(window->KeptSizeWindow(), nullptr);
 }
 
+// The recovery timer's tick may be handled in the same pass of the loop as the click on a measuring
+// button, before the size window's run has returned: the window still closes for the measurement and
+// keeps the size window, and the size window is never run a second time inside its own run.
+TEST_F(MainFormParamsTest, ATickBeforeTheSizeWindowsRunReturnsStillClosesTheWindowForTheMeasurement) {
+    open("2D");
+    session.SetGUIShowParams(0x1F);
+    ASSERT_TRUE(window->GoToLocation("PART:C_FXBOLT7798[]", false));
+    TParamTable* dimensions = holderOf(window->InstantizedNode())->GetPT("Размеры");
+    window->StartAfterMeasureRecovery();
+    QTimer::singleShot(0, window, [this, dimensions] {
+        whenSizeWindowShows([this](TfrmParamTable* dialog) {
+            dialog->tbMeasureLength->trigger();
+            // The tick comes while the size window's run is still on the stack.
+            QTest::qWaitFor(
+                [this] { return !window->AfterMeasureRecoveryTimer().isActive() || window->Command() == 0; },
+                60000);
+        });
+        window->CreatePT2(false, dimensions);
+    });
+    // A window the tick failed to close is ended, so that the test fails instead of hanging.
+    QTimer::singleShot(60000, window, [this] { window->reject(); });
+    ASSERT_EQ(window->exec(), QDialog::Accepted);
+    EXPECT_EQ(window->Command(), 2);
+    EXPECT_FALSE(window->IsAfterMeasure());
+    EXPECT_FALSE(window->AfterMeasureRecoveryTimer().isActive());
+    EXPECT_NE(window->KeptSizeWindow(), nullptr);
+}
+
 TEST_F(MainFormParamsTest, TheSizeWindowKeptForAMeasurementGoesWhenTheWindowIsCancelled) {
     open("2D");
     session.SetGUIShowParams(0x1F);

@@ -14,6 +14,7 @@
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/ScopedRights.h"
 #include "testsupport/catalogue/app/AppHarness.h"
+#include "testsupport/ui/ModalDriver.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -406,13 +407,15 @@ TEST_F(ClientStatusTest, AbilityChangesRepaint) {
             return false;
         }
     } counter;
+    // What the changes above left to paint is painted now: only the trigger can ask for a paint after.
     QCoreApplication::processEvents();
+    tree->viewport()->repaint();
     tree->viewport()->installEventFilter(&counter);
     TUserConfig* config = space->GetCurrentConfig();
     config->SetAbilityTriggered(!config->GetAbilityTriggered());
-    QTest::qWait(50);
+    // The repaint comes when the loop gets to it, which a loaded machine delays.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, testsupport::kModalWaitMs));
     tree->viewport()->removeEventFilter(&counter);
-    EXPECT_GT(counter.paints, 0);
 }
 
 // Resizing the window lays the related-objects pane out again.
