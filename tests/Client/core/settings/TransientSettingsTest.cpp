@@ -352,9 +352,12 @@ TEST_F(Settings, EdgeCasesOfTheSections) {
         for (TSelElement* e : config()->GetFavorites()->GetPartsAll())
             names << e->GetName();
         EXPECT_EQ(names, QStringList{"good"});
+        // Attributes, not bare words: the user's id in the file is a random hexadecimal identity
+        // that holds "bad" now and then.
         const QByteArray saved = save();
-        EXPECT_FALSE(saved.contains("bad"));
-        EXPECT_FALSE(saved.contains("inner"));
+        EXPECT_TRUE(saved.contains("location=\"good\""));
+        EXPECT_FALSE(saved.contains("location=\"bad\""));
+        EXPECT_FALSE(saved.contains("folder=\"inner\""));
         SetFavoritesLocations({});
     }
     auto* quoted = catalogue->make<TLibrary1C>();
