@@ -143,7 +143,13 @@ private:
         SlotRestale = 8    // derived: a source changed while it was computed
     };
     // Object flags.
-    enum : quint8 { InDirtyList = 1, Deleting = 2, PreparedForUpdate = 4, DeletePrepared = 8, ComputedMade = 16 };
+    enum : quint8 {
+        InDirtyList = 1,
+        Deleting = 2,
+        PreparedForUpdate = 4,
+        DeletePrepared = 8,
+        ComputedMade = 16
+    };
 
     // The member count is the class's: kept once there rather than in every object.
     int memberCount() const { return class_->memberCount(); }
@@ -180,10 +186,10 @@ private:
     struct Side {
         MemberExtra** extras = nullptr;
         // The side takes the place of one value: the computed slots start a value's size after it.
-        Value* computed() { return std::launder(reinterpret_cast<Value*>(reinterpret_cast<char*>(this) + sizeof(Value))); }
-        const Value* computed() const {
-            return std::launder(reinterpret_cast<const Value*>(reinterpret_cast<const char*>(this) + sizeof(Value)));
+        Value* computed() {
+            return std::launder(reinterpret_cast<Value*>(reinterpret_cast<char*>(this) + sizeof(Value)));
         }
+        const Value* computed() const { return const_cast<Side*>(this)->computed(); }
     };
     Side& side();
     // A side with the computed slots when `computed` (the extras of `from` moved over, `from` freed).

@@ -343,8 +343,8 @@ QHash<qint32, int> Persistence::Impl::typesOf(const std::vector<qint32>& ids) {
     std::sort(asked.begin(), asked.end());
     asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
     const auto read = [&](const QString& where, const QVariantList& binds) {
-        QSqlQuery q = run(QString("SELECT BOLD_ID,BOLD_TYPE FROM %1 WHERE %2").arg(map->objectTable(), where),
-                          binds);
+        QSqlQuery q =
+            run(QString("SELECT BOLD_ID,BOLD_TYPE FROM %1 WHERE %2").arg(map->objectTable(), where), binds);
         while (q.next())
             if (const qint32 id = q.value(0).toInt(); std::binary_search(asked.begin(), asked.end(), id))
                 out.insert(id, q.value(1).toInt());
@@ -366,8 +366,8 @@ QHash<qint32, int> Persistence::Impl::typesOf(const std::vector<qint32>& ids) {
     }
     for (size_t i = 0; i < scattered.size(); i += kBlockSize) {
         const int n = int(std::min<size_t>(kBlockSize, scattered.size() - i));
-        read(inList("BOLD_ID", n), QVariantList(scattered.begin() + qsizetype(i),
-                                                scattered.begin() + qsizetype(i) + n));
+        read(inList("BOLD_ID", n),
+             QVariantList(scattered.begin() + qsizetype(i), scattered.begin() + qsizetype(i) + n));
     }
     return out;
 }
