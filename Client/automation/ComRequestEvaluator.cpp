@@ -368,7 +368,7 @@ bool TCOMClient::RunSelection(bool modal, QString& location, qint64 clientWindow
     if (!PrepareForDialog())
         return false;
     const std::shared_ptr<bool> alive = alive_;
-    session_->SetActive(true);
+    const TActiveSessionScope active(session_.get());
     TApplicationClientForm* form = session_->CreateForm();
     if (!form)
         return false;
@@ -428,7 +428,7 @@ void TCOMClient::VRequestExecute(const Ptr<IBORequest>& Request, const Ptr<IBORe
     if (!CheckAccess(Response, ckRequest))
         return;
     RequireSession();
-    session_->SetActive(true);
+    const TActiveSessionScope active(session_.get());
     TCustomApplication* app = session_->Application();
     app->IdleExecutor().SuspendAll();
     std::exception_ptr failure;
@@ -460,7 +460,7 @@ void TCOMClient::VGetObject(const QString& ClassID, const QString& ObjectID, qin
     if (!CheckAccess(Response, ckGetObject))
         return;
     RequireSession();
-    session_->SetActive(true);
+    const TActiveSessionScope active(session_.get());
     evaluator_->GetObjectProperties(ClassID, ObjectID, {}, Response, Request, Options);
 }
 
@@ -471,7 +471,7 @@ void TCOMClient::VFillObject(const QString& ClassID, const QString& ObjectID, qi
     if (!CheckAccess(Response, ckFillObject))
         return;
     RequireSession();
-    session_->SetActive(true);
+    const TActiveSessionScope active(session_.get());
     evaluator_->GetObjectProperties(ClassID, ObjectID, Object, Response, Request, Options);
 }
 

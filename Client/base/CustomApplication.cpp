@@ -181,11 +181,22 @@ QList<TFormManager*>& LiveFormManagers() {
 }
 } // namespace
 
+TSessionHandle::TSessionHandle(TApplicationClient* session) : session_(session) {
+    if (session)
+        alive_ = session->alive_;
+}
+
 TManagedForm::TManagedForm(QWidget* parent) : QDialog(parent) {
     if (TCustomApplication* app = ApplicationInstance()) {
         Session = app->ActiveClient();
         Manager = app->FormManager();
     }
+    // A window opened from another serves the same session, whichever call is running meanwhile.
+    for (QWidget* owner = parent; owner; owner = owner->parentWidget())
+        if (auto* form = qobject_cast<TManagedForm*>(owner)) {
+            Session = form->Session;
+            break;
+        }
     if (Manager) {
         Manager->Forms.prepend(this);
         Manager->FormCreated(this);
@@ -554,6 +565,23 @@ void TApplicationClient::SetActive(bool active) {
 
 TFormManager* TApplicationClient::GetFormManager() const {
     return application_ ? application_->FormManager() : nullptr;
+}
+
+TActiveSessionScope::TActiveSessionScope(TApplicationClient* session)
+    : application_(session ? session->Application() : nullptr), session_(session),
+      previous_(application_ ? application_->ActiveClient() : nullptr) {
+    if (session)
+        session->SetActive(true);
+}
+
+TActiveSessionScope::~TActiveSessionScope() {
+    TApplicationClient* back = previous_.Get();
+    if (!back && application_)
+        back = application_->MainClient();
+    if (back)
+        back->SetActive(true);
+    else if (TApplicationClient* session = session_.Get())
+        session->SetActive(false);
 }
 
 bool TApplicationClient::OwnsFlaggedForm() const {

@@ -114,6 +114,21 @@ void MarkHelpCommands(QWidget* window);
 
 // ---- Managed forms ---------------------------------------------------------------------------------
 
+// A window's hold on the UI session it serves. Sessions of automation clients end when their client
+// goes, while windows made for them (or by the user meanwhile) may live on: the handle reads as none
+// once its session is gone, never as a freed session.
+class TSessionHandle {
+public:
+    TSessionHandle() = default;
+    TSessionHandle(TApplicationClient* session); // NOLINT: a session is its handle
+    TApplicationClient* Get() const { return alive_.expired() ? nullptr : session_; }
+    bool operator==(const TApplicationClient* session) const { return Get() == session; }
+
+private:
+    TApplicationClient* session_ = nullptr;
+    std::weak_ptr<void> alive_;
+};
+
 // The base of every window: registered with the application's form manager while it exists, placed
 // per user, localized when created. A window that needs menus, tool bars and docks puts a QMainWindow
 // inside.
@@ -124,7 +139,9 @@ public:
     ~TManagedForm() override;
 
     TManagedForm* OwnerForm = nullptr;
-    TApplicationClient* Session = nullptr;
+    // The session the window serves: its parent window's, else the one active when it was made (the
+    // desktop's, but during an automation client's call that client's).
+    TSessionHandle Session;
     TFormManager* Manager = nullptr;
     bool Placed = false;
 
@@ -245,6 +262,28 @@ protected:
     QObject* comClient_;
     QPointer<TApplicationClientForm> form_;
     bool active_ = false;
+
+private:
+    friend class TSessionHandle;
+    // Lives as long as the session: the handles of windows watch it.
+    const std::shared_ptr<char> alive_ = std::make_shared<char>();
+};
+
+// An automation client's call runs in the client's session: windows made meanwhile (its pickers and
+// dialogs) serve that client. When the call ends, the session active before it is active again (the
+// desktop's when that one is gone or there was none), so the windows the user opens afterwards are the
+// desktop's, never those of a client that may leave.
+class TActiveSessionScope {
+public:
+    explicit TActiveSessionScope(TApplicationClient* session);
+    ~TActiveSessionScope();
+    TActiveSessionScope(const TActiveSessionScope&) = delete;
+    TActiveSessionScope& operator=(const TActiveSessionScope&) = delete;
+
+private:
+    TCustomApplication* application_ = nullptr;
+    TSessionHandle session_;
+    TSessionHandle previous_;
 };
 
 // The main window of a session.

@@ -872,7 +872,7 @@ TApplicationClient* SessionOf(TManagedForm* form) {
     if (auto* sessionForm = dynamic_cast<TApplicationClientForm*>(form);
         sessionForm && sessionForm->ClientSession())
         return sessionForm->ClientSession();
-    return form ? form->Session : nullptr;
+    return form ? form->Session.Get() : nullptr;
 }
 
 // The options of a showing for an owner window: its session's object space, the kinds and the mode.
