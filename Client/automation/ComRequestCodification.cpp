@@ -147,6 +147,7 @@ private:
 
 class TComRequestSetCodeMaterialOrSortamentEx : public TComRequestTopic {
 public:
+    bool Writes() const override { return true; }
     void Prepare(TComRequestEvaluator& e) override {
         TComRequestTopic::Prepare(e);
         TBOParams& p = e.Params();

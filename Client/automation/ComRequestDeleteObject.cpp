@@ -15,8 +15,6 @@ void TComRequestObjectDelete::Prepare(TComRequestEvaluator& e) {
 }
 
 void TComRequestObjectDelete::Execute(TComRequestEvaluator& e) {
-    // The delete flows open blocks of their own, which would join another session's.
-    RequireCatalogueFree(e.UndoManager());
     osys::Object* object = object_->FoundObject;
     const auto refuse = [&e] { SetRequestError(e, deleteobject::Refused, deleteobject::kRefused); };
     if (auto* node = dynamic_cast<TClassificationNode*>(object)) {

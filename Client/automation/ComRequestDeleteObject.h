@@ -15,6 +15,7 @@ class TComRequestObjectDelete : public TComRequestTopic {
 public:
     void Prepare(TComRequestEvaluator& evaluator) override;
     void Execute(TComRequestEvaluator& evaluator) override;
+    bool Writes() const override { return true; }
 
 private:
     TBOParamObject* object_ = nullptr;

@@ -108,6 +108,10 @@ bool TComRequestEvaluator::Evaluate() {
     if (!result)
         return false;
     try {
+        // The one gate of every writing request: its changes would otherwise join another session's
+        // open block, be saved only with it and be undone by its Cancel.
+        if (topic->Writes())
+            RequireCatalogueFree(UndoManager());
         topic->Execute(*this);
     } catch (const EComRequestRefused& refused) {
         response_->clear();

@@ -49,6 +49,10 @@ public:
     // The base sets Valid.
     virtual void Prepare(TComRequestEvaluator& evaluator);
     virtual void Execute(TComRequestEvaluator& evaluator) = 0;
+    // Whether the request, with its parameters as read, may change the catalogue: it writes, or opens a
+    // window in edit mode. The evaluator lets such a request run only while no other session holds an
+    // edit block (RequireCatalogueFree), so no topic can forget to ask. The base: a reading request.
+    virtual bool Writes() const { return false; }
 
     bool Valid = false;
 };

@@ -21,15 +21,16 @@ void TComRequestObjectDialog::Execute(TComRequestEvaluator& e) {
         return;
     }
     const bool view = readOnly_->Value.toBool();
-    // The edit dialog's block would join another session's.
-    if (!view)
-        RequireCatalogueFree(e.UndoManager());
     TDialogSettings settings = CallerDialogSettings(e, client_->Value.toLongLong(), view ? dmInform : dmEdit);
     TForeignOwnerScope owner(settings.OwnerWindow);
     if (view)
         object->RunInform(&settings);
     else
         object->RunUpdate(&settings);
+}
+
+bool TComRequestObjectDialog::Writes() const {
+    return !readOnly_ || !readOnly_->Value.toBool();
 }
 
 void RegisterComRequestObjectDialog() {

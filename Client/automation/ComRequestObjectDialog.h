@@ -15,6 +15,8 @@ class TComRequestObjectDialog : public TComRequestTopic {
 public:
     void Prepare(TComRequestEvaluator& evaluator) override;
     void Execute(TComRequestEvaluator& evaluator) override;
+    // The object's dialog in edit mode (ReadOnly 0).
+    bool Writes() const override;
 
 private:
     TBOParamObject* object_ = nullptr;

@@ -25,6 +25,7 @@ class TComRequestObjectNew : public TComRequestTopic {
 public:
     void Prepare(TComRequestEvaluator& evaluator) override;
     void Execute(TComRequestEvaluator& evaluator) override;
+    bool Writes() const override { return true; }
 
     const osys::ClassInfo* ObjectClass = nullptr;
     qint64 CallerWindow = 0;

@@ -285,6 +285,10 @@ void TComRequestSetPropertyDialog::Execute(TComRequestEvaluator& e) {
         undo->SaveChanges(usNoWaitForm);
 }
 
+bool TComRequestSetPropertyDialog::Writes() const {
+    return !options_ || options_->Value.toInt() == 1;
+}
+
 void RegisterComRequestProperties() {
     RegisterRequestTopic<TComRequestProperties>(QStringLiteral("Properties"));
     RegisterRequestTopic<TComRequestPropertiesAsXML>(QStringLiteral("PropertiesAsXML"));

@@ -38,6 +38,7 @@ class TComRequestSetProperty : public TComRequestTopic {
 public:
     void Prepare(TComRequestEvaluator& evaluator) override;
     void Execute(TComRequestEvaluator& evaluator) override;
+    bool Writes() const override { return true; }
 
 private:
     TBOParamObject* object_ = nullptr;
@@ -49,6 +50,8 @@ class TComRequestSetPropertyDialog : public TComRequestTopic {
 public:
     void Prepare(TComRequestEvaluator& evaluator) override;
     void Execute(TComRequestEvaluator& evaluator) override;
+    // The value editor in edit mode (Options 1).
+    bool Writes() const override;
 
 private:
     TBOParamObject* object_ = nullptr;

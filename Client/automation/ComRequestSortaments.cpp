@@ -139,6 +139,7 @@ private:
 
 class TComRequestSetSortamentMaterialGostTU : public TComRequestTopic {
 public:
+    bool Writes() const override { return true; }
     void Prepare(TComRequestEvaluator& e) override {
         TComRequestTopic::Prepare(e);
         material_ = AddObjectOf(e, "Material", "Material.ObjectID", true);

@@ -1341,7 +1341,6 @@ void TComRequestXMLObjectCreator::Prepare(TComRequestEvaluator& evaluator) {
 }
 
 void TComRequestXMLObjectCreator::Execute(TComRequestEvaluator& evaluator) {
-    RequireCatalogueFree(evaluator.UndoManager());
     TXMLObjectCreator creator(evaluator);
     creator.Run(xml_->Value.toString());
     const Ptr<trelmo::IBOResponse>& response = evaluator.Response();

@@ -151,6 +151,7 @@ class TComRequestXMLObjectCreator : public TComRequestTopic {
 public:
     void Prepare(TComRequestEvaluator& evaluator) override;
     void Execute(TComRequestEvaluator& evaluator) override;
+    bool Writes() const override { return true; }
 
 private:
     TBOParam* xml_ = nullptr;

@@ -5,11 +5,13 @@
 // Clients are the command-line request tool, one process per request, as a CAD system's calls arrive.
 #include "Client/app/AppMain.h"
 #include "Client/automation/AutomationAccess.h"
+#include "Client/automation/ComRequestCatalogue.h"
 #include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
+#include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/materials/MaterialWizard.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
@@ -18,6 +20,8 @@
 #include "testsupport/catalogue/app/WizardRun.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QFile>
@@ -269,6 +273,149 @@ TEST_F(WritersOnBusTest, AClientsWritesDuringTheUsersWizardAreSavedOrRefusedAndI
     for (const TWrite& w : later) {
         EXPECT_EQ(w.answer.exitCode, 0) << w.what.toStdString() << ": " << w.answer.error.toStdString();
         EXPECT_TRUE(w.inFile()) << w.what.toStdString();
+    }
+}
+
+// A request of a client that writes or opens a dialog in edit mode, and what of the file it would change.
+struct TGatedRequest {
+    const char* what;
+    QString topic;
+    QStringList attributes;
+    QString state; // a query of what the request changes
+};
+
+// Every writing request and every dialog a client opens in edit mode, while the user's material wizard
+// is open: each is refused with the busy catalogue's error and the file stays byte for byte as it was;
+// the wizard's Cancel then leaves the file as it was before the wizard, its OK writes the user's
+// material and nothing of the refused requests.
+TEST_F(WritersOnBusTest, EveryWritingRequestDuringTheUsersWizardIsRefusedAndTheWizardsEndWritesNothingOfIt) {
+    const TAnswer made =
+        Ask(QStringLiteral("ObjectNew"),
+            {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+             QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Удаляемый материал")});
+    ASSERT_EQ(made.exitCode, 0) << made.error.toStdString();
+    const QString doomed = made.objectId;
+    ASSERT_FALSE(doomed.isEmpty());
+    auto* steel = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+    const std::vector<TSortament*> sortaments = extentOf<TSortament>(*space->GetSystem());
+    const std::vector<TGOST_TU*> documents = extentOf<TGOST_TU>(*space->GetSystem());
+    ASSERT_FALSE(sortaments.empty());
+    ASSERT_FALSE(documents.empty());
+    auto* density = Named<TPropDef>("Плотность");
+    ASSERT_NE(density, nullptr);
+    const QString steelRow = QStringLiteral("(SELECT BOLD_ID FROM MATERIAL WHERE OBJECTID COLLATE BINARY='%1')").arg(kSteel20);
+    const QString steelValues =
+        QStringLiteral("SELECT group_concat(BOLD_ID||':'||IFNULL(BU_ORIGIN,'')||':'||IFNULL(TEXTVALUE,'')) FROM "
+                       "PROPVALUE WHERE PROPHAVINGOBJECT=") + steelRow;
+    const QString steelRecord =
+        QStringLiteral("SELECT NAME||'|'||IFNULL(CODE,'')||'|'||PARTOF FROM MATERIAL WHERE OBJECTID COLLATE BINARY='%1'")
+            .arg(kSteel20);
+    const auto named = [](const QString& name) {
+        return QStringLiteral("SELECT COUNT(*) FROM MATERIAL WHERE NAME COLLATE BINARY='%1'").arg(name);
+    };
+    const auto imported = [this](const QString& name) {
+        return QStringLiteral("xml=<newobject><classname>Material</classname><name>%1</name><partof><objectid>%2"
+                              "</objectid></partof></newobject>")
+            .arg(name, GroupId());
+    };
+    const QString steelId = QStringLiteral("ObjectID=") + kSteel20;
+    const std::vector<TGatedRequest> requests = {
+        {"a new material", QStringLiteral("ObjectNew"),
+         {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"), QStringLiteral("PartOf=") + GroupId(),
+          QStringLiteral("Name=Новый материал клиента")},
+         named(QStringLiteral("Новый материал клиента"))},
+        {"a new material with its dialog", QStringLiteral("ObjectNew"),
+         {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"), QStringLiteral("ShowDialog=1"),
+          QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Материал клиента в диалоге")},
+         named(QStringLiteral("Материал клиента в диалоге"))},
+        {"a code", QStringLiteral("SetCodeMaterialOrSortamentEx"),
+         {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("Code=КЛ-1")}, steelRecord},
+        {"an import", QStringLiteral("CreateObjectByXML"), {imported(QStringLiteral("Импорт клиента"))},
+         named(QStringLiteral("Импорт клиента"))},
+        {"an import or update", QStringLiteral("CreateOrUpdateObjectByXML"),
+         {imported(QStringLiteral("Импорт клиента 2"))}, named(QStringLiteral("Импорт клиента 2"))},
+        {"a pair's document", QStringLiteral("SetSortamentMaterialGostTU"),
+         {QStringLiteral("Material.ObjectID=") + kSteel20,
+          QStringLiteral("Sortament.ObjectID=") + sortaments.back()->GetObjectID(),
+          QStringLiteral("Gost_TU.ObjectID=") + documents.front()->GetObjectID()},
+         QStringLiteral("SELECT group_concat(GOST_TU||'/'||MATERIAL||'/'||SORTAMENT) FROM SORTAMENTMATERIAL")},
+        {"a property value", QStringLiteral("SetProperty"),
+         {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("PropID=") + density->GetObjectID(),
+          QStringLiteral("Value=7,9")},
+         steelValues},
+        {"the value editor in edit mode", QStringLiteral("SetPropertyDialog"),
+         {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("PropID=") + density->GetObjectID(),
+          QStringLiteral("Client=0"), QStringLiteral("Options=1")},
+         steelValues},
+        {"a deletion", QStringLiteral("ObjectDelete"), {QStringLiteral("ClassID=Material"), QStringLiteral("ObjectID=") + doomed},
+         named(QStringLiteral("Удаляемый материал"))},
+        {"the object's dialog in edit mode", QStringLiteral("ObjectDialog"),
+         {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("Client=0"), QStringLiteral("ReadOnly=0")},
+         steelRecord},
+        {"the object's update dialog", QStringLiteral("ObjectUpdate"),
+         {QStringLiteral("ClassID=Material"), steelId, QStringLiteral("Client=0"), QStringLiteral("ReadOnly=0")},
+         steelRecord},
+    };
+    // The table and the gate agree: every request the gate asks about is listed, and nothing else.
+    for (const TComRequestCatalogueEntry& entry : ComRequestCatalogue()) {
+        const QString name = QString::fromLatin1(entry.Name);
+        const bool listed = std::any_of(requests.begin(), requests.end(),
+                                        [&](const TGatedRequest& r) { return r.topic == name; });
+        const TComRequestTopicFactory* factory = FindRequestTopic(name);
+        ASSERT_NE(factory, nullptr) << entry.Name;
+        EXPECT_EQ((*factory)()->Writes(), listed) << entry.Name;
+    }
+
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "the wizard's OK" : "the wizard's Cancel");
+        const QString user = ok ? QStringLiteral("Материал пользователя, ОК") : QStringLiteral("Материал пользователя");
+        QStringList states;
+        for (const TGatedRequest& r : requests)
+            states << FileValue(r.state);
+        const QByteArray beforeWizard = FileBytes();
+        ShowInTree(Named<TMaterialGroup>("Пластмассы"));
+        QStringList opened;
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmMaterialWizard>(
+            [&](TfrmMaterialWizard* f, TkxWizardForm* wizard) {
+                TypeText(f->edName, user);
+                // A window a request opens over the wizard is noted and closed, so the run ends.
+                QTimer closer;
+                QObject::connect(&closer, &QTimer::timeout, [&] {
+                    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d != wizard) {
+                        opened << QString::fromLatin1(d->metaObject()->className());
+                        d->reject();
+                    }
+                });
+                closer.start(50);
+                const QByteArray before = FileBytes();
+                for (const TGatedRequest& r : requests) {
+                    SCOPED_TRACE(r.what);
+                    const TAnswer a = Ask(r.topic, r.attributes);
+                    EXPECT_EQ(a.code, comerr::CatalogueBusy) << a.exitCode << " " << a.error.toStdString();
+                    EXPECT_EQ(FileBytes(), before);
+                }
+                closer.stop();
+                if (ok) {
+                    // A material needs its document, as the user picks it.
+                    bool picked = false;
+                    testsupport::WhenPickerOf<TfrmDocumSelect>(steel->GetGost_Mat(), &picked);
+                    f->btnSelectDocum->click();
+                    EXPECT_TRUE(picked);
+                    testsupport::FinishWizard(wizard, 8);
+                }
+            },
+            &shown);
+        A("ActionNewTreeLeaf")->trigger();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(MaterialNamed(user).isEmpty(), !ok);
+        if (!ok)
+            EXPECT_EQ(FileBytes(), beforeWizard) << "the wizard was cancelled";
+        for (size_t i = 0; i < requests.size(); ++i)
+            EXPECT_EQ(FileValue(requests[i].state).toStdString(), states[int(i)].toStdString()) << requests[i].what;
+        EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
     }
 }
 
