@@ -21,6 +21,8 @@
 #include "Client/core/space/qorApplicationImpl.h"
 #include "platform/automation/Result.h"
 
+#include <optional>
+
 using automation::Ptr;
 using namespace trelmo;
 
@@ -109,9 +111,11 @@ bool TComRequestEvaluator::Evaluate() {
         return false;
     try {
         // The one gate of every writing request: its changes would otherwise join another session's
-        // open block, be saved only with it and be undone by its Cancel.
+        // open block, be saved only with it and be undone by its Cancel; and what it fails to save is
+        // never written later.
+        std::optional<TWritingRequest> writing;
         if (topic->Writes())
-            RequireCatalogueFree(UndoManager());
+            writing.emplace(UndoManager());
         topic->Execute(*this);
     } catch (const EComRequestRefused& refused) {
         response_->clear();

@@ -507,15 +507,24 @@ void RequireCatalogueFree(TUndoManager* undo) {
                                  FormatComRequestError(QString::fromUtf8(comerr::kCatalogueBusy)));
 }
 
+TWritingRequest::TWritingRequest(TUndoManager* undo) : undo_(undo) {
+    RequireCatalogueFree(undo_);
+    if (undo_) {
+        keptWork_ = undo_->KeepsWorkOnLostConnection();
+        undo_->SetKeepsWorkOnLostConnection(false);
+    }
+}
+
+TWritingRequest::~TWritingRequest() {
+    if (undo_)
+        undo_->SetKeepsWorkOnLostConnection(keptWork_);
+}
+
 TRequestChanges::TRequestChanges(TUndoManager* undo) : undo_(undo) {
     RequireCatalogueFree(undo_);
     if (undo_) {
         undo_->BeginChanges();
         open_ = true;
-        // A request that could not be written is answered as failed: nothing of it may be written
-        // later behind the client's back (a client that asks again would get a duplicate).
-        keptWork_ = undo_->KeepsWorkOnLostConnection();
-        undo_->SetKeepsWorkOnLostConnection(false);
     }
 }
 
@@ -527,15 +536,10 @@ TRequestChanges::~TRequestChanges() {
     }
 }
 
-TRequestChanges::RestoreKeeping::~RestoreKeeping() {
-    undo->SetKeepsWorkOnLostConnection(keep);
-}
-
 void TRequestChanges::Commit() {
     if (!open_)
         return;
     open_ = false;
-    const RestoreKeeping restore(undo_, keptWork_);
     undo_->CommitChanges();
 }
 
@@ -543,7 +547,6 @@ void TRequestChanges::Cancel() {
     if (!open_)
         return;
     open_ = false;
-    const RestoreKeeping restore(undo_, keptWork_);
     undo_->CancelChanges();
 }
 

@@ -99,11 +99,29 @@ public:
 // EComRequestRefused with the busy catalogue's code; nothing is done and the client may ask again.
 void RequireCatalogueFree(TUndoManager* undo);
 
+// A writing request while it runs (the evaluator holds one around every topic that writes): it starts
+// only when no other session holds a block (RequireCatalogueFree), and every save made meanwhile, by
+// the request's own block, a dialog it opened or a delete flow, takes its changes back when refused,
+// a lost database included. A request answered as failed must leave nothing to be written after the
+// reconnection behind its client's back (a client that asks again would get a duplicate).
+class TWritingRequest {
+public:
+    explicit TWritingRequest(TUndoManager* undo);
+    ~TWritingRequest();
+    TWritingRequest(const TWritingRequest&) = delete;
+    TWritingRequest& operator=(const TWritingRequest&) = delete;
+
+private:
+    TUndoManager* undo_;
+    bool keptWork_ = true;
+};
+
 // One undo block of the session around the changes of a writing request, opened only when no other
 // session holds one (RequireCatalogueFree). Commit closes it and writes the changes to the database
 // while the block is still open: a refused write takes them back and propagates, so nothing of the
-// request stays for a later save. A block that goes without Commit is cancelled, so an error or an
-// exception leaves nothing of the request in the session either.
+// request stays for a later save (the request runs inside a TWritingRequest). A block that goes
+// without Commit is cancelled, so an error or an exception leaves nothing of the request in the session
+// either.
 class TRequestChanges {
 public:
     explicit TRequestChanges(TUndoManager* undo);
@@ -115,18 +133,8 @@ public:
     void Cancel();
 
 private:
-    // Puts the manager's keeping of work on a lost connection back as it was when the block ends.
-    struct RestoreKeeping {
-        TUndoManager* undo;
-        bool keep;
-        RestoreKeeping(TUndoManager* u, bool k) : undo(u), keep(k) {}
-        ~RestoreKeeping();
-        RestoreKeeping(const RestoreKeeping&) = delete;
-        RestoreKeeping& operator=(const RestoreKeeping&) = delete;
-    };
     TUndoManager* undo_;
     bool open_ = false;
-    bool keptWork_ = true;
 };
 
 // The object's objectID (its derived identifier for a class without one); empty for none.

@@ -326,7 +326,10 @@ void TXMLObjectCreator::Run(const QString& xml) {
         SetError(xmlimport::Failed, kNoCatalogue);
         return;
     }
-    undo_->BeginChanges();
+    // The request's own block, as every writing request has: a save refused, the database lost
+    // included, takes the whole import back, so nothing of what the client was told failed is written
+    // later behind its back.
+    TRequestChanges changes(undo_);
     try {
         if (NameIs(root, "objects")) {
             ProcessBatch(root);
@@ -336,18 +339,18 @@ void TXMLObjectCreator::Run(const QString& xml) {
         } else {
             SetError(xmlimport::Failed, kBadCommand);
         }
+        if (Code) {
+            Created.clear();
+            if (fatal_)
+                ErrorLines.clear();
+            changes.Cancel();
+        } else {
+            changes.Commit();
+        }
     } catch (...) {
         Created.clear();
-        undo_->CancelChanges();
+        owners_.clear();
         throw;
-    }
-    if (Code) {
-        Created.clear();
-        if (fatal_)
-            ErrorLines.clear();
-        undo_->CancelChanges();
-    } else {
-        undo_->CommitChanges();
     }
     owners_.clear();
 }

@@ -15,6 +15,7 @@
 #include "Client/reference/materials/MaterialWizard.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/sql/SQLiteCollations.h"
 #include "platform/trelmo/Provider.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/catalogue/app/WizardRun.h"
@@ -31,6 +32,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -558,6 +560,88 @@ TEST_F(RefusedSavesOnBusTest, ARefusedRequestLeavesNothingForTheNextRequestOfAny
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
     EXPECT_TRUE(MaterialNamed(kRefusedName).isEmpty());
     EXPECT_EQ(Named<TMaterial>(kRefusedName), nullptr) << "the window would show what the file lacks";
+}
+
+// The catalogue file goes away in the middle of a save, as a server is lost: the write the database
+// refuses then is answered as failed, and nothing of it is written then, nor with the next write of
+// another client once the file is back.
+class LostMidSaveOnBusTest : public WritersOnBusTest {
+protected:
+    // Renames the catalogue away once and answers nothing; the trigger that calls it then refuses the row.
+    static void Vanish(sqlite3_context* context, int, sqlite3_value**) {
+        auto* self = static_cast<LostMidSaveOnBusTest*>(sqlite3_user_data(context));
+        if (!self->vanished_)
+            self->vanished_ = QFile::rename(self->file_, self->file_ + QStringLiteral(".away"));
+        sqlite3_result_null(context);
+    }
+    // The trigger's event and condition, e.g. "INSERT ON MATERIAL WHEN NEW.NAME='x'".
+    void LoseTheFileAt(const QString& event) {
+        QSqlDatabase db = space->Connection();
+        sqlite3* handle = platform::sql::sqliteHandle(db);
+        ASSERT_NE(handle, nullptr);
+        ASSERT_EQ(sqlite3_create_function(handle, "vd_vanish", 0, SQLITE_UTF8, this, &Vanish, nullptr, nullptr),
+                  SQLITE_OK);
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER LOSE_THE_FILE BEFORE %1 BEGIN SELECT vd_vanish(); "
+                                          "SELECT RAISE(ABORT, 'запись отклонена базой'); END")
+                               .arg(event)))
+            << q.lastError().text().toStdString();
+    }
+    bool vanished_ = false;
+};
+
+TEST_F(LostMidSaveOnBusTest, AnImportWhoseSaveIsRefusedMidwayIsReportedAndNeverWrittenLater) {
+    ASSERT_NO_FATAL_FAILURE(LoseTheFileAt(QStringLiteral("INSERT ON MATERIAL WHEN NEW.NAME COLLATE BINARY='Импорт 150'")));
+    QString xml = QStringLiteral("xml=<objects>");
+    for (int i = 1; i <= 300; ++i)
+        xml += QStringLiteral("<newobject><classname>Material</classname><name>Импорт %1</name><partof><objectid>%2"
+                              "</objectid></partof></newobject>")
+                   .arg(i)
+                   .arg(GroupId());
+    xml += QStringLiteral("</objects>");
+    const TAnswer import = Ask(QStringLiteral("CreateObjectByXML"), {xml});
+    ASSERT_TRUE(vanished_) << "the save never reached the refused row";
+    ASSERT_TRUE(QFile::rename(file_ + QStringLiteral(".away"), file_));
+    EXPECT_NE(import.exitCode, 0) << "the client heard of no failure: " << import.xml.left(300).toStdString();
+    EXPECT_FALSE(import.xml.contains(QStringLiteral("Импорт 1<"))) << import.xml.left(300).toStdString();
+    const QString imported = QStringLiteral("SELECT COUNT(*) FROM MATERIAL WHERE NAME LIKE 'Импорт %'");
+    EXPECT_EQ(FileValue(imported), QStringLiteral("0"));
+
+    // Another client's write, the file back: its own material is written, nothing of the import.
+    const TAnswer made =
+        Ask(QStringLiteral("ObjectNew"), {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+                                          QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Обычный материал")});
+    EXPECT_EQ(made.exitCode, 0) << made.error.toStdString();
+    EXPECT_EQ(MaterialNamed(QStringLiteral("Обычный материал")), made.objectId);
+    EXPECT_EQ(FileValue(imported), QStringLiteral("0"));
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_EQ(Named<TMaterial>("Импорт 1"), nullptr) << "the window would show what the file lacks";
+}
+
+// The same for a deletion the delete flow saves: the client hears it refused, and the material stays in
+// the file and in the window after the next write of another client.
+TEST_F(LostMidSaveOnBusTest, ADeletionWhoseSaveIsRefusedIsReportedAndNeverWrittenLater) {
+    const TAnswer doomed =
+        Ask(QStringLiteral("ObjectNew"), {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+                                          QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Удаляемый материал")});
+    ASSERT_EQ(doomed.exitCode, 0) << doomed.error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(LoseTheFileAt(
+        QStringLiteral("DELETE ON MATERIAL WHEN OLD.OBJECTID COLLATE BINARY='%1'").arg(doomed.objectId)));
+    const TAnswer deleted = Ask(QStringLiteral("ObjectDelete"),
+                                {QStringLiteral("ClassID=Material"), QStringLiteral("ObjectID=") + doomed.objectId});
+    ASSERT_TRUE(vanished_) << "the save never reached the refused row";
+    ASSERT_TRUE(QFile::rename(file_ + QStringLiteral(".away"), file_));
+    EXPECT_NE(deleted.exitCode, 0) << "the client heard of no failure";
+    EXPECT_EQ(MaterialNamed(QStringLiteral("Удаляемый материал")), doomed.objectId);
+
+    const TAnswer made =
+        Ask(QStringLiteral("ObjectNew"), {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+                                          QStringLiteral("PartOf=") + GroupId(), QStringLiteral("Name=Обычный материал")});
+    EXPECT_EQ(made.exitCode, 0) << made.error.toStdString();
+    EXPECT_EQ(MaterialNamed(QStringLiteral("Обычный материал")), made.objectId);
+    EXPECT_EQ(MaterialNamed(QStringLiteral("Удаляемый материал")), doomed.objectId);
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    EXPECT_NE(Named<TMaterial>("Удаляемый материал"), nullptr) << "the window would lack what the file holds";
 }
 
 } // namespace
