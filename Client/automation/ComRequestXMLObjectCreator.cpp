@@ -1229,36 +1229,31 @@ void TXMLObjectCreator::ReadTypoSizeValues(TTypoSizeValue* typoSize, xmlNodePtr 
         if (child->type != XML_ELEMENT_NODE)
             continue;
         const QString key = ReadField(child, QStringLiteral("propdef"), 255);
-        auto* definition =
-            As<TPropDef>(key.isEmpty() ? nullptr : FindObjectByKey(system_, QStringLiteral("PropDef"), key));
-        // Only the sortament's defining sizes take values.
-        if (Code || !definition || !typoSize->GetAnyPropValueAnyContext(definition))
+        if (Code)
+            break;
+        osys::Object* found = key.isEmpty() ? nullptr : FindObjectByKey(system_, QStringLiteral("PropDef"), key);
+        auto* definition = found && !found->isDeleted() ? As<TPropDef>(found) : nullptr;
+        // A size the row cannot resolve refuses the row, as every other list refuses such an entry: a
+        // row stored without it would hold a size it was not given.
+        if (!definition) {
+            SetError(xmlimport::Failed, kNoObject, {QStringLiteral("PropDef"), key});
+            break;
+        }
+        // Only the sortament's defining sizes take values; another definition is no size of the row.
+        if (!typoSize->GetAnyPropValueAnyContext(definition))
             continue;
         TPropValueRec record;
         record.Factor = 1.0;
         record.PropDef = definition;
-        if (definition->GetPropType() == 0) {
-            const int format = ReadInteger(child, QStringLiteral("formattype"), 1);
-            if (Code || format < 1 || format > 3)
-                continue;
-            record.FormatType = format;
-            ReadNumbers(child, record);
-            const QString unitId = ReadField(child, QStringLiteral("munitreference"), 255);
-            if (Code)
-                break;
-            TMeasurementManager* manager = MeasurementManager();
-            if (definition->GetMeasurementEntity() && !unitId.isEmpty() && manager)
-                if (TMeasurementUnit* unit = manager->GetMeasurementUnitByID(unitId)) {
-                    record.MUnit = unit;
-                    record.Factor = 0;
-                }
-            typoSize->EnsurePropValue(definition, nullptr, record, true);
-        } else if (definition->GetPropType() == 1) {
-            record.FormatType = 5;
-            record.EnumItem = definition->GetItemByValue(ReadField(child, QStringLiteral("value"), 255));
-            if (!Code && record.EnumItem)
-                typoSize->EnsurePropValue(definition, nullptr, record, true);
-        }
+        if (definition->GetPropType() == 0)
+            ReadNumericValue(child, record);
+        else if (definition->GetPropType() == 1)
+            ReadEnumValue(child, record);
+        else
+            continue;
+        if (Code)
+            break;
+        typoSize->EnsurePropValue(definition, nullptr, record, true);
     }
 }
 

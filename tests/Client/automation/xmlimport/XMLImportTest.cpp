@@ -450,6 +450,74 @@ TEST_F(XMLImport, BuilderEdgeCases) {
     EXPECT_EQ(steel20->GetSubstitutes().Count(), substitutes);
 }
 
+// A size of a typo-size row the import cannot resolve (no such definition, a format that is none, a unit
+// that is none, an enumeration item the definition lacks) refuses the row, as every other list refuses
+// such an entry: no row is stored with a size it was not given.
+TEST_F(XMLImport, ATypoSizeRowWithASizeItCannotResolveIsRefused) {
+    const auto row = [](const QString& itemValue, const QString& values) {
+        return Q("<newobject><classname>TypoSizeValue</classname><sortament><objectid>"
+                 "V5A1F8AB6E39E87358979CF65E19A3FA0</objectid></sortament><itemvalue>") +
+               itemValue + Q("</itemvalue><propvaluelist>") + values + Q("</propvaluelist></newobject>");
+    };
+    const QString diameter = Q("<propdef>V0F696C6F388E211E02B1DBDAAB77A12C</propdef>");
+    const struct {
+        const char* label;
+        QString xml;
+        const char* message;
+    } cases[] = {
+        {"no such definition", row(Q("77"), Q("<v><propdef>VNOSUCHDEF</propdef><origin>77</origin></v>")),
+         "Объект не существует: ClassID: PropDef, ObjecID: VNOSUCHDEF."},
+        {"no definition key", row(Q("77"), Q("<v><origin>77</origin></v>")),
+         "Объект не существует: ClassID: PropDef, ObjecID: ."},
+        {"a format that is none", row(Q("77"), Q("<v>") + diameter + Q("<formattype>9</formattype><origin>77</origin></v>")),
+         "Неверный тип формата для значения свойства \"Диаметр\"."},
+        {"a unit that is none",
+         row(Q("77"), Q("<v>") + diameter + Q("<origin>77</origin><munitreference>PARSEC</munitreference></v>")),
+         "Неверное определение единицы измерения: PARSEC."},
+        {"the second of two sizes unresolved",
+         row(Q("77"), Q("<v>") + diameter + Q("<origin>77</origin></v><v><propdef>VNOSUCHDEF</propdef></v>")),
+         "Объект не существует: ClassID: PropDef, ObjecID: VNOSUCHDEF."},
+    };
+    for (const auto& c : cases)
+        ExpectRefused(c.xml, 120, Q(c.message), c.label);
+    EXPECT_EQ(Find<TSortament>(Q("Круг горячекатаный"))->GetTypoSizeValueByItemValue(Q("77")), nullptr);
+
+    // A sortament whose defining size is an enumeration: a row with an item the definition lacks is
+    // refused, one with an item it has is stored.
+    const Reply sortament = Request(Q("<newobject><classname>Sortament</classname><name>Импорт: исполнения</name><partof><objectid>"
+                        "V9655C7317F4711BF87ABEC594AB63D08</objectid></partof><gost_sort><objectid>"
+                        "V6A1C730E028CBFEB24F472539DC31385</objectid></gost_sort><sortamentpropdeflist><newobject>"
+                        "<classname>SortamentPropDef</classname><propdef><newobject><classname>PropDef</classname>"
+                        "<name>Импорт: исполнение</name><partof><objectid>VEE3CE01198B4B9901869CFC603A099F6"
+                        "</objectid></partof><proptype>1</proptype><itemlist><newobject><classname>PropDefEnumItem"
+                        "</classname><itemvalue>А</itemvalue></newobject><newobject><classname>PropDefEnumItem"
+                        "</classname><itemvalue>Б</itemvalue></newobject></itemlist></newobject></propdef>"
+                        "</newobject></sortamentpropdeflist><sortamentmateriallist><newobject><classname>"
+                        "SortamentMaterial</classname><material><objectid>V5E0A4C6F9B1D7A5E3C7F2B6D0E8A1C54"
+                        "</objectid></material><gost_tu><objectid>V93B81E504A6CB2D71F58DE40C2A67189</objectid>"
+                        "</gost_tu></newobject></sortamentmateriallist></newobject>"));
+    ASSERT_EQ(sortament.code, 0) << sortament.message.toStdString();
+    TSortament* versions = Find<TSortament>(Q("Импорт: исполнения"));
+    TPropDef* version = Find<TPropDef>(Q("Импорт: исполнение"));
+    ASSERT_TRUE(versions && version);
+    const auto versionRow = [&](const char* item) {
+        return Q("<newobject><classname>TypoSizeValue</classname><sortament><objectid>") + versions->GetObjectID() +
+               Q("</objectid></sortament><itemvalue>исп. ") + Q(item) + Q("</itemvalue><propvaluelist><v><propdef>") +
+               version->GetObjectID() + Q("</propdef><value>") + Q(item) + Q("</value></v></propvaluelist></newobject>");
+    };
+    ExpectRefused(versionRow("В"), 120,
+                  Q("Для определения свойства \"Импорт: исполнение\" значение свойства \"В\" не существует."),
+                  "an enumeration item the definition lacks");
+    EXPECT_EQ(versions->GetTypoSizeValueByItemValue(Q("исп. В")), nullptr);
+    const Reply stored = Request(versionRow("Б"));
+    EXPECT_EQ(stored.code, 0) << stored.message.toStdString();
+    TTypoSizeValue* b = versions->GetTypoSizeValueByItemValue(Q("исп. Б"));
+    ASSERT_TRUE(b);
+    TPropValue* value = b->GetOwnPropValueWithContext(version, nullptr);
+    ASSERT_TRUE(value && value->GetEnumItem());
+    EXPECT_EQ(value->GetEnumItem()->GetItemValue(), Q("Б"));
+}
+
 TEST_F(XMLImport, AWholeSortamentReadsBackThroughTheReplyWriter) {
     const Reply r = Request(Corpus(QStringLiteral("valid-sortament-whole.xml")));
     ASSERT_EQ(r.code, 0) << r.message.toStdString();
