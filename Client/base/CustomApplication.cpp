@@ -179,6 +179,19 @@ QList<TFormManager*>& LiveFormManagers() {
     static auto* managers = new QList<TFormManager*>;
     return *managers;
 }
+
+// The session a window serves when made or shown: a session's own window that session, whoever shows
+// it; a window opened from another the same session as that one, whichever call is running meanwhile;
+// else the session whose call is running (the desktop's outside automation calls).
+TApplicationClient* ServedSession(const TManagedForm* form) {
+    if (auto* own = qobject_cast<const TApplicationClientForm*>(form); own && own->ClientSession())
+        return own->ClientSession();
+    for (QWidget* owner = form->parentWidget(); owner; owner = owner->parentWidget())
+        if (auto* parent = qobject_cast<TManagedForm*>(owner))
+            return parent->Session.Get();
+    TCustomApplication* app = ApplicationInstance();
+    return app ? app->ActiveClient() : nullptr;
+}
 } // namespace
 
 TSessionHandle::TSessionHandle(TApplicationClient* session) : session_(session) {
@@ -187,16 +200,9 @@ TSessionHandle::TSessionHandle(TApplicationClient* session) : session_(session) 
 }
 
 TManagedForm::TManagedForm(QWidget* parent) : QDialog(parent) {
-    if (TCustomApplication* app = ApplicationInstance()) {
-        Session = app->ActiveClient();
+    if (TCustomApplication* app = ApplicationInstance())
         Manager = app->FormManager();
-    }
-    // A window opened from another serves the same session, whichever call is running meanwhile.
-    for (QWidget* owner = parent; owner; owner = owner->parentWidget())
-        if (auto* form = qobject_cast<TManagedForm*>(owner)) {
-            Session = form->Session;
-            break;
-        }
+    Session = ServedSession(this);
     if (Manager) {
         Manager->Forms.prepend(this);
         Manager->FormCreated(this);
@@ -252,8 +258,12 @@ int TManagedForm::ShowModal() {
 
 void TManagedForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        // A window kept between showings serves whoever shows it now: one first made for a client's
+        // call is the desktop's when the user opens it again.
+        Session = ServedSession(this);
         FormShow();
+    }
 }
 
 void TManagedForm::FormShow() {

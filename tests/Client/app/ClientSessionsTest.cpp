@@ -161,6 +161,45 @@ TEST_F(ClientSessionsTest, EveryDesktopWindowThatAddsToTheFavouritesServesTheDes
     }
 }
 
+// A window kept between showings, made for a client's request (the coatings picker), then opened by the
+// user from the desktop once the client has gone: it serves the desktop and adds to its favourites.
+TEST_F(ClientSessionsTest, AKeptWindowFirstMadeForAClientServesTheDesktopWhenTheUserOpensIt) {
+    ASSERT_NE(EmptyFavouritesRoot(), nullptr);
+    TMaterial* steel = Named<TMaterial>("Сталь 20");
+    Ptr<ITrelmoProvider> client = Connect();
+    ASSERT_TRUE(client);
+    bool picked = false;
+    const bool shown = testsupport::WhenModalWhile([](QDialog*) { return true; },
+                                                   [&](QDialog* d) {
+                                                       picked = true;
+                                                       d->reject();
+                                                   },
+                                                   [&] {
+                                                       Ptr<trelmo::IBORequest> request;
+                                                       client->GetRequest(request);
+                                                       request->setTopic(QStringLiteral("SelectCoating"));
+                                                       request->attributes()->add(QStringLiteral("Client"),
+                                                                                  QStringLiteral("0"));
+                                                       EXPECT_EQ(client->Execute(), automation::hr::Ok);
+                                                   });
+    ASSERT_TRUE(shown && picked) << "the client's coatings picker never showed";
+    client = nullptr;
+    QCoreApplication::processEvents();
+
+    ShowInTree(steel);
+    QAction* action = A("ActionCoating");
+    ASSERT_TRUE(action->isEnabled());
+    bool used = false;
+    EXPECT_TRUE(testsupport::WhenModalWhile([](QDialog*) { return true; },
+                                            [&](QDialog* d) {
+                                                ClientServices().AddToFavorites(GetObjectLocationText(steel), 2, d);
+                                                used = true;
+                                            },
+                                            [action] { action->trigger(); }));
+    ASSERT_TRUE(used);
+    EXPECT_EQ(Favourites(), std::vector<osys::Object*>{steel});
+}
+
 // A client's selection while the user's wizard, opened after that client's request, is open: the
 // wizard is the desktop's, so the selection is refused and the desktop stays shown with its wizard;
 // nothing hides it behind a picker the wizard blocks.
