@@ -1,5 +1,6 @@
 // The catalogue window: the commands that act on the trees or open windows of other subsystems, and
 // the refresh that reopens the catalogue under the open window.
+#include "Client/base/DialogTools.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/space/LocationObjects.h"
@@ -375,19 +376,29 @@ void TfrmClient::RunDataDoctor() {
     if (services.DataDoctor(WindowArgs())) {
         if (services.FreeSearch)
             services.FreeSearch();
-        if (TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr)
-            manager->Notify(0);
+        QString why;
+        if (TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr;
+            manager && !manager->Notify(0, &why))
+            ShowError(why);
     }
 }
 
 void TfrmClient::RefreshSystem() {
+    TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr;
+    // Asked before the search or a window lets go of anything: while the database is away the
+    // windows keep what they show, and the user learns why nothing was read.
+    QString why;
+    if (manager && !manager->CanReload(&why)) {
+        ShowError(why);
+        return;
+    }
     TObjectSpace* space = Space();
     if (space && space->ActionAbilityOnly())
         space->ActionAbilityOnly()->setEnabled(false);
     if (ClientServices().FreeSearch)
         ClientServices().FreeSearch();
-    if (TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr)
-        manager->Notify(0);
+    if (manager && !manager->Notify(0, &why))
+        ShowError(why);
     BindAbilityTriggered();
     if (TObjectSpace* reopened = Space())
         reopened->UpdateAbilityAction();

@@ -928,14 +928,16 @@ void TObjectSpace::DeleteEmptyCouples() {
         system_->deleteObject(empty.at(i));
 }
 
+QString TObjectSpace::NotReloadedText() {
+    return QStringLiteral("Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
+                          "остаются в программе.");
+}
+
 bool TObjectSpace::Reconnect() {
     // Reading the catalogue anew while the database is away would close the session with the user's
     // unsaved changes and open nothing: the session stays until the database answers again.
     if (IsOpen() && !EnsureConnection())
-        throw std::runtime_error(
-            QStringLiteral("Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
-                           "остаются в программе.")
-                .toStdString());
+        throw std::runtime_error(NotReloadedText().toStdString());
     if (config_)
         settings_->SaveUserSettings(config_);
     Close();

@@ -210,8 +210,6 @@ void TqorApplication::HandleLostConnection(const std::exception& e) {
         else if (ICustomTracerPtr tracer = Tracer())
             tracer->Trace(QString::fromUtf8(e.what()));
     }
-    // A later fault reaches this filter again.
-    SetApplicationExceptionEvent([this](QObject* s, const std::exception& x) { ExceptionFilter(s, x); });
 }
 
 void TqorApplication::WatchConnectionRestored() {
@@ -275,6 +273,17 @@ TObjectSpace* TqorFormManager::Space() const {
 void TqorFormManager::Activate() {
     if (TObjectSpace* space = Space())
         space->Reconnect();
+}
+
+bool TqorFormManager::CanReload(QString* why) {
+    TObjectSpace* space = Space();
+    // Asked again here: the server may have gone since the last request, and may be back since the
+    // loss was noticed.
+    if (!space || !space->IsOpen() || space->EnsureConnection())
+        return true;
+    if (why)
+        *why = TObjectSpace::NotReloadedText();
+    return false;
 }
 
 namespace {

@@ -85,6 +85,7 @@ public:
     explicit TqorFormManager(TCustomApplication* application) : TFormManager(application) {}
 
     void Activate() override;
+    bool CanReload(QString* why) override;
     void BeforeShow(TManagedForm* form) override;
     void AfterHide(TManagedForm* form) override;
     void RestorePlacement(TManagedForm* form) override;

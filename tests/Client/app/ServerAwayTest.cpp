@@ -1,0 +1,144 @@
+// The program's catalogue window over a catalogue of a Firebird server of the test's own, the server
+// stopped and started again under it as a crash or a restart would: what the window shows and offers
+// while the server is away, and that the work goes on once it is back.
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/StatusPanelBar.h"
+#include "testsupport/FirebirdTestDb.h"
+#include "testsupport/catalogue/CatalogueSeed.h"
+#include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/catalogue/app/WizardRun.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+const char* const kNotReloaded = "Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
+                                 "остаются в программе.";
+
+class ServerAwayTest : public ProgramWindowTest {
+protected:
+    // The window, in edit mode, on a seeded catalogue of the test's own server.
+    void OpenOnOwnServer(const QString& name) {
+        server_ = std::make_unique<testsupport::PrivateFirebirdServer>(folder_.path());
+        server_->start();
+        const QString connection = testsupport::CreateSeededFirebirdCatalogue(server_->server(), name);
+        ASSERT_TRUE(OpenWindow(connection));
+        // One quiet try where the program would wait; the background tries stay out of the test's way.
+        space->ReconnectAttempts = 2;
+        space->ReconnectPauseMs = 0;
+        space->ReconnectIntervalMs = 600000;
+        form->SetEditMode(true);
+        form->UpdateCommands();
+    }
+    testsupport::PrivateFirebirdServer& Server() { return *server_; }
+
+    // The rows of a tree's top level, as drawn.
+    QStringList Rows(const char* tree) {
+        QAbstractItemModel* model = form->Tree(QString::fromLatin1(tree))->model();
+        if (model->canFetchMore({}))
+            model->fetchMore({});
+        QStringList rows;
+        for (int r = 0; r < model->rowCount(); ++r)
+            rows << model->index(r, 0).data().toString();
+        return rows;
+    }
+    // The name of the element selected in the window's tree.
+    QString Selected() {
+        auto* element = dynamic_cast<TAbsTreeElement*>(form->TreeZone()->GetCurrentElement());
+        return element ? element->GetName() : QString();
+    }
+    // "Новая группа..." under the first group of the material tree, through the group wizard.
+    void MakeGroup(const QString& name) {
+        SelectNode(QStringLiteral("btvMaterial"), {0});
+        form->TreeZone()->UpdateView();
+        QAction* command = A("ActionNewTreeNode");
+        ASSERT_TRUE(command->isEnabled());
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+                TypeText(g->edName, name);
+                testsupport::FinishWizard(w);
+            },
+            &shown);
+        command->trigger();
+        ASSERT_TRUE(shown);
+    }
+    QString Stored(const QString& sql) {
+        QSqlQuery q(space->Connection());
+        if (!q.exec(sql) || !q.next())
+            return QStringLiteral("<no row>");
+        return q.value(0).toString();
+    }
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<testsupport::PrivateFirebirdServer> server_;
+};
+
+// "Обновить" while the server is away: the user is told why nothing was read, the trees go on showing
+// the catalogue and the window's commands stay usable. Once the server is back "Обновить" reads the
+// catalogue anew, and the next group is saved and shown.
+TEST_F(ServerAwayTest, RefreshWhileTheServerIsAwayKeepsTheWindowAndReadsAgainOnceItIsBack) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("away_refresh")));
+    ASSERT_NO_FATAL_FAILURE(MakeGroup(QStringLiteral("Группа до обрыва")));
+    ASSERT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    ASSERT_EQ(Selected(), QStringLiteral("Группа до обрыва"));
+    const QStringList shown = Rows("btvMaterial");
+    ASSERT_FALSE(shown.isEmpty());
+
+    Server().kill();
+    A("ActionRefreshSystem")->trigger();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(kNotReloaded)});
+    EXPECT_EQ(Rows("btvMaterial"), shown);
+    EXPECT_EQ(Selected(), QStringLiteral("Группа до обрыва"));
+    form->UpdateCommands();
+    form->TreeZone()->UpdateView();
+    for (const char* command : {"ActionRefreshSystem", "ActionEditMode", "ActionNewTreeNode"})
+        EXPECT_TRUE(A(command)->isEnabled()) << command;
+    EXPECT_TRUE(form->IsEditing());
+    EXPECT_TRUE(form->StatusBar()->isEnabled());
+
+    // Back; meanwhile another user renamed the first group: only a reading anew shows it.
+    Server().start();
+    dialogs.Clear();
+    const QString first = shown.first();
+    {
+        const testsupport::FirebirdServer& fb = Server().server();
+        testsupport::openFirebirdConnection(fb, QStringLiteral("away_other_user"),
+                                            fb.dataDir + QStringLiteral("/away_refresh.fdb"));
+        QSqlDatabase other = QSqlDatabase::database(QStringLiteral("away_other_user"));
+        QSqlQuery rename(other);
+        rename.prepare(QStringLiteral("UPDATE ABSTREENODE SET NAME='Переименована другим' WHERE NAME=?"));
+        rename.addBindValue(first);
+        ASSERT_TRUE(rename.exec()) << rename.lastError().text().toStdString();
+        ASSERT_EQ(rename.numRowsAffected(), 1);
+        rename.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("away_other_user"));
+    A("ActionRefreshSystem")->trigger();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(Rows("btvMaterial").contains(QStringLiteral("Переименована другим")))
+        << Rows("btvMaterial").join('|').toStdString();
+    EXPECT_TRUE(form->IsEditing());
+
+    ASSERT_NO_FATAL_FAILURE(MakeGroup(QStringLiteral("Группа после возврата")));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Selected(), QStringLiteral("Группа после возврата"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME IN "
+                                    "('Группа до обрыва', 'Группа после возврата')")),
+              QStringLiteral("2"));
+}
+
+} // namespace
