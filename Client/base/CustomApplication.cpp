@@ -846,7 +846,10 @@ void TCustomApplication::CloseQuery(QObject* sender, bool& canClose) {
     if (!form || form->GetCOMClient())
         return;
     if (ClientCount() <= 1) {
-        canClose = true;
+        // The last session ends with the program: its unwritten work is never dropped unasked.
+        canClose = MayEndWithUnsavedWork();
+        if (!canClose)
+            return;
         if (mainForm_) {
             CloseClients(false);
             CloseMainForm();
@@ -876,7 +879,10 @@ void TCustomApplication::CloseOnTermination() {
         if (!form || form->isVisible() || !(form->StateFlags & TApplicationClientForm::sfClosedByUser))
             return;
     }
-    // Automation sessions, or the catalogue window only hidden beside them: all sessions end.
+    // Automation sessions, or the catalogue window only hidden beside them: all sessions end, the
+    // unwritten work not without the user's word.
+    if (!MayEndWithUnsavedWork())
+        return;
     CloseClients(false);
     if (mainForm_)
         CloseMainForm();

@@ -398,6 +398,9 @@ public:
     virtual void HandleException(QObject* sender, const std::exception& e) {}
     virtual void DoIdle();
     virtual bool CanShowMessages() const { return false; }
+    // Whether the program may end now with what the session could not write: writes it when it can,
+    // else asks the user. False keeps the program running.
+    virtual bool MayEndWithUnsavedWork() { return true; }
     virtual QString GetMutexName() const = 0;
     virtual QString GetProductName() const = 0;
     virtual void InitTitle() {}

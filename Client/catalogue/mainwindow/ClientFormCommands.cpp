@@ -27,6 +27,9 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The commands that open a window through a slot of the services table: the slot, whether the
@@ -112,6 +115,14 @@ void TfrmClient::RunCommand(const char* name, const std::function<void()>& effec
     }
 }
 
+bool TfrmClient::DatabaseAnswers() {
+    TObjectSpace* space = Space();
+    if (!space || !space->IsOpen() || space->EnsureConnection())
+        return true;
+    ShowError(TObjectSpace::CommandNotRunText());
+    return false;
+}
+
 void TfrmClient::OpenWindow(const char* action, const TClientServices::TWindowSlot TClientServices::*slot,
                             bool withStart, bool withApi) {
     const TClientServices::TWindowSlot& open = ClientServices().*slot;
@@ -156,6 +167,9 @@ void TfrmClient::ConnectCommands() {
     auto zoneCommand = [this](const char* name, void (TTreeViewZone::*effect)()) {
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, name, effect] {
             RunCommand(name, [this, effect] {
+                // Folding the tree reads nothing.
+                if (effect != &TTreeViewZone::Collapse && !DatabaseAnswers())
+                    return;
                 if (TreeZone())
                     (TreeZone()->*effect)();
             });
@@ -175,11 +189,24 @@ void TfrmClient::ConnectCommands() {
 
     for (const TSlotCommand& c : kSlotCommands)
         connect(Action(QString::fromLatin1(c.action)), &QAction::triggered, this, [this, c] {
-            RunCommand(c.action, [this, c] { OpenWindow(c.action, c.slot, c.withStart, c.withApi); });
+            RunCommand(c.action, [this, c] {
+                if (DatabaseAnswers())
+                    OpenWindow(c.action, c.slot, c.withStart, c.withApi);
+            });
         });
+    // Those that only end the selection loop or read anew on their own terms do not ask the database.
     auto command = [this](const char* name, std::function<void()> effect) {
+        static const char* const kWithoutDatabase[] = {"ActionSelectExt", "ActionSelectSortamentEx",
+                                                        "ActionRefreshSystem"};
+        const bool asks = std::none_of(std::begin(kWithoutDatabase), std::end(kWithoutDatabase),
+                                       [name](const char* n) { return qstrcmp(n, name) == 0; });
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this,
-                [this, name, effect = std::move(effect)] { RunCommand(name, effect); });
+                [this, name, asks, effect = std::move(effect)] {
+                    RunCommand(name, [this, asks, &effect] {
+                        if (!asks || DatabaseAnswers())
+                            effect();
+                    });
+                });
     };
     command("ActionSelectExt", [this] {
         selected_ = true;

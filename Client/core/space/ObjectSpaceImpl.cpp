@@ -933,6 +933,12 @@ QString TObjectSpace::NotReloadedText() {
                           "остаются в программе.");
 }
 
+QString TObjectSpace::CommandNotRunText() {
+    return QStringLiteral("Нет соединения с базой данных: команда не выполнена.\nРабота не потеряна: программа "
+                          "восстановит соединение сама и сохранит изменения, как только база данных снова "
+                          "будет доступна.");
+}
+
 bool TObjectSpace::Reconnect() {
     // Reading the catalogue anew while the database is away would close the session with the user's
     // unsaved changes and open nothing: the session stays until the database answers again.

@@ -28,6 +28,7 @@ public:
     void HandleException(QObject* sender, const std::exception& e) override;
     void DoIdle() override;
     bool CanShowMessages() const override;
+    bool MayEndWithUnsavedWork() override;
     QString GetMutexName() const override { return QStringLiteral("VodudorudMutexName"); }
     QString GetProductName() const override;
     void InitTitle() override;

@@ -1,6 +1,8 @@
 // The program's catalogue window over a catalogue of a Firebird server of the test's own, the server
 // stopped and started again under it as a crash or a restart would: what the window shows and offers
 // while the server is away, and that the work goes on once it is back.
+#include "Client/base/DialogService.h"
+#include "Client/base/UndoManager.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/model/BusinessClasses.h"
@@ -139,6 +141,109 @@ TEST_F(ServerAwayTest, RefreshWhileTheServerIsAwayKeepsTheWindowAndReadsAgainOnc
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME IN "
                                     "('Группа до обрыва', 'Группа после возврата')")),
               QStringLiteral("2"));
+}
+
+// Work the program keeps while the server is away (an edit committed, its save refused) is never dropped
+// unasked when the program is to end: closing the window and SIGTERM both ask, and "Нет" keeps the
+// program with the work. Once the server is back the close writes the work and ends without a question.
+TEST_F(ServerAwayTest, WorkKeptWhileTheServerIsAwayIsAskedAboutAtTheCloseAndAtSigterm) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("away_close")));
+    TMaterialGroup* group = nullptr;
+    for (TMaterialGroup* g : extentOf<TMaterialGroup>(*space->GetSystem()))
+        if (!g->isNew())
+            group = g;
+    ASSERT_TRUE(group);
+    const qint32 id = group->id();
+    TUndoManager* undo = space->UndoManager();
+    undo->BeginChanges();
+    group->SetName(QStringLiteral("Переименована без сервера"));
+    Server().kill();
+    try {
+        undo->CommitChanges();
+        ADD_FAILURE() << "the save went through";
+    } catch (const std::exception& e) {
+        HandleApplicationException(form, e);
+    }
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    ASSERT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("Работа не потеряна")));
+
+    const struct {
+        const char* label;
+        std::function<void()> end;
+    } ends[] = {
+        {"the window's close", [&] { form->close(); }},
+        // What the program's SIGTERM handler runs.
+        {"SIGTERM", [&] { app->CloseOnTermination(); }},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.label);
+        dialogs.Clear();
+        dialogs.Answer(mrNo);
+        end.end();
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+        EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith(
+            QStringLiteral("Изменения не сохранены: нет соединения с базой данных.\nЗакрыть программу?")))
+            << dialogs.MessageTexts()[0].toStdString();
+        EXPECT_TRUE(form->isVisible()) << "the program stays with the work";
+        EXPECT_EQ(group->GetName(), QStringLiteral("Переименована без сервера"));
+        EXPECT_TRUE(group->isDirty());
+    }
+
+    Server().start();
+    dialogs.Clear();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    for (const QString& text : dialogs.MessageTexts())
+        EXPECT_FALSE(text.contains(QStringLiteral("Закрыть программу"))) << text.toStdString();
+    EXPECT_FALSE(group->isDirty());
+    EXPECT_EQ(Stored(QStringLiteral("SELECT NAME FROM ABSTREENODE WHERE BOLD_ID=%1").arg(id)),
+              QStringLiteral("Переименована без сервера"));
+}
+
+// "Изменить" after the server restarted under an idle window: the command opens the connection again
+// on its own and the edit is saved. While the server is away the command says so and opens nothing.
+TEST_F(ServerAwayTest, ACommandReconnectsAfterARestartAndSaysWhenTheServerIsAway) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("away_command")));
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const QString name = Selected();
+    ASSERT_FALSE(name.isEmpty());
+    const auto edit = [&](const QString& to, bool* shown) {
+        form->TreeZone()->UpdateView();
+        ASSERT_TRUE(A("ActionUpdate")->isEnabled());
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+                g->edName->clear();
+                TypeText(g->edName, to);
+                testsupport::FinishWizard(w);
+            },
+            shown);
+        A("ActionUpdate")->trigger();
+    };
+
+    // Restarted under the idle window: nothing has touched the connection since.
+    Server().kill();
+    Server().start();
+    bool shown = false;
+    ASSERT_NO_FATAL_FAILURE(edit(QStringLiteral("Изменена после перезапуска"), &shown));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Selected(), QStringLiteral("Изменена после перезапуска"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='Изменена после перезапуска'")),
+              QStringLiteral("1"));
+
+    Server().kill();
+    shown = false;
+    ASSERT_NO_FATAL_FAILURE(edit(QStringLiteral("Не сохранится"), &shown));
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{"Нет соединения с базой данных: команда не выполнена.\nРабота не потеряна: программа "
+                          "восстановит соединение сама и сохранит изменения, как только база данных снова "
+                          "будет доступна."});
+    EXPECT_EQ(Selected(), QStringLiteral("Изменена после перезапуска"));
 }
 
 } // namespace
