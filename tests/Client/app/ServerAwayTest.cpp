@@ -19,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 namespace {
@@ -236,8 +237,18 @@ TEST_F(ServerAwayTest, ACommandReconnectsAfterARestartAndSaysWhenTheServerIsAway
               QStringLiteral("1"));
 
     Server().kill();
+    form->TreeZone()->UpdateView();
+    ASSERT_TRUE(A("ActionUpdate")->isEnabled());
+    // Ended should it show after all, so the test never waits for a user.
     shown = false;
-    ASSERT_NO_FATAL_FAILURE(edit(QStringLiteral("Не сохранится"), &shown));
+    auto done = std::make_shared<bool>(false);
+    testsupport::WhenModalWindow(
+        [](QDialog* modal) { return testsupport::ShownWizardOf<TfrmGroupWizard>(modal) != nullptr; },
+        [](QDialog*) {}, &shown, done);
+    A("ActionUpdate")->trigger();
+    *done = true;
+    // The wait lets go of itself at its next turn.
+    QTest::qWait(5 * testsupport::kModalPollMs);
     EXPECT_FALSE(shown);
     EXPECT_EQ(dialogs.MessageTexts(),
               QStringList{"Нет соединения с базой данных: команда не выполнена.\nРабота не потеряна: программа "
