@@ -236,25 +236,30 @@ TEST_F(ServerAwayTest, ACommandReconnectsAfterARestartAndSaysWhenTheServerIsAway
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='Изменена после перезапуска'")),
               QStringLiteral("1"));
 
+    // Away: each command that reads or writes the catalogue says so and opens no window.
     Server().kill();
-    form->TreeZone()->UpdateView();
-    ASSERT_TRUE(A("ActionUpdate")->isEnabled());
-    // Ended should it show after all, so the test never waits for a user.
-    shown = false;
-    auto done = std::make_shared<bool>(false);
-    testsupport::WhenModalWindow(
-        [](QDialog* modal) { return testsupport::ShownWizardOf<TfrmGroupWizard>(modal) != nullptr; },
-        [](QDialog*) {}, &shown, done);
-    A("ActionUpdate")->trigger();
-    *done = true;
-    // The wait lets go of itself at its next turn.
-    QTest::qWait(5 * testsupport::kModalPollMs);
-    EXPECT_FALSE(shown);
-    EXPECT_EQ(dialogs.MessageTexts(),
-              QStringList{"Нет соединения с базой данных: команда не выполнена.\nРабота не потеряна: программа "
-                          "восстановит соединение сама и сохранит изменения, как только база данных снова "
-                          "будет доступна."});
-    EXPECT_EQ(Selected(), QStringLiteral("Изменена после перезапуска"));
+    for (const char* command :
+         {"ActionUpdate", "ActionNewTreeNode", "ActionInform", "ActionDataDoctor", "ActionPropDefManager"}) {
+        SCOPED_TRACE(command);
+        dialogs.Clear();
+        form->UpdateCommands();
+        form->TreeZone()->UpdateView();
+        ASSERT_TRUE(A(command)->isEnabled());
+        // Any window that shows after all is ended, so the test never waits for a user.
+        shown = false;
+        auto done = std::make_shared<bool>(false);
+        testsupport::WhenModalWindow([](QDialog*) { return true; }, [](QDialog*) {}, &shown, done);
+        A(command)->trigger();
+        *done = true;
+        // The wait lets go of itself at its next turn.
+        QTest::qWait(5 * testsupport::kModalPollMs);
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  QStringList{"Нет соединения с базой данных: команда не выполнена.\nРабота не потеряна: "
+                              "программа восстановит соединение сама и сохранит изменения, как только база "
+                              "данных снова будет доступна."});
+        EXPECT_EQ(Selected(), QStringLiteral("Изменена после перезапуска"));
+    }
 }
 
 } // namespace
