@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -484,7 +485,13 @@ QList<QPointer<TManagedForm>> Guarded(const QList<TManagedForm*>& forms) {
 }
 } // namespace
 
-void TFormManager::Notify(int parameter) {
+bool TFormManager::Notify(int parameter, QString* failure) {
+    QString why;
+    if (!CanReload(&why)) {
+        if (failure)
+            *failure = why;
+        return false;
+    }
     const auto forms = Guarded(Forms);
     for (auto it = forms.rbegin(); it != forms.rend(); ++it)
         if (auto* closed = dynamic_cast<IClosedOnNotify*>(it->data())) {
@@ -495,10 +502,21 @@ void TFormManager::Notify(int parameter) {
     for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
         if (auto* listener = dynamic_cast<INotifyListener*>(it->data()))
             listener->BeforeNotify(parameter);
-    Activate();
+    // A failed reading leaves the session as it was: the listeners bind to it again, or the windows
+    // would stay empty and their commands off.
+    bool read = true;
+    try {
+        Activate();
+    } catch (const std::exception& e) {
+        read = false;
+        why = QString::fromUtf8(e.what());
+    }
     for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
         if (auto* listener = dynamic_cast<INotifyListener*>(it->data()))
             listener->AfterNotify(parameter);
+    if (failure)
+        *failure = why;
+    return read;
 }
 
 void TFormManager::ShowHiddenClientForm() {
@@ -841,11 +859,19 @@ TApplicationClient* TCustomApplication::ActiveClient() const {
 }
 
 void TCustomApplication::ExceptionFilter(QObject* sender, const std::exception& e) {
-    // Only the first exception reaches the filter until the program is terminated.
-    SetApplicationExceptionEvent(nullptr);
     for (const auto& ignored : IgnoredExceptions)
         if (ignored(e))
             return;
+    // The filter stays for every later error: one that went unhandled would show the raw text, and a
+    // lost database would never be noticed. An error raised while another's message is on the screen
+    // (a window under it repainting and failing again) is traced only, so boxes never pile up.
+    if (handlingException_) {
+        if (tracer_)
+            tracer_->Trace(QString::fromUtf8(e.what()));
+        return;
+    }
+    handlingException_ = true;
+    const auto handled = qScopeGuard([this] { handlingException_ = false; });
     HandleException(sender, e);
 }
 
@@ -858,7 +884,10 @@ void TCustomApplication::CloseQuery(QObject* sender, bool& canClose) {
     if (!form || form->GetCOMClient())
         return;
     if (ClientCount() <= 1) {
-        canClose = true;
+        // The last session ends with the program: its unwritten work is never dropped unasked.
+        canClose = MayEndWithUnsavedWork();
+        if (!canClose)
+            return;
         if (mainForm_) {
             CloseClients(false);
             CloseMainForm();
@@ -888,7 +917,10 @@ void TCustomApplication::CloseOnTermination() {
         if (!form || form->isVisible() || !(form->StateFlags & TApplicationClientForm::sfClosedByUser))
             return;
     }
-    // Automation sessions, or the catalogue window only hidden beside them: all sessions end.
+    // Automation sessions, or the catalogue window only hidden beside them: all sessions end, the
+    // unwritten work not without the user's word.
+    if (!MayEndWithUnsavedWork())
+        return;
     CloseClients(false);
     if (mainForm_)
         CloseMainForm();

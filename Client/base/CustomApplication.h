@@ -212,6 +212,9 @@ public:
     virtual void FormShown(TManagedForm* form) {}
     virtual void FormHidden(TManagedForm* form) {}
     virtual void Activate() {}
+    // Whether the catalogue can be read anew now; when not, why, in the user's words. Asked before a
+    // refresh unbinds anything.
+    virtual bool CanReload(QString* why) { return true; }
     virtual void BeforeShow(TManagedForm* form);
     virtual void AfterHide(TManagedForm* form);
     virtual void RestorePlacement(TManagedForm* form) {}
@@ -223,8 +226,10 @@ public:
     // The first form implementing IFormCommandTarget answers; true when none does.
     bool BroadcastCommand(const QString& command);
     // The refresh notification: IClosedOnNotify forms are told and freed, listeners before and after
-    // Activate.
-    void Notify(int parameter);
+    // Activate. When the catalogue cannot be read anew nothing is touched; when the reading fails the
+    // listeners are still told after it, so the windows bind again to what the session holds. False
+    // with the reason (the user's words) when the catalogue was not read anew.
+    bool Notify(int parameter, QString* failure = nullptr);
     // Shows the first hidden session window of the user's session (not closed by the user).
     void ShowHiddenClientForm();
 
@@ -432,6 +437,9 @@ public:
     virtual void HandleException(QObject* sender, const std::exception& e) {}
     virtual void DoIdle();
     virtual bool CanShowMessages() const { return false; }
+    // Whether the program may end now with what the session could not write: writes it when it can,
+    // else asks the user. False keeps the program running.
+    virtual bool MayEndWithUnsavedWork() { return true; }
     virtual QString GetMutexName() const = 0;
     virtual QString GetProductName() const = 0;
     virtual void InitTitle() {}
@@ -477,6 +485,8 @@ private:
     QPointer<QWidget> mainForm_;
     std::unique_ptr<QObject> activation_;
     bool loopRan_ = false;
+    // An error is being handled (its message may be on the screen, with its own event loop).
+    bool handlingException_ = false;
 };
 
 // The application object; created on first use from the registered class (flags 0), none when no class

@@ -5,9 +5,11 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 // Runs the jobs of every attached executor once each time the event loop turns idle after it handled
@@ -48,6 +50,8 @@ protected:
             return;
         timer_.stop();
         runningJobs_ = true;
+        // A job's error goes on to the program's handler; the hook arms again after it all the same.
+        const auto done = qScopeGuard([this] { runningJobs_ = false; });
         // A job may detach an executor (the object space closing): walk a snapshot and skip the gone.
         const std::vector<TIdleExecutor*> snapshot = executors_;
         for (TIdleExecutor* e : snapshot) {
@@ -55,7 +59,6 @@ protected:
                 continue;
             e->RunJobs();
         }
-        runningJobs_ = false;
     }
 
 private:
@@ -116,11 +119,18 @@ void TIdleExecutor::RunJobs() {
         return;
     running_ = true;
     current_ = nullptr;
+    const auto done = qScopeGuard([this] {
+        current_ = nullptr;
+        running_ = false;
+    });
     // Jobs may add or remove jobs while running: walk by index over a snapshot of the pointers.
     std::vector<TIdleJob*> snapshot;
     snapshot.reserve(jobs_.size());
     for (auto& j : jobs_)
         snapshot.push_back(j.get());
+    // A job that raises keeps neither the jobs after it nor the next rounds from running; the first
+    // error is raised again once the round is over, for the program to report.
+    std::exception_ptr failure;
     for (TIdleJob* job : snapshot) {
         bool alive = false;
         for (auto& j : jobs_)
@@ -128,10 +138,15 @@ void TIdleExecutor::RunJobs() {
         if (!alive || job->SuspendCount != 0 || !job->Enabled)
             continue;
         current_ = job;
-        job->Execute();
+        try {
+            job->Execute();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
-    current_ = nullptr;
-    running_ = false;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TIdleExecutor::SuspendAll() {

@@ -282,6 +282,9 @@ private:
     TClientServices::TWindowArgs WindowArgs(osys::Object* start = nullptr, bool withApi = false);
     // Runs a command's effect; an error is traced and never reaches the event loop.
     void RunCommand(const char* name, const std::function<void()>& effect);
+    // Before a command that reads or writes the catalogue: the database answers, or answers again after
+    // a restart of its server; while it is away the user is told and the command does not run.
+    bool DatabaseAnswers();
     void OpenWindow(const char* action, const TClientServices::TWindowSlot TClientServices::*slot,
                     bool withStart, bool withApi);
     void RunSetup();

@@ -1,5 +1,6 @@
 // The catalogue window: the commands that act on the trees or open windows of other subsystems, and
 // the refresh that reopens the catalogue under the open window.
+#include "Client/base/DialogTools.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/space/LocationObjects.h"
@@ -25,6 +26,9 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolBar>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -111,6 +115,14 @@ void TfrmClient::RunCommand(const char* name, const std::function<void()>& effec
     }
 }
 
+bool TfrmClient::DatabaseAnswers() {
+    TObjectSpace* space = Space();
+    if (!space || !space->IsOpen() || space->EnsureConnection())
+        return true;
+    ShowError(TObjectSpace::CommandNotRunText());
+    return false;
+}
+
 void TfrmClient::OpenWindow(const char* action, const TClientServices::TWindowSlot TClientServices::*slot,
                             bool withStart, bool withApi) {
     const TClientServices::TWindowSlot& open = ClientServices().*slot;
@@ -155,6 +167,9 @@ void TfrmClient::ConnectCommands() {
     auto zoneCommand = [this](const char* name, void (TTreeViewZone::*effect)()) {
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, name, effect] {
             RunCommand(name, [this, effect] {
+                // Folding the tree reads nothing.
+                if (effect != &TTreeViewZone::Collapse && !DatabaseAnswers())
+                    return;
                 if (TreeZone())
                     (TreeZone()->*effect)();
             });
@@ -174,11 +189,24 @@ void TfrmClient::ConnectCommands() {
 
     for (const TSlotCommand& c : kSlotCommands)
         connect(Action(QString::fromLatin1(c.action)), &QAction::triggered, this, [this, c] {
-            RunCommand(c.action, [this, c] { OpenWindow(c.action, c.slot, c.withStart, c.withApi); });
+            RunCommand(c.action, [this, c] {
+                if (DatabaseAnswers())
+                    OpenWindow(c.action, c.slot, c.withStart, c.withApi);
+            });
         });
+    // Those that only end the selection loop or read anew on their own terms do not ask the database.
     auto command = [this](const char* name, std::function<void()> effect) {
+        static const char* const kWithoutDatabase[] = {"ActionSelectExt", "ActionSelectSortamentEx",
+                                                        "ActionRefreshSystem"};
+        const bool asks = std::none_of(std::begin(kWithoutDatabase), std::end(kWithoutDatabase),
+                                       [name](const char* n) { return qstrcmp(n, name) == 0; });
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this,
-                [this, name, effect = std::move(effect)] { RunCommand(name, effect); });
+                [this, name, asks, effect = std::move(effect)] {
+                    RunCommand(name, [this, asks, &effect] {
+                        if (!asks || DatabaseAnswers())
+                            effect();
+                    });
+                });
     };
     command("ActionSelectExt", [this] {
         selected_ = true;
@@ -375,19 +403,29 @@ void TfrmClient::RunDataDoctor() {
     if (services.DataDoctor(WindowArgs())) {
         if (services.FreeSearch)
             services.FreeSearch();
-        if (TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr)
-            manager->Notify(0);
+        QString why;
+        if (TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr;
+            manager && !manager->Notify(0, &why))
+            ShowError(why);
     }
 }
 
 void TfrmClient::RefreshSystem() {
+    TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr;
+    // Asked before the search or a window lets go of anything: while the database is away the
+    // windows keep what they show, and the user learns why nothing was read.
+    QString why;
+    if (manager && !manager->CanReload(&why)) {
+        ShowError(why);
+        return;
+    }
     TObjectSpace* space = Space();
     if (space && space->ActionAbilityOnly())
         space->ActionAbilityOnly()->setEnabled(false);
     if (ClientServices().FreeSearch)
         ClientServices().FreeSearch();
-    if (TFormManager* manager = GetClientData() ? GetClientData()->FormManager() : nullptr)
-        manager->Notify(0);
+    if (manager && !manager->Notify(0, &why))
+        ShowError(why);
     BindAbilityTriggered();
     if (TObjectSpace* reopened = Space())
         reopened->UpdateAbilityAction();

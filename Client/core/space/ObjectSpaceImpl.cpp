@@ -928,14 +928,22 @@ void TObjectSpace::DeleteEmptyCouples() {
         system_->deleteObject(empty.at(i));
 }
 
+QString TObjectSpace::NotReloadedText() {
+    return QStringLiteral("Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
+                          "остаются в программе.");
+}
+
+QString TObjectSpace::CommandNotRunText() {
+    return QStringLiteral("Нет соединения с базой данных: команда не выполнена.\nРабота не потеряна: программа "
+                          "восстановит соединение сама и сохранит изменения, как только база данных снова "
+                          "будет доступна.");
+}
+
 bool TObjectSpace::Reconnect() {
     // Reading the catalogue anew while the database is away would close the session with the user's
     // unsaved changes and open nothing: the session stays until the database answers again.
     if (IsOpen() && !EnsureConnection())
-        throw std::runtime_error(
-            QStringLiteral("Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
-                           "остаются в программе.")
-                .toStdString());
+        throw std::runtime_error(NotReloadedText().toStdString());
     if (config_)
         settings_->SaveUserSettings(config_);
     Close();

@@ -91,6 +91,10 @@ public:
     // Reads the catalogue anew (the user's settings saved, closed, connected). While the database of
     // the open session is away it raises instead, and the session stays with its unsaved changes.
     bool Reconnect();
+    // What the user reads when the catalogue is not read anew because the database is away.
+    static QString NotReloadedText();
+    // What the user reads when a command is not run because the database is away.
+    static QString CommandNotRunText();
     // Whether the open connection answers a query of the catalogue.
     bool ConnectionAnswers() const;
     // The connection broke under the open session (the server went away, the network dropped):

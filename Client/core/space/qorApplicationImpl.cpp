@@ -9,7 +9,9 @@
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/ObjectKinds.h"
 #include "Client/model/access/Admin.h"
+#include "platform/objectsystem/core/ObjectSpace.h"
 #include "platform/objectsystem/persist/Errors.h"
+#include "platform/system/SecretMask.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -29,6 +31,12 @@ const char* const kConnectionRestored =
 const char* const kConnectionAway =
     "Потеряно соединение с базой данных.\nРабота не потеряна: программа восстановит соединение сама и "
     "сохранит изменения, как только база данных снова будет доступна.";
+const char* const kEndWithoutSaving =
+    "Изменения не сохранены: нет соединения с базой данных.\nЗакрыть программу? Несохранённые изменения "
+    "будут потеряны.\n\nЕсли ответить «Нет», программа останется открытой и сохранит изменения, как только "
+    "база данных снова будет доступна.";
+const char* const kEndWithoutSavingRefused =
+    "Изменения не сохранены:\n%1\n\nЗакрыть программу? Несохранённые изменения будут потеряны.";
 const char* const kConnectionBack = "Соединение с базой данных восстановлено.";
 const char* const kConnectionBackSaved = "Соединение с базой данных восстановлено. Изменения сохранены.";
 const char* const kConnectionBackNotSaved =
@@ -189,6 +197,35 @@ void TqorApplication::HandleException(QObject* sender, const std::exception& e) 
     TerminateWithMessage(QString::fromUtf8(e.what()), false);
 }
 
+bool TqorApplication::MayEndWithUnsavedWork() {
+    TObjectSpace* space = objectSpace_.get();
+    osys::ObjectSpace* system = space && space->IsOpen() ? space->GetSystem() : nullptr;
+    if (!system || space->ReadOnly() || system->dirtyObjects().empty() || !space->UndoManager())
+        return true;
+    // Written now where the database answers: what follows has nothing left to lose.
+    QString refused;
+    if (space->EnsureConnection()) {
+        try {
+            space->UndoManager()->SaveChanges(usNoWaitForm);
+            return true;
+        } catch (const std::exception& e) {
+            refused = platform::maskSecrets(QString::fromUtf8(e.what()));
+            // The database went away under the save: the same case as when it was away already.
+            if (!space->EnsureConnection())
+                refused.clear();
+        }
+    }
+    const QString question =
+        refused.isEmpty() ? LocalizeString(QString::fromUtf8(kEndWithoutSaving))
+                          : LocalizeString(QString::fromUtf8(kEndWithoutSavingRefused)).arg(refused);
+    if (ICustomTracerPtr tracer = Tracer())
+        tracer->Trace(question);
+    // Nobody to ask (a session of automation clients alone): the work stays, and so does the program.
+    if (!CanShowMessages())
+        return false;
+    return ConfirmWarningDlg(question);
+}
+
 void TqorApplication::HandleLostConnection(const std::exception& e) {
     // The session and its unsaved changes stay whatever happens: a server that restarts, a network
     // that drops for a while must not cost the user's work, and the program never closes on its own.
@@ -210,8 +247,6 @@ void TqorApplication::HandleLostConnection(const std::exception& e) {
         else if (ICustomTracerPtr tracer = Tracer())
             tracer->Trace(QString::fromUtf8(e.what()));
     }
-    // A later fault reaches this filter again.
-    SetApplicationExceptionEvent([this](QObject* s, const std::exception& x) { ExceptionFilter(s, x); });
 }
 
 void TqorApplication::WatchConnectionRestored() {
@@ -275,6 +310,17 @@ TObjectSpace* TqorFormManager::Space() const {
 void TqorFormManager::Activate() {
     if (TObjectSpace* space = Space())
         space->Reconnect();
+}
+
+bool TqorFormManager::CanReload(QString* why) {
+    TObjectSpace* space = Space();
+    // Asked again here: the server may have gone since the last request, and may be back since the
+    // loss was noticed.
+    if (!space || !space->IsOpen() || space->EnsureConnection())
+        return true;
+    if (why)
+        *why = TObjectSpace::NotReloadedText();
+    return false;
 }
 
 namespace {

@@ -28,6 +28,7 @@ public:
     void HandleException(QObject* sender, const std::exception& e) override;
     void DoIdle() override;
     bool CanShowMessages() const override;
+    bool MayEndWithUnsavedWork() override;
     QString GetMutexName() const override { return QStringLiteral("VodudorudMutexName"); }
     QString GetProductName() const override;
     void InitTitle() override;
@@ -85,6 +86,7 @@ public:
     explicit TqorFormManager(TCustomApplication* application) : TFormManager(application) {}
 
     void Activate() override;
+    bool CanReload(QString* why) override;
     void BeforeShow(TManagedForm* form) override;
     void AfterHide(TManagedForm* form) override;
     void RestorePlacement(TManagedForm* form) override;

@@ -210,6 +210,18 @@ TEST_F(AppTest, AFailedUnattendedUpgradeEndsWithItsExitCode) {
         EXPECT_NE(lines[i], lines[i - 1]) << lines.join('\n').toStdString();
 }
 
+// A dialog service whose message box, while it is shown, meets another error (a window under it
+// repainting and failing again).
+class TErrorUnderTheBox : public TTestDialogService {
+public:
+    int ExecuteDialog(const TDialogRec& rec) override {
+        if (nested_-- > 0)
+            HandleApplicationException(nullptr, std::runtime_error("Ошибка под сообщением"));
+        return TTestDialogService::ExecuteDialog(rec);
+    }
+    int nested_ = 1;
+};
+
 TEST_F(AppTest, ExceptionFilter) {
     TqorApplication* app = App();
     TObjectSpace* space = ConnectDemo(app);
@@ -217,13 +229,27 @@ TEST_F(AppTest, ExceptionFilter) {
     HandleApplicationException(nullptr, std::runtime_error("Сбой обработчика"));
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Сбой обработчика"});
     EXPECT_TRUE(app->IsRunning());
-    // The filter unbound itself: the next exception takes the default path (no probe: the lost
-    // database is not noticed).
-    EXPECT_FALSE(ApplicationExceptionEventBound());
+    // The filter stays: the next error is probed too, and the connection lost meanwhile is opened
+    // again instead of the raw error being shown.
+    EXPECT_TRUE(ApplicationExceptionEventBound());
+    space->ReconnectPauseMs = 0;
     space->CloseConnection();
     HandleApplicationException(nullptr, std::runtime_error("Вторая ошибка"));
-    EXPECT_EQ(dialogs.MessageTexts().last(), "Вторая ошибка");
+    EXPECT_EQ(dialogs.MessageTexts().last(),
+              "Вторая ошибка\nСоединение с базой данных восстановлено. Сохраните изменения ещё раз.");
+    EXPECT_TRUE(space->ConnectionAnswers());
     EXPECT_TRUE(app->IsRunning());
+    EXPECT_TRUE(ApplicationExceptionEventBound());
+    // An error raised while a message is on the screen adds no box over it; the next one after it is
+    // shown again.
+    {
+        TErrorUnderTheBox under;
+        HandleApplicationException(nullptr, std::runtime_error("Третья ошибка"));
+        HandleApplicationException(nullptr, std::runtime_error("Четвёртая ошибка"));
+        EXPECT_EQ(under.MessageTexts(), (QStringList{"Третья ошибка", "Четвёртая ошибка"}));
+    }
+    EXPECT_TRUE(app->IsRunning());
+    EXPECT_TRUE(ApplicationExceptionEventBound());
 }
 
 // The database stays away: the program never closes on its own. The user hears that the work is kept,
@@ -294,75 +320,91 @@ TEST_F(AppTest, ExceptionFilterReopensALostConnection) {
 
 // The server goes away in the middle of a save and is back for the second try: the save reports the
 // loss and keeps every change, the program keeps the session, and saving again writes the changes.
+// So too after an earlier error of any kind reached the program's handler: the handler stays.
 // The server is one of the test's own: the shared one serves the test programs running alongside.
 TEST_F(AppTest, AServerLostDuringASaveIsReconnectedAndTheChangesSaved) {
     if (!testsupport::FirebirdServer::available())
         GTEST_SKIP() << "no Firebird test server";
-    QTemporaryDir folder;
-    testsupport::PrivateFirebirdServer server(folder.path());
-    server.start();
-    const testsupport::FirebirdServer& fb = server.server();
-    const QString path = testsupport::createFirebirdDatabase(fb, QStringLiteral("reconnect"));
-    {
-        testsupport::openFirebirdConnection(fb, QStringLiteral("reconnect_make"), path);
-        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("reconnect_make"));
-        testsupport::CreateSeededCatalogue(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("reconnect_make"));
+    for (const bool earlierError : {false, true}) {
+        SCOPED_TRACE(earlierError ? "after an earlier error" : "the first error");
+        dialogs.Clear();
+        QTemporaryDir folder;
+        testsupport::PrivateFirebirdServer server(folder.path());
+        server.start();
+        const testsupport::FirebirdServer& fb = server.server();
+        const QString path = testsupport::createFirebirdDatabase(fb, QStringLiteral("reconnect"));
+        {
+            testsupport::openFirebirdConnection(fb, QStringLiteral("reconnect_make"), path);
+            QSqlDatabase db = QSqlDatabase::database(QStringLiteral("reconnect_make"));
+            testsupport::CreateSeededCatalogue(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reconnect_make"));
 
-    TqorApplication* app = App();
-    TObjectSpace* space = ConnectCatalogue(
-        app, QStringLiteral("Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;Location=%3/%4:%5;ctype=UTF8")
-                 .arg(fb.user, fb.password, fb.host)
-                 .arg(fb.port)
-                 .arg(path));
-    ASSERT_TRUE(space->IsOpen());
-    space->ReconnectPauseMs = 0;
-    osys::ObjectSpace* system = space->GetSystem();
-    const osys::ObjectList& materials =
-        system->extent(system->model().findClass(QString::fromUtf8(TMaterial::ClassName)));
-    ASSERT_FALSE(materials.isEmpty());
-    auto* material = static_cast<TMaterial*>(materials.at(0));
-    const qint32 id = material->id();
-    material->SetName(QStringLiteral("Сталь после обрыва"));
+        TqorApplication* app = App();
+        TObjectSpace* space = ConnectCatalogue(
+            app,
+            QStringLiteral("Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;Location=%3/%4:%5;ctype=UTF8")
+                .arg(fb.user, fb.password, fb.host)
+                .arg(fb.port)
+                .arg(path));
+        ASSERT_TRUE(space->IsOpen());
+        space->ReconnectPauseMs = 0;
+        if (earlierError) {
+            // A command failed, the database answering: its message only.
+            HandleApplicationException(nullptr, std::runtime_error("Команда не выполнена"));
+            ASSERT_EQ(dialogs.MessageTexts(), QStringList{"Команда не выполнена"});
+            dialogs.Clear();
+        }
+        osys::ObjectSpace* system = space->GetSystem();
+        const osys::ObjectList& materials =
+            system->extent(system->model().findClass(QString::fromUtf8(TMaterial::ClassName)));
+        ASSERT_FALSE(materials.isEmpty());
+        auto* material = static_cast<TMaterial*>(materials.at(0));
+        const qint32 id = material->id();
+        material->SetName(QStringLiteral("Сталь после обрыва"));
 
-    // The server dies once the save has begun writing; it is started again at the second try.
-    space->SystemPersistence()->setWriteGroupObserver([&server](auto, const auto&) {
-        if (server.running())
-            server.kill();
-    });
-    int tries = 0;
-    ProgressIndicator().SetHandler(false, [&](int event, int, const QString&) {
-        if (event == peStep && ++tries == 2)
-            server.start();
-        return true;
-    });
-    try {
+        // The server dies once the save has begun writing; it is started again at the second try.
+        space->SystemPersistence()->setWriteGroupObserver([&server](auto, const auto&) {
+            if (server.running())
+                server.kill();
+        });
+        int tries = 0;
+        ProgressIndicator().SetHandler(false, [&](int event, int, const QString&) {
+            if (event == peStep && ++tries == 2)
+                server.start();
+            return true;
+        });
+        try {
+            space->UndoManager()->SaveChanges(0);
+            ADD_FAILURE() << "the save went through";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(osys::persist::connectionLostMessage()))
+                << e.what();
+            HandleApplicationException(nullptr, e);
+        }
+        ProgressIndicator().SetHandler(false);
+        space->SystemPersistence()->setWriteGroupObserver({});
+        EXPECT_EQ(tries, 2);
+        EXPECT_TRUE(app->IsRunning());
+        EXPECT_FALSE(app->Terminated());
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+        EXPECT_TRUE(dialogs.MessageTexts()[0].endsWith(
+            "Соединение с базой данных восстановлено. Сохраните изменения ещё раз."))
+            << dialogs.MessageTexts()[0].toStdString();
+        EXPECT_TRUE(material->isDirty());
+
         space->UndoManager()->SaveChanges(0);
-        ADD_FAILURE() << "the save went through";
-    } catch (const std::exception& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(osys::persist::connectionLostMessage()))
-            << e.what();
-        HandleApplicationException(nullptr, e);
+        EXPECT_FALSE(material->isDirty());
+        {
+            QSqlQuery q(space->Connection());
+            q.prepare(QStringLiteral("SELECT NAME FROM MATERIAL WHERE BOLD_ID=?"));
+            q.addBindValue(id);
+            ASSERT_TRUE(q.exec() && q.next());
+            EXPECT_EQ(q.value(0).toString(), QStringLiteral("Сталь после обрыва"));
+        }
+        FreeApplicationInstance();
     }
-    ProgressIndicator().SetHandler(false);
-    space->SystemPersistence()->setWriteGroupObserver({});
-    EXPECT_EQ(tries, 2);
-    EXPECT_TRUE(app->IsRunning());
-    EXPECT_FALSE(app->Terminated());
-    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.MessageTexts()[0].endsWith(
-        "Соединение с базой данных восстановлено. Сохраните изменения ещё раз."));
-    EXPECT_TRUE(material->isDirty());
-
-    space->UndoManager()->SaveChanges(0);
-    EXPECT_FALSE(material->isDirty());
-    QSqlQuery q(space->Connection());
-    q.prepare(QStringLiteral("SELECT NAME FROM MATERIAL WHERE BOLD_ID=?"));
-    q.addBindValue(id);
-    ASSERT_TRUE(q.exec() && q.next());
-    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Сталь после обрыва"));
 }
 
 // The server is away far longer than the tries of a save (a reboot, a network outage): the desktop

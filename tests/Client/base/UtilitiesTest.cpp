@@ -16,6 +16,7 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 TEST(StringSet, SetTextTable) {
     struct Row {
@@ -226,6 +227,30 @@ TEST(IdleExecutor, JobRemovingAnotherDuringARunIsSafe) {
     e.AddJob(1, std::move(b));
     e.RunJobs();
     EXPECT_EQ(e.Count(), 1);
+}
+
+// A job that raises (the idle save with the database refusing it) reaches the program's handler, and the
+// idle work goes on: the jobs after it in the same round, and every job in the rounds after.
+TEST(IdleExecutor, AJobThatRaisesStopsNeitherTheJobsAfterItNorTheNextRounds) {
+    TIdleExecutor e;
+    auto failing = std::make_unique<CountingJob>();
+    CountingJob* f = failing.get();
+    f->body = [] { throw std::runtime_error("Сбой фоновой работы"); };
+    auto next = std::make_unique<CountingJob>();
+    CountingJob* n = next.get();
+    e.AddJob(0, std::move(failing));
+    e.AddJob(1, std::move(next));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_THROW(e.RunJobs(), std::runtime_error);
+        EXPECT_EQ(f->runs, round);
+        EXPECT_EQ(n->runs, round);
+        EXPECT_EQ(e.CurrentJob(), nullptr);
+    }
+    f->body = nullptr;
+    EXPECT_NO_THROW(e.RunJobs());
+    EXPECT_EQ(f->runs, 3);
+    EXPECT_EQ(n->runs, 3);
 }
 
 TEST(IdleExecutor, RunsOncePerIdleMomentAndLetsTheLoopSleep) {

@@ -1011,6 +1011,47 @@ TEST_F(ClientFormCommandsTest, RefreshFollowsANewObjectAndSurvivesADeletedOne) {
     delete watch;
 }
 
+// The database goes away after "Обновить" found it answering, while the windows let go of the catalogue:
+// the reading fails, the windows bind again to the session that stays, the user learns why, and the
+// commands stay usable; the next "Обновить" with the database back reads the catalogue anew.
+TEST_F(ClientFormCommandsTest, ADatabaseLostInTheMiddleOfTheRefreshLeavesTheWindowBoundAgain) {
+    Open();
+    form->SetEditMode(true);
+    TMaterial* material = MaterialWithPairs();
+    const qint32 id = material->id();
+    ASSERT_TRUE(Select("btvMaterial", material));
+    const int rows = form->Tree("btvMaterial")->model()->rowCount();
+    ASSERT_GT(rows, 0);
+    space->ReconnectAttempts = 1;
+    space->ReconnectPauseMs = 0;
+    space->ReconnectIntervalMs = 600000;
+    const QString path = DemoCatalogue();
+    auto* watch = new TRefreshWatch;
+    watch->before = [&] {
+        space->CloseConnection();
+        ASSERT_TRUE(QFile::rename(path, path + ".moved"));
+    };
+    A("ActionRefreshSystem")->trigger();
+    delete watch;
+    ASSERT_TRUE(QFile::rename(path + ".moved", path));
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{"Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
+                          "остаются в программе."});
+    EXPECT_EQ(form->Tree("btvMaterial")->model()->rowCount(), rows);
+    EXPECT_EQ(Current(), material);
+    EXPECT_TRUE(form->IsEditing());
+    EXPECT_TRUE(form->StatusBar()->isEnabled());
+    for (const char* command : {"ActionRefreshSystem", "ActionEditMode"})
+        EXPECT_TRUE(A(command)->isEnabled()) << command;
+
+    dialogs.Clear();
+    A("ActionRefreshSystem")->trigger();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    ASSERT_TRUE(Current());
+    EXPECT_EQ(Current()->id(), id);
+    EXPECT_NE(Current(), material) << "read anew";
+}
+
 TEST_F(ClientFormCommandsTest, RestoreTreePositionKeepsTheSelection) {
     Open();
     TMaterial* material = MaterialWithPairs();

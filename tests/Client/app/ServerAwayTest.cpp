@@ -1,0 +1,265 @@
+// The program's catalogue window over a catalogue of a Firebird server of the test's own, the server
+// stopped and started again under it as a crash or a restart would: what the window shows and offers
+// while the server is away, and that the work goes on once it is back.
+#include "Client/base/DialogService.h"
+#include "Client/base/UndoManager.h"
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/StatusPanelBar.h"
+#include "testsupport/FirebirdTestDb.h"
+#include "testsupport/catalogue/CatalogueSeed.h"
+#include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/catalogue/app/WizardRun.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const char* const kNotReloaded = "Нет соединения с базой данных: каталог не перечитан, несохранённые изменения "
+                                 "остаются в программе.";
+
+class ServerAwayTest : public ProgramWindowTest {
+protected:
+    // The window, in edit mode, on a seeded catalogue of the test's own server.
+    void OpenOnOwnServer(const QString& name) {
+        server_ = std::make_unique<testsupport::PrivateFirebirdServer>(folder_.path());
+        server_->start();
+        const QString connection = testsupport::CreateSeededFirebirdCatalogue(server_->server(), name);
+        ASSERT_TRUE(OpenWindow(connection));
+        // One quiet try where the program would wait; the background tries stay out of the test's way.
+        space->ReconnectAttempts = 2;
+        space->ReconnectPauseMs = 0;
+        space->ReconnectIntervalMs = 600000;
+        form->SetEditMode(true);
+        form->UpdateCommands();
+    }
+    testsupport::PrivateFirebirdServer& Server() { return *server_; }
+
+    // The rows of a tree's top level, as drawn.
+    QStringList Rows(const char* tree) {
+        QAbstractItemModel* model = form->Tree(QString::fromLatin1(tree))->model();
+        if (model->canFetchMore({}))
+            model->fetchMore({});
+        QStringList rows;
+        for (int r = 0; r < model->rowCount(); ++r)
+            rows << model->index(r, 0).data().toString();
+        return rows;
+    }
+    // The name of the element selected in the window's tree.
+    QString Selected() {
+        auto* element = dynamic_cast<TAbsTreeElement*>(form->TreeZone()->GetCurrentElement());
+        return element ? element->GetName() : QString();
+    }
+    // "Новая группа..." under the first group of the material tree, through the group wizard.
+    void MakeGroup(const QString& name) {
+        SelectNode(QStringLiteral("btvMaterial"), {0});
+        form->TreeZone()->UpdateView();
+        QAction* command = A("ActionNewTreeNode");
+        ASSERT_TRUE(command->isEnabled());
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+                TypeText(g->edName, name);
+                testsupport::FinishWizard(w);
+            },
+            &shown);
+        command->trigger();
+        ASSERT_TRUE(shown);
+    }
+    QString Stored(const QString& sql) {
+        QSqlQuery q(space->Connection());
+        if (!q.exec(sql) || !q.next())
+            return QStringLiteral("<no row>");
+        return q.value(0).toString();
+    }
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<testsupport::PrivateFirebirdServer> server_;
+};
+
+// "Обновить" while the server is away: the user is told why nothing was read, the trees go on showing
+// the catalogue and the window's commands stay usable. Once the server is back "Обновить" reads the
+// catalogue anew, and the next group is saved and shown.
+TEST_F(ServerAwayTest, RefreshWhileTheServerIsAwayKeepsTheWindowAndReadsAgainOnceItIsBack) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("away_refresh")));
+    ASSERT_NO_FATAL_FAILURE(MakeGroup(QStringLiteral("Группа до обрыва")));
+    ASSERT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    ASSERT_EQ(Selected(), QStringLiteral("Группа до обрыва"));
+    const QStringList shown = Rows("btvMaterial");
+    ASSERT_FALSE(shown.isEmpty());
+
+    Server().kill();
+    A("ActionRefreshSystem")->trigger();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QString::fromUtf8(kNotReloaded)});
+    EXPECT_EQ(Rows("btvMaterial"), shown);
+    EXPECT_EQ(Selected(), QStringLiteral("Группа до обрыва"));
+    form->UpdateCommands();
+    form->TreeZone()->UpdateView();
+    for (const char* command : {"ActionRefreshSystem", "ActionEditMode", "ActionNewTreeNode"})
+        EXPECT_TRUE(A(command)->isEnabled()) << command;
+    EXPECT_TRUE(form->IsEditing());
+    EXPECT_TRUE(form->StatusBar()->isEnabled());
+
+    // Back; meanwhile another user renamed the first group: only a reading anew shows it.
+    Server().start();
+    dialogs.Clear();
+    const QString first = shown.first();
+    {
+        const testsupport::FirebirdServer& fb = Server().server();
+        testsupport::openFirebirdConnection(fb, QStringLiteral("away_other_user"),
+                                            fb.dataDir + QStringLiteral("/away_refresh.fdb"));
+        QSqlDatabase other = QSqlDatabase::database(QStringLiteral("away_other_user"));
+        QSqlQuery rename(other);
+        rename.prepare(QStringLiteral("UPDATE ABSTREENODE SET NAME='Переименована другим' WHERE NAME=?"));
+        rename.addBindValue(first);
+        ASSERT_TRUE(rename.exec()) << rename.lastError().text().toStdString();
+        ASSERT_EQ(rename.numRowsAffected(), 1);
+        rename.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("away_other_user"));
+    A("ActionRefreshSystem")->trigger();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_TRUE(Rows("btvMaterial").contains(QStringLiteral("Переименована другим")))
+        << Rows("btvMaterial").join('|').toStdString();
+    EXPECT_TRUE(form->IsEditing());
+
+    ASSERT_NO_FATAL_FAILURE(MakeGroup(QStringLiteral("Группа после возврата")));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Selected(), QStringLiteral("Группа после возврата"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME IN "
+                                    "('Группа до обрыва', 'Группа после возврата')")),
+              QStringLiteral("2"));
+}
+
+// Work the program keeps while the server is away (an edit committed, its save refused) is never dropped
+// unasked when the program is to end: closing the window and SIGTERM both ask, and "Нет" keeps the
+// program with the work. Once the server is back the close writes the work and ends without a question.
+TEST_F(ServerAwayTest, WorkKeptWhileTheServerIsAwayIsAskedAboutAtTheCloseAndAtSigterm) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("away_close")));
+    TMaterialGroup* group = nullptr;
+    for (TMaterialGroup* g : extentOf<TMaterialGroup>(*space->GetSystem()))
+        if (!g->isNew())
+            group = g;
+    ASSERT_TRUE(group);
+    const qint32 id = group->id();
+    TUndoManager* undo = space->UndoManager();
+    undo->BeginChanges();
+    group->SetName(QStringLiteral("Переименована без сервера"));
+    Server().kill();
+    try {
+        undo->CommitChanges();
+        ADD_FAILURE() << "the save went through";
+    } catch (const std::exception& e) {
+        HandleApplicationException(form, e);
+    }
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    ASSERT_TRUE(dialogs.MessageTexts()[0].contains(QStringLiteral("Работа не потеряна")));
+
+    const struct {
+        const char* label;
+        std::function<void()> end;
+    } ends[] = {
+        {"the window's close", [&] { form->close(); }},
+        // What the program's SIGTERM handler runs.
+        {"SIGTERM", [&] { app->CloseOnTermination(); }},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.label);
+        dialogs.Clear();
+        dialogs.Answer(mrNo);
+        end.end();
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+        EXPECT_TRUE(dialogs.MessageTexts()[0].startsWith(
+            QStringLiteral("Изменения не сохранены: нет соединения с базой данных.\nЗакрыть программу?")))
+            << dialogs.MessageTexts()[0].toStdString();
+        EXPECT_TRUE(form->isVisible()) << "the program stays with the work";
+        EXPECT_EQ(group->GetName(), QStringLiteral("Переименована без сервера"));
+        EXPECT_TRUE(group->isDirty());
+    }
+
+    Server().start();
+    dialogs.Clear();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    for (const QString& text : dialogs.MessageTexts())
+        EXPECT_FALSE(text.contains(QStringLiteral("Закрыть программу"))) << text.toStdString();
+    EXPECT_FALSE(group->isDirty());
+    EXPECT_EQ(Stored(QStringLiteral("SELECT NAME FROM ABSTREENODE WHERE BOLD_ID=%1").arg(id)),
+              QStringLiteral("Переименована без сервера"));
+}
+
+// "Изменить" after the server restarted under an idle window: the command opens the connection again
+// on its own and the edit is saved. While the server is away the command says so and opens nothing.
+TEST_F(ServerAwayTest, ACommandReconnectsAfterARestartAndSaysWhenTheServerIsAway) {
+    if (!testsupport::FirebirdServer::available())
+        GTEST_SKIP() << "no Firebird test server";
+    ASSERT_NO_FATAL_FAILURE(OpenOnOwnServer(QStringLiteral("away_command")));
+    SelectNode(QStringLiteral("btvMaterial"), {0});
+    const QString name = Selected();
+    ASSERT_FALSE(name.isEmpty());
+    const auto edit = [&](const QString& to, bool* shown) {
+        form->TreeZone()->UpdateView();
+        ASSERT_TRUE(A("ActionUpdate")->isEnabled());
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+                g->edName->clear();
+                TypeText(g->edName, to);
+                testsupport::FinishWizard(w);
+            },
+            shown);
+        A("ActionUpdate")->trigger();
+    };
+
+    // Restarted under the idle window: nothing has touched the connection since.
+    Server().kill();
+    Server().start();
+    bool shown = false;
+    ASSERT_NO_FATAL_FAILURE(edit(QStringLiteral("Изменена после перезапуска"), &shown));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Selected(), QStringLiteral("Изменена после перезапуска"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ABSTREENODE WHERE NAME='Изменена после перезапуска'")),
+              QStringLiteral("1"));
+
+    // Away: each command that reads or writes the catalogue says so and opens no window.
+    Server().kill();
+    for (const char* command :
+         {"ActionUpdate", "ActionNewTreeNode", "ActionInform", "ActionDataDoctor", "ActionPropDefManager"}) {
+        SCOPED_TRACE(command);
+        dialogs.Clear();
+        form->UpdateCommands();
+        form->TreeZone()->UpdateView();
+        ASSERT_TRUE(A(command)->isEnabled());
+        // Any window that shows after all is ended, so the test never waits for a user.
+        shown = false;
+        auto done = std::make_shared<bool>(false);
+        testsupport::WhenModalWindow([](QDialog*) { return true; }, [](QDialog*) {}, &shown, done);
+        A(command)->trigger();
+        *done = true;
+        // The wait lets go of itself at its next turn.
+        QTest::qWait(5 * testsupport::kModalPollMs);
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  QStringList{"Нет соединения с базой данных: команда не выполнена.\nРабота не потеряна: "
+                              "программа восстановит соединение сама и сохранит изменения, как только база "
+                              "данных снова будет доступна."});
+        EXPECT_EQ(Selected(), QStringLiteral("Изменена после перезапуска"));
+    }
+}
+
+} // namespace
