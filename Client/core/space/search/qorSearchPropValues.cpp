@@ -438,18 +438,10 @@ void TqorSearchPropValueNumber::GetText(QString& text) const {
 void TqorSearchPropValueNumber::SaveToXML(TXMLElement& element) const {
     TCustomSearchPropValueItem::SaveToXML(element);
     element.WriteAttribute(QStringLiteral("rangeStrong"), XMLBoolStr(rangeStrong_));
-    QString unitId;
-    if (TMeasurementUnit* unit = Unit()) {
-        unitId = unit->GetId();
-    } else if (TPropDef* def = GetPropDef(); def && def->GetMeasurementEntity()) {
-        for (TMeasurementUnit* u : def->GetMeasurementEntity()->GetUnits())
-            if (u->GetIsBasic()) {
-                unitId = u->GetId();
-                break;
-            }
-    }
-    if (!unitId.isEmpty())
-        element.WriteAttribute(QStringLiteral("measurementUnit"), unitId);
+    // A number without a unit of its own is in the basic unit, which a missing attribute says; writing
+    // the basic unit's id would read back as that unit chosen, shown with the number.
+    if (TMeasurementUnit* unit = Unit())
+        element.WriteAttribute(QStringLiteral("measurementUnit"), unit->GetId());
     element.SetText(FormatFloatValue(number_));
 }
 

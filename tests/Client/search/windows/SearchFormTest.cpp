@@ -43,6 +43,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -219,6 +221,89 @@ TEST_F(SearchFormTest, ConditionsAreKeptAcrossFreeSearchAndTheCatalogueWindowsCl
     form = nullptr;
 }
 
+// A search the user built, with its scope and four conditions, lives through the catalogue's "Обновить"
+// and the window opened again even when one condition no longer reads: another session renamed the
+// enumeration item it names, or it holds a control character no XML can carry. The scope and the other
+// conditions come back, and the user is told which one did not.
+TEST_F(SearchFormTest, KeptSearchLosesOnlyTheConditionThatNoLongerReadsAcrossARefresh) {
+    const conditioncases::Properties p = conditioncases::BuildConditionContent(*space, c);
+    space->SystemPersistence()->save();
+    struct Case {
+        const char* what;
+        QString name;                  // the name condition's pattern
+        bool renameItem;               // another session renames the item of the enumeration condition
+        int droppedRow;                // the row that does not come back
+    };
+    const std::vector<Case> cases = {
+        {"an enumeration item renamed by another session", QStringLiteral("сталь"), true, 1},
+        {"a name condition holding a control character", QStringLiteral("ст") + QChar(0x01) + "аль", false, 0},
+    };
+    // Ids: every "Обновить" reads the catalogue's objects anew.
+    const qint32 scopeId = c.MG2->id(), executionId = p.execution->id(), itemId = p.itemA->id(),
+                 lengthId = p.length->id(), gradeId = p.grade->id();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TfrmQorSearch* w = Open();
+        ASSERT_NE(w, nullptr);
+        // The scope "Материалы" under the group, chosen as the user leaves it in the top panel.
+        osys::persist::Persistence& system = *w->ObjectSpace->SystemPersistence();
+        osys::Object* group = system.fetchId(scopeId);
+        ASSERT_NE(group, nullptr);
+        Scope(w, 1, group);
+        const QString scopeText = w->edContext->text();
+        ASSERT_FALSE(scopeText.isEmpty());
+        AddName(w, k.name.toUtf8().constData());
+        const auto def = [&](qint32 id) { return static_cast<TPropDef*>(system.fetchId(id)); };
+        auto* e = static_cast<TqorSearchPropValueEnum*>(
+            w->Search->AddItem(TqorSearchPropValueEnum::StaticClass(), 0));
+        e->SetPropDef(def(executionId));
+        e->SetEnumItem(static_cast<TPropDefEnumItem*>(system.fetchId(itemId)));
+        auto* n = static_cast<TqorSearchPropValueNumber*>(
+            w->Search->AddItem(TqorSearchPropValueNumber::StaticClass(), 0));
+        n->SetPropDef(def(lengthId));
+        n->SetNumberValue(12);
+        auto* t = static_cast<TqorSearchPropValueText*>(
+            w->Search->AddItem(TqorSearchPropValueText::StaticClass(), 0));
+        t->SetPropDef(def(gradeId));
+        t->SetTextValue(QStringLiteral("Сталь 20"));
+        w->RefreshConditions();
+        const QStringList texts = GridTexts(w);
+        ASSERT_EQ(texts.size(), 4);
+        if (k.renameItem) {
+            QSqlQuery q(space->Connection());
+            ASSERT_TRUE(q.exec(QStringLiteral("UPDATE PROPDEFENUMITEM SET ITEMVALUE='Обычное' WHERE BOLD_ID=%1")
+                                   .arg(itemId)))
+                << q.lastError().text().toStdString();
+        }
+
+        w->ActionExit->trigger();
+        dialogs.Clear();
+        form->Action(QStringLiteral("ActionRefreshSystem"))->trigger();
+        QApplication::processEvents();
+        w = Open();
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+
+        QStringList kept = texts;
+        kept.removeAt(k.droppedRow);
+        EXPECT_EQ(GridTexts(w), kept);
+        EXPECT_EQ(w->SelectedKind(), 1);
+        EXPECT_EQ(w->edContext->text(), scopeText);
+        EXPECT_TRUE(w->cbRangeContext->isChecked());
+        ASSERT_NE(w->Search->GetScopeItem(), nullptr);
+        ASSERT_NE(w->Search->GetScopeItem()->ScopeNode(), nullptr);
+        EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode()->id(), scopeId);
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Не восстановлены условия: " + texts[k.droppedRow]});
+        // The window works on with what came back.
+        w->ActionSearch->trigger();
+        EXPECT_FALSE(w->pnConditionsChanged->isVisible());
+
+        w->close();
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+    }
+}
+
 // ---- runs ------------------------------------------------------------------------------------------
 
 TEST_F(SearchFormTest, RunsListTheAnswerAndTellWhenNothingIsFound) {
@@ -280,6 +365,35 @@ TEST_F(SearchFormTest, UnionChangedStripAndRestore) {
     EXPECT_TRUE(w->ConditionRows()[0]->Checked());
     EXPECT_TRUE(w->Search->Union());
     EXPECT_TRUE(w->rbUnionAny->isChecked());
+}
+
+// Enter after an edit runs the search with the edit, whatever the strip "Условия поиска изменились"
+// offers: the restore button never takes the key, so the edit just made is not undone.
+TEST_F(SearchFormTest, EnterAfterAnEditRunsTheSearchAndKeepsTheEdit) {
+    TfrmQorSearch* w = Open();
+    AddName(w, "сталь");
+    AddName(w, "полиамид");
+    w->rbUnionAny->click();
+    w->ActionSearch->trigger();
+    ASSERT_FALSE(w->pnConditionsChanged->isVisible());
+    const ObjectSet before = IdGrid(w);
+    // The user unticks "сталь" in the grid, the strip shows, the grid keeps the focus.
+    w->tvConditions->model()->setData(w->tvConditions->model()->index(0, 0), false, Qt::EditRole);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->pnConditionsChanged->isVisible());
+    ClickRow(w, 1);
+    ASSERT_TRUE(w->tvConditions->hasFocus() || QApplication::focusWidget() == w->tvConditions);
+    dialogs.Clear();
+
+    QTest::keyClick(w->tvConditions, Qt::Key_Return);
+    QApplication::processEvents();
+
+    EXPECT_TRUE(dialogs.MessageTexts().filter("Восстановлены условия").isEmpty()) << "nothing was restored";
+    ASSERT_EQ(w->ConditionRows().size(), 2u);
+    EXPECT_FALSE(w->ConditionRows()[0]->Checked()) << "the edit is kept";
+    EXPECT_FALSE(w->pnConditionsChanged->isVisible()) << "the edited conditions ran";
+    EXPECT_EQ(IdGrid(w), ObjectSet{c.M4});
+    EXPECT_NE(IdGrid(w), before);
 }
 
 // Every action that replaces the conditions frees those the grid's rows stand for: with three
