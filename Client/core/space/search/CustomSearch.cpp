@@ -720,10 +720,20 @@ bool TCustomSearch::SaveToFile(const QString& fileName, QString* error) const {
                           .arg(MaxSavedConditions));
     try {
         TXMLDocumentPtr doc = LoadXMLDocument(SaveToXML());
-        if (XMLDocumentText(doc.get()).toUtf8().size() > SavedSearchLimits().MaxTextSize)
+        const QString text = XMLDocumentText(doc.get());
+        if (text.toUtf8().size() > SavedSearchLimits().MaxTextSize)
             return refuse(
                 LocalizeString(QStringLiteral("Условия поиска не сохранены: файл был бы больше %1 МБ."))
                     .arg(SavedSearchLimits().MaxTextSize / (1024 * 1024)));
+        // What the loader would refuse (an item deleted since, a value that no longer fits) is not
+        // written: the user would find out only when the file does not load.
+        try {
+            CheckReadsBack(text);
+        } catch (const ESearchError& e) {
+            return refuse(LocalizeString(QStringLiteral("Условия поиска не сохранены: такой файл не был бы "
+                                                        "загружен.")) +
+                          QLatin1Char('\n') + e.Text());
+        }
         return SaveXMLDocument(doc.get(), fileName, error);
     } catch (const EXMLError& e) {
         return refuse(e.Text());

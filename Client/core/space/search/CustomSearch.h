@@ -290,6 +290,10 @@ public:
     // Called after conditions were loaded (either form), before the load counts as done: a subclass
     // puts the conditions it relies on in order there, or raises ESearchError to refuse the text.
     virtual void ItemsLoaded() {}
+    // Reads a text about to be saved back as LoadFromXML would, into a search of its own (the
+    // conditions on the screen are not touched); raises the ESearchError that reading would. A search
+    // that cannot make one (no catalogue behind it) checks nothing.
+    virtual void CheckReadsBack(const QString& text) const { (void)text; }
 
     virtual ~TCustomSearch();
     TCustomSearch(const TCustomSearch&) = delete;

@@ -3,6 +3,7 @@
 #include "Client/base/MessageCatalogue.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/SqlDialect.h"
+#include "Client/base/StringSets.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
@@ -16,6 +17,7 @@
 #include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
+#include <QLocale>
 #include <QSet>
 #include <cmath>
 #include <stdexcept>
@@ -77,6 +79,46 @@ double SavedNumber(const QString& text) {
     if (!TryTextToFloat(text, value))
         TCustomSearch::RaiseBadStructure();
     return value;
+}
+
+QString SavedNumberText(double value) {
+    const QString text = FormatFloatValue(value);
+    double back = 0;
+    if (TryTextToFloat(text, back) && back == value)
+        return text;
+    return QString::number(value, 'g', QLocale::FloatingPointShortest).toUpper();
+}
+
+void AssignSavedSet(TPropValue& working, TPropDef& def, const QString& text) {
+    const auto refuse = [&](const QString& detail) {
+        TCustomSearch::RaiseBadStructure(
+            LocalizeString(QStringLiteral("Свойство \"%1\": %2")).arg(def.GetName(), detail));
+    };
+    // The codes are compared ignoring case, as the items are found by them.
+    QSet<QString> codes;
+    for (TPropDefEnumItem* item : def.GetItems())
+        codes.insert(item->GetCode().toCaseFolded());
+    const int items = int(codes.size());
+    QStringList groups;
+    TStringSet().ParseList(text, groups);
+    if (groups.isEmpty())
+        refuse(LocalizeString(QStringLiteral("набор значений не задан")));
+    if (groups.size() > items)
+        refuse(LocalizeString(QStringLiteral("наборов значений больше, чем значений в перечислении (%1)"))
+                   .arg(items));
+    for (const QString& group : groups) {
+        TStringSet set;
+        set.SetText(group);
+        if (set.GetList().isEmpty())
+            refuse(LocalizeString(QStringLiteral("пустой набор значений")));
+        if (set.GetList().size() > items)
+            refuse(LocalizeString(QStringLiteral("в наборе значений больше, чем в перечислении (%1)"))
+                       .arg(items));
+        for (const QString& code : set.GetList())
+            if (!codes.contains(code.toCaseFolded()))
+                RaiseUnknownSavedItem(def.GetName(), code);
+    }
+    working.AssignFromString(text, &def, false);
 }
 
 // ---- TCustomSearchPropValueItem ----
@@ -442,7 +484,7 @@ void TqorSearchPropValueNumber::SaveToXML(TXMLElement& element) const {
     // the basic unit's id would read back as that unit chosen, shown with the number.
     if (TMeasurementUnit* unit = Unit())
         element.WriteAttribute(QStringLiteral("measurementUnit"), unit->GetId());
-    element.SetText(FormatFloatValue(number_));
+    element.SetText(SavedNumberText(number_));
 }
 
 void TqorSearchPropValueNumber::LoadFromXML(TXMLElement& element) {
@@ -603,8 +645,8 @@ void TqorSearchPropValueEnumSet::SaveToXML(TXMLElement& element) const {
 
 void TqorSearchPropValueEnumSet::LoadFromXML(TXMLElement& element) {
     TCustomSearchPropValueItem::LoadFromXML(element);
-    if (TPropValue* value = GetSetValue())
-        value->AssignFromString(element.GetText(), GetPropDef(), false);
+    if (TPropValue* value = GetSetValue(); value && GetPropDef())
+        AssignSavedSet(*value, *GetPropDef(), element.GetText());
 }
 
 // ---- text ----
