@@ -506,6 +506,10 @@ void TfrmQorSearch::BuildControls() {
         return {};
     });
     tvResultIDs->setModel(idModel_);
+    // Rows of found objects deleted meanwhile leave the grid (the update hook, the object list): the
+    // count follows once the change is over.
+    connect(idModel_, &QAbstractItemModel::rowsRemoved, this, &TfrmQorSearch::RecountFound,
+            Qt::QueuedConnection);
     tvResultIDs->setItemDelegateForColumn(
         0, new TResultPictureDelegate(this, osys::ObjectIdListModel::ObjectRole));
     tvResultIDs->setDragEnabled(true);
@@ -519,6 +523,8 @@ void TfrmQorSearch::BuildControls() {
         return column == 1 ? QVariant(ResultName(o)) : QVariant();
     });
     tvResults->setModel(objectModel_);
+    connect(objectModel_, &QAbstractItemModel::rowsRemoved, this, &TfrmQorSearch::RecountFound,
+            Qt::QueuedConnection);
     tvResults->setItemDelegateForColumn(0,
                                         new TResultPictureDelegate(this, osys::ObjectListModel::ObjectRole));
     tvResults->setDragEnabled(true);
@@ -1074,7 +1080,8 @@ TKeptConditions TfrmQorSearch::CurrentConditions() const {
 QString TfrmQorSearch::DroppedText(const QStringList& dropped) {
     if (dropped.isEmpty())
         return {};
-    return LocalizeString(QStringLiteral("Не восстановлены условия: %1")).arg(dropped.join(QStringLiteral("; ")));
+    return LocalizeString(QStringLiteral("Не восстановлены условия: %1"))
+        .arg(dropped.join(QStringLiteral("; ")));
 }
 
 void TfrmQorSearch::RestoreKept(const TKeptConditions& kept) {
@@ -1188,6 +1195,10 @@ int TfrmQorSearch::FoundCount() const {
 
 void TfrmQorSearch::ShowCount() {
     btv->DisplayAll();
+    RecountFound();
+}
+
+void TfrmQorSearch::RecountFound() {
     lbCount->setText(QString::asprintf(
         "%s %d", LocalizeString(QStringLiteral("Найдено объектов:")).toUtf8().constData(), FoundCount()));
 }

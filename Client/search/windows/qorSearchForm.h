@@ -111,6 +111,8 @@ public:
     void RefreshConditions();
     void UpdateActions();
     void ShowCount();
+    // The count of the shown grid's rows under it.
+    void RecountFound();
     int FoundCount() const;
     osys::Object* CurrentObject() const;
     // The focused condition (none when no row is focused).

@@ -9,6 +9,7 @@
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/Calculator.h"
 #include "Client/model/values/EnumSetUtils.h"
 #include "Client/model/values/ValueTexts.h"
 #include "platform/objectsystem/core/StoreAccess.h"
@@ -425,9 +426,15 @@ double TqorSearchPropValueNumber::BasicValue() const {
     } catch (const std::exception& e) {
         QString text;
         GetText(text);
+        // The calculator's own words are for the trace; the user reads what failed in the program's.
+        const QString reason =
+            dynamic_cast<const TCalculatorError*>(&e)
+                ? LocalizeString(QStringLiteral("единица \"%1\" не переводит это значение"))
+                      .arg(unit->GetDesignation())
+                : QString::fromUtf8(e.what());
         throw ESearchError(LocalizeString(QStringLiteral("Условие \"%1\": значение не переведено в основную "
                                                          "единицу измерения (%2)"))
-                               .arg(text, QString::fromUtf8(e.what())));
+                               .arg(text, reason));
     }
 }
 

@@ -1546,7 +1546,64 @@ TEST_F(SearchFormTest, DeletedObjectLeavesTheIdGridAtTheSave) {
     space->SystemPersistence()->save();
     EXPECT_EQ(w->IdModel()->rowCount(), before - 1);
     EXPECT_TRUE(w->IdModel()->rowOfId(c.M1->id()) >= 0);
-    EXPECT_EQ(w->lbCount->text().isEmpty(), false);
+    // The count under the grid follows once the change is over.
+    QApplication::processEvents();
+    EXPECT_EQ(w->lbCount->text(), QStringLiteral("Найдено объектов: %1").arg(before - 1));
+}
+
+// "Восстановить" after the property of a condition was deleted brings back what still exists, names
+// what does not, and the strip goes: it cannot bring that condition back, now or later.
+TEST_F(SearchFormTest, RestoreAfterAPropertyWasDeletedNamesItAndTheStripGoes) {
+    const conditioncases::Properties p = conditioncases::BuildConditionContent(*space, c);
+    space->SystemPersistence()->save();
+    TfrmQorSearch* w = Open();
+    AddName(w, "сталь");
+    auto* e =
+        static_cast<TqorSearchPropValueEnum*>(w->Search->AddItem(TqorSearchPropValueEnum::StaticClass(), 0));
+    e->SetPropDef(p.execution);
+    e->SetEnumItem(p.itemA);
+    w->RefreshConditions();
+    const QStringList texts = GridTexts(w);
+    ASSERT_EQ(texts.size(), 2);
+    w->ActionSearch->trigger();
+    ASSERT_FALSE(w->pnConditionsChanged->isVisible());
+
+    p.itemA->deleteObject();
+    p.execution->deleteObject();
+    space->SystemPersistence()->save();
+    QApplication::processEvents();
+    w->UpdateActions();
+    ASSERT_TRUE(w->pnConditionsChanged->isVisible());
+    dialogs.Clear();
+    QTest::mouseClick(w->btnRestore, Qt::LeftButton);
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{"Восстановлены условия последнего поиска: Материалы, условий: 1.\n"
+                          "Не восстановлены условия: " +
+                          texts[1]});
+    EXPECT_EQ(GridTexts(w), QStringList{texts[0]});
+    EXPECT_FALSE(w->pnConditionsChanged->isVisible());
+}
+
+// A number whose unit cannot convert it fails the run in the program's own words.
+TEST_F(SearchFormTest, AConversionThatFailsIsToldInRussian) {
+    const conditioncases::Properties p = conditioncases::BuildConditionContent(*space, c);
+    TMeasurementUnit* zero =
+        conditioncases::MakeUnit(*space->GetSystem(), p.metre->GetPartOf(), QStringLiteral("SZERO"),
+                                 QStringLiteral("нуль"), 0.0, false);
+    space->SystemPersistence()->save();
+    TfrmQorSearch* w = Open();
+    auto* n = static_cast<TqorSearchPropValueNumber*>(
+        w->Search->AddItem(TqorSearchPropValueNumber::StaticClass(), 0));
+    n->SetPropDef(p.length);
+    n->SetNumberValue(12);
+    n->SetUnit(zero);
+    w->RefreshConditions();
+    dialogs.Clear();
+    w->ActionSearch->trigger();
+    EXPECT_EQ(
+        dialogs.MessageTexts(),
+        QStringList{"Условие \"Поиск: длина = 12 нуль\": значение не переведено в основную единицу измерения "
+                    "(единица \"нуль\" не переводит это значение)"});
 }
 
 // Pictures of the window for the closing note, taken when VD_SEARCH_SCREENSHOTS names a folder: the
