@@ -52,11 +52,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         TdmAdmin::Create();
     RegisterCatalogueSearchItemClasses();
     catalogue = new Catalogue;
-    // Closed before the application goes at exit: the database connection must not outlive it.
-    std::atexit([] {
-        delete catalogue;
-        catalogue = nullptr;
-    });
+    // Closed before the application goes at exit: the database connection must not outlive it. The
+    // space itself is kept: going, it would write the user's settings, whose pictures need Qt's image
+    // plugins, gone by then.
+    std::atexit([] { catalogue->space.Close(); });
     Catalogue& c = *catalogue;
     c.space.SetConnectionStringSource([&c] { return c.file.connectionString(); });
     if (!c.space.ConnectDatabase()) {
