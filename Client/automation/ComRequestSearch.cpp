@@ -282,11 +282,22 @@ private:
         const QString rootText = root->Value.toString();
         if (!rootText.isEmpty())
             GetLocationClassAndIDEx(rootText, className, node);
-        search.SetScope(SearchTypeOfCode(type->Value.toInt()), SearchContextOfCode(context->Value.toInt()),
-                        node, !node.isEmpty(), asAnd->Value.toBool());
+        // The root is checked as a saved search's scope is; one that names something else than a group
+        // fails there.
+        bool rootFits = true;
+        try {
+            search.SetScope(SearchTypeOfCode(type->Value.toInt()),
+                            SearchContextOfCode(context->Value.toInt()), node, !node.isEmpty(),
+                            asAnd->Value.toBool());
+        } catch (const ESearchError&) {
+            // A kind that is no search type fails as it did; only the root is answered here.
+            if (rootText.isEmpty() || search.GetObjectKind() == skNone)
+                throw;
+            rootFits = false;
+        }
         // A root that names no group whose tree this kind is searched under would widen the search to
         // the whole kind: it is refused like any other key that names nothing.
-        if (!rootText.isEmpty() && !RootIsAGroupOfTheKind(search)) {
+        if (!rootText.isEmpty() && (!rootFits || !RootIsAGroupOfTheKind(search))) {
             SetRequestError(e, comerr::ObjectNotFound, comerr::kObjectNotFound,
                             {TqorSearchClassifierItem::KindGroupClassName(search.GetObjectKind()), rootText});
             return false;
@@ -301,6 +312,11 @@ private:
             } catch (const TUnknownKey& unknown) {
                 SetRequestError(e, comerr::ObjectNotFound, comerr::kObjectNotFound,
                                 {QStringLiteral("PropDef"), unknown.key});
+                return false;
+            } catch (const ESearchError& refused) {
+                // A value that does not fit its property (an item or set code it does not have, none at
+                // all) is refused as a saved search refuses it: skipped, the search would widen.
+                BadValue(e, conditions, refused.Text());
                 return false;
             } catch (...) {
                 // A condition that cannot be read is skipped; what it read before failing stays.

@@ -280,8 +280,8 @@ TfrmQorSearch* TfrmQorSearch::DesktopWindow() {
     return Desktop();
 }
 
-QString& TfrmQorSearch::KeptConditions() {
-    static QString kept;
+TKeptConditions& TfrmQorSearch::KeptConditions() {
+    static TKeptConditions kept;
     return kept;
 }
 
@@ -446,6 +446,9 @@ void TfrmQorSearch::BuildControls() {
         new QLabel(LocalizeString(QStringLiteral("Условия поиска изменились")), pnConditionsChanged), 1);
     btnRestore = new QPushButton(LocalizeString(QStringLiteral("Восстановить")), pnConditionsChanged);
     btnRestore->setObjectName(QStringLiteral("btnRestore"));
+    // Enter runs the search; it must never bring back the last run's conditions over the edit the user
+    // just made, so this button takes no default, not even while it has the focus.
+    btnRestore->setAutoDefault(false);
     changedRow->addWidget(btnRestore);
     pnConditionsChanged->setVisible(false);
     condLayout->addWidget(pnConditionsChanged);
@@ -461,6 +464,7 @@ void TfrmQorSearch::BuildControls() {
     });
     btnSearch = new QPushButton(pnConditions);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    btnSearch->setDefault(true);
     auto* searchRow = new QHBoxLayout;
     searchRow->addStretch(1);
     searchRow->addWidget(btnSearch);
@@ -502,6 +506,10 @@ void TfrmQorSearch::BuildControls() {
         return {};
     });
     tvResultIDs->setModel(idModel_);
+    // Rows of found objects deleted meanwhile leave the grid (the update hook, the object list): the
+    // count follows once the change is over.
+    connect(idModel_, &QAbstractItemModel::rowsRemoved, this, &TfrmQorSearch::RecountFound,
+            Qt::QueuedConnection);
     tvResultIDs->setItemDelegateForColumn(
         0, new TResultPictureDelegate(this, osys::ObjectIdListModel::ObjectRole));
     tvResultIDs->setDragEnabled(true);
@@ -515,6 +523,8 @@ void TfrmQorSearch::BuildControls() {
         return column == 1 ? QVariant(ResultName(o)) : QVariant();
     });
     tvResults->setModel(objectModel_);
+    connect(objectModel_, &QAbstractItemModel::rowsRemoved, this, &TfrmQorSearch::RecountFound,
+            Qt::QueuedConnection);
     tvResults->setItemDelegateForColumn(0,
                                         new TResultPictureDelegate(this, osys::ObjectListModel::ObjectRole));
     tvResults->setDragEnabled(true);
@@ -1063,8 +1073,36 @@ void TfrmQorSearch::UnionChosen(int row) {
     UpdateActions();
 }
 
-QString TfrmQorSearch::ConditionsXML() const {
-    return Search ? Search->SaveToXML() : QString();
+TKeptConditions TfrmQorSearch::CurrentConditions() const {
+    return Search ? Search->KeepConditions() : TKeptConditions();
+}
+
+QString TfrmQorSearch::DroppedText(const QStringList& dropped) {
+    if (dropped.isEmpty())
+        return {};
+    return LocalizeString(QStringLiteral("Не восстановлены условия: %1"))
+        .arg(dropped.join(QStringLiteral("; ")));
+}
+
+void TfrmQorSearch::RestoreKept(const TKeptConditions& kept) {
+    QStringList dropped;
+    ReplaceConditions([&] {
+        try {
+            dropped = Search->RestoreConditions(kept);
+        } catch (const std::exception&) {
+            // Nothing could be made of them (the catalogue is away): the window keeps what it shows,
+            // and the user hears which conditions are gone rather than find them missing.
+            dropped.clear();
+            for (const TKeptConditions::Entry& entry : kept.Items)
+                dropped << entry.Caption;
+        }
+        return true;
+    });
+    RefreshFromSearch();
+    const QString text = DroppedText(dropped);
+    if (!text.isEmpty())
+        // Told once the window is drawn: this runs while it shows, or while the catalogue is read again.
+        QTimer::singleShot(0, this, [text] { ShowWarning(text); });
 }
 
 // ============================================================================ the run
@@ -1112,7 +1150,7 @@ void TfrmQorSearch::RunSearch() {
                          btnSearch, btnRestore});
         Search->Execute();
     }
-    LastConditions = ConditionsXML();
+    LastConditions = CurrentConditions();
     Searched = true;
     btv->SetImages(TreeImages(LastObjectKind == 7));
     UpdateActions();
@@ -1157,6 +1195,10 @@ int TfrmQorSearch::FoundCount() const {
 
 void TfrmQorSearch::ShowCount() {
     btv->DisplayAll();
+    RecountFound();
+}
+
+void TfrmQorSearch::RecountFound() {
     lbCount->setText(QString::asprintf(
         "%s %d", LocalizeString(QStringLiteral("Найдено объектов:")).toUtf8().constData(), FoundCount()));
 }
@@ -1484,17 +1526,26 @@ void TfrmQorSearch::Favorites() {
 void TfrmQorSearch::Restore() {
     if (!Search || running_)
         return;
-    ReplaceConditions([this] {
-        Search->RestoreFromXML(LastConditions);
+    QStringList dropped;
+    ReplaceConditions([&] {
+        dropped = Search->RestoreConditions(LastConditions);
         return true;
     });
     RefreshFromSearch();
+    // What no longer reads (a property deleted since) is gone for good: the conditions brought back
+    // are the last run's as far as they still exist, and the strip does not stay for what cannot come
+    // back.
+    if (!dropped.isEmpty())
+        LastConditions = CurrentConditions();
     UpdateActions();
     // The conditions on the screen were replaced: the user hears by what, in case the click was meant
     // for another button.
-    ShowInfo(LocalizeString(QStringLiteral("Восстановлены условия последнего поиска: %1, условий: %2."))
-                 .arg(cbObjectKind->currentText())
-                 .arg(ConditionRows().size()));
+    QString text = LocalizeString(QStringLiteral("Восстановлены условия последнего поиска: %1, условий: %2."))
+                       .arg(cbObjectKind->currentText())
+                       .arg(ConditionRows().size());
+    if (!dropped.isEmpty())
+        text += QLatin1Char('\n') + DroppedText(dropped);
+    ShowInfo(text);
 }
 
 // ============================================================================ actions
@@ -1560,7 +1611,7 @@ void TfrmQorSearch::UpdateActions() {
 
     ShowDescription();
     gbUnion->setEnabled(Search && Search->CountActiveItems() > 2);
-    pnConditionsChanged->setVisible(Searched && Search && ConditionsXML() != LastConditions);
+    pnConditionsChanged->setVisible(Searched && Search && CurrentConditions() != LastConditions);
 }
 
 // ============================================================================ show, close, interfaces
@@ -1577,20 +1628,12 @@ void TfrmQorSearch::FormShow() {
     const bool first = !shownOnce_;
     shownOnce_ = true;
     if (first && !Searched && !KeptConditions().isEmpty()) {
-        try {
-            ReplaceConditions([this] {
-                Search->RestoreFromXML(KeptConditions());
-                return true;
-            });
-        } catch (const std::exception&) {
-            // The window shows whatever loaded.
-        }
-        RefreshFromSearch();
+        RestoreKept(KeptConditions());
     }
     RemoveExternalKind();
     ShowScope();
     if (LastConditions.isEmpty())
-        LastConditions = ConditionsXML();
+        LastConditions = CurrentConditions();
     UpdateActions();
     if (ObjectSpace && !ObjectSpace->HasAdminRight()) {
         // Without the applicability right the filter is always on (UpdateActions hides its command).
@@ -1645,7 +1688,7 @@ void TfrmQorSearch::BeforeNotify(int) {
                             ObjectSpace->GetSystem()->model().root());
     btv->DisplayAll();
     if (Search)
-        KeptConditions() = ConditionsXML();
+        KeptConditions() = CurrentConditions();
     Refreshing = true;
     QApplication::processEvents();
 }
@@ -1655,14 +1698,7 @@ void TfrmQorSearch::AfterNotify(int) {
     if (Search && ObjectSpace && ObjectSpace->SystemPersistence()) {
         Search->Rebind();
         SetObjectSpace(ObjectSpace);
-        try {
-            ReplaceConditions([this] {
-                Search->RestoreFromXML(KeptConditions());
-                return true;
-            });
-        } catch (const std::exception&) {
-        }
-        RefreshFromSearch();
+        RestoreKept(KeptConditions());
     }
     ActionAbilityOnly->setChecked(false);
     abilityChecked_ = false;
@@ -1737,7 +1773,7 @@ TfrmQorSearch* CreateSearchForm(TqorSearch* search) {
     if (!search)
         return nullptr;
     auto* window = new TfrmQorSearch;
-    window->LastConditions = search->SaveToXML();
+    window->LastConditions = search->KeepConditions();
     window->SetObjectSpace(&search->ObjectSpace());
     window->BindSearch(search, false);
     window->Searched = true;
@@ -1764,7 +1800,7 @@ void FreeSearch() {
     if (going->Running())
         return;
     if (going->Search)
-        TfrmQorSearch::KeptConditions() = going->Search->SaveToXML();
+        TfrmQorSearch::KeptConditions() = going->Search->KeepConditions();
     window = nullptr;
     if (going->OwnerWindow)
         going->OwnerWindow->setEnabled(true);

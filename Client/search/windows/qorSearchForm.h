@@ -88,7 +88,8 @@ public:
     bool ObjectsLoaded = false;
     int LastObjectKind = 0;
     int LastScopeKind = 0;
-    QString LastConditions;
+    // The conditions of the last run, as the window keeps them ("Восстановить" reads them back).
+    TKeptConditions LastConditions;
     bool Searched = false;
     int DocGroupKind = -1;
     osys::Object* FocusedBeforeSwitch = nullptr;
@@ -97,7 +98,7 @@ public:
 
     // ---- the one desktop window and the conditions kept for the next one
     static TfrmQorSearch* DesktopWindow();
-    static QString& KeptConditions();
+    static TKeptConditions& KeptConditions();
 
     // Binds the window to a search (events, grids) and to its object space.
     void BindSearch(TqorSearch* search, bool owns);
@@ -110,6 +111,8 @@ public:
     void RefreshConditions();
     void UpdateActions();
     void ShowCount();
+    // The count of the shown grid's rows under it.
+    void RecountFound();
     int FoundCount() const;
     osys::Object* CurrentObject() const;
     // The focused condition (none when no row is focused).
@@ -242,7 +245,13 @@ private:
     bool Permitted(osys::Object* object) const;
     bool CategoryManaged(osys::Object* object) const;
     bool CanAssignCategories(osys::Object* object) const;
-    QString ConditionsXML() const;
+    // The conditions on the screen as the window keeps them.
+    TKeptConditions CurrentConditions() const;
+    // Reads kept conditions back, as many as still read, and tells the user, once the window is
+    // drawn, which it could not ("Не восстановлены условия: …").
+    void RestoreKept(const TKeptConditions& kept);
+    // The text that names the conditions dropped on reading kept ones; empty when none was.
+    static QString DroppedText(const QStringList& dropped);
     // Unbinds the trees, lists and description from the object system.
     void DropSpaceHandles();
     // Runs an action that replaces every condition (restore, a file, the kept conditions): the grid's

@@ -547,6 +547,28 @@ const QString& TCustomSearch::SavedPattern(const QString& text) {
     return text;
 }
 
+bool TCustomSearch::ReadCondition(xmlNodePtr node) {
+    const TSearchItemClass* cls = FindSearchItemClass(GetXMLAttribute(node, QStringLiteral("classId")));
+    if (!cls)
+        return false;
+    TCustomSearchItem* item = AddItem(cls, 0, -1);
+    if (!item)
+        return false;
+    TXMLElement element = TXMLElement::CreateFromXML(QStringLiteral("<condition/>"));
+    element.SetNode(node);
+    // The element reads from the loaded document; its own empty document is not used.
+    try {
+        item->LoadFromXML(element);
+    } catch (...) {
+        delete item;
+        throw;
+    }
+    if (item->IsDefined())
+        return true;
+    delete item;
+    return false;
+}
+
 void TCustomSearch::ReadConditions(const QString& text, bool checked) {
     TXMLElement root =
         checked ? TXMLElement::CreateFromXML(text, SavedSearchLimits()) : TXMLElement::CreateFromXML(text);
@@ -560,21 +582,8 @@ void TCustomSearch::ReadConditions(const QString& text, bool checked) {
         // The user's conditions and the scope item besides them.
         if (checked && conditions.size() > MaxSavedConditions + 1)
             RaiseBadStructure();
-        for (xmlNodePtr node : conditions) {
-            const TSearchItemClass* cls =
-                FindSearchItemClass(GetXMLAttribute(node, QStringLiteral("classId")));
-            if (!cls)
-                continue;
-            TCustomSearchItem* item = AddItem(cls, 0, -1);
-            if (!item)
-                continue;
-            TXMLElement element = TXMLElement::CreateFromXML(QStringLiteral("<condition/>"));
-            element.SetNode(node);
-            // The element reads from the loaded document; its own empty document is not used.
-            item->LoadFromXML(element);
-            if (!item->IsDefined())
-                delete item;
-        }
+        for (xmlNodePtr node : conditions)
+            ReadCondition(node);
         if (checked && CountOrdinaryItems() > MaxSavedConditions)
             RaiseBadStructure();
         ItemsLoaded();
@@ -592,7 +601,7 @@ int TCustomSearch::CountOrdinaryItems() const {
     }));
 }
 
-void TCustomSearch::ReplaceConditions(const QString& text, bool checked) {
+void TCustomSearch::ReplaceConditions(const std::function<void()>& read) {
     if (running_)
         throw ESearchError(LocalizeString(QStringLiteral("Поиск уже выполняется.")));
     // The new conditions are read into a list of their own and take the place of the present ones
@@ -602,7 +611,7 @@ void TCustomSearch::ReplaceConditions(const QString& text, bool checked) {
     present.swap(items_.items_);
     const bool presentUnion = union_;
     try {
-        ReadConditions(text, checked);
+        read();
     } catch (...) {
         while (!items_.items_.empty())
             delete items_.items_.back();
@@ -619,7 +628,7 @@ void TCustomSearch::ReplaceConditions(const QString& text, bool checked) {
 
 void TCustomSearch::LoadFromXML(const QString& text) {
     try {
-        ReplaceConditions(text, true);
+        ReplaceConditions([&] { ReadConditions(text, true); });
     } catch (const ESearchError& e) {
         // A refusal that names what did not fit is passed on as it is.
         if (e.Text().startsWith(BadStructureText()))
@@ -630,14 +639,73 @@ void TCustomSearch::LoadFromXML(const QString& text) {
     }
 }
 
-void TCustomSearch::RestoreFromXML(const QString& text) {
+bool TKeptConditions::operator==(const TKeptConditions& other) const {
+    if (Attributes != other.Attributes || Items.size() != other.Items.size())
+        return false;
+    for (size_t i = 0; i < Items.size(); ++i)
+        if (Items[i].Text != other.Items[i].Text)
+            return false;
+    return true;
+}
+
+TKeptConditions TCustomSearch::KeepConditions() const {
+    TKeptConditions kept;
+    QStringList lines;
+    WriteXMLAttributes(lines);
+    kept.Attributes = QStringLiteral("<conditionList ") + lines.join(QLatin1Char(' ')) + QStringLiteral("/>");
+    const TSearchItemClass* scopeClass = THighPrioritySearchItem::StaticClass();
+    for (const TCustomSearchItem* item : items_.Items()) {
+        // A condition without a value that is not invalid either reads back as nothing: no row shows
+        // it, and it is not named as lost.
+        if (!item->IsDefined() && !item->Invalid() && !item->ItemClass()->InheritsFrom(scopeClass))
+            continue;
+        QString caption;
+        try {
+            item->GetText(caption);
+        } catch (...) {
+            caption.clear();
+        }
+        if (caption.isEmpty())
+            item->GetKindText(caption);
+        if (item->ItemClass()->InheritsFrom(scopeClass))
+            caption = LocalizeString(QStringLiteral("Область поиска")) +
+                      (caption.isEmpty() ? QString() : QStringLiteral(" ") + caption);
+        kept.Items.push_back({item->ToXML(), caption});
+    }
+    return kept;
+}
+
+QStringList TCustomSearch::RestoreConditions(const TKeptConditions& kept) {
+    QStringList dropped;
     try {
-        ReplaceConditions(text, false);
+        ReplaceConditions([&] {
+            dropped.clear();
+            // Each condition is a document of its own: one that does not even parse (a control character
+            // no XML can hold) costs only itself.
+            for (const TKeptConditions::Entry& entry : kept.Items) {
+                bool read = false;
+                try {
+                    const TXMLElement element = TXMLElement::CreateFromXML(entry.Text);
+                    read = element.Node() && ReadCondition(element.Node());
+                } catch (...) {
+                    read = false;
+                }
+                if (!read)
+                    dropped << entry.Caption;
+            }
+            ItemsLoaded();
+            if (!kept.Attributes.isEmpty()) {
+                TXMLElement root = TXMLElement::CreateFromXML(kept.Attributes);
+                if (root.Node())
+                    ReadXMLAttributes(root);
+            }
+        });
     } catch (const ESearchError&) {
         throw;
     } catch (...) {
         RaiseBadStructure();
     }
+    return dropped;
 }
 
 bool TCustomSearch::SaveToFile(const QString& fileName, QString* error) const {
@@ -652,10 +720,20 @@ bool TCustomSearch::SaveToFile(const QString& fileName, QString* error) const {
                           .arg(MaxSavedConditions));
     try {
         TXMLDocumentPtr doc = LoadXMLDocument(SaveToXML());
-        if (XMLDocumentText(doc.get()).toUtf8().size() > SavedSearchLimits().MaxTextSize)
+        const QString text = XMLDocumentText(doc.get());
+        if (text.toUtf8().size() > SavedSearchLimits().MaxTextSize)
             return refuse(
                 LocalizeString(QStringLiteral("Условия поиска не сохранены: файл был бы больше %1 МБ."))
                     .arg(SavedSearchLimits().MaxTextSize / (1024 * 1024)));
+        // What the loader would refuse (an item deleted since, a value that no longer fits) is not
+        // written: the user would find out only when the file does not load.
+        try {
+            CheckReadsBack(text);
+        } catch (const ESearchError& e) {
+            return refuse(LocalizeString(QStringLiteral("Условия поиска не сохранены: такой файл не был бы "
+                                                        "загружен.")) +
+                          QLatin1Char('\n') + e.Text());
+        }
         return SaveXMLDocument(doc.get(), fileName, error);
     } catch (const EXMLError& e) {
         return refuse(e.Text());

@@ -242,6 +242,29 @@ private:
 
 // ---- the search ----
 
+// The conditions as the program keeps them for itself (across a refresh of the catalogue, the settings
+// and the data check; the last run's): the search's attributes and each condition's saved text on its
+// own, with the caption it showed. One condition that no longer reads (an item renamed since, a text
+// no XML can hold) then costs only itself, and the user can be told which one it was.
+struct TKeptConditions {
+    struct Entry {
+        QString Text;
+        QString Caption;
+    };
+    // The root element with the search's attributes, no conditions: "<conditionList .../>".
+    QString Attributes;
+    std::vector<Entry> Items;
+
+    bool isEmpty() const { return Attributes.isEmpty() && Items.empty(); }
+    void clear() {
+        Attributes.clear();
+        Items.clear();
+    }
+    // The same conditions: the texts compare, the captions do not (they follow the catalogue).
+    bool operator==(const TKeptConditions& other) const;
+    bool operator!=(const TKeptConditions& other) const { return !(*this == other); }
+};
+
 class TCustomSearch {
 public:
     // Bit 0 of the options: a progress window with a stop button for conditions that report progress.
@@ -267,6 +290,10 @@ public:
     // Called after conditions were loaded (either form), before the load counts as done: a subclass
     // puts the conditions it relies on in order there, or raises ESearchError to refuse the text.
     virtual void ItemsLoaded() {}
+    // Reads a text about to be saved back as LoadFromXML would, into a search of its own (the
+    // conditions on the screen are not touched); raises the ESearchError that reading would. A search
+    // that cannot make one (no catalogue behind it) checks nothing.
+    virtual void CheckReadsBack(const QString& text) const { (void)text; }
 
     virtual ~TCustomSearch();
     TCustomSearch(const TCustomSearch&) = delete;
@@ -339,9 +366,13 @@ public:
     // "Неправильная структура файла" (and, on a line of its own, what did not fit when that is known)
     // and leaves the present conditions as they are.
     void LoadFromXML(const QString& text);
-    // The same for a text this program wrote itself from conditions it held (the last run's, those kept
-    // across a refresh of the catalogue): no cap applies, since they were taken one by one.
-    void RestoreFromXML(const QString& text);
+    // The conditions as the program keeps them for itself.
+    TKeptConditions KeepConditions() const;
+    // Replaces the conditions by kept ones, read condition by condition and without the caps of outside
+    // texts (they were taken one by one): the scope and every condition that still reads are kept,
+    // those that do not (or name nothing any more) are dropped. Answers the captions of those dropped.
+    // Raises ESearchError, leaving the present conditions, only when nothing could be made of the text.
+    QStringList RestoreConditions(const TKeptConditions& kept);
     // False, with an error text when asked for, when the file cannot be written, and when LoadFromFile
     // would refuse it (over MaxSavedConditions conditions, or over the size cap).
     bool SaveToFile(const QString& fileName, QString* error = nullptr) const;
@@ -368,9 +399,12 @@ public:
 private:
     // Reads the text into the search's (empty) list; checked: within the caps of outside texts.
     void ReadConditions(const QString& text, bool checked);
-    // Reads the text into a list of its own that replaces the present conditions only when it was read
-    // whole; on failure the present conditions (and Union) are as they were.
-    void ReplaceConditions(const QString& text, bool checked);
+    // Reads one "condition" element into the list; a condition that does not read is freed before the
+    // error goes on. False when it made nothing (an unknown class, a key that names nothing).
+    bool ReadCondition(xmlNodePtr node);
+    // Reads into a list of their own the conditions that replace the present ones only when read
+    // returned; on failure the present conditions (and Union) are as they were.
+    void ReplaceConditions(const std::function<void()>& read);
     void FreeDeferred();
     void ObserveStatements();
 

@@ -77,6 +77,9 @@ TMeasurementUnit* SavedUnit(const TCustomSearch& search, const QString& unitId, 
 }
 
 void RaiseUnknownSavedItem(const QString& propertyName, const QString& value) {
+    if (value.isEmpty())
+        TCustomSearch::RaiseBadStructure(
+            LocalizeString(QStringLiteral("Свойство \"%1\": значение не задано")).arg(propertyName));
     TCustomSearch::RaiseBadStructure(
         LocalizeString(QStringLiteral("Свойство \"%1\": значения \"%2\" нет в перечислении"))
             .arg(propertyName, value));
@@ -182,6 +185,13 @@ void TqorSearch::ItemsLoaded() {
     MoveItem(scope, 0);
 }
 
+void TqorSearch::CheckReadsBack(const QString& text) const {
+    if (!IsBound() || !space_.SystemPersistence())
+        return;
+    TqorSearch probe(space_, 0);
+    probe.LoadFromXML(text);
+}
+
 // ---- numbered codes ----
 
 namespace {
@@ -220,10 +230,12 @@ void TqorSearch::SetScope(int searchType, int /*contextType*/, const QString& co
     SetObjectKind(ObjectKindOfSearchType(searchType));
     if (GetObjectKind() == skNone)
         RaiseBadStructure();
-    osys::Object* node = nullptr;
-    if (rangeContext && !contextNode.isEmpty())
-        node = FindObjectByKey(&System().space(), QStringLiteral("AbsTreeNode"), StripIdPrefix(contextNode));
-    SetRootNode(node);
+    // The node is checked as a saved search's is: a group of a kind sought or nothing.
+    TqorSearchClassifierItem* scope = GetScopeItem();
+    if (scope && rangeContext && !contextNode.isEmpty())
+        scope->SetSavedScopeNode(StripIdPrefix(contextNode));
+    else
+        SetRootNode(nullptr);
     SetUnion(!asAnd);
 }
 
@@ -231,108 +243,122 @@ TCustomSearchItem* TqorSearch::AddPropValueCondition(int conditionType, int oper
                                                      const QString& valueText, bool enabled, bool rangeStrong,
                                                      double number, const QString& unitId,
                                                      const QString& propertyKey) {
+    const QString key = StripIdPrefix(propertyKey);
     TPropDef* def =
-        propertyKey.isEmpty()
-            ? nullptr
-            : dynamic_cast<TPropDef*>(FindPropDefByKey(StripIdPrefix(propertyKey), &System().space()));
+        propertyKey.isEmpty() ? nullptr : dynamic_cast<TPropDef*>(FindPropDefByKey(key, &System().space()));
+    // A key of an object of another class fails as in a saved search; one that names nothing drops the
+    // condition.
+    if (!def && !key.isEmpty())
+        def = dynamic_cast<TPropDef*>(FindSavedObject(*this, QStringLiteral("PropDef"), key,
+                                                      LocalizeString(QStringLiteral("Свойство"))));
     const quint8 kind = GetObjectKind();
     TCustomSearchItem* item = nullptr;
     IndexTable table = IndexTable::None;
     bool resolved = true;
-    switch (conditionType) {
-    case 0:
-    case 4: {
-        if (!def)
-            return nullptr;
-        const TSearchItemClass* cls = GetPropValueItemClass(def);
-        if (conditionType == 4) {
-            // The defining-size variant whatever the domain says; Booleans and sets have none.
-            switch (def->GetPropType()) {
-            case 0:
-                cls = TqorSearchSortamentExByDSV_Number::StaticClass();
-                break;
-            case 1:
-                cls = TqorSearchSortamentExByDSV_Enum::StaticClass();
-                break;
-            case 2:
-                cls = TqorSearchSortamentExByDSV_Text::StaticClass();
-                break;
-            default:
-                break;
+    // A condition that does not fit fails the whole text; it is not left behind half made.
+    try {
+        switch (conditionType) {
+        case 0:
+        case 4: {
+            if (!def)
+                return nullptr;
+            const TSearchItemClass* cls = GetPropValueItemClass(def);
+            if (!cls)
+                // A colour: no condition compares it, and without one the search would widen silently.
+                RaiseBadStructure(
+                    LocalizeString(QStringLiteral("Свойство \"%1\": тип свойства не применяется для поиска"))
+                        .arg(def->GetName()));
+            if (conditionType == 4) {
+                // The defining-size variant whatever the domain says; Booleans and sets have none.
+                switch (def->GetPropType()) {
+                case 0:
+                    cls = TqorSearchSortamentExByDSV_Number::StaticClass();
+                    break;
+                case 1:
+                    cls = TqorSearchSortamentExByDSV_Enum::StaticClass();
+                    break;
+                case 2:
+                    cls = TqorSearchSortamentExByDSV_Text::StaticClass();
+                    break;
+                default:
+                    break;
+                }
             }
+            item = AddItem(cls, 0, -1);
+            if (!item)
+                return nullptr;
+            if (auto* n = dynamic_cast<TqorSearchPropValueNumber*>(item)) {
+                n->SetRangeStrong(rangeStrong);
+                n->SetNumberValue(number);
+                // A unit of another quantity, or none known, fails as in a saved search.
+                n->SetUnit(SavedUnit(*this, unitId, def->GetMeasurementEntity(), def->GetName()));
+                table = IndexTable::Number;
+            } else if (auto* e = dynamic_cast<TqorSearchPropValueEnum*>(item)) {
+                // Without its item the condition would find every value of the definition.
+                e->SetEnumItem(SavedItem(*def, valueText));
+                table = IndexTable::Item;
+            } else if (auto* t = dynamic_cast<TqorSearchPropValueText*>(item)) {
+                t->SetTextValue(valueText);
+                table = IndexTable::Text;
+            } else if (auto* b = dynamic_cast<TqorSearchPropValueBoolean*>(item)) {
+                b->SetBoolValue(valueText.compare(Localizer().BoolToText(true), Qt::CaseInsensitive) == 0 ||
+                                valueText == QLatin1String("1"));
+            } else if (auto* set = dynamic_cast<TqorSearchPropValueEnumSet*>(item)) {
+                set->SetPropDef(def);
+                if (TPropValue* working = set->GetSetValue())
+                    AssignSavedSet(*working, *def, QStringLiteral("[%1]").arg(valueText));
+                table = IndexTable::Set;
+            }
+            auto* property = static_cast<TCustomSearchPropValueItem*>(item);
+            property->SetNativeOnly(false);
+            property->SetPropDef(def);
+            break;
         }
-        item = AddItem(cls, 0, -1);
-        if (!item)
-            return nullptr;
-        if (auto* n = dynamic_cast<TqorSearchPropValueNumber*>(item)) {
-            n->SetRangeStrong(rangeStrong);
-            n->SetNumberValue(number);
-            TMeasurementManager* manager = SearchMeasurementManager(*this);
-            n->SetUnit(manager && !unitId.isEmpty() ? manager->GetMeasurementUnitByID(unitId) : nullptr);
-            table = IndexTable::Number;
-        } else if (auto* e = dynamic_cast<TqorSearchPropValueEnum*>(item)) {
-            TPropDefEnumItem* enumItem = def->GetItemByValue(valueText);
-            // Without its item the condition would find every value of the definition.
-            resolved = enumItem != nullptr;
-            e->SetEnumItem(enumItem);
-            table = IndexTable::Item;
-        } else if (auto* t = dynamic_cast<TqorSearchPropValueText*>(item)) {
-            t->SetTextValue(valueText);
+        case 1:
+        case 3:
+        case 6: {
+            const TSearchItemClass* cls = nullptr;
+            if (conditionType == 1)
+                cls = kind == skDocument ? TqorSearchGost_ProxyByDesignation::StaticClass()
+                                         : TqorSearchTextAttribute::StaticClass();
+            else if (conditionType == 3)
+                cls = kind == skMaterial      ? TqorSearchMaterialByCode::StaticClass()
+                      : kind == skSortamentEx ? TqorSearchSortamentExByCode::StaticClass()
+                                              : nullptr;
+            else
+                cls = TqorSearchTextAttribute::StaticClass();
+            item = AddItem(cls, 0, -1);
+            if (auto* attribute = dynamic_cast<TBoldSearchAttributeItem*>(item))
+                attribute->SetValue(valueText);
             table = IndexTable::Text;
-        } else if (auto* b = dynamic_cast<TqorSearchPropValueBoolean*>(item)) {
-            b->SetBoolValue(valueText.compare(Localizer().BoolToText(true), Qt::CaseInsensitive) == 0 ||
-                            valueText == QLatin1String("1"));
-        } else if (auto* set = dynamic_cast<TqorSearchPropValueEnumSet*>(item)) {
-            set->SetPropDef(def);
-            if (TPropValue* working = set->GetSetValue())
-                working->AssignFromString(QStringLiteral("[%1]").arg(valueText), def, false);
-            table = IndexTable::Set;
+            break;
         }
-        auto* property = static_cast<TCustomSearchPropValueItem*>(item);
-        property->SetNativeOnly(false);
-        property->SetPropDef(def);
-        break;
-    }
-    case 1:
-    case 3:
-    case 6: {
-        const TSearchItemClass* cls = nullptr;
-        if (conditionType == 1)
-            cls = kind == skDocument ? TqorSearchGost_ProxyByDesignation::StaticClass()
-                                     : TqorSearchTextAttribute::StaticClass();
-        else if (conditionType == 3)
-            cls = kind == skMaterial      ? TqorSearchMaterialByCode::StaticClass()
-                  : kind == skSortamentEx ? TqorSearchSortamentExByCode::StaticClass()
-                                          : nullptr;
-        else
-            cls = TqorSearchTextAttribute::StaticClass();
-        item = AddItem(cls, 0, -1);
-        if (auto* attribute = dynamic_cast<TBoldSearchAttributeItem*>(item))
-            attribute->SetValue(valueText);
-        table = IndexTable::Text;
-        break;
-    }
-    case 2:
-        item = AddItem(TqorSearchDescriptionItem::StaticClass(), 0, kind == skDocument ? 0 : -1);
-        if (auto* description = dynamic_cast<TqorSearchDescriptionItem*>(item))
-            description->SetTextValue(valueText);
-        table = IndexTable::Text;
-        break;
-    case 7: {
-        item = AddItem(TqorSearchSortamentExByStatus::StaticClass(), 0, -1);
-        int status = -1;
-        for (int s = 0; s <= 2; ++s)
-            if (valueText.compare(TqorSearchSortamentExByStatus::StatusText(s), Qt::CaseInsensitive) == 0)
-                status = s;
-        // A text that names no status would compare as status 0.
-        resolved = status >= 0;
-        if (auto* statusItem = dynamic_cast<TqorSearchSortamentExByStatus*>(item); statusItem && resolved)
-            statusItem->SetValue(status);
-        table = IndexTable::Item;
-        break;
-    }
-    default:
-        return nullptr;
+        case 2:
+            item = AddItem(TqorSearchDescriptionItem::StaticClass(), 0, kind == skDocument ? 0 : -1);
+            if (auto* description = dynamic_cast<TqorSearchDescriptionItem*>(item))
+                description->SetTextValue(valueText);
+            table = IndexTable::Text;
+            break;
+        case 7: {
+            item = AddItem(TqorSearchSortamentExByStatus::StaticClass(), 0, -1);
+            int status = -1;
+            for (int s = 0; s <= 2; ++s)
+                if (valueText.compare(TqorSearchSortamentExByStatus::StatusText(s), Qt::CaseInsensitive) == 0)
+                    status = s;
+            // A text that names no status would compare as status 0.
+            resolved = status >= 0;
+            if (auto* statusItem = dynamic_cast<TqorSearchSortamentExByStatus*>(item); statusItem && resolved)
+                statusItem->SetValue(status);
+            table = IndexTable::Item;
+            break;
+        }
+        default:
+            return nullptr;
+        }
+    } catch (...) {
+        if (item)
+            DeleteItem(item);
+        throw;
     }
     if (!item)
         return nullptr;

@@ -33,13 +33,13 @@ osys::Object* FindSavedObject(const TCustomSearch& search, const QString& classN
 TMeasurementUnit* SavedUnit(const TCustomSearch& search, const QString& unitId, TMeasurementEntity* entity,
                             const QString& propertyName);
 
-// The item of an enumeration (a definition's, or an outside definition's) that a saved value names;
-// none for an empty value. A value that names no item fails the load naming it: without its item the
-// condition would find every value of the definition, or none.
+// The item of an enumeration (a definition's, or an outside definition's) that a saved value names, in
+// either saved form and in the automation request. A value that names no item, or none at all, fails
+// the load naming it: without its item the condition would find every value of the definition, or none.
 [[noreturn]] void RaiseUnknownSavedItem(const QString& propertyName, const QString& value);
 template <class Definition> auto SavedItem(Definition& def, const QString& value) {
-    auto* item = def.GetItemByValue(value);
-    if (!item && !value.isEmpty())
+    auto* item = value.isEmpty() ? nullptr : def.GetItemByValue(value);
+    if (!item)
         RaiseUnknownSavedItem(def.GetName(), value);
     return item;
 }
@@ -92,6 +92,7 @@ public:
     // Exactly one scope item, first: a text without one gets a fresh one, one elsewhere moves first,
     // two or more are refused.
     void ItemsLoaded() override;
+    void CheckReadsBack(const QString& text) const override;
 
 private:
     TObjectSpace& space_;

@@ -180,7 +180,7 @@ void TBoldSearchAttributeItem::SaveToXML(TXMLElement& element) const {
         element.SetText(QString::number(value_.toLongLong()));
         break;
     case avtFloat:
-        element.SetText(FormatFloatValue(value_.toDouble()));
+        element.SetText(SavedNumberText(value_.toDouble()));
         break;
     case avtBoolean:
         element.SetText(XMLBoolStr(value_.toBool()));

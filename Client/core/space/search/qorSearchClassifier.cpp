@@ -575,10 +575,10 @@ void TqorSearchClassifierItem::SaveToXML(TXMLElement& element) const {
 void TqorSearchClassifierItem::LoadFromXML(TXMLElement& element) {
     THighPrioritySearchItem::LoadFromXML(element);
     SetObjectKind(GetXMLAttributeInt(element.Node(), QStringLiteral("objectKind"), 0));
-    // A key that names nothing leaves the scope the whole kind (the group was deleted since); a key of
-    // another class, or a tree node that is no group of a kind sought (a group of property
-    // definitions), fails the load: it would scope the search by something the user never chose.
-    const QString key = GetXMLAttribute(element.Node(), QStringLiteral("contextNode"));
+    SetSavedScopeNode(GetXMLAttribute(element.Node(), QStringLiteral("contextNode")));
+}
+
+void TqorSearchClassifierItem::SetSavedScopeNode(const QString& key) {
     const QString what = LocalizeString(QStringLiteral("Область поиска"));
     osys::Object* node = FindSavedObject(GetSearch(),
                                          GetScopeKind() == skClassified ? QStringLiteral("ClassificationNode")

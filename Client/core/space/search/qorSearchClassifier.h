@@ -56,6 +56,11 @@ public:
     // The kind a node scopes by its class (a group of a kind sought, or a classifier node); 0 for none.
     quint8 NodeKind(const osys::Object* node) const;
     void SetScopeNode(osys::Object* node);
+    // The scope node a saved search or a request names by its key, in every form: a key that names
+    // nothing leaves the scope the whole kind (the group was deleted since); a key of another class, or
+    // a tree node that is no group of a kind sought (a group of property definitions), fails the load:
+    // it would scope the search by something the user never chose.
+    void SetSavedScopeNode(const QString& key);
     void SetScopeKind(quint8 kind);
     // A change that crosses kind 7 drops the scope node: a catalogue group cannot scope classifier
     // objects, nor the reverse. Kinds above 7 are taken as 0.

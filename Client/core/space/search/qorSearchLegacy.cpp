@@ -262,7 +262,7 @@ void TqorSearchPropValueLegacyNumber::SaveToXML(TXMLElement& element) const {
     TCustomSearchPropValueLegacyItem::SaveToXML(element);
     if (TMeasurementUnit* unit = GetUnit())
         element.WriteAttribute(QStringLiteral("measurementUnit"), unit->GetId());
-    element.SetText(FormatFloatValue(number_));
+    element.SetText(SavedNumberText(number_));
 }
 
 void TqorSearchPropValueLegacyNumber::LoadFromXML(TXMLElement& element) {

@@ -3,11 +3,13 @@
 #include "Client/base/MessageCatalogue.h"
 #include "Client/base/ShellUtils.h"
 #include "Client/base/SqlDialect.h"
+#include "Client/base/StringSets.h"
 #include "Client/core/space/LocationObjects.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/core/space/search/FastObjectsAccess.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/Calculator.h"
 #include "Client/model/values/EnumSetUtils.h"
 #include "Client/model/values/ValueTexts.h"
 #include "platform/objectsystem/core/StoreAccess.h"
@@ -16,6 +18,7 @@
 #include "platform/objectsystem/persist/Mapping.h"
 #include "platform/objectsystem/persist/Persistence.h"
 
+#include <QLocale>
 #include <QSet>
 #include <cmath>
 #include <stdexcept>
@@ -77,6 +80,46 @@ double SavedNumber(const QString& text) {
     if (!TryTextToFloat(text, value))
         TCustomSearch::RaiseBadStructure();
     return value;
+}
+
+QString SavedNumberText(double value) {
+    const QString text = FormatFloatValue(value);
+    double back = 0;
+    if (TryTextToFloat(text, back) && back == value)
+        return text;
+    return QString::number(value, 'g', QLocale::FloatingPointShortest).toUpper();
+}
+
+void AssignSavedSet(TPropValue& working, TPropDef& def, const QString& text) {
+    const auto refuse = [&](const QString& detail) {
+        TCustomSearch::RaiseBadStructure(
+            LocalizeString(QStringLiteral("Свойство \"%1\": %2")).arg(def.GetName(), detail));
+    };
+    // The codes are compared ignoring case, as the items are found by them.
+    QSet<QString> codes;
+    for (TPropDefEnumItem* item : def.GetItems())
+        codes.insert(item->GetCode().toCaseFolded());
+    const int items = int(codes.size());
+    QStringList groups;
+    TStringSet().ParseList(text, groups);
+    if (groups.isEmpty())
+        refuse(LocalizeString(QStringLiteral("набор значений не задан")));
+    if (groups.size() > items)
+        refuse(LocalizeString(QStringLiteral("наборов значений больше, чем значений в перечислении (%1)"))
+                   .arg(items));
+    for (const QString& group : groups) {
+        TStringSet set;
+        set.SetText(group);
+        if (set.GetList().isEmpty())
+            refuse(LocalizeString(QStringLiteral("пустой набор значений")));
+        if (set.GetList().size() > items)
+            refuse(LocalizeString(QStringLiteral("в наборе значений больше, чем в перечислении (%1)"))
+                       .arg(items));
+        for (const QString& code : set.GetList())
+            if (!codes.contains(code.toCaseFolded()))
+                RaiseUnknownSavedItem(def.GetName(), code);
+    }
+    working.AssignFromString(text, &def, false);
 }
 
 // ---- TCustomSearchPropValueItem ----
@@ -383,9 +426,15 @@ double TqorSearchPropValueNumber::BasicValue() const {
     } catch (const std::exception& e) {
         QString text;
         GetText(text);
+        // The calculator's own words are for the trace; the user reads what failed in the program's.
+        const QString reason =
+            dynamic_cast<const TCalculatorError*>(&e)
+                ? LocalizeString(QStringLiteral("единица \"%1\" не переводит это значение"))
+                      .arg(unit->GetDesignation())
+                : QString::fromUtf8(e.what());
         throw ESearchError(LocalizeString(QStringLiteral("Условие \"%1\": значение не переведено в основную "
                                                          "единицу измерения (%2)"))
-                               .arg(text, QString::fromUtf8(e.what())));
+                               .arg(text, reason));
     }
 }
 
@@ -438,19 +487,11 @@ void TqorSearchPropValueNumber::GetText(QString& text) const {
 void TqorSearchPropValueNumber::SaveToXML(TXMLElement& element) const {
     TCustomSearchPropValueItem::SaveToXML(element);
     element.WriteAttribute(QStringLiteral("rangeStrong"), XMLBoolStr(rangeStrong_));
-    QString unitId;
-    if (TMeasurementUnit* unit = Unit()) {
-        unitId = unit->GetId();
-    } else if (TPropDef* def = GetPropDef(); def && def->GetMeasurementEntity()) {
-        for (TMeasurementUnit* u : def->GetMeasurementEntity()->GetUnits())
-            if (u->GetIsBasic()) {
-                unitId = u->GetId();
-                break;
-            }
-    }
-    if (!unitId.isEmpty())
-        element.WriteAttribute(QStringLiteral("measurementUnit"), unitId);
-    element.SetText(FormatFloatValue(number_));
+    // A number without a unit of its own is in the basic unit, which a missing attribute says; writing
+    // the basic unit's id would read back as that unit chosen, shown with the number.
+    if (TMeasurementUnit* unit = Unit())
+        element.WriteAttribute(QStringLiteral("measurementUnit"), unit->GetId());
+    element.SetText(SavedNumberText(number_));
 }
 
 void TqorSearchPropValueNumber::LoadFromXML(TXMLElement& element) {
@@ -611,8 +652,8 @@ void TqorSearchPropValueEnumSet::SaveToXML(TXMLElement& element) const {
 
 void TqorSearchPropValueEnumSet::LoadFromXML(TXMLElement& element) {
     TCustomSearchPropValueItem::LoadFromXML(element);
-    if (TPropValue* value = GetSetValue())
-        value->AssignFromString(element.GetText(), GetPropDef(), false);
+    if (TPropValue* value = GetSetValue(); value && GetPropDef())
+        AssignSavedSet(*value, *GetPropDef(), element.GetText());
 }
 
 // ---- text ----

@@ -35,6 +35,15 @@ struct TTenDigits {
 // The number of a saved condition; a text that is not a number fails the load ("Неправильная
 // структура файла"): a number read as 0 would find other objects than the saved search.
 double SavedNumber(const QString& text);
+// The text a saved condition keeps a number in: the program's number form when it reads back as the
+// same number, otherwise the shortest form that does (ten digits of a number near the largest double
+// round above it, and the file could not be read again).
+QString SavedNumberText(double value);
+// The working set of a saved enumeration-set condition from its text ("[a,b][c]"), for both saved forms
+// and the automation request: no more groups, and no more codes in a group, than the definition has
+// items; every code an item of the definition; no empty text or group. What does not fit fails the
+// load naming it, before anything is made of the text.
+void AssignSavedSet(TPropValue& working, TPropDef& def, const QString& text);
 
 class TCustomSearchPropValueItem : public TCustomSearchItem {
 public:

@@ -1,6 +1,7 @@
 // "Search" as a client sends it: numbered codes with conditions as child attributes, or a saved search
 // as "xml"; the objects found (or picked in the real search window, driven by a timer) with the extra
 // values the client names.
+#include "Client/automation/ComRequestErrors.h"
 #include "Client/automation/ComRequestSearch.h"
 #include "Client/core/space/search/qorSearch.h"
 #include "Client/search/windows/qorSearchForm.h"
@@ -50,6 +51,21 @@ protected:
                 value->SetBu_Max(v.max);
                 value->SetTextValue(v.format == 1 ? QString::number(v.min)
                                                   : QStringLiteral("%1..%2").arg(v.min).arg(v.max));
+            }
+            // An enumeration and an enumeration set of two items each, without values.
+            for (const auto& [name, type] :
+                 {std::pair{"Исполнение заготовки", 1}, std::pair{"Применение заготовки", 4}}) {
+                auto* def = make<TPropDef>();
+                def->SetName(Q(name));
+                def->SetPropType(type);
+                def->SetPartOf(length->GetPartOf());
+                for (const auto& [value, code] :
+                     {std::pair{"Нормальное", "n"}, std::pair{"Повышенное", "p"}}) {
+                    auto* item = make<TPropDefEnumItem>();
+                    item->SetItemValue(Q(value));
+                    item->SetCode(Q(code));
+                    item->SetPropDef(def);
+                }
             }
         });
     }
@@ -221,6 +237,45 @@ TEST_F(SearchRequest, TheRootAndTheDefinitionsOfTheConditionsAreWhatTheKeysName)
         EXPECT_EQ(r.code, 2) << key.toStdString() << ": " << r.message.toStdString();
         EXPECT_TRUE(r.message.contains(key)) << r.message.toStdString();
         EXPECT_EQ(r.response->objects()->count(), 0) << key.toStdString();
+    }
+}
+
+// A property condition whose value does not fit its definition (an item it does not have, none at all, a
+// set code it does not have, more sets than it has items) refuses the request, as a saved search with it
+// is refused: skipped, the condition would widen the search to every value.
+TEST_F(SearchRequest, AValueTheDefinitionDoesNotHaveRefusesTheRequest) {
+    auto* execution = Find<TPropDef>(Q("Исполнение заготовки"));
+    auto* usage = Find<TPropDef>(Q("Применение заготовки"));
+    ASSERT_NE(execution, nullptr);
+    ASSERT_NE(usage, nullptr);
+    const struct {
+        TPropDef* def;
+        const char* value;
+        const char* refusal; // none: the request runs
+    } cases[] = {
+        {execution, "Нормальное", nullptr},
+        {execution, "Нет такого", "значения \"Нет такого\" нет в перечислении"},
+        {execution, "", "значение не задано"},
+        {usage, "n,p", nullptr},
+        {usage, "zz", "значения \"zz\" нет в перечислении"},
+        {usage, "", "пустой набор значений"},
+        {usage, "n][p][n,p", "наборов значений больше, чем значений в перечислении (2)"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.value);
+        const Reply r = Search(
+            {{"SearchType", "5"}, {"SearchContext", "0"}},
+            {{Q("2"),
+              {{Q("PropID"), k.def->GetObjectID()}, {Q("Condition"), Q("0")}, {Q("Value"), Q(k.value)}}}});
+        if (!k.refusal) {
+            EXPECT_EQ(r.code, 0) << r.message.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.code, comerr::BadValue) << r.message.toStdString();
+        EXPECT_TRUE(
+            r.message.contains(QStringLiteral("Свойство \"%1\": %2").arg(k.def->GetName(), Q(k.refusal))))
+            << r.message.toStdString();
+        EXPECT_EQ(r.response->objects()->count(), 0);
     }
 }
 

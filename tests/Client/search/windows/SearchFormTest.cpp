@@ -43,6 +43,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -219,6 +221,91 @@ TEST_F(SearchFormTest, ConditionsAreKeptAcrossFreeSearchAndTheCatalogueWindowsCl
     form = nullptr;
 }
 
+// A search the user built, with its scope and four conditions, lives through the catalogue's "Обновить"
+// and the window opened again even when one condition no longer reads: another session renamed the
+// enumeration item it names, or it holds a control character no XML can carry. The scope and the other
+// conditions come back, and the user is told which one did not.
+TEST_F(SearchFormTest, KeptSearchLosesOnlyTheConditionThatNoLongerReadsAcrossARefresh) {
+    const conditioncases::Properties p = conditioncases::BuildConditionContent(*space, c);
+    space->SystemPersistence()->save();
+    struct Case {
+        const char* what;
+        QString name;    // the name condition's pattern
+        bool renameItem; // another session renames the item of the enumeration condition
+        int droppedRow;  // the row that does not come back
+    };
+    const std::vector<Case> cases = {
+        {"an enumeration item renamed by another session", QStringLiteral("сталь"), true, 1},
+        {"a name condition holding a control character", QStringLiteral("ст") + QChar(0x01) + "аль", false,
+         0},
+    };
+    // Ids: every "Обновить" reads the catalogue's objects anew.
+    const qint32 scopeId = c.MG2->id(), executionId = p.execution->id(), itemId = p.itemA->id(),
+                 lengthId = p.length->id(), gradeId = p.grade->id();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TfrmQorSearch* w = Open();
+        ASSERT_NE(w, nullptr);
+        // The scope "Материалы" under the group, chosen as the user leaves it in the top panel.
+        osys::persist::Persistence& system = *w->ObjectSpace->SystemPersistence();
+        osys::Object* group = system.fetchId(scopeId);
+        ASSERT_NE(group, nullptr);
+        Scope(w, 1, group);
+        const QString scopeText = w->edContext->text();
+        ASSERT_FALSE(scopeText.isEmpty());
+        AddName(w, k.name.toUtf8().constData());
+        const auto def = [&](qint32 id) { return static_cast<TPropDef*>(system.fetchId(id)); };
+        auto* e = static_cast<TqorSearchPropValueEnum*>(
+            w->Search->AddItem(TqorSearchPropValueEnum::StaticClass(), 0));
+        e->SetPropDef(def(executionId));
+        e->SetEnumItem(static_cast<TPropDefEnumItem*>(system.fetchId(itemId)));
+        auto* n = static_cast<TqorSearchPropValueNumber*>(
+            w->Search->AddItem(TqorSearchPropValueNumber::StaticClass(), 0));
+        n->SetPropDef(def(lengthId));
+        n->SetNumberValue(12);
+        auto* t = static_cast<TqorSearchPropValueText*>(
+            w->Search->AddItem(TqorSearchPropValueText::StaticClass(), 0));
+        t->SetPropDef(def(gradeId));
+        t->SetTextValue(QStringLiteral("Сталь 20"));
+        w->RefreshConditions();
+        const QStringList texts = GridTexts(w);
+        ASSERT_EQ(texts.size(), 4);
+        if (k.renameItem) {
+            QSqlQuery q(space->Connection());
+            ASSERT_TRUE(
+                q.exec(QStringLiteral("UPDATE PROPDEFENUMITEM SET ITEMVALUE='Обычное' WHERE BOLD_ID=%1")
+                           .arg(itemId)))
+                << q.lastError().text().toStdString();
+        }
+
+        w->ActionExit->trigger();
+        dialogs.Clear();
+        form->Action(QStringLiteral("ActionRefreshSystem"))->trigger();
+        QApplication::processEvents();
+        w = Open();
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+
+        QStringList kept = texts;
+        kept.removeAt(k.droppedRow);
+        EXPECT_EQ(GridTexts(w), kept);
+        EXPECT_EQ(w->SelectedKind(), 1);
+        EXPECT_EQ(w->edContext->text(), scopeText);
+        EXPECT_TRUE(w->cbRangeContext->isChecked());
+        ASSERT_NE(w->Search->GetScopeItem(), nullptr);
+        ASSERT_NE(w->Search->GetScopeItem()->ScopeNode(), nullptr);
+        EXPECT_EQ(w->Search->GetScopeItem()->ScopeNode()->id(), scopeId);
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{"Не восстановлены условия: " + texts[k.droppedRow]});
+        // The window works on with what came back.
+        w->ActionSearch->trigger();
+        EXPECT_FALSE(w->pnConditionsChanged->isVisible());
+
+        w->close();
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+    }
+}
+
 // ---- runs ------------------------------------------------------------------------------------------
 
 TEST_F(SearchFormTest, RunsListTheAnswerAndTellWhenNothingIsFound) {
@@ -280,6 +367,35 @@ TEST_F(SearchFormTest, UnionChangedStripAndRestore) {
     EXPECT_TRUE(w->ConditionRows()[0]->Checked());
     EXPECT_TRUE(w->Search->Union());
     EXPECT_TRUE(w->rbUnionAny->isChecked());
+}
+
+// Enter after an edit runs the search with the edit, whatever the strip "Условия поиска изменились"
+// offers: the restore button never takes the key, so the edit just made is not undone.
+TEST_F(SearchFormTest, EnterAfterAnEditRunsTheSearchAndKeepsTheEdit) {
+    TfrmQorSearch* w = Open();
+    AddName(w, "сталь");
+    AddName(w, "полиамид");
+    w->rbUnionAny->click();
+    w->ActionSearch->trigger();
+    ASSERT_FALSE(w->pnConditionsChanged->isVisible());
+    const ObjectSet before = IdGrid(w);
+    // The user unticks "сталь" in the grid, the strip shows, the grid keeps the focus.
+    w->tvConditions->model()->setData(w->tvConditions->model()->index(0, 0), false, Qt::EditRole);
+    QApplication::processEvents();
+    ASSERT_TRUE(w->pnConditionsChanged->isVisible());
+    ClickRow(w, 1);
+    ASSERT_TRUE(w->tvConditions->hasFocus() || QApplication::focusWidget() == w->tvConditions);
+    dialogs.Clear();
+
+    QTest::keyClick(w->tvConditions, Qt::Key_Return);
+    QApplication::processEvents();
+
+    EXPECT_TRUE(dialogs.MessageTexts().filter("Восстановлены условия").isEmpty()) << "nothing was restored";
+    ASSERT_EQ(w->ConditionRows().size(), 2u);
+    EXPECT_FALSE(w->ConditionRows()[0]->Checked()) << "the edit is kept";
+    EXPECT_FALSE(w->pnConditionsChanged->isVisible()) << "the edited conditions ran";
+    EXPECT_EQ(IdGrid(w), ObjectSet{c.M4});
+    EXPECT_NE(IdGrid(w), before);
 }
 
 // Every action that replaces the conditions frees those the grid's rows stand for: with three
@@ -751,6 +867,18 @@ TEST_F(SearchFormTest, SavedConditionsThatDoNotFitTheirPropertyAreRefused) {
             .arg(QString::fromLatin1(classId), key, QString::fromUtf8(value));
     };
     const QString propDefGroup = LocationKeyOf(p.length->GetPartOf());
+    // A saved search of the older form: the scope on the root, numbered conditions below it.
+    const auto older = [](const QString& scope, const QString& conditions) {
+        return QStringLiteral(
+                   "<conditionList objectType=\"0\" contextType=\"0\" asAnd=\"true\" %1>%2</conditionList>")
+            .arg(scope, conditions);
+    };
+    const auto olderProperty = [](TPropDef* def, const QString& value, const QString& more = {}) {
+        return QStringLiteral(
+                   "<condition searchType=\"0\" operation=\"0\" enabled=\"true\" rangeStrong=\"true\" "
+                   "propDef=\"%1\" %2>%3</condition>")
+            .arg(def->GetObjectID(), more, value);
+    };
     struct Case {
         const char* what;
         QString conditions;
@@ -780,6 +908,36 @@ TEST_F(SearchFormTest, SavedConditionsThatDoNotFitTheirPropertyAreRefused) {
          "Условие \"TqorSearchPropValueColor\" не применяется для поиска"},
         {"a placeholder", property("TqorSearchSortamentExByDSV_Custom", p.size->GetObjectID(), ""),
          "Условие \"TqorSearchSortamentExByDSV_Custom\" не применяется для поиска"},
+        {"an empty enumeration value", property("TqorSearchPropValueEnum", p.execution->GetObjectID(), ""),
+         "Свойство \"Поиск: исполнение\": значение не задано"},
+        {"an unknown set code", property("TqorSearchPropValueEnumSet", p.usage->GetObjectID(), "[zz]"),
+         "Свойство \"Поиск: применение\": значения \"zz\" нет в перечислении"},
+        {"an empty set", property("TqorSearchPropValueEnumSet", p.usage->GetObjectID(), "[]"),
+         "Свойство \"Поиск: применение\": пустой набор значений"},
+        {"more sets than the enumeration has items",
+         property("TqorSearchPropValueEnumSet", p.usage->GetObjectID(), "[a][b][c][a,b]"),
+         "Свойство \"Поиск: применение\": наборов значений больше, чем значений в перечислении (3)"},
+        // The older form gets the same checks.
+        {"older form: a group of property definitions as the scope",
+         older("rangeContext=\"true\" contextNode1=\"" + propDefGroup + "\"", QString()),
+         "Область поиска: узел \"" + propDefGroup + "\" не является группой объектов поиска"},
+        {"older form: a property definition as the scope",
+         older("rangeContext=\"true\" contextNode1=\"" + p.length->GetObjectID() + "\"", QString()),
+         "Область поиска: ключ \"" + p.length->GetObjectID() + "\" указывает на объект другого класса"},
+        {"older form: a unit of another quantity",
+         older(QString(), olderProperty(density.def, QString(), "numberValue=\"7.85\" mUnitID=\"SKM\"")),
+         "Свойство \"Поиск: плотность\": единица измерения \"SKM\" не относится к его величине"},
+        {"older form: an unknown unit",
+         older(QString(), olderProperty(density.def, QString(), "numberValue=\"7.85\" mUnitID=\"BOGUS\"")),
+         "Свойство \"Поиск: плотность\": единица измерения \"BOGUS\" не относится к его величине"},
+        {"older form: an unknown item", older(QString(), olderProperty(p.execution, "Нет такого")),
+         "Свойство \"Поиск: исполнение\": значения \"Нет такого\" нет в перечислении"},
+        {"older form: an empty item", older(QString(), olderProperty(p.execution, QString())),
+         "Свойство \"Поиск: исполнение\": значение не задано"},
+        {"older form: an unknown set code", older(QString(), olderProperty(p.usage, "zz")),
+         "Свойство \"Поиск: применение\": значения \"zz\" нет в перечислении"},
+        {"older form: an empty set", older(QString(), olderProperty(p.usage, QString())),
+         "Свойство \"Поиск: применение\": пустой набор значений"},
     };
     QTemporaryDir dir;
     TfrmQorSearch* w = Open();
@@ -803,6 +961,10 @@ TEST_F(SearchFormTest, SavedConditionsThatDoNotFitTheirPropertyAreRefused) {
                                    "objectKind=\"1\" contextNode=\"%1\"/></conditionList>")
                         .arg(propDefGroup)
                         .toUtf8());
+        } else if (k.conditions.startsWith(QLatin1String("<conditionList"))) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(k.conditions.toUtf8());
         } else {
             WriteConditions(path, k.conditions);
         }
@@ -824,6 +986,138 @@ TEST_F(SearchFormTest, SavedConditionsThatDoNotFitTheirPropertyAreRefused) {
     w->ActionLoadFromFile->trigger();
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{});
     EXPECT_EQ(GridTexts(w), QStringList{p.length->GetName() + " = 7,85"});
+}
+
+// The round trip: every file the loader takes, saved again by the window, loads again equal, and saved
+// once more writes the same text. Both forms, every kind of condition, numbers at the edges of what a
+// double holds, a text that needs CDATA.
+TEST_F(SearchFormTest, WhatTheWindowLoadsItSavesAndLoadsAgainEqual) {
+    const conditioncases::Properties p = conditioncases::BuildConditionContent(*space, c);
+    const conditioncases::Density density = conditioncases::MakeDensity(*space->GetSystem(), p);
+    space->SystemPersistence()->save();
+    const auto property = [](const char* classId, TPropDef* def, const QString& value,
+                             const QString& more = {}) {
+        return QStringLiteral("<condition classId=\"%1\" checked=\"true\" operation=\"1\" propDef=\"%2\" "
+                              "nativeOnly=\"false\" %3>%4</condition>")
+            .arg(QString::fromLatin1(classId), def->GetObjectID(), more, value);
+    };
+    const QString group = LocationKeyOf(c.MG2);
+    const QString current =
+        QStringLiteral(
+            "<conditionList version=\"2\" union=\"true\" ability=\"false\"><condition "
+            "classId=\"TqorSearchClassifierItem\" checked=\"true\" operation=\"0\" objectKind=\"1\" "
+            "contextNode=\"%1\"/><condition classId=\"TqorSearchTextAttribute\" checked=\"true\" "
+            "operation=\"10\"><![CDATA[a<b]]]]><![CDATA[>c]]></condition>")
+            .arg(group) +
+        property("TqorSearchPropValueNumber", p.length, "7.85",
+                 "rangeStrong=\"false\" measurementUnit=\"SKM\"") +
+        property("TqorSearchPropValueNumber", density.def, "1.7976931348623157E+308",
+                 "rangeStrong=\"true\"") +
+        property("TqorSearchPropValueNumber", density.def, "-4.9406564584124654E-324",
+                 "rangeStrong=\"true\"") +
+        property("TqorSearchPropValueNumber", p.length, "0.1", "rangeStrong=\"true\"") +
+        property("TqorSearchPropValueEnum", p.execution, "Повышенное") +
+        property("TqorSearchPropValueEnumSet", p.usage, "[a,b][c]") +
+        property("TqorSearchPropValueText", p.grade, "Сталь 20")
+            .replace("operation=\"1\"", "operation=\"8\"") +
+        property("TqorSearchPropValueBoolean", p.magnetic, "true") + "</conditionList>";
+    const auto olderProperty = [](TPropDef* def, const QString& value, const QString& more = {}) {
+        return QStringLiteral(
+                   "<condition searchType=\"0\" operation=\"0\" enabled=\"true\" rangeStrong=\"true\" "
+                   "propDef=\"%1\" %2>%3</condition>")
+            .arg(def->GetObjectID(), more, value);
+    };
+    const QString older =
+        QStringLiteral("<conditionList objectType=\"0\" contextType=\"0\" asAnd=\"false\"><condition "
+                       "searchType=\"6\" operation=\"1\" enabled=\"true\">сталь</condition>") +
+        olderProperty(p.length, QString(), "numberValue=\"12.5\" mUnitID=\"SKM\"") +
+        olderProperty(p.execution, "Нормальное") + olderProperty(p.usage, "a,b") + "</conditionList>";
+    struct State {
+        int kind;
+        QString scope;
+        bool unite;
+        QStringList rows;
+        std::vector<bool> checked;
+        bool operator==(const State&) const = default;
+    };
+    const auto state = [](TfrmQorSearch* w) {
+        std::vector<bool> checked;
+        for (TCustomSearchItem* item : w->ConditionRows())
+            checked.push_back(item->Checked());
+        return State{w->SelectedKind(), w->edContext->text(), w->rbUnionAny->isChecked(), GridTexts(w),
+                     checked};
+    };
+    const auto readAll = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.xml"), first = dir.filePath("first.xml"),
+                  second = dir.filePath("second.xml");
+    for (const auto& [what, text] :
+         {std::pair{"the current form", current}, std::pair{"the older form", older}}) {
+        SCOPED_TRACE(what);
+        {
+            QFile f(source);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text.toUtf8());
+        }
+        TfrmQorSearch* w = Open();
+        dialogs.Clear();
+        dialogs.AnswerFile(source);
+        w->ActionLoadFromFile->trigger();
+        ASSERT_EQ(dialogs.MessageTexts(), QStringList{});
+        const State loaded = state(w);
+        ASSERT_FALSE(loaded.rows.isEmpty());
+
+        dialogs.AnswerFile(first);
+        w->ActionSaveToFile->trigger();
+        ASSERT_EQ(dialogs.MessageTexts(), QStringList{});
+        // Another search on the screen, then the saved file.
+        AddName(w, "другое");
+        dialogs.AnswerFile(first);
+        w->ActionLoadFromFile->trigger();
+        ASSERT_EQ(dialogs.MessageTexts(), QStringList{}) << readAll(first).toStdString();
+        const State again = state(w);
+        EXPECT_EQ(again.kind, loaded.kind);
+        EXPECT_EQ(again.scope, loaded.scope);
+        EXPECT_EQ(again.unite, loaded.unite);
+        EXPECT_EQ(again.rows, loaded.rows);
+        EXPECT_EQ(again.checked, loaded.checked);
+        dialogs.AnswerFile(second);
+        w->ActionSaveToFile->trigger();
+        EXPECT_EQ(readAll(second), readAll(first));
+
+        w->close();
+        FreeSearch();
+        TfrmQorSearch::KeptConditions().clear();
+    }
+}
+
+// A save that would write a file the program refuses says so and writes nothing: a condition whose
+// enumeration item was deleted since it was made.
+TEST_F(SearchFormTest, SavingAFileTheLoaderWouldRefuseSaysSo) {
+    const conditioncases::Properties p = conditioncases::BuildConditionContent(*space, c);
+    space->SystemPersistence()->save();
+    TfrmQorSearch* w = Open();
+    AddName(w, "сталь");
+    auto* e =
+        static_cast<TqorSearchPropValueEnum*>(w->Search->AddItem(TqorSearchPropValueEnum::StaticClass(), 0));
+    e->SetPropDef(p.execution);
+    e->SetEnumItem(p.itemB);
+    w->RefreshConditions();
+    p.itemB->deleteObject();
+    QApplication::processEvents();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("refused.xml");
+    dialogs.Clear();
+    dialogs.AnswerFile(path);
+    w->ActionSaveToFile->trigger();
+    EXPECT_EQ(
+        dialogs.MessageTexts(),
+        QStringList{"Условия поиска не сохранены: такой файл не был бы загружен.\nНеправильная структура "
+                    "файла\nСвойство \"Поиск: исполнение\": значение не задано"});
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // "Найти" stays where it was when a load shows the strip "Условия поиска изменились": a click where
@@ -1252,7 +1546,64 @@ TEST_F(SearchFormTest, DeletedObjectLeavesTheIdGridAtTheSave) {
     space->SystemPersistence()->save();
     EXPECT_EQ(w->IdModel()->rowCount(), before - 1);
     EXPECT_TRUE(w->IdModel()->rowOfId(c.M1->id()) >= 0);
-    EXPECT_EQ(w->lbCount->text().isEmpty(), false);
+    // The count under the grid follows once the change is over.
+    QApplication::processEvents();
+    EXPECT_EQ(w->lbCount->text(), QStringLiteral("Найдено объектов: %1").arg(before - 1));
+}
+
+// "Восстановить" after the property of a condition was deleted brings back what still exists, names
+// what does not, and the strip goes: it cannot bring that condition back, now or later.
+TEST_F(SearchFormTest, RestoreAfterAPropertyWasDeletedNamesItAndTheStripGoes) {
+    const conditioncases::Properties p = conditioncases::BuildConditionContent(*space, c);
+    space->SystemPersistence()->save();
+    TfrmQorSearch* w = Open();
+    AddName(w, "сталь");
+    auto* e =
+        static_cast<TqorSearchPropValueEnum*>(w->Search->AddItem(TqorSearchPropValueEnum::StaticClass(), 0));
+    e->SetPropDef(p.execution);
+    e->SetEnumItem(p.itemA);
+    w->RefreshConditions();
+    const QStringList texts = GridTexts(w);
+    ASSERT_EQ(texts.size(), 2);
+    w->ActionSearch->trigger();
+    ASSERT_FALSE(w->pnConditionsChanged->isVisible());
+
+    p.itemA->deleteObject();
+    p.execution->deleteObject();
+    space->SystemPersistence()->save();
+    QApplication::processEvents();
+    w->UpdateActions();
+    ASSERT_TRUE(w->pnConditionsChanged->isVisible());
+    dialogs.Clear();
+    QTest::mouseClick(w->btnRestore, Qt::LeftButton);
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{"Восстановлены условия последнего поиска: Материалы, условий: 1.\n"
+                          "Не восстановлены условия: " +
+                          texts[1]});
+    EXPECT_EQ(GridTexts(w), QStringList{texts[0]});
+    EXPECT_FALSE(w->pnConditionsChanged->isVisible());
+}
+
+// A number whose unit cannot convert it fails the run in the program's own words.
+TEST_F(SearchFormTest, AConversionThatFailsIsToldInRussian) {
+    const conditioncases::Properties p = conditioncases::BuildConditionContent(*space, c);
+    TMeasurementUnit* zero =
+        conditioncases::MakeUnit(*space->GetSystem(), p.metre->GetPartOf(), QStringLiteral("SZERO"),
+                                 QStringLiteral("нуль"), 0.0, false);
+    space->SystemPersistence()->save();
+    TfrmQorSearch* w = Open();
+    auto* n = static_cast<TqorSearchPropValueNumber*>(
+        w->Search->AddItem(TqorSearchPropValueNumber::StaticClass(), 0));
+    n->SetPropDef(p.length);
+    n->SetNumberValue(12);
+    n->SetUnit(zero);
+    w->RefreshConditions();
+    dialogs.Clear();
+    w->ActionSearch->trigger();
+    EXPECT_EQ(
+        dialogs.MessageTexts(),
+        QStringList{"Условие \"Поиск: длина = 12 нуль\": значение не переведено в основную единицу измерения "
+                    "(единица \"нуль\" не переводит это значение)"});
 }
 
 // Pictures of the window for the closing note, taken when VD_SEARCH_SCREENSHOTS names a folder: the

@@ -650,12 +650,23 @@ TEST_F(SearchConditionsTest, OperationIndexesOfNumberedCodes) {
 
     TqorSearch search(space, 0);
     search.SetScope(0, 0, {}, false, true);
-    // An item that is not there, an unknown key, a key with a quote: no condition.
-    EXPECT_EQ(search.AddPropValueCondition(0, 0, QStringLiteral("Нет такого"), true, true, 0, {},
-                                           p.execution->GetObjectID()),
-              nullptr);
+    // An unknown key, a key with a quote: no condition.
     EXPECT_EQ(search.AddPropValueCondition(0, 0, {}, true, true, 0, {}, QStringLiteral("P' OR 1=1")),
               nullptr);
+    // A value that does not fit its property fails as in a saved search, and leaves nothing behind.
+    const std::vector<std::pair<QString, QString>> refused = {
+        {QStringLiteral("Нет такого"),
+         "Свойство \"Поиск: исполнение\": значения \"Нет такого\" нет в перечислении"},
+        {QString(), "Свойство \"Поиск: исполнение\": значение не задано"},
+    };
+    for (const auto& [value, detail] : refused) {
+        try {
+            search.AddPropValueCondition(0, 0, value, true, true, 0, {}, p.execution->GetObjectID());
+            ADD_FAILURE() << value.toStdString();
+        } catch (const ESearchError& e) {
+            EXPECT_EQ(e.Text(), "Неправильная структура файла\n" + detail);
+        }
+    }
     EXPECT_EQ(search.Count(), 1);
 }
 
