@@ -493,4 +493,11 @@ int BusServer::objectCount() const {
     return int(d->instances.size());
 }
 
+int BusServer::waitingCalls() const {
+    int n = 0;
+    for (const auto& [client, queue] : d->queues)
+        n += int(queue.size());
+    return n;
+}
+
 } // namespace automation

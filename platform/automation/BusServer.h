@@ -52,6 +52,8 @@ public:
 
     QString busService() const;
     int objectCount() const;
+    // Calls that wait to be served, of every client.
+    int waitingCalls() const;
 
 signals:
     void objectCreated(const QString& path);
