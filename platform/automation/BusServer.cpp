@@ -41,11 +41,12 @@ DispatchPtr mirroredObject(const DispatchPtr& object, qint32 dispId) {
     return dispatchOf(result);
 }
 
-// The holds that live, and the servers that serve again when the last one goes (main thread only).
+// The holds that live, and the servers that serve again when the last one goes (main thread only). The
+// list is never freed: a hold kept in a static may end after the other statics at the program's exit.
 int holds = 0;
 QList<BusServer*>& liveServers() {
-    static QList<BusServer*> servers;
-    return servers;
+    static auto* servers = new QList<BusServer*>;
+    return *servers;
 }
 
 } // namespace
