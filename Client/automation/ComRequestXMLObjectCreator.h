@@ -3,6 +3,7 @@
 #include "Client/automation/ComRequestEvaluator.h"
 #include "Client/base/XMLElement.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/DescriptionServices.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -28,8 +29,8 @@ struct TXMLImportLimits {
     int MaxNesting = 16;
     // Objects one request may build, nested and listed ones included.
     int MaxObjects = 2000;
-    // Bytes of one description, inline or from a file.
-    qint64 MaxDescription = 4 * 1024 * 1024;
+    // Bytes of one description, inline or from a file: the catalogue's own limit.
+    qint64 MaxDescription = kMaxDescriptionBytes;
     // Milliseconds one run may take; checked before each object is built.
     qint64 MaxMilliseconds = 120000;
 };

@@ -3,8 +3,10 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "Client/base/Waiting.h"
+#include "platform/automation/BusServer.h"
 #include "platform/objectsystem/core/UndoLog.h"
 #include "platform/objectsystem/persist/Errors.h"
+#include "platform/system/SecretMask.h"
 
 #include <exception>
 
@@ -12,6 +14,16 @@ namespace {
 // More dirty objects than this are written under the wait window.
 constexpr size_t kQuietSaveLimit = 200;
 } // namespace
+
+// A save is one step for everyone else: a client's call waits for its end, and a save asked for
+// meanwhile (the idle one, from an event loop the save runs to paint its wait window) finds nothing to
+// do.
+struct TUndoManager::TSaving {
+    explicit TSaving(TUndoManager& m) : manager(m) { ++manager.saving_; }
+    ~TSaving() { --manager.saving_; }
+    TUndoManager& manager;
+    automation::CallHold calls;
+};
 
 TUndoManager::TUndoManager(const QString& markerClassName)
     : context_(this), markerClassName_(markerClassName),
@@ -106,6 +118,8 @@ bool LostConnection(const std::exception_ptr& failure) {
 // of another edit, readers see what the database holds, and the next edit starts clean. The log is
 // cleared after a refusal, and the write's error is given back.
 std::exception_ptr TUndoManager::SaveOrUndo() {
+    // No client's call between the write and the undo of a refused one.
+    const automation::CallHold calls;
     try {
         SaveChanges(0);
         return {};
@@ -209,8 +223,9 @@ void TUndoManager::CommitNestedChanges() {
 }
 
 void TUndoManager::SaveChanges(int flags) {
-    if (InChanges() || !system_ || system_->dirtyObjects().empty())
+    if (InChanges() || Saving() || !system_ || system_->dirtyObjects().empty())
         return;
+    const TSaving saving(*this);
     Notify(unBeforeUpdate);
     {
         const bool wait = system_->dirtyObjects().size() > kQuietSaveLimit && !(flags & usNoWaitForm);
@@ -260,6 +275,16 @@ bool TUndoManager::ConfirmDiscard(int mode) {
 }
 
 void TidleAutoUpdateDataBase::Execute() {
-    if (Manager)
+    if (!Manager)
+        return;
+    // Nobody asked for this write, so no window tells of its failure (a box would run an event loop in
+    // the middle of whatever the program does): the changes stay to be written by the next save, whose
+    // caller hears the error.
+    try {
         Manager->SaveChanges(usNoWaitForm);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "the idle save failed:" << platform::maskSecrets(QString::fromUtf8(e.what()));
+    } catch (...) {
+        qWarning("the idle save failed");
+    }
 }

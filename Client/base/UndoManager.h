@@ -93,6 +93,9 @@ public:
     // The number of open blocks.
     int Level() const { return level_; }
     bool InChanges() const { return level_ > 0; }
+    // A save, or the undo of a refused one, is under way: the outermost block has closed, its
+    // changes are not yet written or taken back.
+    bool Saving() const { return saving_ > 0; }
 
     // At the outermost level the undo log is cleared and the pending changes are written first
     // (errors propagate, and no block is opened then).
@@ -128,6 +131,7 @@ public:
     void SetKeepsWorkOnLostConnection(bool keep) { keepOnLostConnection_ = keep; }
 
 private:
+    struct TSaving;
     void Notify(int kind);
     void CheckPoint();
     void ClearUndo();
@@ -142,6 +146,7 @@ private:
     void* context_;
     QString markerClassName_;
     int level_ = 0;
+    int saving_ = 0;
     bool keepOnLostConnection_ = true;
     std::unique_ptr<TCustomDirtyObjectsExplorer> explorer_;
     QSet<qint32> markers_; // session serials of the marker objects of the check points

@@ -1,12 +1,14 @@
 #include "Client/base/Waiting.h"
 
 #include "Client/base/Localization.h"
+#include "platform/automation/BusServer.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <optional>
 
 namespace {
 // The animated picture of the wait window: a turning ring of dots.
@@ -49,6 +51,17 @@ QPointer<TfrmWait>& Current() {
     static QPointer<TfrmWait> form;
     return form;
 }
+
+// While the window is shown, the work it waits for runs: no client's call enters it.
+std::optional<automation::CallHold>& Hold() {
+    static std::optional<automation::CallHold> hold;
+    return hold;
+}
+
+// What the window lets the event loop do while it is shown or hidden: paint and take the window system's
+// events. No user input and no timer (the idle jobs run on one); a client's call waits for the hold's end.
+constexpr QEventLoop::ProcessEventsFlags kPaintOnly =
+    QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers;
 } // namespace
 
 TfrmWait::TfrmWait(QWidget* owner)
@@ -98,12 +111,14 @@ void ShowWaitForm(const QString& text, QWidget* owner) {
     }
     QPointer<TfrmWait> form = new TfrmWait(owner);
     Current() = form;
+    Hold().emplace();
     form->StartAnimation();
     form->SetCaption(caption);
     form->show();
     // A native window needs its show and expose events before it can paint: the long operation that
-    // follows gives the event loop no other chance. User input waits until the operation ends.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // follows gives the event loop no other chance. User input, timers and clients' calls wait until
+    // the operation ends.
+    QCoreApplication::processEvents(kPaintOnly);
     if (form)
         form->repaint();
 }
@@ -120,7 +135,10 @@ void HideWaitForm() {
         // Later, not now: HideWaitForm may be reached from code still running inside the window.
         form->deleteLater();
     }
-    QCoreApplication::processEvents();
+    // The caller's work may go on after the window (a refused save is undone): what waited is served by
+    // the event loop that runs next, not here.
+    QCoreApplication::processEvents(kPaintOnly);
+    Hold().reset();
 }
 
 TfrmWait* WaitForm() {

@@ -46,8 +46,17 @@ QString GetDescriptionPlainText(TBusinessClassesRoot* object) {
     }
 }
 
+QString DescriptionTooBigText(qint64 cap) {
+    return QStringLiteral("Превышен допустимый размер описания (%1 байт)").arg(cap);
+}
+
 bool DescriptionRtfOf(const QByteArray& source, QByteArray& rtf, bool rtfAllowed, QString* why) {
     rtf.clear();
+    if (source.size() > kMaxDescriptionBytes) {
+        if (why)
+            *why = DescriptionTooBigText();
+        return false;
+    }
     try {
         QTextDocument document;
         if (rtfAllowed && source.startsWith("{\\rtf")) {

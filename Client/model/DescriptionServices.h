@@ -25,9 +25,16 @@ TDescription* GetDescriptionObject(TBusinessClassesRoot* object);
 // The plain text of the object's description (GetDescriptionObject); empty when there is none or its
 // rich text cannot be read.
 QString GetDescriptionPlainText(TBusinessClassesRoot* object);
+// The bytes of a description brought in from outside (a client's text, an imported text or file), as it
+// comes: plain text in UTF-8 or RTF. One limit for every way in.
+inline constexpr qsizetype kMaxDescriptionBytes = 4 * 1024 * 1024;
+// "Превышен допустимый размер описания (<cap> байт)"
+QString DescriptionTooBigText(qint64 cap = kMaxDescriptionBytes);
+
 // The rich text a description stores for text brought in from outside: with rtfAllowed, RTF (a text
 // that begins "{\rtf" and reads as RTF from outside: richtext::readOutsideRtf) as it is; anything
-// else as plain text in UTF-8. False when the RTF cannot be read or the result would pass the
-// rich-text writer's cap; rtf is then empty and why, when given, says what failed.
+// else as plain text in UTF-8. False when the source passes kMaxDescriptionBytes, the RTF cannot be
+// read or the result would pass the rich-text writer's cap; rtf is then empty and why, when given,
+// says what failed.
 bool DescriptionRtfOf(const QByteArray& source, QByteArray& rtf, bool rtfAllowed = true,
                       QString* why = nullptr);

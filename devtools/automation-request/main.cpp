@@ -1,11 +1,14 @@
 // automation-request: sends one request to a request provider and prints the response's XML text.
 //
-//   automation-request [--unlock MASK] CLASS TOPIC [NAME=VALUE ...]
+//   automation-request [--unlock MASK] [--hold] CLASS TOPIC [NAME=VALUE ...]
 //
 // CLASS is the provider's ProgID or "{class id}" as registered (in-process library or bus server).
 // --unlock MASK first opens the connection for the call kinds of MASK (8 for requests): the access key
 // is read from the user's registry (Software\Vornik\Vodudorud\Automation, AccessKey, written by
 // `vodudorud --register`) and passed to Select; it is never printed.
+// --hold readies the call (the connection made and unlocked, the request filled), prints "ready" and
+// sends it when a line arrives on standard input: tests send several clients' calls at a moment of
+// their choosing.
 // Exit status: 0 when the response carries no error, 1 when it carries one (code and text go to
 // stderr), 2 when the call itself fails.
 #include "platform/automation/ClassRegistry.h"
@@ -39,8 +42,11 @@ int run(QStringList args) {
         unlock = true;
         args = args.mid(2);
     }
+    const bool hold = !args.isEmpty() && args.first() == QLatin1String("--hold");
+    if (hold)
+        args = args.mid(1);
     if (args.size() < 2) {
-        err << "usage: automation-request [--unlock MASK] CLASS TOPIC [NAME=VALUE ...]\n";
+        err << "usage: automation-request [--unlock MASK] [--hold] CLASS TOPIC [NAME=VALUE ...]\n";
         return 2;
     }
     try {
@@ -65,6 +71,11 @@ int run(QStringList args) {
                 return 2;
             }
             attributes.call(trelmo::dispid::attributes::Add, {pair.left(eq), pair.mid(eq + 1)});
+        }
+        if (hold) {
+            out << "ready\n";
+            out.flush();
+            QTextStream(stdin).readLine();
         }
         provider.call(pid::Execute);
         const Dispatch response = provider.callObject(pid::GetResponse);

@@ -12,6 +12,7 @@
 #include <QDBusVirtualObject>
 #include <QThread>
 #include <algorithm>
+#include <deque>
 #include <map>
 
 namespace automation {
@@ -40,6 +41,14 @@ DispatchPtr mirroredObject(const DispatchPtr& object, qint32 dispId) {
     return dispatchOf(result);
 }
 
+// The holds that live, and the servers that serve again when the last one goes (main thread only). The
+// list is never freed: a hold kept in a static may end after the other statics at the program's exit.
+int holds = 0;
+QList<BusServer*>& liveServers() {
+    static auto* servers = new QList<BusServer*>;
+    return *servers;
+}
+
 } // namespace
 
 class BusServer::Impl : public QDBusVirtualObject {
@@ -62,8 +71,20 @@ public:
         watcher.setConnection(connection);
         watcher.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
         QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, this,
-                         [this](const QString& name) { releaseOwner(name); });
+                         [this](const QString& name) {
+                             if (holds > 0) {
+                                 // Its objects (a session of the program among them) go once the hold has
+                                 // ended.
+                                 if (!goneOwners.contains(name))
+                                     goneOwners.append(name);
+                                 scheduleServing();
+                                 return;
+                             }
+                             releaseOwner(name);
+                         });
+        liveServers().append(owner);
     }
+    ~Impl() override { liveServers().removeAll(q); }
 
     QString introspect(const QString& path) const override {
         if (path == bus::factoryPath)
@@ -90,7 +111,7 @@ public:
         return {};
     }
 
-    bool handleMessage(const QDBusMessage& msg, const QDBusConnection& conn) override {
+    bool handleMessage(const QDBusMessage& msg, const QDBusConnection&) override {
         // Calls arrive as posted events. A call that opens a dialog runs a nested event loop, and that
         // loop only looks at posted events when it was woken since the outer loop last did; calls that
         // were queued together with this one would wait for the dialog to end.
@@ -98,11 +119,86 @@ public:
             dispatcher->wakeUp();
         if (msg.type() != QDBusMessage::MethodCallMessage)
             return false;
+        const bool factory = msg.path() == bus::factoryPath && msg.interface() == bus::factoryInterface;
+        if (!factory && msg.interface() != bus::objectInterface)
+            return false;
+        // Taken into the client's queue only; the call is served in its turn (serveNext).
+        std::deque<QDBusMessage>& queue = queues[msg.service()];
+        if (queue.size() >= size_t(BusServer::maxQueuedCallsPerClient)) {
+            refuseQueued(msg);
+            return true;
+        }
+        if (queue.empty())
+            turns.push_back(msg.service());
+        queue.push_back(msg);
+        scheduleServing();
+        return true;
+    }
+
+    void refuseQueued(const QDBusMessage& msg) {
+        const QString text = QStringLiteral("Вызов отклонён: у клиента уже ждут обслуживания %1 вызовов.")
+                                 .arg(BusServer::maxQueuedCallsPerClient);
+        if (msg.member() == QLatin1String("Invoke"))
+            connection.send(msg.createReply(QVariant(failure(hr::Fail, text))));
+        else
+            connection.send(msg.createErrorReply(bus::errorBadMessage, text));
+    }
+
+    // One turn later, from the event loop: the events posted before it (other clients' calls among
+    // them) are taken into their queues first.
+    void scheduleServing() {
+        if (servingPosted || holds > 0 || (turns.empty() && goneOwners.isEmpty()))
+            return;
+        servingPosted = true;
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                servingPosted = false;
+                serveNext();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Serves the first call of the client whose turn it is; that client goes to the end of the line.
+    // The next turn is posted before the call runs, so that a dialog the call opens serves the others.
+    void serveNext() {
+        if (holds > 0)
+            return;
+        releaseGoneOwners();
+        while (!turns.empty()) {
+            const QString client = turns.front();
+            turns.pop_front();
+            const auto it = queues.find(client);
+            if (it == queues.end() || it->second.empty()) {
+                if (it != queues.end())
+                    queues.erase(it);
+                continue;
+            }
+            const QDBusMessage msg = it->second.front();
+            it->second.pop_front();
+            if (it->second.empty())
+                queues.erase(it);
+            else
+                turns.push_back(client);
+            scheduleServing();
+            serve(msg);
+            return;
+        }
+    }
+
+    void serve(const QDBusMessage& msg) {
         if (msg.path() == bus::factoryPath && msg.interface() == bus::factoryInterface)
-            return handleFactory(msg, conn);
-        if (msg.interface() == bus::objectInterface)
-            return handleObject(msg, conn);
-        return false;
+            handleFactory(msg, connection);
+        else
+            handleObject(msg, connection);
+    }
+
+    // The clients that left the bus while calls were held are let go now.
+    void releaseGoneOwners() {
+        const QStringList gone = goneOwners;
+        goneOwners.clear();
+        for (const QString& owner : gone)
+            releaseOwner(owner);
     }
 
     bool handleFactory(const QDBusMessage& msg, const QDBusConnection& conn) {
@@ -179,6 +275,9 @@ public:
     }
 
     void releaseOwner(const QString& owner) {
+        // Its calls still waiting have no one to answer.
+        queues.erase(owner);
+        turns.erase(std::remove(turns.begin(), turns.end(), owner), turns.end());
         std::vector<std::shared_ptr<Instance>> going;
         for (auto it = instances.begin(); it != instances.end();) {
             if (it->second->owner == owner) {
@@ -196,6 +295,9 @@ public:
     void releaseAll() {
         std::map<QString, std::shared_ptr<Instance>> going;
         going.swap(instances);
+        queues.clear();
+        turns.clear();
+        goneOwners.clear();
         for (const QString& s : watcher.watchedServices())
             watcher.removeWatchedService(s);
     }
@@ -315,7 +417,11 @@ public:
     QDBusServiceWatcher watcher;
     std::map<QUuid, ServedClass> classes;
     std::map<QString, std::shared_ptr<Instance>> instances;
-    QHash<QString, int> runningCalls; // per client's unique bus name
+    QHash<QString, int> runningCalls;                   // per client's unique bus name
+    std::map<QString, std::deque<QDBusMessage>> queues; // calls waiting, per client's unique bus name
+    std::deque<QString> turns;                          // clients with calls waiting, in serving order
+    QStringList goneOwners;                             // left the bus while calls were held
+    bool servingPosted = false;
     quint64 lastId = 0;
     bool started = false;
 };
@@ -365,12 +471,34 @@ void BusServer::stop() {
     d->started = false;
 }
 
+CallHold::CallHold() {
+    ++holds;
+}
+
+CallHold::~CallHold() {
+    if (--holds > 0)
+        return;
+    for (BusServer* server : liveServers())
+        server->d->scheduleServing();
+}
+
+bool CallHold::active() {
+    return holds > 0;
+}
+
 QString BusServer::busService() const {
     return d->service;
 }
 
 int BusServer::objectCount() const {
     return int(d->instances.size());
+}
+
+int BusServer::waitingCalls() const {
+    int n = 0;
+    for (const auto& [client, queue] : d->queues)
+        n += int(queue.size());
+    return n;
 }
 
 } // namespace automation

@@ -18,8 +18,14 @@ namespace automation {
 // each call sends the client's changes before the call and brings the server's changes back after it.
 //
 // A client is held to caps, so that one client cannot take the memory or the main thread from the
-// others: the bytes of one call (refused before they are decoded), the objects it holds at once and its
-// calls under way at once (calls that arrive while a dialog of an earlier one runs its event loop).
+// others: the bytes of one call (refused before they are decoded), the objects it holds at once, its
+// calls waiting to be served and its calls under way at once (calls that arrive while a dialog of an
+// earlier one runs its event loop).
+//
+// Calls wait in a queue per client and the clients are served in turn, one call each: a client that
+// sends many calls without waiting for their answers delays another client's call by one call of its
+// own, not by all of them. A call that opens a dialog does not stop the others: its event loop serves
+// them. While a CallHold lives no call is served; they wait for its end.
 class BusServer : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +35,8 @@ public:
     static constexpr int maxObjectsPerClient = 64;
     // Calls of one client under way at once.
     static constexpr int maxRunningCallsPerClient = 8;
+    // Calls of one client waiting to be served; one more is refused at once.
+    static constexpr int maxQueuedCallsPerClient = 10000;
 
     explicit BusServer(const QString& busService,
                        const QDBusConnection& connection = QDBusConnection::sessionBus(),
@@ -44,14 +52,33 @@ public:
 
     QString busService() const;
     int objectCount() const;
+    // Calls that wait to be served, of every client.
+    int waitingCalls() const;
 
 signals:
     void objectCreated(const QString& path);
     void objectReleased(const QString& path);
 
 private:
+    friend class CallHold;
     class Impl;
     std::unique_ptr<Impl> d;
+};
+
+class CallHold;
+
+// While one lives, no bus server of the process serves a call: calls that arrive wait in their
+// clients' queues and are served once the last hold has gone, from the event loop that runs next.
+// For work a client's call must not enter, though it runs the event loop (to paint a wait window):
+// a catalogue save and the undo of a refused one. A client that leaves meanwhile is let go afterwards
+// too. Main thread only.
+class CallHold {
+public:
+    CallHold();
+    ~CallHold();
+    CallHold(const CallHold&) = delete;
+    CallHold& operator=(const CallHold&) = delete;
+    static bool active();
 };
 
 } // namespace automation

@@ -14,6 +14,7 @@
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/EditorDispatch.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/PlainText.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/handles/Handles.h"
@@ -79,9 +80,10 @@ void TfrmClient::EnableCommand(const char* name, bool on) {
 }
 
 void TfrmClient::ShowDescription(QTextEdit* editor, osys::Object* object) {
-    // Descriptions are rich text of their own services; what they give is shown as plain text.
+    // Descriptions are rich text of their own services; what they give is shown as plain text, of any
+    // length without holding the window.
     auto* described = dynamic_cast<TBusinessClassesRoot*>(object);
-    editor->setPlainText(described ? GetDescriptionPlainText(described) : QString());
+    ShowLongPlainText(editor, described ? GetDescriptionPlainText(described) : QString());
 }
 
 void TfrmClient::UpdateStatus() {

@@ -32,6 +32,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <sqlite3.h>
 
 namespace {
@@ -131,6 +132,28 @@ protected:
     }
     TAnswer Ask(const QString& topic, const QStringList& attributes) {
         return Answer(Start(topic, attributes));
+    }
+    // A client with its request ready (connected, unlocked, filled), sent only by Send: the program
+    // serves the preparation meanwhile.
+    QProcess* Ready(const QString& topic, const QStringList& attributes) {
+        auto* p = new QProcess;
+        running_.push_back(p);
+        p->start(QStringLiteral(VD_AUTOMATION_REQUEST),
+                 QStringList{QStringLiteral("--unlock"), QStringLiteral("8"), QStringLiteral("--hold"),
+                             TCOMClient::ProgID, topic} +
+                     attributes);
+        EXPECT_TRUE(
+            QTest::qWaitFor([p] { return p->canReadLine() || p->state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(p->readLine().trimmed(), "ready") << p->readAllStandardError().toStdString();
+        return p;
+    }
+    // Sends the ready client's request without serving anything: the call waits in the program's
+    // queue of events, behind those sent before it.
+    static void Send(QProcess* p) {
+        p->write("\n");
+        EXPECT_TRUE(p->waitForBytesWritten(10000));
+        // The bus and the program's bus thread take the call from the client meanwhile.
+        QThread::msleep(1000);
     }
 
     // What the catalogue file holds: the first column of the first row, read from a copy of the file
@@ -642,6 +665,53 @@ TEST_F(LostMidSaveOnBusTest, ADeletionWhoseSaveIsRefusedIsReportedAndNeverWritte
     EXPECT_EQ(MaterialNamed(QStringLiteral("Удаляемый материал")), doomed.objectId);
     EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
     EXPECT_NE(Named<TMaterial>("Удаляемый материал"), nullptr) << "the window would lack what the file holds";
+}
+
+// Client A imports 300 materials, and the catalogue refuses the write of one of them midway through its
+// save; client B's new material is asked for while that save runs. B is served after A's save and
+// its undo, with its own answer; nothing of A's import is in the file, in the session, or in the file
+// after the next write of another client.
+TEST_F(RefusedSavesOnBusTest, AnotherClientsRequestSentDuringARefusedSaveIsServedAfterItWithItsOwnAnswer) {
+    const QString group = GroupId();
+    QString xml = QStringLiteral("<objects>");
+    const auto nameOf = [](int i) {
+        return i == 150 ? kRefusedName : QStringLiteral("Импорт %1").arg(i, 3, 10, QLatin1Char('0'));
+    };
+    for (int i = 0; i < 300; ++i)
+        xml += QStringLiteral("<newobject><classname>Material</classname><name>%1</name>"
+                              "<partof><objectid>%2</objectid></partof></newobject>")
+                   .arg(nameOf(i), group);
+    xml += QStringLiteral("</objects>");
+    QProcess* a = Ready(QStringLiteral("CreateObjectByXML"), {QStringLiteral("xml=") + xml});
+    QProcess* b = Ready(QStringLiteral("ObjectNew"),
+                        {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+                         QStringLiteral("PartOf=") + group, QStringLiteral("Name=Материал клиента Б")});
+    // A's call first, B's behind it: B's arrives while A's save runs.
+    Send(a);
+    Send(b);
+    const TAnswer answerA = Answer(a);
+    const TAnswer answerB = Answer(b);
+
+    EXPECT_NE(answerA.exitCode, 0) << "the refused import was reported as done";
+    EXPECT_TRUE(answerA.error.contains(QStringLiteral("запись отклонена базой")))
+        << answerA.error.toStdString();
+    EXPECT_EQ(answerB.exitCode, 0) << "B got: " << answerB.error.toStdString();
+    EXPECT_FALSE(answerB.objectId.isEmpty()) << answerB.xml.toStdString();
+    EXPECT_EQ(MaterialNamed(QStringLiteral("Материал клиента Б")), answerB.objectId);
+    const QString imported =
+        QStringLiteral("SELECT COUNT(*) FROM MATERIAL WHERE NAME COLLATE BINARY LIKE 'Импорт %'");
+    EXPECT_EQ(FileValue(imported), QStringLiteral("0"));
+    EXPECT_EQ(Named<TMaterial>(nameOf(0)), nullptr) << "the session holds what the file lacks";
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+
+    // Another client's next write goes through alone.
+    const TAnswer c = Ask(QStringLiteral("ObjectNew"),
+                          {QStringLiteral("ClassID=Material"), QStringLiteral("Client=0"),
+                           QStringLiteral("PartOf=") + group, QStringLiteral("Name=Материал клиента В")});
+    EXPECT_EQ(c.exitCode, 0) << c.error.toStdString();
+    EXPECT_EQ(MaterialNamed(QStringLiteral("Материал клиента В")), c.objectId);
+    EXPECT_EQ(FileValue(imported), QStringLiteral("0"));
+    EXPECT_TRUE(MaterialNamed(kRefusedName).isEmpty());
 }
 
 } // namespace

@@ -2,10 +2,15 @@
 #include "platform/objectsystem/persist/Errors.h"
 
 #include "Client/base/DialogService.h"
+#include "Client/base/IdleExecutor.h"
 #include "Client/base/Waiting.h"
+#include "platform/automation/BusServer.h"
 #include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/core/UndoLog.h"
 #include "platform/objectsystem/model/ModelLoader.h"
+
+#include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -250,6 +255,61 @@ TEST_F(UndoManagerTest, AFailedWriteClosesTheWaitWindowAndPropagates) {
     EXPECT_EQ(kinds, std::vector<int>{unBeforeUpdate}); // no kind 3
     EXPECT_THROW(manager->BeginChanges(), std::runtime_error);
     EXPECT_EQ(manager->Level(), 0);
+}
+
+// While an edit of more than 200 objects is written under the wait window, and its refused write
+// undone, nothing else runs: a timer, an idle job, a client's call and the idle save run only after the
+// save, and the idle save's own refusal raises nothing.
+TEST_F(UndoManagerTest, NothingRunsInsideASaveOrItsUndo) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "written");
+        failWrite = refused;
+        std::vector<std::string> inside;
+        const auto probe = [&](const char* what) {
+            if (manager->Saving() || automation::CallHold::active())
+                inside.push_back(what);
+        };
+        struct TProbeJob : TIdleJob {
+            std::function<void()> run;
+            void Execute() override { run(); }
+        };
+        TIdleExecutor idle;
+        auto job = std::make_unique<TProbeJob>();
+        bool jobRan = false;
+        job->run = [&] {
+            probe("an idle job");
+            jobRan = true;
+        };
+        idle.AddJob(0, std::move(job));
+        idle.AddJob(1, std::make_unique<TidleAutoUpdateDataBase>(manager.get()));
+        idle.AttachToEventLoop();
+
+        manager->BeginChanges();
+        for (int i = 0; i < 201; ++i)
+            item(QString::number(i));
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [&] { probe("a timer"); });
+        timer.start(0);
+        const int writesBefore = writes;
+        if (refused)
+            EXPECT_THROW(manager->CommitChanges(), std::runtime_error);
+        else
+            EXPECT_NO_THROW(manager->CommitChanges());
+        EXPECT_EQ(writes, writesBefore + 1) << "a save inside the save";
+        EXPECT_FALSE(automation::CallHold::active());
+
+        // Afterwards all of it runs, the idle save quietly.
+        EXPECT_NO_THROW(QTest::qWaitFor([&] { return jobRan && !timer.isActive(); }, 5000));
+        EXPECT_TRUE(inside.empty()) << inside.front();
+        EXPECT_TRUE(space->dirtyObjects().empty());
+        idle.DetachFromEventLoop();
+    }
+    // The idle save that is refused leaves the changes for the next save and raises nothing.
+    failWrite = true;
+    item(QStringLiteral("вне блока"));
+    EXPECT_NO_THROW(TidleAutoUpdateDataBase(manager.get()).Execute());
+    EXPECT_EQ(space->dirtyObjects().size(), 1u);
 }
 
 // A write the database refuses when an edit closes takes the whole edit back: nothing of it stays

@@ -1,6 +1,7 @@
-// Colour texts and the sort keys of numbers in typo-size texts.
+// Colour texts, the sort keys of numbers in typo-size texts and long texts cut into paragraphs.
 #include "Client/model/CatalogueObjectUtils.h"
 #include "Client/model/values/ColorUtils.h"
+#include "Client/ui/PlainText.h"
 
 #include <QComboBox>
 #include <QLocale>
@@ -169,4 +170,24 @@ TEST(NumberTexts, TheProcessLocaleDoesNotMatter) {
     EXPECT_EQ(NormalizeNumberText("0.5"), "099950000000000.5");
     setlocale(LC_NUMERIC, saved.c_str());
     QLocale::setDefault(savedQt);
+}
+
+// A paragraph over the limit is cut after its last blank within it, or at the limit; a letter outside
+// the basic plane (two UTF-16 units) is never cut in two; short paragraphs and line breaks stay.
+TEST(LongTexts, ParagraphsAreCutAfterABlankOrAtTheLimit) {
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    const struct {
+        const char* what;
+        QString text;
+        QString expected;
+    } rows[] = {
+        {"short", "ab c\nef", "ab c\nef"},
+        {"no blank", "abcdefghij", "abcd\nefgh\nij"},
+        {"a blank within the limit", "ab cdefg hi", "ab \ncdef\ng hi"},
+        {"each paragraph on its own", "abcdef\nxy\nabcdef", "abcd\nef\nxy\nabcd\nef"},
+        {"a pair at the limit", "abc" + clef + "d", "abc\n" + clef + "d"},
+        {"empty paragraphs", "\n\nabcdef\n", "\n\nabcd\nef\n"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(WithShortParagraphs(r.text, 4).toStdString(), r.expected.toStdString()) << r.what;
 }

@@ -1,4 +1,5 @@
 #include "platform/automation/BusClient.h"
+#include "platform/automation/BusProtocol.h"
 #include "platform/automation/BusServer.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/trelmo/Provider.h"
@@ -10,11 +11,15 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 using namespace automation;
@@ -378,6 +383,100 @@ TEST_F(Bus, RegistrationWritesAndRemovesTheServiceFile) {
     void* out = nullptr;
     EXPECT_EQ(createInstance(QString(fixtures::busProviderProgId), IDispatch::iid, &out),
               hr::InvalidClassString);
+}
+
+// A bus server in this process on a connection of its own; the clients are this process's other
+// connections, each a client of its own to the server. Calls are sent without waiting and answered
+// when the test runs the event loop.
+class ServedInTurn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus";
+        static int serial = 0;
+        ++serial;
+        service_ = QStringLiteral("org.vornik.AutomationTest.turns.p%1s%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(serial);
+        serverConnection_ = QStringLiteral("served-in-turn-server-%1").arg(serial);
+        server_ = std::make_unique<BusServer>(
+            service_, QDBusConnection::connectToBus(QDBusConnection::SessionBus, serverConnection_));
+        QString error;
+        ASSERT_TRUE(server_->start(&error)) << error.toStdString();
+    }
+    void TearDown() override {
+        server_.reset();
+        QDBusConnection::disconnectFromBus(serverConnection_);
+        for (const QString& name : clients_)
+            QDBusConnection::disconnectFromBus(name);
+    }
+    QDBusConnection client(const QString& name) {
+        clients_.append(name);
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    }
+    QDBusPendingCall objectCount(const QDBusConnection& from) const {
+        return from.asyncCall(
+            QDBusMessage::createMethodCall(service_, bus::factoryPath, bus::factoryInterface, "ObjectCount"));
+    }
+    // Runs the event loop without the pauses of QTest::qWaitFor: the server takes one call a turn.
+    static bool serveUntil(const std::function<bool()>& done) {
+        const QDeadlineTimer deadline(60000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        return done();
+    }
+    static int finished(const std::vector<QDBusPendingCall>& calls) {
+        return int(std::count_if(calls.begin(), calls.end(),
+                                 [](const QDBusPendingCall& c) { return c.isFinished(); }));
+    }
+
+    QString service_;
+    QString serverConnection_;
+    QStringList clients_;
+    std::unique_ptr<BusServer> server_;
+};
+
+// One client sends thousands of calls without reading the answers; another client's single call sent
+// after them is answered while most of the first client's still wait.
+TEST_F(ServedInTurn, AFloodingClientDelaysAnotherByOneOfItsCalls) {
+    const QDBusConnection flooding = client("flooding");
+    const QDBusConnection other = client("other");
+    constexpr int kFlood = 5000;
+    std::vector<QDBusPendingCall> flood;
+    flood.reserve(kFlood);
+    for (int i = 0; i < kFlood; ++i)
+        flood.push_back(objectCount(flooding));
+    const QDBusPendingCall mine = objectCount(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mine.isFinished(); }, 60000));
+    EXPECT_FALSE(mine.isError()) << mine.error().message().toStdString();
+    EXPECT_LT(finished(flood), kFlood / 10) << "the other client waited for the flood";
+    EXPECT_TRUE(serveUntil([&] { return finished(flood) == kFlood; }));
+    EXPECT_EQ(
+        std::count_if(flood.begin(), flood.end(), [](const QDBusPendingCall& c) { return c.isError(); }), 0);
+}
+
+// While a hold lives no call is served: the calls wait, one past a client's cap is refused at once, and
+// the others are answered when the hold ends.
+TEST_F(ServedInTurn, CallsWaitForTheHoldAndAClientsWaitingCallsAreCapped) {
+    const QDBusConnection waiting = client("waiting");
+    std::vector<QDBusPendingCall> calls;
+    std::optional<QDBusPendingCall> over;
+    {
+        const CallHold hold;
+        EXPECT_TRUE(CallHold::active());
+        for (int i = 0; i < BusServer::maxQueuedCallsPerClient; ++i)
+            calls.push_back(objectCount(waiting));
+        over.emplace(objectCount(waiting));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return over->isFinished(); }, 60000));
+        EXPECT_TRUE(over->isError());
+        EXPECT_TRUE(over->error().message().contains(QString::number(BusServer::maxQueuedCallsPerClient)))
+            << over->error().message().toStdString();
+        QTest::qWait(100);
+        EXPECT_EQ(finished(calls), 0) << "served during the hold";
+    }
+    EXPECT_FALSE(CallHold::active());
+    EXPECT_TRUE(serveUntil([&] { return finished(calls) == int(calls.size()); }));
+    EXPECT_FALSE(calls.front().isError()) << calls.front().error().message().toStdString();
 }
 
 } // namespace

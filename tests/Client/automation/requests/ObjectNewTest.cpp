@@ -1,6 +1,8 @@
 // "ObjectNew": each builder's successes as the catalogue stores them, and every refusal leaving the
 // database, the session and the undo levels as they were.
 #include "Client/automation/ComRequestObjectNew.h"
+#include "Client/automation/ComRequestXMLObjectCreator.h"
+#include "Client/model/DescriptionServices.h"
 #include "Client/ui/EditorDispatch.h"
 #include "RequestsFixture.h"
 
@@ -188,6 +190,47 @@ TEST_F(ObjectNew, AMaterialWithACodeIsApplicableWhateverAbilitySays) {
 
     const QString plain = Created(New("Material", {{"PartOf", kSteels}, {"Name", "Сталь 50"}}), "no code");
     EXPECT_EQ(ByID<TMaterial>(plain)->GetAbility(), 0);
+}
+
+// Every builder takes a description up to the catalogue's one limit of a description from outside
+// (the XML import's too) and refuses a longer one with error 4, nothing written.
+TEST_F(ObjectNew, EveryBuilderRefusesADescriptionOverTheLimit) {
+    const QString over(kMaxDescriptionBytes + 1, QLatin1Char('x'));
+    // In UTF-8 a Cyrillic letter is two bytes: half as many letters pass the limit.
+    const QString overCyrillic(kMaxDescriptionBytes / 2 + 1, QChar(0x0436));
+    const struct {
+        const char* label;
+        std::vector<Attr> attributes;
+    } cases[] = {
+        {"group", New("MaterialGroup", {{"Name", "Группа с описанием"}})},
+        {"shape", New("Shape", {{"PartOf", kShapes}, {"Name", "Форма с описанием"}})},
+        {"material", New("Material", {{"PartOf", kSteels}, {"Name", "Материал с описанием"}})},
+        {"document", New("GOST_Mat", {{"PartOf", kMatDocs}, {"Name", "ГОСТ с описанием"}})},
+        {"sortament",
+         New("Sortament", {{"PartOf", kRolled}, {"GOST", kGost2590Sort}, {"Name", "Сортамент с описанием"}})},
+    };
+    for (const auto& c : cases)
+        for (const QString& text : {over, overCyrillic}) {
+            std::vector<Attr> attributes = c.attributes;
+            attributes.push_back({QStringLiteral("Description"), text});
+            ExpectRefused(QStringLiteral("ObjectNew"), attributes, 4,
+                          QStringLiteral("ObjectNew. \"%1\" - недопустимое значение атрибута \"Description\"")
+                              .arg(text.left(64)),
+                          c.label);
+        }
+    const QString id =
+        Created(New("Material", {{"PartOf", kSteels},
+                                 {"Name", "Материал с длинным описанием"},
+                                 {"Description", QString(kMaxDescriptionBytes, QLatin1Char('x'))}}),
+                "at the limit");
+    auto* material = ByID<TMaterial>(id);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetDescriptionAsText().size(), kMaxDescriptionBytes);
+    QString why;
+    QByteArray rtf;
+    EXPECT_FALSE(DescriptionRtfOf(over.toUtf8(), rtf, false, &why));
+    EXPECT_EQ(why, Q("Превышен допустимый размер описания (4194304 байт)"));
+    EXPECT_EQ(XMLImportLimits().MaxDescription, kMaxDescriptionBytes) << "one limit for every way in";
 }
 
 TEST_F(ObjectNew, AReusedDocumentKeepsWhatTheRequestLeavesEmpty) {

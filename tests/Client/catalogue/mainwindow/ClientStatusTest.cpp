@@ -5,9 +5,11 @@
 #include "Client/catalogue/mainwindow/ClientServices.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/DescriptionServices.h"
 #include "Client/model/values/ColorUtils.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
+#include "Client/ui/PlainText.h"
 #include "Client/ui/StatusPanelBar.h"
 #include "Client/ui/grids/GridViews.h"
 #include "platform/objectsystem/persist/Persistence.h"
@@ -22,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 
 namespace {
@@ -292,6 +295,32 @@ TEST_F(ClientStatusTest, SubstitutesOrderedByNameAndDescribedByFocus) {
 }
 
 // SetEditMode: the zones are told, the commands updated; read mode from the tracked-form notice.
+// A description of any length is shown whole, in paragraphs no editor takes long to lay out: a text with
+// no place to break a line (a client's ObjectNew may send one) held the window for minutes.
+TEST_F(ClientStatusTest, ALongDescriptionIsShownWholeInShortParagraphs) {
+    const QString words = QStringLiteral("слово ").repeated(3 * int(kLongestShownParagraph) / 6);
+    const QString unbroken = QString(3 * kLongestShownParagraph + 17, QLatin1Char('x'));
+    const QString text = QStringLiteral("Начало\n") + unbroken + QLatin1Char('\n') + words;
+    Select("btvMaterial", {0, 0, 0}); // Сталь 20
+    auto* steel = dynamic_cast<TMaterial*>(form->DescribedElement());
+    ASSERT_TRUE(steel && steel->GetDescription());
+    QByteArray rtf;
+    ASSERT_TRUE(DescriptionRtfOf(text.toUtf8(), rtf, false));
+    steel->GetDescription()->SetStrings(rtf);
+    Select("btvMaterial", {0, 0, 1});
+    Select("btvMaterial", {0, 0, 0});
+    ASSERT_EQ(form->DescribedElement(), steel);
+    auto* box = form->findChild<QTextEdit*>("frameAdditionalDescription");
+    ASSERT_NE(box, nullptr);
+    const QTextDocument* shown = box->document();
+    EXPECT_GT(shown->blockCount(), 6);
+    for (QTextBlock b = shown->begin(); b.isValid(); b = b.next())
+        EXPECT_LE(b.length() - 1, kLongestShownParagraph) << "paragraph " << b.blockNumber();
+    EXPECT_EQ(box->toPlainText().remove(QLatin1Char('\n')), QString(text).remove(QLatin1Char('\n')));
+    // Words stay whole: the paragraphs of words are cut after a blank.
+    EXPECT_TRUE(shown->findBlockByNumber(shown->blockCount() - 2).text().endsWith(QLatin1Char(' ')));
+}
+
 TEST_F(ClientStatusTest, EditModeCases) {
     struct Case {
         bool from;

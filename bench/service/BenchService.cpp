@@ -1,0 +1,225 @@
+// How long a user and a second client wait for the program, in two cases (offscreen, on the session bus
+// of the test environment: `eval "$(bash scripts/test-env start $PWD/build/test-env)"` first).
+//
+// 1. Selecting an object with the largest description a client may store (4 MiB in one paragraph
+//    with no place to break a line, the worst to lay out): the description box of the catalogue
+//    window's size takes it as the window does (ShowLongPlainText), and a call posted right after the
+//    selection, as a client's request arrives, runs. The wait is the time until it ran; then the
+//    longest turn of the event loop while the rest is laid out.
+// 2. A client's flood of 100,000 calls it does not wait for (a provider's GetClientID each), then another
+//    client's single call: the time until that call is answered. A bus server of this process on a
+//    connection of its own serves the test provider; the flooding client is a process of its own (this
+//    program with --flood), the other a connection of this process.
+// Goals: each wait at most 1 s.
+#include "Client/model/DescriptionServices.h"
+#include "Client/ui/PlainText.h"
+#include "bench/RunTimes.h"
+#include "platform/automation/BusProtocol.h"
+#include "platform/automation/BusServer.h"
+#include "platform/automation/ValueCodec.h"
+#include "platform/trelmo/Provider.h"
+#include "testsupport/automation/TestProvider.h"
+
+#include <QApplication>
+#include <QCborArray>
+#include <QCborMap>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTextEdit>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+double g_longestTurn = 0; // seconds, case 1
+int g_floodAhead = 0;     // calls of the flood waiting ahead of the other client's, case 2
+
+// Turns the event loop until `done`, at most a minute; false when it never came.
+bool RunUntil(const std::function<bool()>& done) {
+    const QDeadlineTimer deadline(60000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    return done();
+}
+
+void DescriptionSelected(benchmark::State& state) {
+    const QString text(kMaxDescriptionBytes, QLatin1Char('x'));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTextEdit box;
+        box.setReadOnly(true);
+        box.resize(420, 160);
+        box.show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        bool served = false;
+        ShowLongPlainText(&box, text);
+        QMetaObject::invokeMethod(
+            &box, [&served] { served = true; }, Qt::QueuedConnection);
+        box.repaint();
+        if (!RunUntil([&] { return served; }))
+            state.SkipWithError("the posted call never ran");
+        state.PauseTiming();
+        // The rest of the text is laid out while the loop turns: no turn may hold it long.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        while (clock.elapsed() < 1500) {
+            QCoreApplication::processEvents();
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        }
+        g_longestTurn = std::max(g_longestTurn, double(longest) / 1e9);
+        if (box.toPlainText().size() < text.size())
+            state.SkipWithError("the box does not hold the whole text");
+        state.ResumeTiming();
+    }
+}
+
+// A bus server of this process and its clients' connections.
+class TServed {
+public:
+    TServed() {
+        service_ = QStringLiteral("org.vornik.BenchService.p%1").arg(QCoreApplication::applicationPid());
+        server_ = std::make_unique<automation::BusServer>(
+            service_,
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-server")));
+        server_->addClass(automation::fixtures::busProviderClass,
+                          automation::makeClassFactory(&automation::fixtures::createTestProvider));
+        QString error;
+        if (!server_->start(&error))
+            throw std::runtime_error(error.toStdString());
+    }
+    ~TServed() {
+        server_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("bench-server"));
+    }
+    QString Service() const { return service_; }
+    automation::BusServer& Server() const { return *server_; }
+    // A provider object of the client, its path.
+    static QString CreateObject(const QString& service, const QDBusConnection& client) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(service, automation::bus::factoryPath,
+                                           automation::bus::factoryInterface, QStringLiteral("CreateObject"));
+        call << automation::fixtures::busProviderClass.toString();
+        const QDBusPendingCall reply = client.asyncCall(call);
+        RunUntil([&] { return reply.isFinished(); });
+        return QCborValue::fromCbor(reply.reply().arguments().value(0).toByteArray())
+            .toMap()
+            .value(automation::bus::key::path)
+            .toString();
+    }
+    static QDBusPendingCall GetClientID(const QString& service, const QDBusConnection& client,
+                                        const QString& path) {
+        QCborMap payload;
+        payload.insert(automation::bus::key::kind, automation::invoke::Method);
+        payload.insert(automation::bus::key::args, automation::wire::encodeList({}));
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, automation::bus::objectInterface,
+                                                           QStringLiteral("Invoke"));
+        call << qint32(trelmo::dispid::provider::GetClientID) << payload.toCborValue().toCbor();
+        return client.asyncCall(call, 600000);
+    }
+
+private:
+    QString service_;
+    std::unique_ptr<automation::BusServer> server_;
+};
+
+constexpr int kFlood = 100000;
+
+// The flooding client, a process of its own as a client is: its object made, the calls sent without
+// waiting for them, "sent" printed, then every answer taken before it ends.
+int Flood(const QString& service) {
+    const QDBusConnection flooding = QDBusConnection::sessionBus();
+    const QString object = TServed::CreateObject(service, flooding);
+    std::vector<QDBusPendingCall> flood;
+    flood.reserve(kFlood);
+    for (int i = 0; i < kFlood; ++i)
+        flood.push_back(TServed::GetClientID(service, flooding, object));
+    std::fputs("sent\n", stdout);
+    std::fflush(stdout);
+    for (const QDBusPendingCall& c : flood)
+        QDBusPendingCall(c).waitForFinished();
+    return 0;
+}
+
+void BehindAFlood(benchmark::State& state) {
+    TServed served;
+    const QDBusConnection other =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("bench-other"));
+    const QString otherObject = TServed::CreateObject(served.Service(), other);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QProcess flooding;
+        flooding.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        flooding.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--flood"), served.Service()});
+        if (!RunUntil([&] { return flooding.canReadLine() || flooding.state() == QProcess::NotRunning; }))
+            state.SkipWithError("the flooding client did not start");
+        // The flood waits at the server (held: taken in, not served), then the other client's call
+        // behind it; the wait counts from the moment the server may serve.
+        std::optional<automation::CallHold> hold(std::in_place);
+        int waiting = -1;
+        while (served.Server().waitingCalls() != waiting) {
+            waiting = served.Server().waitingCalls();
+            const QDeadlineTimer settle(500);
+            RunUntil([&] { return settle.hasExpired(); });
+        }
+        const QDBusPendingCall mine = TServed::GetClientID(served.Service(), other, otherObject);
+        RunUntil([&] { return served.Server().waitingCalls() > waiting; });
+        g_floodAhead = std::max(g_floodAhead, waiting);
+        state.ResumeTiming();
+        hold.reset();
+        if (!RunUntil([&] { return mine.isFinished(); }) || mine.isError())
+            state.SkipWithError("the other client's call was not answered");
+        state.PauseTiming();
+        // The flooding client goes; the server lets its waiting calls go with it.
+        flooding.kill();
+        flooding.waitForFinished();
+        RunUntil([&] { return served.Server().waitingCalls() == 0; });
+        state.ResumeTiming();
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("bench-other"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && QByteArray(argv[1]) == "--flood") {
+        QCoreApplication app(argc, argv);
+        return Flood(QString::fromLocal8Bit(argv[2]));
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        std::fprintf(stderr, "no session bus: start the test environment first\n");
+        return 2;
+    }
+    RunTimes times;
+    for (const auto& [name, function] :
+         BenchCases{{"description_selected", &DescriptionSelected}, {"behind_a_flood", &BehindAFlood}})
+        benchmark::RegisterBenchmark(name, function)
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    benchmark::RunSpecifiedBenchmarks(&times);
+    std::printf("\nwindow and a second client after selecting an object with a %lld-byte description: %.3f s "
+                "(goal <= 1)\n",
+                (long long)kMaxDescriptionBytes, times.seconds["description_selected"]);
+    std::printf("longest turn of the event loop while the rest of it is laid out: %.3f s (goal <= 1)\n",
+                g_longestTurn);
+    std::printf("a client's call behind another client's flood of %d calls (%d of them waiting at the "
+                "server, the rest refused): %.3f s (goal <= 1)\n",
+                kFlood, g_floodAhead, times.seconds["behind_a_flood"]);
+    return 0;
+}
