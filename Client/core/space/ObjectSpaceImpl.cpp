@@ -4,6 +4,7 @@
 #include "Client/base/ConnectionStrings.h"
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/ErrorsFile.h"
 #include "Client/base/PMUpdateHook.h"
 #include "Client/base/ProgressIndicator.h"
 #include "Client/base/ReportsFolder.h"
@@ -203,7 +204,7 @@ bool TObjectSpace::Unattended() const {
 }
 
 void TObjectSpace::SucceedUnattended() {
-    QFile::remove(errorsFileName_);
+    RemoveErrorsFile(errorsFileName_);
     unattendedOutcome_ = TUnattendedOutcome::Succeeded;
 }
 
@@ -219,7 +220,7 @@ void TObjectSpace::SaveUpgradeTrace() {
     // The upgrade's own account in place of the bare reason: each patch run and the error of the failed
     // one. A tracer that keeps nothing would leave the file empty.
     if (tracer_ && tracer_->GetEnabled())
-        tracer_->SaveToFile(errorsFileName_);
+        WriteErrorsFile(errorsFileName_, tracer_->GetText());
 }
 
 QSqlDatabase TObjectSpace::Connection() const {
@@ -230,32 +231,20 @@ void TObjectSpace::CreateErrorsFile() {
     if (!Unattended())
         return;
     unattendedOutcome_ = TUnattendedOutcome::Undecided;
-    // The file is emptied now and written later: a name mistyped for the catalogue's own file or the
-    // settings file would destroy it. Such a run ends at once and touches nothing.
-    const QFileInfo errors(errorsFileName_);
-    const QString catalogue =
-        DBKindOfConnectionString(connectionString_) == TDatabaseKind::Access
-            ? QFileInfo(ConnectionStringValue(connectionString_, QStringLiteral("Data Source")))
-                  .canonicalFilePath()
-            : QString();
-    const QString config = QFileInfo(ConfigFileName).canonicalFilePath();
-    const QString own = errors.canonicalFilePath();
-    if ((errors.exists() && !errors.isFile()) || (!own.isEmpty() && (own == catalogue || own == config))) {
-        const QString reason =
-            QStringLiteral(
-                "Файл ошибок «%1» не может быть записан: это не файл ошибок. Обновление не выполнено.")
-                .arg(errorsFileName_);
+    // A name mistyped for the catalogue's own file, the settings file or any file the program did not
+    // write would be destroyed: such a run ends at once and touches nothing.
+    const QString refusal = ErrorsFileRefusal(errorsFileName_, connectionString_);
+    if (!refusal.isEmpty()) {
         if (tracer_)
-            tracer_->Trace(reason);
-        std::fprintf(stderr, "%s\n", reason.toLocal8Bit().constData());
+            tracer_->Trace(refusal);
+        std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
         unattendedOutcome_ = TUnattendedOutcome::Failed;
         return;
     }
     if (tracer_)
         tracer_->Trace(QStringLiteral("      CreateErrorsFile \"%1\"").arg(errorsFileName_));
-    QFile::remove(errorsFileName_);
-    QFile file(errorsFileName_);
-    (void)file.open(QIODevice::WriteOnly);
+    // Marked from the start: a run that breaks off leaves a file the next run knows as its own.
+    WriteErrorsFile(errorsFileName_, QString());
 }
 
 bool TObjectSpace::ConnectDatabase() {

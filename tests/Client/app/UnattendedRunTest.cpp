@@ -1,9 +1,11 @@
 // The program itself, run as an installer runs it (`vodudorud <errors file>`) and as a user types it,
 // offscreen, in a home of its own whose config.xml names the catalogue: how each run ends (by itself,
 // its exit code), what the errors file says and what the catalogue holds afterwards.
+#include "Client/base/ErrorsFile.h"
 #include "Client/base/RegistryXML.h"
 #include "platform/sql/SQLiteCollations.h"
 #include "tests/Client/app/AppTestSupport.h"
+#include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/UpgradeBench.h"
 
@@ -15,6 +17,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <qplatformdefs.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -197,7 +201,7 @@ TEST_F(UnattendedRun, EveryOutcomeEndsWithItsCodeAndTheErrorsFileSaysWhy) {
         {
             QFile old(errors);
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-            old.write("an earlier run's errors\n");
+            old.write((kErrorsFileMark + QStringLiteral("\nan earlier run's errors\n")).toUtf8());
         }
         ProgramRun run;
         {
@@ -260,24 +264,108 @@ TEST_F(UnattendedRun, OptionsLeaveAnOldCatalogueAsItWas) {
     EXPECT_EQ(StoredVersion(path), QStringLiteral("NUM 13 SUBNUM 3"));
 }
 
-// An errors file named like the catalogue itself, its settings file or a folder: the run ends with 3
-// and writes nowhere (emptying that "errors file" would have destroyed the catalogue or its settings).
-TEST_F(UnattendedRun, AnErrorsFileThatIsTheCatalogueOrItsSettingsIsRefused) {
-    const QString path = OlderCatalogue(QStringLiteral("1.3.3"));
-    NameCatalogueFile(path);
+// What the errors file may be: a new file, an empty one (as a temporary-name tool leaves it) or an
+// earlier errors file of the program. Anything else named there (the catalogue of either engine, its
+// config.xml, another catalogue, a user's file, a folder, a pipe) ends the run with 3 and the reason on
+// the terminal, whether the program already runs or not, and every file stays byte for byte as it was:
+// emptying, replacing or deleting that "errors file" would have destroyed the catalogue, its settings
+// or the user's file.
+TEST_F(UnattendedRun, AnErrorsFileThatIsNoErrorsFileIsRefusedAndNothingIsTouched) {
+    testsupport::CatalogueFile current;
     const QString config = home.filePath(QStringLiteral("data/Vornik/Vodudorud/config.xml"));
-    const QByteArray catalogueBefore = FileBytes(path), configBefore = FileBytes(config);
-    ASSERT_FALSE(configBefore.isEmpty());
-    for (const QString& named : {path, config, home.filePath(QStringLiteral("run"))}) {
+    const QString victim = home.filePath(QStringLiteral("victim.db"));
+    ASSERT_TRUE(QFile::copy(current.path(), victim));
+    const QString notes = home.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own notes\n");
+    }
+    const QString folder = home.filePath(QStringLiteral("run"));
+    const QString pipe = home.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    struct Engine {
+        const char* label;
+        QString connection; // what config.xml names
+        QString file;       // the catalogue's own file
+    };
+    std::vector<Engine> engines;
+    const QString older = OlderCatalogue(QStringLiteral("1.3.3"));
+    engines.push_back({"SQLite, older", QStringLiteral("Provider=SQLite;Data Source=") + older, older});
+    engines.push_back(
+        {"SQLite, current", QStringLiteral("Provider=SQLite;Data Source=") + current.path(), current.path()});
+    if (testsupport::FirebirdServer::available()) {
+        const testsupport::FirebirdServer fb = testsupport::FirebirdServer::fromEnvironment();
+        const QString fdb = testsupport::createFirebirdDatabase(QStringLiteral("unattended_refused"));
+        engines.push_back({"Firebird",
+                           QStringLiteral("Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;"
+                                          "Location=%3/%4:%5;ctype=UTF8")
+                               .arg(fb.user, fb.password, fb.host)
+                               .arg(fb.port)
+                               .arg(fdb),
+                           fdb});
+    } else {
+        std::printf("no Firebird test server: the Firebird rows are skipped\n");
+    }
+    for (const Engine& engine : engines) {
+        NameCatalogue(engine.connection);
+        const QStringList kept{engine.file, config, victim, notes};
+        QList<QByteArray> before;
+        for (const QString& file : kept)
+            before << FileBytes(file);
+        ASSERT_FALSE(before[0].isEmpty());
+        const QString version = StoredVersion(older);
+        for (const bool running : {false, true}) {
+            for (const QString& named : {engine.file, config, victim, notes, folder, pipe}) {
+                SCOPED_TRACE(QStringLiteral("%1, %2, errors file %3")
+                                 .arg(QString::fromLatin1(engine.label),
+                                      running ? QStringLiteral("the program running") : QStringLiteral("alone"),
+                                      named)
+                                 .toStdString());
+                ProgramRun run;
+                {
+                    std::unique_ptr<GuardHolder> other;
+                    if (running)
+                        other = std::make_unique<GuardHolder>(Environment());
+                    run = Run({named});
+                }
+                ASSERT_TRUE(run.endedByItself);
+                EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+                EXPECT_TRUE(run.err.contains(QStringLiteral("не может быть записан"))) << run.err.toStdString();
+                for (int i = 0; i < kept.size(); ++i)
+                    EXPECT_TRUE(FileBytes(kept[i]) == before[i]) << kept[i].toStdString() << " was changed";
+                EXPECT_TRUE(QFileInfo(folder).isDir());
+                QT_STATBUF st;
+                EXPECT_TRUE(QT_STAT(QFile::encodeName(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+                    << "the pipe was replaced";
+                EXPECT_EQ(StoredVersion(older), version);
+            }
+        }
+    }
+    // What may be written: an empty file and an earlier errors file are replaced by this run's reason.
+    NameCatalogueFile(older);
+    const QString empty = home.filePath(QStringLiteral("tmp.empty"));
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    {
+        QFile f(errors);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((kErrorsFileMark + QStringLiteral("\nan earlier run's errors\n")).toUtf8());
+    }
+    for (const QString& named : {empty, errors}) {
         SCOPED_TRACE(named.toStdString());
+        GuardHolder other(Environment());
         const ProgramRun run = Run({named});
         ASSERT_TRUE(run.endedByItself);
-        EXPECT_EQ(run.exitCode, 3);
-        EXPECT_TRUE(run.err.contains(QStringLiteral("не может быть записан"))) << run.err.toStdString();
-        EXPECT_TRUE(FileBytes(path) == catalogueBefore) << "the catalogue was changed";
-        EXPECT_TRUE(FileBytes(config) == configBefore) << "config.xml was changed";
+        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+        const QString written = QString::fromUtf8(FileBytes(named));
+        EXPECT_TRUE(written.startsWith(kErrorsFileMark + QLatin1Char('\n'))) << written.toStdString();
+        EXPECT_TRUE(written.contains(QStringLiteral("Приложение уже запущено."))) << written.toStdString();
+        EXPECT_FALSE(written.contains(QStringLiteral("an earlier run's errors"))) << written.toStdString();
     }
-    EXPECT_EQ(StoredVersion(path), QStringLiteral("NUM 13 SUBNUM 3"));
 }
 
 } // namespace
