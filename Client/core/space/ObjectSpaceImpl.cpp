@@ -21,6 +21,7 @@
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/upgrade/PatcherTreeListController.h"
 #include "Client/core/upgrade/StructureViews.h"
+#include "Client/core/upgrade/UpgradeLock.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/model/CatalogueEssentials.h"
@@ -295,10 +296,17 @@ bool TObjectSpace::ConnectDatabase() {
         CloseConnection();
         return false;
     }
+    // Nothing reads the structure while another start upgrades it: the lock is held from here to the
+    // end of the upgrade and of the stored queries.
+    TUpgradeLock upgradeLock(connectionString_);
+    if (!TakeUpgradeLock(upgradeLock)) {
+        CloseConnection();
+        return false;
+    }
     RenameSortamentExQueue().PrepareQuery(Connection());
     SetQorHookEnabled<TqorReceiveEventFromOwnerHook>(ReceiveEventFromOwnerHooks(), true);
     CheckWriteAccess();
-    result = comStarted_ || RunPatcher();
+    result = RunPatcher();
     if (result) {
         QSqlDatabase db = Connection();
         // The stored queries of the current structure; their errors are not the session's.
@@ -309,6 +317,9 @@ bool TObjectSpace::ConnectDatabase() {
             if (tracer_)
                 tracer_->Trace(QStringLiteral("TObjectSpace: views: %1").arg(ErrorText(e)));
         }
+    }
+    upgradeLock.Release();
+    if (result) {
         result = Open();
         // The catalogue is first read here: a structure that does not fit the model fails like an
         // object system that cannot be opened.
@@ -350,6 +361,16 @@ bool TObjectSpace::RunPatcher() {
             SucceedUnattended();
             return false;
         }
+        if (comStarted_) {
+            // An automation start never upgrades (nobody is asked) and must not write into a catalogue
+            // of an older structure either: its client hears why, and the user's start upgrades it.
+            stateCode_ = 8;
+            ShowMessage(QStringLiteral("Каталог старой структуры (версия %1) не открыт: его структуру "
+                                       "обновляет обычный запуск программы.")
+                            .arg(patcher.StoredVersion()),
+                        true);
+            return false;
+        }
         if (readOnly_) {
             // Patches pending on a catalogue this session cannot write: the user's start ends without a
             // message; an unattended run says why.
@@ -385,6 +406,47 @@ bool TObjectSpace::RunPatcher() {
     }
     CloseSystem();
     return result;
+}
+
+bool TObjectSpace::TakeUpgradeLock(TUpgradeLock& lock) {
+    // SIGTERM ends the wait: the start then fails like any that could not connect.
+    bool terminated = false;
+    const QMetaObject::Connection watch =
+        connect(&platform::system::TerminationSignal::instance(),
+                &platform::system::TerminationSignal::received, this, [&terminated] { terminated = true; });
+    bool traced = false;
+    const TUpgradeLock::TResult result = lock.Acquire(TUpgradeLock::WaitSetting(), [&] {
+        if (!traced && tracer_)
+            tracer_->Trace(QStringLiteral("TObjectSpace: waiting for another start's upgrade (%1)")
+                               .arg(lock.FileName()));
+        traced = true;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return terminated;
+    });
+    disconnect(watch);
+    switch (result) {
+    case TUpgradeLock::TResult::Held:
+        return true;
+    case TUpgradeLock::TResult::Failed:
+        // A file that cannot be opened for the lock: the connection to it worked, so it goes on alone.
+        if (tracer_)
+            tracer_->Trace(QStringLiteral("TObjectSpace: no upgrade lock on %1").arg(lock.FileName()));
+        return true;
+    case TUpgradeLock::TResult::TimedOut:
+        stateCode_ = 1;
+        ShowMessage(QStringLiteral("Структуру каталога обновляет другой запуск программы; обновление не "
+                                   "закончилось за %1 с. Повторите запуск позже.")
+                        .arg(TUpgradeLock::WaitSetting() / 1000),
+                    false);
+        return false;
+    case TUpgradeLock::TResult::Cancelled:
+        stateCode_ = 1;
+        ShowMessage(QStringLiteral("Запуск прерван сигналом завершения во время ожидания обновления "
+                                   "каталога другим запуском программы."),
+                    false);
+        return false;
+    }
+    return false;
 }
 
 bool TObjectSpace::ReadConfiguredConnection() {

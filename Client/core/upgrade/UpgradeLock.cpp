@@ -1,0 +1,126 @@
+#include "Client/core/upgrade/UpgradeLock.h"
+
+#include "Client/base/ConnectionStrings.h"
+#include "Client/base/ErrorsFile.h"
+#include "platform/system/Registry.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kDefaultWaitSeconds = 600;
+constexpr int kLongestWaitSeconds = 3600;
+constexpr int kTryEveryMs = 100;
+
+// Where the lock of the catalogue is taken: the SQLite file itself, or a file of the temporary folder
+// that every user of the machine can open (an installer and the user lock the same one).
+QString LockFileOf(const QString& connectionString, bool& shared) {
+    const QStringList files = CatalogueFilesOf(connectionString);
+    shared = false;
+    if (DBKindOfConnectionString(connectionString) == TDatabaseKind::Access)
+        return files.isEmpty() ? QString() : files.first();
+    QString key = files.isEmpty() ? ConnectionStringValue(connectionString, QStringLiteral("Location"))
+                                  : QDir::cleanPath(files.first());
+    if (key.isEmpty())
+        key = ConnectionStringValue(connectionString, QStringLiteral("Data Source"));
+    if (key.isEmpty())
+        return {};
+    shared = true;
+    const QByteArray digest =
+        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("vodudorud-upgrade-%1.lock").arg(QString::fromLatin1(digest)));
+}
+
+// The descriptors on catalogue files, one per file and kept for the process's life: closing a
+// descriptor drops every POSIX lock the process holds on the file, SQLite's own among them, even
+// while its connection is in a transaction.
+QHash<QString, int>& CatalogueDescriptors() {
+    static QHash<QString, int> descriptors;
+    return descriptors;
+}
+
+} // namespace
+
+TUpgradeLock::TUpgradeLock(const QString& connectionString) {
+    bool shared = false;
+    fileName_ = LockFileOf(connectionString, shared);
+    if (fileName_.isEmpty())
+        return;
+    shared_ = shared;
+    const QString canonical = QFileInfo(fileName_).canonicalFilePath();
+    if (!shared && !canonical.isEmpty() && CatalogueDescriptors().contains(canonical)) {
+        fd_ = CatalogueDescriptors().value(canonical);
+        return;
+    }
+    const QByteArray name = QFile::encodeName(fileName_);
+    // The lock needs an open descriptor only: read access is enough. A link planted in the shared
+    // folder is not followed, and only a regular file is locked (never a pipe, which would wait).
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    fd_ = ::open(name.constData(), shared ? flags | O_CREAT | O_NOFOLLOW : flags, 0644);
+    if (fd_ < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    if (shared)
+        // Made by whoever came first, whatever its umask: the next user of the machine opens it too.
+        ::fchmod(fd_, 0644);
+    else
+        CatalogueDescriptors().insert(QFileInfo(fileName_).canonicalFilePath(), fd_);
+}
+
+TUpgradeLock::~TUpgradeLock() {
+    Release();
+    if (fd_ >= 0 && shared_)
+        ::close(fd_);
+}
+
+TUpgradeLock::TResult TUpgradeLock::Acquire(int waitMs, const std::function<bool()>& cancelled) {
+    if (fd_ < 0)
+        return TResult::Failed;
+    if (held_)
+        return TResult::Held;
+    QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            held_ = true;
+            return TResult::Held;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return TResult::Failed;
+        if (cancelled && cancelled())
+            return TResult::Cancelled;
+        if (deadline.hasExpired())
+            return TResult::TimedOut;
+        QThread::msleep(kTryEveryMs);
+    }
+}
+
+void TUpgradeLock::Release() {
+    if (fd_ >= 0 && held_)
+        ::flock(fd_, LOCK_UN);
+    held_ = false;
+}
+
+int TUpgradeLock::WaitSetting() {
+    const qint64 seconds = platform::Registry::root(platform::RegistryRoot::LocalMachine)
+                               .readInteger(QStringLiteral("Software\\Vornik\\Vodudorud\\Upgrade"),
+                                            QStringLiteral("LockWait"), kDefaultWaitSeconds);
+    return int(seconds > 0 && seconds <= kLongestWaitSeconds ? seconds : kDefaultWaitSeconds) * 1000;
+}
