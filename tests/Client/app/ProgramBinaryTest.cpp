@@ -18,6 +18,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +154,32 @@ TEST_F(ProgramBinaryTest, AnUnreadableConfigurationEndsTheStartWithItsMessage) {
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.reason))) << err.toStdString();
         EXPECT_FALSE(err.contains(QStringLiteral("terminate"))) << err.toStdString();
         EXPECT_EQ(ReadBytes(ConfigPath()), c.content) << "the user's file is left to repair";
+    }
+    // A config.xml that is no regular file: a pipe (which no writer ever feeds: reading it would wait
+    // for ever, and SIGTERM could not end that wait) and a folder. Refused at once, left as it is.
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+        QFile::remove(ConfigPath());
+        ASSERT_FALSE(QFileInfo::exists(ConfigPath()));
+        const QByteArray name = QFile::encodeName(ConfigPath());
+        ASSERT_EQ(pipe ? ::mkfifo(name.constData(), 0600) : ::mkdir(name.constData(), 0700), 0);
+        FreeConfigRegistry();
+        Start();
+        const bool ended = Ended(20000);
+        if (!ended)
+            program_.kill();
+        program_.waitForFinished(10000);
+        const QString err = QString::fromUtf8(program_.readAllStandardError());
+        struct stat st {};
+        const bool kept =
+            ::lstat(name.constData(), &st) == 0 && (pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+        ::unlink(name.constData());
+        ::rmdir(name.constData());
+        ASSERT_TRUE(ended) << "the start waits on config.xml";
+        EXPECT_EQ(program_.exitCode(), TCustomApplication::kExitStartFailed) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Файл настроек не прочитан:"))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("не является обычным файлом"))) << err.toStdString();
+        EXPECT_TRUE(kept) << "config.xml was replaced";
     }
     // The file repaired, the next start opens the catalogue as before.
     WriteBytes(ConfigPath(), config_);
