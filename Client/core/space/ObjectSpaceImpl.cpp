@@ -248,6 +248,10 @@ void TObjectSpace::CreateErrorsFile() {
     WriteErrorsFile(errorsFileName_, QString());
 }
 
+const QString TObjectSpace::kNoCatalogueConfigured =
+    QStringLiteral("Не настроено соединение с базой данных: config.xml не называет каталог.\n"
+                   "Новый пустой каталог создает команда:\nnew-catalogue \"<файл каталога>\"");
+
 bool TObjectSpace::ConnectDatabase() {
     stateCode_ = 0;
     aborted_ = false;
@@ -256,9 +260,9 @@ bool TObjectSpace::ConnectDatabase() {
     bool result = false;
     if (connectionString_.trimmed().isEmpty()) {
         stateCode_ = 1;
-        ShowMessage(QStringLiteral(
-                        "Не настроено соединение с базой данных.\nОбратитесь к администратору баз данных."),
-                    false);
+        // A first start without a catalogue: the user learns the command that makes one (and names it
+        // in config.xml), not to look for an administrator.
+        ShowMessage(kNoCatalogueConfigured, false);
         CloseConnection();
         return false;
     }

@@ -75,6 +75,8 @@ public:
     ICustomTracerPtr Tracer() const { return tracer_; }
     // Unattended upgrade: the errors file (empty: interactive).
     void SetErrorsFileName(const QString& name) { errorsFileName_ = name; }
+    // What a start is told when config.xml names no catalogue.
+    static const QString kNoCatalogueConfigured;
     // Started by automation: no patcher, no configuration tool, the program is not ended.
     void SetComStarted(bool comStarted) { comStarted_ = comStarted; }
     // Where the connection string comes from; the configuration file's by default.

@@ -189,6 +189,19 @@ TEST_F(ProgramBinaryTest, AnUnreadableConfigurationEndsTheStartWithItsMessage) {
     EXPECT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
 }
 
+// A first start without config.xml: the start fails and names the command that makes a catalogue (which
+// also fills in the config.xml the start leaves), not an administrator to look for.
+TEST_F(ProgramBinaryTest, AStartWithoutConfigurationNamesTheCommandThatMakesACatalogue) {
+    QFile::remove(ConfigPath());
+    FreeConfigRegistry();
+    Start();
+    ASSERT_TRUE(Ended()) << "the start did not end";
+    const QString err = QString::fromUtf8(program_.readAllStandardError());
+    EXPECT_EQ(program_.exitCode(), TCustomApplication::kExitStartFailed) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("new-catalogue"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("администратору"))) << err.toStdString();
+}
+
 // SIGTERM (a logout, a service manager) ends the program as closing its window does: the loop ends,
 // the session writes the user's settings, the catalogue is whole. Before, SQLite ended by the signal
 // with nothing written, and Firebird's client library took the signal (dropping the program's

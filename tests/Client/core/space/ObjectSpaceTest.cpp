@@ -57,8 +57,7 @@ protected:
     TObjectSpace space;
 };
 
-const QString kNoConnection =
-    QStringLiteral("Не настроено соединение с базой данных.\nОбратитесь к администратору баз данных.");
+const QString kNoConnection = TObjectSpace::kNoCatalogueConfigured;
 
 // The ways a connect ends, each with its state, its message and what the session is left as.
 TEST_F(ObjectSpaceTest, ConnectOutcomes) {
