@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -200,6 +201,49 @@ TEST_F(ProgramBinaryTest, AStartWithoutConfigurationNamesTheCommandThatMakesACat
     EXPECT_EQ(program_.exitCode(), TCustomApplication::kExitStartFailed) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("new-catalogue"))) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("администратору"))) << err.toStdString();
+}
+
+// The catalogue window's panes keep their sizes across starts: five starts and quits in a row, each
+// ending as a logout ends it (SIGTERM, which closes the window), store the same pane sizes the first
+// start stored. Before, the related-objects pane grew at every start.
+TEST_F(ProgramBinaryTest, PaneSizesStayTheSameAcrossStarts) {
+    const QString file = QDir(QFileInfo(DemoCatalogue()).absolutePath()).filePath(QStringLiteral("panes.db"));
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(DemoCatalogue(), file));
+    WriteBytes(ConfigPath(), ConfigNaming(QStringLiteral("Provider=SQLite;Data Source=") + file));
+    FreeConfigRegistry();
+    const QString settings = DefaultTransientFolder();
+    QDir(settings).removeRecursively();
+    // The stored pane sizes of the catalogue window, as "name=value" in the settings file's order.
+    const auto paneSizes = [&settings] {
+        QStringList sizes;
+        for (const QString& name : QDir(settings).entryList({QStringLiteral("*.xml")}, QDir::Files)) {
+            const QString text = QString::fromUtf8(ReadBytes(QDir(settings).filePath(name)));
+            static const QRegularExpression size(QStringLiteral(
+                "(pnRight\\.width|pcProperties\\.height|pnPartners\\.height|pnTyposizes\\.width)"
+                "[^0-9]{1,40}?([0-9]+)"));
+            for (auto m = size.globalMatch(text); m.hasNext();) {
+                const auto match = m.next();
+                sizes << match.captured(1) + QLatin1Char('=') + match.captured(2);
+            }
+        }
+        return sizes.join(QLatin1Char(' '));
+    };
+    QStringList seen;
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE(start);
+        Start();
+        ASSERT_TRUE(PollFor([&] { return program_.state() != QProcess::Running || HasOpen(file); }, 60000));
+        ASSERT_TRUE(PollFor([&] { return program_.state() != QProcess::Running || Settled(); }, 60000));
+        ASSERT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
+        Terminate();
+        ASSERT_TRUE(Ended(30000));
+        seen << paneSizes();
+        ASSERT_FALSE(seen.last().isEmpty()) << "no pane sizes stored";
+    }
+    for (int start = 1; start < seen.size(); ++start)
+        EXPECT_EQ(seen[start], seen[0]) << "start " << start << " of " << seen.join(" | ").toStdString();
+    QFile::remove(file);
 }
 
 // SIGTERM (a logout, a service manager) ends the program as closing its window does: the loop ends,
