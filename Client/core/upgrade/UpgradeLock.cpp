@@ -62,8 +62,14 @@ TUpgradeLock::TUpgradeLock(const QString& connectionString) {
     shared_ = shared;
     const QString canonical = QFileInfo(fileName_).canonicalFilePath();
     if (!shared && !canonical.isEmpty() && CatalogueDescriptors().contains(canonical)) {
-        fd_ = CatalogueDescriptors().value(canonical);
-        return;
+        // Still the file of that name (a catalogue restored from a copy is another file).
+        const int kept = CatalogueDescriptors().value(canonical);
+        struct stat open {}, named {};
+        if (::fstat(kept, &open) == 0 && ::stat(QFile::encodeName(canonical).constData(), &named) == 0 &&
+            open.st_dev == named.st_dev && open.st_ino == named.st_ino) {
+            fd_ = kept;
+            return;
+        }
     }
     const QByteArray name = QFile::encodeName(fileName_);
     // The lock needs an open descriptor only: read access is enough. A link planted in the shared
