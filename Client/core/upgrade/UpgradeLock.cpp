@@ -13,9 +13,13 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -24,8 +28,8 @@ constexpr int kDefaultWaitSeconds = 600;
 constexpr int kLongestWaitSeconds = 3600;
 constexpr int kTryEveryMs = 100;
 
-// Where the lock of the catalogue is taken: the SQLite file itself, or a file of the temporary folder
-// that every user of the machine can open (an installer and the user lock the same one).
+// Where the lock of the catalogue is taken: the SQLite file itself, or (shared) the name of the server
+// database the lock is named after.
 QString LockFileOf(const QString& connectionString, bool& shared) {
     const QStringList files = CatalogueFilesOf(connectionString);
     shared = false;
@@ -38,10 +42,21 @@ QString LockFileOf(const QString& connectionString, bool& shared) {
     if (key.isEmpty())
         return {};
     shared = true;
+    return key;
+}
+
+// The lock of a server database: a name in the machine's abstract socket space, which one process at a
+// time can hold, every user of the machine sees (an installer and the user meet there), and which
+// leaves no file and goes with the process that held it.
+bool BindLockName(int fd, const QString& key) {
     const QByteArray digest =
-        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
-    return QDir(QDir::tempPath())
-        .filePath(QStringLiteral("vodudorud-upgrade-%1.lock").arg(QString::fromLatin1(digest)));
+        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(32);
+    const QByteArray name = "vodudorud-upgrade-" + digest;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&address),
+                  socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()))) == 0;
 }
 
 // The descriptors on catalogue files, one per file and kept for the process's life: closing a
@@ -64,18 +79,21 @@ TUpgradeLock::TUpgradeLock(const QString& connectionString) {
     if (!shared && !canonical.isEmpty() && CatalogueDescriptors().contains(canonical)) {
         // Still the file of that name (a catalogue restored from a copy is another file).
         const int kept = CatalogueDescriptors().value(canonical);
-        struct stat open {}, named {};
+        struct stat open {
+        }, named{};
         if (::fstat(kept, &open) == 0 && ::stat(QFile::encodeName(canonical).constData(), &named) == 0 &&
             open.st_dev == named.st_dev && open.st_ino == named.st_ino) {
             fd_ = kept;
             return;
         }
     }
-    const QByteArray name = QFile::encodeName(fileName_);
-    // The lock needs an open descriptor only: read access is enough. A link planted in the shared
-    // folder is not followed, and only a regular file is locked (never a pipe, which would wait).
-    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-    fd_ = ::open(name.constData(), shared ? flags | O_CREAT | O_NOFOLLOW : flags, 0644);
+    if (shared) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return;
+    }
+    // The lock needs an open descriptor only: read access is enough; only a regular file is locked
+    // (never a pipe, which would wait).
+    fd_ = ::open(QFile::encodeName(fileName_).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
         return;
     struct stat st {};
@@ -84,11 +102,7 @@ TUpgradeLock::TUpgradeLock(const QString& connectionString) {
         fd_ = -1;
         return;
     }
-    if (shared)
-        // Made by whoever came first, whatever its umask: the next user of the machine opens it too.
-        ::fchmod(fd_, 0644);
-    else
-        CatalogueDescriptors().insert(QFileInfo(fileName_).canonicalFilePath(), fd_);
+    CatalogueDescriptors().insert(QFileInfo(fileName_).canonicalFilePath(), fd_);
 }
 
 TUpgradeLock::~TUpgradeLock() {
@@ -104,11 +118,11 @@ TUpgradeLock::TResult TUpgradeLock::Acquire(int waitMs, const std::function<bool
         return TResult::Held;
     QDeadlineTimer deadline(waitMs);
     for (;;) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        if (shared_ ? BindLockName(fd_, fileName_) : ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
             held_ = true;
             return TResult::Held;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR)
+        if (shared_ ? errno != EADDRINUSE : (errno != EWOULDBLOCK && errno != EINTR))
             return TResult::Failed;
         if (cancelled && cancelled())
             return TResult::Cancelled;
@@ -119,8 +133,15 @@ TUpgradeLock::TResult TUpgradeLock::Acquire(int waitMs, const std::function<bool
 }
 
 void TUpgradeLock::Release() {
-    if (fd_ >= 0 && held_)
-        ::flock(fd_, LOCK_UN);
+    if (fd_ >= 0 && held_) {
+        if (shared_) {
+            // A bound socket keeps its name until it is closed; the next Acquire binds a new one.
+            ::close(fd_);
+            fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        } else {
+            ::flock(fd_, LOCK_UN);
+        }
+    }
     held_ = false;
 }
 

@@ -8,9 +8,9 @@
 // the version check and of the upgrade it may run, so that no run reads the structure while another
 // changes it, and a run that waited finds the work done and does not do it again.
 //
-// The lock is an advisory lock (flock) of the machine: on a SQLite catalogue it is taken on the file
-// itself (SQLite's own locks are of another kind and never meet it; no file is made), on a server
-// catalogue on a file in the temporary folder named after the database's path. Runs on other machines
+// The lock is one of the machine, and makes no file: on a SQLite catalogue an advisory lock (flock) of
+// the file itself (SQLite's own locks are of another kind and never meet it), on a server catalogue a
+// name in the machine's abstract socket space made from the database's path. Runs on other machines
 // against one server database are not kept apart.
 class TUpgradeLock {
 public:
@@ -26,7 +26,7 @@ public:
     TResult Acquire(int waitMs, const std::function<bool()>& cancelled = {});
     void Release();
     bool Held() const { return fd_ >= 0 && held_; }
-    // The file the lock is taken on (for traces).
+    // The file the lock is taken on, or the server database it is named after (for traces).
     const QString& FileName() const { return fileName_; }
 
     // How long a start waits for another's upgrade: the machine setting LockWait (seconds) under
