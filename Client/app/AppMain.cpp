@@ -69,9 +69,9 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
         line.Mode = TCommandLine::Automation;
     else if (first == QLatin1String("--help"))
         line.Mode = TCommandLine::Help;
-    else if (first.startsWith(QLatin1Char('-'))) {
+    else if (first.isEmpty() || first.startsWith(QLatin1Char('-'))) {
         // A mistyped option must never be taken for the errors file: that start upgrades the catalogue
-        // without asking.
+        // without asking. An empty argument (an installer's variable left unset) names no file either.
         line.Mode = TCommandLine::BadOption;
         line.Option = first;
     } else
@@ -106,6 +106,8 @@ void PrintError(const QString& text) {
 // An option as it is echoed back: a long one is cut.
 QString EchoedOption(const QString& option) {
     constexpr int kLongest = 80;
+    if (option.isEmpty())
+        return QStringLiteral("\"\"");
     return option.size() > kLongest ? option.left(kLongest) + QStringLiteral("...") : option;
 }
 } // namespace

@@ -3,7 +3,9 @@
 #include "Client/base/ComponentStyles.h"
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/ConfigFile.h"
 #include "Client/base/Dummy.h"
+#include "Client/base/ErrorsFile.h"
 #include "Client/base/HelpCommands.h"
 #include "Client/base/Localization.h"
 #include "Client/base/Tracer.h"
@@ -27,6 +29,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
+#include <cstdio>
 
 // ---- Help ------------------------------------------------------------------------------------------
 
@@ -979,12 +982,23 @@ void TCustomApplication::SetActive(bool active) {
     active_ = active;
 }
 
-void WriteErrorsFile(const QString& fileName, const QString& text) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(text.toUtf8() + '\n');
-    file.commit();
+bool TCustomApplication::ErrorsFileAccepted() {
+    // The catalogue's files are refused by name even while they do not exist. A configuration that
+    // cannot be read names none; its failure is the start's own, reported when the catalogue connects.
+    QString connection;
+    try {
+        connection = ReadConnectionString();
+    } catch (const std::exception&) {
+    }
+    const QString refusal = ErrorsFileRefusal(ErrorsFileName, connection);
+    if (refusal.isEmpty())
+        return true;
+    if (tracer_)
+        tracer_->Trace(refusal);
+    std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+    ExitCode = kExitUnattendedUpgradeFailed;
+    UnattendedOutcomeReported = true;
+    return false;
 }
 
 void TCustomApplication::EndUnattendedRun() {
@@ -1024,6 +1038,9 @@ int TCustomApplication::Run() {
     InitTitle();
     SetDialogCaption(GetProductName());
     SetComStarted(CommandLineComStarted());
+    // Before the single-instance check and the connection: their failures write the errors file.
+    if (Unattended() && !ErrorsFileAccepted())
+        return ExitCode;
     mainForm_ = CreateMainForm();
     SetActive(true);
     const bool secondInstance = !comStarted_ && terminated_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Client/base/ErrorsFile.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/TracerIntf.h"
 
@@ -355,10 +356,6 @@ void ShowApplicationWindow();
 // tells why).
 constexpr int kExitUnattendedUpgradeFailed = 3;
 
-// Writes the text, with a line end, as the whole content of the errors file of an unattended run;
-// errors are ignored (the exit code still tells the caller).
-void WriteErrorsFile(const QString& fileName, const QString& text);
-
 class TCustomApplication {
 public:
     enum : quint8 { afSingleInstance = 1, afComLastRelease = 4 };
@@ -403,6 +400,10 @@ public:
     // deleted and ExitCode 0, or the file written and ExitCode kExitUnattendedUpgradeFailed. A run that
     // ends unreported (a second instance, a failed login) failed: Run writes why into the errors file.
     bool UnattendedOutcomeReported = false;
+    // Whether the errors file named may be written: checked before anything else of an unattended run.
+    // A refused name (the catalogue, config.xml, a file the program did not write, a folder) ends the
+    // run with the reason on the terminal and kExitUnattendedUpgradeFailed, every file left as it was.
+    bool ErrorsFileAccepted();
     // Exception classes the filter swallows (with their descendants).
     std::vector<std::function<bool(const std::exception&)>> IgnoredExceptions;
     // The loop ran (a start that ends before it never runs it).

@@ -3,6 +3,7 @@
 #include "Client/base/Localization.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -162,7 +163,17 @@ TXMLDocumentPtr LoadXMLDocument(const QString& text) {
     return parse(text.toUtf8(), QString(), "UTF-8");
 }
 
+namespace {
+// A pipe would keep the reader waiting for a writer that never comes, a device would never end, a
+// folder holds no text: only a regular file is opened.
+void RequireRegularFile(const QString& fileName) {
+    if (const QFileInfo info(fileName); info.exists() && !info.isFile())
+        throw EXMLError(LocalizeString("«%1» не является обычным файлом.").arg(fileName));
+}
+} // namespace
+
 TXMLDocumentPtr LoadXMLDocumentFromFile(const QString& fileName) {
+    RequireRegularFile(fileName);
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EXMLError(LocalizeString("Не удается прочитать файл «%1»: %2").arg(fileName, f.errorString()));
@@ -176,6 +187,7 @@ TXMLDocumentPtr LoadXMLDocument(const QString& text, const TXMLReadLimits& limit
 }
 
 TXMLDocumentPtr LoadXMLDocumentFromFile(const QString& fileName, const TXMLReadLimits& limits) {
+    RequireRegularFile(fileName);
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EXMLError(LocalizeString("Не удается прочитать файл «%1»: %2").arg(fileName, f.errorString()));

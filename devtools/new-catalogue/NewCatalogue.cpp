@@ -10,11 +10,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QTemporaryFile>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
 const QString kConnectionName = QStringLiteral("new_catalogue_structure");
+
+// The structure failed half-way in a database that was empty before.
+class EStructureFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The structure in the database of the connection string, which must hold no table yet.
 void CreateIn(const QString& connectionString) {
@@ -29,7 +37,11 @@ void CreateIn(const QString& connectionString) {
             if (!db.tables(QSql::Tables).isEmpty() || !db.tables(QSql::Views).isEmpty())
                 throw std::runtime_error("База данных не пуста: в ней уже есть таблицы. Каталог создается "
                                          "только в пустой базе данных.");
-            CreateCurrentStructure(db);
+            try {
+                CreateCurrentStructure(db);
+            } catch (const std::exception& e) {
+                throw EStructureFailed(e.what());
+            }
         } catch (...) {
             db.close();
             db = QSqlDatabase();
@@ -53,20 +65,24 @@ void CreateFile(const QString& path, TNewCatalogueResult& result) {
     if (!target.absoluteDir().exists())
         throw std::runtime_error(
             QStringLiteral("Папка «%1» не существует.").arg(target.absolutePath()).toStdString());
-    const QString partial = target.absoluteFilePath() + QStringLiteral(".part");
-    QFile::remove(partial);
-    try {
-        CreateCatalogueFile(partial);
-    } catch (...) {
-        QFile::remove(partial);
-        throw;
-    }
+    // Made under a name of its own beside the target (never a file the user has) and put in place when
+    // complete, so a failure leaves the target as it was and no stray file behind.
+    QTemporaryFile partial(target.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
+    if (!partial.open())
+        throw std::runtime_error(QStringLiteral("Файл каталога не создан рядом с «%1»: %2")
+                                     .arg(path, partial.errorString())
+                                     .toStdString());
+    partial.close(); // the connection takes the empty file as a new database
+    CreateIn(SQLiteConnectionString(partial.fileName()));
     // The empty file the user made goes: the new catalogue takes its place.
-    if ((target.exists() && !QFile::remove(path)) || !QFile::rename(partial, path)) {
-        QFile::remove(partial);
+    if ((target.exists() && !QFile::remove(path)) || !QFile::rename(partial.fileName(), path))
         throw std::runtime_error(
             QStringLiteral("Не удалось записать файл каталога «%1».").arg(path).toStdString());
-    }
+    partial.setAutoRemove(false);
+    // A temporary file is the owner's alone; a catalogue file gets the mode any new file of the user gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask);
     result.ConnectionString = SQLiteConnectionString(target.absoluteFilePath());
 }
 
@@ -103,11 +119,13 @@ TNewCatalogueResult CreateNewCatalogue(const QString& target) {
             case TDatabaseKind::Interbase:
                 try {
                     CreateIn(text);
-                } catch (const std::exception& e) {
-                    // A server database cannot be made beside the target: what was made stays.
+                } catch (const EStructureFailed& e) {
+                    // A server database cannot be made beside the target: what was made stays. Said only
+                    // of a database that was empty before this run, never of one that held anything.
                     throw std::runtime_error(
                         std::string(e.what()) +
-                        "\nЕсли в базе данных уже появились таблицы, создайте ее заново.");
+                        "\nБаза данных была пуста до этого запуска; созданные в ней таблицы остались. "
+                        "Удалите эту базу данных и создайте пустую заново.");
                 }
                 result.ConnectionString = text;
                 break;

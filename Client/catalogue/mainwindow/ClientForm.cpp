@@ -650,6 +650,16 @@ void TfrmClient::CreateLayout() {
     pcDock_->addTab(tsLegacyDock, QString());
     lowerLayout->addWidget(pcDock_, 1);
     spProperties_->addWidget(lower);
+    // The panes whose sizes the settings keep (the properties' height, the related objects' height, the
+    // typo-sizes' width) hold them when the window is laid out or resized; their neighbours take the
+    // rest. Spread in proportion, the sizes restored before the window's first layout came back
+    // different at every start.
+    spProperties_->setStretchFactor(0, 0);
+    spProperties_->setStretchFactor(1, 1);
+    spPartners_->setStretchFactor(0, 1);
+    spPartners_->setStretchFactor(1, 0);
+    spTyposizes_->setStretchFactor(0, 0);
+    spTyposizes_->setStretchFactor(1, 1);
     spProperties_->setSizes({193, 400});
     spPartners_->setSizes({300, 140});
     spTyposizes_->setSizes({235, 365});

@@ -318,39 +318,75 @@ public:
     using TUserTransientSettings::TUserTransientSettings;
     QString GetSectionName() const override { return QStringLiteral("favorites"); }
 
-    void Save(xmlNodePtr element) override { save(element, GetUserConfig()->GetFavorites()); }
-    void Load(xmlNodePtr element) override { load(element, GetUserConfig()->GetFavorites(), 0); }
+    void Save(xmlNodePtr element) override {
+        std::vector<TTransientManager::TKeptEntry>& kept = Manager().KeptEntries(GetSectionName());
+        std::vector<bool> placed(kept.size(), false);
+        save(element, GetUserConfig()->GetFavorites(), {}, kept, placed, 0);
+        // Those whose folder went meanwhile stay, at the top.
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (!placed[i])
+                appendKept(element, kept[i].XML);
+    }
+    void Load(xmlNodePtr element) override {
+        Manager().KeptEntries(GetSectionName()).clear();
+        load(element, GetUserConfig()->GetFavorites(), {}, 0);
+    }
 
 private:
     static constexpr int MaxDepth = 64;
 
-    void save(xmlNodePtr node, TSelElement* parent) {
-        if (!parent)
-            return;
-        for (TSelElement* part : parent->GetParts()) {
-            xmlNodePtr e = nullptr;
-            if (dynamic_cast<TSelFolder*>(part)) {
-                e = append(node, QStringLiteral("element"));
-                setAttr(e, "folder", part->GetName());
-            } else if (dynamic_cast<TSelReference*>(part)) {
-                e = append(node, QStringLiteral("element"));
-                const TFavoritesLocations& locations = favoritesLocations();
-                setAttr(e, "location",
-                        locations.contextText ? locations.contextText(part->GetName()) : part->GetName());
-            }
-            if (e)
-                save(e, part);
+    // An entry's step in a path: its folder name or its location as written.
+    static QString folderStep(const QString& name) { return QStringLiteral("folder:") + name; }
+    static QString locationStep(const QString& text) { return QStringLiteral("location:") + text; }
+
+    static void appendKept(xmlNodePtr node, const QString& xml) {
+        try {
+            const TXMLElement copy = TXMLElement::CreateFromXML(xml);
+            if (copy.Node())
+                xmlAddChild(node, xmlDocCopyNode(copy.Node(), node->doc, 1));
+        } catch (const EXMLError&) {
         }
     }
 
-    void load(xmlNodePtr node, TSelElement* parent, int depth) {
+    void save(xmlNodePtr node, TSelElement* parent, const QStringList& path,
+              const std::vector<TTransientManager::TKeptEntry>& kept, std::vector<bool>& placed, int depth) {
+        if (!parent || depth > MaxDepth)
+            return;
+        for (TSelElement* part : parent->GetParts()) {
+            xmlNodePtr e = nullptr;
+            QString step;
+            if (dynamic_cast<TSelFolder*>(part)) {
+                e = append(node, QStringLiteral("element"));
+                setAttr(e, "folder", part->GetName());
+                step = folderStep(part->GetName());
+            } else if (dynamic_cast<TSelReference*>(part)) {
+                e = append(node, QStringLiteral("element"));
+                const TFavoritesLocations& locations = favoritesLocations();
+                const QString text =
+                    locations.contextText ? locations.contextText(part->GetName()) : part->GetName();
+                setAttr(e, "location", text);
+                step = locationStep(text);
+            }
+            if (e)
+                save(e, part, path + QStringList{step}, kept, placed, depth + 1);
+        }
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (!placed[i] && kept[i].Path == path) {
+                appendKept(node, kept[i].XML);
+                placed[i] = true;
+            }
+    }
+
+    void load(xmlNodePtr node, TSelElement* parent, const QStringList& path, int depth) {
         if (!parent || depth > MaxDepth)
             return;
         for (xmlNodePtr e : children(node, QStringLiteral("element"))) {
             TSelElement* made = nullptr;
+            QString step;
             if (HasXMLAttribute(e, QStringLiteral("folder"))) {
                 made = createIn<TSelFolder>(parent->space());
                 made->SetName(attr(e, "folder"));
+                step = folderStep(made->GetName());
             } else if (HasXMLAttribute(e, QStringLiteral("location"))) {
                 const QString text = attr(e, "location");
                 const TFavoritesLocations& locations = favoritesLocations();
@@ -361,17 +397,22 @@ private:
                     location.parsed = true;
                     location.plainText = text;
                 }
-                if (!location.parsed)
+                if (!location.parsed) {
+                    // Another catalogue's object (or one deleted): the entry, with what it holds, is
+                    // written back as it was read.
+                    Manager().KeptEntries(GetSectionName()).push_back({path, XMLNodeMarkup(e->doc, e)});
                     continue;
+                }
                 auto* reference = createIn<TSelReference>(parent->space());
                 reference->SetName(location.plainText);
                 reference->SetRefObject(location.target);
                 made = reference;
+                step = locationStep(text);
             } else {
                 continue;
             }
             made->SetPartOf(parent);
-            load(e, made, depth + 1);
+            load(e, made, path + QStringList{step}, depth + 1);
         }
     }
 };

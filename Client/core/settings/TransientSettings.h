@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -169,6 +170,15 @@ public:
     // The object space's read-only state.
     bool ReadOnly = false;
 
+    // Entries of a section that name objects the open catalogue does not hold (the favourites of
+    // another catalogue the same user opens): kept as read, under the path of the entry that held
+    // them, and written back with the section, so that opening another catalogue never drops them.
+    struct TKeptEntry {
+        QStringList Path;
+        QString XML;
+    };
+    std::vector<TKeptEntry>& KeptEntries(const QString& section) { return kept_[section]; }
+
     // The application's message routine (shown, or traced when messages cannot be shown); none: traced.
     void SetReporter(std::function<void(const QString&)> reporter);
     void Report(const QString& text) const;
@@ -183,4 +193,5 @@ private:
     osys::ExternalStorage* external_ = nullptr;
     std::function<void(const QString&)> reporter_;
     std::shared_ptr<ICustomTracer> tracer_;
+    std::map<QString, std::vector<TKeptEntry>> kept_;
 };

@@ -4,6 +4,7 @@
 #include "Client/base/ConnectionStrings.h"
 #include "Client/base/DialogService.h"
 #include "Client/base/DialogTools.h"
+#include "Client/base/ErrorsFile.h"
 #include "Client/base/PMUpdateHook.h"
 #include "Client/base/ProgressIndicator.h"
 #include "Client/base/ReportsFolder.h"
@@ -20,6 +21,7 @@
 #include "Client/core/space/qorApplicationImpl.h"
 #include "Client/core/upgrade/PatcherTreeListController.h"
 #include "Client/core/upgrade/StructureViews.h"
+#include "Client/core/upgrade/UpgradeLock.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/BusinessClassesModel.h"
 #include "Client/model/CatalogueEssentials.h"
@@ -203,7 +205,7 @@ bool TObjectSpace::Unattended() const {
 }
 
 void TObjectSpace::SucceedUnattended() {
-    QFile::remove(errorsFileName_);
+    RemoveErrorsFile(errorsFileName_);
     unattendedOutcome_ = TUnattendedOutcome::Succeeded;
 }
 
@@ -219,7 +221,7 @@ void TObjectSpace::SaveUpgradeTrace() {
     // The upgrade's own account in place of the bare reason: each patch run and the error of the failed
     // one. A tracer that keeps nothing would leave the file empty.
     if (tracer_ && tracer_->GetEnabled())
-        tracer_->SaveToFile(errorsFileName_);
+        WriteErrorsFile(errorsFileName_, tracer_->GetText());
 }
 
 QSqlDatabase TObjectSpace::Connection() const {
@@ -230,33 +232,25 @@ void TObjectSpace::CreateErrorsFile() {
     if (!Unattended())
         return;
     unattendedOutcome_ = TUnattendedOutcome::Undecided;
-    // The file is emptied now and written later: a name mistyped for the catalogue's own file or the
-    // settings file would destroy it. Such a run ends at once and touches nothing.
-    const QFileInfo errors(errorsFileName_);
-    const QString catalogue =
-        DBKindOfConnectionString(connectionString_) == TDatabaseKind::Access
-            ? QFileInfo(ConnectionStringValue(connectionString_, QStringLiteral("Data Source")))
-                  .canonicalFilePath()
-            : QString();
-    const QString config = QFileInfo(ConfigFileName).canonicalFilePath();
-    const QString own = errors.canonicalFilePath();
-    if ((errors.exists() && !errors.isFile()) || (!own.isEmpty() && (own == catalogue || own == config))) {
-        const QString reason =
-            QStringLiteral(
-                "Файл ошибок «%1» не может быть записан: это не файл ошибок. Обновление не выполнено.")
-                .arg(errorsFileName_);
+    // A name mistyped for the catalogue's own file, the settings file or any file the program did not
+    // write would be destroyed: such a run ends at once and touches nothing.
+    const QString refusal = ErrorsFileRefusal(errorsFileName_, connectionString_);
+    if (!refusal.isEmpty()) {
         if (tracer_)
-            tracer_->Trace(reason);
-        std::fprintf(stderr, "%s\n", reason.toLocal8Bit().constData());
+            tracer_->Trace(refusal);
+        std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
         unattendedOutcome_ = TUnattendedOutcome::Failed;
         return;
     }
     if (tracer_)
         tracer_->Trace(QStringLiteral("      CreateErrorsFile \"%1\"").arg(errorsFileName_));
-    QFile::remove(errorsFileName_);
-    QFile file(errorsFileName_);
-    (void)file.open(QIODevice::WriteOnly);
+    // Marked from the start: a run that breaks off leaves a file the next run knows as its own.
+    WriteErrorsFile(errorsFileName_, QString());
 }
+
+const QString TObjectSpace::kNoCatalogueConfigured =
+    QStringLiteral("Не настроено соединение с базой данных: config.xml не называет каталог.\n"
+                   "Новый пустой каталог создает команда:\nnew-catalogue \"<файл каталога>\"");
 
 bool TObjectSpace::ConnectDatabase() {
     stateCode_ = 0;
@@ -266,9 +260,9 @@ bool TObjectSpace::ConnectDatabase() {
     bool result = false;
     if (connectionString_.trimmed().isEmpty()) {
         stateCode_ = 1;
-        ShowMessage(QStringLiteral(
-                        "Не настроено соединение с базой данных.\nОбратитесь к администратору баз данных."),
-                    false);
+        // A first start without a catalogue: the user learns the command that makes one (and names it
+        // in config.xml), not to look for an administrator.
+        ShowMessage(kNoCatalogueConfigured, false);
         CloseConnection();
         return false;
     }
@@ -306,10 +300,17 @@ bool TObjectSpace::ConnectDatabase() {
         CloseConnection();
         return false;
     }
+    // Nothing reads the structure while another start upgrades it: the lock is held from here to the
+    // end of the upgrade and of the stored queries.
+    TUpgradeLock upgradeLock(connectionString_);
+    if (!TakeUpgradeLock(upgradeLock)) {
+        CloseConnection();
+        return false;
+    }
     RenameSortamentExQueue().PrepareQuery(Connection());
     SetQorHookEnabled<TqorReceiveEventFromOwnerHook>(ReceiveEventFromOwnerHooks(), true);
     CheckWriteAccess();
-    result = comStarted_ || RunPatcher();
+    result = RunPatcher();
     if (result) {
         QSqlDatabase db = Connection();
         // The stored queries of the current structure; their errors are not the session's.
@@ -320,6 +321,9 @@ bool TObjectSpace::ConnectDatabase() {
             if (tracer_)
                 tracer_->Trace(QStringLiteral("TObjectSpace: views: %1").arg(ErrorText(e)));
         }
+    }
+    upgradeLock.Release();
+    if (result) {
         result = Open();
         // The catalogue is first read here: a structure that does not fit the model fails like an
         // object system that cannot be opened.
@@ -361,6 +365,16 @@ bool TObjectSpace::RunPatcher() {
             SucceedUnattended();
             return false;
         }
+        if (comStarted_) {
+            // An automation start never upgrades (nobody is asked) and must not write into a catalogue
+            // of an older structure either: its client hears why, and the user's start upgrades it.
+            stateCode_ = 8;
+            ShowMessage(QStringLiteral("Каталог старой структуры (версия %1) не открыт: его структуру "
+                                       "обновляет обычный запуск программы.")
+                            .arg(patcher.StoredVersion()),
+                        true);
+            return false;
+        }
         if (readOnly_) {
             // Patches pending on a catalogue this session cannot write: the user's start ends without a
             // message; an unattended run says why.
@@ -396,6 +410,47 @@ bool TObjectSpace::RunPatcher() {
     }
     CloseSystem();
     return result;
+}
+
+bool TObjectSpace::TakeUpgradeLock(TUpgradeLock& lock) {
+    // SIGTERM ends the wait: the start then fails like any that could not connect.
+    bool terminated = false;
+    const QMetaObject::Connection watch =
+        connect(&platform::system::TerminationSignal::instance(),
+                &platform::system::TerminationSignal::received, this, [&terminated] { terminated = true; });
+    bool traced = false;
+    const TUpgradeLock::TResult result = lock.Acquire(TUpgradeLock::WaitSetting(), [&] {
+        if (!traced && tracer_)
+            tracer_->Trace(QStringLiteral("TObjectSpace: waiting for another start's upgrade (%1)")
+                               .arg(lock.FileName()));
+        traced = true;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return terminated;
+    });
+    disconnect(watch);
+    switch (result) {
+    case TUpgradeLock::TResult::Held:
+        return true;
+    case TUpgradeLock::TResult::Failed:
+        // A file that cannot be opened for the lock: the connection to it worked, so it goes on alone.
+        if (tracer_)
+            tracer_->Trace(QStringLiteral("TObjectSpace: no upgrade lock on %1").arg(lock.FileName()));
+        return true;
+    case TUpgradeLock::TResult::TimedOut:
+        stateCode_ = 1;
+        ShowMessage(QStringLiteral("Структуру каталога обновляет другой запуск программы; обновление не "
+                                   "закончилось за %1 с. Повторите запуск позже.")
+                        .arg(TUpgradeLock::WaitSetting() / 1000),
+                    false);
+        return false;
+    case TUpgradeLock::TResult::Cancelled:
+        stateCode_ = 1;
+        ShowMessage(QStringLiteral("Запуск прерван сигналом завершения во время ожидания обновления "
+                                   "каталога другим запуском программы."),
+                    false);
+        return false;
+    }
+    return false;
 }
 
 bool TObjectSpace::ReadConfiguredConnection() {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class TUpgradeLock;
 class QAction;
 
 class TAbilityPMUpdateHook;
@@ -74,6 +75,8 @@ public:
     ICustomTracerPtr Tracer() const { return tracer_; }
     // Unattended upgrade: the errors file (empty: interactive).
     void SetErrorsFileName(const QString& name) { errorsFileName_ = name; }
+    // What a start is told when config.xml names no catalogue.
+    static const QString kNoCatalogueConfigured;
     // Started by automation: no patcher, no configuration tool, the program is not ended.
     void SetComStarted(bool comStarted) { comStarted_ = comStarted; }
     // Where the connection string comes from; the configuration file's by default.
@@ -291,6 +294,9 @@ private:
     // The connection string from its source; a configuration that cannot be read is state 1 with its
     // message (false).
     bool ReadConfiguredConnection();
+    // Waits for the upgrade lock of the catalogue (TUpgradeLock); false, with the message said, when the
+    // wait ran out or SIGTERM ended it.
+    bool TakeUpgradeLock(TUpgradeLock& lock);
     // SQLite: the full integrity check of the file; a failure is shown and makes the session read-only.
     void CheckFileIntegrity();
     // One reopening of the connection under its name; attempt names it in the trace.

@@ -1028,6 +1028,13 @@ TEST_F(NewCatalogueTest, TheNewCatalogueCommandMakesWhatAFirstStartOpens) {
     // The command's own data folder: the config.xml it writes is not the one of this program's tests.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    // A file of the user's beside the target, named as a half-made catalogue might be.
+    const QString usersPart = QFileInfo(target).isAbsolute() ? target + QStringLiteral(".part") : QString();
+    if (!usersPart.isEmpty()) {
+        QFile f(usersPart);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own file\n");
+    }
     const auto command = [&] {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -1052,6 +1059,14 @@ TEST_F(NewCatalogueTest, TheNewCatalogueCommandMakesWhatAFirstStartOpens) {
     EXPECT_TRUE(againErr.startsWith(QStringLiteral("Каталог не создан: "))) << againErr.toStdString();
     if (!made.isEmpty()) {
         EXPECT_TRUE(FileBytes(target) == made) << "the catalogue made first was changed";
+    }
+    // The refusal gives no advice that could cost the catalogue already there.
+    EXPECT_FALSE(againErr.contains(QStringLiteral("заново"))) << againErr.toStdString();
+    if (!usersPart.isEmpty()) {
+        EXPECT_EQ(FileBytes(usersPart), QByteArray("the user's own file\n")) << "the user's file was deleted";
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.part")}, QDir::Files),
+                  QStringList{QFileInfo(usersPart).fileName()})
+            << "nothing half-made left behind";
     }
 
     RegisterProgramParts();

@@ -13,11 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,12 +156,94 @@ TEST_F(ProgramBinaryTest, AnUnreadableConfigurationEndsTheStartWithItsMessage) {
         EXPECT_FALSE(err.contains(QStringLiteral("terminate"))) << err.toStdString();
         EXPECT_EQ(ReadBytes(ConfigPath()), c.content) << "the user's file is left to repair";
     }
+    // A config.xml that is no regular file: a pipe (which no writer ever feeds: reading it would wait
+    // for ever, and SIGTERM could not end that wait) and a folder. Refused at once, left as it is.
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+        QFile::remove(ConfigPath());
+        ASSERT_FALSE(QFileInfo::exists(ConfigPath()));
+        const QByteArray name = QFile::encodeName(ConfigPath());
+        ASSERT_EQ(pipe ? ::mkfifo(name.constData(), 0600) : ::mkdir(name.constData(), 0700), 0);
+        FreeConfigRegistry();
+        Start();
+        const bool ended = Ended(20000);
+        if (!ended)
+            program_.kill();
+        program_.waitForFinished(10000);
+        const QString err = QString::fromUtf8(program_.readAllStandardError());
+        struct stat st {};
+        const bool kept =
+            ::lstat(name.constData(), &st) == 0 && (pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+        ::unlink(name.constData());
+        ::rmdir(name.constData());
+        ASSERT_TRUE(ended) << "the start waits on config.xml";
+        EXPECT_EQ(program_.exitCode(), TCustomApplication::kExitStartFailed) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Файл настроек не прочитан:"))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("не является обычным файлом"))) << err.toStdString();
+        EXPECT_TRUE(kept) << "config.xml was replaced";
+    }
     // The file repaired, the next start opens the catalogue as before.
     WriteBytes(ConfigPath(), config_);
     Start();
     ASSERT_TRUE(
         PollFor([&] { return program_.state() != QProcess::Running || HasOpen(DemoCatalogue()); }, 60000));
     EXPECT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
+}
+
+// A first start without config.xml: the start fails and names the command that makes a catalogue (which
+// also fills in the config.xml the start leaves), not an administrator to look for.
+TEST_F(ProgramBinaryTest, AStartWithoutConfigurationNamesTheCommandThatMakesACatalogue) {
+    QFile::remove(ConfigPath());
+    FreeConfigRegistry();
+    Start();
+    ASSERT_TRUE(Ended()) << "the start did not end";
+    const QString err = QString::fromUtf8(program_.readAllStandardError());
+    EXPECT_EQ(program_.exitCode(), TCustomApplication::kExitStartFailed) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("new-catalogue"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("администратору"))) << err.toStdString();
+}
+
+// The catalogue window's panes keep their sizes across starts: five starts and quits in a row, each
+// ending as a logout ends it (SIGTERM, which closes the window), store the same pane sizes the first
+// start stored. Before, the related-objects pane grew at every start.
+TEST_F(ProgramBinaryTest, PaneSizesStayTheSameAcrossStarts) {
+    const QString file = QDir(QFileInfo(DemoCatalogue()).absolutePath()).filePath(QStringLiteral("panes.db"));
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(DemoCatalogue(), file));
+    WriteBytes(ConfigPath(), ConfigNaming(QStringLiteral("Provider=SQLite;Data Source=") + file));
+    FreeConfigRegistry();
+    const QString settings = DefaultTransientFolder();
+    QDir(settings).removeRecursively();
+    // The stored pane sizes of the catalogue window, as "name=value" in the settings file's order.
+    const auto paneSizes = [&settings] {
+        QStringList sizes;
+        for (const QString& name : QDir(settings).entryList({QStringLiteral("*.xml")}, QDir::Files)) {
+            const QString text = QString::fromUtf8(ReadBytes(QDir(settings).filePath(name)));
+            static const QRegularExpression size(QStringLiteral(
+                "(pnRight\\.width|pcProperties\\.height|pnPartners\\.height|pnTyposizes\\.width)"
+                "[^0-9]{1,40}?([0-9]+)"));
+            for (auto m = size.globalMatch(text); m.hasNext();) {
+                const auto match = m.next();
+                sizes << match.captured(1) + QLatin1Char('=') + match.captured(2);
+            }
+        }
+        return sizes.join(QLatin1Char(' '));
+    };
+    QStringList seen;
+    for (int start = 0; start < 5; ++start) {
+        SCOPED_TRACE(start);
+        Start();
+        ASSERT_TRUE(PollFor([&] { return program_.state() != QProcess::Running || HasOpen(file); }, 60000));
+        ASSERT_TRUE(PollFor([&] { return program_.state() != QProcess::Running || Settled(); }, 60000));
+        ASSERT_EQ(program_.state(), QProcess::Running) << program_.readAllStandardError().toStdString();
+        Terminate();
+        ASSERT_TRUE(Ended(30000));
+        seen << paneSizes();
+        ASSERT_FALSE(seen.last().isEmpty()) << "no pane sizes stored";
+    }
+    for (int start = 1; start < seen.size(); ++start)
+        EXPECT_EQ(seen[start], seen[0]) << "start " << start << " of " << seen.join(" | ").toStdString();
+    QFile::remove(file);
 }
 
 // SIGTERM (a logout, a service manager) ends the program as closing its window does: the loop ends,

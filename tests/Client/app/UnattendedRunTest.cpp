@@ -1,20 +1,31 @@
 // The program itself, run as an installer runs it (`vodudorud <errors file>`) and as a user types it,
 // offscreen, in a home of its own whose config.xml names the catalogue: how each run ends (by itself,
 // its exit code), what the errors file says and what the catalogue holds afterwards.
+#include "Client/base/ErrorsFile.h"
 #include "Client/base/RegistryXML.h"
 #include "platform/sql/SQLiteCollations.h"
+#include "platform/system/Registry.h"
 #include "tests/Client/app/AppTestSupport.h"
+#include "testsupport/FirebirdTestDb.h"
 #include "testsupport/catalogue/CatalogueFile.h"
 #include "testsupport/catalogue/UpgradeBench.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <qplatformdefs.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <csignal>
 
 namespace {
 
@@ -61,9 +72,10 @@ class UnattendedRun : public ::testing::Test {
 protected:
     // A home of the program's own: its settings, trace, registry and single-instance lock stay apart
     // from the test's, and no session bus is offered.
-    QProcessEnvironment Environment() const {
+    QProcessEnvironment Environment() const { return EnvironmentIn(home.path()); }
+    // The same in another home below the test's: another user of the machine (an installer, a user).
+    QProcessEnvironment EnvironmentIn(const QString& root) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString root = home.path();
         env.insert(QStringLiteral("HOME"), root);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
@@ -74,6 +86,20 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         return env;
+    }
+    // A home of another user with its own config.xml naming the catalogue file.
+    QString OtherHome(const QString& name, const QString& catalogue) {
+        const QString root = home.filePath(name);
+        QDir(root).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(root + QStringLiteral("/run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QDir(root).mkpath(QStringLiteral("data/Vornik/Vodudorud"));
+        TRegistryXML config(root + QStringLiteral("/data/Vornik/Vodudorud/config.xml"));
+        config.OpenKey(QStringLiteral("\\ADOConnection"), true);
+        config.WriteString(QStringLiteral("ConnectionString"),
+                           QStringLiteral("Provider=SQLite;Data Source=") + catalogue);
+        config.Flush();
+        return root;
     }
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
@@ -197,7 +223,7 @@ TEST_F(UnattendedRun, EveryOutcomeEndsWithItsCodeAndTheErrorsFileSaysWhy) {
         {
             QFile old(errors);
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-            old.write("an earlier run's errors\n");
+            old.write((kErrorsFileMark + QStringLiteral("\nan earlier run's errors\n")).toUtf8());
         }
         ProgramRun run;
         {
@@ -241,6 +267,8 @@ TEST_F(UnattendedRun, OptionsLeaveAnOldCatalogueAsItWas) {
         {QStringLiteral("--unknown"), 2, false},
         {QStringLiteral("-h"), 2, false},
         {QStringLiteral("-"), 2, false},
+        // An installer's variable left empty: no errors file, and no desktop start that waits on a box.
+        {QString(), 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option.toStdString());
@@ -255,28 +283,288 @@ TEST_F(UnattendedRun, OptionsLeaveAnOldCatalogueAsItWas) {
                 << run.err.toStdString();
         }
         EXPECT_TRUE(FileBytes(path) == before) << "the catalogue was changed";
-        EXPECT_FALSE(QFileInfo::exists(home.filePath(c.option))) << "taken for the errors file";
+        if (!c.option.isEmpty())
+            EXPECT_FALSE(QFileInfo::exists(home.filePath(c.option))) << "taken for the errors file";
     }
     EXPECT_EQ(StoredVersion(path), QStringLiteral("NUM 13 SUBNUM 3"));
 }
 
-// An errors file named like the catalogue itself, its settings file or a folder: the run ends with 3
-// and writes nowhere (emptying that "errors file" would have destroyed the catalogue or its settings).
-TEST_F(UnattendedRun, AnErrorsFileThatIsTheCatalogueOrItsSettingsIsRefused) {
-    const QString path = OlderCatalogue(QStringLiteral("1.3.3"));
-    NameCatalogueFile(path);
+// What the errors file may be: a new file, an empty one (as a temporary-name tool leaves it) or an
+// earlier errors file of the program. Anything else named there (the catalogue of either engine, its
+// config.xml, another catalogue, a user's file, a folder, a pipe) ends the run with 3 and the reason on
+// the terminal, whether the program already runs or not, and every file stays byte for byte as it was:
+// emptying, replacing or deleting that "errors file" would have destroyed the catalogue, its settings
+// or the user's file.
+TEST_F(UnattendedRun, AnErrorsFileThatIsNoErrorsFileIsRefusedAndNothingIsTouched) {
+    testsupport::CatalogueFile current;
     const QString config = home.filePath(QStringLiteral("data/Vornik/Vodudorud/config.xml"));
-    const QByteArray catalogueBefore = FileBytes(path), configBefore = FileBytes(config);
-    ASSERT_FALSE(configBefore.isEmpty());
-    for (const QString& named : {path, config, home.filePath(QStringLiteral("run"))}) {
+    const QString victim = home.filePath(QStringLiteral("victim.db"));
+    ASSERT_TRUE(QFile::copy(current.path(), victim));
+    const QString notes = home.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own notes\n");
+    }
+    const QString folder = home.filePath(QStringLiteral("run"));
+    const QString pipe = home.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    struct Engine {
+        const char* label;
+        QString connection; // what config.xml names
+        QString file;       // the catalogue's own file
+    };
+    std::vector<Engine> engines;
+    const QString older = OlderCatalogue(QStringLiteral("1.3.3"));
+    engines.push_back({"SQLite, older", QStringLiteral("Provider=SQLite;Data Source=") + older, older});
+    engines.push_back(
+        {"SQLite, current", QStringLiteral("Provider=SQLite;Data Source=") + current.path(), current.path()});
+    if (testsupport::FirebirdServer::available()) {
+        const testsupport::FirebirdServer fb = testsupport::FirebirdServer::fromEnvironment();
+        const QString fdb = testsupport::createFirebirdDatabase(QStringLiteral("unattended_refused"));
+        engines.push_back({"Firebird",
+                           QStringLiteral("Provider=LCPI.IBProvider.3;User ID=%1;Password=%2;"
+                                          "Location=%3/%4:%5;ctype=UTF8")
+                               .arg(fb.user, fb.password, fb.host)
+                               .arg(fb.port)
+                               .arg(fdb),
+                           fdb});
+    } else {
+        std::printf("no Firebird test server: the Firebird rows are skipped\n");
+    }
+    for (const Engine& engine : engines) {
+        NameCatalogue(engine.connection);
+        const QStringList kept{engine.file, config, victim, notes};
+        QList<QByteArray> before;
+        for (const QString& file : kept)
+            before << FileBytes(file);
+        ASSERT_FALSE(before[0].isEmpty());
+        const QString version = StoredVersion(older);
+        for (const bool running : {false, true}) {
+            for (const QString& named : {engine.file, config, victim, notes, folder, pipe}) {
+                SCOPED_TRACE(
+                    QStringLiteral("%1, %2, errors file %3")
+                        .arg(QString::fromLatin1(engine.label),
+                             running ? QStringLiteral("the program running") : QStringLiteral("alone"), named)
+                        .toStdString());
+                ProgramRun run;
+                {
+                    std::unique_ptr<GuardHolder> other;
+                    if (running)
+                        other = std::make_unique<GuardHolder>(Environment());
+                    run = Run({named});
+                }
+                ASSERT_TRUE(run.endedByItself);
+                EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+                EXPECT_TRUE(run.err.contains(QStringLiteral("не может быть записан")))
+                    << run.err.toStdString();
+                for (int i = 0; i < kept.size(); ++i)
+                    EXPECT_TRUE(FileBytes(kept[i]) == before[i]) << kept[i].toStdString() << " was changed";
+                EXPECT_TRUE(QFileInfo(folder).isDir());
+                QT_STATBUF st;
+                EXPECT_TRUE(QT_STAT(QFile::encodeName(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+                    << "the pipe was replaced";
+                EXPECT_EQ(StoredVersion(older), version);
+            }
+        }
+    }
+    // What may be written: an empty file and an earlier errors file are replaced by this run's reason.
+    NameCatalogueFile(older);
+    const QString empty = home.filePath(QStringLiteral("tmp.empty"));
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    {
+        QFile f(errors);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((kErrorsFileMark + QStringLiteral("\nan earlier run's errors\n")).toUtf8());
+    }
+    for (const QString& named : {empty, errors}) {
         SCOPED_TRACE(named.toStdString());
+        GuardHolder other(Environment());
         const ProgramRun run = Run({named});
         ASSERT_TRUE(run.endedByItself);
-        EXPECT_EQ(run.exitCode, 3);
-        EXPECT_TRUE(run.err.contains(QStringLiteral("не может быть записан"))) << run.err.toStdString();
-        EXPECT_TRUE(FileBytes(path) == catalogueBefore) << "the catalogue was changed";
-        EXPECT_TRUE(FileBytes(config) == configBefore) << "config.xml was changed";
+        EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+        const QString written = QString::fromUtf8(FileBytes(named));
+        EXPECT_TRUE(written.startsWith(kErrorsFileMark + QLatin1Char('\n'))) << written.toStdString();
+        EXPECT_TRUE(written.contains(QStringLiteral("Приложение уже запущено."))) << written.toStdString();
+        EXPECT_FALSE(written.contains(QStringLiteral("an earlier run's errors"))) << written.toStdString();
     }
+}
+
+// Three unattended runs at once on one 1.3.3 catalogue (an installer and two users, each with a home of
+// its own), again and again: one upgrades while the others wait for it, then find the work done. None
+// crashes, each ends 0 and leaves no errors file, and the catalogue ends at 4.0 with the same tables and
+// rows a single run leaves.
+TEST_F(UnattendedRun, RunsAtOnceUpgradeOneAfterAnother) {
+    const QString single = OlderCatalogue(QStringLiteral("1.3.3"));
+    NameCatalogueFile(single);
+    const ProgramRun alone = Run({errors});
+    ASSERT_TRUE(alone.endedByItself);
+    ASSERT_EQ(alone.exitCode, 0) << alone.err.toStdString();
+    const auto digest = [](const QString& path) {
+        const QString name = QStringLiteral("unattended_digest");
+        QString text;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            if (db.open() && platform::sql::registerSQLiteCollations(db))
+                text = testsupport::databaseDigest(db);
+            // The identities the upgrade makes are new in every run.
+            static const QRegularExpression guid(QStringLiteral(
+                "[0-9A-Fa-f]{8}-?[0-9A-Fa-f]{4}-?[0-9A-Fa-f]{4}-?[0-9A-Fa-f]{4}-?[0-9A-Fa-f]{12}"));
+            text.replace(guid, QStringLiteral("<guid>"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return text;
+    };
+    const QString expected = digest(single);
+    ASSERT_FALSE(expected.isEmpty());
+    constexpr int kRounds = 4;
+    constexpr int kRuns = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString shared = home.filePath(QStringLiteral("shared-%1.db").arg(round));
+        testsupport::writeSQLiteFixture(shared, testsupport::olderCatalogueScript(QStringLiteral("1.3.3")));
+        std::vector<std::unique_ptr<QProcess>> runs;
+        QStringList errorsFiles;
+        for (int i = 0; i < kRuns; ++i) {
+            const QString root = OtherHome(QStringLiteral("user-%1-%2").arg(round).arg(i), shared);
+            errorsFiles << root + QStringLiteral("/errors.txt");
+            auto program = std::make_unique<QProcess>();
+            program->setProcessEnvironment(EnvironmentIn(root));
+            program->setWorkingDirectory(root);
+            program->start(QStringLiteral(VD_PROGRAM), {errorsFiles.last()});
+            runs.push_back(std::move(program));
+        }
+        for (int i = 0; i < kRuns; ++i) {
+            SCOPED_TRACE(i);
+            QProcess& program = *runs[size_t(i)];
+            ASSERT_TRUE(program.waitForFinished(kRunLimitMs));
+            const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+            const QString written = QString::fromUtf8(FileBytes(errorsFiles[i]));
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+            EXPECT_EQ(program.exitCode(), 0) << err.toStdString() << written.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(errorsFiles[i])) << written.toStdString();
+        }
+        EXPECT_EQ(StoredVersion(shared), QStringLiteral("4.0"));
+        EXPECT_TRUE(digest(shared) == expected) << "the catalogue differs from a single run's";
+    }
+}
+
+// A run that finds another's upgrade going on waits for it a bounded time (the machine setting), then
+// ends with 3 and says why, the catalogue left to the other; SIGTERM ends the wait at once.
+TEST_F(UnattendedRun, ARunWaitsForAnotherUpgradeABoundedTime) {
+    const QString path = OlderCatalogue(QStringLiteral("1.3.3"));
+    NameCatalogueFile(path);
+    const QByteArray before = FileBytes(path);
+    {
+        platform::Registry machine(home.filePath(QStringLiteral("registry/machine/registry.ini")));
+        ASSERT_TRUE(machine.writeInteger(QStringLiteral("Software\\Vornik\\Vodudorud\\Upgrade"),
+                                         QStringLiteral("LockWait"), 2));
+    }
+    // Another start holds the catalogue's upgrade lock.
+    QFile held(path);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    const ProgramRun run = Run({errors});
+    ASSERT_TRUE(run.endedByItself);
+    EXPECT_EQ(run.exitCode, 3) << run.err.toStdString();
+    const QString written = QString::fromUtf8(FileBytes(errors));
+    EXPECT_TRUE(written.contains(QStringLiteral("обновляет другой запуск программы")))
+        << written.toStdString();
+    EXPECT_TRUE(FileBytes(path) == before) << "the catalogue was changed";
+
+    // SIGTERM while it waits (the machine setting back to its default of minutes).
+    QFile::remove(home.filePath(QStringLiteral("registry/machine/registry.ini")));
+    QProcess program;
+    program.setProcessEnvironment(Environment());
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(VD_PROGRAM), {errors});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // Waiting: it has the catalogue open (it connected; the lock comes next) and then lets time pass.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const auto hasOpen = [&] {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(program.processId());
+        for (const QFileInfo& fd :
+             QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget() == canonical)
+                return true;
+        return false;
+    };
+    QDeadlineTimer waiting(30000);
+    while (!hasOpen() && !waiting.hasExpired() && program.state() == QProcess::Running)
+        QThread::msleep(50);
+    QThread::msleep(1000);
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(10000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << "SIGTERM did not end the wait";
+    EXPECT_EQ(program.exitCode(), 3);
+    EXPECT_TRUE(QString::fromUtf8(FileBytes(errors)).contains(QStringLiteral("сигналом завершения")));
+    EXPECT_TRUE(FileBytes(path) == before) << "the catalogue was changed";
+    ::flock(held.handle(), LOCK_UN);
+}
+
+// The session bus starts the program for an automation client ("-Embedding") on a catalogue of an older
+// structure: it serves nobody from it and writes nothing into it (the upgrade is the user's start's or
+// an installer's), where before it added its stored queries to the old structure.
+TEST_F(UnattendedRun, AnAutomationStartLeavesAnOlderCatalogueAsItWas) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        std::printf("no session bus: skipped\n");
+        return;
+    }
+    const QString path = OlderCatalogue(QStringLiteral("1.3.3"));
+    NameCatalogueFile(path);
+    const auto views = [&path] {
+        const QString name = QStringLiteral("unattended_views");
+        QStringList found;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            QSqlQuery q(db);
+            if (db.open() &&
+                q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='view' ORDER BY 1")))
+                while (q.next())
+                    found << q.value(0).toString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return found;
+    };
+    const QStringList viewsBefore = views();
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(VD_PROGRAM), {QStringLiteral("-Embedding")});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // The start is over once it had the catalogue open and a while has passed.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    QDeadlineTimer limit(30000);
+    bool opened = false;
+    while (!opened && !limit.hasExpired() && program.state() == QProcess::Running) {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(program.processId());
+        for (const QFileInfo& fd :
+             QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            opened = opened || fd.symLinkTarget() == canonical;
+        QThread::msleep(50);
+    }
+    QThread::msleep(2000);
+    if (program.state() == QProcess::Running) {
+        ::kill(pid_t(program.processId()), SIGTERM);
+        if (!program.waitForFinished(20000))
+            program.kill();
+    }
+    program.waitForFinished(10000);
+    EXPECT_EQ(views(), viewsBefore) << program.readAllStandardError().toStdString();
     EXPECT_EQ(StoredVersion(path), QStringLiteral("NUM 13 SUBNUM 3"));
 }
 

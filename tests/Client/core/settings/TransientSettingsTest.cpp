@@ -10,7 +10,10 @@
 #include "Client/base/Tracer.h"
 #include "Client/base/XMLElement.h"
 #include "Client/core/settings/SettingsSections.h"
+#include "Client/core/space/LocationObjects.h"
+#include "Client/core/space/ObjectSpaceImpl.h"
 #include "Client/model/BusinessClasses.h"
+#include "Client/model/LocationKinds.h"
 #include "Client/model/UnitsProvider.h"
 #include "Client/model/classification/ClassificationEngine.h"
 #include "platform/system/SecretStore.h"
@@ -338,7 +341,7 @@ TEST_F(Settings, EdgeCasesOfTheSections) {
         EXPECT_TRUE(saved.contains("<filter name=\"F\" options=\"2\"/>"));
     }
     {
-        SCOPED_TRACE("an unparsable favourites reference");
+        SCOPED_TRACE("a favourites reference this catalogue cannot resolve");
         SetFavoritesLocations({[](const QString& plain) { return plain; },
                                [](const QString& text) {
                                    TFavoriteLocation l;
@@ -352,12 +355,15 @@ TEST_F(Settings, EdgeCasesOfTheSections) {
         for (TSelElement* e : config()->GetFavorites()->GetPartsAll())
             names << e->GetName();
         EXPECT_EQ(names, QStringList{"good"});
+        // Not this catalogue's (another catalogue the user opens, or an object gone): not shown, but
+        // written back as it was read, with what it holds; the element that is neither is dropped.
         // Attributes, not bare words: the user's id in the file is a random hexadecimal identity
         // that holds "bad" now and then.
         const QByteArray saved = save();
         EXPECT_TRUE(saved.contains("location=\"good\""));
-        EXPECT_FALSE(saved.contains("location=\"bad\""));
-        EXPECT_FALSE(saved.contains("folder=\"inner\""));
+        EXPECT_TRUE(saved.contains("<element location=\"bad\"><element folder=\"inner\"/></element>"))
+            << saved.toStdString();
+        EXPECT_FALSE(saved.contains("<element/>")) << saved.toStdString();
         SetFavoritesLocations({});
     }
     auto* quoted = catalogue->make<TLibrary1C>();
@@ -406,6 +412,78 @@ TEST_F(Settings, EdgeCasesOfTheSections) {
         EXPECT_EQ(*drawing->GetBitmap(), picture);
     }
     EXPECT_TRUE(reported.isEmpty()) << reported.join('\n').toStdString();
+}
+
+// The settings file is the user's, whatever catalogue is open; the favourites are the catalogue's. The
+// user's favourites on catalogue A, then a session on catalogue B (which lacks their objects) that loads
+// and saves the settings, then A again: every favourite of A is there, in its folder, on its object.
+// Before, B's session dropped every reference it could not resolve and saved what it kept.
+TEST_F(Settings, FavouritesOfOneCatalogueOutliveASessionOnAnother) {
+    // A reference finds its object as in the program's spaces.
+    InstallSpaceModelSlots();
+    InstallLocationServices(&catalogue->space());
+    auto* steel = catalogue->named<TMaterial>(QStringLiteral("Сталь 20"));
+    ASSERT_NE(steel, nullptr);
+    catalogue->save();
+    const auto locationOf = [](osys::Object* object, osys::ObjectSpace& system) {
+        return TLocationObject::CreateForObject(object, nullptr, lkMaterials, &system)->GetText();
+    };
+    TFavorites* favourites = config()->GetFavorites();
+    TSelFolder* steels = favourites->AddFolder(QStringLiteral("Стали"));
+    ASSERT_NE(steels, nullptr);
+    ASSERT_NE(steels->AddReference(locationOf(steel, catalogue->space())), nullptr);
+    favourites->AddFolder(QStringLiteral("Пустая"));
+    const auto treeText = [](TSelElement* root) {
+        QStringList lines;
+        std::function<void(TSelElement*, const QString&)> walk = [&](TSelElement* e, const QString& indent) {
+            for (TSelElement* part : e->GetParts()) {
+                const auto* reference = dynamic_cast<TSelReference*>(part);
+                const auto* material =
+                    reference ? dynamic_cast<TMaterial*>(reference->GetRefObject()) : nullptr;
+                lines << indent + (reference ? QStringLiteral("R:") +
+                                                   (material ? material->GetName() : QStringLiteral("?"))
+                                             : QStringLiteral("F:") + part->GetName());
+                walk(part, indent + QStringLiteral("  "));
+            }
+        };
+        walk(root, QString());
+        return lines.join(QLatin1Char('\n'));
+    };
+    const QString onA = treeText(favourites);
+    ASSERT_EQ(onA, QStringLiteral("F:Стали\n  R:Сталь 20\nF:Пустая"));
+    save();
+
+    {
+        // Catalogue B: the same user, another catalogue without that material.
+        testsupport::Catalogue other;
+        other.named<TMaterial>(QStringLiteral("Сталь 20"))->deleteObject();
+        other.save();
+        InstallLocationServices(&other.space());
+        TTransientManager onB(std::make_unique<TFolderTransientStorage>(folder()));
+        onB.SetPersistence(&other.persistence(), nullptr);
+        TUserConfig* configB = other.userConfig();
+        configB->SetId(user);
+        onB.LoadUserSettings(configB);
+        EXPECT_EQ(treeText(configB->GetFavorites()), QStringLiteral("F:Стали\nF:Пустая"))
+            << "B shows only what it holds";
+        onB.SaveUserSettings(configB);
+    }
+
+    // A again, in a session of its own.
+    const auto sessionOnA = [&] {
+        for (TClassificationLibrary* library : config()->GetClassificationDispatcher()->GetLibraries())
+            library->Close();
+        catalogue->reopen();
+        InstallLocationServices(&catalogue->space());
+        manager->SetPersistence(&catalogue->persistence(), nullptr);
+        manager->LoadUserSettings(config());
+    };
+    sessionOnA();
+    EXPECT_EQ(treeText(config()->GetFavorites()), onA);
+    // And once more after a save on A: nothing doubled, nothing lost.
+    save();
+    sessionOnA();
+    EXPECT_EQ(treeText(config()->GetFavorites()), onA);
 }
 
 // Read-only, a database whose units are not those of the units file is reported once.

@@ -1,5 +1,6 @@
 #include "platform/objectsystem/core/ObjectSpace.h"
 #include "Client/base/DialogService.h"
+#include "Client/base/ErrorsFile.h"
 #include "Client/base/IdleExecutor.h"
 #include "Client/base/PMUpdateHook.h"
 #include "Client/base/Tracer.h"
@@ -56,8 +57,7 @@ protected:
     TObjectSpace space;
 };
 
-const QString kNoConnection =
-    QStringLiteral("Не настроено соединение с базой данных.\nОбратитесь к администратору баз данных.");
+const QString kNoConnection = TObjectSpace::kNoCatalogueConfigured;
 
 // The ways a connect ends, each with its state, its message and what the session is left as.
 TEST_F(ObjectSpaceTest, ConnectOutcomes) {
@@ -177,7 +177,7 @@ TEST_F(ObjectSpaceTest, UnattendedErrorsFile) {
     const auto writeOld = [&] {
         QFile f(errors);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("an earlier run's errors");
+        f.write((kErrorsFileMark + QStringLiteral("\nan earlier run's errors\n")).toUtf8());
     };
     CatalogueFile file;
     TTestDialogService dialogs;
