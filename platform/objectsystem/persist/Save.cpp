@@ -1,6 +1,8 @@
 // Saving: every change of the space in one transaction.
 #include "platform/objectsystem/persist/PersistenceImpl.h"
 
+#include "platform/objectsystem/persist/FaultSwitch.h"
+
 #include "platform/sql/IdCounter.h"
 
 #include <QSqlError>
@@ -34,6 +36,7 @@ public:
     // A statement prepared before (by `prepared`), its values bound by the caller.
     QSqlQuery& run(QSqlQuery& q, const QString& sql) {
         impl_.observe(sql);
+        faults::check(sql);
         if (!q.exec())
             Persistence::Impl::raise(q, sql);
         return q;
