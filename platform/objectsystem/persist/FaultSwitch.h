@@ -11,8 +11,8 @@
 //     EXPECT_EQ(osys::persist::faults::refused(), 1);
 //     osys::persist::faults::clear();
 //
-// Counted are the statements a save writes with (inserts, updates, deletes of rows); the reservation of
-// new ids before the save's transaction is not refused.
+// Counted are the statements a save writes with: the reservation of new objects' ids (its table
+// BOLD_ID, before the save's transaction), then the inserts, updates and deletes of rows.
 
 #include <QString>
 #include <QStringList>

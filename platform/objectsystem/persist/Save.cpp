@@ -200,6 +200,7 @@ void Persistence::saveWith(bool own) {
     if (!inserts.empty()) {
         int first = 0;
         try {
+            faults::check(QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID+?"));
             first = platform::sql::reserveIds(x.db, int(inserts.size()));
         } catch (const platform::sql::SqlError& e) {
             throw x.databaseError(e.message(), e.statement(), e.nativeCode());
