@@ -179,4 +179,86 @@ TEST_F(RefusedSaveTest, AWizardOfTheTreeRefusedAtFinish) {
     EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Нержавеющие")), 1);
 }
 
+// Runs the command of the catalogue window that opens a tool and the act on the tool's window, modal or
+// not; a window that is not modal is closed after the act.
+void InTool(QAction* command, const std::function<void(QWidget*)>& act) {
+    QWidgetList before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            before << w;
+    const bool modal = testsupport::WhenModalWhile([](QDialog*) { return true; },
+                                                   [&](QDialog* d) { act(d); }, [command] { command->trigger(); });
+    osys::displayAll();
+    if (modal)
+        return;
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !before.contains(w))
+            window = w;
+    ASSERT_NE(window, nullptr) << "no window opened";
+    act(window);
+    window->close();
+    osys::displayAll();
+}
+
+// The coating kinds window the coatings tool keeps between calls: a new group made with "Новая группа",
+// then "Отмена" and "Да" drop it. The hidden window lets go of it, so the tool's next command (opening
+// the window again, its rebuild) never reads the freed group; and the window's tree shows the file.
+TEST_F(RefusedSaveTest, AKeptWindowLetsGoOfWhatItsCancelDropped) {
+    ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
+        auto* kinds = tool->findChild<QAction*>(QStringLiteral("ActionCoatingKinds"));
+        ASSERT_NE(kinds, nullptr);
+        // The tool's own edit mode, switched on as the user does.
+        auto* editing = tool->findChild<QAction*>(QStringLiteral("ActionEditMode"));
+        ASSERT_NE(editing, nullptr);
+        if (!editing->isChecked())
+            editing->trigger();
+        ASSERT_TRUE(editing->isChecked());
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            bool made = false;
+            const bool shown = testsupport::WhenModalWhile(
+                [](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
+                [&](QDialog* d) {
+                    auto* w = static_cast<TfrmCoatingManager*>(d);
+                    testsupport::WhenWizardOf<TfrmGroupWizard>(
+                        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+                            TypeText(g->edName, QStringLiteral("Лакокрасочные"));
+                            testsupport::FinishWizard(wizard);
+                        },
+                        &made);
+                    w->ActionNewGroup->trigger();
+                    osys::displayAll();
+                    ASSERT_NE(w->FocusedElement(), nullptr);
+                    EXPECT_EQ(w->tvCoatings->currentIndex().data().toString(), QStringLiteral("Лакокрасочные"));
+                    dialogs.Answer(mrYes);
+                    w->btnCancel->click();
+                    EXPECT_FALSE(w->isVisible());
+                },
+                [kinds] { kinds->trigger(); });
+            ASSERT_TRUE(shown);
+            EXPECT_TRUE(made);
+            osys::displayAll();
+            TfrmCoatingManager* kept = CoatingManagerInstance();
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->FocusedElement(), nullptr);
+            EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Лакокрасочные")), 0);
+        }
+    }));
+    // The window once more, its tree as the file holds it: the cancelled group is not there.
+    ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
+        auto* kinds = tool->findChild<QAction*>(QStringLiteral("ActionCoatingKinds"));
+        QStringList rows;
+        testsupport::WhenModalWhile([](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
+                                    [&](QDialog* d) {
+                                        auto* w = static_cast<TfrmCoatingManager*>(d);
+                                        QAbstractItemModel* m = w->tvCoatings->model();
+                                        for (int r = 0; m && r < m->rowCount(); ++r)
+                                            rows << m->index(r, 0).data().toString();
+                                    },
+                                    [kinds] { kinds->trigger(); });
+        EXPECT_FALSE(rows.contains(QStringLiteral("Лакокрасочные"))) << rows.join('|').toStdString();
+    }));
+}
+
 } // namespace
