@@ -4,13 +4,18 @@
 #include "Client/base/DialogTools.h"
 #include "Client/base/Localization.h"
 #include "platform/objectsystem/persist/Errors.h"
+#include "platform/objectsystem/persist/Persistence.h"
 
 namespace {
 
 using osys::persist::SaveError;
 
+QString Words(const QString& text) {
+    return Localizer().Translate(text, QStringLiteral("SaveFailure"));
+}
+
 QString Words(const char* text) {
-    return Localizer().Translate(QString::fromUtf8(text), QStringLiteral("SaveFailure"));
+    return Words(QString::fromUtf8(text));
 }
 
 } // namespace
@@ -23,8 +28,7 @@ QString FailureText(const std::exception& e, const QString& what) {
     switch (refused->reason()) {
     case SaveError::Reason::Database:
     case SaveError::Reason::External:
-        reason = Words("Изменения не сохранены: база данных отказалась их записать (возможно, на диске нет "
-                       "места или запись запрещена).");
+        reason = Words(osys::persist::refusedSaveMessage());
         break;
     case SaveError::Reason::InvalidValue:
         reason = Words("Изменения не сохранены: значение длиннее, чем может хранить база данных.");
@@ -54,4 +58,11 @@ void ShowCommandFailure(const std::exception& e, const QString& what) {
         return;
     }
     ShowError(FailureText(e, what));
+}
+
+QString TraceText(const std::exception& e) {
+    QString text = QString::fromUtf8(e.what());
+    if (const auto* refused = dynamic_cast<const SaveError*>(&e); refused && !refused->detail().isEmpty())
+        text += QStringLiteral(" (%1)").arg(refused->detail());
+    return text;
 }

@@ -657,7 +657,10 @@ SaveError Persistence::Impl::databaseError(const QString& message, const QString
     if (connectionLost())
         return SaveError(SaveError::Reason::ConnectionLost,
                          connectionLostMessage() + QLatin1Char(' ') + message, statement, code);
-    return SaveError(SaveError::Reason::Database, message, statement, code);
+    // The user reads the program's words; the database's own text stays for the trace.
+    SaveError refused(SaveError::Reason::Database, refusedSaveMessage(), statement, code);
+    refused.setDetail(message);
+    return refused;
 }
 
 bool Persistence::Impl::fileDamaged() const {
@@ -1098,6 +1101,11 @@ QString damagedSaveMessage() {
 
 QString connectionLostMessage() {
     return QStringLiteral("Изменения не сохранены: соединение с базой данных потеряно.");
+}
+
+QString refusedSaveMessage() {
+    return QStringLiteral("Изменения не сохранены: база данных отказалась их записать (возможно, на диске "
+                          "нет места или запись в неё запрещена).");
 }
 
 QString missingFileSaveMessage(const QString& file) {

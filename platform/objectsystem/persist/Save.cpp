@@ -35,8 +35,9 @@ public:
     }
     // A statement prepared before (by `prepared`), its values bound by the caller.
     QSqlQuery& run(QSqlQuery& q, const QString& sql) {
-        impl_.observe(sql);
+        // A statement the test switch refuses never reaches the engine, nor the observer.
         faults::check(sql);
+        impl_.observe(sql);
         if (!q.exec())
             Persistence::Impl::raise(q, sql);
         return q;

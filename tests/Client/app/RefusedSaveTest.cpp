@@ -10,6 +10,8 @@
 #include "Client/reference/materials/MaterialWizard.h"
 #include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
+#include "Client/reference/wizard/qorWizard.h"
+#include "Client/tools/categories/AdminCategoryAll.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "platform/objectsystem/persist/FaultSwitch.h"
@@ -18,12 +20,17 @@
 #include "testsupport/ui/ModalDriver.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QTest>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -84,9 +91,17 @@ protected:
         faults::clear();
         EXPECT_EQ(FileDigest(), before) << "the file changed";
         EXPECT_EQ(space->UndoManager()->Level(), 0);
-        EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
-        const QStringList shown = dialogs.MessageTexts();
+        for (osys::Object* o : space->GetSystem()->dirtyObjects())
+            ADD_FAILURE() << "left changed: " << o->classInfo()->name.toStdString() << " " << o->id()
+                          << (o->isDeleted() ? " deleted" : "");
+        // The errors shown (a question the act answered is not one).
+        QStringList shown;
+        for (const TDialogRequest& r : dialogs.Asked())
+            if (r.Kind == TDialogRequest::Message && r.DialogType == mtError)
+                shown << r.Text;
         ASSERT_EQ(shown.size(), 1) << "the user was not told once: " << shown.join('|').toStdString();
+        if (qEnvironmentVariableIsSet("VD_SHOW_MESSAGES"))
+            std::fprintf(stderr, "%s: %s\n", what, qPrintable(shown.front()));
         EXPECT_TRUE(shown.front().contains(QStringLiteral("не сохран"))) << shown.front().toStdString();
         EXPECT_FALSE(shown.front().contains(QStringLiteral("disk is full"))) << shown.front().toStdString();
     }
@@ -103,6 +118,61 @@ protected:
     int Count(const char* table, const QString& name) const {
         return Stored(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NAME || '' = '%2'").arg(QLatin1String(table), name))
             .toInt();
+    }
+
+
+    // The stored object of the model class with the name; none when there is none.
+    osys::Object* ByName(const char* cls, const QString& name) {
+        osys::ObjectSpace& system = *space->GetSystem();
+        const osys::ClassInfo* info = system.model().findClass(QString::fromLatin1(cls));
+        if (!info)
+            return nullptr;
+        for (osys::Object* o : system.extent(info))
+            if (const osys::MemberInfo* m = o->findMember(QStringLiteral("name"));
+                m && m->isAttribute() && o->value(m->index).asString() == name)
+                return o;
+        return nullptr;
+    }
+
+    // The group the element is in.
+    static osys::Object* PartOf(osys::Object* element) {
+        const osys::MemberInfo* m = element->findMember(QStringLiteral("partOf"));
+        return m ? element->link(m->index) : nullptr;
+    }
+
+    // The wizard's name field, where the user types the name (the line of an editable list).
+    static QWidget* NameField(TkxWizardForm* w) {
+        auto* host = dynamic_cast<IWizardHostForm*>(w->Wizard()->parent());
+        QWidget* field = host ? host->NameControl() : nullptr;
+        // The group wizard names its field without telling it.
+        if (auto* group = qobject_cast<TfrmGroupWizard*>(w->Wizard()->parent()); !field && group)
+            field = group->edName;
+        if (auto* combo = qobject_cast<QComboBox*>(field))
+            field = combo->lineEdit();
+        return field;
+    }
+
+    // The command run on the element shown in its tree, the wizard it opens driven to its end: the
+    // name typed (appended to the old one when editing), then "Готово" or OK.
+    void RunWizard(osys::Object* at, const char* command, const QString& typed) {
+        ASSERT_NE(at, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(at));
+        bool shown = false;
+        testsupport::WhenWizardShown(
+            [&](TkxWizardForm* w) {
+                QWidget* field = NameField(w);
+                ASSERT_NE(field, nullptr) << "no name field in "
+                                          << (w->Wizard()->parent() ? w->Wizard()->parent()->metaObject()->className()
+                                                                    : "none");
+                field->setFocus();
+                QTest::keyClick(field, Qt::Key_End);
+                TypeText(field, typed);
+                testsupport::FinishWizard(w, 8);
+                EXPECT_NE(QApplication::activeModalWidget(), w) << "the wizard did not finish";
+            },
+            &shown);
+        RunEnabled(command);
+        EXPECT_TRUE(shown) << command;
     }
 
     QString file_;
@@ -177,6 +247,95 @@ TEST_F(RefusedSaveTest, AWizardOfTheTreeRefusedAtFinish) {
     EXPECT_EQ(Count("MATERIAL", QStringLiteral("Сталь 45")), 1);
     EXPECT_EQ(Count("MATERIAL", QStringLiteral("Сталь 20А")), 1);
     EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Нержавеющие")), 1);
+}
+
+// Every wizard the catalogue window's trees open, in edit mode (F4) and for a new group (Ctrl+Ins) or a
+// new element (Ins), each once with its save refused: the program lives and says so, the file is as it
+// was and the catalogue in memory equal to it (no new object, the old name); then the same edit, the
+// database writing again, is saved.
+TEST_F(RefusedSaveTest, EveryTreeWizardRefusedThenSaved) {
+    struct Case {
+        const char* cls;     // the class of the element the command starts from
+        const char* name;    // its name
+        const char* command; // ActionUpdate, ActionNewTreeNode or ActionNewTreeLeaf
+        const char* made;    // the class of what the wizard makes (none when editing)
+    };
+    // The new ones first: an edit renames the element it starts from.
+    const Case cases[] = {
+        {"MaterialGroup", "Пластмассы", "ActionNewTreeNode", "MaterialGroup"},
+        {"SortamentGroup", "Прокат", "ActionNewTreeNode", "SortamentGroup"},
+        {"ShapeGroup", "Профили", "ActionNewTreeNode", "ShapeGroup"},
+        {"ShapeGroup", "Профили", "ActionNewTreeLeaf", "Shape"},
+        {"ProcessingGroup", "Виды обработки", "ActionNewTreeNode", "ProcessingGroup"},
+        {"ProcessingGroup", "Виды обработки", "ActionNewTreeLeaf", "Processing"},
+        {"GostMatGroup", "Документы на материал", "ActionNewTreeNode", "GostMatGroup"},
+        {"Material", "Ст3", "ActionUpdate", nullptr},
+        {"MaterialGroup", "Пластмассы", "ActionUpdate", nullptr},
+        {"Sortament", "Лист горячекатаный", "ActionUpdate", nullptr},
+        {"SortamentGroup", "Прокат", "ActionUpdate", nullptr},
+        {"Shape", "Лист", "ActionUpdate", nullptr},
+        {"Processing", "Горячекатаный", "ActionUpdate", nullptr},
+        {"GOST_Mat", "ГОСТ 1050-2013", "ActionUpdate", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.cls) + " " + c.command;
+        SCOPED_TRACE(label);
+        const QString name = QString::fromUtf8(c.name);
+        const QString typed = c.made ? QStringLiteral("Новый %1").arg(QLatin1String(c.made)) : QStringLiteral(" (2)");
+        const QString result = c.made ? typed : name + typed;
+        Refused([&] { RunWizard(ByName(c.cls, name), c.command, typed); }, label.c_str());
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(ByName(c.made ? c.made : c.cls, result), nullptr) << "memory holds what the file does not";
+        if (!c.made)
+            EXPECT_NE(ByName(c.cls, name), nullptr);
+
+        dialogs.Clear();
+        RunWizard(ByName(c.cls, name), c.command, typed);
+        osys::displayAll();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_NE(ByName(c.made ? c.made : c.cls, result), nullptr) << "the edit was not made";
+        EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "the edit was not saved";
+    }
+}
+
+// The catalogue window's writing commands on the trees, each once with its save refused, then again:
+// a deletion through the window that asks first, and a cut element pasted into another group.
+TEST_F(RefusedSaveTest, TheCatalogueWindowsWritingCommandsRefusedThenSaved) {
+    auto* bronze = (ByName("Material", QStringLiteral("бронза БрАЖ9-4")));
+    auto* st10 = (ByName("Material", QStringLiteral("ст10")));
+    auto* steels = (ByName("MaterialGroup", QStringLiteral("Стали")));
+    ASSERT_TRUE(bronze && st10 && steels);
+    osys::Object* st10Group = PartOf(st10);
+
+    const auto remove = [&](osys::Object* object) {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(object));
+        // A material nothing refers to: the question alone.
+        dialogs.Answer(mrYes);
+        RunEnabled("ActionDelete");
+    };
+    const auto move = [&](osys::Object* object, osys::Object* group) {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(object));
+        form->CurrentTree()->setFocus();
+        ASSERT_NO_FATAL_FAILURE(RunEnabled("ActionCut"));
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(group));
+        form->CurrentTree()->setFocus();
+        ASSERT_NO_FATAL_FAILURE(RunEnabled("ActionPaste"));
+    };
+
+    Refused([&] { remove(bronze); }, "delete");
+    EXPECT_FALSE(bronze->isDeleted());
+    EXPECT_EQ(Count("MATERIAL", QStringLiteral("бронза БрАЖ9-4")), 1);
+    Refused([&] { move(st10, steels); }, "cut and paste");
+    EXPECT_EQ(PartOf(st10), st10Group);
+
+    dialogs.Clear();
+    remove(bronze);
+    move(st10, steels);
+    osys::displayAll();
+    EXPECT_EQ(Count("MATERIAL", QStringLiteral("бронза БрАЖ9-4")), 0);
+    EXPECT_EQ(PartOf(st10), steels);
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
 }
 
 // Runs the command of the catalogue window that opens a tool and the act on the tool's window, modal or
@@ -259,6 +418,90 @@ TEST_F(RefusedSaveTest, AKeptWindowLetsGoOfWhatItsCancelDropped) {
                                     [kinds] { kinds->trigger(); });
         EXPECT_FALSE(rows.contains(QStringLiteral("Лакокрасочные"))) << rows.join('|').toStdString();
     }));
+}
+
+// The managers that keep one block over their visit, each with a new group and OK, the save refused,
+// then again: the category manager ("Категории...") and the coating kinds window of the coatings tool.
+// The window has closed at OK: the whole visit is taken back and the message says so.
+TEST_F(RefusedSaveTest, AManagersOkRefusedThenSaved) {
+    const auto categoryGroup = [&](const QString& name) {
+        bool managerShown = false, editorShown = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* w = static_cast<TfrmAdminCategoryAll*>(d);
+                ASSERT_GT(w->Tree->topLevelItemCount(), 0) << "no root group";
+                w->Tree->setCurrentItem(w->Tree->topLevelItem(0));
+                w->UpdateActions();
+                ASSERT_TRUE(w->ActionAddGroup->isEnabled());
+                WhenModal(
+                    [&](QDialog* editor) {
+                        TypeText(editor->findChild<QLineEdit*>("edName"), name);
+                        editor->findChild<QPushButton*>("btnOK")->click();
+                    },
+                    &editorShown);
+                w->ActionAddGroup->trigger();
+                w->btnOK->click();
+            },
+            &managerShown);
+        RunEnabled("ActionAdminCategoryAll");
+        EXPECT_TRUE(managerShown);
+        EXPECT_TRUE(editorShown);
+    };
+    const auto coatingGroup = [&](const QString& name) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
+            auto* editing = tool->findChild<QAction*>(QStringLiteral("ActionEditMode"));
+            ASSERT_NE(editing, nullptr);
+            if (!editing->isChecked())
+                editing->trigger();
+            auto* kinds = tool->findChild<QAction*>(QStringLiteral("ActionCoatingKinds"));
+            bool made = false;
+            const bool shown = testsupport::WhenModalWhile(
+                [](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
+                [&](QDialog* d) {
+                    auto* w = static_cast<TfrmCoatingManager*>(d);
+                    testsupport::WhenWizardOf<TfrmGroupWizard>(
+                        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+                            TypeText(g->edName, name);
+                            testsupport::FinishWizard(wizard);
+                        },
+                        &made);
+                    w->ActionNewGroup->trigger();
+                    w->btnOK->click();
+                },
+                [kinds] { kinds->trigger(); });
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(made);
+        }));
+    };
+    // The coatings tool makes its properties and filter at its first opening, outside any block, and
+    // leaves them to the idle save: opened once first and that save run, so that the refusal below meets
+    // the manager's block alone.
+    ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [](QWidget*) {}));
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> run;
+        const char* cls; // the class of the group it makes
+    };
+    const Case cases[] = {
+        {"category manager", categoryGroup, "AdmCategoryGroup"},
+        {"coating kinds", coatingGroup, "CoatingGroup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Группа %1").arg(QLatin1String(c.cls));
+        Refused([&] { c.run(name); }, c.what);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(ByName(c.cls, name), nullptr);
+        dialogs.Clear();
+        c.run(name);
+        osys::displayAll();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_NE(ByName(c.cls, name), nullptr);
+        EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    }
 }
 
 } // namespace
