@@ -59,10 +59,3 @@ void ShowCommandFailure(const std::exception& e, const QString& what) {
     }
     ShowError(FailureText(e, what));
 }
-
-QString TraceText(const std::exception& e) {
-    QString text = QString::fromUtf8(e.what());
-    if (const auto* refused = dynamic_cast<const SaveError*>(&e); refused && !refused->detail().isEmpty())
-        text += QStringLiteral(" (%1)").arg(refused->detail());
-    return text;
-}

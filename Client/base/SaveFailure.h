@@ -13,6 +13,3 @@ QString FailureText(const std::exception& e, const QString& what = {});
 // Shows the failure once (ShowError with FailureText). A save that failed because the connection is
 // lost goes to the application's handler instead, which reconnects and says so.
 void ShowCommandFailure(const std::exception& e, const QString& what = {});
-
-// The failure for a trace: its message with the database's own text of a refused save.
-QString TraceText(const std::exception& e);

@@ -266,7 +266,7 @@ bool EditObject(osys::Object* object, const TDialogSettings* settings) {
         const Row* row = nullptr;
         return Dispatch(kEditRows, object, s, result, row) && row->resultCounts && result != nullptr;
     } catch (const std::exception& e) {
-        trace(QStringLiteral("EditObject: %1").arg(TraceText(e)));
+        trace(QStringLiteral("EditObject: %1").arg(QString::fromUtf8(e.what())));
         // The window closed on a failure the user must hear of (a refused save above all).
         ShowCommandFailure(e, known);
     } catch (...) {
@@ -393,7 +393,7 @@ osys::Object* RunFromTree(const TEditorOpener& wizard, const TNewObjectParams& p
     try {
         result = wizard(nullptr, params);
     } catch (const std::exception& e) {
-        trace(QStringLiteral("NewObjectFromTree: %1").arg(TraceText(e)));
+        trace(QStringLiteral("NewObjectFromTree: %1").arg(QString::fromUtf8(e.what())));
         // The wizard closed on a failure the user must hear of (a refused save above all).
         ShowCommandFailure(e, LocalizeString(QStringLiteral("новый объект")));
         return nullptr;

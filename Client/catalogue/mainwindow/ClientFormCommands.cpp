@@ -105,7 +105,7 @@ void TfrmClient::RunCommand(const char* name, const std::function<void()>& effec
     } catch (const std::exception& e) {
         if (GetTracer())
             GetTracer()->Trace(
-                QStringLiteral("%1: %2").arg(QLatin1String(name), TraceText(e)));
+                QStringLiteral("%1: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
         // A command never fails in silence (a refused save above all).
         ShowCommandFailure(e);
     } catch (...) {

@@ -50,13 +50,9 @@ public:
     // Conflict: every object whose row was gone.
     const std::vector<const Object*>& conflicts() const { return conflicts_; }
     void setConflicts(std::vector<const Object*> objects) { conflicts_ = std::move(objects); }
-    // Database: the database's own text of the refusal (for a trace, not for the user).
-    const QString& detail() const { return detail_; }
-    void setDetail(const QString& detail) { detail_ = detail; }
 
 private:
     Reason reason_;
-    QString detail_;
     const Object* object_;
     std::vector<const Object*> conflicts_;
 };

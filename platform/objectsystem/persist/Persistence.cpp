@@ -657,10 +657,7 @@ SaveError Persistence::Impl::databaseError(const QString& message, const QString
     if (connectionLost())
         return SaveError(SaveError::Reason::ConnectionLost,
                          connectionLostMessage() + QLatin1Char(' ') + message, statement, code);
-    // The user reads the program's words; the database's own text stays for the trace.
-    SaveError refused(SaveError::Reason::Database, refusedSaveMessage(), statement, code);
-    refused.setDetail(message);
-    return refused;
+    return SaveError(SaveError::Reason::Database, message, statement, code);
 }
 
 bool Persistence::Impl::fileDamaged() const {

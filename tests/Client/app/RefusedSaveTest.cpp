@@ -7,6 +7,7 @@
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/reference/coatings/CoatingWindows.h"
+#include "Client/reference/contexts/ContextWindows.h"
 #include "Client/reference/materials/MaterialWizard.h"
 #include "Client/reference/documents/DocumWindows.h"
 #include "Client/reference/wizard/GroupWizard.h"
@@ -176,6 +177,8 @@ protected:
     }
 
     QString file_;
+    // The rows a window's tree drew, as a test read them.
+    QStringList drawn;
 };
 
 // A new group of the materials tree (Ctrl+Ins), a new material (Ins) and a material's rename (F4), each
@@ -502,6 +505,68 @@ TEST_F(RefusedSaveTest, AManagersOkRefusedThenSaved) {
         EXPECT_NE(ByName(c.cls, name), nullptr);
         EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
     }
+}
+
+// The contexts manager ("Контексты") saves each new group and context at its wizard's "Готово": refused,
+// the manager stays open and alive with the user told, its tree as the file holds it; then the same
+// edits save.
+TEST_F(RefusedSaveTest, TheContextManagersWizardsRefusedThenSaved) {
+    const auto make = [&](bool group, const QString& name) {
+        bool shown = false, made = false;
+        WhenModalOf<TfrmContextManager>(
+            [&](TfrmContextManager* w) {
+                QAbstractItemModel* m = w->tvContexts->model();
+                if (!group) {
+                    ASSERT_GT(m->rowCount(), 0) << "no group to make the context in";
+                    w->tvContexts->setCurrentIndex(m->index(0, 0));
+                    w->UpdateActions();
+                }
+                testsupport::WhenWizardShown(
+                    [&](TkxWizardForm* wizard) {
+                        QWidget* field = NameField(wizard);
+                        ASSERT_NE(field, nullptr);
+                        field->setFocus();
+                        TypeText(field, name);
+                        testsupport::FinishWizard(wizard, 8);
+                    },
+                    &made);
+                QAction* command = group ? w->ActionNewGroup : w->ActionNewContext;
+                ASSERT_TRUE(command->isEnabled());
+                command->trigger();
+                osys::displayAll();
+                EXPECT_TRUE(w->isVisible());
+                QStringList rows;
+                for (int r = 0; r < m->rowCount(); ++r) {
+                    const QModelIndex at = m->index(r, 0);
+                    rows << at.data().toString();
+                    if (m->canFetchMore(at))
+                        m->fetchMore(at);
+                    for (int c = 0; c < m->rowCount(at); ++c)
+                        rows << m->index(c, 0, at).data().toString();
+                }
+                drawn = rows;
+                w->btnClose->click();
+            },
+            &shown);
+        RunEnabled("ActionContextManager");
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(made);
+    };
+    Refused([&] { make(true, QStringLiteral("Среды")); }, "new context group");
+    EXPECT_EQ(ByName("ContextGroup", QStringLiteral("Среды")), nullptr);
+    EXPECT_FALSE(drawn.contains(QStringLiteral("Среды"))) << drawn.join('|').toStdString();
+    dialogs.Clear();
+    make(true, QStringLiteral("Среды"));
+    EXPECT_NE(ByName("ContextGroup", QStringLiteral("Среды")), nullptr);
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Среды"))) << drawn.join('|').toStdString();
+
+    Refused([&] { make(false, QStringLiteral("Морская вода")); }, "new context");
+    EXPECT_EQ(ByName("Context", QStringLiteral("Морская вода")), nullptr);
+    EXPECT_FALSE(drawn.contains(QStringLiteral("Морская вода"))) << drawn.join('|').toStdString();
+    dialogs.Clear();
+    make(false, QStringLiteral("Морская вода"));
+    EXPECT_NE(ByName("Context", QStringLiteral("Морская вода")), nullptr);
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
 }
 
 } // namespace

@@ -163,9 +163,7 @@ TEST_P(Saving, TheFaultSwitchRefusesASaveAsTheEngineWould) {
         } catch (const SaveError& e) {
             EXPECT_EQ(e.reason(), SaveError::Reason::Database);
             EXPECT_EQ(e.nativeCode(), "13");
-            // The user reads the program's words, the trace the database's.
-            EXPECT_EQ(e.message(), refusedSaveMessage());
-            EXPECT_EQ(e.detail(), "database or disk is full");
+            EXPECT_EQ(e.message(), "database or disk is full");
         }
         EXPECT_EQ(faults::refused(), 1);
         if (c.refusedStatements > 0) {
