@@ -257,9 +257,10 @@ bool EditObject(osys::Object* object, const TDialogSettings* settings) {
     if (!object || object->isDeleted())
         return false;
     // What the user knows the object by, read before the edit: a refused save names it.
-    auto* root = dynamic_cast<TBusinessClassesRoot*>(object);
-    const QString known = root ? QStringLiteral("«%1»").arg(root->GetDisplayValue()) : QString();
+    QString known;
     try {
+        if (auto* root = dynamic_cast<TBusinessClassesRoot*>(object))
+            known = QStringLiteral("«%1»").arg(root->GetDisplayValue());
         TDialogSettings s;
         CopyDialogRec(settings, DialogSettingsEdit, s);
         osys::Object* result = nullptr;
