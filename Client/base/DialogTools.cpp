@@ -2,6 +2,7 @@
 
 #include "Client/base/DialogService.h"
 #include "Client/base/Localization.h"
+#include "Client/base/SaveFailure.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -61,7 +62,7 @@ void ShowErrorsOf(const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowError(FailureText(e));
     }
 }
 

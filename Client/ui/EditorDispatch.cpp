@@ -1,6 +1,9 @@
 #include "Client/ui/EditorDispatch.h"
 
+#include "Client/base/SaveFailure.h"
 #include "Client/core/space/ObjectSpaceImpl.h"
+#include "Client/base/Localization.h"
+#include "Client/model/BusinessClasses.h"
 #include "Client/model/ModelSlots.h"
 #include "Client/ui/BoldTreeView.h"
 #include "Client/ui/ImageList.h"
@@ -253,7 +256,11 @@ void SetEditorDispatchTracer(ICustomTracerPtr tracer) {
 bool EditObject(osys::Object* object, const TDialogSettings* settings) {
     if (!object || object->isDeleted())
         return false;
+    // What the user knows the object by, read before the edit: a refused save names it.
+    QString known;
     try {
+        if (auto* root = dynamic_cast<TBusinessClassesRoot*>(object))
+            known = QStringLiteral("«%1»").arg(root->GetDisplayValue());
         TDialogSettings s;
         CopyDialogRec(settings, DialogSettingsEdit, s);
         osys::Object* result = nullptr;
@@ -261,6 +268,8 @@ bool EditObject(osys::Object* object, const TDialogSettings* settings) {
         return Dispatch(kEditRows, object, s, result, row) && row->resultCounts && result != nullptr;
     } catch (const std::exception& e) {
         trace(QStringLiteral("EditObject: %1").arg(QString::fromUtf8(e.what())));
+        // The window closed on a failure the user must hear of (a refused save above all).
+        ShowCommandFailure(e, known);
     } catch (...) {
         trace(QStringLiteral("EditObject: unknown error"));
     }
@@ -386,6 +395,8 @@ osys::Object* RunFromTree(const TEditorOpener& wizard, const TNewObjectParams& p
         result = wizard(nullptr, params);
     } catch (const std::exception& e) {
         trace(QStringLiteral("NewObjectFromTree: %1").arg(QString::fromUtf8(e.what())));
+        // The wizard closed on a failure the user must hear of (a refused save above all).
+        ShowCommandFailure(e, LocalizeString(QStringLiteral("новый объект")));
         return nullptr;
     }
     if (auto* tree = qobject_cast<TcxBoldTreeView*>(params.Tree); tree && result) {

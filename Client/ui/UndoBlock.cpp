@@ -1,10 +1,11 @@
 #include "Client/ui/UndoBlock.h"
 
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 
 #include <QDialog>
 
-void ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bool()>& committed) {
+bool ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bool()>& committed) {
     if (undo) {
         // Closing with changes asks whether to drop them: that needs an explorer of the changes.
         if (!undo->Explorer())
@@ -19,11 +20,18 @@ void ExecInUndoBlock(QDialog& dialog, TUndoManager* undo, const std::function<bo
         throw;
     }
     if (!undo)
-        return;
-    if (committed())
-        undo->CommitChanges();
-    else
-        undo->CancelChanges();
+        return true;
+    try {
+        if (committed())
+            undo->CommitChanges();
+        else
+            undo->CancelChanges();
+    } catch (const std::exception& e) {
+        // The window is closed already: the user hears that nothing of the visit was kept.
+        ShowCommandFailure(e);
+        return false;
+    }
+    return true;
 }
 
 bool MayCloseDiscarding(TUndoManager* undo) {

@@ -1,7 +1,9 @@
 // The automation requests as a client sends them: a request text run by the program's evaluator on a
 // seeded catalogue. The oracle: a request the evaluator refuses (an error code in its reply) has
 // changed nothing: no statement wrote, no object is left changed in the session, no undo step is open
-// and every table of the file holds what it held.
+// and every table of the file holds what it held. Each request runs a second time with the save refused
+// by the persistence layer's fault switch: one that tried to save answers with an error, under the same
+// oracle.
 //
 // The text: the first byte picks the request from the program's index of requests; then lines of
 // "name=value" are its attributes, and a line that starts with a space is a child attribute of the
@@ -16,6 +18,7 @@
 #include "Client/model/access/Admin.h"
 #include "Client/reference/instances/SortamentExServices.h"
 #include "platform/objectsystem/core/ObjectSpace.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
 #include "platform/objectsystem/persist/Persistence.h"
 #include "tests/Client/automation/CatalogueDigest.h"
 #include "testsupport/catalogue/CatalogueFile.h"
@@ -133,28 +136,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c.dialogs.reset();
         c.dialogs = std::make_unique<TTestDialogService>();
     }
-    c.statements.clear();
     osys::ObjectSpace& system = *c.space.GetSystem();
-    const size_t dirty = automationtest::DirtyObjectCount(system);
     static const bool digests = qEnvironmentVariableIntValue("VD_FUZZ_NO_DIGEST") == 0;
-    const QByteArray before = digests ? automationtest::CatalogueDigest(c.space.Connection()) : QByteArray();
-    try {
-        e.Evaluate();
-    } catch (...) {
-        // The caller gets the exception's text as the call's result; its reply is checked below.
-        if (!e.Response()->attributes()->exists(QStringLiteral("errorcode")))
-            e.Response()->setError(-1, QString());
-    }
-    const auto code = e.Response()->attributes()->find(QStringLiteral("errorcode"));
-    if (!code || code->value().toInt() == 0)
-        return 0;
-    if (!c.statements.isEmpty())
-        Fail(qPrintable(QStringLiteral("wrote: ") + c.statements.first()), topic);
-    if (automationtest::DirtyObjectCount(system) != dirty)
-        Fail("left changed objects in the session", topic);
-    if (c.space.UndoManager() && c.space.UndoManager()->Level() != 0)
-        Fail("left an undo step open", topic);
-    if (digests && automationtest::CatalogueDigest(c.space.Connection()) != before)
-        Fail("changed the file", topic);
+    // Runs the request; answers whether it was refused (an error code in its reply), after checking
+    // that a refused request changed nothing.
+    const auto run = [&](const char* when) {
+        c.statements.clear();
+        const size_t dirty = automationtest::DirtyObjectCount(system);
+        const QByteArray before = digests ? automationtest::CatalogueDigest(c.space.Connection()) : QByteArray();
+        try {
+            e.Evaluate();
+        } catch (...) {
+            // The caller gets the exception's text as the call's result; its reply is checked below.
+            if (!e.Response()->attributes()->exists(QStringLiteral("errorcode")))
+                e.Response()->setError(-1, QString());
+        }
+        const auto code = e.Response()->attributes()->find(QStringLiteral("errorcode"));
+        if (!code || code->value().toInt() == 0)
+            return false;
+        const QString where = topic + QLatin1Char(' ') + QLatin1String(when);
+        if (!c.statements.isEmpty())
+            Fail(qPrintable(QStringLiteral("wrote: ") + c.statements.first()), where);
+        if (automationtest::DirtyObjectCount(system) != dirty)
+            Fail("left changed objects in the session", where);
+        if (c.space.UndoManager() && c.space.UndoManager()->Level() != 0)
+            Fail("left an undo step open", where);
+        if (digests && automationtest::CatalogueDigest(c.space.Connection()) != before)
+            Fail("changed the file", where);
+        return true;
+    };
+    run("");
+    // Once more with the database refusing its save (as a full disk would): a request that tried to
+    // write must answer with an error and leave nothing written and nothing changed in the session.
+    osys::persist::faults::refuseNextSave();
+    const bool refused = run("with its save refused");
+    const bool tried = osys::persist::faults::refused() > 0;
+    osys::persist::faults::clear();
+    if (tried && !refused)
+        Fail("reported success with its save refused", topic);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The catalogue window: the commands that act on the trees or open windows of other subsystems, and
 // the refresh that reopens the catalogue under the open window.
 #include "Client/base/DialogTools.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/catalogue/mainwindow/ClientForm.h"
 #include "Client/catalogue/mainwindow/ClientZones.h"
 #include "Client/core/space/LocationObjects.h"
@@ -109,6 +110,8 @@ void TfrmClient::RunCommand(const char* name, const std::function<void()>& effec
         if (GetTracer())
             GetTracer()->Trace(
                 QStringLiteral("%1: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
+        // A command never fails in silence (a refused save above all).
+        ShowCommandFailure(e);
     } catch (...) {
         if (GetTracer())
             GetTracer()->Trace(QStringLiteral("%1: unknown error").arg(QLatin1String(name)));

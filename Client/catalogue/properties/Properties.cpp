@@ -938,10 +938,18 @@ void TfrmProperties::EndChange() {
     TUndoManager* undo = space_ ? space_->UndoManager() : nullptr;
     const bool level = journalLevel_;
     journalLevel_ = false;
-    if (undo)
-        undo->CommitChanges();
-    if (level && space_ && space_->JournalManager())
-        space_->JournalManager()->EndLevel(true);
+    TEventJournalManager* journal = level && space_ ? space_->JournalManager() : nullptr;
+    try {
+        if (undo)
+            undo->CommitChanges();
+    } catch (...) {
+        // A refused save took the changes back: the level goes without a record.
+        if (journal)
+            journal->PopLevel();
+        throw;
+    }
+    if (journal)
+        journal->EndLevel(true);
 }
 
 // The value dialog on the shown object, in an undo block of its own when none is open: the value it

@@ -1,6 +1,7 @@
 #include "Client/reference/delete/DeleteChecks.h"
 
 #include "Client/base/DialogTools.h"
+#include "Client/base/SaveFailure.h"
 #include "Client/base/UndoManager.h"
 #include "Client/base/db/BoldADOFetch.h"
 #include "Client/catalogue/mainwindow/ClientServices.h"
@@ -68,7 +69,8 @@ QString FailureText(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        // A refused save in the program's words.
+        return ::FailureText(e);
     } catch (...) {
         return QStringLiteral("Неизвестная ошибка");
     }

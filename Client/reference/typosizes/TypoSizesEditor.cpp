@@ -672,16 +672,26 @@ void TfrmSortamentTypoSizes::Finish() {
     TEventJournalManager* journal = ObjectSpace ? ObjectSpace->JournalManager() : nullptr;
     if (ok_) {
         setEnabled(false);
+        bool saved = true;
         if (undoOpen_ && undo) {
             undoOpen_ = false;
-            // The block is closed whatever the save says; unsaved changes stay for the next save.
-            ShowErrorsOf([undo] { undo->CommitChanges(); });
+            // The block is closed whatever the save says; a refused save took the changes back.
+            ShowErrorsOf([undo, &saved] {
+                saved = false;
+                undo->CommitChanges();
+                saved = true;
+            });
         }
         if (levelOpen_ && journal) {
             levelOpen_ = false;
-            ShowWaitForm(LocalizeString(QStringLiteral("Анализ изменений...")), this);
-            ShowErrorsOf([journal] { journal->EndLevel(true); });
-            HideWaitForm();
+            if (saved) {
+                ShowWaitForm(LocalizeString(QStringLiteral("Анализ изменений...")), this);
+                ShowErrorsOf([journal] { journal->EndLevel(true); });
+                HideWaitForm();
+            } else {
+                // Nothing was applied: no record, and nothing taken back is read again.
+                journal->PopLevel();
+            }
         }
         setEnabled(true);
         return;

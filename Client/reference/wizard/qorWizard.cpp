@@ -368,7 +368,9 @@ osys::Object* TqorWizard::Execute() {
                 undo->CommitChanges();
         } catch (...) {
             // The write failed: the block is closed and its changes were taken back. A new object went
-            // with them, so the wizard lets go of it; an edited one is released as after any edit.
+            // with them (freed already), so the wizard lets go of it; an edited one is released as after
+            // any edit. Nothing was applied: the journal level is dropped as a cancel drops it, its
+            // listeners never reading the object.
             if (mode_ == wmInsert) {
                 wizard_->WizardObject = nullptr;
                 if (pages_)
@@ -386,14 +388,17 @@ osys::Object* TqorWizard::Execute() {
     return object_;
 }
 
-void TqorWizard::EndApplied(bool commitModule) {
+void TqorWizard::EndApplied(bool applied) {
     if (levelOpen_) {
         levelOpen_ = false;
-        objectSpace_->JournalManager()->EndLevel(params_.Flag);
+        if (applied)
+            objectSpace_->JournalManager()->EndLevel(params_.Flag);
+        else
+            objectSpace_->JournalManager()->PopLevel();
     }
     if (lockModule_ && moduleStarted_) {
         moduleStarted_ = false;
-        if (commitModule)
+        if (applied)
             lockModule_->Commit();
         else
             lockModule_->Rollback();

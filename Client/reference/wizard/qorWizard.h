@@ -139,9 +139,9 @@ public:
 protected:
     void RemoveFlag(int flag) { flags_ &= ~flag; }
     bool HasFlag(int flag) const { return (flags_ & flag) != 0; }
-    // After OK: ends the journal level, commits (or, after a failed write, rolls back) the module and
-    // releases the lock when asked.
-    void EndApplied(bool commitModule);
+    // After OK: ends the journal level and commits the module when the edit was applied; after a failed
+    // write drops the level and rolls the module back. Releases the lock when asked.
+    void EndApplied(bool applied);
     void CodeEditChanged();
     void CodeEditButtonClick();
     void CodeUnlinkClick();

@@ -194,7 +194,9 @@ void TfrmAdminCategoryAll::Prepare(bool editable, bool selectMode, TClientServic
 }
 
 TAdmElement* TfrmAdminCategoryAll::Execute() {
-    ExecInUndoBlock(*this, editable_ ? GetUndoManager() : nullptr, [this] { return committed_; });
+    // A refused save took back what the visit made: the chosen element may be among it.
+    if (!ExecInUndoBlock(*this, editable_ ? GetUndoManager() : nullptr, [this] { return committed_; }))
+        result_ = nullptr;
     return result_;
 }
 

@@ -468,8 +468,7 @@ bool TfrmAdminCategoryAssign::eventFilter(QObject* watched, QEvent* event) {
 
 bool TfrmAdminCategoryAssign::Execute() {
     UpdateActions();
-    ExecInUndoBlock(*this, GetUndoManager(), [this] { return confirmed_; });
-    return confirmed_;
+    return ExecInUndoBlock(*this, GetUndoManager(), [this] { return confirmed_; }) && confirmed_;
 }
 
 void TfrmAdminCategoryAssign::done(int result) {

@@ -244,10 +244,17 @@ void UndoLog::undoLatest() {
         const Block& block;
         ~Release() { log.release(block); }
     } release{*this, block};
-    restore(block);
+    const std::vector<Object*> uncreated = restore(block);
+    // The objects the block made are gone as a deletion would have taken them: whoever holds one (a
+    // handle, a tree's row) hears it now, before the space may free it.
+    if (!space_.suppressObservers_)
+        for (Object* o : uncreated)
+            for (ChangeObserver* obs : std::vector<ChangeObserver*>(space_.observers_))
+                obs->objectDeleted(o);
 }
 
-void UndoLog::restore(const Block& block) {
+std::vector<Object*> UndoLog::restore(const Block& block) {
+    std::vector<Object*> uncreated;
     ObjectSpace& sp = space_;
     StoreAccess::ObserverSilence silence(sp);
     ObjectSpace::ChangeScope scope(sp);
@@ -327,6 +334,7 @@ void UndoLog::restore(const Block& block) {
             continue;
         if (st.savedSince && o->id_ > 0) {
             sp.deleteInternal(o); // stored meanwhile: its row goes with the next save
+            uncreated.push_back(o);
             continue;
         }
         sp.killDerived(o);
@@ -335,6 +343,7 @@ void UndoLog::restore(const Block& block) {
         sp.leaveDirtyList(o);
         if (o->class_->persistent)
             o->persistence_ = PersistenceState::Current;
+        uncreated.push_back(o);
     }
 
     // Changed flags as they were; an object unchanged before the block is clean again.
@@ -358,6 +367,7 @@ void UndoLog::restore(const Block& block) {
             StoreAccess::markClean(o);
     }
     scope.commit();
+    return uncreated;
 }
 
 } // namespace osys

@@ -111,7 +111,8 @@ private:
     void release(const Block& block);
     void recordSlot(Object* object, int member, const Value& old);
     void recordList(Object* object, const ListChange& change);
-    void restore(const Block& block);
+    // Answers the objects the block had made, gone again (their observers not told yet).
+    std::vector<Object*> restore(const Block& block);
 
     ObjectSpace& space_;
     std::vector<Block> blocks_;

@@ -1100,6 +1100,11 @@ QString connectionLostMessage() {
     return QStringLiteral("Изменения не сохранены: соединение с базой данных потеряно.");
 }
 
+QString refusedSaveMessage() {
+    return QStringLiteral("Изменения не сохранены: база данных отказалась их записать (возможно, на диске "
+                          "нет места или запись в неё запрещена).");
+}
+
 QString missingFileSaveMessage(const QString& file) {
     return QStringLiteral("Изменения не сохранены: файл базы данных «%1» не найден.").arg(file);
 }

@@ -1,6 +1,8 @@
 // Saving: every change of the space in one transaction.
 #include "platform/objectsystem/persist/PersistenceImpl.h"
 
+#include "platform/objectsystem/persist/FaultSwitch.h"
+
 #include "platform/sql/IdCounter.h"
 
 #include <QSqlError>
@@ -33,6 +35,8 @@ public:
     }
     // A statement prepared before (by `prepared`), its values bound by the caller.
     QSqlQuery& run(QSqlQuery& q, const QString& sql) {
+        // A statement the test switch refuses never reaches the engine, nor the observer.
+        faults::check(sql);
         impl_.observe(sql);
         if (!q.exec())
             Persistence::Impl::raise(q, sql);
@@ -197,6 +201,7 @@ void Persistence::saveWith(bool own) {
     if (!inserts.empty()) {
         int first = 0;
         try {
+            faults::check(QStringLiteral("UPDATE BOLD_ID SET BOLD_ID=BOLD_ID+?"));
             first = platform::sql::reserveIds(x.db, int(inserts.size()));
         } catch (const platform::sql::SqlError& e) {
             throw x.databaseError(e.message(), e.statement(), e.nativeCode());

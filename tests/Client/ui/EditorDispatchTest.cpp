@@ -1,6 +1,7 @@
 // The editor dispatch over a small catalogue: per class which registered window opens, in which mode,
 // with which parent, and what the dispatch answers; rows without a window; the name look-ups.
 #include "Client/ui/EditorDispatch.h"
+#include "Client/base/DialogService.h"
 #include "Client/base/Tracer.h"
 #include "Client/model/BusinessClasses.h"
 #include "platform/objectsystem/ocl/Evaluator.h"
@@ -229,6 +230,7 @@ TEST_F(EditorDispatch, ShowObjectInfoByClass) {
 
 TEST(EditorDispatchRegistry, RowWithoutWindowOpensNothingAndIsTraced) {
     Scene s;
+    TTestDialogService dialogs;
     QStringList lines;
     SetEditorDispatchTracer(std::make_shared<TCustomTracer>(
         true, [&lines](TCustomTracer&, const QString& text) { lines << text; }));
@@ -239,12 +241,13 @@ TEST(EditorDispatchRegistry, RowWithoutWindowOpensNothingAndIsTraced) {
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Material")));
     EXPECT_TRUE(lines[1].contains(QStringLiteral("Sortament")));
 
-    // an opener that raises: nothing reaches the window asking
+    // an opener that raises: nothing reaches the window asking, and the user hears of the failure once
     RegisterEditor(TEditorKind::MaterialWizard, [](osys::Object*, const TNewObjectParams&) -> osys::Object* {
         throw std::runtime_error("x");
     });
     EXPECT_FALSE(EditObject(s.material));
     RegisterEditor(TEditorKind::MaterialWizard, {});
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("x")});
 }
 
 TEST(EditorDispatchRecord, InitNewObjectParams) {

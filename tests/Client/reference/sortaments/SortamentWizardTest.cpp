@@ -958,7 +958,8 @@ TEST_F(SortamentWizard, FailuresAndVanishedObjectsNeverRaiseIntoAWindow) {
     EXPECT_EQ(result, sortament);
     const QStringList messages = dialogs.MessageTexts();
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QString& t) {
-        return t.contains(QStringLiteral("values refused"));
+        // In the program's words, never the database's text.
+        return t.contains(QStringLiteral("Изменения не сохранены")) && !t.contains(QStringLiteral("values refused"));
     })) << messages.join('|').toStdString();
     for (TTypoSizeValue* row : rows) {
         EXPECT_EQ(Values(row), (QStringList{"Класс:4", "Толщина:0", "Ширина:0"}));

@@ -1,3 +1,4 @@
+#include "platform/objectsystem/core/UndoLog.h"
 #include "platform/objectsystem/handles/Followers.h"
 #include "platform/objectsystem/handles/OclVariables.h"
 #include "platform/objectsystem/handles/WriteBack.h"
@@ -150,6 +151,32 @@ TEST_F(HandlesTest, DeletingTheReferencedObjectClearsHandlesFollowersAndVariable
     EXPECT_EQ(f->text(), "<нет>");
     EXPECT_EQ(viaVar->text(), "<нет>");
     EXPECT_EQ(vars.variables().find("many")->live->list().count(), 0);
+}
+
+// An undo that takes a creation back tells the handles as a deletion does: what held the new object lets
+// go of it at once, before the space frees it.
+TEST_F(HandlesTest, UndoingACreationClearsWhatHoldsTheObject) {
+    Object* g = make("Group", "Группа");
+    UndoLog& log = space->undoLog();
+    log.setEnabled(true);
+    log.setCheckPoint();
+    Object* a = make("Material", "Новый");
+    a->setLink(partOf, g);
+    ReferenceHandle ref(system.get(), "Material");
+    ref.setValue(a);
+    auto f = follow(&ref, "name");
+    displayAll();
+    ASSERT_EQ(f->text(), "Новый");
+
+    QSignalSpy cleared(&ref, &ElementHandle::changed);
+    log.undoLatest();
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_EQ(ref.object(), nullptr);
+    log.clear();
+    log.setEnabled(false);
+    space->releaseDeleted(); // nothing may touch the object from here on (ASan shows it)
+    displayAll();
+    EXPECT_EQ(f->text(), "<нет>");
 }
 
 TEST_F(HandlesTest, ListHandleCurrentElementIsAlwaysElementCurrentIndex) {

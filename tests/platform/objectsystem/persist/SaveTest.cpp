@@ -4,6 +4,9 @@
 
 #include "platform/objectsystem/core/StoreAccess.h"
 #include "platform/objectsystem/core/UndoLog.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
+
+#include <functional>
 
 using namespace osys;
 using namespace osys::persist;
@@ -125,6 +128,72 @@ TEST_P(Saving, InsideTheCallersTransactionTheCallerCommitsOrRollsBack) {
     EXPECT_TRUE(a->isDirty() && b->isDirty());
     EXPECT_TRUE(s->db.rollback());
     EXPECT_EQ(rows("MATERIAL"), 1);
+}
+
+// The test switch refuses a save as a full disk does: each way of setting it (the next save, the nth
+// statement, the tables) rolls the whole save back, leaves every object dirty with its values, raises
+// the refusal of a statement, and the next save, the switch off, writes everything.
+TEST_P(Saving, TheFaultSwitchRefusesASaveAsTheEngineWould) {
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        int refusedStatements; // how many statements the save tried before the refusal stopped it
+    };
+    const Case cases[] = {
+        {"next save", [] { faults::refuseNextSave(); }, 1},
+        {"third statement", [] { faults::refuseStatement(3); }, 3},
+        {"the material table", [] { faults::refuseTables({"material"}); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = open();
+        Object* kept = s->make("Material", "было");
+        s->store->save();
+        const int before = rows("MATERIAL");
+        const qint32 keptId = kept->id();
+
+        Object* g = s->make("Group", "новая группа");
+        Object* m = s->make("Material", "новый");
+        m->setLink(partOf, g);
+        kept->setString(name, "стало");
+        c.set();
+        try {
+            s->store->save();
+            ADD_FAILURE() << "the save went through";
+        } catch (const SaveError& e) {
+            EXPECT_EQ(e.reason(), SaveError::Reason::Database);
+            EXPECT_EQ(e.nativeCode(), "13");
+            EXPECT_EQ(e.message(), "database or disk is full");
+        }
+        EXPECT_EQ(faults::refused(), 1);
+        if (c.refusedStatements > 0) {
+            EXPECT_EQ(faults::statements(), c.refusedStatements);
+        }
+        EXPECT_EQ(rows("MATERIAL"), before);
+        EXPECT_EQ(rows("MATERIAL", "NAME='было'"), 1);
+        EXPECT_TRUE(g->isDirty() && m->isDirty() && kept->isDirty());
+        EXPECT_LT(m->id(), 0);
+        EXPECT_EQ(kept->getString(name), "стало");
+
+        faults::clear();
+        s->store->save();
+        EXPECT_EQ(faults::refused(), 0);
+        EXPECT_EQ(rows("MATERIAL"), before + 1);
+        EXPECT_EQ(rows("MATERIAL", "NAME='стало' AND BOLD_ID=" + QString::number(keptId)), 1);
+        EXPECT_FALSE(g->isDirty() || m->isDirty() || kept->isDirty());
+    }
+    // Tables the save does not write to are left alone; the switch stays until cleared.
+    auto s = open();
+    faults::refuseTables({"SORTAMENT"});
+    s->make("Material", "мимо");
+    s->store->save();
+    s->make("Sortament", "лист");
+    EXPECT_THROW(s->store->save(), SaveError);
+    EXPECT_THROW(s->store->save(), SaveError);
+    EXPECT_EQ(faults::refused(), 2);
+    faults::clear();
+    s->store->save();
+    EXPECT_EQ(rows("SORTAMENT"), 1);
 }
 
 TEST_P(Saving, ATextLongerThanItsColumnIsRefusedBeforeTheDatabaseSeesIt) {

@@ -1,0 +1,61 @@
+#include "Client/base/SaveFailure.h"
+
+#include "Client/base/CustomApplication.h"
+#include "Client/base/DialogTools.h"
+#include "Client/base/Localization.h"
+#include "platform/objectsystem/persist/Errors.h"
+#include "platform/objectsystem/persist/Persistence.h"
+
+namespace {
+
+using osys::persist::SaveError;
+
+QString Words(const QString& text) {
+    return Localizer().Translate(text, QStringLiteral("SaveFailure"));
+}
+
+QString Words(const char* text) {
+    return Words(QString::fromUtf8(text));
+}
+
+} // namespace
+
+QString FailureText(const std::exception& e, const QString& what) {
+    const auto* refused = dynamic_cast<const SaveError*>(&e);
+    if (!refused)
+        return QString::fromUtf8(e.what());
+    QString reason;
+    switch (refused->reason()) {
+    case SaveError::Reason::Database:
+    case SaveError::Reason::External:
+        reason = Words(osys::persist::refusedSaveMessage());
+        break;
+    case SaveError::Reason::InvalidValue:
+        reason = Words("Изменения не сохранены: значение длиннее, чем может хранить база данных.");
+        break;
+    case SaveError::Reason::Conflict:
+        reason = Words("Изменения не сохранены: другой пользователь удалил изменяемые объекты.");
+        break;
+    default:
+        // Read only, damaged, lost, partly upgraded: these messages are the program's own already.
+        reason = refused->message();
+        break;
+    }
+    QString text = reason;
+    if (!what.isEmpty())
+        text += QLatin1Char('\n') + Words("Не сохранено: %1.").arg(what);
+    // A lost connection keeps the edit for the write after the reconnection; any other refusal took it
+    // back.
+    if (refused->reason() != SaveError::Reason::ConnectionLost)
+        text += QLatin1Char('\n') + Words("Внесенные изменения отменены.");
+    return text;
+}
+
+void ShowCommandFailure(const std::exception& e, const QString& what) {
+    if (const auto* refused = dynamic_cast<const SaveError*>(&e);
+        refused && refused->reason() == SaveError::Reason::ConnectionLost && ApplicationExceptionEventBound()) {
+        HandleApplicationException(nullptr, e);
+        return;
+    }
+    ShowError(FailureText(e, what));
+}

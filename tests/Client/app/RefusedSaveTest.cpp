@@ -1,0 +1,572 @@
+// A save refused by the database (a full disk, a trigger) while the user works in the program's windows,
+// driven as a user drives them over a copy of the demo catalogue with the persistence layer's fault
+// switch refusing the save: the program stays alive, the user is told, the file is left as it was, the
+// windows show what the file holds, and the next ordinary edit is saved.
+#include "Client/base/UndoManager.h"
+#include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/mainwindow/ClientZones.h"
+#include "Client/model/BusinessClasses.h"
+#include "Client/reference/coatings/CoatingWindows.h"
+#include "Client/reference/contexts/ContextWindows.h"
+#include "Client/reference/materials/MaterialWizard.h"
+#include "Client/reference/documents/DocumWindows.h"
+#include "Client/reference/wizard/GroupWizard.h"
+#include "Client/reference/wizard/qorWizard.h"
+#include "Client/tools/categories/AdminCategoryAll.h"
+#include "Client/ui/BoldTreeView.h"
+#include "Client/ui/wizard/kxWizardBaseForm.h"
+#include "platform/objectsystem/persist/FaultSwitch.h"
+#include "testsupport/catalogue/app/ProgramHarness.h"
+#include "testsupport/catalogue/app/WizardRun.h"
+#include "testsupport/ui/ModalDriver.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QTest>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace faults = osys::persist::faults;
+
+namespace {
+
+class RefusedSaveTest : public ProgramWindowTest {
+protected:
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        ASSERT_NE(OpenEditing(QSize(1200, 800)), nullptr);
+        file_ = space->ConnectionString().section(QStringLiteral("Data Source="), 1);
+    }
+    void TearDown() override {
+        faults::clear();
+        ProgramWindowTest::TearDown();
+    }
+
+    // The catalogue file's bytes with its journal beside it, as a digest.
+    QByteArray FileDigest() const {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const QString& name : {file_, file_ + QStringLiteral("-wal"), file_ + QStringLiteral("-journal")}) {
+            QFile f(name);
+            if (f.open(QIODevice::ReadOnly))
+                hash.addData(f.readAll());
+        }
+        return hash.result();
+    }
+    // A value read from the file through a connection of its own.
+    QString Stored(const QString& sql) const {
+        QString value;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+            db.setDatabaseName(file_);
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(sql) && q.next())
+                    value = q.value(0).toString();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        return value;
+    }
+
+    // Runs the act with the next save refused; the act ends with the save tried. Checks what holds after
+    // any refused save: one statement refused, the program told the user once, nothing of the file
+    // changed, nothing left dirty or in an open block.
+    void Refused(const std::function<void()>& act, const char* what) {
+        SCOPED_TRACE(what);
+        dialogs.Clear();
+        const QByteArray before = FileDigest();
+        faults::refuseNextSave();
+        act();
+        osys::displayAll();
+        EXPECT_EQ(faults::refused(), 1) << "the save was never tried";
+        faults::clear();
+        EXPECT_EQ(FileDigest(), before) << "the file changed";
+        EXPECT_EQ(space->UndoManager()->Level(), 0);
+        for (osys::Object* o : space->GetSystem()->dirtyObjects())
+            ADD_FAILURE() << "left changed: " << o->classInfo()->name.toStdString() << " " << o->id()
+                          << (o->isDeleted() ? " deleted" : "");
+        // The errors shown (a question the act answered is not one).
+        QStringList shown;
+        for (const TDialogRequest& r : dialogs.Asked())
+            if (r.Kind == TDialogRequest::Message && r.DialogType == mtError)
+                shown << r.Text;
+        ASSERT_EQ(shown.size(), 1) << "the user was not told once: " << shown.join('|').toStdString();
+        if (qEnvironmentVariableIsSet("VD_SHOW_MESSAGES"))
+            std::fprintf(stderr, "%s: %s\n", what, qPrintable(shown.front()));
+        EXPECT_TRUE(shown.front().contains(QStringLiteral("не сохран"))) << shown.front().toStdString();
+        EXPECT_FALSE(shown.front().contains(QStringLiteral("disk is full"))) << shown.front().toStdString();
+    }
+
+    // The group of the class with the name.
+    TAbsTreeNode* Group(const char* name) {
+        for (TAbsTreeNode* g : extentOf<TAbsTreeNode>(*space->GetSystem()))
+            if (g->GetName() == QString::fromUtf8(name))
+                return g;
+        return nullptr;
+    }
+    // Rows of the table with the name (the column's collation is the program's own: compared as a plain
+    // text here).
+    int Count(const char* table, const QString& name) const {
+        return Stored(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NAME || '' = '%2'").arg(QLatin1String(table), name))
+            .toInt();
+    }
+
+
+    // The stored object of the model class with the name; none when there is none.
+    osys::Object* ByName(const char* cls, const QString& name) {
+        osys::ObjectSpace& system = *space->GetSystem();
+        const osys::ClassInfo* info = system.model().findClass(QString::fromLatin1(cls));
+        if (!info)
+            return nullptr;
+        for (osys::Object* o : system.extent(info))
+            if (const osys::MemberInfo* m = o->findMember(QStringLiteral("name"));
+                m && m->isAttribute() && o->value(m->index).asString() == name)
+                return o;
+        return nullptr;
+    }
+
+    // The group the element is in.
+    static osys::Object* PartOf(osys::Object* element) {
+        const osys::MemberInfo* m = element->findMember(QStringLiteral("partOf"));
+        return m ? element->link(m->index) : nullptr;
+    }
+
+    // The wizard's name field, where the user types the name (the line of an editable list).
+    static QWidget* NameField(TkxWizardForm* w) {
+        auto* host = dynamic_cast<IWizardHostForm*>(w->Wizard()->parent());
+        QWidget* field = host ? host->NameControl() : nullptr;
+        // The group wizard names its field without telling it.
+        if (auto* group = qobject_cast<TfrmGroupWizard*>(w->Wizard()->parent()); !field && group)
+            field = group->edName;
+        if (auto* combo = qobject_cast<QComboBox*>(field))
+            field = combo->lineEdit();
+        return field;
+    }
+
+    // The command run on the element shown in its tree, the wizard it opens driven to its end: the
+    // name typed (appended to the old one when editing), then "Готово" or OK.
+    void RunWizard(osys::Object* at, const char* command, const QString& typed) {
+        ASSERT_NE(at, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(at));
+        bool shown = false;
+        testsupport::WhenWizardShown(
+            [&](TkxWizardForm* w) {
+                QWidget* field = NameField(w);
+                ASSERT_NE(field, nullptr) << "no name field in "
+                                          << (w->Wizard()->parent() ? w->Wizard()->parent()->metaObject()->className()
+                                                                    : "none");
+                field->setFocus();
+                QTest::keyClick(field, Qt::Key_End);
+                TypeText(field, typed);
+                testsupport::FinishWizard(w, 8);
+                EXPECT_NE(QApplication::activeModalWidget(), w) << "the wizard did not finish";
+            },
+            &shown);
+        RunEnabled(command);
+        EXPECT_TRUE(shown) << command;
+    }
+
+    QString file_;
+    // The rows a window's tree drew, as a test read them.
+    QStringList drawn;
+};
+
+// A new group of the materials tree (Ctrl+Ins), a new material (Ins) and a material's rename (F4), each
+// refused at "Готово": the program lives, says so, and the tree shows what the file holds; then the same
+// edit saves.
+TEST_F(RefusedSaveTest, AWizardOfTheTreeRefusedAtFinish) {
+    TAbsTreeNode* steels = Group("Стали");
+    ASSERT_NE(steels, nullptr);
+    auto* steel20 = Named<TMaterial>("Сталь 20");
+    ASSERT_NE(steel20, nullptr);
+    osys::Object* document = steel20->GetGost_Mat();
+
+    const auto newGroup = [&](const QString& name) {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmGroupWizard>(
+            [&](TfrmGroupWizard* g, TkxWizardForm* w) {
+                TypeText(g->edName, name);
+                testsupport::FinishWizard(w);
+            },
+            &shown);
+        RunEnabled("ActionNewTreeNode");
+        EXPECT_TRUE(shown);
+    };
+    const auto newMaterial = [&](const QString& name) {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steels));
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmMaterialWizard>(
+            [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
+                TypeText(f->edName, name);
+                testsupport::WhenPickerOf<TfrmDocumSelect>(document);
+                f->btnSelectDocum->click();
+                testsupport::FinishWizard(w, 8);
+            },
+            &shown);
+        RunEnabled("ActionNewTreeLeaf");
+        EXPECT_TRUE(shown);
+    };
+    const auto rename = [&](const QString& name) {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(steel20));
+        bool shown = false;
+        testsupport::WhenWizardOf<TfrmMaterialWizard>(
+            [&](TfrmMaterialWizard* f, TkxWizardForm* w) {
+                f->edName->selectAll();
+                TypeText(f->edName, name);
+                w->ActionOK->trigger();
+            },
+            &shown);
+        RunEnabled("ActionUpdate");
+        EXPECT_TRUE(shown);
+    };
+
+    Refused([&] { newGroup(QStringLiteral("Нержавеющие")); }, "new group");
+    EXPECT_EQ(Group("Нержавеющие"), nullptr);
+    EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Стали")), 1);
+    Refused([&] { newMaterial(QStringLiteral("Сталь 45")); }, "new material");
+    EXPECT_EQ(Named<TMaterial>("Сталь 45"), nullptr);
+    Refused([&] { rename(QStringLiteral("Сталь 20А")); }, "rename");
+    EXPECT_EQ(steel20->GetName(), QStringLiteral("Сталь 20"));
+    EXPECT_EQ(form->CurrentTree()->GetCurrentObject(), steel20);
+
+    // The same edits, the database writing again.
+    dialogs.Clear();
+    newGroup(QStringLiteral("Нержавеющие"));
+    newMaterial(QStringLiteral("Сталь 45"));
+    rename(QStringLiteral("Сталь 20А"));
+    osys::displayAll();
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(Count("MATERIAL", QStringLiteral("Сталь 45")), 1);
+    EXPECT_EQ(Count("MATERIAL", QStringLiteral("Сталь 20А")), 1);
+    EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Нержавеющие")), 1);
+}
+
+// Every wizard the catalogue window's trees open, in edit mode (F4) and for a new group (Ctrl+Ins) or a
+// new element (Ins), each once with its save refused: the program lives and says so, the file is as it
+// was and the catalogue in memory equal to it (no new object, the old name); then the same edit, the
+// database writing again, is saved.
+TEST_F(RefusedSaveTest, EveryTreeWizardRefusedThenSaved) {
+    struct Case {
+        const char* cls;     // the class of the element the command starts from
+        const char* name;    // its name
+        const char* command; // ActionUpdate, ActionNewTreeNode or ActionNewTreeLeaf
+        const char* made;    // the class of what the wizard makes (none when editing)
+    };
+    // The new ones first: an edit renames the element it starts from.
+    const Case cases[] = {
+        {"MaterialGroup", "Пластмассы", "ActionNewTreeNode", "MaterialGroup"},
+        {"SortamentGroup", "Прокат", "ActionNewTreeNode", "SortamentGroup"},
+        {"ShapeGroup", "Профили", "ActionNewTreeNode", "ShapeGroup"},
+        {"ShapeGroup", "Профили", "ActionNewTreeLeaf", "Shape"},
+        {"ProcessingGroup", "Виды обработки", "ActionNewTreeNode", "ProcessingGroup"},
+        {"ProcessingGroup", "Виды обработки", "ActionNewTreeLeaf", "Processing"},
+        {"GostMatGroup", "Документы на материал", "ActionNewTreeNode", "GostMatGroup"},
+        {"Material", "Ст3", "ActionUpdate", nullptr},
+        {"MaterialGroup", "Пластмассы", "ActionUpdate", nullptr},
+        {"Sortament", "Лист горячекатаный", "ActionUpdate", nullptr},
+        {"SortamentGroup", "Прокат", "ActionUpdate", nullptr},
+        {"Shape", "Лист", "ActionUpdate", nullptr},
+        {"Processing", "Горячекатаный", "ActionUpdate", nullptr},
+        {"GOST_Mat", "ГОСТ 1050-2013", "ActionUpdate", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.cls) + " " + c.command;
+        SCOPED_TRACE(label);
+        const QString name = QString::fromUtf8(c.name);
+        const QString typed = c.made ? QStringLiteral("Новый %1").arg(QLatin1String(c.made)) : QStringLiteral(" (2)");
+        const QString result = c.made ? typed : name + typed;
+        Refused([&] { RunWizard(ByName(c.cls, name), c.command, typed); }, label.c_str());
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(ByName(c.made ? c.made : c.cls, result), nullptr) << "memory holds what the file does not";
+        if (!c.made)
+            EXPECT_NE(ByName(c.cls, name), nullptr);
+
+        dialogs.Clear();
+        RunWizard(ByName(c.cls, name), c.command, typed);
+        osys::displayAll();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_NE(ByName(c.made ? c.made : c.cls, result), nullptr) << "the edit was not made";
+        EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty()) << "the edit was not saved";
+    }
+}
+
+// The catalogue window's writing commands on the trees, each once with its save refused, then again:
+// a deletion through the window that asks first, and a cut element pasted into another group.
+TEST_F(RefusedSaveTest, TheCatalogueWindowsWritingCommandsRefusedThenSaved) {
+    auto* bronze = (ByName("Material", QStringLiteral("бронза БрАЖ9-4")));
+    auto* st10 = (ByName("Material", QStringLiteral("ст10")));
+    auto* steels = (ByName("MaterialGroup", QStringLiteral("Стали")));
+    ASSERT_TRUE(bronze && st10 && steels);
+    osys::Object* st10Group = PartOf(st10);
+
+    const auto remove = [&](osys::Object* object) {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(object));
+        // A material nothing refers to: the question alone.
+        dialogs.Answer(mrYes);
+        RunEnabled("ActionDelete");
+    };
+    const auto move = [&](osys::Object* object, osys::Object* group) {
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(object));
+        form->CurrentTree()->setFocus();
+        ASSERT_NO_FATAL_FAILURE(RunEnabled("ActionCut"));
+        ASSERT_NO_FATAL_FAILURE(ShowInTree(group));
+        form->CurrentTree()->setFocus();
+        ASSERT_NO_FATAL_FAILURE(RunEnabled("ActionPaste"));
+    };
+
+    Refused([&] { remove(bronze); }, "delete");
+    EXPECT_FALSE(bronze->isDeleted());
+    EXPECT_EQ(Count("MATERIAL", QStringLiteral("бронза БрАЖ9-4")), 1);
+    Refused([&] { move(st10, steels); }, "cut and paste");
+    EXPECT_EQ(PartOf(st10), st10Group);
+
+    dialogs.Clear();
+    remove(bronze);
+    move(st10, steels);
+    osys::displayAll();
+    EXPECT_EQ(Count("MATERIAL", QStringLiteral("бронза БрАЖ9-4")), 0);
+    EXPECT_EQ(PartOf(st10), steels);
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+}
+
+// Runs the command of the catalogue window that opens a tool and the act on the tool's window, modal or
+// not; a window that is not modal is closed after the act.
+void InTool(QAction* command, const std::function<void(QWidget*)>& act) {
+    QWidgetList before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            before << w;
+    const bool modal = testsupport::WhenModalWhile([](QDialog*) { return true; },
+                                                   [&](QDialog* d) { act(d); }, [command] { command->trigger(); });
+    osys::displayAll();
+    if (modal)
+        return;
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !before.contains(w))
+            window = w;
+    ASSERT_NE(window, nullptr) << "no window opened";
+    act(window);
+    window->close();
+    osys::displayAll();
+}
+
+// The coating kinds window the coatings tool keeps between calls: a new group made with "Новая группа",
+// then "Отмена" and "Да" drop it. The hidden window lets go of it, so the tool's next command (opening
+// the window again, its rebuild) never reads the freed group; and the window's tree shows the file.
+TEST_F(RefusedSaveTest, AKeptWindowLetsGoOfWhatItsCancelDropped) {
+    ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
+        auto* kinds = tool->findChild<QAction*>(QStringLiteral("ActionCoatingKinds"));
+        ASSERT_NE(kinds, nullptr);
+        // The tool's own edit mode, switched on as the user does.
+        auto* editing = tool->findChild<QAction*>(QStringLiteral("ActionEditMode"));
+        ASSERT_NE(editing, nullptr);
+        if (!editing->isChecked())
+            editing->trigger();
+        ASSERT_TRUE(editing->isChecked());
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            bool made = false;
+            const bool shown = testsupport::WhenModalWhile(
+                [](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
+                [&](QDialog* d) {
+                    auto* w = static_cast<TfrmCoatingManager*>(d);
+                    testsupport::WhenWizardOf<TfrmGroupWizard>(
+                        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+                            TypeText(g->edName, QStringLiteral("Лакокрасочные"));
+                            testsupport::FinishWizard(wizard);
+                        },
+                        &made);
+                    w->ActionNewGroup->trigger();
+                    osys::displayAll();
+                    ASSERT_NE(w->FocusedElement(), nullptr);
+                    EXPECT_EQ(w->tvCoatings->currentIndex().data().toString(), QStringLiteral("Лакокрасочные"));
+                    dialogs.Answer(mrYes);
+                    w->btnCancel->click();
+                    EXPECT_FALSE(w->isVisible());
+                },
+                [kinds] { kinds->trigger(); });
+            ASSERT_TRUE(shown);
+            EXPECT_TRUE(made);
+            osys::displayAll();
+            TfrmCoatingManager* kept = CoatingManagerInstance();
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->FocusedElement(), nullptr);
+            EXPECT_EQ(Count("ABSTREENODE", QStringLiteral("Лакокрасочные")), 0);
+        }
+    }));
+    // The window once more, its tree as the file holds it: the cancelled group is not there.
+    ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
+        auto* kinds = tool->findChild<QAction*>(QStringLiteral("ActionCoatingKinds"));
+        QStringList rows;
+        testsupport::WhenModalWhile([](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
+                                    [&](QDialog* d) {
+                                        auto* w = static_cast<TfrmCoatingManager*>(d);
+                                        QAbstractItemModel* m = w->tvCoatings->model();
+                                        for (int r = 0; m && r < m->rowCount(); ++r)
+                                            rows << m->index(r, 0).data().toString();
+                                    },
+                                    [kinds] { kinds->trigger(); });
+        EXPECT_FALSE(rows.contains(QStringLiteral("Лакокрасочные"))) << rows.join('|').toStdString();
+    }));
+}
+
+// The managers that keep one block over their visit, each with a new group and OK, the save refused,
+// then again: the category manager ("Категории...") and the coating kinds window of the coatings tool.
+// The window has closed at OK: the whole visit is taken back and the message says so.
+TEST_F(RefusedSaveTest, AManagersOkRefusedThenSaved) {
+    const auto categoryGroup = [&](const QString& name) {
+        bool managerShown = false, editorShown = false;
+        WhenModal(
+            [&](QDialog* d) {
+                auto* w = static_cast<TfrmAdminCategoryAll*>(d);
+                ASSERT_GT(w->Tree->topLevelItemCount(), 0) << "no root group";
+                w->Tree->setCurrentItem(w->Tree->topLevelItem(0));
+                w->UpdateActions();
+                ASSERT_TRUE(w->ActionAddGroup->isEnabled());
+                WhenModal(
+                    [&](QDialog* editor) {
+                        TypeText(editor->findChild<QLineEdit*>("edName"), name);
+                        editor->findChild<QPushButton*>("btnOK")->click();
+                    },
+                    &editorShown);
+                w->ActionAddGroup->trigger();
+                w->btnOK->click();
+            },
+            &managerShown);
+        RunEnabled("ActionAdminCategoryAll");
+        EXPECT_TRUE(managerShown);
+        EXPECT_TRUE(editorShown);
+    };
+    const auto coatingGroup = [&](const QString& name) {
+        ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [&](QWidget* tool) {
+            auto* editing = tool->findChild<QAction*>(QStringLiteral("ActionEditMode"));
+            ASSERT_NE(editing, nullptr);
+            if (!editing->isChecked())
+                editing->trigger();
+            auto* kinds = tool->findChild<QAction*>(QStringLiteral("ActionCoatingKinds"));
+            bool made = false;
+            const bool shown = testsupport::WhenModalWhile(
+                [](QDialog* d) { return qobject_cast<TfrmCoatingManager*>(d) != nullptr; },
+                [&](QDialog* d) {
+                    auto* w = static_cast<TfrmCoatingManager*>(d);
+                    testsupport::WhenWizardOf<TfrmGroupWizard>(
+                        [&](TfrmGroupWizard* g, TkxWizardForm* wizard) {
+                            TypeText(g->edName, name);
+                            testsupport::FinishWizard(wizard);
+                        },
+                        &made);
+                    w->ActionNewGroup->trigger();
+                    w->btnOK->click();
+                },
+                [kinds] { kinds->trigger(); });
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(made);
+        }));
+    };
+    // The coatings tool makes its properties and filter at its first opening, outside any block, and
+    // leaves them to the idle save: opened once first and that save run, so that the refusal below meets
+    // the manager's block alone.
+    ASSERT_NO_FATAL_FAILURE(InTool(A("ActionCoating"), [](QWidget*) {}));
+    space->UndoManager()->SaveChanges(usNoWaitForm);
+    ASSERT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> run;
+        const char* cls; // the class of the group it makes
+    };
+    const Case cases[] = {
+        {"category manager", categoryGroup, "AdmCategoryGroup"},
+        {"coating kinds", coatingGroup, "CoatingGroup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Группа %1").arg(QLatin1String(c.cls));
+        Refused([&] { c.run(name); }, c.what);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(ByName(c.cls, name), nullptr);
+        dialogs.Clear();
+        c.run(name);
+        osys::displayAll();
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_NE(ByName(c.cls, name), nullptr);
+        EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+    }
+}
+
+// The contexts manager ("Контексты") saves each new group and context at its wizard's "Готово": refused,
+// the manager stays open and alive with the user told, its tree as the file holds it; then the same
+// edits save.
+TEST_F(RefusedSaveTest, TheContextManagersWizardsRefusedThenSaved) {
+    const auto make = [&](bool group, const QString& name) {
+        bool shown = false, made = false;
+        WhenModalOf<TfrmContextManager>(
+            [&](TfrmContextManager* w) {
+                QAbstractItemModel* m = w->tvContexts->model();
+                if (!group) {
+                    ASSERT_GT(m->rowCount(), 0) << "no group to make the context in";
+                    w->tvContexts->setCurrentIndex(m->index(0, 0));
+                    w->UpdateActions();
+                }
+                testsupport::WhenWizardShown(
+                    [&](TkxWizardForm* wizard) {
+                        QWidget* field = NameField(wizard);
+                        ASSERT_NE(field, nullptr);
+                        field->setFocus();
+                        TypeText(field, name);
+                        testsupport::FinishWizard(wizard, 8);
+                    },
+                    &made);
+                QAction* command = group ? w->ActionNewGroup : w->ActionNewContext;
+                ASSERT_TRUE(command->isEnabled());
+                command->trigger();
+                osys::displayAll();
+                EXPECT_TRUE(w->isVisible());
+                QStringList rows;
+                for (int r = 0; r < m->rowCount(); ++r) {
+                    const QModelIndex at = m->index(r, 0);
+                    rows << at.data().toString();
+                    if (m->canFetchMore(at))
+                        m->fetchMore(at);
+                    for (int c = 0; c < m->rowCount(at); ++c)
+                        rows << m->index(c, 0, at).data().toString();
+                }
+                drawn = rows;
+                w->btnClose->click();
+            },
+            &shown);
+        RunEnabled("ActionContextManager");
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(made);
+    };
+    Refused([&] { make(true, QStringLiteral("Среды")); }, "new context group");
+    EXPECT_EQ(ByName("ContextGroup", QStringLiteral("Среды")), nullptr);
+    EXPECT_FALSE(drawn.contains(QStringLiteral("Среды"))) << drawn.join('|').toStdString();
+    dialogs.Clear();
+    make(true, QStringLiteral("Среды"));
+    EXPECT_NE(ByName("ContextGroup", QStringLiteral("Среды")), nullptr);
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Среды"))) << drawn.join('|').toStdString();
+
+    Refused([&] { make(false, QStringLiteral("Морская вода")); }, "new context");
+    EXPECT_EQ(ByName("Context", QStringLiteral("Морская вода")), nullptr);
+    EXPECT_FALSE(drawn.contains(QStringLiteral("Морская вода"))) << drawn.join('|').toStdString();
+    dialogs.Clear();
+    make(false, QStringLiteral("Морская вода"));
+    EXPECT_NE(ByName("Context", QStringLiteral("Морская вода")), nullptr);
+    EXPECT_TRUE(space->GetSystem()->dirtyObjects().empty());
+}
+
+} // namespace
