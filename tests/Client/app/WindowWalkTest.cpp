@@ -1,9 +1,12 @@
-// Every window of the program opened as a user opens it, at its default size on a 1280x800 screen, over a
-// copy of the demo catalogue with a few codifier objects added, and read as drawn: a command the window's
-// bars push into "››", a label, button or cell whose text is cut, a push button that shows neither a
-// caption nor a picture, a status line ending in a class id. A window the table does not open names
-// itself and why.
+// Every window of the program opened as a user opens it, at its default size on a 1280x800 and on a
+// 1600x1000 screen, over a copy of the demo catalogue with a few codifier objects added, and read as
+// drawn: a frame that is not wholly on the screen, a command the window's bars push into "››", a label,
+// button or cell whose text is cut, a push button that shows neither a caption nor a picture, a status
+// line ending in a class id. The walk goes again after a 255-character name was typed and selected and
+// after a restart over the placements that left, where only the frames and the bars are read. A window
+// the table does not open names itself and why.
 #include "Client/catalogue/mainwindow/ClientForm.h"
+#include "Client/catalogue/propdefs/PropDefManager.h"
 #include "Client/model/BusinessClasses.h"
 #include "Client/model/LocationKinds.h"
 #include "Client/reference/coatings/CoatingWindows.h"
@@ -18,10 +21,12 @@
 #include "testsupport/ui/WizardShown.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QApplication>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -53,8 +58,26 @@ public:
 protected:
     void SetUp() override {
         ProgramWindowTest::SetUp();
-        ASSERT_NE(OpenEditing(QSize(1280, 800)), nullptr);
+        // The catalogue window where its first show with fresh settings puts it.
+        ASSERT_NE(OpenEditing(QSize()), nullptr);
         AddCodifierObjects();
+    }
+    // Every window of the table opened in turn and read: its frame and bars, and its texts too when
+    // asked.
+    void WalkEveryWindow(bool texts);
+    // The program started again over the placements the last run left: the catalogue window hidden
+    // (which stores its placement) and freed with its session, and a new session's window shown.
+    void Restart() {
+        form->close();
+        QCoreApplication::processEvents();
+        delete session;
+        session = new TqorClient(app, nullptr, nullptr);
+        form = dynamic_cast<TfrmClient*>(session->CreateForm());
+        ASSERT_NE(form, nullptr);
+        form->show();
+        QCoreApplication::processEvents();
+        form->SetEditMode(true);
+        form->UpdateCommands();
     }
     template <class T> T* Make() {
         return static_cast<T*>(space->GetSystem()->create(QString::fromUtf8(T::ClassName)));
@@ -80,15 +103,42 @@ protected:
     // opened it, which ends with the test: it goes with the test too.
     void TearDown() override {
         delete CoatingManagerInstance();
+        // So is the property definitions' manager.
+        delete ExistingPropDefManager();
         ProgramWindowTest::TearDown();
     }
 };
+
+// A frame not wholly inside the screen's available area: a part of the window the user cannot see or
+// reach without a window manager.
+QStringList OffTheScreen(const QWidget* window) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (area.contains(frame))
+        return {};
+    return {QStringLiteral("off the screen: %1x%2 at %3,%4")
+                .arg(frame.width())
+                .arg(frame.height())
+                .arg(frame.x())
+                .arg(frame.y())};
+}
+
+// The faults the walk reads in every round: the frame, and commands a bar pushes into "››".
+QStringList FrameAndBars(QDialog* window) {
+    testsupport::LayOutNow();
+    QStringList faults = OffTheScreen(window);
+    for (const QString& fault : testsupport::DrawnFaults(window))
+        if (fault.startsWith(QStringLiteral("››")))
+            faults << fault;
+    return faults;
+}
 
 // The window's faults as drawn, on each tab of its page controls in turn (a wizard's steps in its edit
 // and information modes are tabs).
 QStringList WalkWindow(QDialog* window) {
     testsupport::LayOutNow();
-    QStringList faults = testsupport::DrawnFaults(window);
+    QStringList faults = OffTheScreen(window);
+    faults << testsupport::DrawnFaults(window);
     for (QTabWidget* pages : window->findChildren<QTabWidget*>()) {
         if (!testsupport::SeenByUser(pages))
             continue;
@@ -180,6 +230,7 @@ const TWindowCase kWindows[] = {
     {"TfrmCoatingMain", Command("ActionCoating")},
     {"TfrmComposites", Command("ActionComposites")},
     {"TfrmSuppliers", Command("ActionSuppliers")},
+    {"TfrmSetup", Command("ActionSetup")},
     {"TfrmCoatingManager", FromTool("ActionCoating", "ActionCoatingKinds", true)},
     {"TfrmCoatingFilters", FromTool("ActionCoating", "ActionFilters", true)},
     {"TfrmPropDefManager (coating properties)", FromTool("ActionCoating", "ActionCoatingProps", false)},
@@ -299,7 +350,6 @@ const TWindowCase kWindows[] = {
     {"TfrmSelectSortament", {}, kNotDriven},
     {"TfrmSelectSortamentEx", {}, kNotDriven},
     {"TfrmSetCoating", {}, kNotDriven},
-    {"TfrmSetup", {}, kNotDriven},
     {"TfrmSetupTools", {}, kNotDriven},
     {"TfrmShapeDependents", {}, kNotDriven},
     {"TfrmSortamentDefSizesOrdering", {}, kNotDriven},
@@ -339,11 +389,13 @@ bool IsWindow(const QDialog* dialog, const QString& name) {
     return false;
 }
 
-TEST_F(WindowWalkTest, EveryWindowShowsItsCommandsAndTextsWholeAtItsDefaultSize) {
-    // Windows grow for their bars and texts within the screen: what a user's screen shows is what counts.
-    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1280, 800))
-        << "the walk reads the windows on a 1280x800 screen: run it as ctest's test_client_app_window_walk, "
-           "whose platform gives one";
+void WindowWalkTest::WalkEveryWindow(bool texts) {
+    // The catalogue window itself, as it stands.
+    {
+        SCOPED_TRACE("TfrmClient");
+        const QStringList faults = texts ? WalkWindow(form) : FrameAndBars(form);
+        EXPECT_EQ(faults, QStringList()) << "at " << form->width() << "x" << form->height();
+    }
     QStringList notOpened;
     for (const TWindowCase& c : kWindows) {
         SCOPED_TRACE(c.window);
@@ -356,6 +408,7 @@ TEST_F(WindowWalkTest, EveryWindowShowsItsCommandsAndTextsWholeAtItsDefaultSize)
         QSize size;
         bool ran = false;
         auto done = std::make_shared<bool>(false);
+        auto read = [texts](QDialog* window) { return texts ? WalkWindow(window) : FrameAndBars(window); };
         testsupport::WhenModalWindow(
             [name, &seen](QDialog* dialog) {
                 auto* wizard = qobject_cast<TkxWizardForm*>(dialog);
@@ -366,7 +419,7 @@ TEST_F(WindowWalkTest, EveryWindowShowsItsCommandsAndTextsWholeAtItsDefaultSize)
             },
             [&](QDialog* window) {
                 size = window->size();
-                faults = WalkWindow(window);
+                faults = read(window);
             },
             &ran, done);
         dialogs.Clear();
@@ -380,15 +433,106 @@ TEST_F(WindowWalkTest, EveryWindowShowsItsCommandsAndTextsWholeAtItsDefaultSize)
                     continue;
                 ran = true;
                 size = window->size();
-                faults = WalkWindow(window);
+                faults = read(window);
                 window->close();
             }
         seen.removeDuplicates();
-        EXPECT_TRUE(ran) << "not shown; shown instead: " << seen.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(ran) << "not shown; shown instead: " << seen.join(QStringLiteral(", ")).toStdString()
+                         << "; messages: " << dialogs.MessageTexts().join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(faults, QStringList()) << "at " << size.width() << "x" << size.height();
     }
-    for (const QString& line : notOpened)
-        std::cout << "not opened: " << line.toStdString() << "\n";
+    if (texts)
+        for (const QString& line : notOpened)
+            std::cout << "not opened: " << line.toStdString() << "\n";
+}
+
+// The screens the walk is run on (ctest runs it once on each).
+void ExpectUsersScreen() {
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    ASSERT_TRUE(screen == QSize(1280, 800) || screen == QSize(1600, 1000))
+        << "the walk reads the windows on a 1280x800 or 1600x1000 screen: run it as ctest's "
+           "test_client_app_window_walk or test_client_app_window_walk_1600, whose platforms give them";
+}
+
+TEST_F(WindowWalkTest, EveryWindowShowsItsCommandsAndTextsWholeAtItsDefaultSize) {
+    // Windows grow for their bars and texts within the screen: what a user's screen shows is what counts.
+    ExpectUsersScreen();
+    WalkEveryWindow(true);
+}
+
+// A name as long as the catalogue takes (255 characters), typed into a new material's wizard and then
+// selected in the catalogue; then every window again, and once more after a restart over the placements
+// that left. A window the user narrowed stays as narrow, across the restart too.
+TEST_F(WindowWalkTest, EveryWindowStaysOnTheScreenAfterALongNameAndARestart) {
+    ExpectUsersScreen();
+    const QString longName = QString(QStringLiteral("Сталь конструкционная легированная ")).repeated(8).left(255);
+    ASSERT_EQ(longName.size(), 255);
+    auto* steel = ByName<TMaterial>("Сталь 20");
+    ASSERT_NE(steel, nullptr);
+
+    // Typed: the wizard of a new material in the group of "Сталь 20", the name typed key by key.
+    Show(steel);
+    bool typed = false;
+    testsupport::WhenWizardShown(
+        [&](TkxWizardForm* wizard) {
+            auto* field = wizard->findChild<QLineEdit*>(QStringLiteral("edName"));
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            TypeText(field, longName);
+            ASSERT_EQ(field->text(), longName);
+            EXPECT_EQ(FrameAndBars(wizard), QStringList()) << "the wizard with the name typed";
+            // Left without keeping the material: the question whether to drop the input is answered yes.
+            dialogs.Answer(mrYes);
+            wizard->reject();
+            EXPECT_FALSE(wizard->isVisible());
+        },
+        &typed);
+    Go("ActionNewTreeLeaf");
+    EXPECT_TRUE(typed);
+
+    // Selected: a material of that name in the same group, shown in its tree.
+    auto* named = Make<TMaterial>();
+    named->SetName(longName);
+    named->SetPartOf(steel->GetPartOf());
+    space->SystemPersistence()->save();
+    Show(named);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(OffTheScreen(form), QStringList()) << "the catalogue window with the name selected";
+    {
+        SCOPED_TRACE("after the long name");
+        WalkEveryWindow(false);
+    }
+
+    // Started again over the placements that left.
+    Restart();
+    if (HasFatalFailure())
+        return;
+    Show(named);
+    {
+        SCOPED_TRACE("after the restart");
+        WalkEveryWindow(false);
+    }
+
+    // Narrowed by the user, then the selection and the commands change under it: the width stays, and
+    // it is the width the window comes back at after a restart.
+    const int wide = form->width();
+    form->resize((form->minimumSizeHint().width() + wide) / 2, form->height());
+    QCoreApplication::processEvents();
+    const int narrowed = form->width();
+    ASSERT_LT(narrowed, wide);
+    Show(steel);
+    Show(named);
+    testsupport::LayOutNow();
+    EXPECT_EQ(form->width(), narrowed) << "the user's width sprang back";
+    Restart();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(form->width(), narrowed) << "the user's width after the restart";
+    EXPECT_EQ(OffTheScreen(form), QStringList()) << "the catalogue window after the restart";
+    Show(named);
+    testsupport::LayOutNow();
+    EXPECT_EQ(form->width(), narrowed) << "the user's width with the name selected after the restart";
 }
 
 } // namespace
+
