@@ -2,7 +2,6 @@
 
 #include "Client/base/DialogTools.h"
 #include "Client/base/kxIndicator.h"
-#include "Client/ui/ElidedLabel.h"
 #include "Client/ui/PlainText.h"
 #include "platform/system/CommandReasons.h"
 

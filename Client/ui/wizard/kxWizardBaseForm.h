@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Client/base/CustomApplication.h"
+#include "Client/ui/ElidedLabel.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 
 #include <QAction>
@@ -24,8 +25,6 @@ const QStringList& WizardButtonCaptions();
 //
 // It derives from QDialog and applies the read-only and style processors directly until the managed
 // forms of the form manager exist.
-class TElidedLabel;
-
 class TkxWizardForm : public TManagedForm {
     Q_OBJECT
 public:

@@ -22,10 +22,15 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QApplication>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -133,12 +138,87 @@ QStringList FrameAndBars(QDialog* window) {
     return faults;
 }
 
+// The actions a bar or a menu of the window offers, the menus' own entries and the submenus' too.
+QSet<QAction*> OfferedActions(QWidget* window) {
+    QSet<QAction*> offered;
+    std::function<void(const QList<QAction*>&)> take = [&](const QList<QAction*>& actions) {
+        for (QAction* action : actions) {
+            if (offered.contains(action))
+                continue;
+            offered << action;
+            if (QMenu* menu = action->menu())
+                take(menu->actions());
+        }
+    };
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        take(bar->actions());
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        take(bar->actions());
+    for (QMenu* menu : window->findChildren<QMenu*>())
+        take(menu->actions());
+    return offered;
+}
+
+// Commands of a tool window (one with bars) that no bar or menu of it offers: without a window manager
+// and its keys a user reaches them only by keys nobody tells, or not at all. A hidden command is not
+// offered while it is hidden, and a command a button of the window runs is reached by that button.
+QStringList UnreachableCommands(QDialog* window) {
+    if (window->findChildren<QToolBar*>().isEmpty())
+        return {};
+    const QSet<QAction*> offered = OfferedActions(window);
+    // Buttons run their commands by name: a shown button that says what the command says reaches it.
+    auto plain = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("&(?!&)"))); };
+    QSet<QAction*> buttons;
+    QSet<QString> buttonTexts;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (auto* tool = qobject_cast<QToolButton*>(button); tool && tool->defaultAction())
+            buttons << tool->defaultAction();
+        // On any page of the window: a button of another tab is reached by that tab.
+        if (!button->isHidden() && !button->text().isEmpty())
+            buttonTexts << plain(button->text());
+    }
+    // "Выход" does what the window's close button does.
+    const bool closeButton = buttonTexts.contains(QStringLiteral("Закрыть")) ||
+                             buttonTexts.contains(QStringLiteral("Отмена"));
+    QStringList faults;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (!action->objectName().startsWith(QStringLiteral("Action")) || !action->isVisible() ||
+            action->isSeparator() || offered.contains(action) || buttons.contains(action) ||
+            buttonTexts.contains(plain(action->text())) ||
+            (action->objectName() == QStringLiteral("ActionExit") && closeButton))
+            continue;
+        // The commands of a window of another (a tool opened from this one) are that window's; a wizard's
+        // own commands are its buttons, placed as its mode has them.
+        QWidget* owner = qobject_cast<QWidget*>(action->parent());
+        if ((owner && owner->window() != window) || qobject_cast<TkxWizardForm*>(action->parent()))
+            continue;
+        faults << QStringLiteral("no bar or menu offers: %1 \"%2\"").arg(action->objectName(), action->text());
+    }
+    faults.sort();
+    return faults;
+}
+
+// Search bars that show no field to type into (only their buttons, or a field squeezed to nothing).
+QStringList SearchBarsWithoutField(QDialog* window) {
+    QStringList faults;
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+        if (!testsupport::SeenByUser(bar) || !bar->objectName().contains(QStringLiteral("search"), Qt::CaseInsensitive))
+            continue;
+        bool field = false;
+        for (QLineEdit* edit : bar->findChildren<QLineEdit*>())
+            field = field || (testsupport::SeenByUser(edit) && edit->width() >= 60);
+        if (!field)
+            faults << QStringLiteral("search bar without its field: %1").arg(bar->objectName());
+    }
+    return faults;
+}
+
 // The window's faults as drawn, on each tab of its page controls in turn (a wizard's steps in its edit
 // and information modes are tabs).
 QStringList WalkWindow(QDialog* window) {
     testsupport::LayOutNow();
     QStringList faults = OffTheScreen(window);
-    faults << testsupport::DrawnFaults(window);
+    faults << testsupport::DrawnFaults(window) << UnreachableCommands(window) << SearchBarsWithoutField(window);
     for (QTabWidget* pages : window->findChildren<QTabWidget*>()) {
         if (!testsupport::SeenByUser(pages))
             continue;
