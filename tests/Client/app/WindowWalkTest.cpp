@@ -14,6 +14,7 @@
 #include "Client/reference/typosizes/CanDeleteSortamentEx.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationObjectAll.h"
+#include "Client/ui/wizard/SummaryPage.h"
 #include "Client/ui/wizard/kxWizardBaseForm.h"
 #include "testsupport/catalogue/app/ProgramHarness.h"
 #include "testsupport/ui/DrawnFaults.h"
@@ -21,6 +22,7 @@
 #include "testsupport/ui/WizardShown.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -612,6 +614,64 @@ TEST_F(WindowWalkTest, EveryWindowStaysOnTheScreenAfterALongNameAndARestart) {
     Show(named);
     testsupport::LayOutNow();
     EXPECT_EQ(form->width(), narrowed) << "the user's width with the name selected after the restart";
+}
+
+// A new object's wizard as a user meets it: opened at its default size, a name typed, "Далее >" pressed
+// up to its last step, the summary read as drawn without a resize: every row's parameter and value whole.
+// (A new sortament's wizard needs a document and materials picked before its summary, which this table
+// does not drive yet.)
+struct TSummaryCase {
+    const char* window;
+    std::function<osys::Object*(WindowWalkTest*)> selected;
+    const char* command;
+};
+
+TEST_F(WindowWalkTest, EveryWizardsSummaryReadsWholeAtTheDefaultSize) {
+    ExpectUsersScreen();
+    const TSummaryCase cases[] = {
+        {"TfrmGroupWizard", [](WindowWalkTest* t) -> osys::Object* { return t->ByName<TMaterial>("Сталь 20"); },
+         "ActionNewTreeNode"},
+        {"TfrmMaterialWizard",
+         [](WindowWalkTest* t) -> osys::Object* { return t->ByName<TMaterial>("Сталь 20"); }, "ActionNewTreeLeaf"},
+        {"TfrmDocumWizard", [](WindowWalkTest* t) -> osys::Object* { return t->Any<TGOST_Mat>(); },
+         "ActionNewTreeLeaf"},
+    };
+    for (const TSummaryCase& c : cases) {
+        SCOPED_TRACE(c.window);
+        Show(c.selected(this));
+        QStringList cut;
+        bool read = false;
+        testsupport::WhenWizardShown(
+            [&](TkxWizardForm* window) {
+                EXPECT_TRUE(IsWindow(window, QString::fromLatin1(c.window))) << WindowName(window).toStdString();
+                // The name typed where the first step asks for it.
+                QLineEdit* name = window->findChild<QLineEdit*>(QStringLiteral("edName"));
+                if (auto* box = window->findChild<QComboBox*>(QStringLiteral("edName")); box && box->lineEdit())
+                    name = box->lineEdit();
+                if (name && name->isVisible()) {
+                    name->setFocus();
+                    TypeText(name, QStringLiteral("Сталь 45 повышенной обрабатываемости"));
+                }
+                TkxCustomWizard* wizard = window->Wizard();
+                const int last = wizard->Steps().Count() - 1;
+                while (wizard->Steps().CurrentIndex() < last && window->ActionNext->isEnabled() &&
+                       window->ActionNext->text() == QStringLiteral("Далее >"))
+                    window->ActionNext->trigger();
+                auto* page = window->findChild<TframeSummaryPage*>();
+                ASSERT_NE(page, nullptr);
+                ASSERT_TRUE(page->isVisible()) << "the summary not reached; step " << wizard->Steps().CurrentIndex()
+                                               << ": " << window->ActionNext->toolTip().toStdString();
+                testsupport::LayOutNow();
+                read = true;
+                cut = testsupport::CutCellsShown(page->cxGridSummary);
+                dialogs.Answer(mrYes);
+                window->reject();
+            },
+            nullptr);
+        Go(c.command);
+        EXPECT_TRUE(read);
+        EXPECT_EQ(cut, QStringList());
+    }
 }
 
 } // namespace
