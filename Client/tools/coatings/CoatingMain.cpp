@@ -253,9 +253,9 @@ void TfrmCoatingMain::BuildCommands() {
     for (QAction* a : {ActionShowAssigned, ActionToolBar, ActionStatusBar, ActionPathStrips, ActionInfoPanel})
         a->setChecked(true);
 
-    QMenu* view = AddLeadingCommands(this, MainBar, ActionExit, ActionEditMode, ActionHelp,
-                                     {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips,
-                                      ActionInfoPanel});
+    QMenu* view = AddLeadingCommands(
+        this, MainBar, ActionExit, ActionEditMode, ActionHelp,
+        {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips, ActionInfoPanel});
     view->addSeparator();
     view->addAction(ActionShowAssigned);
     auto* service = new QMenu(QStringLiteral("Сервис"), this);

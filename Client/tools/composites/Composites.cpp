@@ -32,10 +32,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
@@ -342,9 +342,9 @@ void TfrmComposites::BuildCommands() {
     // Every command sits in a bar or a menu: "Выход", the mode, help and the view switches first, as in
     // the other tools; the commands of a share's or a composite's row also where the row is right-clicked,
     // and the copy of the selected object's path where that path is shown.
-    QMenu* view = AddLeadingCommands(this, MainBar, ActionExit, ActionEditMode, ActionHelp,
-                                     {ActionToolBar, ActionStatusBar, ActionPropertiesPanel,
-                                      ActionSelectedStrip, ActionSearchBar});
+    QMenu* view = AddLeadingCommands(
+        this, MainBar, ActionExit, ActionEditMode, ActionHelp,
+        {ActionToolBar, ActionStatusBar, ActionPropertiesPanel, ActionSelectedStrip, ActionSearchBar});
     view->addSeparator();
     view->addAction(ActionAbility);
     for (QAction* a : {ActionInform, ActionShowInCatalogue, ActionAddToFavorites, ActionCollapse,

@@ -12,6 +12,7 @@
 #include "Client/reference/coatings/CoatingWindows.h"
 #include "Client/reference/codifier/CodificationWizards.h"
 #include "Client/reference/typosizes/CanDeleteSortamentEx.h"
+#include "Client/tools/coatings/CoatingFilters.h"
 #include "Client/tools/codifier/Codification.h"
 #include "Client/tools/codifier/CodificationObjectAll.h"
 #include "Client/ui/wizard/SummaryPage.h"
@@ -22,18 +23,17 @@
 #include "testsupport/ui/WizardShown.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QApplication>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -61,6 +61,7 @@ public:
     }
     template <class T> T* ByName(const char* name) { return Named<T>(name); }
     TObjectSpace* Space() { return space; }
+    TfrmClient* Form() { return form; }
 
 protected:
     void SetUp() override {
@@ -180,8 +181,8 @@ QStringList UnreachableCommands(QDialog* window) {
             buttonTexts << plain(button->text());
     }
     // "Выход" does what the window's close button does.
-    const bool closeButton = buttonTexts.contains(QStringLiteral("Закрыть")) ||
-                             buttonTexts.contains(QStringLiteral("Отмена"));
+    const bool closeButton =
+        buttonTexts.contains(QStringLiteral("Закрыть")) || buttonTexts.contains(QStringLiteral("Отмена"));
     QStringList faults;
     for (QAction* action : window->findChildren<QAction*>()) {
         if (!action->objectName().startsWith(QStringLiteral("Action")) || !action->isVisible() ||
@@ -194,7 +195,8 @@ QStringList UnreachableCommands(QDialog* window) {
         QWidget* owner = qobject_cast<QWidget*>(action->parent());
         if ((owner && owner->window() != window) || qobject_cast<TkxWizardForm*>(action->parent()))
             continue;
-        faults << QStringLiteral("no bar or menu offers: %1 \"%2\"").arg(action->objectName(), action->text());
+        faults
+            << QStringLiteral("no bar or menu offers: %1 \"%2\"").arg(action->objectName(), action->text());
     }
     faults.sort();
     return faults;
@@ -204,7 +206,8 @@ QStringList UnreachableCommands(QDialog* window) {
 QStringList SearchBarsWithoutField(QDialog* window) {
     QStringList faults;
     for (QToolBar* bar : window->findChildren<QToolBar*>()) {
-        if (!testsupport::SeenByUser(bar) || !bar->objectName().contains(QStringLiteral("search"), Qt::CaseInsensitive))
+        if (!testsupport::SeenByUser(bar) ||
+            !bar->objectName().contains(QStringLiteral("search"), Qt::CaseInsensitive))
             continue;
         bool field = false;
         for (QLineEdit* edit : bar->findChildren<QLineEdit*>())
@@ -220,7 +223,8 @@ QStringList SearchBarsWithoutField(QDialog* window) {
 QStringList WalkWindow(QDialog* window) {
     testsupport::LayOutNow();
     QStringList faults = OffTheScreen(window);
-    faults << testsupport::DrawnFaults(window) << UnreachableCommands(window) << SearchBarsWithoutField(window);
+    faults << testsupport::DrawnFaults(window) << UnreachableCommands(window)
+           << SearchBarsWithoutField(window);
     for (QTabWidget* pages : window->findChildren<QTabWidget*>()) {
         if (!testsupport::SeenByUser(pages))
             continue;
@@ -316,6 +320,17 @@ const TWindowCase kWindows[] = {
     {"TfrmCoatingManager", FromTool("ActionCoating", "ActionCoatingKinds", true)},
     {"TfrmCoatingFilters", FromTool("ActionCoating", "ActionFilters", true)},
     {"TfrmPropDefManager (coating properties)", FromTool("ActionCoating", "ActionCoatingProps", false)},
+    // The picker "Настройка свойств…" of the coatings opens with "Добавить…": coating definitions.
+    {"Выбор свойства",
+     [](WindowWalkTest* test) {
+         TClientServices::TPropDefManagerArgs args;
+         args.owner = test->Form();
+         args.selectMode = true;
+         args.domains = kCoatingPropDefDomains;
+         args.condition = QStringLiteral("propType=1");
+         ASSERT_TRUE(ClientServices().SelectPropDef);
+         (void)ClientServices().SelectPropDef(test->Space(), args);
+     }},
     {"TfrmCodificationSelectTemplate",
      [](WindowWalkTest* test) { SelectCodificationTemplate(test->Space(), nullptr); }},
     {"Выбор значения атрибута",
@@ -520,7 +535,8 @@ void WindowWalkTest::WalkEveryWindow(bool texts) {
             }
         seen.removeDuplicates();
         EXPECT_TRUE(ran) << "not shown; shown instead: " << seen.join(QStringLiteral(", ")).toStdString()
-                         << "; messages: " << dialogs.MessageTexts().join(QStringLiteral(" | ")).toStdString();
+                         << "; messages: "
+                         << dialogs.MessageTexts().join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(faults, QStringList()) << "at " << size.width() << "x" << size.height();
     }
     if (texts)
@@ -547,7 +563,8 @@ TEST_F(WindowWalkTest, EveryWindowShowsItsCommandsAndTextsWholeAtItsDefaultSize)
 // that left. A window the user narrowed stays as narrow, across the restart too.
 TEST_F(WindowWalkTest, EveryWindowStaysOnTheScreenAfterALongNameAndARestart) {
     ExpectUsersScreen();
-    const QString longName = QString(QStringLiteral("Сталь конструкционная легированная ")).repeated(8).left(255);
+    const QString longName =
+        QString(QStringLiteral("Сталь конструкционная легированная ")).repeated(8).left(255);
     ASSERT_EQ(longName.size(), 255);
     auto* steel = ByName<TMaterial>("Сталь 20");
     ASSERT_NE(steel, nullptr);
@@ -629,10 +646,12 @@ struct TSummaryCase {
 TEST_F(WindowWalkTest, EveryWizardsSummaryReadsWholeAtTheDefaultSize) {
     ExpectUsersScreen();
     const TSummaryCase cases[] = {
-        {"TfrmGroupWizard", [](WindowWalkTest* t) -> osys::Object* { return t->ByName<TMaterial>("Сталь 20"); },
+        {"TfrmGroupWizard",
+         [](WindowWalkTest* t) -> osys::Object* { return t->ByName<TMaterial>("Сталь 20"); },
          "ActionNewTreeNode"},
         {"TfrmMaterialWizard",
-         [](WindowWalkTest* t) -> osys::Object* { return t->ByName<TMaterial>("Сталь 20"); }, "ActionNewTreeLeaf"},
+         [](WindowWalkTest* t) -> osys::Object* { return t->ByName<TMaterial>("Сталь 20"); },
+         "ActionNewTreeLeaf"},
         {"TfrmDocumWizard", [](WindowWalkTest* t) -> osys::Object* { return t->Any<TGOST_Mat>(); },
          "ActionNewTreeLeaf"},
     };
@@ -643,10 +662,12 @@ TEST_F(WindowWalkTest, EveryWizardsSummaryReadsWholeAtTheDefaultSize) {
         bool read = false;
         testsupport::WhenWizardShown(
             [&](TkxWizardForm* window) {
-                EXPECT_TRUE(IsWindow(window, QString::fromLatin1(c.window))) << WindowName(window).toStdString();
+                EXPECT_TRUE(IsWindow(window, QString::fromLatin1(c.window)))
+                    << WindowName(window).toStdString();
                 // The name typed where the first step asks for it.
                 QLineEdit* name = window->findChild<QLineEdit*>(QStringLiteral("edName"));
-                if (auto* box = window->findChild<QComboBox*>(QStringLiteral("edName")); box && box->lineEdit())
+                if (auto* box = window->findChild<QComboBox*>(QStringLiteral("edName"));
+                    box && box->lineEdit())
                     name = box->lineEdit();
                 if (name && name->isVisible()) {
                     name->setFocus();
@@ -659,8 +680,9 @@ TEST_F(WindowWalkTest, EveryWizardsSummaryReadsWholeAtTheDefaultSize) {
                     window->ActionNext->trigger();
                 auto* page = window->findChild<TframeSummaryPage*>();
                 ASSERT_NE(page, nullptr);
-                ASSERT_TRUE(page->isVisible()) << "the summary not reached; step " << wizard->Steps().CurrentIndex()
-                                               << ": " << window->ActionNext->toolTip().toStdString();
+                ASSERT_TRUE(page->isVisible())
+                    << "the summary not reached; step " << wizard->Steps().CurrentIndex() << ": "
+                    << window->ActionNext->toolTip().toStdString();
                 testsupport::LayOutNow();
                 read = true;
                 cut = testsupport::CutCellsShown(page->cxGridSummary);
@@ -675,4 +697,3 @@ TEST_F(WindowWalkTest, EveryWizardsSummaryReadsWholeAtTheDefaultSize) {
 }
 
 } // namespace
-
