@@ -240,8 +240,10 @@ QStringList WalkWindow(QDialog* window) {
     }
     // A status line that ends in a class id ("Атрибут кодификации: CodificationAttribute").
     static const QRegularExpression classId(QStringLiteral(":\\s*[A-Z][a-z]+[A-Z][A-Za-z]+\\s*$"));
+    // Nor one that says nothing after its colon ("Атрибут кодификации:", "Элемент шаблона кодификации:  ()").
+    static const QRegularExpression emptyValue(QStringLiteral(":[\\s()]*$"));
     if (auto* wizard = qobject_cast<TkxWizardForm*>(window))
-        if (wizard->StatusText().contains(classId))
+        if (wizard->StatusText().contains(classId) || wizard->StatusText().contains(emptyValue))
             faults << QStringLiteral("status: %1").arg(wizard->StatusText());
     faults.removeDuplicates();
     return faults;
@@ -345,6 +347,12 @@ const TWindowCase kWindows[] = {
     {"TfrmCodificationAttributeWizard",
      Entry<TCodificationAttribute>(
          [](TObjectSpace* s, TCodificationAttribute* o) { EditCodificationAttribute(s, 2, o); })},
+    {"TfrmCodificationAttributeWizard (new)",
+     [](WindowWalkTest* test) { (void)EditCodificationAttribute(test->Space(), 0, nullptr); }},
+    {"TfrmCodificationTemplateItemWizard (new)",
+     Entry<TCodificationTemplate>([](TObjectSpace* s, TCodificationTemplate* o) {
+         (void)EditCodificationTemplateItem(s, 0, o, nullptr);
+     })},
     {"TfrmCodificationTableWizard", Entry<TCodificationTable>([](TObjectSpace* s, TCodificationTable* o) {
          EditCodificationTable(s, 2, o);
      })},
