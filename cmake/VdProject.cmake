@@ -219,14 +219,18 @@ function(vd_test_command out program)
     set(${out} $<TARGET_FILE:${target}> ${args} PARENT_SCOPE)
 endfunction()
 
-# vd_add_program_run(NAME PROGRAM program [LABELS label...] [ENVIRONMENT k=v...]): the tests of a
-# vd_add_test program run once more as ctest test NAME, with more environment (another engine ...).
+# vd_add_program_run(NAME PROGRAM program [LABELS label...] [ENVIRONMENT k=v...] [PLATFORM qpa]): the
+# tests of a vd_add_test program run once more as ctest test NAME, with more environment (another
+# engine ...) or on another platform (a screen of another size).
 function(vd_add_program_run name)
-    cmake_parse_arguments(A "" "PROGRAM" "LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(A "" "PROGRAM;PLATFORM" "LABELS;ENVIRONMENT" ${ARGN})
+    if(NOT A_PLATFORM)
+        set(A_PLATFORM offscreen)
+    endif()
     vd_test_command(command ${A_PROGRAM})
     get_property(target GLOBAL PROPERTY VD_TEST_TARGET_${A_PROGRAM})
     add_test(NAME ${name} COMMAND ${command})
-    vd_test_properties(${name} ${target} offscreen "${A_LABELS}" "${A_ENVIRONMENT}")
+    vd_test_properties(${name} ${target} ${A_PLATFORM} "${A_LABELS}" "${A_ENVIRONMENT}")
 endfunction()
 
 # The executable of a test program or test group: the shared main, the test libraries, the shared

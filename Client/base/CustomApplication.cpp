@@ -287,6 +287,13 @@ void TManagedForm::FormShow() {
     if (!params.ButtonName.isEmpty())
         BindHelpButton(params.ButtonName, context);
     MarkHelpCommands(this);
+    // The window's default size takes the room its bars and layout need before it is centred and
+    // stored; a stored placement (the size the user left) then wins, and whatever came out is moved,
+    // then narrowed, onto the screen. From here on only contents that need more widen it again, so a
+    // window the user narrowed stays narrow.
+    const int need = ContentsWidth();
+    if (need > width())
+        resize(need, height());
     if (Manager) {
         Manager->ShownForms.prepend(this);
         inShownForms_ = true;
@@ -294,7 +301,8 @@ void TManagedForm::FormShow() {
             Manager->BeforeShow(this);
         Manager->FormShown(this);
     }
-    WidenForContents();
+    widestNeed_ = std::max(widestNeed_, need);
+    KeepOnScreen(this);
     WatchBars();
 }
 
@@ -346,7 +354,7 @@ void TManagedForm::WatchBars() {
         }
 }
 
-void TManagedForm::WidenForContents() {
+int TManagedForm::ContentsWidth() const {
     // A command a bar has no room for goes to its "››" menu, where a user does not look for it, and a
     // text the layout cannot give its width (the window's minimum set smaller) is cut: the window is at
     // least as wide as its widest bar and its layout need, within the screen.
@@ -373,15 +381,62 @@ void TManagedForm::WidenForContents() {
         const int handle =
             bar->isMovable() ? style->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, bar) : 0;
         const int spacing = bar->layout() ? bar->layout()->spacing() : 0;
+        // The bar where it stands, with what lies left and right of it as it is: the window needs what
+        // the bar lacks, and no more (a bar in a right-hand pane does not double the pane beside it).
         const int left = std::max(0, bar->mapTo(this, QPoint(0, 0)).x());
-        need = std::max(need, 2 * left + margins.left() + margins.right() + frame + handle + items +
+        const int right = std::max(0, width() - left - bar->width());
+        need = std::max(need, left + right + margins.left() + margins.right() + frame + handle + items +
                                   spacing * std::max(0, count - 1));
     }
     if (const QScreen* shown = screen())
-        need = std::min(need, shown->availableGeometry().width());
-    need = std::min(need, maximumWidth());
-    if (need > width())
+        need = std::min(need, shown->availableGeometry().width() - (frameGeometry().width() - width()));
+    return std::min(need, maximumWidth());
+}
+
+void TManagedForm::WidenForContents() {
+    // Only contents that need more than they did widen the window: a layout run or a changed command
+    // that needs no more leaves the width the user gave it.
+    const int need = ContentsWidth();
+    if (need <= widestNeed_)
+        return;
+    widestNeed_ = need;
+    if (need > width()) {
         resize(need, height());
+        KeepOnScreen(this);
+    }
+}
+
+QRect KeptInside(QRect frame, const QRect& area) {
+    frame.setWidth(std::min(frame.width(), area.width()));
+    frame.setHeight(std::min(frame.height(), area.height()));
+    frame.moveLeft(std::clamp(frame.left(), area.left(), area.left() + area.width() - frame.width()));
+    frame.moveTop(std::clamp(frame.top(), area.top(), area.top() + area.height() - frame.height()));
+    return frame;
+}
+
+void KeepOnScreen(QWidget* window) {
+    if (!window || !window->isWindow())
+        return;
+    const QRect frame = window->frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect fitted = KeptInside(frame, area);
+    // The frame's borders and title are the window system's: the window's own size is what is left.
+    const QSize size = (fitted.size() - (frame.size() - window->size())).expandedTo(window->minimumSize());
+    if (size != window->size())
+        window->resize(size);
+    // A window whose minimum is wider or taller than the screen starts at the area's left or top edge.
+    QPoint place = fitted.topLeft();
+    if (window->frameGeometry().width() > area.width())
+        place.setX(area.left());
+    if (window->frameGeometry().height() > area.height())
+        place.setY(area.top());
+    if (place != frame.topLeft())
+        window->move(place);
 }
 
 void TManagedForm::BindHelpButton(const QString& name, int context) {

@@ -147,7 +147,7 @@ public:
     bool Placed = false;
 
     // The form's class name; with an owner form, "%s.%s" of the owner's key and the class name.
-    QString GetSettingsKey() const;
+    virtual QString GetSettingsKey() const;
     // The class name the settings key and the localizer know the form by.
     virtual QString FormClassName() const;
     virtual void GetHelpParams(THelpParams& params);
@@ -169,6 +169,8 @@ protected:
 private:
     void FormShow();
     void WidenForContents();
+    // The width the window's bars and layout need, within the screen and the window's maximum.
+    int ContentsWidth() const;
     void WatchBars();
     void BindHelpButton(const QString& name, int context);
     void FormClosed();
@@ -178,7 +180,16 @@ private:
     bool inShownForms_ = false;
     QObject* barWatcher_ = nullptr;
     bool widenPending_ = false;
+    // The most the contents have needed since the window was first shown: only more widens it again.
+    int widestNeed_ = 0;
 };
+
+// The placement rule of every window: the frame moved, then narrowed and shortened, so that it lies
+// wholly inside the area (a screen's available area), whatever put it there (a first show, a stored
+// placement, growth for its contents).
+QRect KeptInside(QRect frame, const QRect& area);
+// Keeps the window's frame wholly inside the available area of the screen it stands on.
+void KeepOnScreen(QWidget* window);
 
 // ---- Component styles ------------------------------------------------------------------------------
 

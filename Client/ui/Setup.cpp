@@ -663,6 +663,9 @@ void TfrmSetup::FillTools() {
         AddRow(tvTools, tool,
                {QString(), tool->GetCaption(), tool->GetExecutable(), tool->GetWorkDir(), tool->GetParams()},
                selected);
+    // The columns take their rows' texts once the rows are in; the last one stretches to the edge.
+    for (int column = 0; column + 1 < tvTools->columnCount(); ++column)
+        tvTools->resizeColumnToContents(column);
 }
 
 TExternalTool* TfrmSetup::SelectedTool() const {

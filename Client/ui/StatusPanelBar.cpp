@@ -1,5 +1,6 @@
 #include "Client/ui/StatusPanelBar.h"
 
+#include "Client/ui/ElidedLabel.h"
 #include "Client/ui/ImageList.h"
 
 #include <QEvent>
@@ -10,10 +11,11 @@
 
 namespace {
 
-// A panel's label with its picture at the left; the text is indented past it.
-class TPanelLabel : public QLabel {
+// A panel's label with its picture at the left; the text is indented past it. A name too long for the
+// window is elided, whole in the tool tip.
+class TPanelLabel : public TElidedLabel {
 public:
-    explicit TPanelLabel(QWidget* parent) : QLabel(parent) {}
+    explicit TPanelLabel(QWidget* parent) : TElidedLabel(parent) {}
     void SetPicture(const QPixmap& picture) {
         picture_ = picture;
         setIndent(picture.isNull() ? -1 : picture.width() + 2 * kGap);
@@ -23,7 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        QLabel::paintEvent(event);
+        TElidedLabel::paintEvent(event);
         if (picture_.isNull())
             return;
         QPainter painter(this);
@@ -48,7 +50,7 @@ int TStatusPanelBar::AddPanel(int width, const QString& text, int imageIndex) {
     panel.label = new TPanelLabel(this);
     // Panel texts come from data (names, paths): never read as markup.
     panel.label->setTextFormat(Qt::PlainText);
-    panel.label->setText(text);
+    static_cast<TElidedLabel*>(panel.label)->SetText(text);
     panel.label->setObjectName(QStringLiteral("Panel%1").arg(panels_.size()));
     panel.label->installEventFilter(this);
     panel.imageIndex = imageIndex;
@@ -65,7 +67,7 @@ QString TStatusPanelBar::PanelText(int index) const {
 }
 
 void TStatusPanelBar::SetPanelText(int index, const QString& text) {
-    panels_[index].label->setText(text);
+    static_cast<TElidedLabel*>(panels_[index].label)->SetText(text);
 }
 
 int TStatusPanelBar::PanelImageIndex(int index) const {

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QToolBar>
 
 namespace {
@@ -56,6 +57,16 @@ public:
             editor_->setParent(nullptr);
         }
         editor_ = nullptr;
+    }
+
+protected:
+    // A bar too narrow for the field when it was first laid out lends it to its "››" menu, whose holder
+    // takes the field and stays alive hidden: the bar's holder that shows again once the bar has room
+    // takes the field back, else the bar shows an empty gap where the field belongs.
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (item_ && item_->Editor() && !Holds() && qobject_cast<QToolBar*>(parentWidget()))
+            Hold(item_->Editor());
     }
 
 private:

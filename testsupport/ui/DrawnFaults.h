@@ -145,7 +145,9 @@ inline QStringList DrawnFaults(QWidget* window) {
     for (QLabel* label : window->findChildren<QLabel*>()) {
         if (!SeenByUser(label) || label->text().isEmpty() || !PlainLabel(label))
             continue;
-        if (!LabelShowsWholeText(label))
+        // A label that elides a long name gives the whole of it as its tool tip.
+        const bool elided = label->property("vdElided").toBool() && !label->toolTip().isEmpty();
+        if (!LabelShowsWholeText(label) && !elided)
             faults << QStringLiteral("cut label: %1").arg(label->text());
     }
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {

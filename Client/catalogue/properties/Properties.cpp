@@ -502,6 +502,9 @@ void TfrmProperties::BuildControls() {
     ppm->addSeparator();
     for (QAction* a : {ActionChangeFilter, ActionOrdering})
         ppm->addAction(a);
+    // The switch of the values' tool tips has no button of its own: the menu offers it.
+    ppm->addSeparator();
+    ppm->addAction(ActionShowDescriptionInHint);
     tv->SetPopupMenu(ppm);
 
     connect(tv, &GridTableView::focusedRecordChanged, this, [this] {

@@ -11,6 +11,7 @@
 #include "Client/tools/common/SingleInstance.h"
 #include "Client/tools/common/ToolDeclarations.h"
 #include "Client/tools/common/ToolWindow.h"
+#include "Client/tools/common/ToolZones.h"
 #include "Client/tools/common/TwoTreeFrame.h"
 #include "Client/tools/pairs/PropertyGrid.h"
 #include "Client/ui/BoldTreeView.h"
@@ -252,16 +253,11 @@ void TfrmCoatingMain::BuildCommands() {
     for (QAction* a : {ActionShowAssigned, ActionToolBar, ActionStatusBar, ActionPathStrips, ActionInfoPanel})
         a->setChecked(true);
 
-    MainBar->addAction(ActionExit);
-    MainBar->addAction(ActionEditMode);
-    MainBar->addAction(ActionHelp);
-    auto* view = new QMenu(QStringLiteral("Вид"), this);
-    view->setObjectName(QStringLiteral("miView"));
-    for (QAction* a : {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips, ActionInfoPanel})
-        view->addAction(a);
+    QMenu* view = AddLeadingCommands(
+        this, MainBar, ActionExit, ActionEditMode, ActionHelp,
+        {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips, ActionInfoPanel});
     view->addSeparator();
     view->addAction(ActionShowAssigned);
-    MainBar->addAction(view->menuAction());
     auto* service = new QMenu(QStringLiteral("Сервис"), this);
     service->setObjectName(QStringLiteral("miService"));
     for (QAction* a : {ActionCoatingKinds, ActionCoatingProps, ActionFilters})

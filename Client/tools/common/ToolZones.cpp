@@ -12,6 +12,7 @@
 #include "Client/ui/kxSearchBox.h"
 
 #include <QMainWindow>
+#include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -133,4 +134,25 @@ void AddTreeAndListDependencies(TZonesManager& manager, TCustomZone* tree, TCust
     }
     for (TCustomZone* follower : listFollowers)
         manager.AddDependant(list, follower);
+}
+
+QMenu* AddLeadingCommands(QWidget* form, QToolBar* bar, QAction* exit, QAction* editMode, QAction* help,
+                          const QList<QAction*>& view) {
+    for (QAction* command : {exit, editMode, help})
+        if (command)
+            bar->addAction(command);
+    auto* menu = new QMenu(QStringLiteral("Вид"), form);
+    menu->setObjectName(QStringLiteral("miView"));
+    menu->addActions(view);
+    bar->addAction(menu->menuAction());
+    return menu;
+}
+
+QMenu* AddContextMenu(QWidget* form, QWidget* widget, const QList<QAction*>& commands) {
+    auto* menu = new QMenu(form);
+    menu->addActions(commands);
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget, &QWidget::customContextMenuRequested, menu,
+                     [menu, widget](const QPoint& at) { menu->popup(widget->mapToGlobal(at)); });
+    return menu;
 }

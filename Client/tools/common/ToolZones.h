@@ -2,11 +2,14 @@
 
 #include "Client/ui/Zones.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <initializer_list>
 
+class QAction;
 class QMainWindow;
+class QMenu;
 class QTabWidget;
 class QToolBar;
 class QWidget;
@@ -76,6 +79,13 @@ struct TToolFrame {
 };
 TToolFrame MakeToolFrame(QWidget* form, const char* mainName, const QString& searchCaption,
                          std::function<void(int button)> onSearch);
+// The commands a tool window's main bar opens with, as every tool has them: "Выход", the edit mode and
+// help (those the window has; null ones are left out), then the "Вид" menu of the view switches, which
+// is answered for more entries. Without a window manager a user closes the window with "Выход" only.
+QMenu* AddLeadingCommands(QWidget* form, QToolBar* bar, QAction* exit, QAction* editMode, QAction* help,
+                          const QList<QAction*>& view);
+// A menu of the commands that the widget opens where the user right-clicks it; answered.
+QMenu* AddContextMenu(QWidget* form, QWidget* widget, const QList<QAction*>& commands);
 // The quick search's button (TTreeExplorer::TSearchMode) in a tree of the window, context 0 and flags 6.
 void SearchToolTree(TObjectSpace* space, TkxSearchBoxBarManager& box, TcxBoldTreeView& tree, int button);
 // The tabs "Свойства" (an empty site for the properties zone) and "Описание" (a read-only description

@@ -140,14 +140,8 @@ void TTwoTreeToolWindow::BuildCommands(const TTwoTreeToolSetup& setup) {
         a->setChecked(true);
     ActionFindPair->setVisible(false);
 
-    MainBar->addAction(ActionExit);
-    MainBar->addAction(ActionEditMode);
-    MainBar->addAction(ActionHelp);
-    ViewMenu = new QMenu(QStringLiteral("Вид"), this);
-    ViewMenu->setObjectName(QStringLiteral("miView"));
-    for (QAction* a : {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips})
-        ViewMenu->addAction(a);
-    MainBar->addAction(ViewMenu->menuAction());
+    ViewMenu = AddLeadingCommands(this, MainBar, ActionExit, ActionEditMode, ActionHelp,
+                                  {ActionToolBar, ActionStatusBar, ActionSearchBar, ActionPathStrips});
     for (QAction* a : {ActionInform, ActionCollapse, ActionShowInCatalogue})
         ToolBar->addAction(a);
     auto* propMenu = new QMenu(PropGrid);

@@ -35,6 +35,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
@@ -338,9 +339,23 @@ void TfrmComposites::BuildCommands() {
         a->setCheckable(true);
         a->setChecked(a != ActionAbility && a != ActionEditMode);
     }
-    for (QAction* a : {ActionInform, ActionShowInCatalogue, ActionCollapse, ActionNewComponent,
-                       ActionEditComponent, ActionDeleteComponent, ActionComponentInform, ActionEditMode})
+    // Every command sits in a bar or a menu: "Выход", the mode, help and the view switches first, as in
+    // the other tools; the commands of a share's or a composite's row also where the row is right-clicked,
+    // and the copy of the selected object's path where that path is shown.
+    QMenu* view = AddLeadingCommands(
+        this, MainBar, ActionExit, ActionEditMode, ActionHelp,
+        {ActionToolBar, ActionStatusBar, ActionPropertiesPanel, ActionSelectedStrip, ActionSearchBar});
+    view->addSeparator();
+    view->addAction(ActionAbility);
+    for (QAction* a : {ActionInform, ActionShowInCatalogue, ActionAddToFavorites, ActionCollapse,
+                       ActionNewComponent, ActionEditComponent, ActionDeleteComponent, ActionComponentInform})
         MainBar->addAction(a);
+    for (int i = 0; i < 2; ++i)
+        AddContextMenu(this, pages_[i],
+                       {ActionComponentInform, ActionComponentInTree, ActionNewComponent, ActionEditComponent,
+                        ActionDeleteComponent});
+    AddContextMenu(this, pages_[2], {ActionOwnerInform, ActionOwnerInTree});
+    AddContextMenu(this, SelectedStrip, {ActionCopyPath});
     // The three F3 commands never hold the key at once: each is enabled in its own zone and page only.
     for (QAction* a : {ActionInform, ActionComponentInform, ActionOwnerInform})
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);

@@ -368,15 +368,33 @@ void TfrmSuppliers::BuildCommands() {
     for (QAction* a : {ActionMaterialAsTreeView, ActionSortamentExAsTreeView, ActionEditMode})
         a->setCheckable(true);
     // Commands sharing a key (F3, F5, F6) never hold it at once: each is enabled in its own zone only.
+    // Every command sits in a bar or a menu: "Выход", the mode and the view switches first, as in the
+    // other tools, the properties of suppliers under "Сервис"; the commands of a product also where the
+    // product is right-clicked, and the copy of the selected object's path where that path is shown.
+    AddLeadingCommands(this, MainBar, ActionExit, ActionEditMode, nullptr,
+                       {ActionViewToolBar, ActionViewStatusBar, ActionShowFastSearch, ActionViewProperties,
+                        ActionViewSelected, ActionViewCommentary});
+    auto* service = new QMenu(QStringLiteral("Сервис"), this);
+    service->setObjectName(QStringLiteral("miService"));
+    service->addAction(ActionPropDefs);
+    MainBar->addAction(service->menuAction());
     for (QAction* a :
          {ActionAddSupplier, ActionAddSupplierGroup, ActionUpdateSupplier, ActionDeleteSupplier,
-          ActionInformSupplier, ActionAddMaterial, ActionAddSortamentEx, ActionDeleteMaterial,
-          ActionDeleteSortamentEx, ActionMaterialAsTreeView, ActionSortamentExAsTreeView, ActionEditMode})
+          ActionInformSupplier, ActionCollapse, ActionAddMaterial, ActionAddSortamentEx, ActionDeleteMaterial,
+          ActionDeleteSortamentEx, ActionMaterialAsTreeView, ActionSortamentExAsTreeView})
         MainBar->addAction(a);
-    SelectedMenu = new QMenu(this);
-    SelectedMenu->addAction(ActionCopyToClipBoard);
-    connect(SelectedBar, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { SelectedMenu->popup(SelectedBar->mapToGlobal(at)); });
+    const QList<QAction*> product = {ActionInformProductElement, ActionFindProductElement};
+    AddContextMenu(this, MaterialList, product + QList<QAction*>{ActionAddMaterial, ActionDeleteMaterial});
+    AddContextMenu(this, InstanceList,
+                   product + QList<QAction*>{ActionAddSortamentEx, ActionDeleteSortamentEx});
+    for (TcxBoldTreeView* tree : {MaterialTree, InstanceTree}) {
+        auto* menu = new QMenu(this);
+        menu->addActions(product);
+        menu->addSeparator();
+        menu->addActions({ActionExpandProductTreeView, ActionCollapseProductTreeView});
+        tree->SetPopupMenu(menu);
+    }
+    SelectedMenu = AddContextMenu(this, SelectedBar, {ActionCopyToClipBoard});
 
     connect(ActionAddSupplier, &QAction::triggered, this, [this] {
         const auto& wizard = ClientServices().ShowSupplierWizard;

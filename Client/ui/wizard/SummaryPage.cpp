@@ -36,11 +36,14 @@ public:
         const QFontMetrics metrics(font());
         const QString heading = shown->headerData(TframeSummaryPage::colParam, Qt::Horizontal).toString();
         int need = QFontMetrics(header()->font()).horizontalAdvance(heading) + 2 * margins;
+        // The rows of a section stand one level in: the parameter column, the first shown, draws that
+        // indentation before their text.
+        const int indent = indentation();
         for (int group = 0; group < shown->rowCount(); ++group) {
             const QModelIndex parent = shown->index(group, 0);
             for (int row = 0; row < shown->rowCount(parent); ++row) {
                 const QString text = shown->index(row, TframeSummaryPage::colParam, parent).data().toString();
-                need = std::max(need, metrics.horizontalAdvance(text) + margins);
+                need = std::max(need, indent + metrics.horizontalAdvance(text) + margins);
             }
         }
         const int half = viewport()->width() / 2;

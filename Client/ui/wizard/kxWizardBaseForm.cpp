@@ -110,10 +110,10 @@ TkxWizardForm::TkxWizardForm(QWidget* parent) : TManagedForm(parent) {
     dxStatusBar = new QStatusBar(pnStatusBar);
     dxStatusBar->setObjectName(QStringLiteral("dxStatusBar"));
     dxStatusBar->setSizeGripEnabled(false);
-    StatusPanel = new QLabel(dxStatusBar);
+    // The status line shows names of the edited objects: data, never markup, and elided where a long
+    // name does not fit, so that no name widens the wizard past the screen.
+    StatusPanel = new TElidedLabel(dxStatusBar);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
-    // The status line shows names of the edited objects: data, never markup.
-    StatusPanel->setTextFormat(Qt::PlainText);
     dxStatusBar->addWidget(StatusPanel, 1);
     statusLayout->addWidget(dxStatusBar);
     layout->addWidget(pnStatusBar);
@@ -155,8 +155,15 @@ QString TkxWizardForm::GetCaption() const {
     return wizard_ ? wizard_->Caption() : QString();
 }
 
+QString TkxWizardForm::GetSettingsKey() const {
+    const QString key = TManagedForm::GetSettingsKey();
+    if (!wizard_ || !wizard_->parent())
+        return key;
+    return QStringLiteral("%1.%2").arg(key, QLatin1String(wizard_->parent()->metaObject()->className()));
+}
+
 void TkxWizardForm::SetStatusText(const QString& text) {
-    StatusPanel->setText(text);
+    StatusPanel->SetText(text);
     dxStatusBar->setToolTip(PlainToolTip(text));
 }
 

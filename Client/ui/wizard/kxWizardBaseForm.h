@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Client/base/CustomApplication.h"
+#include "Client/ui/ElidedLabel.h"
 #include "Client/ui/wizard/kxWizardBase.h"
 
 #include <QAction>
@@ -34,6 +35,9 @@ public:
     virtual void SetWizard(TkxCustomWizard* wizard);
     // The window's caption; the base answers the wizard's caption.
     virtual QString GetCaption() const;
+    // The window's key, followed by the class of the form the wizard's steps come from: each wizard
+    // keeps a placement of its own, so one that a long name made wide leaves the others as they were.
+    QString GetSettingsKey() const override;
     TkxCustomWizard* Wizard() const { return wizard_; }
 
     void UpdateView();
@@ -53,7 +57,7 @@ public:
     QWidget* Panel1 = nullptr;
     QWidget* pnStatusBar = nullptr;
     QStatusBar* dxStatusBar = nullptr;
-    QLabel* StatusPanel = nullptr; // the status bar's one text panel
+    TElidedLabel* StatusPanel = nullptr; // the status bar's one text panel, elided where it is long
     QAction* ActionNext = nullptr;
     QAction* ActionPrior = nullptr;
     QAction* ActionOK = nullptr;

@@ -5,6 +5,8 @@
 #include "platform/objectsystem/handles/Handles.h"
 #include "platform/objectsystem/model/Model.h"
 
+#include <algorithm>
+
 TqorWizardForm::TqorWizardForm(QWidget* parent) : TkxWizardForm(parent) {
     setObjectName(QStringLiteral("qorWizardForm"));
 }
@@ -125,7 +127,10 @@ void TqorWizardForm::BuildStatusText() {
                     break;
                 }
         }
-        SetStatusText(QStringLiteral("%1: %2").arg(name, value));
+        // A new object has no name yet, and its value text no more than its blanks and brackets
+        // ("Элемент шаблона кодификации:  ()"): the line names what the wizard makes, without the colon.
+        const bool says = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        SetStatusText(says ? QStringLiteral("%1: %2").arg(name, value) : name);
     } catch (...) {
         // Errors while the status text is built are ignored: no status text.
         SetStatusText({});

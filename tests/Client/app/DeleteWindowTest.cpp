@@ -191,7 +191,8 @@ TEST_F(DeleteWindowTest, TheDockedPropertyManagerLeavesTheStandaloneOnesPlaceAlo
     A("ActionPropDefManager")->trigger();
     TfrmPropDefManager* manager = ExistingPropDefManager();
     ASSERT_NE(manager, nullptr);
-    manager->move(140, 110);
+    // Where the user puts it, wholly on the screen (a place partly off it would be moved back on).
+    manager->move(0, 110);
     // As tall as the user likes; no narrower than its bars need, which a window opens at anyway.
     manager->resize(manager->width(), 540);
     QCoreApplication::processEvents();

@@ -34,7 +34,8 @@ TfrmClient* ProgramWindowTest::OpenEditing(const QSize& size,
         return nullptr;
     form->SetEditMode(true);
     form->UpdateCommands();
-    form->resize(size);
+    if (size.isValid())
+        form->resize(size);
     QCoreApplication::processEvents();
     return form;
 }

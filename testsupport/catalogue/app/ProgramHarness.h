@@ -21,7 +21,7 @@ protected:
     // connection string to open it with OpenWindow.
     QString OwnDemoCatalogue();
     // The window on a copy of the demo catalogue of this test alone, in edit mode with its commands
-    // updated, at the size.
+    // updated, at the size (an invalid size: where its first show put it).
     // prepare, when given, first changes the copy (the catalogue file) the window then opens.
     TfrmClient* OpenEditing(const QSize& size, const std::function<void(const QString& file)>& prepare = {});
     // The window's command of the name.

@@ -161,7 +161,8 @@ TEST_F(WizardsTest, FinishIsOfferedOnlyForACompletePage) {
     }
 }
 
-// The status line names the kind of object in words, never a text key of the model.
+// The status line names the kind of object in words, never a text key of the model; a new object, which
+// has no name yet, is named by its kind alone, without a colon that nothing follows.
 TEST_F(WizardsTest, TheStatusLineNamesTheKindInWords) {
     const struct {
         const char* label;
@@ -181,8 +182,7 @@ TEST_F(WizardsTest, TheStatusLineNamesTheKindInWords) {
     for (const auto& k : cases) {
         QString status;
         Run(k.entry, [&](TkxWizardForm* w) { status = w->StatusText(); });
-        EXPECT_TRUE(status.startsWith(QString::fromUtf8(k.kind) + QStringLiteral(":")))
-            << k.label << ": " << status.toStdString();
+        EXPECT_EQ(status, QString::fromUtf8(k.kind)) << k.label;
         EXPECT_FALSE(status.contains(QStringLiteral(".displayName"))) << k.label;
     }
 }

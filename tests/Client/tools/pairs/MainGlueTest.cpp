@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
@@ -245,7 +246,10 @@ TEST_F(GlueTest, ThePropertyBarFitsTheDefaultSizeInEditMode) {
 // default size each of them is within the bar, none pushed into its "››" menu.
 TEST_F(GlueTest, TheToolsBarFitsTheDefaultSize) {
     Open(nullptr, [&](TfrmMainGlue* w) {
-        EXPECT_EQ(w->size(), QSize(900, 640));
+        // The default size, narrowed to the screen where the screen is smaller (offscreen's is 800 wide).
+        const QRect area = w->screen()->availableGeometry();
+        const QSize frame = w->frameGeometry().size() - w->size();
+        EXPECT_EQ(w->size(), QSize(900, 640).boundedTo(area.size() - frame));
         for (bool editing : {false, true}) {
             SCOPED_TRACE(editing ? "edit mode" : "reading");
             if (editing)
